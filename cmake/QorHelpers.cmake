@@ -1,0 +1,35 @@
+# Small helpers so that each folder only lists what differs from the common pattern.
+
+# qor_library(<name> [LIBS <libs...>] [SOURCES <extra sources...>])
+# A static library of every .cpp in the current folder, included from the source root
+# ("foundation/strstore.h").
+function(qor_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# qor_test_folder(<name> LIBS <libs...>)
+# One GoogleTest executable of every test_*.cpp in the current folder. Tests never touch
+# the user's own settings or files: the registry, config, data and runtime folders point
+# into the build tree.
+function(qor_test_folder name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+  file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/runtime ${home}/tmp)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;QOR_REGISTRY=${home}/registry.db;QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QOR_INSTALL_DIR=${QOR_INSTALL_DIR}")
+endfunction()
