@@ -6,6 +6,15 @@
 function(qor_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs AND NOT ARG_SOURCES)
+    # Nothing compiled yet: keep the target so that dependents still configure.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    if(ARG_LIBS)
+      target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    endif()
+    return()
+  endif()
   add_library(${name} STATIC ${srcs} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_LIBS)
@@ -32,4 +41,13 @@ function(qor_test_folder name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;QOR_REGISTRY=${home}/registry.db;QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QOR_INSTALL_DIR=${QOR_INSTALL_DIR}")
+endfunction()
+
+# Adds each listed subfolder that has a CMakeLists.txt, so that folders can appear as work lands.
+function(qor_add_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
 endfunction()
