@@ -1,5 +1,4 @@
-#ifndef QOR_FOUNDATION_PATHPROCESSOR_H
-#define QOR_FOUNDATION_PATHPROCESSOR_H
+#pragma once
 
 // Path and URL arithmetic on texts; nothing here touches the file system.
 // Separator flags: 1 selects '\' (file paths), 2 selects '/' (URLs).
@@ -11,23 +10,22 @@
 // path is not absolute, 0x20 keep the whole base for a relative path starting with '#'.
 // Status: 0 success, -1 a ".." climbs above the base, -2 no separator style, -3 a
 // normalisation failed. A failed result is the empty text.
-StrStore resolvePath(const char *base, const char *relative, int flags, int *status = nullptr);
+StrStore resolvePath(const char* base, const char* relative, int flags, int* status = nullptr);
 
 // Removes "." and ".." steps. Status: 0 success, -1 no separator style, -2 a ".." climbs above
 // the start. A failed result is the empty text.
-StrStore normalizePath(const char *path, int flags, int *status = nullptr);
+StrStore normalizePath(const char* path, int flags, int* status = nullptr);
 
 // 1 when the text, trimmed at both ends, holds a ':' before any '/' or '\'.
-int isAbsolutePath(const char *text);
+int isAbsolutePath(const char* text);
 
 // The last element of a URL, without its query; flag 2 also drops the fragment.
-StrStore getURLFileName(const char *url, int flags);
+StrStore getURLFileName(const char* url, int flags);
 
 // The text before a '#' that stands after the last '/' or '\'; else the text unchanged.
-StrStore removeFragment(const char *text);
+StrStore removeFragment(const char* text);
 
 // Cuts the buffer behind its last '\' (cutAt 0) or at it (cutAt not 0). 1, or 0 when the
 // buffer is empty or holds no '\'.
-int cutAtLastBackslash(char *buffer, int cutAt);
+int cutAtLastBackslash(char* buffer, int cutAt);
 
-#endif

@@ -1,118 +1,127 @@
-#ifndef QOR_FOUNDATION_STRSTORE_H
-#define QOR_FOUNDATION_STRSTORE_H
+#pragma once
 
 // StrStore: the engine's one string class. An owned, growable buffer of 8-bit characters,
 // always NUL-terminated and length-counted. Operations report by their integer result and
 // never throw; memory exhaustion comes back as 0 (setStringLength: -1000000000) with the
-// string left as it was.
+// string left as it was. Character classes (white space, printable, letter case) are those
+// of the C locale, whatever locale the process runs in.
 
 #include <cstdio>
 
 // Callback of decodeEntities: receives the bare name of an entity the built-in table does
 // not know (the text between '&' and ';', both excluded) and answers non-zero when the caller
 // accepts that name.
-typedef int (*EntityTestFunction)(const char *name);
+typedef int (*EntityTestFunction)(const char* name);
 
 // One named character entity of the built-in table.
 struct CharacterEntity {
-  const char *name;  // matched case-sensitively; the last entry has an empty name
-  int value;         // the byte value
+    const char* name;  // matched case-sensitively; the last entry has an empty name
+    int value;         // the byte value
 };
 
-// quot, amp, lt, gt, then the 96 ISO 8859-1 entities (values 160..255), then an entry with an
-// empty name. 101 entries in all.
+// quot, amp, lt, gt, then the 96 ISO 8859-1 entities (values 160..255), then an entry with
+// an empty name: 101 entries in all. There is no apos.
 extern const CharacterEntity CharacterEntityTable[];
 
 class StrStore {
- public:
-  static const int DefaultCapacity = 32;
+public:
+    StrStore();                          // empty, capacity 32
+    StrStore(const char* text);          // capacity 32, then setString (null: empty)
+    StrStore(int unused, int capacity);  // empty with the given capacity (below 1: 1)
+    StrStore(const StrStore& other);     // capacity cut to length + 1 when the source's
+                                         // capacity exceeds twice its length
+    ~StrStore();
 
-  StrStore();                          // empty, capacity 32
-  StrStore(const char *text);          // capacity 32, then setString (null: empty)
-  StrStore(int unused, int capacity);  // empty with the given capacity (below 1: 1)
-  StrStore(const StrStore &other);     // capacity trimmed to length + 1 when the source's
-                                       // capacity exceeds twice its length
-  ~StrStore();
+    // Access. Callers may write into the buffer directly (up to capacity - 1 characters)
+    // and then call updateLength().
+    char* getString() { return text; }
+    const char* getString() const { return text; }
+    int getStringLength() const { return length; }
+    int getCapacity() const { return capacity; }
 
-  // Access. Callers may write into the buffer directly and then call updateLength().
-  char *getString() { return text; }
-  const char *getString() const { return text; }
-  int getStringLength() const { return length; }
-  int getCapacity() const { return capacity; }
+    // Assignment. The core form returns 1, or 0 when memory ran out.
+    int setString(const char* text);
+    // A StrStoreEx derives from StrStore, so the StrStore forms below also serve it.
+    StrStore& operator=(const char* text);
+    StrStore& operator=(const StrStore& other);
+    StrStore& operator=(int value);  // "%d"
+    StrStore& operator=(char c);     // one character; NUL gives the empty text
+    int setNumber(int value);        // "%d"
 
-  // Assignment and append. The core forms return 1, or 0 when memory ran out.
-  int setString(const char *text);
-  // A StrStoreEx derives from StrStore, so these StrStore forms also serve it.
-  StrStore &operator=(const char *text);
-  StrStore &operator=(const StrStore &other);
-  StrStore &operator=(int value);  // "%d"
-  StrStore &operator=(char c);     // one character; NUL gives the empty text
-  int setNumber(int value);        // "%d"
+    // Append. The core form returns 1, or 0 when memory ran out.
+    int addString(const char* text, int count = -1);  // count < 0: up to the terminator
+    StrStore& operator<<(char c);
+    StrStore& operator<<(const char* text);
+    StrStore& operator<<(int value);  // "%d"
+    StrStore& operator<<(const StrStore& other);
 
-  int addString(const char *text, int count = -1);  // count < 0: up to the terminator
-  StrStore &operator<<(char c);
-  StrStore &operator<<(const char *text);
-  StrStore &operator<<(int value);  // "%d"
-  StrStore &operator<<(const StrStore &other);
+    int assignRange(const char* first, const char* last);  // first..last, both included
+    int clear();
+    // Prepares the buffer for direct writing: length size - 1, filled with *fill when given.
+    // 0 for a size below 1, -1000000000 when memory ran out.
+    int setStringLength(int size, const char* fill = nullptr);
+    int updateLength();
 
-  int assignRange(const char *first, const char *last);  // first..last, both included
-  int clear();
-  int setStringLength(int size, const char *fill = nullptr);
-  int updateLength();
+    // Comparison and access.
+    int operator==(const char* other) const;
+    int operator!=(const char* other) const;
+    int operator!=(const StrStore& other) const;
+    int isEqualNoCase(const char* other) const;
+    char getChar(int index) const;  // 0 outside 0..length
+    int containsChar(char c) const;
+    int hasUpperCase() const;
+    // Flag 4: ignore case; flag 2: match only at the very end; flag 1: no effect of its own.
+    // The position, or -1; 0 for a null text.
+    int findString(const char* search, int flags) const;
 
-  // Comparison and access.
-  int operator==(const char *other) const;
-  int operator!=(const char *other) const;
-  int operator!=(const StrStore &other) const;
-  int isEqualNoCase(const char *other) const;
-  char getChar(int index) const;
-  int containsChar(char c) const;
-  int hasUpperCase() const;
-  // Flag 4: ignore case; flag 2: match only at the very end; flag 1: no effect of its own.
-  // Position or -1; 0 for a null text.
-  int findString(const char *search, int flags) const;
+    // Editing in place.
+    int replaceChar(char from, char to);
+    // caseFlag 1 compares exactly, any other value ignores case. Number replaced, -1 for a
+    // null search text.
+    int replaceAll(const char* search, const char* replacement, int caseFlag);
+    int replaceSections(const char* startMarker, const char* endMarker, const char* replacement);
+    int collapseWhitespace(int flags);  // flag 1: quoted sections stay as they are
+    int trim(int mode);                 // 0 both ends, 1 start only, 2 end only
+    int removeNonPrintable();
+    int toLowerCase();
+    // Flag 1: drop the last n characters; flag 2: drop the leading run of blanks and '|'.
+    int removeChars(int n, int flags);
+    int removeEnding(const char* ending, int flags);
+    int removeLastPathElement(int flags);  // flag 1: '\', flag 2: '/' (2 wins); -1 without
+    // Reads one text block (int32 tag 1, int32 length 0..100000, the characters).
+    int readFromFile(FILE* file);
 
-  // Editing in place.
-  int replaceChar(char from, char to);
-  int replaceAll(const char *search, const char *replacement, int caseFlag);
-  int replaceSections(const char *startMarker, const char *endMarker, const char *replacement);
-  int collapseWhitespace(int flags);
-  int trim(int mode);  // 0 both ends, 1 start only, 2 end only
-  int removeNonPrintable();
-  int toLowerCase();
-  int removeChars(int n, int flags);
-  int removeEnding(const char *ending, int flags);
-  int removeLastPathElement(int flags);  // flag 1: '\', flag 2: '/' (2 wins)
-  int readFromFile(FILE *file);
+    // New strings.
+    // Flag 1: stop at '\'; flag 2: stop at '/' or '\'; flag 4: take the last URL element
+    // without its fragment first.
+    static StrStore getExtension(const char* path, int flags);
+    static StrStore subString(const char* source, int first, int last);  // both included
 
-  // New strings.
-  static StrStore getExtension(const char *path, int flags);
-  static StrStore subString(const char *source, int first, int last);
+    // Entity and escape coding.
+    // Flag 2: the result is the number of references neither decoded nor accepted.
+    int decodeEntities(EntityTestFunction test, int flags);
+    // Given the text after a '&': the byte value (1..255) or 0; *used gets the number of
+    // characters through the ';'.
+    static int decodeEntity(const char* text, int* used);
+    static int matchEntityName(const char* name, int value, const char* text, int* used,
+                               int* outValue);
+    // Flag 2: leave '<' and '>'; flag 4: also escape '"'.
+    static StrStore escapeHTML(const StrStore& text, int flags);
+    int processEscapes();  // number replaced, or -1 (text unchanged)
+    static StrStore translateEscape(const char* text, int* used);
 
-  // Entity and escape coding.
-  int decodeEntities(EntityTestFunction test, int flags);
-  static int decodeEntity(const char *text, int *used);
-  static int matchEntityName(const char *name, int value, const char *text, int *used,
-                             int *outValue);
-  static StrStore escapeHTML(const StrStore &text, int flags);
-  int processEscapes();
-  static StrStore translateEscape(const char *text, int *used);
+private:
+    void adopt(StrStore& other);  // takes over the other's buffer, length and capacity
+    void applyShrinkRule(int need);
 
- private:
-  int replaceBuffer(int newCapacity);  // fresh empty buffer; 0 when memory ran out
-  void applyShrinkRule(int need);
-  int takeText(char *buffer, int bufferLength, int bufferCapacity);
-
-  char *text;
-  int length;
-  int capacity;
+    char* text;
+    int length;
+    int capacity;
 };
 
 // Free functions.
-int findNoCase(const char *text, const char *pattern);      // first occurrence or -1
-int findLastNoCase(const char *text, const char *pattern);  // last occurrence or -1
-int isZeroText(const char *text);                           // 1 for exactly "0"
-StrStore plural(const char *word, int count);               // word + "s" unless count is 1
-StrStore decodeBasicEntities(const char *text, int flags);  // 1 amp, 2 lt, 4 gt, 8 quot
-
-#endif
+int findNoCase(const char* text, const char* pattern);      // first occurrence or -1
+int findLastNoCase(const char* text, const char* pattern);  // last occurrence or -1
+int isZeroText(const char* text);                           // 1 for exactly "0"
+StrStore plural(const char* word, int count);               // word + "s" unless count is 1
+StrStore decodeBasicEntities(const char* text, int flags);  // 1 amp, 2 lt, 4 gt, 8 quot
