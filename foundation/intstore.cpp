@@ -1,0 +1,295 @@
+#include "foundation/intstore.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Reads one little-endian int32; 1 on success.
+int readInt32LE(FILE *file, int *out)
+{
+    unsigned char b[4];
+    if (std::fread(b, 1, 4, file) != 4)
+        return 0;
+    unsigned int u = static_cast<unsigned int>(b[0]) | (static_cast<unsigned int>(b[1]) << 8) |
+                     (static_cast<unsigned int>(b[2]) << 16) | (static_cast<unsigned int>(b[3]) << 24);
+    *out = static_cast<int>(u);
+    return 1;
+}
+
+// Bytes left between the read position and the end of the file, or -1 when the file
+// cannot be measured (a pipe, for example).
+long long bytesLeft(FILE *file)
+{
+    long pos = std::ftell(file);
+    if (pos < 0)
+        return -1;
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    long end = std::ftell(file);
+    if (std::fseek(file, pos, SEEK_SET) != 0 || end < 0)
+        return -1;
+    return static_cast<long long>(end) - pos;
+}
+
+} // namespace
+
+IntStore::IntStore() : values(nullptr), count(0), errorSlot(0), capacity(0), growStep(3) {}
+
+IntStore::IntStore(int n, int fill) : IntStore()
+{
+    if (n > 0)
+        setSize(n, fill);
+}
+
+IntStore::IntStore(const IntStore &other) : IntStore()
+{
+    *this = other;
+}
+
+IntStore::~IntStore()
+{
+    std::free(values);
+}
+
+IntStore &IntStore::operator=(const IntStore &other)
+{
+    if (this == &other)
+        return *this;
+    int oldStep = growStep;
+    growStep = other.growStep;
+    if (!reserve(other.capacity, 0)) {
+        // No room: keep this store as it was rather than claim values it cannot hold.
+        growStep = oldStep;
+        return *this;
+    }
+    errorSlot = other.errorSlot;
+    count = other.count;
+    if (count > 0)
+        std::memcpy(values, other.values, sizeof(int) * static_cast<size_t>(count));
+    return *this;
+}
+
+int IntStore::clear()
+{
+    count = 0;
+    errorSlot = 0;
+    return 1;
+}
+
+int IntStore::reset(int n, int fill)
+{
+    clear();
+    return setSize(n, fill);
+}
+
+int &IntStore::operator[](int index)
+{
+    if (index < 0 || index >= count) {
+        errorSlot = -1;
+        return errorSlot;
+    }
+    return values[index];
+}
+
+int IntStore::getValue(int index) const
+{
+    if (index < 0 || index >= count)
+        return -1;
+    return values[index];
+}
+
+int IntStore::getValueEx(int index, int *ok) const
+{
+    if (index < 0 || index >= count) {
+        if (ok)
+            *ok = 0;
+        return -1;
+    }
+    if (ok)
+        *ok = 1;
+    return values[index];
+}
+
+int IntStore::setValue(int index, int value, int grow, int fill)
+{
+    if (index < 0)
+        return 0;
+    if (index >= count) {
+        if (!grow || index == INT_MAX)
+            return 0;
+        if (!setSize(index + 1, fill))
+            return 0;
+    }
+    values[index] = value;
+    return 1;
+}
+
+int IntStore::addValue(int value, IntCompareFunction compare)
+{
+    if (count == INT_MAX)
+        return 0;
+    int pos = compare ? findSortedPosition(value, compare) : count;
+    if (!reserve(count + 1, 1))
+        return 0;
+    if (pos < count)
+        std::memmove(values + pos + 1, values + pos, sizeof(int) * static_cast<size_t>(count - pos));
+    values[pos] = value;
+    ++count;
+    return 1;
+}
+
+int IntStore::locate(int value, IntCompareFunction compare) const
+{
+    if (count == 0)
+        return -1;
+    if (compare) {
+        int pos = findSortedPosition(value, compare);
+        if (pos >= 0 && pos < count && compare(value, values[pos]) == 0)
+            return pos;
+        return -1;
+    }
+    int pos = findValue(value);
+    return pos < count ? pos : -1;
+}
+
+int IntStore::removeValue(int value, IntCompareFunction compare)
+{
+    int pos = locate(value, compare);
+    if (pos < 0)
+        return 0;
+    return removeIndex(pos);
+}
+
+int IntStore::removeIndex(int index)
+{
+    if (index < 0 || index >= count)
+        return 0;
+    if (index < count - 1)
+        std::memmove(values + index, values + index + 1, sizeof(int) * static_cast<size_t>(count - index - 1));
+    --count;
+    return 1;
+}
+
+int IntStore::hasValue(int value, IntCompareFunction compare) const
+{
+    return locate(value, compare) >= 0 ? 1 : 0;
+}
+
+int IntStore::findSortedPosition(int key, IntCompareFunction compare) const
+{
+    if (!compare || count == 0)
+        return count;
+    // The halving search either meets an equal value or narrows to the insertion point; each
+    // step shrinks lo..hi or ends, so it terminates whatever the comparator answers.
+    int lo = 0;
+    int hi = count - 1;
+    int mid = (lo + hi) / 2;
+    for (;;) {
+        int c = compare(key, values[mid]);
+        if (c == 0)
+            return mid;
+        if (c < 0) {
+            if (mid == 0)
+                return 0;
+            hi = mid - 1;
+            int next = (lo + hi) / 2;
+            if (next == mid)
+                return mid;
+            mid = next;
+        } else {
+            if (mid == count - 1)
+                return count;
+            lo = mid + 1;
+            int next = (lo + hi) / 2;
+            if (next == mid)
+                return lo;
+            mid = next;
+        }
+    }
+}
+
+int IntStore::findValue(int key) const
+{
+    for (int i = 0; i < count; ++i)
+        if (values[i] == key)
+            return i;
+    return count;
+}
+
+int IntStore::setSize(int n, int fill)
+{
+    if (n <= count)
+        return 1;
+    if (!reserve(n, 1))
+        return 0;
+    for (int i = count; i < n; ++i)
+        values[i] = fill;
+    count = n;
+    return 1;
+}
+
+int IntStore::reserve(int n, int keep)
+{
+    if (capacity >= n)
+        return 1;
+    long long step = growStep < 1 ? 1 : growStep;
+    long long grown = capacity + ((static_cast<long long>(n) - capacity + step - 1) / step) * step;
+    if (grown > INT_MAX)
+        return 0;
+    int *fresh = static_cast<int *>(std::calloc(static_cast<size_t>(grown), sizeof(int)));
+    if (!fresh)
+        return 0;
+    if (keep && count > 0)
+        std::memcpy(fresh, values, sizeof(int) * static_cast<size_t>(count));
+    std::free(values);
+    values = fresh;
+    capacity = static_cast<int>(grown);
+    return 1;
+}
+
+int IntStore::readFromFile(FILE *file)
+{
+    if (!file)
+        return 0;
+    int tag = 0;
+    int n = 0;
+    if (!readInt32LE(file, &tag) || tag != 1 || !readInt32LE(file, &n))
+        return 0;
+    clear();
+    if (n == 0)
+        return 1;
+    if (n < 0)
+        return 0;
+    // A count larger than what the file still holds is a short read: refuse it before
+    // allocating, so a damaged file cannot make us reserve gigabytes.
+    long long left = bytesLeft(file);
+    if (left >= 0 && left < static_cast<long long>(n) * 4)
+        return 0;
+    if (!reserve(n, 0))
+        return 0;
+    for (int i = 0; i < n; ++i) {
+        if (!readInt32LE(file, &values[i]))
+            return 0;
+    }
+    count = n;
+    return 1;
+}
+
+int setIntsToMinusOne(int *values, int n, int flags)
+{
+    if (!values || n <= 0)
+        return 0;
+    if (flags & 1) {
+        for (int i = 0; i < n; ++i)
+            values[i] = -1;
+        return n;
+    }
+    int i = 0;
+    while (i < n && values[i] != -1) {
+        values[i] = -1;
+        ++i;
+    }
+    return i;
+}

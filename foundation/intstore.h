@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdio>
+
+// Growable array of 32-bit integers: id lists, sorted sets (with a caller's comparator),
+// small numbered settings blocks, and integer lists read from the tag database file.
+// It grows in small steps without extra room, so it suits short lists; large lists are
+// PointerArrayManagers. Out-of-range access never fails hard: reads give -1, and writes
+// through operator[] land in a spare integer (the error slot).
+
+// Negative when the key sorts before the value, 0 when equal, positive when after.
+typedef int (*IntCompareFunction)(int key, int value);
+
+class IntStore {
+public:
+    IntStore();
+    IntStore(int n, int fill);
+    IntStore(const IntStore &other);
+    ~IntStore();
+
+    IntStore &operator=(const IntStore &other);
+
+    int clear();
+    int reset(int n, int fill);
+
+    // Reference to the value; outside 0..count-1 a reference to the error slot (set to -1).
+    int &operator[](int index);
+
+    int getValue(int index) const;
+    int getValueEx(int index, int *ok) const;
+    int setValue(int index, int value, int grow, int fill);
+
+    int addValue(int value, IntCompareFunction compare);
+    int removeValue(int value, IntCompareFunction compare);
+    int removeIndex(int index);
+    int hasValue(int value, IntCompareFunction compare) const;
+
+    int findSortedPosition(int key, IntCompareFunction compare) const;
+    int findValue(int key) const;
+
+    int setSize(int n, int fill);
+    int reserve(int n, int keep);
+
+    // Reads a block: int32 tag (1), int32 count, count int32 values, all little-endian.
+    int readFromFile(FILE *file);
+
+    int getCount() const { return count; }
+    int getCapacity() const { return capacity; }
+    int getGrowStep() const { return growStep; }
+    int getErrorSlot() const { return errorSlot; }
+
+private:
+    // Index of an occurrence of the value (binary search with a comparator, else linear), or -1.
+    int locate(int value, IntCompareFunction compare) const;
+
+    int *values;
+    int count;
+    int errorSlot;
+    int capacity;
+    int growStep;
+};
+
+// With flag bit 1 sets all n values to -1; without it sets values to -1 from the start up to
+// the first one that already is -1 (at most n). Returns the position after the last value set.
+int setIntsToMinusOne(int *values, int n, int flags);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "foundation/intstore.h"
+
+// Deletes one item and answers non-zero; a general delete function may answer 0 to refuse,
+// and the item then stays.
+typedef int (*PointerDeleteFunction)(void *item);
+// Answers a new deep copy of the item; called with null for empty slots and must answer null.
+typedef void *(*PointerCopyFunction)(void *item);
+// Negative when the key sorts before the item, 0 when equal, positive when after.
+typedef int (*PointerCompareFunction)(const void *key, const void *item);
+
+// Growable array of item pointers that owns its items through callbacks. In list mode the
+// items fill slots 0..count-1 without gaps and can be kept sorted; in slot mode (entered by
+// setPointer) an item keeps its index for life and removal leaves an empty slot.
+//
+// Callbacks may call back into the list (the engine's handle table frees other handles
+// from inside a delete callback): no pointer into the slot array is held across a
+// callback, and an item is taken out of its slot before its callback runs.
+class PointerArrayManager {
+public:
+    enum Setting {
+        SettingMaximum = 0,
+        SettingGrowStep = 1,
+        SettingCapacity = 2,
+        SettingCount = 3,
+        SettingPosition = 4,
+        SettingSlotMode = 5,
+        SettingUnchanged = 6,
+    };
+    static constexpr int NotFound = -1000000001;
+
+    PointerArrayManager();
+    explicit PointerArrayManager(PointerDeleteFunction deleteFunction);
+    ~PointerArrayManager();
+
+    PointerArrayManager(const PointerArrayManager &) = delete;
+    PointerArrayManager &operator=(const PointerArrayManager &) = delete;
+
+    int copyFrom(const PointerArrayManager &other, int slotLimit);
+
+    int addPointer(void *item, PointerCompareFunction compare);
+    int insertPointer(void *item, int index);
+    int setPointer(void *item, int index, int deleteOld, int grow, int modeFlags);
+    int putPointer(void *item, int index);
+    void *getPointer(int index) const;
+
+    int findSortedPosition(const void *key, PointerCompareFunction compare) const;
+    int findPointer(const void *key, PointerCompareFunction compare) const;
+    int getPointerIndex(const void *item) const;
+    int findFreeSlot(int mode) const;
+    int getUsedLength(int flags) const;
+    int getNumberOfPointers() const;
+
+    int compact(int flags);
+    int clear(int release, int mode);
+
+    int changeSetting(int setting, int delta, int flags);
+    int setGrowStep(int step);
+    int reserve(int n);
+    int growArray(int n);
+
+    int setUserValue(int index, int value);
+    // The value stored with setUserValue, or -1 when none was stored at that index.
+    int getUserValue(int index) const;
+
+    int setDeleteFunction(PointerDeleteFunction f);
+    int setDestroyFunction(PointerDeleteFunction f);
+    int setCopyFunction(PointerCopyFunction f);
+
+    int getSetting(int setting) const { return settings.getValue(setting); }
+    int getCount() const { return settings.getValue(SettingCount); }
+    int getCapacity() const { return settings.getValue(SettingCapacity); }
+    int isSlotMode() const { return settings.getValue(SettingSlotMode) == 1 ? 1 : 0; }
+
+private:
+    void initSettings();
+    // Writes a setting; a change clears the unchanged mark.
+    void putSetting(int setting, int value);
+    // Number of slots in use: the count in list mode, every slot in slot mode.
+    int usedSlots() const;
+    // Calls the destroy function, else the delete function; 1 with neither.
+    int release(void *item);
+    void deleteUserValues();
+
+    void **items;
+    IntStore *userValues;
+    IntStore settings;
+    PointerDeleteFunction deleteFunction;
+    PointerDeleteFunction destroyFunction;
+    PointerCopyFunction copyFunction;
+};
