@@ -1,0 +1,627 @@
+#include "foundation/strstore.h"
+
+#include "foundation/pathprocessor.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const int Failed = -1000000000;
+
+// Character classes of the C locale, independent of the process locale.
+inline bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+inline bool isPrintable(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u <= 0x7e;
+}
+inline unsigned char lower(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+// Case-insensitive comparison of two NUL-terminated texts (the C locale's strcasecmp).
+int compareNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        int d = lower(*a) - lower(*b);
+        if (d != 0 || *a == 0) return d;
+    }
+}
+
+// The number of bytes really allocated for a buffer of the given capacity. Small and medium
+// buffers are allocated exactly. Past 64 KiB the block is rounded up to a quarter of its
+// power of two, so that a text growing by many small appends is moved only a few times per
+// doubling: appending stays amortised linear although the visible capacity follows the
+// stepwise extra room exactly.
+size_t blockSize(int capacity) {
+    size_t c = static_cast<size_t>(capacity);
+    if (c <= 65536) return c;
+    size_t p = 65536;
+    while (p * 2 <= c) p *= 2;
+    size_t q = p / 4;
+    return (c + q - 1) / q * q;
+}
+
+char* allocateBlock(int capacity) {
+    return static_cast<char*>(std::malloc(blockSize(capacity)));
+}
+
+// Constructors have no result to report through; a string must always own a buffer.
+char* allocateForConstructor(int& capacity) {
+    char* p = allocateBlock(capacity);
+    if (!p) {
+        capacity = 1;
+        p = allocateBlock(capacity);
+        if (!p) std::abort();
+    }
+    return p;
+}
+
+bool inside(const char* p, const char* buffer, int capacity) {
+    uintptr_t u = reinterpret_cast<uintptr_t>(p);
+    uintptr_t b = reinterpret_cast<uintptr_t>(buffer);
+    return u >= b && u < b + static_cast<uintptr_t>(capacity);
+}
+
+// Linear search (Knuth-Morris-Pratt) ignoring case; reverse finds the last occurrence.
+// Returns the start index or -1. An empty pattern is never found.
+int searchNoCase(const char* hay, size_t n, const char* pat, size_t m, bool reverse) {
+    if (m == 0 || m > n) return -1;
+    auto h = [&](size_t i) { return lower(reverse ? hay[n - 1 - i] : hay[i]); };
+    auto p = [&](size_t j) { return lower(reverse ? pat[m - 1 - j] : pat[j]); };
+    size_t localTable[64];
+    size_t* fail = m <= 64 ? localTable : static_cast<size_t*>(std::malloc(m * sizeof(size_t)));
+    if (!fail) {
+        // Out of memory for the table: fall back to the plain scan.
+        for (size_t i = 0; i + m <= n; ++i) {
+            size_t j = 0;
+            while (j < m && h(i + j) == p(j)) ++j;
+            if (j == m) return static_cast<int>(reverse ? n - i - m : i);
+        }
+        return -1;
+    }
+    fail[0] = 0;
+    for (size_t j = 1, k = 0; j < m; ++j) {
+        while (k > 0 && p(j) != p(k)) k = fail[k - 1];
+        if (p(j) == p(k)) ++k;
+        fail[j] = k;
+    }
+    int result = -1;
+    for (size_t i = 0, k = 0; i < n; ++i) {
+        while (k > 0 && h(i) != p(k)) k = fail[k - 1];
+        if (h(i) == p(k)) ++k;
+        if (k == m) {
+            size_t start = i + 1 - m;
+            result = static_cast<int>(reverse ? n - start - m : start);
+            break;
+        }
+    }
+    if (fail != localTable) std::free(fail);
+    return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+StrStore::StrStore() : length(0), capacity(32) {
+    text = allocateForConstructor(capacity);
+    text[0] = 0;
+}
+
+StrStore::StrStore(const char* source) : length(0), capacity(32) {
+    text = allocateForConstructor(capacity);
+    text[0] = 0;
+    setString(source);
+}
+
+StrStore::StrStore(int, int initialCapacity) : length(0), capacity(initialCapacity < 1 ? 1 : initialCapacity) {
+    text = allocateForConstructor(capacity);
+    text[0] = 0;
+}
+
+StrStore::StrStore(const StrStore& other) : length(0), capacity(other.capacity) {
+    // A copy does not keep a mostly empty buffer.
+    if (other.capacity > 2 * other.length) capacity = other.length + 1;
+    text = allocateForConstructor(capacity);
+    if (capacity > other.length) {
+        std::memcpy(text, other.text, static_cast<size_t>(other.length) + 1);
+        length = other.length;
+    } else {
+        text[0] = 0;
+    }
+}
+
+StrStore::~StrStore() {
+    std::free(text);
+}
+
+void StrStore::adopt(StrStore& other) {
+    char* t = text;
+    int c = capacity;
+    text = other.text;
+    length = other.length;
+    capacity = other.capacity;
+    other.text = t;
+    other.capacity = c;
+    other.length = 0;
+    other.text[0] = 0;
+}
+
+// A buffer grown beyond 1024 bytes is cut back to 1024 when a short text comes; the old
+// contents are dropped.
+void StrStore::applyShrinkRule(int need) {
+    if (capacity > 1024 && need < 128) {
+        char* fresh = allocateBlock(1024);
+        if (!fresh) return;  // keeping the large buffer is harmless
+        std::free(text);
+        text = fresh;
+        capacity = 1024;
+        length = 0;
+        text[0] = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Assignment and append
+
+int StrStore::setString(const char* source) {
+    if (!source) source = "";
+    size_t n = std::strlen(source);
+    if (n >= static_cast<size_t>(INT_MAX)) return 0;
+    int need = static_cast<int>(n) + 1;
+    if (need > capacity) {
+        char* fresh = allocateBlock(need);
+        if (!fresh) return 0;
+        std::memcpy(fresh, source, n + 1);
+        std::free(text);
+        text = fresh;
+        capacity = need;
+    } else {
+        if (!inside(source, text, capacity)) {
+            applyShrinkRule(need);
+            std::memcpy(text, source, n + 1);
+        } else {
+            // A suffix of the own text: moved to the front in place.
+            std::memmove(text, source, n + 1);
+        }
+    }
+    length = static_cast<int>(n);
+    return 1;
+}
+
+StrStore& StrStore::operator=(const char* source) {
+    setString(source);
+    return *this;
+}
+
+StrStore& StrStore::operator=(const StrStore& other) {
+    setString(other.text);
+    return *this;
+}
+
+StrStore& StrStore::operator=(int value) {
+    setNumber(value);
+    return *this;
+}
+
+StrStore& StrStore::operator=(char c) {
+    char buffer[2] = {c, 0};
+    setString(buffer);
+    return *this;
+}
+
+int StrStore::setNumber(int value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+    return setString(buffer);
+}
+
+int StrStore::addString(const char* source, int count) {
+    if (!source || !*source || count == 0) return 1;
+    size_t n = count < 0 ? std::strlen(source) : strnlen(source, static_cast<size_t>(count));
+    // The extra room depends on the old length only.
+    int extra = length > 100000 ? 100000 : length > 10000 ? 10000 : length > 1000 ? 1000 : 0;
+    if (n > static_cast<size_t>(INT_MAX - 1 - extra - length)) return 0;
+    int need = length + static_cast<int>(n) + 1;
+    if (need > capacity) {
+        int newCapacity = need + extra;
+        if (blockSize(newCapacity) != blockSize(capacity)) {
+            // The source may lie in the own buffer: keep its offset across the move.
+            bool own = inside(source, text, capacity);
+            size_t offset = own ? static_cast<size_t>(source - text) : 0;
+            char* fresh = static_cast<char*>(std::realloc(text, blockSize(newCapacity)));
+            if (!fresh) return 0;
+            text = fresh;
+            if (own) source = text + offset;
+        }
+        capacity = newCapacity;
+    }
+    std::memmove(text + length, source, n);
+    length += static_cast<int>(n);
+    text[length] = 0;
+    return 1;
+}
+
+StrStore& StrStore::operator<<(char c) {
+    char buffer[2] = {c, 0};
+    addString(buffer, -1);
+    return *this;
+}
+
+StrStore& StrStore::operator<<(const char* source) {
+    addString(source, -1);
+    return *this;
+}
+
+StrStore& StrStore::operator<<(int value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+    addString(buffer, -1);
+    return *this;
+}
+
+StrStore& StrStore::operator<<(const StrStore& other) {
+    addString(other.text, -1);
+    return *this;
+}
+
+int StrStore::assignRange(const char* first, const char* last) {
+    if (!first || !*first || !last || last < first) {
+        clear();
+        return 1;
+    }
+    size_t n = strnlen(first, static_cast<size_t>(last - first) + 1);
+    if (n >= static_cast<size_t>(INT_MAX)) return 0;
+    if (inside(first, text, capacity)) {
+        // A range of the own text: moved to the front in place.
+        std::memmove(text, first, n);
+        length = static_cast<int>(n);
+        text[length] = 0;
+        return 1;
+    }
+    clear();
+    applyShrinkRule(static_cast<int>(n) + 1);
+    return addString(first, static_cast<int>(n));
+}
+
+int StrStore::clear() {
+    length = 0;
+    text[0] = 0;
+    return 1;
+}
+
+int StrStore::setStringLength(int size, const char* fill) {
+    if (size < 1) return 0;
+    if (capacity < size) {
+        char* fresh = static_cast<char*>(std::calloc(blockSize(size), 1));
+        if (!fresh) return Failed;
+        std::free(text);
+        text = fresh;
+        capacity = size;
+    }
+    length = size - 1;
+    if (fill) std::memset(text, *fill, static_cast<size_t>(size) - 1);
+    text[size - 1] = 0;
+    return 1;
+}
+
+int StrStore::updateLength() {
+    // Bounded by the buffer: a missing terminator is written at the last byte.
+    length = static_cast<int>(strnlen(text, static_cast<size_t>(capacity) - 1));
+    text[length] = 0;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparison and access
+
+int StrStore::operator==(const char* other) const {
+    return std::strcmp(text, other ? other : "") == 0 ? 1 : 0;
+}
+
+int StrStore::operator!=(const char* other) const {
+    return (*this == other) ? 0 : 1;
+}
+
+int StrStore::operator!=(const StrStore& other) const {
+    return (*this == other.text) ? 0 : 1;
+}
+
+int StrStore::isEqualNoCase(const char* other) const {
+    return compareNoCase(text, other ? other : "") == 0 ? 1 : 0;
+}
+
+char StrStore::getChar(int index) const {
+    if (index < 0 || index > length) return 0;
+    return text[index];
+}
+
+int StrStore::containsChar(char c) const {
+    return std::memchr(text, c, static_cast<size_t>(length)) ? 1 : 0;
+}
+
+int StrStore::hasUpperCase() const {
+    for (int i = 0; i < length; ++i)
+        if (text[i] >= 'A' && text[i] <= 'Z') return 1;
+    return 0;
+}
+
+int StrStore::findString(const char* search, int flags) const {
+    if (!search) return 0;
+    size_t m = std::strlen(search);
+    if (m == 0) return -1;
+    if (flags & 2) {
+        if (m > static_cast<size_t>(length)) return -1;
+        const char* tail = text + length - m;
+        int equal = (flags & 4) ? compareNoCase(tail, search) == 0 : std::strcmp(tail, search) == 0;
+        return equal ? length - static_cast<int>(m) : -1;
+    }
+    if (flags & 4) return searchNoCase(text, static_cast<size_t>(length), search, m, false);
+    const char* p = std::strstr(text, search);
+    return p ? static_cast<int>(p - text) : -1;
+}
+
+int findNoCase(const char* text, const char* pattern) {
+    if (!text || !pattern) return -1;
+    return searchNoCase(text, std::strlen(text), pattern, std::strlen(pattern), false);
+}
+
+int findLastNoCase(const char* text, const char* pattern) {
+    if (!text || !pattern) return -1;
+    return searchNoCase(text, std::strlen(text), pattern, std::strlen(pattern), true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Editing in place
+
+int StrStore::replaceChar(char from, char to) {
+    if (from == 0) return 0;
+    int count = 0;
+    for (int i = 0; i < length; ++i) {
+        if (text[i] == from) {
+            text[i] = to;
+            ++count;
+        }
+    }
+    return count;
+}
+
+int StrStore::replaceAll(const char* search, const char* replacement, int caseFlag) {
+    if (!search) return -1;
+    if (length == 0) return 0;
+    size_t m = std::strlen(search);
+    if (m == 0) return 0;  // nothing to look for
+    if (!replacement) replacement = "";
+    StrStore result(0, length + 1);
+    int count = 0;
+    int pos = 0;
+    while (pos <= length) {
+        int found;
+        if (caseFlag == 1) {
+            const char* p = std::strstr(text + pos, search);
+            found = p ? static_cast<int>(p - text) : -1;
+        } else {
+            found = searchNoCase(text + pos, static_cast<size_t>(length - pos), search, m, false);
+            if (found >= 0) found += pos;
+        }
+        if (found < 0) break;
+        if (!result.addString(text + pos, found - pos) || !result.addString(replacement, -1)) return 0;
+        pos = found + static_cast<int>(m);
+        ++count;
+    }
+    if (count == 0) return 0;
+    if (!result.addString(text + pos, -1)) return 0;
+    adopt(result);
+    return count;
+}
+
+int StrStore::replaceSections(const char* startMarker, const char* endMarker, const char* replacement) {
+    if (!startMarker || !endMarker || !replacement || !*startMarker || !*endMarker) return 0;
+    const int startLength = static_cast<int>(std::strlen(startMarker));
+    const int endLength = static_cast<int>(std::strlen(endMarker));
+    const int replacementLength = static_cast<int>(std::strlen(replacement));
+    int count = 0;
+    int pos = 0;
+    // Scanning resumes at the start of each inserted replacement. So that a replacement that
+    // holds the markers itself cannot make this loop forever, a section must reach beyond
+    // the last inserted replacement.
+    int guard = 0;
+    for (;;) {
+        const char* s = std::strstr(text + pos, startMarker);
+        if (!s) break;
+        int sectionStart = static_cast<int>(s - text);
+        int from = sectionStart + startLength;
+        if (from < guard - endLength + 1) from = guard - endLength + 1;
+        if (from > length) break;
+        const char* e = std::strstr(text + from, endMarker);
+        if (!e) break;
+        int sectionEnd = static_cast<int>(e - text) + endLength;
+        StrStore rebuilt(0, length - (sectionEnd - sectionStart) + replacementLength + 1);
+        if (!rebuilt.addString(text, sectionStart) || !rebuilt.addString(replacement, -1) ||
+            !rebuilt.addString(text + sectionEnd, -1))
+            return count;
+        adopt(rebuilt);
+        ++count;
+        pos = sectionStart;
+        guard = sectionStart + replacementLength;
+    }
+    return count;
+}
+
+int StrStore::collapseWhitespace(int flags) {
+    const bool quotes = (flags & 1) != 0;
+    auto isQuote = [](char c) { return c == '\'' || c == '"'; };
+    StrStore result(0, length + 1);
+    int i = 0;
+    while (i < length) {
+        char c = text[i];
+        int j = i;
+        if (isSpace(c)) {
+            while (j < length && isSpace(text[j])) ++j;
+            if (!result.addString(" ", 1)) return 0;
+            i = j;
+            continue;
+        }
+        if (quotes && isQuote(c)) {
+            const char* close = static_cast<const char*>(std::memchr(text + i + 1, c, static_cast<size_t>(length - i - 1)));
+            j = close ? static_cast<int>(close - text) + 1 : length;
+        } else {
+            while (j < length && !isSpace(text[j]) && !(quotes && isQuote(text[j]))) ++j;
+        }
+        if (!result.addString(text + i, j - i)) return 0;
+        i = j;
+    }
+    adopt(result);
+    return 0;
+}
+
+int StrStore::trim(int mode) {
+    if (length == 0) return 1;
+    int start = 0;
+    int end = length;
+    if (mode == 0 || mode == 1)
+        while (start < end && isSpace(text[start])) ++start;
+    if (mode == 0 || mode == 2)
+        while (end > start && isSpace(text[end - 1])) --end;
+    if (start == 0 && end == length) {
+        // A text of white space only becomes empty in every mode.
+        int i = 0;
+        while (i < length && isSpace(text[i])) ++i;
+        if (i < length) return 1;
+        end = 0;
+    }
+    std::memmove(text, text + start, static_cast<size_t>(end - start));
+    length = end - start;
+    text[length] = 0;
+    return 1;
+}
+
+int StrStore::removeNonPrintable() {
+    int kept = 0;
+    for (int i = 0; i < length; ++i)
+        if (isPrintable(text[i])) text[kept++] = text[i];
+    length = kept;
+    text[length] = 0;
+    return 1;
+}
+
+int StrStore::toLowerCase() {
+    for (int i = 0; i < length; ++i) text[i] = static_cast<char>(lower(text[i]));
+    return 1;
+}
+
+int StrStore::removeChars(int n, int flags) {
+    if (flags & 1) {
+        if (n < 1 || n > length) return 0;
+        length -= n;
+        text[length] = 0;
+        return n;
+    }
+    if (flags & 2) {
+        int run = 0;
+        while (run < length && (text[run] == ' ' || text[run] == '|')) ++run;
+        if (run == length) return 0;  // blanks and bars only: left as it is
+        std::memmove(text, text + run, static_cast<size_t>(length - run) + 1);
+        length -= run;
+        return run;
+    }
+    return 0;
+}
+
+int StrStore::removeEnding(const char* ending, int flags) {
+    if (!ending) return 0;
+    size_t m = std::strlen(ending);
+    if (m == 0 || m > static_cast<size_t>(length)) return 0;
+    if (compareNoCase(text + length - m, ending) != 0) return 0;
+    return removeChars(static_cast<int>(m), flags);
+}
+
+int StrStore::removeLastPathElement(int flags) {
+    if (!(flags & 3)) return -1;
+    const char separator = (flags & 2) ? '/' : '\\';
+    trim(0);
+    if (length > 0 && text[length - 1] == separator) text[--length] = 0;
+    int last = length - 1;
+    while (last >= 0 && text[last] != separator) --last;
+    if (last < 0) return 0;
+    if (last > 0 && text[last - 1] == separator) return 0;  // as after a URL scheme
+    length = last;
+    text[length] = 0;
+    return 1;
+}
+
+int StrStore::readFromFile(FILE* file) {
+    if (!file) return 0;
+    unsigned char head[8];
+    if (std::fread(head, 1, 8, file) != 8) return 0;
+    auto le32 = [](const unsigned char* b) {
+        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    };
+    int32_t tag = le32(head);
+    int32_t n = le32(head + 4);
+    if (tag != 1 || n < 0 || n > 100000) return 0;
+    if (capacity < n + 1) {
+        char* fresh = allocateBlock(n + 1);
+        if (!fresh) return 0;
+        std::free(text);
+        text = fresh;
+        capacity = n + 1;
+    }
+    clear();
+    if (n > 0 && std::fread(text, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) {
+        clear();
+        return 0;
+    }
+    length = n;
+    text[length] = 0;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// New strings
+
+StrStore StrStore::getExtension(const char* path, int flags) {
+    StrStore result;
+    if (!path) return result;
+    StrStore work;
+    if (flags & 4) {
+        StrStore element = getURLFileName(path, 0);
+        work = removeFragment(element.getString());
+    } else {
+        work = path;
+    }
+    for (int i = work.length - 1; i >= 0; --i) {
+        char c = work.text[i];
+        if (c == '.') {
+            result = work.text + i + 1;
+            break;
+        }
+        if ((flags & 1) && c == '\\') break;
+        if ((flags & 2) && (c == '/' || c == '\\')) break;
+    }
+    return result;
+}
+
+StrStore StrStore::subString(const char* source, int first, int last) {
+    StrStore result;
+    if (!source || first < 0 || last < first) return result;
+    if (static_cast<size_t>(first) > std::strlen(source)) return result;
+    result.addString(source + first, last - first + 1);
+    return result;
+}
+
+int isZeroText(const char* text) {
+    return (text && std::strcmp(text, "0") == 0) ? 1 : 0;
+}
+
+StrStore plural(const char* word, int count) {
+    StrStore result(word);
+    if (word && count != 1) result.addString("s", 1);
+    return result;
+}
