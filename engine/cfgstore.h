@@ -129,6 +129,8 @@ public:
     // then reset). The file must be seekable so that every count can be checked against the
     // bytes that remain.
     int ReadContent(FILE *file, const char *path);
+    // The content reader over bytes in memory (ReadContent reads the file whole and calls it).
+    int ReadBytes(const unsigned char *data, long long size, const char *path);
     // Exports and imports the tag-name programs through the exchange file; both return 0.
     int ExportPrograms();
     int ImportPrograms();
@@ -163,7 +165,7 @@ private:
     int GrowIdMap(int table, int size);
     int FreeTables(int deleteEntries);
     void RemoveFromLists(int table, int deletedId);
-    int ReadEntries(FILE *file, long long &remaining);
+    int ReadAll(const unsigned char *data, long long size);
     void UpgradeFromVersion(int version);
     void ShowError(const char *function, const char *reason) const;
 

@@ -1,0 +1,317 @@
+// Reading ".cfg" files into a CfgStore.
+//
+// The file is read whole with one read and then taken apart in memory. Every count and length
+// is checked against the bytes that remain before anything is allocated for it, so a truncated
+// or hostile file fails in memory and time proportional to its size.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/cfgstore.h"
+
+namespace {
+
+const int MaximumTextLength = 100000;
+// The smallest record: version, 12-byte fixed part, an empty name, five empty lists, an empty
+// properties block and a text count of 0.
+const long long MinimumRecordSize = 4 + 12 + 8 + 5 * 8 + 8 + 4;
+
+class ByteReader {
+public:
+    ByteReader(const unsigned char *data, long long size) : data(data), size(size), offset(0) {}
+
+    long long Remaining() const { return size - offset; }
+
+    bool Int(int &value)
+    {
+        if (Remaining() < 4)
+            return false;
+        const unsigned char *p = data + offset;
+        unsigned int u = static_cast<unsigned int>(p[0]) | (static_cast<unsigned int>(p[1]) << 8) |
+                         (static_cast<unsigned int>(p[2]) << 16) |
+                         (static_cast<unsigned int>(p[3]) << 24);
+        value = static_cast<int>(u);
+        offset += 4;
+        return true;
+    }
+
+    // Text block: tag 1, length 0..100000, the characters.
+    bool Text(StrStore *target)
+    {
+        int tag = 0;
+        int length = 0;
+        if (!Int(tag) || tag != 1 || !Int(length) || length < 0 || length > MaximumTextLength ||
+            length > Remaining())
+            return false;
+        if (target) {
+            if (target->setStringLength(length + 1) != 1)
+                return false;
+            if (length > 0)
+                std::memcpy(target->getString(), data + offset, static_cast<size_t>(length));
+            target->getString()[length] = '\0';
+        }
+        offset += length;
+        return true;
+    }
+
+    // Integer block: tag 1, count >= 0, the values.
+    bool Ints(IntStore &target)
+    {
+        int tag = 0;
+        int count = 0;
+        if (!Int(tag) || tag != 1 || !Int(count) || count < 0 ||
+            static_cast<long long>(count) * 4 > Remaining())
+            return false;
+        target.clear();
+        if (count == 0)
+            return true;
+        if (!target.reserve(count, 0) || !target.setSize(count, 0))
+            return false;
+        for (int i = 0; i < count; ++i) {
+            int value = 0;
+            Int(value);
+            target[i] = value;
+        }
+        return true;
+    }
+
+private:
+    const unsigned char *data;
+    long long size;
+    long long offset;
+};
+
+// One entry record into the entry.
+bool readRecord(ByteReader &in, TagStore &entry)
+{
+    int version = 0;
+    if (!in.Int(version) || version < 1 || version > 3)
+        return false;
+    int fixed[8] = {0};
+    int fixedCount = version == 1 ? 8 : 3;
+    for (int i = 0; i < fixedCount; ++i) {
+        if (!in.Int(fixed[i]))
+            return false;
+    }
+    entry.id = fixed[0];
+    entry.kind = fixed[1];
+    entry.category = fixed[2];
+    if (!in.Text(&entry.name))
+        return false;
+    for (int l = 0; l < TagStore::ListCount; ++l) {
+        if (!in.Ints(entry.lists[l]))
+            return false;
+    }
+    if (version == 1) {
+        entry.properties.clear();
+        for (int n = 0; n < 5; ++n) {
+            if (!entry.properties.setValue(n, fixed[3 + n], 1, -1))
+                return false;
+        }
+    } else {
+        if (!in.Ints(entry.properties))
+            return false;
+        int textCount = 0;
+        if (!in.Int(textCount))
+            return false;
+        // Every text block takes at least 8 bytes: a count the rest of the file cannot hold
+        // fails at once.
+        if (textCount > 0 && static_cast<long long>(textCount) * 8 > in.Remaining())
+            return false;
+        for (int d = 0; d < textCount; ++d) {
+            if (!in.Text(d < TagStore::TextCount ? &entry.texts[d] : nullptr))
+                return false;
+        }
+    }
+    entry.recordVersion = version;
+    return true;
+}
+
+}  // namespace
+
+int CfgStore::LoadFile(const char *path)
+{
+    if (!path || !*path)
+        return -1;
+    // Opened without blocking so that a named pipe cannot hang the load; only regular files
+    // are configuration files.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    FILE *file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return -1;
+    }
+    int ok = ReadContent(file, path);
+    std::fclose(file);
+    return ok ? 0 : -2;
+}
+
+int CfgStore::ReadContent(FILE *file, const char *path)
+{
+    if (!file) {
+        Reset(1, 1);
+        return 0;
+    }
+    long start = std::ftell(file);
+    long end = -1;
+    if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0)
+        end = std::ftell(file);
+    if (start < 0 || end < start || std::fseek(file, start, SEEK_SET) != 0) {
+        Reset(1, 1);
+        return 0;
+    }
+    long long size = static_cast<long long>(end) - start;
+    unsigned char *data = nullptr;
+    if (size > 0) {
+        data = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(size)));
+        if (!data || std::fread(data, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+            std::free(data);
+            Reset(1, 1);
+            return 0;
+        }
+    }
+    int ok = ReadBytes(data, size, path);
+    std::free(data);
+    return ok;
+}
+
+int CfgStore::ReadBytes(const unsigned char *data, long long size, const char *path)
+{
+    if (!data)
+        size = 0;
+    if (!ReadAll(data, size) || !VerifyTables()) {
+        Reset(1, 1);
+        return 0;
+    }
+    saved = 1;
+    loaded = 1;
+    fileName.setString(path ? path : "");
+    return 1;
+}
+
+// Reads the whole content; 0 on any failure (the caller resets).
+int CfgStore::ReadAll(const unsigned char *data, long long size)
+{
+    Reset(1, 1);
+    ByteReader in(data, size);
+
+    int version = 0;
+    if (!in.Int(version) || version < 1 || version > 6)
+        return 0;
+    fileVersion = version;
+
+    int header[8];
+    for (int i = 0; i < 8; ++i) {
+        if (!in.Int(header[i]))
+            return 0;
+    }
+    int wanted[CfgTableCount];
+    for (int t = 0; t < CfgTableCount; ++t)
+        wanted[t] = header[2 + t] > 0 ? header[2 + t] : 0;
+
+    int headerTextCount = version == 1 ? 0 : (version <= 4 ? 5 : 10);
+    for (int i = 0; i < headerTextCount; ++i) {
+        if (!in.Text(&headerTexts[i]))
+            return 0;
+    }
+    if (!in.Ints(activeCategories))
+        return 0;
+    for (int t = 0; t < CfgTableCount; ++t) {
+        if (!in.Ints(idMaps[t]))
+            return 0;
+    }
+
+    // Every record takes at least MinimumRecordSize bytes: counts that the rest of the file
+    // cannot hold fail before the tables are allocated.
+    long long records = 0;
+    for (int t = 0; t < CfgTableCount; ++t)
+        records += wanted[t];
+    if (records * MinimumRecordSize > in.Remaining())
+        return 0;
+
+    for (int t = 0; t < CfgTableCount; ++t) {
+        if (wanted[t] == 0)
+            continue;
+        tables[t] = static_cast<TagStore **>(std::calloc(static_cast<size_t>(wanted[t]), sizeof(TagStore *)));
+        if (!tables[t])
+            return 0;  // the reset frees the tables made so far
+        capacities[t] = wanted[t];
+    }
+
+    for (int t = 0; t < CfgTableCount; ++t) {
+        for (int i = 0; i < wanted[t]; ++i) {
+            TagStore *entry = new (std::nothrow) TagStore;
+            if (!entry)
+                return 0;
+            tables[t][i] = entry;
+            counts[t] = i + 1;
+            if (!readRecord(in, *entry))
+                return 0;
+        }
+    }
+
+    UpgradeFromVersion(version);
+    return 1;
+}
+
+// Sets the fields that files older than the current version lack.
+void CfgStore::UpgradeFromVersion(int version)
+{
+    if (version <= 1) {
+        for (int i = 0; i < counts[CfgTableTagNames]; ++i) {
+            TagStore *tag = EntryAt(CfgTableTagNames, i);
+            tag->SetProperty(2, 0);
+            tag->SetProperty(3, 0);
+            tag->texts[0].clear();
+        }
+        for (int i = 0; i < counts[CfgTableAttributes]; ++i) {
+            TagStore *attribute = EntryAt(CfgTableAttributes, i);
+            attribute->texts[0].clear();
+            attribute->texts[1].clear();
+            attribute->SetProperty(1, 0);
+            attribute->SetProperty(2, 0);
+            attribute->SetProperty(3, 0);
+        }
+        headerTexts[0].setString("Originally a version 1 configuration");
+    }
+    if (version <= 2) {
+        for (int i = 0; i < counts[CfgTableTagNames]; ++i) {
+            TagStore *tag = EntryAt(CfgTableTagNames, i);
+            tag->SetProperty(4, 0);
+            tag->SetProperty(5, 0);
+            tag->texts[1].clear();
+        }
+        headerTexts[1].setString("1");
+    }
+    if (version <= 3) {
+        for (int i = 0; i < counts[CfgTableTagNames]; ++i) {
+            TagStore *tag = EntryAt(CfgTableTagNames, i);
+            tag->SetProperty(6, 0);
+            tag->texts[2].clear();
+        }
+        for (int i = 0; i < counts[CfgTableAttributes]; ++i) {
+            TagStore *attribute = EntryAt(CfgTableAttributes, i);
+            attribute->SetProperty(4, 0);
+            attribute->texts[2].clear();
+        }
+    }
+    if (version <= 5) {
+        for (int i = 0; i < counts[CfgTableValues]; ++i) {
+            TagStore *value = EntryAt(CfgTableValues, i);
+            value->SetProperty(2, 0);
+            value->texts[0].clear();
+        }
+    }
+}
