@@ -1,0 +1,774 @@
+#include "platform/registry.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/folders.h"
+#include "platform/uiservice.h"
+
+namespace qor::platform {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr size_t kMaxKeyName = 255;
+constexpr size_t kMaxValueName = 16383;
+
+enum class Rc { Ok, NotFound, Failed };
+
+struct Root {
+    HKEY key;
+    int64_t id;
+    const char* name;
+};
+const Root kRoots[] = {
+    {HKEY_CLASSES_ROOT, 1, "HKEY_CLASSES_ROOT"},
+    {HKEY_CURRENT_USER, 2, "HKEY_CURRENT_USER"},
+    {HKEY_LOCAL_MACHINE, 3, "HKEY_LOCAL_MACHINE"},
+    {HKEY_USERS, 4, "HKEY_USERS"},
+};
+
+int64_t rootId(HKEY root) {
+    for (const Root& r : kRoots)
+        if (r.key == root) return r.id;
+    return 0;
+}
+
+std::string folded(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Splits a key path into names. A leading '\' has been dealt with by the caller; a
+// trailing one is allowed. False for an empty name inside the path, a name that is too
+// long, or a NUL byte.
+bool splitPath(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    if (path.find('\0') != std::string::npos) return false;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        if (end == start || end - start > kMaxKeyName) return false;
+        names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool validValueName(const std::string& name) {
+    return name.size() <= kMaxValueName && name.find('\0') == std::string::npos;
+}
+
+// ---- SQLite plumbing ----------------------------------------------------------------------
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    Stmt(sqlite3* db, const char* sql, int* rc) { *rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+    ~Stmt() { sqlite3_finalize(s); }
+    void text(int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    void blob(int i, const std::string& v) {
+        sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    void int64(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
+    std::string columnText(int i) {
+        const unsigned char* p = sqlite3_column_text(s, i);
+        return p ? std::string(reinterpret_cast<const char*>(p),
+                               static_cast<size_t>(sqlite3_column_bytes(s, i)))
+                 : std::string();
+    }
+    std::string columnBlob(int i) {
+        const void* p = sqlite3_column_blob(s, i);
+        return p ? std::string(static_cast<const char*>(p),
+                               static_cast<size_t>(sqlite3_column_bytes(s, i)))
+                 : std::string();
+    }
+};
+
+const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
+    " lname TEXT NOT NULL, UNIQUE(parent, lname));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " key INTEGER NOT NULL, name TEXT NOT NULL, lname TEXT NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, lname));"
+    "INSERT OR IGNORE INTO keys(id, parent, name, lname) VALUES"
+    " (1, 0, 'HKEY_CLASSES_ROOT', 'hkey_classes_root'),"
+    " (2, 0, 'HKEY_CURRENT_USER', 'hkey_current_user'),"
+    " (3, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
+    " (4, 0, 'HKEY_USERS', 'hkey_users');"
+    "INSERT OR IGNORE INTO keys(parent, name, lname) VALUES (4, '.DEFAULT', '.default');";
+
+// One connection, used under the store mutex only.
+class Store {
+public:
+    ~Store() {
+        if (db_) sqlite3_close_v2(db_);
+    }
+
+    // Opens the file; on failure answers false with a reason and leaves no connection.
+    bool openFile(const std::string& path, std::string& why) {
+        path_ = path;
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) makeFolders(path.substr(0, slash), 0700);
+        int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) rc = prepare();
+        if (rc == SQLITE_OK) rc = integrityCheck();
+        if (rc != SQLITE_OK) {
+            why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            if (rc == SQLITE_CORRUPT) why = "the file is damaged";
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    bool openMemory() {
+        path_ = ":memory:";
+        memory_ = true;
+        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return false;
+        return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    const std::string& path() const { return path_; }
+    bool memory() const { return memory_; }
+    pid_t owner() const { return pid_; }
+    // Set when SQLite said the file is damaged or unreadable; the caller switches over.
+    bool broken() const { return broken_; }
+    const std::string& brokenReason() const { return brokenReason_; }
+    // Drops the connection without closing it (a forked child must not touch the
+    // parent's connection state).
+    void abandon() { db_ = nullptr; }
+
+    Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id) {
+        id = rootId(root);
+        if (id == 0) return Rc::NotFound;
+        if (names.empty()) return Rc::Ok;
+        if (!create) return lookupPath(names, id);
+        if (!begin()) return Rc::Failed;
+        Rc r = Rc::Ok;
+        for (const std::string& name : names) {
+            int rc;
+            Stmt ins(db_, "INSERT OR IGNORE INTO keys(parent, name, lname) VALUES (?, ?, ?)", &rc);
+            if (!ok(rc)) { r = Rc::Failed; break; }
+            ins.int64(1, id);
+            ins.text(2, name);
+            ins.text(3, folded(name));
+            if (!ok(sqlite3_step(ins.s))) { r = Rc::Failed; break; }
+            r = childId(id, name, id);
+            if (r != Rc::Ok) { r = Rc::Failed; break; }
+        }
+        return finish(r);
+    }
+
+    Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name,
+                uint32_t& type, std::string& data) {
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r != Rc::Ok) return r;
+        int rc;
+        Stmt q(db_, "SELECT type, data FROM vals WHERE key = ? AND lname = ?", &rc);
+        if (!ok(rc)) return Rc::Failed;
+        q.int64(1, id);
+        q.text(2, folded(name));
+        rc = sqlite3_step(q.s);
+        if (rc == SQLITE_DONE) return Rc::NotFound;
+        if (rc != SQLITE_ROW) return note(rc), Rc::Failed;
+        type = static_cast<uint32_t>(sqlite3_column_int64(q.s, 0));
+        data = q.columnBlob(1);
+        return Rc::Ok;
+    }
+
+    Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name,
+                uint32_t type, const std::string& data) {
+        if (!begin()) return Rc::Failed;
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r == Rc::Ok) {
+            int rc;
+            Stmt up(db_,
+                    "INSERT INTO vals(key, name, lname, type, data) VALUES (?, ?, ?, ?, ?)"
+                    " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data",
+                    &rc);
+            if (!ok(rc)) {
+                r = Rc::Failed;
+            } else {
+                up.int64(1, id);
+                up.text(2, name);
+                up.text(3, folded(name));
+                up.int64(4, type);
+                up.blob(5, data);
+                if (!ok(sqlite3_step(up.s))) r = Rc::Failed;
+            }
+        }
+        return finish(r);
+    }
+
+    Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name) {
+        if (!begin()) return Rc::Failed;
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r == Rc::Ok) {
+            int rc;
+            Stmt del(db_, "DELETE FROM vals WHERE key = ? AND lname = ?", &rc);
+            if (!ok(rc)) {
+                r = Rc::Failed;
+            } else {
+                del.int64(1, id);
+                del.text(2, folded(name));
+                if (!ok(sqlite3_step(del.s))) r = Rc::Failed;
+                else if (sqlite3_changes(db_) == 0) r = Rc::NotFound;
+            }
+        }
+        return finish(r);
+    }
+
+    Rc deleteKey(HKEY root, const std::vector<std::string>& names) {
+        if (names.empty()) return Rc::Failed;  // never a root
+        if (!begin()) return Rc::Failed;
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r == Rc::Ok) {
+            static const char* const sql[] = {
+                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+                " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+                " DELETE FROM vals WHERE key IN sub",
+                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+                " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+                " DELETE FROM keys WHERE id IN sub",
+            };
+            for (const char* s : sql) {
+                int rc;
+                Stmt del(db_, s, &rc);
+                if (!ok(rc)) { r = Rc::Failed; break; }
+                del.int64(1, id);
+                if (!ok(sqlite3_step(del.s))) { r = Rc::Failed; break; }
+            }
+        }
+        return finish(r);
+    }
+
+    Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys,
+                 std::vector<std::string>& out) {
+        out.clear();
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r != Rc::Ok) return r;
+        int rc;
+        Stmt q(db_,
+               keys ? "SELECT name FROM keys WHERE parent = ? ORDER BY lname"
+                    : "SELECT name FROM vals WHERE key = ? ORDER BY rowid",
+               &rc);
+        if (!ok(rc)) return Rc::Failed;
+        q.int64(1, id);
+        while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) out.push_back(q.columnText(0));
+        if (rc != SQLITE_DONE) {
+            note(rc);
+            out.clear();
+            return Rc::Failed;
+        }
+        return Rc::Ok;
+    }
+
+private:
+    int prepare() {
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_extended_result_codes(db_, 0);
+        int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return rc;
+        }
+        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    // A damaged page far from the header shows only when it is read; check once, so that a
+    // damaged file is reported at the start instead of failing one read in the middle.
+    int integrityCheck() {
+        int rc;
+        Stmt q(db_, "PRAGMA quick_check", &rc);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_step(q.s);
+        if (rc != SQLITE_ROW) return rc;
+        return q.columnText(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+    }
+
+    Rc lookupPath(const std::vector<std::string>& names, int64_t& id) {
+        for (const std::string& name : names) {
+            Rc r = childId(id, name, id);
+            if (r != Rc::Ok) return r;
+        }
+        return Rc::Ok;
+    }
+
+    Rc childId(int64_t parent, const std::string& name, int64_t& id) {
+        int rc;
+        Stmt q(db_, "SELECT id FROM keys WHERE parent = ? AND lname = ?", &rc);
+        if (!ok(rc)) return Rc::Failed;
+        q.int64(1, parent);
+        q.text(2, folded(name));
+        rc = sqlite3_step(q.s);
+        if (rc == SQLITE_DONE) return Rc::NotFound;
+        if (rc != SQLITE_ROW) return note(rc), Rc::Failed;
+        id = sqlite3_column_int64(q.s, 0);
+        return Rc::Ok;
+    }
+
+    // Writes nest: an outer write's transaction covers the lookups inside it.
+    bool begin() {
+        if (depth_++ > 0) return true;
+        if (ok(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr))) return true;
+        depth_ = 0;
+        return false;
+    }
+
+    Rc finish(Rc r) {
+        if (--depth_ > 0) return r;
+        if (r == Rc::Failed) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return r;
+        }
+        if (!ok(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr))) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return Rc::Failed;
+        }
+        return r;
+    }
+
+    bool ok(int rc) {
+        if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+        note(rc);
+        return false;
+    }
+
+    void note(int rc) {
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
+            primary == SQLITE_CANTOPEN) {
+            if (!broken_) brokenReason_ = sqlite3_errmsg(db_);
+            broken_ = true;
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    bool memory_ = false;
+    bool broken_ = false;
+    std::string brokenReason_;
+    int depth_ = 0;
+    pid_t pid_ = getpid();
+};
+
+std::mutex storeMutex;
+std::unique_ptr<Store> store;
+std::string requestedPath;
+bool reported = false;
+std::string pendingReport;
+
+const char kReportCaption[] = "ZEVE Rezevazev: Settings Store";
+
+void noteFailure(const std::string& path, const std::string& why) {
+    if (reported) return;
+    reported = true;
+    pendingReport = "The settings store \"" + path + "\" cannot be used (" + why +
+                    "). Qor ZEVE Rezevazev Lite goes on with its default settings; settings "
+                    "changed now are kept only until it ends.";
+}
+
+void useMemory() {
+    store = std::make_unique<Store>();
+    store->openMemory();
+}
+
+void ensureOpen() {
+    if (store && store->owner() != getpid()) {
+        store->abandon();
+        store.reset();
+    }
+    if (store) return;
+    std::string path = requestedPath;
+    if (path.empty()) {
+        const char* env = std::getenv("QOR_REGISTRY");
+        if (env && env[0]) {
+            path = env;
+        } else {
+            const std::string dir = configDir();
+            if (dir.empty()) {
+                noteFailure("~/.config/qor/registry.db", "the settings folder cannot be made");
+                useMemory();
+                return;
+            }
+            path = dir + "/registry.db";
+        }
+    }
+    auto s = std::make_unique<Store>();
+    std::string why;
+    if (s->openFile(path, why)) {
+        store = std::move(s);
+        return;
+    }
+    noteFailure(path, why);
+    useMemory();
+}
+
+void showPendingReport(std::string report) {
+    if (!report.empty()) uiService().messageBox(0, kReportCaption, report, MB_OK | MB_ICONWARNING);
+}
+
+// Runs one operation on the store; a store found damaged on the way is replaced by the
+// in-memory one and the operation runs again there. The one-time report is shown after
+// the store is unlocked (a box may run an event loop that reads settings).
+template <class F>
+Rc withStore(F f) {
+    std::string report;
+    Rc r;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        ensureOpen();
+        r = f(*store);
+        if (store->broken() && !store->memory()) {
+            noteFailure(store->path(), store->brokenReason());
+            useMemory();
+            r = f(*store);
+        }
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+    return r;
+}
+
+void raise(const char* what, const std::string& name) {
+    throw ERegistryException(std::string(what) + " '" + name + "'");
+}
+
+}  // namespace
+
+void registryReopen(const std::string& path) {
+    std::lock_guard<std::mutex> lock(storeMutex);
+    if (store && store->owner() != getpid()) store->abandon();
+    store.reset();
+    requestedPath = path;
+    reported = false;
+    pendingReport.clear();
+}
+
+std::string registryPath() {
+    std::lock_guard<std::mutex> lock(storeMutex);
+    return store ? store->path() : std::string();
+}
+
+bool registryOnDefaults() {
+    std::string report;
+    bool onDefaults;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        ensureOpen();
+        onDefaults = store->memory();
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+    return onDefaults;
+}
+
+// ---- TRegistry ----------------------------------------------------------------------------
+
+TRegistry::TRegistry() : TRegistry(KEY_ALL_ACCESS) {}
+
+TRegistry::TRegistry(uint32_t access) : root_(HKEY_CURRENT_USER), access_(access) {}
+
+TRegistry::~TRegistry() { CloseKey(); }
+
+void TRegistry::SetRootKey(HKEY root) {
+    CloseKey();
+    root_ = root;
+}
+
+void TRegistry::CloseKey() {
+    open_ = false;
+    openAccess_ = 0;
+    path_.clear();
+}
+
+std::string TRegistry::absolutePath(const std::string& key, bool* ok) const {
+    std::string path;
+    if (!key.empty() && key[0] == '\\') path = key.substr(1);
+    else if (open_ && !path_.empty()) path = key.empty() ? path_ : path_ + "\\" + key;
+    else path = key;
+    std::vector<std::string> names;
+    *ok = splitPath(path, names);
+    std::string joined;
+    for (const std::string& n : names) {
+        if (!joined.empty()) joined += '\\';
+        joined += n;
+    }
+    return joined;
+}
+
+bool TRegistry::openKey(const std::string& key, bool canCreate, uint32_t access) {
+    bool valid;
+    const std::string path = absolutePath(key, &valid);
+    std::vector<std::string> names;
+    if (!valid || !splitPath(path, names) || rootId(root_) == 0) return false;
+    int64_t id;
+    const HKEY root = root_;
+    Rc r = withStore([&](Store& s) { return s.findKey(root, names, canCreate, id); });
+    if (r == Rc::Failed) raise("Failed to open key", key);
+    if (r != Rc::Ok) return false;
+    open_ = true;
+    openAccess_ = access;
+    path_ = path;
+    return true;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    return openKey(key, canCreate, access_);
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key) { return openKey(key, false, KEY_READ); }
+
+bool TRegistry::CreateKey(const std::string& key) {
+    bool valid;
+    const std::string path = absolutePath(key, &valid);
+    std::vector<std::string> names;
+    if (!valid || !splitPath(path, names) || rootId(root_) == 0) raise("Failed to create key", key);
+    int64_t id;
+    const HKEY root = root_;
+    if (withStore([&](Store& s) { return s.findKey(root, names, true, id); }) != Rc::Ok)
+        raise("Failed to create key", key);
+    return true;
+}
+
+bool TRegistry::KeyExists(const std::string& key) {
+    bool valid;
+    const std::string path = absolutePath(key, &valid);
+    std::vector<std::string> names;
+    if (!valid || !splitPath(path, names)) return false;
+    int64_t id;
+    const HKEY root = root_;
+    return withStore([&](Store& s) { return s.findKey(root, names, false, id); }) == Rc::Ok;
+}
+
+bool TRegistry::DeleteKey(const std::string& key) {
+    bool valid;
+    const std::string path = absolutePath(key, &valid);
+    std::vector<std::string> names;
+    if (!valid || !splitPath(path, names) || names.empty()) return false;
+    const HKEY root = root_;
+    return withStore([&](Store& s) { return s.deleteKey(root, names); }) == Rc::Ok;
+}
+
+bool TRegistry::HasSubKeys() {
+    std::vector<std::string> names;
+    GetKeyNames(names);
+    return !names.empty();
+}
+
+void TRegistry::GetKeyNames(std::vector<std::string>& names) {
+    names.clear();
+    if (!open_) return;
+    std::vector<std::string> path;
+    splitPath(path_, path);
+    const HKEY root = root_;
+    withStore([&](Store& s) { return s.listNames(root, path, true, names); });
+}
+
+void TRegistry::GetValueNames(std::vector<std::string>& names) {
+    names.clear();
+    if (!open_) return;
+    std::vector<std::string> path;
+    splitPath(path_, path);
+    const HKEY root = root_;
+    withStore([&](Store& s) { return s.listNames(root, path, false, names); });
+}
+
+bool TRegistry::readValue(const std::string& name, uint32_t& type, std::string& data) {
+    if (!open_ || !validValueName(name)) return false;
+    std::vector<std::string> path;
+    splitPath(path_, path);
+    const HKEY root = root_;
+    Rc r = withStore([&](Store& s) { return s.getValue(root, path, name, type, data); });
+    if (r == Rc::Failed) raise("Failed to get data for", name);
+    return r == Rc::Ok;
+}
+
+void TRegistry::writeValue(const std::string& name, uint32_t type, const std::string& data) {
+    if (!open_ || !(openAccess_ & KEY_SET_VALUE) || !validValueName(name))
+        raise("Failed to set data for", name);
+    std::vector<std::string> path;
+    splitPath(path_, path);
+    const HKEY root = root_;
+    if (withStore([&](Store& s) { return s.setValue(root, path, name, type, data); }) != Rc::Ok)
+        raise("Failed to set data for", name);
+}
+
+bool TRegistry::ValueExists(const std::string& name) {
+    uint32_t type;
+    std::string data;
+    try {
+        return readValue(name, type, data);
+    } catch (const ERegistryException&) {
+        return false;
+    }
+}
+
+bool TRegistry::DeleteValue(const std::string& name) {
+    if (!open_ || !(openAccess_ & KEY_SET_VALUE) || !validValueName(name)) return false;
+    std::vector<std::string> path;
+    splitPath(path_, path);
+    const HKEY root = root_;
+    return withStore([&](Store& s) { return s.deleteValue(root, path, name); }) == Rc::Ok;
+}
+
+static TRegDataType dataTypeOf(uint32_t type) {
+    switch (type) {
+        case REG_SZ: return rdString;
+        case REG_EXPAND_SZ: return rdExpandString;
+        case REG_DWORD: return rdInteger;
+        case REG_BINARY: return rdBinary;
+        default: return rdUnknown;
+    }
+}
+
+bool TRegistry::GetDataInfo(const std::string& name, TRegDataInfo& info) {
+    uint32_t type;
+    std::string data;
+    info = TRegDataInfo{};
+    try {
+        if (!readValue(name, type, data)) return false;
+    } catch (const ERegistryException&) {
+        return false;
+    }
+    info.RegData = dataTypeOf(type);
+    info.DataSize = static_cast<int>(data.size());
+    info.RawType = type;
+    return true;
+}
+
+TRegDataType TRegistry::GetDataType(const std::string& name) {
+    TRegDataInfo info;
+    return GetDataInfo(name, info) ? info.RegData : rdUnknown;
+}
+
+int TRegistry::GetDataSize(const std::string& name) {
+    TRegDataInfo info;
+    return GetDataInfo(name, info) ? info.DataSize : -1;
+}
+
+std::string TRegistry::ReadString(const std::string& name) {
+    uint32_t type;
+    std::string data;
+    if (!readValue(name, type, data)) return {};
+    if (type != REG_SZ && type != REG_EXPAND_SZ) raise("Invalid data type for", name);
+    const size_t nul = data.find('\0');
+    if (nul != std::string::npos) data.resize(nul);
+    return data;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+    writeValue(name, REG_SZ, std::string(value.c_str()) + '\0');
+}
+
+void TRegistry::WriteExpandString(const std::string& name, const std::string& value) {
+    writeValue(name, REG_EXPAND_SZ, std::string(value.c_str()) + '\0');
+}
+
+std::vector<std::string> TRegistry::ReadMultiString(const std::string& name) {
+    uint32_t type;
+    std::string data;
+    std::vector<std::string> out;
+    if (!readValue(name, type, data)) return out;
+    if (type != REG_MULTI_SZ) raise("Invalid data type for", name);
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\0', start);
+        if (end == std::string::npos) end = data.size();
+        if (end == start) break;  // the empty text that ends the list
+        out.push_back(data.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+void TRegistry::WriteMultiString(const std::string& name, const std::vector<std::string>& values) {
+    std::string data;
+    for (const std::string& v : values) {
+        // An empty text or a NUL would end the list early when read back.
+        if (v.empty() || v.find('\0') != std::string::npos) raise("Failed to set data for", name);
+        data += v;
+        data += '\0';
+    }
+    data += '\0';
+    writeValue(name, REG_MULTI_SZ, data);
+}
+
+int32_t TRegistry::ReadInteger(const std::string& name) {
+    uint32_t type;
+    std::string data;
+    if (!readValue(name, type, data) || type != REG_DWORD || data.size() != 4)
+        raise("Invalid data type for", name);
+    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+void TRegistry::WriteInteger(const std::string& name, int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    const char bytes[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                           static_cast<char>((v >> 16) & 0xff), static_cast<char>((v >> 24) & 0xff)};
+    writeValue(name, REG_DWORD, std::string(bytes, 4));
+}
+
+bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
+
+void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+
+double TRegistry::ReadFloat(const std::string& name) {
+    uint32_t type;
+    std::string data;
+    double value;
+    if (!readValue(name, type, data) || type != REG_BINARY || data.size() != sizeof value)
+        raise("Invalid data type for", name);
+    std::memcpy(&value, data.data(), sizeof value);
+    return value;
+}
+
+void TRegistry::WriteFloat(const std::string& name, double value) {
+    writeValue(name, REG_BINARY, std::string(reinterpret_cast<const char*>(&value), sizeof value));
+}
+
+int TRegistry::ReadBinaryData(const std::string& name, void* buffer, int size) {
+    uint32_t type;
+    std::string data;
+    if (!readValue(name, type, data)) return 0;
+    const TRegDataType kind = dataTypeOf(type);
+    if ((kind != rdBinary && kind != rdUnknown) || size < 0 || data.size() > static_cast<size_t>(size) ||
+        (!buffer && !data.empty()))
+        raise("Invalid data type for", name);
+    if (!data.empty()) std::memcpy(buffer, data.data(), data.size());
+    return static_cast<int>(data.size());
+}
+
+void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, int size) {
+    if (size < 0 || (size > 0 && !buffer)) raise("Failed to set data for", name);
+    writeValue(name, REG_BINARY,
+               size > 0 ? std::string(static_cast<const char*>(buffer), static_cast<size_t>(size))
+                        : std::string());
+}
+
+}  // namespace qor::platform

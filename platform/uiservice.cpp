@@ -1,0 +1,220 @@
+#include "platform/uiservice.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace qor::platform {
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    size_t i = 0;
+    for (; prefix[i]; ++i) {
+        if (i >= text.size()) return false;
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+bool isAddress(const std::string& target) {
+    return startsWithNoCase(target, "http://") || startsWithNoCase(target, "https://") ||
+           startsWithNoCase(target, "mailto:") || startsWithNoCase(target, "file:");
+}
+
+std::atomic<UiService*> current{nullptr};
+
+}  // namespace
+
+std::vector<int> messageBoxButtons(unsigned flags) {
+    switch (flags & MB_TYPEMASK) {
+        case MB_OKCANCEL: return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO: return {IDYES, IDNO};
+        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+        default: return {IDOK};
+    }
+}
+
+int defaultAnswer(unsigned flags) {
+    const std::vector<int> buttons = messageBoxButtons(flags);
+    const size_t index = (flags & MB_DEFMASK) >> 8;
+    return index < buttons.size() ? buttons[index] : buttons[0];
+}
+
+bool isOpenableTarget(const std::string& target) {
+    if (target.empty()) return false;
+    for (unsigned char c : target)
+        if (c < 0x20 || c == 0x7f) return false;
+    if (isAddress(target)) return true;
+    struct stat st;
+    return stat(target.c_str(), &st) == 0;
+}
+
+// ---- UiService ----------------------------------------------------------------------------
+
+UiService::~UiService() = default;
+
+bool UiService::openDocument(const std::string& target) {
+    if (!isOpenableTarget(target)) return false;
+    if (isAddress(target)) return launchDocument(target);
+    // A file name goes out absolute, so that it can never be taken for an option.
+    char resolved[PATH_MAX];
+    if (!realpath(target.c_str(), resolved)) return false;
+    return launchDocument(resolved);
+}
+
+bool UiService::startProgram(const std::string& program, const std::vector<std::string>& args) {
+    if (program.empty() || program.find('\0') != std::string::npos) return false;
+    for (const std::string& a : args)
+        if (a.find('\0') != std::string::npos) return false;
+    return launchProgram(program, args);
+}
+
+bool spawnDetached(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    sigset_t empty, all;
+    sigemptyset(&empty);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &empty);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    short spawnFlags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#ifdef POSIX_SPAWN_SETSID
+    spawnFlags |= POSIX_SPAWN_SETSID;  // the program outlives our terminal session
+#endif
+    posix_spawnattr_setflags(&attr, spawnFlags);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return false;
+    // Reap the child when it ends, so that no zombie is left behind.
+    std::thread([pid] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+// ---- NonInteractiveUiService --------------------------------------------------------------
+
+int NonInteractiveUiService::messageBox(uint32_t, const std::string& caption,
+                                        const std::string& text, unsigned flags) {
+    std::fprintf(stderr, "[%s]\n%s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    return defaultAnswer(flags);
+}
+
+std::string NonInteractiveUiService::chooseOpenFile(uint32_t, const std::string&,
+                                                    const std::string&, const std::string&) {
+    return {};
+}
+
+bool NonInteractiveUiService::launchDocument(const std::string& target) {
+    return spawnDetached("xdg-open", {target});
+}
+
+bool NonInteractiveUiService::launchProgram(const std::string& program,
+                                            const std::vector<std::string>& args) {
+    return spawnDetached(program, args);
+}
+
+// ---- ScriptedUiService --------------------------------------------------------------------
+
+void ScriptedUiService::queueAnswer(int answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_.push_back(answer);
+}
+
+void ScriptedUiService::queueChosenFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.push_back(path);
+}
+
+void ScriptedUiService::setLaunchResult(bool ok) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    launchResult_ = ok;
+}
+
+std::vector<ScriptedUiService::Call> ScriptedUiService::calls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+}
+
+size_t ScriptedUiService::callCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_.size();
+}
+
+void ScriptedUiService::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.clear();
+    answers_.clear();
+    files_.clear();
+    launchResult_ = true;
+}
+
+int ScriptedUiService::messageBox(uint32_t ownerWindow, const std::string& caption,
+                                  const std::string& text, unsigned flags) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(Call{"messageBox", ownerWindow, caption, text, flags, {}});
+    if (answers_.empty()) return defaultAnswer(flags);
+    const int answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+std::string ScriptedUiService::chooseOpenFile(uint32_t ownerWindow, const std::string& title,
+                                              const std::string& filter,
+                                              const std::string& initialFolder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(Call{"chooseOpenFile", ownerWindow, title, filter, 0, {initialFolder}});
+    if (files_.empty()) return {};
+    std::string path = files_.front();
+    files_.pop_front();
+    return path;
+}
+
+bool ScriptedUiService::launchDocument(const std::string& target) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(Call{"openDocument", 0, target, {}, 0, {}});
+    return launchResult_;
+}
+
+bool ScriptedUiService::launchProgram(const std::string& program,
+                                      const std::vector<std::string>& args) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(Call{"startProgram", 0, program, {}, 0, args});
+    return launchResult_;
+}
+
+// ---- the service in force -----------------------------------------------------------------
+
+UiService& uiService() {
+    if (UiService* s = current.load()) return *s;
+    static NonInteractiveUiService fallback;
+    return fallback;
+}
+
+UiService* setUiService(UiService* service) { return current.exchange(service); }
+
+}  // namespace qor::platform

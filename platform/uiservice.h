@@ -1,0 +1,161 @@
+// The one seam through which non-GUI code talks to the person at the screen and to the
+// desktop: message boxes, the open-file chooser, opening a document or address, and
+// starting a program. A host with a window system installs its own backend; any other
+// host gets the non-interactive one (boxes go to stderr and answer their default button).
+// Tests install ScriptedUiService, which records every call and answers from a queue.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qor::platform {
+
+// Message box buttons, icons and options, with their customary values.
+enum : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_ABORTRETRYIGNORE = 0x2,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_TYPEMASK = 0xf,
+    MB_ICONHAND = 0x10,
+    MB_ICONERROR = 0x10,
+    MB_ICONSTOP = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONWARNING = 0x30,
+    MB_ICONASTERISK = 0x40,
+    MB_ICONINFORMATION = 0x40,
+    MB_ICONMASK = 0xf0,
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
+    MB_DEFBUTTON4 = 0x300,
+    MB_DEFMASK = 0xf00,
+    MB_APPLMODAL = 0x0000,
+    MB_SYSTEMMODAL = 0x1000,
+    MB_TASKMODAL = 0x2000,
+    MB_SETFOREGROUND = 0x10000,
+    MB_TOPMOST = 0x40000,
+};
+
+// Answers of a message box.
+enum : int {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDABORT = 3,
+    IDRETRY = 4,
+    IDIGNORE = 5,
+    IDYES = 6,
+    IDNO = 7,
+};
+
+// The buttons a box of these flags shows, in order, and the one it answers by default.
+std::vector<int> messageBoxButtons(unsigned flags);
+int defaultAnswer(unsigned flags);
+
+// True for the targets the desktop may open: http, https, mailto and file addresses
+// (scheme letters in any case) and names of existing files or folders. Texts with control
+// characters are refused.
+bool isOpenableTarget(const std::string& target);
+
+class UiService {
+public:
+    virtual ~UiService();
+
+    // A modal box; ownerWindow is a window id (0 = none). Answers IDOK, IDYES, ...
+    virtual int messageBox(uint32_t ownerWindow, const std::string& caption,
+                           const std::string& text, unsigned flags) = 0;
+
+    // An open-file chooser. `filter` is the "Description|*.a;*.b|..." form. Answers the
+    // chosen path, or an empty text when the person cancelled.
+    virtual std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title,
+                                       const std::string& filter,
+                                       const std::string& initialFolder) = 0;
+
+    // Opens a document, folder or address with the desktop's handler. Targets that
+    // isOpenableTarget refuses never reach the backend; the answer is then false.
+    bool openDocument(const std::string& target);
+
+    // Starts a program (found on PATH when the name has no '/') with the given arguments;
+    // no shell is involved. False when it could not be started.
+    bool startProgram(const std::string& program, const std::vector<std::string>& args);
+
+protected:
+    // Backend parts of the two calls above; the target/program are already checked.
+    virtual bool launchDocument(const std::string& target) = 0;
+    virtual bool launchProgram(const std::string& program,
+                               const std::vector<std::string>& args) = 0;
+};
+
+// Boxes to stderr with their default answer, no chooser (empty answer); documents open
+// through xdg-open and programs start through posix_spawnp.
+class NonInteractiveUiService : public UiService {
+public:
+    int messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,
+                   unsigned flags) override;
+    std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title,
+                               const std::string& filter,
+                               const std::string& initialFolder) override;
+
+protected:
+    bool launchDocument(const std::string& target) override;
+    bool launchProgram(const std::string& program, const std::vector<std::string>& args) override;
+};
+
+// Starts `program` with `args` through posix_spawnp, detached (the child is reaped in the
+// background). Shared by the real backends.
+bool spawnDetached(const std::string& program, const std::vector<std::string>& args);
+
+// Records every call and answers from queues; for tests. Thread-safe.
+class ScriptedUiService : public UiService {
+public:
+    struct Call {
+        std::string kind;  // "messageBox", "chooseOpenFile", "openDocument", "startProgram"
+        uint32_t owner = 0;
+        std::string caption;  // box caption / chooser title / document / program
+        std::string text;     // box text / chooser filter
+        unsigned flags = 0;
+        std::vector<std::string> args;  // chooser: initial folder; program: arguments
+    };
+
+    // Box answers are taken in order; with none left a box answers its default button.
+    void queueAnswer(int answer);
+    // Chooser answers in order; with none left the chooser answers "" (cancelled).
+    void queueChosenFile(const std::string& path);
+    // What openDocument and startProgram answer (default true).
+    void setLaunchResult(bool ok);
+
+    std::vector<Call> calls() const;
+    size_t callCount() const;
+    void clear();
+
+    int messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,
+                   unsigned flags) override;
+    std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title,
+                               const std::string& filter,
+                               const std::string& initialFolder) override;
+
+protected:
+    bool launchDocument(const std::string& target) override;
+    bool launchProgram(const std::string& program, const std::vector<std::string>& args) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+    std::deque<int> answers_;
+    std::deque<std::string> files_;
+    bool launchResult_ = true;
+};
+
+// The service in force: the one last set, else a process-wide NonInteractiveUiService.
+UiService& uiService();
+// Installs a service (null: back to the non-interactive one); answers the previous one
+// (null when it was the built-in one). The caller keeps ownership.
+UiService* setUiService(UiService* service);
+
+}  // namespace qor::platform
