@@ -40,7 +40,7 @@ TEST(ErrorStore, NullTextsCountAsEmpty)
     ErrorStore store;
     store.setErrorEx(1, "<%s%s%s%d%s>", nullptr, nullptr, nullptr, 7, nullptr);
     EXPECT_STREQ(store.message->getString(), "<7>");
-    store.setError(2, "<%s|%s>");
+    store.setErrorTexts(2, "<%s|%s>");
     EXPECT_STREQ(store.message->getString(), "<|>");
     store.setError(3, nullptr);
     EXPECT_EQ(store.number, 3);
@@ -51,7 +51,7 @@ TEST(ErrorStore, LongTextsAreNeverCut)
 {
     ErrorStore store;
     std::string big(5000, 'q');
-    store.setError(4, "%s and %s", big.c_str(), big.c_str());
+    store.setErrorTexts(4, "%s and %s", big.c_str(), big.c_str());
     EXPECT_EQ(store.message->getStringLength(), 10005);
 }
 

@@ -1,0 +1,617 @@
+#include "foundation/strstoreex.h"
+
+#include "foundation/errorstore.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kCursor = 0;
+constexpr int kSavedCursor = 1;
+
+int deleteLocationRecord(void* item)
+{
+    delete static_cast<SpecificLocation*>(item);
+    return 1;
+}
+
+// Records are copied with the location's assignment, which leaves the source id out.
+void* copyLocationRecord(void* item)
+{
+    if (!item)
+        return nullptr;
+    SpecificLocation* copy = new (std::nothrow) SpecificLocation();
+    if (copy)
+        *copy = *static_cast<const SpecificLocation*>(item);
+    return copy;
+}
+
+int deleteExtraString(void* item)
+{
+    delete static_cast<StrStore*>(item);
+    return 1;
+}
+
+bool isSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Distance of a pointer from the start of a text, without pointer arithmetic on pointers
+// that may lie outside it.
+intptr_t offsetIn(const char* text, const char* position)
+{
+    return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(position) -
+                                 reinterpret_cast<uintptr_t>(text));
+}
+
+} // namespace
+
+StrStoreEx::StrStoreEx() : StrStore(), cursorBlock(3, 0), flags(), locations(), extraStrings(nullptr)
+{
+    cursorBlock[kSavedCursor] = -1;
+    locations.setDeleteFunction(deleteLocationRecord);
+    locations.setCopyFunction(copyLocationRecord);
+}
+
+StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
+{
+    StrStore::setString(text.getString());
+}
+
+StrStoreEx::StrStoreEx(const StrStoreEx& other)
+    : StrStore(other), cursorBlock(other.cursorBlock), flags(other.flags), locations(),
+      extraStrings(nullptr)
+{
+    locations.setDeleteFunction(deleteLocationRecord);
+    locations.setCopyFunction(copyLocationRecord);
+    copyLocationsFrom(other);
+}
+
+StrStoreEx::~StrStoreEx()
+{
+    delete extraStrings;
+    extraStrings = nullptr;
+    locations.clear(1, 0);
+}
+
+void StrStoreEx::copyLocationsFrom(const StrStoreEx& other)
+{
+    int limit = other.locations.getCapacity();
+    if (limit < other.getStringLength() + 1)
+        limit = other.getStringLength() + 1;
+    locations.copyFrom(other.locations, limit);
+}
+
+StrStoreEx& StrStoreEx::operator=(const StrStoreEx& other)
+{
+    if (this == &other)
+        return *this;
+    reset(1);
+    StrStore::setString(other.getString());
+    cursorBlock = other.cursorBlock;
+    flags = other.flags;
+    copyLocationsFrom(other);
+    return *this;
+}
+
+StrStoreEx& StrStoreEx::operator=(const char* text)
+{
+    setString(text, 1);
+    return *this;
+}
+
+int StrStoreEx::setString(const char* text, int full)
+{
+    // The text may be part of this string: keep it while the string is emptied.
+    if (text && text >= getString() && text <= getString() + getStringLength()) {
+        StrStore keep(text);
+        reset(full);
+        return StrStore::setString(keep.getString());
+    }
+    reset(full);
+    return StrStore::setString(text);
+}
+
+int StrStoreEx::reset(int full)
+{
+    StrStore::clear();
+    cursorBlock[kCursor] = 0;
+    cursorBlock[kSavedCursor] = -1;
+    clearLocations(1);
+    if (full) {
+        flags.clear();
+        delete extraStrings;
+        extraStrings = nullptr;
+    }
+    return 1;
+}
+
+int StrStoreEx::appendText(const char* text, int count)
+{
+    if (!text || count == 0)
+        return 1;
+    if (count < 0)
+        count = static_cast<int>(std::strlen(text));
+    intptr_t offset = offsetIn(getString(), text);
+    if (offset >= 0 && offset <= getStringLength()) {
+        // Growing the buffer would free the source before it is read.
+        StrStore copy;
+        if (!copy.addString(text, count))
+            return 0;
+        return addString(copy.getString(), copy.getStringLength());
+    }
+    return addString(text, count);
+}
+
+StrStoreEx& StrStoreEx::operator<<(const char* text)
+{
+    clearLocations(1);
+    appendText(text, -1);
+    return *this;
+}
+
+StrStoreEx& StrStoreEx::operator<<(const StrStoreEx& right)
+{
+    if (&right == this) {
+        StrStoreEx copy(right);
+        return *this << copy;
+    }
+    if (right.getStringLength() == 0)
+        return *this;
+    if (getStringLength() == 0)
+        setLocArrayFlag(1);
+    int oldLength = getStringLength();
+    bool leftValid = hasValidLocations();
+    bool rightValid = right.hasValidLocations();
+    if (!appendText(right.getString(), right.getStringLength()))
+        return *this;
+    if (leftValid && rightValid) {
+        SpecificLocation first = right.getLocation(0, 0);
+        setLocation(&first, oldLength);
+        int end = right.getStringLength();
+        if (right.locations.getCapacity() < end)
+            end = right.locations.getCapacity();
+        for (int i = 1; i < end; ++i) {
+            const SpecificLocation* record = right.recordAt(i);
+            if (record)
+                setLocation(record, oldLength + i);
+        }
+    } else if (leftValid || rightValid) {
+        clearLocations(1);
+        StrStore message("StrStoreEx::operator<<: a STRSTOREEXLOCARRAY is FALSE");
+        if (!leftValid)
+            message << " (left is not)";
+        if (!rightValid)
+            message << " (right is not)";
+        reportGlobalError(9806041, "%s", message.getString());
+    }
+    return *this;
+}
+
+StrStoreEx operator+(StrStoreEx& left, const StrStore& right)
+{
+    left << right.getString();
+    return left;
+}
+
+int StrStoreEx::addCountWithLoc(const char* first, int count, const SpecificLocation* location)
+{
+    if (!location)
+        return 0;
+    setLocArrayFlag(1);
+    if (!first || count <= 0 || (count == 1 && *first == '\0'))
+        return 1;
+    int oldLength = getStringLength();
+    if (!appendText(first, count))
+        return 0;
+    return setLocation(location, oldLength) == 1 ? 1 : 0;
+}
+
+int StrStoreEx::addRangeWithLoc(const char* first, const char* last,
+                                const SpecificLocation* location)
+{
+    int count = (first && last) ? static_cast<int>(offsetIn(first, last)) + 1 : 0;
+    return addCountWithLoc(first, count, location);
+}
+
+int StrStoreEx::addTextWithLoc(const char* text, const SpecificLocation* location)
+{
+    if (!text)
+        return 0;
+    return addCountWithLoc(text, static_cast<int>(std::strlen(text)), location);
+}
+
+int StrStoreEx::addRangeWithEndLoc(const char* first, const char* last,
+                                   const SpecificLocation* lastLocation)
+{
+    if (!lastLocation)
+        return 0;
+    SpecificLocation start;
+    start.copyWithColumn(*lastLocation, lastLocation->getColumn());
+    intptr_t distance = (first && last) ? offsetIn(first, last) : 0;
+    if (distance > 0 && start.getColumn() != -1)
+        start.setColumn(start.getColumn() - static_cast<int>(distance));
+    return addRangeWithLoc(first, last, &start);
+}
+
+int StrStoreEx::setLocation(const SpecificLocation* location, int index)
+{
+    if (!location)
+        return 0;
+    setLocArrayFlag(1);
+    SpecificLocation* copy = static_cast<SpecificLocation*>(copyLocationRecord(
+        const_cast<SpecificLocation*>(location)));
+    if (!copy)
+        return 0;
+    int result = locations.setPointer(copy, index, 1, 1, 0);
+    if (result != 1)
+        delete copy;
+    return result;
+}
+
+int StrStoreEx::clearLocations(int force)
+{
+    if (force || hasValidLocations()) {
+        locations.clear(1, 0);
+        setLocArrayFlag(0);
+    }
+    return 1;
+}
+
+int StrStoreEx::reserveLocations(int n)
+{
+    return locations.reserve(n);
+}
+
+const SpecificLocation* StrStoreEx::recordAt(int index) const
+{
+    return static_cast<const SpecificLocation*>(locations.getPointer(index));
+}
+
+SpecificLocation StrStoreEx::getLocation(int index, int mode) const
+{
+    SpecificLocation result;
+    if (!hasValidLocations()) {
+        reportGlobalError(9806042,
+                          "StrStoreEx::getLocation(): STRSTOREEXLOCARRAY is FALSE, string is %s",
+                          getString());
+        return result;
+    }
+    int length = getStringLength();
+    if (index < 0 || index > length) {
+        reportGlobalError(9806043,
+                          "StrStoreEx::getLocation(): (index<0) || (index>=getStringLength()), "
+                          "string is %s, index is %d",
+                          getString(), nullptr, index);
+        return result;
+    }
+    if (mode == 3 && length > 0) {
+        SpecificLocation first = getLocation(index, 0);
+        SpecificLocation last = getLocation(length - 1, 0);
+        if (first.getLine() == last.getLine()) {
+            first.setLength(last.getColumn() - first.getColumn() + 1);
+            return first;
+        }
+        mode = 2;
+    }
+
+    int from = index;
+    if (locations.getCapacity() - 1 < from)
+        from = locations.getCapacity() - 1;
+    int recordIndex = -1;
+    const SpecificLocation* record = nullptr;
+    for (int i = from; i >= 0; --i) {
+        record = recordAt(i);
+        if (record) {
+            recordIndex = i;
+            break;
+        }
+    }
+    if (!record)
+        return result;
+    result = *record;
+    if (result.getColumn() != -1)
+        result.setColumn(result.getColumn() + (index - recordIndex));
+
+    if ((mode != 1 && mode != 2) || length == 0)
+        return result;
+    if (length == 1) {
+        result.setLength(1);
+        return result;
+    }
+    // The run ends before the next record on another line, or at the last character.
+    int runEnd = length - 1;
+    int scanEnd = length - 1;
+    if (locations.getCapacity() - 1 < scanEnd)
+        scanEnd = locations.getCapacity() - 1;
+    for (int i = index + 1; i <= scanEnd; ++i) {
+        const SpecificLocation* next = recordAt(i);
+        if (next && next->getLine() != record->getLine()) {
+            runEnd = i - 1;
+            break;
+        }
+    }
+    if (mode == 1) {
+        const char* text = getString();
+        while (runEnd > index && isSpace(text[runEnd]))
+            --runEnd;
+    }
+    result.setLength(runEnd - index + 1);
+    return result;
+}
+
+SpecificLocation StrStoreEx::getLocation(const char* position, int mode) const
+{
+    if (!position) {
+        reportGlobalErrorTexts(9806044, "StrStoreEx::getLocation(const char *): ptr is NULL");
+        return SpecificLocation();
+    }
+    intptr_t offset = offsetIn(getString(), position);
+    if (offset < 0 || offset > getStringLength()) {
+        // The text at a pointer outside the string is not read.
+        reportGlobalErrorTexts(
+            9806045,
+            "StrStoreEx::getLocation(const char *): (ptr<getString()) || "
+            "(ptr>(getString()+getStringLength()-1)), ptr is %s, string is %s, stringlength is %d",
+            "", getString(), getStringLength());
+        return SpecificLocation();
+    }
+    return getLocation(static_cast<int>(offset), mode);
+}
+
+StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) const
+{
+    StrStoreEx result;
+    const char* text = getString();
+    intptr_t length = getStringLength();
+    intptr_t s = offsetIn(text, start);
+    intptr_t e = end ? offsetIn(text, end) : length - 1;
+    bool startInside = start && s >= 0 && s <= length;
+    const char* startText = startInside ? text + s : "";
+
+    if (e < s - 1) {
+        reportGlobalErrorTexts(9806047, "StrStoreEx::getStringWithLoc(): end<(start-1)");
+        return result;
+    }
+    if (!hasValidLocations()) {
+        reportGlobalErrorTexts(9806048,
+                               "StrStoreEx::getStringWithLoc(): STRSTOREEXLOCARRAY is FALSE, "
+                               "start is %s, string is %s, stringlength is %d",
+                               startText, text, getStringLength());
+        return result;
+    }
+    if (e == length)
+        e = length - 1;
+    if (!startInside || e > length - 1 || e < s - 1) {
+        reportGlobalErrorTexts(9806046,
+                               "StrStoreEx::getStringWithLoc(): start and/or end not in string, "
+                               "start is %s, string is %s, stringlength is %d",
+                               startText, text, getStringLength());
+        return result;
+    }
+
+    int first = static_cast<int>(s);
+    int last = static_cast<int>(e);
+    if (last == first - 1) {
+        SpecificLocation at = getLocation(first == 0 ? 0 : last, 0);
+        result.setLocation(&at, 0);
+    } else {
+        if (!result.addString(text + first, last - first + 1))
+            return result;
+        SpecificLocation at = getLocation(first, 0);
+        result.setLocation(&at, 0);
+        int scanEnd = last;
+        if (locations.getCapacity() - 1 < scanEnd)
+            scanEnd = locations.getCapacity() - 1;
+        for (int i = first + 1; i <= scanEnd; ++i) {
+            const SpecificLocation* record = recordAt(i);
+            if (record)
+                result.setLocation(record, i - first);
+        }
+    }
+    if (first == 0)
+        result.cursorBlock[kCursor] = cursorBlock.getValue(kCursor);
+    return result;
+}
+
+StrStoreEx StrStoreEx::getSubString(int start, int count, int /*mode*/) const
+{
+    StrStoreEx result;
+    int length = getStringLength();
+    if (start < 0)
+        start = 0;
+    if (start >= length)
+        return result;
+    int available = length - start;
+    if (count < 0 || count > available)
+        count = available;
+    result.addString(getString() + start, count);
+    return result;
+}
+
+int StrStoreEx::removeLeading(int n)
+{
+    const char* text = getString();
+    const char* start = (n >= 0 && n <= getStringLength()) ? text + n : nullptr;
+    StrStoreEx rest = getStringWithLoc(start, text + getStringLength() - 1);
+    // A failed cut leaves the text as it was.
+    if (!rest.hasValidLocations())
+        return 0;
+    StrStore::setString(rest.getString());
+    cursorBlock = rest.cursorBlock;
+    locations.copyFrom(rest.locations, rest.locations.getCapacity());
+    return 1;
+}
+
+int StrStoreEx::replaceSections(const char* startMarker, const char* endMarker,
+                                const char* replacement, int flagBits)
+{
+    if (!hasValidLocations())
+        return 1;
+    if (!startMarker || !endMarker || !replacement || !*startMarker || !*endMarker)
+        return 0;
+    const int startLength = static_cast<int>(std::strlen(startMarker));
+    const int endLength = static_cast<int>(std::strlen(endMarker));
+    const int replacementLength = static_cast<int>(std::strlen(replacement));
+    int count = 0;
+    int scan = 0;
+    for (;;) {
+        const char* text = getString();
+        const int length = getStringLength();
+        if (scan > length)
+            break;
+        const char* found = std::strstr(text + scan, startMarker);
+        if (!found)
+            break;
+        const char* behind = found + startLength;
+        if (((flagBits & 2) && std::strncmp(behind, endMarker, endLength) == 0) ||
+            ((flagBits & 4) && std::strncmp(behind, "xml", 3) == 0)) {
+            scan = static_cast<int>(behind - text);
+            continue;
+        }
+        const char* closing = std::strstr(behind, endMarker);
+        if (!closing)
+            break;
+
+        const int sectionStart = static_cast<int>(found - text);
+        const int sectionEnd = static_cast<int>(closing - text) + endLength - 1;
+        const int shift = replacementLength - (sectionEnd - sectionStart + 1);
+        const bool textFollows = sectionEnd + 1 < length;
+        SpecificLocation following;
+        if (textFollows)
+            following = getLocation(sectionEnd + 1, 0);
+
+        StrStore rebuilt(0, length + shift + 1);
+        if (!rebuilt.addString(text, sectionStart) || !rebuilt.addString(replacement, -1) ||
+            !rebuilt.addString(text + sectionEnd + 1, -1))
+            return count;
+
+        // Take out every record from the section on; those behind it move by the shift.
+        std::vector<std::pair<int, void*>> moved;
+        for (int i = sectionStart; i < locations.getCapacity(); ++i) {
+            void* record = locations.getPointer(i);
+            if (!record)
+                continue;
+            locations.putPointer(nullptr, i);
+            if (i <= sectionEnd)
+                deleteLocationRecord(record);
+            else
+                moved.emplace_back(i + shift, record);
+        }
+        for (const auto& [index, record] : moved) {
+            if (locations.setPointer(record, index, 1, 1, 0) != 1)
+                deleteLocationRecord(record);
+        }
+        // The replacement holds no real position of the document. An empty replacement
+        // gets no such record, since the index behind it belongs to the following text.
+        if (replacementLength > 0) {
+            SpecificLocation placeholder;
+            placeholder.setLines(1, 1);
+            setLocation(&placeholder, sectionStart + 1);
+        }
+        if (textFollows)
+            setLocation(&following, sectionStart + replacementLength);
+
+        StrStore::setString(rebuilt.getString());
+        ++count;
+        scan = sectionStart + replacementLength;
+    }
+    return count;
+}
+
+int StrStoreEx::setCursor(int position)
+{
+    if (position < 0 || position > getStringLength())
+        return 0;
+    cursorBlock[kCursor] = position;
+    return 1;
+}
+
+int StrStoreEx::restoreCursor()
+{
+    cursorBlock[kCursor] = cursorBlock.getValue(kSavedCursor);
+    return 1;
+}
+
+int StrStoreEx::readPosition() const
+{
+    int cursor = cursorBlock.getValue(kCursor);
+    return cursor < 0 ? 0 : cursor;
+}
+
+int StrStoreEx::skipWhitespace()
+{
+    int cursor = readPosition();
+    const char* text = getString();
+    while (cursor < getStringLength() && isSpace(text[cursor]))
+        ++cursor;
+    cursorBlock[kCursor] = cursor;
+    return 1;
+}
+
+char StrStoreEx::getNextChar()
+{
+    skipWhitespace();
+    int cursor = readPosition();
+    if (cursor >= getStringLength())
+        return 0;
+    cursorBlock[kCursor] = cursor + 1;
+    return getString()[cursor];
+}
+
+int StrStoreEx::readLine(StrStore& line)
+{
+    line.clear();
+    int cursor = readPosition();
+    int length = getStringLength();
+    if (length == 0 || cursor >= length)
+        return 0;
+    const char* text = getString();
+    int end = cursor;
+    while (end < length && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    line.addString(text + cursor, end - cursor);
+    if (end < length) {
+        if (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n')
+            end += 2;
+        else
+            end += 1;
+    }
+    cursorBlock[kCursor] = end;
+    return 1;
+}
+
+int StrStoreEx::setExtraString(int index, const char* text)
+{
+    if (!extraStrings) {
+        extraStrings = new (std::nothrow) PointerArrayManager(deleteExtraString);
+        if (!extraStrings)
+            return -1;
+    }
+    StrStore* copy = new (std::nothrow) StrStore(text);
+    if (!copy)
+        return -1;
+    if (extraStrings->setPointer(copy, index, 1, 1, 0) != 1) {
+        delete copy;
+        return -1;
+    }
+    return 0;
+}
+
+StrStore* StrStoreEx::getExtraString(int index) const
+{
+    return extraStrings ? static_cast<StrStore*>(extraStrings->getPointer(index)) : nullptr;
+}
+
+int deleteStrStoreEx(void* item)
+{
+    delete static_cast<StrStoreEx*>(item);
+    return 1;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "foundation/intstore.h"
+#include "foundation/pointerarraymanager.h"
+#include "foundation/specificlocation.h"
+#include "foundation/strstore.h"
+
+// Index, in the cursor block, of the flag that says the location records are valid.
+constexpr int STRSTOREEXLOCARRAY = 2;
+
+// A StrStore whose characters carry source positions. A record is stored only where the
+// position jumps (the start of each piece and each line start); any other character takes
+// its position from the nearest record before it, on the same line, the column advanced by
+// the distance. Records are copies without the source id.
+//
+// The plain-text operations of this class (assigning or appending a plain text) drop the
+// records, since the positions no longer fit; the inherited StrStore operations leave
+// records and flag untouched. Internal errors go to the global error sink.
+class StrStoreEx : public StrStore {
+public:
+    StrStoreEx();
+    explicit StrStoreEx(const StrStore& text);
+    StrStoreEx(const StrStoreEx& other);
+    ~StrStoreEx();
+
+    StrStoreEx& operator=(const StrStoreEx& other);
+    StrStoreEx& operator=(const char* text);
+    using StrStore::operator=;
+
+    int setString(const char* text, int full);
+    // Empties the text, the cursor and the records; with full also the flags and the extra
+    // strings.
+    int reset(int full);
+
+    StrStoreEx& operator<<(const char* text);
+    // Appends the text together with its positions.
+    StrStoreEx& operator<<(const StrStoreEx& right);
+    using StrStore::operator<<;
+    // Appends the right's text to the left as plain text and returns a copy of the left.
+    friend StrStoreEx operator+(StrStoreEx& left, const StrStore& right);
+
+    // Appends first..last (both included) with a copy of the location as the record of the
+    // first appended character.
+    int addRangeWithLoc(const char* first, const char* last, const SpecificLocation* location);
+    int addTextWithLoc(const char* text, const SpecificLocation* location);
+    // As addRangeWithLoc, but the location given is that of the last character.
+    int addRangeWithEndLoc(const char* first, const char* last,
+                           const SpecificLocation* lastLocation);
+    int setLocation(const SpecificLocation* location, int index);
+    int clearLocations(int force);
+    int reserveLocations(int n);
+
+    // Mode 0: the position; 1 and 2: with the length of the run to the next line change
+    // (1 without trailing white space); 3: as 2 unless the rest of the text is on the
+    // same line.
+    SpecificLocation getLocation(int index, int mode) const;
+    SpecificLocation getLocation(const char* position, int mode) const;
+
+    // The characters start..end (null end: to the last character) with their positions.
+    StrStoreEx getStringWithLoc(const char* start, const char* end) const;
+    StrStoreEx getSubString(int start, int count, int mode) const;
+    int removeLeading(int n);
+    int replaceSections(const char* startMarker, const char* endMarker, const char* replacement,
+                        int flags);
+
+    int setCursor(int position);
+    int restoreCursor();
+    int skipWhitespace();
+    char getNextChar();
+    int readLine(StrStore& line);
+    int getCursor() const { return cursorBlock.getValue(0); }
+
+    int setExtraString(int index, const char* text);
+    StrStore* getExtraString(int index) const;
+
+    int hasValidLocations() const { return cursorBlock.getValue(STRSTOREEXLOCARRAY) == 1; }
+    // [0] cursor, [1] saved cursor, [STRSTOREEXLOCARRAY] records valid.
+    IntStore& getCursorBlock() { return cursorBlock; }
+    const IntStore& getCursorBlock() const { return cursorBlock; }
+    // Marks for the owner's use.
+    IntStore& getFlags() { return flags; }
+    const IntStore& getFlags() const { return flags; }
+
+private:
+    const SpecificLocation* recordAt(int index) const;
+    void setLocArrayFlag(int value) { cursorBlock[STRSTOREEXLOCARRAY] = value; }
+    void copyLocationsFrom(const StrStoreEx& other);
+    // Appends count characters; a source inside the own buffer is copied first.
+    int appendText(const char* text, int count);
+    int addCountWithLoc(const char* first, int count, const SpecificLocation* location);
+    // The cursor as a usable index: below 0 counts as 0.
+    int readPosition() const;
+
+    IntStore cursorBlock;
+    IntStore flags;
+    PointerArrayManager locations;
+    PointerArrayManager* extraStrings;
+};
+
+// Delete callback for lists of owned StrStoreEx items; null is accepted.
+int deleteStrStoreEx(void* item);

@@ -1,0 +1,587 @@
+#include "foundation/strstoreex.h"
+
+#include "foundation/errorstore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+SpecificLocation at(int line, int column, int length = -1)
+{
+    SpecificLocation loc;
+    loc.setLines(line, line);
+    loc.setColumn(column);
+    loc.setLength(length);
+    return loc;
+}
+
+// Line and column of a character as a short text, for compact expectations.
+std::string where(const StrStoreEx& text, int index, int mode = 0)
+{
+    SpecificLocation loc = text.getLocation(index, mode);
+    return std::to_string(loc.getLine()) + ":" + std::to_string(loc.getColumn()) + "+" +
+           std::to_string(loc.getLength());
+}
+
+class StrStoreExTest : public ::testing::Test {
+protected:
+    void SetUp() override { setGlobalErrorStore(&sink); }
+    void TearDown() override { setGlobalErrorStore(nullptr); }
+
+    std::string sinkText() const { return sink.message->getString(); }
+
+    ErrorStore sink;
+};
+
+} // namespace
+
+TEST_F(StrStoreExTest, StartsEmptyWithoutRecords)
+{
+    StrStoreEx text;
+    EXPECT_STREQ(text.getString(), "");
+    EXPECT_EQ(text.getCursor(), 0);
+    EXPECT_EQ(text.getCursorBlock().getValue(1), -1);
+    EXPECT_EQ(text.getCursorBlock().getValue(STRSTOREEXLOCARRAY), 0);
+    EXPECT_EQ(text.getExtraString(0), nullptr);
+
+    StrStoreEx fromPlain(StrStore("abc"));
+    EXPECT_STREQ(fromPlain.getString(), "abc");
+    EXPECT_EQ(fromPlain.hasValidLocations(), 0);
+}
+
+TEST_F(StrStoreExTest, PositionFollowsTheNearestRecordBefore)
+{
+    StrStoreEx text;
+    SpecificLocation loc = at(3, 5, 10);
+    loc.setSourceId(4);
+    ASSERT_EQ(text.addTextWithLoc("abcdefghij", &loc), 1);
+    EXPECT_EQ(where(text, 4), "3:9+6");
+    EXPECT_EQ(where(text, 0), "3:5+10");
+    EXPECT_EQ(text.getLocation(0, 0).getSourceId(), -1); // records have no source id
+    // The index just behind the last character is accepted.
+    EXPECT_EQ(where(text, 10), "3:15+-1");
+    EXPECT_EQ(sink.number, 0);
+}
+
+TEST_F(StrStoreExTest, GetLocationErrors)
+{
+    StrStoreEx plain(StrStore("abc"));
+    EXPECT_EQ(where(plain, 1), "-1:-1+-1");
+    EXPECT_EQ(sink.number, 9806042);
+    EXPECT_EQ(sinkText(), "StrStoreEx::getLocation(): STRSTOREEXLOCARRAY is FALSE, string is abc");
+
+    StrStoreEx text;
+    SpecificLocation loc = at(1, 1);
+    text.addTextWithLoc("abc", &loc);
+    EXPECT_EQ(where(text, 4), "-1:-1+-1");
+    EXPECT_EQ(sink.number, 9806043);
+    EXPECT_EQ(sinkText(), "StrStoreEx::getLocation(): (index<0) || (index>=getStringLength()), "
+                          "string is abc, index is 4");
+    EXPECT_EQ(where(text, -1), "-1:-1+-1");
+    EXPECT_EQ(sinkText(), "StrStoreEx::getLocation(): (index<0) || (index>=getStringLength()), "
+                          "string is abc, index is -1");
+
+    sink.clear();
+    EXPECT_EQ(text.getLocation(static_cast<const char*>(nullptr), 0).getLine(), -1);
+    EXPECT_EQ(sink.number, 9806044);
+    EXPECT_EQ(sinkText(), "StrStoreEx::getLocation(const char *): ptr is NULL");
+
+    EXPECT_EQ(text.getLocation(text.getString() + 4, 0).getLine(), -1);
+    EXPECT_EQ(sink.number, 9806045);
+    EXPECT_EQ(sinkText(), "StrStoreEx::getLocation(const char *): (ptr<getString()) || "
+                          "(ptr>(getString()+getStringLength()-1)), ptr is , string is abc, "
+                          "stringlength is 3");
+
+    sink.clear();
+    EXPECT_EQ(text.getLocation(text.getString() + 2, 0).getColumn(), 3);
+    EXPECT_EQ(text.getLocation(text.getString() + 3, 0).getColumn(), 4);
+    EXPECT_EQ(sink.number, 0);
+}
+
+TEST_F(StrStoreExTest, AStringWithNoRecordBeforeTheIndexGivesUnsetWithoutError)
+{
+    StrStoreEx text;
+    text << "ab";
+    SpecificLocation loc = at(2, 1);
+    text.setLocation(&loc, 2);
+    text.addString("cd");
+    EXPECT_EQ(where(text, 1), "-1:-1+-1");
+    EXPECT_EQ(sink.number, 0);
+    EXPECT_EQ(where(text, 3), "2:2+-1");
+}
+
+TEST_F(StrStoreExTest, RunLengthsToTheNextLine)
+{
+    // Ten characters: records at 0 (line 3) and 6 (line 4).
+    StrStoreEx text;
+    SpecificLocation first = at(3, 1), second = at(4, 1);
+    text.addTextWithLoc("abcdef", &first);
+    text.addTextWithLoc("ghij", &second);
+    EXPECT_EQ(text.getLocation(2, 2).getLength(), 4);
+    EXPECT_EQ(text.getLocation(7, 2).getLength(), 3);
+    // Mode 3 spans to the end only when the rest is on the same line.
+    EXPECT_EQ(text.getLocation(2, 3).getLength(), 4);
+    EXPECT_EQ(text.getLocation(7, 3).getLength(), 3);
+    // A record on the same line does not end the run.
+    StrStoreEx sameLine;
+    SpecificLocation a = at(5, 1), b = at(5, 20);
+    sameLine.addTextWithLoc("abc", &a);
+    sameLine.addTextWithLoc("def", &b);
+    EXPECT_EQ(sameLine.getLocation(0, 2).getLength(), 6);
+    // Mode 3 on one line: from the column to the last character's column.
+    EXPECT_EQ(where(sameLine, 1, 3), "5:2+21");
+}
+
+TEST_F(StrStoreExTest, ModeOneGivesBackTrailingWhiteSpace)
+{
+    StrStoreEx text;
+    SpecificLocation first = at(1, 1), second = at(2, 1);
+    text.addTextWithLoc("abc   ", &first);
+    text.addTextWithLoc("xyz", &second);
+    EXPECT_EQ(text.getLocation(1, 1).getLength(), 2);
+    EXPECT_EQ(text.getLocation(1, 2).getLength(), 5);
+    EXPECT_EQ(text.getLocation(4, 1).getLength(), 1); // blanks only: never below the index
+
+    StrStoreEx single;
+    SpecificLocation loc = at(7, 3);
+    single.addTextWithLoc("x", &loc);
+    EXPECT_EQ(single.getLocation(0, 2).getLength(), 1);
+    EXPECT_EQ(single.getLocation(0, 3).getLength(), 1);
+}
+
+TEST_F(StrStoreExTest, AddingRanges)
+{
+    StrStoreEx text;
+    const char* source = "0123456789";
+    EXPECT_EQ(text.addRangeWithLoc(source, source + 3, nullptr), 0);
+    EXPECT_EQ(text.hasValidLocations(), 0);
+
+    SpecificLocation loc = at(2, 4);
+    EXPECT_EQ(text.addRangeWithLoc(source + 3, source + 2, &loc), 1); // empty range
+    EXPECT_EQ(text.hasValidLocations(), 1);
+    EXPECT_STREQ(text.getString(), "");
+    EXPECT_EQ(text.addRangeWithLoc("", "", &loc), 1); // one NUL character
+    EXPECT_STREQ(text.getString(), "");
+    EXPECT_EQ(text.addTextWithLoc(nullptr, &loc), 0);
+
+    EXPECT_EQ(text.addRangeWithLoc(source + 2, source + 4, &loc), 1);
+    EXPECT_STREQ(text.getString(), "234");
+    // The location given is that of the last character: the first moves back.
+    SpecificLocation last = at(9, 10, 2);
+    EXPECT_EQ(text.addRangeWithEndLoc(source + 5, source + 8, &last), 1);
+    EXPECT_STREQ(text.getString(), "2345678");
+    EXPECT_EQ(where(text, 3), "9:7+5");
+    EXPECT_EQ(where(text, 6), "9:10+2");
+    EXPECT_EQ(where(text, 2), "2:6+-1");
+}
+
+TEST_F(StrStoreExTest, AppendingWithPositions)
+{
+    StrStoreEx right;
+    SpecificLocation a = at(4, 2), b = at(5, 1);
+    right.addTextWithLoc("abc", &a);
+    right.addTextWithLoc("de", &b);
+
+    StrStoreEx empty;
+    empty << right;
+    EXPECT_STREQ(empty.getString(), "abcde");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(where(empty, i), where(right, i)) << i;
+
+    StrStoreEx left;
+    SpecificLocation c = at(1, 1);
+    left.addTextWithLoc("xy", &c);
+    left << right;
+    EXPECT_STREQ(left.getString(), "xyabcde");
+    EXPECT_EQ(where(left, 1), "1:2+-1");
+    EXPECT_EQ(where(left, 2), "4:2+-1");
+    EXPECT_EQ(where(left, 4), "4:4+-1");
+    EXPECT_EQ(where(left, 5), "5:1+-1");
+    EXPECT_EQ(sink.number, 0);
+
+    // Appending to itself doubles the text and its positions.
+    StrStoreEx twice(right);
+    twice << twice;
+    EXPECT_STREQ(twice.getString(), "abcdeabcde");
+    EXPECT_EQ(where(twice, 5), "4:2+-1");
+    EXPECT_EQ(where(twice, 8), "5:1+-1");
+}
+
+TEST_F(StrStoreExTest, AppendedTextWithoutARecordAtItsStartDoesNotInheritTheLeftPosition)
+{
+    StrStoreEx right;
+    right << "ab";
+    SpecificLocation loc = at(8, 1);
+    right.setLocation(&loc, 1);
+
+    StrStoreEx left;
+    SpecificLocation c = at(1, 1);
+    left.addTextWithLoc("xy", &c);
+    left << right;
+    EXPECT_EQ(where(left, 2), "-1:-1+-1");
+    EXPECT_EQ(where(left, 3), "8:1+-1");
+}
+
+TEST_F(StrStoreExTest, AppendingMixedRecordsDropsThemAndReports)
+{
+    StrStoreEx withRecords;
+    SpecificLocation loc = at(1, 1);
+    withRecords.addTextWithLoc("ab", &loc);
+    StrStoreEx plain(StrStore("cd"));
+
+    withRecords << plain;
+    EXPECT_STREQ(withRecords.getString(), "abcd");
+    EXPECT_EQ(withRecords.hasValidLocations(), 0);
+    EXPECT_EQ(sink.number, 9806041);
+    EXPECT_EQ(sinkText(), "StrStoreEx::operator<<: a STRSTOREEXLOCARRAY is FALSE (right is not)");
+
+    StrStoreEx right;
+    right.addTextWithLoc("ef", &loc);
+    plain << right;
+    EXPECT_STREQ(plain.getString(), "cdef");
+    EXPECT_EQ(sinkText(), "StrStoreEx::operator<<: a STRSTOREEXLOCARRAY is FALSE (left is not)");
+
+    sink.clear();
+    StrStoreEx other(StrStore("gh"));
+    plain << other; // neither side has records
+    EXPECT_STREQ(plain.getString(), "cdefgh");
+    EXPECT_EQ(sink.number, 0);
+
+    StrStoreEx nothing;
+    withRecords << nothing; // an empty right side changes nothing
+    EXPECT_EQ(sink.number, 0);
+}
+
+TEST_F(StrStoreExTest, PlainTextOperationsDropRecordsInheritedOnesKeepThem)
+{
+    StrStoreEx text;
+    SpecificLocation loc = at(2, 3);
+    text.addTextWithLoc("ab", &loc);
+    text << 'c';
+    text.addString("d");
+    EXPECT_EQ(text.hasValidLocations(), 1);
+    EXPECT_EQ(where(text, 3), "2:6+-1");
+    text << "e";
+    EXPECT_STREQ(text.getString(), "abcde");
+    EXPECT_EQ(text.hasValidLocations(), 0);
+
+    StrStoreEx other;
+    other.addTextWithLoc("ab", &loc);
+    StrStore suffix("XY");
+    StrStoreEx joined = other + suffix;
+    EXPECT_STREQ(other.getString(), "abXY");
+    EXPECT_STREQ(joined.getString(), "abXY");
+    EXPECT_EQ(other.hasValidLocations(), 0);
+
+    other.addTextWithLoc("z", &loc);
+    other = "plain";
+    EXPECT_STREQ(other.getString(), "plain");
+    EXPECT_EQ(other.hasValidLocations(), 0);
+}
+
+TEST_F(StrStoreExTest, CutOutKeepsPositions)
+{
+    StrStoreEx text;
+    SpecificLocation loc = at(6, 11);
+    text.addTextWithLoc("abcdefgh", &loc);
+    const char* s = text.getString();
+
+    StrStoreEx half = text.getStringWithLoc(s + 4, nullptr);
+    EXPECT_STREQ(half.getString(), "efgh");
+    EXPECT_EQ(where(half, 0), "6:15+-1");
+    EXPECT_EQ(where(half, 3), "6:18+-1");
+
+    // Records inside the range move with their characters.
+    StrStoreEx twoLines;
+    SpecificLocation l1 = at(1, 1), l2 = at(2, 1);
+    twoLines.addTextWithLoc("abc", &l1);
+    twoLines.addTextWithLoc("def", &l2);
+    StrStoreEx middle = twoLines.getStringWithLoc(twoLines.getString() + 1,
+                                                  twoLines.getString() + 4);
+    EXPECT_STREQ(middle.getString(), "bcde");
+    EXPECT_EQ(where(middle, 0), "1:2+-1");
+    EXPECT_EQ(where(middle, 2), "2:1+-1");
+    EXPECT_EQ(where(middle, 3), "2:2+-1");
+
+    // An end just behind the last character is taken as the last character.
+    StrStoreEx tail = text.getStringWithLoc(s + 6, s + 8);
+    EXPECT_STREQ(tail.getString(), "gh");
+    EXPECT_EQ(sink.number, 0);
+}
+
+TEST_F(StrStoreExTest, CutOutOfAnEmptyRange)
+{
+    StrStoreEx text;
+    SpecificLocation loc = at(6, 11);
+    text.addTextWithLoc("abcdefgh", &loc);
+    const char* s = text.getString();
+
+    StrStoreEx inside = text.getStringWithLoc(s + 3, s + 2);
+    EXPECT_STREQ(inside.getString(), "");
+    EXPECT_EQ(where(inside, 0), "6:13+-1"); // the character at the end pointer
+    StrStoreEx atStart = text.getStringWithLoc(s, s - 1);
+    EXPECT_STREQ(atStart.getString(), "");
+    EXPECT_EQ(where(atStart, 0), "6:11+-1");
+    EXPECT_EQ(sink.number, 0);
+}
+
+TEST_F(StrStoreExTest, CutOutErrors)
+{
+    StrStoreEx text;
+    SpecificLocation loc = at(1, 1);
+    text.addTextWithLoc("abcd", &loc);
+    const char* s = text.getString();
+
+    EXPECT_STREQ(text.getStringWithLoc(s + 3, s + 1).getString(), "");
+    EXPECT_EQ(sink.number, 9806047);
+    EXPECT_EQ(sinkText(), "StrStoreEx::getStringWithLoc(): end<(start-1)");
+
+    EXPECT_STREQ(text.getStringWithLoc(s + 1, s + 5).getString(), "");
+    EXPECT_EQ(sink.number, 9806046);
+    EXPECT_EQ(sinkText(), "StrStoreEx::getStringWithLoc(): start and/or end not in string, "
+                          "start is bcd, string is abcd, stringlength is 4");
+    sink.clear();
+    EXPECT_STREQ(text.getStringWithLoc(nullptr, s + 1).getString(), "");
+    EXPECT_EQ(sink.number, 9806046);
+
+    StrStoreEx plain(StrStore("wxyz"));
+    StrStoreEx none = plain.getStringWithLoc(plain.getString() + 2, nullptr);
+    EXPECT_STREQ(none.getString(), "");
+    EXPECT_EQ(none.hasValidLocations(), 0);
+    EXPECT_EQ(sink.number, 9806048);
+    EXPECT_EQ(sinkText(), "StrStoreEx::getStringWithLoc(): STRSTOREEXLOCARRAY is FALSE, "
+                          "start is yz, string is wxyz, stringlength is 4");
+}
+
+TEST_F(StrStoreExTest, CutOutFromTheStartTakesTheCursor)
+{
+    StrStoreEx text;
+    SpecificLocation loc = at(1, 1);
+    text.addTextWithLoc("abcd", &loc);
+    text.setCursor(3);
+    EXPECT_EQ(text.getStringWithLoc(text.getString(), nullptr).getCursor(), 3);
+    EXPECT_EQ(text.getStringWithLoc(text.getString() + 1, nullptr).getCursor(), 0);
+}
+
+TEST_F(StrStoreExTest, RemoveLeadingKeepsPositions)
+{
+    StrStoreEx text;
+    SpecificLocation l1 = at(1, 1), l2 = at(2, 1);
+    text.addTextWithLoc("abc", &l1);
+    text.addTextWithLoc("def", &l2);
+    text.getFlags().setValue(0, 7, 1, 0);
+    EXPECT_EQ(text.removeLeading(2), 1);
+    EXPECT_STREQ(text.getString(), "cdef");
+    EXPECT_EQ(where(text, 0), "1:3+-1");
+    EXPECT_EQ(where(text, 1), "2:1+-1");
+    EXPECT_EQ(text.getFlags().getValue(0), 7);
+
+    StrStoreEx plain(StrStore("abc"));
+    EXPECT_EQ(plain.removeLeading(1), 0); // a failed cut leaves the text
+    EXPECT_STREQ(plain.getString(), "abc");
+}
+
+TEST_F(StrStoreExTest, ReplaceSectionsKeepsThePositionsAroundThem)
+{
+    // "ab<%x%>cd": a server-side block on line 5, then 'd' on line 6.
+    StrStoreEx text;
+    SpecificLocation l5 = at(5, 1), l6 = at(6, 1);
+    text.addTextWithLoc("ab<%x%>c", &l5);
+    text.addTextWithLoc("d", &l6);
+    EXPECT_EQ(text.replaceSections("<%", "%>", "SSI", 1), 1);
+    EXPECT_STREQ(text.getString(), "abSSIcd");
+    EXPECT_EQ(where(text, 1), "5:2+-1");
+    EXPECT_EQ(where(text, 2), "5:3+-1");
+    EXPECT_EQ(where(text, 3), "1:-1+-1"); // inside the replacement: no real position
+    EXPECT_EQ(where(text, 5), "5:8+-1");  // 'c' keeps its old position
+    EXPECT_EQ(where(text, 6), "6:1+-1");  // the record behind the section moved with it
+
+    StrStoreEx two;
+    two.addTextWithLoc("<%a%>x<%bb%>y", &l5);
+    EXPECT_EQ(two.replaceSections("<%", "%>", "S", 1), 2);
+    EXPECT_STREQ(two.getString(), "SxSy");
+    EXPECT_EQ(where(two, 1), "5:6+-1");
+    EXPECT_EQ(where(two, 3), "5:13+-1");
+}
+
+TEST_F(StrStoreExTest, ReplaceSectionsFlagsAndRefusals)
+{
+    StrStoreEx plain(StrStore("a<%x%>b"));
+    EXPECT_EQ(plain.replaceSections("<%", "%>", "S", 1), 1);
+    EXPECT_STREQ(plain.getString(), "a<%x%>b");
+
+    SpecificLocation loc = at(1, 1);
+    StrStoreEx empty;
+    empty.addTextWithLoc("<%%>a<%x%>", &loc);
+    EXPECT_EQ(empty.replaceSections("<%", "%>", "S", 3), 1);
+    EXPECT_STREQ(empty.getString(), "<%%>aS");
+
+    StrStoreEx xml;
+    xml.addTextWithLoc("<?xml v?><?php p?>", &loc);
+    EXPECT_EQ(xml.replaceSections("<?", "?>", "P", 5), 1);
+    EXPECT_STREQ(xml.getString(), "<?xml v?>P");
+
+    StrStoreEx open;
+    open.addTextWithLoc("a<%b", &loc);
+    EXPECT_EQ(open.replaceSections("<%", "%>", "S", 1), 0);
+    EXPECT_STREQ(open.getString(), "a<%b");
+    EXPECT_EQ(open.replaceSections(nullptr, "%>", "S", 1), 0);
+    EXPECT_EQ(open.replaceSections("", "%>", "S", 1), 0);
+    EXPECT_EQ(open.replaceSections("<%", "%>", nullptr, 1), 0);
+
+    // An empty replacement leaves the following text its own positions.
+    StrStoreEx removed;
+    removed.addTextWithLoc("a<%b%>cd", &loc);
+    EXPECT_EQ(removed.replaceSections("<%", "%>", "", 1), 1);
+    EXPECT_STREQ(removed.getString(), "acd");
+    EXPECT_EQ(where(removed, 1), "1:7+-1");
+    EXPECT_EQ(where(removed, 2), "1:8+-1");
+}
+
+TEST_F(StrStoreExTest, CopiesAreDeep)
+{
+    StrStoreEx source;
+    SpecificLocation l1 = at(1, 1), l2 = at(2, 1);
+    source.addTextWithLoc("abc", &l1);
+    source.addTextWithLoc("def", &l2);
+    source.setCursor(2);
+    source.getFlags().setValue(1, 9, 1, 0);
+    source.setExtraString(0, "value");
+
+    StrStoreEx copy(source);
+    source.clearLocations(1);
+    EXPECT_STREQ(copy.getString(), "abcdef");
+    EXPECT_EQ(where(copy, 4), "2:2+-1");
+    EXPECT_EQ(copy.getCursor(), 2);
+    EXPECT_EQ(copy.getFlags().getValue(1), 9);
+    EXPECT_EQ(copy.getExtraString(0), nullptr);
+
+    StrStoreEx assigned;
+    assigned.setExtraString(3, "old");
+    assigned = copy;
+    EXPECT_STREQ(assigned.getString(), "abcdef");
+    EXPECT_EQ(where(assigned, 1), "1:2+-1");
+    EXPECT_EQ(where(assigned, 3), "2:1+-1");
+    EXPECT_EQ(assigned.getCursor(), 2);
+    EXPECT_EQ(assigned.getExtraString(3), nullptr);
+}
+
+TEST_F(StrStoreExTest, ResetAndSetString)
+{
+    StrStoreEx text;
+    SpecificLocation loc = at(1, 1);
+    text.addTextWithLoc("abc", &loc);
+    text.setCursor(1);
+    text.getFlags().setValue(0, 1, 1, 0);
+    text.setExtraString(0, "v");
+
+    EXPECT_EQ(text.reset(0), 1);
+    EXPECT_STREQ(text.getString(), "");
+    EXPECT_EQ(text.getCursor(), 0);
+    EXPECT_EQ(text.getCursorBlock().getValue(1), -1);
+    EXPECT_EQ(text.hasValidLocations(), 0);
+    EXPECT_EQ(text.getFlags().getValue(0), 1);
+    ASSERT_NE(text.getExtraString(0), nullptr);
+
+    EXPECT_EQ(text.setString("new", 1), 1);
+    EXPECT_STREQ(text.getString(), "new");
+    EXPECT_EQ(text.getFlags().getCount(), 0);
+    EXPECT_EQ(text.getExtraString(0), nullptr);
+
+    // The text may come from the string itself.
+    text.setString(text.getString() + 1, 0);
+    EXPECT_STREQ(text.getString(), "ew");
+}
+
+TEST_F(StrStoreExTest, SubString)
+{
+    StrStoreEx text;
+    SpecificLocation loc = at(1, 1);
+    text.addTextWithLoc("abcdef", &loc);
+    StrStoreEx sub = text.getSubString(2, 3, 0);
+    EXPECT_STREQ(sub.getString(), "cde");
+    EXPECT_EQ(sub.hasValidLocations(), 0);
+    EXPECT_STREQ(text.getSubString(-4, 2, 1).getString(), "ab");
+    EXPECT_STREQ(text.getSubString(3, -1, 0).getString(), "def");
+    EXPECT_STREQ(text.getSubString(4, 50, 0).getString(), "ef");
+    EXPECT_STREQ(text.getSubString(9, 1, 0).getString(), "");
+}
+
+TEST_F(StrStoreExTest, CursorAndCharacters)
+{
+    StrStoreEx text(StrStore("  a \t b"));
+    EXPECT_EQ(text.setCursor(8), 0);
+    EXPECT_EQ(text.setCursor(-1), 0);
+    EXPECT_EQ(text.setCursor(7), 1);
+    EXPECT_EQ(text.setCursor(0), 1);
+    EXPECT_EQ(text.getNextChar(), 'a');
+    EXPECT_EQ(text.getCursor(), 3);
+    text.getCursorBlock()[1] = 3;
+    EXPECT_EQ(text.getNextChar(), 'b');
+    EXPECT_EQ(text.getNextChar(), 0);
+    EXPECT_EQ(text.getCursor(), 7);
+    EXPECT_EQ(text.restoreCursor(), 1);
+    EXPECT_EQ(text.getCursor(), 3);
+    text.skipWhitespace();
+    EXPECT_EQ(text.getCursor(), 6);
+
+    // A restored cursor that was never saved reads from the start.
+    StrStoreEx other(StrStore("xy"));
+    other.restoreCursor();
+    EXPECT_EQ(other.getNextChar(), 'x');
+}
+
+TEST_F(StrStoreExTest, ReadLineKnowsEveryLineEnd)
+{
+    StrStoreEx text(StrStore("one\r\ntwo\r\n"));
+    StrStore line("stale");
+    EXPECT_EQ(text.readLine(line), 1);
+    EXPECT_STREQ(line.getString(), "one");
+    EXPECT_EQ(text.readLine(line), 1);
+    EXPECT_STREQ(line.getString(), "two");
+    EXPECT_EQ(text.readLine(line), 0);
+    EXPECT_STREQ(line.getString(), "");
+
+    StrStoreEx mixed(StrStore("a\rb\n\rc"));
+    const char* expected[] = {"a", "b", "", "c"};
+    for (const char* e : expected) {
+        EXPECT_EQ(mixed.readLine(line), 1);
+        EXPECT_STREQ(line.getString(), e);
+    }
+    EXPECT_EQ(mixed.readLine(line), 0);
+
+    StrStoreEx empty;
+    EXPECT_EQ(empty.readLine(line), 0);
+}
+
+TEST_F(StrStoreExTest, ExtraStrings)
+{
+    StrStoreEx text;
+    EXPECT_EQ(text.setExtraString(2, "two"), 0);
+    EXPECT_EQ(text.getExtraString(0), nullptr);
+    ASSERT_NE(text.getExtraString(2), nullptr);
+    EXPECT_STREQ(text.getExtraString(2)->getString(), "two");
+    EXPECT_EQ(text.setExtraString(2, "again"), 0);
+    EXPECT_STREQ(text.getExtraString(2)->getString(), "again");
+    EXPECT_EQ(text.setExtraString(-1, "x"), -1);
+
+    EXPECT_EQ(deleteStrStoreEx(nullptr), 1);
+    EXPECT_EQ(deleteStrStoreEx(new StrStoreEx(text)), 1);
+}
+
+TEST_F(StrStoreExTest, SetLocationReplacesAndGrows)
+{
+    StrStoreEx text(StrStore("abcdef"));
+    SpecificLocation a = at(1, 1), b = at(9, 9);
+    EXPECT_EQ(text.setLocation(&a, 0), 1);
+    EXPECT_EQ(text.hasValidLocations(), 1);
+    EXPECT_EQ(text.setLocation(&b, 0), 1);
+    EXPECT_EQ(where(text, 2), "9:11+-1");
+    EXPECT_EQ(text.setLocation(&a, 500), 1);
+    EXPECT_EQ(text.setLocation(nullptr, 1), 0);
+    EXPECT_EQ(text.reserveLocations(1000), 1);
+    EXPECT_EQ(text.clearLocations(0), 1);
+    EXPECT_EQ(text.hasValidLocations(), 0);
+}
