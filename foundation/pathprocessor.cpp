@@ -59,7 +59,7 @@ StrStore getURLFileName(const char* url, int flags) {
             }
         }
     }
-    if (last >= first) result.assignRange(url + first, url + last);
+    if (last >= 0 && last >= first) result.assignRange(url + first, url + last);
     return result;
 }
 
