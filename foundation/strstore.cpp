@@ -66,12 +66,15 @@ bool inside(const char* p, const char* buffer, int capacity) {
     return u >= b && u < b + static_cast<uintptr_t>(capacity);
 }
 
-// Linear search (Knuth-Morris-Pratt) ignoring case; reverse finds the last occurrence.
-// Returns the start index or -1. An empty pattern is never found.
-int searchNoCase(const char* hay, size_t n, const char* pat, size_t m, bool reverse) {
+// Linear search (Knuth-Morris-Pratt) ignoring case; Reverse finds the last occurrence by
+// running over the text and the pattern from their ends. Returns the start index or -1.
+// An empty pattern is never found.
+template <bool Reverse>
+int searchNoCaseIn(const char* hay, size_t n, const char* pat, size_t m) {
     if (m == 0 || m > n) return -1;
-    auto h = [&](size_t i) { return lower(reverse ? hay[n - 1 - i] : hay[i]); };
-    auto p = [&](size_t j) { return lower(reverse ? pat[m - 1 - j] : pat[j]); };
+    auto h = [hay, n](size_t i) { return lower(Reverse ? hay[n - 1 - i] : hay[i]); };
+    auto p = [pat, m](size_t j) { return lower(Reverse ? pat[m - 1 - j] : pat[j]); };
+    auto startOf = [n, m](size_t i) { return static_cast<int>(Reverse ? n - i - m : i); };
     size_t localTable[64];
     size_t* fail = m <= 64 ? localTable : static_cast<size_t*>(std::malloc(m * sizeof(size_t)));
     if (!fail) {
@@ -79,7 +82,7 @@ int searchNoCase(const char* hay, size_t n, const char* pat, size_t m, bool reve
         for (size_t i = 0; i + m <= n; ++i) {
             size_t j = 0;
             while (j < m && h(i + j) == p(j)) ++j;
-            if (j == m) return static_cast<int>(reverse ? n - i - m : i);
+            if (j == m) return startOf(i);
         }
         return -1;
     }
@@ -89,18 +92,28 @@ int searchNoCase(const char* hay, size_t n, const char* pat, size_t m, bool reve
         if (p(j) == p(k)) ++k;
         fail[j] = k;
     }
+    const unsigned char first = p(0);
     int result = -1;
     for (size_t i = 0, k = 0; i < n; ++i) {
-        while (k > 0 && h(i) != p(k)) k = fail[k - 1];
-        if (h(i) == p(k)) ++k;
+        if (k == 0) {
+            // Nothing matched yet: skip quickly to the next candidate.
+            while (i < n && h(i) != first) ++i;
+            if (i == n) break;
+        }
+        unsigned char c = h(i);
+        while (k > 0 && c != p(k)) k = fail[k - 1];
+        if (c == p(k)) ++k;
         if (k == m) {
-            size_t start = i + 1 - m;
-            result = static_cast<int>(reverse ? n - start - m : start);
+            result = startOf(i + 1 - m);
             break;
         }
     }
     if (fail != localTable) std::free(fail);
     return result;
+}
+
+int searchNoCase(const char* hay, size_t n, const char* pat, size_t m, bool reverse) {
+    return reverse ? searchNoCaseIn<true>(hay, n, pat, m) : searchNoCaseIn<false>(hay, n, pat, m);
 }
 
 }  // namespace
