@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/errorstore.h"
+#include "foundation/intstore.h"
+#include "foundation/pointerarraymanager.h"
+#include "foundation/specificlocation.h"
+#include "foundation/strstore.h"
+#include "foundation/strstoreex.h"
+
+// A text held as a list of lines. It loads a file whole and splits it, or is filled line by
+// line when the engine builds reports, structure texts and exchange files, and it writes its
+// lines back to a file. A cursor (line and column, both 1-based) and a small token reader
+// walk the text for the markup reader and the template tool.
+//
+// Failures answer Failed with the reason in the store's ErrorStore. Operations that read at
+// the cursor take a column beyond the end of its line as the end of that line, and a cursor
+// line that does not exist as the end of the text.
+class FileStore {
+public:
+    static constexpr int Failed = -1000000000;
+
+    // Indexes into the settings block.
+    enum Setting {
+        SettingFileSize = 0,   // bytes of the loaded file, -1 until a file is loaded
+        SettingLastLine = 1,   // 1-based number of the line fetched last, -1 none
+        SettingLastOpen = 2,   // 1: the next addLine continues the last line
+    };
+
+    FileStore();
+    ~FileStore();
+
+    FileStore(const FileStore &) = delete;
+    FileStore &operator=(const FileStore &) = delete;
+
+    // Loading and building.
+    int loadFile(const char *fileName, const char *mode);
+    int loadFile(FILE *file, int closeFile);
+    int loadWholeFile(FILE *file);
+    int parseWholeFile();
+    // Takes an owned text (null: an empty one). Flag 1 leaves the last line open, flag 2
+    // decodes &amp; &lt; &gt;, flag 4 leaves it open unless the text ends in "\n".
+    // 0; -1 when a line cannot be stored, -2 when the open last line is missing (the text
+    // then stays the caller's).
+    int addLine(StrStore *text, int flags);
+    int addLine(const char *text, int flags);
+    int clear();
+
+    // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.
+    int getNumberOfLines() const;
+    char *getLineText(int index) const;
+    char *fetchLine(int index);
+    char *getLine(int index, SpecificLocation *location = nullptr);
+    char *getLineNoTabs(int index, SpecificLocation *location = nullptr);
+    char *getNextLine(SpecificLocation *location = nullptr, int *atEnd = nullptr);
+    char *getLastLineText() const;
+    int getLastLineNumber() const;
+    int getSetting(int index) const;
+    int getTextSize(int flags) const;
+    int updateLineLengths();
+
+    // Cursor and tokens.
+    int resetCursor();
+    int getCurrentLine(int flags) const;
+    char getCurrentChar() const;
+    char peekNextChar(int flags) const;
+    int findCharOnLine(char c, int flags) const;
+    int readToChar(StrStoreEx *out, char delimiter, int flags);
+    int copyUntilChar(FileStore *target, char delimiter, int flags);
+    int getNextToken(StrStoreEx *out);
+
+    // Writing.
+    int writeFile(FILE *file, const char *lineEnd) const;
+    int saveFile(const char *fileName, const char *lineEnd) const;
+    int saveFile(const char *fileName, const char *mode, const char *lineEnd) const;
+
+    ErrorStore &getErrorStore() { return error; }
+    const ErrorStore &getErrorStore() const { return error; }
+    const StrStore &getFileName() const { return fileName; }
+    const SpecificLocation &getCursor() const { return cursor; }
+
+private:
+    // Empties everything but the error store.
+    void clearText();
+    int fail(int number, const char *text);
+    StrStore *lineAt(int index) const;
+    StrStore *cursorLine() const;
+    // Index of the cursor character on its line: an unset column is the first character,
+    // a column beyond the line is its end.
+    int cursorIndex(const StrStore *line) const;
+    void moveCursor(int line, int column);
+    int storeNewLine(const char *text, int length);
+
+    IntStore settings;
+    ErrorStore error;
+    StrStore fileName;
+    StrStoreEx buffer;
+    StrStoreEx scratch;
+    SpecificLocation cursor;
+    PointerArrayManager lines;
+};

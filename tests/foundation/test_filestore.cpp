@@ -1,0 +1,498 @@
+#include "foundation/filestore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// A private folder under TMPDIR for the files of one test.
+class FileStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/filestore-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir = buf.data();
+    }
+    void TearDown() override
+    {
+        for (const std::string &f : files)
+            std::remove(f.c_str());
+        rmdir(dir.c_str());
+    }
+    std::string write(const std::string &name, const std::string &bytes)
+    {
+        std::string path = dir + "/" + name;
+        FILE *f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        files.push_back(path);
+        return path;
+    }
+    std::string read(const std::string &path)
+    {
+        std::string out;
+        FILE *f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return "<missing>";
+        char b[256];
+        size_t n;
+        while ((n = std::fread(b, 1, sizeof b, f)) > 0)
+            out.append(b, n);
+        std::fclose(f);
+        return out;
+    }
+    std::string pathOf(const std::string &name)
+    {
+        files.push_back(dir + "/" + name);
+        return files.back();
+    }
+
+    std::string dir;
+    std::vector<std::string> files;
+};
+
+std::vector<std::string> linesOf(const FileStore &fs)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < fs.getNumberOfLines(); ++i)
+        out.push_back(fs.getLineText(i) ? fs.getLineText(i) : "<null>");
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+
+// A store whose lines are given; the cursor on line 1.
+void fill(FileStore &fs, const Lines &lines)
+{
+    fs.clear();
+    for (const std::string &l : lines)
+        ASSERT_EQ(fs.addLine(l.c_str(), 0), 0);
+    fs.resetCursor();
+}
+
+std::string token(FileStore &fs)
+{
+    StrStoreEx out;
+    EXPECT_EQ(fs.getNextToken(&out), 0);
+    return out.getString();
+}
+
+} // namespace
+
+TEST_F(FileStoreTest, NewStoreState)
+{
+    FileStore fs;
+    EXPECT_EQ(fs.getSetting(0), -1);
+    EXPECT_EQ(fs.getSetting(1), -1);
+    EXPECT_EQ(fs.getSetting(2), 0);
+    EXPECT_EQ(fs.getSetting(3), -1);
+    EXPECT_EQ(fs.getNumberOfLines(), 0);
+    EXPECT_EQ(fs.getCursor().getLine(), -1);
+    EXPECT_EQ(fs.getCurrentChar(), 0);
+    EXPECT_EQ(fs.getLastLineText(), nullptr);
+}
+
+TEST_F(FileStoreTest, LoadSplitsAtEveryKindOfLineEnd)
+{
+    struct Case {
+        const char *bytes;
+        Lines expected;
+    } cases[] = {
+        {"a\r\n\nb", {"a", "", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb\r\n\r\nc\n\rd", {"a", "b", "", "c", "", "d"}},
+        {"\n", {""}},
+        {"one line", {"one line"}},
+        {"tab\there\n\n\n", {"tab\there", "", ""}},
+    };
+    for (const Case &c : cases) {
+        std::string path = write("lines.txt", c.bytes);
+        FileStore fs;
+        ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1) << c.bytes;
+        EXPECT_EQ(linesOf(fs), c.expected) << c.bytes;
+        EXPECT_EQ(fs.getSetting(FileStore::SettingFileSize), static_cast<int>(std::string(c.bytes).size()));
+        EXPECT_STREQ(fs.getFileName().getString(), path.c_str());
+        EXPECT_EQ(fs.getCursor().getLine(), 1);
+    }
+}
+
+TEST_F(FileStoreTest, EmptyFileLoadsAsNoLines)
+{
+    std::string path = write("empty.txt", "");
+    FileStore fs;
+    fs.addLine("old", 0);
+    EXPECT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+    EXPECT_EQ(fs.getNumberOfLines(), 0);
+    EXPECT_EQ(fs.getSetting(FileStore::SettingFileSize), 0);
+}
+
+TEST_F(FileStoreTest, MissingFileKeepsLinesAndName)
+{
+    std::string good = write("good.txt", "x\ny");
+    FileStore fs;
+    ASSERT_EQ(fs.loadFile(good.c_str(), "rb"), 1);
+    std::string missing = dir + "/missing.txt";
+    EXPECT_EQ(fs.loadFile(missing.c_str(), "rb"), FileStore::Failed);
+    EXPECT_EQ(fs.getErrorStore().getNumber(), 9805241);
+    EXPECT_STREQ(fs.getErrorStore().getMessage()->getString(), "loadFile() can't open file");
+    EXPECT_EQ(linesOf(fs), (Lines{"x", "y"}));
+    EXPECT_STREQ(fs.getFileName().getString(), good.c_str());
+
+    EXPECT_EQ(fs.loadFile(static_cast<const char *>(nullptr), "rb"), FileStore::Failed);
+    EXPECT_EQ(fs.getErrorStore().getNumber(), 9805241);
+
+    // A successful load clears the error.
+    ASSERT_EQ(fs.loadFile(good.c_str(), "rb"), 1);
+    EXPECT_EQ(fs.getErrorStore().getNumber(), 0);
+}
+
+TEST_F(FileStoreTest, LoadingNeverOpensForWriting)
+{
+    std::string path = write("keep.txt", "precious\n");
+    FileStore fs;
+    for (const char *mode : {"wb", "ab", "r+", "w+b"}) {
+        EXPECT_EQ(fs.loadFile(path.c_str(), mode), FileStore::Failed) << mode;
+        EXPECT_EQ(fs.getErrorStore().getNumber(), 9805241);
+    }
+    EXPECT_EQ(read(path), "precious\n");
+    EXPECT_EQ(fs.loadFile(path.c_str(), "r"), 1);
+}
+
+TEST_F(FileStoreTest, NullFileIsReported)
+{
+    FileStore fs;
+    EXPECT_EQ(fs.loadFile(static_cast<FILE *>(nullptr), 1), FileStore::Failed);
+    EXPECT_EQ(fs.getErrorStore().getNumber(), 9805261);
+    EXPECT_STREQ(fs.getErrorStore().getMessage()->getString(), "loadFile() passed a NULL FILE *");
+    EXPECT_EQ(fs.loadWholeFile(nullptr), FileStore::Failed);
+}
+
+TEST_F(FileStoreTest, UnseekableFileFailsWithNumberedErrorAndEmptiesTheStore)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "data\n", 5), 5);
+    close(fds[1]);
+    FILE *f = fdopen(fds[0], "rb");
+    ASSERT_NE(f, nullptr);
+    FileStore fs;
+    fs.addLine("old", 0);
+    EXPECT_EQ(fs.loadFile(f, 1), FileStore::Failed);
+    EXPECT_EQ(fs.getErrorStore().getNumber(), 9805242);
+    EXPECT_STREQ(fs.getErrorStore().getMessage()->getString(), "fseek() failed in loadWholeFile()");
+    EXPECT_EQ(fs.getNumberOfLines(), 0);
+}
+
+TEST_F(FileStoreTest, DirectoryFailsWithoutCrashing)
+{
+    FileStore fs;
+    EXPECT_EQ(fs.loadFile(dir.c_str(), "rb"), FileStore::Failed);
+    EXPECT_GE(fs.getErrorStore().getNumber(), 9805241);
+    EXPECT_LE(fs.getErrorStore().getNumber(), 9805247);
+    EXPECT_EQ(fs.getNumberOfLines(), 0);
+}
+
+TEST_F(FileStoreTest, OpenFileLoadLeavesFileOpenUnlessAsked)
+{
+    std::string path = write("open.txt", "a\nb\n");
+    FILE *f = std::fopen(path.c_str(), "rb");
+    FileStore fs;
+    EXPECT_EQ(fs.loadFile(f, 0), 1);
+    EXPECT_EQ(linesOf(fs), (Lines{"a", "b"}));
+    EXPECT_EQ(std::fseek(f, 0, SEEK_SET), 0); // still open
+    std::fclose(f);
+}
+
+TEST_F(FileStoreTest, AddLineSplitsAndKeepsTheLastLineOpen)
+{
+    FileStore fs;
+    EXPECT_EQ(fs.addLine("first\r\nsecond\n", 4), 0);
+    EXPECT_EQ(fs.getSetting(2), 0);
+    EXPECT_EQ(fs.addLine("third", 4), 0);
+    EXPECT_EQ(fs.getSetting(2), 1);
+    EXPECT_EQ(fs.addLine(" continued\nfourth\r", 1), 0);
+    EXPECT_EQ(fs.addLine(" end\n", 0), 0);
+    EXPECT_EQ(fs.addLine("", 0), 0);
+    EXPECT_EQ(fs.addLine(static_cast<StrStore *>(nullptr), 0), 0);
+    EXPECT_EQ(fs.addLine("\n", 0), 0);
+    EXPECT_EQ(linesOf(fs), (Lines{"first", "second", "third continued", "fourth end", "", "", ""}));
+}
+
+TEST_F(FileStoreTest, AddLineTable)
+{
+    struct Case {
+        const char *text;
+        int flags;
+        Lines expected;
+        int open;
+    } cases[] = {
+        {"", 0, {""}, 0},
+        {"", 4, {""}, 1},
+        {"a\n", 4, {"a"}, 0},
+        {"a", 4, {"a"}, 1},
+        {"a\n\nb", 0, {"a", "", "b"}, 0},
+        {"a\r\r\n", 0, {"a\r"}, 0},
+        {"\r", 0, {""}, 0},
+        {"&lt;b&gt; &amp;amp; &quot;", 2, {"<b> &amp; &quot;"}, 0},
+        {"&lt;\n&gt;", 3, {"<", ">"}, 1},
+    };
+    for (const Case &c : cases) {
+        FileStore fs;
+        EXPECT_EQ(fs.addLine(c.text, c.flags), 0) << c.text;
+        EXPECT_EQ(linesOf(fs), c.expected) << c.text;
+        EXPECT_EQ(fs.getSetting(2), c.open) << c.text;
+    }
+}
+
+TEST_F(FileStoreTest, AddLineTakesOwnershipOfTheText)
+{
+    // Both texts belong to the store once added (the sanitizer build catches a leak or a
+    // double delete here).
+    FileStore fs;
+    EXPECT_EQ(fs.addLine(new StrStore("x\ny"), 1), 0);
+    EXPECT_EQ(fs.addLine(new StrStore("z"), 0), 0);
+    EXPECT_EQ(fs.addLine(new StrStore("w"), 0), 0);
+    EXPECT_EQ(linesOf(fs), (Lines{"x", "yz", "w"}));
+}
+
+TEST_F(FileStoreTest, ReadingLinesMovesTheCursorAndRecordsTheLastLine)
+{
+    FileStore fs;
+    fill(fs, {"one", "two\tx\ty", "three"});
+    EXPECT_STREQ(fs.getLineText(1), "two\tx\ty");
+    EXPECT_EQ(fs.getLastLineNumber(), -1);
+    EXPECT_EQ(fs.getLineText(3), nullptr);
+    EXPECT_EQ(fs.getLineText(-1), nullptr);
+
+    EXPECT_STREQ(fs.fetchLine(2), "three");
+    EXPECT_EQ(fs.getLastLineNumber(), 3);
+    EXPECT_STREQ(fs.getLastLineText(), "three");
+    EXPECT_EQ(fs.getCurrentLine(1), 1);
+    EXPECT_EQ(fs.getCurrentLine(0), -1);
+
+    SpecificLocation where;
+    EXPECT_STREQ(fs.getLine(1, &where), "two\tx\ty");
+    EXPECT_EQ(where.getLine(), 2);
+    EXPECT_EQ(where.getColumn(), -1);
+    EXPECT_EQ(fs.getCurrentLine(1), 2);
+    EXPECT_STREQ(fs.getLineNoTabs(1), "two x y");
+    EXPECT_STREQ(fs.getLineText(1), "two\tx\ty");
+    EXPECT_EQ(fs.getLineNoTabs(7), nullptr);
+}
+
+TEST_F(FileStoreTest, LastLineTextFollowsTheLineAsItGrows)
+{
+    FileStore fs;
+    fs.addLine("a", 1);
+    fs.fetchLine(0);
+    fs.addLine(std::string(5000, 'b').c_str(), 0);
+    ASSERT_NE(fs.getLastLineText(), nullptr);
+    EXPECT_EQ(std::string(fs.getLastLineText()).size(), 5001u);
+    fs.clear();
+    EXPECT_EQ(fs.getLastLineText(), nullptr);
+    EXPECT_EQ(fs.getLastLineNumber(), -1);
+}
+
+TEST_F(FileStoreTest, GetNextLineWalksToTheEnd)
+{
+    FileStore fs;
+    fill(fs, {"a", "b"});
+    int atEnd = -1;
+    SpecificLocation where;
+    EXPECT_STREQ(fs.getNextLine(&where, &atEnd), "a");
+    EXPECT_EQ(atEnd, 0);
+    EXPECT_EQ(where.getLine(), 1);
+    EXPECT_STREQ(fs.getNextLine(&where, &atEnd), "b");
+    EXPECT_EQ(atEnd, 1);
+    EXPECT_EQ(where.getLine(), 2);
+    EXPECT_EQ(fs.getNextLine(nullptr, &atEnd), nullptr);
+    EXPECT_EQ(atEnd, 1);
+    EXPECT_EQ(fs.getNextLine(), nullptr);
+}
+
+TEST_F(FileStoreTest, TextSizeAndLineLengths)
+{
+    FileStore fs;
+    fill(fs, {"a", "bb", "ccc"});
+    EXPECT_EQ(fs.getTextSize(0), 9);
+    EXPECT_EQ(fs.getTextSize(1), 10);
+    fs.getLineText(2)[1] = '\0';
+    EXPECT_EQ(fs.getTextSize(0), 9);
+    EXPECT_EQ(fs.updateLineLengths(), 1);
+    EXPECT_EQ(fs.getTextSize(0), 7);
+}
+
+TEST_F(FileStoreTest, CursorCharacters)
+{
+    FileStore fs;
+    fill(fs, {"ab  c", ""});
+    EXPECT_EQ(fs.getCurrentChar(), 'a');
+    EXPECT_EQ(fs.peekNextChar(0), 'b');
+    EXPECT_EQ(fs.findCharOnLine('c', 1), 1);
+    EXPECT_EQ(fs.findCharOnLine('a', 1), 0); // only after the cursor character
+    EXPECT_EQ(fs.findCharOnLine('c', 0), 0);
+
+    StrStoreEx out;
+    fs.getNextToken(&out); // "ab": the cursor is on the blank after it
+    EXPECT_EQ(fs.getCurrentChar(), ' ');
+    EXPECT_EQ(fs.peekNextChar(0), ' ');
+    EXPECT_EQ(fs.peekNextChar(1), 'c');
+    fs.getNextToken(&out); // "c": the cursor is at the end of the line
+    EXPECT_EQ(fs.getCurrentChar(), 0);
+    EXPECT_EQ(fs.peekNextChar(1), 0);
+    EXPECT_EQ(fs.findCharOnLine('c', 1), 0);
+
+    fs.getLine(5);
+    EXPECT_EQ(fs.getCurrentChar(), 0);
+    EXPECT_EQ(fs.peekNextChar(0), 0);
+}
+
+TEST_F(FileStoreTest, TokenReader)
+{
+    FileStore fs;
+    fill(fs, {"name=\"a b\" x"});
+    EXPECT_EQ(token(fs), "name");
+    EXPECT_EQ(token(fs), "=");
+    EXPECT_EQ(token(fs), "a b");
+    EXPECT_EQ(fs.getCursor().getColumn(), 11);
+    EXPECT_EQ(fs.getCurrentChar(), ' ');
+    EXPECT_EQ(token(fs), "x");
+    EXPECT_EQ(token(fs), "");
+    EXPECT_EQ(fs.getCurrentLine(1), 1);
+    EXPECT_EQ(token(fs), "");
+
+    fill(fs, {"  <a href='x", "  y'/>", "", "  <b-2.x>"});
+    const char *expected[] = {"<", "a", "href", "=", "x   y", "/", ">", "<", "b-2", ".x", ">", ""};
+    for (const char *e : expected)
+        EXPECT_EQ(token(fs), e);
+}
+
+TEST_F(FileStoreTest, UnclosedQuoteTakesTheRestOfTheText)
+{
+    FileStore fs;
+    fill(fs, {"\"abc", "def"});
+    EXPECT_EQ(token(fs), "abc def");
+    EXPECT_EQ(fs.getCurrentLine(1), 2);
+    EXPECT_EQ(fs.getCurrentChar(), 0);
+    EXPECT_EQ(token(fs), "");
+
+    StrStoreEx *none = nullptr;
+    EXPECT_EQ(fs.getNextToken(none), 0);
+}
+
+TEST_F(FileStoreTest, ReadToChar)
+{
+    FileStore fs;
+    fill(fs, {"key: value: more"});
+    StrStoreEx out;
+    EXPECT_EQ(fs.readToChar(nullptr, ':', 1), -1);
+    EXPECT_EQ(fs.readToChar(&out, ':', 0), 0);
+    EXPECT_EQ(fs.readToChar(&out, ':', 1), 1);
+    EXPECT_STREQ(out.getString(), "key");
+    EXPECT_EQ(fs.getCurrentChar(), ':');
+    // The cursor character itself is not searched: the next ':' is found.
+    EXPECT_EQ(fs.readToChar(&out, ':', 1), 1);
+    EXPECT_STREQ(out.getString(), ": value");
+    EXPECT_EQ(fs.readToChar(&out, ':', 1), 0);
+    EXPECT_STREQ(out.getString(), "");
+    // A failed search leaves the column unset.
+    EXPECT_EQ(fs.getCurrentChar(), 'k');
+}
+
+TEST_F(FileStoreTest, CopyUntilCharAcrossLines)
+{
+    FileStore fs;
+    fill(fs, {"<a>", "line &amp; one", "two", "<end"});
+    StrStoreEx tok;
+    fs.getNextToken(&tok);
+    fs.getNextToken(&tok);
+    fs.getNextToken(&tok); // the cursor stands just behind "<a>"
+    FileStore target;
+    target.addLine("old", 0);
+    EXPECT_EQ(fs.copyUntilChar(&target, '<', 3), 0);
+    EXPECT_EQ(linesOf(target), (Lines{"", "line & one", "two"}));
+    EXPECT_EQ(target.getSetting(2), 0);
+    EXPECT_EQ(fs.getCurrentLine(1), 4);
+    EXPECT_EQ(fs.getCurrentChar(), '<');
+
+    fill(fs, {"abc<d"});
+    EXPECT_EQ(fs.copyUntilChar(&target, '<', 1), 0);
+    EXPECT_EQ(linesOf(target), (Lines{"abc"}));
+    EXPECT_EQ(target.getSetting(2), 1);
+    EXPECT_EQ(fs.getCurrentChar(), '<');
+
+    fill(fs, {"x &lt;", "y"});
+    EXPECT_EQ(fs.copyUntilChar(&target, '#', 1), 0);
+    EXPECT_EQ(linesOf(target), (Lines{"x &lt;", "y"}));
+    EXPECT_EQ(fs.getCurrentChar(), 0);
+
+    EXPECT_EQ(fs.copyUntilChar(nullptr, '<', 1), -1);
+    EXPECT_EQ(fs.copyUntilChar(&fs, '<', 1), -1);
+    EXPECT_EQ(fs.copyUntilChar(&target, '<', 0), 0);
+    EXPECT_EQ(target.getNumberOfLines(), 2);
+}
+
+TEST_F(FileStoreTest, WriteAndSaveRoundTrip)
+{
+    FileStore fs;
+    fill(fs, {"a", "", "b"});
+    std::string path = pathOf("out.txt");
+    EXPECT_EQ(fs.saveFile(path.c_str(), "\r\n"), 0);
+    EXPECT_EQ(read(path), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(fs.saveFile(path.c_str(), "ab", "\n"), 0);
+    EXPECT_EQ(read(path), "a\r\n\r\nb\r\na\n\nb\n");
+
+    FileStore back;
+    ASSERT_EQ(back.loadFile(path.c_str(), "rb"), 1);
+    EXPECT_EQ(linesOf(back), (Lines{"a", "", "b", "a", "", "b"}));
+
+    std::string missingDir = dir + "/no/such/file";
+    EXPECT_EQ(fs.saveFile(missingDir.c_str(), "\n"), -1);
+    EXPECT_EQ(fs.writeFile(nullptr, "\n"), -1);
+}
+
+TEST_F(FileStoreTest, WriteFailureIsReported)
+{
+    FILE *full = std::fopen("/dev/full", "wb");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    setvbuf(full, nullptr, _IONBF, 0);
+    FileStore fs;
+    fill(fs, {"a"});
+    EXPECT_EQ(fs.writeFile(full, "\n"), -1);
+    std::fclose(full);
+    EXPECT_EQ(fs.saveFile("/dev/full", "\n"), -1);
+}
+
+TEST_F(FileStoreTest, ClearResetsEverything)
+{
+    std::string path = write("c.txt", "a\nb");
+    FileStore fs;
+    fs.loadFile(path.c_str(), "rb");
+    fs.getLine(1);
+    fs.addLine("x", 1);
+    fs.getErrorStore().setError(1, "x");
+    EXPECT_EQ(fs.clear(), 1);
+    EXPECT_EQ(fs.getNumberOfLines(), 0);
+    EXPECT_EQ(fs.getSetting(0), -1);
+    EXPECT_EQ(fs.getSetting(1), -1);
+    EXPECT_EQ(fs.getSetting(2), 0);
+    EXPECT_EQ(fs.getErrorStore().getNumber(), 0);
+    EXPECT_STREQ(fs.getFileName().getString(), "");
+    EXPECT_EQ(fs.getCursor().getLine(), 1);
+    EXPECT_EQ(fs.getCursor().getSecondLine(), 1);
+    EXPECT_EQ(fs.getCursor().getColumn(), -1);
+}
