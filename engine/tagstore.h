@@ -8,9 +8,9 @@
 // on the table the entry lives in (see cfgstore.h).
 class TagStore {
 public:
-    static const int TextCount = 4;
-    static const int ListCount = 5;
-    static const int PropertyCount = 50;
+    static constexpr int TextCount = 4;
+    static constexpr int ListCount = 5;
+    static constexpr int PropertyCount = 50;
 
     TagStore();
     ~TagStore();

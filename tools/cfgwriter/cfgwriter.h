@@ -82,7 +82,7 @@ private:
 class CfgWriter {
 public:
     // Record version -1 writes each entry with the record version it carries.
-    static const int EntryRecordVersion = -1;
+    static constexpr int EntryRecordVersion = -1;
 
     // Whole file. fileVersion 1-6 decides how many header texts are written (none, 5 or 10);
     // recordVersion 1-3 (or EntryRecordVersion) the layout of every entry. 1, or 0 for a bad
