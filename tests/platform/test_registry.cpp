@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/uiservice.h"
+
+using namespace qor::platform;
+
+namespace {
+
+std::string makeTempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/regtest-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    EXPECT_NE(mkdtemp(buf.data()), nullptr);
+    return buf.data();
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every test gets a store file of its own and a scripted UI that records the failure box.
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = makeTempFolder();
+        file = folder + "/registry.db";
+        previousUi = setUiService(&ui);
+        registryReopen(file);
+    }
+    void TearDown() override {
+        registryReopen();
+        setUiService(previousUi);
+        std::string cmd = "rm -rf '" + folder + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    std::string folder;
+    std::string file;
+    ScriptedUiService ui;
+    UiService* previousUi = nullptr;
+};
+
+TEST_F(RegistryTest, RootsAndDefaultUserExistAndStoreIsTheNamedFile) {
+    TRegistry reg;
+    EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
+    reg.SetRootKey(HKEY_USERS);
+    EXPECT_TRUE(reg.KeyExists(".DEFAULT"));
+    EXPECT_TRUE(reg.KeyExists("\\.default"));
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_USERS}) {
+        reg.SetRootKey(root);
+        EXPECT_TRUE(reg.OpenKey("", false));
+        EXPECT_FALSE(reg.DeleteKey("")) << "a root is never deleted";
+    }
+    EXPECT_EQ(registryPath(), file);
+    EXPECT_FALSE(registryOnDefaults());
+    EXPECT_EQ(ui.callCount(), 0u);
+}
+
+TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Velmora\\Qor", true));
+    reg.WriteString("MyValue", "one");
+    reg.CloseKey();
+
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE\\velmora\\QOR", false));
+    EXPECT_EQ(reg.ReadString("myvalue"), "one");
+    reg.WriteString("MYVALUE", "two");  // same value, spelling kept
+    std::vector<std::string> names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{"MyValue"});
+    EXPECT_EQ(reg.ReadString("MyValue"), "two");
+
+    ASSERT_TRUE(reg.OpenKey("\\software", false));
+    reg.GetKeyNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{"Velmora"});
+    EXPECT_TRUE(reg.OpenKey("\\Software\\VELMORA\\qor\\New", true));
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Velmora\\Qor", false));
+    reg.GetKeyNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{"New"});
+}
+
+TEST_F(RegistryTest, TypedValuesRoundTrip) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Types", true));
+    reg.WriteString("sz", "text");
+    reg.WriteString("", "default value");
+    reg.WriteExpandString("expand", "%HOME%/x");
+    reg.WriteInteger("dword", -5);
+    reg.WriteBool("bool", true);
+    reg.WriteFloat("float", 2.5);
+    const unsigned char bytes[] = {0, 1, 2, 0xff};
+    reg.WriteBinaryData("bin", bytes, sizeof bytes);
+    reg.WriteBinaryData("empty", nullptr, 0);
+    reg.WriteMultiString("multi", {"a", "bc"});
+
+    EXPECT_EQ(reg.ReadString("sz"), "text");
+    EXPECT_EQ(reg.GetDataSize("sz"), 5) << "texts are stored with their terminator";
+    EXPECT_EQ(reg.ReadString(""), "default value");
+    EXPECT_EQ(reg.ReadString("expand"), "%HOME%/x") << "read back unexpanded";
+    EXPECT_EQ(reg.ReadInteger("dword"), -5);
+    EXPECT_EQ(reg.GetDataSize("dword"), 4);
+    EXPECT_TRUE(reg.ReadBool("bool"));
+    EXPECT_EQ(reg.ReadFloat("float"), 2.5);
+    unsigned char back[8] = {};
+    EXPECT_EQ(reg.ReadBinaryData("bin", back, sizeof back), 4);
+    EXPECT_EQ(0, memcmp(back, bytes, 4));
+    EXPECT_EQ(reg.ReadBinaryData("empty", back, sizeof back), 0);
+    EXPECT_EQ(reg.ReadMultiString("multi"), (std::vector<std::string>{"a", "bc"}));
+
+    struct Case {
+        const char* name;
+        TRegDataType type;
+        uint32_t raw;
+    } cases[] = {
+        {"sz", rdString, REG_SZ},         {"expand", rdExpandString, REG_EXPAND_SZ},
+        {"dword", rdInteger, REG_DWORD},  {"bin", rdBinary, REG_BINARY},
+        {"multi", rdUnknown, REG_MULTI_SZ}, {"missing", rdUnknown, REG_NONE},
+    };
+    for (const Case& c : cases) {
+        TRegDataInfo info;
+        EXPECT_EQ(reg.GetDataType(c.name), c.type) << c.name;
+        EXPECT_EQ(reg.GetDataInfo(c.name, info), c.raw != REG_NONE) << c.name;
+        EXPECT_EQ(info.RawType, c.raw) << c.name;
+    }
+
+    // Overwriting changes the type.
+    reg.WriteInteger("sz", 7);
+    EXPECT_EQ(reg.GetDataType("sz"), rdInteger);
+    EXPECT_EQ(reg.ReadInteger("sz"), 7);
+}
+
+TEST_F(RegistryTest, WrongTypesAndMissingValues) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Types", true));
+    reg.WriteString("text", "12");
+    reg.WriteInteger("number", 12);
+    const char big[16] = {};
+    reg.WriteBinaryData("big", big, sizeof big);
+
+    EXPECT_THROW(reg.ReadInteger("text"), ERegistryException);
+    EXPECT_THROW(reg.ReadString("number"), ERegistryException);
+    EXPECT_THROW(reg.ReadFloat("number"), ERegistryException);
+    EXPECT_THROW(reg.ReadMultiString("text"), ERegistryException);
+    char small[4];
+    EXPECT_THROW(reg.ReadBinaryData("big", small, sizeof small), ERegistryException);
+    EXPECT_THROW(reg.ReadBinaryData("text", small, sizeof small), ERegistryException);
+    EXPECT_THROW(reg.WriteMultiString("list", {"a", ""}), ERegistryException)
+        << "an empty item would cut the list short";
+
+    EXPECT_FALSE(reg.ValueExists("missing"));
+    EXPECT_EQ(reg.ReadString("missing"), "");
+    EXPECT_EQ(reg.GetDataSize("missing"), -1);
+    EXPECT_EQ(reg.ReadBinaryData("missing", small, sizeof small), 0);
+    EXPECT_TRUE(reg.ReadMultiString("missing").empty());
+    EXPECT_THROW(reg.ReadInteger("missing"), ERegistryException);
+
+    EXPECT_TRUE(reg.DeleteValue("TEXT"));
+    EXPECT_FALSE(reg.ValueExists("text"));
+    EXPECT_FALSE(reg.DeleteValue("text"));
+}
+
+TEST_F(RegistryTest, KeyPathsRelativeAbsoluteAndMalformed) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("A\\B", true));
+    EXPECT_EQ(reg.CurrentPath(), "A\\B");
+    ASSERT_TRUE(reg.OpenKey("C", true)) << "relative to the open key";
+    EXPECT_EQ(reg.CurrentPath(), "A\\B\\C");
+    ASSERT_TRUE(reg.OpenKey("\\A", false)) << "absolute from the root";
+    EXPECT_EQ(reg.CurrentPath(), "A");
+    EXPECT_TRUE(reg.KeyExists("B\\C"));
+    EXPECT_TRUE(reg.KeyExists("\\A\\B\\C\\"));
+
+    // A failed open leaves the open key as it was.
+    EXPECT_FALSE(reg.OpenKey("Missing", false));
+    EXPECT_EQ(reg.CurrentPath(), "A");
+    EXPECT_TRUE(reg.HasCurrentKey());
+
+    const std::vector<std::string> bad = {"X\\\\Y", "\\\\X", std::string(256, 'k')};
+    for (const std::string& b : bad) {
+        EXPECT_FALSE(reg.OpenKey("\\" + b, true)) << b;
+        EXPECT_FALSE(reg.KeyExists("\\" + b)) << b;
+    }
+    EXPECT_TRUE(reg.OpenKey("\\" + std::string(255, 'k'), true));
+
+    reg.CloseKey();
+    EXPECT_FALSE(reg.HasCurrentKey());
+    EXPECT_THROW(reg.WriteString("v", "x"), ERegistryException) << "no open key";
+    EXPECT_FALSE(reg.ValueExists("v"));
+}
+
+TEST_F(RegistryTest, ReadOnlyKeysRefuseWrites) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("RO", true));
+    reg.WriteString("v", "x");
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\RO"));
+    EXPECT_EQ(reg.ReadString("v"), "x");
+    EXPECT_THROW(reg.WriteString("v", "y"), ERegistryException);
+    EXPECT_FALSE(reg.DeleteValue("v"));
+    EXPECT_FALSE(reg.OpenKeyReadOnly("\\NotThere"));
+
+    TRegistry readOnly(KEY_READ);
+    ASSERT_TRUE(readOnly.OpenKey("RO", false));
+    EXPECT_THROW(readOnly.WriteInteger("n", 1), ERegistryException);
+}
+
+TEST_F(RegistryTest, DeleteKeyTakesTheSubtreeAndStalesOpenCursors) {
+    TRegistry reg, other;
+    ASSERT_TRUE(reg.OpenKey("Top\\Mid\\Leaf", true));
+    reg.WriteString("v", "x");
+    ASSERT_TRUE(other.OpenKey("Top\\Mid\\Leaf", false));
+
+    ASSERT_TRUE(reg.OpenKey("\\Top", false));
+    EXPECT_TRUE(reg.DeleteKey("MID"));
+    EXPECT_FALSE(reg.KeyExists("Mid"));
+    EXPECT_FALSE(reg.DeleteKey("Mid"));
+    EXPECT_FALSE(reg.HasSubKeys());
+
+    EXPECT_FALSE(other.ValueExists("v"));
+    EXPECT_THROW(other.WriteString("v", "y"), ERegistryException)
+        << "a key deleted under an open cursor is not brought back by a write";
+    // Recreating the path gives an empty key.
+    ASSERT_TRUE(reg.OpenKey("\\Top\\Mid\\Leaf", true));
+    EXPECT_FALSE(reg.ValueExists("v"));
+}
+
+TEST_F(RegistryTest, ValuesSurviveReopening) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Keep", true));
+        reg.WriteInteger("n", 42);
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        ASSERT_TRUE(reg.OpenKey(".htm\\shell", true));
+        reg.WriteString("", "open");
+    }
+    registryReopen(file);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Keep", false));
+    EXPECT_EQ(reg.ReadInteger("n"), 42);
+    EXPECT_FALSE(reg.KeyExists("\\.htm")) << "roots are separate trees";
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    ASSERT_TRUE(reg.OpenKey(".HTM\\Shell", false));
+    EXPECT_EQ(reg.ReadString(""), "open");
+}
+
+// Two processes write different values into the same key at the same time; neither
+// loses a value.
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+    {
+        TRegistry reg;  // the parent has a connection of its own before forking
+        ASSERT_TRUE(reg.OpenKey("Shared", true));
+    }
+    constexpr int kValues = 150;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pids[2];
+    for (int child = 0; child < 2; ++child) {
+        pids[child] = fork();
+        ASSERT_GE(pids[child], 0);
+        if (pids[child] == 0) {
+            close(go[1]);
+            char c;
+            if (read(go[0], &c, 1) != 0) _exit(3);  // wait for the start (pipe closed)
+            int failures = 0;
+            try {
+                TRegistry reg;  // the child gets its own connection on first use
+                if (!reg.OpenKey("Shared\\Sub0", true)) _exit(4);
+                for (int i = 0; i < kValues; ++i) {
+                    try {
+                        reg.WriteInteger("p" + std::to_string(child) + "_" + std::to_string(i), i);
+                    } catch (const ERegistryException&) {
+                        ++failures;
+                    }
+                }
+            } catch (...) {
+                _exit(5);
+            }
+            _exit(failures == 0 ? 0 : 6);
+        }
+    }
+    close(go[0]);
+    close(go[1]);  // both children start together
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Shared\\Sub0", false));
+    std::vector<std::string> names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.size(), 2u * kValues);
+    for (int child = 0; child < 2; ++child)
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_EQ(reg.ReadInteger("p" + std::to_string(child) + "_" + std::to_string(i)), i);
+    EXPECT_EQ(ui.callCount(), 0u);
+}
+
+TEST_F(RegistryTest, CorruptStoreIsReportedOnceAndDefaultsServe) {
+    const std::string garbage(8192, 'x');
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << garbage;
+    }
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey("Software\\Missing", false));
+    ASSERT_TRUE(reg.OpenKey("Software\\New", true));
+    reg.WriteInteger("n", 3);
+    EXPECT_EQ(reg.ReadInteger("n"), 3) << "the in-memory store works for this run";
+    TRegistry second;
+    EXPECT_FALSE(second.KeyExists("\\Software\\Other"));
+    EXPECT_TRUE(registryOnDefaults());
+
+    const auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, "messageBox");
+    EXPECT_EQ(calls[0].owner, 0u);
+    EXPECT_NE(calls[0].text.find(file), std::string::npos);
+    EXPECT_EQ(calls[0].flags & MB_ICONMASK, static_cast<unsigned>(MB_ICONWARNING));
+    EXPECT_EQ(slurp(file), garbage) << "a damaged file is left as it was";
+}
+
+TEST_F(RegistryTest, DamagedPagesInsideAValidFileAreFoundAtStart) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Big", true));
+        for (int i = 0; i < 300; ++i) reg.WriteString("v" + std::to_string(i), std::string(200, 'a'));
+    }
+    registryReopen(file);  // closing the last connection checkpoints into the main file
+    {
+        std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+        io.seekp(4096 * 3);
+        const std::string junk(4096, '\x5a');
+        io.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey("Software\\Big", false));
+    EXPECT_TRUE(registryOnDefaults());
+    EXPECT_EQ(ui.callCount(), 1u);
+}
+
+TEST_F(RegistryTest, UnusableLocationIsReportedOnce) {
+    ASSERT_EQ(mkdir((folder + "/adir.db").c_str(), 0700), 0);
+    registryReopen(folder + "/adir.db");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("K", true));
+    reg.WriteString("v", "x");
+    EXPECT_EQ(reg.ReadString("v"), "x");
+    EXPECT_TRUE(registryOnDefaults());
+    EXPECT_EQ(ui.callCount(), 1u);
+}
+
+TEST_F(RegistryTest, DefaultPlaceFollowsTheEnvironment) {
+    const char* savedRegistry = std::getenv("QOR_REGISTRY");
+    const std::string saved = savedRegistry ? savedRegistry : "";
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedCfg = savedConfig ? savedConfig : "";
+
+    setenv("QOR_REGISTRY", (folder + "/named.db").c_str(), 1);
+    registryReopen();
+    TRegistry reg;
+    EXPECT_TRUE(reg.KeyExists(""));
+    EXPECT_EQ(registryPath(), folder + "/named.db");
+
+    unsetenv("QOR_REGISTRY");
+    setenv("XDG_CONFIG_HOME", (folder + "/cfg").c_str(), 1);
+    registryReopen();
+    EXPECT_TRUE(reg.KeyExists(""));
+    EXPECT_EQ(registryPath(), folder + "/cfg/qor/registry.db");
+
+    if (savedRegistry) setenv("QOR_REGISTRY", saved.c_str(), 1);
+    if (savedConfig) setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace

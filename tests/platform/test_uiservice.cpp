@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/folders.h"
+#include "platform/uiservice.h"
+
+using namespace qor::platform;
+
+namespace {
+
+TEST(UiService, DefaultAnswers) {
+    struct Case {
+        unsigned flags;
+        int answer;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_OK | MB_ICONERROR | MB_SETFOREGROUND, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNO, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
+        {MB_RETRYCANCEL, IDRETRY},
+        {MB_YESNO | MB_DEFBUTTON4, IDYES},  // no fourth button: the first answers
+    };
+    for (const Case& c : cases) EXPECT_EQ(defaultAnswer(c.flags), c.answer) << std::hex << c.flags;
+}
+
+TEST(UiService, OpenableTargets) {
+    const std::string existing = tempDir();
+    struct Case {
+        std::string target;
+        bool ok;
+    } cases[] = {
+        {"http://example.org/a?b=c", true},
+        {"HTTPS://example.org", true},
+        {"mailto:someone@example.org", true},
+        {"file:///tmp/x.html", true},
+        {existing, true},
+        {"ftp://example.org", false},
+        {"javascript:alert(1)", false},
+        {"--help", false},
+        {"/no/such/file", false},
+        {"http://example.org/\nsecond", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isOpenableTarget(c.target), c.ok) << c.target;
+}
+
+TEST(UiService, ScriptedBackendRecordsAndAnswers) {
+    ScriptedUiService ui;
+    ui.queueAnswer(IDNO);
+    EXPECT_EQ(ui.messageBox(7, "Caption", "Text", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(ui.messageBox(0, "Second", "Again", MB_YESNO | MB_DEFBUTTON2), IDNO) << "default";
+    ui.queueChosenFile("/x/y.html");
+    EXPECT_EQ(ui.chooseOpenFile(3, "Open", "HTML (*.htm)|*.htm", "/x"), "/x/y.html");
+    EXPECT_EQ(ui.chooseOpenFile(3, "Open", "", ""), "") << "cancelled";
+
+    const std::string folder = tempDir();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    ASSERT_EQ(std::system("touch ./-dash.html"), 0);
+    EXPECT_TRUE(ui.openDocument("-dash.html")) << "a relative name goes out absolute";
+    EXPECT_TRUE(ui.openDocument("https://example.org"));
+    EXPECT_FALSE(ui.openDocument("ftp://example.org")) << "refused before the backend";
+    EXPECT_TRUE(ui.startProgram("viewer", {"a b", "; rm -rf /"}));
+    EXPECT_FALSE(ui.startProgram("", {}));
+    ui.setLaunchResult(false);
+    EXPECT_FALSE(ui.startProgram("viewer", {}));
+
+    const auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), 8u);
+    EXPECT_EQ(calls[0].kind, "messageBox");
+    EXPECT_EQ(calls[0].owner, 7u);
+    EXPECT_EQ(calls[0].caption, "Caption");
+    EXPECT_EQ(calls[0].text, "Text");
+    EXPECT_EQ(calls[0].flags, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(calls[2].kind, "chooseOpenFile");
+    EXPECT_EQ(calls[2].text, "HTML (*.htm)|*.htm");
+    EXPECT_EQ(calls[2].args, std::vector<std::string>{"/x"});
+    EXPECT_EQ(calls[4].kind, "openDocument");
+    EXPECT_EQ(calls[4].caption, folder + "/-dash.html");
+    EXPECT_EQ(calls[5].caption, "https://example.org");
+    EXPECT_EQ(calls[6].kind, "startProgram");
+    EXPECT_EQ(calls[6].caption, "viewer");
+    EXPECT_EQ(calls[6].args, (std::vector<std::string>{"a b", "; rm -rf /"}));
+    unlink((folder + "/-dash.html").c_str());
+}
+
+TEST(UiService, CurrentServiceCanBeReplaced) {
+    UiService* builtIn = &uiService();
+    EXPECT_NE(dynamic_cast<NonInteractiveUiService*>(builtIn), nullptr);
+    ScriptedUiService ui;
+    EXPECT_EQ(setUiService(&ui), nullptr);
+    EXPECT_EQ(&uiService(), &ui);
+    uiService().messageBox(0, "c", "t", MB_OK);
+    EXPECT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(setUiService(nullptr), &ui);
+    EXPECT_EQ(&uiService(), builtIn);
+}
+
+TEST(UiService, NonInteractiveBoxesGoToStderr) {
+    NonInteractiveUiService ui;
+    testing::internal::CaptureStderr();
+    const int answer = ui.messageBox(0, "ZEVE Rezevazev: Error", "Something failed.",
+                                     MB_YESNO | MB_DEFBUTTON2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_NE(err.find("ZEVE Rezevazev: Error"), std::string::npos);
+    EXPECT_NE(err.find("Something failed."), std::string::npos);
+    EXPECT_EQ(ui.chooseOpenFile(0, "t", "", ""), "");
+}
+
+// The arguments reach the program as they are: no shell sees them.
+TEST(UiService, StartProgramPassesArgumentsLiterally) {
+    NonInteractiveUiService ui;
+    const std::string folder = tempDir() + "/spawn-test-" + std::to_string(getpid());
+    ASSERT_TRUE(makeFolders(folder));
+    // Through a shell this would make "<folder>/a" and "b", then run a second command.
+    const std::string name = folder + "/a b;touch injected";
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    ASSERT_TRUE(ui.startProgram("touch", {name}));
+    struct stat st;
+    for (int i = 0; i < 1000 && stat(name.c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_NE(stat((folder + "/a").c_str(), &st), 0);
+    EXPECT_NE(stat((folder + "/injected").c_str(), &st), 0);
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_FALSE(ui.startProgram("no-such-program-qor-test", {}));
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+}  // namespace
