@@ -1,0 +1,256 @@
+#include "engine/configregistry.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "engine/configclass.h"
+#include "engine/configoptions.h"
+#include "foundation/strstore.h"
+#include "foundation/tolvregistryex.h"
+#include "platform/folders.h"
+#include "platform/uiservice.h"
+
+namespace {
+
+namespace ui = qor::platform;
+
+ProgressWindowPositionSource progressWindowPosition = nullptr;
+
+// Every key is opened by its whole path from the root ("\" first), so that no open key of an
+// earlier step changes where the next one lands.
+std::string keyPath(const char* path, const char* subkey = nullptr) {
+    std::string result = "\\";
+    result += path ? path : "";
+    if (subkey) {
+        result += "\\";
+        result += subkey;
+    }
+    return result;
+}
+
+bool openKey(TolvRegistryEx* registry, const std::string& path) {
+    return registry->OpenKeyEx(path.c_str(), true);
+}
+
+bool readWord(TolvRegistryEx* registry, const char* name, uint32_t& word) {
+    int value = static_cast<int>(word);
+    bool ok = registry->ReadIntegerEx(name, value);
+    word = static_cast<uint32_t>(value);
+    return ok;
+}
+
+bool readInteger(TolvRegistryEx* registry, const char* name, int& value) {
+    return registry->ReadIntegerEx(name, value);
+}
+
+bool writeWord(TolvRegistryEx* registry, const char* name, uint32_t word) {
+    return registry->WriteIntegerEx(name, static_cast<int>(word));
+}
+
+// The stored default configuration file: an empty name becomes the file of the install
+// folder; a name that begins with a backslash (a folder-relative name stored by an earlier,
+// drive-less setting) is taken below the install folder.
+void settleConfigurationName(StrStore& name) {
+    if (name.isEqualNoCase("")) {
+        name = installFolderFile(DefaultConfigFileName);
+        return;
+    }
+    if (name.getChar(0) == '\\') {
+        StrStore relative(name);
+        relative.replaceChar('\\', '/');
+        StrStore full(getProgramConfig()->InstallFolder);
+        full << relative;
+        name = full;
+    }
+}
+
+// The folder of the host program's executable, followed by the help file's name.
+StrStore defaultHelpFile() {
+    StrStore path(qor::platform::installDir().c_str());
+    path << "/validator.hlp";
+    return path;
+}
+
+}  // namespace
+
+void setProgressWindowPositionSource(ProgressWindowPositionSource source) {
+    progressWindowPosition = source;
+}
+
+int ConfigClass::ReadOptionsFromRegistry() {
+    // With the default-user mirror: a value the current user lacks is taken from the default
+    // user's hive, and what is found (or the field's current value) is written back.
+    TolvRegistryEx* registry = new (std::nothrow) TolvRegistryEx(1);
+    if (!registry) return -2;
+    ProgramConfigClass* program = getProgramConfig();
+    bool ok = true;
+
+    // 1. The product key records which engine read the options last.
+    registry->SetRootKey(qor::platform::HKEY_CURRENT_USER);
+    ok &= openKey(registry, keyPath(ProductRegistryKeyPath));
+    ok &= registry->WriteStringEx("Version", EngineVersionText);
+
+    // 2. Logging.
+    registry->SetRootKey(registryRoot);
+    const char* engineKey = registryKeyPath.getString();
+    ok &= openKey(registry, keyPath(engineKey, "Logging"));
+    ok &= readWord(registry, "Flags40", Log.Flags40);
+    ok &= registry->ReadStringEx("LogFileNameV35", Log.LogFileName, 1);
+
+    // 3. The engine key itself.
+    ok &= openKey(registry, keyPath(engineKey));
+
+    // 4. Tools.
+    ok &= openKey(registry, keyPath(engineKey, "Tools"));
+    ok &= registry->ReadStringEx("DefaultTimeFormat", Tools.TimePicture, 1);
+    ok &= registry->ReadStringEx("DefaultDateFormat", Tools.DatePicture, 1);
+    ok &= readWord(registry, "Flags40", Tools.Flags40);
+    ok &= readInteger(registry, "ConvertToolFileType", Tools.LineEndKind);
+
+    // 5. General.
+    ok &= openKey(registry, keyPath(engineKey, "General"));
+    ok &= readWord(registry, "Flags40", General.Flags40);
+    ok &= registry->ReadStringEx("DefaultConfigurationFileNameV35", General.DefaultConfigFile, 1);
+    settleConfigurationName(General.DefaultConfigFile);
+    ok &= registry->ReadStringEx("OutputViewer", General.OutputViewer, 1);
+    ok &= registry->ReadStringEx("OutputFileV35", General.OutputFile, 1);
+
+    // 6. The help file is only read.
+    ok &= registry->ReadStringEx("HelpFileRivazoze", program->HelpFilePath, 0);
+    if (program->HelpFilePath.getStringLength() == 0) program->HelpFilePath = defaultHelpFile();
+
+    // 7. Validator and Interface.
+    ok &= openKey(registry, keyPath(engineKey, "Validator"));
+    ok &= readWord(registry, "EntityFlags40", Validator.EntityFlags40);
+    ok &= readWord(registry, "OutputFlags40", Validator.OutputFlags40);
+    ok &= readWord(registry, "ValidatorFlags40", Validator.ValidatorFlags40);
+    ok &= readWord(registry, "ValidatorFlags250", Validator.ValidatorFlags250);
+    ok &= readInteger(registry, "LineLength", Validator.LineLength);
+    ok &= readInteger(registry, "MaximumErrors", Validator.MaximumErrors);
+    ok &= readInteger(registry, "MaximumWarnings", Validator.MaximumWarnings);
+    ok &= openKey(registry, keyPath(engineKey, "Interface"));
+    ok &= readInteger(registry, "ProgressBarLeft", progressLeft);
+    ok &= readInteger(registry, "ProgressBarTop", progressTop);
+
+    // 8. A stored word never turns programs on.
+    registry->CloseKey();
+    delete registry;
+    ClearProgramFlags(1);
+    return ok ? 0 : -1;
+}
+
+int ConfigClass::WriteOptionsToRegistry() {
+    TolvRegistryEx* registry = new (std::nothrow) TolvRegistryEx(0);
+    if (!registry) return -1;
+    registry->SetRootKey(registryRoot);
+    const char* engineKey = registryKeyPath.getString();
+    bool ok = true;
+
+    ok &= openKey(registry, keyPath(engineKey, "Logging"));
+    ok &= writeWord(registry, "Flags40", Log.Flags40);
+    ok &= registry->WriteStringEx("LogFileNameV35", Log.LogFileName.getString());
+
+    ok &= openKey(registry, keyPath(engineKey, "Tools"));
+    ok &= registry->WriteStringEx("DefaultTimeFormat", Tools.TimePicture.getString());
+    ok &= registry->WriteStringEx("DefaultDateFormat", Tools.DatePicture.getString());
+    ok &= writeWord(registry, "Flags40", Tools.Flags40);
+    ok &= registry->WriteIntegerEx("ConvertToolFileType", Tools.LineEndKind);
+
+    ok &= openKey(registry, keyPath(engineKey, "General"));
+    ok &= writeWord(registry, "Flags40", General.Flags40);
+    writeDefaultConfigurationName(this, registry, 1);  // its success does not count
+    ok &= registry->WriteStringEx("OutputViewer", General.OutputViewer.getString());
+    ok &= registry->WriteStringEx("OutputFileV35", General.OutputFile.getString());
+
+    ok &= openKey(registry, keyPath(engineKey, "Validator"));
+    ok &= writeWord(registry, "EntityFlags40", Validator.EntityFlags40);
+    ok &= writeWord(registry, "OutputFlags40", Validator.OutputFlags40);
+    ok &= writeWord(registry, "ValidatorFlags40", Validator.ValidatorFlags40);
+    ok &= writeWord(registry, "ValidatorFlags250", Validator.ValidatorFlags250);
+    ok &= registry->WriteIntegerEx("LineLength", Validator.LineLength);
+    ok &= registry->WriteIntegerEx("MaximumErrors", Validator.MaximumErrors);
+    ok &= registry->WriteIntegerEx("MaximumWarnings", Validator.MaximumWarnings);
+
+    // The progress window's position where it stands now, when it is shown.
+    int left = 0;
+    int top = 0;
+    if (progressWindowPosition && progressWindowPosition(&left, &top)) {
+        progressLeft = left;
+        progressTop = top;
+    }
+    ok &= openKey(registry, keyPath(engineKey, "Interface"));
+    ok &= registry->WriteIntegerEx("ProgressBarLeft", progressLeft);
+    ok &= registry->WriteIntegerEx("ProgressBarTop", progressTop);
+
+    registry->CloseKey();
+    delete registry;
+    return ok ? 0 : -1;
+}
+
+int writeDefaultConfigurationName(ConfigClass* config, TolvRegistryEx* registry, int flags) {
+    if (!(flags & 1)) return 1;
+    if (!config) return 0;
+    const char* name = config->General.DefaultConfigFile.getString();
+    if (registry) return registry->WriteStringEx("DefaultConfigurationFileNameV35", name) ? 1 : 0;
+
+    TolvRegistryEx* own = new (std::nothrow) TolvRegistryEx(0);
+    if (!own) return 0;
+    own->SetRootKey(config->registryRoot);
+    bool ok = openKey(own, keyPath(config->registryKeyPath.getString(), "General"));
+    ok = ok && own->WriteStringEx("DefaultConfigurationFileNameV35", name);
+    own->CloseKey();
+    delete own;
+    return ok ? 1 : 0;
+}
+
+int readInstallPaths() {
+    ProgramConfigClass* program = getProgramConfig();
+    TolvRegistryEx* registry = new (std::nothrow) TolvRegistryEx(1);
+    if (!registry) return -1;
+    bool ok = true;
+
+    registry->SetRootKey(qor::platform::HKEY_CURRENT_USER);
+    ok &= openKey(registry, keyPath(ProductRegistryKeyPath));
+
+    // Written back to the current user only when not empty (flags 3).
+    StrStore folder(program->InstallFolder);
+    ok &= registry->ReadStringEx("InstallDirV35", folder, 3);
+    const int length = folder.getStringLength();
+    if (length > 0 && (folder.getChar(length - 1) == '/' || folder.getChar(length - 1) == '\\'))
+        folder.removeChars(1, 1);
+    program->InstallFolder = folder;
+
+    // Read so that a value present only under the default user reaches the current user.
+    StrStore editor;
+    registry->ReadStringEx("EditorEXE", editor, 3);
+
+    registry->CloseKey();
+    delete registry;
+
+    if (program->InstallFolder.getStringLength() == 0) {
+        ok = false;
+        ui::uiService().messageBox(
+            0, "ZEVE Rezevazev: Registry Error",
+            "An important registry entry cannot be found. Qor ZEVE Rezevazev Lite may not run "
+            "properly. You should reinstall Qor ZEVE Rezevazev Lite to try to correct the "
+            "problem.",
+            ui::MB_OK | ui::MB_ICONERROR | ui::MB_SETFOREGROUND);
+    }
+    program->DocumentationFolder = program->InstallFolder;
+    program->DocumentationFolder << "/Documentation";
+    return ok ? 0 : -1;
+}
+
+int openDocument(int parentWindow, const char* target) {
+    const char* text = target ? target : "";
+    if (ui::uiService().openDocument(text)) return 1;
+    std::string message = "The operating system was unable to open the document \"";
+    message += text;
+    message += "\". If this document is a URL or HTML document, you may need an installed web "
+               "browser and/or an active Internet connection to view it.";
+    ui::uiService().messageBox(static_cast<uint32_t>(parentWindow),
+                               "ZEVE Rezevazev: Could Not Open Document", message,
+                               ui::MB_OK | ui::MB_ICONERROR | ui::MB_SETFOREGROUND);
+    return 0;
+}
