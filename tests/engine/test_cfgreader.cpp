@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/cfgstore.h"
+#include "foundation/errorstore.h"
+
+namespace {
+
+// Little-endian blocks of the ".cfg" format, written by hand.
+struct Bytes {
+    std::string data;
+    Bytes &i(int v)
+    {
+        for (int k = 0; k < 4; ++k)
+            data += static_cast<char>((static_cast<unsigned>(v) >> (8 * k)) & 0xff);
+        return *this;
+    }
+    Bytes &text(const std::string &s)
+    {
+        i(1).i(static_cast<int>(s.size()));
+        data += s;
+        return *this;
+    }
+    Bytes &ints(std::initializer_list<int> values)
+    {
+        i(1).i(static_cast<int>(values.size()));
+        for (int v : values)
+            i(v);
+        return *this;
+    }
+};
+
+std::string tempFile(const char *name, const std::string &bytes)
+{
+    const char *dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+class CfgReaderTest : public ::testing::Test {
+protected:
+    CfgReaderTest() : errors(0), db(CompareAttributeIdOrder, &errors) {}
+    ErrorStore errors;
+    CfgStore db;
+};
+
+TEST_F(CfgReaderTest, SmallestVersion6File)
+{
+    Bytes b;
+    b.i(6).i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0);
+    for (int k = 0; k < 10; ++k)
+        b.text(k == 4 ? "copied" : "");
+    b.ints({});
+    for (int t = 0; t < 6; ++t)
+        b.ints({});
+    std::string path = tempFile("smallest.cfg", b.data);
+    db.AddBuiltInEntries();
+    ASSERT_EQ(db.LoadFile(path.c_str()), 0);
+    EXPECT_EQ(db.IsLoaded(), 1);
+    EXPECT_EQ(db.IsSaved(), 1);
+    EXPECT_EQ(db.GetFileVersion(), 6);
+    EXPECT_STREQ(db.GetFileName(), path.c_str());
+    EXPECT_STREQ(db.GetHeaderText(4), "copied");
+    EXPECT_EQ(db.GetCount(CfgTableValues), 0);  // the built-in entries are not kept
+    EXPECT_STREQ(db.GetListName(1, 0), "Normal");
+    std::remove(path.c_str());
+}
+
+TEST_F(CfgReaderTest, Version1FileOfVersion1Records)
+{
+    Bytes b;
+    b.i(1).i(0).i(0).i(1).i(1).i(0).i(0).i(0).i(0);  // one tag name, one attribute
+    b.ints({});                                       // active categories
+    b.ints({0}).ints({-1, 0}).ints({}).ints({}).ints({}).ints({});
+    // Tag name "p": id 0, kind 0, category 0, properties 0-4 = 1 2 3 4 5.
+    b.i(1).i(0).i(0).i(0).i(1).i(2).i(3).i(4).i(5).text("p");
+    b.ints({}).ints({}).ints({1}).ints({}).ints({});
+    // Attribute "align": id 1, properties 0-4 = 6 7 8 9 10.
+    b.i(1).i(1).i(0).i(0).i(6).i(7).i(8).i(9).i(10).text("align");
+    b.ints({}).ints({}).ints({}).ints({}).ints({});
+
+    ASSERT_EQ(db.ReadBytes(reinterpret_cast<const unsigned char *>(b.data.data()),
+                           static_cast<long long>(b.data.size()), "v1.cfg"),
+              1);
+    EXPECT_EQ(db.GetFileVersion(), 1);
+    EXPECT_STREQ(db.GetHeaderText(0), "Originally a version 1 configuration");
+    EXPECT_STREQ(db.GetHeaderText(1), "1");
+    EXPECT_EQ(db.GetEntry(CfgTableTagNames, CfgById, 0)->recordVersion, 1);
+    // Tag name: properties 0 and 1 from the record, 2-6 set to 0 by the upgrades.
+    const int tagProperties[] = {1, 2, 0, 0, 0, 0, 0, -1};
+    for (int n = 0; n < 8; ++n)
+        EXPECT_EQ(db.GetProperty(CfgTableTagNames, CfgById, 0, n), tagProperties[n]) << n;
+    // Attribute: property 0 from the record, 1-4 set to 0.
+    const int attributeProperties[] = {6, 0, 0, 0, 0, -1};
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(db.GetProperty(CfgTableAttributes, CfgById, 1, n), attributeProperties[n]) << n;
+    EXPECT_EQ(db.GetListId(CfgTableTagNames, CfgById, 0, 2, 0, nullptr), 1);
+    for (int d = 0; d < 4; ++d)
+        EXPECT_STREQ(db.GetText(CfgTableTagNames, CfgById, 0, d), "");
+}
+
+TEST_F(CfgReaderTest, UnreadableAndShortFiles)
+{
+    db.AddBuiltInEntries();
+    EXPECT_EQ(db.LoadFile("/nonexistent/file.cfg"), -1);
+    EXPECT_EQ(db.LoadFile(nullptr), -1);
+    EXPECT_EQ(db.LoadFile(""), -1);
+    EXPECT_EQ(db.GetCount(CfgTableValues), 24);  // unchanged
+
+    std::string path = tempFile("short.cfg", "");
+    EXPECT_EQ(db.LoadFile(path.c_str()), -2);
+    EXPECT_EQ(db.GetCount(CfgTableValues), 0);
+    EXPECT_STREQ(db.GetFileName(), "(no configuration file loaded)");
+
+    std::string versionOnly = Bytes().i(6).data;
+    path = tempFile("short.cfg", versionOnly);
+    EXPECT_EQ(db.LoadFile(path.c_str()), -2);
+    std::remove(path.c_str());
+
+    EXPECT_EQ(db.ReadContent(nullptr, "x"), 0);
+}
+
+TEST_F(CfgReaderTest, ContentReaderStartsAtTheFilePosition)
+{
+    Bytes b;
+    b.data = "junk";
+    b.i(5).i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0);
+    for (int k = 0; k < 10; ++k)
+        b.text("");
+    b.ints({});
+    for (int t = 0; t < 6; ++t)
+        b.ints({});
+    FILE *file = fmemopen(b.data.data(), b.data.size(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 4, SEEK_SET);
+    EXPECT_EQ(db.ReadContent(file, "memory"), 1);
+    std::fclose(file);
+    EXPECT_EQ(db.GetFileVersion(), 5);
+}
+
+}  // namespace
