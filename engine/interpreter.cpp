@@ -408,6 +408,11 @@ struct NestingGuard {
 
 Interpreter::Interpreter() : counters(1, 0) {}
 
+Interpreter* getEngineInterpreter() {
+    static Interpreter interpreter;
+    return &interpreter;
+}
+
 void Interpreter::setDocumentName(const char* name) {
     documentFolder.clear();
     if (!name) return;

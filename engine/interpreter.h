@@ -151,3 +151,7 @@ private:
     SymbolValueStore symbols;
     StrStore documentFolder;
 };
+
+// The one engine-wide interpreter (the template tool's symbol lines use it); a run's state
+// keeps an interpreter of its own.
+Interpreter* getEngineInterpreter();

@@ -73,6 +73,8 @@ TEST(Interpreter, EvaluatesLiteralsAndConcatenation) {
         EXPECT_EQ(e.error, c.error) << c.line << " -> " << e.message;
     }
     EXPECT_EQ(interpreter.getProgramsRun(), 0);
+    ASSERT_NE(getEngineInterpreter(), nullptr);
+    EXPECT_EQ(getEngineInterpreter(), getEngineInterpreter());
 }
 
 TEST(Interpreter, ErrorTextsNameTheCause) {
