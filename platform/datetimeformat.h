@@ -89,7 +89,8 @@ inline constexpr const char* kTimePicture = "h:mm:ss tt";
 bool formatDate(const SYSTEMTIME& t, const char* picture, std::string& out);
 bool formatTime(const SYSTEMTIME& t, const char* picture, std::string& out);
 
-// Both kinds of letters in one picture (for callers that build "date time" in one go).
+// Both kinds of letters in one picture (for callers that build "date time" in one go);
+// there is no default form, so a null picture fails.
 bool formatDateTime(const SYSTEMTIME& t, const char* picture, std::string& out);
 
 }  // namespace qor::platform

@@ -46,7 +46,10 @@ TEST(StringArrayStore, DestroyingTheListDeletesItsStrings) {
     auto* list = new StringArrayStore;
     for (int i = 0; i < kItems; ++i) ASSERT_GE(list->addPointer(new StrStore(0, kSize), nullptr), 0);
     const size_t filled = mallinfo2().uordblks;
-    if (filled <= before) GTEST_SKIP() << "the allocator does not report its use here";
+    if (filled <= before) {
+        delete list;
+        GTEST_SKIP() << "the allocator does not report its use here";
+    }
     EXPECT_GE(filled - before, static_cast<size_t>(kItems) * kSize);
     delete list;
     EXPECT_LT(mallinfo2().uordblks, before + kSize);
