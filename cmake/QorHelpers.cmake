@@ -37,10 +37,11 @@ function(qor_test_folder name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
   file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/runtime ${home}/tmp)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;QOR_REGISTRY=${home}/registry.db;QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QOR_INSTALL_DIR=${QOR_INSTALL_DIR}")
+  # The environment goes in through `env` as the test launcher: it then holds for test
+  # discovery and for every test run, and no list escaping is involved.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;QOR_REGISTRY=${home}/registry.db;QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QOR_INSTALL_DIR=${QOR_INSTALL_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Adds each listed subfolder that has a CMakeLists.txt, so that folders can appear as work lands.
