@@ -1,0 +1,268 @@
+#pragma once
+
+// The document structure of one validation run: every token of the document becomes a
+// component (start tags, closing tags, entities, text, declarations, tags inside ignored
+// sections) in document order. The store counts components by type, keeps per tag name a
+// stack of the start tags still open (the tag ranges) that the nesting and closing-tag checks
+// query, and gives each component a row of integer values that the checks set. At the end of
+// a run it writes the structure text, an indented outline of the tags, and remembers for each
+// line of that outline the place in the document of the component that begins it.
+//
+// Nothing here throws. Memory exhaustion comes back as -1000000000 from the adding
+// functions; queries for a component that does not exist answer -1000000000 (or
+// -1000000001 for "not found").
+
+#include "foundation/errorstore.h"
+#include "foundation/intstore.h"
+#include "foundation/pointerarraymanager.h"
+#include "foundation/specificlocation.h"
+#include "foundation/strstore.h"
+#include "foundation/strstoreex.h"
+
+class FileStore;
+
+// Component types.
+constexpr int StructureStartTag = 0;
+constexpr int StructureEntity = 3;
+constexpr int StructureClosingTag = 4;
+constexpr int StructureText = 5;
+constexpr int StructureDeclaration = 6;  // "<!" declarations and comments
+constexpr int StructureIgnoredTag = 7;   // a tag inside a section ignored up to its closing tag
+constexpr int StructureTypeCount = 8;    // types 0-7 have counters (1 and 2 are never made)
+
+// Indexes of a component's values (value list 1, row 0); -1 when never set.
+constexpr int StructureValueEndTagRule = 0;  // 0 end tag required, 1 optional, 2 forbidden
+constexpr int StructureValueClosed = 1;      // 1 when closed by a closing tag
+constexpr int StructureValueNestingReported = 2;
+constexpr int StructureValueCloseA = 3;      // component indexes kept by the closing-tag check
+constexpr int StructureValueQuickClose = 4;  // 1 when written as "<name ... />"
+constexpr int StructureValueNotChecked = 5;  // 1: left out of the end-of-document checks
+constexpr int StructureValueCloseB = 6;
+
+// Flags of writeStructureText.
+constexpr int StructureTextEntities = 0x1;
+constexpr int StructureTextCompact = 0x2;      // closing tags continue the current line
+constexpr int StructureTextNoLeadingLine = 0x4;
+constexpr int StructureTextLineNumbers = 0x8;
+
+// Selectors of StructureStore::getLineLocation.
+constexpr int StructureLineDocumentLine = 1;
+constexpr int StructureLineColumn = 2;
+constexpr int StructureLineDepth = 4;
+
+// One component: parallel lists of texts (two) and integer values (two), one row each per
+// row of the component. Row r of text list 0 is its text, of text list 1 a second text; row r
+// of value list 0 holds [type, 2], of value list 1 the values the checks set.
+class StructureComponent {
+public:
+    explicit StructureComponent(int ownIndex);
+    ~StructureComponent();
+    StructureComponent(const StructureComponent &) = delete;
+    StructureComponent &operator=(const StructureComponent &) = delete;
+
+    // Appends a row (null texts, empty value lists): its index, -1000000000 when the four
+    // lists disagree or cannot grow.
+    int addRow();
+    // Appends a row holding [type, constant] in value list 0 and the texts (taken over on
+    // success; they stay the caller's on failure), then value c at index b and e at index d of
+    // value list 1 (an index below 0 is skipped). The row, or -1000000000.
+    int setRow(int type, int constant, StrStoreEx *text0, StrStoreEx *text1, int b, int c,
+               int d, int e);
+
+    // The type (value 0 of value list 0, row 0), -1 without a row.
+    int getType() const;
+    // Value list 1 of the row; -1 when never set, -1000000000 when the row does not exist.
+    int getValue(int index, int row) const;
+    // 1, or -1000000000 when the row does not exist or the value cannot be stored.
+    int setValue(int index, int value, int row);
+    // Text 0 or 1 of the row, null when absent.
+    StrStoreEx *getText(int which, int row) const;
+    // The position of a character of a text; all fields -1 when there is none.
+    SpecificLocation getLocation(int position, int row, int which, int mode) const;
+    int getRowCount() const { return texts[0].getCount(); }
+
+    int getOwnIndex() const { return ownIndex; }
+    void setOwnIndex(int index) { ownIndex = index; }
+
+private:
+    IntStore *valueRow(int list, int row) const;
+
+    int ownIndex;
+    PointerArrayManager texts[2];   // owned StrStoreEx, null allowed
+    PointerArrayManager values[2];  // owned IntStore
+};
+
+int deleteStructureComponent(void *item);
+
+// The tag range of one tag name.
+class StructureStoreTagRangeDataClass {
+public:
+    explicit StructureStoreTagRangeDataClass(const char *name);
+
+    const StrStore &getName() const { return name; }
+    // Component indexes of the open start tags of this name, the top last; -1 for a tag
+    // opened by assumption (pushImpliedTag).
+    const IntStore &getStack() const { return stack; }
+    int getOpenedCount() const { return opened; }
+    int getClosedCount() const { return closed; }
+    int getOccurrences() const { return occurrences; }
+
+private:
+    friend class StructureStoreTagRangeClass;
+
+    StrStore name;
+    IntStore stack;
+    int opened;       // start tags pushed
+    int closed;       // closing tags of this name seen while the entry exists
+    int occurrences;  // start tags added, pushed or not
+};
+
+// The tag ranges: one entry per tag name, sorted by name without regard to case.
+class StructureStoreTagRangeClass {
+public:
+    StructureStoreTagRangeClass();
+    ~StructureStoreTagRangeClass();
+    StructureStoreTagRangeClass(const StructureStoreTagRangeClass &) = delete;
+    StructureStoreTagRangeClass &operator=(const StructureStoreTagRangeClass &) = delete;
+
+    // Makes the name's entry when absent; unless noStack pushes the index on its stack.
+    // 1, or -1000000000 when memory ran out.
+    int pushTagRange(const char *name, int componentIndex, int noStack);
+    // A start tag that is taken to be open without a component of its own.
+    int pushImpliedTag(const char *name) { return pushTagRange(name, -1, 0); }
+    // Removes the top of the name's stack and counts the closing tag (when the entry exists). 1.
+    int popTagRange(const char *name);
+
+    // The component index of the open tag of that name, -1 (an implied tag, or "body" under
+    // flags 0x2 and 0x4 when no body tag was seen) or -2 (none). Without flag 0x1 a top that
+    // is the start tag added last (the tag being checked) is passed over.
+    int findOpenTag(const char *name, int flags) const;
+    // The same for an entry (flag 0x8 form); a null entry gives -2.
+    int findOpenTag(const StructureStoreTagRangeDataClass *entry, int flags) const;
+    // As findOpenTag, with anything below -1 turned into -1000000001.
+    int findOpenTagIndex(const char *name, int flags) const;
+    // 1 when a tag of that name is open (findOpenTagIndex >= -1), else 0.
+    int isTagOpen(const char *name, int flags) const;
+
+    // The entries in their sorted order.
+    int getTagRangeCount() const { return ranges.getCount(); }
+    const StructureStoreTagRangeDataClass *getTagRange(int index) const;
+    // The entry of the name (ignoring case), or null.
+    const StructureStoreTagRangeDataClass *findTagRange(const char *name) const;
+    int getLastStartTag() const { return lastStartTag; }
+
+private:
+    StructureStoreTagRangeDataClass *findEntry(const char *name) const;
+
+    PointerArrayManager ranges;
+    int lastStartTag;  // -2 until a start tag is pushed
+};
+
+// Parts of the style-sheet checks. They are created empty and deleted with the store;
+// nothing fills them.
+class StyleObject {
+public:
+    StyleObject();
+    ~StyleObject();
+    StyleObject(const StyleObject &) = delete;
+    StyleObject &operator=(const StyleObject &) = delete;
+
+private:
+    StrStoreEx texts[3];
+    PointerArrayManager *list;
+};
+
+class StyleSelectorGroup {
+public:
+    StyleSelectorGroup() = default;
+
+private:
+    StrStoreEx text;
+    PointerArrayManager lists[2];
+};
+
+class StructureStore : public StructureStoreTagRangeClass {
+public:
+    static constexpr int Failed = -1000000000;
+    static constexpr int NotFound = -1000000001;
+
+    // The error record (not owned) receives the store's own errors; it may be null.
+    explicit StructureStore(ErrorStore *errors);
+    ~StructureStore();
+    StructureStore(const StructureStore &) = delete;
+    StructureStore &operator=(const StructureStore &) = delete;
+
+    // Prepares the store for a run: no components, eight type counters of 0, the given error
+    // record. The tag ranges, line locations and located texts are kept. 1, or 0 with error
+    // 9805304 or 9805305 in the error record.
+    int reset(ErrorStore *errors);
+
+    // The count of a type, -1 when that counter does not exist.
+    int getTypeCounter(int type) const;
+    // The new count (the counter is made at 0 first), -1 on failure.
+    int incrementTypeCounter(int type);
+
+    // Adds a component with the text (taken over in every case: deleted when the add fails)
+    // and value c at index b and e at index d (indexes below 0 skipped). A start tag (type 0)
+    // is pushed on its name's stack unless its end-tag rule (value 0) is 2; a closing tag
+    // (type 4) pops its name's stack. The new index, or -1000000000.
+    int addComponent(int type, StrStoreEx *text, int b, int c, int d, int e);
+
+    // The `list` arguments name the component list and must be 0.
+    int getComponentCount(int list) const;
+    StructureComponent *getComponent(int index, int list) const;
+    // -1000000000 when there is no such component.
+    int getComponentType(int index) const;
+    // Text 0 or 1 of row 0, null when absent.
+    StrStoreEx *getComponentText(int index, int list, int which) const;
+    // The second line of the position of the text's first character, -1 when absent.
+    int getComponentLine(int index, int list) const;
+    SpecificLocation getComponentLocation(int index, int position, int list, int row, int which,
+                                          int mode) const;
+    // The own index of the component at that position, -1000000001 when none.
+    int getComponentIndexAt(int position) const;
+    // Value list 1; -1000000000 when the component or row is absent.
+    int getComponentValue(int index, int valueIndex, int row) const;
+    // 1, -1000000000 when absent.
+    int setComponentValue(int index, int valueIndex, int value, int row, int list);
+    // -1, 0 or 1 comparing text `which` of both (byte by byte when exact, else ignoring
+    // case); -1000000000 when either component or text is absent.
+    int compareComponentTexts(int indexA, int indexB, int exact, int which) const;
+    // Looking back from the last component to the one after `index`: the first start tag
+    // whose end tag is required (value 0 is 0) and that is not closed (value 1 is not 1).
+    // With the flag, one already reported for nesting (value 2 is 1) gives -1000000001.
+    // -1000000001 when none; -1000000000 when `index` is no component.
+    int findEnclosingOpenTag(int index, int flag) const;
+    int mapComponentIndex(int index) const { return index; }
+    int getLastComponent() const { return lastComponent; }
+
+    // Appends the outline of the tags to the target: each closed start tag begins a line at
+    // its depth ("| " per level), its closing tag begins a line one level less deep (or, with
+    // the compact flag, follows on the line it is on). Tags never closed, and entities with
+    // their flag, begin a line one level deeper right after a closed start tag and otherwise
+    // follow on the current line. Ends with an empty line. Every outline line that begins
+    // with a component is mapped to that component's place and depth.
+    // 1; 0 when the line-location list cannot be made, a line cannot be added, or there is
+    // no target.
+    int writeStructureText(FileStore *target, int flags);
+    // For a line (from 0) of the text the last structure text went into: selector 1 the
+    // document line, 2 the column, 4 the depth. -1 when the selector has none of these bits,
+    // no structure text was written, or no component begins that line.
+    int getLineLocation(int line, int selector) const;
+
+    ErrorStore *getErrorStore() const { return errors; }
+
+private:
+    StructureComponent *componentAt(int index) const;
+    int recordLineLocation(FileStore *target, const SpecificLocation &location, int depth);
+
+    PointerArrayManager styleObjects;         // owned StyleObject
+    PointerArrayManager styleSelectorGroups;  // owned StyleSelectorGroup
+    int styleValue;                           // 0; belongs to the style-sheet checks
+    int lastComponent;
+    IntStore typeCounters;                    // index = type
+    PointerArrayManager components;           // owned StructureComponent
+    PointerArrayManager *lineLocations;       // owned SpecificLocation by outline line
+    PointerArrayManager locatedTexts;         // owned StrStoreEx
+    ErrorStore *errors;
+};

@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/structurestore.h"
+#include "foundation/errorstore.h"
+#include "foundation/filestore.h"
+
+namespace {
+
+// A located text whose first character is at line/column.
+StrStoreEx *located(const char *text, int line, int column)
+{
+    SpecificLocation location;
+    location.set(column, line, line);
+    auto *result = new StrStoreEx();
+    result->addTextWithLoc(text, &location);
+    return result;
+}
+
+// The run adds components with these values.
+int addStart(StructureStore &store, const char *name, int rule, int line = 1, int column = 1)
+{
+    return store.addComponent(StructureStartTag, located(name, line, column), 0, rule, -1, 0);
+}
+int addClose(StructureStore &store, const char *name, int line = 1, int column = 1)
+{
+    return store.addComponent(StructureClosingTag, located(name, line, column), -1, 0, -1, 0);
+}
+int addEntity(StructureStore &store, const char *name, int line = 1, int column = 1)
+{
+    return store.addComponent(StructureEntity, located(name, line, column), 0, 0, 1, 0);
+}
+int addText(StructureStore &store, const char *text, int line = 1, int column = 1)
+{
+    return store.addComponent(StructureText, located(text, line, column), -1, 0, -1, 0);
+}
+
+// Marks a start tag closed, as the closing-tag check does.
+void closeTag(StructureStore &store, int index)
+{
+    store.setComponentValue(index, StructureValueClosed, 1, 0, 0);
+}
+
+std::vector<std::string> linesOf(const FileStore &text)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < text.getNumberOfLines(); ++i)
+        lines.push_back(text.getLineText(i));
+    return lines;
+}
+
+class StructureStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(store.reset(&errors), 1); }
+
+    // <html><body><p>a &amp; b<br></p></body></html> on line 2, with the three containers
+    // closed and br without end tag.
+    void buildSample()
+    {
+        int html = addStart(store, "html", 0, 2, 1);
+        int body = addStart(store, "body", 0, 2, 7);
+        int p = addStart(store, "p", 0, 2, 13);
+        addText(store, "a ", 2, 16);
+        addEntity(store, "amp", 2, 18);
+        addText(store, " b", 2, 23);
+        addStart(store, "br", 2, 2, 25);
+        closeTag(store, p);
+        addClose(store, "p", 2, 30);
+        closeTag(store, body);
+        addClose(store, "body", 2, 34);
+        closeTag(store, html);
+        addClose(store, "html", 2, 41);
+    }
+
+    ErrorStore errors;
+    StructureStore store{&errors};
+};
+
+TEST(StructureStoreCounters, ExistOnlyAfterResetOrUse)
+{
+    StructureStore store(nullptr);
+    EXPECT_EQ(store.getTypeCounter(0), -1);
+    EXPECT_EQ(store.addComponent(StructureText, located("x", 1, 1), -1, 0, -1, 0), 0);
+    EXPECT_EQ(store.getTypeCounter(StructureText), 1);
+    EXPECT_EQ(store.getTypeCounter(0), 0);  // made on the way to type 5
+    EXPECT_EQ(store.getTypeCounter(6), -1);
+    EXPECT_EQ(store.incrementTypeCounter(-1), -1);
+}
+
+TEST_F(StructureStoreTest, ResetGivesEightZeroCountersAndEmptiesComponents)
+{
+    for (int type = 0; type < StructureTypeCount; ++type)
+        EXPECT_EQ(store.getTypeCounter(type), 0) << type;
+    EXPECT_EQ(store.getTypeCounter(8), -1);
+    EXPECT_EQ(store.getLastComponent(), -1);
+
+    addStart(store, "p", 0);
+    addText(store, "t");
+    ErrorStore other;
+    EXPECT_EQ(store.reset(&other), 1);
+    EXPECT_EQ(store.getComponentCount(0), 0);
+    EXPECT_EQ(store.getTypeCounter(0), 0);
+    EXPECT_EQ(store.getTypeCounter(5), 0);
+    EXPECT_EQ(store.getLastComponent(), -1);
+    EXPECT_EQ(store.getErrorStore(), &other);
+    EXPECT_EQ(other.getNumber(), 0);
+    // The tag ranges survive a reset.
+    EXPECT_EQ(store.getTagRangeCount(), 1);
+}
+
+TEST_F(StructureStoreTest, ComponentsKeepTypeTextValuesAndPlace)
+{
+    EXPECT_EQ(addStart(store, "img", 2, 4, 9), 0);
+    EXPECT_EQ(addEntity(store, "nbsp", 5, 3), 1);
+    EXPECT_EQ(addText(store, "hello", 6, 1), 2);
+    EXPECT_EQ(store.getComponentCount(0), 3);
+    EXPECT_EQ(store.getLastComponent(), 2);
+
+    EXPECT_EQ(store.getComponentType(0), StructureStartTag);
+    EXPECT_EQ(store.getComponentType(1), StructureEntity);
+    EXPECT_STREQ(store.getComponentText(0, 0, 0)->getString(), "img");
+    EXPECT_EQ(store.getComponentText(0, 0, 1), nullptr);  // no second text
+    EXPECT_EQ(store.getComponentValue(0, StructureValueEndTagRule, 0), 2);
+    EXPECT_EQ(store.getComponentValue(0, StructureValueClosed, 0), -1);  // never set
+    EXPECT_EQ(store.getComponentValue(2, 0, 0), -1);                     // added without values
+    EXPECT_EQ(store.getComponentIndexAt(1), 1);
+
+    EXPECT_EQ(store.getComponentLine(0, 0), 4);
+    SpecificLocation at = store.getComponentLocation(0, 2, 0, 0, 0, 0);
+    EXPECT_EQ(at.getLine(), 4);
+    EXPECT_EQ(at.getColumn(), 11);
+
+    EXPECT_EQ(store.setComponentValue(0, StructureValueQuickClose, 1, 0, 0), 1);
+    EXPECT_EQ(store.getComponentValue(0, StructureValueQuickClose, 0), 1);
+    EXPECT_EQ(store.getComponentValue(0, 3, 0), -1);  // the gap is filled with -1
+
+    EXPECT_EQ(store.getTypeCounter(StructureStartTag), 1);
+    EXPECT_EQ(store.getTypeCounter(StructureEntity), 1);
+    EXPECT_EQ(store.getTypeCounter(StructureText), 1);
+}
+
+TEST_F(StructureStoreTest, QueriesForMissingComponentsOrRows)
+{
+    addStart(store, "p", 0);
+    EXPECT_EQ(store.getComponentType(5), StructureStore::Failed);
+    EXPECT_EQ(store.getComponentType(-1), StructureStore::Failed);
+    EXPECT_EQ(store.getComponentValue(5, 0, 0), StructureStore::Failed);
+    EXPECT_EQ(store.getComponentValue(0, 0, 1), StructureStore::Failed);  // no row 1
+    EXPECT_EQ(store.setComponentValue(5, 0, 1, 0, 0), StructureStore::Failed);
+    EXPECT_EQ(store.setComponentValue(0, 0, 1, 0, 1), StructureStore::Failed);  // list 1
+    EXPECT_EQ(store.setComponentValue(0, 0, 1, 1, 0), StructureStore::Failed);  // row 1
+    EXPECT_EQ(store.getComponentCount(1), StructureStore::Failed);
+    EXPECT_EQ(store.getComponent(0, 1), nullptr);
+    EXPECT_EQ(store.getComponentText(5, 0, 0), nullptr);
+    EXPECT_EQ(store.getComponentText(0, 0, 2), nullptr);
+    EXPECT_EQ(store.getComponentLine(5, 0), -1);
+    EXPECT_EQ(store.getComponentLocation(5, 0, 0, 0, 0, 0).getLine(), -1);
+    EXPECT_EQ(store.getComponentIndexAt(1), StructureStore::NotFound);
+    EXPECT_EQ(store.compareComponentTexts(0, 5, 0, 0), StructureStore::Failed);
+    EXPECT_EQ(store.findEnclosingOpenTag(5, 0), StructureStore::Failed);
+    EXPECT_EQ(store.mapComponentIndex(17), 17);
+}
+
+TEST_F(StructureStoreTest, TextWithoutPositionsReportsNoError)
+{
+    ErrorStore sink;
+    ErrorStore *previous = getGlobalErrorStore();
+    setGlobalErrorStore(&sink);
+    store.addComponent(StructureStartTag, new StrStoreEx(StrStore("b")), 0, 0, -1, 0);
+    store.addComponent(StructureText, nullptr, -1, 0, -1, 0);
+    EXPECT_EQ(store.getComponentLine(0, 0), -1);
+    EXPECT_EQ(store.getComponentLocation(1, 0, 0, 0, 0, 0).getLine(), -1);
+    FileStore text;
+    EXPECT_EQ(store.writeStructureText(&text, 0), 1);
+    EXPECT_EQ(sink.getNumber(), 0);
+    setGlobalErrorStore(previous);
+    // Without positions the outline line maps to line 1, no column.
+    EXPECT_EQ(store.getLineLocation(1, StructureLineDocumentLine), 1);
+    EXPECT_EQ(store.getLineLocation(1, StructureLineColumn), -1);
+}
+
+TEST_F(StructureStoreTest, CompareTexts)
+{
+    addStart(store, "Table", 0);
+    addStart(store, "TABLE", 0);
+    addStart(store, "td", 0);
+    EXPECT_EQ(store.compareComponentTexts(0, 1, 0, 0), 0);
+    EXPECT_EQ(store.compareComponentTexts(0, 1, 1, 0), 1);  // 'a' after 'A'
+    EXPECT_EQ(store.compareComponentTexts(1, 0, 1, 0), -1);
+    EXPECT_EQ(store.compareComponentTexts(0, 2, 0, 0), -1);
+    EXPECT_EQ(store.compareComponentTexts(0, 1, 0, 1), StructureStore::Failed);  // no text 1
+}
+
+TEST_F(StructureStoreTest, ForbiddenEndTagIsCountedButNotPushed)
+{
+    addStart(store, "br", 2);
+    EXPECT_EQ(store.getTypeCounter(StructureStartTag), 1);
+    const StructureStoreTagRangeDataClass *br = store.findTagRange("BR");
+    ASSERT_NE(br, nullptr);
+    EXPECT_EQ(br->getOccurrences(), 1);
+    EXPECT_EQ(br->getOpenedCount(), 0);
+    EXPECT_EQ(br->getStack().getCount(), 0);
+    EXPECT_EQ(store.findOpenTag("br", 1), -2);
+    EXPECT_EQ(store.findOpenTagIndex("br", 1), StructureStore::NotFound);
+    EXPECT_EQ(store.isTagOpen("br", 1), 0);
+}
+
+TEST_F(StructureStoreTest, ClosingTagPopsTheTopOfItsNameOnly)
+{
+    // Two open p tags (components 3 and 7) and one closing p tag.
+    addStart(store, "html", 0);
+    addStart(store, "body", 0);
+    addText(store, "x");
+    EXPECT_EQ(addStart(store, "p", 1), 3);
+    addText(store, "x");
+    addStart(store, "b", 0);
+    addClose(store, "b");
+    EXPECT_EQ(addStart(store, "P", 1), 7);
+    addClose(store, "p");
+
+    const StructureStoreTagRangeDataClass *p = store.findTagRange("p");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->getStack().getCount(), 1);
+    EXPECT_EQ(p->getStack().getValue(0), 3);
+    EXPECT_EQ(p->getOpenedCount(), 2);
+    EXPECT_EQ(p->getClosedCount(), 1);
+    EXPECT_EQ(p->getOccurrences(), 2);
+    EXPECT_EQ(store.findOpenTag("p", 1), 3);
+    EXPECT_EQ(store.findOpenTag("body", 0), 1);
+
+    // A closing tag of a name never opened makes no entry and counts nothing.
+    addClose(store, "span");
+    EXPECT_EQ(store.findTagRange("span"), nullptr);
+    EXPECT_EQ(store.getTypeCounter(StructureClosingTag), 3);
+
+    // A closing tag on an empty stack still counts.
+    addClose(store, "b");
+    EXPECT_EQ(store.findTagRange("b")->getClosedCount(), 2);
+}
+
+TEST_F(StructureStoreTest, FindOpenTagPassesOverTheTagBeingChecked)
+{
+    addStart(store, "div", 0);  // 0
+    addStart(store, "div", 0);  // 1, the last start tag added
+    EXPECT_EQ(store.getLastStartTag(), 1);
+    EXPECT_EQ(store.findOpenTag("DIV", 0), 0);
+    EXPECT_EQ(store.findOpenTag("DIV", 1), 1);
+    addStart(store, "span", 0);  // 2
+    EXPECT_EQ(store.findOpenTag("span", 0), -2);  // only the tag being checked is open
+    EXPECT_EQ(store.findOpenTag("span", 1), 2);
+    EXPECT_EQ(store.findOpenTag("div", 0), 1);    // the top is no longer the last start tag
+
+    const StructureStoreTagRangeDataClass *div = store.findTagRange("div");
+    EXPECT_EQ(store.findOpenTag(div, 0x8), 1);
+    EXPECT_EQ(store.findOpenTag(static_cast<const StructureStoreTagRangeDataClass *>(nullptr), 0x8),
+              -2);
+}
+
+TEST_F(StructureStoreTest, BodyIsTakenAsOpenOnlyWithBothFlags)
+{
+    struct Case {
+        int flags;
+        int expected;
+    } cases[] = {{0x6, -1}, {0x7, -1}, {0x2, -2}, {0x4, -2}, {0x0, -2}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(store.findOpenTag("BODY", c.flags), c.expected) << c.flags;
+        EXPECT_EQ(store.isTagOpen("BODY", c.flags), c.expected == -1 ? 1 : 0) << c.flags;
+    }
+    EXPECT_EQ(store.findOpenTagIndex("body", 0x6), -1);
+    EXPECT_EQ(store.findOpenTag("bodyx", 0x6), -2);
+
+    // Once a body entry exists its stack decides, even when it is empty.
+    addStart(store, "body", 0);
+    addClose(store, "body");
+    EXPECT_EQ(store.findOpenTag("body", 0x6), -2);
+}
+
+TEST_F(StructureStoreTest, ImpliedTagIsOpenWithoutComponent)
+{
+    EXPECT_EQ(store.pushImpliedTag("body"), 1);
+    const StructureStoreTagRangeDataClass *body = store.findTagRange("body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->getOpenedCount(), 0);
+    EXPECT_EQ(body->getOccurrences(), 0);
+    EXPECT_EQ(store.findOpenTag("body", 1), -1);
+    EXPECT_EQ(store.isTagOpen("body", 1), 1);
+
+    // A real body goes above the implied one; closing it uncovers the implied one.
+    addStart(store, "body", 0);
+    EXPECT_EQ(store.findOpenTag("body", 1), 0);
+    addClose(store, "body");
+    EXPECT_EQ(store.findOpenTag("body", 1), -1);
+}
+
+TEST_F(StructureStoreTest, TagRangesAreSortedIgnoringCase)
+{
+    for (const char *name : {"P", "table", "a", "Body", "p", "TABLE", "b"})
+        addStart(store, name, 0);
+    ASSERT_EQ(store.getTagRangeCount(), 5);
+    const char *expected[] = {"a", "b", "Body", "P", "table"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_STREQ(store.getTagRange(i)->getName().getString(), expected[i]) << i;
+    EXPECT_EQ(store.getTagRange(5), nullptr);
+    EXPECT_EQ(store.getTagRange(-1), nullptr);
+    EXPECT_EQ(store.findTagRange("TaBlE")->getOccurrences(), 2);
+}
+
+TEST_F(StructureStoreTest, EnclosingOpenTag)
+{
+    int div = addStart(store, "div", 0);       // 0
+    int ul = addStart(store, "ul", 0);         // 1
+    int li = addStart(store, "li", 1);         // 2: end tag optional, skipped
+    addText(store, "x");                       // 3
+    int em = addStart(store, "em", 0);         // 4
+    closeTag(store, em);
+    addClose(store, "em");                     // 5
+    addStart(store, "br", 2);                  // 6
+
+    EXPECT_EQ(store.findEnclosingOpenTag(div, 0), ul);
+    EXPECT_EQ(store.findEnclosingOpenTag(ul, 0), StructureStore::NotFound);
+    EXPECT_EQ(store.findEnclosingOpenTag(li, 0), StructureStore::NotFound);
+    store.setComponentValue(ul, StructureValueNestingReported, 1, 0, 0);
+    EXPECT_EQ(store.findEnclosingOpenTag(div, 0), ul);
+    EXPECT_EQ(store.findEnclosingOpenTag(div, 1), StructureStore::NotFound);
+}
+
+TEST_F(StructureStoreTest, OutlineOfTheSampleDocument)
+{
+    buildSample();
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(&text, StructureTextEntities), 1);
+    std::vector<std::string> expected = {
+        "",
+        "<html> ",
+        "| <body> ",
+        "| | <p> ",
+        "| | | &amp; <br> ",
+        "| | </p> ",
+        "| </body> ",
+        "</html> ",
+        "",
+    };
+    EXPECT_EQ(linesOf(text), expected);
+    EXPECT_EQ(text.getSetting(FileStore::SettingLastOpen), 0);
+
+    struct Row {
+        int line, depth, column;
+    } rows[] = {{1, 0, 1}, {2, 1, 7}, {3, 2, 13}, {4, 3, 18}, {5, 2, 30}, {6, 1, 34}, {7, 0, 41}};
+    for (const Row &r : rows) {
+        EXPECT_EQ(store.getLineLocation(r.line, StructureLineDepth), r.depth) << r.line;
+        EXPECT_EQ(store.getLineLocation(r.line, StructureLineColumn), r.column) << r.line;
+        EXPECT_EQ(store.getLineLocation(r.line, StructureLineDocumentLine), 2) << r.line;
+    }
+    EXPECT_EQ(store.getLineLocation(0, StructureLineDocumentLine), -1);  // the leading line
+    EXPECT_EQ(store.getLineLocation(8, StructureLineDocumentLine), -1);  // the closing line
+    EXPECT_EQ(store.getLineLocation(1, 0), -1);
+    EXPECT_EQ(store.getLineLocation(1, 0x10), -1);
+    EXPECT_EQ(store.getLineLocation(-1, 1), -1);
+}
+
+TEST_F(StructureStoreTest, OutlineWithoutEntitiesWithLineNumbersAndNoLeadingLine)
+{
+    buildSample();
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(
+                  &text, StructureTextLineNumbers | StructureTextNoLeadingLine),
+              1);
+    std::vector<std::string> expected = {
+        "<html> (2) ",
+        "| <body> (2) ",
+        "| | <p> (2) ",
+        "| | | <br> (2) ",
+        "| | </p> (2) ",
+        "| </body> (2) ",
+        "</html> (2) ",
+        "",
+    };
+    EXPECT_EQ(linesOf(text), expected);
+    EXPECT_EQ(store.getLineLocation(0, StructureLineDepth), 0);
+    EXPECT_EQ(store.getLineLocation(3, StructureLineColumn), 25);
+    EXPECT_EQ(store.getLineLocation(3, StructureLineDepth), 3);
+}
+
+TEST_F(StructureStoreTest, CompactOutlineKeepsClosingTagsOnTheLine)
+{
+    int body = addStart(store, "body", 0, 1, 1);
+    int p = addStart(store, "p", 0, 2, 1);
+    addText(store, "x", 2, 4);
+    closeTag(store, p);
+    addClose(store, "p", 2, 5);
+    closeTag(store, body);
+    addClose(store, "body", 3, 1);
+
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(&text, StructureTextCompact), 1);
+    std::vector<std::string> expected = {"", "<body> ", "| <p> </p> </body> ", ""};
+    EXPECT_EQ(linesOf(text), expected);
+    EXPECT_EQ(store.getLineLocation(2, StructureLineDepth), 1);
+    EXPECT_EQ(store.getLineLocation(2, StructureLineDocumentLine), 2);
+}
+
+TEST_F(StructureStoreTest, LineBeginningWithAnEntityMapsToTheEntity)
+{
+    int div = addStart(store, "div", 0, 1, 1);
+    int p = addStart(store, "p", 0, 1, 6);
+    addEntity(store, "copy", 4, 7);
+    addStart(store, "img", 2, 4, 14);
+    closeTag(store, p);
+    addClose(store, "p", 5, 1);
+    closeTag(store, div);
+    addClose(store, "div", 6, 1);
+
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(&text, StructureTextEntities), 1);
+    ASSERT_GE(text.getNumberOfLines(), 4);
+    EXPECT_STREQ(text.getLineText(3), "| | &copy; <img> ");
+    EXPECT_EQ(store.getLineLocation(3, StructureLineDocumentLine), 4);
+    EXPECT_EQ(store.getLineLocation(3, StructureLineColumn), 7);
+    EXPECT_EQ(store.getLineLocation(3, StructureLineDepth), 2);
+}
+
+TEST_F(StructureStoreTest, QuickCloseAndDeepNesting)
+{
+    std::vector<int> opened;
+    for (int i = 0; i < 7; ++i)
+        opened.push_back(addStart(store, "div", 0, i + 1, 1));
+    int hr = addStart(store, "hr", 2, 8, 1);
+    store.setComponentValue(hr, StructureValueQuickClose, 1, 0, 0);
+    for (int i = 6; i >= 0; --i) {
+        closeTag(store, opened[i]);
+        addClose(store, "div", 9, 1);
+    }
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(&text, StructureTextNoLeadingLine), 1);
+    std::vector<std::string> lines = linesOf(text);
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines[5], "| | | | | <div> ");
+    EXPECT_EQ(lines[6], "| | | | | | <div> ");
+    EXPECT_EQ(lines[7], "| | | | | | | <hr/> ");
+    EXPECT_EQ(lines[8], "| | | | | | </div> ");
+    EXPECT_EQ(lines[14], "</div> ");
+    EXPECT_EQ(store.getLineLocation(6, StructureLineDepth), 6);
+    EXPECT_EQ(store.getLineLocation(7, StructureLineDepth), 7);
+}
+
+TEST_F(StructureStoreTest, UnbalancedClosingTagsStayAtTheLeftEdge)
+{
+    addClose(store, "p", 1, 1);
+    addClose(store, "div", 2, 1);
+    int b = addStart(store, "b", 0, 3, 1);
+    closeTag(store, b);
+    addClose(store, "b", 3, 5);
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(&text, 0), 1);
+    std::vector<std::string> expected = {"", "</p> ", "</div> ", "<b> ", "</b> ", ""};
+    EXPECT_EQ(linesOf(text), expected);
+    EXPECT_EQ(store.getLineLocation(2, StructureLineDepth), -2);
+}
+
+TEST_F(StructureStoreTest, LineLocationsDescribeTheLastText)
+{
+    EXPECT_EQ(store.getLineLocation(1, StructureLineDocumentLine), -1);  // nothing written yet
+    buildSample();
+
+    FileStore report;
+    report.addLine("Report head", 0);
+    report.addLine("more", 0);
+    ASSERT_EQ(store.writeStructureText(&report, 0), 1);
+    EXPECT_STREQ(report.getLineText(3), "<html> ");
+    EXPECT_EQ(store.getLineLocation(3, StructureLineColumn), 1);
+
+    FileStore second;
+    ASSERT_EQ(store.writeStructureText(&second, StructureTextNoLeadingLine), 1);
+    EXPECT_EQ(store.getLineLocation(0, StructureLineColumn), 1);
+    EXPECT_EQ(store.getLineLocation(1, StructureLineColumn), 7);
+    EXPECT_EQ(store.getLineLocation(3, StructureLineColumn), 25);  // "| | | <br>"
+    EXPECT_EQ(store.getLineLocation(4, StructureLineColumn), 30);  // "| | </p>"
+
+    EXPECT_EQ(store.writeStructureText(nullptr, 0), 0);
+}
+
+TEST_F(StructureStoreTest, RunWithOnlyTextGivesLeadingAndClosingLines)
+{
+    addText(store, "just text");
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(&text, 0), 1);
+    std::vector<std::string> expected = {"", "", ""};
+    EXPECT_EQ(linesOf(text), expected);
+}
+
+} // namespace
