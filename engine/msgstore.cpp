@@ -1,0 +1,402 @@
+#include "engine/msgstore.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "engine/configclass.h"
+#include "engine/interpreter.h"
+#include "foundation/errorstore.h"
+#include "foundation/strstoreex.h"
+
+namespace {
+
+MessageRunContext* currentMessageRun = nullptr;
+
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number made of the leading digits of the text; 0 when there are none, and
+// INT_MAX for a number too large to hold.
+int readLeadingNumber(const char* s) {
+    long long value = 0;
+    for (; isDigit(*s); ++s) {
+        value = value * 10 + (*s - '0');
+        if (value > INT_MAX) return INT_MAX;
+    }
+    return static_cast<int>(value);
+}
+
+int sign(long long value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+// The order of the kept list; negative when the new message a goes before b.
+int compareKept(const void* key, const void* item) {
+    const SingleMsgStore* a = static_cast<const SingleMsgStore*>(key);
+    const SingleMsgStore* b = static_cast<const SingleMsgStore*>(item);
+    const bool aComment = a->isComment();
+    const bool bComment = b->isComment();
+    // Comments come after everything else, in the order they were made.
+    if (aComment && !bComment) return 1;
+    if (bComment && !aComment) return -1;
+    if (aComment && bComment)
+        return sign(static_cast<long long>(a->runningNumber) - b->runningNumber);
+    const int aLine = a->location.getLine();
+    const int bLine = b->location.getLine();
+    if (aLine != bLine) return aLine < bLine ? -1 : 1;
+    const bool aMessage = a->severity == SeverityMessage;
+    const bool bMessage = b->severity == SeverityMessage;
+    if (aMessage == bMessage) {
+        const int aColumn = a->location.getColumn();
+        const int bColumn = b->location.getColumn();
+        if (aColumn < 1 && bColumn >= 1) return 1;
+        if (aColumn >= 1 && bColumn < 1) return -1;
+        return sign(static_cast<long long>(aColumn) - bColumn);
+    }
+    // A text of the tag database follows the other messages of its line.
+    return aMessage ? 1 : -1;
+}
+
+}  // namespace
+
+// ---- MessageRunContext --------------------------------------------------------------------
+
+MessageRunContext::MessageRunContext() : currentMessage(nullptr) { messageText[0] = '\0'; }
+
+MessageRunContext::~MessageRunContext() {
+    if (currentMessageRun == this) currentMessageRun = nullptr;
+}
+
+MessageRunContext* getCurrentMessageRun() { return currentMessageRun; }
+
+void setCurrentMessageRun(MessageRunContext* run) { currentMessageRun = run; }
+
+// ---- SingleMsgStore -----------------------------------------------------------------------
+
+SingleMsgStore::SingleMsgStore(MsgStore* ownerStore)
+    : runningNumber(-1),
+      id(-1),
+      secondId(-1),
+      flags(0),
+      owner(ownerStore),
+      groupFlags(0),
+      severity(static_cast<unsigned char>(SeverityUnset)),
+      messageNumber(-1) {}
+
+int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumber,
+                         int newMessageNumber, int newSeverity, const char* newText,
+                         const char* newSecondText) {
+    if (newLocation) location = *newLocation;
+    runningNumber = newRunningNumber;
+    messageNumber = newMessageNumber;
+    severity = static_cast<unsigned char>(newSeverity);
+
+    int ok = 1;
+    if (newText) {
+        StrStore picked = pickLanguageText(newText, getProgramConfig()->LanguageIndex, 1);
+        if (!text.setString(picked.getString())) ok = 0;
+    } else {
+        text.clear();
+    }
+    if (newSecondText) {
+        if (!secondText.setString(newSecondText)) ok = 0;
+    } else {
+        secondText.clear();
+    }
+
+    const char* s = text.getString();
+    if (s[0] == '[') {
+        id = readLeadingNumber(s + 1);
+        const char* close = std::strchr(s, ']');
+        if (close && isSpace(close[1]) && close[2] == '[') secondId = readLeadingNumber(close + 3);
+    }
+    return ok;
+}
+
+int SingleMsgStore::fillText(const SpecificLocation* newLocation, int newRunningNumber,
+                             int newMessageNumber, int newSeverity, const char* newText) {
+    return fill(newLocation, newRunningNumber, newMessageNumber, newSeverity, newText, nullptr);
+}
+
+StrStore SingleMsgStore::pickLanguageText(const char* source, int languageIndex, int fallBack) {
+    if (!source) return StrStore();
+    StrStoreEx line;
+    line.setString(source, 1);
+    StrStoreEx token;
+    ErrorStore errors(1);
+    if (!getExpressionToken(&token, &line, &errors, 0) || token != "{") {
+        // Not a text in several languages: the text itself.
+        return fallBack ? StrStore(source) : StrStore();
+    }
+
+    StrStore english;
+    StrStore chosen;
+    bool haveChosen = false;
+    for (;;) {
+        if (!getExpressionToken(&token, &line, &errors, 0)) break;
+        if (token.getStringLength() == 0 || token == "}") break;
+        StrStore language(token.getString());
+        if (!getExpressionToken(&token, &line, &errors, 0) || token != ":") break;
+        if (!getExpressionToken(&token, &line, &errors, 0)) break;
+        if (language == "ENGLISH") {
+            english.setString(token.getString());
+            if (languageIndex == 0) {
+                chosen.setString(token.getString());
+                haveChosen = true;
+                break;
+            }
+        } else if (language == "FRENCH" && languageIndex == 1) {
+            chosen.setString(token.getString());
+            haveChosen = true;
+            break;
+        }
+    }
+    if ((!haveChosen || chosen.getStringLength() == 0) && fallBack) return english;
+    return chosen;
+}
+
+int SingleMsgStore::setKind(int kind) {
+    switch (kind) {
+        case SetKindError:
+            if (severity == SeverityPlaceWarning)
+                severity = SeverityPlaceError;
+            else if (severity == SeverityTagWarning)
+                severity = SeverityTagError;
+            else if (severity != SeverityPlaceError && severity != SeverityTagError)
+                severity = SeverityPlaceError;
+            return 1;
+        case SetKindWarning:
+            if (severity == SeverityPlaceError)
+                severity = SeverityPlaceWarning;
+            else if (severity == SeverityTagError)
+                severity = SeverityTagWarning;
+            else if (severity != SeverityPlaceWarning && severity != SeverityTagWarning)
+                severity = SeverityPlaceWarning;
+            return 1;
+        case SetKindMessage:
+            severity = SeverityMessage;
+            return 1;
+        case SetKindComment:
+            severity = SeverityComment;
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int SingleMsgStore::getKind() const {
+    if (isError()) return MessageKindError;
+    if (isWarning()) return MessageKindWarning;
+    if (severity == SeverityComment) return MessageKindComment;
+    if (severity == SeverityMessage) return MessageKindMessage;
+    return -1;
+}
+
+int SingleMsgStore::getInteger(int selector) const {
+    switch (selector) {
+        case MessageIntegerId: return id;
+        case MessageIntegerFlags: return flags;
+        case MessageIntegerGroupFlags: return groupFlags;
+        case MessageIntegerSecondId: return secondId;
+        default: return -1;
+    }
+}
+
+int deleteSingleMsgStore(void* item) {
+    delete static_cast<SingleMsgStore*>(item);
+    return 1;
+}
+
+// ---- MsgStore -----------------------------------------------------------------------------
+
+MsgStore::MsgStore()
+    : outputCursor(-1),
+      kept(deleteSingleMsgStore),
+      dropped(deleteSingleMsgStore),
+      firstErrorLine(0),
+      firstWarningLine(0),
+      warningLimitReached(0),
+      errorLimitReached(0),
+      messageCount(0),
+      warningCount(0),
+      errorCount(0),
+      commentCount(0),
+      run(nullptr) {
+    reset();
+}
+
+MsgStore::~MsgStore() {
+    dropped.clear(1, 0);
+    kept.clear(1, 0);
+}
+
+int MsgStore::reset() {
+    messageCount = warningCount = errorCount = commentCount = 0;
+    for (int& number : reportNumbers) number = 0;
+    warningLimitReached = errorLimitReached = 0;
+    outputCursor = -1;
+    kept.clear(1, 0);
+    dropped.clear(1, 0);
+    firstErrorLine = firstWarningLine = 0;
+    return 1;
+}
+
+int MsgStore::add(SingleMsgStore* message) {
+    if (!message || !run) return 0;
+    ConfigClass* options = run->getRunConfig();
+    if (!options) return 0;
+    // Room in both lists first, so that a message that cannot be stored leaves the counters
+    // as they were.
+    if (!kept.growArray(kept.getCount() + 1) || !dropped.growArray(dropped.getCount() + 1))
+        return 0;
+
+    if (!message->owner) message->owner = this;
+    int keep = (message->flags & MessageFlagFiltered) ? 0 : 1;
+
+    if (keep && message->isWarning() &&
+        options->TestFlag(OptionWordValidator250, Validator250Bits::ChangeWarningsToErrors) == 1)
+        message->setKind(SetKindError);
+
+    const bool exempt = (message->flags & MessageFlagExempt) != 0;
+    if (keep && message->severity == SeverityMessage) {
+        keep = options->TestFlag(OptionWordOutput, OutputBits::ShowMessages) == 1;
+        if (keep) ++messageCount;
+    } else if (keep && message->isWarning()) {
+        keep = options->TestFlag(OptionWordOutput, OutputBits::ShowWarnings) == 1;
+        if (keep) {
+            ++warningCount;
+            if (warningCount > options->Validator.MaximumWarnings) {
+                --warningCount;
+                keep = 0;
+                warningLimitReached = 1;
+                if (exempt) {
+                    ++warningCount;
+                    keep = 1;
+                }
+            }
+        }
+    } else if (keep && message->isError()) {
+        // Errors have no option that hides them; the two "terminating" messages always pass.
+        ++errorCount;
+        if (errorCount > options->Validator.MaximumErrors && message->messageNumber != 50 &&
+            message->messageNumber != 90) {
+            --errorCount;
+            keep = 0;
+            errorLimitReached = 1;
+            if (exempt) {
+                ++errorCount;
+                keep = 1;
+            }
+        }
+    } else if (message->severity == SeverityComment) {
+        // Comments are counted whether they are shown or not.
+        ++commentCount;
+        if (options->TestFlag(OptionWordOutput, OutputBits::ShowComments) != 1) keep = 0;
+    }
+
+    if (keep) {
+        if (kept.addPointer(message, compareKept) < 0) return 0;
+        // Only real lines count: a message without a line must not hide the first one.
+        const int line = message->location.getLine();
+        if (line > 0) {
+            if (message->isError() && (firstErrorLine == 0 || firstErrorLine > line))
+                firstErrorLine = line;
+            if (message->isWarning() && (firstWarningLine == 0 || firstWarningLine > line))
+                firstWarningLine = line;
+        }
+        return 1;
+    }
+    return dropped.addPointer(message, nullptr) < 0 ? 0 : 1;
+}
+
+int MsgStore::hasComment(int number, int flags) const {
+    if (!(flags & 1)) return 0;
+    for (int i = 0; i < kept.getCount(); ++i) {
+        const SingleMsgStore* message = getKeptMessage(i);
+        if (message && message->isComment() && message->messageNumber == number) return 1;
+    }
+    return 0;
+}
+
+int MsgStore::hasNamedWarning(int number, const char* name, int flags) const {
+    if (!(flags & 1) || !name) return 0;
+    for (int i = 0; i < kept.getCount(); ++i) {
+        const SingleMsgStore* message = getKeptMessage(i);
+        if (message && message->isWarning() && message->messageNumber == number &&
+            std::strcmp(message->name.getString(), name) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+int MsgStore::getLongestTextLength() const {
+    int longest = 0;
+    for (int i = 0; i < kept.getCount(); ++i) {
+        const SingleMsgStore* message = getKeptMessage(i);
+        if (message && message->text.getStringLength() > longest)
+            longest = message->text.getStringLength();
+    }
+    return longest;
+}
+
+SingleMsgStore* MsgStore::getKeptMessage(int index) const {
+    if (index < 0 || index >= kept.getCount()) return nullptr;
+    return static_cast<SingleMsgStore*>(kept.getPointer(index));
+}
+
+SingleMsgStore* MsgStore::getDroppedMessage(int index) const {
+    if (index < 0 || index >= dropped.getCount()) return nullptr;
+    return static_cast<SingleMsgStore*>(dropped.getPointer(index));
+}
+
+SingleMsgStore* MsgStore::keptAt(int oneBasedIndex) const {
+    return getKeptMessage(oneBasedIndex - 1);
+}
+
+const char* MsgStore::getMessageText(int i) const {
+    const SingleMsgStore* message = keptAt(i);
+    return message ? message->text.getString() : nullptr;
+}
+
+const char* MsgStore::getMessageSecondText(int i) const {
+    const SingleMsgStore* message = keptAt(i);
+    return message ? message->secondText.getString() : nullptr;
+}
+
+int MsgStore::getMessageLine(int i) const {
+    const SingleMsgStore* message = keptAt(i);
+    return message ? message->location.getLine() : -1;
+}
+
+int MsgStore::getMessageCharPosition(int i) const {
+    const SingleMsgStore* message = keptAt(i);
+    return message ? message->location.getColumn() : -1;
+}
+
+int MsgStore::getMessageCharLength(int i) const {
+    const SingleMsgStore* message = keptAt(i);
+    return message ? message->location.getLength() : -1;
+}
+
+int MsgStore::getMessageSequenceNumber(int i) const {
+    const SingleMsgStore* message = keptAt(i);
+    return message ? message->runningNumber : -1;
+}
+
+int MsgStore::getMessageKind(int i) const {
+    const SingleMsgStore* message = keptAt(i);
+    if (!message) return -1;
+    const int kind = message->getKind();
+    return kind < 0 ? -2 : kind;
+}
+
+int MsgStore::getMessageInteger(int i, int selector) const {
+    const SingleMsgStore* message = keptAt(i);
+    return message ? message->getInteger(selector) : -1;
+}
+
+int MsgStore::setMessageLine(int i, int line) {
+    SingleMsgStore* message = keptAt(i);
+    if (!message) return -1;
+    return message->location.setLines(line, line);
+}

@@ -1,0 +1,235 @@
+#pragma once
+
+// The messages of one validation run: SingleMsgStore is one diagnostic (texts, numbers,
+// severity, place), MsgStore collects a run's messages, decides by severity, output options
+// and limits which are kept (reported) and which are dropped (only owned), counts them, and
+// keeps the kept ones sorted by their place in the document.
+//
+// MessageRunContext is what the store and the message catalogs need of the run in progress:
+// its private options, its message store, the locations messages are placed at, the DOCTYPE
+// classification, its interpreter's symbols, and the message text buffer and current-message
+// slot the catalogs work in. The run state implements it and makes itself the current one
+// (setCurrentMessageRun) for as long as the run lasts.
+
+#include "foundation/pointerarraymanager.h"
+#include "foundation/specificlocation.h"
+#include "foundation/strstore.h"
+
+class ConfigClass;
+class MsgStore;
+class SingleMsgStore;
+
+// ---- Severity codes (one byte per message) ------------------------------------------------
+
+const int SeverityPlaceError = 0;    // error at a place ("in line")
+const int SeverityTagError = 1;      // error for the tag that begins in a line
+const int SeverityPlaceWarning = 3;  // warning at a place
+const int SeverityTagWarning = 4;    // warning for the tag that begins in a line
+const int SeverityComment = 5;       // comment (hint)
+const int SeverityMessage = 6;       // a text of the tag database for the tag that begins in a line
+const int SeverityUnset = 255;       // a new message
+
+// Kinds as the interface reports them (SingleMsgStore::getKind).
+const int MessageKindError = 1;
+const int MessageKindWarning = 2;
+const int MessageKindComment = 3;
+const int MessageKindMessage = 4;
+
+// Arguments of SingleMsgStore::setKind (note that 3 and 4 are the other way round).
+const int SetKindError = 1;
+const int SetKindWarning = 2;
+const int SetKindMessage = 3;
+const int SetKindComment = 4;
+
+// Message flags.
+const int MessageFlagExempt = 0x1;    // kept past the error and warning limits
+const int MessageFlagFiltered = 0x2;  // dropped by the name filter
+// Group flags.
+const int MessageGroupStyleSheet = 0x1;  // a style-sheet message ("[CSS]")
+
+// Selectors of SingleMsgStore::getInteger and MsgStore::getMessageInteger.
+const int MessageIntegerId = 0;
+const int MessageIntegerFlags = 1;
+const int MessageIntegerGroupFlags = 2;
+const int MessageIntegerSecondId = 3;
+
+// Size of the run's message text buffer, terminator included.
+const int MessageTextBufferSize = 4096;
+
+// ---- The run as the messages see it -------------------------------------------------------
+
+class MessageRunContext {
+public:
+    MessageRunContext();
+    virtual ~MessageRunContext();
+    MessageRunContext(const MessageRunContext&) = delete;
+    MessageRunContext& operator=(const MessageRunContext&) = delete;
+
+    // The run's private option copy (flag words, limits, numbered options); null when none.
+    virtual ConfigClass* getRunConfig() = 0;
+    // The message store of the run's result; null when none.
+    virtual MsgStore* getRunMessages() = 0;
+    // The location of the character being read (the tokenizer's current line).
+    virtual SpecificLocation getCurrentPosition() = 0;
+    // The location of the start of the current tag; its second line is the tag's line.
+    virtual SpecificLocation getTagStart() = 0;
+    // The classification of the document's DOCTYPE (bit 0x20: XHTML).
+    virtual int getDocTypeFlags() = 0;
+    // Value 0 of a symbol of the run's interpreter, or null when the symbol is not defined.
+    virtual const char* getRunSymbolValue(const char* name) = 0;
+
+    // The message the catalogs built last; owned by the message store once added.
+    SingleMsgStore* currentMessage;
+    // The catalogs format each message text into this buffer; a check that emits a text of
+    // the tag database writes it here first (emitDatabaseMessage).
+    char messageText[MessageTextBufferSize];
+};
+
+// The run in progress, through which the catalogs reach the run; null between runs.
+MessageRunContext* getCurrentMessageRun();
+void setCurrentMessageRun(MessageRunContext* run);
+
+// ---- One message --------------------------------------------------------------------------
+
+class SingleMsgStore {
+public:
+    // Empty texts; running number, ids and message number -1; severity 255; every location
+    // field -1; flags 0.
+    explicit SingleMsgStore(MsgStore* owner = nullptr);
+    SingleMsgStore(const SingleMsgStore&) = delete;
+    SingleMsgStore& operator=(const SingleMsgStore&) = delete;
+
+    // Copies the location (all but its source id) when given, stores the numbers and the
+    // severity, takes the text in the program's language (empty without one), copies the
+    // second text (empty without one) and reads the "[n]" ids from the text's start.
+    // 1, or 0 when memory ran out.
+    int fill(const SpecificLocation* location, int runningNumber, int messageNumber,
+             int severity, const char* text, const char* secondText);
+    int fillText(const SpecificLocation* location, int runningNumber, int messageNumber,
+                 int severity, const char* text);
+
+    // A text of the form { ENGLISH : '...' FRENCH : '...' } gives the part of the language
+    // (0 English, 1 French); with fallBack the English part when that language has none.
+    // Any other text is the result itself with fallBack, an empty text without.
+    static StrStore pickLanguageText(const char* text, int languageIndex, int fallBack);
+
+    // SetKind...: makes the message an error, a warning, a message or a comment, keeping the
+    // place/tag distinction. 1, or 0 for an unknown kind (nothing changes).
+    int setKind(int kind);
+    // MessageKind...: 1 error, 2 warning, 3 comment, 4 message; -1 for any other severity.
+    int getKind() const;
+    // MessageInteger...: id, flags, group flags, second id; -1 for any other selector.
+    int getInteger(int selector) const;
+
+    int hasColumn() const { return location.getColumn() > 0 ? 1 : 0; }
+    int hasLength() const { return location.getLength() > 0 ? 1 : 0; }
+    int hasLine() const { return location.getLine() > 0 ? 1 : 0; }
+    int isError() const { return severity < 3 ? 1 : 0; }
+    int isWarning() const { return (severity == 3 || severity == 4) ? 1 : 0; }
+    int isComment() const { return severity == SeverityComment ? 1 : 0; }
+
+    StrStore text;            // the message text as reported (value 12001)
+    StrStore name;            // the name the message is about (notes' once-per-name rule)
+    StrStore secondText;      // group name of a style-sheet message (value 12004)
+    int runningNumber;        // number within its severity class (value 15004)
+    int id;                   // n of a text beginning "[n]" (value 15005)
+    int secondId;             // n of a second "[n]" after exactly one blank (value 15014)
+    int flags;                // MessageFlag...
+    MsgStore* owner;          // not owned
+    int groupFlags;           // MessageGroup... (value 15013)
+    unsigned char severity;   // Severity...
+    SpecificLocation location;
+    int messageNumber;        // catalog number; -1 for a text of the tag database
+};
+
+// ---- The message list of a run ------------------------------------------------------------
+
+class MsgStore {
+public:
+    // Indexes of the report numbers.
+    enum ReportNumber {
+        ReportMessages = 0,
+        ReportWarnings = 1,
+        ReportErrors = 2,
+        ReportComments = 3,
+    };
+
+    MsgStore();
+    ~MsgStore();
+    MsgStore(const MsgStore&) = delete;
+    MsgStore& operator=(const MsgStore&) = delete;
+
+    // Counters, report numbers and limit flags 0, output cursor -1, both lists emptied (their
+    // messages deleted), first error and warning lines 0. 1.
+    int reset();
+
+    // Takes the message: kept (sorted into the kept list) or dropped (appended to the dropped
+    // list) by its severity, the run's output options and the limits; from then on the store
+    // owns it. 1 taken; 0 not taken (no run, no options, or no memory), the message then
+    // still belongs to the caller.
+    int add(SingleMsgStore* message);
+
+    // With flag bit 1: 1 when a kept comment has this message number; else 0.
+    int hasComment(int number, int flags) const;
+    // With flag bit 1: 1 when a kept warning has this message number and exactly this name.
+    int hasNamedWarning(int number, const char* name, int flags) const;
+    // The greatest text length among the kept messages; 0 when none.
+    int getLongestTextLength() const;
+
+    // Kept messages by a 1-based index, in sorted order. Texts: null out of range; integers:
+    // -1 out of range.
+    const char* getMessageText(int i) const;        // 12001
+    const char* getMessageSecondText(int i) const;  // 12004
+    int getMessageLine(int i) const;                // 15001
+    int getMessageCharPosition(int i) const;        // 15002
+    int getMessageCharLength(int i) const;          // 15003
+    int getMessageSequenceNumber(int i) const;      // 15004
+    // 15000: MessageKind..., -2 for a message of no known kind.
+    int getMessageKind(int i) const;
+    // 15005 (selector 0), 15013 (2), 15014 (3).
+    int getMessageInteger(int i, int selector) const;
+    // Sets line and second line of message i; -1 out of range, else 1.
+    int setMessageLine(int i, int line);
+
+    // The kept list by a 0-based index (the report writers' order), and the dropped list.
+    int getKeptCount() const { return kept.getCount(); }
+    SingleMsgStore* getKeptMessage(int index) const;
+    int getDroppedCount() const { return dropped.getCount(); }
+    SingleMsgStore* getDroppedMessage(int index) const;
+
+    // The run whose options decide; without one nothing can be added. Not owned.
+    void setRun(MessageRunContext* newRun) { run = newRun; }
+    MessageRunContext* getRun() const { return run; }
+
+    int getErrorCount() const { return errorCount; }      // 6000
+    int getWarningCount() const { return warningCount; }  // 6001
+    int getMessageCount() const { return messageCount; }  // 6007, severity-6 messages
+    int getCommentCount() const { return commentCount; }  // 6008
+    int getFirstErrorLine() const { return firstErrorLine; }
+    int getFirstWarningLine() const { return firstWarningLine; }
+    int isWarningLimitReached() const { return warningLimitReached; }
+    int isErrorLimitReached() const { return errorLimitReached; }
+
+    // Walk state of the report writers: the index of the next kept message to output (-1
+    // after reset) and the per-class numbers of a listing's headings (ReportNumber order).
+    int outputCursor;
+    int reportNumbers[4];
+
+private:
+    SingleMsgStore* keptAt(int oneBasedIndex) const;
+
+    PointerArrayManager kept;     // sorted, owns its messages
+    PointerArrayManager dropped;  // arrival order, owns its messages
+    int firstErrorLine;
+    int firstWarningLine;
+    int warningLimitReached;
+    int errorLimitReached;
+    int messageCount;
+    int warningCount;
+    int errorCount;
+    int commentCount;
+    MessageRunContext* run;
+};
+
+// Delete callback for lists of owned messages; null is accepted.
+int deleteSingleMsgStore(void* item);
