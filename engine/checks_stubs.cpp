@@ -1,0 +1,45 @@
+// Stand-ins for the checks and report writers while their own modules are missing. Each is
+// a weak definition: a module that defines the function replaces it. They handle nothing and
+// report nothing, so that a run still goes through the document without them.
+//
+// With static libraries a weak definition that the linker meets first also keeps a later
+// module's definition out, so each stand-in is removed here as soon as its module exists.
+
+#include "engine/checks.h"
+
+#include "foundation/strstore.h"
+
+#define QOR_WEAK __attribute__((weak))
+
+QOR_WEAK int validateTag() { return 1; }
+QOR_WEAK int listNames(int, const IntStore&, StrStore&, int, int) { return 1; }
+QOR_WEAK int countDuplicates(int) { return 1; }
+
+QOR_WEAK int validateCloseTag() { return 1; }
+QOR_WEAK int hasUpperCaseOutsideServerWords(const char*) { return 0; }
+QOR_WEAK int removeServerSideWords(StrStore*) { return 1; }
+QOR_WEAK int isServerSideName(const char*, int) { return 0; }
+
+QOR_WEAK int checkAttributeValue(int, int) { return 1; }
+QOR_WEAK int checkQuoting(int, int) { return -1; }
+QOR_WEAK StrStore valueTypeDescription(int) { return StrStore(); }
+
+QOR_WEAK const char* checkEntityInText(const char*, const char* ampersand) { return ampersand; }
+QOR_WEAK int checkEntityName(const char*, const char*, int) { return 1; }
+QOR_WEAK int isNumericReference(const char*) { return 0; }
+QOR_WEAK int builtinEntityLookup(const char*, StrStore*) { return 0; }
+QOR_WEAK int isKnownEntity(const char*) { return 0; }
+QOR_WEAK int reportEntityCase(const char*, const char*) { return 1; }
+QOR_WEAK int checkHighAscii() { return 1; }
+
+QOR_WEAK int parseTagText(int, int) { return 1; }
+
+QOR_WEAK int checkTagNesting(int) { return 1; }
+QOR_WEAK int collectDisplayTexts(int, int, int, const IntStore&, IntStore&) { return 1; }
+QOR_WEAK int isAllowedByPseudoEntry(int) { return 0; }
+QOR_WEAK int isCategoryActive(int, const char*, int) { return 0; }
+
+QOR_WEAK int writeReportHeader() { return 1; }
+QOR_WEAK int writeReportStatistics() { return 1; }
+QOR_WEAK int writeMessageListing() { return 1; }
+QOR_WEAK int writeLogFile() { return 1; }

@@ -1,0 +1,21 @@
+#pragma once
+
+// The document tokenizer: turns the job's document lines into tokens, one per call. A token
+// is either a run of text between tags or the inside of one tag (everything between '<' and
+// its closing '>', without the brackets), joined across line ends by one blank. Every
+// character of the token keeps its line and column in the run's token; tokenStart is the
+// location of the first character after '<'. While scanning it reports what only the raw
+// text shows: quotation marks and ampersands in text, stray '<' and '>', unterminated
+// quotes, '<' and '>' inside comments, and a tag left open at the end of the document.
+
+class ValidateArgsClass;
+
+// reset != 0: forgets the current line and moves the job's line cursor back to the first
+// line; 1. reset == 0: reads the next token into the run's token (its flags value 0 is 1 for
+// a text token, 0 for a tag token); 1 when a token was read, 0 at the end of the document or
+// when the token could not be stored.
+int readNextToken(ValidateArgsClass* run, int reset);
+
+// Why the last readNextToken that answered 0 did so: 0 the end of the document, 1 the token
+// could not be stored or an entity could not be recorded (the run should fail).
+int lastTokenizerFailure();

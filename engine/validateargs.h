@@ -1,0 +1,332 @@
+#pragma once
+
+// The working state of one validation run.
+//
+// ArgsClass is the head every run (validation or text tool) is given: the caller's window,
+// the engine-wide settings, the configuration, job and result objects and the global error
+// sink. ValidateArgsClass adds everything a validation works with: the private copy of the
+// options, the parsed form of the tag under examination (50 TagDisClass slots), the current
+// token with a location per character, the locations messages are placed at, and the
+// classification of the document's DOCTYPE.
+//
+// While a run is active one process-wide pointer designates it (getCurrentRun); every check
+// reads and writes the run through it, and the message catalogs reach it as the current
+// MessageRunContext. Runs never overlap: the job runner serialises them.
+//
+// The configuration, job and result objects belong to the engine's interface layer. The run
+// reaches what it needs of them (handles, the result's stores and texts, the job's document
+// and names, the error box, the progress bar) through ValidationHost, which that layer
+// installs; tests install their own.
+
+#include <cstdint>
+
+#include "engine/msgstore.h"
+#include "foundation/errorstore.h"
+#include "foundation/intstore.h"
+#include "foundation/specificlocation.h"
+#include "foundation/strstore.h"
+#include "foundation/strstoreex.h"
+
+class CfgStore;
+class ConfigClass;
+class FileStore;
+class Interpreter;
+class JobClass;
+class ProgramConfigClass;
+class ResultClass;
+class StructureStore;
+class ValidateArgsClass;
+
+// ---- Sizes ---------------------------------------------------------------------------------
+
+const int TagSlotCount = 50;     // slot 0 the tag name, slots 1-49 the attributes
+const int TagIdListSize = 999;   // matching tag-name entries of the current tag
+
+// Bits of ValidateArgsClass::docTypeFlags (SetDocType).
+const int DocTypeEmpty = 0x1;
+const int DocTypeStrict = 0x2;          // "strict"
+const int DocTypeTransitional = 0x4;    // "transitional"
+const int DocTypeFrameset = 0x8;        // "frameset"
+const int DocTypeHtml40 = 0x10;         // "HTML 4.0"
+const int DocTypeXhtml = 0x20;          // "XHTML"
+const int DocTypeXhtml11 = 0x40;        // "XHTML 1.1"
+const int DocTypeXhtml10 = 0x80;        // "XHTML 1.0"
+const int DocTypeHtml = 0x100;          // "HTML" (every XHTML DOCTYPE too)
+const int DocTypeXhtmlBasic = 0x200;    // "XHTML Basic"
+const int DocTypeNotSeen = 0x400;       // no DOCTYPE seen yet
+
+// Value identifiers of the job texts a run reads (ValidationHost::getJobText).
+const int JobTextInputName = 8000;
+const int JobTextOutputName = 8001;
+
+// Job flag bits (value 2000) a run reads.
+const uint32_t JobFlagKeyValueReport = 0x1;
+const uint32_t JobFlagStructureText = 0x8000;
+
+// Result flag bits (value 3000) a run sets.
+const uint32_t ResultFlagLimitReached = 0x8;
+
+// Indexes of the result's statistics counters (seven, all 0 at the start of a run).
+const int CounterDocTypes = 0;          // DOCTYPE declarations
+const int CounterServerSections = 1;    // "<% ... %>" sections in tags plus "<%" tags
+const int CounterLinesIgnored = 2;      // lines skipped up to a closing tag
+const int CounterUnused = 3;            // not written by a run
+const int CounterComments = 4;          // "<!" declarations other than DOCTYPE
+const int CounterXmlDeclarations = 5;   // "<?xml " declarations
+const int CounterNotContent = 6;        // start-tag components that are not content
+const int StatisticsCounterCount = 7;
+
+// ---- The interface layer as a run sees it --------------------------------------------------
+
+class ValidationHost {
+public:
+    ValidationHost();
+    virtual ~ValidationHost();
+    ValidationHost(const ValidationHost&) = delete;
+    ValidationHost& operator=(const ValidationHost&) = delete;
+
+    // The object in a handle's slot when it holds one of that type (ObjectType...), else null.
+    virtual void* getObjectByHandle(int handle, int type) = 0;
+    // Makes a new configuration handle and copies the source configuration's options into
+    // it (the engine's handle operation 1). The new handle, or a negative code (no handle is
+    // left behind then).
+    virtual int newPrivateConfiguration(ConfigClass* source) = 0;
+    // Frees a handle (the engine's free-handle export with flags 0).
+    virtual int freeHandle(int handle) = 0;
+    // The engine's error box for a fault of a call: function name and reason.
+    virtual void showErrorBox(int code, const char* function, const char* reason) = 0;
+
+    // Attaches the run to the result and prepares the result for a run (fresh error record,
+    // message store with this run, structure store, counters, start time, flags): the
+    // result's ResetForRun. 0, or its negative code.
+    virtual int resetResultForRun(ResultClass* result, ValidateArgsClass* run, int flags) = 0;
+    virtual MsgStore* getResultMessages(ResultClass* result) = 0;
+    virtual StructureStore* getResultStructure(ResultClass* result) = 0;
+    virtual IntStore* getResultCounters(ResultClass* result) = 0;
+    // which 1: the first result text (the report), 2: the second (the structure text).
+    virtual FileStore* getResultText(ResultClass* result, int which) = 0;
+    virtual ErrorStore* getResultErrors(ResultClass* result) = 0;
+    // The result flags word (value 3000).
+    virtual uint32_t* getResultFlags(ResultClass* result) = 0;
+    // Takes the local time and stores the seconds elapsed since the run's start.
+    virtual void storeElapsedSeconds(ResultClass* result) = 0;
+    virtual double getElapsedSeconds(ResultClass* result) = 0;
+
+    virtual FileStore* getJobDocument(JobClass* job) = 0;
+    // JobTextInputName or JobTextOutputName; null for any other identifier or no job.
+    virtual const char* getJobText(JobClass* job, int valueId) = 0;
+    // The job flags word (value 2000); 0 without a job.
+    virtual uint32_t getJobFlags(JobClass* job) = 0;
+
+    // Moves the progress bar of the running job (flag 1), when it shows one.
+    virtual void updateProgressBar(int flags) = 0;
+};
+
+// The host installed by the interface layer (or a test); null until one is installed.
+void setValidationHost(ValidationHost* host);
+ValidationHost* getValidationHost();
+
+// ---- One parsed tag name or attribute ------------------------------------------------------
+
+class TagDisClass {
+public:
+    TagDisClass();
+    TagDisClass(const TagDisClass&) = delete;
+    TagDisClass& operator=(const TagDisClass&) = delete;
+
+    // Prepares the slot for a new name: the per-slot verdicts back to their defaults.
+    // Names and values are not cleared (parsing overwrites them).
+    void Reset();
+    // Flag 1: value := the plain text (null as empty), then the copy as with flag 2.
+    // Flag 2: valueCopy := the text with character references decoded; badEntities := the
+    // number of '&' neither decoded nor recognised (null: empty copy, count unchanged).
+    // 0, -1 for other flags.
+    int SetAttributeText(const char* text, int flags);
+    // Flag 1: value := a copy of the located text (null as empty), then the copy as above.
+    // 0, -1 for other flags.
+    int SetAttributeTextEx(const StrStoreEx* text, int flags);
+    // Flag 1 the text of value, flag 2 the text of valueCopy, else null.
+    const char* GetAttributeText(int flags);
+    // Flag 1 the value object, else null.
+    StrStoreEx* GetAttributeTextEx(int flags);
+    // Kind 1: 1 when the name begins "cf" (ignoring case); kind 2: the same with "/cf";
+    // 0 when it does not, -1 for any other kind.
+    int IsColdFusionTag(int kind) const;
+
+    StrStoreEx name;          // tag name (slot 0) or attribute name, located
+    int hasValue;             // 1 when "=" and a value followed the name
+    int quote;                // 0 none, 1 single, 2 double quotation marks
+    int known;                // 1 when matched with an attribute of the tag
+    int valueChecked;         // 1 when the value was accepted (or needs no check)
+    int spareA;               // -1 after Reset; no check reads it
+    int attributeMessage;     // 85 (unknown) or 81 (category inactive)
+    int valueMessage;         // 86 by default; the value checks set others
+    int insertedForRequired;  // 1 for a slot appended by the required-attribute check
+    int quickClose;           // slot 0: 1 when the tag ended in "/" under XML compatibility
+    int serverSide;           // -1 undecided, 1 a collapsed server-side block, 0 not one
+    int spareB;               // 0 after Reset; no check reads it
+    int badEntities;          // '&' in the value that are neither references nor entities
+    IntStore valueIds;        // value entries valid for the attribute (message 86's list)
+    StrStore expected;        // the spelling message 444 names
+    StrStoreEx value;         // the value with locations (slot 0: empty)
+    StrStore valueCopy;       // the value with character references decoded
+};
+
+// The first index from start up to count - 1 whose slot name equals name ignoring case,
+// else -1 (also for a start at or beyond count, without comparing).
+int findTagDisClass(const char* name, TagDisClass* slots, int count, int start);
+
+// ---- The ignore-to-closing-tag state -------------------------------------------------------
+
+struct ignoretoclosestruct {
+    ignoretoclosestruct();
+    void clear();
+
+    StrStore tagName;   // the tag whose closing tag ends the section
+    int startLine;      // the current line when the start tag ended (ignoring starts)
+    int tagLine;        // the line at which that start tag began
+    int active;         // 1 while skipping
+};
+
+// ---- The run head --------------------------------------------------------------------------
+
+class ArgsClass {
+public:
+    ArgsClass();
+    virtual ~ArgsClass();
+    ArgsClass(const ArgsClass&) = delete;
+    ArgsClass& operator=(const ArgsClass&) = delete;
+
+    // All six fields null or 0.
+    void Clear();
+    // Resolves each non-negative handle to its object (configuration type 0, job 1,
+    // result 2) through the host; a negative handle leaves the field as it is. 1, or 0 when
+    // a non-negative handle named no object of its type (that field becomes null).
+    int SetObjects(int configHandle, int jobHandle, int resultHandle);
+    // Copies the six fields.
+    void CopyFrom(const ArgsClass& other);
+
+    int window;                          // the caller's window
+    ProgramConfigClass* programConfig;   // engine-wide settings (language index)
+    ConfigClass* config;                 // the caller's configuration (tag database)
+    JobClass* job;
+    ResultClass* result;
+    ErrorStore* errorSink;               // the engine's global error sink
+};
+
+// ---- The validation run ---------------------------------------------------------------------
+
+class ValidateArgsClass : public ArgsClass, public MessageRunContext {
+public:
+    // Every member constructed, the interpreter made, privateConfig and the other -1 fields
+    // -1, docTypeFlags 0x400, restorePending 0.
+    ValidateArgsClass();
+    // Frees the private configuration handle (when not negative), destroys the interpreter;
+    // stops being the current run.
+    ~ValidateArgsClass() override;
+
+    // Only with flag bit 1 (else 0 and nothing changes). Prepares the result (host's
+    // resetResultForRun), makes the private option copy, clears the run state and makes the
+    // run current. 0 on success; -2 without a configuration or result object; -1 (or the
+    // reset's own negative code) when the result could not be prepared; -5 when no private
+    // configuration could be made (after the engine's error box).
+    int Initialize(int flags);
+    // Puts back the tag database's active categories and saved flag as they were at
+    // Initialize (when still pending). 0.
+    int Uninitialize(int flags);
+    // Only with flag bit 1: keeps a copy of the DOCTYPE text and classifies it into
+    // docTypeFlags (DocType... bits, keywords matched anywhere ignoring case). 0; -1 without
+    // flag bit 1.
+    int SetDocType(const char* text, int flags);
+
+    // ---- Options of the run (its private copy) ----
+    // The word (OptionWord...) of the private copy, or null.
+    uint32_t* getOptionWord(int wordId);
+    // 1 when any bit of mask is set in the word, 0 otherwise (also without a private copy).
+    int testOption(int wordId, uint32_t mask);
+    // Sets or clears bits of a word of the private copy only.
+    void setOption(int wordId, uint32_t mask, int on);
+    // The run's interpreter.
+    Interpreter* getInterpreter() { return interpreter; }
+
+    // ---- What the run works for, through the host (null when missing) ----
+    FileStore* getDocument();
+    const char* getInputName();   // job text 8000 ("" when none)
+    const char* getOutputName();  // job text 8001 ("" when none)
+    uint32_t getJobFlags();       // job flag word 2000
+    MsgStore* getMessages();
+    StructureStore* getStructure();
+    IntStore* getCounters();
+    FileStore* getReportText();     // result text 1
+    FileStore* getStructureText();  // result text 2
+    ErrorStore* getResultErrors();
+    uint32_t* getResultFlags();
+    // Adds n to a statistics counter (Counter...). The new value, or -1.
+    int addToCounter(int index, int n);
+    int getCounter(int index);
+
+    // ---- MessageRunContext ----
+    ConfigClass* getRunConfig() override;
+    MsgStore* getRunMessages() override;
+    SpecificLocation getCurrentPosition() override;  // lineLocation
+    SpecificLocation getTagStart() override;         // tokenStart
+    int getDocTypeFlags() override;
+    const char* getRunSymbolValue(const char* name) override;
+
+    // ---- Fields the checks use, in this order ----
+    ignoretoclosestruct ignoreToClose;
+    int quoteMessageLine;      // line of the last message 94 (94 at most once per line)
+    int slotCount;             // slots in use: tag name plus attributes
+    int parsedCount;           // slotCount right after parsing
+    int attributesExpected;    // a matched tag entry says the tag should have attributes
+    int tagNotChecked;         // unknown, inactive or misplaced tag: attributes not checked
+    int anyAttributeAllowed;   // a matched tag entry accepts any attribute
+    int endTagRule;            // of the current start tag: 0 required, 1 optional, 2 forbidden
+    int currentComponent;      // structure component of the current start tag
+    int spareComponent;        // stays -1
+    int tagIds[TagIdListSize]; // matching, active, well-placed tag-name ids; -1 ends the list
+    TagDisClass slots[TagSlotCount];
+    SpecificLocation lineLocation;     // tokenizer's line cursor: its line is the current line
+    SpecificLocation tokenStart;       // first character of the current token
+    SpecificLocation messageLocation;  // given to the next message
+    // The current token; its flags value 0 is 1 for a text token, 0 for a tag token.
+    StrStoreEx token;
+    IntStore shownDisplayTexts;        // tag entries whose display text was already shown
+    // currentMessage and messageText come from MessageRunContext.
+    StrStoreEx workBuffer;             // the catalogs' work buffer
+    ErrorStore catalogErrors;          // the catalogs' error record
+    int savedSavedFlag;                // the tag database's saved flag at Initialize
+    IntStore savedActiveCategories;    // its active categories at Initialize
+    int privateConfig;                 // handle of the private configuration copy, -1 none
+    CfgStore* tagDatabase;             // the tag database of the caller's configuration
+    int notCheckedAtEnd;               // next start-tag component left out of the end checks
+    ErrorStore runErrors;              // why a run failed (99091201, 99091202, ...)
+    int restorePending;                // 1 between Initialize and Uninitialize
+    int docTypeFlags;                  // DocType... bits
+    int mivaEnabled;                   // word 1000 bit 0x2000 of the private copy at Initialize
+    // Work lists of the start-tag and value checks: attribute ids used and value entries
+    // accepted for the current tag.
+    IntStore usedAttributeIds;
+    IntStore acceptedValueIds;
+    StrStore docTypeText;              // the DOCTYPE text SetDocType was given
+
+    // ---- Tokenizer state (kept from its reset call to the end of the run) ----
+    const char* scanCursor;    // into the text of the current line
+    const char* currentLine;   // null when a new line must be fetched
+    int currentLineLength;     // bytes of the current line
+    // Where each piece of the token starts: token offset, and the line and column of that
+    // offset's character (column -1 when it has none). Kept in step with the token so that
+    // the token can be edited without asking it for locations character by character.
+    IntStore pieceOffsets;
+    IntStore pieceLines;
+    IntStore pieceColumns;
+
+private:
+    ConfigClass* runConfig;    // the object behind privateConfig, null when none
+    Interpreter* interpreter;  // owned
+};
+
+// The run in progress; null between runs. Setting it also makes it the message catalogs'
+// current run.
+ValidateArgsClass* getCurrentRun();
+void setCurrentRun(ValidateArgsClass* run);

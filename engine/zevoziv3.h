@@ -1,0 +1,40 @@
+#pragma once
+
+// The validation run proper: drives the tokenizer over the job's document, collapses
+// server-side blocks inside tags, handles DOCTYPE, XML declarations, comments and the
+// sections ignored up to a closing tag, hands start and closing tags to the checks, and when
+// the document (or a message limit) is exhausted performs the end-of-document checks, the
+// summary, the statistics, the structure text and the log record.
+
+class ValidateArgsClass;
+
+// Failure numbers the run writes into its runErrors.
+const int RunErrorCloseTagFailed = 99091201;  // "validateCloseTag() failed"
+const int RunErrorStartTagFailed = 99091202;  // "validateTag() failed"
+
+// Runs the validation between Initialize and Uninitialize. 0 on success; -1 no room for the
+// token's locations; -2 the result recorded an error during the run (copied into runErrors);
+// -3 a closing-tag check failed; -4 a start-tag check failed; -5 a structure component could
+// not be added (or the tokenizer could not store a token or record an entity).
+int validateDocument(ValidateArgsClass* run);
+
+// With flag bit 1: the number of start-tag components of the structure minus statistics
+// counter 6, i.e. the content start tags so far (a negative difference also shows the box
+// "ZEVE Rezevazev: Negative"); without it -1.
+int structureSizeWithoutIgnored(int flags);
+
+// Stores value (as a 16-bit signed number widened to 32 bits) in the first slot of list that
+// holds -1; when all size slots are used shows "There is a limit of %d entries." and
+// answers 0; else 1.
+int addToLimitedList(int window, int value, int* list, int size);
+
+// At library unload: releases the static work objects of the validator made on first use.
+void releaseValidatorStatics();
+
+// ---- Steps of the run, for the run and its tests ----
+
+// The end-of-document checks of the unclosed start tags (messages 69, 311, 312). 1.
+int checkUnclosedTags(ValidateArgsClass* run);
+// The run summary text: "<e> error(s), <w> warning(s), <m> message(s), <c+1> comment(s).".
+void buildSummaryText(int errors, int warnings, int messages, int comments, char* buffer,
+                      int size);
