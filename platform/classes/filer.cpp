@@ -33,6 +33,14 @@ std::vector<TComponent*>& globalLoaded()
 
 void BeginGlobalLoading() { ++globalLoadingDepth; }
 
+// A component destroyed before its Loaded ran leaves the list.
+void qor_forgetLoaded(TComponent* c)
+{
+    if (globalLoaded().empty()) return;
+    auto& g = globalLoaded();
+    g.erase(std::remove(g.begin(), g.end(), c), g.end());
+}
+
 void NotifyGlobalLoading()
 {
     std::vector<TComponent*> list;
@@ -1234,14 +1242,10 @@ void ReadObjFromStream(TStream* Stream, TPersistent* Instance)
 {
     BeginGlobalLoading();
     try {
-        if (auto* c = dynamic_cast<TComponent*>(Instance)) {
-            Stream->ReadComponent(c);
-        } else {
-            TPersHolder holder(nullptr);
-            holder.SetP(Instance);
-            Stream->ReadComponent(&holder);
-            holder.SetP(nullptr);
-        }
+        auto* c = dynamic_cast<TComponent*>(Instance);
+        TPersHolder holder(nullptr);
+        holder.SetP(Instance);
+        Stream->ReadComponent(c ? c : &holder);
         NotifyGlobalLoading();
     } catch (...) {
         EndGlobalLoading();

@@ -57,9 +57,12 @@ void TComponent::BeforeDestruction()
     if (!(state_ & csDestroying)) Destroying();
 }
 
+void qor_forgetLoaded(TComponent* c);
+
 TComponent::~TComponent()
 {
     if (!(state_ & csDestroying)) Destroying();
+    qor_forgetLoaded(this);
     // Tell everything that asked for a free notification, then drop the links both ways.
     while (!freeNotifies_.empty()) {
         TComponent* c = freeNotifies_.back();
