@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "engine/configclass.h"
@@ -750,7 +751,8 @@ MsgStore* currentStore() {
 int finishErrorMessage(const SpecificLocation* location) {
     MsgStore* store = currentStore();
     if (!store) return 0;
-    const SpecificLocation place = location ? *location : getCurrentMessageRun()->getCurrentPosition();
+    const SpecificLocation place =
+        location ? *location : getCurrentMessageRun()->getCurrentPosition();
     return finish(&place, store->getErrorCount() + 1, SeverityPlaceError);
 }
 
@@ -772,7 +774,8 @@ int finishTagWarning() {
 int finishWarningMessage(const SpecificLocation* location) {
     MsgStore* store = currentStore();
     if (!store) return 0;
-    const SpecificLocation place = location ? *location : getCurrentMessageRun()->getCurrentPosition();
+    const SpecificLocation place =
+        location ? *location : getCurrentMessageRun()->getCurrentPosition();
     return finish(&place, store->getWarningCount() + 1, SeverityPlaceWarning);
 }
 
@@ -864,11 +867,12 @@ int emitHintMessage(int number, const char* text) {
 int emitDatabaseMessage() {
     MessageRunContext* run = activeRun();
     if (!run) return 0;
+    const CatalogEntry& entry = catalogEntries[findEntry(CatalogDatabase, -1)];
     SingleMsgStore* message = newMessage(run);
     if (!message) return 1;
     const SpecificLocation place = run->getTagStart();
-    message->fillText(&place, run->getRunMessages()->getMessageCount() + 1, -1, SeverityMessage,
-                      run->messageText);
+    message->fillText(&place, run->getRunMessages()->getMessageCount() + 1, entry.number,
+                      entry.severity, run->messageText);
     addToStore(run, message);
     return 1;
 }

@@ -85,7 +85,8 @@ TEST_F(CatalogTest, TextTableHasTwoEqualLanguages) {
     EXPECT_STREQ(getMessageTableText(MsgTextRelativeWidth), "a relative width in the form i*");
     EXPECT_STREQ(getMessageTableText(MsgTextSeparator),
                  "\n--------------------------------------------------\n");
-    EXPECT_STREQ(getMessageTableText(MsgTextServerSections), "Number of <%% ... %%> sections: %d\n");
+    EXPECT_STREQ(getMessageTableText(MsgTextServerSections),
+                 "Number of <%% ... %%> sections: %d\n");
     EXPECT_STREQ(getMessageTableText(MsgTextHeadingTagWarning),
                  "[Qor] Warning number %d for the tag beginning in line %s:");
     EXPECT_STREQ(getMessageTableText(MsgTextLogWriteFailedCaption),
@@ -124,7 +125,8 @@ TEST_F(CatalogTest, NestingErrorWithItsHint) {
     EXPECT_EQ(hint->runningNumber, 1);
     EXPECT_EQ(hint->location.getLine(), -1);
     EXPECT_EQ(hint->location.getColumn(), -1);
-    EXPECT_EQ(std::string(hint->text.getString()).rfind("You can ignore the nesting errors", 0), 0u);
+    EXPECT_EQ(std::string(hint->text.getString()).rfind("You can ignore the nesting errors", 0),
+              0u);
 
     // The hint is given once per run.
     SpecificLocation later = at(2, 1);
@@ -242,13 +244,16 @@ TEST_F(CatalogTest, TextsThatDependOnTheRun) {
     // Strict comments on (the default) and off.
     emitErrorMessage(53, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(lastText(),
-              "Reached the end of the document before the closing '>', '-->', '?>', '##>', or '%>'.");
+              "Reached the end of the document before the closing '>', '-->', '?>', '##>', or "
+              "'%>'.");
     run.config.Validator.ValidatorFlags40 &= ~ValidatorBits::StrictComments;
     emitErrorMessage(53, nullptr, nullptr, nullptr, 0);
-    EXPECT_EQ(lastText(), "Reached the end of the document before the closing '>', '?>', '##>', or '%>'.");
+    EXPECT_EQ(lastText(),
+              "Reached the end of the document before the closing '>', '?>', '##>', or '%>'.");
 
-    const std::string upper = "\"P\" contains uppercase characters. All open tags, end tags, and tag "
-                              "attributes must be in lowercase";
+    const std::string upper =
+        "\"P\" contains uppercase characters. All open tags, end tags, and tag attributes must "
+        "be in lowercase";
     emitErrorMessage(315, nullptr, "P", nullptr, 0);
     EXPECT_EQ(lastText(), upper + ".");
     run.docTypeFlags = 0x20 | 0x80 | 0x100;
@@ -294,7 +299,8 @@ TEST_F(CatalogTest, LongArgumentsStayWithinTheBuffer) {
     emitErrorMessage(86, nullptr, fits.c_str(), nullptr, 0);
     EXPECT_EQ(lastText(), fits);
 
-    const std::string prefix = "The \"a\" tag was found, but it is not valid due to where it is used.";
+    const std::string prefix =
+        "The \"a\" tag was found, but it is not valid due to where it is used.";
     const std::string longTail(2049, 't');
     const std::string tail(2048, 't');
     emitErrorMessage(67, nullptr, "a", longTail.c_str(), 0);
@@ -338,7 +344,8 @@ TEST_F(CatalogTest, UnknownNumbers) {
     EXPECT_EQ(kept(0)->location.getLine(), 7);  // the current position, not the given place
 
     EXPECT_EQ(emitNote(150, &given, "x", nullptr), 0);
-    EXPECT_EQ(lastText(), "Internal error for warning number 150. No case statement for error number.");
+    EXPECT_EQ(lastText(),
+              "Internal error for warning number 150. No case statement for error number.");
     EXPECT_EQ(last()->severity, SeverityPlaceError);
     EXPECT_EQ(last()->messageNumber, 150);
     EXPECT_EQ(store().getErrorCount(), 2);
