@@ -261,6 +261,7 @@ int CfgWriter::PutDatabase(const CfgStore &db, int fileVersion, int recordVersio
     if (!db.VerifyTables() || !textsFit(db))
         return 0;
 
+    bytes.clear();
     PutInt(fileVersion);
     PutInt(0);  // two header integers that the reader does not use
     PutInt(0);

@@ -84,9 +84,10 @@ public:
     // Record version -1 writes each entry with the record version it carries.
     static constexpr int EntryRecordVersion = -1;
 
-    // Whole file. fileVersion 1-6 decides how many header texts are written (none, 5 or 10);
-    // recordVersion 1-3 (or EntryRecordVersion) the layout of every entry. 1, or 0 for a bad
-    // version or a database whose tables fail CfgStore::VerifyTables.
+    // Whole file, replacing the bytes held. fileVersion 1-6 decides how many header texts are
+    // written (none, 5 or 10); recordVersion 1-3 (or EntryRecordVersion) the layout of every
+    // entry. 1, or 0 (bytes untouched) for a bad version, a database whose tables fail
+    // CfgStore::VerifyTables, or a text longer than the reader accepts (100000 bytes).
     int PutDatabase(const CfgStore &db, int fileVersion = 6, int recordVersion = 3);
 
     // Blocks, appended to the bytes.
