@@ -1,0 +1,217 @@
+#include "engine_api/handletable.h"
+
+#include <climits>
+#include <atomic>
+#include <new>
+
+#include "engine/cfgstore.h"
+#include "engine/configclass.h"
+#include "engine/configregistry.h"
+#include "engine/interpreter.h"
+#include "engine/messagecatalog.h"
+#include "engine_api/configcommands.h"
+#include "engine_api/enginewindows.h"
+#include "engine_api/errorreport.h"
+#include "engine_api/jobclass.h"
+#include "engine_api/resultclass.h"
+#include "foundation/pointerarraymanager.h"
+#include "platform/namedlock.h"
+#include "platform/uiservice.h"
+
+namespace qorapi {
+
+namespace {
+
+// The library's attach state. It turns to attached before the attach work runs: a call that
+// reaches the engine while an attach box is up (a host's event loop runs under a modal box)
+// goes ahead instead of waiting for it.
+enum AttachState { NotAttached = 0, Attached = 1, Detached = 2 };
+std::atomic<int> attachState{NotAttached};
+int instanceHandle = 0;
+
+PointerArrayManager& tableInstance() {
+    static PointerArrayManager table(deleteValidatorClass);
+    return table;
+}
+
+// Builds the library's static objects when it is loaded, in their order (the handle table,
+// the engine-wide settings with the named semaphores, the engine's interpreter; the UI
+// service that detach may still need), so that they outlive this object; its destruction at
+// unload runs the detach while they all still exist.
+struct LibraryLifetime {
+    LibraryLifetime() {
+        tableInstance();
+        getProgramConfig();
+        getEngineInterpreter();
+        qor::platform::uiService();
+    }
+    ~LibraryLifetime() {
+        // After this no attach can run any more.
+        if (attachState.exchange(Detached) == Attached) DllEntryPoint(0, EntryDetach, 0);
+    }
+};
+
+LibraryLifetime lifetime;
+
+}  // namespace
+
+EngineSemaphoreHold::EngineSemaphoreHold(int semaphoreIndex)
+    : lock(getProgramConfig()->GetSemaphore(semaphoreIndex)), held(false) {
+    if (lock) held = lock->acquire(qor::platform::NamedLock::kInfinite) ==
+                     qor::platform::LockResult::Acquired;
+}
+
+EngineSemaphoreHold::~EngineSemaphoreHold() {
+    if (held) lock->release();
+}
+
+PointerArrayManager& handleTable() { return tableInstance(); }
+
+void ensureEngineAttached() {
+    int expected = NotAttached;
+    if (attachState.compare_exchange_strong(expected, Attached))
+        DllEntryPoint(0, EntryAttach, 0);
+}
+
+int DllEntryPoint(int instance, int reason, int /*reserved*/) {
+    if (reason == EntryAttach) {
+        instanceHandle = instance;
+        handleTable().setDeleteFunction(deleteValidatorClass);
+        // An empty install folder shows its own box; the library loads all the same.
+        try {
+            readInstallPaths();
+        } catch (...) {
+        }
+        try {
+            buildMessageTextTable();
+        } catch (...) {
+        }
+    } else if (reason == EntryDetach) {
+        try {
+            QorFreeHandle(0, 1);
+        } catch (...) {
+        }
+        try {
+            destroyProgressWindow();
+        } catch (...) {
+        }
+    }
+    return 1;
+}
+
+ValidatorBaseClass* GetObjectByHandle(int handle, int type) {
+    if (handle < 0) return nullptr;
+    auto* object = static_cast<ValidatorBaseClass*>(handleTable().getPointer(handle));
+    if (!object) return nullptr;
+    if (type != -1 && object->objectType != type) return nullptr;
+    return object;
+}
+
+int deleteValidatorClass(void* item) {
+    if (!item) return 1;
+    auto* object = static_cast<ValidatorBaseClass*>(item);
+    switch (object->objectType) {
+        case ObjectTypeConfiguration:
+            delete static_cast<ConfigClass*>(object);
+            return 1;
+        case ObjectTypeJob:
+            delete static_cast<JobClass*>(object);
+            return 1;
+        case ObjectTypeResult:
+            delete static_cast<ResultClass*>(object);
+            return 1;
+        default:
+            QorErrorBox(-1, "deleteValidatorClass", "bad type");
+            return -1;
+    }
+}
+
+int QorGetNewHandle(int flags) {
+    ValidatorBaseClass* object = nullptr;
+    try {
+        if (flags & 1) {
+            auto* config = new (std::nothrow) ConfigClass(CompareAttributeIdOrder);
+            if (config) config->ClearProgramFlags(1);
+            object = config;
+        } else if (flags & 2) {
+            object = new (std::nothrow) JobClass();
+        } else if (flags & 4) {
+            object = new (std::nothrow) ResultClass();
+        }
+    } catch (...) {
+        object = nullptr;
+    }
+    if (!object) return -2;
+
+    int code = 0;
+    int index = -1;
+    bool stored = false;
+    {
+        EngineSemaphoreHold hold(ProgramConfigClass::GetNewHandleSemaphore);
+        PointerArrayManager& table = handleTable();
+        // The lowest empty slot, else one past the allocated slots.
+        index = table.findFreeSlot(1);
+        if (index < 0) index = table.getCapacity();
+        if (!table.setPointer(object, index, 0, 1, 0)) {
+            deleteValidatorClass(object);
+            code = -3;
+        } else {
+            object->ownHandle = index;
+            stored = true;
+            if ((flags & 1) && (flags & 8)) {
+                try {
+                    if (QorReadFromRegistry(index, 0) != index)
+                        code = -4;
+                    else if ((flags & 0x10) && QorHTMLConfiguration(0, index, 1) < 0)
+                        code = -5;
+                } catch (...) {
+                    code = -4;
+                }
+            }
+        }
+    }
+    if (code == 0) return index;
+    if (stored) QorFreeHandle(index, 0);
+    return code;
+}
+
+int QorFreeHandle(int handle, int flags) {
+    if (flags & 1) {
+        // The capacity is read afresh each time: deleting one object may free others.
+        for (int i = 0; i < handleTable().getCapacity(); ++i) {
+            if (QorFreeHandle(i, 0) < 0)
+                return QorErrorBox(-4, "QorFreeHandle", "recursive call to QorFreeHandle() failed");
+        }
+        return 0;
+    }
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return handle;
+    if (object->lockCount > 0) {
+        object->freePending = 1;
+        return handle;
+    }
+    // The slot is emptied before the object is deleted, so a destructor that frees further
+    // handles finds this one gone.
+    if (!handleTable().setPointer(nullptr, handle, 1, 0, 0))
+        return QorError(-3, "QorFreeHandle", ReasonSetPointerFailed);
+    return handle;
+}
+
+int QorHandle(int handle, int flags) {
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return handle;
+    if ((flags & 1) && object->lockCount < INT_MAX) object->lockCount++;
+    if (!(flags & 2)) return handle;
+    int result = handle;
+    object->lockCount--;
+    if (object->lockCount < 0) {
+        object->lockCount = 0;
+        result = QorErrorBox(-1, "QorHandle", "tried to unlock handle that isn't locked");
+    }
+    if (object->freePending && object->lockCount <= 0) QorFreeHandle(handle, 0);
+    return result;
+}
+
+int QorGetNumberOfHandles(int /*reserved*/) { return handleTable().getNumberOfPointers(); }
+
+}  // namespace qorapi

@@ -1,0 +1,86 @@
+#pragma once
+
+// One job behind a job handle: the document to work on (as lines, or the name of a file to
+// load), what to do with it (the job type) and how (the job flags), filled by the caller
+// through the value identifiers and run by QorRunJob.
+
+#include <cstdint>
+
+#include "engine/configoptions.h"
+#include "foundation/filestore.h"
+#include "foundation/strstore.h"
+
+class ConfigClass;
+class TProgressBar;
+
+// Job types (value 5001).
+const int JobTypeNone = -1;
+const int JobTypeLowerCase = 1;   // tag and attribute names to lower case
+const int JobTypeUpperCase = 2;   // ... to upper case
+const int JobTypeStripTags = 3;
+const int JobTypeTemplate = 4;
+const int JobTypeCopyText = 5;    // text-file format conversion
+const int JobTypeValidate = 6;
+
+// Sources of the document (value 5000).
+const int JobSourceFile = 1;      // the run loads the file named by the input name
+const int JobSourceLines = 2;     // the caller gives the lines
+
+// Bits of the job flags word (value 2000) that the engine reads.
+struct JobBits {
+    static constexpr uint32_t KeyValueReport = 0x1;
+    static constexpr uint32_t NoCompletionBox = 0x2;
+    static constexpr uint32_t WriteOutputFile = 0x8;
+    static constexpr uint32_t FileJob = 0x10;
+    static constexpr uint32_t OverrideAlwaysOpen = 0x20;
+    static constexpr uint32_t AlwaysOpen = 0x40;
+    static constexpr uint32_t OverrideNeverOpenVal = 0x80;
+    static constexpr uint32_t NeverOpenVal = 0x100;
+    static constexpr uint32_t OverrideUseValFiles = 0x200;
+    static constexpr uint32_t UseValFiles = 0x400;
+    static constexpr uint32_t NoCompletionBox2 = 0x800;
+    static constexpr uint32_t NoCheckCompleteBox = 0x1000;
+    static constexpr uint32_t StructureText = 0x8000;
+    static constexpr uint32_t ShowProgress = 0x20000;
+    static constexpr uint32_t HideProgressAtEnd = 0x40000;
+};
+
+const uint32_t DefaultJobFlags = 0x60000;
+const int DefaultJobLineEndKind = 4;
+
+class JobClass : public ValidatorBaseClass {
+public:
+    JobClass();
+    JobClass(const JobClass&) = delete;
+    JobClass& operator=(const JobClass&) = delete;
+
+    StrStore inputName;    // 8000: the document's file name or display name
+    StrStore outputName;   // 8001: the file that receives the job's output
+    FileStore document;    // 8002, 5003, 10000: the document as lines
+    int jobType;           // 5001, JobType...
+    int source;            // 5000, JobSource...
+    uint32_t flags;        // 2000, JobBits
+    int lineEndKind;       // 5002: 1 CR LF, 2 LF, 3 CR, 5 the Tools option's kind, else CR LF
+    int callerValue;       // 5004: kept for the caller
+    int totalLines;        // set by a run for its progress display, -1 none
+    TProgressBar* progressBar;  // the progress window's bar while a run shows it; not owned
+};
+
+// The line-end text a job's output is written with. Kind 5 takes the configuration's Tools
+// option (CR LF without a configuration). Note that job kinds 2 and 3 are LF and CR, while
+// the Tools option numbers them the other way round.
+const char* jobLineEndText(const JobClass* job, const ConfigClass* config);
+
+// 1 when a validated file's results go to "<input name>.val", 0 when they go to the
+// configured output file; -1 without a job or configuration. Job flag 512 lets job flag 1024
+// decide instead of the General option 1.
+int useValFiles(const JobClass* job, ConfigClass* config);
+
+// The name of a job's result file: a tool job's input name (its output replaces the
+// document), "<input name>.val", or the configured output file; empty without a job or
+// configuration. Flag 1 stores it as the job's output name, flags 1 and 2 only when that is
+// still empty.
+StrStore getResultFileName(JobClass* job, ConfigClass* config, int flags);
+
+// With flag 1 stores the number of document lines as the job's total line count; 0.
+int setTotalLines(JobClass* job, int flags);

@@ -1,0 +1,60 @@
+#include "engine_api/resultclass.h"
+
+#include <new>
+
+#include "engine/msgstore.h"
+#include "engine/structurestore.h"
+
+ResultClass::ResultClass()
+    : flags(0),
+      structure(nullptr),
+      errors(0),
+      messages(nullptr),
+      runStart{},
+      elapsedSeconds(0.0),
+      runState(nullptr) {
+    objectType = ObjectTypeResult;
+}
+
+ResultClass::~ResultClass() {
+    // Nothing may keep writing into a record that is going away.
+    if (getGlobalErrorStore() == &errors) setGlobalErrorStore(nullptr);
+    if (runState) {
+        if (getCurrentMessageRun() == runState) setCurrentMessageRun(nullptr);
+        MessageRunContext* run = runState;
+        runState = nullptr;
+        delete run;
+    }
+    delete messages;
+    messages = nullptr;
+    delete structure;
+    structure = nullptr;
+}
+
+int ResultClass::ResetForRun(int resetFlags) {
+    if (!(resetFlags & 1)) return 0;
+    errors.clear();
+
+    delete messages;
+    messages = new (std::nothrow) MsgStore();
+    if (!messages) return -1;
+    if (!runState) return -2;
+    messages->setRun(runState);
+
+    statistics.reset(ResultStatisticsCount, 0);
+    qor::platform::getLocalTime(runStart);
+    elapsedSeconds = 0.0;
+    setGlobalErrorStore(&errors);
+    flags = 0;
+
+    delete structure;
+    structure = new (std::nothrow) StructureStore(&errors);
+    if (!structure) return -1;
+    return structure->reset(&errors) ? 0 : -3;
+}
+
+Interpreter* ResultClass::GetRunInterpreter() const {
+    // The run state of a validation keeps its own interpreter; results get a run state only
+    // from a validation run.
+    return nullptr;
+}

@@ -1,0 +1,635 @@
+#include "engine_api/valueids.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "engine/cfgstore.h"
+#include "engine/configclass.h"
+#include "engine/interpreter.h"
+#include "engine/msgstore.h"
+#include "engine/structurestore.h"
+#include "engine_api/enginewindows.h"
+#include "engine_api/errorreport.h"
+#include "engine_api/handletable.h"
+#include "engine_api/jobclass.h"
+#include "engine_api/resultclass.h"
+
+namespace qorapi {
+
+const char* const EngineVersionLongText = "3.5000";
+
+namespace {
+
+ConfigClass* asConfig(ValidatorBaseClass* object) { return static_cast<ConfigClass*>(object); }
+JobClass* asJob(ValidatorBaseClass* object) { return static_cast<JobClass*>(object); }
+ResultClass* asResult(ValidatorBaseClass* object) { return static_cast<ResultClass*>(object); }
+
+int test(uint32_t word, int mask) { return (word & static_cast<uint32_t>(mask)) != 0 ? 1 : 0; }
+
+// Ids 1008-1020: whole option words (1008-1014 the words of 1000-1006, 1015-1020 the six
+// numbered option words); null for any other id.
+uint32_t* wholeWord(ConfigClass* config, int id) {
+    if (id >= 1008 && id <= 1014) return config->GetFlagWord(id - 8);
+    if (id >= 1015 && id <= 1020) return &config->Validator.NumberedFlags[id - 1015];
+    return nullptr;
+}
+
+// The C library's decimal conversion, kept within 32 bits.
+int decimalValue(const char* text) {
+    errno = 0;
+    long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+StrStore& extensionBuffer() {
+    static StrStore buffer;
+    return buffer;
+}
+
+StrStore& cssPrefixBuffer() {
+    static StrStore buffer;
+    return buffer;
+}
+
+}  // namespace
+
+// ---- Flags ----------------------------------------------------------------------------------
+
+int QorGetFlag(int handle, int id, int mask) {
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return QorError(-2, "QorGetFlag", ReasonBadHandle);
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: {
+            ConfigClass* config = asConfig(object);
+            if (id == ValueNumberedOption) {
+                if (mask == 0) return QorError(-8, "QorGetFlag", ReasonBadFlag);
+                int bit = -1;
+                const uint32_t* word = config->GetNumberedOptionWord(mask, &bit);
+                // An option number outside the defined ranges counts as switched on.
+                if (!word) return 1;
+                return (*word >> bit) & 1u;
+            }
+            if (const uint32_t* word = wholeWord(config, id)) return static_cast<int32_t>(*word);
+            if (const uint32_t* word = config->GetFlagWord(id)) return test(*word, mask);
+            return QorError(-3, "QorGetFlag", ReasonBadValueId);
+        }
+        case ObjectTypeJob: {
+            JobClass* job = asJob(object);
+            if (id == ValueJobFlags) return test(job->flags, mask);
+            if (id == ValueIsToolJob) {
+                if (mask != 1) return -6;
+                return job->jobType >= JobTypeLowerCase && job->jobType <= JobTypeCopyText ? 1 : 0;
+            }
+            return QorError(-4, "QorGetFlag", ReasonBadValueId);
+        }
+        case ObjectTypeResult: {
+            ResultClass* result = asResult(object);
+            if (id == ValueResultFlags) return test(result->flags, mask);
+            if (id == ValueResultState) {
+                if (mask == 1) {
+                    const MsgStore* messages = result->messages;
+                    return messages &&
+                                   (messages->getErrorCount() > 0 || messages->getWarningCount() > 0)
+                               ? 1
+                               : 0;
+                }
+                if (mask == 2)
+                    return test(result->flags,
+                                ResultBits::ToolIncomplete | ResultBits::OutputFileFailed);
+                return -7;
+            }
+            return QorError(-5, "QorGetFlag", ReasonBadValueId);
+        }
+        default:
+            return -1;
+    }
+}
+
+int QorGetFlag2(int id, int mask) {
+    if (id != ValueGlobalFlags) return QorError(-3, "QorGetFlag2", ReasonBadValueId);
+    return test(getProgramConfig()->GlobalFlags, mask);
+}
+
+int QorSetFlag(int handle, int id, int mask, int on) {
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return QorError(-2, "QorSetFlag", ReasonBadHandle);
+    const uint32_t bits = static_cast<uint32_t>(mask);
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: {
+            ConfigClass* config = asConfig(object);
+            if (id == ValueNumberedOption) {
+                int bit = -1;
+                uint32_t* word = config->GetNumberedOptionWord(mask, &bit);
+                if (!word) return QorError(-6, "QorSetFlag", ReasonBadFlag);
+                setFlagBits(word, 1u << bit, on);
+                return 0;
+            }
+            if (uint32_t* word = wholeWord(config, id)) {
+                *word = static_cast<uint32_t>(on);
+                return 0;
+            }
+            if (uint32_t* word = config->GetFlagWord(id)) {
+                setFlagBits(word, bits, on);
+                return 0;
+            }
+            return QorError(-3, "QorSetFlag", ReasonBadValueId);
+        }
+        case ObjectTypeJob:
+            if (id != ValueJobFlags) return QorError(-4, "QorSetFlag", ReasonBadValueId);
+            setFlagBits(&asJob(object)->flags, bits, on);
+            return 0;
+        case ObjectTypeResult:
+            if (id != ValueResultFlags) return QorError(-5, "QorSetFlag", ReasonBadValueId);
+            setFlagBits(&asResult(object)->flags, bits, on);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int QorSetFlag2(int id, int mask, int on) {
+    if (id != ValueGlobalFlags) return QorError(-3, "QorSetFlag2", ReasonBadValueId);
+    setFlagBits(&getProgramConfig()->GlobalFlags, static_cast<uint32_t>(mask), on);
+    return 0;
+}
+
+// ---- Integers -------------------------------------------------------------------------------
+
+int QorGetInteger(int handle, int id, int32_t* out) {
+    if (!out) return QorError(-6, "QorGetInteger", ReasonNullPointer);
+    *out = -1;
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return QorError(-2, "QorGetInteger", ReasonBadHandle);
+    int value = -1;
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: {
+            ConfigClass* config = asConfig(object);
+            const CfgStore* database = config->GetCfgStore();
+            switch (id) {
+                case 4000: value = config->Validator.LineLength; break;
+                case 4001: value = config->Validator.MaximumErrors; break;
+                case 4002: value = config->Validator.MaximumWarnings; break;
+                case 4003: value = static_cast<int32_t>(config->Network.Flags); break;
+                case 4005: value = database ? database->GetInteger(1) : -1; break;
+                case 4006: value = database ? database->GetInteger(2) : -1; break;
+                case 4007: value = config->Validator.Integer4007; break;
+                default: return QorError(-3, "QorGetInteger", ReasonBadValueId);
+            }
+            break;
+        }
+        case ObjectTypeJob: {
+            JobClass* job = asJob(object);
+            switch (id) {
+                case 5000: value = job->source; break;
+                case 5001: value = job->jobType; break;
+                case 5004: value = job->callerValue; break;
+                default: return QorError(-4, "QorGetInteger", ReasonBadValueId);
+            }
+            break;
+        }
+        case ObjectTypeResult: {
+            ResultClass* result = asResult(object);
+            // Message and structure values of a result that no validation has prepared stay
+            // at the preset -1.
+            const MsgStore* messages = result->messages;
+            switch (id) {
+                case 6000: value = messages ? messages->getErrorCount() : -1; break;
+                case 6001: value = messages ? messages->getWarningCount() : -1; break;
+                case 6002: value = result->firstText.getNumberOfLines(); break;
+                case 6003: value = messages ? messages->getKeptCount() : -1; break;
+                case 6004: value = result->secondText.getNumberOfLines(); break;
+                case 6006: value = result->structure ? result->structure->getTagRangeCount() : -1; break;
+                case 6007: value = messages ? messages->getMessageCount() : -1; break;
+                case 6008: value = messages ? messages->getCommentCount() : -1; break;
+                case 6009: value = -1; break;
+                default: return QorError(-5, "QorGetInteger", ReasonBadValueId);
+            }
+            break;
+        }
+        default:
+            return 0;
+    }
+    *out = value;
+    return 0;
+}
+
+int QorGetIntegerEZ(int handle, int id) {
+    int32_t value = -1;
+    const int code = QorGetInteger(handle, id, &value);
+    return code < 0 ? code : value;
+}
+
+int QorGetInteger2(int handle, int id, int index, int32_t* out) {
+    if (!out) return QorError(-8, "QorGetInteger2", ReasonNullPointer);
+    *out = -1;
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return QorError(-2, "QorGetInteger2", ReasonBadHandle);
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: return QorError(-3, "QorGetInteger2", ReasonBadValueId);
+        case ObjectTypeJob: return QorError(-4, "QorGetInteger2", ReasonBadValueId);
+        case ObjectTypeResult: break;
+        default: return 0;
+    }
+    if (id < 15000 || id > 15014) return QorError(-5, "QorGetInteger2", ReasonBadValueId);
+
+    ResultClass* result = asResult(object);
+    const MsgStore* messages = result->messages;
+    const StructureStore* structure = result->structure;
+    int value = -1;
+    switch (id) {
+        case 15000: value = messages ? messages->getMessageKind(index) : -1; break;
+        case 15001: value = messages ? messages->getMessageLine(index) : -1; break;
+        case 15002: value = messages ? messages->getMessageCharPosition(index) : -1; break;
+        case 15003: value = messages ? messages->getMessageCharLength(index) : -1; break;
+        case 15004: value = messages ? messages->getMessageSequenceNumber(index) : -1; break;
+        case 15005: value = messages ? messages->getMessageInteger(index, MessageIntegerId) : -1; break;
+        case 15013:
+            value = messages ? messages->getMessageInteger(index, MessageIntegerGroupFlags) : -1;
+            break;
+        case 15014:
+            value = messages ? messages->getMessageInteger(index, MessageIntegerSecondId) : -1;
+            break;
+        case 15006:
+        case 15007:
+        case 15009: {
+            if (!structure) break;
+            const StructureStoreTagRangeDataClass* entry = structure->getTagRange(index);
+            if (!entry)
+                return QorErrorBox(-6, "QorGetInteger2",
+                                   "bad index for QorRESULTTAGCOUNTOPEN or QorRESULTTAGCOUNTCLOSE");
+            value = id == 15006   ? entry->getOpenedCount()
+                    : id == 15007 ? entry->getClosedCount()
+                                  : entry->getOccurrences();
+            break;
+        }
+        case 15008: {
+            Interpreter* interpreter = result->GetRunInterpreter();
+            if (!interpreter) return QorErrorBox(-7, "QorGetInteger2", "could not get value count");
+            value = interpreter->getSymbols().getValueCount(index);
+            break;
+        }
+        case 15010: value = structure ? structure->getLineLocation(index, StructureLineDocumentLine) : -1; break;
+        case 15011: value = structure ? structure->getLineLocation(index, StructureLineColumn) : -1; break;
+        case 15012: value = structure ? structure->getLineLocation(index, StructureLineDepth) : -1; break;
+    }
+    *out = value;
+    return 0;
+}
+
+int QorGetInteger2EZ(int handle, int id, int index) {
+    int32_t value = -1;
+    const int code = QorGetInteger2(handle, id, index, &value);
+    return code < 0 ? code : value;
+}
+
+int QorGetInteger3(int id, int32_t* out) {
+    if (!out) return QorError(-4, "QorGetInteger3", ReasonNullPointer);
+    *out = -1;
+    if (id != ValueEngineVersion) return QorError(-3, "QorGetInteger3", ReasonBadValueId);
+    *out = EngineVersionNumber;
+    return 0;
+}
+
+int QorGetInteger3EZ(int id) {
+    int32_t value = -1;
+    const int code = QorGetInteger3(id, &value);
+    return code < 0 ? code : value;
+}
+
+int QorGetInteger4(int handle, int id, const char* name, int32_t* out) {
+    if (!out) return QorError(-7, "QorGetInteger4", ReasonNullPointer);
+    *out = -1;
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return QorError(-2, "QorGetInteger4", ReasonBadHandle);
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: return QorError(-3, "QorGetInteger4", ReasonBadValueId);
+        case ObjectTypeJob: return QorError(-4, "QorGetInteger4", ReasonBadValueId);
+        case ObjectTypeResult: break;
+        default: return 0;
+    }
+    if (id != 23000) return QorError(-5, "QorGetInteger4", ReasonBadValueId);
+    Interpreter* interpreter = asResult(object)->GetRunInterpreter();
+    if (!interpreter) return QorErrorBox(-6, "QorGetInteger4", "could not get symbol index");
+    *out = name ? interpreter->getSymbols().findSymbol(name) : -1;
+    return 0;
+}
+
+int QorGetInteger4EZ(int handle, int id, const char* name) {
+    int32_t value = -1;
+    const int code = QorGetInteger4(handle, id, name, &value);
+    return code < 0 ? code : value;
+}
+
+int QorGetInteger5(int /*handle*/, int /*id*/, int32_t* out) {
+    if (!out) return QorError(-4, "QorGetInteger5", ReasonNullPointer);
+    *out = -1;
+    return QorError(-3, "QorGetInteger5", ReasonBadValueId);
+}
+
+int QorGetInteger5EZ(int handle, int id) {
+    int32_t value = -1;
+    const int code = QorGetInteger5(handle, id, &value);
+    return code < 0 ? code : value;
+}
+
+int QorGetInteger6(int /*handle*/, int /*id*/, int32_t* out) {
+    if (!out) return QorError(-4, "QorGetInteger6", ReasonNullPointer);
+    *out = -1;
+    return QorError(-3, "QorGetInteger6", ReasonBadValueId);
+}
+
+int QorGetInteger6EZ(int handle, int id) {
+    int32_t value = -1;
+    const int code = QorGetInteger6(handle, id, &value);
+    return code < 0 ? code : value;
+}
+
+int QorSetInteger(int handle, int id, int value) {
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return QorError(-2, "QorSetInteger", ReasonBadHandle);
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: {
+            ConfigClass* config = asConfig(object);
+            switch (id) {
+                case 4000: config->Validator.LineLength = value; break;
+                case 4001: config->Validator.MaximumErrors = value; break;
+                case 4002: config->Validator.MaximumWarnings = value; break;
+                case 4004: requestProgressWindow(config, value); break;
+                case 4006:
+                    // Only ORs bits into the tag database's flags word; nothing without one.
+                    if (CfgStore* database = config->GetCfgStore()) database->SetInteger(2, value);
+                    break;
+                case 4007: config->Validator.Integer4007 = value; break;
+                default: return QorError(-3, "QorSetInteger", ReasonBadValueId);
+            }
+            return 0;
+        }
+        case ObjectTypeJob: {
+            JobClass* job = asJob(object);
+            switch (id) {
+                case 5000: job->source = value; break;
+                case 5001:
+                    job->jobType = value;
+                    // The text-file tool writes with the line ends chosen in the Tools options.
+                    if (value == JobTypeCopyText) job->lineEndKind = 5;
+                    break;
+                case 5002: job->lineEndKind = value; break;
+                case 5003:
+                    if (value == 0) job->document.clear();
+                    break;
+                case 5004: job->callerValue = value; break;
+                default: return QorError(-4, "QorSetInteger", ReasonBadValueId);
+            }
+            return 0;
+        }
+        case ObjectTypeResult:
+            if (id != 6005) return QorError(-5, "QorSetInteger", ReasonBadValueId);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int QorSetInteger2(int handle, int id, int index, int value) {
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return QorError(-2, "QorSetInteger2", ReasonBadHandle);
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: return QorError(-3, "QorSetInteger2", ReasonBadValueId);
+        case ObjectTypeJob: return QorError(-4, "QorSetInteger2", ReasonBadValueId);
+        case ObjectTypeResult: break;
+        default: return 0;
+    }
+    if (id != 15001) return QorError(-5, "QorSetInteger2", ReasonBadValueId);
+    if (MsgStore* messages = asResult(object)->messages) messages->setMessageLine(index, value);
+    return 0;
+}
+
+int QorSetInteger3(int id, int value) {
+    if (id != ValueHideProgressWindow) return QorError(-3, "QorSetInteger3", ReasonBadValueId);
+    if (value != 0) hideProgressWindow();
+    return 0;
+}
+
+int QorSetInteger6(int /*handle*/, int /*id*/, int /*value*/) {
+    return QorError(-3, "QorSetInteger6", ReasonBadValueId);
+}
+
+int QorSetPointer(int /*id*/, intptr_t /*pointer*/) {
+    return QorError(-3, "QorSetPointer", ReasonBadValueId);
+}
+
+// ---- Texts ----------------------------------------------------------------------------------
+
+const char* QorGetString(int handle, int id) {
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) {
+        QorError(0, "QorGetString", ReasonBadHandle);
+        return nullptr;
+    }
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: {
+            ConfigClass* config = asConfig(object);
+            switch (id) {
+                case 7000: return config->General.DefaultConfigFile.getString();
+                case 7001: {
+                    config->CreateCfgStore(1);
+                    const CfgStore* database = config->GetCfgStore();
+                    return database ? database->GetHeaderText(1) : nullptr;
+                }
+                case 7002: return config->Network.ProxyHost.getString();
+                case 7003: return config->Network.ProxyPort.getString();
+                case 7004: return config->General.OutputFile.getString();
+                case 7005: return config->General.OutputViewer.getString();
+                case 7006: return config->Network.ProxyUser.getString();
+                case 7007: return config->Network.ProxyPassword.getString();
+                case 7008: return config->Log.LogFileName.getString();
+                case 7009: return config->Network.GetNumberText(1);
+                case 7010: return config->General.AlternateConfigFile.getString();
+                case 7011: return config->Validator.Text1.getString();
+                case 7012: return config->Validator.Text2.getString();
+                default: break;
+            }
+            QorError(0, "QorGetString", ReasonBadValueId);
+            return nullptr;
+        }
+        case ObjectTypeJob: {
+            JobClass* job = asJob(object);
+            switch (id) {
+                case 8000: return job->inputName.getString();
+                case 8001: return job->outputName.getString();
+                case 8003: {
+                    if (job->inputName.getStringLength() == 0) return nullptr;
+                    StrStore& buffer = extensionBuffer();
+                    buffer = StrStore::getExtension(job->inputName.getString(), 0);
+                    return buffer.getString();
+                }
+                default: break;
+            }
+            QorError(0, "QorGetString", ReasonBadValueId);
+            return nullptr;
+        }
+        default:
+            // A result has no plain texts.
+            return nullptr;
+    }
+}
+
+const char* QorGetString2(int handle, int id, int index) {
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) {
+        QorError(0, "QorGetString2", ReasonBadHandle);
+        return nullptr;
+    }
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: {
+            if (id == 11000) {
+                const CfgStore* database = asConfig(object)->GetCfgStore();
+                return database ? database->GetListName(1, index) : nullptr;
+            }
+            break;
+        }
+        case ObjectTypeJob:
+            if (id == 10000) return asJob(object)->document.getLineText(index);
+            break;
+        case ObjectTypeResult: {
+            ResultClass* result = asResult(object);
+            const MsgStore* messages = result->messages;
+            switch (id) {
+                case 12000: return result->firstText.getLineText(index);
+                case 12001: return messages ? messages->getMessageText(index) : nullptr;
+                case 12002: return result->secondText.getLineText(index);
+                case 12003: {
+                    if (!result->structure) return nullptr;
+                    const StructureStoreTagRangeDataClass* entry =
+                        result->structure->getTagRange(index);
+                    if (!entry) {
+                        QorErrorBox(0, "QorGetString2", "bad index for QorRESULTTAGCOUNTTAGNAME");
+                        return nullptr;
+                    }
+                    return entry->getName().getString();
+                }
+                case 12004: return messages ? messages->getMessageSecondText(index) : nullptr;
+                default: break;
+            }
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    QorError(0, "QorGetString2", ReasonBadValueId);
+    return nullptr;
+}
+
+const char* QorGetString3(int id) {
+    switch (id) {
+        case ValueVersionText: return EngineVersionLongText;
+        case 17001: return EngineVersionText;
+        default: break;
+    }
+    QorError(-3, "QorGetString3", ReasonBadValueId);
+    return nullptr;
+}
+
+const char* QorGetString4(int handle, int id, int symbolIndex, int valueIndex) {
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) {
+        QorError(0, "QorGetString4", ReasonBadHandle);
+        return nullptr;
+    }
+    if (object->objectType == ObjectTypeConfiguration || object->objectType == ObjectTypeJob ||
+        (object->objectType == ObjectTypeResult && id != 20000)) {
+        QorError(0, "QorGetString4", ReasonBadValueId);
+        return nullptr;
+    }
+    if (object->objectType != ObjectTypeResult) return nullptr;
+    Interpreter* interpreter = asResult(object)->GetRunInterpreter();
+    if (!interpreter) {
+        QorErrorBox(0, "QorGetString4", "could not get symbol value");
+        return nullptr;
+    }
+    return interpreter->getSymbols().getValue(symbolIndex, valueIndex);
+}
+
+const char* QorGetString5(int /*handle*/, int /*id*/) {
+    QorError(-3, "QorGetString5", ReasonBadValueId);
+    return nullptr;
+}
+
+const char* QorGetString6(int id, int argument) {
+    if (id == ValueMessageKindName) {
+        static const char* const names[] = {"Error", "Warning", "Comment", "Message", "Default"};
+        if (argument >= 1 && argument <= 5) return names[argument - 1];
+        QorErrorBox(-2, "QorGetString6", "bad arg (message type) for QorMSGTYPESTRING");
+        return nullptr;
+    }
+    if (id == 27001) {
+        StrStore& buffer = cssPrefixBuffer();
+        buffer.setString((argument & 1) ? "[CSS]" : "");
+        return buffer.getString();
+    }
+    QorError(-3, "QorGetString6", ReasonBadValueId);
+    return nullptr;
+}
+
+int QorSetString(int handle, int id, const char* text) {
+    ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
+    if (!object) return QorError(-2, "QorSetString", ReasonBadHandle);
+    if (!text) text = "";
+    switch (object->objectType) {
+        case ObjectTypeConfiguration: {
+            ConfigClass* config = asConfig(object);
+            switch (id) {
+                case 7000: config->General.DefaultConfigFile.setString(text); break;
+                case 7002: config->Network.ProxyHost.setString(text); break;
+                case 7003: config->Network.ProxyPort.setString(text); break;
+                case 7006: config->Network.ProxyUser.setString(text); break;
+                case 7007: config->Network.ProxyPassword.setString(text); break;
+                case 7008: config->Log.LogFileName.setString(text); break;
+                case 7009: config->Network.FirstNumber = decimalValue(text); break;
+                case 7010: config->General.AlternateConfigFile.setString(text); break;
+                default: return QorError(-3, "QorSetString", ReasonBadValueId);
+            }
+            return 0;
+        }
+        case ObjectTypeJob: {
+            JobClass* job = asJob(object);
+            switch (id) {
+                case 8000: job->inputName.setString(text); break;
+                case 8001: job->outputName.setString(text); break;
+                case 8002: job->document.addLine(text, 0); break;
+                default: return QorError(-4, "QorSetString", ReasonBadValueId);
+            }
+            return 0;
+        }
+        case ObjectTypeResult: {
+            ResultClass* result = asResult(object);
+            switch (id) {
+                case 9000: result->firstText.addLine(text, 0); break;
+                case 9001: result->firstText.addLine(text, 1); break;
+                case 9002: result->secondText.addLine(text, 0); break;
+                case 9003: result->secondText.addLine(text, 1); break;
+                default: return QorError(-5, "QorSetString", ReasonBadValueId);
+            }
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+int QorSetString3(int /*id*/, const char* /*text*/) {
+    return QorError(-2, "QorSetString3", ReasonBadValueId);
+}
+
+int QorSetString7(int /*handle*/, int /*id*/, const char* /*text*/) {
+    return QorError(-2, "QorSetString7", ReasonBadValueId);
+}
+
+int QorSpellCheck(int /*argument*/) { return -6; }
+
+int QorSpellCheck2(int /*argument1*/, int /*argument2*/, int /*argument3*/) { return -6; }
+
+}  // namespace qorapi
