@@ -539,9 +539,13 @@ void TStringList::Changing()
 
 void TStringList::SetUpdateState(bool Updating)
 {
-    updating_ = Updating;
-    if (Updating) Changing();
-    else Changed();
+    if (Updating) {
+        Changing();
+        updating_ = true;
+    } else {
+        updating_ = false;
+        Changed();
+    }
 }
 
 std::string TStringList::Get(int Index) const

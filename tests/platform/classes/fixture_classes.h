@@ -31,6 +31,13 @@ public:
     std::string Caption;
     int32_t Value = 0;
     void SetCaption(const std::string& s) { Caption = s; Changed(false); }
+    void Assign(TPersistent* Source) override
+    {
+        auto* i = dynamic_cast<TTestItem*>(Source);
+        if (!i) return TCollectionItem::Assign(Source);
+        Caption = i->Caption;
+        Value = i->Value;
+    }
 };
 
 class TTestCollection : public TOwnedCollection {
