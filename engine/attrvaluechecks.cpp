@@ -1,0 +1,491 @@
+#include "engine/attrvaluechecks.h"
+
+#include <cstring>
+
+#include "engine/cfgstore.h"
+#include "engine/configoptions.h"
+#include "engine/messagecatalog.h"
+#include "engine/validateargs.h"
+#include "platform/uiservice.h"
+#include "foundation/strstore.h"
+
+namespace {
+
+// ---- Character classes (C locale, whatever locale the process runs in) ---------------------
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlphanumericChar(char c)
+{
+    return isLetter(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == ':';
+}
+char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        if (lowerCase(*a) != lowerCase(*b)) return false;
+        if (!*a) return true;
+    }
+}
+
+// ---- Colour names -----------------------------------------------------------------------------
+
+const char* const BasicColorNames[] = {
+    "aqua", "black", "blue", "fuchsia", "gray", "green", "lime", "maroon",
+    "navy", "olive", "purple", "red", "silver", "teal", "white", "yellow",
+};
+
+const char* const X11ColorNames[] = {
+    "aliceblue", "antiquewhite", "aqua", "aquamarine", "azure", "beige", "bisque", "black",
+    "blanchedalmond", "blue", "blueviolet", "brown", "burlywood", "cadetblue", "chartreuse",
+    "chocolate", "coral", "cornflowerblue", "cornsilk", "crimson", "cyan", "darkblue",
+    "darkcyan", "darkgoldenrod", "darkgray", "darkgreen", "darkkhaki", "darkmagenta",
+    "darkolivegreen", "darkorange", "darkorchid", "darkred", "darksalmon", "darkseagreen",
+    "darkslateblue", "darkslategray", "darkturquoise", "darkviolet", "deeppink", "deepskyblue",
+    "dimgray", "dodgerblue", "firebrick", "floralwhite", "forestgreen", "fuchsia", "gainsboro",
+    "ghostwhite", "gold", "goldenrod", "gray", "green", "greenyellow", "honeydew", "hotpink",
+    "indianred", "indigo", "ivory", "khaki", "lavender", "lavenderblush", "lawngreen",
+    "lemonchiffon", "lightblue", "lightcoral", "lightcyan", "lightgoldenrodyellow",
+    "lightgreen", "lightgrey", "lightpink", "lightsalmon", "lightseagreen", "lightskyblue",
+    "lightslategray", "lightsteelblue", "lightyellow", "lime", "limegreen", "linen", "magenta",
+    "maroon", "mediumaquamarine", "mediumblue", "mediumorchid", "mediumpurple",
+    "mediumseagreen", "mediumslateblue", "mediumspringgreen", "mediumturquoise",
+    "mediumvioletred", "midnightblue", "mintcream", "mistyrose", "moccasin", "navajowhite",
+    "navy", "oldlace", "olive", "olivedrab", "orange", "orangered", "orchid", "palegoldenrod",
+    "palegreen", "paleturquoise", "palevioletred", "papayawhip", "peachpuff", "peru", "pink",
+    "plum", "powderblue", "purple", "red", "rosybrown", "royalblue", "saddlebrown", "salmon",
+    "sandybrown", "seagreen", "seashell", "sienna", "silver", "skyblue", "slateblue",
+    "slategray", "snow", "springgreen", "steelblue", "tan", "teal", "thistle", "tomato",
+    "turquoise", "violet", "wheat", "white", "whitesmoke", "yellow", "yellowgreen",
+};
+
+const char* const UIColorNames[] = {
+    "activeborder", "activecaption", "appworkspace", "background", "buttonface",
+    "buttonhighlight", "buttonshadow", "buttontext", "captiontext", "graytext", "highlight",
+    "highlighttext", "inactiveborder", "inactivecaption", "inactivecaptiontext",
+    "infobackground", "infotext", "menu", "menutext", "scrollbar", "threeddarkshadow",
+    "threedface", "threedhighlight", "threedlightshadow", "threedshadow", "window",
+    "windowframe", "windowtext",
+};
+
+static_assert(sizeof(BasicColorNames) / sizeof(BasicColorNames[0]) == 16);
+static_assert(sizeof(X11ColorNames) / sizeof(X11ColorNames[0]) == 140);
+static_assert(sizeof(UIColorNames) / sizeof(UIColorNames[0]) == 28);
+
+template <int N>
+int isNameInList(const char* value, const char* const (&names)[N])
+{
+    if (!value) return 0;
+    // No colour name is longer than 20 characters; a longer value needs no comparing.
+    if (std::strlen(value) > 20) return 0;
+    for (const char* name : names)
+        if (equalsNoCase(value, name)) return 1;
+    return 0;
+}
+
+// ---- Digit runs -------------------------------------------------------------------------------
+
+// 1 when text is one or more decimal digits and nothing else.
+bool allDigits(const char* text)
+{
+    if (!*text) return false;
+    for (; *text; ++text)
+        if (!isDigit(*text)) return false;
+    return true;
+}
+
+// The digits of a decimal digit run after its leading zeros.
+const char* skipLeadingZeros(const char* digits)
+{
+    while (*digits == '0') ++digits;
+    return digits;
+}
+
+// ---- The run ------------------------------------------------------------------------------
+
+CfgStore* runDatabase(ValidateArgsClass* run)
+{
+    if (run && run->tagDatabase) return run->tagDatabase;
+    return GetCurrentCfgStore();
+}
+
+// An entry counts as active when its category is "(all)" (or "(undefined)" is reported and
+// gives no), or when the category is among the tag database's active categories.
+bool entryIsActive(CfgStore* db, const TagStore* entry)
+{
+    if (isCategoryActive(entry->category, entry->name.getString(), 0) == 1) return true;
+    return db->IsCategoryActive(entry->category) == 1;
+}
+
+// Word 1021 bit set by an XHTML DOCTYPE: enumerated values must match the database's case.
+const uint32_t XhtmlValueCaseBit = 0x2;
+
+// A type the value checks know.
+bool knownValueType(int type) { return type >= ValueTypeLiteral && type <= ValueTypeLast; }
+
+void reportNewerConfiguration()
+{
+    // Once per process: a database made for a newer engine would otherwise raise the box
+    // for every attribute that uses the unknown type.
+    static bool shown = false;
+    if (shown) return;
+    shown = true;
+    const char* caption = getMessageTableText(MsgTextNewerConfigurationCaption);
+    const char* text = getMessageTableText(MsgTextNewerConfiguration);
+    qor::platform::uiService().messageBox(
+        0, caption ? caption : "", text ? text : "",
+        qor::platform::MB_OK | qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+}
+
+}  // namespace
+
+// ---- The checkers ---------------------------------------------------------------------------
+
+int isPositiveIntegerValue(const char* value)
+{
+    if (!value || !allDigits(value)) return 0;
+    return std::strcmp(value, "0") == 0 ? 0 : 1;
+}
+
+int isNegativeIntegerValue(const char* value)
+{
+    if (!value || value[0] != '-') return 0;
+    return isPositiveIntegerValue(value + 1);
+}
+
+int isZeroValue(const char* value) { return (value && std::strcmp(value, "0") == 0) ? 1 : 0; }
+
+int isStringValue(const char* value) { return (value && *value) ? 1 : 0; }
+
+int isSixDigitHexValue(const char* value, int* specificMessage)
+{
+    if (specificMessage) *specificMessage = 0;
+    if (!value) return 0;
+    const size_t length = std::strlen(value);
+    if (length == 7 && value[0] == '#') {
+        bool hex = true;
+        for (int i = 1; i < 7; ++i)
+            if (!isHexDigit(value[i])) hex = false;
+        if (hex) return 1;
+    }
+    // Why it was refused, when the value looks like a colour written slightly wrong.
+    if (specificMessage) {
+        const char* digits = nullptr;
+        if (length == 6) digits = value;
+        else if (length == 7 && value[0] == '#') digits = value + 1;
+        if (digits) {
+            bool hexOnly = true;
+            bool hexOrO = true;
+            bool hasO = false;
+            for (int i = 0; i < 6; ++i) {
+                const char c = digits[i];
+                const bool isO = (c == 'O' || c == 'o');
+                if (isO) hasO = true;
+                if (!isHexDigit(c)) hexOnly = false;
+                if (!isHexDigit(c) && !isO) hexOrO = false;
+            }
+            if (digits == value && hexOnly) *specificMessage = HexMissingHashMessage;
+            else if (hexOrO && hasO) *specificMessage = HexLetterOMessage;
+        }
+    }
+    return 0;
+}
+
+int isIntegerOffsetValue(const char* value)
+{
+    if (!value || (value[0] != '+' && value[0] != '-')) return 0;
+    return isPositiveIntegerValue(value + 1);
+}
+
+int isPercentValue(const char* value)
+{
+    if (!value) return 0;
+    const size_t length = std::strlen(value);
+    if (length < 2 || value[length - 1] != '%') return 0;
+    StrStore digits = StrStore::subString(value, 0, static_cast<int>(length) - 2);
+    const char* number = digits.getString();
+    if (!isZeroValue(number) && !isPositiveIntegerValue(number)) return 0;
+    return std::strlen(skipLeadingZeros(number)) <= 3 ? 1 : 0;
+}
+
+int isNullStringValue(const char* value) { return (value && !*value) ? 1 : 0; }
+
+int isAlphanumericStringValue(const char* value)
+{
+    if (!value || !*value) return 0;
+    for (; *value; ++value)
+        if (!isAlphanumericChar(*value)) return 0;
+    return 1;
+}
+
+int isBasicColorNameValue(const char* value) { return isNameInList(value, BasicColorNames); }
+
+int isX11ColorNameValue(const char* value) { return isNameInList(value, X11ColorNames); }
+
+int isOneToSevenValue(const char* value)
+{
+    return (value && value[0] >= '1' && value[0] <= '7' && value[1] == 0) ? 1 : 0;
+}
+
+int isOffsetSixRangeValue(const char* value)
+{
+    if (!value || (value[0] != '+' && value[0] != '-')) return 0;
+    const char* number = value + 1;
+    if (!isPositiveIntegerValue(number)) return 0;
+    const char* significant = skipLeadingZeros(number);
+    if (!*significant) return 1;  // all zeros (but not a single "0")
+    return (significant[1] == 0 && significant[0] <= '6') ? 1 : 0;
+}
+
+int isCfSixDigitHexValue(const char* value)
+{
+    if (!value || value[0] != '#') return 0;
+    return isSixDigitHexValue(value + 1, nullptr);
+}
+
+int isColdFusionVariableValue(const char* value, int cfml)
+{
+    if (!value) return 0;
+    if (cfml) return std::strncmp(value, "CxF", 3) == 0 ? 1 : 0;
+    const size_t length = std::strlen(value);
+    return (length >= 3 && value[0] == '#' && isLetter(value[1]) && value[length - 1] == '#')
+               ? 1
+               : 0;
+}
+
+int isSingleCharacterValue(const char* value) { return (value && value[0] && !value[1]) ? 1 : 0; }
+
+int isSingleAlphanumericValue(const char* value)
+{
+    return (isSingleCharacterValue(value) && isAlphanumericChar(value[0])) ? 1 : 0;
+}
+
+int isRelativeWidthValue(const char* value)
+{
+    if (!value) return 0;
+    const size_t length = std::strlen(value);
+    if (length == 0 || value[length - 1] != '*') return 0;
+    if (length == 1) return 1;
+    StrStore number = StrStore::subString(value, 0, static_cast<int>(length) - 2);
+    return isPositiveIntegerValue(number.getString());
+}
+
+int isUIColorNameValue(const char* value) { return isNameInList(value, UIColorNames); }
+
+namespace {
+
+// One checker call without the server-side retry; -1 for a type without a checker.
+int runChecker(int type, const char* value, int* specificMessage)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    switch (type) {
+    case ValueTypePositiveInteger: return isPositiveIntegerValue(value);
+    case ValueTypeNegativeInteger: return isNegativeIntegerValue(value);
+    case ValueTypeZero: return isZeroValue(value);
+    case ValueTypeString: return isStringValue(value);
+    case ValueTypeSixDigitHex: return isSixDigitHexValue(value, specificMessage);
+    case ValueTypeIntegerOffset: return isIntegerOffsetValue(value);
+    case ValueTypePercent: return isPercentValue(value);
+    case ValueTypeNullString: return isNullStringValue(value);
+    case ValueTypeAlphanumericString: return isAlphanumericStringValue(value);
+    case ValueTypeBasicColorName: return isBasicColorNameValue(value);
+    case ValueTypeX11ColorName: return isX11ColorNameValue(value);
+    case ValueTypeOneToSeven: return isOneToSevenValue(value);
+    case ValueTypeOffsetSixRange: return isOffsetSixRangeValue(value);
+    case ValueTypeCfSixDigitHex: return isCfSixDigitHexValue(value);
+    case ValueTypeColdFusionVariable:
+        return isColdFusionVariableValue(
+            value, run ? run->testOption(OptionWordValidator, ValidatorBits::Cfml) : 0);
+    case ValueTypeSingleCharacter: return isSingleCharacterValue(value);
+    case ValueTypeSingleAlphanumeric: return isSingleAlphanumericValue(value);
+    case ValueTypeRelativeWidth: return isRelativeWidthValue(value);
+    case ValueTypeUIColorName: return isUIColorNameValue(value);
+    default: return -1;
+    }
+}
+
+// The types whose refusal is retried without the server-side words, so that a value built
+// around a collapsed server block ("1ASP") still passes.
+bool retriesWithoutServerWords(int type)
+{
+    switch (type) {
+    case ValueTypePositiveInteger:
+    case ValueTypeZero:
+    case ValueTypeSixDigitHex:
+    case ValueTypeBasicColorName:
+    case ValueTypeX11ColorName:
+    case ValueTypeOneToSeven:
+    case ValueTypeUIColorName:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int checkValueOfType(int type, const char* value, int* specificMessage)
+{
+    if (specificMessage) *specificMessage = 0;
+    if (!value) value = "";
+    int accepted = runChecker(type, value, specificMessage);
+    if (accepted == 0 && retriesWithoutServerWords(type) && isServerSideName(value, 1)) {
+        StrStore copy(value);
+        removeServerSideWords(&copy);
+        int retryMessage = 0;
+        accepted = runChecker(type, copy.getString(), &retryMessage);
+        if (specificMessage && retryMessage) *specificMessage = retryMessage;
+    }
+    return accepted;
+}
+
+const char* valueTypeDescriptionText(int type)
+{
+    int entry = -1;
+    switch (type) {
+    case ValueTypePositiveInteger: entry = MsgTextPositiveInteger; break;
+    case ValueTypeNegativeInteger: entry = MsgTextNegativeInteger; break;
+    case ValueTypeZero: entry = MsgTextZero; break;
+    case ValueTypeString: entry = MsgTextString; break;
+    case ValueTypeSixDigitHex: entry = MsgTextSixDigitHex; break;
+    case ValueTypeIntegerOffset: entry = MsgTextIntegerOffset; break;
+    case ValueTypePercent: entry = MsgTextPercent; break;
+    case ValueTypeNoValue: entry = MsgTextNoValue; break;
+    case ValueTypeNullString: entry = MsgTextNullString; break;
+    case ValueTypeAlphanumericString: entry = MsgTextAlphanumericString; break;
+    case ValueTypeBasicColorName: entry = MsgTextBasicColorName; break;
+    case ValueTypeX11ColorName: entry = MsgTextX11ColorName; break;
+    case ValueTypeOneToSeven: entry = MsgTextIntegerOneToSeven; break;
+    case ValueTypeOffsetSixRange: entry = MsgTextOffsetSixRange; break;
+    case ValueTypeSingleCharacter: entry = MsgTextSingleCharacter; break;
+    case ValueTypeSingleAlphanumeric: entry = MsgTextSingleAlphanumeric; break;
+    case ValueTypeRelativeWidth: entry = MsgTextRelativeWidth; break;
+    case ValueTypeUIColorName: return "a system/UI color";
+    default: return nullptr;
+    }
+    return getMessageTableText(entry);
+}
+
+// ---- The run's entry points -----------------------------------------------------------------
+
+int checkQuoting(int slotIndex, int rule)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) return -1;
+    if (run->testOption(OptionWordValidator, ValidatorBits::IgnoreQuotationRequirements))
+        return -1;
+    if (run->testOption(OptionWordValidator, ValidatorBits::TreatAllQuotesEquivalent)) {
+        if (rule == QuotingDouble || rule == QuotingSingle) rule = QuotingSingleOrDouble;
+        else if (rule == QuotingNotSingle) rule = QuotingAny;
+    }
+    if (run->testOption(OptionWordValidator, ValidatorBits::RequireQuotedAttValues))
+        rule = QuotingSingleOrDouble;
+
+    const int quote = run->slots[slotIndex].quote;  // 0 none, 1 single, 2 double
+    switch (rule) {
+    case QuotingDouble: return quote == 2 ? -1 : 82;
+    case QuotingNotSingle: return quote == 1 ? 301 : -1;
+    case QuotingNone: return quote == 0 ? -1 : 83;
+    case QuotingSingle: return quote == 1 ? -1 : 300;
+    case QuotingSingleOrDouble: return quote == 0 ? 302 : -1;
+    default: return -1;
+    }
+}
+
+int checkAttributeValue(int slotIndex, int attributeId)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) return 1;
+    TagDisClass& slot = run->slots[slotIndex];
+    const char* value = slot.valueCopy.getString();
+
+    // A value that begins with a collapsed server-side block cannot be judged.
+    if (slot.serverSide == -1 && slot.hasValue) {
+        if (isServerSideName(value, 2)) {
+            slot.valueChecked = 1;
+            slot.serverSide = 1;
+            return 1;
+        }
+        slot.serverSide = 0;
+    }
+
+    CfgStore* db = runDatabase(run);
+    const TagStore* attribute = db ? db->GetEntry(CfgTableAttributes, CfgById, attributeId) : nullptr;
+    if (!attribute) return 1;
+    // The ids are copied: reporting an undefined category must not see a list that moves.
+    const IntStore valueIds = *attribute->GetList(0);
+
+    for (int k = 0; k < valueIds.getCount(); ++k) {
+        const int id = valueIds.getValue(k);
+        const TagStore* entry = db->GetEntry(CfgTableValues, CfgById, id);
+        if (!entry || !entryIsActive(db, entry)) continue;
+        slot.valueIds.addValue(id, nullptr);
+
+        const int type = entry->kind;
+        const int rule = entry->PeekProperty(0);
+        if (type == ValueTypeLiteral) {
+            const char* name = entry->name.getString();
+            if (slot.hasValue && equalsNoCase(value, name)) {
+                const bool sameCase = std::strcmp(value, name) == 0;
+                slot.valueMessage = checkQuoting(slotIndex, rule);
+                if (slot.valueMessage == -1 && entry->PeekProperty(1) == ValueCaseSensitive &&
+                    !sameCase)
+                    slot.valueMessage = 84;
+                if (slot.valueMessage == -1 &&
+                    run->testOption(OptionWordValidator250, XhtmlValueCaseBit) &&
+                    !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
+                      run->slots[0].IsColdFusionTag(1) == 1) &&
+                    !sameCase) {
+                    slot.valueMessage = 444;
+                    slot.expected = name;
+                }
+                if (slot.valueMessage == -1) slot.valueChecked = 1;
+            }
+        } else if (knownValueType(type)) {
+            int specific = 0;
+            if (type == ValueTypeNoValue) {
+                slot.valueChecked = slot.hasValue ? 0 : 1;
+            } else if (slot.hasValue) {
+                if (type == ValueTypeIgnoreValue)
+                    slot.valueChecked = 1;
+                else
+                    slot.valueChecked = checkValueOfType(type, value, &specific) == 1 ? 1 : 0;
+            }
+            if (slot.valueChecked == 1 && slot.hasValue) {
+                const int quoting = checkQuoting(slotIndex, rule);
+                if (quoting != -1) {
+                    slot.valueChecked = 0;
+                    slot.valueMessage = quoting;
+                }
+            }
+            if ((specific == HexMissingHashMessage || specific == HexLetterOMessage) &&
+                slot.valueMessage == 86)
+                slot.valueMessage = specific;
+        } else {
+            slot.valueChecked = 0;
+            reportNewerConfiguration();
+        }
+        if (slot.valueChecked == 1) return 1;
+    }
+    return 1;
+}
+
+StrStore valueTypeDescription(int valueId)
+{
+    StrStore text;
+    CfgStore* db = runDatabase(getCurrentRun());
+    const TagStore* entry = db ? db->GetEntry(CfgTableValues, CfgById, valueId) : nullptr;
+    if (!entry) return text;
+    if (entry->kind == ValueTypeLiteral) {
+        text << "\"" << entry->name.getString() << "\"";
+        return text;
+    }
+    const char* description = valueTypeDescriptionText(entry->kind);
+    if (description) text = description;
+    return text;
+}
