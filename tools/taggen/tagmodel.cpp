@@ -476,8 +476,12 @@ bool TagModel::ComputePlacement(const std::vector<Dtd> &dtds, std::string &error
         e.containers = first;
         e.containers.insert(e.containers.end(), rest.begin(), rest.end());
 
-        // List 1.
+        // List 1. An element that only a pseudo entry places (the document element) needs none.
         std::set<std::string> out;
+        if (std::all_of(inside.begin(), inside.end(), IsPseudo)) {
+            e.exclusions.clear();
+            continue;
+        }
         for (const std::string &y : exclusions[name]) {
             if (candidate(elements[y]))
                 out.insert(y);
