@@ -237,7 +237,6 @@ private:
     std::vector<TCollectionItem*> items_;
     int updateCount_ = 0;
     int32_t nextId_ = 0;
-    bool clearing_ = false;
 };
 
 // A collection that knows its owner (for naming and streaming).

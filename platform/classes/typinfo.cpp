@@ -358,6 +358,10 @@ int64_t GetOrdProp(TObject* instance, const TPropInfo* p)
 void SetOrdProp(TObject* instance, const TPropInfo* p, int64_t v)
 {
     if (!p || !isOrdKind(p->Kind()) || !p->SetOrd) propError(p, "Cannot write ordinal property");
+    // An enumeration holds only its own values.
+    if (p->Kind() == tkEnumeration && !p->PropType->EnumNames.empty() &&
+        (v < 0 || v >= int64_t(p->PropType->EnumNames.size())))
+        throw EPropertyError("Invalid property value");
     p->SetOrd(instance, clampOrd(p, v));
 }
 

@@ -436,6 +436,20 @@ TEST(ObjectStreams, TextAcceptsConcatenationCodesAndHex)
     EXPECT_EQ(c.Text, "a\r\nbc\xC3\xA9");
 }
 
+TEST(ObjectStreams, EnumerationValuesOutsideTheTypeAreRefused)
+{
+    for (const char* value : {"206", "-1", "3"}) {
+        TStringStream in(std::string("object X: TTestComponent\r\n  Shade = ") + value + "\r\nend\r\n");
+        TTestComponent c(nullptr);
+        EXPECT_THROW(ReadObjFromTextStream(&in, &c), EReadError) << value;
+        EXPECT_EQ(c.Shade, shNone);
+    }
+    TStringStream ok("object X: TTestComponent\r\n  Shade = 2\r\nend\r\n");
+    TTestComponent c(nullptr);
+    ReadObjFromTextStream(&ok, &c);
+    EXPECT_EQ(c.Shade, shDark);
+}
+
 TEST(ObjectStreams, GlobalLoadingDefersLoaded)
 {
     TTestComponent src(nullptr);
