@@ -1,0 +1,518 @@
+#include "engine/reporttexts.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/checks.h"
+#include "engine/configclass.h"
+#include "engine/configoptions.h"
+#include "engine/interpreter.h"
+#include "engine/messagecatalog.h"
+#include "engine/msgstore.h"
+#include "engine/structurestore.h"
+#include "engine/validateargs.h"
+#include "foundation/datetimehelpers.h"
+#include "foundation/filestore.h"
+
+namespace {
+
+const char* const SeparatorText = "\n--------------------------------------------------\n";
+
+// Structure components counted by the statistics (their type counters).
+const int ComponentStartTag = 0;
+const int ComponentEntity = 3;
+const int ComponentClosingTag = 4;
+
+const char* tableText(int entry)
+{
+    const char* text = getMessageTableText(entry);
+    return text ? text : "";
+}
+
+int documentLineCount(ValidateArgsClass* run)
+{
+    FileStore* document = run ? run->getDocument() : nullptr;
+    return document ? document->getNumberOfLines() : 0;
+}
+
+int lineLength(ValidateArgsClass* run)
+{
+    ConfigClass* config = run ? run->getRunConfig() : nullptr;
+    return config ? config->Validator.LineLength : DefaultLineLength;
+}
+
+int typeCount(StructureStore* structure, int type)
+{
+    int count = structure ? structure->getTypeCounter(type) : 0;
+    return count > 0 ? count : 0;
+}
+
+int isKeyValueReport(ValidateArgsClass* run)
+{
+    return (run->getJobFlags() & JobFlagKeyValueReport) ? 1 : 0;
+}
+
+}  // namespace
+
+// ---- Shared with the log record -------------------------------------------------------------
+
+std::string formatReportText(const char* format, ...)
+{
+    if (!format)
+        return std::string();
+    char small[256];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length < 0)
+        return std::string();
+    if (length < static_cast<int>(sizeof small))
+        return std::string(small, static_cast<size_t>(length));
+    // Names from the job (the input file) have no bound: format again at the full length.
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+void addReportPiece(FileStore* target, const std::string& text, int leaveOpen)
+{
+    // A line that cannot be added is left out; the report goes on without it.
+    if (target)
+        target->addLine(text.c_str(), leaveOpen ? 1 : 0);
+}
+
+int openDocumentFileTimes(const char* fileName, const char** dateText, const char** timeText)
+{
+    if (!fileName || !*fileName)
+        return 0;
+    // Opened only to read its times: no read access is needed, and nothing is locked.
+    int fd = ::open(fileName, O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    getFileDateTime(fd, dateText, timeText);
+    ::close(fd);
+    return 1;
+}
+
+// ---- Pieces ---------------------------------------------------------------------------------
+
+const char* getSeparatorText()
+{
+    return SeparatorText;
+}
+
+int writeSeparator(FileStore* target)
+{
+    if (!target)
+        return 0;
+    return target->addLine(SeparatorText, 0) == 0 ? 1 : 0;
+}
+
+int isValidLineRange(int from, int to)
+{
+    int count = documentLineCount(getCurrentRun());
+    return (from >= 1 && from <= to && to <= count) ? 1 : 0;
+}
+
+int writeNumberedLines(FileStore* target, int from, int to)
+{
+    if (!target || !isValidLineRange(from, to))
+        return 0;
+    FileStore* document = getCurrentRun()->getDocument();
+    addReportPiece(target, std::string(), 0);
+    for (int i = from; i <= to; ++i) {
+        // Tabs count as one column each in the messages, so they are shown as one blank.
+        const char* line = document->getLineNoTabs(i - 1);
+        std::string text = formatReportText("%4d: ", i);
+        if (line)
+            text += line;
+        addReportPiece(target, text, 0);
+    }
+    return 1;
+}
+
+int writeWrapped(FileStore* target, const char* text, int width)
+{
+    if (!target || width < 1)
+        return 0;
+    const std::string copy = text ? text : "";
+    const size_t length = copy.size();
+    const size_t w = static_cast<size_t>(width);
+    auto breakable = [&](size_t at) {
+        return at >= length || copy[at] == ' ' || copy[at] == '\t';
+    };
+    size_t s = 0;
+    for (;;) {
+        size_t e = (length - s > w) ? s + w : length;
+        while (e > s && !breakable(e))
+            --e;
+        if (e < length && (copy[e] == ' ' || copy[e] == '\t')) {
+            // Break at the blank; it belongs to neither line.
+            addReportPiece(target, copy.substr(s, e - s), 0);
+            s = e + 1;
+            continue;
+        }
+        if (e == s) {
+            if (s >= length)
+                break;
+            // A word longer than the width: break it hard.
+            addReportPiece(target, copy.substr(s, w), 0);
+            s += w;
+            continue;
+        }
+        addReportPiece(target, copy.substr(s), 0);
+        break;
+    }
+    return 1;
+}
+
+// ---- One message ----------------------------------------------------------------------------
+
+namespace {
+
+int writeReadableMessage(SingleMsgStore* message, FileStore* target, int width, int marker)
+{
+    MsgStore* store = message->owner;
+    const SpecificLocation& place = message->location;
+    const int line = place.getLine();
+    const int column = place.getColumn();
+    const std::string where =
+        column > 0 ? formatReportText("%d:%d", line, column) : formatReportText("%d", line);
+
+    int numberIndex;
+    int heading;
+    bool withPlace = true;
+    switch (message->severity) {
+    case SeverityPlaceError:
+        numberIndex = MsgStore::ReportErrors;
+        heading = line > 0 ? MsgTextHeadingError : MsgTextHeadingErrorNoLine;
+        withPlace = line > 0;
+        break;
+    case SeverityTagError:
+        numberIndex = MsgStore::ReportErrors;
+        heading = MsgTextHeadingTagError;
+        break;
+    case SeverityPlaceWarning:
+        numberIndex = MsgStore::ReportWarnings;
+        heading = line > 0 ? MsgTextHeadingWarning : MsgTextHeadingWarningNoLine;
+        withPlace = line > 0;
+        break;
+    case SeverityTagWarning:
+        numberIndex = MsgStore::ReportWarnings;
+        heading = MsgTextHeadingTagWarning;
+        break;
+    case SeverityComment:
+        numberIndex = MsgStore::ReportComments;
+        heading = MsgTextHeadingComment;
+        withPlace = false;
+        break;
+    case SeverityMessage:
+        numberIndex = MsgStore::ReportMessages;
+        heading = line > 0 ? MsgTextHeadingMessage : MsgTextHeadingMessageNoLine;
+        withPlace = line > 0;
+        break;
+    default:
+        return 0;
+    }
+
+    if (marker && column > 0) {
+        // Under a numbered document line ("%4d: " is six wide) the first bar stands under the
+        // message's first character.
+        int span = place.getLength() > 0 ? place.getLength() : 1;
+        std::string markerLine(static_cast<size_t>(column) + 5, '-');
+        markerLine.append(static_cast<size_t>(span), '|');
+        addReportPiece(target, markerLine, 0);
+    }
+    addReportPiece(target, std::string(), 0);
+    int number = ++store->reportNumbers[numberIndex];
+    std::string headingText = withPlace
+                                  ? formatReportText(tableText(heading), number, where.c_str())
+                                  : formatReportText(tableText(heading), number);
+    int headingDone = writeWrapped(target, headingText.c_str(), width);
+    int textDone = writeWrapped(target, message->text.getString(), width);
+    return (headingDone && textDone) ? 1 : 0;
+}
+
+int writeKeyValueMessage(SingleMsgStore* message, FileStore* target)
+{
+    const char* type;
+    if (message->isError())
+        type = "MESSAGETYPE=ERROR";
+    else if (message->isWarning())
+        type = "MESSAGETYPE=WARNING";
+    else if (message->severity == SeverityComment)
+        type = "MESSAGETYPE=COMMENT";
+    else if (message->severity == SeverityMessage)
+        type = "MESSAGETYPE=MESSAGE";
+    else
+        return 0;
+    addReportPiece(target, type, 0);
+    // The running number given when the message was made, not its catalog number.
+    addReportPiece(target, formatReportText("MESSAGENUMBER=%d", message->runningNumber), 0);
+    const SpecificLocation& place = message->location;
+    if (message->severity != SeverityComment && place.getLine() > 0) {
+        addReportPiece(target, formatReportText("LINENUMBER=%d", place.getLine()), 0);
+        if (place.getColumn() > 0) {
+            addReportPiece(target, formatReportText("CHARLOCATION=%d", place.getColumn()), 0);
+            if (place.getLength() > 0)
+                addReportPiece(target,
+                               formatReportText("CHARLOCATIONLENGTH=%d", place.getLength()), 0);
+        }
+    }
+    std::string text = "MESSAGE=";
+    text += message->text.getString();
+    addReportPiece(target, text, 0);
+    return 1;
+}
+
+}  // namespace
+
+int writeMessage(SingleMsgStore* message, FileStore* target, int form, int width, int marker)
+{
+    if (!message || !message->owner)
+        return 0;
+    switch (form) {
+    case MessageFormReadable:
+        return target ? writeReadableMessage(message, target, width, marker) : 0;
+    case MessageFormKeyValue:
+        return target ? writeKeyValueMessage(message, target) : 0;
+    case MessageFormResetNumbers:
+        for (int& n : message->owner->reportNumbers)
+            n = 0;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// ---- The report -----------------------------------------------------------------------------
+
+int writeReportHeader()
+{
+    ValidateArgsClass* run = getCurrentRun();
+    FileStore* report = run ? run->getReportText() : nullptr;
+    if (!report)
+        return 0;
+    FileStore* document = run->getDocument();
+    const int size = document ? document->getTextSize(0) : 0;
+    const char* input = run->getInputName();
+
+    if (isKeyValueReport(run)) {
+        addReportPiece(report, "VALIDATOR=Qor ZEVE Rezevazev Lite\n", 0);
+        addReportPiece(report, formatReportText("VERSION=%s", EngineVersionText), 0);
+        addReportPiece(report, formatReportText("FILENAME=%s", input), 0);
+        addReportPiece(report, formatReportText("BYTESIZE=%d", size), 0);
+        return 1;
+    }
+
+    writeSeparator(report);
+    addReportPiece(report, std::string(), 0);
+    std::string title = tableText(MsgTextReportTitle);
+    title += EngineVersionText;
+    addReportPiece(report, title, 0);
+    addReportPiece(report, formatReportText(tableText(MsgTextChecking), input, size), 0);
+    const char* fileDate = nullptr;
+    const char* fileTime = nullptr;
+    if (openDocumentFileTimes(input, &fileDate, &fileTime))
+        addReportPiece(report, formatReportText(tableText(MsgTextFileDate), fileDate, fileTime),
+                       0);
+    // Both texts live in static buffers of their own; copy them before the next call.
+    const std::string today = getDateText(nullptr);
+    const std::string now = getTimeText(nullptr);
+    addReportPiece(report,
+                   formatReportText(tableText(MsgTextFileChecked), today.c_str(), now.c_str()), 1);
+    addReportPiece(report, "\n\n", 0);
+    return 1;
+}
+
+int writeReportStatistics()
+{
+    ValidateArgsClass* run = getCurrentRun();
+    FileStore* report = run ? run->getReportText() : nullptr;
+    MsgStore* messages = run ? run->getMessages() : nullptr;
+    if (!report || !messages)
+        return 0;
+    StructureStore* structure = run->getStructure();
+    const int lines = documentLineCount(run);
+    const int ignored = run->getCounter(CounterLinesIgnored);
+    const int checked = run->lineLocation.getSecondLine() - ignored;
+    const int tags = typeCount(structure, ComponentStartTag) - run->getCounter(CounterNotContent);
+    const int closingTags = typeCount(structure, ComponentClosingTag);
+    const int entities = typeCount(structure, ComponentEntity);
+    const int showEntities = run->testOption(OptionWordEntity, EntityBits::ValidateEntities);
+    const int showServer = run->testOption(OptionWordValidator, ValidatorBits::IgnoreTextInPercents);
+    const int servers = run->getCounter(CounterServerSections);
+    const int htmlComments = run->getCounter(CounterComments);
+    const double percentChecked = lines > 0 ? checked * 100.0 / lines : 0.0;
+    const double percentClosed = tags > 0 ? closingTags * 100.0 / tags : 0.0;
+
+    if (isKeyValueReport(run)) {
+        addReportPiece(report, formatReportText("LINESCHECKED=%d", checked), 0);
+        if (lines > 0)
+            addReportPiece(report, formatReportText("PERCENTLINESCHECKED=%4.1f", percentChecked), 0);
+        addReportPiece(report, formatReportText("LINESINFILE=%d", lines), 0);
+        addReportPiece(report, formatReportText("LINESIGNORED=%d", ignored), 0);
+        if (showEntities)
+            addReportPiece(report, formatReportText("NUMBEROFENTITIES=%d", entities), 0);
+        addReportPiece(report, formatReportText("NUMBEROFTAGNAMES=%d", tags), 0);
+        addReportPiece(report, formatReportText("NUMBEROFCLOSINGTAGS=%d", closingTags), 0);
+        if (tags > 0)
+            addReportPiece(report, formatReportText("PERCENTCLOSED=%4.1f", percentClosed), 0);
+        if (showServer)
+            addReportPiece(report, formatReportText("SERVERSECTIONS=%d", servers), 0);
+        addReportPiece(report, formatReportText("NUMBEROFHTMLCOMMENTS=%d", htmlComments), 0);
+        addReportPiece(report,
+                       formatReportText("NUMBEROFVALIDATORCOMMENTS=%d", messages->getCommentCount()),
+                       0);
+        addReportPiece(report, formatReportText("NUMBEROFMESSAGES=%d", messages->getMessageCount()),
+                       0);
+        addReportPiece(report, formatReportText("NUMBEROFERRORS=%d", messages->getErrorCount()), 0);
+        addReportPiece(report, formatReportText("NUMBEROFWARNINGS=%d", messages->getWarningCount()),
+                       0);
+        addReportPiece(report,
+                       formatReportText("MAXMESSAGECHARS=%d", messages->getLongestTextLength()), 0);
+        return 1;
+    }
+
+    ValidationHost* host = getValidationHost();
+    const double seconds = host && run->result ? host->getElapsedSeconds(run->result) : 0.0;
+    Interpreter* interpreter = run->getInterpreter();
+    const int programs = interpreter ? interpreter->getProgramsRun() : 0;
+
+    if (messages->getErrorCount() == 0 && messages->getWarningCount() == 0)
+        addReportPiece(report, tableText(MsgTextNoErrorsOrWarnings), 0);
+    addReportPiece(report, formatReportText(tableText(MsgTextLinesChecked), checked, seconds), 0);
+    addReportPiece(report, formatReportText(tableText(MsgTextProgramsRun), programs), 0);
+    addReportPiece(report, formatReportText(tableText(MsgTextLinesInDocument), lines), 1);
+    if (lines > 0)
+        addReportPiece(report, formatReportText(tableText(MsgTextPercentLinesChecked), percentChecked),
+                       0);
+    else
+        addReportPiece(report, std::string(), 0);
+    addReportPiece(report, formatReportText(tableText(MsgTextLinesIgnored), ignored), 0);
+    if (showEntities)
+        addReportPiece(report, formatReportText(tableText(MsgTextCharacterEntities), entities), 0);
+    addReportPiece(report, formatReportText(tableText(MsgTextTags), tags), 0);
+    addReportPiece(report, formatReportText(tableText(MsgTextClosingTags), closingTags), 1);
+    if (tags > 0)
+        addReportPiece(report, formatReportText(tableText(MsgTextPercentTagsClosed), percentClosed),
+                       0);
+    else
+        addReportPiece(report, std::string(), 0);
+    if (showServer)
+        addReportPiece(report, formatReportText(tableText(MsgTextServerSections), servers), 0);
+    addReportPiece(report, formatReportText(tableText(MsgTextHtmlComments), htmlComments), 0);
+    addReportPiece(report,
+                   formatReportText(tableText(MsgTextValidatorComments), messages->getCommentCount()),
+                   0);
+    addReportPiece(report, formatReportText(tableText(MsgTextMessages), messages->getMessageCount()),
+                   0);
+    addReportPiece(report, formatReportText(tableText(MsgTextErrors), messages->getErrorCount()), 1);
+    if (messages->getFirstErrorLine() > 0)
+        addReportPiece(report,
+                       formatReportText(tableText(MsgTextFirstInLine), messages->getFirstErrorLine()),
+                       1);
+    // The warnings text begins with "\n", which ends the errors line.
+    addReportPiece(report, formatReportText(tableText(MsgTextWarnings), messages->getWarningCount()),
+                   1);
+    if (messages->getFirstWarningLine() > 0)
+        addReportPiece(report,
+                       formatReportText(tableText(MsgTextFirstInLine), messages->getFirstWarningLine()),
+                       1);
+    addReportPiece(report, std::string(), 0);
+    writeSeparator(report);
+    return 1;
+}
+
+int writeMessageListing()
+{
+    ValidateArgsClass* run = getCurrentRun();
+    FileStore* report = run ? run->getReportText() : nullptr;
+    MsgStore* messages = run ? run->getMessages() : nullptr;
+    if (!report || !messages)
+        return 0;
+    const int lines = documentLineCount(run);
+    const int keyValue = isKeyValueReport(run);
+    const int withDocument = run->testOption(OptionWordOutput, OutputBits::IncludeHTML);
+    const int atBottom = run->testOption(OptionWordOutput, OutputBits::ShowMessagesAtBottom);
+    const int whole = !keyValue && withDocument && atBottom;
+    const int interleave = !keyValue && withDocument && !atBottom;
+    const int width = lineLength(run);
+
+    messages->outputCursor = 0;
+    if (whole) {
+        writeNumberedLines(report, 1, lines);
+        writeSeparator(report);
+    }
+    if (messages->getKeptCount() > 0)
+        writeMessage(messages->getKeptMessage(0), nullptr, MessageFormResetNumbers, 0, 0);
+
+    int printed = 0;
+    for (; messages->outputCursor < messages->getKeptCount(); ++messages->outputCursor) {
+        SingleMsgStore* message = messages->getKeptMessage(messages->outputCursor);
+        if (!message)
+            continue;
+        const int comment = message->isComment();
+        const int line = message->location.getLine();
+        if (!comment) {
+            if (interleave && printed < line && writeNumberedLines(report, printed + 1, line - 1))
+                printed = line - 1;
+        } else if (interleave && printed < lines && writeNumberedLines(report, printed + 1, lines)) {
+            printed = lines;
+        }
+        if (keyValue) {
+            writeMessage(message, report, MessageFormKeyValue, 0, 0);
+        } else {
+            // A second message on the same line shows the line again.
+            if (!comment && interleave && writeNumberedLines(report, line, line))
+                printed = line;
+            writeMessage(message, report, MessageFormReadable, width, interleave);
+        }
+    }
+
+    if (interleave && printed < lines)
+        writeNumberedLines(report, printed + 1, lines);
+    if (!keyValue)
+        writeSeparator(report);
+    return 1;
+}
+
+int writeReportClosing()
+{
+    ValidateArgsClass* run = getCurrentRun();
+    FileStore* report = run ? run->getReportText() : nullptr;
+    if (!report)
+        return 0;
+    if (isKeyValueReport(run)) {
+        addReportPiece(report, "ENDOFFILE=YES", 0);
+        return 1;
+    }
+    if (!run->testOption(OptionWordOutput, OutputBits::ShowDocumentStructure))
+        return 1;
+    StructureStore* structure = run->getStructure();
+    if (!structure)
+        return 0;
+    int flags = 0;
+    if (run->testOption(OptionWordOutput, OutputBits::ShowEntities))
+        flags |= StructureTextEntities;
+    if (run->testOption(OptionWordOutput, OutputBits::UseCompactForm))
+        flags |= StructureTextCompact;
+    if (run->testOption(OptionWordOutput, OutputBits::ShowLineNumbers))
+        flags |= StructureTextLineNumbers;
+    return structure->writeStructureText(report, flags);
+}
