@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/attrvaluechecks.h"
 #include "engine/cfgstore.h"
 #include "foundation/errorstore.h"
 
@@ -179,11 +180,6 @@ public:
 
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
-bool isNameChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == ':';
-}
-
 std::string lower(std::string s)
 {
     for (char &c : s)
@@ -196,47 +192,29 @@ bool allDigits(const std::string &s)
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool posInteger(const std::string &s) { return allDigits(s) && s != "0"; }
-
-std::string stripZeros(const std::string &s)
+// The validator's own checker of a value type.
+bool valueOfType(int kind, const std::string &value)
 {
-    size_t i = 0;
-    while (i + 1 < s.size() && s[i] == '0')
-        ++i;
-    return s.substr(i);
-}
-
-bool valueOfType(int kind, const std::string &v)
-{
-    static const std::set<std::string> colors16 = {"aqua", "black", "blue", "fuchsia", "gray", "green",
-                                                   "lime", "maroon", "navy", "olive", "purple", "red",
-                                                   "silver", "teal", "white", "yellow"};
+    const char *v = value.c_str();
     switch (kind) {
-    case 1: return posInteger(v);
-    case 2: return v.size() > 1 && v[0] == '-' && posInteger(v.substr(1));
-    case 3: return v == "0";
-    case 4: return !v.empty();
-    case 5:
-        return v.size() == 7 && v[0] == '#' &&
-               std::all_of(v.begin() + 1, v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-    case 6: return v.size() > 1 && (v[0] == '+' || v[0] == '-') && posInteger(v.substr(1));
-    case 7: {
-        if (v.size() < 2 || v.back() != '%')
-            return false;
-        std::string digits = v.substr(0, v.size() - 1);
-        return allDigits(digits) && stripZeros(digits).size() <= 3;
-    }
+    case 1: return isPositiveIntegerValue(v) == 1;
+    case 2: return isNegativeIntegerValue(v) == 1;
+    case 3: return isZeroValue(v) == 1;
+    case 4: return isStringValue(v) == 1;
+    case 5: return isSixDigitHexValue(v, nullptr) == 1;
+    case 6: return isIntegerOffsetValue(v) == 1;
+    case 7: return isPercentValue(v) == 1;
     case 9: return true;
-    case 10: return v.empty();
-    case 11: return !v.empty() && std::all_of(v.begin(), v.end(), isNameChar);
-    case 12: return colors16.count(lower(v)) > 0;
-    case 14: return v.size() == 1 && v[0] >= '1' && v[0] <= '7';
-    case 15:
-        return v.size() > 1 && (v[0] == '+' || v[0] == '-') && posInteger(v.substr(1)) &&
-               stripZeros(v.substr(1)).size() == 1 && v.back() <= '6';
-    case 18: return v.size() == 1;
-    case 19: return v.size() == 1 && isNameChar(v[0]);
-    case 20: return v == "*" || (v.size() > 1 && v.back() == '*' && posInteger(v.substr(0, v.size() - 1)));
+    case 10: return isNullStringValue(v) == 1;
+    case 11: return isAlphanumericStringValue(v) == 1;
+    case 12: return isBasicColorNameValue(v) == 1;
+    case 13: return isX11ColorNameValue(v) == 1;
+    case 14: return isOneToSevenValue(v) == 1;
+    case 15: return isOffsetSixRangeValue(v) == 1;
+    case 18: return isSingleCharacterValue(v) == 1;
+    case 19: return isSingleAlphanumericValue(v) == 1;
+    case 20: return isRelativeWidthValue(v) == 1;
+    case 21: return isUIColorNameValue(v) == 1;
     default: return false;
     }
 }
