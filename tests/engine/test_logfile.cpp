@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/cfgstore.h"
+#include "engine/checks.h"
+#include "engine/configclass.h"
+#include "engine/logfile.h"
+#include "engine/messagecatalog.h"
+#include "engine/msgstore.h"
+#include "engine/structurestore.h"
+#include "engine/validateargs.h"
+#include "foundation/datetimehelpers.h"
+#include "foundation/filestore.h"
+#include "platform/datetimeformat.h"
+#include "platform/uiservice.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using namespace qor::platform;
+
+// ---- A run over fake job and result objects -----------------------------------------------
+
+struct FakeJob {
+    FileStore document;
+    std::string input = "/nonexistent/doc.htm";
+    std::string output;
+};
+
+struct FakeResult {
+    FakeResult() : structure(&errors) {}
+    ~FakeResult() { delete messages; }
+    MsgStore* messages = nullptr;
+    ErrorStore errors;
+    StructureStore structure;
+    IntStore counters;
+    FileStore texts[2];
+    uint32_t flags = 0;
+};
+
+FakeResult* fake(ResultClass* result) { return reinterpret_cast<FakeResult*>(result); }
+FakeJob* fake(JobClass* job) { return reinterpret_cast<FakeJob*>(job); }
+
+class Host : public ValidationHost {
+public:
+    void* getObjectByHandle(int handle, int type) override {
+        if (type != ObjectTypeConfiguration || handle < 0 || handle >= int(configs.size()))
+            return nullptr;
+        return configs[handle].get();
+    }
+    int newPrivateConfiguration(ConfigClass* source) override {
+        configs.push_back(std::make_unique<ConfigClass>(CompareAttributeIdOrder));
+        configs.back()->CopyOptions(source, 1);
+        return int(configs.size()) - 1;
+    }
+    int freeHandle(int handle) override {
+        if (handle >= 0 && handle < int(configs.size())) configs[handle].reset();
+        return 0;
+    }
+    void showErrorBox(int, const char*, const char*) override {}
+    int resetResultForRun(ResultClass* result, ValidateArgsClass* run, int) override {
+        FakeResult* r = fake(result);
+        delete r->messages;
+        r->messages = new MsgStore();
+        r->messages->setRun(run);
+        r->counters.reset(StatisticsCounterCount, 0);
+        r->structure.reset(&r->errors);
+        return 0;
+    }
+    MsgStore* getResultMessages(ResultClass* r) override { return fake(r)->messages; }
+    StructureStore* getResultStructure(ResultClass* r) override { return &fake(r)->structure; }
+    IntStore* getResultCounters(ResultClass* r) override { return &fake(r)->counters; }
+    FileStore* getResultText(ResultClass* r, int which) override {
+        return which == 1 || which == 2 ? &fake(r)->texts[which - 1] : nullptr;
+    }
+    ErrorStore* getResultErrors(ResultClass* r) override { return &fake(r)->errors; }
+    uint32_t* getResultFlags(ResultClass* r) override { return &fake(r)->flags; }
+    void storeElapsedSeconds(ResultClass*) override {}
+    double getElapsedSeconds(ResultClass*) override { return 0; }
+    FileStore* getJobDocument(JobClass* j) override { return &fake(j)->document; }
+    const char* getJobText(JobClass* j, int id) override {
+        if (id == JobTextInputName) return fake(j)->input.c_str();
+        if (id == JobTextOutputName) return fake(j)->output.c_str();
+        return nullptr;
+    }
+    uint32_t getJobFlags(JobClass*) override { return 0; }
+    void updateProgressBar(int) override {}
+
+    std::vector<std::unique_ptr<ConfigClass>> configs;
+};
+
+std::string tempFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+std::string crlf(const Lines& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\r\n";
+    return out;
+}
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        buildMessageTextTable();
+        setValidationHost(&host);
+        setUiService(&ui);
+        SYSTEMTIME now{2024, 11, 3, 20, 9, 30, 5, 0};
+        ASSERT_TRUE(setTestNowLocal(now));
+        today = getDateText(nullptr);
+        now_ = getTimeText(nullptr);
+        logName = tempFolder() + "/qorlog-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+        unlink(logName.c_str());
+        config.Log.LogFileName.setString(logName.c_str());
+        config.Log.Flags40 = LoggingBits::EnableLogging;
+    }
+    void TearDown() override {
+        run.reset();
+        setCurrentRun(nullptr);
+        setValidationHost(nullptr);
+        setUiService(nullptr);
+        clearTestNow();
+        unlink(logName.c_str());
+    }
+
+    void start(const Lines& document) {
+        for (const auto& line : document) job.document.addLine(line.c_str(), 0);
+        run = std::make_unique<ValidateArgsClass>();
+        run->window = 42;
+        run->config = &config;
+        run->job = reinterpret_cast<JobClass*>(&job);
+        run->result = reinterpret_cast<ResultClass*>(&result);
+        ASSERT_EQ(run->Initialize(1), 0);
+        setCurrentRun(run.get());
+    }
+    void add(int severity, int line, int column, const char* text) {
+        SpecificLocation at;
+        at.set(column, line, line);
+        auto* m = new SingleMsgStore(result.messages);
+        m->fillText(&at, 1, 60, severity, text);
+        EXPECT_EQ(result.messages->add(m), 1);
+    }
+    Lines head(const std::string& document, int errors, int warnings, int comments) {
+        return {"",
+                std::string(50, '-'),
+                "",
+                "Val Date: " + today,
+                "Val Time: " + now_,
+                "Document: " + document,
+                "   Lines: " + std::to_string(job.document.getNumberOfLines()),
+                "  Errors: " + std::to_string(errors),
+                "Warnings: " + std::to_string(warnings),
+                "Comments: " + std::to_string(comments),
+                "Messages: 0"};
+    }
+
+    Host host;
+    ScriptedUiService ui;
+    ConfigClass config{CompareAttributeIdOrder};
+    FakeJob job;
+    FakeResult result;
+    std::unique_ptr<ValidateArgsClass> run;
+    std::string logName;
+    std::string today;
+    std::string now_;
+};
+
+TEST_F(LogFileTest, LoggingOffTouchesNoFile) {
+    config.Log.Flags40 = LoggingBits::LogErrorMessages | LoggingBits::LogWarningMessages;
+    config.Log.LogFileName.setString("/nonexistent-folder/log.txt");
+    start({"x"});
+    EXPECT_EQ(writeLogFile(), 1);
+    EXPECT_EQ(ui.callCount(), 0u);
+    EXPECT_FALSE(exists("/nonexistent-folder/log.txt"));
+}
+
+TEST_F(LogFileTest, CleanRunAppendsOneRecordPerRun) {
+    config.Log.Flags40 |= LoggingBits::LogErrorMessages | LoggingBits::LogWarningMessages;
+    start({"a", "b", "c"});
+    EXPECT_EQ(writeLogFile(), 1);
+    const std::string record = crlf(head(job.input, 0, 0, 0));
+    EXPECT_EQ(readFile(logName), record);
+
+    EXPECT_EQ(writeLogFile(), 1);
+    EXPECT_EQ(readFile(logName), record + record);
+    EXPECT_EQ(ui.callCount(), 0u);
+}
+
+TEST_F(LogFileTest, ProblemRecordListsErrorsWithTheirLineOnce) {
+    config.Log.Flags40 |= LoggingBits::LogErrorMessages | LoggingBits::IncludeHTMLInLog;
+    const std::string document = tempFolder() + "/qorlogdoc-" + std::to_string(getpid()) + ".htm";
+    {
+        std::ofstream out(document);
+        out << "<p>\n";
+    }
+    int fd = open(document.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const char* date = nullptr;
+    const char* time = nullptr;
+    ASSERT_EQ(getFileDateTime(fd, &date, &time), 1);
+    const std::string docDate = date, docTime = time;
+    close(fd);
+
+    job.input = document;
+    job.output = "/somewhere/doc.val";
+    start({"1", "2", "3", "4", "5", "6", "seven\tline", "8"});
+    add(SeverityPlaceError, 7, 2, "A.");
+    add(SeverityPlaceError, 7, 4, "B.");
+    add(SeverityPlaceWarning, 3, 1, "Not listed.");
+    add(SeverityComment, -1, -1, "Never listed.");
+    add(SeverityTagError, 8, -1, "C.");
+    EXPECT_EQ(writeLogFile(), 1);
+    unlink(document.c_str());
+
+    EXPECT_EQ(readFile(logName), crlf({"",
+                                       std::string(50, '-'),
+                                       "",
+                                       "*** This document contains errors and/or warnings. ***",
+                                       "",
+                                       "Val Date: " + today,
+                                       "Val Time: " + now_,
+                                       "Document: " + document,
+                                       "Doc Date: " + docDate,
+                                       "Doc Time: " + docTime,
+                                       "  Output: /somewhere/doc.val",
+                                       "   Lines: 8",
+                                       "  Errors: 3",
+                                       "Warnings: 1",
+                                       "Comments: 1",
+                                       "Messages: 0",
+                                       "",
+                                       "   7: seven line",
+                                       "",
+                                       "[Qor] Error number 1 in line 7:2:",
+                                       "A.",
+                                       "",
+                                       "[Qor] Error number 2 in line 7:4:",
+                                       "B.",
+                                       "",
+                                       "   8: 8",
+                                       "",
+                                       "[Qor] Error number 3 for the tag beginning in line 8:",
+                                       "C."}));
+}
+
+TEST_F(LogFileTest, WarningsAloneAreNumberedFromOne) {
+    config.Log.Flags40 |= LoggingBits::LogWarningMessages;
+    start({"a", "b"});
+    add(SeverityPlaceError, 1, 1, "E.");
+    add(SeverityPlaceWarning, 2, 1, "W1.");
+    add(SeverityTagWarning, 2, 3, "W2.");
+    // Report numbers left over from the report's own listing do not carry over.
+    for (int& n : result.messages->reportNumbers) n = 5;
+    EXPECT_EQ(writeLogFile(), 1);
+    Lines expected = head(job.input, 1, 2, 0);
+    expected.insert(expected.begin() + 3,
+                    {"*** This document contains errors and/or warnings. ***", ""});
+    for (const char* line : {"", "[Qor] Warning number 1 in line 2:1:", "W1.", "",
+                             "[Qor] Warning number 2 for the tag beginning in line 2:3:", "W2."})
+        expected.push_back(line);
+    EXPECT_EQ(readFile(logName), crlf(expected));
+}
+
+TEST_F(LogFileTest, UnwritableLogShowsTheBoxAndLeavesTheRunAlone) {
+    config.Log.LogFileName.setString("/nonexistent-folder/log.txt");
+    start({"a"});
+    result.texts[0].addLine("REPORT", 0);
+    EXPECT_EQ(writeLogFile(), 0);
+    ASSERT_EQ(ui.callCount(), 1u);
+    const auto call = ui.calls()[0];
+    EXPECT_EQ(call.kind, "messageBox");
+    EXPECT_EQ(call.owner, 42u);
+    EXPECT_EQ(call.caption, "ZEVE Rezevazev: Error Opening Log File");
+    EXPECT_EQ(call.text,
+              "An error occurred while attempting to write to the log file. The log entries will "
+              "not be written.");
+    EXPECT_EQ(call.flags & MB_ICONMASK, unsigned(MB_ICONERROR));
+    EXPECT_TRUE(call.flags & MB_SETFOREGROUND);
+    EXPECT_EQ(result.texts[0].getNumberOfLines(), 1);
+    EXPECT_EQ(result.messages->outputCursor, -1);  // the listing was not asked for
+
+    // A folder in place of the file is no log file either.
+    config.Log.LogFileName.setString(tempFolder().c_str());
+    run.reset();
+    start({"a"});
+    EXPECT_EQ(writeLogFile(), 0);
+    EXPECT_EQ(ui.callCount(), 2u);
+}
+
+TEST_F(LogFileTest, AWriteCutShortLeavesNoPartialRecord) {
+    {
+        std::ofstream out(logName, std::ios::binary);
+        out << "earlier record\r\n";
+    }
+    const std::string before = readFile(logName);
+    start({"a"});
+
+    // Let the file grow by a few bytes only, as a full disk would.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = before.size() + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int written = writeLogFile();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(readFile(logName), before);
+    EXPECT_EQ(ui.callCount(), 1u);
+}
+
+TEST_F(LogFileTest, AppendRefusesMissingNames) {
+    FileStore record;
+    record.addLine("x", 0);
+    EXPECT_EQ(appendLogRecord(nullptr, record), 0);
+    EXPECT_EQ(appendLogRecord("", record), 0);
+    EXPECT_EQ(buildLogRecord(nullptr, &record), 0);
+}
+
+}  // namespace
