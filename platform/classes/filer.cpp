@@ -1015,6 +1015,7 @@ void TWriter::WriteProperties(TPersistent* Instance)
     for (const TPropInfo* p : Instance->ClassType()->Properties()) {
         if (!p->IsStored(Instance)) continue;
         if (p->Kind() != tkClass && !p->Writable()) continue;
+        if (PropertyFilter && !PropertyFilter(Instance, p)) continue;
         WriteProperty(Instance, p);
     }
     TPersistent* saved = defining_;

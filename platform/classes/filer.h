@@ -176,6 +176,9 @@ public:
     explicit TWriter(TStream* Stream) : TFiler(Stream) {}
 
     TComponent* RootAncestor = nullptr;
+    // When set, a published property is written only where it answers true (on top of the
+    // stored and default rules): writing chosen properties of an object.
+    std::function<bool(TPersistent* Instance, const TPropInfo* Prop)> PropertyFilter;
     // Names an event handler that the root's class does not publish (empty: not written).
     TEvent<void(TWriter* Writer, const TMethod& Method, std::string& Name)> OnFindMethodName;
     int64_t Position() { return stream_->Position(); }

@@ -67,6 +67,24 @@ public:
     virtual void DefaultHandler(TMessage& Message);
 };
 
+// An object kept alive by a reference count: _AddRef and _Release, freed when the count
+// returns to 0. Made with a count of 0; the first owner adds its reference.
+class TInterfacedObject : public TObject {
+    QOR_CLASS(TInterfacedObject)
+public:
+    int32_t _AddRef() { return ++refCount_; }
+    int32_t _Release()
+    {
+        int32_t r = --refCount_;
+        if (r == 0) Free();
+        return r;
+    }
+    int32_t RefCount() const { return refCount_; }
+
+private:
+    int32_t refCount_ = 0;
+};
+
 // Frees the object (null is fine) and clears the reference.
 template <class T>
 void FreeAndNil(T*& p)

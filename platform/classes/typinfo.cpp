@@ -16,6 +16,8 @@ TClass TObject::StaticClass()
 }
 
 TClass TObject::ClassType() const { return StaticClass(); }
+
+QOR_IMPLEMENT_CLASS(TInterfacedObject, TObject, "System") {}
 const std::string& TObject::ClassName() const { return ClassType()->ClassName(); }
 const std::string& TObject::UnitName() const { return ClassType()->UnitName(); }
 bool TObject::InheritsFrom(TClass c) const { return ClassType()->InheritsFrom(c); }

@@ -196,6 +196,19 @@ TEST(ObjectStreams, DefaultsAndStoredRuleDecideWhatIsWritten)
     EXPECT_NE(text.find("Items = <>"), std::string::npos);
 }
 
+TEST(ObjectStreams, APropertyFilterWritesChosenPropertiesOnly)
+{
+    TTestComponent c(nullptr);
+    fill(c);
+    TMemoryStream bin;
+    TWriter w(&bin);
+    w.IgnoreChildren = true;
+    w.PropertyFilter = [](TPersistent*, const TPropInfo* p) { return p->Name == "Count" || p->Name == "Shade"; };
+    w.WriteRootComponent(&c);
+    std::string text = toText(bin);
+    EXPECT_EQ(text, "object Root: TTestComponent\r\n  Count = -70000\r\n  Shade = shDark\r\n  Blob = {\r\n    0001FF}\r\nend\r\n");
+}
+
 TEST(ObjectStreams, PersistentThroughHolderKeepsTheCollectionForm)
 {
     TTestComponent owner(nullptr);
