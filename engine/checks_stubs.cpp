@@ -20,18 +20,6 @@ QOR_WEAK int hasUpperCaseOutsideServerWords(const char*) { return 0; }
 QOR_WEAK int removeServerSideWords(StrStore*) { return 1; }
 QOR_WEAK int isServerSideName(const char*, int) { return 0; }
 
-QOR_WEAK int checkAttributeValue(int, int) { return 1; }
-QOR_WEAK int checkQuoting(int, int) { return -1; }
-QOR_WEAK StrStore valueTypeDescription(int) { return StrStore(); }
-
-QOR_WEAK const char* checkEntityInText(const char*, const char* ampersand) { return ampersand; }
-QOR_WEAK int checkEntityName(const char*, const char*, int) { return 1; }
-QOR_WEAK int isNumericReference(const char*) { return 0; }
-QOR_WEAK int builtinEntityLookup(const char*, StrStore*) { return 0; }
-QOR_WEAK int isKnownEntity(const char*) { return 0; }
-QOR_WEAK int reportEntityCase(const char*, const char*) { return 1; }
-QOR_WEAK int checkHighAscii() { return 1; }
-
 QOR_WEAK int parseTagText(int, int) { return 1; }
 
 QOR_WEAK int checkTagNesting(int) { return 1; }
@@ -39,7 +27,3 @@ QOR_WEAK int collectDisplayTexts(int, int, int, const IntStore&, IntStore&) { re
 QOR_WEAK int isAllowedByPseudoEntry(int) { return 0; }
 QOR_WEAK int isCategoryActive(int, const char*, int) { return 0; }
 
-QOR_WEAK int writeReportHeader() { return 1; }
-QOR_WEAK int writeReportStatistics() { return 1; }
-QOR_WEAK int writeMessageListing() { return 1; }
-QOR_WEAK int writeLogFile() { return 1; }

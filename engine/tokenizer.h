@@ -16,6 +16,9 @@ class ValidateArgsClass;
 // when the token could not be stored.
 int readNextToken(ValidateArgsClass* run, int reset);
 
-// Why the last readNextToken that answered 0 did so: 0 the end of the document, 1 the token
-// could not be stored or an entity could not be recorded (the run should fail).
-int lastTokenizerFailure();
+// Why readNextToken last answered 0 for the run: TokenizerEndOfDocument, or a failure that
+// should end the run.
+const int TokenizerEndOfDocument = 0;
+const int TokenizerStoreFailed = 1;    // the token could not be stored (memory)
+const int TokenizerEntityFailed = 2;   // a valid entity could not be recorded (memory)
+int lastTokenizerFailure(const ValidateArgsClass* run);

@@ -227,7 +227,8 @@ ValidateArgsClass::ValidateArgsClass()
       tagNotChecked(0), anyAttributeAllowed(0), endTagRule(-1), currentComponent(-1),
       spareComponent(-1), savedSavedFlag(0), privateConfig(-1), tagDatabase(nullptr),
       notCheckedAtEnd(0), restorePending(0), docTypeFlags(DocTypeNotSeen), mivaEnabled(0),
-      scanCursor(nullptr), currentLine(nullptr), currentLineLength(0), runConfig(nullptr),
+      scanCursor(nullptr), currentLine(nullptr), currentLineLength(0), tokenLocationRoom(0),
+      tokenizerFailure(0), runConfig(nullptr),
       interpreter(new (std::nothrow) Interpreter())
 {
     for (int i = 0; i < TagIdListSize; ++i)
@@ -324,6 +325,8 @@ int ValidateArgsClass::Initialize(int flags)
     pieceOffsets.clear();
     pieceLines.clear();
     pieceColumns.clear();
+    tokenLocationRoom = 0;
+    tokenizerFailure = 0;
 
     if (tagDatabase) {
         savedSavedFlag = tagDatabase->IsSaved();

@@ -320,6 +320,8 @@ public:
     IntStore pieceOffsets;
     IntStore pieceLines;
     IntStore pieceColumns;
+    int tokenLocationRoom;     // location slots reserved in the token since it was emptied
+    int tokenizerFailure;      // why readNextToken last answered 0 (see tokenizer.h)
 
 private:
     ConfigClass* runConfig;    // the object behind privateConfig, null when none

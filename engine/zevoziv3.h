@@ -33,8 +33,14 @@ void releaseValidatorStatics();
 
 // ---- Steps of the run, for the run and its tests ----
 
+// Collapses the server-side sections inside the current tag token as the options ask ("<%"
+// ... "%>", "<?" ... "?>", "&[" ... "]", "#" ... "#"), counting them and emitting their
+// hints. 1, or 0 when memory ran out.
+int collapseServerSections(ValidateArgsClass* run);
 // The end-of-document checks of the unclosed start tags (messages 69, 311, 312). 1.
 int checkUnclosedTags(ValidateArgsClass* run);
-// The run summary text: "<e> error(s), <w> warning(s), <m> message(s), <c+1> comment(s).".
+// The run summary: each count followed by " error", " warning", " message" or " comment",
+// with "s" unless the count is 1, joined by ", " and ended by ".". The caller passes the
+// comment count the summary reports (the comments so far plus the summary itself).
 void buildSummaryText(int errors, int warnings, int messages, int comments, char* buffer,
                       int size);

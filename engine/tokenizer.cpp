@@ -1,0 +1,420 @@
+#include "engine/tokenizer.h"
+
+#include <cstring>
+
+#include "engine/checks.h"
+#include "engine/configoptions.h"
+#include "engine/messagecatalog.h"
+#include "engine/validateargs.h"
+#include "foundation/filestore.h"
+
+namespace {
+
+// Room for the piece tables grows by doubling: IntStore alone grows in small steps, which
+// would make a token of many lines quadratic to build.
+bool pushValue(IntStore& list, int value)
+{
+    int n = list.getCount();
+    if (n >= list.getCapacity() && !list.reserve(n < 16 ? 16 : n * 2, 1))
+        return false;
+    return list.setValue(n, value, 1, 0) == 1;
+}
+
+// Reads one token. The scan works on the current line's text: [lineStart, lineEnd).
+class TokenScanner {
+public:
+    TokenScanner(ValidateArgsClass* run, FileStore* document)
+        : run(run), document(document), lineStart(nullptr), lineEnd(nullptr),
+          ignoring(run->ignoreToClose.active != 0),
+          multiLineQuotes(run->testOption(OptionWordValidator, ValidatorBits::AllowMultiLineQuotes)),
+          serverBlocks(run->testOption(OptionWordValidator, ValidatorBits::IgnoreTextInPercents)),
+          commentWarnings(run->testOption(OptionWordOutput, OutputBits::ShowCommentWarnings)),
+          allowDoubleQuote(run->testOption(OptionWordEntity, EntityBits::AllowDoubleQuote)),
+          validateEntities(run->testOption(OptionWordEntity, EntityBits::ValidateEntities)),
+          miva(run->mivaEnabled != 0)
+    {
+        if (run->currentLine) {
+            lineStart = run->currentLine;
+            lineEnd = lineStart + run->currentLineLength;
+        }
+    }
+
+    int read();
+
+private:
+    enum Block { NoBlock = 0, ServerBlock, ProcessingBlock, HashBlock };
+
+    bool fetchLine();
+    SpecificLocation locationAt(const char* p) const;
+    const SpecificLocation* placeMessageAt(const char* p);
+    bool reserveRoom(int needed);
+    bool appendPiece(const char* first, int count, const SpecificLocation& location);
+    bool appendRange(const char* first, const char* end);
+    bool appendJoiningBlank(const SpecificLocation& previousLine, int previousLength);
+    void emptyToken();
+    void markText();
+    int fail(int reason);
+    int readTag(const char* p, bool* restart, const char** restartAt);
+
+    ValidateArgsClass* run;
+    FileStore* document;
+    const char* lineStart;
+    const char* lineEnd;
+    const bool ignoring;
+    const bool multiLineQuotes;
+    const bool serverBlocks;
+    const bool commentWarnings;
+    const bool allowDoubleQuote;
+    const bool validateEntities;
+    const bool miva;
+};
+
+bool TokenScanner::fetchLine()
+{
+    char* text = document->getNextLine(&run->lineLocation);
+    if (!text) {
+        run->currentLine = nullptr;
+        run->currentLineLength = 0;
+        lineStart = lineEnd = nullptr;
+        return false;
+    }
+    size_t length = std::strlen(text);
+    if (length > 0x7fffffff)
+        length = 0x7fffffff;
+    lineStart = text;
+    lineEnd = text + length;
+    run->currentLine = text;
+    run->currentLineLength = static_cast<int>(length);
+    run->scanCursor = text;
+    return true;
+}
+
+SpecificLocation TokenScanner::locationAt(const char* p) const
+{
+    SpecificLocation location = run->lineLocation;
+    location.setColumn(static_cast<int>(p - lineStart) + 1);
+    return location;
+}
+
+const SpecificLocation* TokenScanner::placeMessageAt(const char* p)
+{
+    run->messageLocation = locationAt(p);
+    return &run->messageLocation;
+}
+
+bool TokenScanner::reserveRoom(int needed)
+{
+    if (needed <= run->tokenLocationRoom)
+        return true;
+    long long room = run->tokenLocationRoom < 64 ? 64 : 2LL * run->tokenLocationRoom;
+    if (room < needed)
+        room = needed;
+    if (room > 0x7ffffff0)
+        room = 0x7ffffff0;
+    if (!run->token.reserveLocations(static_cast<int>(room)))
+        return false;
+    run->tokenLocationRoom = static_cast<int>(room);
+    return true;
+}
+
+bool TokenScanner::appendPiece(const char* first, int count, const SpecificLocation& location)
+{
+    if (count <= 0)
+        return true;
+    StrStoreEx& token = run->token;
+    int offset = token.getStringLength();
+    if (!reserveRoom(offset + 1))
+        return false;
+    if (!token.addRangeWithLoc(first, first + count - 1, &location))
+        return false;
+    return pushValue(run->pieceOffsets, offset) &&
+           pushValue(run->pieceLines, location.getLine()) &&
+           pushValue(run->pieceColumns, location.getColumn());
+}
+
+bool TokenScanner::appendRange(const char* first, const char* end)
+{
+    if (end <= first)
+        return true;
+    return appendPiece(first, static_cast<int>(end - first), locationAt(first));
+}
+
+// The blank that joins a line to the next one stands just after the end of the earlier line.
+bool TokenScanner::appendJoiningBlank(const SpecificLocation& previousLine, int previousLength)
+{
+    SpecificLocation location = previousLine;
+    location.setColumn(previousLength + 1);
+    return appendPiece(" ", 1, location);
+}
+
+void TokenScanner::emptyToken()
+{
+    run->token.reset(0);
+    run->token.getFlags().setValue(0, 0, 1, 0);
+    run->pieceOffsets.clear();
+    run->pieceLines.clear();
+    run->pieceColumns.clear();
+    // Emptying the token released its location slots.
+    run->tokenLocationRoom = 0;
+}
+
+void TokenScanner::markText()
+{
+    run->token.getFlags().setValue(0, 1, 1, 0);
+}
+
+int TokenScanner::fail(int reason)
+{
+    run->tokenizerFailure = reason;
+    return 0;
+}
+
+int TokenScanner::read()
+{
+    run->tokenizerFailure = TokenizerEndOfDocument;
+    emptyToken();
+    if (!lineStart && !fetchLine())
+        return 0;
+    const char* p = run->scanCursor;
+    if (!p || p < lineStart || p > lineEnd)
+        p = lineStart;
+
+    for (;;) {
+        // Text phase: a run of text up to the next '<'.
+        const char* textStart = p;
+        bool textSeen = false;
+        bool tagFound = false;
+        while (!tagFound) {
+            if (p >= lineEnd) {
+                if (!appendRange(textStart, p))
+                    return fail(TokenizerStoreFailed);
+                SpecificLocation previous = run->lineLocation;
+                int previousLength = static_cast<int>(lineEnd - lineStart);
+                if (!fetchLine()) {
+                    if (textSeen) {
+                        markText();
+                        return 1;
+                    }
+                    return 0;
+                }
+                if (!appendJoiningBlank(previous, previousLength))
+                    return fail(TokenizerStoreFailed);
+                p = textStart = lineStart;
+                continue;
+            }
+            char c = *p;
+            if (c == '"') {
+                int line = run->lineLocation.getLine();
+                if (!ignoring && !allowDoubleQuote && run->quoteMessageLine != line) {
+                    emitErrorMessage(94, placeMessageAt(p), nullptr, nullptr, 0);
+                    run->quoteMessageLine = line;
+                }
+            } else if (c == '&') {
+                if (!(miva && p[1] == '[') && !ignoring && validateEntities) {
+                    const char* next = checkEntityInText(lineStart, p);
+                    if (!next)
+                        return fail(TokenizerEntityFailed);
+                    if (next >= p && next < lineEnd)
+                        p = next;
+                }
+            } else if (c == '<') {
+                if (textSeen) {
+                    markText();
+                    if (!appendRange(textStart, p))
+                        return fail(TokenizerStoreFailed);
+                    run->scanCursor = p;
+                    return 1;
+                }
+                tagFound = true;
+                continue;
+            } else if (c == '>') {
+                if (!ignoring)
+                    emitNote(110, placeMessageAt(p),
+                             getMessageTableText(MsgTextUnopenedGreaterThan), nullptr);
+                ++p;
+                emptyToken();
+                textStart = p;
+                textSeen = false;
+                continue;
+            }
+            ++p;
+            textSeen = true;
+        }
+
+        // A tag starts at p ('<'): what the token held so far were blank line joins.
+        emptyToken();
+        bool restart = false;
+        const char* restartAt = nullptr;
+        int answer = readTag(p, &restart, &restartAt);
+        if (!restart)
+            return answer;
+        emptyToken();
+        p = restartAt;
+    }
+}
+
+int TokenScanner::readTag(const char* lessThan, bool* restart, const char** restartAt)
+{
+    const char* tagStart = lessThan + 1;
+    run->tokenStart = locationAt(tagStart);
+
+    const char* q = tagStart;
+    while (q < lineEnd && (*q == ' ' || *q == '\t'))
+        ++q;
+    bool inComment = std::strncmp(q, "!--", 3) == 0;
+    Block block = NoBlock;
+    if (*q == '%' && serverBlocks)
+        block = ServerBlock;
+    else if (*q == '?')
+        block = ProcessingBlock;
+    else if (q[0] == '#' && q[1] == '#')
+        block = HashBlock;
+    bool nestedBlock = false;
+
+    bool inQuote = false;
+    char quoteChar = 'x';
+    const char* p = tagStart;
+    for (;;) {
+        if (p >= lineEnd) {
+            if (inQuote && !multiLineQuotes && !ignoring)
+                emitErrorMessage((quoteChar == ']' && miva) ? 441 : 62, nullptr, nullptr, nullptr, 0);
+            if (!appendRange(tagStart, p))
+                return fail(TokenizerStoreFailed);
+            SpecificLocation previous = run->lineLocation;
+            int previousLength = static_cast<int>(lineEnd - lineStart);
+            if (!fetchLine()) {
+                if (!ignoring)
+                    emitErrorMessage(inQuote ? 92 : 53, nullptr, nullptr, nullptr, 0);
+                return 0;
+            }
+            if (!appendJoiningBlank(previous, previousLength))
+                return fail(TokenizerStoreFailed);
+            p = tagStart = lineStart;
+            continue;
+        }
+        char c = *p;
+
+        bool quoteCharacter = false;
+        if (c == '"' || c == '\'') {
+            quoteCharacter = !inComment && block != ServerBlock && block != ProcessingBlock && !ignoring;
+        } else if (miva) {
+            quoteCharacter = (c == '[' && p > lineStart && p[-1] == '&') ||
+                             (c == ']' && quoteChar == ']');
+        }
+        if (quoteCharacter) {
+            if (!inQuote) {
+                inQuote = true;
+                quoteChar = c == '[' ? ']' : c;
+            } else if (c == quoteChar) {
+                inQuote = false;
+                quoteChar = 'x';
+            }
+            ++p;
+            continue;
+        }
+
+        if (!inQuote) {
+            switch (c) {
+            case '#':
+                if (block == HashBlock && std::strncmp(p, "##>", 3) == 0)
+                    block = NoBlock;
+                break;
+            case '%':
+                if (serverBlocks && block == ServerBlock && p[1] == '>') {
+                    block = NoBlock;
+                    if (nestedBlock) {
+                        nestedBlock = false;
+                        p += 2;
+                        continue;
+                    }
+                }
+                break;
+            case '-':
+                if (inComment && p[1] == '-') {
+                    const char* r = p + 2;
+                    while (r < lineEnd && (*r == ' ' || *r == '\t'))
+                        ++r;
+                    if (*r == '>')
+                        inComment = false;
+                }
+                break;
+            case '<':
+                if (inComment) {
+                    if (commentWarnings && !ignoring)
+                        emitNote(104, placeMessageAt(p), nullptr, nullptr);
+                } else if (block == NoBlock) {
+                    if (p[1] == '%' && serverBlocks) {
+                        block = ServerBlock;
+                        nestedBlock = true;
+                        p += 2;
+                        continue;
+                    }
+                    if (p[1] == '?') {
+                        block = ProcessingBlock;
+                        nestedBlock = true;
+                        p += 2;
+                        continue;
+                    }
+                    if (!ignoring)
+                        emitErrorMessage(52, placeMessageAt(p), nullptr, nullptr, 0);
+                    run->scanCursor = p;
+                    *restart = true;
+                    *restartAt = p;
+                    return 0;
+                }
+                break;
+            case '>':
+                if (!inComment && block == NoBlock) {
+                    if (!appendRange(tagStart, p))
+                        return fail(TokenizerStoreFailed);
+                    run->scanCursor = p + 1;
+                    return 1;
+                }
+                if (inComment && !ignoring && commentWarnings)
+                    emitNote(102, placeMessageAt(p), nullptr, nullptr);
+                break;
+            case '?':
+                if (block == ProcessingBlock && p[1] == '>') {
+                    block = NoBlock;
+                    if (nestedBlock) {
+                        nestedBlock = false;
+                        p += 2;
+                        continue;
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        ++p;
+    }
+}
+
+} // namespace
+
+int readNextToken(ValidateArgsClass* run, int reset)
+{
+    if (!run)
+        return 0;
+    FileStore* document = run->getDocument();
+    if (reset) {
+        run->currentLine = nullptr;
+        run->currentLineLength = 0;
+        run->scanCursor = nullptr;
+        run->tokenizerFailure = TokenizerEndOfDocument;
+        if (document)
+            document->resetCursor();
+        return 1;
+    }
+    run->tokenizerFailure = TokenizerEndOfDocument;
+    if (!document)
+        return 0;
+    TokenScanner scanner(run, document);
+    return scanner.read();
+}
+
+int lastTokenizerFailure(const ValidateArgsClass* run)
+{
+    return run ? run->tokenizerFailure : TokenizerEndOfDocument;
+}

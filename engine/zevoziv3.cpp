@@ -1,0 +1,554 @@
+#include "engine/zevoziv3.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "engine/cfgstore.h"
+#include "engine/checks.h"
+#include "engine/configoptions.h"
+#include "engine/messagecatalog.h"
+#include "engine/structurestore.h"
+#include "engine/tokenizer.h"
+#include "engine/validateargs.h"
+#include "foundation/filestore.h"
+#include "platform/uiservice.h"
+
+namespace {
+
+// Category the tag database activates for an XHTML DOCTYPE.
+const int XhtmlCategory = 33;
+
+// The options an XHTML DOCTYPE turns on for the rest of the run.
+const uint32_t XhtmlValidatorBits =
+    ValidatorBits::XMLCompatibility | ValidatorBits::RequireOptionalClosingTags |
+    ValidatorBits::RequireQuickClose | ValidatorBits::RequireQuotedAttValues |
+    ValidatorBits::RequireLowercaseTags | ValidatorBits::CheckNesting |
+    ValidatorBits::RequireAttValues;
+const uint32_t XhtmlValidator250Bits = 0x2;
+
+bool isSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool beginsNoCase(const char* text, const char* prefix)
+{
+    return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The location of a character of the token; all fields -1 when the token has none there.
+// Asking the token for a place it does not have would be recorded as an internal error of
+// the run, so the question is only asked when it has an answer.
+SpecificLocation tokenLocation(ValidateArgsClass* run, int index, int mode)
+{
+    StrStoreEx& token = run->token;
+    if (!token.hasValidLocations() || index < 0 || index >= token.getStringLength())
+        return run->tokenStart;
+    return token.getLocation(index, mode);
+}
+
+bool pushValue(IntStore& list, int value)
+{
+    int n = list.getCount();
+    if (n >= list.getCapacity() && !list.reserve(n < 16 ? 16 : n * 2, 1))
+        return false;
+    return list.setValue(n, value, 1, 0) == 1;
+}
+
+// A copy of the token (text and locations) for the structure; null when memory ran out.
+StrStoreEx* copyToken(ValidateArgsClass* run, int skipLeading)
+{
+    StrStoreEx* copy = new (std::nothrow) StrStoreEx(run->token);
+    if (!copy)
+        return nullptr;
+    if (skipLeading > 0)
+        copy->removeLeading(skipLeading);
+    return copy;
+}
+
+// Adds a component of a type without values; 1, or 0 when it could not be added.
+int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading)
+{
+    StructureStore* structure = run->getStructure();
+    if (!structure)
+        return 0;
+    StrStoreEx* text = copyToken(run, skipLeading);
+    if (!text)
+        return 0;
+    return structure->addComponent(type, text, -1, 0, -1, 0) >= 0 ? 1 : 0;
+}
+
+// Replaces every section that starts with `open` and ends with the next `close` after it by
+// `replacement`. An `open` directly followed by `keep` is left alone (and the scan goes on
+// after it). The other characters keep their locations; the replacement is placed on the
+// line of the section's first character, without a column. The token is rebuilt once from
+// the piece table, so the work stays linear in the token's length whatever the number of
+// sections. The number of sections replaced, or -1 when memory ran out.
+int collapseSections(ValidateArgsClass* run, const char* open, const char* close,
+                     const char* replacement, const char* keep)
+{
+    StrStoreEx& token = run->token;
+    const char* text = token.getString();
+    const int length = token.getStringLength();
+    const int openLength = static_cast<int>(std::strlen(open));
+    const int closeLength = static_cast<int>(std::strlen(close));
+    const int keepLength = keep ? static_cast<int>(std::strlen(keep)) : 0;
+
+    IntStore sectionStarts;
+    IntStore sectionEnds;  // one past the section's last character
+    int scan = 0;
+    while (scan < length) {
+        const char* found = std::strstr(text + scan, open);
+        if (!found)
+            break;
+        const char* behind = found + openLength;
+        if (keep && std::strncmp(behind, keep, keepLength) == 0) {
+            scan = static_cast<int>(behind - text);
+            continue;
+        }
+        const char* closing = std::strstr(behind, close);
+        if (!closing)
+            break;
+        if (!pushValue(sectionStarts, static_cast<int>(found - text)) ||
+            !pushValue(sectionEnds, static_cast<int>(closing - text) + closeLength))
+            return -1;
+        scan = static_cast<int>(closing - text) + closeLength;
+    }
+    const int sections = sectionStarts.getCount();
+    if (sections == 0)
+        return 0;
+    if (run->pieceOffsets.getCount() == 0)
+        return 0;  // no locations to keep: nothing this tokenizer built
+
+    StrStore source(0, length + 1);
+    if (!source.addString(text, length))
+        return -1;
+    IntStore offsets(run->pieceOffsets);
+    IntStore lines(run->pieceLines);
+    IntStore columns(run->pieceColumns);
+    const int pieces = offsets.getCount();
+    if (lines.getCount() != pieces || columns.getCount() != pieces)
+        return -1;
+
+    token.reset(0);
+    run->pieceOffsets.clear();
+    run->pieceLines.clear();
+    run->pieceColumns.clear();
+    const int replacementLength = static_cast<int>(std::strlen(replacement));
+    long long estimate = static_cast<long long>(length) + 1 +
+                         static_cast<long long>(sections) * replacementLength;
+    if (estimate > 0x7ffffff0 || !token.reserveLocations(static_cast<int>(estimate)))
+        return -1;
+    run->tokenLocationRoom = static_cast<int>(estimate);
+
+    auto appendWithLocation = [&](const char* first, int count, int line, int column) -> bool {
+        if (count <= 0)
+            return true;
+        SpecificLocation location;
+        location.setLines(line, line);
+        location.setColumn(column);
+        int offset = token.getStringLength();
+        if (!token.addRangeWithLoc(first, first + count - 1, &location))
+            return false;
+        return pushValue(run->pieceOffsets, offset) && pushValue(run->pieceLines, line) &&
+               pushValue(run->pieceColumns, column);
+    };
+    // The characters [from, to) of the source with their own locations.
+    int piece = 0;
+    auto appendKept = [&](int from, int to) -> bool {
+        while (from < to) {
+            while (piece + 1 < pieces && offsets.getValue(piece + 1) <= from)
+                ++piece;
+            int pieceEnd = piece + 1 < pieces ? offsets.getValue(piece + 1) : length;
+            int end = pieceEnd < to ? pieceEnd : to;
+            int column = columns.getValue(piece);
+            if (column != -1)
+                column += from - offsets.getValue(piece);
+            if (!appendWithLocation(source.getString() + from, end - from, lines.getValue(piece),
+                                    column))
+                return false;
+            from = end;
+        }
+        return true;
+    };
+    auto lineOf = [&](int position) -> int {
+        while (piece + 1 < pieces && offsets.getValue(piece + 1) <= position)
+            ++piece;
+        return lines.getValue(piece);
+    };
+
+    int kept = 0;
+    for (int s = 0; s < sections; ++s) {
+        int start = sectionStarts.getValue(s);
+        if (!appendKept(kept, start))
+            return -1;
+        if (!appendWithLocation(replacement, replacementLength, lineOf(start), -1))
+            return -1;
+        kept = sectionEnds.getValue(s);
+    }
+    if (!appendKept(kept, length))
+        return -1;
+    return sections;
+}
+
+// Turns the options of an XHTML DOCTYPE on for the rest of the run.
+void applyXhtmlRules(ValidateArgsClass* run)
+{
+    if (run->tagDatabase)
+        run->tagDatabase->ActivateCategory(XhtmlCategory, CompareCategoryIdOrder);
+    run->setOption(OptionWordValidator, XhtmlValidatorBits, 1);
+    run->setOption(OptionWordValidator250, XhtmlValidator250Bits, 1);
+}
+
+// A tag token once the server sections are collapsed. 0 to go on, or the run's failure code.
+int handleTagToken(ValidateArgsClass* run)
+{
+    StrStoreEx& token = run->token;
+    const char* text = token.getString();
+    int skipped = 0;
+    while (text[skipped] && isSpace(text[skipped]))
+        ++skipped;
+    const char* t = text + skipped;
+
+    ignoretoclosestruct& ignore = run->ignoreToClose;
+    if (ignore.active) {
+        if (*t != '/')
+            return addTokenComponent(run, StructureIgnoredTag, skipped) ? 0 : -5;
+        const char* name = t + 1;
+        while (*name == ' ' || *name == '\t')
+            ++name;
+        int nameLength = ignore.tagName.getStringLength();
+        if (nameLength == 0 || strncasecmp(name, ignore.tagName.getString(), nameLength) != 0 ||
+            !(name[nameLength] == '\0' || isSpace(name[nameLength])))
+            return 0;
+        run->addToCounter(CounterLinesIgnored, run->lineLocation.getLine() - ignore.startLine);
+        ignore.active = 0;
+    }
+
+    if (*t == '\0') {
+        emitErrorMessage(304, &run->tokenStart, nullptr, nullptr, 0);
+        return 0;
+    }
+    if (isSpace(text[0])) {
+        SpecificLocation place = tokenLocation(run, 0, 0);
+        emitErrorMessage(416, &place, nullptr, nullptr, 0);
+    }
+
+    if (*t == '!') {
+        if (!addTokenComponent(run, StructureDeclaration, 0))
+            return -5;
+        SpecificLocation place = tokenLocation(run, 0, 1);
+        if (beginsNoCase(t, "!DOCTYPE")) {
+            run->SetDocType(t, 1);
+            int doctypes = run->addToCounter(CounterDocTypes, 1);
+            if (structureSizeWithoutIgnored(1) > 0 || doctypes > 1)
+                emitErrorMessage(98, &place, nullptr, nullptr, 0);
+            if (run->docTypeFlags & DocTypeXhtml)
+                applyXhtmlRules(run);
+            return 0;
+        }
+        if (run->testOption(OptionWordValidator, ValidatorBits::StrictComments) &&
+            std::strncmp(t, "!--", 3) != 0)
+            emitErrorMessage(87, &place, nullptr, nullptr, 0);
+        run->addToCounter(CounterComments, 1);
+        return 0;
+    }
+    if (*t == '?') {
+        if (std::strncmp(t, "?xml ", 5) != 0)
+            return 0;
+        int declarations = run->addToCounter(CounterXmlDeclarations, 1);
+        if (structureSizeWithoutIgnored(1) >= 1 || declarations > 1 ||
+            run->getCounter(CounterDocTypes) >= 1) {
+            SpecificLocation place = tokenLocation(run, 0, 1);
+            emitErrorMessage(316, &place, nullptr, nullptr, 0);
+        }
+        return 0;
+    }
+    if (*t == '%' && run->testOption(OptionWordValidator, ValidatorBits::IgnoreTextInPercents)) {
+        run->addToCounter(CounterServerSections, 1);
+        return 0;
+    }
+    if (t[0] == '#' && t[1] == '#')
+        return 0;
+
+    int length = token.getStringLength();
+    if (length > 0 && isSpace(text[length - 1]) &&
+        !run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags)) {
+        SpecificLocation place = tokenLocation(run, length - 1, 0);
+        emitNote(76, &place, nullptr, nullptr);
+    }
+    if (*t == '/') {
+        if (!validateCloseTag()) {
+            run->runErrors.setError(RunErrorCloseTagFailed, "validateCloseTag() failed");
+            return -3;
+        }
+        return 0;
+    }
+    if (!validateTag()) {
+        run->runErrors.setError(RunErrorStartTagFailed, "validateTag() failed");
+        return -4;
+    }
+    return 0;
+}
+
+// The options of the structure text.
+int structureTextFlags(ValidateArgsClass* run)
+{
+    int flags = 0;
+    if (run->testOption(OptionWordOutput, OutputBits::ShowEntities))
+        flags |= StructureTextEntities;
+    if (run->testOption(OptionWordOutput, OutputBits::UseCompactForm))
+        flags |= StructureTextCompact;
+    if (run->testOption(OptionWordOutput, OutputBits::ShowLineNumbers))
+        flags |= StructureTextLineNumbers;
+    return flags;
+}
+
+// Everything after the last token: limit messages, unclosed tags, summary, statistics,
+// listing, structure text and log. 0.
+int finishDocument(ValidateArgsClass* run)
+{
+    MsgStore* messages = run->getMessages();
+    const bool errorLimit = messages && messages->isErrorLimitReached();
+    const bool warningLimit = messages && messages->isWarningLimitReached();
+    uint32_t* resultFlags = run->getResultFlags();
+    if (errorLimit) {
+        emitErrorMessage(50, nullptr, nullptr, nullptr, 0);
+        if (resultFlags)
+            *resultFlags |= ResultFlagLimitReached;
+    }
+    if (warningLimit) {
+        emitErrorMessage(90, nullptr, nullptr, nullptr, 0);
+        if (resultFlags)
+            *resultFlags |= ResultFlagLimitReached;
+    }
+
+    ignoretoclosestruct& ignore = run->ignoreToClose;
+    if (ignore.active)
+        run->addToCounter(CounterLinesIgnored, run->lineLocation.getSecondLine() - ignore.startLine);
+
+    if (run->testOption(OptionWordValidator, ValidatorBits::CheckHighASCII))
+        checkHighAscii();
+
+    if (!errorLimit && !warningLimit) {
+        if (ignore.active)
+            emitErrorMessage(91, nullptr, ignore.tagName.getString(), nullptr, ignore.tagLine);
+        checkUnclosedTags(run);
+    }
+
+    ValidationHost* host = getValidationHost();
+    if (host && run->result)
+        host->storeElapsedSeconds(run->result);
+
+    char summary[160];
+    if (messages) {
+        buildSummaryText(messages->getErrorCount(), messages->getWarningCount(),
+                         messages->getMessageCount(), messages->getCommentCount() + 1, summary,
+                         sizeof summary);
+        emitHintMessage(226, summary);
+    }
+
+    writeReportStatistics();
+    writeMessageListing();
+
+    StructureStore* structure = run->getStructure();
+    FileStore* report = run->getReportText();
+    const int flags = structureTextFlags(run);
+    const uint32_t jobFlags = run->getJobFlags();
+    if (jobFlags & JobFlagKeyValueReport) {
+        if (report)
+            report->addLine("ENDOFFILE=YES", 0);
+    } else if (run->testOption(OptionWordOutput, OutputBits::ShowDocumentStructure)) {
+        if (structure && report)
+            structure->writeStructureText(report, flags);
+    }
+    if (jobFlags & JobFlagStructureText) {
+        FileStore* second = run->getStructureText();
+        if (structure && second)
+            structure->writeStructureText(second, flags + StructureTextNoLeadingLine);
+    }
+
+    writeLogFile();
+    return 0;
+}
+
+} // namespace
+
+// ---- The run ---------------------------------------------------------------------------------
+
+int validateDocument(ValidateArgsClass* run)
+{
+    if (!run)
+        return -1;
+    setCurrentRun(run);
+
+    run->setOption(OptionWordValidator, ValidatorBits::Cfml, 0);
+    StrStore extension = StrStore::getExtension(run->getInputName(), 0);
+    if (extension.isEqualNoCase("cfm") || extension.isEqualNoCase("cfml"))
+        run->setOption(OptionWordValidator, ValidatorBits::Cfml, 1);
+
+    FileStore* document = run->getDocument();
+    int size = document ? document->getTextSize(0) : 0;
+    if (!run->token.reserveLocations(size / 10))
+        return -1;
+
+    writeReportHeader();
+    readNextToken(run, 1);
+
+    ValidationHost* host = getValidationHost();
+    for (;;) {
+        MsgStore* messages = run->getMessages();
+        if (messages && (messages->isErrorLimitReached() || messages->isWarningLimitReached()))
+            break;
+        if (!readNextToken(run, 0)) {
+            int failure = lastTokenizerFailure(run);
+            if (failure == TokenizerStoreFailed)
+                return -1;
+            if (failure == TokenizerEntityFailed)
+                return -5;
+            break;
+        }
+        if (host)
+            host->updateProgressBar(1);
+        ErrorStore* resultErrors = run->getResultErrors();
+        if (resultErrors && resultErrors->getNumber() != 0) {
+            run->runErrors = *resultErrors;
+            return -2;
+        }
+        if (run->token.getFlags().getValue(0) == 1) {
+            if (!addTokenComponent(run, StructureText, 0))
+                return -5;
+            continue;
+        }
+        if (!collapseServerSections(run))
+            return -1;
+        int code = handleTagToken(run);
+        if (code != 0)
+            return code;
+    }
+    return finishDocument(run);
+}
+
+int collapseServerSections(ValidateArgsClass* run)
+{
+    if (run->testOption(OptionWordValidator, ValidatorBits::IgnoreTextInPercents)) {
+        const char* word = run->testOption(OptionWordValidator, ValidatorBits::CollapseASP) ? "ASP" : "";
+        int n = collapseSections(run, "<%", "%>", word, nullptr);
+        if (n < 0)
+            return 0;
+        if (n > 0)
+            run->addToCounter(CounterServerSections, n);
+    }
+    if (run->testOption(OptionWordValidator, ValidatorBits::PhpBlocks)) {
+        int n = collapseSections(run, "<?", "?>", "PHP", "xml");
+        if (n < 0)
+            return 0;
+        if (n > 0)
+            emitHintMessage(220, nullptr);
+    }
+    if (run->mivaEnabled) {
+        int n = collapseSections(run, "&[", "]", "MIVA", nullptr);
+        if (n < 0)
+            return 0;
+        if (n > 0)
+            emitHintMessage(224, nullptr);
+    }
+    if (run->testOption(OptionWordValidator, ValidatorBits::Cfml)) {
+        if (collapseSections(run, "#", "#", "CxF", "#") < 0)
+            return 0;
+    }
+    return 1;
+}
+
+int checkUnclosedTags(ValidateArgsClass* run)
+{
+    StructureStore* structure = run ? run->getStructure() : nullptr;
+    if (!structure)
+        return 1;
+    const bool quickCloseRequired =
+        run->testOption(OptionWordValidator, ValidatorBits::RequireQuickClose);
+    const bool cfml = run->testOption(OptionWordValidator, ValidatorBits::Cfml);
+    const int count = structure->getComponentCount(0);
+    for (int i = 0; i < count; ++i) {
+        if (structure->getComponentType(i) != StructureStartTag)
+            continue;
+        if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1)
+            continue;
+        const int closed = structure->getComponentValue(i, StructureValueClosed, 0);
+        const int rule = structure->getComponentValue(i, StructureValueEndTagRule, 0);
+        const int quick = structure->getComponentValue(i, StructureValueQuickClose, 0);
+        int number = 0;
+        if (rule == 0 && closed != 1)
+            number = 69;
+        else if (quickCloseRequired && closed != 1 && quick != 1)
+            number = rule == 2 ? 311 : 312;
+        if (number == 0)
+            continue;
+        StrStoreEx* text = structure->getComponentText(i, 0, 0);
+        const char* name = text ? text->getString() : "";
+        if (number != 69 && cfml && beginsNoCase(name, "cf"))
+            continue;
+        SpecificLocation place;
+        if (text && text->getStringLength() > 0 && text->hasValidLocations())
+            place = structure->getComponentLocation(i, 0, 0, 0, 0, 1);
+        else
+            place.setLines(structure->getComponentLine(i, 0), structure->getComponentLine(i, 0));
+        emitErrorMessage(number, &place, name, nullptr, structure->getComponentLine(i, 0));
+    }
+    return 1;
+}
+
+void buildSummaryText(int errors, int warnings, int messages, int comments, char* buffer,
+                      int size)
+{
+    if (!buffer || size < 1)
+        return;
+    std::snprintf(buffer, static_cast<size_t>(size),
+                  "%d error%s, %d warning%s, %d message%s, %d comment%s.", errors,
+                  errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s", messages,
+                  messages == 1 ? "" : "s", comments, comments == 1 ? "" : "s");
+}
+
+int structureSizeWithoutIgnored(int flags)
+{
+    if (!(flags & 1))
+        return -1;
+    ValidateArgsClass* run = getCurrentRun();
+    StructureStore* structure = run ? run->getStructure() : nullptr;
+    int startTags = structure ? structure->getTypeCounter(StructureStartTag) : 0;
+    if (startTags < 0)
+        startTags = 0;
+    int size = startTags - (run ? run->getCounter(CounterNotContent) : 0);
+    if (size < 0) {
+        qor::platform::uiService().messageBox(
+            0, "ZEVE Rezevazev: Negative", "The internal value \"GetInteger(1)\" is negative.",
+            qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+    }
+    return size;
+}
+
+int addToLimitedList(int window, int value, int* list, int size)
+{
+    if (!list || size < 1)
+        return 0;
+    for (int i = 0; i < size; ++i) {
+        if (list[i] == -1) {
+            list[i] = static_cast<int>(static_cast<short>(value));
+            return 1;
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "There is a limit of %d entries.", size);
+    qor::platform::uiService().messageBox(
+        static_cast<uint32_t>(window), "ZEVE Rezevazev: Limit Reached", text,
+        qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+    return 0;
+}
+
+void releaseValidatorStatics()
+{
+    // The validator keeps its working state in the run; nothing static is left to release.
+}

@@ -1,0 +1,285 @@
+#include "engine/tokenizer.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/configoptions.h"
+#include "engine/validateargs.h"
+#include "validation_fixture.h"
+
+namespace {
+
+struct Token {
+    bool text;
+    std::string value;
+};
+
+class TokenizerTest : public ValidationFixture {
+protected:
+    // Every token of the document, read from the start.
+    std::vector<Token> tokens(const std::vector<std::string>& lines)
+    {
+        startRun(lines);
+        return readAll();
+    }
+
+    std::vector<Token> readAll()
+    {
+        std::vector<Token> out;
+        readNextToken(run, 1);
+        while (readNextToken(run, 0)) {
+            out.push_back({run->token.getFlags().getValue(0) == 1, run->token.getString()});
+            if (out.size() > 100000)
+                break;
+        }
+        return out;
+    }
+
+    // Line and column of a character of the current token.
+    std::pair<int, int> at(int index)
+    {
+        SpecificLocation l = run->token.getLocation(index, 0);
+        return {l.getLine(), l.getColumn()};
+    }
+
+    void setBits(int word, uint32_t mask, bool on)
+    {
+        uint32_t* w = config->GetFlagWord(word);
+        *w = on ? (*w | mask) : (*w & ~mask);
+    }
+};
+
+TEST_F(TokenizerTest, SplitsTextAndTagsAndJoinsLines)
+{
+    auto t = tokens({"ab", "cd<p>x</p>"});
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_TRUE(t[0].text);
+    EXPECT_EQ(t[0].value, "ab cd");
+    EXPECT_FALSE(t[1].text);
+    EXPECT_EQ(t[1].value, "p");
+    EXPECT_TRUE(t[2].text);
+    EXPECT_EQ(t[2].value, "x");
+    EXPECT_EQ(t[3].value, "/p");
+}
+
+TEST_F(TokenizerTest, EveryCharacterOfAJoinedTagKeepsItsPlace)
+{
+    startRun({"  <img", "src=\"a\">"});
+    readNextToken(run, 1);
+    ASSERT_EQ(readNextToken(run, 0), 1);
+    // The leading blanks are a text run of their own.
+    EXPECT_TRUE(run->token.getFlags().getValue(0) == 1);
+    ASSERT_EQ(readNextToken(run, 0), 1);
+    EXPECT_EQ(std::string(run->token.getString()), "img src=\"a\"");
+    EXPECT_EQ(at(0), std::make_pair(1, 4));   // i
+    EXPECT_EQ(at(2), std::make_pair(1, 6));   // g
+    EXPECT_EQ(at(4), std::make_pair(2, 1));   // s
+    EXPECT_EQ(at(10), std::make_pair(2, 7));  // closing quote
+    EXPECT_EQ(run->tokenStart.getLine(), 1);
+    EXPECT_EQ(run->tokenStart.getColumn(), 4);
+    EXPECT_EQ(readNextToken(run, 0), 0);
+}
+
+TEST_F(TokenizerTest, StrayGreaterThanDropsTheTextBeforeIt)
+{
+    auto t = tokens({"abc > def<p>"});
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].value, " def");
+    EXPECT_EQ(t[1].value, "p");
+    auto m = find(110);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->line, 1);
+    EXPECT_EQ(m->column, 5);
+    EXPECT_EQ(m->severity, 3);
+}
+
+TEST_F(TokenizerTest, SectionsThatDoNotEndATag)
+{
+    setBits(OptionWordValidator, ValidatorBits::IgnoreTextInPercents, true);
+    config->Validator.ValidatorFlags40 |= ValidatorBits::MivaBlocks;
+    struct Case {
+        const char* line;
+        const char* token;
+    } cases[] = {
+        {"<a title='x>y'>", "a title='x>y'"},
+        {"<a title=\"x>y\">", "a title=\"x>y\""},
+        {"<% if a > b %>", "% if a > b %"},
+        {"<a x=<% a > b %>>", "a x=<% a > b %>"},
+        {"<? a > b ?>", "? a > b ?"},
+        {"<a x=<? a > b ?> y>", "a x=<? a > b ?> y"},
+        {"<## a > b ##>", "## a > b ##"},
+        {"<a x=&[ a > b ]>", "a x=&[ a > b ]"},
+        {"<!-- a > b -->", "!-- a > b --"},
+        {"<!-- a -- >", "!-- a -- "},
+    };
+    for (const auto& c : cases) {
+        auto t = tokens({c.line});
+        ASSERT_FALSE(t.empty()) << c.line;
+        EXPECT_EQ(t[0].value, c.token) << c.line;
+    }
+    EXPECT_EQ(numbers(), std::vector<int>{}) << "no message for well-formed sections";
+}
+
+TEST_F(TokenizerTest, ServerBlockNeedsItsOption)
+{
+    setBits(OptionWordValidator, ValidatorBits::IgnoreTextInPercents, false);
+    auto t = tokens({"<% if a > b %>"});
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].value, "% if a ");
+    EXPECT_EQ(count(110), 1) << "the block's own '>' is then a stray one";
+}
+
+TEST_F(TokenizerTest, CommentWarnings)
+{
+    setBits(OptionWordOutput, OutputBits::ShowCommentWarnings, true);
+    auto t = tokens({"<!-- a > b < c -->"});
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].value, "!-- a > b < c --");
+    auto gt = find(102);
+    auto lt = find(104);
+    ASSERT_TRUE(gt && lt);
+    EXPECT_EQ(gt->column, 8);
+    EXPECT_EQ(lt->column, 12);
+
+    setBits(OptionWordOutput, OutputBits::ShowCommentWarnings, false);
+    tokens({"<!-- a > b < c -->"});
+    EXPECT_EQ(count(102, true) + count(104, true), 0);
+}
+
+TEST_F(TokenizerTest, LessThanInsideATagStartsANewToken)
+{
+    auto t = tokens({"<a <b>"});
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].value, "b");
+    EXPECT_EQ(run->tokenStart.getColumn(), 5);
+    auto m = find(52);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->column, 4);
+    EXPECT_EQ(m->line, 1);
+}
+
+TEST_F(TokenizerTest, EndOfDocumentInsideATag)
+{
+    tokens({"<a title=\"x"});
+    EXPECT_EQ(count(92), 1);
+    EXPECT_EQ(count(53), 0);
+    EXPECT_EQ(count(62), 1) << "the quote is still open at the end of the line";
+
+    tokens({"<a", "title=x"});
+    EXPECT_EQ(count(53), 1);
+    EXPECT_EQ(count(92), 0);
+    auto m = find(53);
+    EXPECT_EQ(m->line, 2);
+    EXPECT_EQ(m->column, -1);
+}
+
+TEST_F(TokenizerTest, QuotesAcrossLines)
+{
+    auto t = tokens({"<a title=\"x", "y\">"});
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].value, "a title=\"x y\"");
+    EXPECT_EQ(count(62), 1);
+    EXPECT_EQ(messages().back().number, 201) << "its hint comes with it";
+
+    setBits(OptionWordValidator, ValidatorBits::AllowMultiLineQuotes, true);
+    tokens({"<a title=\"x", "y\">"});
+    EXPECT_EQ(count(62), 0);
+}
+
+TEST_F(TokenizerTest, UnclosedMivaMacroAtTheEndOfALine)
+{
+    config->Validator.ValidatorFlags40 |= ValidatorBits::MivaBlocks;
+    tokens({"<a x=&[ v", "]>"});
+    EXPECT_EQ(count(441), 1);
+    EXPECT_EQ(count(62), 0);
+}
+
+TEST_F(TokenizerTest, QuotationMarksInText)
+{
+    config->Validator.EntityFlags40 &= ~EntityBits::AllowDoubleQuote;
+    tokens({"say \"a\" and \"b\"", "\"c\""});
+    EXPECT_EQ(count(94), 2) << "one per line";
+    auto m = find(94);
+    EXPECT_EQ(m->column, 5);
+
+    config->Validator.EntityFlags40 |= EntityBits::AllowDoubleQuote;
+    tokens({"say \"a\""});
+    EXPECT_EQ(count(94), 0);
+}
+
+TEST_F(TokenizerTest, AmpersandsInTextAreCheckedWhereTheyStand)
+{
+    config->Validator.EntityFlags40 |= EntityBits::ValidateEntities;
+    auto t = tokens({"AT&T", "x &amp; y<p>"});
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].value, "AT&T x &amp; y");
+    auto m = find(95);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->column, 3);
+    EXPECT_EQ(count(95), 1);
+    EXPECT_EQ(count(96), 0);
+}
+
+TEST_F(TokenizerTest, NothingIsReportedWhileIgnoring)
+{
+    config->Validator.EntityFlags40 &= ~EntityBits::AllowDoubleQuote;
+    startRun({"if (a > \"b\") x = a<b;", "<tag \"open"});
+    run->ignoreToClose.active = 1;
+    auto t = readAll();
+    EXPECT_FALSE(t.empty());
+    EXPECT_EQ(messages(true).size(), 0u);
+}
+
+TEST_F(TokenizerTest, EmptyAndBlankDocumentsHaveNoTokens)
+{
+    EXPECT_TRUE(tokens({}).empty());
+    EXPECT_TRUE(tokens({"", "", ""}).empty());
+    auto t = tokens({"", "<p>", ""});
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].value, "p");
+    auto spaces = tokens({"<p>  ", "<b>"});
+    ASSERT_EQ(spaces.size(), 3u);
+    EXPECT_TRUE(spaces[1].text) << "blanks before a line end are text";
+}
+
+TEST_F(TokenizerTest, ResetStartsAgainFromTheFirstLine)
+{
+    startRun({"<a>", "<b>"});
+    readNextToken(run, 1);
+    ASSERT_EQ(readNextToken(run, 0), 1);
+    ASSERT_EQ(readNextToken(run, 1), 1);
+    ASSERT_EQ(readNextToken(run, 0), 1);
+    EXPECT_EQ(std::string(run->token.getString()), "a");
+}
+
+TEST_F(TokenizerTest, BadInputStaysLinear)
+{
+    // Many stray brackets: one message each, and the scan always moves on.
+    std::string brackets(20000, '<');
+    auto t = tokens({brackets});
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(count(52, true), 19999);
+    EXPECT_EQ(count(53, true), 1);
+
+    // Arbitrary bytes, a long line and many unclosed tags.
+    std::string bytes;
+    for (int i = 1; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    std::string longLine(1 << 20, 'x');
+    std::string unclosed;
+    for (int i = 0; i < 20000; ++i)
+        unclosed += "<a";
+    auto u = tokens({bytes, bytes, longLine, unclosed, "<a href='x"});
+    EXPECT_GE(u.size(), 2u);
+    EXPECT_EQ(u[0].value.size(), 59u);  // text up to the first '<'
+
+    // A tag spanning many lines is one token.
+    std::vector<std::string> lines(20000, "a=b");
+    lines.front() = "<p";
+    lines.back() = ">";
+    auto many = tokens(lines);
+    ASSERT_EQ(many.size(), 1u);
+    EXPECT_EQ(many[0].value.size(), 2u + 19998u * 4);
+}
+
+} // namespace
