@@ -11,19 +11,8 @@
 
 #define QOR_WEAK __attribute__((weak))
 
-QOR_WEAK int validateTag() { return 1; }
-QOR_WEAK int listNames(int, const IntStore&, StrStore&, int, int) { return 1; }
-QOR_WEAK int countDuplicates(int) { return 1; }
-
 QOR_WEAK int validateCloseTag() { return 1; }
 QOR_WEAK int hasUpperCaseOutsideServerWords(const char*) { return 0; }
 QOR_WEAK int removeServerSideWords(StrStore*) { return 1; }
 QOR_WEAK int isServerSideName(const char*, int) { return 0; }
-
-QOR_WEAK int parseTagText(int, int) { return 1; }
-
-QOR_WEAK int checkTagNesting(int) { return 1; }
-QOR_WEAK int collectDisplayTexts(int, int, int, const IntStore&, IntStore&) { return 1; }
-QOR_WEAK int isAllowedByPseudoEntry(int) { return 0; }
-QOR_WEAK int isCategoryActive(int, const char*, int) { return 0; }
 
