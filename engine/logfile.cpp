@@ -143,8 +143,9 @@ int writeLogFile()
         return 1;
     ConfigClass* config = run->getRunConfig();
     FileStore record;
-    if (!buildLogRecord(run, &record) ||
-        !appendLogRecord(config ? config->Log.LogFileName.getString() : nullptr, record)) {
+    if (!buildLogRecord(run, &record))
+        return 0;
+    if (!appendLogRecord(config ? config->Log.LogFileName.getString() : nullptr, record)) {
         using namespace qor::platform;
         uiService().messageBox(static_cast<uint32_t>(run->window),
                                tableText(MsgTextLogWriteFailedCaption),

@@ -24,11 +24,6 @@ namespace {
 
 const char* const SeparatorText = "\n--------------------------------------------------\n";
 
-// Structure components counted by the statistics (their type counters).
-const int ComponentStartTag = 0;
-const int ComponentEntity = 3;
-const int ComponentClosingTag = 4;
-
 const char* tableText(int entry)
 {
     const char* text = getMessageTableText(entry);
@@ -351,9 +346,9 @@ int writeReportStatistics()
     const int lines = documentLineCount(run);
     const int ignored = run->getCounter(CounterLinesIgnored);
     const int checked = run->lineLocation.getSecondLine() - ignored;
-    const int tags = typeCount(structure, ComponentStartTag) - run->getCounter(CounterNotContent);
-    const int closingTags = typeCount(structure, ComponentClosingTag);
-    const int entities = typeCount(structure, ComponentEntity);
+    const int tags = typeCount(structure, StructureStartTag) - run->getCounter(CounterNotContent);
+    const int closingTags = typeCount(structure, StructureClosingTag);
+    const int entities = typeCount(structure, StructureEntity);
     const int showEntities = run->testOption(OptionWordEntity, EntityBits::ValidateEntities);
     const int showServer = run->testOption(OptionWordValidator, ValidatorBits::IgnoreTextInPercents);
     const int servers = run->getCounter(CounterServerSections);
@@ -490,29 +485,4 @@ int writeMessageListing()
     if (!keyValue)
         writeSeparator(report);
     return 1;
-}
-
-int writeReportClosing()
-{
-    ValidateArgsClass* run = getCurrentRun();
-    FileStore* report = run ? run->getReportText() : nullptr;
-    if (!report)
-        return 0;
-    if (isKeyValueReport(run)) {
-        addReportPiece(report, "ENDOFFILE=YES", 0);
-        return 1;
-    }
-    if (!run->testOption(OptionWordOutput, OutputBits::ShowDocumentStructure))
-        return 1;
-    StructureStore* structure = run->getStructure();
-    if (!structure)
-        return 0;
-    int flags = 0;
-    if (run->testOption(OptionWordOutput, OutputBits::ShowEntities))
-        flags |= StructureTextEntities;
-    if (run->testOption(OptionWordOutput, OutputBits::UseCompactForm))
-        flags |= StructureTextCompact;
-    if (run->testOption(OptionWordOutput, OutputBits::ShowLineNumbers))
-        flags |= StructureTextLineNumbers;
-    return structure->writeStructureText(report, flags);
 }

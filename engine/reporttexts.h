@@ -3,9 +3,10 @@
 // The report of a validation run, written into the result's first text. Two forms, chosen
 // by job flag 2000 bit 0x1: KEY=VALUE lines for other programs, or a readable report for
 // people. The run writes the header when it starts (writeReportHeader) and, once the
-// document has been read, the statistics, the listing of the kept messages and the closing
-// part (writeReportStatistics, writeMessageListing, writeReportClosing). The message writer
-// and the numbered document lines also serve the log record (logfile.h).
+// document has been read, the statistics and the listing of the kept messages
+// (writeReportStatistics, writeMessageListing); the loop itself ends the report with
+// "ENDOFFILE=YES" or the structure text. The message writer and the numbered document lines
+// also serve the log record (logfile.h).
 //
 // Everything here works on the run in progress (getCurrentRun): its job's document and
 // names, its result's texts, stores and counters, and its private options. The four entry
@@ -45,12 +46,6 @@ int isValidLineRange(int from, int to);
 const char* getSeparatorText();
 // Adds the separator to target. 1; 0 without a target or when the lines could not be added.
 int writeSeparator(FileStore* target);
-
-// The end of the report: "ENDOFFILE=YES" for the KEY=VALUE form; for the readable form the
-// document structure text when word 1001 bit 0x40 is on, written with the structure flags
-// of the options (entities 0x100, compact form 0x80, line numbers 0x200000). 1; 0 without a
-// run or report text, or when the structure text could not be written.
-int writeReportClosing();
 
 // ---- Helpers shared with the log record ----
 

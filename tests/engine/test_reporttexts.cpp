@@ -313,7 +313,6 @@ TEST_F(ReportTest, KeyValueReportOfACleanDocument) {
     EXPECT_EQ(writeReportHeader(), 1);
     EXPECT_EQ(writeReportStatistics(), 1);
     EXPECT_EQ(writeMessageListing(), 1);
-    EXPECT_EQ(writeReportClosing(), 1);
     EXPECT_EQ(report(), (Lines{
                             "VALIDATOR=Qor ZEVE Rezevazev Lite",
                             "VERSION=3.50",
@@ -334,7 +333,6 @@ TEST_F(ReportTest, KeyValueReportOfACleanDocument) {
                             "NUMBEROFERRORS=0",
                             "NUMBEROFWARNINGS=0",
                             "MAXMESSAGECHARS=0",
-                            "ENDOFFILE=YES",
                         }));
 }
 
@@ -559,40 +557,11 @@ TEST_F(ReportTest, WithoutTheDocumentOnlyTheMessagesAreListed) {
                                "that wraps.", "", dashes}));
 }
 
-TEST_F(ReportTest, ClosingPartEndsTheKeyValueReportOrAddsTheStructure) {
-    job.flags = JobFlagKeyValueReport;
-    start({"<p>"});
-    EXPECT_EQ(writeReportClosing(), 1);
-    EXPECT_EQ(report(), (Lines{"ENDOFFILE=YES"}));
-
-    job.flags = 0;
-    result.texts[0].clear();
-    run->setOption(OptionWordOutput, OutputBits::ShowDocumentStructure, 0);
-    EXPECT_EQ(writeReportClosing(), 1);
-    EXPECT_EQ(report(), Lines{});
-
-    // The structure flags follow the options: entities, compact form, line numbers.
-    run->setOption(OptionWordOutput, OutputBits::ShowDocumentStructure, 1);
-    run->setOption(OptionWordOutput, OutputBits::ShowEntities, 1);
-    run->setOption(OptionWordOutput, OutputBits::UseCompactForm, 1);
-    run->setOption(OptionWordOutput, OutputBits::ShowLineNumbers, 0);
-    SpecificLocation at;
-    at.set(1, 1, 1);
-    auto* name = new StrStoreEx();
-    name->addTextWithLoc("p", &at);
-    result.structure.addComponent(0, name, 0, 1, -1, 0);
-    FileStore expected;
-    result.structure.writeStructureText(&expected, StructureTextEntities | StructureTextCompact);
-    EXPECT_EQ(writeReportClosing(), 1);
-    EXPECT_EQ(report(), lines(expected));
-}
-
 TEST_F(ReportTest, WithoutARunNothingIsWritten) {
     setCurrentRun(nullptr);
     EXPECT_EQ(writeReportHeader(), 0);
     EXPECT_EQ(writeReportStatistics(), 0);
     EXPECT_EQ(writeMessageListing(), 0);
-    EXPECT_EQ(writeReportClosing(), 0);
     EXPECT_EQ(isValidLineRange(1, 1), 0);
 }
 
