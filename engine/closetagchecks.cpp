@@ -1,0 +1,176 @@
+// The checks of one closing tag, its match with the open start tag of its name in the
+// document structure, and the server-side words that collapsed blocks leave in tag texts.
+
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "engine/checks.h"
+#include "engine/configoptions.h"
+#include "engine/messagecatalog.h"
+#include "engine/structurestore.h"
+#include "engine/tagparse.h"
+#include "engine/validateargs.h"
+#include "foundation/strstore.h"
+#include "foundation/strstoreex.h"
+
+namespace {
+
+// The words that collapsed server-side blocks leave in a tag, those the run enables.
+int enabledServerWords(const char* words[4])
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run)
+        return 0;
+    int count = 0;
+    if (run->testOption(OptionWordValidator, ValidatorBits::CollapseASP))
+        words[count++] = "ASP";
+    if (run->testOption(OptionWordValidator, ValidatorBits::PhpBlocks))
+        words[count++] = "PHP";
+    if (run->mivaEnabled)
+        words[count++] = "MIVA";
+    if (run->testOption(OptionWordValidator, ValidatorBits::Cfml))
+        words[count++] = "CxF";
+    return count;
+}
+
+int beginsNoCase(const char* text, const char* prefix)
+{
+    return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+int isServerSideName(const char* text, int flags)
+{
+    if (!text)
+        return 0;
+    const char* words[4];
+    const int count = enabledServerWords(words);
+    // The length is only needed for the test at the end; a text that is a whole document
+    // line is not measured for the other tests.
+    const size_t length = (flags & 4) ? std::strlen(text) : 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t wordLength = std::strlen(words[i]);
+        if ((flags & 1) && std::strstr(text, words[i]))
+            return 1;
+        if ((flags & 2) && std::strncmp(text, words[i], wordLength) == 0)
+            return 1;
+        if ((flags & 4) && length >= wordLength &&
+            std::memcmp(text + length - wordLength, words[i], wordLength) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+int removeServerSideWords(StrStore* text)
+{
+    if (!text)
+        return 1;
+    const char* words[4];
+    const int count = enabledServerWords(words);
+    for (int i = 0; i < count; ++i)
+        text->replaceAll(words[i], "", 1);
+    return 1;
+}
+
+int hasUpperCaseOutsideServerWords(const char* text)
+{
+    if (!text)
+        return 0;
+    StrStore copy(text);
+    removeServerSideWords(&copy);
+    for (const char* p = copy.getString(); *p; ++p) {
+        if (*p >= 'A' && *p <= 'Z')
+            return 1;
+    }
+    return 0;
+}
+
+int validateCloseTag()
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run)
+        return 0;
+    StructureStore* structure = run->getStructure();
+    if (!structure)
+        return 0;
+    run->slotCount = 0;
+    if (!parseTagText(1, 1))
+        return 0;
+    if (run->slotCount == 0)
+        return 1;
+
+    // Every message of a closing tag stands at the start of the token.
+    const SpecificLocation at = locationOfText(run->token);
+    TagDisClass& tag = run->slots[0];
+
+    if (run->slotCount > 1 || tag.hasValue) {
+        if (run->slotCount > 1 && std::strcmp(tag.name.getString(), "/") == 0) {
+            const TagDisClass& next = run->slots[1];
+            tag.name << next.name;
+            emitErrorMessage(73, &at, tag.name.getString(), nullptr, 0);
+            if (next.hasValue || next.value.getStringLength() > 0 || run->slotCount > 2)
+                emitErrorMessage(72, &at, tag.name.getString(), nullptr, 0);
+        } else {
+            emitErrorMessage(72, &at, tag.name.getString(), nullptr, 0);
+        }
+    }
+
+    const char* written = tag.name.getString();
+    if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
+        !beginsNoCase(written, "/jsp:") &&
+        !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
+          beginsNoCase(written, "/cf")) &&
+        hasUpperCaseOutsideServerWords(written))
+        emitErrorMessage(315, &at, written, nullptr, 0);
+
+    if (tag.quickClose == 1)
+        emitErrorMessage(313, &at, written, nullptr, 0);
+
+    if (std::strcmp(written, "/") == 0) {
+        emitErrorMessage(88, &at, nullptr, nullptr, 0);
+        return 1;
+    }
+
+    if (tag.name.getChar(0) == '/' && !tag.name.removeLeading(1)) {
+        // Without locations the name is cut as plain text.
+        StrStore rest(written + 1);
+        tag.name.setString(rest.getString(), 0);
+    }
+    const int open = structure->findOpenTag(tag.name.getString(), 0x1);
+
+    StrStoreEx* closing = new (std::nothrow) StrStoreEx(tag.name);
+    if (!closing)
+        return 0;
+    const int index = structure->addComponent(StructureClosingTag, closing, -1, 0, -1, 0);
+    if (index < 0)
+        return 0;
+    const char* name = tag.name.getString();
+
+    if (open < 0) {
+        emitErrorMessage(75, &at, name, nullptr, 0);
+        return 1;
+    }
+    if (structure->setComponentValue(open, StructureValueClosed, 1, 0, 0) < 0 ||
+        structure->setComponentValue(open, StructureValueCloseB, index, 0, 0) < 0)
+        return 0;
+
+    if (structure->getComponentValue(open, StructureValueEndTagRule, 0) == 2)
+        emitErrorMessage(78, &at, name, nullptr, 0);
+
+    if (!run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
+        return 1;
+    const int unclosed = findLastUnclosedRequiredTag(structure, open);
+    if (unclosed < 0 ||
+        structure->getComponentValue(unclosed, StructureValueNestingReported, 0) == 1)
+        return 1;
+    const StrStoreEx* unclosedName = structure->getComponentText(unclosed, 0, 0);
+    if (!unclosedName || unclosedName->isEqualNoCase(name))
+        return 1;
+    emitErrorMessage(74, &at, name, unclosedName->getString(),
+                     structure->getComponentLine(unclosed, 0));
+    if (structure->setComponentValue(unclosed, StructureValueNestingReported, 1, 0, 0) < 0)
+        return 0;
+    return 1;
+}

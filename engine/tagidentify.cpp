@@ -1,0 +1,476 @@
+#include "engine/tagidentify.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "engine/cfgstore.h"
+#include "engine/checks.h"
+#include "engine/configoptions.h"
+#include "engine/messagecatalog.h"
+#include "engine/structurestore.h"
+#include "engine/tagparse.h"
+#include "engine/validateargs.h"
+#include "engine/zevoziv3.h"
+#include "foundation/intstore.h"
+#include "foundation/strstore.h"
+
+namespace {
+
+enum Placement { PlacementUndecided, PlacementValid, PlacementInvalid };
+
+int option(ValidateArgsClass* run, int word, uint32_t mask)
+{
+    return run->testOption(word, mask);
+}
+
+const char* tableText(int entry, const char* fallback)
+{
+    const char* text = getMessageTableText(entry);
+    return text ? text : fallback;
+}
+
+int equalNoCase(const char* a, const char* b)
+{
+    return a && b && strcasecmp(a, b) == 0;
+}
+
+int beginsNoCase(const char* text, const char* prefix)
+{
+    return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The most recent open start tag of a name: its component index, -1 for a container taken
+// to be open without a tag of its own, -2 when none is open. Containers of the valid range
+// (list 0) also find "body" open in a CFML document.
+int openContainer(StructureStore* structure, const char* name, int cfmlBody)
+{
+    int index = structure->findOpenTag(name, 0x1);
+    if (index < -1 && cfmlBody && equalNoCase(name, "body"))
+        index = -1;
+    return index;
+}
+
+// Decides whether the tag entry id may stand where the current tag is.
+Placement placeTag(ValidateArgsClass* run, int id, const char* tagName, int* bySelf)
+{
+    CfgStore* db = run->tagDatabase;
+    StructureStore* structure = run->getStructure();
+    const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
+    if (!entry || !structure)
+        return PlacementUndecided;
+    const IntStore& allowed = *entry->GetList(0);
+    const IntStore& excluded = *entry->GetList(1);
+    const int allowedCount = allowed.getCount();
+    const int excludedCount = excluded.getCount();
+
+    for (int k = 0; k < allowedCount || k < excludedCount; ++k) {
+        if (k < allowedCount && isAllowedByPseudoEntry(allowed.getValue(k)))
+            return PlacementValid;
+        if (k < excludedCount && isAllowedByPseudoEntry(excluded.getValue(k))) {
+            *bySelf = 0;
+            return PlacementInvalid;
+        }
+    }
+
+    const int cfml = option(run, OptionWordValidator, ValidatorBits::Cfml);
+    int latestAllowed = -2;
+    for (int k = 0; k < allowedCount; ++k) {
+        const int container = allowed.getValue(k);
+        if (db->GetKind(CfgTableTagNames, CfgById, container) != CfgKindOrdinary)
+            continue;
+        const char* name = db->GetName(CfgTableTagNames, CfgById, container);
+        if (!name)
+            continue;
+        const int index = openContainer(structure, name, cfml);
+        if (index > latestAllowed)
+            latestAllowed = index;
+    }
+    int latestExcluded = -2;
+    int self = 0;
+    for (int k = 0; k < excludedCount; ++k) {
+        const int container = excluded.getValue(k);
+        if (db->GetKind(CfgTableTagNames, CfgById, container) != CfgKindOrdinary)
+            continue;
+        const char* name = db->GetName(CfgTableTagNames, CfgById, container);
+        if (!name)
+            continue;
+        const int index = openContainer(structure, name, 0);
+        if (index > latestExcluded) {
+            latestExcluded = index;
+            self = equalNoCase(name, tagName);
+        }
+    }
+    if (latestAllowed >= -1 && latestAllowed > latestExcluded)
+        return PlacementValid;
+    if (latestExcluded >= -1 && latestExcluded > latestAllowed) {
+        *bySelf = self;
+        return PlacementInvalid;
+    }
+    return PlacementUndecided;
+}
+
+// Adds the ids of a list of a tag entry to ids, each name once.
+void gatherNames(CfgStore* db, const IntStore& list, IntStore& ids)
+{
+    for (int k = 0; k < list.getCount(); ++k) {
+        const int id = list.getValue(k);
+        const char* name = db->GetName(CfgTableTagNames, CfgById, id);
+        if (!name)
+            continue;
+        bool seen = false;
+        for (int j = 0; j < ids.getCount() && !seen; ++j)
+            seen = equalNoCase(name, db->GetName(CfgTableTagNames, CfgById, ids.getValue(j)));
+        if (!seen)
+            ids.addValue(id, nullptr);
+    }
+}
+
+// The end-tag rule of a tag entry as this tag uses it. *slashClosedRequired (may be null)
+// becomes 1 when a tag that needs an end tag was closed by a slash.
+int adjustedEndTagRule(ValidateArgsClass* run, int rule, int* slashClosedRequired)
+{
+    if (run->slots[0].quickClose == 1 &&
+        option(run, OptionWordValidator, ValidatorBits::XMLCompatibility)) {
+        if (rule == 0 && slashClosedRequired)
+            *slashClosedRequired = 1;
+        return 2;
+    }
+    if (rule == 1 && option(run, OptionWordValidator, ValidatorBits::RequireOptionalClosingTags))
+        return 0;
+    return rule;
+}
+
+// Message 314: a tag that needs an end tag was closed by a slash.
+void reportSlashClosed(ValidateArgsClass* run, const char* name, const SpecificLocation& at)
+{
+    const bool xhtml = (run->docTypeFlags & DocTypeXhtml) != 0;
+    StrStore text("The \"");
+    text << name << "\" tag " << (xhtml ? "should" : "must")
+         << " be closed by using an end tag (like </" << name
+         << ">). It should not be closed by adding a slash to the end of the tag (<" << name
+         << " ... /> is " << (xhtml ? "not recommended" : "incorrect") << ").";
+    if (xhtml)
+        text << " Note that this may be technically valid according to XML parsers and "
+                "validators but it may not be technically valid according to the XHTML "
+                "specification because all elements that are not declared as EMPTY must have "
+                "an end tag. In any case, it is highly recommended that you use an end tag for "
+                "backward compatibility. Even newer browser such as Internet Explorer 6.0 may "
+                "have problems displaying your page correctly if you do not use a separate "
+                "closing tag.";
+    emitErrorMessage(314, &at, text.getString(), nullptr, 0);
+}
+
+// Message 67 for a tag that no matching entry allows where it stands.
+int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char* name,
+                    const SpecificLocation& at, int excluded, int bySelf)
+{
+    CfgStore* db = run->tagDatabase;
+    IntStore allowedIds;
+    IntStore excludedIds;
+    for (int i = 0; i < removed.getCount(); ++i) {
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, removed.getValue(i));
+        if (!entry)
+            continue;
+        gatherNames(db, *entry->GetList(0), allowedIds);
+        gatherNames(db, *entry->GetList(1), excludedIds);
+    }
+
+    StrStore explanation;
+    if (option(run, OptionWordOutput, OutputBits::ShowExtendedInfo)) {
+        if (allowedIds.getCount() > 0) {
+            explanation << tableText(MsgTextMayBeContainedIn, " This element may be contained in ");
+            listNames(CfgTableTagNames, allowedIds, explanation, 0, 1);
+            explanation << ".";
+            for (int i = 0; i < allowedIds.getCount(); ++i) {
+                if (db->GetKind(CfgTableTagNames, CfgById, allowedIds.getValue(i)) ==
+                    CfgKindFirstTag) {
+                    emitHintMessage(222, nullptr);
+                    break;
+                }
+            }
+        }
+        if (excludedIds.getCount() > 0) {
+            explanation << tableText(MsgTextMayNotBeContainedIn,
+                                     " This element may not be contained in ");
+            listNames(CfgTableTagNames, excludedIds, explanation, 0, 1);
+            explanation << ".";
+        }
+    }
+    if (!excluded)
+        explanation << tableText(MsgTextNotInAllowingContainer,
+                                 " The tag is currently not contained in an element that allows "
+                                 "its use.");
+    else if (!bySelf)
+        explanation << tableText(MsgTextInForbiddenContainer,
+                                 " The tag is currently contained within an element that may "
+                                 "not contain it.");
+    else
+        explanation << " It is nested in another \"" << name
+                    << "\" tag and cannot be nested. Was the previous \"" << name
+                    << "\" tag left unclosed?";
+    emitErrorMessage(67, &at, name, explanation.getString(), 0);
+    run->tagNotChecked = 1;
+    run->endTagRule = 1;
+    return 1;
+}
+
+// The first-tag assumption: the container the first tag of a fragment belongs in, among the
+// ordinary entries of the valid ranges of the removed entries. Null when there is none.
+const char* chooseFirstTagContainer(CfgStore* db, const IntStore& removed)
+{
+    IntStore candidates;
+    for (int i = 0; i < removed.getCount(); ++i) {
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, removed.getValue(i));
+        if (entry)
+            gatherNames(db, *entry->GetList(0), candidates);
+    }
+    const char* other = nullptr;
+    for (int i = 0; i < candidates.getCount(); ++i) {
+        const int id = candidates.getValue(i);
+        if (db->GetKind(CfgTableTagNames, CfgById, id) != CfgKindOrdinary)
+            continue;
+        const char* name = db->GetName(CfgTableTagNames, CfgById, id);
+        if (!name)
+            continue;
+        if (equalNoCase(name, "body") || equalNoCase(name, "head") || equalNoCase(name, "form") ||
+            equalNoCase(name, "html"))
+            return name;
+        if (!other && !beginsNoCase(name, "cf"))
+            other = name;
+    }
+    return other;
+}
+
+}  // namespace
+
+void joinItems(StrStore& text, const StrStore* items, int count, int style)
+{
+    const char* word = style == 1 ? tableText(MsgTextAnd, "and") : tableText(MsgTextOr, "or");
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            if (i < count - 1)
+                text << ", ";
+            else
+                text << (count == 2 ? " " : ", ") << word << " ";
+        }
+        text << items[i];
+    }
+}
+
+int isEntryActive(int category, const char* name, int kind)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run || !run->tagDatabase)
+        return 0;
+    if (isCategoryActive(category, name, kind))
+        return 1;
+    return run->tagDatabase->IsCategoryActive(category) ? 1 : 0;
+}
+
+int isCategoryActive(int category, const char* name, int kind)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run || !run->tagDatabase)
+        return 0;
+    const int categoryKind = run->tagDatabase->GetKind(CfgTableCategories, CfgById, category);
+    if (categoryKind == CfgKindCategoryAll)
+        return 1;
+    if (categoryKind == CfgKindCategoryUndefined)
+        emitNote(kind == 1 ? 106 : 101, nullptr, name, nullptr);
+    return 0;
+}
+
+int isAllowedByPseudoEntry(int id)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run || !run->tagDatabase)
+        return 0;
+    const int kind = run->tagDatabase->GetKind(CfgTableTagNames, CfgById, id);
+    if (kind == CfgKindEverywhere)
+        return 1;
+    if (kind == CfgKindFirstTag)
+        return (structureSizeWithoutIgnored(1) == 0 ||
+                option(run, OptionWordValidator, ValidatorBits::FirstTagAnywhere))
+                   ? 1
+                   : 0;
+    return 0;
+}
+
+int collectDisplayTexts(int table, int option, int textIndex, const IntStore& ids,
+                        IntStore& shownList)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run || !run->tagDatabase)
+        return 1;
+    CfgStore* db = run->tagDatabase;
+    IntStore shownHere;
+    for (int i = 0; i < ids.getCount(); ++i) {
+        const int id = ids.getValue(i);
+        if (id < 0)
+            continue;
+        const TagStore* entry = db->GetEntry(table, CfgById, id);
+        if (!entry || entry->PeekProperty(option) != 1)
+            continue;
+        const StrStore* text = entry->GetStringStore(textIndex);
+        if (!text || text->getStringLength() == 0)
+            continue;
+        if (shownList.findValue(id) >= 0)
+            continue;
+        bool repeated = false;
+        for (int j = 0; j < shownHere.getCount() && !repeated; ++j) {
+            const TagStore* other = db->GetEntry(table, CfgById, shownHere.getValue(j));
+            repeated = other && (other->id == id ||
+                                 equalNoCase(other->GetStringStore(textIndex)->getString(),
+                                             text->getString()) ||
+                                 equalNoCase(other->name.getString(), entry->name.getString()));
+        }
+        if (repeated)
+            continue;
+        std::strncpy(run->messageText, text->getString(), MessageTextBufferSize - 1);
+        run->messageText[MessageTextBufferSize - 1] = '\0';
+        emitDatabaseMessage();
+        shownHere.addValue(id, nullptr);
+        shownList.addValue(id, nullptr);
+    }
+    return 1;
+}
+
+int checkTagNesting(int mode)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run || !run->tagDatabase || !run->getStructure())
+        return 0;
+    CfgStore* db = run->tagDatabase;
+    TagDisClass& tag = run->slots[0];
+
+    run->attributesExpected = 0;
+    if (mode == 0) {
+        for (int i = 0; i < TagIdListSize; ++i)
+            run->tagIds[i] = -1;
+    }
+
+    // A name that ends in a collapsed server-side block is identified without it.
+    const char* written = tag.name.getString();
+    StrStore name(written);
+    if (isServerSideName(written, 4))
+        removeServerSideWords(&name);
+    const SpecificLocation at = locationOfText(tag.name);
+
+    const int first = db->FindByName(CfgTableTagNames, 1, name.getString());
+    if (first < 0) {
+        run->endTagRule = 1;
+        run->notCheckedAtEnd = 1;
+        run->tagNotChecked = 1;
+        if (isServerSideName(written, 2))
+            run->endTagRule = 2;
+        else if (!(option(run, OptionWordValidator250, Validator250Bits::IgnoreTagsWithColons) &&
+                   std::strchr(name.getString(), ':')))
+            emitErrorMessage(65, &at, name.getString(), nullptr, 0);
+        return 1;
+    }
+
+    const int count = db->GetCount(CfgTableTagNames);
+    for (int position = first; position < count; ++position) {
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
+        if (!entry || !equalNoCase(entry->name.getString(), name.getString()))
+            break;
+        if (isEntryActive(entry->category, entry->name.getString(), 0))
+            addToLimitedList(run->window, entry->id, run->tagIds, TagIdListSize);
+    }
+    run->tagNotChecked = 0;
+    if (run->tagIds[0] == -1) {
+        run->notCheckedAtEnd = 1;
+        emitErrorMessage(66, &at, name.getString(), nullptr, 0);
+        run->tagNotChecked = 1;
+        run->endTagRule = 1;
+        return 1;
+    }
+
+    IntStore matched;
+    for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i)
+        matched.addValue(run->tagIds[i], nullptr);
+    collectDisplayTexts(CfgTableTagNames, 2, 0, matched, run->shownDisplayTexts);
+
+    // Placement of every matched entry; those that may not stand here are taken out.
+    const int alwaysValid = option(run, OptionWordValidator, ValidatorBits::TagRangeAlwaysValid);
+    IntStore removed;
+    int excluded = 0;
+    int bySelf = 0;
+    for (int i = 0; i < matched.getCount(); ++i) {
+        const int id = matched.getValue(i);
+        int self = 0;
+        const Placement placement =
+            alwaysValid ? PlacementValid : placeTag(run, id, name.getString(), &self);
+        if (placement == PlacementValid)
+            continue;
+        if (placement == PlacementInvalid) {
+            excluded = 1;
+            bySelf = self;
+        }
+        removed.addValue(id, nullptr);
+        run->tagIds[i] = -2;
+    }
+    int kept = 0;
+    for (int i = 0; i < matched.getCount(); ++i) {
+        if (run->tagIds[i] >= 0)
+            run->tagIds[kept++] = run->tagIds[i];
+    }
+    for (int i = kept; i < matched.getCount(); ++i)
+        run->tagIds[i] = -1;
+
+    if (kept == 0) {
+        if (mode == 0 && structureSizeWithoutIgnored(1) == 0) {
+            const char* container = chooseFirstTagContainer(db, removed);
+            if (container) {
+                StrStore containerName(container);
+                emitHintMessage(216, containerName.getString());
+                if (run->getStructure()->pushImpliedTag(containerName.getString()) < 0)
+                    return 0;
+                return checkTagNesting(1);
+            }
+        }
+        return reportMisplaced(run, removed, name.getString(), at, excluded, bySelf);
+    }
+
+    // The tag is valid: the rules of its first entry, unless the entries disagree.
+    const TagStore* firstEntry = db->GetEntry(CfgTableTagNames, CfgById, run->tagIds[0]);
+    int slashClosedRequired = 0;
+    const int firstRule = adjustedEndTagRule(run, firstEntry->PeekProperty(0), &slashClosedRequired);
+    const int firstIgnore = firstEntry->PeekProperty(1) == 1;
+    int rule = firstRule;
+    int ignore = firstIgnore;
+    int expected = firstEntry->PeekProperty(3) == 1;
+    int ruleConflict = 0;
+    int ignoreConflict = 0;
+    for (int i = 1; i < kept; ++i) {
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, run->tagIds[i]);
+        if (!entry)
+            continue;
+        if (entry->PeekProperty(3) == 1)
+            expected = 1;
+        if (!ruleConflict && adjustedEndTagRule(run, entry->PeekProperty(0), nullptr) != firstRule) {
+            emitNote(100, nullptr, name.getString(), nullptr);
+            rule = 1;
+            ruleConflict = 1;
+        }
+        if (!ignoreConflict && (entry->PeekProperty(1) == 1) != firstIgnore) {
+            emitNote(105, nullptr, name.getString(), nullptr);
+            ignore = 0;
+            ignoreConflict = 1;
+        }
+    }
+    run->endTagRule = rule;
+    run->attributesExpected = expected;
+    run->ignoreToClose.active = ignore;
+
+    if (slashClosedRequired)
+        reportSlashClosed(run, name.getString(), at);
+
+    if (ignore) {
+        run->ignoreToClose.tagName.setString(name.getString());
+        run->ignoreToClose.startLine = run->lineLocation.getLine();
+        run->ignoreToClose.tagLine = run->tokenStart.getLine();
+        run->ignoreToClose.active = 1;
+    }
+    return 1;
+}
