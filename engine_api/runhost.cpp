@@ -1,0 +1,118 @@
+#include "engine_api/runhost.h"
+
+#include "engine/configclass.h"
+#include "engine/validateargs.h"
+#include "engine_api/errorreport.h"
+#include "engine_api/handletable.h"
+#include "engine_api/jobclass.h"
+#include "engine_api/progress.h"
+#include "engine_api/resultclass.h"
+#include "platform/datetimeformat.h"
+
+namespace qorapi {
+
+namespace {
+
+class EngineValidationHost : public ValidationHost {
+public:
+    void* getObjectByHandle(int handle, int type) override {
+        return GetObjectByHandle(handle, type);
+    }
+
+    int newPrivateConfiguration(ConfigClass* source) override {
+        if (!source) return -1;
+        const int handle = QorGetNewHandle(1);
+        if (handle < 0) return handle;
+        auto* copy = static_cast<ConfigClass*>(GetObjectByHandle(handle, ObjectTypeConfiguration));
+        if (!copy) {
+            QorFreeHandle(handle, 0);
+            return -1;
+        }
+        copy->CopyOptions(source, 1);
+        return handle;
+    }
+
+    int freeHandle(int handle) override { return QorFreeHandle(handle, 0); }
+
+    void showErrorBox(int code, const char* function, const char* reason) override {
+        QorErrorBox(code, function, reason);
+    }
+
+    int resetResultForRun(ResultClass* result, ValidateArgsClass* run, int flags) override {
+        if (!result) return -1;
+        MessageRunContext* state = run;
+        if (result->runState != state) {
+            // The result owns the run state attached to it.
+            MessageRunContext* old = result->runState;
+            result->runState = state;
+            delete old;
+        }
+        return result->ResetForRun(flags);
+    }
+
+    MsgStore* getResultMessages(ResultClass* result) override {
+        return result ? result->messages : nullptr;
+    }
+    StructureStore* getResultStructure(ResultClass* result) override {
+        return result ? result->structure : nullptr;
+    }
+    IntStore* getResultCounters(ResultClass* result) override {
+        return result ? &result->statistics : nullptr;
+    }
+    FileStore* getResultText(ResultClass* result, int which) override {
+        if (!result) return nullptr;
+        if (which == 1) return &result->firstText;
+        if (which == 2) return &result->secondText;
+        return nullptr;
+    }
+    ErrorStore* getResultErrors(ResultClass* result) override {
+        return result ? &result->errors : nullptr;
+    }
+    uint32_t* getResultFlags(ResultClass* result) override {
+        return result ? &result->flags : nullptr;
+    }
+
+    void storeElapsedSeconds(ResultClass* result) override {
+        if (!result) return;
+        SYSTEMTIME now;
+        qor::platform::getLocalTime(now);
+        FILETIME start;
+        FILETIME end;
+        if (!qor::platform::systemTimeToFileTime(result->runStart, start) ||
+            !qor::platform::systemTimeToFileTime(now, end)) {
+            result->elapsedSeconds = 0.0;
+            return;
+        }
+        const int64_t ticks =
+            qor::platform::fileTimeToInt64(end) - qor::platform::fileTimeToInt64(start);
+        // A clock set back during the run counts as no time.
+        result->elapsedSeconds = ticks > 0 ? static_cast<double>(ticks) / 1e7 : 0.0;
+    }
+    double getElapsedSeconds(ResultClass* result) override {
+        return result ? result->elapsedSeconds : 0.0;
+    }
+
+    FileStore* getJobDocument(JobClass* job) override { return job ? &job->document : nullptr; }
+    const char* getJobText(JobClass* job, int valueId) override {
+        if (!job) return nullptr;
+        if (valueId == JobTextInputName) return job->inputName.getString();
+        if (valueId == JobTextOutputName) return job->outputName.getString();
+        return nullptr;
+    }
+    uint32_t getJobFlags(JobClass* job) override { return job ? job->flags : 0; }
+
+    void updateProgressBar(int flags) override { qorapi::updateProgressBar(flags); }
+};
+
+}  // namespace
+
+ValidationHost* engineValidationHost() {
+    static EngineValidationHost host;
+    return &host;
+}
+
+void ensureValidationHost() {
+    if (!getValidationHost()) setValidationHost(engineValidationHost());
+}
+
+}  // namespace qorapi

@@ -1,0 +1,439 @@
+#include "engine_api/runjob.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/cfgstore.h"
+#include "engine/configclass.h"
+#include "engine/msgstore.h"
+#include "engine/validateargs.h"
+#include "engine/zevoziv3.h"
+#include "engine_api/errorreport.h"
+#include "engine_api/handletable.h"
+#include "engine_api/jobclass.h"
+#include "engine_api/progress.h"
+#include "engine_api/resultclass.h"
+#include "engine_api/runhost.h"
+#include "engine_api/texttools.h"
+#include "platform/uiservice.h"
+
+namespace qorapi {
+
+namespace {
+
+using qor::platform::MB_ICONERROR;
+using qor::platform::MB_ICONINFORMATION;
+using qor::platform::MB_ICONQUESTION;
+using qor::platform::MB_YESNO;
+
+// Tools option word (1005): leave ".bak" files on disk.
+const uint32_t ToolsLeaveBackupFiles = 0x1;
+
+bool isToolJob(const JobClass* job) {
+    return job->jobType >= JobTypeLowerCase && job->jobType <= JobTypeCopyText;
+}
+
+// Result value 3001 with mask 2: the tool did not complete or the output file failed.
+bool toolOrOutputFailed(const ResultClass* result) {
+    return (result->flags & (ResultBits::ToolIncomplete | ResultBits::OutputFileFailed)) != 0;
+}
+
+int errorCount(const ResultClass* result) {
+    return result->messages ? result->messages->getErrorCount() : 0;
+}
+
+int warningCount(const ResultClass* result) {
+    return result->messages ? result->messages->getWarningCount() : 0;
+}
+
+bool fileExists(const std::string& name) {
+    struct stat info;
+    return ::lstat(name.c_str(), &info) == 0;
+}
+
+bool isRegularFile(const std::string& name) {
+    struct stat info;
+    return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The folder a file name lives in ("." for a bare name).
+std::string folderOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return name.substr(0, slash);
+}
+
+// A new, complete file: written under a temporary name in the target's folder, then renamed
+// over the target. The old file, if any, is untouched until the rename.
+class WholeFileWriter {
+public:
+    ~WholeFileWriter() { discard(); }
+
+    // Creates the temporary file. The new file gets the permissions of the file it replaces,
+    // else those of a newly created file.
+    bool open(const std::string& target) {
+        target_ = target;
+        std::string pattern = folderOf(target) + "/.qor-write-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        const int fd = ::mkstemp(buffer.data());
+        if (fd < 0) return false;
+        temp_.assign(buffer.data());
+        struct stat info;
+        mode_t mode;
+        if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            mode = info.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::fchmod(fd, mode);
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            ::close(fd);
+            discard();
+            return false;
+        }
+        return true;
+    }
+
+    // Writes every line followed by the line end, and makes it durable. False on any failure.
+    bool write(const FileStore& text, const char* lineEnd) {
+        if (!file_) return false;
+        bool ok = text.writeFile(file_, lineEnd) == 0;
+        ok = std::fflush(file_) == 0 && ok;
+        ok = ::fsync(::fileno(file_)) == 0 && ok;
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        return ok;
+    }
+
+    // Renames the written file over the target. False when that failed.
+    bool commit() {
+        if (temp_.empty() || ::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+        temp_.clear();
+        return true;
+    }
+
+    void discard() {
+        if (file_) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        if (!temp_.empty()) {
+            ::unlink(temp_.c_str());
+            temp_.clear();
+        }
+    }
+
+private:
+    std::string target_;
+    std::string temp_;
+    FILE* file_ = nullptr;
+};
+
+void fileBox(int window, const char* caption, const std::string& text) {
+    showEngineBox(window, caption, text, MB_ICONERROR);
+}
+
+void openFailedBox(int window, const std::string& name) {
+    fileBox(window, "ZEVE Rezevazev: Error Opening Output File",
+            "There was an error opening the output file \"" + name +
+                "\". ZEVE Rezevazev cannot continue with this operation.");
+}
+
+void renameFailedBox(int window, const std::string& name) {
+    fileBox(window, "ZEVE Rezevazev: Error Renaming File",
+            "There was an error trying to rename the file \"" + name +
+                "\". ZEVE Rezevazev cannot continue with this operation.");
+}
+
+// Replaces the file with the text and keeps the old one as "<name>.bak".
+int writeInPlace(int window, const std::string& name, const FileStore& text, const char* lineEnd,
+                 bool keepBackup) {
+    const std::string backup = name + ".bak";
+    if (fileExists(backup) && ::unlink(backup.c_str()) != 0) {
+        fileBox(window, "ZEVE Rezevazev: Error Deleting File",
+                "An error occurred while attempting to delete the backup file \"" + backup +
+                    "\". ZEVE Rezevazev cannot continue with this operation.");
+        return -1;
+    }
+    // There must be a file to back up; a folder or a device is never replaced.
+    if (name.empty() || !isRegularFile(name)) {
+        renameFailedBox(window, name);
+        return -1;
+    }
+    WholeFileWriter writer;
+    if (!writer.open(name)) {
+        openFailedBox(window, name);
+        return -1;
+    }
+    if (!writer.write(text, lineEnd)) return -2;  // the old file was not touched
+    // The backup: a second name for the old file where the file system allows it, so that
+    // the name itself never goes missing; else the old file moves to the backup name.
+    bool linked = ::link(name.c_str(), backup.c_str()) == 0;
+    if (!linked && ::rename(name.c_str(), backup.c_str()) != 0) {
+        renameFailedBox(window, name);
+        return -1;
+    }
+    if (!writer.commit()) {
+        if (linked)
+            ::unlink(backup.c_str());
+        else
+            restoreBackup(name.c_str(), backup.c_str());
+        return -2;
+    }
+    if (!keepBackup) ::unlink(backup.c_str());
+    return 0;
+}
+
+// Writes the file, replacing one that stands there, without a backup.
+int writeDirect(int window, const std::string& name, const FileStore& text, const char* lineEnd) {
+    WholeFileWriter writer;
+    if (name.empty() || !writer.open(name)) {
+        openFailedBox(window, name);
+        return -5;
+    }
+    if (!writer.write(text, lineEnd) || !writer.commit()) return -2;
+    return 0;
+}
+
+int validate(ArgsClass& args) {
+    ResultClass* result = args.result;
+    JobClass* job = args.job;
+    if (result->runState) {
+        MessageRunContext* old = result->runState;
+        result->runState = nullptr;
+        delete old;
+    }
+    ValidateArgsClass* run = new (std::nothrow) ValidateArgsClass();
+    if (!run) return -8;
+    result->runState = run;
+    run->CopyFrom(args);
+
+    if (run->Initialize(1) < 0) {
+        setCurrentRun(nullptr);
+        return QorErrorBox(-7, "QorRunJob", "ValidateArgsClass::Initialize() failed");
+    }
+
+    int code = 0;
+    if (!run->tagDatabase || !run->tagDatabase->HasUserDefinedTagNames()) {
+        showEngineBox(0, "ZEVE Rezevazev: Cannot Validate",
+                      "Cannot perform the validation because there are no user defined tag "
+                      "names in the configuration. Is a valid configuration loaded? Make sure "
+                      "that the default configuration file specifies the correct file with full "
+                      "path information in the General tab of the Validator Engine Options.",
+                      MB_ICONERROR);
+        code = -19;
+        // Nothing ran, but the tag database is put back all the same.
+        run->Uninitialize(1);
+        setCurrentRun(nullptr);
+        return code;
+    }
+
+    job->progressBar = nullptr;
+    if (job->flags & JobBits::ShowProgress) {
+        progressWindowRequest(args.config, 2);
+        job->progressBar = progressWindowBar();
+    }
+    setTotalLines(job, 1);
+
+    const int answer = validateDocument(run);
+
+    if (run->Uninitialize(1) < 0)
+        code = QorErrorBox(-7, "QorRunJob", "ValidateArgsClass::Uninitialize() failed");
+    // The run is over: nothing may reach it as the current run any more.
+    setCurrentRun(nullptr);
+    if (run->runErrors.getNumber() != 0) {
+        const StrStore* message = run->runErrors.getMessage();
+        QorErrorBox(0, "QorRunJob", message ? message->getString() : "");
+    }
+    if (answer < 0) code = -7;
+    if (job->flags & JobBits::HideProgressAtEnd) progressWindowHide();
+    job->progressBar = nullptr;
+    return code;
+}
+
+}  // namespace
+
+int restoreBackup(const char* name, const char* backupName) {
+    if (!name || !backupName) return 0;
+    ::unlink(name);
+    return ::rename(backupName, name) == 0 ? 1 : 0;
+}
+
+int writeResultFile(ArgsClass* run, int kind) {
+    if (!run) return -3;
+    JobClass* job = run->job;
+    if (!job) return -4;
+    if (!run->result) return -3;
+    const std::string name = job->outputName.getString();
+    const char* lineEnd = jobLineEndText(job, run->config);
+    if (kind & 1) {
+        const bool keep = run->config && (run->config->Tools.Flags40 & ToolsLeaveBackupFiles);
+        return writeInPlace(run->window, name, run->result->firstText, lineEnd, keep);
+    }
+    if (kind & 2) return writeDirect(run->window, name, run->result->firstText, lineEnd);
+    return 0;
+}
+
+int startViewer(int window, int /*showFlags*/, const char* file, const char* viewer,
+                int /*options*/) {
+    std::string program = viewer ? viewer : "";
+    std::string argument = file ? file : "";
+    // A file name that looks like an option must not be read as one.
+    if (!argument.empty() && argument[0] == '-') argument = "./" + argument;
+    bool started = false;
+    if (!program.empty()) {
+        try {
+            started = qor::platform::uiService().startProgram(program, {argument});
+        } catch (...) {
+            started = false;
+        }
+    }
+    if (started) return 1;
+    showEngineBox(window, "ZEVE Rezevazev: Error Starting Application",
+                  "There was an error starting the application \"" + program + "\".",
+                  MB_ICONERROR);
+    return -1;
+}
+
+int offerViewer(ArgsClass* run, int flags) {
+    if (!(flags & 1) || !run || !run->job || !run->config || !run->result) return 0;
+    JobClass* job = run->job;
+    ConfigClass* config = run->config;
+    ResultClass* result = run->result;
+    const uint32_t jobFlags = job->flags;
+    const uint32_t general = config->General.Flags40;
+
+    const bool alwaysOpen = (jobFlags & JobBits::OverrideAlwaysOpen)
+                                ? (jobFlags & JobBits::AlwaysOpen) != 0
+                                : (general & GeneralBits::AlwaysOpenViewer) != 0;
+    const bool neverOpenVal = (jobFlags & JobBits::OverrideNeverOpenVal)
+                                  ? (jobFlags & JobBits::NeverOpenVal) != 0
+                                  : (general & GeneralBits::NeverOpenVALFiles) != 0;
+    const int errors = errorCount(result);
+    const int warnings = warningCount(result);
+    const bool hasMessages = errors > 0 || warnings > 0;
+    const bool noViewIfClean = (general & GeneralBits::IfNoErrorsWarningsDontView) != 0;
+    const bool usesVal = useValFiles(job, config) == 1;
+    const std::string input = job->inputName.getString();
+    const std::string output = job->outputName.getString();
+    const uint32_t quiet =
+        JobBits::KeyValueReport | JobBits::NoCompletionBox | JobBits::NoCompletionBox2;
+    const std::string summary = "The validation check of \"" + input +
+                                "\" is complete. This document contains " +
+                                std::to_string(errors) + " error(s) and " +
+                                std::to_string(warnings) + " warning(s). ";
+
+    bool openViewer = true;
+    if (neverOpenVal && usesVal) {
+        openViewer = false;
+        if (!(jobFlags & quiet) && !(jobFlags & JobBits::NoCheckCompleteBox))
+            showEngineBox(run->window, "ZEVE Rezevazev: Validation Check Complete",
+                          summary + "The output file \"" + output +
+                              "\" was created with the validation results.",
+                          MB_ICONINFORMATION);
+    }
+    if (openViewer && !alwaysOpen) {
+        if (noViewIfClean && !hasMessages && (jobFlags & quiet)) {
+            openViewer = false;
+        } else if (noViewIfClean && hasMessages) {
+            // Open without asking.
+        } else {
+            const int answer = showEngineBox(run->window, "ZEVE Rezevazev: Open Viewer?",
+                                             summary +
+                                                 "Do you want to open the viewer with the results?",
+                                             MB_ICONQUESTION | MB_YESNO);
+            if (answer == qor::platform::IDNO) openViewer = false;
+        }
+    }
+    if (openViewer)
+        startViewer(run->window, 0, output.c_str(), config->General.OutputViewer.getString(),
+                    (general & GeneralBits::OpenViewerMaximized) ? 1 : 0);
+    if (noViewIfClean && !hasMessages && !openViewer && !(jobFlags & JobBits::KeyValueReport) &&
+        !output.empty())
+        ::unlink(output.c_str());
+    return 0;
+}
+
+int runJob(int window, int configuration, int jobHandle, int /*reserved*/) {
+    auto* job = static_cast<JobClass*>(GetObjectByHandle(jobHandle, ObjectTypeJob));
+    if (!job) return QorError(-1, "QorRunJob", ReasonBadHandle);
+    auto* config = static_cast<ConfigClass*>(GetObjectByHandle(configuration, ObjectTypeConfiguration));
+    if (!config) return QorError(-2, "QorRunJob", ReasonBadHandle);
+
+    const int resultHandle = QorGetNewHandle(4);
+    if (resultHandle < 0) return -4;
+    auto* result = static_cast<ResultClass*>(GetObjectByHandle(resultHandle, ObjectTypeResult));
+    if (!result) {
+        QorFreeHandle(resultHandle, 0);
+        return -6;
+    }
+
+    int code = resultHandle;
+    {
+        EngineSemaphoreHold hold(ProgramConfigClass::RunJobSemaphore);
+        ensureValidationHost();
+        config->MakeCurrent(window);
+
+        ArgsClass args;
+        args.Clear();
+        args.SetObjects(configuration, jobHandle, resultHandle);
+        args.window = window;
+        args.programConfig = getProgramConfig();
+        args.errorSink = getGlobalErrorStore();
+
+        const bool fileJob = (job->flags & JobBits::FileJob) != 0;
+        if (fileJob) job->source = JobSourceFile;
+        if (job->source == JobSourceFile &&
+            job->document.loadFile(job->inputName.getString(), "rb") != 1)
+            code = -11;
+
+        if (code >= 0) {
+            switch (job->jobType) {
+                case JobTypeLowerCase:
+                case JobTypeUpperCase:
+                case JobTypeStripTags:
+                case JobTypeTemplate:
+                case JobTypeCopyText:
+                    if (runToolJob(&args, 0) < 0) code = -5;
+                    break;
+                case JobTypeValidate: {
+                    const int answer = validate(args);
+                    if (answer < 0) code = answer;
+                    break;
+                }
+                default:
+                    code = QorErrorBox(-3, "QorRunJob", "bad job type");
+                    break;
+            }
+        }
+
+        if (code >= 0) {
+            if (!toolOrOutputFailed(result) && fileJob) {
+                getResultFileName(job, config, 3);
+                job->flags |= JobBits::WriteOutputFile;
+            }
+            if (!toolOrOutputFailed(result) && (job->flags & JobBits::WriteOutputFile)) {
+                const int kind = (fileJob && !isToolJob(job)) ? 2 : 1;
+                if (writeResultFile(&args, kind) < 0) result->flags |= ResultBits::OutputFileFailed;
+            }
+            if (fileJob && job->jobType == JobTypeValidate && !toolOrOutputFailed(result))
+                offerViewer(&args, 1);
+        }
+        if (code < 0) QorFreeHandle(resultHandle, 0);
+    }
+    return code;
+}
+
+}  // namespace qorapi

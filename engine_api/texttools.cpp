@@ -1,0 +1,458 @@
+#include "engine_api/texttools.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/configclass.h"
+#include "engine/interpreter.h"
+#include "engine/validateargs.h"
+#include "engine_api/errorreport.h"
+#include "engine_api/jobclass.h"
+#include "engine_api/resultclass.h"
+#include "foundation/datetimehelpers.h"
+#include "foundation/errorstore.h"
+#include "foundation/filestore.h"
+#include "foundation/pathprocessor.h"
+#include "platform/uiservice.h"
+
+namespace qorapi {
+
+namespace {
+
+const char NoQuote = 'x';
+
+// ---- Tag-case state ---------------------------------------------------------------------------
+
+struct TagCaseState {
+    int inTag = 0;
+    int outsideQuotes = 0;
+    char quote = NoQuote;
+    int inComment = 0;
+    int inDeclaration = 0;
+    int inServerBlock = 0;
+    char serverClose = 0;
+};
+
+TagCaseState tagCase;
+
+// ---- Strip state ------------------------------------------------------------------------------
+
+struct StripState {
+    int open = 0;  // a tag or comment is being removed
+    int inQuotes = 0;
+    char quote = NoQuote;
+    int inComment = 0;
+};
+
+StripState strip;
+
+// Letter case in the C locale, whatever locale the host process runs in.
+char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isAlnumAscii(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool isSpaceAscii(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool beginsWith(const char* text, const char* prefix) {
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+const unsigned TemplateBoxFlags = qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND;
+
+const char* const TemplateStartMarker = "<!-- TEMPLATESTART";  // 18 characters compared
+const char* const TemplateEndMarker = "<!-- TEMPLATEEND -->";  // 20 characters compared
+
+std::string quoted(const char* text) { return std::string("\"") + (text ? text : "") + "\""; }
+
+// A file the template tool may read: an existing regular file. Pipes and devices are refused
+// so that a template name can never make a run wait or read without end.
+bool isRegularFile(const char* path) {
+    struct stat info;
+    return path && *path && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The template's file name against the document's. A document name without a folder leaves
+// a relative template name relative to the working folder.
+StrStore templatePath(const char* documentName, const char* templateName, int* status) {
+    *status = 0;
+    if (templateName && templateName[0] != '/' && documentName && !std::strchr(documentName, '/'))
+        return normalizePath(templateName, 2, status);
+    return resolvePath(documentName, templateName, 6, status);
+}
+
+// Appends the expansion of one template line to text. 1, or 0 for a '$"' without its
+// closing quote.
+int expandTemplateLine(const char* line, const SymbolValueStore& symbols, StrStore& text) {
+    const char* rest = line;
+    for (;;) {
+        const char* dollar = std::strchr(rest, '$');
+        // Skip every '$' that starts no reference.
+        while (dollar && dollar[1] != '$' && dollar[1] != '"') dollar = std::strchr(dollar + 1, '$');
+        if (!dollar) break;
+        if (dollar[1] == '$') {
+            // "$$" gives one '$'.
+            text.addString(rest, static_cast<int>(dollar - rest) + 1);
+            rest = dollar + 2;
+            continue;
+        }
+        const char* nameStart = dollar + 2;
+        const char* close = std::strchr(nameStart, '"');
+        if (!close) return 0;
+        text.addString(rest, static_cast<int>(dollar - rest));
+        std::string name(nameStart, static_cast<size_t>(close - nameStart));
+        const char* value = symbols.getValueByName(name.c_str(), 0);
+        if (value) text.addString(value);
+        rest = close + 1;
+    }
+    text.addString(rest);
+    return 1;
+}
+
+// Defines CURRENTTIME or CURRENTDATE from the picture in the symbol named by pictureSymbol,
+// or else from the current configuration's default picture.
+void defineTimeSymbol(SymbolValueStore& symbols, const char* symbol, const char* pictureSymbol,
+                      bool date) {
+    const char* picture = symbols.getValueByName(pictureSymbol, 0);
+    if (!picture) {
+        ConfigClass* config = GetCurrentConfig();
+        if (config)
+            picture = date ? config->Tools.DatePicture.getString()
+                           : config->Tools.TimePicture.getString();
+    }
+    // Both helpers answer a static buffer: copy it before anything else runs.
+    StrStore value(date ? getDateText(picture) : getTimeText(picture));
+    symbols.addSymbol(symbol, value.getString(), 0, 0);
+}
+
+}  // namespace
+
+// ---- Tag case ---------------------------------------------------------------------------------
+
+int convertTagCase(char* line, int reset, int jobType) {
+    if (reset) {
+        tagCase = TagCaseState();
+        return 0;
+    }
+    if (!line) return -1;
+    TagCaseState& s = tagCase;
+    const bool upper = jobType == 2;
+    size_t i = 0;
+    while (line[i]) {
+        const char c = line[i];
+        const char next = line[i + 1];
+        // A server block is recognised everywhere, inside tags too; nothing in it changes.
+        if (!s.inServerBlock && c == '<' && (next == '?' || next == '%')) {
+            s.inServerBlock = 1;
+            s.serverClose = next;
+            i += 1;
+            continue;
+        }
+        if (s.inServerBlock) {
+            if (c == s.serverClose && next == '>') {
+                s.inServerBlock = 0;
+                i += 2;
+            } else {
+                i += 1;
+            }
+            continue;
+        }
+        if (!s.inTag) {
+            if (c == '<' && !s.inComment && !s.inDeclaration) {
+                if (next == '!' && line[i + 2] == '-' && line[i + 3] == '-') {
+                    s.inComment = 1;
+                    i += 4;
+                } else if (next == '!') {
+                    s.inDeclaration = 1;
+                    i += 2;
+                } else {
+                    s.inTag = 1;
+                    s.outsideQuotes = 1;
+                    s.quote = NoQuote;
+                    i += 1;
+                }
+            } else if (s.inDeclaration && c == '>') {
+                s.inDeclaration = 0;
+                i += 1;
+            } else if (s.inComment && c == '-' && next == '-' && line[i + 2] == '>') {
+                s.inComment = 0;
+                i += 3;
+            } else {
+                i += 1;
+            }
+            continue;
+        }
+        // In a tag.
+        if (c == '>' && s.outsideQuotes) {
+            s.inTag = 0;
+        } else if (c == '"' || c == '\'') {
+            if (s.quote == NoQuote) {
+                s.quote = c;
+                s.outsideQuotes = 0;
+            } else if (s.quote == c) {
+                s.quote = NoQuote;
+                s.outsideQuotes = 1;
+            }
+            // A quote of the other kind inside a quoted value is ordinary text.
+        } else if (s.outsideQuotes) {
+            line[i] = upper ? toUpperAscii(c) : toLowerAscii(c);
+        }
+        i += 1;
+    }
+    return 0;
+}
+
+// ---- Strip ------------------------------------------------------------------------------------
+
+int stripTags(char* line, int reset) {
+    if (reset) {
+        strip = StripState();
+        return 0;
+    }
+    if (!line) return 0;
+    StripState& s = strip;
+    // The line is rewritten in place: everything before `write` is kept text, and while a
+    // tag or comment is open, the text from `tagStart` up to `write` is its pending part,
+    // dropped when it closes or when the line ends. The write position never passes the
+    // read position, so one pass does it whatever the line holds.
+    size_t read = 0;
+    size_t write = 0;
+    size_t tagStart = 0;  // a tag open from the previous line starts at the line's beginning
+    while (line[read]) {
+        const char c = line[read];
+        if (s.open && !s.inComment) {
+            if (c == '"' || c == '\'') {
+                if (s.quote == NoQuote) {
+                    s.quote = c;
+                    s.inQuotes = 1;
+                } else if (s.quote == c) {
+                    s.quote = NoQuote;
+                    s.inQuotes = 0;
+                }
+                line[write++] = line[read++];
+                continue;
+            }
+            if (s.inQuotes) {
+                line[write++] = line[read++];
+                continue;
+            }
+        }
+        if (!s.inComment && c == '<') {
+            const bool comment = line[read + 1] == '!' && line[read + 2] == '-' && line[read + 3] == '-';
+            const size_t length = comment ? 4 : 1;
+            if (comment) s.inComment = 1;
+            if (s.open) {
+                // The open tag ends here unfinished: it goes, up to and including this
+                // opener, and the removal goes on from the same start.
+                write = tagStart;
+            } else {
+                s.open = 1;
+                s.quote = NoQuote;
+                s.inQuotes = 0;
+                tagStart = write;
+                for (size_t k = 0; k < length; ++k) line[write++] = line[read + k];
+            }
+            read += length;
+            continue;
+        }
+        if (s.inComment && c == '-' && line[read + 1] == '-' && line[read + 2] == '>') {
+            // The comment's end; its '>' closes the removal below.
+            s.inComment = 0;
+            line[write++] = line[read++];
+            line[write++] = line[read++];
+            continue;
+        }
+        if (!s.inComment && c == '>' && s.open) {
+            write = tagStart;
+            s.open = 0;
+            s.quote = NoQuote;
+            s.inQuotes = 0;
+            read += 1;
+            continue;
+        }
+        line[write++] = line[read++];
+    }
+    if (s.open) write = tagStart;
+    line[write] = '\0';
+    return 0;
+}
+
+// ---- Template tool ----------------------------------------------------------------------------
+
+int parseSymbolLine(int window, const char* line, SymbolValueStore* symbols) {
+    if (!line || !symbols) return 0;
+    const char* p = line;
+    while (isSpaceAscii(*p)) ++p;
+    if (!*p) return 1;
+    const char* nameStart = p;
+    while (isAlnumAscii(*p)) ++p;
+    if (p == nameStart) return 0;  // a symbol needs a name
+    std::string name(nameStart, static_cast<size_t>(p - nameStart));
+    if (*p == '=') return symbols->addSymbol(name.c_str(), p + 1, 0, 0) ? 1 : 0;
+    if (*p != ':' || p[1] != '=') return 0;
+
+    ErrorStore errors(0);
+    StrStore value = getEngineInterpreter()->evaluateLine(p + 2, &errors);
+    if (errors.getNumber() != 0) {
+        std::string text = "An error occurred processing the template tool function in the line ";
+        text += quoted(line);
+        text += ". Error ";
+        text += errors.getErrorText();
+        text += ".";
+        showEngineBox(window, "ZEVE Rezevazev: Template Tool Function Error", text,
+                      TemplateBoxFlags);
+        return 0;
+    }
+    return symbols->addSymbol(name.c_str(), value.getString(), 0, 0) ? 1 : 0;
+}
+
+int processTemplate(int window, FileStore* document, FileStore* output, const char* documentName) {
+    if (!document || !output) return 0;
+    const char* name = documentName ? documentName : "";
+    SymbolValueStore symbols;
+    document->resetCursor();
+    symbols.addSymbol("CURRENTFILE", name, 0, 0);
+    symbols.addSymbol("VALIDATORVERSION", EngineVersionText, 0, 0);
+    // Relative FileContents names in symbol lines are taken from the document's folder.
+    getEngineInterpreter()->setDocumentName(name);
+
+    const int lineCount = document->getNumberOfLines();
+    int index = 0;
+    auto box = [&](const char* caption, const std::string& text) {
+        showEngineBox(window, caption, text, TemplateBoxFlags);
+        return 0;
+    };
+    for (;;) {
+        // Copy up to and including the next TEMPLATESTART line.
+        for (;;) {
+            if (index >= lineCount) return 1;
+            const char* line = document->getLineText(index++);
+            output->addLine(line, 0);
+            if (beginsWith(line, TemplateStartMarker)) break;
+        }
+
+        // The symbol list, copied as it stands, up to its "-->" line.
+        for (;;) {
+            if (index >= lineCount)
+                return box("ZEVE Rezevazev: Cannot Find End Of Symbol List",
+                           "Reached the end of the document without finding the end of the "
+                           "symbol list in " + quoted(name) + ".");
+            const char* line = document->getLineText(index++);
+            output->addLine(line, 0);
+            if (beginsWith(line, "-->")) {
+                defineTimeSymbol(symbols, "CURRENTTIME", "TIMEFORMAT", false);
+                defineTimeSymbol(symbols, "CURRENTDATE", "DATEFORMAT", true);
+                break;
+            }
+            if (!parseSymbolLine(window, line, &symbols))
+                return box("ZEVE Rezevazev: Error In Symbol List",
+                           "Cannot get a valid symbol and value from line number " +
+                               std::to_string(index) + " in " + quoted(name) + ".");
+        }
+
+        const char* templateName = symbols.getValueByName("TEMPLATE", 0);
+        if (!templateName)
+            return box("ZEVE Rezevazev: TEMPLATE Symbol Not Defined",
+                       "The symbol TEMPLATE was not defined in the symbol list in " + quoted(name) +
+                           ". This symbol must be defined.");
+        // The symbol table may change below; keep the name.
+        const std::string templateText = templateName;
+        int status = 0;
+        StrStore path = templatePath(name, templateText.c_str(), &status);
+        if (status != 0 || path.getStringLength() == 0)
+            return box("ZEVE Rezevazev: Cannot Get Path To Template File",
+                       "Could not get an absolute path to the template file from the base "
+                       "filename path " + quoted(name) + " and the template path (as defined by "
+                       "TEMPLATE) " + quoted(templateText.c_str()) + ". Please make sure that "
+                       "TEMPLATE specifies a valid path to a template file.");
+
+        FileStore templateFile;
+        if (!isRegularFile(path.getString()) || templateFile.loadFile(path.getString(), "rb") != 1)
+            return box("ZEVE Rezevazev: Cannot Open Template File",
+                       "The template file (as defined by TEMPLATE) " + quoted(templateText.c_str()) +
+                           " cannot be opened in " + quoted(name) +
+                           ". The full path of the file that could not be opened is " +
+                           quoted(path.getString()) + ".");
+
+        const int templateLines = templateFile.getNumberOfLines();
+        for (int t = 0; t < templateLines; ++t) {
+            StrStore expanded;
+            if (!expandTemplateLine(templateFile.getLineText(t), symbols, expanded))
+                return box("ZEVE Rezevazev: Format Error",
+                           "A format error occurred processing line number " + std::to_string(t + 1) +
+                               " in the template file " + quoted(templateText.c_str()) +
+                               " called from " + quoted(name) +
+                               ". The correct format for specifying a symbol in a template file "
+                               "is $\"SYMBOLNAME\" (with double quotes).");
+            output->addLine(expanded.getString(), 0);
+        }
+
+        // Skip the old region up to its own end marker; nested regions inside it go with it.
+        int nesting = 0;
+        for (;;) {
+            if (index >= lineCount)
+                return box("ZEVE Rezevazev: Cannot Find <!-- TEMPLATEEND -->",
+                           "Cannot find the TEMPLATEEND marker in " + quoted(name) + ".");
+            const char* line = document->getLineText(index++);
+            if (beginsWith(line, TemplateStartMarker)) {
+                ++nesting;
+            } else if (beginsWith(line, TemplateEndMarker)) {
+                if (nesting == 0) {
+                    output->addLine(line, 0);
+                    break;
+                }
+                --nesting;
+            }
+        }
+    }
+}
+
+// ---- Running a tool ---------------------------------------------------------------------------
+
+int runToolJob(ArgsClass* run, int /*reserved*/) {
+    if (!run || !run->job || !run->result) return -2;
+    JobClass* job = run->job;
+    ResultClass* result = run->result;
+    result->flags &= ~ResultBits::ToolIncomplete;
+    FileStore& document = job->document;
+    FileStore& output = result->firstText;
+    const int lineCount = document.getNumberOfLines();
+
+    switch (job->jobType) {
+        case JobTypeLowerCase:
+        case JobTypeUpperCase:
+            convertTagCase(nullptr, 1, job->jobType);
+            for (int i = 0; i < lineCount; ++i) {
+                if (output.addLine(document.getLineText(i), 0) != 0) return -1;
+                char* added = output.getLineText(output.getNumberOfLines() - 1);
+                if (convertTagCase(added, 0, job->jobType) < 0) return -1;
+            }
+            return 0;
+        case JobTypeStripTags:
+            stripTags(nullptr, 1);
+            for (int i = 0; i < lineCount; ++i) {
+                if (output.addLine(document.getLineText(i), 0) != 0) return -1;
+                stripTags(output.getLineText(output.getNumberOfLines() - 1), 0);
+            }
+            output.updateLineLengths();
+            return 0;
+        case JobTypeTemplate:
+            if (processTemplate(run->window, &document, &output, job->inputName.getString()) != 1)
+                result->flags |= ResultBits::ToolIncomplete;
+            return 0;
+        case JobTypeCopyText:
+            // The line ends change when the output is written, with the job's line-end kind.
+            for (int i = 0; i < lineCount; ++i)
+                if (output.addLine(document.getLineText(i), 0) != 0) return -1;
+            return 0;
+        default:
+            return -3;
+    }
+}
+
+}  // namespace qorapi

@@ -1,0 +1,490 @@
+// The text tools: tag-case conversion, tag stripping, the template tool and the plain copy,
+// line by line and through a job run, with their state carried across lines.
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/configclass.h"
+#include "engine/interpreter.h"
+#include "engine_api/handletable.h"
+#include "engine_api/resultclass.h"
+#include "engine_api/runjob.h"
+#include "engine_api/texttools.h"
+#include "engine_fixture.h"
+#include "foundation/filestore.h"
+#include "platform/datetimeformat.h"
+#include "platform/folders.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const int Window = 7;
+
+Lines convertLines(const Lines& input, int type) {
+    qorapi::convertTagCase(nullptr, 1, type);
+    Lines out;
+    for (std::string line : input) {
+        qorapi::convertTagCase(line.data(), 0, type);
+        out.push_back(line.c_str());
+    }
+    return out;
+}
+
+Lines stripLines(const Lines& input) {
+    qorapi::stripTags(nullptr, 1);
+    Lines out;
+    for (std::string line : input) {
+        qorapi::stripTags(line.data(), 0);
+        out.push_back(line.c_str());
+    }
+    return out;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// A folder of this test's own under the temporary folder.
+std::string freshFolder(const std::string& name) {
+    const std::string folder =
+        qor::platform::tempDir() + "/texttools-" + std::to_string(getpid()) + "-" + name;
+    ::mkdir(folder.c_str(), 0700);
+    for (const char* leftover : {"/page.htm", "/page.htm.bak", "/t.tpl"})
+        std::remove((folder + leftover).c_str());
+    return folder;
+}
+
+// ---- Tag case -------------------------------------------------------------------------------
+
+struct CaseRow {
+    int type;
+    Lines input;
+    Lines expected;
+};
+
+TEST(TagCaseTool, ConvertsNamesAndUnquotedValuesOnly) {
+    const CaseRow rows[] = {
+        {1, {"<DIV CLASS=\"Big Box\">Text HERE</DIV>"}, {"<div class=\"Big Box\">Text HERE</div>"}},
+        {2, {"<p id='a\"B'>x</p>"}, {"<P ID='a\"B'>x</P>"}},
+        {1, {"<INPUT VALUE=ABC Checked>"}, {"<input value=abc checked>"}},
+        // Comments and declarations are left alone, on one line or across lines.
+        {1, {"<!-- <B>Bold</B> -->", "<!DOCTYPE HTML PUBLIC>"}, {"<!-- <B>Bold</B> -->", "<!DOCTYPE HTML PUBLIC>"}},
+        {1, {"<!-- <B>", "<I>X</I>", "--><EM>Y</EM>"}, {"<!-- <B>", "<I>X</I>", "--><em>Y</em>"}},
+        // Server blocks, also inside an attribute value.
+        {1, {"<A HREF=<%= Url %>>Go</A>"}, {"<a href=<%= Url %>>Go</a>"}},
+        {2, {"<?php Echo $X; ?><b>"}, {"<?php Echo $X; ?><B>"}},
+        // A tag and a quoted value that span lines.
+        {1, {"<IMG", "SRC=\"A.GIF", "B.GIF\" ALT=X>", "TEXT"}, {"<img", "src=\"A.GIF", "B.GIF\" alt=x>", "TEXT"}},
+        // Bytes above 127 are no letters of the C locale.
+        {2, {"<\xC3\xA9l \xC3\xA9=\xC3\xA9>"}, {"<\xC3\xA9L \xC3\xA9=\xC3\xA9>"}},
+    };
+    for (const CaseRow& row : rows)
+        EXPECT_EQ(convertLines(row.input, row.type), row.expected) << row.input[0];
+    EXPECT_EQ(qorapi::convertTagCase(nullptr, 0, 1), -1);
+}
+
+// ---- Strip ----------------------------------------------------------------------------------
+
+struct StripRow {
+    Lines input;
+    Lines expected;
+};
+
+TEST(StripTool, RemovesTagsAndCommentsAcrossLines) {
+    const StripRow rows[] = {
+        {{"a<b>c</b>d"}, {"acd"}},
+        {{"x > y <i>z</i>"}, {"x > y z"}},               // a '>' that closes nothing stays
+        {{"text <unclosed", "more>after"}, {"text ", "after"}},  // tail of an open tag dropped
+        {{"a<!-- one", "two <b>", "three -->b"}, {"a", "", "b"}},
+        {{"<a title=\"x>y\">link</a>"}, {"link"}},         // '>' in a quoted value
+        {{"<a title='it\"s'>q</a>"}, {"q"}},
+        {{"<a <b>c"}, {"c"}},                            // an unfinished tag goes with the next
+        {{"<a <!-- x > -->b"}, {"b"}},
+        {{"<!---->kept"}, {"kept"}},
+        {{"<!-->", "still comment -->x"}, {"", "x"}},
+        {{""}, {""}},
+    };
+    for (const StripRow& row : rows) EXPECT_EQ(stripLines(row.input), row.expected) << row.input[0];
+}
+
+TEST(StripTool, ManyUnclosedTagsOnOneLongLine) {
+    std::string line = "keep";
+    line.append(100000, '<');
+    line += "x>tail";
+    EXPECT_EQ(stripLines({line}), Lines{"keeptail"});
+}
+
+// ---- Through a job ----------------------------------------------------------------------------
+
+class ToolJobTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        config = QorGetNewHandle(1);
+        job = QorGetNewHandle(2);
+        ASSERT_GE(config, 0);
+        ASSERT_GE(job, 0);
+    }
+
+    void setDocument(const Lines& lines) {
+        QorSetInteger(job, 5003, 0);
+        for (const std::string& line : lines) QorSetString(job, 8002, line.c_str());
+    }
+
+    // Runs the tool over the lines; the result's first text.
+    Lines run(int type, const Lines& lines) {
+        setDocument(lines);
+        QorSetInteger(job, 5001, type);
+        result = qorapi::runJob(Window, config, job, 0);
+        EXPECT_GE(result, 0);
+        return resultLines(result);
+    }
+
+    Lines resultLines(int handle) {
+        Lines out;
+        const int count = QorGetIntegerEZ(handle, 6002);
+        for (int i = 0; i < count; ++i) {
+            const char* text = QorGetString2(handle, 12000, i);
+            out.push_back(text ? text : "<null>");
+        }
+        return out;
+    }
+
+    ResultClass* resultObject(int handle) {
+        return static_cast<ResultClass*>(qorapi::GetObjectByHandle(handle, ObjectTypeResult));
+    }
+
+    int config = -1;
+    int job = -1;
+    int result = -1;
+};
+
+TEST_F(ToolJobTest, EachToolBuildsItsOutputAndLeavesTheDocument) {
+    const Lines doc = {"<P Class=\"X\">One <B>two</B>", "<!-- c --> three"};
+    EXPECT_EQ(run(1, doc), (Lines{"<p class=\"X\">One <b>two</b>", "<!-- c --> three"}));
+    EXPECT_EQ(run(2, doc), (Lines{"<P CLASS=\"X\">One <B>two</B>", "<!-- c --> three"}));
+    EXPECT_EQ(run(3, doc), (Lines{"One two", " three"}));
+    EXPECT_EQ(run(5, doc), doc);
+    // The document the tools read is still the caller's text.
+    EXPECT_STREQ(QorGetString2(job, 10000, 0), "<P Class=\"X\">One <B>two</B>");
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(ToolJobTest, ToolStateStartsAfreshWithEachJob) {
+    // The first job ends inside an open tag and a comment; the next job starts outside.
+    run(1, {"<B CLASS=\"open"});
+    EXPECT_EQ(run(1, {"TEXT <I>"}), Lines{"TEXT <i>"});
+    run(3, {"<!-- never closed"});
+    EXPECT_EQ(run(3, {"kept <b>x"}), Lines{"kept x"});
+}
+
+TEST_F(ToolJobTest, FileJobReplacesTheFileAndKeepsBackupOnlyWhenAsked) {
+    const std::string folder = freshFolder("inplace");
+    const std::string page = folder + "/page.htm";
+    writeFile(page, "<P>One</P>\r\n<B>Two</B>\r\n");
+    ::chmod(page.c_str(), 0640);
+    QorSetString(job, 8000, page.c_str());
+    QorSetFlag(job, 2000, 0x10, 1);
+    QorSetInteger(job, 5001, 1);
+    QorSetFlag(config, 1005, 1, 0);  // Tools option 1 (leave ".bak" files) off
+    result = qorapi::runJob(Window, config, job, 0);
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(readFile(page), "<p>One</p>\r\n<b>Two</b>\r\n");
+    EXPECT_FALSE(exists(page + ".bak"));
+    struct stat info;
+    ASSERT_EQ(::stat(page.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_STREQ(QorGetString(job, 8001), page.c_str());
+    EXPECT_EQ(QorGetFlag(result, 3000, 4), 0);
+
+    // Tools option 1 leaves the backup, which holds the text as it was.
+    QorSetFlag(config, 1005, 1, 1);
+    QorSetInteger(job, 5001, 3);
+    result = qorapi::runJob(Window, config, job, 0);
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(readFile(page), "One\r\nTwo\r\n");
+    EXPECT_EQ(readFile(page + ".bak"), "<p>One</p>\r\n<b>Two</b>\r\n");
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(ToolJobTest, CopyToolWritesTheLineEndsOfTheToolsOption) {
+    const std::string folder = freshFolder("convert");
+    const std::string page = folder + "/page.htm";
+    QorSetString(job, 8000, page.c_str());
+    QorSetFlag(job, 2000, 0x10, 1);
+    ConfigClass* options = static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration));
+    struct Row {
+        int toolsKind;
+        const char* expected;
+    } rows[] = {{1, "a\r\nb\r\n"}, {2, "a\rb\r"}, {3, "a\nb\n"}};
+    for (const Row& row : rows) {
+        writeFile(page, "a\r\nb\n");
+        options->Tools.LineEndKind = row.toolsKind;
+        QorSetInteger(job, 5001, 5);  // also makes the job's line-end kind the Tools option's
+        ASSERT_GE(qorapi::runJob(Window, config, job, 0), 0);
+        EXPECT_EQ(readFile(page), row.expected) << row.toolsKind;
+    }
+    // A line-end kind of the job's own overrides it.
+    writeFile(page, "a\r\nb\n");
+    QorSetInteger(job, 5002, 2);
+    ASSERT_GE(qorapi::runJob(Window, config, job, 0), 0);
+    EXPECT_EQ(readFile(page), "a\nb\n");
+}
+
+TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas) {
+    const std::string folder = freshFolder("failedwrite");
+    const std::string page = folder + "/page.htm";
+    const std::string original = std::string(4000, 'A') + "\n";
+    writeFile(page, original);
+    QorSetString(job, 8000, page.c_str());
+    QorSetFlag(job, 2000, 0x10, 1);
+    QorSetInteger(job, 5001, 1);
+    // Writes beyond 100 bytes fail, as on a full disk; reading is not limited.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    result = qorapi::runJob(Window, config, job, 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_GE(result, 0);  // a file that cannot be written does not fail the run
+    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
+    EXPECT_EQ(QorGetFlag(result, 3001, 2), 1);
+    EXPECT_EQ(readFile(page), original);
+    EXPECT_FALSE(exists(page + ".bak"));
+    // No temporary file is left behind.
+    Lines entries;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") entries.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    EXPECT_EQ(entries, Lines{"page.htm"});
+}
+
+// ---- Template tool ----------------------------------------------------------------------------
+
+class TemplateTest : public ToolJobTest {
+protected:
+    void SetUp() override {
+        ToolJobTest::SetUp();
+        folder = freshFolder("template");
+        page = folder + "/page.htm";
+        QorSetString(job, 8000, page.c_str());
+    }
+
+    void TearDown() override {
+        qor::platform::clearTestNow();
+        ToolJobTest::TearDown();
+    }
+
+    std::string folder;
+    std::string page;
+};
+
+TEST_F(TemplateTest, DocumentWithoutRegionIsCopied) {
+    const Lines doc = {"<html>", "<!-- TEMPLATEEND -->", "<!-- templatestart -->"};
+    EXPECT_EQ(run(4, doc), doc);
+    EXPECT_EQ(QorGetFlag(result, 3000, 1), 0);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(TemplateTest, RegionsAreReplacedByTheExpandedTemplate) {
+    writeFile(folder + "/t.tpl",
+              "<h1>$\"TITLE\"</h1>\n"
+              "Price: $$5 $ 6 $\"UNDEFINED\"end\n"
+              "$\"JOINED\"|$\"VALIDATORVERSION\"|$\"title\"\n"
+              "$\"CURRENTDATE\" $\"CURRENTTIME\"\n");
+    SYSTEMTIME now = {2024, 3, 2, 5, 14, 7, 9, 0};
+    ASSERT_TRUE(qor::platform::setTestNowLocal(now));
+    const Lines doc = {
+        "<p>before</p>",
+        "<!-- TEMPLATESTART",
+        "  TEMPLATE=t.tpl",
+        "TITLE= Hello  World ",
+        "",
+        "JOINED:=\"ab\" + 'cd'",
+        "DATEFORMAT=yyyy-MM-dd",
+        "TIMEFORMAT=HH:mm",
+        "-->",
+        "old text",
+        "<!-- TEMPLATESTART nested",
+        "<!-- TEMPLATEEND -->",
+        "more old text",
+        "<!-- TEMPLATEEND --> and the rest",
+        "<p>after</p>",
+    };
+    const Lines expected = {
+        "<p>before</p>",
+        "<!-- TEMPLATESTART",
+        "  TEMPLATE=t.tpl",
+        "TITLE= Hello  World ",
+        "",
+        "JOINED:=\"ab\" + 'cd'",
+        "DATEFORMAT=yyyy-MM-dd",
+        "TIMEFORMAT=HH:mm",
+        "-->",
+        "<h1> Hello  World </h1>",
+        "Price: $5 $ 6 end",
+        "abcd|3.50| Hello  World ",
+        "2024-03-05 14:07",
+        "<!-- TEMPLATEEND --> and the rest",
+        "<p>after</p>",
+    };
+    EXPECT_EQ(run(4, doc), expected);
+    EXPECT_EQ(QorGetFlag(result, 3000, 1), 0);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(TemplateTest, SymbolsCarryOverToLaterRegions) {
+    writeFile(folder + "/t.tpl", "[$\"A\"]\n");
+    const Lines doc = {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "A=1", "-->", "<!-- TEMPLATEEND -->",
+                       "<!-- TEMPLATESTART", "-->", "x", "<!-- TEMPLATEEND -->"};
+    EXPECT_EQ(run(4, doc), (Lines{"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "A=1", "-->", "[1]",
+                                  "<!-- TEMPLATEEND -->", "<!-- TEMPLATESTART", "-->", "[1]",
+                                  "<!-- TEMPLATEEND -->"}));
+}
+
+struct TemplateFailure {
+    const char* name;
+    const char* templateText;  // null: no template file
+    Lines document;
+    const char* caption;
+    std::string text;  // "%" stands for the page's name, "@" for the folder
+};
+
+TEST_F(TemplateTest, FailuresShowTheirBoxAndMarkTheResult) {
+    const TemplateFailure rows[] = {
+        {"space before =", "x\n", {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "A =1", "-->"},
+         "ZEVE Rezevazev: Error In Symbol List",
+         "Cannot get a valid symbol and value from line number 3 in \"%\"."},
+        {"no end of list", "x\n", {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl"},
+         "ZEVE Rezevazev: Cannot Find End Of Symbol List",
+         "Reached the end of the document without finding the end of the symbol list in \"%\"."},
+        {"no TEMPLATE", "x\n", {"<!-- TEMPLATESTART", "-->", "<!-- TEMPLATEEND -->"},
+         "ZEVE Rezevazev: TEMPLATE Symbol Not Defined",
+         "The symbol TEMPLATE was not defined in the symbol list in \"%\". This symbol must be defined."},
+        {"no template file", nullptr, {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "-->", "<!-- TEMPLATEEND -->"},
+         "ZEVE Rezevazev: Cannot Open Template File",
+         "The template file (as defined by TEMPLATE) \"t.tpl\" cannot be opened in \"%\". The full "
+         "path of the file that could not be opened is \"@/t.tpl\"."},
+        {"climbs above the root", "x\n",
+         {"<!-- TEMPLATESTART", "TEMPLATE=../../../../../../../../../../t.tpl", "-->"},
+         "ZEVE Rezevazev: Cannot Get Path To Template File",
+         "Could not get an absolute path to the template file from the base filename path \"%\" "
+         "and the template path (as defined by TEMPLATE) \"../../../../../../../../../../t.tpl\". "
+         "Please make sure that TEMPLATE specifies a valid path to a template file."},
+        {"unclosed reference", "fine\nbad $\"NAME\n",
+         {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "-->", "<!-- TEMPLATEEND -->"},
+         "ZEVE Rezevazev: Format Error",
+         "A format error occurred processing line number 2 in the template file \"t.tpl\" called "
+         "from \"%\". The correct format for specifying a symbol in a template file is "
+         "$\"SYMBOLNAME\" (with double quotes)."},
+        {"no end marker", "x\n", {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "-->", "old"},
+         "ZEVE Rezevazev: Cannot Find <!-- TEMPLATEEND -->",
+         "Cannot find the TEMPLATEEND marker in \"%\"."},
+    };
+    for (const TemplateFailure& row : rows) {
+        std::remove((folder + "/t.tpl").c_str());
+        if (row.templateText) writeFile(folder + "/t.tpl", row.templateText);
+        ui.clear();
+        run(4, row.document);
+        EXPECT_EQ(QorGetFlag(result, 3000, 1), 1) << row.name;
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), 1u) << row.name;
+        std::string text = row.text;
+        for (size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, page);
+        for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);
+        EXPECT_EQ(shown[0].caption, row.caption) << row.name;
+        EXPECT_EQ(shown[0].text, text) << row.name;
+        EXPECT_EQ(shown[0].owner, static_cast<uint32_t>(Window)) << row.name;
+        EXPECT_EQ(shown[0].flags, qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+    }
+}
+
+TEST_F(TemplateTest, FailedTemplateInFileJobLeavesTheFile) {
+    writeFile(page, "<!-- TEMPLATESTART\nTEMPLATE=missing.tpl\n-->\nold\n<!-- TEMPLATEEND -->\n");
+    QorSetFlag(job, 2000, 0x10, 1);
+    QorSetInteger(job, 5001, 4);
+    result = qorapi::runJob(Window, config, job, 0);
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3001, 2), 1);
+    EXPECT_EQ(readFile(page), "<!-- TEMPLATESTART\nTEMPLATE=missing.tpl\n-->\nold\n<!-- TEMPLATEEND -->\n");
+    EXPECT_FALSE(exists(page + ".bak"));
+    // The output built before the failure stays in the result.
+    EXPECT_EQ(resultLines(result), (Lines{"<!-- TEMPLATESTART", "TEMPLATE=missing.tpl", "-->"}));
+}
+
+TEST_F(TemplateTest, TemplateMustBeARegularFile) {
+    ::mkdir((folder + "/dir.tpl").c_str(), 0700);
+    run(4, {"<!-- TEMPLATESTART", "TEMPLATE=dir.tpl", "-->", "<!-- TEMPLATEEND -->"});
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Cannot Open Template File");
+}
+
+TEST_F(TemplateTest, SymbolLines) {
+    SymbolValueStore symbols;
+    struct Row {
+        const char* line;
+        int answer;
+        const char* name;   // the symbol defined, or null
+        const char* value;
+    } rows[] = {
+        {"   ", 1, nullptr, nullptr},
+        {"NAME=  spaced value ", 1, "NAME", "  spaced value "},
+        {"\tN2:=\"lit\" + \"eral\"", 1, "N2", "literal"},
+        {"NAME=second", 1, "NAME", "second"},  // a second definition replaces the first
+        {"A :=\"x\"", 0, nullptr, nullptr},
+        {"A:\"x\"", 0, nullptr, nullptr},
+        {"=value", 0, nullptr, nullptr},
+        {"A-B=1", 0, nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(qorapi::parseSymbolLine(Window, row.line, &symbols), row.answer) << row.line;
+        if (row.name) {
+            EXPECT_STREQ(symbols.getValueByName(row.name, 0), row.value) << row.line;
+        }
+    }
+    EXPECT_TRUE(boxes().empty());
+
+    // An expression the interpreter rejects shows its error.
+    EXPECT_EQ(qorapi::parseSymbolLine(Window, "BAD:=Unknown(1)", &symbols), 0);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Template Tool Function Error");
+    EXPECT_EQ(shown[0].text.rfind("An error occurred processing the template tool function in the "
+                                  "line \"BAD:=Unknown(1)\". Error ", 0),
+              0u);
+    EXPECT_EQ(shown[0].text.back(), '.');
+}
+
+}  // namespace
