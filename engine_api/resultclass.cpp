@@ -4,6 +4,7 @@
 
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
+#include "engine/validateargs.h"
 
 ResultClass::ResultClass()
     : flags(0),
@@ -54,7 +55,7 @@ int ResultClass::ResetForRun(int resetFlags) {
 }
 
 Interpreter* ResultClass::GetRunInterpreter() const {
-    // The run state of a validation keeps its own interpreter; results get a run state only
-    // from a validation run.
-    return nullptr;
+    // The run state of a validation keeps its own interpreter.
+    auto* run = dynamic_cast<ValidateArgsClass*>(runState);
+    return run ? run->getInterpreter() : nullptr;
 }

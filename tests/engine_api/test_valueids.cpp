@@ -6,6 +6,8 @@
 #include "engine/configclass.h"
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
+#include "engine/interpreter.h"
+#include "engine/validateargs.h"
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
 #include "engine_api/resultclass.h"
@@ -318,6 +320,26 @@ TEST_F(ValueTest, AResultWithoutARunAnswersEmpty) {
     ui.clear();
     EXPECT_EQ(QorGetString4(result, 20000, 0, 0), nullptr);
     expectErrorBox("QorGetString4", "could not get symbol value");
+}
+
+TEST_F(ValueTest, SymbolsOfTheRunsInterpreter) {
+    auto* run = new ValidateArgsClass();
+    resultOf(result)->runState = run;
+    SymbolValueStore& symbols = run->getInterpreter()->getSymbols();
+    ASSERT_EQ(symbols.addSymbol("TEMPLATE", "page.tpl", 0, 0), 1);
+    ASSERT_EQ(symbols.addSymbol("TEMPLATE", "second", -1, 0), 1);
+    ASSERT_EQ(symbols.addSymbol("CURRENTFILE", "a.html", 0, 0), 1);
+
+    const int index = QorGetInteger4EZ(result, 23000, "template");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(QorGetInteger4EZ(result, 23000, "MISSING"), -1);
+    EXPECT_EQ(QorGetInteger4EZ(result, 23000, nullptr), -1);
+    EXPECT_EQ(QorGetInteger2EZ(result, 15008, index), 2);
+    EXPECT_EQ(QorGetInteger2EZ(result, 15008, 99), -1);
+    EXPECT_STREQ(QorGetString4(result, 20000, index, 0), "page.tpl");
+    EXPECT_STREQ(QorGetString4(result, 20000, index, 1), "second");
+    EXPECT_EQ(QorGetString4(result, 20000, index, 2), nullptr);
+    EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(ValueTest, MessagesOfARunByIndex) {
