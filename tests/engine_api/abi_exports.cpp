@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,57 @@ TEST_F(EngineLibrary, WorksThroughTheBoundFunctions) {
     EXPECT_EQ(count(0), 1);
     EXPECT_EQ(freeHandle(job, 0), job);
     EXPECT_EQ(count(0), 0);
+}
+
+// Everything written to stderr while it lives: the boxes of a host without a window system.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        file = std::tmpfile();
+        saved = dup(2);
+        dup2(fileno(file), 2);
+    }
+    ~StderrCapture() { release(); }
+    std::string release() {
+        if (saved < 0) return text;
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        saved = -1;
+        std::rewind(file);
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+        std::fclose(file);
+        return text;
+    }
+
+private:
+    std::FILE* file = nullptr;
+    int saved = -1;
+    std::string text;
+};
+
+TEST(EngineLibraryLoad, NothingIsShownBeforeTheFirstCall) {
+    // The test registry names no install folder, so the attach shows its registry box; it
+    // comes with the first call, not with loading the library.
+    StderrCapture atLoad;
+    void* library = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string loading = atLoad.release();
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_EQ(loading, "");
+
+    auto count = reinterpret_cast<decltype(&QorGetNumberOfHandles)>(
+        dlsym(library, "QorGetNumberOfHandles"));
+    ASSERT_NE(count, nullptr);
+    StderrCapture atFirstCall;
+    EXPECT_EQ(count(0), 0);
+    EXPECT_EQ(count(0), 0);
+    const std::string calling = atFirstCall.release();
+    EXPECT_NE(calling.find("ZEVE Rezevazev: Registry Error"), std::string::npos) << calling;
+    EXPECT_EQ(calling.find("Registry Error"), calling.rfind("Registry Error"));  // once
+    dlclose(library);
 }
 
 TEST_F(EngineLibrary, UnloadingWithLiveHandlesAndLoadingAgain) {

@@ -2,6 +2,7 @@
 // inside an object's destruction), and the objects a new handle makes.
 
 #include "engine/configclass.h"
+#include "engine/configoptions.h"
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
 #include "engine_api/resultclass.h"
@@ -233,6 +234,35 @@ TEST_F(HandleTest, PreparingAResultForARun) {
     EXPECT_EQ(QorGetIntegerEZ(result, 6000), 0);
     EXPECT_EQ(QorGetIntegerEZ(result, 6006), 0);
     EXPECT_EQ(QorGetFlag(result, 3001, 1), 0);
+}
+
+TEST_F(HandleTest, AttachReadsTheInstallFolder) {
+    ProgramConfigClass* program = getProgramConfig();
+    const StrStore installFolder = program->InstallFolder;
+    const StrStore documentation = program->DocumentationFolder;
+
+    useFreshRegistry();
+    EXPECT_EQ(qorapi::DllEntryPoint(0, qorapi::EntryAttach, 0), 1);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Registry Error");
+    EXPECT_EQ(boxes()[0].owner, 0u);
+
+    ui.clear();
+    {
+        qor::platform::TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2", true));
+        registry.WriteString("InstallDirV35", "/opt/qor-test");
+    }
+    EXPECT_EQ(qorapi::DllEntryPoint(0, qorapi::EntryAttach, 0), 1);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_STREQ(program->InstallFolder.getString(), "/opt/qor-test");
+    // Attaching again keeps the handle table working.
+    const int job = QorGetNewHandle(MakeJob);
+    EXPECT_EQ(QorFreeHandle(job, 0), job);
+    EXPECT_EQ(QorGetNumberOfHandles(0), 0);
+
+    program->InstallFolder = installFolder;
+    program->DocumentationFolder = documentation;
 }
 
 TEST_F(HandleTest, DetachFreesEverything) {
