@@ -1,8 +1,8 @@
 #pragma once
 
-// The engine's own windows, the options dialog and the progress window, are made by the
-// window code of the interface layer, which registers its functions here. Until it does, the
-// engine has no options dialog (QorOpenValidatorOptions answers -3) and shows no progress.
+// The engine's options dialog is made by the window code of the interface layer, which
+// registers its functions here. Until it does, the engine has no options dialog
+// (QorOpenValidatorOptions answers -3).
 
 class ConfigClass;
 class TValOptionsForm;
@@ -26,23 +26,5 @@ struct OptionsDialogFunctions {
 // registered.
 void setOptionsDialogFunctions(const OptionsDialogFunctions* functions);
 const OptionsDialogFunctions* getOptionsDialogFunctions();
-
-struct ProgressWindowFunctions {
-    // Shows the window, making it first at the configuration's remembered place; with bit 2
-    // of the request it also sets the caption and puts the bar at 0.
-    void (*show)(ConfigClass* config, int request);
-    // Hides the window when it exists.
-    void (*hide)();
-    // Destroys the window when it exists.
-    void (*destroy)();
-};
-
-void setProgressWindowFunctions(const ProgressWindowFunctions* functions);
-
-// A show request of value 4004: 0 hides; otherwise shows, unless the configuration's
-// "never show progress bar" option is on and the request lacks bit 4. 0.
-int requestProgressWindow(ConfigClass* config, int request);
-void hideProgressWindow();
-void destroyProgressWindow();
 
 }  // namespace qorapi

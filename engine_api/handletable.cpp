@@ -10,9 +10,9 @@
 #include "engine/interpreter.h"
 #include "engine/messagecatalog.h"
 #include "engine_api/configcommands.h"
-#include "engine_api/enginewindows.h"
 #include "engine_api/errorreport.h"
 #include "engine_api/jobclass.h"
+#include "engine_api/progress.h"
 #include "engine_api/resultclass.h"
 #include "foundation/pointerarraymanager.h"
 #include "platform/namedlock.h"
@@ -92,7 +92,7 @@ int DllEntryPoint(int instance, int reason, int /*reserved*/) {
         } catch (...) {
         }
         try {
-            destroyProgressWindow();
+            progressWindowDestroy();
         } catch (...) {
         }
     }

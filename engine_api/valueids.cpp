@@ -9,10 +9,10 @@
 #include "engine/interpreter.h"
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
-#include "engine_api/enginewindows.h"
 #include "engine_api/errorreport.h"
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
+#include "engine_api/progress.h"
 #include "engine_api/resultclass.h"
 
 namespace qorapi {
@@ -357,7 +357,7 @@ int QorSetInteger(int handle, int id, int value) {
                 case 4000: config->Validator.LineLength = value; break;
                 case 4001: config->Validator.MaximumErrors = value; break;
                 case 4002: config->Validator.MaximumWarnings = value; break;
-                case 4004: requestProgressWindow(config, value); break;
+                case 4004: progressWindowRequest(config, value); break;
                 case 4006:
                     // Only ORs bits into the tag database's flags word; nothing without one.
                     if (CfgStore* database = config->GetCfgStore()) database->SetInteger(2, value);
@@ -409,7 +409,7 @@ int QorSetInteger2(int handle, int id, int index, int value) {
 
 int QorSetInteger3(int id, int value) {
     if (id != ValueHideProgressWindow) return QorError(-3, "QorSetInteger3", ReasonBadValueId);
-    if (value != 0) hideProgressWindow();
+    if (value != 0) progressWindowHide();
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "engine_api/configcommands.h"
 #include "engine_api/enginewindows.h"
 #include "engine_api/handletable.h"
+#include "engine_api/progress.h"
 #include "engine_fixture.h"
 #include "tools/cfgwriter/cfgwriter.h"
 
@@ -591,31 +592,32 @@ TEST_F(OptionsDialogTest, AConfigurationFreedWhileItsDialogIsUp) {
 
 // ---- The progress window requests --------------------------------------------------------
 
-namespace {
-
-std::vector<std::string> progressCalls;
-void showProgress(ConfigClass*, int request) {
-    progressCalls.push_back("show " + std::to_string(request));
-}
-void hideProgress() { progressCalls.push_back("hide"); }
-void destroyProgress() { progressCalls.push_back("destroy"); }
-const qorapi::ProgressWindowFunctions progressFunctions = {showProgress, hideProgress,
-                                                           destroyProgress};
-
-}  // namespace
-
 TEST_F(ConfigCommandTest, ProgressWindowRequests) {
-    progressCalls.clear();
-    qorapi::setProgressWindowFunctions(&progressFunctions);
+    qorapi::RecordingProgressService progress;
+    qorapi::setProgressService(&progress);
+    auto shows = [&progress] {
+        int count = 0;
+        for (const auto& call : progress.calls()) count += call.kind == "show";
+        return count;
+    };
     EXPECT_EQ(QorSetInteger(config, 4004, 2), 0);
+    EXPECT_EQ(qorapi::progressWindowExists(), 1);
+    EXPECT_EQ(shows(), 1);
     QorSetFlag(config, 1003, 0x40, 1);  // never show the progress bar
     EXPECT_EQ(QorSetInteger(config, 4004, 2), 0);
+    EXPECT_EQ(shows(), 1);
     EXPECT_EQ(QorSetInteger(config, 4004, 6), 0);  // positioning shows it all the same
+    EXPECT_EQ(shows(), 2);
+
+    progress.clear();
     EXPECT_EQ(QorSetInteger(config, 4004, 0), 0);
-    EXPECT_EQ(QorSetInteger3(16006, 0), 0);
+    EXPECT_EQ(QorSetInteger3(16006, 0), 0);  // 0 does nothing
     EXPECT_EQ(QorSetInteger3(16006, 1), 0);
     qorapi::DllEntryPoint(0, qorapi::EntryDetach, 0);
-    qorapi::setProgressWindowFunctions(nullptr);
-    const std::vector<std::string> expected = {"show 2", "show 6", "hide", "hide", "destroy"};
-    EXPECT_EQ(progressCalls, expected);
+    std::vector<std::string> kinds;
+    for (const auto& call : progress.calls()) kinds.push_back(call.kind);
+    const std::vector<std::string> expected = {"hide", "hide", "destroy"};
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(qorapi::progressWindowExists(), 0);
+    qorapi::setProgressService(nullptr);
 }
