@@ -63,6 +63,11 @@ int isServerSideName(const char* text, int flags)
     return 0;
 }
 
+int beginsWithServerWord(const char* text)
+{
+    return isServerSideName(text, 2);
+}
+
 int removeServerSideWords(StrStore* text)
 {
     if (!text)

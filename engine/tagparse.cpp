@@ -193,7 +193,7 @@ int readWord(TagWord& word, StrStoreEx& source)
             if (pos < length && isBlank(text[pos])) {
                 word.spacing = 1;
             } else if (pos < length && text[pos] != '=' &&
-                       !isServerSideName(text + pos, 2)) {
+                       !beginsWithServerWord(text + pos)) {
                 if (word.report) {
                     SpecificLocation at = characterLocation(source, pos);
                     emitErrorMessage(57, &at, nullptr, nullptr, 0);
@@ -331,7 +331,14 @@ int parseTagText(int mode, int flags)
     const int report = (flags & 1) ? 1 : 0;
     run->slotCount = 0;
 
-    StrStoreEx work(run->token);
+    // The work copy takes the token's characters and their records only: a copy of the whole
+    // token would also copy the room reserved for its locations, which is sized for the
+    // document rather than for the tag.
+    StrStoreEx work;
+    if (run->token.hasValidLocations())
+        work = run->token.getStringWithLoc(run->token.getString(), nullptr);
+    else
+        work.setString(run->token.getString(), 1);
     work.setCursor(0);
     addLocationCheckpoints(work);
 

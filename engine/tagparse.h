@@ -51,6 +51,10 @@ int scanAttributeRules();
 // locations.
 SpecificLocation locationOfText(const StrStoreEx& text);
 
+// 1 when the text begins with one of the server-side words the run enables ("ASP", "PHP",
+// "MIVA", "CxF"), the same test as isServerSideName (text, 2).
+int beginsWithServerWord(const char* text);
+
 // The start tags whose end tag is required and that are not closed yet: the closing-tag check
 // asks for the latest one after a given component without walking back through the
 // structure. The component index of the latest such start tag above `after`, else -1.

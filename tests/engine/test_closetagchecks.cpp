@@ -1,0 +1,187 @@
+// Closing tags: extra text, letter case, the quick-close form, matching with the open start
+// tag, tags that cannot have an end tag, and nesting errors.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/checks.h"
+#include "engine/structurestore.h"
+#include "tagchecks_fixture.h"
+
+namespace {
+
+class CloseTagTest : public TagChecksTest {
+protected:
+    void SetUp() override
+    {
+        TagChecksTest::SetUp();
+        buildHtml();
+    }
+};
+
+TEST_F(CloseTagTest, BlankAfterSlashIsJoinedAndStillMatches)
+{
+    ASSERT_EQ(validate({"<body><b>x</ b></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{73, 1, 12}}));
+    EXPECT_EQ(text(73), "The '/' in the closing tag </b> is followed by one or more spaces.");
+}
+
+TEST_F(CloseTagTest, ExtraTextIsReportedAndTheTagStillMatches)
+{
+    ASSERT_EQ(validate({"<body><b>x</b class=\"y\"></body>",
+                        "<b>x</ b c></body>"}),
+              0);
+    // Line 2: the joined name with more text after it gives 73 and 72; the body closes once.
+    EXPECT_EQ(placedByPlace(),
+              (std::vector<Placed>{{72, 1, 12}, {72, 2, 6}, {73, 2, 6}, {75, 2, 13}}));
+    EXPECT_EQ(text(72), "The closing tag </b> has extra text. Closing tags may only contain a "
+                        "slash followed by a tag.");
+}
+
+TEST_F(CloseTagTest, ClosingTagWithoutOpenTag)
+{
+    ASSERT_EQ(validate({"<body>a<br>b</br></p></body>"}), 0);
+    // br has no end tag and was never pushed; no p is open.
+    EXPECT_EQ(placed(), (std::vector<Placed>{{75, 1, 14}, {75, 1, 19}}));
+    EXPECT_EQ(text(75), "The closing tag for \"br\" was found, but the tag was never opened, has "
+                        "been closed too many times, or cannot have an end tag.");
+    // Both closing tags are still recorded in the structure.
+    EXPECT_EQ(result.structure->getTypeCounter(StructureClosingTag), 3);
+}
+
+TEST_F(CloseTagTest, NestingErrorNamesTheInnerTagOnce)
+{
+    ASSERT_EQ(validate({"<body><b><b>", "<i>x</b>y</b></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{69, 2, 2}, {74, 2, 6}}));
+    EXPECT_EQ(text(74), "The \"i\" tag (opened in line 2) should be closed before the \"b\" tag "
+                        "is closed (nesting error).");
+    // The first-tag assumption for body (216), the nesting hint, the summary.
+    EXPECT_EQ(comments(), (std::vector<int>{216, 200, 226}));
+}
+
+TEST_F(CloseTagTest, WithoutNestingChecksTheInnerTagIsOnlyReportedAtTheEnd)
+{
+    validatorBits(ValidatorBits::CheckNesting, false);
+    ASSERT_EQ(validate({"<body><b><i>x</b></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{69, 1, 11}}));
+    EXPECT_EQ(text(69), "The \"i\" tag must be closed but the closing tag was not found.");
+}
+
+TEST_F(CloseTagTest, TagsWithOptionalEndTagsDoNotCauseNestingErrors)
+{
+    ASSERT_EQ(validate({"<body><ul><li>a<li><b>b</b></ul></body>"}), 0);
+    EXPECT_TRUE(placed().empty());
+}
+
+TEST_F(CloseTagTest, UpperCaseClosingTag)
+{
+    validatorBits(ValidatorBits::RequireLowercaseTags, true);
+    ASSERT_EQ(validate({"<body><b>x</B></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{315, 1, 12}}));
+    EXPECT_EQ(text(315), "\"/B\" contains uppercase characters. All open tags, end tags, and tag "
+                         "attributes must be in lowercase.");
+}
+
+TEST_F(CloseTagTest, ColdFusionClosingTagsKeepTheirCaseInCfmlDocuments)
+{
+    validatorBits(ValidatorBits::RequireLowercaseTags, true);
+    tag("cfoutput", 0, {Everywhere});
+    ASSERT_EQ(validate({"<body><cfoutput>x</CFOUTPUT></body>"}, "page.cfm"), 0);
+    EXPECT_TRUE(placed().empty());
+    ASSERT_EQ(validate({"<body><cfoutput>x</CFOUTPUT></body>"}, "page.htm"), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{315, 1, 19}}));
+}
+
+TEST_F(CloseTagTest, QuickCloseFormAndEmptyClosingTag)
+{
+    validatorBits(ValidatorBits::XMLCompatibility, true);
+    ASSERT_EQ(validate({"<body><b>x</b/></></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{313, 1, 12}, {88, 1, 17}}));
+    EXPECT_EQ(text(313), "Cannot use the format </b/> for an end tag. You should simply use </b>.");
+    EXPECT_EQ(text(88), "Missing closing tag.");
+}
+
+TEST_F(CloseTagTest, SlashAloneIsAMissingClosingTag)
+{
+    ASSERT_EQ(validate({"<body></ ></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{88, 1, 8}}));
+}
+
+TEST_F(CloseTagTest, MessagesSpanTheTokenOnItsLine)
+{
+    ASSERT_EQ(validate({"<body>", "</br >", "</body>"}), 0);
+    ASSERT_EQ(count(75), 1);
+    const SingleMsgStore* message = nullptr;
+    for (int k = 0; k < result.messages->getKeptCount(); ++k)
+        if (result.messages->getKeptMessage(k)->messageNumber == 75)
+            message = result.messages->getKeptMessage(k);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->location.getColumn(), 2);
+    EXPECT_EQ(message->location.getLength(), 3);  // "/br", the blank left out
+}
+
+TEST_F(CloseTagTest, ServerSideWordsDoNotCountAsUpperCase)
+{
+    validatorBits(ValidatorBits::RequireLowercaseTags | ValidatorBits::IgnoreTextInPercents |
+                      ValidatorBits::CollapseASP,
+                  true);
+    ASSERT_EQ(validate({"<body><b<%=x%>>y</b<%=x%>></body>"}), 0);
+    EXPECT_TRUE(placed().empty());
+}
+
+TEST(ServerSideWords, EnabledWordsOnly)
+{
+    // Without a run no word is enabled.
+    EXPECT_EQ(isServerSideName("ASPx", 2), 0);
+    EXPECT_EQ(hasUpperCaseOutsideServerWords("aSP"), 1);
+    EXPECT_EQ(hasUpperCaseOutsideServerWords("asp"), 0);
+}
+
+TEST_F(CloseTagTest, ServerSideWordTests)
+{
+    validatorBits(ValidatorBits::CollapseASP | ValidatorBits::Cfml, true);
+    startRun({"<p>"});
+    EXPECT_EQ(isServerSideName("xASPy", 1), 1);
+    EXPECT_EQ(isServerSideName("xASPy", 2), 0);
+    EXPECT_EQ(isServerSideName("ASPy", 2), 1);
+    EXPECT_EQ(isServerSideName("yCxF", 4), 1);
+    EXPECT_EQ(isServerSideName("yasp", 7), 0);  // letter case must match
+    EXPECT_EQ(isServerSideName("PHP", 7), 0);   // not enabled
+    StrStore name("aASPbCxFc");
+    removeServerSideWords(&name);
+    EXPECT_STREQ(name.getString(), "abc");
+    EXPECT_EQ(hasUpperCaseOutsideServerWords("ASPxCxF"), 0);
+    EXPECT_EQ(hasUpperCaseOutsideServerWords("ASPxCxFD"), 1);
+}
+
+// Thousands of nested elements closed in reverse order, then as many left open: every
+// closing tag matches its own start tag and only the unclosed ones are reported.
+TEST_F(CloseTagTest, DeepNestingClosesEveryLevel)
+{
+    const int depth = 10000;
+    std::string open;
+    std::string close;
+    for (int k = 0; k < depth; ++k) {
+        open += "<b>";
+        close += "</b>";
+    }
+    config->Validator.MaximumErrors = 1000000;
+    ASSERT_EQ(validate({"<body>", open, close, open}), 0);
+    EXPECT_EQ(count(74), 0);
+    EXPECT_EQ(count(69), depth + 1);
+    EXPECT_EQ(count(75), 0);
+}
+
+TEST_F(CloseTagTest, ClosingAnOuterTagPastManyClosedInnerOnes)
+{
+    std::string inner;
+    for (int k = 0; k < 20000; ++k)
+        inner += "<i>x</i>";
+    ASSERT_EQ(validate({"<body><b>" + inner + "<i></b></i></body>"}), 0);
+    EXPECT_EQ(count(74), 1);
+    EXPECT_EQ(count(69), 0);
+}
+
+}  // namespace
