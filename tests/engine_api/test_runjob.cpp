@@ -1,0 +1,447 @@
+// Running a job: the runner's checks and codes, the validation run with its result, the
+// result files, and the end-of-run dialogue with the completion box and the viewer.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/cfgstore.h"
+#include "engine/configclass.h"
+#include "engine/validateargs.h"
+#include "engine_api/handletable.h"
+#include "engine_api/jobclass.h"
+#include "engine_api/progress.h"
+#include "engine_api/runjob.h"
+#include "engine_fixture.h"
+#include "platform/folders.h"
+#include "platform/namedlock.h"
+#include "tools/cfgwriter/cfgwriter.h"
+
+namespace {
+
+using qor::platform::IDNO;
+using qor::platform::IDYES;
+using qor::platform::MB_ICONERROR;
+using qor::platform::MB_ICONINFORMATION;
+using qor::platform::MB_ICONQUESTION;
+using qor::platform::MB_YESNO;
+using Lines = std::vector<std::string>;
+
+const int Window = 9;
+const char* const Viewer = "qor-test-viewer";
+
+// General option bits (1003).
+const int UseVal = 0x1;
+const int NeverOpenVal = 0x2;
+const int AlwaysOpen = 0x4;
+const int NoViewIfClean = 0x8;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class RunJobTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        folder = qor::platform::tempDir() + "/runjob-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::mkdir(folder.c_str(), 0700);
+        page = folder + "/page.htm";
+        for (const std::string& f : {page, page + ".val", folder + "/output.txt", folder + "/mine.txt"})
+            std::remove(f.c_str());
+
+        config = QorGetNewHandle(1);
+        job = QorGetNewHandle(2);
+        ASSERT_GE(config, 0);
+        ASSERT_GE(job, 0);
+        options = static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration));
+        // A tag database with one user-defined tag whose end tag is required.
+        options->CreateCfgStore(1);
+        CfgBuilder builder(*options->GetCfgStore());
+        builder.Begin();
+        const int html = builder.AddCategory("HTML");
+        builder.AddTagName("p", html, 0);
+        builder.ActivateCategory(html);
+        builder.ExpandAll();
+        // Tags may stand anywhere: the document needs no container for its p.
+        options->Validator.ValidatorFlags40 |= ValidatorBits::TagRangeAlwaysValid;
+        options->General.OutputViewer = Viewer;
+        options->General.OutputFile = (folder + "/output.txt").c_str();
+        options->General.Flags40 = 0;
+        QorSetInteger(job, 5001, 6);
+        QorSetFlag(job, 2000, 0, 0);  // no job flags: no progress window
+    }
+
+    void TearDown() override {
+        qorapi::setProgressService(nullptr);
+        EngineTest::TearDown();
+    }
+
+    void setLines(const Lines& lines) {
+        QorSetInteger(job, 5003, 0);
+        for (const std::string& line : lines) QorSetString(job, 8002, line.c_str());
+    }
+
+    // A file job on page.htm holding the text.
+    void fileJob(const std::string& text) {
+        writeFile(page, text);
+        QorSetString(job, 8000, page.c_str());
+        QorSetFlag(job, 2000, 0x10, 1);
+    }
+
+    int run() { return qorapi::runJob(Window, config, job, 0); }
+
+    std::vector<Call> launches() const {
+        std::vector<Call> result;
+        for (const Call& call : ui.calls())
+            if (call.kind == "startProgram") result.push_back(call);
+        return result;
+    }
+
+    std::string folder;
+    std::string page;
+    int config = -1;
+    int job = -1;
+    ConfigClass* options = nullptr;
+};
+
+const char* const Clean = "<p>text</p>\n";
+const char* const Faulty = "<p>text\n";  // the end tag is required
+
+TEST_F(RunJobTest, BadHandlesAreRefusedWithTheBox) {
+    EXPECT_EQ(qorapi::runJob(Window, config, 999, 0), -1);
+    expectErrorBox("QorRunJob", "bad handle");
+    ui.clear();
+    EXPECT_EQ(qorapi::runJob(Window, job, job, 0), -2);  // a job is no configuration
+    expectErrorBox("QorRunJob", "bad handle");
+    EXPECT_EQ(QorGetNumberOfHandles(0), 2);
+}
+
+TEST_F(RunJobTest, FailuresLeaveNoResultAndReleaseTheRunLock) {
+    struct Row {
+        const char* name;
+        int jobType;
+        bool missingFile;
+        bool emptyDatabase;
+        int code;
+        const char* caption;  // the one box expected, or null for none
+        std::string text;
+    } rows[] = {
+        {"type 0", 0, false, false, -3, "ZEVE Rezevazev: Error",
+         errorText("QorRunJob", "bad job type")},
+        {"type 7", 7, false, false, -3, "ZEVE Rezevazev: Error",
+         errorText("QorRunJob", "bad job type")},
+        {"missing file", 1, true, false, -11, nullptr, ""},
+        {"nothing loaded", 6, false, true, -19, "ZEVE Rezevazev: Cannot Validate",
+         "Cannot perform the validation because there are no user defined tag names in the "
+         "configuration. Is a valid configuration loaded? Make sure that the default "
+         "configuration file specifies the correct file with full path information in the "
+         "General tab of the Validator Engine Options."},
+    };
+    for (const Row& row : rows) {
+        ui.clear();
+        QorSetInteger(job, 5001, row.jobType);
+        QorSetInteger(job, 5000, 2);
+        QorSetFlag(job, 2000, 0x10, row.missingFile ? 1 : 0);
+        QorSetString(job, 8000, row.missingFile ? (folder + "/missing.htm").c_str() : "");
+        int handle = config;
+        if (row.emptyDatabase) handle = QorGetNewHandle(1);
+        const int before = QorGetNumberOfHandles(0);
+        EXPECT_EQ(qorapi::runJob(Window, handle, job, 0), row.code) << row.name;
+        EXPECT_EQ(QorGetNumberOfHandles(0), before) << row.name;
+        const auto shown = boxes();
+        if (!row.caption) {
+            EXPECT_TRUE(shown.empty()) << row.name;
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << row.name;
+            EXPECT_EQ(shown[0].caption, row.caption) << row.name;
+            EXPECT_EQ(shown[0].text, row.text) << row.name;
+            EXPECT_EQ(shown[0].owner, 0u) << row.name;
+            EXPECT_EQ(shown[0].flags & MB_ICONERROR, MB_ICONERROR) << row.name;
+        }
+        // The run lock is free again.
+        qor::platform::NamedLock lock("QorRunJobSemaphore");
+        EXPECT_EQ(lock.acquire(0), qor::platform::LockResult::Acquired) << row.name;
+        lock.release();
+        if (row.emptyDatabase) QorFreeHandle(handle, 0);
+    }
+}
+
+TEST_F(RunJobTest, ValidationOfLinesAnswersAResult) {
+    setLines({"<p>text</p>", "<p>more"});
+    const int result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetIntegerEZ(result, 6000), 1);  // the unclosed second p
+    EXPECT_GT(QorGetIntegerEZ(result, 6002), 0);  // the report
+    EXPECT_EQ(QorGetFlag(result, 3001, 2), 0);
+    EXPECT_EQ(getCurrentRun(), nullptr);
+    // Lines given by the caller: nothing is written and no viewer is offered.
+    EXPECT_TRUE(ui.calls().empty());
+    EXPECT_FALSE(exists(folder + "/output.txt"));
+
+    // A second run on the same job makes a result of its own.
+    const int second = run();
+    ASSERT_GE(second, 0);
+    EXPECT_NE(second, result);
+    EXPECT_EQ(QorGetIntegerEZ(second, 6000), 1);
+}
+
+TEST_F(RunJobTest, ResultFileNameFollowsTheValOption) {
+    struct Row {
+        int general;
+        const char* presetOutput;  // null: none
+        std::string written;
+    } rows[] = {
+        {UseVal | AlwaysOpen, nullptr, page + ".val"},
+        {AlwaysOpen, nullptr, folder + "/output.txt"},
+        {UseVal | AlwaysOpen, "mine.txt", folder + "/mine.txt"},
+    };
+    for (const Row& row : rows) {
+        ui.clear();
+        options->General.Flags40 = row.general;
+        fileJob(Faulty);
+        QorSetString(job, 8001, row.presetOutput ? (folder + "/" + row.presetOutput).c_str() : "");
+        const int result = run();
+        ASSERT_GE(result, 0);
+        EXPECT_STREQ(QorGetString(job, 8001), row.written.c_str());
+        EXPECT_EQ(QorGetFlag(job, 2000, 8), 1);
+        // The report, with the job's line ends (CR LF by default).
+        const std::string report = readFile(row.written);
+        EXPECT_NE(report.find("\r\n"), std::string::npos) << row.written;
+        EXPECT_EQ(report.find("\r\n"), report.find('\n') - 1);
+        EXPECT_EQ(readFile(page), Faulty);  // the document itself is left alone
+        // Always open: the viewer starts on the result file without a question.
+        EXPECT_TRUE(boxes().empty());
+        const auto started = launches();
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].caption, Viewer);
+        EXPECT_EQ(started[0].args, Lines{row.written});
+        std::remove(row.written.c_str());
+    }
+}
+
+TEST_F(RunJobTest, ViewerQuestion) {
+    const std::string question =
+        "The validation check of \"" + page + "\" is complete. This document contains 1 error(s) "
+        "and 0 warning(s). Do you want to open the viewer with the results?";
+    for (int answer : {IDNO, IDYES}) {
+        ui.clear();
+        ui.queueAnswer(answer);
+        fileJob(Faulty);
+        ASSERT_GE(run(), 0);
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Open Viewer?");
+        EXPECT_EQ(shown[0].text, question);
+        EXPECT_EQ(shown[0].owner, static_cast<uint32_t>(Window));
+        EXPECT_EQ(shown[0].flags, MB_ICONQUESTION | MB_YESNO);
+        EXPECT_EQ(launches().size(), answer == IDYES ? 1u : 0u);
+        EXPECT_TRUE(exists(folder + "/output.txt"));  // kept: the document has an error
+    }
+}
+
+TEST_F(RunJobTest, CompletionBoxInsteadOfViewerForValFiles) {
+    options->General.Flags40 = UseVal | NeverOpenVal;
+    fileJob(Faulty);
+    ASSERT_GE(run(), 0);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Validation Check Complete");
+    EXPECT_EQ(shown[0].text, "The validation check of \"" + page +
+                                 "\" is complete. This document contains 1 error(s) and 0 "
+                                 "warning(s). The output file \"" + page +
+                                 ".val\" was created with the validation results.");
+    EXPECT_EQ(shown[0].flags, MB_ICONINFORMATION);
+    EXPECT_TRUE(launches().empty());
+
+    // Job flags that silence the box; job flags 128/256 replace the General option.
+    for (int flags : {0x1, 0x2, 0x800, 0x1000}) {
+        ui.clear();
+        QorSetFlag(job, 2000, flags, 1);
+        ASSERT_GE(run(), 0);
+        EXPECT_TRUE(ui.calls().empty()) << flags;
+        QorSetFlag(job, 2000, flags, 0);
+    }
+    ui.clear();
+    ui.queueAnswer(IDNO);
+    QorSetFlag(job, 2000, 0x80, 1);  // 256 clear: "never open .val files" is off for this job
+    ASSERT_GE(run(), 0);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Open Viewer?");
+}
+
+TEST_F(RunJobTest, CleanResultFileIsRemovedWhenNobodyLooks) {
+    struct Row {
+        const char* name;
+        int jobFlags;
+        int answer;  // to the question, when one is asked
+        bool asked;
+        bool kept;
+    } rows[] = {
+        {"quiet job", 0x2, IDYES, false, false},
+        {"declined", 0, IDNO, true, false},
+        {"key=value report", 0x1, IDYES, false, true},
+        {"viewed", 0, IDYES, true, true},
+    };
+    for (const Row& row : rows) {
+        ui.clear();
+        options->General.Flags40 = NoViewIfClean;
+        fileJob(Clean);
+        QorSetFlag(job, 2000, 0x3, 0);
+        QorSetFlag(job, 2000, row.jobFlags, 1);
+        ui.queueAnswer(row.answer);
+        ASSERT_GE(run(), 0) << row.name;
+        EXPECT_EQ(boxes().size(), row.asked ? 1u : 0u) << row.name;
+        EXPECT_EQ(exists(folder + "/output.txt"), row.kept) << row.name;
+        std::remove((folder + "/output.txt").c_str());
+    }
+    // With messages the viewer opens without a question.
+    ui.clear();
+    QorSetFlag(job, 2000, 0x3, 0);
+    fileJob(Faulty);
+    ASSERT_GE(run(), 0);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(launches().size(), 1u);
+}
+
+TEST_F(RunJobTest, ViewerThatCannotStart) {
+    options->General.Flags40 = AlwaysOpen;
+    ui.setLaunchResult(false);
+    fileJob(Faulty);
+    ASSERT_GE(run(), 0);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Error Starting Application");
+    EXPECT_EQ(shown[0].text, std::string("There was an error starting the application \"") + Viewer + "\".");
+    EXPECT_EQ(shown[0].owner, static_cast<uint32_t>(Window));
+
+    // A file name that looks like an option reaches the viewer as a path.
+    ui.clear();
+    ui.setLaunchResult(true);
+    EXPECT_EQ(qorapi::startViewer(Window, 0, "-rf", "viewer", 0), 1);
+    ASSERT_EQ(launches().size(), 1u);
+    EXPECT_EQ(launches()[0].args, Lines{"./-rf"});
+}
+
+TEST_F(RunJobTest, OutputFileThatCannotBeWritten) {
+    // The configured output file lies in a folder that does not exist.
+    options->General.Flags40 = AlwaysOpen;
+    options->General.OutputFile = (folder + "/no/such/folder/output.txt").c_str();
+    fileJob(Faulty);
+    const int result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Error Opening Output File");
+    EXPECT_EQ(shown[0].text, "There was an error opening the output file \"" + folder +
+                                 "/no/such/folder/output.txt\". ZEVE Rezevazev cannot continue "
+                                 "with this operation.");
+    EXPECT_EQ(shown[0].owner, static_cast<uint32_t>(Window));
+    // A failed output offers no viewer.
+    EXPECT_TRUE(launches().empty());
+}
+
+TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile) {
+    // A lines job asking for its output to be written replaces the named file.
+    QorSetInteger(job, 5001, 5);
+    setLines({"new"});
+    QorSetFlag(job, 2000, 0x8, 1);
+    QorSetString(job, 8001, (folder + "/target.txt").c_str());
+    std::remove((folder + "/target.txt").c_str());
+    int result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Error Renaming File");
+    EXPECT_EQ(boxes()[0].text, "There was an error trying to rename the file \"" + folder +
+                                   "/target.txt\". ZEVE Rezevazev cannot continue with this "
+                                   "operation.");
+
+    // A folder is never replaced.
+    ui.clear();
+    ::mkdir((folder + "/target.txt").c_str(), 0700);
+    result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
+    struct stat info;
+    ASSERT_EQ(::stat((folder + "/target.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    ::rmdir((folder + "/target.txt").c_str());
+
+    ui.clear();
+    writeFile(folder + "/target.txt", "old\n");
+    result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, 4), 0);
+    EXPECT_EQ(readFile(folder + "/target.txt"), "new\r\n");
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(RunJobTest, RestoreBackupPutsTheOldFileBack) {
+    writeFile(folder + "/a.txt", "new");
+    writeFile(folder + "/a.txt.bak", "old");
+    EXPECT_EQ(qorapi::restoreBackup((folder + "/a.txt").c_str(), (folder + "/a.txt.bak").c_str()), 1);
+    EXPECT_EQ(readFile(folder + "/a.txt"), "old");
+    EXPECT_FALSE(exists(folder + "/a.txt.bak"));
+    EXPECT_EQ(qorapi::restoreBackup((folder + "/a.txt").c_str(), (folder + "/a.txt.bak").c_str()), 0);
+}
+
+TEST_F(RunJobTest, ValidationShowsAndHidesTheProgressWindow) {
+    qorapi::RecordingProgressService progress;
+    qorapi::setProgressService(&progress);
+    options->progressLeft = 30;
+    options->progressTop = 40;
+    Lines lines(200, "<p>x</p>");
+    setLines(lines);
+    QorSetFlag(job, 2000, 0x60000, 1);
+    ASSERT_GE(run(), 0);
+    const auto calls = progress.calls();
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(calls[0].kind, "create");
+    EXPECT_EQ(calls[0].a, 30);
+    EXPECT_EQ(calls[0].b, 40);
+    EXPECT_EQ(calls[1].kind, "setCaption");
+    EXPECT_EQ(calls[1].text, "Qor ZEVE Rezevazev Lite v3.50");
+    EXPECT_EQ(calls.back().kind, "hide");
+    const std::vector<int> positions = progress.positions();
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_EQ(positions.back(), 100);
+    for (size_t i = 1; i < positions.size(); ++i) EXPECT_GT(positions[i], positions[i - 1]);
+    JobClass* jobObject = static_cast<JobClass*>(qorapi::GetObjectByHandle(job, ObjectTypeJob));
+    EXPECT_EQ(jobObject->progressBar, nullptr);
+    EXPECT_EQ(jobObject->totalLines, 200);
+
+    // Without 0x40000 the window stays up; with "never show" nothing is shown at all.
+    progress.clear();
+    QorSetFlag(job, 2000, 0x40000, 0);
+    ASSERT_GE(run(), 0);
+    EXPECT_NE(progress.calls().back().kind, "hide");
+    qorapi::progressWindowDestroy();
+    progress.clear();
+    options->General.Flags40 |= GeneralBits::NeverShowProgressBar;
+    ASSERT_GE(run(), 0);
+    EXPECT_TRUE(progress.calls().empty());
+}
+
+}  // namespace
