@@ -1,5 +1,6 @@
 #include "engine/tokenizer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/checks.h"
@@ -10,27 +11,42 @@
 
 namespace {
 
-// Room for the piece tables grows by doubling: IntStore alone grows in small steps, which
-// would make a token of many lines quadratic to build.
-bool pushValue(IntStore& list, int value)
+uint32_t optionWord(ValidateArgsClass* run, int wordId)
 {
-    int n = list.getCount();
-    if (n >= list.getCapacity() && !list.reserve(n < 16 ? 16 : n * 2, 1))
-        return false;
-    return list.setValue(n, value, 1, 0) == 1;
+    uint32_t* word = run->getOptionWord(wordId);
+    return word ? *word : 0;
 }
+
+// Characters the text phase has to look at (the NUL that ends a line among them); every
+// other character is simply text.
+struct CharacterClasses {
+    CharacterClasses()
+    {
+        for (const char* c = "\"&<>"; *c; ++c)
+            text[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = "\"'#%-<>?[]"; *c; ++c)
+            tag[static_cast<unsigned char>(*c)] = true;
+        text[0] = tag[0] = true;
+    }
+    bool text[256] = {};
+    bool tag[256] = {};
+};
+const CharacterClasses characterClasses;
 
 // Reads one token. The scan works on the current line's text: [lineStart, lineEnd).
 class TokenScanner {
 public:
     TokenScanner(ValidateArgsClass* run, FileStore* document)
         : run(run), document(document), lineStart(nullptr), lineEnd(nullptr),
+          validatorWord(optionWord(run, OptionWordValidator)),
+          outputWord(optionWord(run, OptionWordOutput)),
+          entityWord(optionWord(run, OptionWordEntity)),
           ignoring(run->ignoreToClose.active != 0),
-          multiLineQuotes(run->testOption(OptionWordValidator, ValidatorBits::AllowMultiLineQuotes)),
-          serverBlocks(run->testOption(OptionWordValidator, ValidatorBits::IgnoreTextInPercents)),
-          commentWarnings(run->testOption(OptionWordOutput, OutputBits::ShowCommentWarnings)),
-          allowDoubleQuote(run->testOption(OptionWordEntity, EntityBits::AllowDoubleQuote)),
-          validateEntities(run->testOption(OptionWordEntity, EntityBits::ValidateEntities)),
+          multiLineQuotes((validatorWord & ValidatorBits::AllowMultiLineQuotes) != 0),
+          serverBlocks((validatorWord & ValidatorBits::IgnoreTextInPercents) != 0),
+          commentWarnings((outputWord & OutputBits::ShowCommentWarnings) != 0),
+          allowDoubleQuote((entityWord & EntityBits::AllowDoubleQuote) != 0),
+          validateEntities((entityWord & EntityBits::ValidateEntities) != 0),
           miva(run->mivaEnabled != 0)
     {
         if (run->currentLine) {
@@ -52,6 +68,7 @@ private:
     bool appendRange(const char* first, const char* end);
     bool appendJoiningBlank(const SpecificLocation& previousLine, int previousLength);
     void emptyToken();
+    int finishToken();
     void markText();
     int fail(int reason);
     int readTag(const char* p, bool* restart, const char** restartAt);
@@ -60,6 +77,9 @@ private:
     FileStore* document;
     const char* lineStart;
     const char* lineEnd;
+    const uint32_t validatorWord;
+    const uint32_t outputWord;
+    const uint32_t entityWord;
     const bool ignoring;
     const bool multiLineQuotes;
     const bool serverBlocks;
@@ -106,7 +126,9 @@ bool TokenScanner::reserveRoom(int needed)
 {
     if (needed <= run->tokenLocationRoom)
         return true;
-    long long room = run->tokenLocationRoom < 64 ? 64 : 2LL * run->tokenLocationRoom;
+    // Only as many slots as the last piece needs, doubling as the token grows: most tokens
+    // have one piece, and every slot costs again each time the token is copied or emptied.
+    long long room = 2LL * run->tokenLocationRoom;
     if (room < needed)
         room = needed;
     if (room > 0x7ffffff0)
@@ -127,9 +149,7 @@ bool TokenScanner::appendPiece(const char* first, int count, const SpecificLocat
         return false;
     if (!token.addRangeWithLoc(first, first + count - 1, &location))
         return false;
-    return pushValue(run->pieceOffsets, offset) &&
-           pushValue(run->pieceLines, location.getLine()) &&
-           pushValue(run->pieceColumns, location.getColumn());
+    return run->tokenPieces.add(offset, location.getLine(), location.getColumn()) == 1;
 }
 
 bool TokenScanner::appendRange(const char* first, const char* end)
@@ -149,13 +169,34 @@ bool TokenScanner::appendJoiningBlank(const SpecificLocation& previousLine, int 
 
 void TokenScanner::emptyToken()
 {
-    run->token.reset(0);
-    run->token.getFlags().setValue(0, 0, 1, 0);
-    run->pieceOffsets.clear();
-    run->pieceLines.clear();
-    run->pieceColumns.clear();
-    // Emptying the token released its location slots.
-    run->tokenLocationRoom = 0;
+    StrStoreEx& token = run->token;
+    const int pieces = run->tokenPieces.getCount();
+    if (pieces == 0 || (pieces == 1 && run->tokenPieces.get(0).offset == 0)) {
+        // A token of one piece holds its one location record at index 0 (and a token of none
+        // at most the record an earlier one left there), which the first piece of the next
+        // token replaces: emptying only the text keeps the slots, instead of releasing and
+        // making them again for every token. A token handed out without any piece is
+        // emptied fully (finishToken), so no old record outlives its text.
+        token.StrStore::clear();
+        token.setCursor(0);
+    } else {
+        token.reset(0);
+        // Emptying the token released its location slots.
+        run->tokenLocationRoom = 0;
+    }
+    token.getFlags().setValue(0, 0, 1, 0);
+    run->tokenPieces.clear();
+}
+
+// Called for every token handed out: a token without any piece must not keep the record
+// that emptyToken left for the next piece to replace.
+int TokenScanner::finishToken()
+{
+    if (run->tokenPieces.getCount() == 0 && run->token.hasValidLocations()) {
+        run->token.reset(0);
+        run->tokenLocationRoom = 0;
+    }
+    return 1;
 }
 
 void TokenScanner::markText()
@@ -193,13 +234,20 @@ int TokenScanner::read()
                 if (!fetchLine()) {
                     if (textSeen) {
                         markText();
-                        return 1;
+                        return finishToken();
                     }
                     return 0;
                 }
                 if (!appendJoiningBlank(previous, previousLength))
                     return fail(TokenizerStoreFailed);
                 p = textStart = lineStart;
+                continue;
+            }
+            if (!characterClasses.text[static_cast<unsigned char>(*p)]) {
+                do
+                    ++p;
+                while (!characterClasses.text[static_cast<unsigned char>(*p)]);
+                textSeen = true;
                 continue;
             }
             char c = *p;
@@ -223,7 +271,7 @@ int TokenScanner::read()
                     if (!appendRange(textStart, p))
                         return fail(TokenizerStoreFailed);
                     run->scanCursor = p;
-                    return 1;
+                    return finishToken();
                 }
                 tagFound = true;
                 continue;
@@ -290,6 +338,12 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
             if (!appendJoiningBlank(previous, previousLength))
                 return fail(TokenizerStoreFailed);
             p = tagStart = lineStart;
+            continue;
+        }
+        if (!characterClasses.tag[static_cast<unsigned char>(*p)]) {
+            do
+                ++p;
+            while (!characterClasses.tag[static_cast<unsigned char>(*p)]);
             continue;
         }
         char c = *p;
@@ -368,7 +422,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                     if (!appendRange(tagStart, p))
                         return fail(TokenizerStoreFailed);
                     run->scanCursor = p + 1;
-                    return 1;
+                    return finishToken();
                 }
                 if (inComment && !ignoring && commentWarnings)
                     emitNote(102, placeMessageAt(p), nullptr, nullptr);

@@ -1,6 +1,7 @@
 #include "engine/validateargs.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -149,6 +150,44 @@ int findTagDisClass(const char* name, TagDisClass* slots, int count, int start)
             return i;
     }
     return -1;
+}
+
+// ---- TokenPieceList ----------------------------------------------------------------------------
+
+TokenPieceList::TokenPieceList() : items(nullptr), count(0), capacity(0) {}
+
+TokenPieceList::~TokenPieceList()
+{
+    std::free(items);
+}
+
+int TokenPieceList::add(int offset, int line, int column)
+{
+    if (count == capacity) {
+        int grown = capacity < 8 ? 8 : (capacity > 0x3fffffff / 2 ? 0x3fffffff : capacity * 2);
+        if (grown <= count)
+            return 0;
+        void* fresh = std::realloc(items, sizeof(TokenPiece) * static_cast<size_t>(grown));
+        if (!fresh)
+            return 0;
+        items = static_cast<TokenPiece*>(fresh);
+        capacity = grown;
+    }
+    items[count++] = TokenPiece{offset, line, column};
+    return 1;
+}
+
+void TokenPieceList::takeFrom(TokenPieceList& other)
+{
+    if (&other == this)
+        return;
+    std::free(items);
+    items = other.items;
+    count = other.count;
+    capacity = other.capacity;
+    other.items = nullptr;
+    other.count = 0;
+    other.capacity = 0;
 }
 
 // ---- ignoretoclosestruct -----------------------------------------------------------------------
@@ -322,9 +361,7 @@ int ValidateArgsClass::Initialize(int flags)
     scanCursor = nullptr;
     currentLine = nullptr;
     currentLineLength = 0;
-    pieceOffsets.clear();
-    pieceLines.clear();
-    pieceColumns.clear();
+    tokenPieces.clear();
     tokenLocationRoom = 0;
     tokenizerFailure = 0;
 

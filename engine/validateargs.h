@@ -176,6 +176,40 @@ public:
 // else -1 (also for a start at or beyond count, without comparing).
 int findTagDisClass(const char* name, TagDisClass* slots, int count, int start);
 
+// ---- Where the pieces of the token come from -----------------------------------------------
+
+// One piece of the token: its offset in the token and the line and column of its first
+// character (column -1 when it has none).
+struct TokenPiece {
+    int offset;
+    int line;
+    int column;
+};
+
+// The pieces of the token in order, kept in step with it by the tokenizer, so that the token
+// can be edited without asking it for locations character by character. Grows by doubling.
+class TokenPieceList {
+public:
+    TokenPieceList();
+    ~TokenPieceList();
+    TokenPieceList(const TokenPieceList&) = delete;
+    TokenPieceList& operator=(const TokenPieceList&) = delete;
+
+    // 1, or 0 when memory ran out.
+    int add(int offset, int line, int column);
+    // Takes over the other list's pieces (the other is left empty).
+    void takeFrom(TokenPieceList& other);
+    void clear() { count = 0; }
+    int getCount() const { return count; }
+    // Piece i; i must be below the count.
+    const TokenPiece& get(int i) const { return items[i]; }
+
+private:
+    TokenPiece* items;
+    int count;
+    int capacity;
+};
+
 // ---- The ignore-to-closing-tag state -------------------------------------------------------
 
 struct ignoretoclosestruct {
@@ -314,12 +348,7 @@ public:
     const char* scanCursor;    // into the text of the current line
     const char* currentLine;   // null when a new line must be fetched
     int currentLineLength;     // bytes of the current line
-    // Where each piece of the token starts: token offset, and the line and column of that
-    // offset's character (column -1 when it has none). Kept in step with the token so that
-    // the token can be edited without asking it for locations character by character.
-    IntStore pieceOffsets;
-    IntStore pieceLines;
-    IntStore pieceColumns;
+    TokenPieceList tokenPieces;  // where the pieces of the token come from
     int tokenLocationRoom;     // location slots reserved in the token since it was emptied
     int tokenizerFailure;      // why readNextToken last answered 0 (see tokenizer.h)
 

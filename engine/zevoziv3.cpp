@@ -120,23 +120,17 @@ int collapseSections(ValidateArgsClass* run, const char* open, const char* close
     const int sections = sectionStarts.getCount();
     if (sections == 0)
         return 0;
-    if (run->pieceOffsets.getCount() == 0)
+    if (run->tokenPieces.getCount() == 0)
         return 0;  // no locations to keep: nothing this tokenizer built
 
     StrStore source(0, length + 1);
     if (!source.addString(text, length))
         return -1;
-    IntStore offsets(run->pieceOffsets);
-    IntStore lines(run->pieceLines);
-    IntStore columns(run->pieceColumns);
-    const int pieces = offsets.getCount();
-    if (lines.getCount() != pieces || columns.getCount() != pieces)
-        return -1;
+    TokenPieceList pieces;
+    pieces.takeFrom(run->tokenPieces);
+    const int pieceCount = pieces.getCount();
 
     token.reset(0);
-    run->pieceOffsets.clear();
-    run->pieceLines.clear();
-    run->pieceColumns.clear();
     const int replacementLength = static_cast<int>(std::strlen(replacement));
     long long estimate = static_cast<long long>(length) + 1 +
                          static_cast<long long>(sections) * replacementLength;
@@ -153,31 +147,30 @@ int collapseSections(ValidateArgsClass* run, const char* open, const char* close
         int offset = token.getStringLength();
         if (!token.addRangeWithLoc(first, first + count - 1, &location))
             return false;
-        return pushValue(run->pieceOffsets, offset) && pushValue(run->pieceLines, line) &&
-               pushValue(run->pieceColumns, column);
+        return run->tokenPieces.add(offset, line, column) == 1;
     };
     // The characters [from, to) of the source with their own locations.
     int piece = 0;
     auto appendKept = [&](int from, int to) -> bool {
         while (from < to) {
-            while (piece + 1 < pieces && offsets.getValue(piece + 1) <= from)
+            while (piece + 1 < pieceCount && pieces.get(piece + 1).offset <= from)
                 ++piece;
-            int pieceEnd = piece + 1 < pieces ? offsets.getValue(piece + 1) : length;
+            const TokenPiece& p = pieces.get(piece);
+            int pieceEnd = piece + 1 < pieceCount ? pieces.get(piece + 1).offset : length;
             int end = pieceEnd < to ? pieceEnd : to;
-            int column = columns.getValue(piece);
+            int column = p.column;
             if (column != -1)
-                column += from - offsets.getValue(piece);
-            if (!appendWithLocation(source.getString() + from, end - from, lines.getValue(piece),
-                                    column))
+                column += from - p.offset;
+            if (!appendWithLocation(source.getString() + from, end - from, p.line, column))
                 return false;
             from = end;
         }
         return true;
     };
     auto lineOf = [&](int position) -> int {
-        while (piece + 1 < pieces && offsets.getValue(piece + 1) <= position)
+        while (piece + 1 < pieceCount && pieces.get(piece + 1).offset <= position)
             ++piece;
-        return lines.getValue(piece);
+        return pieces.get(piece).line;
     };
 
     int kept = 0;
@@ -434,29 +427,36 @@ int validateDocument(ValidateArgsClass* run)
 
 int collapseServerSections(ValidateArgsClass* run)
 {
-    if (run->testOption(OptionWordValidator, ValidatorBits::IgnoreTextInPercents)) {
-        const char* word = run->testOption(OptionWordValidator, ValidatorBits::CollapseASP) ? "ASP" : "";
-        int n = collapseSections(run, "<%", "%>", word, nullptr);
+    if (!run)
+        return 0;
+    uint32_t* word = run->getOptionWord(OptionWordValidator);
+    const uint32_t options = word ? *word : 0;
+    const char* text = run->token.getString();
+    // Most tags hold none of the markers: one look for their first characters settles it.
+    const bool maybeAngle = std::strchr(text, '<') != nullptr;
+    if ((options & ValidatorBits::IgnoreTextInPercents) && maybeAngle) {
+        const char* collapsed = (options & ValidatorBits::CollapseASP) ? "ASP" : "";
+        int n = collapseSections(run, "<%", "%>", collapsed, nullptr);
         if (n < 0)
             return 0;
         if (n > 0)
             run->addToCounter(CounterServerSections, n);
     }
-    if (run->testOption(OptionWordValidator, ValidatorBits::PhpBlocks)) {
+    if ((options & ValidatorBits::PhpBlocks) && maybeAngle) {
         int n = collapseSections(run, "<?", "?>", "PHP", "xml");
         if (n < 0)
             return 0;
         if (n > 0)
             emitHintMessage(220, nullptr);
     }
-    if (run->mivaEnabled) {
+    if (run->mivaEnabled && std::strchr(run->token.getString(), '&')) {
         int n = collapseSections(run, "&[", "]", "MIVA", nullptr);
         if (n < 0)
             return 0;
         if (n > 0)
             emitHintMessage(224, nullptr);
     }
-    if (run->testOption(OptionWordValidator, ValidatorBits::Cfml)) {
+    if ((options & ValidatorBits::Cfml) && std::strchr(run->token.getString(), '#')) {
         if (collapseSections(run, "#", "#", "CxF", "#") < 0)
             return 0;
     }
