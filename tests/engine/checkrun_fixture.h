@@ -18,6 +18,7 @@
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
 #include "engine/validateargs.h"
+#include "engine/zevoziv3.h"
 #include "foundation/errorstore.h"
 #include "foundation/filestore.h"
 #include "foundation/intstore.h"
@@ -112,6 +113,7 @@ struct Kept {
     int line;
     int column;
     std::string text;
+    int runningNumber;
 };
 
 class CheckRunTest : public ::testing::Test {
@@ -144,6 +146,13 @@ protected:
     // Starts the run: its private options are copied from the configuration now.
     void start() { ASSERT_EQ(run->Initialize(1), 0); }
     void option(int word, uint32_t mask, bool on) { run->setOption(word, mask, on ? 1 : 0); }
+    // An option of the caller's configuration, copied into the run when it starts.
+    void configOption(int word, uint32_t mask, bool on)
+    {
+        uint32_t* flags = config->GetFlagWord(word);
+        ASSERT_NE(flags, nullptr);
+        *flags = on ? (*flags | mask) : (*flags & ~mask);
+    }
 
     int addCategory(const char* name)
     {
@@ -165,6 +174,25 @@ protected:
         for (int v : values) entry->GetList(0)->addValue(v, nullptr);
         return id;
     }
+    // A tag that may stand anywhere; endRule 0 required, 1 optional, 2 forbidden.
+    int addTag(const char* name, int endRule, const std::vector<int>& attributes)
+    {
+        CfgEntryRecord record{name, -1, 0, 0, {endRule, 0, 0, 0, 0}};
+        const int id = db()->AddEntry(CfgTableTagNames, record);
+        TagStore* entry = db()->GetEntry(CfgTableTagNames, CfgById, id);
+        entry->GetList(0)->addValue(db()->FindByName(CfgTableTagNames, 0, "(everywhere)"), nullptr);
+        for (int a : attributes) entry->GetList(2)->addValue(a, nullptr);
+        entry->SetProperty(5, 0);
+        return id;
+    }
+    // Runs the loop over the lines; the options of the caller's configuration hold.
+    int validate(const std::vector<std::string>& lines)
+    {
+        jobObject.document.clear();
+        for (const std::string& line : lines) jobObject.document.addLine(line.c_str(), 0);
+        EXPECT_EQ(run->Initialize(1), 0);
+        return validateDocument(run.get());
+    }
     int addEntity(const char* name, int category = 0)
     {
         CfgEntryRecord record{name, -1, 0, category, {-1, -1, -1, -1, -1}};
@@ -178,7 +206,7 @@ protected:
         for (int i = 0; i < messages().getKeptCount(); ++i) {
             SingleMsgStore* m = messages().getKeptMessage(i);
             all.push_back({m->messageNumber, m->severity, m->location.getLine(),
-                           m->location.getColumn(), m->text.getString()});
+                           m->location.getColumn(), m->text.getString(), m->runningNumber});
         }
         return all;
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "checkrun_fixture.h"
 #include "engine/attrvaluechecks.h"
@@ -430,4 +433,113 @@ TEST_F(AttributeValueTest, ServerSideValues)
     EXPECT_EQ(mixed.valueChecked, 1);
     EXPECT_EQ(mixed.serverSide, 0);
     EXPECT_EQ(check(size, "xASP").valueChecked, 0);
+}
+
+namespace {
+
+// Whole documents through the validation loop, with a small tag database.
+class ValueDocumentTest : public CheckRunTest {
+protected:
+    void SetUp() override
+    {
+        CheckRunTest::SetUp();
+        const int left = addValue("left", ValueTypeLiteral, 1, 6);
+        const int center = addValue("center", ValueTypeLiteral, 1, 6);
+        const int align = addAttribute("align", {left, center});
+        const int title = addAttribute("title", {builtin("(string)"), builtin("(null string)")});
+        const int color = addAttribute("color", {builtin("(six digit HEX)"), builtin("(16 color names)")});
+        const int size = addAttribute("size", {builtin("(integers 1 to 7)")});
+        addTag("p", 0, {align, title});
+        addTag("font", 0, {color, size});
+        configOption(OptionWordValidator,
+                     ValidatorBits::TreatAllQuotesEquivalent |
+                         ValidatorBits::IgnoreQuotationRequirements |
+                         ValidatorBits::RequireQuotedAttValues | ValidatorBits::CheckHighASCII,
+                     false);
+        configOption(OptionWordOutput,
+                     OutputBits::ShowExtendedInfo | OutputBits::ShowComments |
+                         OutputBits::ShowWarnings,
+                     true);
+    }
+    int builtin(const char* name) { return db()->FindByName(CfgTableValues, 0, name); }
+
+    // Errors and warnings: number, line, column.
+    std::vector<std::tuple<int, int, int>> placed()
+    {
+        std::vector<std::tuple<int, int, int>> out;
+        for (const checkrun::Kept& k : kept())
+            if (k.severity != 5 && k.number != 226) out.push_back({k.number, k.line, k.column});
+        return out;
+    }
+    std::string text(int number, int line)
+    {
+        for (const checkrun::Kept& k : kept())
+            if (k.number == number && k.line == line) return k.text;
+        return "(none)";
+    }
+};
+
+}  // namespace
+
+TEST_F(ValueDocumentTest, ValidValuesGiveNoMessages)
+{
+    ASSERT_EQ(validate({"<p align=\"left\" title=\"Hi &amp; bye\">x</p>",
+                        "<p align=\"CENTER\" title=\"\"><font color=\"#00ff00\" size=\"7\">y</font></p>",
+                        "<font color=\"Navy\" size=\"1\">z</font>"}),
+              0);
+    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{}));
+}
+
+TEST_F(ValueDocumentTest, RejectedValuesAtTheirValues)
+{
+    ASSERT_EQ(validate({"<p align=\"CENTER\" title='Hi'>Fish</p>",
+                        "<font color=\"FFAA00\" size=\"8\">x</font>",
+                        "<font color=\"#FFOO00\">y</font>",
+                        "<font color=\"#FFXA00\">z</font>"}),
+              0);
+    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{
+                            {82, 1, 26}, {319, 2, 14}, {86, 2, 28}, {320, 3, 14}, {86, 4, 14}}));
+    EXPECT_EQ(text(82, 1).rfind("The attribute value \"Hi\" for the \"title\" attribute was not "
+                                "enclosed in double quotation marks when it must be.",
+                                0),
+              0u);
+    EXPECT_EQ(text(319, 2),
+              "The hexadecimal color value for the \"color\" attribute is missing the '#' character.");
+    EXPECT_EQ(text(86, 2).rfind("The \"size\" attribute has an invalid attribute value \"8\".", 0),
+              0u);
+    EXPECT_EQ(text(320, 3),
+              "The letter 'O' has been used instead of the number zero in the hexadecimal color "
+              "value for the \"color\" attribute.");
+    // The candidates that message 86 lists with extended info, as the value check left them.
+    TagDisClass& slot = run->slots[1];
+    EXPECT_STREQ(slot.name.getString(), "color");
+    ASSERT_EQ(slot.valueIds.getCount(), 2);
+    StrStore list;
+    listNames(CfgTableValues, slot.valueIds, list, 1, 0);
+    EXPECT_STREQ(list.getString(),
+                 "a six digit hexadecimal number in the form #HHHHHH or one of the 16 basic color "
+                 "names");
+    const std::vector<int> numbers = keptNumbers();
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 218), numbers.end());
+}
+
+TEST_F(ValueDocumentTest, LetterCaseAfterAnXhtmlDoctype)
+{
+    ASSERT_EQ(validate({"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x.dtd\">",
+                        "<p align=\"Center\" title=\"t\">x</p>"}),
+              0);
+    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{{444, 2, 11}}));
+    EXPECT_EQ(text(444, 2),
+              "In XHTML, enumerated attribute values are case sensitive and must be lowercase. "
+              "Instead of \"Center\", use \"center\". This is in contrast to HTML, where values are "
+              "normally case-insensitive.");
+}
+
+TEST_F(ValueDocumentTest, HugeAttributeValue)
+{
+    const std::string huge(4 * 1024 * 1024, 'x');
+    ASSERT_EQ(validate({"<font color=\"" + huge + "\" size=\"" + huge + "&\">z</font>"}), 0);
+    const int second = 14 + 4 * 1024 * 1024 + 8;
+    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{
+                            {86, 1, 14}, {112, 1, second}, {86, 1, second}}));
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "checkrun_fixture.h"
 #include "engine/checks.h"
@@ -338,4 +340,84 @@ TEST_F(TextCheckTest, LinesFullOfAmpersandsStayLinearAndBounded)
     }
     scan(bytes);
     EXPECT_LE(messages().getDroppedCount(), 1);
+}
+
+namespace {
+
+// Whole documents through the tokenizer and the loop.
+class EntityDocumentTest : public CheckRunTest {
+protected:
+    void SetUp() override
+    {
+        CheckRunTest::SetUp();
+        addTag("p", 0, {});
+        configOption(OptionWordEntity, EntityBits::ValidateEntities | EntityBits::IncludeUnicode,
+                     true);
+        configOption(OptionWordEntity, EntityBits::AllowHexadecimalEntities, false);
+        configOption(OptionWordOutput, OutputBits::ShowComments | OutputBits::ShowWarnings, true);
+        configOption(OptionWordValidator, ValidatorBits::CheckHighASCII, false);
+    }
+    // Errors and warnings in the order they were emitted: number, line, column.
+    std::vector<std::tuple<int, int, int>> placed()
+    {
+        std::vector<Kept> all = kept();
+        std::stable_sort(all.begin(), all.end(), [](const Kept& a, const Kept& b) {
+            return a.severity / 3 != b.severity / 3 ? a.severity < b.severity
+                                                    : a.runningNumber < b.runningNumber;
+        });
+        std::vector<std::tuple<int, int, int>> out;
+        for (const Kept& k : all)
+            if (k.severity != 5 && k.number != 226) out.push_back({k.number, k.line, k.column});
+        return out;
+    }
+    int count(int number)
+    {
+        const std::vector<int> numbers = keptNumbers();
+        return static_cast<int>(std::count(numbers.begin(), numbers.end(), number));
+    }
+};
+
+}  // namespace
+
+TEST_F(EntityDocumentTest, EntitiesOfTheText)
+{
+    ASSERT_EQ(validate({"<p>Fish &amp; chips &copy; &bogus; &#150; &#8364;</p>",
+                        "R&D", "&#x41; &AMP;"}),
+              0);
+    // 96, 97 and 303 stand at the tokenizer's line; 95 at its '&'.
+    const std::vector<std::tuple<int, int, int>> expected = {
+        {96, 1, -1}, {96, 1, -1}, {95, 2, 2}, {96, 3, -1}, {303, 3, -1}};
+    EXPECT_EQ(placed(), expected);
+    EXPECT_EQ(count(207), 1);
+    EXPECT_EQ(count(213), 1);
+
+    // Valid entities are recorded where their '&' stands.
+    StructureStore* structure = run->getStructure();
+    std::vector<std::tuple<std::string, int, int>> entities;
+    for (int i = 0; i < structure->getComponentCount(0); ++i) {
+        if (structure->getComponentType(i) != 3) continue;
+        const SpecificLocation at = structure->getComponentLocation(i, 0, 0, 0, 0, 0);
+        entities.push_back({structure->getComponentText(i, 0, 0)->getString(), at.getLine(),
+                            at.getColumn()});
+    }
+    EXPECT_EQ(entities, (std::vector<std::tuple<std::string, int, int>>{
+                            {"amp", 1, 9}, {"copy", 1, 21}, {"#8364", 1, 43}}));
+    EXPECT_EQ(structure->getTypeCounter(3), 3);
+}
+
+TEST_F(EntityDocumentTest, HighAsciiAtTheEndOfTheRun)
+{
+    configOption(OptionWordValidator, ValidatorBits::CheckHighASCII, true);
+    ASSERT_EQ(validate({"<p>caf\xc3\xa9</p>", "plain", "\xa0\xa0"}), 0);
+    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{{93, 1, 7}, {93, 3, 1}}));
+    EXPECT_EQ(count(206), 1);
+}
+
+TEST_F(EntityDocumentTest, TenMegabyteLineOfAmpersands)
+{
+    ASSERT_EQ(validate({"<p>" + std::string(10 * 1024 * 1024, '&') + "</p>"}), 0);
+    // The limit's own message 50 comes on top of the kept errors.
+    EXPECT_EQ(messages().getErrorCount(), config->Validator.MaximumErrors + 1);
+    EXPECT_EQ(std::get<0>(placed().back()), 50);
+    EXPECT_LE(messages().getDroppedCount(), 2);
 }
