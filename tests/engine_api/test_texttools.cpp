@@ -290,6 +290,28 @@ TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(entries, Lines{"page.htm"});
 }
 
+TEST_F(ToolJobTest, TenMegabyteLineThroughEveryTool) {
+    std::string line;
+    std::string text;
+    while (line.size() < 10u * 1024 * 1024) {
+        line += "<A HREF=\"X\">Text";
+        text += "Text";
+    }
+    EXPECT_EQ(run(1, {line})[0].size(), line.size());
+    EXPECT_EQ(run(3, {line})[0], text);
+    EXPECT_EQ(run(5, {line})[0], line);
+
+    // A template line of a million references.
+    const std::string folder = freshFolder("longtemplate");
+    std::string references;
+    for (int i = 0; i < 1000000; ++i) references += "$\"A\"";
+    writeFile(folder + "/t.tpl", references + "\n");
+    QorSetString(job, 8000, (folder + "/page.htm").c_str());
+    const Lines out = run(4, {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "A=ab", "-->", "<!-- TEMPLATEEND -->"});
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[4].size(), 2000000u);
+}
+
 // ---- Template tool ----------------------------------------------------------------------------
 
 class TemplateTest : public ToolJobTest {
