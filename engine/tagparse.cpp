@@ -17,11 +17,6 @@ namespace {
 // Tags hold at most this many slots: the name and 49 attributes.
 constexpr int LastAttributeSlot = TagSlotCount - 1;
 
-// A located text gets a location record at least every this many characters before it is
-// read word by word, so that finding the place of any character stays a short walk back
-// whatever the length of the tag.
-constexpr int LocationCheckpointStep = 64;
-
 bool isBlank(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -46,33 +41,32 @@ SpecificLocation characterLocation(const StrStoreEx& text, int index)
     return run ? run->tokenStart : SpecificLocation();
 }
 
-void addLocationCheckpoints(StrStoreEx& text)
+// The same, also recording it in the text. The record repeats what the position already
+// derives from the record before it, so no location changes; it only keeps the walk back of
+// the next look-up short. The reader records the places where words begin, in rising order,
+// so that reading a long tag stays a single pass over it.
+SpecificLocation rememberLocation(StrStoreEx& text, int index)
 {
-    if (!text.hasValidLocations())
-        return;
-    const int length = text.getStringLength();
-    if (length < 2 * LocationCheckpointStep)
-        return;
-    for (int i = LocationCheckpointStep; i < length; i += LocationCheckpointStep) {
-        // The record repeats what the position already derives from the record before it,
-        // so no location changes; it only shortens later look-ups.
-        SpecificLocation at = text.getLocation(i, 0);
-        text.setLocation(&at, i);
-    }
+    const SpecificLocation at = characterLocation(text, index);
+    if (text.hasValidLocations() && index >= 0 && index < text.getStringLength())
+        text.setLocation(&at, index);
+    return at;
 }
 
-// A located copy of characters first..last (both included) of the source.
-void takeRange(StrStoreEx& word, const StrStoreEx& source, int first, int last)
+// A located copy of characters first..last (both included) of the source; the place of the
+// first character is recorded in the source first.
+void takeRange(StrStoreEx& word, StrStoreEx& source, int first, int last)
 {
+    rememberLocation(source, first);
     const char* text = source.getString();
     word = source.getStringWithLoc(text + first, text + last);
 }
 
 // An empty located text placed at a character of the source.
-void takeEmptyAt(StrStoreEx& word, const StrStoreEx& source, int index)
+void takeEmptyAt(StrStoreEx& word, StrStoreEx& source, int index)
 {
     word.reset(1);
-    SpecificLocation at = characterLocation(source, index);
+    SpecificLocation at = rememberLocation(source, index);
     word.setLocation(&at, 0);
 }
 
@@ -195,7 +189,7 @@ int readWord(TagWord& word, StrStoreEx& source)
             } else if (pos < length && text[pos] != '=' &&
                        !beginsWithServerWord(text + pos)) {
                 if (word.report) {
-                    SpecificLocation at = characterLocation(source, pos);
+                    SpecificLocation at = rememberLocation(source, pos);
                     emitErrorMessage(57, &at, nullptr, nullptr, 0);
                 }
             }
@@ -331,16 +325,18 @@ int parseTagText(int mode, int flags)
     const int report = (flags & 1) ? 1 : 0;
     run->slotCount = 0;
 
-    // The work copy takes the token's characters and their records only: a copy of the whole
+    // The work copy takes the token's characters and their records only (a copy of the whole
     // token would also copy the room reserved for its locations, which is sized for the
-    // document rather than for the tag.
+    // document rather than for the tag), into room made for the tag at once.
     StrStoreEx work;
-    if (run->token.hasValidLocations())
-        work = run->token.getStringWithLoc(run->token.getString(), nullptr);
-    else
+    if (run->token.hasValidLocations()) {
+        if (!work.reserveLocations(run->token.getStringLength() + 1))
+            return 0;
+        work << run->token;
+    } else {
         work.setString(run->token.getString(), 1);
+    }
     work.setCursor(0);
-    addLocationCheckpoints(work);
 
     TagDisClass& tag = run->slots[0];
     // A tag without a quick close must not keep the flag of an earlier one.

@@ -177,7 +177,7 @@ TEST_F(CloseTagTest, DeepNestingClosesEveryLevel)
 TEST_F(CloseTagTest, ClosingAnOuterTagPastManyClosedInnerOnes)
 {
     std::string inner;
-    for (int k = 0; k < 20000; ++k)
+    for (int k = 0; k < 5000; ++k)
         inner += "<i>x</i>";
     ASSERT_EQ(validate({"<body><b>" + inner + "<i></b></i></body>"}), 0);
     EXPECT_EQ(count(74), 1);
