@@ -6,8 +6,8 @@
 namespace qorapi {
 
 // The new result handle, or a negative code: -1 (with the box) when the job handle names no
-// job, -2 (with the box) when the configuration handle names no configuration. This build
-// of the engine runs no jobs yet: past the checks it answers QOR_RUNJOB_NOT_AVAILABLE.
+// job, -2 (with the box) when the configuration handle names no configuration; the other
+// codes come from the run itself (engine_api/runjob.h).
 int QorRunJob(int window, int configuration, int job, int reserved);
 
 }  // namespace qorapi

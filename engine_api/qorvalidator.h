@@ -30,10 +30,6 @@
 /* Answered by an integer function that met an internal failure (memory exhausted). */
 #define QOR_INTERNAL_FAILURE (-1000000000)
 
-/* Answered by QorRunJob after its handle checks while this build of the engine cannot run
- * jobs yet. */
-#define QOR_RUNJOB_NOT_AVAILABLE (-20)
-
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -120,7 +120,7 @@ TEST_F(BoundaryTest, EveryExportAnswersItsCodeForAFaultyCall) {
         {"options dialog, job", [&] { return QorOpenValidatorOptions(0, job, 0); }, -1, "QorOpenValidatorOptions", reasonBadHandle()},
         {"run, configuration as job", [&] { return QorRunJob(0, config, config, 0); }, -1, "QorRunJob", reasonBadHandle()},
         {"run, job as configuration", [&] { return QorRunJob(0, job, job, 0); }, -2, "QorRunJob", reasonBadHandle()},
-        {"run, past the checks", [&] { return QorRunJob(0, config, job, 0); }, QOR_RUNJOB_NOT_AVAILABLE, nullptr, nullptr},
+        {"run, job without a type", [&] { return QorRunJob(0, config, job, 0); }, -3, "QorRunJob", "bad job type"},
         {"configuration editor", [&] { return QorOpenConfigurationEditor(0, config, 0); }, -3, nullptr, nullptr},
         {"spelling", [&] { return QorSpellCheck(0); }, -6, nullptr, nullptr},
         {"spelling 2", [&] { return QorSpellCheck2(1, 2, 3); }, -6, nullptr, nullptr},
