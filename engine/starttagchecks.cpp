@@ -156,7 +156,7 @@ void reportInvalidValue(ValidateArgsClass* run, const TagDisClass& slot)
         for (int i = 0; i < slot.valueIds.getCount(); ++i) {
             const int id = slot.valueIds.getValue(i);
             const int kind = db->GetKind(CfgTableValues, CfgById, id);
-            if (kind == 9 || kind == 16 || kind == 17 || candidates.findValue(id) >= 0)
+            if (kind == 9 || kind == 16 || kind == 17 || candidates.hasValue(id, nullptr))
                 continue;
             candidates.addValue(id, nullptr);
         }

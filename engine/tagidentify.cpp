@@ -314,7 +314,7 @@ int collectDisplayTexts(int table, int option, int textIndex, const IntStore& id
         const StrStore* text = entry->GetStringStore(textIndex);
         if (!text || text->getStringLength() == 0)
             continue;
-        if (shownList.findValue(id) >= 0)
+        if (shownList.hasValue(id, nullptr))
             continue;
         bool repeated = false;
         for (int j = 0; j < shownHere.getCount() && !repeated; ++j) {
@@ -349,11 +349,12 @@ int checkTagNesting(int mode)
             run->tagIds[i] = -1;
     }
 
-    // A name that ends in a collapsed server-side block is identified without it.
-    const char* written = tag.name.getString();
-    StrStore name(written);
-    if (isServerSideName(written, 4))
-        removeServerSideWords(&name);
+    // A name that ends in a collapsed server-side block stands for the tag without it, so
+    // that its closing tag written without the block matches it.
+    const int serverPrefix = isServerSideName(tag.name.getString(), 2);
+    if (isServerSideName(tag.name.getString(), 4))
+        removeServerSideWords(&tag.name);
+    const StrStore name(tag.name.getString());
     const SpecificLocation at = locationOfText(tag.name);
 
     const int first = db->FindByName(CfgTableTagNames, 1, name.getString());
@@ -361,7 +362,7 @@ int checkTagNesting(int mode)
         run->endTagRule = 1;
         run->notCheckedAtEnd = 1;
         run->tagNotChecked = 1;
-        if (isServerSideName(written, 2))
+        if (serverPrefix)
             run->endTagRule = 2;
         else if (!(option(run, OptionWordValidator250, Validator250Bits::IgnoreTagsWithColons) &&
                    std::strchr(name.getString(), ':')))

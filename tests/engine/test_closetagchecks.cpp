@@ -127,8 +127,11 @@ TEST_F(CloseTagTest, ServerSideWordsDoNotCountAsUpperCase)
     validatorBits(ValidatorBits::RequireLowercaseTags | ValidatorBits::IgnoreTextInPercents |
                       ValidatorBits::CollapseASP,
                   true);
-    ASSERT_EQ(validate({"<body><b<%=x%>>y</b<%=x%>></body>"}), 0);
-    EXPECT_TRUE(placed().empty());
+    // The start tag stands for "b" without its block; a closing tag keeps its block and so
+    // names another tag, but its "ASP" is no upper-case text.
+    ASSERT_EQ(validate({"<body><b<%=x%>>y</b><i>z</i<%=x%>></i></body>"}), 0);
+    EXPECT_EQ(count(315), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{75, 1, 26}}));
 }
 
 TEST(ServerSideWords, EnabledWordsOnly)
