@@ -350,9 +350,10 @@ int checkTagNesting(int mode)
     }
 
     // A name that ends in a collapsed server-side block stands for the tag without it, so
-    // that its closing tag written without the block matches it.
+    // that its closing tag written without the block matches it. A name that begins with one
+    // is a server-side tag and stays as written.
     const int serverPrefix = isServerSideName(tag.name.getString(), 2);
-    if (isServerSideName(tag.name.getString(), 4))
+    if (!serverPrefix && isServerSideName(tag.name.getString(), 4))
         removeServerSideWords(&tag.name);
     const StrStore name(tag.name.getString());
     const SpecificLocation at = locationOfText(tag.name);

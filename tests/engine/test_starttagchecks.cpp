@@ -1,0 +1,249 @@
+// Start tags: attributes matched against the database, required and recommended attributes,
+// rejected values, unknown attributes, letter case, entities in values, missing values,
+// repeated attributes, and the texts the database attaches to attributes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/checks.h"
+#include "tagchecks_fixture.h"
+
+namespace {
+
+class StartTagTest : public TagChecksTest {
+protected:
+    void SetUp() override
+    {
+        TagChecksTest::SetUp();
+        buildHtml();
+    }
+
+    int keptOfSeverity(int severity) const
+    {
+        int n = 0;
+        for (const auto& m : messages())
+            n += m.severity == severity ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(StartTagTest, MissingRequiredAttribute)
+{
+    ASSERT_EQ(validate({"<body><img src=\"a.gif\">"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{69, 1, 2}, {79, 1, 8}}));
+    EXPECT_EQ(text(79), "The \"img\" tag is missing the required attribute \"alt\".");
+    // The appended slot is checked and known: it is neither unknown nor repeated.
+    EXPECT_EQ(run->parsedCount, 2);
+    EXPECT_EQ(run->slotCount, 3);
+    EXPECT_STREQ(run->slots[2].name.getString(), "alt");
+    EXPECT_EQ(run->slots[2].insertedForRequired, 1);
+
+    ASSERT_EQ(validate({"<body><img></body>"}), 0);
+    EXPECT_EQ(count(79), 2);
+    EXPECT_EQ(placed().size(), 2u);
+}
+
+TEST_F(StartTagTest, RejectedValue)
+{
+    ASSERT_EQ(validate({"<body><p align=\"middle\">x</p></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{86, 1, 17}}));
+    EXPECT_EQ(text(86), "The \"align\" attribute has an invalid attribute value \"middle\".");
+
+    outputBits(OutputBits::ShowExtendedInfo, true);
+    ASSERT_EQ(validate({"<body><p align=\"middle\">x</p></body>"}), 0);
+    EXPECT_EQ(text(86), "The \"align\" attribute has an invalid attribute value \"middle\". Try "
+                        "using one of the following values: \"left\", \"center\", or \"right\".");
+
+    ASSERT_EQ(validate({"<body><img src=\"a\" alt=\"b\" width=\"x\"></body>"}), 0);
+    EXPECT_EQ(text(86), "The \"width\" attribute has an invalid attribute value \"x\". Try using "
+                        "the following value: a positive integer.");
+}
+
+TEST_F(StartTagTest, QuotingVerdictsNameValueAndAttribute)
+{
+    ASSERT_EQ(validate({"<body><p align='left'>x</p></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{301, 1, 17}}));
+    EXPECT_EQ(text(301).rfind("The attribute value \"left\" for the \"align\" attribute was "
+                              "enclosed in single quotation marks",
+                              0),
+              0u);
+}
+
+TEST_F(StartTagTest, UnknownAttribute)
+{
+    const int span = tag("span", 0, {body}, {}, {title});
+    (void)span;
+    ASSERT_EQ(validate({"<body><p color=\"red\">x</p><span id=\"a\">y</span><br clear=\"all\">",
+                        "</body>"}),
+              0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{85, 1, 10}, {85, 1, 33}, {85, 1, 52}}));
+    std::vector<std::string> texts;
+    for (const auto& m : messages())
+        if (m.number == 85)
+            texts.push_back(m.text);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "The \"color\" attribute is not valid for the \"p\" element.");
+    EXPECT_EQ(texts[1], "The \"id\" attribute is not valid for the \"span\" element. The only "
+                        "valid attribute for this element is \"title\".");
+    EXPECT_EQ(texts[2], "The \"clear\" attribute is not valid for the \"br\" element. This tag "
+                        "cannot have any attributes.");
+
+    outputBits(OutputBits::ShowExtendedInfo, true);
+    ASSERT_EQ(validate({"<body><p color=\"red\">x</p></body>"}), 0);
+    EXPECT_EQ(text(85), "The \"color\" attribute is not valid for the \"p\" element. The valid "
+                        "attributes for this element are: \"align\" and \"title\".");
+}
+
+TEST_F(StartTagTest, SlashAttributeWithoutXmlCompatibility)
+{
+    ASSERT_EQ(validate({"<body><br /></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{85, 1, 11}}));
+    EXPECT_EQ(text(85), "The \"/\" attribute is not valid for the \"br\" element. This tag cannot "
+                        "have any attributes.");
+    EXPECT_EQ(comments(), (std::vector<int>{216, 227, 226}));
+}
+
+TEST_F(StartTagTest, AttributeOfAnInactiveCategory)
+{
+    const int legacy = category("legacy");
+    const int lang = attribute("lang", {StringValue}, false, false, legacy);
+    addToList(p, 2, {lang});
+    ASSERT_EQ(validate({"<body><p lang=\"en\">x</p></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{81, 1, 10}}));
+    EXPECT_EQ(text(81).rfind("The \"lang\" attribute was found but its category is not active.",
+                             0),
+              0u);
+}
+
+TEST_F(StartTagTest, RepeatedAttributeIsReportedOnce)
+{
+    ASSERT_EQ(validate({"<body><p align=\"left\" ALIGN=\"left\" Align=\"right\">x</p></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{103, 1, 10}}));
+    EXPECT_EQ(text(103), "The \"align\" attribute appears 3 times in the \"p\" tag.");
+}
+
+TEST_F(StartTagTest, UpperCaseNames)
+{
+    validatorBits(ValidatorBits::RequireLowercaseTags, true);
+    ASSERT_EQ(validate({"<body><P ALIGN=\"left\" title=\"x\">y</P></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{315, 1, 8}, {315, 1, 10}, {315, 1, 35}}));
+    EXPECT_EQ(text(315), "\"P\" contains uppercase characters. All open tags, end tags, and tag "
+                         "attributes must be in lowercase.");
+}
+
+TEST_F(StartTagTest, AttributesWithoutValues)
+{
+    const int ismap = attribute("ismap", {7});  // "(no value)"
+    addToList(img, 2, {ismap});
+    validatorBits(ValidatorBits::IgnoreTextInPercents | ValidatorBits::CollapseASP, true);
+    ASSERT_EQ(validate({"<body><img src=\"a\" alt=\"b\" ismap <%=x%>></body>"}), 0);
+    EXPECT_TRUE(placed().empty());
+
+    validatorBits(ValidatorBits::RequireAttValues, true);
+    ASSERT_EQ(validate({"<body><img src=\"a\" alt=\"b\" ismap <%=x%>></body>"}), 0);
+    // The collapsed block is a server-side slot and needs no value.
+    EXPECT_EQ(placed(), (std::vector<Placed>{{318, 1, 28}}));
+    EXPECT_EQ(text(318), "The attribute \"ismap\" does not have a value. All attributes must "
+                         "have a value. This is required for XHTML/XML documents or if the option "
+                         "to require attribute values is enabled.");
+}
+
+TEST_F(StartTagTest, RecommendedAndExpectedAttributes)
+{
+    const int recommendedTitle = attribute("title", {StringValue}, false, true);
+    tag("abbr", 0, {body}, {}, {recommendedTitle});
+    tag("bdo", 0, {body}, {}, {title}, false, true);
+    ASSERT_EQ(validate({"<body><abbr>a</abbr><bdo>b</bdo><bdo title=\"x\">c</bdo></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{108, 1, 22}}));
+    EXPECT_EQ(text(108), "The \"bdo\" tag has no attributes. You should probably use attributes "
+                         "with this tag.");
+
+    outputBits(OutputBits::ShowMissingAttWarnings, true);
+    ASSERT_EQ(validate({"<body><abbr>a</abbr></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{107, 1, 8}}));
+    EXPECT_EQ(text(107), "The \"abbr\" tag is missing the  \"title\" attribute. You should "
+                         "probably include this attribute.");
+    EXPECT_EQ(comments(), (std::vector<int>{216, 215, 226}));
+}
+
+TEST_F(StartTagTest, TagTakingAnyAttribute)
+{
+    tag("embed", 2, {body}, {}, {0});  // "(ignore all)"
+    validatorBits(ValidatorBits::RequireLowercaseTags | ValidatorBits::RequireAttValues, true);
+    ASSERT_EQ(validate({"<body><embed Src=\"x\" src=\"y\" Play></body>"}), 0);
+    EXPECT_TRUE(placed().empty());
+    EXPECT_EQ(run->parsedCount, 1);
+}
+
+TEST_F(StartTagTest, InvalidEntityInAValue)
+{
+    config->Validator.EntityFlags40 = EntityBits::CheckEntitiesInAttValues;
+    ASSERT_EQ(validate({"<body><p title=\"a&zzq;b\">x</p><p title=\"a&amp;b\">y</p></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{112, 1, 17}}));
+    EXPECT_EQ(text(112).rfind("An invalid entity was found in the value for the \"title\" "
+                              "attribute.",
+                              0),
+              0u);
+}
+
+TEST_F(StartTagTest, TextsShownForUsedAndRejectedAttributes)
+{
+    displayWhenUsed(CfgTableAttributes, align, "Align is deprecated.");
+    db()->SetProperty(CfgTableAttributes, CfgById, align, 3, 1);
+    db()->SetTagStringStore(CfgTableAttributes, CfgById, align, 1, "Use left, center or right.");
+    ASSERT_EQ(validate({"<body><p align=\"left\">x</p><p align=\"bad\">y</p></body>"}), 0);
+    std::vector<std::string> shown;
+    for (const auto& m : messages())
+        if (m.severity == 6)
+            shown.push_back(m.text);
+    // The two texts of the second tag share its place, so their order is not fixed.
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Align is deprecated.", "Align is deprecated.",
+                                               "Use left, center or right."}));
+    EXPECT_EQ(count(86), 1);
+}
+
+TEST_F(StartTagTest, NotContentStartTagsAreCounted)
+{
+    validatorBits(ValidatorBits::IgnoreTextInPercents | ValidatorBits::CollapseASP, true);
+    config->Validator.ValidatorFlags250 |= Validator250Bits::IgnoreTagsWithColons;
+    ASSERT_EQ(validate({"<body><jsp:include page=\"x\"><ASP x></body>"}), 0);
+    EXPECT_EQ(result.counters.getValue(CounterNotContent), 2);
+    EXPECT_TRUE(placed().empty());
+}
+
+TEST(ListNames, JoinsTwoAndMoreItems)
+{
+    // listNames needs a run for the database; without one it appends nothing.
+    IntStore ids;
+    ids.addValue(1, nullptr);
+    StrStore text("x");
+    EXPECT_EQ(listNames(0, ids, text, 0, 0), 1);
+    EXPECT_STREQ(text.getString(), "x");
+}
+
+TEST_F(StartTagTest, ListNamesStyles)
+{
+    startRun({"x"});
+    IntStore two;
+    two.addValue(p, nullptr);
+    two.addValue(b, nullptr);
+    StrStore text;
+    listNames(CfgTableTagNames, two, text, 0, 0);
+    EXPECT_STREQ(text.getString(), "\"p\" or \"b\"");
+    IntStore three(two);
+    three.addValue(i, nullptr);
+    text.clear();
+    listNames(CfgTableTagNames, three, text, 0, 1);
+    EXPECT_STREQ(text.getString(), "\"p\", \"b\", and \"i\"");
+    IntStore one;
+    one.addValue(b, nullptr);
+    text.clear();
+    listNames(CfgTableTagNames, one, text, 0, 1);
+    EXPECT_STREQ(text.getString(), "\"b\"");
+}
+
+}  // namespace
