@@ -6,6 +6,7 @@
 #include "engine/checks.h"
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
+#include "engine/msgstore.h"
 #include "engine/validateargs.h"
 #include "foundation/filestore.h"
 
@@ -41,6 +42,7 @@ public:
           validatorWord(optionWord(run, OptionWordValidator)),
           outputWord(optionWord(run, OptionWordOutput)),
           entityWord(optionWord(run, OptionWordEntity)),
+          validator250Word(optionWord(run, OptionWordValidator250)),
           ignoring(run->ignoreToClose.active != 0),
           multiLineQuotes((validatorWord & ValidatorBits::AllowMultiLineQuotes) != 0),
           serverBlocks((validatorWord & ValidatorBits::IgnoreTextInPercents) != 0),
@@ -71,6 +73,9 @@ private:
     int finishToken();
     void markText();
     int fail(int reason);
+    bool wouldDropUncounted(bool warning) const;
+    void error(int number, const SpecificLocation* location);
+    void note(int number, const SpecificLocation* location, const char* text);
     int readTag(const char* p, bool* restart, const char** restartAt);
 
     ValidateArgsClass* run;
@@ -80,6 +85,7 @@ private:
     const uint32_t validatorWord;
     const uint32_t outputWord;
     const uint32_t entityWord;
+    const uint32_t validator250Word;
     const bool ignoring;
     const bool multiLineQuotes;
     const bool serverBlocks;
@@ -126,9 +132,10 @@ bool TokenScanner::reserveRoom(int needed)
 {
     if (needed <= run->tokenLocationRoom)
         return true;
-    // Only as many slots as the last piece needs, doubling as the token grows: most tokens
-    // have one piece, and every slot costs again each time the token is copied or emptied.
-    long long room = 2LL * run->tokenLocationRoom;
+    // Only as many slots as the last piece needs, growing by half as the token grows: most
+    // tokens have one piece, and every slot costs again each time the token is copied or
+    // emptied.
+    long long room = run->tokenLocationRoom + run->tokenLocationRoom / 2LL;
     if (room < needed)
         room = needed;
     if (room > 0x7ffffff0)
@@ -210,6 +217,60 @@ int TokenScanner::fail(int reason)
     return 0;
 }
 
+// The hint a tokenizer message brings with it, 0 for none.
+int hintOf(int number)
+{
+    switch (number) {
+    case 62:
+    case 441:
+        return 201;
+    case 92:
+        return 205;
+    case 94:
+        return 209;
+    case 102:
+    case 104:
+        return 208;
+    default:
+        return 0;
+    }
+}
+
+// A hostile text (a line of ten million '<' or '>') would have the tokenizer emit one message
+// per character within a single token, every one of them kept by the message store as
+// dropped. Once the store can only drop a message of that class without counting it (its
+// limit reached, or warnings hidden), making the message changes nothing but memory, so only
+// its hint is given, which the catalog would have emitted first.
+bool TokenScanner::wouldDropUncounted(bool warning) const
+{
+    MsgStore* store = run->getMessages();
+    if (!store)
+        return false;
+    if (!warning || (validator250Word & Validator250Bits::ChangeWarningsToErrors))
+        return store->isErrorLimitReached() != 0;
+    return store->isWarningLimitReached() || !(outputWord & OutputBits::ShowWarnings);
+}
+
+void TokenScanner::error(int number, const SpecificLocation* location)
+{
+    if (wouldDropUncounted(false)) {
+        if (int hint = hintOf(number))
+            emitHintMessage(hint, nullptr);
+        return;
+    }
+    emitErrorMessage(number, location, nullptr, nullptr, 0);
+}
+
+void TokenScanner::note(int number, const SpecificLocation* location, const char* text)
+{
+    if (wouldDropUncounted(true)) {
+        if (int hint = hintOf(number))
+            emitHintMessage(hint, nullptr);
+        return;
+    }
+    emitNote(number, location, text, nullptr);
+}
+
 int TokenScanner::read()
 {
     run->tokenizerFailure = TokenizerEndOfDocument;
@@ -254,7 +315,7 @@ int TokenScanner::read()
             if (c == '"') {
                 int line = run->lineLocation.getLine();
                 if (!ignoring && !allowDoubleQuote && run->quoteMessageLine != line) {
-                    emitErrorMessage(94, placeMessageAt(p), nullptr, nullptr, 0);
+                    error(94, placeMessageAt(p));
                     run->quoteMessageLine = line;
                 }
             } else if (c == '&') {
@@ -277,8 +338,7 @@ int TokenScanner::read()
                 continue;
             } else if (c == '>') {
                 if (!ignoring)
-                    emitNote(110, placeMessageAt(p),
-                             getMessageTableText(MsgTextUnopenedGreaterThan), nullptr);
+                    note(110, placeMessageAt(p), getMessageTableText(MsgTextUnopenedGreaterThan));
                 ++p;
                 emptyToken();
                 textStart = p;
@@ -325,14 +385,14 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
     for (;;) {
         if (p >= lineEnd) {
             if (inQuote && !multiLineQuotes && !ignoring)
-                emitErrorMessage((quoteChar == ']' && miva) ? 441 : 62, nullptr, nullptr, nullptr, 0);
+                error((quoteChar == ']' && miva) ? 441 : 62, nullptr);
             if (!appendRange(tagStart, p))
                 return fail(TokenizerStoreFailed);
             SpecificLocation previous = run->lineLocation;
             int previousLength = static_cast<int>(lineEnd - lineStart);
             if (!fetchLine()) {
                 if (!ignoring)
-                    emitErrorMessage(inQuote ? 92 : 53, nullptr, nullptr, nullptr, 0);
+                    error(inQuote ? 92 : 53, nullptr);
                 return 0;
             }
             if (!appendJoiningBlank(previous, previousLength))
@@ -395,7 +455,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
             case '<':
                 if (inComment) {
                     if (commentWarnings && !ignoring)
-                        emitNote(104, placeMessageAt(p), nullptr, nullptr);
+                        note(104, placeMessageAt(p), nullptr);
                 } else if (block == NoBlock) {
                     if (p[1] == '%' && serverBlocks) {
                         block = ServerBlock;
@@ -410,7 +470,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                         continue;
                     }
                     if (!ignoring)
-                        emitErrorMessage(52, placeMessageAt(p), nullptr, nullptr, 0);
+                        error(52, placeMessageAt(p));
                     run->scanCursor = p;
                     *restart = true;
                     *restartAt = p;
@@ -425,7 +485,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                     return finishToken();
                 }
                 if (inComment && !ignoring && commentWarnings)
-                    emitNote(102, placeMessageAt(p), nullptr, nullptr);
+                    note(102, placeMessageAt(p), nullptr);
                 break;
             case '?':
                 if (block == ProcessingBlock && p[1] == '>') {
@@ -453,6 +513,10 @@ int readNextToken(ValidateArgsClass* run, int reset)
         return 0;
     FileStore* document = run->getDocument();
     if (reset) {
+        // A new run starts from an empty token with no location slots.
+        run->token.reset(0);
+        run->tokenLocationRoom = 0;
+        run->tokenPieces.clear();
         run->currentLine = nullptr;
         run->currentLineLength = 0;
         run->scanCursor = nullptr;

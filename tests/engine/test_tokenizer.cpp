@@ -242,6 +242,32 @@ TEST_F(TokenizerTest, EmptyAndBlankDocumentsHaveNoTokens)
     EXPECT_TRUE(spaces[1].text) << "blanks before a line end are text";
 }
 
+TEST_F(TokenizerTest, NoMessagesPastTheLimitWithinOneToken)
+{
+    // Past its limit an error would only be dropped uncounted: it is not made at all, but the
+    // hint it brings still comes, as it would have.
+    config->Validator.MaximumErrors = 1;
+    std::string brackets(100000, '<');
+    tokens({"<a <b <c title=\"x", "y\">", brackets});
+    EXPECT_EQ(count(52), 1);
+    EXPECT_EQ(count(52, true), 2) << "the one that reached the limit is dropped";
+    EXPECT_EQ(count(62, true), 0);
+    EXPECT_EQ(count(53, true), 0);
+    EXPECT_EQ(count(201), 1);
+    EXPECT_EQ(result.messages->getErrorCount(), 1);
+
+    // Hidden warnings are never made either; counted ones are.
+    config->Validator.OutputFlags40 &= ~OutputBits::ShowWarnings;
+    tokens({std::string(100000, '>')});
+    EXPECT_EQ(messages(true).size(), 0u);
+    config->Validator.OutputFlags40 |= OutputBits::ShowWarnings;
+    config->Validator.MaximumWarnings = 3;
+    tokens({std::string(100000, '>')});
+    EXPECT_EQ(count(110), 3);
+    EXPECT_EQ(count(110, true), 4);
+    EXPECT_EQ(result.messages->getWarningCount(), 3);
+}
+
 TEST_F(TokenizerTest, ResetStartsAgainFromTheFirstLine)
 {
     startRun({"<a>", "<b>"});
@@ -254,12 +280,15 @@ TEST_F(TokenizerTest, ResetStartsAgainFromTheFirstLine)
 
 TEST_F(TokenizerTest, BadInputStaysLinear)
 {
-    // Many stray brackets: one message each, and the scan always moves on.
+    // Many stray brackets: one message each until the error limit, and the scan always
+    // moves on.
+    config->Validator.MaximumErrors = 100000;
     std::string brackets(20000, '<');
     auto t = tokens({brackets});
     EXPECT_TRUE(t.empty());
     EXPECT_EQ(count(52, true), 19999);
     EXPECT_EQ(count(53, true), 1);
+    config->Validator.MaximumErrors = 20;
 
     // Arbitrary bytes, a long line and many unclosed tags.
     std::string bytes;
