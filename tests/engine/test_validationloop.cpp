@@ -7,6 +7,7 @@
 #include "engine/configoptions.h"
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
+#include "tagchecks_fixture.h"
 #include "validation_fixture.h"
 
 namespace {
@@ -472,6 +473,74 @@ TEST_F(ValidationLoopTest, HostileDocumentsRunToTheEnd)
     config->Validator.MaximumWarnings = 1000000;
     EXPECT_EQ(validate(doc), 0);
     EXPECT_EQ(count(226), 1);
+}
+
+} // namespace
+
+// ---- The loop with the checks, over a small tag database -------------------------------------
+
+namespace {
+
+class LoopWithChecksTest : public TagChecksTest {
+protected:
+    void SetUp() override
+    {
+        TagChecksTest::SetUp();
+        buildHtml();
+    }
+};
+
+TEST_F(LoopWithChecksTest, DocTypeAfterATag)
+{
+    validate({"<html>", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", "</html>"});
+    auto m = find(98);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->line, 2);
+
+    validate({"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", "<html>", "</html>"});
+    EXPECT_EQ(count(98), 0);
+}
+
+TEST_F(LoopWithChecksTest, XhtmlDocTypeTightensTheRulesForThisRunOnly)
+{
+    const std::vector<std::string> doc = {
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
+        "<html><body><P align=left>x</P></body></html>"};
+    validate(doc);
+    EXPECT_GE(count(315), 1) << "upper-case names";
+    EXPECT_GE(count(302), 1) << "the value must be quoted";
+    EXPECT_EQ(config->Validator.ValidatorFlags40 & ValidatorBits::RequireLowercaseTags, 0u);
+
+    validate({"<html><body><P align=left>x</P></body></html>"});
+    EXPECT_EQ(count(315), 0);
+    EXPECT_EQ(count(302), 0);
+}
+
+TEST_F(LoopWithChecksTest, UnclosedTagsAreReportedWhereTheyStand)
+{
+    validate({"<html><body>", "  <p>text", "</body></html>"});
+    auto m = find(69);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->line, 2);
+    EXPECT_EQ(m->column, 4);
+    EXPECT_NE(m->text.find("\"p\""), std::string::npos);
+
+    validatorBits(ValidatorBits::RequireQuickClose, true);
+    validate({"<html><body><ul><li>one</ul><br></body></html>"});
+    EXPECT_EQ(count(312), 1) << "li: optional end tag";
+    EXPECT_EQ(count(311), 1) << "br: forbidden end tag";
+}
+
+TEST_F(LoopWithChecksTest, ScriptContentIsSkipped)
+{
+    validate({"<html><body><script>", "if (a < b && c > d) { x = \"<p>\"; }", "</script></body></html>"});
+    EXPECT_EQ(placed(), std::vector<Placed>{});
+    EXPECT_EQ(result.counters.getValue(CounterLinesIgnored), 2);
+
+    validate({"<html><body><script>", "x <b>", "y"});
+    auto m = find(91);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_NE(m->text.find("\"script\" in line 1."), std::string::npos) << m->text;
 }
 
 } // namespace
