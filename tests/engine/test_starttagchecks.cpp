@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -247,3 +249,85 @@ TEST_F(StartTagTest, ListNamesStyles)
 }
 
 }  // namespace
+
+// ---- The shipped tag database ---------------------------------------------------------------
+
+class ShippedDatabaseTest : public ValidationFixture {
+protected:
+    void SetUp() override
+    {
+        ValidationFixture::SetUp();
+        const char* install = std::getenv("QOR_INSTALL_DIR");
+        const std::string path = std::string(install ? install : "") + "/varuvidiroz35.cfg";
+        if (!install || config->GetCfgStore()->LoadFile(path.c_str()) != 0)
+            GTEST_SKIP() << "no generated tag database at " << path;
+        // The default options, entity checks included. Recommended attributes (width and
+        // height of images, summary of tables) are advice, not faults of a valid page.
+        config->Validator.EntityFlags40 |= EntityBits::ValidateEntities;
+        config->Validator.OutputFlags40 &= ~OutputBits::ShowMissingAttWarnings;
+    }
+
+    static std::vector<std::string> readPage(const std::string& name)
+    {
+        const char* data = std::getenv("QOR_TEST_DATA");
+        std::ifstream in(std::string(data ? data : "") + "/taggen/" + name);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::vector<Placed> problems() const
+    {
+        std::vector<Placed> out;
+        for (const auto& m : messages())
+            if (m.severity < 5)
+                out.push_back({m.number, m.line, m.column});
+        return out;
+    }
+};
+
+TEST_F(ShippedDatabaseTest, ValidPagesGiveNoErrorsOrWarnings)
+{
+    for (const char* page : {"html401-strict.html", "html401-transitional.html",
+                             "html401-frameset.html", "html401-frameset2.html",
+                             "html401-omitted.html", "html401-omitted2.html",
+                             "xhtml10-strict.html", "xhtml10-transitional.html",
+                             "xhtml10-frameset.html"}) {
+        SCOPED_TRACE(page);
+        const std::vector<std::string> lines = readPage(page);
+        ASSERT_FALSE(lines.empty());
+        ASSERT_EQ(validate(lines, page), 0);
+        EXPECT_EQ(problems(), std::vector<Placed>{});
+    }
+}
+
+TEST_F(ShippedDatabaseTest, FaultsOfAnHtmlPage)
+{
+    ASSERT_EQ(validate({"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+                        "\"http://www.w3.org/TR/html4/loose.dtd\">",
+                        "<html><head><title>t</title></head><body>",
+                        "<img src=\"a.png\"><p align=\"middle\">x</p><b><i>y</b></i><li>z</li>"
+                        "<blink>q</blink>",
+                        "<p colour=\"red\">w</p></body></html>"}),
+              0);
+    EXPECT_EQ(problems(), (std::vector<Placed>{{79, 3, 2}, {86, 3, 28}, {74, 3, 49}, {67, 3, 57},
+                                               {65, 3, 67}, {85, 4, 4}}));
+}
+
+TEST_F(ShippedDatabaseTest, FaultsOfAnXhtmlPage)
+{
+    ASSERT_EQ(validate({"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">",
+                        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>"
+                        "</head><body>",
+                        "<P>x</P><p>a<br>b</p><p><img src=\"a\" alt=\"b\"></p>"
+                        "<p><input type=checkbox checked /></p></body></html>"}),
+              0);
+    EXPECT_EQ(problems(), (std::vector<Placed>{{315, 3, 2}, {315, 3, 6}, {311, 3, 14},
+                                               {311, 3, 26}, {302, 3, 65}, {318, 3, 74}}));
+}
