@@ -1,6 +1,7 @@
 #include "components/base/zcsystem_broadcast.h"
 
 #include <algorithm>
+#include <vector>
 
 QOR_IMPLEMENT_CLASS(TMessageAnswer, TObject, "Zcsystem") {}
 QOR_IMPLEMENT_CLASS(TActiveNotifier, TCustomActiveNotifier, "Zcsystem")
@@ -74,10 +75,18 @@ bool BroadcastToNotifierList(TObject* Sender, TList* List, uint32_t Msg, WPARAM 
     message.WParam = WParam;
     message.LParam = LParam;
     message.Result = 0;
+    // Only the objects listed when the walk starts are asked, each once: one that moved down
+    // because an entry below it went is not asked again, one added during the walk not at all.
+    std::vector<void*> pending(List->List(), List->List() + List->Count());
     int i = List->Count() - 1;
     while (i >= 0) {
-        static_cast<TObject*>(List->Get(i))->Dispatch(message);
-        if (StopOnAnswer && message.Result != 0) return false;
+        void* entry = List->Get(i);
+        auto it = std::find(pending.begin(), pending.end(), entry);
+        if (it != pending.end()) {
+            pending.erase(it);
+            static_cast<TObject*>(entry)->Dispatch(message);
+            if (StopOnAnswer && message.Result != 0) return false;
+        }
         i = std::min(i, List->Count()) - 1;
     }
     return true;

@@ -13,7 +13,8 @@
 // answers 2058 (a design group is being freed; WParam = the group).
 //
 // Lists that call out are walked from the last entry to the first; after each call the index
-// is clamped to the current count, so a callee may add or remove entries.
+// is clamped to the current count, so a callee may add or remove entries. Each object listed
+// when a walk starts is asked at most once in it; objects added during the walk are not asked.
 #pragma once
 
 #include "components/base/zchook_focus.h"
