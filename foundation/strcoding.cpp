@@ -29,34 +29,43 @@ const CharacterEntity CharacterEntityTable[] = {
 
 namespace {
 
-// A numeric reference: the digits from text up to the ';' at semicolon, in the given base.
-// The value, or 0 when a character is no digit or the value lies outside 1..255.
-int numericValue(const char* text, const char* semicolon, int base) {
+// A numeric reference: the digits from text on, directly followed by ';', in the given base.
+// The value, or 0 when the digits end in anything but ';' or the value lies outside 1..255.
+// *semicolon gets the ';'. Only the reference itself is read, so that each '&' of a long text
+// costs the length of its own reference, never a search through the rest of the text.
+int numericValue(const char* text, int base, const char** semicolon) {
     int value = 0;
-    for (const char* p = text; p < semicolon; ++p) {
-        char c = *p;
+    const char* p = text;
+    for (;; ++p) {
+        const char c = *p;
         int digit = -1;
         if (c >= '0' && c <= '9') digit = c - '0';
         else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
         else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        if (digit < 0) return 0;
+        if (digit < 0) break;
         value = value * base + digit;
         if (value > 255) return 0;
     }
+    if (*p != ';') return 0;
+    *semicolon = p;
     return value;
 }
 
-// One reference, given the text after '&' and the first ';' of that text (null: none).
-int decodeAt(const char* text, const char* semicolon, int* used) {
-    if (!semicolon) return 0;
+// One reference, given the text after '&'. A name of the table, or the digits of a numeric
+// reference, directly followed by ';' is the first ';' of the text, so the reference decodes
+// exactly when the text up to its first ';' is one.
+int decodeAt(const char* text, int* used) {
+    const char* semicolon = nullptr;
     int value = 0;
     if (text[0] == '#' && (text[1] == 'x' || text[1] == 'X')) {
-        value = numericValue(text + 2, semicolon, 16);
+        value = numericValue(text + 2, 16, &semicolon);
     } else if (text[0] == '#') {
-        value = numericValue(text + 1, semicolon, 10);
+        value = numericValue(text + 1, 10, &semicolon);
     } else {
         for (const CharacterEntity* e = CharacterEntityTable; e->name[0]; ++e)
-            if (StrStore::matchEntityName(e->name, e->value, text, used, &value)) return value;
+            if (e->name[0] == text[0] &&
+                StrStore::matchEntityName(e->name, e->value, text, used, &value))
+                return value;
         return 0;
     }
     if (value < 1) return 0;
@@ -68,7 +77,7 @@ int decodeAt(const char* text, const char* semicolon, int* used) {
 
 int StrStore::decodeEntity(const char* source, int* used) {
     if (!source) return 0;
-    return decodeAt(source, std::strchr(source, ';'), used);
+    return decodeAt(source, used);
 }
 
 int StrStore::matchEntityName(const char* name, int value, const char* source, int* used, int* outValue) {
@@ -86,16 +95,17 @@ int StrStore::decodeEntities(EntityTestFunction test, int flags) {
     int decoded = 0;
     int undecoded = 0;
     const char* copied = text;  // start of the text not yet copied
-    const char* p = text;
-    // The first ';' at or after the scan position, found once per stretch so that a text with
-    // many '&' stays linear; null when there is none left.
-    const char* semicolon = std::strchr(text, ';');
+    char* p = text;
+    // The first ';' after the current '&', searched again only once the scan has passed it,
+    // so the whole text is searched for ';' once however many '&' it holds; null when there
+    // is none left.
+    char* semicolon = std::strchr(text, ';');
     while ((p = std::strchr(p, '&')) != nullptr) {
-        const char* after = p + 1;
+        char* after = p + 1;
         if (semicolon && semicolon < after) semicolon = std::strchr(after, ';');
         result.addString(copied, static_cast<int>(p - copied));
         int used = 0;
-        int value = decodeAt(after, semicolon, &used);
+        int value = decodeAt(after, &used);
         if (value) {
             char c = static_cast<char>(value);
             result.addString(&c, 1);
@@ -105,9 +115,13 @@ int StrStore::decodeEntities(EntityTestFunction test, int flags) {
         }
         bool acceptable = false;
         if (test && semicolon) {
-            StrStore name;
-            name.addString(after, static_cast<int>(semicolon - after));
-            acceptable = test(name.getString()) != 0;
+            // The name is handed over where it stands, cut off by a terminator in place of its
+            // ';' for the length of the call: copying it would cost the distance to the ';'
+            // for every '&' before it, which for a long text of '&' and one late ';' grows
+            // with the square of its length.
+            *semicolon = '\0';
+            acceptable = test(after) != 0;
+            *semicolon = ';';
         }
         if (!acceptable) ++undecoded;
         copied = p;  // the '&' and what follows stay as they stand

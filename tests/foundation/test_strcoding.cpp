@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,87 @@ TEST(DecodeEntities, WithoutAmpersandOrTest) {
 
     StrStore none;
     EXPECT_EQ(none.decodeEntities(nullptr, 3), 0);
+}
+
+// References whose text runs into another '&' or a later ';': what is decoded, and the
+// names the test is asked about (always the whole text up to the next ';').
+TEST(DecodeEntities, ReferencesRunningIntoEachOther) {
+    struct Case {
+        const char* text;
+        const char* expected;
+        int result;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"&a &b;", "&a &b;", 2, {"a &b", "b"}},
+        {"&x&lt;", "&x<", 1, {"x&lt"}},
+        {"&#65&#66;", "&#65B", 1, {"#65&#66"}},
+        {"&#x4&#x41;;", "&#x4A;", 1, {"#x4&#x41"}},
+        {"&;&known;", "&;&known;", 1, {"", "known"}},
+        {"&amp&amp;&", "&amp&&", 2, {"amp&amp"}},  // the last '&' has no ';' after it
+        {"&#0065;&#x0041;&#00000000000000000001;", "AA\x01", 0, {}},
+        {"&lt;;&gt", "<;&gt", 1, {}},
+        {"&&&;", "&&&;", 3, {"&&", "&", ""}},
+    };
+    for (const Case& c : cases) {
+        testedNames.clear();
+        StrStore s(c.text);
+        EXPECT_EQ(s.decodeEntities(acceptKnown, 3), c.result) << c.text;
+        EXPECT_STREQ(s.getString(), c.expected) << c.text;
+        EXPECT_EQ(testedNames, c.names) << c.text;
+    }
+
+    // decodeEntity reads the reference only: the first ';' decides, wherever later ones are.
+    struct One {
+        const char* text;
+        int value;
+        int used;
+    } ones[] = {
+        {"#6;5;", 6, 3}, {"#25&#5;", 0, 0}, {"#x41 ;", 0, 0}, {"lt&gt;", 0, 0},
+        {"#65", 0, 0},   {"gt;lt;", 62, 3}, {"#x00ff;", 255, 7},
+    };
+    for (const One& c : ones) {
+        int used = 0;
+        EXPECT_EQ(StrStore::decodeEntity(c.text, &used), c.value) << c.text;
+        if (c.value) {
+            EXPECT_EQ(used, c.used) << c.text;
+        }
+    }
+}
+
+// Rejects at once every name that runs over another '&', as the engine's test does.
+int testCalls = 0;
+int rejectJoinedNames(const char* name) {
+    ++testCalls;
+    return std::strchr(name, '&') ? 0 : 1;
+}
+
+TEST(DecodeEntities, LongTextOfAmpersandsBeforeOneSemicolon) {
+    // Each '&' is followed by all the others and one far ';'. Work that grows with the
+    // distance to that ';' for every '&' would take many minutes here.
+    const int count = 2 * 1024 * 1024;
+    std::string text(count, '&');
+    text += ";&lt;";
+    StrStore s(text.c_str());
+    testCalls = 0;
+    EXPECT_EQ(s.decodeEntities(rejectJoinedNames, 3), count - 1);
+    EXPECT_EQ(testCalls, count);  // the last '&' has the empty name, which is accepted
+    ASSERT_EQ(s.getStringLength(), count + 2);
+    EXPECT_EQ(std::string(s.getString()), std::string(count, '&') + ";<");
+
+    // Nothing decoded: the text is left as it was, ';' included.
+    std::string plain(count, '&');
+    plain += "x;";
+    StrStore t(plain.c_str());
+    const char* buffer = t.getString();
+    EXPECT_EQ(t.decodeEntities(rejectJoinedNames, 3), count - 1);
+    EXPECT_EQ(t.getString(), buffer);
+    EXPECT_EQ(std::string(t.getString()), plain);
+
+    // Long numeric references: each is read once.
+    std::string zeros = "&#" + std::string(count, '0') + "65;&#" + std::string(count, '0') + "x;";
+    StrStore z(zeros.c_str());
+    EXPECT_EQ(z.decodeEntities(nullptr, 3), 1);
+    EXPECT_EQ(std::string(z.getString()), "A&#" + std::string(count, '0') + "x;");
 }
 
 TEST(BasicEntities, DecodeByFlagsInOrder) {
