@@ -1,0 +1,299 @@
+// Whole pages through the engine: every document of the corpus (tests/data/corpus) is
+// validated through the exported functions as the editor drives them, with the tag database
+// the build ships, and must give the verdict and the error and warning numbers of the index
+// (expected.txt). The verdicts of the index are those of onsgmls with the W3C DTDs; a second
+// test holds the index to onsgmls whenever it is installed.
+//
+// Index lines: <file> <html|xhtml> <valid|invalid> <numbers...|-> [differs]
+//   numbers  the catalog numbers of the errors and warnings the engine gives, in ascending
+//            order (comments and database messages are not listed); "-" for none
+//   differs  a known difference: the engine's verdict (clean or not) is the opposite of
+//            onsgmls's; the comment above the line says why
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/msgstore.h"
+#include "engine_api/handletable.h"
+#include "engine_api/resultclass.h"
+#include "engine_fixture.h"
+#include "platform/folders.h"
+
+extern char** environ;
+
+namespace {
+
+struct CorpusEntry {
+    std::string file;
+    bool xhtml = false;
+    bool valid = false;       // the verdict of onsgmls
+    std::vector<int> numbers;  // errors and warnings the engine gives, ascending
+    bool differs = false;     // the engine's verdict is known to be the other one
+    int indexLine = 0;
+};
+
+std::string corpusDir() {
+    const char* data = std::getenv("QOR_TEST_DATA");
+    return std::string(data ? data : "tests/data") + "/corpus";
+}
+
+std::string numbersText(const std::vector<int>& numbers) {
+    if (numbers.empty()) return "-";
+    std::string text;
+    for (int n : numbers) text += (text.empty() ? "" : " ") + std::to_string(n);
+    return text;
+}
+
+// The index; a line that cannot be read becomes an entry without a file, which fails its test.
+std::vector<CorpusEntry> readIndex() {
+    std::vector<CorpusEntry> entries;
+    std::ifstream in(corpusDir() + "/expected.txt");
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string file, markup, verdict, word;
+        if (!(words >> file) || file[0] == '#') continue;
+        CorpusEntry entry;
+        entry.indexLine = number;
+        bool ok = static_cast<bool>(words >> markup >> verdict) &&
+                  (markup == "html" || markup == "xhtml") &&
+                  (verdict == "valid" || verdict == "invalid");
+        entry.xhtml = markup == "xhtml";
+        entry.valid = verdict == "valid";
+        bool none = false;
+        while (ok && words >> word) {
+            if (word == "differs") {
+                entry.differs = true;
+            } else if (word == "-") {
+                none = true;
+            } else {
+                char* end = nullptr;
+                const long n = std::strtol(word.c_str(), &end, 10);
+                ok = *end == '\0' && n > 0;
+                entry.numbers.push_back(static_cast<int>(n));
+            }
+        }
+        ok = ok && (none != !entry.numbers.empty()) &&
+             std::is_sorted(entry.numbers.begin(), entry.numbers.end());
+        entry.file = ok ? file : std::string();
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs a program with extra environment settings; its exit status (-1 when it could not be
+// run), with what it wrote to stdout and stderr in output.
+int runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
+               std::string* output) {
+    const std::string capture =
+        qor::platform::tempDir() + "/corpus-run-" + std::to_string(getpid()) + ".txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(settings);
+    for (char** e = environ; *e; ++e) environment.push_back(*e);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (started != 0 || waitpid(pid, &status, 0) != pid) return -1;
+    std::ifstream in(capture);
+    std::stringstream text;
+    text << in.rdbuf();
+    *output = text.str();
+    std::remove(capture.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Failure output names the document rather than dumping the entry's bytes.
+void PrintTo(const CorpusEntry& entry, std::ostream* out) { *out << entry.file; }
+
+const char* const DtdDir = "/usr/share/xml/w3c-sgml-lib/schema/dtd";
+
+// What the engine made of one document.
+struct Outcome {
+    int errors = -1, warnings = -1, messages = -1, comments = -1;
+    std::vector<int> numbers;   // catalog numbers of the errors and warnings, ascending
+    std::string listing;        // the errors and warnings, one per line, for failure output
+};
+
+class CorpusTest : public EngineTest, public ::testing::WithParamInterface<CorpusEntry> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // Options as a new user has them: a store of the test's own, read as the editor does.
+        useFreshRegistry();
+        config = QorGetNewHandle(9);
+        ASSERT_GE(config, 0);
+        // The default configuration file of an installed editor: the database in the
+        // install folder.
+        const std::string database = qor::platform::installDir() + "/varuvidiroz35.cfg";
+        ASSERT_EQ(QorSetString(config, 7000, database.c_str()), 0);
+        ASSERT_GE(QorHTMLConfiguration(0, config, 1), 0)
+            << "the shipped tag database " << database << " does not load";
+        ASSERT_GT(QorGetIntegerEZ(config, 4005), 0);
+    }
+
+    // The editor's road: a job of type 6, the structure asked for, the buffer's lines one by
+    // one, the file name, then the run and its counters and messages.
+    Outcome validate(const std::string& name, const std::vector<std::string>& lines) {
+        Outcome outcome;
+        const int job = QorGetNewHandle(2);
+        EXPECT_GE(job, 0);
+        EXPECT_EQ(QorSetInteger(job, 5001, 6), 0);
+        EXPECT_EQ(QorSetFlag(job, 2000, 0x4000, 1), 0);
+        EXPECT_EQ(QorSetFlag(job, 2000, 0x8000, 1), 0);
+        EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
+        for (const std::string& line : lines) EXPECT_EQ(QorSetString(job, 8002, line.c_str()), 0);
+        EXPECT_EQ(QorSetFlag(job, 2000, 0x2000, 1), 0);
+        EXPECT_EQ(QorSetString(job, 8000, name.c_str()), 0);
+        const int result = QorRunJob(0, config, job, 0);
+        EXPECT_EQ(QorFreeHandle(job, 0), job);
+        EXPECT_GE(result, 0) << "QorRunJob failed";
+        if (result < 0) return outcome;
+
+        outcome.errors = QorGetIntegerEZ(result, 6000);
+        outcome.warnings = QorGetIntegerEZ(result, 6001);
+        outcome.messages = QorGetIntegerEZ(result, 6007);
+        outcome.comments = QorGetIntegerEZ(result, 6008);
+        // The interface lists the messages the counters count, each with a text and, for
+        // errors and warnings, a line of the document to go to.
+        const int kept = QorGetIntegerEZ(result, 6003);
+        int errorsListed = 0, warningsListed = 0;
+        for (int i = 1; i <= kept; ++i) {
+            const int kind = QorGetInteger2EZ(result, 15000, i);
+            const char* text = QorGetString2(result, 12001, i);
+            EXPECT_TRUE(text && *text) << "message " << i;
+            if (kind != 1 && kind != 2) continue;
+            (kind == 1 ? errorsListed : warningsListed)++;
+            const int line = QorGetInteger2EZ(result, 15001, i);
+            EXPECT_TRUE(line >= 1 && line <= static_cast<int>(lines.size()) + 1)
+                << "message " << i << " is on line " << line << ": " << (text ? text : "");
+            outcome.listing += "  " + std::string(kind == 1 ? "error" : "warning") + " line " +
+                               std::to_string(line) + ": " + (text ? text : "") + "\n";
+        }
+        EXPECT_EQ(errorsListed, outcome.errors);
+        EXPECT_EQ(warningsListed, outcome.warnings);
+
+        // The catalog number of a message stays inside the engine; the result object shows it.
+        auto* object = static_cast<ResultClass*>(qorapi::GetObjectByHandle(result, ObjectTypeResult));
+        EXPECT_TRUE(object && object->messages);
+        if (object && object->messages) {
+            for (int i = 0; i < object->messages->getKeptCount(); ++i) {
+                const SingleMsgStore* message = object->messages->getKeptMessage(i);
+                if (message->isError() || message->isWarning())
+                    outcome.numbers.push_back(message->messageNumber);
+            }
+        }
+        std::sort(outcome.numbers.begin(), outcome.numbers.end());
+        EXPECT_EQ(QorFreeHandle(result, 0), result);
+        return outcome;
+    }
+
+    int config = -1;
+};
+
+TEST_P(CorpusTest, EngineGivesTheVerdictAndMessagesOfTheIndex) {
+    const CorpusEntry& entry = GetParam();
+    ASSERT_FALSE(entry.file.empty()) << "line " << entry.indexLine << " of expected.txt is malformed";
+    const std::vector<std::string> lines = readLines(corpusDir() + "/" + entry.file);
+    ASSERT_FALSE(lines.empty()) << entry.file << " is missing or empty";
+
+    const Outcome outcome = validate(entry.file, lines);
+    const bool clean = outcome.errors == 0 && outcome.warnings == 0;
+    EXPECT_EQ(clean, entry.differs ? !entry.valid : entry.valid)
+        << entry.file << ": onsgmls finds it " << (entry.valid ? "valid" : "invalid")
+        << (entry.differs ? " and the engine is known to disagree" : "") << "; the engine gives "
+        << outcome.errors << " errors and " << outcome.warnings << " warnings\n" << outcome.listing;
+    EXPECT_EQ(numbersText(outcome.numbers), numbersText(entry.numbers))
+        << entry.file << "\n" << outcome.listing;
+    // No boxes: a page, however broken, is answered with messages only.
+    EXPECT_TRUE(boxes().empty()) << entry.file << ": " << boxes().front().text;
+}
+
+std::string testName(const ::testing::TestParamInfo<CorpusEntry>& info) {
+    std::string name = info.param.file.empty() ? "line" + std::to_string(info.param.indexLine)
+                                               : info.param.file;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(readIndex()), testName);
+
+// The index itself: every document of the folder is listed, and the verdicts are onsgmls's.
+TEST(CorpusIndex, ListsEveryDocumentWithTheVerdictOfOnsgmls) {
+    const std::vector<CorpusEntry> entries = readIndex();
+    ASSERT_FALSE(entries.empty()) << "no index in " << corpusDir();
+    std::vector<std::string> files;
+    if (DIR* folder = opendir(corpusDir().c_str())) {
+        while (const dirent* item = readdir(folder)) {
+            const std::string file = item->d_name;
+            if (file.size() > 5 && file.compare(file.size() - 5, 5, ".html") == 0) files.push_back(file);
+        }
+        closedir(folder);
+    }
+    EXPECT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        const bool listed = std::any_of(entries.begin(), entries.end(),
+                                        [&](const CorpusEntry& e) { return e.file == file; });
+        EXPECT_TRUE(listed) << file << " is not in expected.txt";
+    }
+
+    std::string out;
+    if (runProgram({"onsgmls", "-v"}, {}, &out) < 0)
+        GTEST_SKIP() << "onsgmls (opensp) is not installed";
+    const std::string dtds = DtdDir;
+    if (access((dtds + "/sgml.soc").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "the W3C DTDs (w3c-sgml-lib) are not installed";
+    for (const CorpusEntry& entry : entries) {
+        if (entry.file.empty()) continue;
+        const std::string path = corpusDir() + "/" + entry.file;
+        const int status =
+            entry.xhtml
+                ? runProgram({"onsgmls", "-s", "-wxml", "-wno-explicit-sgml-decl", "-c",
+                              dtds + "/xml.soc", dtds + "/xml.dcl", path},
+                             {"SP_CHARSET_FIXED=YES", "SP_ENCODING=XML"}, &out)
+                : runProgram({"onsgmls", "-s", "-c", dtds + "/sgml.soc", path}, {}, &out);
+        ASSERT_GE(status, 0) << "onsgmls could not be run";
+        EXPECT_EQ(status == 0 && out.empty(), entry.valid)
+            << entry.file << " is " << (entry.valid ? "valid" : "invalid")
+            << " in the index, onsgmls says:\n" << out;
+    }
+}
+
+}  // namespace
