@@ -339,16 +339,16 @@ TEST(SortedKeyDataList, ItemByKeyNeedsListDataClass)
 {
     int key;
     TSortedKeyDataList l(TPlainData::StaticClass());
-    l.Add(&key);
+    auto* d = static_cast<TObject*>(l.Add(&key));
     EXPECT_EQ(l.IndexOfKey(&key), 0);
     EXPECT_EQ(l.ItemByKey(&key), nullptr);
-    l.Clear();    // Clear does not free: do it by hand
+    l.Clear();    // Clear only empties the list
     EXPECT_EQ(gDataAlive, 1);
+    d->Free();
     int k2;
     l.Add(&k2);
     l.Delete(0);
-    EXPECT_EQ(gDataAlive, 1);
-    gDataAlive = 0;
+    EXPECT_EQ(gDataAlive, 0);
 }
 
 TEST(SortedKeyDataList, RefusesOtherClasses)
