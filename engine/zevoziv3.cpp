@@ -209,7 +209,7 @@ int handleTagToken(ValidateArgsClass* run)
     ignoretoclosestruct& ignore = run->ignoreToClose;
     if (ignore.active) {
         if (*t != '/')
-            return addTokenComponent(run, StructureIgnoredTag, skipped) ? 0 : -5;
+            return addTokenComponent(run, StructureIgnoredTag, *t ? skipped : 0) ? 0 : -5;
         const char* name = t + 1;
         while (*name == ' ' || *name == '\t')
             ++name;

@@ -544,3 +544,39 @@ TEST_F(LoopWithChecksTest, ScriptContentIsSkipped)
 }
 
 } // namespace
+
+namespace {
+
+// Documents stitched from the characters and words the tokenizer and the checks react to,
+// under random option words: every run must end normally with its summary.
+TEST_F(LoopWithChecksTest, RandomDocumentsUnderRandomOptions)
+{
+    const char* pieces[] = {"<", ">", "\"", "'", "&", ";", "&amp;", "&#x41;", "<!--", "-->",
+                            "<%", "%>", "<?", "?>", "##", "&[", "]", "#", "=", " ", "\t", "/",
+                            "p", "b", "a", "html", "body", "script", "li", "ul", "br", "img",
+                            "align", "left", "cfoutput", "!DOCTYPE", "XHTML 1.0", "?xml ",
+                            "\xe9", "\x01"};
+    const int count = static_cast<int>(sizeof pieces / sizeof *pieces);
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 300; ++round) {
+        config->Validator.ValidatorFlags40 = next() | (next() << 24);
+        config->Validator.OutputFlags40 = next() | (next() << 24);
+        config->Validator.EntityFlags40 = next() | (next() << 24);
+        config->Validator.ValidatorFlags250 = next();
+        config->Validator.MaximumErrors = static_cast<int>(next() % 30);
+        config->Validator.MaximumWarnings = static_cast<int>(next() % 30);
+        job.flags = next() & 0x8001;
+        std::vector<std::string> doc(next() % 8);
+        for (auto& line : doc)
+            for (int k = static_cast<int>(next() % 30); k > 0; --k)
+                line += pieces[next() % count];
+        ASSERT_EQ(validate(doc, (next() & 1) ? "page.cfm" : "page.htm"), 0) << round;
+        ASSERT_EQ(this->count(226, true), 1) << round;
+    }
+}
+
+} // namespace
