@@ -346,13 +346,22 @@ Variant ForEveryClass(TClass AClass, const Variant& Params, const TObjectParamLi
     Variant result;
     if (!Iterator) return result;
     TObjectParamList* list = ObjectParamList();
+    // Items are known by their IDs: one that moved down because an item below it went is not
+    // visited twice, and items registered during the walk (newer IDs) are not visited.
+    int32_t newest = -1;
+    for (int k = 0; k < list->Count(); ++k) newest = std::max(newest, list->Item(k)->GetID());
+    std::vector<int32_t> visited;
     int i = list->Count() - 1;
     while (i >= 0) {
         TObjectParamListItem* item = list->Item(i);
-        if (item->IsClass && related(item->GetClassPtr(), AClass, Relation::descendant)) {
-            bool finish = false;
-            result = Iterator(item, Params, finish);
-            if (finish) break;
+        const int32_t id = item->GetID();
+        if (id <= newest && std::find(visited.begin(), visited.end(), id) == visited.end()) {
+            visited.push_back(id);
+            if (item->IsClass && related(item->GetClassPtr(), AClass, Relation::descendant)) {
+                bool finish = false;
+                result = Iterator(item, Params, finish);
+                if (finish) break;
+            }
         }
         i = std::min(i, list->Count()) - 1;
     }

@@ -120,7 +120,9 @@ void GetRegisteredClasses(TClass AClass, TList* List);
 // Called by ForEveryClass; setting Finish stops the walk; the result becomes ForEveryClass's.
 using TObjectParamListIterator = std::function<Variant(TObjectParamListItem* Item, const Variant& Params, bool& Finish)>;
 // Walks the class registrations from the last to the first and calls Iterator for those of
-// AClass or a descendant; the index is clamped to the count after each call.
+// AClass or a descendant; the index is clamped to the count after each call, so the iterator
+// may register and unregister. Each registration is visited at most once; those made during
+// the walk are not visited.
 Variant ForEveryClass(TClass AClass, const Variant& Params, const TObjectParamListIterator& Iterator);
 
 // ---- code designers --------------------------------------------------------------------------
