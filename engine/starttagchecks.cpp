@@ -172,18 +172,11 @@ void reportInvalidValue(ValidateArgsClass* run, const TagDisClass& slot)
     emitErrorMessage(86, &at, text.getString(), nullptr, 0);
 }
 
-// Message 85 for an attribute that the tag does not have.
-void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int isLast)
+// The active attributes the matched tag entries allow, each name once, in the order of the
+// entries and their attribute lists.
+void collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
 {
     CfgStore* db = run->tagDatabase;
-    const char* tagName = run->slots[0].name.getString();
-    if (isLast && std::strcmp(slot.name.getString(), "/") == 0)
-        emitHintMessage(227, nullptr);
-    StrStore text = fillText(tableText(MsgTextAttributeNotValid,
-                                       "The \"%s\" attribute is not valid for the \"%s\" element."),
-                             slot.name.getString(), tagName);
-
-    IntStore valid;
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) {
         const int tagId = run->tagIds[i];
         if (db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) <= 0)
@@ -205,6 +198,20 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
                 valid.addValue(id, nullptr);
         }
     }
+}
+
+// Message 85 for an attribute that the tag does not have. valid: the attributes the tag may
+// have (collectValidAttributes).
+void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int isLast,
+                            const IntStore& valid)
+{
+    CfgStore* db = run->tagDatabase;
+    const char* tagName = run->slots[0].name.getString();
+    if (isLast && std::strcmp(slot.name.getString(), "/") == 0)
+        emitHintMessage(227, nullptr);
+    StrStore text = fillText(tableText(MsgTextAttributeNotValid,
+                                       "The \"%s\" attribute is not valid for the \"%s\" element."),
+                             slot.name.getString(), tagName);
     if (valid.getCount() == 0) {
         text << tableText(MsgTextNoAttributesAllowed, " This tag cannot have any attributes.");
     } else if (valid.getCount() == 1) {
@@ -224,6 +231,9 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
 void reportSlots(ValidateArgsClass* run)
 {
     const char* tagName = run->slots[0].name.getString();
+    // Made once per tag, when the first unknown attribute needs it.
+    IntStore valid;
+    bool validCollected = false;
     for (int k = 1; k < run->slotCount; ++k) {
         TagDisClass& slot = run->slots[k];
         if (slot.known && !slot.valueChecked) {
@@ -253,7 +263,11 @@ void reportSlots(ValidateArgsClass* run)
             }
         } else if (!slot.known) {
             if (slot.attributeMessage == 85) {
-                reportUnknownAttribute(run, slot, k == run->slotCount - 1);
+                if (!validCollected) {
+                    collectValidAttributes(run, valid);
+                    validCollected = true;
+                }
+                reportUnknownAttribute(run, slot, k == run->slotCount - 1, valid);
             } else {
                 const SpecificLocation at = locationOfText(slot.name);
                 emitErrorMessage(81, &at, slot.name.getString(), tagName, 0);
