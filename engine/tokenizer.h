@@ -10,8 +10,8 @@
 
 class ValidateArgsClass;
 
-// reset != 0: forgets the current line and moves the job's line cursor back to the first
-// line; 1. reset == 0: reads the next token into the run's token (its flags value 0 is 1 for
+// reset != 0: empties the token, forgets the current line and moves the job's line cursor
+// back to the first line; 1. reset == 0: reads the next token into the run's token (its flags value 0 is 1 for
 // a text token, 0 for a tag token); 1 when a token was read, 0 at the end of the document or
 // when the token could not be stored.
 int readNextToken(ValidateArgsClass* run, int reset);

@@ -13,9 +13,9 @@ const int RunErrorCloseTagFailed = 99091201;  // "validateCloseTag() failed"
 const int RunErrorStartTagFailed = 99091202;  // "validateTag() failed"
 
 // Runs the validation between Initialize and Uninitialize. 0 on success; -1 no room for the
-// token's locations; -2 the result recorded an error during the run (copied into runErrors);
-// -3 a closing-tag check failed; -4 a start-tag check failed; -5 a structure component could
-// not be added (or the tokenizer could not store a token or record an entity).
+// token or its locations; -2 the result recorded an error during the run (copied into
+// runErrors); -3 a closing-tag check failed; -4 a start-tag check failed; -5 a structure
+// component could not be added (also the component of an entity found in the text).
 int validateDocument(ValidateArgsClass* run);
 
 // With flag bit 1: the number of start-tag components of the structure minus statistics
