@@ -47,6 +47,11 @@ class TCrHidden : public TComponent {
 public:
     explicit TCrHidden(TComponent* o) : TComponent(o) {}
 };
+class TCrGrouped : public TComponent {
+    QOR_CLASS(TCrGrouped)
+public:
+    explicit TCrGrouped(TComponent* o) : TComponent(o) {}
+};
 class TCrEditor : public TComponent {
     QOR_CLASS(TCrEditor)
 public:
@@ -100,6 +105,7 @@ QOR_IMPLEMENT_CLASS(TCrFormDesigner, TCodeDesigner, "TestCr") {}
 QOR_IMPLEMENT_CLASS(TCrPaletteA, TComponent, "TestCr") {}
 QOR_IMPLEMENT_CLASS(TCrPaletteB, TCrPaletteA, "TestCr") {}
 QOR_IMPLEMENT_CLASS(TCrHidden, TComponent, "TestCr") {}
+QOR_IMPLEMENT_CLASS(TCrGrouped, TComponent, "TestCr") {}
 QOR_IMPLEMENT_CLASS(TCrEditor, TComponent, "TestCr") {}
 QOR_IMPLEMENT_CLASS(TCrPopup, TComponent, "TestCr") {}
 QOR_IMPLEMENT_CLASS(TCrSource, TComponent, "TestCr") {}
@@ -336,7 +342,7 @@ TEST(DesignCollections, FreeingAGroupFreesExactlyItsItems)
 {
     const int32_t saved = CurrentGroup;
     CurrentGroup = 4711;
-    ClassItems()->RegisterClass(TCrHidden::StaticClass(), icField);
+    ClassItems()->RegisterClass(TCrGrouped::StaticClass(), icField);
     RegisterPopupClass(&TypeInfoString, TCrPaletteA::StaticClass(), "Caption", TCrPopup::StaticClass());
     RegisterEditClass(&TypeInfoString, TCrPaletteA::StaticClass(), "Caption", TCrEditor::StaticClass());
     RegisterEditSource(TCrSource::StaticClass());
