@@ -105,16 +105,38 @@ std::mutex& plainLock()
 }
 TFreeNotifiersList* gPlain = nullptr;
 
+// Objects destroyed while this thread holds the lock are the list's own records; the release
+// hook must not take the lock again for them.
+thread_local int plainLockDepth = 0;
+
+class PlainGuard {
+public:
+    PlainGuard() : g_(plainLock()) { ++plainLockDepth; }
+    ~PlainGuard() { --plainLockDepth; }
+    PlainGuard(const PlainGuard&) = delete;
+    PlainGuard& operator=(const PlainGuard&) = delete;
+
+private:
+    std::lock_guard<std::mutex> g_;
+};
+
+void objectReleased(const void* object)
+{
+    if (plainLockDepth == 0) zcObjectReleased(object);
+}
+
 struct PlainListOwner {
     PlainListOwner()
     {
-        std::lock_guard<std::mutex> g(plainLock());
+        PlainGuard g;
         if (!gPlain) gPlain = new TFreeNotifiersList;
+        SetObjectReleasedHook(objectReleased);
     }
     ~PlainListOwner()
     {
         // At the end of the program the records go without their handlers being called.
-        std::lock_guard<std::mutex> g(plainLock());
+        SetObjectReleasedHook(nullptr);
+        PlainGuard g;
         delete gPlain;
         gPlain = nullptr;
     }
@@ -183,7 +205,7 @@ void zcAddFreeNotification(TObject* Instance, const TFreeNotifyProc& Proc)
         if (first) c->FreeNotification(gStorage);
         return;
     }
-    std::lock_guard<std::mutex> g(plainLock());
+    PlainGuard g;
     plainList()->AddProc(Instance, Proc);
 }
 
@@ -201,7 +223,7 @@ void zcRemoveFreeNotification(const void* Instance, const TFreeNotifyProc& Proc)
             }
         }
     }
-    std::lock_guard<std::mutex> g(plainLock());
+    PlainGuard g;
     if (gPlain) gPlain->RemoveProc(Instance, Proc);
 }
 
@@ -210,7 +232,7 @@ void zcObjectReleased(const void* Instance)
     if (!Instance) return;
     TFreeNotifierInfo* info = nullptr;
     {
-        std::lock_guard<std::mutex> g(plainLock());
+        PlainGuard g;
         if (!gPlain || gPlain->Count() == 0) return;
         info = gPlain->InfoOf(Instance);
         if (!info) return;

@@ -67,6 +67,13 @@ public:
     virtual void DefaultHandler(TMessage& Message);
 };
 
+// One process-wide hook told the address of every TObject as it is destroyed, so that lists
+// keyed by plain objects can drop them (as the memory manager's release hook would). Null
+// by default; the hook must not throw.
+using TObjectReleasedHook = void (*)(const void* object);
+void SetObjectReleasedHook(TObjectReleasedHook hook);
+TObjectReleasedHook GetObjectReleasedHook();
+
 // An object kept alive by a reference count: _AddRef and _Release, freed when the count
 // returns to 0. Made with a count of 0; the first owner adds its reference.
 class TInterfacedObject : public TObject {

@@ -2,12 +2,23 @@
 
 #include "platform/classes/persistent.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
 // ---- TObject -------------------------------------------------------------------------------
 
-TObject::~TObject() = default;
+namespace {
+std::atomic<TObjectReleasedHook> objectReleasedHook{nullptr};
+}
+
+void SetObjectReleasedHook(TObjectReleasedHook hook) { objectReleasedHook.store(hook); }
+TObjectReleasedHook GetObjectReleasedHook() { return objectReleasedHook.load(); }
+
+TObject::~TObject()
+{
+    if (TObjectReleasedHook hook = objectReleasedHook.load()) hook(this);
+}
 
 TClass TObject::StaticClass()
 {

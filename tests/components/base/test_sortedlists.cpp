@@ -415,6 +415,17 @@ TEST(FreeNotification, PlainObjectHandlersRunOnceInOrder)
     zcAddFreeNotification(nullptr, TFreeNotifyProc(&w, &Watcher::a));    // nothing
 }
 
+TEST(FreeNotification, DestroyingAPlainObjectNotifiesItsHandlers)
+{
+    Watcher w;
+    TObject* o = new TObject;
+    zcAddFreeNotification(o, TFreeNotifyProc(&w, &Watcher::a));
+    TObject* released = o;
+    delete o;
+    ASSERT_EQ(w.calls.size(), 1u);
+    EXPECT_EQ(w.calls[0].second, released);
+}
+
 TEST(FreeNotification, ComponentWatchedUntilLastHandlerGoes)
 {
     Watcher w;
