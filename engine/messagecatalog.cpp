@@ -689,6 +689,16 @@ int addToStore(MessageRunContext* run, SingleMsgStore* message) {
     return 0;
 }
 
+// A message that the store would only count and drop, no longer holding it, is not built:
+// the store counts it as if it had been added, and the run's current-message slot is left
+// empty, as adding it would have left it.
+bool droppedUnbuilt(MessageRunContext* run, int severity, int number, int flags) {
+    MsgStore* store = run->getRunMessages();
+    if (!store || !store->dropsUnbuilt(severity, number, flags)) return false;
+    run->currentMessage = nullptr;
+    return true;
+}
+
 // The run in progress when it has a message store (the table built), else null.
 MessageRunContext* activeRun() {
     MessageRunContext* run = getCurrentMessageRun();
@@ -789,20 +799,21 @@ int emitErrorMessage(int number, const SpecificLocation* location, const char* t
     const int row = findEntry(CatalogError, number);
     if (row >= 0) emitHints(catalogEntries[row]);
 
+    const int result = row < 0 ? 0 : 1;
+    const int place = row < 0 ? static_cast<int>(AtCurrentPosition) : catalogEntries[row].place;
+    if (row < 0)
+        formatInto(run, tableText(MsgTextInternalError), {numberArgument(number)});
+    else
+        formatEntry(run, row, t1, t2, n);
+    if (droppedUnbuilt(run, place == AtTagLine ? SeverityTagError : SeverityPlaceError, number, 0))
+        return result;
+
     SingleMsgStore* message = newMessage(run);
     if (!message) return 0;
-    int result = 1;
-    if (row < 0) {
-        formatInto(run, tableText(MsgTextInternalError), {numberArgument(number)});
-        finishErrorMessage(nullptr);
-        result = 0;
-    } else {
-        formatEntry(run, row, t1, t2, n);
-        switch (catalogEntries[row].place) {
-            case AtTagLine: finishTagLineError(run->getTagStart().getSecondLine()); break;
-            case AtCurrentPosition: finishErrorMessage(nullptr); break;
-            default: finishErrorMessage(location); break;
-        }
+    switch (place) {
+        case AtTagLine: finishTagLineError(run->getTagStart().getSecondLine()); break;
+        case AtCurrentPosition: finishErrorMessage(nullptr); break;
+        default: finishErrorMessage(location); break;
     }
     message->messageNumber = number;
     addToStore(run, message);
@@ -819,17 +830,25 @@ int emitNoteMessage(int flags, int number, const SpecificLocation* location, con
         return 0;
     if (row >= 0) emitHints(catalogEntries[row]);
 
+    const int result = row < 0 ? 0 : 1;
+    const int messageFlags = (flags & 1) ? MessageFlagExempt : 0;
+    int severity = SeverityPlaceWarning;
+    if (row < 0) {
+        formatInto(run, tableText(MsgTextInternalWarning), {numberArgument(number)});
+        severity = SeverityPlaceError;
+    } else {
+        formatEntry(run, row, t1, t2, 0);
+        if (catalogEntries[row].place == AtTagStart) severity = SeverityTagWarning;
+    }
+    if (droppedUnbuilt(run, severity, number, messageFlags)) return result;
+
     SingleMsgStore* message = newMessage(run);
     if (!message) return 0;
     message->name.setString(t1 ? t1 : "");
-    if (flags & 1) message->flags |= MessageFlagExempt;
-    int result = 1;
+    message->flags |= messageFlags;
     if (row < 0) {
-        formatInto(run, tableText(MsgTextInternalWarning), {numberArgument(number)});
         finishErrorMessage(nullptr);
-        result = 0;
     } else {
-        formatEntry(run, row, t1, t2, 0);
         switch (catalogEntries[row].place) {
             case AtTagStart: finishTagWarning(); break;
             case AtCurrentPosition: finishWarningMessage(nullptr); break;
@@ -855,6 +874,7 @@ int emitHintMessage(int number, const char* text) {
     formatEntry(run, row, text, nullptr, 0);
     const int option = catalogEntries[row].option;
     if (option && !numberedOptionOn(run, option)) return 1;
+    if (droppedUnbuilt(run, SeverityComment, number, 0)) return 1;
 
     SingleMsgStore* message = newMessage(run);
     if (!message) return 1;
@@ -868,6 +888,7 @@ int emitDatabaseMessage() {
     MessageRunContext* run = activeRun();
     if (!run) return 0;
     const CatalogEntry& entry = catalogEntries[findEntry(CatalogDatabase, -1)];
+    if (droppedUnbuilt(run, entry.severity, entry.number, 0)) return 1;
     SingleMsgStore* message = newMessage(run);
     if (!message) return 1;
     const SpecificLocation place = run->getTagStart();

@@ -221,6 +221,7 @@ MsgStore::MsgStore()
       warningCount(0),
       errorCount(0),
       commentCount(0),
+      droppedTotal(0),
       run(nullptr) {
     reset();
 }
@@ -231,7 +232,7 @@ MsgStore::~MsgStore() {
 }
 
 int MsgStore::reset() {
-    messageCount = warningCount = errorCount = commentCount = 0;
+    messageCount = warningCount = errorCount = commentCount = droppedTotal = 0;
     for (int& number : reportNumbers) number = 0;
     warningLimitReached = errorLimitReached = 0;
     outputCursor = -1;
@@ -241,27 +242,19 @@ int MsgStore::reset() {
     return 1;
 }
 
-int MsgStore::add(SingleMsgStore* message) {
-    if (!message || !run) return 0;
-    ConfigClass* options = run->getRunConfig();
-    if (!options) return 0;
-    // Room in both lists first, so that a message that cannot be stored leaves the counters
-    // as they were.
-    if (!kept.growArray(kept.getCount() + 1) || !dropped.growArray(dropped.getCount() + 1))
-        return 0;
-
-    if (!message->owner) message->owner = this;
-    int keep = (message->flags & MessageFlagFiltered) ? 0 : 1;
-
-    if (keep && message->isWarning() &&
+int MsgStore::admit(ConfigClass* options, unsigned char& severity, int messageNumber,
+                    int flags) {
+    int keep = (flags & MessageFlagFiltered) ? 0 : 1;
+    const bool warning = severity == SeverityPlaceWarning || severity == SeverityTagWarning;
+    if (keep && warning &&
         options->TestFlag(OptionWordValidator250, Validator250Bits::ChangeWarningsToErrors) == 1)
-        message->setKind(SetKindError);
+        severity = severity == SeverityPlaceWarning ? SeverityPlaceError : SeverityTagError;
 
-    const bool exempt = (message->flags & MessageFlagExempt) != 0;
-    if (keep && message->severity == SeverityMessage) {
+    const bool exempt = (flags & MessageFlagExempt) != 0;
+    if (keep && severity == SeverityMessage) {
         keep = options->TestFlag(OptionWordOutput, OutputBits::ShowMessages) == 1;
         if (keep) ++messageCount;
-    } else if (keep && message->isWarning()) {
+    } else if (keep && (severity == SeverityPlaceWarning || severity == SeverityTagWarning)) {
         keep = options->TestFlag(OptionWordOutput, OutputBits::ShowWarnings) == 1;
         if (keep) {
             ++warningCount;
@@ -275,11 +268,11 @@ int MsgStore::add(SingleMsgStore* message) {
                 }
             }
         }
-    } else if (keep && message->isError()) {
+    } else if (keep && severity < 3) {
         // Errors have no option that hides them; the two "terminating" messages always pass.
         ++errorCount;
-        if (errorCount > options->Validator.MaximumErrors && message->messageNumber != 50 &&
-            message->messageNumber != 90) {
+        if (errorCount > options->Validator.MaximumErrors && messageNumber != 50 &&
+            messageNumber != 90) {
             --errorCount;
             keep = 0;
             errorLimitReached = 1;
@@ -288,11 +281,27 @@ int MsgStore::add(SingleMsgStore* message) {
                 keep = 1;
             }
         }
-    } else if (message->severity == SeverityComment) {
+    } else if (severity == SeverityComment) {
         // Comments are counted whether they are shown or not.
         ++commentCount;
         if (options->TestFlag(OptionWordOutput, OutputBits::ShowComments) != 1) keep = 0;
     }
+    return keep;
+}
+
+int MsgStore::add(SingleMsgStore* message) {
+    if (!message || !run) return 0;
+    ConfigClass* options = run->getRunConfig();
+    if (!options) return 0;
+    // Room in both lists first, so that a message that cannot be stored leaves the counters
+    // as they were.
+    const bool holdDropped = dropped.getCount() < DroppedMessagesHeld;
+    if (!kept.growArray(kept.getCount() + 1) ||
+        (holdDropped && !dropped.growArray(dropped.getCount() + 1)))
+        return 0;
+
+    if (!message->owner) message->owner = this;
+    const int keep = admit(options, message->severity, message->messageNumber, message->flags);
 
     if (keep) {
         if (kept.addPointer(message, compareKept) < 0) return 0;
@@ -306,14 +315,49 @@ int MsgStore::add(SingleMsgStore* message) {
         }
         return 1;
     }
-    return dropped.addPointer(message, nullptr) < 0 ? 0 : 1;
+    if (holdDropped) {
+        if (dropped.addPointer(message, nullptr) < 0) return 0;
+        ++droppedTotal;
+        return 1;
+    }
+    // Nothing reads a dropped message past the held ones: it is only counted.
+    ++droppedTotal;
+    if (run->currentMessage == message) run->currentMessage = nullptr;
+    MessageRunContext* current = getCurrentMessageRun();
+    if (current && current->currentMessage == message) current->currentMessage = nullptr;
+    delete message;
+    return 1;
+}
+
+int MsgStore::dropsUnbuilt(int severity, int messageNumber, int flags) {
+    if (!run || dropped.getCount() < DroppedMessagesHeld) return 0;
+    ConfigClass* options = run->getRunConfig();
+    if (!options) return 0;
+    const int counts[] = {messageCount,      warningCount,     errorCount,
+                          commentCount,      warningLimitReached, errorLimitReached};
+    unsigned char decided = static_cast<unsigned char>(severity);
+    if (admit(options, decided, messageNumber, flags)) {
+        // It would be kept: everything stays as it was, and the caller builds it.
+        messageCount = counts[0];
+        warningCount = counts[1];
+        errorCount = counts[2];
+        commentCount = counts[3];
+        warningLimitReached = counts[4];
+        errorLimitReached = counts[5];
+        return 0;
+    }
+    ++droppedTotal;
+    return 1;
 }
 
 int MsgStore::hasComment(int number, int flags) const {
     if (!(flags & 1)) return 0;
-    for (int i = 0; i < kept.getCount(); ++i) {
+    // Comments sort after every other message, so only the tail of the list is searched.
+    for (int i = kept.getCount() - 1; i >= 0; --i) {
         const SingleMsgStore* message = getKeptMessage(i);
-        if (message && message->isComment() && message->messageNumber == number) return 1;
+        if (!message) continue;
+        if (!message->isComment()) break;
+        if (message->messageNumber == number) return 1;
     }
     return 0;
 }

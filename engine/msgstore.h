@@ -163,11 +163,18 @@ public:
     // messages deleted), first error and warning lines 0. 1.
     int reset();
 
-    // Takes the message: kept (sorted into the kept list) or dropped (appended to the dropped
-    // list) by its severity, the run's output options and the limits; from then on the store
-    // owns it. 1 taken; 0 not taken (no run, no options, or no memory), the message then
-    // still belongs to the caller.
+    // Takes the message: kept (sorted into the kept list) or dropped by its severity, the
+    // run's output options and the limits; from then on the store owns it. The first
+    // DroppedMessagesHeld dropped messages are appended to the dropped list; any later one is
+    // counted and deleted at once (and cleared from the run's current-message slot), so the
+    // caller must not use a message after adding it. 1 taken; 0 not taken (no run, no
+    // options, or no memory), the message then still belongs to the caller.
     int add(SingleMsgStore* message);
+
+    // For a message not yet built: when add() would drop it now and no longer hold it, does
+    // what add() would do for it (counters, limit flags, the dropped total) and returns 1, so
+    // the caller need not build it; else 0 and nothing changes.
+    int dropsUnbuilt(int severity, int messageNumber, int flags);
 
     // With flag bit 1: 1 when a kept comment has this message number; else 0.
     int hasComment(int number, int flags) const;
@@ -191,11 +198,17 @@ public:
     // Sets line and second line of message i; -1 out of range, else 1.
     int setMessageLine(int i, int line);
 
-    // The kept list by a 0-based index (the report writers' order), and the dropped list.
+    // The kept list by a 0-based index (the report writers' order), and the dropped list:
+    // the dropped messages held, in arrival order, and the number of all dropped ones.
     int getKeptCount() const { return kept.getCount(); }
     SingleMsgStore* getKeptMessage(int index) const;
     int getDroppedCount() const { return dropped.getCount(); }
     SingleMsgStore* getDroppedMessage(int index) const;
+    int getDroppedTotal() const { return droppedTotal; }
+
+    // Dropped messages are never reported; the first ones are held for a look at why they
+    // were dropped, and a document that makes millions of them costs no more memory.
+    static constexpr int DroppedMessagesHeld = 100;
 
     // The run whose options decide; without one nothing can be added. Not owned.
     void setRun(MessageRunContext* newRun) { run = newRun; }
@@ -217,6 +230,9 @@ public:
 
 private:
     SingleMsgStore* keptAt(int oneBasedIndex) const;
+    // The decision of add() by severity, options and limits, with its counting; a warning
+    // that becomes an error gets its new severity. 1 keep, 0 drop.
+    int admit(ConfigClass* options, unsigned char& severity, int messageNumber, int flags);
 
     PointerArrayManager kept;     // sorted, owns its messages
     PointerArrayManager dropped;  // arrival order, owns its messages
@@ -228,6 +244,7 @@ private:
     int warningCount;
     int errorCount;
     int commentCount;
+    int droppedTotal;  // all dropped messages, held or not
     MessageRunContext* run;
 };
 

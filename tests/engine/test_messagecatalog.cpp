@@ -146,6 +146,53 @@ TEST_F(CatalogTest, HiddenHintIsTriedAgainEachTime) {
     EXPECT_EQ(store().getDroppedMessage(1)->runningNumber, 2);
 }
 
+TEST_F(CatalogTest, MessagesOnlyCountedAreNotBuiltPastTheHeldOnes) {
+    // Comments hidden: each error 95 brings its hint 207 again, which is counted and dropped;
+    // errors past the limit are dropped without being counted.
+    run.config.Validator.OutputFlags40 &= ~OutputBits::ShowComments;
+    const int calls = 5000;
+    for (int i = 0; i < calls; ++i) {
+        SpecificLocation place = at(1, i + 1);
+        ASSERT_EQ(emitErrorMessage(95, &place, nullptr, nullptr, 0), 1);
+    }
+    const int limit = run.config.Validator.MaximumErrors;
+    EXPECT_EQ(store().getErrorCount(), limit);
+    EXPECT_EQ(store().isErrorLimitReached(), 1);
+    EXPECT_EQ(store().getCommentCount(), calls);
+    EXPECT_EQ(store().getKeptCount(), limit);
+    EXPECT_EQ(store().getDroppedCount(), MsgStore::DroppedMessagesHeld);
+    EXPECT_EQ(store().getDroppedTotal(), (calls - limit) + calls);
+    EXPECT_EQ(run.currentMessage, nullptr);
+    EXPECT_STREQ(run.messageText, kept(0)->text.getString());  // the buffer still gets the text
+
+    // The messages that follow are numbered as if every one had been built.
+    run.config.Validator.OutputFlags40 |= OutputBits::ShowComments;
+    EXPECT_EQ(emitErrorMessage(95, nullptr, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(emitErrorMessage(50, nullptr, nullptr, nullptr, 0), 1);
+    ASSERT_EQ(store().getKeptCount(), limit + 3);
+    EXPECT_EQ(kept(limit)->messageNumber, 50);
+    EXPECT_EQ(kept(limit)->runningNumber, limit + 1);
+    EXPECT_EQ(kept(limit + 1)->messageNumber, 207);
+    EXPECT_EQ(kept(limit + 1)->runningNumber, calls + 1);
+    EXPECT_EQ(kept(limit + 2)->messageNumber, 210);
+    EXPECT_EQ(kept(limit + 2)->runningNumber, calls + 2);
+
+    // Hidden warnings and texts of the tag database alike.
+    const int droppedBefore = store().getDroppedTotal();
+    EXPECT_EQ(droppedBefore, (calls - limit) + calls + 1);  // that second 95 too
+    run.config.Validator.OutputFlags40 &= ~(OutputBits::ShowWarnings | OutputBits::ShowMessages);
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(emitNote(109, nullptr, nullptr, nullptr), 1);
+        std::strcpy(run.messageText, "Use alt text");
+        EXPECT_EQ(emitDatabaseMessage(), 1);
+    }
+    EXPECT_EQ(store().getWarningCount(), 0);
+    EXPECT_EQ(store().getMessageCount(), 0);
+    EXPECT_EQ(store().getKeptCount(), limit + 3);
+    EXPECT_EQ(store().getDroppedTotal(), droppedBefore + 600);
+    EXPECT_EQ(store().getDroppedCount(), MsgStore::DroppedMessagesHeld);
+}
+
 TEST_F(CatalogTest, HintOptionOffSuppressesTheHint) {
     int bit = -1;
     uint32_t* word = run.config.GetNumberedOptionWord(516, &bit);

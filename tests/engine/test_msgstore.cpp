@@ -277,6 +277,108 @@ TEST_F(MsgStoreTest, CommentsAreCountedEvenWhenHidden) {
     EXPECT_EQ(store.getDroppedCount(), 2);
 }
 
+TEST_F(MsgStoreTest, DroppedMessagesPastTheHeldOnesAreOnlyCounted) {
+    run.config.Validator.MaximumErrors = 2;
+    const int held = MsgStore::DroppedMessagesHeld;
+    for (int i = 1; i <= 2 + held; ++i) ASSERT_EQ(add(SeverityPlaceError, i, -1, 52), 1);
+    EXPECT_EQ(store.getDroppedCount(), held);
+    EXPECT_EQ(store.getDroppedMessage(0)->location.getLine(), 3);  // the first ones stay
+
+    // A later one is deleted at once and no longer named as the run's current message.
+    for (int i = 0; i < 1000; ++i) {
+        SingleMsgStore* message = make(SeverityPlaceError, 500 + i, -1, 52);
+        run.currentMessage = message;
+        ASSERT_EQ(store.add(message), 1);
+        EXPECT_EQ(run.currentMessage, nullptr);
+    }
+    EXPECT_EQ(store.getDroppedCount(), held);
+    EXPECT_EQ(store.getDroppedTotal(), held + 1000);
+    EXPECT_EQ(store.getErrorCount(), 2);
+    EXPECT_EQ(store.getKeptCount(), 2);
+    EXPECT_EQ(store.isErrorLimitReached(), 1);
+    EXPECT_EQ(store.getFirstErrorLine(), 1);
+
+    // The limit's own message and exempt messages are still kept.
+    EXPECT_EQ(add(SeverityPlaceError, 2000, -1, 50), 1);
+    SingleMsgStore* exempt = make(SeverityPlaceError, 2001, -1, 65);
+    exempt->flags |= MessageFlagExempt;
+    EXPECT_EQ(store.add(exempt), 1);
+    EXPECT_EQ(store.getKeptCount(), 4);
+    EXPECT_EQ(store.getErrorCount(), 4);
+}
+
+// A message that is only counted need not be built: asking first and adding only when the
+// store says no gives the very same store as adding every message.
+TEST_F(MsgStoreTest, UnbuiltMessagesCountAsAddedOnes) {
+    struct Options {
+        int maximumErrors;
+        int maximumWarnings;
+        uint32_t outputOff;  // output bits switched off
+        bool warningsToErrors;
+    } optionSets[] = {
+        {3, 2, 0, false},
+        {3, 2, OutputBits::ShowComments | OutputBits::ShowMessages, false},
+        {1000, 4, OutputBits::ShowWarnings, false},
+        {2, 1000, OutputBits::ShowComments, true},
+    };
+    const int severities[] = {SeverityPlaceError, SeverityTagError, SeverityPlaceWarning,
+                              SeverityTagWarning, SeverityComment, SeverityMessage};
+    for (const Options& o : optionSets) {
+        OptionsOnlyRun addingRun, askingRun;
+        for (OptionsOnlyRun* r : {&addingRun, &askingRun}) {
+            r->config.Validator.MaximumErrors = o.maximumErrors;
+            r->config.Validator.MaximumWarnings = o.maximumWarnings;
+            r->config.Validator.OutputFlags40 &= ~o.outputOff;
+            if (o.warningsToErrors)
+                r->config.Validator.ValidatorFlags250 |= Validator250Bits::ChangeWarningsToErrors;
+        }
+        MsgStore adding, asking;
+        adding.setRun(&addingRun);
+        asking.setRun(&askingRun);
+        int skipped = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const int severity = severities[(i * 7 + i / 11) % 6];
+            const int number = (i % 97 == 0) ? 50 : (i % 89 == 0 ? 90 : 200 + i % 5);
+            const int flags = (i % 53 == 0) ? MessageFlagExempt : 0;
+            auto build = [&] {
+                SingleMsgStore* message = make(severity, 1 + i % 40, 1 + i % 13, number, i);
+                message->flags = flags;
+                return message;
+            };
+            ASSERT_EQ(adding.add(build()), 1);
+            if (asking.dropsUnbuilt(severity, number, flags))
+                ++skipped;
+            else
+                ASSERT_EQ(asking.add(build()), 1);
+        }
+        EXPECT_GT(skipped, 0);
+        EXPECT_EQ(asking.getErrorCount(), adding.getErrorCount());
+        EXPECT_EQ(asking.getWarningCount(), adding.getWarningCount());
+        EXPECT_EQ(asking.getCommentCount(), adding.getCommentCount());
+        EXPECT_EQ(asking.getMessageCount(), adding.getMessageCount());
+        EXPECT_EQ(asking.isErrorLimitReached(), adding.isErrorLimitReached());
+        EXPECT_EQ(asking.isWarningLimitReached(), adding.isWarningLimitReached());
+        EXPECT_EQ(asking.getFirstErrorLine(), adding.getFirstErrorLine());
+        EXPECT_EQ(asking.getFirstWarningLine(), adding.getFirstWarningLine());
+        EXPECT_EQ(asking.getDroppedTotal(), adding.getDroppedTotal());
+        EXPECT_EQ(asking.getDroppedCount(), MsgStore::DroppedMessagesHeld);
+        ASSERT_EQ(asking.getKeptCount(), adding.getKeptCount());
+        for (int i = 1; i <= adding.getKeptCount(); ++i) {
+            EXPECT_EQ(asking.getMessageSequenceNumber(i), adding.getMessageSequenceNumber(i));
+            EXPECT_EQ(asking.getMessageKind(i), adding.getMessageKind(i));
+            EXPECT_EQ(asking.getMessageLine(i), adding.getMessageLine(i));
+        }
+    }
+
+    // Before the held list is full the message is to be built and added.
+    MsgStore fresh;
+    fresh.setRun(&run);
+    EXPECT_EQ(fresh.dropsUnbuilt(SeverityComment, 200, 0), 0);
+    EXPECT_EQ(fresh.getCommentCount(), 0);
+    MsgStore lonely;
+    EXPECT_EQ(lonely.dropsUnbuilt(SeverityPlaceError, 52, 0), 0);
+}
+
 TEST_F(MsgStoreTest, DatabaseMessagesFollowTheirOption) {
     add(SeverityMessage, 2);
     EXPECT_EQ(store.getMessageCount(), 1);
@@ -388,6 +490,7 @@ TEST_F(MsgStoreTest, ResetEmptiesEverything) {
     EXPECT_EQ(store.reset(), 1);
     EXPECT_EQ(store.getKeptCount(), 0);
     EXPECT_EQ(store.getDroppedCount(), 0);
+    EXPECT_EQ(store.getDroppedTotal(), 0);
     EXPECT_EQ(store.getErrorCount(), 0);
     EXPECT_EQ(store.getWarningCount(), 0);
     EXPECT_EQ(store.getCommentCount(), 0);
