@@ -60,7 +60,9 @@ bool fileExists(const std::string &path) { return access(path.c_str(), F_OK) == 
 int runProgram(const std::vector<std::string> &args, std::string *output,
                const std::vector<std::string> &extraEnv = {})
 {
-    std::string outPath = tempPath("taggen-run-output.txt");
+    // ctest runs tests side by side in one TMPDIR: every run gets an output file of its own.
+    static int runs = 0;
+    std::string outPath = tempPath("taggen-run-output-" + std::to_string(getpid()) + "-" + std::to_string(++runs) + ".txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -86,6 +88,7 @@ int runProgram(const std::vector<std::string> &args, std::string *output,
         return -1;
     if (output)
         *output = readFile(outPath);
+    unlink(outPath.c_str());
     return WEXITSTATUS(status);
 }
 
