@@ -507,10 +507,30 @@ void ensureMessageTable() {
     if (!messageTableBuilt) buildMessageTextTable();
 }
 
-int findEntry(int catalog, int number) {
+int searchEntry(int catalog, int number) {
     for (int i = 0; i < CatalogEntryCount; ++i)
         if (catalogEntries[i].catalog == catalog && catalogEntries[i].number == number) return i;
     return -1;
+}
+
+// The row of every catalog and number, made once: a check may emit the same message for
+// every character of a long line.
+struct EntryIndex {
+    static const int CatalogCount = CatalogDatabase + 1;
+    static const int Numbers = 512;  // -1 .. Numbers - 2
+    short rows[CatalogCount][Numbers];
+    EntryIndex() {
+        for (int c = 0; c < CatalogCount; ++c)
+            for (int n = 0; n < Numbers; ++n) rows[c][n] = static_cast<short>(searchEntry(c, n - 1));
+    }
+};
+
+int findEntry(int catalog, int number) {
+    static const EntryIndex index;
+    if (catalog < 0 || catalog >= EntryIndex::CatalogCount || number < -1 ||
+        number > EntryIndex::Numbers - 2)
+        return searchEntry(catalog, number);
+    return index.rows[catalog][number + 1];
 }
 
 const char* tableText(int entry) {
@@ -689,9 +709,9 @@ int addToStore(MessageRunContext* run, SingleMsgStore* message) {
     return 0;
 }
 
-// A message that the store would only count and drop, no longer holding it, is not built:
-// the store counts it as if it had been added, and the run's current-message slot is left
-// empty, as adding it would have left it.
+// A message that the store would only count and drop, no longer holding it, is not built
+// (nor its text formatted): the store counts it as if it had been added, and the run's
+// current-message slot is left empty, as adding it would have left it.
 bool droppedUnbuilt(MessageRunContext* run, int severity, int number, int flags) {
     MsgStore* store = run->getRunMessages();
     if (!store || !store->dropsUnbuilt(severity, number, flags)) return false;
@@ -801,13 +821,13 @@ int emitErrorMessage(int number, const SpecificLocation* location, const char* t
 
     const int result = row < 0 ? 0 : 1;
     const int place = row < 0 ? static_cast<int>(AtCurrentPosition) : catalogEntries[row].place;
+    if (droppedUnbuilt(run, place == AtTagLine ? SeverityTagError : SeverityPlaceError, number, 0))
+        return result;
+
     if (row < 0)
         formatInto(run, tableText(MsgTextInternalError), {numberArgument(number)});
     else
         formatEntry(run, row, t1, t2, n);
-    if (droppedUnbuilt(run, place == AtTagLine ? SeverityTagError : SeverityPlaceError, number, 0))
-        return result;
-
     SingleMsgStore* message = newMessage(run);
     if (!message) return 0;
     switch (place) {
@@ -833,15 +853,16 @@ int emitNoteMessage(int flags, int number, const SpecificLocation* location, con
     const int result = row < 0 ? 0 : 1;
     const int messageFlags = (flags & 1) ? MessageFlagExempt : 0;
     int severity = SeverityPlaceWarning;
-    if (row < 0) {
-        formatInto(run, tableText(MsgTextInternalWarning), {numberArgument(number)});
+    if (row < 0)
         severity = SeverityPlaceError;
-    } else {
-        formatEntry(run, row, t1, t2, 0);
-        if (catalogEntries[row].place == AtTagStart) severity = SeverityTagWarning;
-    }
+    else if (catalogEntries[row].place == AtTagStart)
+        severity = SeverityTagWarning;
     if (droppedUnbuilt(run, severity, number, messageFlags)) return result;
 
+    if (row < 0)
+        formatInto(run, tableText(MsgTextInternalWarning), {numberArgument(number)});
+    else
+        formatEntry(run, row, t1, t2, 0);
     SingleMsgStore* message = newMessage(run);
     if (!message) return 0;
     message->name.setString(t1 ? t1 : "");
@@ -871,11 +892,11 @@ int emitHintMessage(int number, const char* text) {
     if (number != 226 && store->hasComment(number, 1)) return 1;
     const int row = findEntry(CatalogHint, number);
     if (row < 0) return 1;
-    formatEntry(run, row, text, nullptr, 0);
     const int option = catalogEntries[row].option;
     if (option && !numberedOptionOn(run, option)) return 1;
     if (droppedUnbuilt(run, SeverityComment, number, 0)) return 1;
 
+    formatEntry(run, row, text, nullptr, 0);
     SingleMsgStore* message = newMessage(run);
     if (!message) return 1;
     message->fillText(nullptr, store->getCommentCount() + 1, number, SeverityComment,

@@ -163,7 +163,6 @@ TEST_F(CatalogTest, MessagesOnlyCountedAreNotBuiltPastTheHeldOnes) {
     EXPECT_EQ(store().getDroppedCount(), MsgStore::DroppedMessagesHeld);
     EXPECT_EQ(store().getDroppedTotal(), (calls - limit) + calls);
     EXPECT_EQ(run.currentMessage, nullptr);
-    EXPECT_STREQ(run.messageText, kept(0)->text.getString());  // the buffer still gets the text
 
     // The messages that follow are numbered as if every one had been built.
     run.config.Validator.OutputFlags40 |= OutputBits::ShowComments;
