@@ -7,30 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
-#include <vector>
 
 namespace {
 
 constexpr int kCursor = 0;
 constexpr int kSavedCursor = 1;
-
-int deleteLocationRecord(void* item)
-{
-    delete static_cast<SpecificLocation*>(item);
-    return 1;
-}
-
-// Records are copied with the location's assignment, which leaves the source id out.
-void* copyLocationRecord(void* item)
-{
-    if (!item)
-        return nullptr;
-    SpecificLocation* copy = new (std::nothrow) SpecificLocation();
-    if (copy)
-        *copy = *static_cast<const SpecificLocation*>(item);
-    return copy;
-}
 
 int deleteExtraString(void* item)
 {
@@ -53,11 +34,130 @@ intptr_t offsetIn(const char* text, const char* position)
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// LocationRecordList
+
+LocationRecordList::~LocationRecordList()
+{
+    std::free(records);
+}
+
+int LocationRecordList::grow(int needed)
+{
+    if (needed <= capacity)
+        return 1;
+    long long room = capacity < 4 ? 4 : static_cast<long long>(capacity) * 2;
+    if (room < needed)
+        room = needed;
+    if (room > 0x7fffffff)
+        room = 0x7fffffff;
+    void* fresh = std::malloc(static_cast<size_t>(room) * sizeof(Record));
+    if (!fresh)
+        return 0;
+    if (count > 0)
+        std::memcpy(fresh, static_cast<const void*>(records), static_cast<size_t>(count) * sizeof(Record));
+    std::free(records);
+    records = static_cast<Record*>(fresh);
+    capacity = static_cast<int>(room);
+    return 1;
+}
+
+void LocationRecordList::clear()
+{
+    std::free(records);
+    records = nullptr;
+    count = 0;
+    capacity = 0;
+}
+
+int LocationRecordList::copyFrom(const LocationRecordList& other)
+{
+    if (&other == this)
+        return 1;
+    count = 0;
+    if (other.count == 0) {
+        clear();
+        return 1;
+    }
+    if (other.count > capacity) {
+        // Exactly the room the records need: copies are made of finished texts.
+        void* fresh = std::malloc(static_cast<size_t>(other.count) * sizeof(Record));
+        if (!fresh) {
+            clear();
+            return 0;
+        }
+        std::free(records);
+        records = static_cast<Record*>(fresh);
+        capacity = other.count;
+    }
+    std::memcpy(static_cast<void*>(records), other.records,
+                static_cast<size_t>(other.count) * sizeof(Record));
+    count = other.count;
+    return 1;
+}
+
+int LocationRecordList::lowerBound(int index) const
+{
+    // Records are mostly added and looked up at the end.
+    if (count == 0 || records[count - 1].index < index)
+        return count;
+    int lo = 0;
+    int hi = count - 1;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (records[mid].index < index)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int LocationRecordList::set(int index, const SpecificLocation& location)
+{
+    int position = lowerBound(index);
+    if (position < count && records[position].index == index) {
+        records[position].location = location;
+        return 1;
+    }
+    if (count == 0x7fffffff || !grow(count + 1))
+        return 0;
+    if (position < count)
+        std::memmove(static_cast<void*>(records + position + 1), records + position,
+                     static_cast<size_t>(count - position) * sizeof(Record));
+    Record* record = new (records + position) Record{index, SpecificLocation()};
+    // The assignment leaves the source id out.
+    record->location = location;
+    ++count;
+    return 1;
+}
+
+void LocationRecordList::erase(int first, int last)
+{
+    if (first < 0)
+        first = 0;
+    if (last > count)
+        last = count;
+    if (first >= last)
+        return;
+    if (last < count)
+        std::memmove(static_cast<void*>(records + first), records + last,
+                     static_cast<size_t>(count - last) * sizeof(Record));
+    count -= last - first;
+}
+
+void LocationRecordList::shiftFrom(int position, int shift)
+{
+    for (int i = position < 0 ? 0 : position; i < count; ++i)
+        records[i].index += shift;
+}
+
+// ---------------------------------------------------------------------------------------------
+// StrStoreEx
+
 StrStoreEx::StrStoreEx() : StrStore(), cursorBlock(3, 0), flags(), locations(), extraStrings(nullptr)
 {
     cursorBlock[kSavedCursor] = -1;
-    locations.setDeleteFunction(deleteLocationRecord);
-    locations.setCopyFunction(copyLocationRecord);
 }
 
 StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
@@ -69,8 +169,6 @@ StrStoreEx::StrStoreEx(const StrStoreEx& other)
     : StrStore(other), cursorBlock(other.cursorBlock), flags(other.flags), locations(),
       extraStrings(nullptr)
 {
-    locations.setDeleteFunction(deleteLocationRecord);
-    locations.setCopyFunction(copyLocationRecord);
     copyLocationsFrom(other);
 }
 
@@ -78,15 +176,11 @@ StrStoreEx::~StrStoreEx()
 {
     delete extraStrings;
     extraStrings = nullptr;
-    locations.clear(1, 0);
 }
 
 void StrStoreEx::copyLocationsFrom(const StrStoreEx& other)
 {
-    int limit = other.locations.getCapacity();
-    if (limit < other.getStringLength() + 1)
-        limit = other.getStringLength() + 1;
-    locations.copyFrom(other.locations, limit);
+    locations.copyFrom(other.locations);
 }
 
 StrStoreEx& StrStoreEx::operator=(const StrStoreEx& other)
@@ -175,14 +269,10 @@ StrStoreEx& StrStoreEx::operator<<(const StrStoreEx& right)
     if (leftValid && rightValid) {
         SpecificLocation first = right.getLocation(0, 0);
         setLocation(&first, oldLength);
-        int end = right.getStringLength();
-        if (right.locations.getCapacity() < end)
-            end = right.locations.getCapacity();
-        for (int i = 1; i < end; ++i) {
-            const SpecificLocation* record = right.recordAt(i);
-            if (record)
-                setLocation(record, oldLength + i);
-        }
+        const LocationRecordList& from = right.locations;
+        const int end = right.getStringLength();
+        for (int r = from.lowerBound(1); r < from.getCount() && from.indexAt(r) < end; ++r)
+            setLocation(&from.locationAt(r), oldLength + from.indexAt(r));
     } else if (leftValid || rightValid) {
         clearLocations(1);
         StrStore message("StrStoreEx::operator<<: a STRSTOREEXLOCARRAY is FALSE");
@@ -246,33 +336,23 @@ int StrStoreEx::setLocation(const SpecificLocation* location, int index)
     if (!location)
         return 0;
     setLocArrayFlag(1);
-    SpecificLocation* copy = static_cast<SpecificLocation*>(copyLocationRecord(
-        const_cast<SpecificLocation*>(location)));
-    if (!copy)
+    if (index < 0 || index == 0x7fffffff)
         return 0;
-    int result = locations.setPointer(copy, index, 1, 1, 0);
-    if (result != 1)
-        delete copy;
-    return result;
+    return locations.set(index, *location);
 }
 
 int StrStoreEx::clearLocations(int force)
 {
     if (force || hasValidLocations()) {
-        locations.clear(1, 0);
+        locations.clear();
         setLocArrayFlag(0);
     }
     return 1;
 }
 
-int StrStoreEx::reserveLocations(int n)
+int StrStoreEx::reserveLocations(int /*n*/)
 {
-    return locations.reserve(n);
-}
-
-const SpecificLocation* StrStoreEx::recordAt(int index) const
-{
-    return static_cast<const SpecificLocation*>(locations.getPointer(index));
+    return 1;
 }
 
 SpecificLocation StrStoreEx::getLocation(int index, int mode) const
@@ -302,20 +382,12 @@ SpecificLocation StrStoreEx::getLocation(int index, int mode) const
         mode = 2;
     }
 
-    int from = index;
-    if (locations.getCapacity() - 1 < from)
-        from = locations.getCapacity() - 1;
-    int recordIndex = -1;
-    const SpecificLocation* record = nullptr;
-    for (int i = from; i >= 0; --i) {
-        record = recordAt(i);
-        if (record) {
-            recordIndex = i;
-            break;
-        }
-    }
-    if (!record)
+    // The nearest record at or before the index.
+    const int position = locations.lowerBound(index + 1) - 1;
+    if (position < 0)
         return result;
+    const int recordIndex = locations.indexAt(position);
+    const SpecificLocation* record = &locations.locationAt(position);
     result = *record;
     if (result.getColumn() != -1)
         result.setColumn(result.getColumn() + (index - recordIndex));
@@ -328,13 +400,9 @@ SpecificLocation StrStoreEx::getLocation(int index, int mode) const
     }
     // The run ends before the next record on another line, or at the last character.
     int runEnd = length - 1;
-    int scanEnd = length - 1;
-    if (locations.getCapacity() - 1 < scanEnd)
-        scanEnd = locations.getCapacity() - 1;
-    for (int i = index + 1; i <= scanEnd; ++i) {
-        const SpecificLocation* next = recordAt(i);
-        if (next && next->getLine() != record->getLine()) {
-            runEnd = i - 1;
+    for (int r = position + 1; r < locations.getCount() && locations.indexAt(r) <= length - 1; ++r) {
+        if (locations.locationAt(r).getLine() != record->getLine()) {
+            runEnd = locations.indexAt(r) - 1;
             break;
         }
     }
@@ -407,14 +475,9 @@ StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) cons
             return result;
         SpecificLocation at = getLocation(first, 0);
         result.setLocation(&at, 0);
-        int scanEnd = last;
-        if (locations.getCapacity() - 1 < scanEnd)
-            scanEnd = locations.getCapacity() - 1;
-        for (int i = first + 1; i <= scanEnd; ++i) {
-            const SpecificLocation* record = recordAt(i);
-            if (record)
-                result.setLocation(record, i - first);
-        }
+        for (int r = locations.lowerBound(first + 1);
+             r < locations.getCount() && locations.indexAt(r) <= last; ++r)
+            result.setLocation(&locations.locationAt(r), locations.indexAt(r) - first);
     }
     if (first == 0)
         result.cursorBlock[kCursor] = cursorBlock.getValue(kCursor);
@@ -446,7 +509,7 @@ int StrStoreEx::removeLeading(int n)
         return 0;
     StrStore::setString(rest.getString());
     cursorBlock = rest.cursorBlock;
-    locations.copyFrom(rest.locations, rest.locations.getCapacity());
+    locations.copyFrom(rest.locations);
     return 1;
 }
 
@@ -493,22 +556,10 @@ int StrStoreEx::replaceSections(const char* startMarker, const char* endMarker,
             !rebuilt.addString(text + sectionEnd + 1, -1))
             return count;
 
-        // Take out every record from the section on; those behind it move by the shift.
-        std::vector<std::pair<int, void*>> moved;
-        for (int i = sectionStart; i < locations.getCapacity(); ++i) {
-            void* record = locations.getPointer(i);
-            if (!record)
-                continue;
-            locations.putPointer(nullptr, i);
-            if (i <= sectionEnd)
-                deleteLocationRecord(record);
-            else
-                moved.emplace_back(i + shift, record);
-        }
-        for (const auto& [index, record] : moved) {
-            if (locations.setPointer(record, index, 1, 1, 0) != 1)
-                deleteLocationRecord(record);
-        }
+        // The records of the section go; those behind it move by the shift.
+        const int sectionRecords = locations.lowerBound(sectionStart);
+        locations.erase(sectionRecords, locations.lowerBound(sectionEnd + 1));
+        locations.shiftFrom(sectionRecords, shift);
         // The replacement holds no real position of the document. An empty replacement
         // gets no such record, since the index behind it belongs to the following text.
         if (replacementLength > 0) {

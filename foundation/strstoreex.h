@@ -8,6 +8,47 @@
 // Index, in the cursor block, of the flag that says the location records are valid.
 constexpr int STRSTOREEXLOCARRAY = 2;
 
+// The location records of a StrStoreEx: at most one per character index, kept sorted by
+// index. A text has records only where its positions jump, so the list stays short however
+// long the text is, and copying or emptying a text costs its records, not its length.
+class LocationRecordList {
+public:
+    LocationRecordList() = default;
+    ~LocationRecordList();
+    LocationRecordList(const LocationRecordList&) = delete;
+    LocationRecordList& operator=(const LocationRecordList&) = delete;
+
+    // Replaces the records by copies of the other's; 0 (and no records) when memory ran out.
+    int copyFrom(const LocationRecordList& other);
+    // Stores a copy of the location (without its source id) as the record of the index,
+    // replacing one already there. 1, or 0 when memory ran out.
+    int set(int index, const SpecificLocation& location);
+    void clear();
+
+    int getCount() const { return count; }
+    // The position in the list of the first record at or after the index (getCount() when
+    // none).
+    int lowerBound(int index) const;
+    int indexAt(int position) const { return records[position].index; }
+    const SpecificLocation& locationAt(int position) const { return records[position].location; }
+    // Removes the records at list positions first..last-1.
+    void erase(int first, int last);
+    // Adds the shift to the index of every record from the list position on; the caller
+    // keeps the order.
+    void shiftFrom(int position, int shift);
+
+private:
+    struct Record {
+        int index;
+        SpecificLocation location;
+    };
+    int grow(int needed);
+
+    Record* records = nullptr;
+    int count = 0;
+    int capacity = 0;
+};
+
 // A StrStore whose characters carry source positions. A record is stored only where the
 // position jumps (the start of each piece and each line start); any other character takes
 // its position from the nearest record before it, on the same line, the column advanced by
@@ -48,6 +89,8 @@ public:
                            const SpecificLocation* lastLocation);
     int setLocation(const SpecificLocation* location, int index);
     int clearLocations(int force);
+    // Records are kept only where positions jump, so there is no room per character to
+    // make: 1.
     int reserveLocations(int n);
 
     // Mode 0: the position; 1 and 2: with the length of the run to the next line change
@@ -82,7 +125,6 @@ public:
     const IntStore& getFlags() const { return flags; }
 
 private:
-    const SpecificLocation* recordAt(int index) const;
     void setLocArrayFlag(int value) { cursorBlock[STRSTOREEXLOCARRAY] = value; }
     void copyLocationsFrom(const StrStoreEx& other);
     // Appends count characters; a source inside the own buffer is copied first.
@@ -93,7 +135,7 @@ private:
 
     IntStore cursorBlock;
     IntStore flags;
-    PointerArrayManager locations;
+    LocationRecordList locations;
     PointerArrayManager* extraStrings;
 };
 

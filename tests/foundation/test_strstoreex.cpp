@@ -585,3 +585,37 @@ TEST_F(StrStoreExTest, SetLocationReplacesAndGrows)
     EXPECT_EQ(text.clearLocations(0), 1);
     EXPECT_EQ(text.hasValidLocations(), 0);
 }
+
+// Records may be set in any order and replaced; each character still takes its place from
+// the nearest record before it, also in copies, cut-outs and appended texts.
+TEST_F(StrStoreExTest, RecordsSetInAnyOrderKeepTheirPlaces)
+{
+    StrStoreEx text(StrStore("abcdefghij"));
+    SpecificLocation a = at(1, 1), b = at(2, 4), c = at(3, 7), d = at(4, 1);
+    ASSERT_EQ(text.setLocation(&c, 6), 1);
+    ASSERT_EQ(text.setLocation(&a, 0), 1);
+    ASSERT_EQ(text.setLocation(&d, 3), 1);
+    ASSERT_EQ(text.setLocation(&b, 3), 1); // replaces d
+    EXPECT_EQ(where(text, 2), "1:3+-1");
+    EXPECT_EQ(where(text, 5), "2:6+-1");
+    EXPECT_EQ(where(text, 9), "3:10+-1");
+    EXPECT_EQ(where(text, 4, 2), "2:5+2"); // the run ends before the record on line 3
+    EXPECT_EQ(text.setLocation(&a, -1), 0);
+
+    StrStoreEx copy(text);
+    EXPECT_EQ(where(copy, 5), "2:6+-1");
+    StrStoreEx cut = text.getStringWithLoc(text.getString() + 2, text.getString() + 7);
+    EXPECT_STREQ(cut.getString(), "cdefgh");
+    EXPECT_EQ(where(cut, 0), "1:3+-1");
+    EXPECT_EQ(where(cut, 1), "2:4+-1");
+    EXPECT_EQ(where(cut, 5), "3:8+-1");
+
+    StrStoreEx joined;
+    ASSERT_EQ(joined.addTextWithLoc("xy", &d), 1);
+    joined << cut;
+    EXPECT_STREQ(joined.getString(), "xycdefgh");
+    EXPECT_EQ(where(joined, 1), "4:2+-1");
+    EXPECT_EQ(where(joined, 3), "2:4+-1");
+    EXPECT_EQ(where(joined, 7), "3:8+-1");
+    EXPECT_EQ(sink.number, 0);
+}
