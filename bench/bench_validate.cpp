@@ -1,0 +1,187 @@
+// Validation of a large page through the exported functions, as the editor drives the engine:
+// a valid HTML 4.01 Strict page of about 1 MB (headings, paragraphs with entities and links,
+// lists, tables, images and forms) with the tag database the build ships. The throughput is
+// reported in bytes per second; the sizes 256 KB to 4 MB show how the time grows.
+//
+// Run from the build tree: build/bench/bench_validate (the database is looked up in
+// $QOR_INSTALL_DIR, else in ../bin beside this program).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine_api/qorvalidator.h"
+#include "platform/uiservice.h"
+
+namespace {
+
+// One section of the page, about 1.3 KB; every tenth section also holds a form.
+void appendSection(std::string& page, int n) {
+    const std::string id = std::to_string(n);
+    page += "<div class=\"section\" id=\"s" + id + "\">\n";
+    page += "<h2>Section " + id + ": <a href=\"#s" + id + "\" title=\"Link to section " + id +
+            "\">permalink</a></h2>\n";
+    page += "<p>Paragraph text of section " + id + " with <em>emphasis</em>, <strong>strong "
+            "words</strong>, a <a href=\"page.html?id=" + id + "&amp;ref=list\">link</a> and "
+            "entities: caf&eacute;&nbsp;&mdash; &copy; &lt;tag&gt; &#8364;.</p>\n";
+    page += "<ul>\n<li>First point of section " + id + "</li>\n<li>Second point with "
+            "<code>call(" + id + ")</code></li>\n<li>Third point</li>\n</ul>\n";
+    page += "<table summary=\"Figures of section " + id + "\">\n<tr><th scope=\"col\">Item</th>"
+            "<th scope=\"col\">Value</th></tr>\n<tr><td>Alpha</td><td>" + id + "</td></tr>\n"
+            "<tr><td>Beta</td><td>" + std::to_string(n * 2) + "</td></tr>\n</table>\n";
+    page += "<p><img src=\"img/" + id + ".png\" alt=\"Figure " + id + "\" width=\"120\" "
+            "height=\"80\"> Caption of figure " + id + ".</p>\n";
+    if (n % 10 == 0) {
+        page += "<form action=\"/comment\" method=\"post\"><fieldset><legend>Comment on section " +
+                id + "</legend>\n<p><label for=\"c" + id + "\">Comment</label>\n<textarea id=\"c" +
+                id + "\" name=\"text\" rows=\"3\" cols=\"40\"></textarea>\n<select name=\"rating\">"
+                "<option value=\"1\">1</option><option value=\"2\" selected>2</option></select>\n"
+                "<input type=\"submit\" value=\"Send\"></p>\n</fieldset></form>\n";
+    }
+    page += "</div>\n";
+}
+
+// A valid HTML 4.01 Strict page of at least `bytes` characters.
+std::string makePage(long bytes) {
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+        "\"http://www.w3.org/TR/html4/strict.dtd\">\n<html lang=\"en\">\n<head>\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
+        "<title>A long page</title>\n"
+        "<style type=\"text/css\">\n  .section { margin: 1em 0 }\n</style>\n"
+        "<script type=\"text/javascript\">\n  function show(id) { return id > 0; }\n</script>\n"
+        "</head>\n<body>\n<h1>A long page</h1>\n";
+    for (int n = 1; static_cast<long>(page.size()) < bytes; ++n) appendSection(page, n);
+    page += "<p>The end.</p>\n</body>\n</html>\n";
+    return page;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string databasePath() {
+    const char* install = std::getenv("QOR_INSTALL_DIR");
+    if (install && *install) return std::string(install) + "/varuvidiroz35.cfg";
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string folder = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("./x");
+    folder.erase(folder.rfind('/'));
+    return folder + "/../bin/varuvidiroz35.cfg";
+}
+
+// The engine with its default options and the shipped tag database; boxes are answered
+// silently. The registry is a store of the benchmark's own.
+class Engine {
+public:
+    Engine() {
+        qor::platform::setUiService(&ui);
+        if (!std::getenv("QOR_REGISTRY")) {
+            store = "/tmp/bench-validate-" + std::to_string(getpid()) + ".db";
+            setenv("QOR_REGISTRY", store.c_str(), 1);
+        }
+        config = QorGetNewHandle(1);
+        const std::string database = databasePath();
+        if (config < 0 || QorSetString(config, 7000, database.c_str()) != 0 ||
+            QorHTMLConfiguration(0, config, 1) < 0)
+            failure = "the tag database " + database + " does not load";
+    }
+    ~Engine() {
+        QorFreeHandle(0, 1);
+        if (!store.empty())
+            for (const char* suffix : {"", "-wal", "-shm"}) std::remove((store + suffix).c_str());
+    }
+
+    // A validation job holding the lines, as the editor builds it (progress window off).
+    int newJob(const std::vector<std::string>& lines) const {
+        const int job = QorGetNewHandle(2);
+        QorSetInteger(job, 5001, 6);
+        QorSetFlag(job, 2000, 0x4000 | 0x8000, 1);
+        QorSetFlag(job, 2000, 0x20000 | 0x40000, 0);
+        QorSetInteger(job, 5003, 0);
+        for (const std::string& line : lines) QorSetString(job, 8002, line.c_str());
+        QorSetString(job, 8000, "long-page.html");
+        return job;
+    }
+
+    // Runs the job; the number of errors and warnings, or -1 when the run failed.
+    int run(int job) const {
+        const int result = QorRunJob(0, config, job, 0);
+        if (result < 0) return -1;
+        const int faults = QorGetIntegerEZ(result, 6000) + QorGetIntegerEZ(result, 6001);
+        QorFreeHandle(result, 0);
+        return faults;
+    }
+
+    std::string failure;
+
+private:
+    qor::platform::ScriptedUiService ui;
+    std::string store;
+    int config = -1;
+};
+
+Engine& engine() {
+    static Engine instance;
+    return instance;
+}
+
+// The validation alone: the job holds the page already.
+void BM_ValidatePage(benchmark::State& state) {
+    Engine& e = engine();
+    if (!e.failure.empty()) {
+        state.SkipWithError(e.failure.c_str());
+        return;
+    }
+    const std::string page = makePage(state.range(0));
+    const int job = e.newJob(splitLines(page));
+    for (auto _ : state) {
+        const int faults = e.run(job);
+        if (faults != 0) {
+            state.SkipWithError(faults < 0 ? "the run failed" : "the page is not clean");
+            break;
+        }
+    }
+    QorFreeHandle(job, 0);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+    state.SetComplexityN(static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_ValidatePage)->Arg(256 << 10)->Arg(1 << 20)->Arg(4 << 20)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// The editor's whole road for the 1 MB page: a new job, the lines handed over one by one, the
+// run, the counters, and the handles freed.
+void BM_HandOverAndValidatePage(benchmark::State& state) {
+    Engine& e = engine();
+    if (!e.failure.empty()) {
+        state.SkipWithError(e.failure.c_str());
+        return;
+    }
+    const std::string page = makePage(1 << 20);
+    const std::vector<std::string> lines = splitLines(page);
+    for (auto _ : state) {
+        const int job = e.newJob(lines);
+        const int faults = e.run(job);
+        QorFreeHandle(job, 0);
+        if (faults != 0) {
+            state.SkipWithError(faults < 0 ? "the run failed" : "the page is not clean");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_HandOverAndValidatePage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,165 @@
+#!/bin/sh
+# Times the engine against tidy and onsgmls on the same generated pages, side by side:
+#   page-1mb.html     a valid HTML 4.01 Strict page of about 1 MB
+#   page-10mb.html    the same page grown to about 10 MB
+#   page-nested.html  10,000 nested div elements
+#   page-oneline.html a page of about 2 MB on a single line
+#
+#   bench/compare-validators.sh [BUILD_DIR] [RUNS]
+#
+# BUILD_DIR is the build tree (default: build beside this script's folder); the engine is run
+# through BUILD_DIR/bench/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so. Each
+# program runs RUNS times (default 3) under /usr/bin/time -v; the table shows the best wall
+# time, the throughput and the peak memory (maximum resident set size). The pages are written
+# to a temporary folder, removed at the end.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-"$here/../build"}
+runs=${2:-3}
+build=$(cd "$build" && pwd)
+qorvalidate="$build/bench/qorvalidate"
+dtds=/usr/share/xml/w3c-sgml-lib/schema/dtd
+
+[ -x "$qorvalidate" ] || { echo "compare-validators: build the target qorvalidate first ($qorvalidate)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "compare-validators: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/compare-validators.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# The engine serialises runs across processes with a lock in the runtime folder and reads its
+# settings from the registry store: both get folders of their own, so that an editor or
+# another validation running meanwhile neither delays nor changes these runs.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+export QOR_REGISTRY="$work/registry.db"
+
+# --- The pages ------------------------------------------------------------------------------
+
+# A valid HTML 4.01 Strict page of at least $1 bytes: sections with headings, paragraphs with
+# entities and links, lists, tables, images, and a form in every tenth section.
+make_page() {
+    awk -v target="$1" 'BEGIN {
+        print "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">"
+        print "<html lang=\"en\">"
+        print "<head>"
+        print "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">"
+        print "<title>A long page</title>"
+        print "<style type=\"text/css\">"
+        print "  .section { margin: 1em 0 }"
+        print "</style>"
+        print "<script type=\"text/javascript\">"
+        print "  function show(id) { return id > 0; }"
+        print "</script>"
+        print "</head>"
+        print "<body>"
+        print "<h1>A long page</h1>"
+        size = 400
+        for (n = 1; size < target; n++) {
+            s = "<div class=\"section\" id=\"s" n "\">\n"
+            s = s "<h2>Section " n ": <a href=\"#s" n "\" title=\"Link to section " n "\">permalink</a></h2>\n"
+            s = s "<p>Paragraph text of section " n " with <em>emphasis</em>, <strong>strong words</strong>, a <a href=\"page.html?id=" n "&amp;ref=list\">link</a> and entities: caf&eacute;&nbsp;&mdash; &copy; &lt;tag&gt; &#8364;.</p>\n"
+            s = s "<ul>\n<li>First point of section " n "</li>\n<li>Second point with <code>call(" n ")</code></li>\n<li>Third point</li>\n</ul>\n"
+            s = s "<table summary=\"Figures of section " n "\">\n<tr><th scope=\"col\">Item</th><th scope=\"col\">Value</th></tr>\n<tr><td>Alpha</td><td>" n "</td></tr>\n<tr><td>Beta</td><td>" (n * 2) "</td></tr>\n</table>\n"
+            s = s "<p><img src=\"img/" n ".png\" alt=\"Figure " n "\" width=\"120\" height=\"80\"> Caption of figure " n ".</p>\n"
+            if (n % 10 == 0) {
+                s = s "<form action=\"/comment\" method=\"post\"><fieldset><legend>Comment on section " n "</legend>\n"
+                s = s "<p><label for=\"c" n "\">Comment</label>\n<textarea id=\"c" n "\" name=\"text\" rows=\"3\" cols=\"40\"></textarea>\n"
+                s = s "<select name=\"rating\"><option value=\"1\">1</option><option value=\"2\" selected>2</option></select>\n"
+                s = s "<input type=\"submit\" value=\"Send\"></p>\n</fieldset></form>\n"
+            }
+            s = s "</div>"
+            print s
+            size += length(s) + 1
+        }
+        print "<p>The end.</p>"
+        print "</body>"
+        print "</html>"
+    }'
+}
+
+# A valid HTML 4.01 Strict page whose body holds $1 div elements, each inside the previous one.
+make_nested() {
+    awk -v depth="$1" 'BEGIN {
+        print "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">"
+        print "<html><head><title>Nested</title></head><body>"
+        for (i = 1; i <= depth; i++) print "<div class=\"level\">"
+        print "<p>The innermost paragraph.</p>"
+        for (i = 1; i <= depth; i++) print "</div>"
+        print "</body></html>"
+    }'
+}
+
+echo "Generating the pages in $work ..."
+make_page 1048576 > "$work/page-1mb.html"
+make_page 10485760 > "$work/page-10mb.html"
+make_nested 10000 > "$work/page-nested.html"
+# The 2 MB page on one line: its line ends become blanks (nothing in it depends on them).
+make_page 2097152 | tr '\n' ' ' > "$work/page-oneline.html"
+
+# --- Timing ---------------------------------------------------------------------------------
+
+# measure NAME FILE COMMAND...: runs the command $runs times on the file; prints
+# "seconds kilobytes status" of the fastest run (peak memory is the largest of the runs).
+measure() {
+    best="" peak=0 status=0
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        i=$((i + 1))
+        set +e
+        /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/out.txt" 2>&1
+        status=$?
+        set -e
+        seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+            n = split($2, p, ":"); t = 0
+            for (k = 1; k <= n; k++) t = t * 60 + p[k]
+            printf "%.3f", t }' "$work/time.txt")
+        kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+        if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best=$seconds
+        fi
+        [ "$kb" -gt "$peak" ] && peak=$kb
+    done
+    echo "$best $peak $status"
+}
+
+results="$work/results.txt"
+: > "$results"
+printf '%-18s %-10s %9s %10s %10s %8s  %s\n' "page" "program" "bytes" "seconds" "MB/s" "peak MB" "exit" 
+for page in page-1mb page-10mb page-nested page-oneline; do
+    file="$work/$page.html"
+    bytes=$(wc -c < "$file")
+    for program in qorvalidate tidy onsgmls; do
+        case $program in
+            qorvalidate) set -- "$qorvalidate" -q "$file" ;;
+            tidy)        set -- tidy -e -q "$file" ;;
+            onsgmls)     set -- onsgmls -s -c "$dtds/sgml.soc" "$file" ;;
+        esac
+        if ! command -v "$1" > /dev/null 2>&1; then
+            printf '%-18s %-10s %9s %10s\n' "$page" "$program" "$bytes" "(not installed)"
+            continue
+        fi
+        set -- $(measure "$@")
+        seconds=$1 kb=$2 status=$3
+        mbs=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { if (s > 0) printf "%.2f", b / 1048576 / s; else print "-" }')
+        printf '%-18s %-10s %9s %10s %10s %8.1f  %s\n' "$page" "$program" "$bytes" "$seconds" "$mbs" \
+            "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$status"
+        echo "$page $program $seconds $kb" >> "$results"
+    done
+done
+
+# --- The goals ------------------------------------------------------------------------------
+
+time_of() { awk -v p="$1" -v g="$2" '$1 == p && $2 == g { print $3 }' "$results"; }
+kb_of() { awk -v p="$1" -v g="$2" '$1 == p && $2 == g { print $4 }' "$results"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0 && b != "") printf "%.2f", b / a; else print "-" }'; }
+
+q1=$(time_of page-1mb qorvalidate)
+q10=$(time_of page-10mb qorvalidate)
+echo
+echo "Goals (engine = qorvalidate):"
+echo "  1 MB: onsgmls time / engine time = $(ratio "$q1" "$(time_of page-1mb onsgmls)") (goal >= 2)"
+echo "  1 MB: tidy time / engine time    = $(ratio "$q1" "$(time_of page-1mb tidy)") (goal >= 5)"
+echo "  peak memory of the engine on 1 MB = $(awk -v k="$(kb_of page-1mb qorvalidate)" 'BEGIN { printf "%.1f", k / 1024 }') MB (goal < 64)"
+echo "  10 MB time / 1 MB time           = $(ratio "$q1" "$q10") (goal <= 12)"
+echo "  nested page: $(time_of page-nested qorvalidate) s, one-line page: $(time_of page-oneline qorvalidate) s (goal: both complete)"
