@@ -84,22 +84,6 @@ int IntStore::reset(int n, int fill)
     return setSize(n, fill);
 }
 
-int &IntStore::operator[](int index)
-{
-    if (index < 0 || index >= count) {
-        errorSlot = -1;
-        return errorSlot;
-    }
-    return values[index];
-}
-
-int IntStore::getValue(int index) const
-{
-    if (index < 0 || index >= count)
-        return -1;
-    return values[index];
-}
-
 int IntStore::getValueEx(int index, int *ok) const
 {
     if (index < 0 || index >= count) {

@@ -24,9 +24,16 @@ public:
     int reset(int n, int fill);
 
     // Reference to the value; outside 0..count-1 a reference to the error slot (set to -1).
-    int &operator[](int index);
+    int &operator[](int index)
+    {
+        if (index < 0 || index >= count) {
+            errorSlot = -1;
+            return errorSlot;
+        }
+        return values[index];
+    }
 
-    int getValue(int index) const;
+    int getValue(int index) const { return index < 0 || index >= count ? -1 : values[index]; }
     int getValueEx(int index, int *ok) const;
     int setValue(int index, int value, int grow, int fill);
 

@@ -6,8 +6,8 @@
 #include <new>
 
 PointerArrayManager::PointerArrayManager()
-    : items(nullptr), userValues(nullptr), settings(7, 0), deleteFunction(nullptr), destroyFunction(nullptr),
-      copyFunction(nullptr)
+    : items(nullptr), userValues(nullptr), settings{}, changes(0), deleteFunction(nullptr),
+      destroyFunction(nullptr), copyFunction(nullptr)
 {
     initSettings();
 }
@@ -35,7 +35,8 @@ void PointerArrayManager::initSettings()
 
 void PointerArrayManager::putSetting(int setting, int value)
 {
-    if (settings.getValue(setting) == value)
+    ++changes;
+    if (settings[setting] == value)
         return;
     settings[setting] = value;
     if (setting != SettingUnchanged)
@@ -107,9 +108,7 @@ int PointerArrayManager::copyFrom(const PointerArrayManager &other, int slotLimi
     if (&other == this)
         return 1;
     clear(1, 0);
-    IntStore copied(other.settings);
-    if (copied.getCount() == 7)
-        settings = copied;
+    std::memcpy(settings, other.settings, sizeof settings);
     deleteFunction = other.deleteFunction;
     destroyFunction = other.destroyFunction;
     copyFunction = other.copyFunction;
@@ -151,6 +150,7 @@ int PointerArrayManager::addPointer(void *item, PointerCompareFunction compare)
     if (pos < count)
         std::memmove(items + pos + 1, items + pos, sizeof(void *) * static_cast<size_t>(count - pos));
     items[pos] = item;
+    ++changes;
     putSetting(SettingCount, count + 1);
     settings[SettingUnchanged] = 0;
     return pos;
@@ -168,6 +168,7 @@ int PointerArrayManager::insertPointer(void *item, int index)
     if (index < count)
         std::memmove(items + index + 1, items + index, sizeof(void *) * static_cast<size_t>(count - index));
     items[index] = item;
+    ++changes;
     putSetting(SettingCount, count + 1);
     settings[SettingUnchanged] = 0;
     return index;
@@ -198,6 +199,7 @@ int PointerArrayManager::putPointer(void *item, int index)
     if (index < 0 || index >= getCapacity())
         return 0;
     items[index] = item;
+    ++changes;
     settings[SettingUnchanged] = 0;
     return 1;
 }
@@ -318,6 +320,7 @@ int PointerArrayManager::compact(int flags)
             items[front++] = item;
         }
     }
+    ++changes;
     putSetting(SettingPosition, -1);
     if (flags & 1) {
         putSetting(SettingSlotMode, 0);
@@ -333,18 +336,23 @@ int PointerArrayManager::clear(int releaseItems, int mode)
         int result = 1;
         // Each item leaves its slot before its callback runs, and the slots are read afresh
         // after every callback, so a callback may free (or even add) items of this list.
-        // Passes repeat until a whole pass finds nothing left.
-        bool found = true;
-        while (found) {
-            found = false;
-            for (int i = 0; i < getCapacity(); ++i) {
+        // Passes repeat while a callback changed the list: a pass in which none did has
+        // left every slot empty.
+        bool changed = true;
+        while (changed) {
+            changed = false;
+            for (int i = 0; i < settings[SettingCapacity]; ++i) {
                 void *item = items[i];
                 if (!item)
                     continue;
                 items[i] = nullptr;
-                found = true;
+                if (!destroyFunction && !deleteFunction)
+                    continue;
+                const unsigned before = changes;
                 if (!release(item))
                     result = 0;
+                if (changes != before)
+                    changed = true;
             }
         }
         std::free(items);
@@ -389,7 +397,7 @@ int PointerArrayManager::changeSetting(int setting, int delta, int flags)
 {
     if (!(flags & 1) || setting < 0 || setting > SettingUnchanged)
         return 0;
-    long long value = static_cast<long long>(settings.getValue(setting)) + delta;
+    long long value = static_cast<long long>(settings[setting]) + delta;
     // The capacity mirrors the allocated slots and the count must stay within them; changes
     // that would break that (or leave a grow step below 1) are ignored.
     bool allowed = value >= INT_MIN && value <= INT_MAX;

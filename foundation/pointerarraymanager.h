@@ -68,10 +68,14 @@ public:
     int setDestroyFunction(PointerDeleteFunction f);
     int setCopyFunction(PointerCopyFunction f);
 
-    int getSetting(int setting) const { return settings.getValue(setting); }
-    int getCount() const { return settings.getValue(SettingCount); }
-    int getCapacity() const { return settings.getValue(SettingCapacity); }
-    int isSlotMode() const { return settings.getValue(SettingSlotMode) == 1 ? 1 : 0; }
+    // -1 for a setting that does not exist.
+    int getSetting(int setting) const
+    {
+        return setting >= 0 && setting < SettingTotal ? settings[setting] : -1;
+    }
+    int getCount() const { return settings[SettingCount]; }
+    int getCapacity() const { return settings[SettingCapacity]; }
+    int isSlotMode() const { return settings[SettingSlotMode] == 1 ? 1 : 0; }
 
 private:
     void initSettings();
@@ -83,9 +87,14 @@ private:
     int release(void *item);
     void deleteUserValues();
 
+    static constexpr int SettingTotal = 7;
+
     void **items;
     IntStore *userValues;
-    IntStore settings;
+    int settings[SettingTotal];
+    // Counts the changes of the slots made through the member functions, so that clear can
+    // tell whether a release callback reached back into the list.
+    unsigned changes;
     PointerDeleteFunction deleteFunction;
     PointerDeleteFunction destroyFunction;
     PointerCopyFunction copyFunction;
