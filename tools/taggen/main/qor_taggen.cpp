@@ -14,7 +14,8 @@
 int main(int argc, char **argv)
 {
     TaggenOptions options;
-    for (int i = 1; i < argc; ++i) {
+    // Options come in pairs: a name and its value.
+    for (int i = 1; i < argc; i += 2) {
         const char *arg = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (std::strcmp(arg, "--map") == 0 && value) {
@@ -27,7 +28,6 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "usage: qor_taggen --map FILE --dtd-dir DIR --out FILE\n");
             return 2;
         }
-        ++i;
     }
     if (options.mapPath.empty() || options.dtdDir.empty() || options.outPath.empty()) {
         std::fprintf(stderr, "usage: qor_taggen --map FILE --dtd-dir DIR --out FILE\n");
