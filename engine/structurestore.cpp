@@ -1,5 +1,6 @@
 #include "engine/structurestore.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -55,18 +56,6 @@ int deleteTagRange(void *item)
     return 1;
 }
 
-int deleteIntStore(void *item)
-{
-    delete static_cast<IntStore *>(item);
-    return 1;
-}
-
-int deleteSpecificLocation(void *item)
-{
-    delete static_cast<SpecificLocation *>(item);
-    return 1;
-}
-
 int deleteStyleObject(void *item)
 {
     delete static_cast<StyleObject *>(item);
@@ -95,15 +84,26 @@ SpecificLocation firstCharacterLocation(const StrStoreEx *text)
 // ---------------------------------------------------------------------------------------------
 // StructureComponent
 
-StructureComponent::StructureComponent(int ownIndex) : ownIndex(ownIndex)
+StructureComponent::StructureComponent(int ownIndex)
+    : ownIndex(ownIndex), rowCount(0), first(), more(nullptr), moreCapacity(0)
 {
-    texts[0].setDeleteFunction(deleteStrStoreEx);
-    texts[1].setDeleteFunction(deleteStrStoreEx);
-    values[0].setDeleteFunction(deleteIntStore);
-    values[1].setDeleteFunction(deleteIntStore);
 }
 
-StructureComponent::~StructureComponent() = default;
+void StructureComponent::clearRow(Row &row)
+{
+    delete row.texts[0];
+    delete row.texts[1];
+    delete row.spilled;
+}
+
+StructureComponent::~StructureComponent()
+{
+    if (rowCount > 0)
+        clearRow(first);
+    for (int i = 0; i + 1 < rowCount; ++i)
+        clearRow(more[i]);
+    std::free(more);
+}
 
 int deleteStructureComponent(void *item)
 {
@@ -111,29 +111,85 @@ int deleteStructureComponent(void *item)
     return 1;
 }
 
+StructureComponent::Row *StructureComponent::rowAt(int row) const
+{
+    if (row < 0 || row >= rowCount)
+        return nullptr;
+    return row == 0 ? const_cast<Row *>(&first) : &more[row - 1];
+}
+
+namespace {
+
+// Value list 1 of a row, as an integer list that grows on demand and fills with -1.
+template <typename Row>
+int rowValue(const Row &row, int index)
+{
+    if (row.spilled)
+        return row.spilled->getValue(index);
+    return index < 0 || index >= row.valueCount ? -1 : row.values[index];
+}
+
+template <typename Row>
+bool setRowValue(Row &row, int index, int value, int inlineValues)
+{
+    if (index < 0)
+        return false;
+    if (row.spilled)
+        return row.spilled->setValue(index, value, 1, -1) == 1;
+    if (index < inlineValues) {
+        for (int i = row.valueCount; i < index; ++i)
+            row.values[i] = -1;
+        if (index >= row.valueCount)
+            row.valueCount = index + 1;
+        row.values[index] = value;
+        return true;
+    }
+    // An index beyond the inline values: the row's values move to a list of their own.
+    IntStore *list = new (std::nothrow) IntStore();
+    if (!list)
+        return false;
+    if (row.valueCount > 0 && !list->setSize(row.valueCount, -1)) {
+        delete list;
+        return false;
+    }
+    for (int i = 0; i < row.valueCount; ++i)
+        (*list)[i] = row.values[i];
+    if (list->setValue(index, value, 1, -1) != 1) {
+        delete list;
+        return false;
+    }
+    row.spilled = list;
+    return true;
+}
+
+} // namespace
+
 int StructureComponent::addRow()
 {
-    int row = texts[0].getCount();
-    if (texts[1].getCount() != row || values[0].getCount() != row || values[1].getCount() != row)
+    int row = rowCount;
+    if (row == 0x7fffffff)
         return Failed;
-    IntStore *list0 = new (std::nothrow) IntStore();
-    IntStore *list1 = new (std::nothrow) IntStore();
-    if (!list0 || !list1) {
-        delete list0;
-        delete list1;
-        return Failed;
+    if (row >= 1 && row - 1 >= moreCapacity) {
+        long long room = moreCapacity < 2 ? 2 : static_cast<long long>(moreCapacity) * 2;
+        if (room > 0x7ffffff0)
+            return Failed;
+        Row *fresh = static_cast<Row *>(std::malloc(static_cast<size_t>(room) * sizeof(Row)));
+        if (!fresh)
+            return Failed;
+        if (row > 1)
+            std::memcpy(fresh, more, static_cast<size_t>(row - 1) * sizeof(Row));
+        std::free(more);
+        more = fresh;
+        moreCapacity = static_cast<int>(room);
     }
-    // Room first, so that the four lists either all grow or none does.
-    if (!texts[0].reserve(row + 1) || !texts[1].reserve(row + 1) || !values[0].reserve(row + 1) ||
-        !values[1].reserve(row + 1)) {
-        delete list0;
-        delete list1;
-        return Failed;
-    }
-    texts[0].addPointer(nullptr, nullptr);
-    texts[1].addPointer(nullptr, nullptr);
-    values[0].addPointer(list0, nullptr);
-    values[1].addPointer(list1, nullptr);
+    Row &added = row == 0 ? first : more[row - 1];
+    added.texts[0] = nullptr;
+    added.texts[1] = nullptr;
+    added.type = -1;
+    added.constant = -1;
+    added.valueCount = 0;
+    added.spilled = nullptr;
+    ++rowCount;
     return row;
 }
 
@@ -143,43 +199,38 @@ int StructureComponent::setRow(int type, int constant, StrStoreEx *text0, StrSto
     int row = addRow();
     if (row < 0)
         return Failed;
-    IntStore *properties = valueRow(0, row);
-    IntStore *own = valueRow(1, row);
-    bool ok = properties->setValue(0, type, 1, -1) && properties->setValue(1, constant, 1, -1);
-    if (ok && b >= 0)
-        ok = own->setValue(b, c, 1, -1);
+    Row *added = rowAt(row);
+    added->type = type;
+    added->constant = constant;
+    bool ok = true;
+    if (b >= 0)
+        ok = setRowValue(*added, b, c, InlineValues);
     if (ok && d >= 0)
-        ok = own->setValue(d, e, 1, -1);
+        ok = setRowValue(*added, d, e, InlineValues);
     if (!ok)
         return Failed;  // the row stays, without texts
-    texts[0].putPointer(text0, row);
-    texts[1].putPointer(text1, row);
+    added->texts[0] = text0;
+    added->texts[1] = text1;
     return row;
-}
-
-IntStore *StructureComponent::valueRow(int list, int row) const
-{
-    return static_cast<IntStore *>(values[list].getPointer(row));
 }
 
 int StructureComponent::getType() const
 {
-    IntStore *properties = valueRow(0, 0);
-    return properties ? properties->getValue(0) : -1;
+    return rowCount > 0 ? first.type : -1;
 }
 
 int StructureComponent::getValue(int index, int row) const
 {
-    IntStore *own = valueRow(1, row);
-    if (!own)
+    const Row *at = rowAt(row);
+    if (!at)
         return Failed;
-    return own->getValue(index);
+    return rowValue(*at, index);
 }
 
 int StructureComponent::setValue(int index, int value, int row)
 {
-    IntStore *own = valueRow(1, row);
-    if (!own || !own->setValue(index, value, 1, -1))
+    Row *at = rowAt(row);
+    if (!at || !setRowValue(*at, index, value, InlineValues))
         return Failed;
     return 1;
 }
@@ -188,7 +239,8 @@ StrStoreEx *StructureComponent::getText(int which, int row) const
 {
     if (which != 0 && which != 1)
         return nullptr;
-    return static_cast<StrStoreEx *>(texts[which].getPointer(row));
+    const Row *at = rowAt(row);
+    return at ? at->texts[which] : nullptr;
 }
 
 SpecificLocation StructureComponent::getLocation(int position, int row, int which, int mode) const
@@ -326,14 +378,14 @@ StyleObject::~StyleObject()
 StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
       lastComponent(-1), components(deleteStructureComponent), lineLocations(nullptr),
-      locatedTexts(deleteStrStoreEx), errors(errors)
+      lineLocationCount(0), lineLocationCapacity(0), locatedTexts(deleteStrStoreEx), errors(errors)
 {
     components.setGrowStep(512);
 }
 
 StructureStore::~StructureStore()
 {
-    delete lineLocations;
+    delete[] lineLocations;
     styleObjects.clear(1, 0);
     styleSelectorGroups.clear(1, 0);
     locatedTexts.clear(1, 0);
@@ -524,17 +576,35 @@ int StructureStore::findEnclosingOpenTag(int index, int flag) const
 int StructureStore::recordLineLocation(FileStore *target, const SpecificLocation &location, int depth)
 {
     int line = target->getNumberOfLines() - 1;
-    if (line < 0 || lineLocations->getPointer(line))
+    if (line < 0)
         return 1;
-    SpecificLocation *copy = new (std::nothrow) SpecificLocation();
-    if (!copy)
-        return 0;
-    *copy = location;
-    copy->setExtraValue(depth, 1);
-    if (!lineLocations->setPointer(copy, line, 1, 1, 0)) {
-        delete copy;
-        return 0;
+    if (line < lineLocationCount && lineLocations[line].mapped)
+        return 1;
+    if (line >= lineLocationCapacity) {
+        long long room = lineLocationCapacity < 64 ? 64 : static_cast<long long>(lineLocationCapacity) * 2;
+        if (room < static_cast<long long>(line) + 1)
+            room = static_cast<long long>(line) + 1;
+        if (room > 0x7ffffff0)
+            return 0;
+        LineEntry *fresh = new (std::nothrow) LineEntry[static_cast<size_t>(room)];
+        if (!fresh)
+            return 0;
+        for (int i = 0; i < lineLocationCount; ++i)
+            fresh[i] = lineLocations[i];
+        delete[] lineLocations;
+        lineLocations = fresh;
+        lineLocationCapacity = static_cast<int>(room);
     }
+    for (int i = lineLocationCount; i <= line; ++i)
+        lineLocations[i].mapped = false;
+    if (line >= lineLocationCount)
+        lineLocationCount = line + 1;
+    LineEntry &entry = lineLocations[line];
+    // The assignment leaves the source id out.
+    entry.location = SpecificLocation();
+    entry.location = location;
+    entry.location.setExtraValue(depth, 1);
+    entry.mapped = true;
     return 1;
 }
 
@@ -542,12 +612,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
 {
     if (!target)
         return 0;
-    if (!lineLocations) {
-        lineLocations = new (std::nothrow) PointerArrayManager(deleteSpecificLocation);
-        if (!lineLocations)
-            return 0;
-    }
-    lineLocations->clear(1, 0);
+    lineLocationCount = 0;
 
     bool ok = true;
     auto add = [&](const char *text, int addFlags) {
@@ -563,18 +628,42 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     bool atLineStart = true;
     bool pending = false;
 
+    // The bars that open a line at some depth are handed over together with the piece that
+    // follows them, as one text: the line is then made at its full length at once instead of
+    // growing (with extra room) as the piece is appended to it.
+    StrStore bars;
+    bool barsPending = false;
+    auto flushBars = [&]() {
+        if (barsPending) {
+            add(bars.getString(), 1);
+            barsPending = false;
+        }
+    };
+    StrStore line;
+    auto addPiece = [&](const StrStore &text) {
+        if (barsPending) {
+            line = bars;
+            line << text;
+            barsPending = false;
+            add(line.getString(), 1);
+        } else {
+            add(text.getString(), 1);
+        }
+    };
+
     // Ends the current line and opens the next one at the current depth.
     auto newLine = [&]() {
         if (!pending)
             return;
+        flushBars();
         add("", 0);
         if (depth > 0) {
-            StrStore bars;
+            bars.clear();
             for (int i = 0; i < depth / 5; ++i)
                 bars << "| | | | | ";
             for (int i = 0; i < depth % 5; ++i)
                 bars << "| ";
-            add(bars.getString(), 1);
+            barsPending = true;
         }
         pending = false;
         atLineStart = true;
@@ -584,9 +673,9 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     auto addLineNumber = [&](int index) {
         if (!(flags & StructureTextLineNumbers))
             return;
-        int line = getComponentLine(index, 0);
-        if (line > 0)
-            piece << "(" << line << ") ";
+        int documentLine = getComponentLine(index, 0);
+        if (documentLine > 0)
+            piece << "(" << documentLine << ") ";
     };
 
     int count = components.getCount();
@@ -594,11 +683,15 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         StructureComponent *component = componentAt(i);
         if (!component)
             continue;
+        const int type = component->getType();
+        if (type != StructureStartTag && type != StructureClosingTag &&
+            !(type == StructureEntity && (flags & StructureTextEntities)))
+            continue;
         StrStoreEx *text = component->getText(0, 0);
         const char *name = text ? text->getString() : "";
         SpecificLocation location = firstCharacterLocation(text);
 
-        switch (component->getType()) {
+        switch (type) {
         case StructureStartTag: {
             int saved = depth;
             newLine();
@@ -615,20 +708,18 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 piece << "/";
             piece << "> ";
             addLineNumber(i);
-            add(piece.getString(), 1);
+            addPiece(piece);
             if (!recordLineLocation(target, location, saved))
                 ok = false;
             atLineStart = false;
             break;
         }
         case StructureEntity:
-            if (!(flags & StructureTextEntities))
-                break;
             newLine();
             piece = "&";
             piece << name << "; ";
             addLineNumber(i);
-            add(piece.getString(), 1);
+            addPiece(piece);
             if (!recordLineLocation(target, location, depth))
                 ok = false;
             atLineStart = false;
@@ -644,7 +735,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             piece = "</";
             piece << name << "> ";
             addLineNumber(i);
-            add(piece.getString(), 1);
+            addPiece(piece);
             if (!recordLineLocation(target, location, depth))
                 ok = false;
             atLineStart = false;
@@ -653,6 +744,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             break;
         }
     }
+    flushBars();
     if (ok)
         add("\n\n", 0);
     return ok ? 1 : 0;
@@ -660,11 +752,9 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
 
 int StructureStore::getLineLocation(int line, int selector) const
 {
-    if (!lineLocations)
+    if (line < 0 || line >= lineLocationCount || !lineLocations[line].mapped)
         return -1;
-    const auto *location = static_cast<const SpecificLocation *>(lineLocations->getPointer(line));
-    if (!location)
-        return -1;
+    const SpecificLocation *location = &lineLocations[line].location;
     if (selector & StructureLineDocumentLine)
         return location->getLine();
     if (selector & StructureLineColumn)

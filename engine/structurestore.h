@@ -50,9 +50,10 @@ constexpr int StructureLineDocumentLine = 1;
 constexpr int StructureLineColumn = 2;
 constexpr int StructureLineDepth = 4;
 
-// One component: parallel lists of texts (two) and integer values (two), one row each per
-// row of the component. Row r of text list 0 is its text, of text list 1 a second text; row r
-// of value list 0 holds [type, 2], of value list 1 the values the checks set.
+// One component: rows of two texts and two integer value lists. Text 0 of a row is its text,
+// text 1 a second text; value list 0 holds [type, 2], value list 1 the values the checks set.
+// A document has a component per token, so the first row lives in the component itself and
+// the values the checks set (indexes below InlineValues) need no storage of their own.
 class StructureComponent {
 public:
     explicit StructureComponent(int ownIndex);
@@ -79,17 +80,31 @@ public:
     StrStoreEx *getText(int which, int row) const;
     // The position of a character of a text; all fields -1 when there is none.
     SpecificLocation getLocation(int position, int row, int which, int mode) const;
-    int getRowCount() const { return texts[0].getCount(); }
+    int getRowCount() const { return rowCount; }
 
     int getOwnIndex() const { return ownIndex; }
     void setOwnIndex(int index) { ownIndex = index; }
 
 private:
-    IntStore *valueRow(int list, int row) const;
+    static constexpr int InlineValues = 8;
+    struct Row {
+        StrStoreEx *texts[2];  // owned, null allowed
+        int type;              // value list 0
+        int constant;
+        // Value list 1: the values 0..valueCount-1 (-1 when never set) are in `values`, or
+        // in `spilled` once an index at or above InlineValues was set.
+        int valueCount;
+        int values[InlineValues];
+        IntStore *spilled;
+    };
+    Row *rowAt(int row) const;
+    static void clearRow(Row &row);
 
     int ownIndex;
-    PointerArrayManager texts[2];   // owned StrStoreEx, null allowed
-    PointerArrayManager values[2];  // owned IntStore
+    int rowCount;
+    Row first;
+    Row *more;  // rows 1.. (rowCount - 1 of them), owned
+    int moreCapacity;
 };
 
 int deleteStructureComponent(void *item);
@@ -262,7 +277,14 @@ private:
     int lastComponent;
     IntStore typeCounters;                    // index = type
     PointerArrayManager components;           // owned StructureComponent
-    PointerArrayManager *lineLocations;       // owned SpecificLocation by outline line
+    // The place and depth of the component that begins each outline line, by line.
+    struct LineEntry {
+        SpecificLocation location;
+        bool mapped = false;  // false for a line no component begins
+    };
+    LineEntry *lineLocations;  // null until a structure text is written
+    int lineLocationCount;
+    int lineLocationCapacity;
     PointerArrayManager locatedTexts;         // owned StrStoreEx
     ErrorStore *errors;
 };
