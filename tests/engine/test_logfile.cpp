@@ -20,6 +20,7 @@
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
 #include "engine/validateargs.h"
+#include "fake_host.h"
 #include "foundation/datetimehelpers.h"
 #include "foundation/filestore.h"
 #include "platform/datetimeformat.h"
@@ -29,76 +30,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using namespace qor::platform;
-
-// ---- A run over fake job and result objects -----------------------------------------------
-
-struct FakeJob {
-    FileStore document;
-    std::string input = "/nonexistent/doc.htm";
-    std::string output;
-};
-
-struct FakeResult {
-    FakeResult() : structure(&errors) {}
-    ~FakeResult() { delete messages; }
-    MsgStore* messages = nullptr;
-    ErrorStore errors;
-    StructureStore structure;
-    IntStore counters;
-    FileStore texts[2];
-    uint32_t flags = 0;
-};
-
-FakeResult* fake(ResultClass* result) { return reinterpret_cast<FakeResult*>(result); }
-FakeJob* fake(JobClass* job) { return reinterpret_cast<FakeJob*>(job); }
-
-class Host : public ValidationHost {
-public:
-    void* getObjectByHandle(int handle, int type) override {
-        if (type != ObjectTypeConfiguration || handle < 0 || handle >= int(configs.size()))
-            return nullptr;
-        return configs[handle].get();
-    }
-    int newPrivateConfiguration(ConfigClass* source) override {
-        configs.push_back(std::make_unique<ConfigClass>(CompareAttributeIdOrder));
-        configs.back()->CopyOptions(source, 1);
-        return int(configs.size()) - 1;
-    }
-    int freeHandle(int handle) override {
-        if (handle >= 0 && handle < int(configs.size())) configs[handle].reset();
-        return 0;
-    }
-    void showErrorBox(int, const char*, const char*) override {}
-    int resetResultForRun(ResultClass* result, ValidateArgsClass* run, int) override {
-        FakeResult* r = fake(result);
-        delete r->messages;
-        r->messages = new MsgStore();
-        r->messages->setRun(run);
-        r->counters.reset(StatisticsCounterCount, 0);
-        r->structure.reset(&r->errors);
-        return 0;
-    }
-    MsgStore* getResultMessages(ResultClass* r) override { return fake(r)->messages; }
-    StructureStore* getResultStructure(ResultClass* r) override { return &fake(r)->structure; }
-    IntStore* getResultCounters(ResultClass* r) override { return &fake(r)->counters; }
-    FileStore* getResultText(ResultClass* r, int which) override {
-        return which == 1 || which == 2 ? &fake(r)->texts[which - 1] : nullptr;
-    }
-    ErrorStore* getResultErrors(ResultClass* r) override { return &fake(r)->errors; }
-    uint32_t* getResultFlags(ResultClass* r) override { return &fake(r)->flags; }
-    void storeElapsedSeconds(ResultClass*) override {}
-    double getElapsedSeconds(ResultClass*) override { return 0; }
-    FileStore* getJobDocument(JobClass* j) override { return &fake(j)->document; }
-    const char* getJobText(JobClass* j, int id) override {
-        if (id == JobTextInputName) return fake(j)->input.c_str();
-        if (id == JobTextOutputName) return fake(j)->output.c_str();
-        return nullptr;
-    }
-    uint32_t getJobFlags(JobClass*) override { return 0; }
-    void updateProgressBar(int) override {}
-
-    std::vector<std::unique_ptr<ConfigClass>> configs;
-};
 
 std::string tempFolder() {
     const char* dir = std::getenv("TMPDIR");
@@ -124,6 +55,7 @@ class LogFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         buildMessageTextTable();
+        job.inputName = "/nonexistent/doc.htm";
         setValidationHost(&host);
         setUiService(&ui);
         SYSTEMTIME now{2024, 11, 3, 20, 9, 30, 5, 0};
@@ -176,7 +108,7 @@ protected:
                 "Messages: 0"};
     }
 
-    Host host;
+    FakeValidationHost host;
     ScriptedUiService ui;
     ConfigClass config{CompareAttributeIdOrder};
     FakeJob job;
@@ -200,7 +132,7 @@ TEST_F(LogFileTest, CleanRunAppendsOneRecordPerRun) {
     config.Log.Flags40 |= LoggingBits::LogErrorMessages | LoggingBits::LogWarningMessages;
     start({"a", "b", "c"});
     EXPECT_EQ(writeLogFile(), 1);
-    const std::string record = crlf(head(job.input, 0, 0, 0));
+    const std::string record = crlf(head(job.inputName.getString(), 0, 0, 0));
     EXPECT_EQ(readFile(logName), record);
 
     EXPECT_EQ(writeLogFile(), 1);
@@ -223,8 +155,8 @@ TEST_F(LogFileTest, ProblemRecordListsErrorsWithTheirLineOnce) {
     const std::string docDate = date, docTime = time;
     close(fd);
 
-    job.input = document;
-    job.output = "/somewhere/doc.val";
+    job.inputName = document.c_str();
+    job.outputName = "/somewhere/doc.val";
     start({"1", "2", "3", "4", "5", "6", "seven\tline", "8"});
     add(SeverityPlaceError, 7, 2, "A.");
     add(SeverityPlaceError, 7, 4, "B.");
@@ -274,7 +206,7 @@ TEST_F(LogFileTest, WarningsAloneAreNumberedFromOne) {
     // Report numbers left over from the report's own listing do not carry over.
     for (int& n : result.messages->reportNumbers) n = 5;
     EXPECT_EQ(writeLogFile(), 1);
-    Lines expected = head(job.input, 1, 2, 0);
+    Lines expected = head(job.inputName.getString(), 1, 2, 0);
     expected.insert(expected.begin() + 3,
                     {"*** This document contains errors and/or warnings. ***", ""});
     for (const char* line : {"", "[Qor] Warning number 1 in line 2:1:", "W1.", "",
@@ -286,7 +218,7 @@ TEST_F(LogFileTest, WarningsAloneAreNumberedFromOne) {
 TEST_F(LogFileTest, UnwritableLogShowsTheBoxAndLeavesTheRunAlone) {
     config.Log.LogFileName.setString("/nonexistent-folder/log.txt");
     start({"a"});
-    result.texts[0].addLine("REPORT", 0);
+    result.firstText.addLine("REPORT", 0);
     EXPECT_EQ(writeLogFile(), 0);
     ASSERT_EQ(ui.callCount(), 1u);
     const auto call = ui.calls()[0];
@@ -298,7 +230,7 @@ TEST_F(LogFileTest, UnwritableLogShowsTheBoxAndLeavesTheRunAlone) {
               "not be written.");
     EXPECT_EQ(call.flags & MB_ICONMASK, unsigned(MB_ICONERROR));
     EXPECT_TRUE(call.flags & MB_SETFOREGROUND);
-    EXPECT_EQ(result.texts[0].getNumberOfLines(), 1);
+    EXPECT_EQ(result.firstText.getNumberOfLines(), 1);
     EXPECT_EQ(result.messages->outputCursor, -1);  // the listing was not asked for
 
     // A folder in place of the file is no log file either.

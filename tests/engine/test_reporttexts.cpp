@@ -17,6 +17,7 @@
 #include "engine/reporttexts.h"
 #include "engine/structurestore.h"
 #include "engine/validateargs.h"
+#include "fake_host.h"
 #include "foundation/datetimehelpers.h"
 #include "foundation/filestore.h"
 #include "platform/datetimeformat.h"
@@ -25,82 +26,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// ---- A run over fake job and result objects -----------------------------------------------
-
-struct FakeJob {
-    FileStore document;
-    std::string input = "doc.htm";
-    std::string output;
-    uint32_t flags = 0;
-};
-
-struct FakeResult {
-    FakeResult() : structure(&errors) {}
-    ~FakeResult() { delete messages; }
-    MsgStore* messages = nullptr;
-    ErrorStore errors;
-    StructureStore structure;
-    IntStore counters;
-    FileStore texts[2];
-    uint32_t flags = 0;
-    double elapsed = 0;
-};
-
-FakeResult* fake(ResultClass* result) { return reinterpret_cast<FakeResult*>(result); }
-FakeJob* fake(JobClass* job) { return reinterpret_cast<FakeJob*>(job); }
-
-class Host : public ValidationHost {
-public:
-    void* getObjectByHandle(int handle, int type) override {
-        if (type != ObjectTypeConfiguration || handle < 0 || handle >= int(configs.size()))
-            return nullptr;
-        return configs[handle].get();
-    }
-    int newPrivateConfiguration(ConfigClass* source) override {
-        configs.push_back(std::make_unique<ConfigClass>(CompareAttributeIdOrder));
-        configs.back()->CopyOptions(source, 1);
-        return int(configs.size()) - 1;
-    }
-    int freeHandle(int handle) override {
-        if (handle >= 0 && handle < int(configs.size())) configs[handle].reset();
-        return 0;
-    }
-    void showErrorBox(int, const char*, const char*) override {}
-    int resetResultForRun(ResultClass* result, ValidateArgsClass* run, int) override {
-        FakeResult* r = fake(result);
-        delete r->messages;
-        r->messages = new MsgStore();
-        r->messages->setRun(run);
-        r->counters.reset(StatisticsCounterCount, 0);
-        r->structure.reset(&r->errors);
-        return 0;
-    }
-    MsgStore* getResultMessages(ResultClass* r) override { return fake(r)->messages; }
-    StructureStore* getResultStructure(ResultClass* r) override { return &fake(r)->structure; }
-    IntStore* getResultCounters(ResultClass* r) override { return &fake(r)->counters; }
-    FileStore* getResultText(ResultClass* r, int which) override {
-        return which == 1 || which == 2 ? &fake(r)->texts[which - 1] : nullptr;
-    }
-    ErrorStore* getResultErrors(ResultClass* r) override { return &fake(r)->errors; }
-    uint32_t* getResultFlags(ResultClass* r) override { return &fake(r)->flags; }
-    void storeElapsedSeconds(ResultClass*) override {}
-    double getElapsedSeconds(ResultClass* r) override { return fake(r)->elapsed; }
-    FileStore* getJobDocument(JobClass* j) override { return &fake(j)->document; }
-    const char* getJobText(JobClass* j, int id) override {
-        if (id == JobTextInputName) return fake(j)->input.c_str();
-        if (id == JobTextOutputName) return fake(j)->output.c_str();
-        return nullptr;
-    }
-    uint32_t getJobFlags(JobClass* j) override { return fake(j)->flags; }
-    void updateProgressBar(int) override {}
-
-    std::vector<std::unique_ptr<ConfigClass>> configs;
-};
-
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         buildMessageTextTable();
+        job.inputName = "doc.htm";
         setValidationHost(&host);
         SYSTEMTIME now{2024, 3, 2, 5, 14, 7, 9, 0};
         ASSERT_TRUE(qor::platform::setTestNowLocal(now));
@@ -136,7 +66,7 @@ protected:
         EXPECT_EQ(messages().add(m), 1);
         return m;
     }
-    Lines report() { return lines(result.texts[0]); }
+    Lines report() { return lines(result.firstText); }
     static Lines lines(const FileStore& text) {
         Lines out;
         for (int i = 0; i < text.getNumberOfLines(); ++i) out.push_back(text.getLineText(i));
@@ -147,7 +77,7 @@ protected:
     }
     std::string dashes = std::string(50, '-');
 
-    Host host;
+    FakeValidationHost host;
     ConfigClass config{CompareAttributeIdOrder};
     FakeJob job;
     FakeResult result;
@@ -297,15 +227,15 @@ TEST_F(ReportTest, KeyValueMessagesCarryTheirRunningNumberAndPlace) {
 
 TEST_F(ReportTest, KeyValueReportOfACleanDocument) {
     job.flags = JobFlagKeyValueReport;
-    job.input = "/nonexistent/page.htm";
+    job.inputName = "/nonexistent/page.htm";
     start({"<p>", "x", "</p>"});
-    result.structure.incrementTypeCounter(0);
-    result.structure.incrementTypeCounter(0);
-    result.structure.incrementTypeCounter(0);
-    result.structure.incrementTypeCounter(0);
+    result.structure->incrementTypeCounter(0);
+    result.structure->incrementTypeCounter(0);
+    result.structure->incrementTypeCounter(0);
+    result.structure->incrementTypeCounter(0);
     run->addToCounter(CounterNotContent, 1);  // three content tags
-    result.structure.incrementTypeCounter(4);
-    result.structure.incrementTypeCounter(4);
+    result.structure->incrementTypeCounter(4);
+    result.structure->incrementTypeCounter(4);
     run->addToCounter(CounterLinesIgnored, 1);
     run->addToCounter(CounterServerSections, 2);
     run->addToCounter(CounterComments, 4);
@@ -360,7 +290,7 @@ TEST_F(ReportTest, KeyValueStatisticsLeaveOutWhatTheOptionsAndCountsDoNotAskFor)
                         }));
 
     // The listing gives the running numbers, in sort order, comments last.
-    result.texts[0].clear();
+    result.firstText.clear();
     EXPECT_EQ(writeMessageListing(), 1);
     EXPECT_EQ(report(), (Lines{"MESSAGETYPE=ERROR", "MESSAGENUMBER=4", "LINENUMBER=1",
                                "CHARLOCATION=1", "CHARLOCATIONLENGTH=1", "MESSAGE=Twelve chars",
@@ -372,8 +302,8 @@ TEST_F(ReportTest, KeyValueStatisticsLeaveOutWhatTheOptionsAndCountsDoNotAskFor)
 TEST_F(ReportTest, ReadableReportOfACleanDocument) {
     start({"<p>", "x\ty", "</p>"});
     result.elapsed = 1.254;
-    result.structure.incrementTypeCounter(0);
-    result.structure.incrementTypeCounter(4);
+    result.structure->incrementTypeCounter(0);
+    result.structure->incrementTypeCounter(4);
     run->addToCounter(CounterLinesIgnored, 1);
     const std::string today = getDateText(nullptr);
     const std::string now = getTimeText(nullptr);
@@ -457,7 +387,7 @@ TEST_F(ReportTest, HeaderNamesTheDateOfAnExistingDocumentFile) {
     const std::string expected = std::string("File date is ") + date + " at " + time + ".";
     close(fd);
 
-    job.input = name.data();
+    job.inputName = name.data();
     start({"<p>"});
     EXPECT_EQ(writeReportHeader(), 1);
     Lines got = report();
@@ -468,8 +398,8 @@ TEST_F(ReportTest, HeaderNamesTheDateOfAnExistingDocumentFile) {
     unlink(name.data());
 
     // A folder of that name is no document file: no date line.
-    job.input = "/tmp";
-    result.texts[0].clear();
+    job.inputName = "/tmp";
+    result.firstText.clear();
     EXPECT_EQ(writeReportHeader(), 1);
     EXPECT_EQ(report().size(), 7u);
 }
@@ -533,7 +463,7 @@ TEST_F(ReportTest, ListingInterleavesLinesRepeatsSharedLinesAndPutsCommentsAtThe
     EXPECT_EQ(messages().outputCursor, messages().getKeptCount());
 
     // A second listing numbers from 1 again.
-    result.texts[0].clear();
+    result.firstText.clear();
     EXPECT_EQ(writeMessageListing(), 1);
     EXPECT_EQ(report()[6], "[Qor] Warning number 1 in line 2:1:");
 }
