@@ -1,12 +1,11 @@
 #pragma once
 
-// A validation run for the checks' tests: a host over plain test objects (result, job,
-// private configurations by handle), a configuration with a small tag database made in
-// memory, and helpers to read the kept messages.
+// A validation run for the checks' tests: the fake host of fake_host.h over a job and a
+// result of its own, a configuration with a small tag database made in memory, and helpers to
+// read the kept messages.
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,105 +15,14 @@
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
 #include "engine/msgstore.h"
-#include "engine/structurestore.h"
 #include "engine/validateargs.h"
 #include "engine/zevoziv3.h"
-#include "foundation/errorstore.h"
-#include "foundation/filestore.h"
-#include "foundation/intstore.h"
-#include "foundation/strstore.h"
+#include "fake_host.h"
 
 namespace checkrun {
 
-// What a result object holds for a run.
-struct TestResult {
-    MsgStore messages;
-    ErrorStore errors;
-    StructureStore structure{nullptr};
-    IntStore counters;
-    FileStore report;
-    FileStore structureText;
-    uint32_t flags = 0;
-};
-
-struct TestJob {
-    FileStore document;
-    StrStore inputName;
-    StrStore outputName;
-    uint32_t flags = 0;
-};
-
-class TestHost : public ValidationHost {
-public:
-    void* getObjectByHandle(int handle, int type) override
-    {
-        if (type != ObjectTypeConfiguration || handle < 0 ||
-            handle >= static_cast<int>(configs.size()))
-            return nullptr;
-        return configs[handle].get();
-    }
-    int newPrivateConfiguration(ConfigClass* source) override
-    {
-        if (!source) return -1;
-        auto copy = std::make_unique<ConfigClass>(source->GetComparator());
-        copy->CopyOptions(source, 1);
-        configs.push_back(std::move(copy));
-        return static_cast<int>(configs.size()) - 1;
-    }
-    int freeHandle(int handle) override
-    {
-        if (handle >= 0 && handle < static_cast<int>(configs.size())) configs[handle].reset();
-        return 0;
-    }
-    void showErrorBox(int, const char*, const char*) override {}
-    int resetResultForRun(ResultClass* r, ValidateArgsClass* run, int) override
-    {
-        TestResult* t = result(r);
-        t->messages.reset();
-        t->messages.setRun(run);
-        t->structure.reset(&t->errors);
-        t->counters.reset(StatisticsCounterCount, 0);
-        t->report.clear();
-        t->structureText.clear();
-        t->flags = 0;
-        return 0;
-    }
-    MsgStore* getResultMessages(ResultClass* r) override { return &result(r)->messages; }
-    StructureStore* getResultStructure(ResultClass* r) override { return &result(r)->structure; }
-    IntStore* getResultCounters(ResultClass* r) override { return &result(r)->counters; }
-    FileStore* getResultText(ResultClass* r, int which) override
-    {
-        return which == 1 ? &result(r)->report : which == 2 ? &result(r)->structureText : nullptr;
-    }
-    ErrorStore* getResultErrors(ResultClass* r) override { return &result(r)->errors; }
-    uint32_t* getResultFlags(ResultClass* r) override { return &result(r)->flags; }
-    void storeElapsedSeconds(ResultClass*) override {}
-    double getElapsedSeconds(ResultClass*) override { return 0.0; }
-    FileStore* getJobDocument(JobClass* j) override { return &job(j)->document; }
-    const char* getJobText(JobClass* j, int valueId) override
-    {
-        if (valueId == JobTextInputName) return job(j)->inputName.getString();
-        if (valueId == JobTextOutputName) return job(j)->outputName.getString();
-        return nullptr;
-    }
-    uint32_t getJobFlags(JobClass* j) override { return job(j)->flags; }
-    void updateProgressBar(int) override {}
-
-    static TestResult* result(ResultClass* r) { return reinterpret_cast<TestResult*>(r); }
-    static TestJob* job(JobClass* j) { return reinterpret_cast<TestJob*>(j); }
-
-    std::vector<std::unique_ptr<ConfigClass>> configs;
-};
-
 // One kept message as the tests compare it.
-struct Kept {
-    int number;
-    int severity;
-    int line;
-    int column;
-    std::string text;
-    int runningNumber;
-};
+using Kept = SeenMessage;
 
 class CheckRunTest : public ::testing::Test {
 protected:
@@ -199,17 +107,8 @@ protected:
         return db()->AddEntry(CfgTableEntities, record);
     }
 
-    MsgStore& messages() { return resultObject.messages; }
-    std::vector<Kept> kept()
-    {
-        std::vector<Kept> all;
-        for (int i = 0; i < messages().getKeptCount(); ++i) {
-            SingleMsgStore* m = messages().getKeptMessage(i);
-            all.push_back({m->messageNumber, m->severity, m->location.getLine(),
-                           m->location.getColumn(), m->text.getString(), m->runningNumber});
-        }
-        return all;
-    }
+    MsgStore& messages() { return *resultObject.messages; }
+    std::vector<Kept> kept() { return readMessages(resultObject.messages); }
     std::vector<int> keptNumbers()
     {
         std::vector<int> numbers;
@@ -218,9 +117,9 @@ protected:
     }
     void addLine(const char* text) { jobObject.document.addLine(text, 0); }
 
-    TestHost host;
-    TestResult resultObject;
-    TestJob jobObject;
+    FakeValidationHost host;
+    FakeResult resultObject;
+    FakeJob jobObject;
     std::unique_ptr<ConfigClass> config;
     std::unique_ptr<ValidateArgsClass> run;
 };
