@@ -261,15 +261,85 @@ StructureStoreTagRangeDataClass::StructureStoreTagRangeDataClass(const char *nam
 }
 
 StructureStoreTagRangeClass::StructureStoreTagRangeClass()
-    : ranges(deleteTagRange), lastStartTag(-2)
+    : ranges(deleteTagRange), lastStartTag(-2), index(nullptr), indexCapacity(0), indexBroken(false)
 {
 }
 
-StructureStoreTagRangeClass::~StructureStoreTagRangeClass() = default;
+StructureStoreTagRangeClass::~StructureStoreTagRangeClass()
+{
+    delete[] index;
+}
+
+namespace {
+
+// The hash of a name with its letter case folded as compareNoCase folds it.
+unsigned nameHash(const char *name)
+{
+    unsigned h = 2166136261u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p)
+        h = (h ^ static_cast<unsigned>(lowerAscii(*p))) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+bool StructureStoreTagRangeClass::indexEntry(StructureStoreTagRangeDataClass *entry)
+{
+    if (indexBroken)
+        return false;
+    const int entries = ranges.getCount();  // the new entry included
+    if (entries * 2 > indexCapacity) {
+        int capacity = indexCapacity < 64 ? 64 : indexCapacity;
+        while (entries * 2 > capacity && capacity < (1 << 29))
+            capacity *= 2;
+        IndexSlot *fresh = new (std::nothrow) IndexSlot[static_cast<size_t>(capacity)];
+        if (!fresh || entries * 2 > capacity) {
+            delete[] fresh;
+            delete[] index;
+            index = nullptr;
+            indexCapacity = 0;
+            indexBroken = true;
+            return false;
+        }
+        for (int i = 0; i < capacity; ++i)
+            fresh[i] = IndexSlot{0, nullptr};
+        const unsigned mask = static_cast<unsigned>(capacity - 1);
+        for (int i = 0; i < indexCapacity; ++i) {
+            if (!index[i].entry)
+                continue;
+            unsigned slot = index[i].hash & mask;
+            while (fresh[slot].entry)
+                slot = (slot + 1) & mask;
+            fresh[slot] = index[i];
+        }
+        delete[] index;
+        index = fresh;
+        indexCapacity = capacity;
+    }
+    const unsigned hash = nameHash(entry->getName().getString());
+    const unsigned mask = static_cast<unsigned>(indexCapacity - 1);
+    unsigned slot = hash & mask;
+    while (index[slot].entry)
+        slot = (slot + 1) & mask;
+    index[slot] = IndexSlot{hash, entry};
+    return true;
+}
 
 StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::findEntry(const char *name) const
 {
-    int pos = ranges.findPointer(name ? name : "", compareNameWithRange);
+    const char *key = name ? name : "";
+    if (!indexBroken) {
+        if (indexCapacity == 0)
+            return nullptr;  // no entry yet
+        const unsigned hash = nameHash(key);
+        const unsigned mask = static_cast<unsigned>(indexCapacity - 1);
+        for (unsigned slot = hash & mask; index[slot].entry; slot = (slot + 1) & mask) {
+            if (index[slot].hash == hash && compareNoCase(key, index[slot].entry->getName().getString()) == 0)
+                return index[slot].entry;
+        }
+        return nullptr;
+    }
+    int pos = ranges.findPointer(key, compareNameWithRange);
     if (pos < 0)
         return nullptr;
     return static_cast<StructureStoreTagRangeDataClass *>(ranges.getPointer(pos));
@@ -302,6 +372,7 @@ int StructureStoreTagRangeClass::pushTagRange(const char *name, int componentInd
             delete entry;
             return Failed;
         }
+        indexEntry(entry);
     }
     if (!noStack) {
         if (!entry->stack.addValue(componentIndex, nullptr))

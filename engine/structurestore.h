@@ -168,9 +168,21 @@ public:
 
 private:
     StructureStoreTagRangeDataClass *findEntry(const char *name) const;
+    // Enters an entry in the name index; false when the index could not grow (it is then
+    // given up and the sorted list searched instead).
+    bool indexEntry(StructureStoreTagRangeDataClass *entry);
 
     PointerArrayManager ranges;
     int lastStartTag;  // -2 until a start tag is pushed
+    // Every lookup of a name (the placement checks ask for dozens of container names per tag)
+    // goes through an open-addressing index of the entries by name, letter case folded.
+    struct IndexSlot {
+        unsigned hash;
+        StructureStoreTagRangeDataClass *entry;  // null: a free slot
+    };
+    IndexSlot *index;
+    int indexCapacity;  // a power of two, 0 without an index
+    bool indexBroken;   // the index could not grow: search the sorted list
 };
 
 // Parts of the style-sheet checks. They are created empty and deleted with the store;
