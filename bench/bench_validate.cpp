@@ -83,14 +83,18 @@ std::string databasePath() {
 }
 
 // The engine with its default options and the shipped tag database; boxes are answered
-// silently. The registry is a store of the benchmark's own.
+// silently. The registry store and the runtime folder (where the lock that serialises runs
+// across processes lives) are the benchmark's own, so that an editor or another validation
+// running meanwhile neither changes nor delays the runs measured.
 class Engine {
 public:
     Engine() {
         qor::platform::setUiService(&ui);
-        if (!std::getenv("QOR_REGISTRY")) {
-            store = "/tmp/bench-validate-" + std::to_string(getpid()) + ".db";
-            setenv("QOR_REGISTRY", store.c_str(), 1);
+        char name[] = "/tmp/bench-validate-XXXXXX";
+        if (mkdtemp(name)) {
+            folder = name;
+            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            setenv("QOR_REGISTRY", (folder + "/registry.db").c_str(), 1);
         }
         config = QorGetNewHandle(1);
         const std::string database = databasePath();
@@ -100,8 +104,12 @@ public:
     }
     ~Engine() {
         QorFreeHandle(0, 1);
-        if (!store.empty())
-            for (const char* suffix : {"", "-wal", "-shm"}) std::remove((store + suffix).c_str());
+        if (folder.empty()) return;
+        for (const char* file : {"/registry.db", "/registry.db-wal", "/registry.db-shm",
+                                 "/qor/QorGetNewHandleSemaphore.lock", "/qor/QorRunJobSemaphore.lock"})
+            std::remove((folder + file).c_str());
+        rmdir((folder + "/qor").c_str());
+        rmdir(folder.c_str());
     }
 
     // A validation job holding the lines, as the editor builds it (progress window off).
@@ -129,7 +137,7 @@ public:
 
 private:
     qor::platform::ScriptedUiService ui;
-    std::string store;
+    std::string folder;
     int config = -1;
 };
 

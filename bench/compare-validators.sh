@@ -99,7 +99,7 @@ make_page 2097152 | tr '\n' ' ' > "$work/page-oneline.html"
 
 # --- Timing ---------------------------------------------------------------------------------
 
-# measure NAME FILE COMMAND...: runs the command $runs times on the file; prints
+# measure COMMAND...: runs the command $runs times; prints
 # "seconds kilobytes status" of the fastest run (peak memory is the largest of the runs).
 measure() {
     best="" peak=0 status=0
@@ -107,13 +107,13 @@ measure() {
     while [ "$i" -lt "$runs" ]; do
         i=$((i + 1))
         set +e
+        start=$(date +%s%N)
         /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/out.txt" 2>&1
         status=$?
+        end=$(date +%s%N)
         set -e
-        seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-            n = split($2, p, ":"); t = 0
-            for (k = 1; k <= n; k++) t = t * 60 + p[k]
-            printf "%.3f", t }' "$work/time.txt")
+        # Wall time in milliseconds from the clock (time -v shows only hundredths).
+        seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
         kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
         if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
             best=$seconds
