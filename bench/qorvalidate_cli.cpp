@@ -142,9 +142,8 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet) 
             const int32_t kind = e.QorGetInteger2EZ(result, 15000, i);
             if (kind == 3) continue;  // the comments are hints and the summary
             const char* message = e.QorGetString2(result, 12001, i);
-            std::printf("  %s:%d:%d: %s [%d] %s\n", path, e.QorGetInteger2EZ(result, 15001, i),
-                        e.QorGetInteger2EZ(result, 15002, i), kindName(kind),
-                        e.QorGetInteger2EZ(result, 15005, i), message ? message : "");
+            std::printf("  %s:%d:%d: %s: %s\n", path, e.QorGetInteger2EZ(result, 15001, i),
+                        e.QorGetInteger2EZ(result, 15002, i), kindName(kind), message ? message : "");
         }
     }
     e.QorFreeHandle(result, 0);
