@@ -148,10 +148,8 @@ int FileStore::storeNewLine(const char *text, int length)
 
 int FileStore::addLine(StrStore *text, int flags)
 {
-    StrStore empty;
-    const StrStore *source = text ? text : &empty;
-    const char *s = source->getString();
-    int length = source->getStringLength();
+    const char *s = text ? text->getString() : "";
+    int length = text ? text->getStringLength() : 0;
 
     if ((flags & 4) && (length == 0 || s[length - 1] != '\n'))
         flags |= 1;
@@ -215,6 +213,24 @@ int FileStore::addLine(StrStore *text, int flags)
 
 int FileStore::addLine(const char *text, int flags)
 {
+    // A text of one piece (no line end in it, no CR at its end) is stored or appended as it
+    // stands, without a copy made first.
+    const char *s = text ? text : "";
+    const size_t n = std::strlen(s);
+    if (!(flags & ~1) && n < 0x7ffffff0 && !std::memchr(s, '\n', n) && (n == 0 || s[n - 1] != '\r')) {
+        const int length = static_cast<int>(n);
+        if (settings.getValue(SettingLastOpen) == 1) {
+            StrStore *last = lineAt(lines.getCount() - 1);
+            if (!last)
+                return -2;
+            if (length > 0 && last->addString(s, length) != 1)
+                return -1;
+        } else if (storeNewLine(s, length) != 0) {
+            return -1;
+        }
+        settings[SettingLastOpen] = flags & 1;
+        return 0;
+    }
     StrStore *copy = new (std::nothrow) StrStore(text);
     if (!copy)
         return -1;

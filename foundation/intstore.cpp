@@ -35,7 +35,7 @@ long long bytesLeft(FILE *file)
 
 } // namespace
 
-IntStore::IntStore() : values(nullptr), count(0), errorSlot(0), capacity(0), growStep(3) {}
+IntStore::IntStore() : values(nullptr), count(0), errorSlot(0), capacity(0), growStep(3), inlineValues{} {}
 
 IntStore::IntStore(int n, int fill) : IntStore()
 {
@@ -50,7 +50,8 @@ IntStore::IntStore(const IntStore &other) : IntStore()
 
 IntStore::~IntStore()
 {
-    std::free(values);
+    if (values != inlineValues)
+        std::free(values);
 }
 
 IntStore &IntStore::operator=(const IntStore &other)
@@ -222,12 +223,19 @@ int IntStore::reserve(int n, int keep)
     long long grown = capacity + ((static_cast<long long>(n) - capacity + step - 1) / step) * step;
     if (grown > INT_MAX)
         return 0;
+    if (!values && grown <= InlineCapacity) {
+        std::memset(inlineValues, 0, sizeof inlineValues);
+        values = inlineValues;
+        capacity = static_cast<int>(grown);
+        return 1;
+    }
     int *fresh = static_cast<int *>(std::calloc(static_cast<size_t>(grown), sizeof(int)));
     if (!fresh)
         return 0;
     if (keep && count > 0)
         std::memcpy(fresh, values, sizeof(int) * static_cast<size_t>(count));
-    std::free(values);
+    if (values != inlineValues)
+        std::free(values);
     values = fresh;
     capacity = static_cast<int>(grown);
     return 1;

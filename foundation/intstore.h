@@ -60,11 +60,15 @@ private:
     // Index of an occurrence of the value (binary search with a comparator, else linear), or -1.
     int locate(int value, IntCompareFunction compare) const;
 
-    int *values;
+    // Short lists (settings blocks, cursor blocks, flags) keep their values in the object.
+    static constexpr int InlineCapacity = 4;
+
+    int *values;  // null, inlineValues, or an owned block
     int count;
     int errorSlot;
     int capacity;
     int growStep;
+    int inlineValues[InlineCapacity];
 };
 
 // With flag bit 1 sets all n values to -1; without it sets values to -1 from the start up to
