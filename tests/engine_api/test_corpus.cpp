@@ -37,9 +37,9 @@ namespace {
 struct CorpusEntry {
     std::string file;
     bool xhtml = false;
-    bool valid = false;       // the verdict of onsgmls
+    bool valid = false;        // the verdict of onsgmls
     std::vector<int> numbers;  // errors and warnings the engine gives, ascending
-    bool differs = false;     // the engine's verdict is known to be the other one
+    bool differs = false;      // the engine's verdict is known to be the other one
     int indexLine = 0;
 };
 
@@ -145,8 +145,8 @@ const char* const DtdDir = "/usr/share/xml/w3c-sgml-lib/schema/dtd";
 // What the engine made of one document.
 struct Outcome {
     int errors = -1, warnings = -1, messages = -1, comments = -1;
-    std::vector<int> numbers;   // catalog numbers of the errors and warnings, ascending
-    std::string listing;        // the errors and warnings, one per line, for failure output
+    std::vector<int> numbers;  // catalog numbers of the errors and warnings, ascending
+    std::string listing;       // the errors and warnings, one per line, for failure output
 };
 
 class CorpusTest : public EngineTest, public ::testing::WithParamInterface<CorpusEntry> {
@@ -232,6 +232,9 @@ TEST_P(CorpusTest, EngineGivesTheVerdictAndMessagesOfTheIndex) {
     ASSERT_FALSE(lines.empty()) << entry.file << " is missing or empty";
 
     const Outcome outcome = validate(entry.file, lines);
+    // Every run ends with its summary, a comment.
+    EXPECT_GE(outcome.comments, 1) << entry.file;
+    EXPECT_GE(outcome.messages, 0) << entry.file;
     const bool clean = outcome.errors == 0 && outcome.warnings == 0;
     EXPECT_EQ(clean, entry.differs ? !entry.valid : entry.valid)
         << entry.file << ": onsgmls finds it " << (entry.valid ? "valid" : "invalid")
