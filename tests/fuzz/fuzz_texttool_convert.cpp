@@ -12,10 +12,7 @@
 
 #include "engine/cfgstore.h"
 #include "engine/configclass.h"
-#include "engine/validateargs.h"
-#include "engine_api/jobclass.h"
-#include "engine_api/resultclass.h"
-#include "engine_api/texttools.h"
+#include "texttool_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -23,30 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     static ConfigClass *config = new ConfigClass(CompareAttributeIdOrder);
     config->Tools.LineEndKind = 1 + (data[0] >> 4) % 3;
-    FILE *file = fmemopen(const_cast<uint8_t *>(data + 1), size - 1, "rb");
-    if (!file)
-        return 0;
     JobClass job;
     ResultClass result;
-    if (job.document.loadFile(file, 1) != 1)
+    if (!loadFuzzDocument(job, data + 1, size - 1))
         return 0;
     job.jobType = JobTypeCopyText;
     job.lineEndKind = 1 + (data[0] & 7) % 6;
-    ArgsClass run;
-    run.config = config;
-    run.job = &job;
-    run.result = &result;
-    if (qorapi::runToolJob(&run, 0) != 0)
-        std::abort();
+    runToolJobOrAbort(job, result, config);
 
     const char *lineEnd = jobLineEndText(&job, config);
     std::string expected;
     const int lines = job.document.getNumberOfLines();
     for (int i = 0; i < lines; ++i) {
-        std::string line = job.document.getLineText(i);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();  // a line's own final CR is dropped when it is added
-        expected += line;
+        const char *line = job.document.getLineText(i);
+        expected.append(line, lengthWithoutFinalCr(line));
         expected += lineEnd;
     }
 

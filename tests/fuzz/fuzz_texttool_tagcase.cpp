@@ -5,44 +5,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/validateargs.h"
-#include "engine_api/jobclass.h"
-#include "engine_api/resultclass.h"
-#include "engine_api/texttools.h"
+#include "texttool_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
     const int type = (data[0] & 1) ? JobTypeUpperCase : JobTypeLowerCase;
-    FILE *file = fmemopen(const_cast<uint8_t *>(data + 1), size - 1, "rb");
-    if (!file)
-        return 0;
     JobClass job;
     ResultClass result;
-    if (job.document.loadFile(file, 1) != 1)
+    if (!loadFuzzDocument(job, data + 1, size - 1))
         return 0;
     job.jobType = type;
-    ArgsClass run;
-    run.job = &job;
-    run.result = &result;
-    if (qorapi::runToolJob(&run, 0) != 0)
-        std::abort();
+    runToolJobOrAbort(job, result);
 
-    const int lines = job.document.getNumberOfLines();
-    if (result.firstText.getNumberOfLines() != lines)
-        std::abort();
-    for (int i = 0; i < lines; ++i) {
-        const char *in = job.document.getLineText(i);
-        const char *out = result.firstText.getLineText(i);
-        // A line's own final CR is dropped when it is added to the output.
-        size_t n = std::strlen(in);
-        if (n > 0 && in[n - 1] == '\r')
-            --n;
+    checkLinePairs(job, result, [type](const char *in, const char *out) {
+        const size_t n = lengthWithoutFinalCr(in);
         if (std::strlen(out) != n)
             std::abort();
         for (size_t k = 0; k < n; ++k) {
@@ -54,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (out[k] != expected)
                 std::abort();
         }
-    }
+    });
     return 0;
 }

@@ -13,11 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/validateargs.h"
-#include "engine_api/jobclass.h"
-#include "engine_api/resultclass.h"
-#include "engine_api/texttools.h"
 #include "platform/uiservice.h"
+#include "texttool_fuzz.h"
 
 namespace {
 
@@ -50,20 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     ui->clear();
 
-    FILE *file = fmemopen(const_cast<uint8_t *>(data), size, "rb");
-    if (!file)
-        return 0;
     JobClass job;
     ResultClass result;
-    if (job.document.loadFile(file, 1) != 1)
+    if (!loadFuzzDocument(job, data, size))
         return 0;
     job.jobType = JobTypeTemplate;
     job.inputName = (folder + "/doc.htm").c_str();
-    ArgsClass run;
-    run.job = &job;
-    run.result = &result;
-    if (qorapi::runToolJob(&run, 0) != 0)
-        std::abort();
+    runToolJobOrAbort(job, result);
 
     const bool stopped = (result.flags & ResultBits::ToolIncomplete) != 0;
     if (stopped != (ui->callCount() > 0))
