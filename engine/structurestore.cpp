@@ -494,6 +494,11 @@ int StructureStore::reset(ErrorStore *newErrors)
     return 1;
 }
 
+void StructureStore::releaseComponents()
+{
+    components.clear(1, 0);
+}
+
 int StructureStore::getTypeCounter(int type) const
 {
     int ok = 0;
@@ -670,13 +675,25 @@ int StructureStore::recordLineLocation(FileStore *target, const SpecificLocation
         lineLocations[i].mapped = false;
     if (line >= lineLocationCount)
         lineLocationCount = line + 1;
-    LineEntry &entry = lineLocations[line];
-    // The assignment leaves the source id out.
-    entry.location = SpecificLocation();
-    entry.location = location;
-    entry.location.setExtraValue(depth, 1);
-    entry.mapped = true;
+    lineLocations[line] = LineEntry{location.getLine(), location.getColumn(), depth, true};
     return 1;
+}
+
+void StructureStore::trimLineLocations()
+{
+    if (lineLocationCapacity - lineLocationCount < 64)
+        return;
+    LineEntry *fresh = nullptr;
+    if (lineLocationCount > 0) {
+        fresh = new (std::nothrow) LineEntry[static_cast<size_t>(lineLocationCount)];
+        if (!fresh)
+            return;  // the larger list serves as well
+        for (int i = 0; i < lineLocationCount; ++i)
+            fresh[i] = lineLocations[i];
+    }
+    delete[] lineLocations;
+    lineLocations = fresh;
+    lineLocationCapacity = lineLocationCount;
 }
 
 int StructureStore::writeStructureText(FileStore *target, int flags)
@@ -818,6 +835,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     flushBars();
     if (ok)
         add("\n\n", 0);
+    trimLineLocations();
     return ok ? 1 : 0;
 }
 
@@ -825,12 +843,12 @@ int StructureStore::getLineLocation(int line, int selector) const
 {
     if (line < 0 || line >= lineLocationCount || !lineLocations[line].mapped)
         return -1;
-    const SpecificLocation *location = &lineLocations[line].location;
+    const LineEntry &entry = lineLocations[line];
     if (selector & StructureLineDocumentLine)
-        return location->getLine();
+        return entry.line;
     if (selector & StructureLineColumn)
-        return location->getColumn();
+        return entry.column;
     if (selector & StructureLineDepth)
-        return location->getExtraValue(1);
+        return entry.depth;
     return -1;
 }

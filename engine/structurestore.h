@@ -279,6 +279,12 @@ public:
 
     ErrorStore *getErrorStore() const { return errors; }
 
+    // Frees the components once their run is over and its texts are written: a result keeps
+    // only what can still be asked of it (the type counters, the tag ranges with their counts,
+    // the outline line places), not a component per token of the document. Afterwards the
+    // store holds no components.
+    void releaseComponents();
+
 private:
     StructureComponent *componentAt(int index) const;
     int recordLineLocation(FileStore *target, const SpecificLocation &location, int depth);
@@ -289,11 +295,16 @@ private:
     int lastComponent;
     IntStore typeCounters;                    // index = type
     PointerArrayManager components;           // owned StructureComponent
-    // The place and depth of the component that begins each outline line, by line.
+    // The document line, column and depth of the component that begins each outline line,
+    // by outline line: all a result is asked about them.
     struct LineEntry {
-        SpecificLocation location;
-        bool mapped = false;  // false for a line no component begins
+        int line;
+        int column;
+        int depth;
+        bool mapped;  // false for a line no component begins
     };
+    // Gives the line places list exactly the room its lines need.
+    void trimLineLocations();
     LineEntry *lineLocations;  // null until a structure text is written
     int lineLocationCount;
     int lineLocationCapacity;

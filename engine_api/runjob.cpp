@@ -13,6 +13,7 @@
 #include "engine/cfgstore.h"
 #include "engine/configclass.h"
 #include "engine/msgstore.h"
+#include "engine/structurestore.h"
 #include "engine/validateargs.h"
 #include "engine/zevoziv3.h"
 #include "engine_api/errorreport.h"
@@ -248,6 +249,9 @@ int validate(ArgsClass& args) {
     setTotalLines(job, 1);
 
     const int answer = validateDocument(run);
+    // The components of the document were the run's working state; the result keeps its
+    // texts, messages, counters, tag ranges and outline line places.
+    if (result->structure) result->structure->releaseComponents();
 
     if (run->Uninitialize(1) < 0)
         code = QorErrorBox(-7, "QorRunJob", "ValidateArgsClass::Uninitialize() failed");
