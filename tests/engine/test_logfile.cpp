@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "foundation/filestore.h"
 #include "platform/datetimeformat.h"
 #include "platform/uiservice.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -35,15 +35,6 @@ std::string tempFolder() {
     const char* dir = std::getenv("TMPDIR");
     return dir && *dir ? dir : "/tmp";
 }
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
 std::string crlf(const Lines& lines) {
     std::string out;
@@ -125,7 +116,7 @@ TEST_F(LogFileTest, LoggingOffTouchesNoFile) {
     start({"x"});
     EXPECT_EQ(writeLogFile(), 1);
     EXPECT_EQ(ui.callCount(), 0u);
-    EXPECT_FALSE(exists("/nonexistent-folder/log.txt"));
+    EXPECT_FALSE(fileExists("/nonexistent-folder/log.txt"));
 }
 
 TEST_F(LogFileTest, CleanRunAppendsOneRecordPerRun) {

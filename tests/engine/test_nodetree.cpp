@@ -2,14 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/cfgstore.h"
 #include "engine/nodetree.h"
 #include "foundation/errorstore.h"
 #include "foundation/filestore.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -224,19 +223,6 @@ protected:
     {
         SetCurrentCfgStore(nullptr);
         std::remove(path.c_str());
-    }
-
-    static std::string readFile(const std::string &name)
-    {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static void writeFile(const std::string &name, const std::string &bytes)
-    {
-        std::ofstream out(name, std::ios::binary);
-        out << bytes;
     }
 
     ErrorStore errors;

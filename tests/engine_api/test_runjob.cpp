@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "engine_fixture.h"
 #include "platform/folders.h"
 #include "platform/namedlock.h"
+#include "tests/test_files.h"
 #include "tools/cfgwriter/cfgwriter.h"
 
 namespace {
@@ -40,23 +39,6 @@ const int UseVal = 0x1;
 const int NeverOpenVal = 0x2;
 const int AlwaysOpen = 0x4;
 const int NoViewIfClean = 0x8;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 class RunJobTest : public EngineTest {
 protected:
@@ -196,7 +178,7 @@ TEST_F(RunJobTest, ValidationOfLinesAnswersAResult) {
     EXPECT_EQ(getCurrentRun(), nullptr);
     // Lines given by the caller: nothing is written and no viewer is offered.
     EXPECT_TRUE(ui.calls().empty());
-    EXPECT_FALSE(exists(folder + "/output.txt"));
+    EXPECT_FALSE(fileExists(folder + "/output.txt"));
 
     // A second run on the same job makes a result of its own.
     const int second = run();
@@ -255,7 +237,7 @@ TEST_F(RunJobTest, ViewerQuestion) {
         EXPECT_EQ(shown[0].owner, static_cast<uint32_t>(Window));
         EXPECT_EQ(shown[0].flags, MB_ICONQUESTION | MB_YESNO);
         EXPECT_EQ(launches().size(), answer == IDYES ? 1u : 0u);
-        EXPECT_TRUE(exists(folder + "/output.txt"));  // kept: the document has an error
+        EXPECT_TRUE(fileExists(folder + "/output.txt"));  // kept: the document has an error
     }
 }
 
@@ -311,7 +293,7 @@ TEST_F(RunJobTest, CleanResultFileIsRemovedWhenNobodyLooks) {
         ui.queueAnswer(row.answer);
         ASSERT_GE(run(), 0) << row.name;
         EXPECT_EQ(boxes().size(), row.asked ? 1u : 0u) << row.name;
-        EXPECT_EQ(exists(folder + "/output.txt"), row.kept) << row.name;
+        EXPECT_EQ(fileExists(folder + "/output.txt"), row.kept) << row.name;
         std::remove((folder + "/output.txt").c_str());
     }
     // With messages the viewer opens without a question.
@@ -402,7 +384,7 @@ TEST_F(RunJobTest, RestoreBackupPutsTheOldFileBack) {
     writeFile(folder + "/a.txt.bak", "old");
     EXPECT_EQ(qorapi::restoreBackup((folder + "/a.txt").c_str(), (folder + "/a.txt.bak").c_str()), 1);
     EXPECT_EQ(readFile(folder + "/a.txt"), "old");
-    EXPECT_FALSE(exists(folder + "/a.txt.bak"));
+    EXPECT_FALSE(fileExists(folder + "/a.txt.bak"));
     EXPECT_EQ(qorapi::restoreBackup((folder + "/a.txt").c_str(), (folder + "/a.txt.bak").c_str()), 0);
 }
 

@@ -8,8 +8,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "foundation/filestore.h"
 #include "platform/datetimeformat.h"
 #include "platform/folders.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -48,23 +47,6 @@ Lines stripLines(const Lines& input) {
         out.push_back(line.c_str());
     }
     return out;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 // A folder of this test's own under the temporary folder.
@@ -213,7 +195,7 @@ TEST_F(ToolJobTest, FileJobReplacesTheFileAndKeepsBackupOnlyWhenAsked) {
     result = qorapi::runJob(Window, config, job, 0);
     ASSERT_GE(result, 0);
     EXPECT_EQ(readFile(page), "<p>One</p>\r\n<b>Two</b>\r\n");
-    EXPECT_FALSE(exists(page + ".bak"));
+    EXPECT_FALSE(fileExists(page + ".bak"));
     struct stat info;
     ASSERT_EQ(::stat(page.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -277,7 +259,7 @@ TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
     EXPECT_EQ(QorGetFlag(result, 3001, 2), 1);
     EXPECT_EQ(readFile(page), original);
-    EXPECT_FALSE(exists(page + ".bak"));
+    EXPECT_FALSE(fileExists(page + ".bak"));
     // No temporary file is left behind.
     Lines entries;
     if (DIR* dir = ::opendir(folder.c_str())) {
@@ -460,7 +442,7 @@ TEST_F(TemplateTest, FailedTemplateInFileJobLeavesTheFile) {
     ASSERT_GE(result, 0);
     EXPECT_EQ(QorGetFlag(result, 3001, 2), 1);
     EXPECT_EQ(readFile(page), "<!-- TEMPLATESTART\nTEMPLATE=missing.tpl\n-->\nold\n<!-- TEMPLATEEND -->\n");
-    EXPECT_FALSE(exists(page + ".bak"));
+    EXPECT_FALSE(fileExists(page + ".bak"));
     // The output built before the failure stays in the result.
     EXPECT_EQ(resultLines(result), (Lines{"<!-- TEMPLATESTART", "TEMPLATE=missing.tpl", "-->"}));
 }

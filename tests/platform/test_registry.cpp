@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/registry.h"
 #include "platform/uiservice.h"
+#include "tests/test_files.h"
 
 using namespace qor::platform;
 
@@ -24,11 +24,6 @@ std::string makeTempFolder() {
     buf.push_back('\0');
     EXPECT_NE(mkdtemp(buf.data()), nullptr);
     return buf.data();
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Every test gets a store file of its own and a scripted UI that records the failure box.
@@ -330,7 +325,7 @@ TEST_F(RegistryTest, CorruptStoreIsReportedOnceAndDefaultsServe) {
     EXPECT_EQ(calls[0].owner, 0u);
     EXPECT_NE(calls[0].text.find(file), std::string::npos);
     EXPECT_EQ(calls[0].flags & MB_ICONMASK, static_cast<unsigned>(MB_ICONWARNING));
-    EXPECT_EQ(slurp(file), garbage) << "a damaged file is left as it was";
+    EXPECT_EQ(readFile(file), garbage) << "a damaged file is left as it was";
 }
 
 TEST_F(RegistryTest, DamagedPagesInsideAValidFileAreFoundAtStart) {

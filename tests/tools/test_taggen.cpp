@@ -21,13 +21,13 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/attrvaluechecks.h"
 #include "engine/cfgstore.h"
 #include "foundation/errorstore.h"
+#include "tests/test_files.h"
 
 extern char **environ;
 
@@ -44,16 +44,6 @@ std::string envPath(const char *name, const char *fallback)
 std::string installDir() { return envPath("QOR_INSTALL_DIR", "build/bin"); }
 std::string testData() { return envPath("QOR_TEST_DATA", "tests/data"); }
 std::string tempPath(const std::string &name) { return envPath("TMPDIR", "/tmp") + "/" + name; }
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool fileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 // Runs a program with an argument vector (no shell); its stdout and stderr go to *output.
 // Returns the exit code, or -1 when it could not run.

@@ -1,26 +1,14 @@
 #include "platform/classes/classes.h"
 #include "platform/registry.h"
+#include "tests/test_files.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace {
 
 std::string tmp(const std::string& name)
 {
     return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + name;
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 TEST(IniFile, ReadsSectionsKeysAndTypedValues)
