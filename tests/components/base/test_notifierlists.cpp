@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ struct Listener : TObject {
     }
     void Notify2(TObject*, int32_t, int32_t) { gLog.push_back(name + "2"); }
 };
+
+// Adds the listeners to the list in this order, each knowing the list it is in.
+void attach(TNotifierList& list, std::initializer_list<Listener*> listeners)
+{
+    for (Listener* x : listeners) {
+        x->list = &list;
+        list.AddMethod(x->proc());
+    }
+}
 }    // namespace
 
 TEST(NotifierList, ReAddingMovesToTheEnd)
@@ -50,10 +60,7 @@ TEST(NotifierList, CalleeRemovingItselfOrAnother)
     gLog.clear();
     TNotifierList l;
     Listener a("A"), b("B"), c("C");
-    for (Listener* x : {&a, &b, &c}) {
-        x->list = &l;
-        l.AddMethod(x->proc());
-    }
+    attach(l, {&a, &b, &c});
     c.removeSelf = true;
     l.NotifyEvents(nullptr, 0, 0);
     EXPECT_EQ(gLog, (std::vector<std::string>{"C:0,0", "B:0,0", "A:0,0"}));
@@ -81,10 +88,7 @@ TEST(NotifierList, CalleeRemovingItselfOrAnother)
     gLog.clear();
     TNotifierList m;
     Listener p("P"), q("Q"), r("R");
-    for (Listener* x : {&p, &q, &r}) {
-        x->list = &m;
-        m.AddMethod(x->proc());
-    }
+    attach(m, {&p, &q, &r});
     r.victim = &q;
     m.NotifyEvents(nullptr, 0, 0);
     EXPECT_EQ(gLog, (std::vector<std::string>{"R:0,0", "P:0,0"}));
@@ -95,10 +99,7 @@ TEST(NotifierList, CalleeClearingTheWholeList)
     gLog.clear();
     TNotifierList l;
     Listener a("A"), b("B"), c("C");
-    for (Listener* x : {&a, &b, &c}) {
-        x->list = &l;
-        l.AddMethod(x->proc());
-    }
+    attach(l, {&a, &b, &c});
     struct Clearer : TObject {
         TNotifierList* l;
         void go(TObject*, int32_t, int32_t) { l->Items()->Clear(); }
