@@ -278,16 +278,23 @@ TEST(Strings, CountedSets)
 
 // ---- fast string lists and the index quicksort ------------------------------------------------
 
+namespace {
+
+// Counts a list's change events into *n.
+struct ChangeCounter : TObject {
+    explicit ChangeCounter(int* n) : n(n) {}
+    int* n;
+    void on(TObject*) { ++*n; }
+};
+
+}    // namespace
+
 TEST(FastStringList, SortsWithoutEventsAndFinds)
 {
     TFastStringList l;
     int changes = 0;
-    struct Counter : TObject {
-        int* n;
-        void on(TObject*) { ++*n; }
-    } counter;
-    counter.n = &changes;
-    l.OnChange = TNotifyEvent(&counter, &Counter::on);
+    ChangeCounter counter(&changes);
+    l.OnChange = TNotifyEvent(&counter, &ChangeCounter::on);
     const char* words[] = {"pear", "Apple", "fig", "apple", "Banana", "cherry"};
     TObject* objs[6];
     for (int i = 0; i < 6; ++i) {
@@ -319,12 +326,8 @@ TEST(CaseSensitiveStringList, ByteOrder)
 {
     TZcCaseSensitiveStringList l;
     int changes = 0;
-    struct Counter : TObject {
-        int* n;
-        void on(TObject*) { ++*n; }
-    } counter;
-    counter.n = &changes;
-    l.OnChange = TNotifyEvent(&counter, &Counter::on);
+    ChangeCounter counter(&changes);
+    l.OnChange = TNotifyEvent(&counter, &ChangeCounter::on);
     for (const char* w : {"b", "a", "B", "A"}) l.Add(w);
     changes = 0;
     l.Sort();
