@@ -157,44 +157,11 @@ void CfgStore::ShowError(const char *function, const char *reason) const
 
 // --- Addressing ----------------------------------------------------------------------------
 
-int CfgStore::Resolve(int table, int mode, int index) const
-{
-    if (table < 0 || table >= CfgTableCount)
-        return -1;
-    int position;
-    if (mode == CfgById)
-        position = idMaps[table].getValue(index);
-    else if (mode == CfgByPosition)
-        position = index;
-    else
-        return -1;
-    if (position < 0 || position >= counts[table])
-        return -1;
-    return position;
-}
-
-TagStore *CfgStore::EntryAt(int table, int position) const
-{
-    return tables[table][position];
-}
-
 int CfgStore::GetCount(int table) const
 {
     if (table < 0 || table >= CfgTableCount)
         return -1;
     return counts[table];
-}
-
-TagStore *CfgStore::GetEntry(int table, int mode, int index)
-{
-    int position = Resolve(table, mode, index);
-    return position < 0 ? nullptr : EntryAt(table, position);
-}
-
-const TagStore *CfgStore::GetEntry(int table, int mode, int index) const
-{
-    int position = Resolve(table, mode, index);
-    return position < 0 ? nullptr : EntryAt(table, position);
 }
 
 const IntStore *CfgStore::GetIdMap(int table) const
@@ -214,30 +181,17 @@ int CfgStore::GetPosition(int table, int id) const
 
 // --- Entry operations ------------------------------------------------------------------------
 
-const char *CfgStore::GetName(int table, int mode, int index)
+const char *CfgStore::EmptySlotName()
 {
-    int position = Resolve(table, mode, index);
-    if (position < 0)
-        return nullptr;
-    TagStore *entry = EntryAt(table, position);
-    if (!entry) {
-        if (errors)
-            errors->setError(980530, "CfgStore::GetName(): NULL pointer where shouldn't be");
-        return nullptr;
-    }
-    return entry->name.getString();
+    if (errors)
+        errors->setError(980530, "CfgStore::GetName(): NULL pointer where shouldn't be");
+    return nullptr;
 }
 
 int CfgStore::GetId(int table, int mode, int index)
 {
     TagStore *entry = GetEntry(table, mode, index);
     return entry ? entry->id : -1;
-}
-
-int CfgStore::GetKind(int table, int mode, int index)
-{
-    TagStore *entry = GetEntry(table, mode, index);
-    return entry ? entry->kind : -1;
 }
 
 int CfgStore::GetCategory(int table, int mode, int index)

@@ -65,9 +65,20 @@ public:
 
     // --- Entry operations -----------------------------------------------------------------
     // The name, or null. An empty slot also records error 980530 in the error store.
-    const char *GetName(int table, int mode, int index);
+    const char *GetName(int table, int mode, int index)
+    {
+        int position = Resolve(table, mode, index);
+        if (position < 0)
+            return nullptr;
+        TagStore *entry = EntryAt(table, position);
+        return entry ? entry->name.getString() : EmptySlotName();
+    }
     int GetId(int table, int mode, int index);        // -1 on failure
-    int GetKind(int table, int mode, int index);      // -1 on failure
+    int GetKind(int table, int mode, int index)       // -1 on failure
+    {
+        TagStore *entry = GetEntry(table, mode, index);
+        return entry ? entry->kind : -1;
+    }
     int GetCategory(int table, int mode, int index);  // -1 on failure
     // Property n (0-49), -1 on failure; a property never set is created as -1.
     int GetProperty(int table, int mode, int index, int n);
@@ -144,8 +155,16 @@ public:
 
     // --- Direct access for the checks and the build tools ----------------------------------
     int GetCount(int table) const;                     // -1 for an unknown table
-    TagStore *GetEntry(int table, int mode, int index);  // null on failure
-    const TagStore *GetEntry(int table, int mode, int index) const;
+    TagStore *GetEntry(int table, int mode, int index)  // null on failure
+    {
+        int position = Resolve(table, mode, index);
+        return position < 0 ? nullptr : EntryAt(table, position);
+    }
+    const TagStore *GetEntry(int table, int mode, int index) const
+    {
+        int position = Resolve(table, mode, index);
+        return position < 0 ? nullptr : EntryAt(table, position);
+    }
     // The id map of a table (position of each id's entry, -1 unused), or null.
     const IntStore *GetIdMap(int table) const;
     // Position of an id's entry, or -1 for an unknown table or id.
@@ -159,8 +178,26 @@ public:
     int VerifyTables() const;
 
 private:
-    int Resolve(int table, int mode, int index) const;  // position or -1
-    TagStore *EntryAt(int table, int position) const;
+    // The checks ask the database for entries, kinds and names many times per tag: these
+    // stay inline.
+    int Resolve(int table, int mode, int index) const  // position or -1
+    {
+        if (table < 0 || table >= CfgTableCount)
+            return -1;
+        int position;
+        if (mode == CfgById)
+            position = idMaps[table].getValue(index);
+        else if (mode == CfgByPosition)
+            position = index;
+        else
+            return -1;
+        if (position < 0 || position >= counts[table])
+            return -1;
+        return position;
+    }
+    TagStore *EntryAt(int table, int position) const { return tables[table][position]; }
+    // Records error 980530 for an empty slot; null.
+    const char *EmptySlotName();
     int GrowTable(int table, int needed);
     int GrowIdMap(int table, int size);
     int FreeTables(int deleteEntries);

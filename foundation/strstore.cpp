@@ -116,31 +116,63 @@ int searchNoCase(const char* hay, size_t n, const char* pat, size_t m, bool reve
     return reverse ? searchNoCaseIn<true>(hay, n, pat, m) : searchNoCaseIn<false>(hay, n, pat, m);
 }
 
+// The "%d" form of a number (the outline and the reports write many), without the cost of
+// the formatted-output machinery. The buffer holds at least 12 characters.
+void decimalText(int value, char* buffer) {
+    char digits[12];
+    int n = 0;
+    // Through the unsigned magnitude, so that the lowest int has one too.
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    char* out = buffer;
+    if (value < 0) *out++ = '-';
+    while (n > 0) *out++ = digits[--n];
+    *out = 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Construction
 
-StrStore::StrStore() : length(0), capacity(32) {
-    text = allocateForConstructor(capacity);
+char* StrStore::obtainBuffer(int wanted) {
+    if (wanted <= InlineCapacity && (!text || isInline())) return inlineText;
+    return allocateBlock(wanted);
+}
+
+char* StrStore::obtainBufferForConstructor(int& wanted) {
+    if (wanted <= InlineCapacity) return inlineText;
+    return allocateForConstructor(wanted);
+}
+
+void StrStore::releaseBuffer(const char* keep) {
+    if (text != keep && !isInline()) std::free(text);
+}
+
+StrStore::StrStore() : text(nullptr), length(0), capacity(32) {
+    text = obtainBufferForConstructor(capacity);
     text[0] = 0;
 }
 
-StrStore::StrStore(const char* source) : length(0), capacity(32) {
-    text = allocateForConstructor(capacity);
+StrStore::StrStore(const char* source) : text(nullptr), length(0), capacity(32) {
+    text = obtainBufferForConstructor(capacity);
     text[0] = 0;
     setString(source);
 }
 
-StrStore::StrStore(int, int initialCapacity) : length(0), capacity(initialCapacity < 1 ? 1 : initialCapacity) {
-    text = allocateForConstructor(capacity);
+StrStore::StrStore(int, int initialCapacity)
+    : text(nullptr), length(0), capacity(initialCapacity < 1 ? 1 : initialCapacity) {
+    text = obtainBufferForConstructor(capacity);
     text[0] = 0;
 }
 
-StrStore::StrStore(const StrStore& other) : length(0), capacity(other.capacity) {
+StrStore::StrStore(const StrStore& other) : text(nullptr), length(0), capacity(other.capacity) {
     // A copy does not keep a mostly empty buffer.
     if (other.capacity > 2 * other.length) capacity = other.length + 1;
-    text = allocateForConstructor(capacity);
+    text = obtainBufferForConstructor(capacity);
     if (capacity > other.length) {
         std::memcpy(text, other.text, static_cast<size_t>(other.length) + 1);
         length = other.length;
@@ -150,17 +182,31 @@ StrStore::StrStore(const StrStore& other) : length(0), capacity(other.capacity) 
 }
 
 StrStore::~StrStore() {
-    std::free(text);
+    releaseBuffer(nullptr);
 }
 
 void StrStore::adopt(StrStore& other) {
-    char* t = text;
-    int c = capacity;
-    text = other.text;
+    // The buffers change hands; inline bytes cannot, so their content is copied across.
+    char* mine = text;
+    const int myCapacity = capacity;
+    const bool mineInline = isInline();
+    char saved[InlineCapacity];
+    if (mineInline) std::memcpy(saved, inlineText, InlineCapacity);
+    if (other.isInline()) {
+        std::memcpy(inlineText, other.inlineText, InlineCapacity);
+        text = inlineText;
+    } else {
+        text = other.text;
+    }
     length = other.length;
     capacity = other.capacity;
-    other.text = t;
-    other.capacity = c;
+    if (mineInline) {
+        std::memcpy(other.inlineText, saved, InlineCapacity);
+        other.text = other.inlineText;
+    } else {
+        other.text = mine;
+    }
+    other.capacity = myCapacity;
     other.length = 0;
     other.text[0] = 0;
 }
@@ -169,9 +215,9 @@ void StrStore::adopt(StrStore& other) {
 // contents are dropped.
 void StrStore::applyShrinkRule(int need) {
     if (capacity > 1024 && need < 128) {
-        char* fresh = allocateBlock(1024);
+        char* fresh = obtainBuffer(1024);
         if (!fresh) return;  // keeping the large buffer is harmless
-        std::free(text);
+        releaseBuffer(fresh);
         text = fresh;
         capacity = 1024;
         length = 0;
@@ -188,10 +234,10 @@ int StrStore::setString(const char* source) {
     if (n >= static_cast<size_t>(INT_MAX)) return 0;
     int need = static_cast<int>(n) + 1;
     if (need > capacity) {
-        char* fresh = allocateBlock(need);
+        char* fresh = obtainBuffer(need);
         if (!fresh) return 0;
         std::memcpy(fresh, source, n + 1);
-        std::free(text);
+        releaseBuffer(fresh);
         text = fresh;
         capacity = need;
     } else {
@@ -230,7 +276,7 @@ StrStore& StrStore::operator=(char c) {
 
 int StrStore::setNumber(int value) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d", value);
+    decimalText(value, buffer);
     return setString(buffer);
 }
 
@@ -243,7 +289,16 @@ int StrStore::addString(const char* source, int count) {
     int need = length + static_cast<int>(n) + 1;
     if (need > capacity) {
         int newCapacity = need + extra;
-        if (blockSize(newCapacity) != blockSize(capacity)) {
+        if (isInline()) {
+            if (newCapacity > InlineCapacity) {
+                // Out of the inline bytes: they stay valid while the text moves.
+                char* fresh = allocateBlock(newCapacity);
+                if (!fresh) return 0;
+                std::memcpy(fresh, text, static_cast<size_t>(length) + 1);
+                if (inside(source, text, capacity)) source = fresh + (source - text);
+                text = fresh;
+            }
+        } else if (blockSize(newCapacity) != blockSize(capacity)) {
             // The source may lie in the own buffer: keep its offset across the move.
             bool own = inside(source, text, capacity);
             size_t offset = own ? static_cast<size_t>(source - text) : 0;
@@ -273,7 +328,7 @@ StrStore& StrStore::operator<<(const char* source) {
 
 StrStore& StrStore::operator<<(int value) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d", value);
+    decimalText(value, buffer);
     addString(buffer, -1);
     return *this;
 }
@@ -311,9 +366,10 @@ int StrStore::clear() {
 int StrStore::setStringLength(int size, const char* fill) {
     if (size < 1) return 0;
     if (capacity < size) {
-        char* fresh = static_cast<char*>(std::calloc(blockSize(size), 1));
+        char* fresh = obtainBuffer(size);
         if (!fresh) return Failed;
-        std::free(text);
+        std::memset(fresh, 0, fresh == inlineText ? InlineCapacity : blockSize(size));
+        releaseBuffer(fresh);
         text = fresh;
         capacity = size;
     }
@@ -580,9 +636,9 @@ int StrStore::readFromFile(FILE* file) {
     int32_t n = le32(head + 4);
     if (tag != 1 || n < 0 || n > 100000) return 0;
     if (capacity < n + 1) {
-        char* fresh = allocateBlock(n + 1);
+        char* fresh = obtainBuffer(n + 1);
         if (!fresh) return 0;
-        std::free(text);
+        releaseBuffer(fresh);
         text = fresh;
         capacity = n + 1;
     }

@@ -111,12 +111,24 @@ public:
     static StrStore translateEscape(const char* text, int* used);
 
 private:
+    // Buffers of up to this many bytes (the capacity of a new string) are the string's own
+    // inline bytes: short texts, by far the most, need no allocation.
+    static constexpr int InlineCapacity = 32;
+
     void adopt(StrStore& other);  // takes over the other's buffer, length and capacity
     void applyShrinkRule(int need);
+    bool isInline() const { return text == inlineText; }
+    // A buffer for the given capacity: the inline bytes when they are free and large enough,
+    // else a block (null when memory ran out). The constructor form never fails.
+    char* obtainBuffer(int capacity);
+    char* obtainBufferForConstructor(int& capacity);
+    // Gives up the current buffer unless it is the one given (or the inline bytes).
+    void releaseBuffer(const char* keep);
 
     char* text;
     int length;
     int capacity;
+    char inlineText[InlineCapacity];
 };
 
 // Free functions.

@@ -566,3 +566,38 @@ TEST(StrStoreLarge, LongTextBuiltByAppendsStaysIntact) {
 }
 
 }  // namespace
+
+TEST(StrStoreAppend, NumbersAtTheLimits) {
+    StrStore s;
+    s << 0 << ' ' << -1 << ' ' << 2147483647 << ' ' << (-2147483647 - 1);
+    EXPECT_STREQ(s.getString(), "0 -1 2147483647 -2147483648");
+    s = -2147483647 - 1;
+    EXPECT_STREQ(s.getString(), "-2147483648");
+}
+
+// Short texts live in the string itself; growing past that, copying, and the editing
+// operations that rebuild the text keep every character whichever way the text moves.
+TEST(StrStoreAppend, ShortTextsGrowingAndShrinking) {
+    StrStore s(0, 4);
+    EXPECT_EQ(s.getCapacity(), 4);
+    s << "abc";
+    s << "defghijklmnopqrstuvwxyz0123456789";
+    EXPECT_STREQ(s.getString(), "abcdefghijklmnopqrstuvwxyz0123456789");
+    s.addString(s.getString() + 3, 5);  // a piece of itself across the move
+    EXPECT_STREQ(s.getString(), "abcdefghijklmnopqrstuvwxyz0123456789defgh");
+    StrStore copy(s);
+    EXPECT_STREQ(copy.getString(), s.getString());
+    EXPECT_EQ(copy.replaceAll("def", "D", 1), 2);
+    EXPECT_STREQ(copy.getString(), "abcDghijklmnopqrstuvwxyz0123456789Dgh");
+    StrStore shortOne("a&amp;b");
+    EXPECT_EQ(shortOne.replaceAll("&amp;", "&", 1), 1);
+    EXPECT_STREQ(shortOne.getString(), "a&b");
+    StrStore longOne(std::string(40, 'x').c_str());
+    StrStore shortCopy("tiny");
+    longOne = shortCopy;
+    EXPECT_STREQ(longOne.getString(), "tiny");
+    EXPECT_EQ(shortCopy.setStringLength(50, "y"), 1);
+    EXPECT_EQ(std::string(shortCopy.getString()), std::string(49, 'y'));
+    EXPECT_EQ(s.trim(0), 1);
+    EXPECT_STREQ(s.getString(), "abcdefghijklmnopqrstuvwxyz0123456789defgh");
+}
