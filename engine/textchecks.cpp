@@ -253,6 +253,8 @@ int builtinLookup(const char* name, size_t length, StrStore* suggestion)
     for (const EntitySet& set : BuiltinEntitySets) {
         for (int i = 0; i < set.count; ++i) {
             const char* candidate = set.names[i];
+            // Most candidates differ in their first letter already.
+            if (lowerCase(candidate[0]) != lowerCase(name[0])) continue;
             if (std::strlen(candidate) != length) continue;
             if (std::strncmp(candidate, name, length) == 0) return 1;
             bool same = true;

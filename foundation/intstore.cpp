@@ -35,14 +35,6 @@ long long bytesLeft(FILE *file)
 
 } // namespace
 
-IntStore::IntStore() : values(nullptr), count(0), errorSlot(0), capacity(0), growStep(3), inlineValues{} {}
-
-IntStore::IntStore(int n, int fill) : IntStore()
-{
-    if (n > 0)
-        setSize(n, fill);
-}
-
 IntStore::IntStore(const IntStore &other) : IntStore()
 {
     *this = other;

@@ -13,8 +13,21 @@ typedef int (*IntCompareFunction)(int key, int value);
 
 class IntStore {
 public:
-    IntStore();
-    IntStore(int n, int fill);
+    IntStore() : values(nullptr), count(0), errorSlot(0), capacity(0), growStep(3), inlineValues{} {}
+    IntStore(int n, int fill) : IntStore()
+    {
+        if (n > 0 && n <= 3) {
+            // A short block such as a cursor block: in the object, with the capacity that the
+            // grow step of 3 gives.
+            values = inlineValues;
+            capacity = 3;
+            for (int i = 0; i < n; ++i)
+                values[i] = fill;
+            count = n;
+        } else if (n > 0) {
+            setSize(n, fill);
+        }
+    }
     IntStore(const IntStore &other);
     ~IntStore();
 

@@ -39,13 +39,19 @@ intptr_t offsetIn(const char* text, const char* position)
 
 LocationRecordList::~LocationRecordList()
 {
-    std::free(records);
+    if (!isInline())
+        std::free(records);
 }
 
 int LocationRecordList::grow(int needed)
 {
     if (needed <= capacity)
         return 1;
+    if (!records && needed <= 1) {
+        records = &inlineRecord;
+        capacity = 1;
+        return 1;
+    }
     long long room = capacity < 4 ? 4 : static_cast<long long>(capacity) * 2;
     if (room < needed)
         room = needed;
@@ -56,7 +62,8 @@ int LocationRecordList::grow(int needed)
         return 0;
     if (count > 0)
         std::memcpy(fresh, static_cast<const void*>(records), static_cast<size_t>(count) * sizeof(Record));
-    std::free(records);
+    if (!isInline())
+        std::free(records);
     records = static_cast<Record*>(fresh);
     capacity = static_cast<int>(room);
     return 1;
@@ -64,7 +71,8 @@ int LocationRecordList::grow(int needed)
 
 void LocationRecordList::clear()
 {
-    std::free(records);
+    if (!isInline())
+        std::free(records);
     records = nullptr;
     count = 0;
     capacity = 0;
@@ -80,15 +88,18 @@ int LocationRecordList::copyFrom(const LocationRecordList& other)
         return 1;
     }
     if (other.count > capacity) {
-        // Exactly the room the records need: copies are made of finished texts.
-        void* fresh = std::malloc(static_cast<size_t>(other.count) * sizeof(Record));
-        if (!fresh) {
-            clear();
-            return 0;
+        clear();
+        if (other.count == 1) {
+            records = &inlineRecord;
+            capacity = 1;
+        } else {
+            // Exactly the room the records need: copies are made of finished texts.
+            void* fresh = std::malloc(static_cast<size_t>(other.count) * sizeof(Record));
+            if (!fresh)
+                return 0;
+            records = static_cast<Record*>(fresh);
+            capacity = other.count;
         }
-        std::free(records);
-        records = static_cast<Record*>(fresh);
-        capacity = other.count;
     }
     std::memcpy(static_cast<void*>(records), other.records,
                 static_cast<size_t>(other.count) * sizeof(Record));

@@ -43,10 +43,13 @@ private:
         SpecificLocation location;
     };
     int grow(int needed);
+    bool isInline() const { return records == &inlineRecord; }
 
-    Record* records = nullptr;
+    Record* records = nullptr;  // null, &inlineRecord, or an owned block
     int count = 0;
     int capacity = 0;
+    // Most texts have one record (a piece of one line): it needs no block of its own.
+    Record inlineRecord;
 };
 
 // A StrStore whose characters carry source positions. A record is stored only where the
