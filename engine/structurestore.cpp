@@ -716,26 +716,27 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     bool atLineStart = true;
     bool pending = false;
 
-    // The bars that open a line at some depth are handed over together with the piece that
-    // follows them, as one text: the line is then made at its full length at once instead of
-    // growing (with extra room) as the piece is appended to it.
-    StrStore bars;
-    bool barsPending = false;
-    auto flushBars = [&]() {
-        if (barsPending) {
-            add(bars.getString(), 1);
-            barsPending = false;
+    // Each piece of the outline ("<name> ", "</name> ", "&name; ", with its line number) is
+    // built in one buffer. The bars that open a line at some depth go into the same buffer,
+    // ahead of the piece that follows them, so that the line is made at its full length at
+    // once instead of growing (with extra room) as the piece is appended to it.
+    StrStore piece;
+    int barsDepth = -1;  // the depth whose bars the buffer starts with, -1 none
+    // The bars of a depth are "| " once per level.
+    static const char barRun[] = "| | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | "
+                                 "| | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | ";
+    const int barRunLevels = static_cast<int>(sizeof barRun - 1) / 2;
+    auto barsFor = [&](int level) {
+        piece.clear();
+        for (int left = level; left > 0; left -= barRunLevels) {
+            const int levels = left < barRunLevels ? left : barRunLevels;
+            piece.addString(barRun, 2 * levels);
         }
     };
-    StrStore line;
-    auto addPiece = [&](const StrStore &text) {
-        if (barsPending) {
-            line = bars;
-            line << text;
-            barsPending = false;
-            add(line.getString(), 1);
-        } else {
-            add(text.getString(), 1);
+    auto flushBars = [&]() {
+        if (barsDepth >= 0) {
+            add(piece.getString(), 1);
+            barsDepth = -1;
         }
     };
 
@@ -746,22 +747,26 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         flushBars();
         add("", 0);
         if (depth > 0) {
-            bars.clear();
-            for (int i = 0; i < depth / 5; ++i)
-                bars << "| | | | | ";
-            for (int i = 0; i < depth % 5; ++i)
-                bars << "| ";
-            barsPending = true;
+            barsFor(depth);
+            barsDepth = depth;
         }
         pending = false;
         atLineStart = true;
     };
 
-    StrStore piece;
-    auto addLineNumber = [&](int index) {
+    // Starts a piece: after the bars that wait for it, else in an empty buffer.
+    auto beginPiece = [&](const char *opening, int openingLength) {
+        if (barsDepth < 0)
+            piece.clear();
+        barsDepth = -1;
+        piece.addString(opening, openingLength);
+    };
+    auto addLineNumber = [&](const StrStoreEx *text, const SpecificLocation &location) {
         if (!(flags & StructureTextLineNumbers))
             return;
-        int documentLine = getComponentLine(index, 0);
+        // The document line of the text's first character; none for a text without places.
+        const int documentLine =
+            text && text->hasValidLocations() ? location.getSecondLine() : -1;
         if (documentLine > 0)
             piece << "(" << documentLine << ") ";
     };
@@ -777,6 +782,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             continue;
         StrStoreEx *text = component->getText(0, 0);
         const char *name = text ? text->getString() : "";
+        const int nameLength = text ? text->getStringLength() : 0;
         SpecificLocation location = firstCharacterLocation(text);
 
         switch (type) {
@@ -790,13 +796,13 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 pending = true;
                 depth += step;
             }
-            piece = "<";
-            piece << name;
+            beginPiece("<", 1);
+            piece.addString(name, nameLength);
             if (component->getValue(StructureValueQuickClose, 0) == 1)
-                piece << "/";
-            piece << "> ";
-            addLineNumber(i);
-            addPiece(piece);
+                piece.addString("/", 1);
+            piece.addString("> ", 2);
+            addLineNumber(text, location);
+            add(piece.getString(), 1);
             if (!recordLineLocation(target, location, saved))
                 ok = false;
             atLineStart = false;
@@ -804,10 +810,11 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         }
         case StructureEntity:
             newLine();
-            piece = "&";
-            piece << name << "; ";
-            addLineNumber(i);
-            addPiece(piece);
+            beginPiece("&", 1);
+            piece.addString(name, nameLength);
+            piece.addString("; ", 2);
+            addLineNumber(text, location);
+            add(piece.getString(), 1);
             if (!recordLineLocation(target, location, depth))
                 ok = false;
             atLineStart = false;
@@ -820,10 +827,11 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 newLine();
                 pending = true;
             }
-            piece = "</";
-            piece << name << "> ";
-            addLineNumber(i);
-            addPiece(piece);
+            beginPiece("</", 2);
+            piece.addString(name, nameLength);
+            piece.addString("> ", 2);
+            addLineNumber(text, location);
+            add(piece.getString(), 1);
             if (!recordLineLocation(target, location, depth))
                 ok = false;
             atLineStart = false;

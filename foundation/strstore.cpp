@@ -282,6 +282,19 @@ int StrStore::setNumber(int value) {
 
 int StrStore::addString(const char* source, int count) {
     if (!source || !*source || count == 0) return 1;
+    if (count > 0 && count <= 16) {
+        // A short piece that fits: measured first (it may be a piece of this very text,
+        // ending at its terminator), then copied.
+        int m = 0;
+        while (m < count && source[m]) ++m;
+        if (length + m < capacity) {
+            char* target = text + length;
+            for (int i = 0; i < m; ++i) target[i] = source[i];
+            length += m;
+            text[length] = 0;
+            return 1;
+        }
+    }
     size_t n = count < 0 ? std::strlen(source) : strnlen(source, static_cast<size_t>(count));
     // The extra room depends on the old length only.
     int extra = length > 100000 ? 100000 : length > 10000 ? 10000 : length > 1000 ? 1000 : 0;
