@@ -272,13 +272,41 @@ StructureStoreTagRangeClass::~StructureStoreTagRangeClass()
 
 namespace {
 
-// The hash of a name with its letter case folded as compareNoCase folds it.
+// Letter case folded as compareNoCase folds it (C locale), as a table.
+struct FoldTable {
+    unsigned char folded[256];
+    FoldTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            folded[c] = static_cast<unsigned char>(lowerAscii(static_cast<unsigned char>(c)));
+    }
+};
+const FoldTable foldTable;
+
+// The hash of a name with its letter case folded.
 unsigned nameHash(const char *name)
 {
     unsigned h = 2166136261u;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p)
-        h = (h ^ static_cast<unsigned>(lowerAscii(*p))) * 16777619u;
+        h = (h ^ foldTable.folded[*p]) * 16777619u;
+    // The low bits pick the slot: mix the high ones in.
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
     return h;
+}
+
+// compareNoCase(a, b) == 0.
+bool equalNoCase(const char *a, const char *b)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
+    const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
+    for (;; ++p, ++q) {
+        if (foldTable.folded[*p] != foldTable.folded[*q])
+            return false;
+        if (*p == 0)
+            return true;
+    }
 }
 
 } // namespace
@@ -288,12 +316,14 @@ bool StructureStoreTagRangeClass::indexEntry(StructureStoreTagRangeDataClass *en
     if (indexBroken)
         return false;
     const int entries = ranges.getCount();  // the new entry included
-    if (entries * 2 > indexCapacity) {
-        int capacity = indexCapacity < 64 ? 64 : indexCapacity;
-        while (entries * 2 > capacity && capacity < (1 << 29))
+    // At most a quarter full: most look-ups are for names without an entry, and they end
+    // at the first free slot.
+    if (entries * 4 > indexCapacity) {
+        int capacity = indexCapacity < 128 ? 128 : indexCapacity;
+        while (entries * 4 > capacity && capacity < (1 << 28))
             capacity *= 2;
         IndexSlot *fresh = new (std::nothrow) IndexSlot[static_cast<size_t>(capacity)];
-        if (!fresh || entries * 2 > capacity) {
+        if (!fresh || entries * 4 > capacity) {
             delete[] fresh;
             delete[] index;
             index = nullptr;
@@ -334,7 +364,7 @@ StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::findEntry(const ch
         const unsigned hash = nameHash(key);
         const unsigned mask = static_cast<unsigned>(indexCapacity - 1);
         for (unsigned slot = hash & mask; index[slot].entry; slot = (slot + 1) & mask) {
-            if (index[slot].hash == hash && compareNoCase(key, index[slot].entry->getName().getString()) == 0)
+            if (index[slot].hash == hash && equalNoCase(key, index[slot].entry->getName().getString()))
                 return index[slot].entry;
         }
         return nullptr;
