@@ -125,12 +125,18 @@ void gatherNames(CfgStore* db, const IntStore& list, IntStore& ids)
     }
 }
 
+// 1 when the tag ended in a slash that closes it (only under XML compatibility).
+int isQuickClosed(ValidateArgsClass* run)
+{
+    return run->slots[0].quickClose == 1 &&
+           option(run, OptionWordValidator, ValidatorBits::XMLCompatibility);
+}
+
 // The end-tag rule of a tag entry as this tag uses it. *slashClosedRequired (may be null)
 // becomes 1 when a tag that needs an end tag was closed by a slash.
 int adjustedEndTagRule(ValidateArgsClass* run, int rule, int* slashClosedRequired)
 {
-    if (run->slots[0].quickClose == 1 &&
-        option(run, OptionWordValidator, ValidatorBits::XMLCompatibility)) {
+    if (isQuickClosed(run)) {
         if (rule == 0 && slashClosedRequired)
             *slashClosedRequired = 1;
         return 2;
@@ -461,6 +467,10 @@ int checkTagNesting(int mode)
             ignoreConflict = 1;
         }
     }
+    // A tag closed by its own slash has no content, so there is nothing to skip up to a
+    // closing tag that will never come.
+    if (isQuickClosed(run))
+        ignore = 0;
     run->endTagRule = rule;
     run->attributesExpected = expected;
     run->ignoreToClose.active = ignore;

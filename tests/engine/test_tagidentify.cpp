@@ -196,6 +196,24 @@ TEST_F(TagIdentifyTest, TextUpToTheClosingTagIsIgnored)
     EXPECT_EQ(count(67), 0);
 }
 
+TEST_F(TagIdentifyTest, SelfClosedScriptIgnoresNothing)
+{
+    // The slash closes the script, so the text after it is read: the misplaced item is found,
+    // the body's end tag matches, and nothing is left open or unread at the end.
+    ASSERT_EQ(validate({"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
+                        "<body><script />", "<li>x</li></body>"}),
+              0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{314, 2, 8}, {67, 3, 2}}));
+    EXPECT_EQ(count(91), 0);
+    EXPECT_EQ(count(69), 0);
+
+    // Without XML compatibility the slash is only a stray attribute: the script stays open
+    // and its text is skipped as before.
+    ASSERT_EQ(validate({"<body><script />", "<li>x</li></body>"}), 0);
+    EXPECT_EQ(count(91), 1);
+    EXPECT_EQ(count(67), 0);
+}
+
 TEST_F(TagIdentifyTest, ConflictingEntriesOfOneName)
 {
     tag("p", 1, {body}, {}, {}, true);
