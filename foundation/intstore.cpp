@@ -46,7 +46,7 @@ IntStore::~IntStore()
         std::free(values);
 }
 
-IntStore &IntStore::operator=(const IntStore &other)
+IntStore &IntStore::assign(const IntStore &other)
 {
     if (this == &other)
         return *this;

@@ -31,7 +31,19 @@ public:
     IntStore(const IntStore &other);
     ~IntStore();
 
-    IntStore &operator=(const IntStore &other);
+    IntStore &operator=(const IntStore &other)
+    {
+        if (this != &other && other.capacity <= capacity) {
+            // Room enough already (the common case of small blocks): a plain copy.
+            growStep = other.growStep;
+            errorSlot = other.errorSlot;
+            count = other.count;
+            for (int i = 0; i < count; ++i)
+                values[i] = other.values[i];
+            return *this;
+        }
+        return assign(other);
+    }
 
     int clear();
     int reset(int n, int fill);
@@ -70,6 +82,7 @@ public:
     int getErrorSlot() const { return errorSlot; }
 
 private:
+    IntStore &assign(const IntStore &other);
     // Index of an occurrence of the value (binary search with a comparator, else linear), or -1.
     int locate(int value, IntCompareFunction compare) const;
 
