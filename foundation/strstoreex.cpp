@@ -131,6 +131,22 @@ int LocationRecordList::set(int index, const SpecificLocation& location)
         records[position].location = location;
         return 1;
     }
+    if (position > 0 && position < count) {
+        // A record between others that says only what the record before it gives that
+        // character already changes no position and no run length: it is not stored, so
+        // that marking places inside a long text of many lines costs no move of the records
+        // behind it.
+        const Record& before = records[position - 1];
+        SpecificLocation implied;
+        implied = before.location;
+        if (implied.getColumn() != -1)
+            implied.setColumn(implied.getColumn() + (index - before.index));
+        if (implied.getLength() == location.getLength() && implied.getLine() == location.getLine() &&
+            implied.getColumn() == location.getColumn() &&
+            implied.getSecondLine() == location.getSecondLine() &&
+            implied.getExtraValue(1) == location.getExtraValue(1))
+            return 1;
+    }
     if (count == 0x7fffffff || !grow(count + 1))
         return 0;
     if (position < count)

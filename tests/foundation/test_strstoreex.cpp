@@ -619,3 +619,29 @@ TEST_F(StrStoreExTest, RecordsSetInAnyOrderKeepTheirPlaces)
     EXPECT_EQ(where(joined, 7), "3:8+-1");
     EXPECT_EQ(sink.number, 0);
 }
+
+// Marking the place of a character with what it has already (as the tag reader does where
+// words begin) changes no position and no run length, wherever it is marked.
+TEST_F(StrStoreExTest, MarkingAPlaceItAlreadyHasChangesNothing)
+{
+    StrStoreEx text;
+    SpecificLocation one = at(1, 4, 12), two = at(2, 1), three = at(3, 5);
+    text.addTextWithLoc("abcdef ", &one);
+    text.addTextWithLoc("ghij ", &two);
+    text.addTextWithLoc("klm", &three);
+    std::string before;
+    for (int i = 0; i < text.getStringLength(); ++i)
+        before += where(text, i, 0) + " " + where(text, i, 1) + " " + where(text, i, 2) + "|";
+    for (int i : {3, 9, 5, 1, 14}) {
+        SpecificLocation same = text.getLocation(i, 0);
+        ASSERT_EQ(text.setLocation(&same, i), 1);
+    }
+    std::string after;
+    for (int i = 0; i < text.getStringLength(); ++i)
+        after += where(text, i, 0) + " " + where(text, i, 1) + " " + where(text, i, 2) + "|";
+    EXPECT_EQ(after, before);
+    StrStoreEx cut = text.getStringWithLoc(text.getString() + 2, text.getString() + 10);
+    EXPECT_EQ(where(cut, 0, 2), "1:6+5");
+    EXPECT_EQ(where(cut, 6, 1), "2:2+3");
+    EXPECT_EQ(sink.number, 0);
+}
