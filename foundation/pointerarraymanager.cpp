@@ -137,6 +137,17 @@ int PointerArrayManager::addPointer(void *item, PointerCompareFunction compare)
 {
     if (isSlotMode())
         return -1;
+    if (!compare) {
+        // Appending into room already made: the common case of growing lists.
+        int count = settings[SettingCount];
+        if (count < settings[SettingCapacity]) {
+            items[count] = item;
+            ++changes;
+            settings[SettingCount] = count + 1;
+            settings[SettingUnchanged] = 0;
+            return count;
+        }
+    }
     if (compare && !item)
         return -1;
     int count = getCount();
