@@ -9,6 +9,7 @@
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
 #include "engine/structurestore.h"
+#include "engine/tagidentify.h"
 #include "engine/tagparse.h"
 #include "engine/validateargs.h"
 #include "foundation/strstore.h"
@@ -92,6 +93,32 @@ int hasUpperCaseOutsideServerWords(const char* text)
     return 0;
 }
 
+namespace {
+
+// The nesting check of a closing tag that closed the element open after component `open`
+// (-1: from the document's start): the latest start tag since then whose end tag is required
+// and that is still open gives 74, once. 1, or 0 when the structure failed.
+int checkNestingAtClose(ValidateArgsClass* run, StructureStore* structure, int open,
+                        const char* name, const SpecificLocation& at)
+{
+    if (!run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
+        return 1;
+    const int unclosed = findLastUnclosedRequiredTag(structure, open);
+    if (unclosed < 0 ||
+        structure->getComponentValue(unclosed, StructureValueNestingReported, 0) == 1)
+        return 1;
+    const StrStoreEx* unclosedName = structure->getComponentText(unclosed, 0, 0);
+    if (!unclosedName || unclosedName->isEqualNoCase(name))
+        return 1;
+    emitErrorMessage(74, &at, name, unclosedName->getString(),
+                     structure->getComponentLine(unclosed, 0));
+    if (structure->setComponentValue(unclosed, StructureValueNestingReported, 1, 0, 0) < 0)
+        return 0;
+    return 1;
+}
+
+}  // namespace
+
 int validateCloseTag()
 {
     ValidateArgsClass* run = getCurrentRun();
@@ -144,6 +171,9 @@ int validateCloseTag()
         tag.name.setString(rest.getString(), 0);
     }
     const int open = structure->findOpenTag(tag.name.getString(), 0x1);
+    // Without an open start tag the element may still be open because the page left its
+    // start tag out: it is then closed from where it began.
+    const int implied = open < 0 ? findOmittedStartTag(tag.name.getString(), open) : -2;
 
     StrStoreEx* closing = new (std::nothrow) StrStoreEx(tag.name);
     if (!closing)
@@ -154,8 +184,11 @@ int validateCloseTag()
     const char* name = tag.name.getString();
 
     if (open < 0) {
-        emitErrorMessage(75, &at, name, nullptr, 0);
-        return 1;
+        if (implied < -1) {
+            emitErrorMessage(75, &at, name, nullptr, 0);
+            return 1;
+        }
+        return checkNestingAtClose(run, structure, implied, name, at);
     }
     if (structure->setComponentValue(open, StructureValueClosed, 1, 0, 0) < 0 ||
         structure->setComponentValue(open, StructureValueCloseB, index, 0, 0) < 0)
@@ -164,18 +197,5 @@ int validateCloseTag()
     if (structure->getComponentValue(open, StructureValueEndTagRule, 0) == 2)
         emitErrorMessage(78, &at, name, nullptr, 0);
 
-    if (!run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
-        return 1;
-    const int unclosed = findLastUnclosedRequiredTag(structure, open);
-    if (unclosed < 0 ||
-        structure->getComponentValue(unclosed, StructureValueNestingReported, 0) == 1)
-        return 1;
-    const StrStoreEx* unclosedName = structure->getComponentText(unclosed, 0, 0);
-    if (!unclosedName || unclosedName->isEqualNoCase(name))
-        return 1;
-    emitErrorMessage(74, &at, name, unclosedName->getString(),
-                     structure->getComponentLine(unclosed, 0));
-    if (structure->setComponentValue(unclosed, StructureValueNestingReported, 1, 0, 0) < 0)
-        return 0;
-    return 1;
+    return checkNestingAtClose(run, structure, open, name, at);
 }

@@ -6,6 +6,10 @@
 
 class StrStore;
 
+// Tag-name property 7 of the tag database: 1 when a page may leave out the element's start
+// tag (html, head, body and tbody in HTML), so that the element can be open without one.
+constexpr int TagPropertyOmissibleStart = 7;
+
 // 1 when an entry of the tag database counts as active in the current run: its category is
 // the built-in "(all)" category or one of the database's active categories. An entry of the
 // "(undefined)" category gives note 101 (kind 0, tags and attributes) or 106 (kind 1,
@@ -15,3 +19,16 @@ int isEntryActive(int category, const char* name, int kind);
 // Joins items into text: ", " between them, the last one preceded by " or " (style 0) or
 // " and " (style 1) when there are two, by ", or " or ", and " when there are more.
 void joinItems(StrStore& text, const StrStore* items, int count, int style);
+
+// A closing tag whose name has no open start tag: whether the element is open all the same
+// because the page left out its start tag, as HTML (not XHTML) lets it for the elements whose
+// database entry says so. `lookup` is what the open-tag lookup gave for the name: -1 when the
+// first-tag assumption took it to be open, which the closing tag then closes. Otherwise the
+// element is open by implication when, among the tags since its most recent open container
+// (elements closed by their own end tags passed over whole), something it may contain stands,
+// with no start or closing tag of its own name (nor one checked here earlier against the same
+// container) and no later tag that may stand in that container but not in the element (which
+// would have ended it). The index of the component after which the element counts as open,
+// where the nesting check of its closing tag starts (-1: from the document's start), or -2
+// when it is not open.
+int findOmittedStartTag(const char* name, int lookup);

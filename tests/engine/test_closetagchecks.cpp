@@ -1,5 +1,6 @@
 // Closing tags: extra text, letter case, the quick-close form, matching with the open start
-// tag, tags that cannot have an end tag, and nesting errors.
+// tag, tags that cannot have an end tag, nesting errors, and the end tags of elements whose
+// start tags HTML lets a page leave out.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "engine/checks.h"
 #include "engine/structurestore.h"
+#include "engine/tagidentify.h"
 #include "tagchecks_fixture.h"
 
 namespace {
@@ -185,6 +187,122 @@ TEST_F(CloseTagTest, ClosingAnOuterTagPastManyClosedInnerOnes)
     ASSERT_EQ(validate({"<body><b>" + inner + "<i></b></i></body>"}), 0);
     EXPECT_EQ(count(74), 1);
     EXPECT_EQ(count(69), 0);
+}
+
+// HTML lets a page leave out the start tags of html, head, body and tbody. The database marks
+// them, and what may stand inside them may also stand where they stand (title straight in
+// html, tr straight in table), as the generated database has it.
+class OmittedStartTagTest : public TagChecksTest {
+protected:
+    void SetUp() override
+    {
+        TagChecksTest::SetUp();
+        html = omissible(tag("html", 1, {FirstTag}));
+        head = omissible(tag("head", 1, {html}));
+        body = omissible(tag("body", 1, {html}));
+        titleTag = tag("title", 0, {html, head}, {body});
+        meta = tag("meta", 2, {html, head}, {body});
+        td = tag("td", 1, {});
+        p = tag("p", 1, {html, body, td});
+        div = tag("div", 0, {html, body, td});
+        table = tag("table", 0, {html, body, td});
+        caption = tag("caption", 0, {table});
+        tbody = omissible(tag("tbody", 1, {table}));
+        tr = tag("tr", 1, {table, tbody});
+        addToList(td, 0, {tr});
+    }
+    int omissible(int id)
+    {
+        db()->SetProperty(CfgTableTagNames, CfgById, id, TagPropertyOmissibleStart, 1);
+        return id;
+    }
+
+    int meta = -1, td = -1, div = -1, table = -1, caption = -1, tbody = -1, tr = -1;
+};
+
+TEST_F(OmittedStartTagTest, EndTagsOfImpliedElementsCloseThem)
+{
+    const std::vector<std::string> documents[] = {
+        // The first tag makes html open by assumption; title and meta imply head, the rows
+        // tbody.
+        {"<title>t</title><meta>", "</head>", "<body><table>",
+         "<tr><td>x</td></tr><tr><td>y</tbody>", "</table></body></html>"},
+        // html written out, head and body left out.
+        {"<html><title>t</title></head><p>x</p><div>y</div></body></html>"},
+        // A caption before the rows; a table inside a cell holds a caption of its own.
+        {"<title>t</title><table><caption>c</caption><tr><td><table><caption>d</caption>",
+         "<tr><td>y</td></tr></table></td></tr></tbody></table>"},
+        // A head written out and closed, then a body left out and closed.
+        {"<html><head><title>t</title></head><p>x</body></html>"},
+    };
+    for (const auto& document : documents) {
+        ASSERT_EQ(validate(document), 0);
+        EXPECT_TRUE(placed().empty()) << document[0];
+    }
+}
+
+TEST_F(OmittedStartTagTest, EndTagsOfElementsThatCannotBeOpenStillGive75)
+{
+    struct Case {
+        std::vector<std::string> document;
+        std::vector<Placed> expected;
+    };
+    const Case cases[] = {
+        // No table is open.
+        {{"<title>t</title><p>x</tbody>"}, {{75, 1, 22}}},
+        // A table without rows has no body to close.
+        {{"<title>t</title><table></tbody></table>"}, {{75, 1, 25}}},
+        // Closed twice.
+        {{"<title>t</title><table><tr><td>x</tbody></tbody></table>"}, {{75, 1, 42}}},
+        {{"<title>t</title></html></html>"}, {{75, 1, 25}}},
+        // The paragraph ended the head; a head written out and closed is closed.
+        {{"<title>t</title><p>x</head>"}, {{75, 1, 22}}},
+        {{"<html><head><title>t</title></head></head>"}, {{75, 1, 37}}},
+        // Nothing that belongs in a body was seen.
+        {{"<title>t</title></body>"}, {{75, 1, 18}}},
+        // XHTML leaves out no start tag: rows may stand in the table itself.
+        {{"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
+          "<html><head><title>t</title></head><body><table><tr><td>x</td></tr></tbody>",
+          "</table></body></html>"},
+         {{75, 2, 69}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(validate(c.document), 0);
+        EXPECT_EQ(placed(), c.expected) << c.document.back();
+    }
+
+    // A database that does not mark tbody knows nothing of its omitted start tag.
+    db()->SetProperty(CfgTableTagNames, CfgById, tbody, TagPropertyOmissibleStart, 0);
+    ASSERT_EQ(validate({"<title>t</title><table><tr><td>x</tbody></table>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{75, 1, 34}}));
+}
+
+// Thousands of rows, then as many end tags of the implied tbody: the first closes it, every
+// later one is stray, each found so without going through the rows again.
+TEST_F(OmittedStartTagTest, ManyStrayEndTagsAfterManyRows)
+{
+    std::string rows;
+    for (int k = 0; k < 20000; ++k)
+        rows += "<tr><td>x</td></tr>";
+    std::string strays;
+    for (int k = 0; k < 3000; ++k)
+        strays += "</tbody>";
+    config->Validator.MaximumErrors = 1000000;
+    ASSERT_EQ(validate({"<title>t</title><table>", rows, strays, "</table>"}), 0);
+    EXPECT_EQ(count(75), 2999);
+    EXPECT_EQ(placed().front(), (Placed{75, 3, 10}));
+}
+
+TEST_F(OmittedStartTagTest, ClosingAnImpliedElementChecksTheNesting)
+{
+    ASSERT_EQ(validate({"<title>t</title><table><tr><td><div>x</tbody></table>", "</html>"}), 0);
+    // The div is named where the implied tbody ends (and not again when the table ends), and
+    // left open at the end.
+    EXPECT_EQ(placed(), (std::vector<Placed>{{69, 1, 33}, {74, 1, 39}}));
+
+    ASSERT_EQ(validate({"<title>t</title><div>x", "</html>"}), 0);
+    // html, open by the first-tag assumption, is closed with the div still open in it.
+    EXPECT_EQ(placed(), (std::vector<Placed>{{69, 1, 18}, {74, 2, 2}}));
 }
 
 }  // namespace

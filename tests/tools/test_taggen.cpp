@@ -26,6 +26,7 @@
 
 #include "engine/attrvaluechecks.h"
 #include "engine/cfgstore.h"
+#include "engine/tagidentify.h"
 #include "foundation/errorstore.h"
 #include "tests/test_files.h"
 
@@ -662,6 +663,15 @@ TEST_F(TagDatabase, HoldsEveryElementWithItsEndTagRuleAndCategory)
     EXPECT_NE(std::string(db->store.GetText(CfgTableTagNames, CfgById, font, 0)).find("deprecated"), std::string::npos);
     EXPECT_EQ(db->store.GetProperty(CfgTableTagNames, CfgById, db->Id(CfgTableTagNames, "div"), 2), 0);
     EXPECT_EQ(db->store.GetProperty(CfgTableTagNames, CfgById, db->Id(CfgTableTagNames, "a"), 3), 1);
+    // Start tags a page may leave out.
+    for (const char *name : {"html", "head", "body", "tbody", "thead", "p", "table", "title"}) {
+        const std::string n = name;
+        const int omissible = n == "html" || n == "head" || n == "body" || n == "tbody";
+        EXPECT_EQ(db->store.GetProperty(CfgTableTagNames, CfgById, db->Id(CfgTableTagNames, name),
+                                        TagPropertyOmissibleStart),
+                  omissible)
+            << name;
+    }
 }
 
 TEST_F(TagDatabase, PlacesElementsByTheirContainers)
@@ -969,6 +979,16 @@ TEST_F(TaggenMini, InvertsContentModelsWithInclusionsExclusionsAndOmittedStartTa
     EXPECT_TRUE(notIn("note").count("title"));
     EXPECT_FALSE(notIn("note").count("box"));  // an inclusion reaches into every box
     EXPECT_FALSE(notIn("em").count("para"));   // optional end tag: never named
+    // The elements whose start tags may be left out are marked, so that the validator can
+    // take them to be open at their end tags; every other element says it is not.
+    for (const char *name : {"doc", "head", "body", "title", "para", "box"}) {
+        const std::string n = name;
+        const bool omissible = n == "doc" || n == "head" || n == "body";
+        EXPECT_EQ(db.store.GetProperty(CfgTableTagNames, CfgById, db.Id(CfgTableTagNames, name),
+                                       TagPropertyOmissibleStart),
+                  omissible ? 1 : 0)
+            << name;
+    }
 }
 
 TEST(TaggenProgram, ReportsWhatItCannotMap)

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/tagidentify.h"
 #include "foundation/errorstore.h"
 #include "tools/cfgwriter/cfgwriter.h"
 
@@ -133,6 +134,7 @@ bool BuildTagDatabase(const TagModel &model, CfgStore &db, std::string &error)
             !SetProperties(b, CfgTableTagNames, id, {e.endTagRule, e.skipText ? 1 : 0, display ? 1 : 0,
                                                      e.expectAttributes ? 1 : 0, 0}) ||
             !b.SetProperty(CfgTableTagNames, id, 6, 0) ||
+            !b.SetProperty(CfgTableTagNames, id, TagPropertyOmissibleStart, e.omitStart ? 1 : 0) ||
             (display && !b.SetText(CfgTableTagNames, id, 0, e.deprecatedText.c_str())))
             return fail("element " + name);
         tagIds[name] = id;

@@ -358,6 +358,7 @@ bool TagModel::ComputePlacement(const std::vector<Dtd> &dtds, std::string &error
             error = "omit-start: no element " + name + " in the DTDs";
             return false;
         }
+        elements[name].omitStart = true;
     }
     for (const std::string &name : map->lastsToEnd) {
         if (!elements.count(name)) {

@@ -53,6 +53,7 @@ struct ModelElement {
     int endTagRule = 0;  // 0 required, 1 optional, 2 forbidden
     std::string declaredContent;
     bool skipText = false;
+    bool omitStart = false;  // a page may leave out its start tag
     bool expectAttributes = false;
     std::string deprecatedText;
     std::vector<std::string> groups;      // attribute groups by name
