@@ -740,11 +740,10 @@ TEST_F(TagDatabase, HoldsAttributesWithTheirRulesAndValues)
     EXPECT_EQ(db->store.GetKind(CfgTableAttributes, CfgById, attrs), CfgKindAttributeGroup);
     EXPECT_EQ(db->ListNames(CfgTableAttributes, attrs, 0, CfgTableAttributes), "%coreattrs; %events; %i18n;");
     EXPECT_TRUE(db->ListSet(CfgTableTagNames, db->Id(CfgTableTagNames, "p"), 2, CfgTableAttributes).count("%attrs;"));
-    // Recommended attributes.
-    std::vector<int> width = db->TagAttributes("img", "width");
-    EXPECT_TRUE(std::any_of(width.begin(), width.end(), [&](int a) {
-        return db->store.GetProperty(CfgTableAttributes, CfgById, a, 1) == 1;
-    }));
+    // No attribute is recommended: a valid page that leaves one out gets no warning.
+    for (int i = 0; i < db->store.GetCount(CfgTableAttributes); ++i)
+        EXPECT_NE(db->store.GetProperty(CfgTableAttributes, CfgByPosition, i, 1), 1)
+            << db->store.GetName(CfgTableAttributes, CfgByPosition, i);
     // Value types and literal values.
     auto values = [&](const char *tag, const char *attribute) {
         std::set<std::string> all;
