@@ -36,11 +36,10 @@ function(qor_test_folder name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
-  file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/runtime ${home}/tmp)
-  # The environment goes in through `env` as the test launcher: it then holds for test
-  # discovery and for every test run, and no list escaping is involved.
+  # Every test process gets a home of its own (tests/isolate.sh): per-user folders, TMPDIR and
+  # the registry store never touch the user's own, nor another test's.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "/usr/bin/env;QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;QOR_REGISTRY=${home}/registry.db;QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QOR_INSTALL_DIR=${QOR_INSTALL_DIR}")
+    "/bin/sh;${PROJECT_SOURCE_DIR}/tests/isolate.sh;${home};/usr/bin/env;QT_QPA_PLATFORM=offscreen;QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QOR_INSTALL_DIR=${QOR_INSTALL_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -211,7 +213,9 @@ protected:
         db.SetTagStringStore(CfgTableAttributes, CfgById, href, 2, "check");
         db.SetHeaderText(2, "the end");
         db.SetHeaderText(3, "the start");
-        path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/programs-test.xml";
+        // ctest runs these tests side by side in one TMPDIR: each process has a file of its own.
+        path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/programs-test-" +
+               std::to_string(getpid()) + ".xml";
         // The same entries, without programs.
         other.AddBuiltInEntries();
         other.AddEntry(CfgTableCategories, {"HTML & co", category, 0, -1, {-1, -1, -1, -1, -1}});

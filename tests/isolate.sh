@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs one test process in a home of its own under the given folder: ctest runs tests side by
+# side, and tests that use fixed file names in TMPDIR, the registry store or the lock folder
+# must not meet. The folder goes when the process ends.
+base=$1
+shift
+mkdir -p "$base" || exit 1
+home=$(mktemp -d "$base/run.XXXXXX") || exit 1
+mkdir -p "$home/config" "$home/data" "$home/runtime" "$home/tmp"
+chmod 700 "$home/runtime"
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/runtime \
+  TMPDIR=$home/tmp QOR_REGISTRY=$home/registry.db "$@"
+rc=$?
+rm -rf "$home"
+exit $rc
