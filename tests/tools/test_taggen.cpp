@@ -662,7 +662,8 @@ TEST_F(TagDatabase, HoldsEveryElementWithItsEndTagRuleAndCategory)
     EXPECT_EQ(db->store.GetProperty(CfgTableTagNames, CfgById, font, 2), 1);
     EXPECT_NE(std::string(db->store.GetText(CfgTableTagNames, CfgById, font, 0)).find("deprecated"), std::string::npos);
     EXPECT_EQ(db->store.GetProperty(CfgTableTagNames, CfgById, db->Id(CfgTableTagNames, "div"), 2), 0);
-    EXPECT_EQ(db->store.GetProperty(CfgTableTagNames, CfgById, db->Id(CfgTableTagNames, "a"), 3), 1);
+    // No element is marked as needing attributes: a and font may stand without them.
+    EXPECT_EQ(db->store.GetProperty(CfgTableTagNames, CfgById, db->Id(CfgTableTagNames, "a"), 3), 0);
     // Start tags a page may leave out.
     for (const char *name : {"html", "head", "body", "tbody", "thead", "p", "table", "title"}) {
         const std::string n = name;
