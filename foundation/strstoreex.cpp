@@ -461,9 +461,8 @@ SpecificLocation StrStoreEx::getLocation(const char* position, int mode) const
     return getLocation(static_cast<int>(offset), mode);
 }
 
-StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) const
+bool StrStoreEx::checkCut(const char* start, const char* end, int* first, int* last) const
 {
-    StrStoreEx result;
     const char* text = getString();
     intptr_t length = getStringLength();
     intptr_t s = offsetIn(text, start);
@@ -473,14 +472,14 @@ StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) cons
 
     if (e < s - 1) {
         reportGlobalErrorTexts(9806047, "StrStoreEx::getStringWithLoc(): end<(start-1)");
-        return result;
+        return false;
     }
     if (!hasValidLocations()) {
         reportGlobalErrorTexts(9806048,
                                "StrStoreEx::getStringWithLoc(): STRSTOREEXLOCARRAY is FALSE, "
                                "start is %s, string is %s, stringlength is %d",
                                startText, text, getStringLength());
-        return result;
+        return false;
     }
     if (e == length)
         e = length - 1;
@@ -489,26 +488,73 @@ StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) cons
                                "StrStoreEx::getStringWithLoc(): start and/or end not in string, "
                                "start is %s, string is %s, stringlength is %d",
                                startText, text, getStringLength());
-        return result;
+        return false;
     }
+    *first = static_cast<int>(s);
+    *last = static_cast<int>(e);
+    return true;
+}
 
-    int first = static_cast<int>(s);
-    int last = static_cast<int>(e);
+void StrStoreEx::cutRecordsInto(StrStoreEx& target, int first, int last) const
+{
     if (last == first - 1) {
         SpecificLocation at = getLocation(first == 0 ? 0 : last, 0);
-        result.setLocation(&at, 0);
+        target.setLocation(&at, 0);
     } else {
-        if (!result.addString(text + first, last - first + 1))
-            return result;
         SpecificLocation at = getLocation(first, 0);
-        result.setLocation(&at, 0);
+        target.setLocation(&at, 0);
         for (int r = locations.lowerBound(first + 1);
              r < locations.getCount() && locations.indexAt(r) <= last; ++r)
-            result.setLocation(&locations.locationAt(r), locations.indexAt(r) - first);
+            target.setLocation(&locations.locationAt(r), locations.indexAt(r) - first);
     }
     if (first == 0)
-        result.cursorBlock[kCursor] = cursorBlock.getValue(kCursor);
+        target.cursorBlock[kCursor] = cursorBlock.getValue(kCursor);
+}
+
+StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) const
+{
+    StrStoreEx result;
+    int first = 0;
+    int last = 0;
+    if (!checkCut(start, end, &first, &last))
+        return result;
+    if (last != first - 1 && !result.addString(getString() + first, last - first + 1))
+        return result;
+    cutRecordsInto(result, first, last);
     return result;
+}
+
+int StrStoreEx::assignRangeWithLoc(const StrStoreEx& source, const char* start, const char* end)
+{
+    if (&source == this) {
+        StrStoreEx cut = source.getStringWithLoc(start, end);
+        *this = cut;
+        return hasValidLocations();
+    }
+    int first = 0;
+    int last = 0;
+    const bool cut = source.checkCut(start, end, &first, &last);
+    // What assigning a newly made text leaves: no records, a fresh cursor block, no flags and
+    // no extra strings.
+    reset(1);
+    IntStore freshBlock(3, 0);
+    freshBlock[kSavedCursor] = -1;
+    cursorBlock = freshBlock;
+    flags = IntStore();
+    if (!cut || last == first - 1) {
+        StrStore::setString("");
+        if (cut)
+            source.cutRecordsInto(*this, first, last);
+        return cut ? 1 : 0;
+    }
+    StrStore piece(0, last - first + 2);
+    if (!piece.addString(source.getString() + first, last - first + 1)) {
+        StrStore::setString("");
+        return 0;
+    }
+    StrStore::setString(piece.getString());
+    source.cutRecordsInto(*this, first, last);
+    return 1;
 }
 
 StrStoreEx StrStoreEx::getSubString(int start, int count, int /*mode*/) const

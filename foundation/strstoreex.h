@@ -104,6 +104,10 @@ public:
 
     // The characters start..end (null end: to the last character) with their positions.
     StrStoreEx getStringWithLoc(const char* start, const char* end) const;
+    // The same as assigning source.getStringWithLoc(start, end) to this text, without the
+    // copy in between: 1, or 0 when the cut failed (this text is then empty, as after
+    // assigning the empty cut).
+    int assignRangeWithLoc(const StrStoreEx& source, const char* start, const char* end);
     StrStoreEx getSubString(int start, int count, int mode) const;
     int removeLeading(int n);
     int replaceSections(const char* startMarker, const char* endMarker, const char* replacement,
@@ -128,6 +132,12 @@ public:
     const IntStore& getFlags() const { return flags; }
 
 private:
+    // Checks a cut of start..end as getStringWithLoc does, reporting what is wrong; the
+    // indexes of its first and last character, or false when nothing can be cut.
+    bool checkCut(const char* start, const char* end, int* first, int* last) const;
+    // Gives target (holding the cut's characters) the records of first..last from index 0, and
+    // this text's cursor when the cut starts the text.
+    void cutRecordsInto(StrStoreEx& target, int first, int last) const;
     void setLocArrayFlag(int value) { cursorBlock[STRSTOREEXLOCARRAY] = value; }
     void copyLocationsFrom(const StrStoreEx& other);
     // Appends count characters; a source inside the own buffer is copied first.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -644,4 +646,78 @@ TEST_F(StrStoreExTest, MarkingAPlaceItAlreadyHasChangesNothing)
     EXPECT_EQ(where(cut, 0, 2), "1:6+5");
     EXPECT_EQ(where(cut, 6, 1), "2:2+3");
     EXPECT_EQ(sink.number, 0);
+}
+
+// Assigning a cut in place gives exactly what assigning the cut made by getStringWithLoc
+// gives: text, positions, run lengths, cursor block, flags, and the errors reported.
+TEST_F(StrStoreExTest, AssigningACutInPlaceEqualsAssigningTheCut)
+{
+    StrStoreEx source;
+    SpecificLocation a = at(3, 5, 8), b = at(4, 1), c = at(7, 2, 40), d = at(7, 30);
+    source.addTextWithLoc("<p class", &a);
+    source.addTextWithLoc(" ", &b);
+    source.addTextWithLoc("=\"x y\" title='a long value here'", &c);
+    source.addTextWithLoc(" end ", &d);
+    source.setCursor(4);
+    StrStoreEx plain(StrStore("no places"));
+    const int length = source.getStringLength();
+
+    auto prefilled = [](StrStoreEx& t) {
+        SpecificLocation p = at(9, 9);
+        t.addTextWithLoc("something there before, longer than the inline room", &p);
+        t.setExtraString(0, "extra");
+        t.getFlags().setValue(2, 7, 1, 0);
+        t.getCursorBlock()[5] = 1;  // the error slot
+        t.setCursor(3);
+    };
+    auto describe = [](const StrStoreEx& t) {
+        std::string out = std::string(t.getString()) + "|" + std::to_string(t.getCapacity()) + "|" +
+                          std::to_string(t.hasValidLocations()) + "|";
+        for (int i = 0; i < t.getCursorBlock().getCount(); ++i)
+            out += std::to_string(t.getCursorBlock().getValue(i)) + ",";
+        out += std::to_string(t.getCursorBlock().getErrorSlot()) + "|" +
+               std::to_string(t.getFlags().getCount()) + "|" +
+               std::to_string(t.getExtraString(0) != nullptr) + "|";
+        if (t.hasValidLocations())
+            for (int i = 0; i <= t.getStringLength(); ++i)
+                for (int mode = 0; mode <= 3; ++mode)
+                    out += where(t, i, mode) + " ";
+        return out;
+    };
+
+    std::vector<std::pair<int, int>> cuts = {{0, length - 1}, {0, 0}, {3, 2}, {0, -1}, {5, 20},
+                                             {8, 8},          {9, 40}, {length - 1, length - 1},
+                                             {length, length - 1}, {12, length}};
+    for (int first = 0; first < length; first += 3)
+        for (int last = first - 1; last < length; last += 5)
+            cuts.emplace_back(first, last);
+    for (const auto& [first, last] : cuts) {
+        for (const StrStoreEx* from : {&source, &plain}) {
+            const char* text = from->getString();
+            StrStoreEx assigned, inPlace;
+            prefilled(assigned);
+            prefilled(inPlace);
+            sink.clear();
+            assigned = from->getStringWithLoc(text + first, text + last);
+            const int numberAssigned = sink.number;
+            sink.clear();
+            inPlace.assignRangeWithLoc(*from, text + first, text + last);
+            EXPECT_EQ(sink.number, numberAssigned) << first << ".." << last;
+            EXPECT_EQ(describe(inPlace), describe(assigned)) << first << ".." << last;
+        }
+    }
+    // A null start, and a null end (to the last character).
+    StrStoreEx assigned, inPlace;
+    assigned = source.getStringWithLoc(nullptr, source.getString() + 3);
+    inPlace.assignRangeWithLoc(source, nullptr, source.getString() + 3);
+    EXPECT_EQ(describe(inPlace), describe(assigned));
+    assigned = source.getStringWithLoc(source.getString() + 6, nullptr);
+    inPlace.assignRangeWithLoc(source, source.getString() + 6, nullptr);
+    EXPECT_EQ(describe(inPlace), describe(assigned));
+    // A cut of the text itself.
+    StrStoreEx self(source), selfAssigned(source);
+    selfAssigned = selfAssigned.getStringWithLoc(selfAssigned.getString() + 2, selfAssigned.getString() + 9);
+    self.assignRangeWithLoc(self, self.getString() + 2, self.getString() + 9);
+    EXPECT_EQ(describe(self), describe(selfAssigned));
+    sink.clear();
 }
