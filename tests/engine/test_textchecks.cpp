@@ -305,7 +305,7 @@ TEST_F(TextCheckTest, LinesFullOfAmpersandsStayLinearAndBounded)
 {
     // What the tokenizer does with a text line: every '&' is checked, the scan goes on one
     // character after the position the check answers.
-    auto scan = [this](const std::string& text) {
+    auto scan = [](const std::string& text) {
         const char* line = text.c_str();
         for (const char* p = line; *p; ++p) {
             if (*p != '&') continue;

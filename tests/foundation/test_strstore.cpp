@@ -165,7 +165,8 @@ TEST(StrStoreAssign, OperatorsAndOwnSuffix) {
     StrStore other("other");
     s = other;
     EXPECT_STREQ(s.getString(), "other");
-    s = s;
+    StrStore& same = s;  // self-assignment, through a reference so compilers do not object
+    s = same;
     EXPECT_STREQ(s.getString(), "other");
 
     // A suffix of the own text, even in a big buffer that the shrink rule would replace.
