@@ -73,28 +73,54 @@ Placement placeTag(ValidateArgsClass* run, int id, const char* tagName, int* byS
     }
 
     const int cfml = option(run, OptionWordValidator, ValidatorBits::Cfml);
+    if (run->containerSlotsStructure != structure) {
+        run->containerSlots.clear();
+        run->containerSlotsStructure = structure;
+    }
+    const int rangeCount = structure->getTagRangeCount();
+    // The open tag of a container entry, as openContainer finds it by name, through the
+    // run's slot of that id; a name without a range is looked up again once ranges were added.
+    auto openIndex = [&](int container, int cfmlBody, const char** nameOut) -> int {
+        if (container < 0)
+            return -3;
+        if (static_cast<size_t>(container) >= run->containerSlots.size())
+            run->containerSlots.resize(static_cast<size_t>(container) + 1);
+        ValidateArgsClass::ContainerSlot& slot = run->containerSlots[static_cast<size_t>(container)];
+        if (!slot.known) {
+            slot.known = 1;
+            if (db->GetKind(CfgTableTagNames, CfgById, container) == CfgKindOrdinary) {
+                slot.name = db->GetName(CfgTableTagNames, CfgById, container);
+                slot.isBody = equalNoCase(slot.name, "body") ? 1 : 0;
+            }
+        }
+        if (!slot.name)
+            return -3;
+        if (!slot.range && slot.rangesSeen != rangeCount) {
+            slot.range = structure->findTagRange(slot.name);
+            slot.rangesSeen = rangeCount;
+        }
+        *nameOut = slot.name;
+        int index = structure->findOpenTag(slot.range, 0x1);
+        if (index < -1 && cfmlBody && slot.isBody)
+            index = -1;
+        return index;
+    };
     int latestAllowed = -2;
     for (int k = 0; k < allowedCount; ++k) {
-        const int container = allowed.getValue(k);
-        if (db->GetKind(CfgTableTagNames, CfgById, container) != CfgKindOrdinary)
-            continue;
-        const char* name = db->GetName(CfgTableTagNames, CfgById, container);
+        const char* name = nullptr;
+        const int index = openIndex(allowed.getValue(k), cfml, &name);
         if (!name)
             continue;
-        const int index = openContainer(structure, name, cfml);
         if (index > latestAllowed)
             latestAllowed = index;
     }
     int latestExcluded = -2;
     int self = 0;
     for (int k = 0; k < excludedCount; ++k) {
-        const int container = excluded.getValue(k);
-        if (db->GetKind(CfgTableTagNames, CfgById, container) != CfgKindOrdinary)
-            continue;
-        const char* name = db->GetName(CfgTableTagNames, CfgById, container);
+        const char* name = nullptr;
+        const int index = openIndex(excluded.getValue(k), 0, &name);
         if (!name)
             continue;
-        const int index = openContainer(structure, name, 0);
         if (index > latestExcluded) {
             latestExcluded = index;
             self = equalNoCase(name, tagName);

@@ -336,6 +336,8 @@ int ValidateArgsClass::Initialize(int flags)
     runErrors.clear();
     token.reset(1);
     docTypeText.clear();
+    containerSlots.clear();
+    containerSlotsStructure = nullptr;
     docTypeFlags = DocTypeNotSeen;
     messageText[0] = '\0';
 

@@ -19,6 +19,7 @@
 // installs; tests install their own.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/msgstore.h"
 #include "foundation/errorstore.h"
@@ -35,6 +36,7 @@ class JobClass;
 class ProgramConfigClass;
 class ResultClass;
 class StructureStore;
+class StructureStoreTagRangeDataClass;
 class ValidateArgsClass;
 
 // ---- Sizes ---------------------------------------------------------------------------------
@@ -342,6 +344,18 @@ public:
     // accepted for the current tag.
     IntStore usedAttributeIds;
     IntStore acceptedValueIds;
+    // The placement check's view of each tag-name entry as a container, by id: whether it is
+    // an ordinary tag, its name, and its tag range in this run's structure. Emptied at
+    // Initialize, so that nothing of an earlier run's structure or database is ever used.
+    struct ContainerSlot {
+        const StructureStoreTagRangeDataClass* range = nullptr;
+        const char* name = nullptr;  // null: not an ordinary tag with a name
+        int rangesSeen = -1;         // tag range count when range was looked up (-1 never)
+        signed char known = 0;       // 1 once kind and name are taken
+        signed char isBody = 0;
+    };
+    std::vector<ContainerSlot> containerSlots;
+    const void* containerSlotsStructure = nullptr;
     StrStore docTypeText;              // the DOCTYPE text SetDocType was given
 
     // ---- Tokenizer state (kept from its reset call to the end of the run) ----
