@@ -63,36 +63,58 @@ Placement placeTag(ValidateArgsClass* run, int id, const char* tagName, int* byS
     const int allowedCount = allowed.getCount();
     const int excludedCount = excluded.getCount();
 
+    if (run->containerSlotsStructure != structure) {
+        run->containerSlots.clear();
+        run->containerSlotsStructure = structure;
+    }
+    // The run's slot of a tag-name entry id, its kind and name taken on first use; null for
+    // a negative id.
+    auto slotOf = [&](int id) -> ValidateArgsClass::ContainerSlot* {
+        if (id < 0)
+            return nullptr;
+        if (static_cast<size_t>(id) >= run->containerSlots.size())
+            run->containerSlots.resize(static_cast<size_t>(id) + 1);
+        ValidateArgsClass::ContainerSlot& slot = run->containerSlots[static_cast<size_t>(id)];
+        if (!slot.known) {
+            slot.known = 1;
+            slot.kind = db->GetKind(CfgTableTagNames, CfgById, id);
+            if (slot.kind == CfgKindOrdinary) {
+                slot.name = db->GetName(CfgTableTagNames, CfgById, id);
+                slot.isBody = equalNoCase(slot.name, "body") ? 1 : 0;
+            }
+        }
+        return &slot;
+    };
+    // isAllowedByPseudoEntry with the kind taken from the slot: only the first-tag kind
+    // needs the look at the structure.
+    auto pseudoAllows = [&](int id) -> bool {
+        const ValidateArgsClass::ContainerSlot* slot = slotOf(id);
+        if (!slot)
+            return isAllowedByPseudoEntry(id) != 0;
+        if (slot->kind == CfgKindEverywhere)
+            return true;
+        if (slot->kind == CfgKindFirstTag)
+            return isAllowedByPseudoEntry(id) != 0;
+        return false;
+    };
     for (int k = 0; k < allowedCount || k < excludedCount; ++k) {
-        if (k < allowedCount && isAllowedByPseudoEntry(allowed.getValue(k)))
+        if (k < allowedCount && pseudoAllows(allowed.getValue(k)))
             return PlacementValid;
-        if (k < excludedCount && isAllowedByPseudoEntry(excluded.getValue(k))) {
+        if (k < excludedCount && pseudoAllows(excluded.getValue(k))) {
             *bySelf = 0;
             return PlacementInvalid;
         }
     }
 
     const int cfml = option(run, OptionWordValidator, ValidatorBits::Cfml);
-    if (run->containerSlotsStructure != structure) {
-        run->containerSlots.clear();
-        run->containerSlotsStructure = structure;
-    }
     const int rangeCount = structure->getTagRangeCount();
     // The open tag of a container entry, as openContainer finds it by name, through the
     // run's slot of that id; a name without a range is looked up again once ranges were added.
     auto openIndex = [&](int container, int cfmlBody, const char** nameOut) -> int {
-        if (container < 0)
+        ValidateArgsClass::ContainerSlot* found = slotOf(container);
+        if (!found || !found->name)
             return -3;
-        if (static_cast<size_t>(container) >= run->containerSlots.size())
-            run->containerSlots.resize(static_cast<size_t>(container) + 1);
-        ValidateArgsClass::ContainerSlot& slot = run->containerSlots[static_cast<size_t>(container)];
-        if (!slot.known) {
-            slot.known = 1;
-            if (db->GetKind(CfgTableTagNames, CfgById, container) == CfgKindOrdinary) {
-                slot.name = db->GetName(CfgTableTagNames, CfgById, container);
-                slot.isBody = equalNoCase(slot.name, "body") ? 1 : 0;
-            }
-        }
+        ValidateArgsClass::ContainerSlot& slot = *found;
         if (!slot.name)
             return -3;
         if (!slot.range && slot.rangesSeen != rangeCount) {

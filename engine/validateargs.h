@@ -351,6 +351,7 @@ public:
         const StructureStoreTagRangeDataClass* range = nullptr;
         const char* name = nullptr;  // null: not an ordinary tag with a name
         int rangesSeen = -1;         // tag range count when range was looked up (-1 never)
+        int kind = -1;               // the entry's kind (-1 no entry)
         signed char known = 0;       // 1 once kind and name are taken
         signed char isBody = 0;
     };
