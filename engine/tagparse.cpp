@@ -53,13 +53,12 @@ SpecificLocation rememberLocation(StrStoreEx& text, int index)
     return at;
 }
 
-// A located copy of characters first..last (both included) of the source; the place of the
-// first character is recorded in the source first.
+// A located copy of characters first..last (both included) of the source, cut straight into
+// the word.
 void takeRange(StrStoreEx& word, StrStoreEx& source, int first, int last)
 {
-    rememberLocation(source, first);
     const char* text = source.getString();
-    word = source.getStringWithLoc(text + first, text + last);
+    word.assignRangeWithLoc(source, text + first, text + last);
 }
 
 // An empty located text placed at a character of the source.
