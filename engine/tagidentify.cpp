@@ -65,87 +65,97 @@ Placement placeTag(ValidateArgsClass* run, int id, const char* tagName, int* byS
 
     if (run->containerSlotsStructure != structure) {
         run->containerSlots.clear();
+        run->placementPlans.clear();
         run->containerSlotsStructure = structure;
     }
-    // The run's slot of a tag-name entry id, its kind and name taken on first use; null for
-    // a negative id.
-    auto slotOf = [&](int id) -> ValidateArgsClass::ContainerSlot* {
-        if (id < 0)
-            return nullptr;
-        if (static_cast<size_t>(id) >= run->containerSlots.size())
-            run->containerSlots.resize(static_cast<size_t>(id) + 1);
-        ValidateArgsClass::ContainerSlot& slot = run->containerSlots[static_cast<size_t>(id)];
+    // The run's slot of a tag-name entry id, its kind and name taken on first use.
+    auto slotOf = [&](int container) -> ValidateArgsClass::ContainerSlot& {
+        if (static_cast<size_t>(container) >= run->containerSlots.size())
+            run->containerSlots.resize(static_cast<size_t>(container) + 1);
+        ValidateArgsClass::ContainerSlot& slot = run->containerSlots[static_cast<size_t>(container)];
         if (!slot.known) {
             slot.known = 1;
-            slot.kind = db->GetKind(CfgTableTagNames, CfgById, id);
+            slot.kind = db->GetKind(CfgTableTagNames, CfgById, container);
             if (slot.kind == CfgKindOrdinary) {
-                slot.name = db->GetName(CfgTableTagNames, CfgById, id);
+                slot.name = db->GetName(CfgTableTagNames, CfgById, container);
                 slot.isBody = equalNoCase(slot.name, "body") ? 1 : 0;
             }
         }
-        return &slot;
+        return slot;
     };
-    // isAllowedByPseudoEntry with the kind taken from the slot: only the first-tag kind
-    // needs the look at the structure.
-    auto pseudoAllows = [&](int id) -> bool {
-        const ValidateArgsClass::ContainerSlot* slot = slotOf(id);
-        if (!slot)
-            return isAllowedByPseudoEntry(id) != 0;
-        if (slot->kind == CfgKindEverywhere)
-            return true;
-        if (slot->kind == CfgKindFirstTag)
-            return isAllowedByPseudoEntry(id) != 0;
-        return false;
-    };
-    for (int k = 0; k < allowedCount || k < excludedCount; ++k) {
-        if (k < allowedCount && pseudoAllows(allowed.getValue(k)))
-            return PlacementValid;
-        if (k < excludedCount && pseudoAllows(excluded.getValue(k))) {
+    if (id >= 0 && static_cast<size_t>(id) >= run->placementPlans.size())
+        run->placementPlans.resize(static_cast<size_t>(id) + 1);
+    ValidateArgsClass::PlacementPlan& plan = run->placementPlans[static_cast<size_t>(id)];
+    if (!plan.known) {
+        // A container that is neither everywhere nor first-tag never decides in the first
+        // pass, and one with a negative id is no entry at all.
+        plan.known = 1;
+        for (int k = 0; k < allowedCount || k < excludedCount; ++k) {
+            for (int list = 0; list < 2; ++list) {
+                if (k >= (list == 0 ? allowedCount : excludedCount))
+                    continue;
+                const int container = (list == 0 ? allowed : excluded).getValue(k);
+                if (container < 0)
+                    continue;
+                const int kind = slotOf(container).kind;
+                if (kind == CfgKindEverywhere || kind == CfgKindFirstTag)
+                    plan.pseudo.push_back(container * 4 + list + (kind == CfgKindFirstTag ? 2 : 0));
+            }
+        }
+        for (int list = 0; list < 2; ++list) {
+            const IntStore& ids = list == 0 ? allowed : excluded;
+            for (int k = 0; k < ids.getCount(); ++k) {
+                const int container = ids.getValue(k);
+                if (container >= 0 && slotOf(container).name)
+                    (list == 0 ? plan.allowed : plan.excluded).push_back(container);
+            }
+        }
+    }
+
+    for (const int step : plan.pseudo) {
+        if ((step & 2) && !isAllowedByPseudoEntry(step / 4))
+            continue;
+        if (step & 1) {
             *bySelf = 0;
             return PlacementInvalid;
         }
+        return PlacementValid;
     }
 
     const int cfml = option(run, OptionWordValidator, ValidatorBits::Cfml);
     const int rangeCount = structure->getTagRangeCount();
-    // The open tag of a container entry, as openContainer finds it by name, through the
-    // run's slot of that id; a name without a range is looked up again once ranges were added.
-    auto openIndex = [&](int container, int cfmlBody, const char** nameOut) -> int {
-        ValidateArgsClass::ContainerSlot* found = slotOf(container);
-        if (!found || !found->name)
-            return -3;
-        ValidateArgsClass::ContainerSlot& slot = *found;
-        if (!slot.name)
-            return -3;
+    // The open tag of an ordinary container, as openContainer finds it by name; a name
+    // without a range is looked up again once ranges were added.
+    auto openIndex = [&](ValidateArgsClass::ContainerSlot& slot, int cfmlBody) -> int {
         if (!slot.range && slot.rangesSeen != rangeCount) {
             slot.range = structure->findTagRange(slot.name);
             slot.rangesSeen = rangeCount;
         }
-        *nameOut = slot.name;
-        int index = structure->findOpenTag(slot.range, 0x1);
+        int index = -2;
+        if (slot.range) {
+            const IntStore& stack = slot.range->getStack();
+            const int count = stack.getCount();
+            if (count > 0)
+                index = stack.getValue(count - 1);
+        }
         if (index < -1 && cfmlBody && slot.isBody)
             index = -1;
         return index;
     };
+    ValidateArgsClass::ContainerSlot* slots = run->containerSlots.data();
     int latestAllowed = -2;
-    for (int k = 0; k < allowedCount; ++k) {
-        const char* name = nullptr;
-        const int index = openIndex(allowed.getValue(k), cfml, &name);
-        if (!name)
-            continue;
+    for (const int container : plan.allowed) {
+        const int index = openIndex(slots[container], cfml);
         if (index > latestAllowed)
             latestAllowed = index;
     }
     int latestExcluded = -2;
     int self = 0;
-    for (int k = 0; k < excludedCount; ++k) {
-        const char* name = nullptr;
-        const int index = openIndex(excluded.getValue(k), 0, &name);
-        if (!name)
-            continue;
+    for (const int container : plan.excluded) {
+        const int index = openIndex(slots[container], 0);
         if (index > latestExcluded) {
             latestExcluded = index;
-            self = equalNoCase(name, tagName);
+            self = equalNoCase(slots[container].name, tagName);
         }
     }
     if (latestAllowed >= -1 && latestAllowed > latestExcluded)

@@ -337,6 +337,7 @@ int ValidateArgsClass::Initialize(int flags)
     token.reset(1);
     docTypeText.clear();
     containerSlots.clear();
+    placementPlans.clear();
     containerSlotsStructure = nullptr;
     docTypeFlags = DocTypeNotSeen;
     messageText[0] = '\0';

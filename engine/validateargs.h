@@ -356,6 +356,16 @@ public:
         signed char isBody = 0;
     };
     std::vector<ContainerSlot> containerSlots;
+    // The placement check's lists of a tag-name entry, by id, made on first use: its pseudo
+    // containers in the order they are tried (id * 4 + 1 for an excluded one, + 2 for the
+    // first-tag kind) and its ordinary allowed and excluded containers.
+    struct PlacementPlan {
+        std::vector<int> pseudo;
+        std::vector<int> allowed;
+        std::vector<int> excluded;
+        signed char known = 0;
+    };
+    std::vector<PlacementPlan> placementPlans;
     const void* containerSlotsStructure = nullptr;
     StrStore docTypeText;              // the DOCTYPE text SetDocType was given
 
