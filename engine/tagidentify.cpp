@@ -585,7 +585,8 @@ int checkTagNesting(int mode)
 
     run->attributesExpected = 0;
     if (mode == 0) {
-        for (int i = 0; i < TagIdListSize; ++i)
+        // The list is always its ids followed by -1 to the end: clearing the ids is enough.
+        for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i)
             run->tagIds[i] = -1;
     }
 
