@@ -2,6 +2,7 @@
 // entries allow, their values, the required and recommended attributes, letter case,
 // entities in values, missing values and repeated attributes.
 
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -89,6 +90,27 @@ void appendMissingSlot(ValidateArgsClass* run, const char* name)
 
 // Matches the attributes of the tag entries in tagIds with the slots, checks the values of
 // the matched ones, and adds the required (and recommended) attributes that are missing.
+// isEntryActive for an attribute entry, with the category's kind kept in the run: a category
+// of every document is active at once, an undefined one still goes through isEntryActive for
+// its note, any other is active when the database has it among its active categories.
+int isAttributeActive(ValidateArgsClass* run, int category, const char* name)
+{
+    CfgStore* db = run->tagDatabase;
+    if (run != getCurrentRun() || !db || category < 0)
+        return isEntryActive(category, name, 0);
+    std::vector<int>& kinds = run->categoryKinds;
+    if (static_cast<size_t>(category) >= kinds.size())
+        kinds.resize(static_cast<size_t>(category) + 1, -2);
+    int& kind = kinds[static_cast<size_t>(category)];
+    if (kind == -2)
+        kind = db->GetKind(CfgTableCategories, CfgById, category);
+    if (kind == CfgKindCategoryAll)
+        return 1;
+    if (kind == CfgKindCategoryUndefined)
+        return isEntryActive(category, name, 0);
+    return db->IsCategoryActive(category) ? 1 : 0;
+}
+
 void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValidated)
 {
     CfgStore* db = run->tagDatabase;
@@ -108,11 +130,19 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
             if (!attribute)
                 continue;
             const char* attributeName = attribute->name.getString();
-            const int active = isEntryActive(attribute->category, attributeName, 0);
+            const int active = isAttributeActive(run, attribute->category, attributeName);
+            const int firstLower =
+                attributeName ? std::tolower(static_cast<unsigned char>(attributeName[0])) : -1;
             int present = 0;
             for (int k = 1; k < run->slotCount; ++k) {
                 TagDisClass& slot = run->slots[k];
-                if (!equalNoCase(slot.name.getString(), attributeName))
+                // Names that differ in their first letter are passed over without the full
+                // comparison.
+                const char* slotName = slot.name.getString();
+                if (slotName && firstLower >= 0 &&
+                    std::tolower(static_cast<unsigned char>(slotName[0])) != firstLower)
+                    continue;
+                if (!equalNoCase(slotName, attributeName))
                     continue;
                 present = 1;
                 if (active && !slot.insertedForRequired)

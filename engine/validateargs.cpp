@@ -338,6 +338,7 @@ int ValidateArgsClass::Initialize(int flags)
     docTypeText.clear();
     containerSlots.clear();
     placementPlans.clear();
+    categoryKinds.clear();
     containerSlotsStructure = nullptr;
     docTypeFlags = DocTypeNotSeen;
     messageText[0] = '\0';

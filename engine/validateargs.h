@@ -366,6 +366,8 @@ public:
         signed char known = 0;
     };
     std::vector<PlacementPlan> placementPlans;
+    // Kinds of the tag database's categories by id, taken on first use (-2 not yet).
+    std::vector<int> categoryKinds;
     const void* containerSlotsStructure = nullptr;
     StrStore docTypeText;              // the DOCTYPE text SetDocType was given
 
