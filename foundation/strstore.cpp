@@ -641,9 +641,9 @@ int StrStore::readFromFile(FILE* file) {
     if (!file) return 0;
     unsigned char head[8];
     if (std::fread(head, 1, 8, file) != 8) return 0;
-    auto le32 = [](const unsigned char* b) {
-        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    auto le32 = [](const unsigned char* bytes) {
+        return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                                    static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
     };
     int32_t tag = le32(head);
     int32_t n = le32(head + 4);

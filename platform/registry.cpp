@@ -722,9 +722,9 @@ int32_t TRegistry::ReadInteger(const std::string& name) {
     std::string data;
     if (!readValue(name, type, data) || type != REG_DWORD || data.size() != 4)
         raise("Invalid data type for", name);
-    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 void TRegistry::WriteInteger(const std::string& name, int32_t value) {

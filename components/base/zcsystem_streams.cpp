@@ -162,9 +162,9 @@ void ZcWriteStrWithLenToStream(TStream* Stream, const std::string& S)
 
 std::string ZcReadStrWithLenFromStream(TStream* Stream)
 {
-    unsigned char b[4];
-    Stream->ReadBuffer(b, 4);
-    int64_t n = int64_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    unsigned char bytes[4];
+    Stream->ReadBuffer(bytes, 4);
+    int64_t n = int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
     if (n > Stream->Remaining()) throw EReadError("Stream read error");
     std::string s(size_t(n), '\0');
     if (n) Stream->ReadBuffer(s.data(), n);
@@ -180,16 +180,16 @@ void WriteShortStr(TStream* Stream, const std::string& S)
 
 void WriteInt(TStream* Stream, int32_t Value)
 {
-    unsigned char b[4];
-    putLE(b, uint32_t(Value), 4);
-    Stream->WriteBuffer(b, 4);
+    unsigned char bytes[4];
+    putLE(bytes, uint32_t(Value), 4);
+    Stream->WriteBuffer(bytes, 4);
 }
 
 void WriteWord(TStream* Stream, uint16_t Value)
 {
-    unsigned char b[2];
-    putLE(b, Value, 2);
-    Stream->WriteBuffer(b, 2);
+    unsigned char bytes[2];
+    putLE(bytes, Value, 2);
+    Stream->WriteBuffer(bytes, 2);
 }
 
 void PReadShortStr(const unsigned char*& Cursor, std::string& S)

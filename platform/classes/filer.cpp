@@ -84,9 +84,9 @@ void TReader::skipBytes(int64_t n)
 
 int64_t TReader::readLength()
 {
-    uint8_t b[4];
-    Read(b, 4);
-    int64_t n = int64_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    uint8_t bytes[4];
+    Read(bytes, 4);
+    int64_t n = int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
     if (n > stream_->Remaining()) ReadError("Stream read error");
     return n;
 }
@@ -188,14 +188,14 @@ int64_t TReader::ReadInt64()
     switch (t) {
     case vaInt8: return int8_t(readByte());
     case vaInt16: {
-        uint8_t b[2];
-        Read(b, 2);
-        return int16_t(uint16_t(b[0] | b[1] << 8));
+        uint8_t bytes[2];
+        Read(bytes, 2);
+        return int16_t(uint16_t(bytes[0] | bytes[1] << 8));
     }
     case vaInt32: {
-        uint8_t b[4];
-        Read(b, 4);
-        return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        uint8_t bytes[4];
+        Read(bytes, 4);
+        return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
     }
     case vaInt64: {
         uint8_t b[8];
@@ -269,9 +269,9 @@ float TReader::ReadSingle()
         stream_->Seek(-1, soCurrent);
         return float(ReadFloat());
     }
-    uint8_t b[4];
-    Read(b, 4);
-    uint32_t u = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    uint8_t bytes[4];
+    Read(bytes, 4);
+    uint32_t u = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     float f;
     std::memcpy(&f, &u, 4);
     return f;

@@ -155,9 +155,9 @@ private:
         case vaFalse: case vaTrue: case vaNil: case vaNull: put(r_.ReadIdent()); break;
         case vaBinary: {
             r_.ReadValue();
-            uint8_t b[4];
-            r_.Read(b, 4);
-            int64_t n = int64_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+            uint8_t bytes[4];
+            r_.Read(bytes, 4);
+            int64_t n = int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
             if (n > r_.Stream()->Remaining()) throw EReadError("Stream read error");
             put("{");
             static const char hex[] = "0123456789ABCDEF";

@@ -399,9 +399,9 @@ TEST(StrStoreEdit, Trim) {
 }
 
 TEST(StrStoreEdit, RemoveNonPrintableAndLowerCase) {
-    StrStore s("a\tb\x01" "c\x7f\xE9" "D");
+    StrStore s("a\tm\x01" "c\x7f\xE9" "D");
     EXPECT_EQ(s.removeNonPrintable(), 1);
-    EXPECT_STREQ(s.getString(), "abcD");
+    EXPECT_STREQ(s.getString(), "amcD");
     s = "MiXeD 12 \xC9";
     s.toLowerCase();
     EXPECT_STREQ(s.getString(), "mixed 12 \xC9");

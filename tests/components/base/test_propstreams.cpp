@@ -101,11 +101,11 @@ TEST(PropertyImages, OnlyTheNamedPropertiesAndNothingTheRootDefines)
     chosen.SetCommaText("caption,LINES");
     TMemoryStream ms;
     WritePropsToStream(&ms, &c, &chosen);
-    const auto& b = ms.Bytes();
-    ASSERT_GT(b.size(), 8u);
-    uint32_t n = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    EXPECT_EQ(n, b.size() - 4);
-    EXPECT_EQ(ms.Position(), int64_t(b.size()));
+    const auto& image = ms.Bytes();
+    ASSERT_GT(image.size(), 8u);
+    uint32_t n = uint32_t(image[0]) | uint32_t(image[1]) << 8 | uint32_t(image[2]) << 16 | uint32_t(image[3]) << 24;
+    EXPECT_EQ(n, image.size() - 4);
+    EXPECT_EQ(ms.Position(), int64_t(image.size()));
     // The string list's own defined property is written (it is not the root); the root's
     // Extra, the unnamed properties and the child are not.
     EXPECT_EQ(imageText(ms),
