@@ -797,8 +797,17 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         // The document line of the text's first character; none for a text without places.
         const int documentLine =
             text && text->hasValidLocations() ? location.getSecondLine() : -1;
-        if (documentLine > 0)
-            piece << "(" << documentLine << ") ";
+        if (documentLine > 0) {
+            // "(line) ", its digits written backwards into the end of a small buffer.
+            char digits[16];
+            char *first = digits + sizeof digits;
+            *--first = ' ';
+            *--first = ')';
+            for (int rest = documentLine; rest > 0; rest /= 10)
+                *--first = static_cast<char>('0' + rest % 10);
+            *--first = '(';
+            piece.addString(first, static_cast<int>(digits + sizeof digits - first));
+        }
     };
 
     int count = components.getCount();

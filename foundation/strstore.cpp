@@ -282,12 +282,14 @@ int StrStore::setNumber(int value) {
 
 int StrStore::addString(const char* source, int count) {
     if (!source || !*source || count == 0) return 1;
-    if (count > 0 && count <= 16) {
+    if (count <= 16) {
         // A short piece that fits: measured first (it may be a piece of this very text,
-        // ending at its terminator), then copied.
+        // ending at its terminator), then copied. A whole text (count < 0) takes this way
+        // when its terminator comes within the first 16 characters.
+        const int limit = count < 0 ? 16 : count;
         int m = 0;
-        while (m < count && source[m]) ++m;
-        if (length + m < capacity) {
+        while (m < limit && source[m]) ++m;
+        if ((count > 0 || !source[m]) && length + m < capacity) {
             char* target = text + length;
             for (int i = 0; i < m; ++i) target[i] = source[i];
             length += m;
