@@ -886,6 +886,15 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     return ok ? 1 : 0;
 }
 
+void StructureStore::moveLineLocationsUp(int lines)
+{
+    if (lines <= 0)
+        return;
+    for (int i = lines; i < lineLocationCount; ++i)
+        lineLocations[i - lines] = lineLocations[i];
+    lineLocationCount = lineLocationCount > lines ? lineLocationCount - lines : 0;
+}
+
 int StructureStore::getLineLocation(int line, int selector) const
 {
     if (line < 0 || line >= lineLocationCount || !lineLocations[line].mapped)

@@ -276,6 +276,10 @@ public:
     // document line, 2 the column, 4 the depth. -1 when the selector has none of these bits,
     // no structure text was written, or no component begins that line.
     int getLineLocation(int line, int selector) const;
+    // Moves the line places of the last structure text down by `lines` lines, for the copy
+    // of that text which begins that many lines earlier in another text. Places that would
+    // come before the first line are dropped.
+    void moveLineLocationsUp(int lines);
 
     ErrorStore *getErrorStore() const { return errors; }
 

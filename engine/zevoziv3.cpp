@@ -351,17 +351,39 @@ int finishDocument(ValidateArgsClass* run)
     FileStore* report = run->getReportText();
     const int flags = structureTextFlags(run);
     const uint32_t jobFlags = run->getJobFlags();
+    // The outline lines the report received, when the second result text can take copies of
+    // them instead of having the outline made once more: first line and count, -1 none.
+    int outlineFirst = -1;
+    int outlineEnd = -1;
     if (jobFlags & JobFlagKeyValueReport) {
         if (report)
             report->addLine("ENDOFFILE=YES", 0);
     } else if (run->testOption(OptionWordOutput, OutputBits::ShowDocumentStructure)) {
-        if (structure && report)
-            structure->writeStructureText(report, flags);
+        if (structure && report) {
+            // The outline begins after the line its leading empty line closes or adds.
+            const int before = report->getNumberOfLines() +
+                               (report->getSetting(FileStore::SettingLastOpen) == 1 ? 0 : 1);
+            if (structure->writeStructureText(report, flags) == 1) {
+                outlineFirst = before;
+                outlineEnd = report->getNumberOfLines();
+            }
+        }
     }
     if (jobFlags & JobFlagStructureText) {
         FileStore* second = run->getStructureText();
-        if (structure && second)
-            structure->writeStructureText(second, flags + StructureTextNoLeadingLine);
+        if (structure && second) {
+            const int start = second->getNumberOfLines();
+            if (outlineFirst >= start && second->getSetting(FileStore::SettingLastOpen) != 1) {
+                // The same outline without its leading line: the report's lines as they stand,
+                // the line places moved to where the copies are.
+                bool copied = true;
+                for (int i = outlineFirst; i < outlineEnd && copied; ++i)
+                    copied = second->addLine(report->getLineText(i), 0) == 0;
+                structure->moveLineLocationsUp(outlineFirst - start);
+            } else {
+                structure->writeStructureText(second, flags + StructureTextNoLeadingLine);
+            }
+        }
     }
 
     writeLogFile();
