@@ -360,6 +360,41 @@ TEST_F(StructureStoreTest, OutlineOfTheSampleDocument)
     EXPECT_EQ(store.getLineLocation(-1, 1), -1);
 }
 
+// The outline copied out of a report (after the report's own lines) must give the same lines
+// and line places as the outline made straight into a text of its own.
+TEST_F(StructureStoreTest, LinePlacesMovedUpMatchAnOutlineMadeDirectly)
+{
+    buildSample();
+    const int flags = StructureTextEntities | StructureTextLineNumbers;
+    FileStore direct;
+    ASSERT_EQ(store.writeStructureText(&direct, flags | StructureTextNoLeadingLine), 1);
+    const int lines = direct.getNumberOfLines();
+    std::vector<int> places;
+    for (int line = -1; line <= lines; ++line)
+        for (int selector : {StructureLineDocumentLine, StructureLineColumn, StructureLineDepth})
+            places.push_back(store.getLineLocation(line, selector));
+
+    FileStore report;
+    report.addLine("first", 0);
+    report.addLine("second", 0);
+    ASSERT_EQ(store.writeStructureText(&report, flags), 1);
+    const int first = 3;  // after the two lines and the leading empty line
+    FileStore copy;
+    for (int i = first; i < report.getNumberOfLines(); ++i)
+        ASSERT_EQ(copy.addLine(report.getLineText(i), 0), 0);
+    store.moveLineLocationsUp(first);
+
+    EXPECT_EQ(linesOf(copy), linesOf(direct));
+    std::vector<int> moved;
+    for (int line = -1; line <= lines; ++line)
+        for (int selector : {StructureLineDocumentLine, StructureLineColumn, StructureLineDepth})
+            moved.push_back(store.getLineLocation(line, selector));
+    EXPECT_EQ(moved, places);
+
+    store.moveLineLocationsUp(1000);
+    EXPECT_EQ(store.getLineLocation(0, StructureLineDepth), -1);
+}
+
 TEST_F(StructureStoreTest, OutlineWithoutEntitiesWithLineNumbersAndNoLeadingLine)
 {
     buildSample();
