@@ -130,13 +130,25 @@ int writeNumberedLines(FileStore* target, int from, int to)
         return 0;
     FileStore* document = getCurrentRun()->getDocument();
     addReportPiece(target, std::string(), 0);
+    StrStore text;  // one buffer for all the lines
     for (int i = from; i <= to; ++i) {
         // Tabs count as one column each in the messages, so they are shown as one blank.
         const char* line = document->getLineNoTabs(i - 1);
-        std::string text = formatReportText("%4d: ", i);
-        if (line)
-            text += line;
-        addReportPiece(target, text, 0);
+        // The number right-aligned in four places (the range starts at 1), then ": ".
+        char prefix[24];
+        char* const end = prefix + sizeof prefix;
+        char* first = end;
+        *--first = ' ';
+        *--first = ':';
+        int digits = 0;
+        for (int rest = i; rest > 0 || digits == 0; rest /= 10, ++digits)
+            *--first = static_cast<char>('0' + rest % 10);
+        for (; digits < 4; ++digits)
+            *--first = ' ';
+        text.clear();
+        if (text.addString(first, static_cast<int>(end - first)) == 1 && line)
+            text.addString(line);
+        target->addLine(text.getString(), 0);
     }
     return 1;
 }
