@@ -1,11 +1,14 @@
 // qorvalidate: validates HTML files with the engine library as the editor uses it, for
 // timing the engine against other validators from a shell (bench/compare-validators.sh).
 //
-//   qorvalidate [-q] [--lib FILE] [--cfg FILE] FILE...
+//   qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] FILE...
 //
 // The library is opened with dlopen and reached only through its exported functions: a
 // configuration with the default options and the tag database, one validation job per file
 // whose lines are handed over one by one, and the result's counters and messages. The exit
+// --dump prints everything the result holds (counters, both result texts, every message with
+// its numbers, the tag counts) so that two builds of the engine can be compared by their
+// output. The exit
 // status is 0 when every file is clean (no errors, no warnings), 1 when one is not, 2 when a
 // file or the engine could not be used.
 //
@@ -75,6 +78,11 @@ bool bind(void* library, Engine& engine) {
 bool readWholeFile(const char* path, std::string& text) {
     FILE* file = std::fopen(path, "rb");
     if (!file) return false;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) text.reserve(static_cast<size_t>(size));
+        std::rewind(file);
+    }
     char buffer[1 << 16];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
@@ -93,8 +101,32 @@ const char* kindName(int32_t kind) {
     }
 }
 
+const char* orNull(const char* text) { return text ? text : "(null)"; }
+
+// Prints every value of the result, one per line.
+void dumpResult(const Engine& e, int32_t result) {
+    for (int32_t id = 6000; id <= 6009; ++id) std::printf("%d=%d\n", id, e.QorGetIntegerEZ(result, id));
+    const int32_t firstLines = e.QorGetIntegerEZ(result, 6002);
+    for (int32_t i = 1; i <= firstLines; ++i) std::printf("T1|%s\n", orNull(e.QorGetString2(result, 12000, i)));
+    const int32_t secondLines = e.QorGetIntegerEZ(result, 6004);
+    for (int32_t i = 1; i <= secondLines; ++i) std::printf("T2|%s\n", orNull(e.QorGetString2(result, 12002, i)));
+    const int32_t kept = e.QorGetIntegerEZ(result, 6003);
+    for (int32_t i = 1; i <= kept; ++i) {
+        std::printf("M");
+        for (int32_t id = 15000; id <= 15005; ++id) std::printf(" %d", e.QorGetInteger2EZ(result, id, i));
+        std::printf("|%s|%s\n", orNull(e.QorGetString2(result, 12001, i)),
+                    orNull(e.QorGetString2(result, 12004, i)));
+    }
+    const int32_t tags = e.QorGetIntegerEZ(result, 6006);
+    for (int32_t i = 0; i < tags; ++i) {
+        std::printf("R %s", orNull(e.QorGetString2(result, 12003, i)));
+        for (int32_t id = 15006; id <= 15009; ++id) std::printf(" %d", e.QorGetInteger2EZ(result, id, i));
+        std::printf("\n");
+    }
+}
+
 // Validates one file. 0 clean, 1 with errors or warnings, 2 failure.
-int validateFile(const Engine& e, int32_t config, const char* path, bool quiet) {
+int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, bool dump) {
     std::string text;
     if (!readWholeFile(path, text)) {
         std::fprintf(stderr, "qorvalidate: cannot read %s\n", path);
@@ -136,7 +168,9 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet) 
     const int32_t comments = e.QorGetIntegerEZ(result, 6008);
     std::printf("%s: %d errors, %d warnings, %d messages, %d comments\n", path, errors, warnings,
                 messages, comments);
-    if (!quiet) {
+    if (dump) {
+        dumpResult(e, result);
+    } else if (!quiet) {
         const int32_t kept = e.QorGetIntegerEZ(result, 6003);
         for (int32_t i = 1; i <= kept; ++i) {
             const int32_t kind = e.QorGetInteger2EZ(result, 15000, i);
@@ -151,13 +185,14 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet) 
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: qorvalidate [-q] [--lib FILE] [--cfg FILE] FILE...\n");
+    std::fprintf(stderr, "usage: qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] FILE...\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool quiet = false;
+    bool dump = false;
     std::string libraryPath;
     std::string databasePath;
     int first = 1;
@@ -165,6 +200,8 @@ int main(int argc, char** argv) {
         const std::string argument = argv[first];
         if (argument == "-q") {
             quiet = true;
+        } else if (argument == "--dump") {
+            dump = true;
         } else if ((argument == "--lib" || argument == "--cfg") && first + 1 < argc) {
             (argument == "--lib" ? libraryPath : databasePath) = argv[++first];
         } else if (argument == "--") {
@@ -216,7 +253,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     for (int i = first; i < argc; ++i) {
-        const int answer = validateFile(engine, config, argv[i], quiet);
+        const int answer = validateFile(engine, config, argv[i], quiet, dump);
         if (answer > status) status = answer;
     }
     engine.QorFreeHandle(config, 0);
