@@ -132,8 +132,6 @@ int writeNumberedLines(FileStore* target, int from, int to)
     addReportPiece(target, std::string(), 0);
     StrStore text;  // one buffer for all the lines
     for (int i = from; i <= to; ++i) {
-        // Tabs count as one column each in the messages, so they are shown as one blank.
-        const char* line = document->getLineNoTabs(i - 1);
         // The number right-aligned in four places (the range starts at 1), then ": ".
         char prefix[24];
         char* const end = prefix + sizeof prefix;
@@ -146,10 +144,15 @@ int writeNumberedLines(FileStore* target, int from, int to)
         for (; digits < 4; ++digits)
             *--first = ' ';
         text.clear();
-        if (text.addString(first, static_cast<int>(end - first)) == 1 && line)
-            text.addString(line);
+        // Tabs count as one column each in the messages, so they are shown as one blank.
+        const char* line = document->getLineText(i - 1);
+        if (text.addString(first, static_cast<int>(end - first)) == 1 && line &&
+            text.addString(line) == 1 && std::strchr(line, '\t'))
+            text.replaceChar('\t', ' ');
         target->addLine(text.getString(), 0);
     }
+    // The document is left at the last line shown, as reading each line would leave it.
+    document->getLine(to - 1);
     return 1;
 }
 

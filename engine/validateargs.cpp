@@ -43,6 +43,11 @@ ValidationHost::~ValidationHost()
         installedHost = nullptr;
 }
 
+int ValidationHost::shareReportLines(ResultClass*, int, int)
+{
+    return 0;
+}
+
 void setValidationHost(ValidationHost* host)
 {
     installedHost = host;

@@ -107,6 +107,10 @@ public:
     virtual IntStore* getResultCounters(ResultClass* result) = 0;
     // which 1: the first result text (the report), 2: the second (the structure text).
     virtual FileStore* getResultText(ResultClass* result, int which) = 0;
+    // Lets the second result text begin with lines first..first + count - 1 of the first one
+    // instead of copies of them. 1 when done; 0 when the texts stay apart (the default), and
+    // the caller copies the lines itself.
+    virtual int shareReportLines(ResultClass* result, int first, int count);
     virtual ErrorStore* getResultErrors(ResultClass* result) = 0;
     // The result flags word (value 3000).
     virtual uint32_t* getResultFlags(ResultClass* result) = 0;

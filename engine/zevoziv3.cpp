@@ -374,10 +374,14 @@ int finishDocument(ValidateArgsClass* run)
         if (structure && second) {
             const int start = second->getNumberOfLines();
             if (outlineFirst >= start && second->getSetting(FileStore::SettingLastOpen) != 1) {
-                // The same outline without its leading line: the report's lines as they stand,
-                // the line places moved to where the copies are.
+                // The same outline without its leading line: the report's lines as they stand
+                // (shared with the report when the host can, else copied), the line places
+                // moved to where the second text has them.
+                const bool shared = start == 0 && host &&
+                                    host->shareReportLines(run->result, outlineFirst,
+                                                           outlineEnd - outlineFirst) == 1;
                 bool copied = true;
-                for (int i = outlineFirst; i < outlineEnd && copied; ++i)
+                for (int i = outlineFirst; i < outlineEnd && copied && !shared; ++i)
                     copied = second->addLine(report->getLineText(i), 0) == 0;
                 structure->moveLineLocationsUp(outlineFirst - start);
             } else {

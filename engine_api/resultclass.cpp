@@ -8,6 +8,8 @@
 
 ResultClass::ResultClass()
     : flags(0),
+      sharedFirst(0),
+      sharedCount(0),
       structure(nullptr),
       errors(0),
       messages(nullptr),
@@ -47,6 +49,8 @@ int ResultClass::ResetForRun(int resetFlags) {
     elapsedSeconds = 0.0;
     setGlobalErrorStore(&errors);
     flags = 0;
+    sharedFirst = 0;
+    sharedCount = 0;
 
     delete structure;
     structure = new (std::nothrow) StructureStore(&errors);
@@ -58,4 +62,26 @@ Interpreter* ResultClass::GetRunInterpreter() const {
     // The run state of a validation keeps its own interpreter.
     auto* run = dynamic_cast<ValidateArgsClass*>(runState);
     return run ? run->getInterpreter() : nullptr;
+}
+
+int ResultClass::getSecondTextLineCount() const {
+    return sharedCount + secondText.getNumberOfLines();
+}
+
+char* ResultClass::getSecondTextLine(int index) const {
+    if (index < 0) return nullptr;
+    if (index < sharedCount) return firstText.getLineText(sharedFirst + index);
+    return secondText.getLineText(index - sharedCount);
+}
+
+int ResultClass::shareFirstTextLines(int first, int count) {
+    if (count < 0 || first < 0 || sharedCount != 0) return 0;
+    if (count > firstText.getNumberOfLines() - first) return 0;
+    if (secondText.getNumberOfLines() != 0 ||
+        secondText.getSetting(FileStore::SettingLastOpen) == 1 ||
+        firstText.getSetting(FileStore::SettingLastOpen) == 1)
+        return 0;
+    sharedFirst = first;
+    sharedCount = count;
+    return 1;
 }

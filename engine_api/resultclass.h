@@ -46,9 +46,24 @@ public:
     // The interpreter of the last validation's run state, or null.
     Interpreter* GetRunInterpreter() const;
 
+    // The second result text as the interface hands it out: the first text's lines it
+    // shares (sharedFirst, sharedCount), then its own lines (secondText).
+    int getSecondTextLineCount() const;
+    // Line index (from 0) of the second text, null when there is none.
+    char* getSecondTextLine(int index) const;
+    // Lets the second text begin with the first text's lines first..first + count - 1,
+    // instead of a copy of them. Only for a second text that is still empty and closed, and
+    // a first text whose last line is closed (nothing can change the shared lines then): 1
+    // when done, 0 when not (the texts are left as they were).
+    int shareFirstTextLines(int first, int count);
+
     uint32_t flags;              // 3000, ResultBits
     FileStore firstText;         // 9000, 9001, 12000, 6002: the report or a tool's output
-    FileStore secondText;        // 9002, 9003, 12002, 6004: the structure text
+    // 9002, 9003, 12002, 6004: the structure text. Its lines follow the shared ones, when
+    // the outline the report holds is shared instead of copied (getSecondTextLine).
+    FileStore secondText;
+    int sharedFirst;             // first line of firstText shared by the second text
+    int sharedCount;             // lines shared, 0 none
     IntStore statistics;         // the seven counters of a validation
     StructureStore* structure;   // owned; null until a run
     ErrorStore errors;           // the run's error record

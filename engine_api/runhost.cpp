@@ -65,6 +65,9 @@ public:
         if (which == 2) return &result->secondText;
         return nullptr;
     }
+    int shareReportLines(ResultClass* result, int first, int count) override {
+        return result ? result->shareFirstTextLines(first, count) : 0;
+    }
     ErrorStore* getResultErrors(ResultClass* result) override {
         return result ? &result->errors : nullptr;
     }

@@ -200,7 +200,7 @@ int QorGetInteger(int handle, int id, int32_t* out) {
                 case 6001: value = messages ? messages->getWarningCount() : -1; break;
                 case 6002: value = result->firstText.getNumberOfLines(); break;
                 case 6003: value = messages ? messages->getKeptCount() : -1; break;
-                case 6004: value = result->secondText.getNumberOfLines(); break;
+                case 6004: value = result->getSecondTextLineCount(); break;
                 case 6006: value = result->structure ? result->structure->getTagRangeCount() : -1; break;
                 case 6007: value = messages ? messages->getMessageCount() : -1; break;
                 case 6008: value = messages ? messages->getCommentCount() : -1; break;
@@ -500,7 +500,7 @@ const char* QorGetString2(int handle, int id, int index) {
             switch (id) {
                 case 12000: return result->firstText.getLineText(index);
                 case 12001: return messages ? messages->getMessageText(index) : nullptr;
-                case 12002: return result->secondText.getLineText(index);
+                case 12002: return result->getSecondTextLine(index);
                 case 12003: {
                     if (!result->structure) return nullptr;
                     const StructureStoreTagRangeDataClass* entry =

@@ -187,6 +187,38 @@ TEST_F(RunJobTest, ValidationOfLinesAnswersAResult) {
     EXPECT_EQ(QorGetIntegerEZ(second, 6000), 1);
 }
 
+// The structure text asked for by job flag 0x8000 is the outline the report ends with (its
+// lines are shared, not copied); lines added to either text afterwards stay in their own.
+TEST_F(RunJobTest, StructureTextIsTheReportsOutline) {
+    setLines({"<p>one</p>", "<p>two", "<p>three</p>"});
+    QorSetFlag(job, 2000, 0x8000, 1);
+    const int result = run();
+    ASSERT_GE(result, 0);
+    auto lines = [&](int count, int id) {
+        Lines text;
+        for (int i = 0; i < QorGetIntegerEZ(result, count); ++i) {
+            const char* line = QorGetString2(result, id, i);
+            text.push_back(line ? line : "(null)");
+        }
+        return text;
+    };
+    const Lines report = lines(6002, 12000);
+    const Lines outline = lines(6004, 12002);
+    ASSERT_GE(outline.size(), 3u);
+    ASSERT_GT(report.size(), outline.size());
+    EXPECT_EQ(Lines(report.end() - static_cast<long>(outline.size()), report.end()), outline);
+    EXPECT_EQ(QorGetString2(result, 12002, static_cast<int>(outline.size())), nullptr);
+    EXPECT_EQ(QorGetString2(result, 12002, -1), nullptr);
+
+    QorSetString(result, 9001, "report goes on");
+    QorSetString(result, 9003, "outline goes on");
+    QorSetString(result, 9003, " and on");
+    EXPECT_EQ(lines(6002, 12000).back(), "report goes on");
+    Lines longer = outline;
+    longer.push_back("outline goes on and on");
+    EXPECT_EQ(lines(6004, 12002), longer);
+}
+
 TEST_F(RunJobTest, ResultFileNameFollowsTheValOption) {
     struct Row {
         int general;
