@@ -40,21 +40,12 @@ IntStore::IntStore(const IntStore &other) : IntStore()
     *this = other;
 }
 
-IntStore::~IntStore()
-{
-    if (values != inlineValues)
-        std::free(values);
-}
-
 IntStore &IntStore::assign(const IntStore &other)
 {
     if (this == &other)
         return *this;
-    int oldStep = growStep;
-    growStep = other.growStep;
     if (!reserve(other.capacity, 0)) {
         // No room: keep this store as it was rather than claim values it cannot hold.
-        growStep = oldStep;
         return *this;
     }
     errorSlot = other.errorSlot;
@@ -211,12 +202,11 @@ int IntStore::reserve(int n, int keep)
 {
     if (capacity >= n)
         return 1;
-    long long step = growStep < 1 ? 1 : growStep;
+    const long long step = GrowStep;
     long long grown = capacity + ((static_cast<long long>(n) - capacity + step - 1) / step) * step;
     if (grown > INT_MAX)
         return 0;
     if (!values && grown <= InlineCapacity) {
-        std::memset(inlineValues, 0, sizeof inlineValues);
         values = inlineValues;
         capacity = static_cast<int>(grown);
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 
 // Growable array of 32-bit integers: id lists, sorted sets (with a caller's comparator),
 // small numbered settings blocks, and integer lists read from the tag database file.
@@ -13,7 +14,7 @@ typedef int (*IntCompareFunction)(int key, int value);
 
 class IntStore {
 public:
-    IntStore() : values(nullptr), count(0), errorSlot(0), capacity(0), growStep(3), inlineValues{} {}
+    IntStore() : values(nullptr), count(0), errorSlot(0), capacity(0) {}
     IntStore(int n, int fill) : IntStore()
     {
         if (n > 0 && n <= 3) {
@@ -29,13 +30,16 @@ public:
         }
     }
     IntStore(const IntStore &other);
-    ~IntStore();
+    ~IntStore()
+    {
+        if (values != inlineValues)
+            std::free(values);
+    }
 
     IntStore &operator=(const IntStore &other)
     {
         if (this != &other && other.capacity <= capacity) {
             // Room enough already (the common case of small blocks): a plain copy.
-            growStep = other.growStep;
             errorSlot = other.errorSlot;
             count = other.count;
             for (int i = 0; i < count; ++i)
@@ -78,7 +82,7 @@ public:
 
     int getCount() const { return count; }
     int getCapacity() const { return capacity; }
-    int getGrowStep() const { return growStep; }
+    int getGrowStep() const { return GrowStep; }
     int getErrorSlot() const { return errorSlot; }
 
 private:
@@ -86,14 +90,16 @@ private:
     // Index of an occurrence of the value (binary search with a comparator, else linear), or -1.
     int locate(int value, IntCompareFunction compare) const;
 
-    // Short lists (settings blocks, cursor blocks, flags) keep their values in the object.
-    static constexpr int InlineCapacity = 4;
+    // Every store grows by this many values; it is the same for all, so it is no field.
+    static constexpr int GrowStep = 3;
+    // Short lists (settings blocks, cursor blocks, flags) keep their values in the object:
+    // the first step of growth fits.
+    static constexpr int InlineCapacity = GrowStep;
 
     int *values;  // null, inlineValues, or an owned block
     int count;
     int errorSlot;
     int capacity;
-    int growStep;
     int inlineValues[InlineCapacity];
 };
 

@@ -118,6 +118,9 @@ public:
     int getSourceId() const { return sourceId; }
 
 private:
+    // Location records are kept without the source id, in a record of their own.
+    friend class LocationRecordList;
+
     int length;
     int line;
     int column;

@@ -152,11 +152,6 @@ void StrStore::releaseBuffer(const char* keep) {
     if (text != keep && !isInline()) std::free(text);
 }
 
-StrStore::StrStore() : text(nullptr), length(0), capacity(32) {
-    text = obtainBufferForConstructor(capacity);
-    text[0] = 0;
-}
-
 StrStore::StrStore(const char* source) : text(nullptr), length(0), capacity(32) {
     text = obtainBufferForConstructor(capacity);
     text[0] = 0;
@@ -179,10 +174,6 @@ StrStore::StrStore(const StrStore& other) : text(nullptr), length(0), capacity(o
     } else {
         text[0] = 0;
     }
-}
-
-StrStore::~StrStore() {
-    releaseBuffer(nullptr);
 }
 
 void StrStore::adopt(StrStore& other) {
@@ -232,24 +223,30 @@ int StrStore::setString(const char* source) {
     if (!source) source = "";
     size_t n = std::strlen(source);
     if (n >= static_cast<size_t>(INT_MAX)) return 0;
-    int need = static_cast<int>(n) + 1;
+    return setCounted(source, static_cast<int>(n));
+}
+
+int StrStore::setCounted(const char* source, int count) {
+    const size_t n = static_cast<size_t>(count);
+    int need = count + 1;
     if (need > capacity) {
         char* fresh = obtainBuffer(need);
         if (!fresh) return 0;
-        std::memcpy(fresh, source, n + 1);
+        std::memcpy(fresh, source, n);
         releaseBuffer(fresh);
         text = fresh;
         capacity = need;
     } else {
         if (!inside(source, text, capacity)) {
             applyShrinkRule(need);
-            std::memcpy(text, source, n + 1);
+            std::memcpy(text, source, n);
         } else {
-            // A suffix of the own text: moved to the front in place.
-            std::memmove(text, source, n + 1);
+            // A piece of the own text: moved to the front in place.
+            std::memmove(text, source, n);
         }
     }
-    length = static_cast<int>(n);
+    text[n] = 0;
+    length = count;
     return 1;
 }
 
@@ -282,22 +279,29 @@ int StrStore::setNumber(int value) {
 
 int StrStore::addString(const char* source, int count) {
     if (!source || !*source || count == 0) return 1;
-    if (count <= 16) {
-        // A short piece that fits: measured first (it may be a piece of this very text,
-        // ending at its terminator), then copied. A whole text (count < 0) takes this way
-        // when its terminator comes within the first 16 characters.
-        const int limit = count < 0 ? 16 : count;
-        int m = 0;
-        while (m < limit && source[m]) ++m;
-        if ((count > 0 || !source[m]) && length + m < capacity) {
-            char* target = text + length;
-            for (int i = 0; i < m; ++i) target[i] = source[i];
-            length += m;
-            text[length] = 0;
-            return 1;
-        }
+    size_t n;
+    if (count < 0) {
+        // Most appended texts are short: measured here before any call.
+        size_t m = 0;
+        while (m < 16 && source[m]) ++m;
+        n = source[m] ? m + std::strlen(source + m) : m;
+    } else {
+        n = strnlen(source, static_cast<size_t>(count));
     }
-    size_t n = count < 0 ? std::strlen(source) : strnlen(source, static_cast<size_t>(count));
+    if (n > static_cast<size_t>(INT_MAX - 1)) return 0;
+    return appendCounted(source, static_cast<int>(n));
+}
+
+int StrStore::appendCounted(const char* source, int count) {
+    if (count <= 0) return 1;
+    const size_t n = static_cast<size_t>(count);
+    if (count < capacity - length) {
+        // Fits: the common case.
+        std::memmove(text + length, source, n);
+        length += count;
+        text[length] = 0;
+        return 1;
+    }
     // The extra room depends on the old length only.
     int extra = length > 100000 ? 100000 : length > 10000 ? 10000 : length > 1000 ? 1000 : 0;
     if (n > static_cast<size_t>(INT_MAX - 1 - extra - length)) return 0;

@@ -7,6 +7,7 @@
 // of the C locale, whatever locale the process runs in.
 
 #include <cstdio>
+#include <cstdlib>
 
 // Callback of decodeEntities: receives the bare name of an entity the built-in table does
 // not know (the text between '&' and ';', both excluded) and answers non-zero when the caller
@@ -25,12 +26,16 @@ extern const CharacterEntity CharacterEntityTable[];
 
 class StrStore {
 public:
-    StrStore();                          // empty, capacity 32
+    // Empty, capacity 32. Made and dropped by the million: both cost next to nothing.
+    StrStore() : text(inlineText), length(0), capacity(InlineCapacity) { inlineText[0] = 0; }
     StrStore(const char* text);          // capacity 32, then setString (null: empty)
     StrStore(int unused, int capacity);  // empty with the given capacity (below 1: 1)
     StrStore(const StrStore& other);     // capacity cut to length + 1 when the source's
                                          // capacity exceeds twice its length
-    ~StrStore();
+    ~StrStore()
+    {
+        if (text != inlineText) std::free(text);
+    }
 
     // Access. Callers may write into the buffer directly (up to capacity - 1 characters)
     // and then call updateLength().
@@ -109,6 +114,12 @@ public:
     static StrStore escapeHTML(const StrStore& text, int flags);
     int processEscapes();  // number replaced, or -1 (text unchanged)
     static StrStore translateEscape(const char* text, int* used);
+
+protected:
+    // setString and addString for a text whose length the caller knows: the first n
+    // characters of the source, which hold no terminator. Same results, no measuring.
+    int setCounted(const char* source, int n);
+    int appendCounted(const char* source, int n);
 
 private:
     // Buffers of up to this many bytes (the capacity of a new string) are the string's own

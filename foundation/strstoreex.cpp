@@ -37,18 +37,11 @@ intptr_t offsetIn(const char* text, const char* position)
 // ---------------------------------------------------------------------------------------------
 // LocationRecordList
 
-LocationRecordList::~LocationRecordList()
-{
-    if (!isInline())
-        std::free(records);
-}
-
 int LocationRecordList::grow(int needed)
 {
     if (needed <= capacity)
         return 1;
-    if (!records && needed <= 1) {
-        records = &inlineRecord;
+    if (needed <= 1) {
         capacity = 1;
         return 1;
     }
@@ -61,21 +54,12 @@ int LocationRecordList::grow(int needed)
     if (!fresh)
         return 0;
     if (count > 0)
-        std::memcpy(fresh, static_cast<const void*>(records), static_cast<size_t>(count) * sizeof(Record));
-    if (!isInline())
-        std::free(records);
-    records = static_cast<Record*>(fresh);
+        std::memcpy(fresh, static_cast<const void*>(records()), static_cast<size_t>(count) * sizeof(Record));
+    if (capacity > 1)
+        std::free(storage.block);
+    storage.block = static_cast<Record*>(fresh);
     capacity = static_cast<int>(room);
     return 1;
-}
-
-void LocationRecordList::clear()
-{
-    if (!isInline())
-        std::free(records);
-    records = nullptr;
-    count = 0;
-    capacity = 0;
 }
 
 int LocationRecordList::copyFrom(const LocationRecordList& other)
@@ -90,18 +74,17 @@ int LocationRecordList::copyFrom(const LocationRecordList& other)
     if (other.count > capacity) {
         clear();
         if (other.count == 1) {
-            records = &inlineRecord;
             capacity = 1;
         } else {
             // Exactly the room the records need: copies are made of finished texts.
             void* fresh = std::malloc(static_cast<size_t>(other.count) * sizeof(Record));
             if (!fresh)
                 return 0;
-            records = static_cast<Record*>(fresh);
+            storage.block = static_cast<Record*>(fresh);
             capacity = other.count;
         }
     }
-    std::memcpy(static_cast<void*>(records), other.records,
+    std::memcpy(static_cast<void*>(records()), other.records(),
                 static_cast<size_t>(other.count) * sizeof(Record));
     count = other.count;
     return 1;
@@ -110,13 +93,14 @@ int LocationRecordList::copyFrom(const LocationRecordList& other)
 int LocationRecordList::lowerBound(int index) const
 {
     // Records are mostly added and looked up at the end.
-    if (count == 0 || records[count - 1].index < index)
+    const Record* list = records();
+    if (count == 0 || list[count - 1].index < index)
         return count;
     int lo = 0;
     int hi = count - 1;
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        if (records[mid].index < index)
+        if (list[mid].index < index)
             lo = mid + 1;
         else
             hi = mid;
@@ -124,23 +108,33 @@ int LocationRecordList::lowerBound(int index) const
     return lo;
 }
 
+int LocationRecordList::append(int index, const SpecificLocation& location)
+{
+    if (count == 0x7fffffff || (count >= capacity && !grow(count + 1)))
+        return 0;
+    store(records()[count], index, location);
+    ++count;
+    return 1;
+}
+
 int LocationRecordList::set(int index, const SpecificLocation& location)
 {
     int position = lowerBound(index);
-    if (position < count && records[position].index == index) {
-        records[position].location = location;
+    if (position == count)
+        return append(index, location);
+    Record* list = records();
+    if (list[position].index == index) {
+        store(list[position], index, location);
         return 1;
     }
-    if (position > 0 && position < count) {
+    if (position > 0) {
         // A record between others that says only what the record before it gives that
         // character already changes no position and no run length: it is not stored, so
         // that marking places inside a long text of many lines costs no move of the records
         // behind it.
-        const Record& before = records[position - 1];
-        SpecificLocation implied;
-        implied = before.location;
+        SpecificLocation implied = locationAt(position - 1);
         if (implied.getColumn() != -1)
-            implied.setColumn(implied.getColumn() + (index - before.index));
+            implied.setColumn(implied.getColumn() + (index - list[position - 1].index));
         if (implied.getLength() == location.getLength() && implied.getLine() == location.getLine() &&
             implied.getColumn() == location.getColumn() &&
             implied.getSecondLine() == location.getSecondLine() &&
@@ -149,12 +143,10 @@ int LocationRecordList::set(int index, const SpecificLocation& location)
     }
     if (count == 0x7fffffff || !grow(count + 1))
         return 0;
-    if (position < count)
-        std::memmove(static_cast<void*>(records + position + 1), records + position,
-                     static_cast<size_t>(count - position) * sizeof(Record));
-    Record* record = new (records + position) Record{index, SpecificLocation()};
-    // The assignment leaves the source id out.
-    record->location = location;
+    list = records();
+    std::memmove(static_cast<void*>(list + position + 1), list + position,
+                 static_cast<size_t>(count - position) * sizeof(Record));
+    store(list[position], index, location);
     ++count;
     return 1;
 }
@@ -167,24 +159,149 @@ void LocationRecordList::erase(int first, int last)
         last = count;
     if (first >= last)
         return;
+    Record* list = records();
     if (last < count)
-        std::memmove(static_cast<void*>(records + first), records + last,
+        std::memmove(static_cast<void*>(list + first), list + last,
                      static_cast<size_t>(count - last) * sizeof(Record));
     count -= last - first;
 }
 
 void LocationRecordList::shiftFrom(int position, int shift)
 {
+    Record* list = records();
     for (int i = position < 0 ? 0 : position; i < count; ++i)
-        records[i].index += shift;
+        list[i].index += shift;
 }
 
 // ---------------------------------------------------------------------------------------------
 // StrStoreEx
 
-StrStoreEx::StrStoreEx() : StrStore(), cursorBlock(3, 0), flags(), locations(), extraStrings(nullptr)
+namespace {
+
+// A cursor block as a text without extras has it: 3 values, no grown room, error slot 0,
+// saved cursor -1 and a records flag of 0 or 1.
+bool blockIsPlain(const IntStore& block)
 {
+    return block.getCount() == 3 && block.getCapacity() == 3 && block.getErrorSlot() == 0 &&
+           block.getValue(kSavedCursor) == -1 &&
+           (block.getValue(STRSTOREEXLOCARRAY) == 0 || block.getValue(STRSTOREEXLOCARRAY) == 1);
+}
+
+// Flags as a text without extras has them: none, no room, error slot 0.
+bool flagsArePlain(const IntStore& flags)
+{
+    return flags.getCount() == 0 && flags.getCapacity() == 0 && flags.getErrorSlot() == 0;
+}
+
+// What a text without extras answers for its block when it cannot make one.
+IntStore& scratchBlock(int cursorValue, int locFlagValue)
+{
+    static IntStore scratch;
+    scratch.reset(3, 0);
+    scratch[kCursor] = cursorValue;
+    scratch[kSavedCursor] = -1;
+    scratch[STRSTOREEXLOCARRAY] = locFlagValue;
+    return scratch;
+}
+
+IntStore& scratchFlags()
+{
+    static IntStore scratch;
+    scratch.clear();
+    return scratch;
+}
+
+} // namespace
+
+StrStoreEx::Extras::Extras(int cursorValue, int locFlagValue)
+    : cursorBlock(3, 0), flags(), extraStrings(nullptr)
+{
+    cursorBlock[kCursor] = cursorValue;
     cursorBlock[kSavedCursor] = -1;
+    cursorBlock[STRSTOREEXLOCARRAY] = locFlagValue;
+}
+
+StrStoreEx::Extras::~Extras()
+{
+    delete extraStrings;
+}
+
+bool StrStoreEx::Extras::isPlain() const
+{
+    return blockIsPlain(cursorBlock) && flagsArePlain(flags);
+}
+
+StrStoreEx::Extras* StrStoreEx::makeExtras() const
+{
+    if (!extras)
+        extras = new (std::nothrow) Extras(cursor, locFlag);
+    return extras;
+}
+
+void StrStoreEx::dropExtras()
+{
+    delete extras;
+    extras = nullptr;
+}
+
+IntStore& StrStoreEx::getCursorBlock()
+{
+    Extras* made = makeExtras();
+    return made ? made->cursorBlock : scratchBlock(cursor, locFlag);
+}
+
+const IntStore& StrStoreEx::getCursorBlock() const
+{
+    Extras* made = makeExtras();
+    return made ? made->cursorBlock : scratchBlock(cursor, locFlag);
+}
+
+IntStore& StrStoreEx::getFlags()
+{
+    Extras* made = makeExtras();
+    return made ? made->flags : scratchFlags();
+}
+
+const IntStore& StrStoreEx::getFlags() const
+{
+    // Reading the flags needs no block of its own.
+    return extras ? extras->flags : scratchFlags();
+}
+
+void StrStoreEx::takeCursorBlock(const StrStoreEx& other)
+{
+    if (other.extras) {
+        const IntStore& block = other.extras->cursorBlock;
+        if (!extras && blockIsPlain(block)) {
+            cursor = block.getValue(kCursor);
+            locFlag = block.getValue(STRSTOREEXLOCARRAY);
+            return;
+        }
+        if (Extras* made = makeExtras())
+            made->cursorBlock = block;
+        return;
+    }
+    if (!extras) {
+        cursor = other.cursor;
+        locFlag = other.locFlag;
+        return;
+    }
+    IntStore block(3, 0);
+    block[kCursor] = other.cursor;
+    block[kSavedCursor] = -1;
+    block[STRSTOREEXLOCARRAY] = other.locFlag;
+    extras->cursorBlock = block;
+}
+
+void StrStoreEx::takeFlags(const StrStoreEx& other)
+{
+    if (other.extras && !flagsArePlain(other.extras->flags)) {
+        if (Extras* made = makeExtras())
+            made->flags = other.extras->flags;
+        return;
+    }
+    if (extras)
+        extras->flags = IntStore();
 }
 
 StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
@@ -193,20 +310,18 @@ StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
 }
 
 StrStoreEx::StrStoreEx(const StrStoreEx& other)
-    : StrStore(other), cursorBlock(other.cursorBlock), flags(other.flags), locations(),
-      extraStrings(nullptr)
+    : StrStore(other), cursor(other.cursor), locFlag(other.locFlag), extras(nullptr)
 {
-    copyLocationsFrom(other);
-}
-
-StrStoreEx::~StrStoreEx()
-{
-    delete extraStrings;
-    extraStrings = nullptr;
-}
-
-void StrStoreEx::copyLocationsFrom(const StrStoreEx& other)
-{
+    if (other.extras) {
+        // Both stores copied; the extra strings are not.
+        if (other.extras->isPlain()) {
+            cursor = other.extras->cursorBlock.getValue(kCursor);
+            locFlag = other.extras->cursorBlock.getValue(STRSTOREEXLOCARRAY);
+        } else {
+            takeCursorBlock(other);
+            takeFlags(other);
+        }
+    }
     locations.copyFrom(other.locations);
 }
 
@@ -216,9 +331,9 @@ StrStoreEx& StrStoreEx::operator=(const StrStoreEx& other)
         return *this;
     reset(1);
     StrStore::setString(other.getString());
-    cursorBlock = other.cursorBlock;
-    flags = other.flags;
-    copyLocationsFrom(other);
+    takeCursorBlock(other);
+    takeFlags(other);
+    locations.copyFrom(other.locations);
     return *this;
 }
 
@@ -243,13 +358,19 @@ int StrStoreEx::setString(const char* text, int full)
 int StrStoreEx::reset(int full)
 {
     StrStore::clear();
-    cursorBlock[kCursor] = 0;
-    cursorBlock[kSavedCursor] = -1;
-    clearLocations(1);
+    locations.clear();
+    if (!extras) {
+        cursor = 0;
+        locFlag = 0;
+        return 1;
+    }
+    extras->cursorBlock[kCursor] = 0;
+    extras->cursorBlock[kSavedCursor] = -1;
+    extras->cursorBlock[STRSTOREEXLOCARRAY] = 0;
     if (full) {
-        flags.clear();
-        delete extraStrings;
-        extraStrings = nullptr;
+        extras->flags.clear();
+        delete extras->extraStrings;
+        extras->extraStrings = nullptr;
     }
     return 1;
 }
@@ -258,17 +379,23 @@ int StrStoreEx::appendText(const char* text, int count)
 {
     if (!text || count == 0)
         return 1;
-    if (count < 0)
-        count = static_cast<int>(std::strlen(text));
+    if (count < 0) {
+        size_t n = std::strlen(text);
+        if (n > 0x7ffffffe)
+            return 0;
+        count = static_cast<int>(n);
+    } else {
+        count = static_cast<int>(strnlen(text, static_cast<size_t>(count)));
+    }
     intptr_t offset = offsetIn(getString(), text);
     if (offset >= 0 && offset <= getStringLength()) {
         // Growing the buffer would free the source before it is read.
         StrStore copy;
         if (!copy.addString(text, count))
             return 0;
-        return addString(copy.getString(), copy.getStringLength());
+        return appendCounted(copy.getString(), copy.getStringLength());
     }
-    return addString(text, count);
+    return appendCounted(text, count);
 }
 
 StrStoreEx& StrStoreEx::operator<<(const char* text)
@@ -298,8 +425,10 @@ StrStoreEx& StrStoreEx::operator<<(const StrStoreEx& right)
         setLocation(&first, oldLength);
         const LocationRecordList& from = right.locations;
         const int end = right.getStringLength();
-        for (int r = from.lowerBound(1); r < from.getCount() && from.indexAt(r) < end; ++r)
-            setLocation(&from.locationAt(r), oldLength + from.indexAt(r));
+        for (int r = from.lowerBound(1); r < from.getCount() && from.indexAt(r) < end; ++r) {
+            SpecificLocation record = from.locationAt(r);
+            setLocation(&record, oldLength + from.indexAt(r));
+        }
     } else if (leftValid || rightValid) {
         clearLocations(1);
         StrStore message("StrStoreEx::operator<<: a STRSTOREEXLOCARRAY is FALSE");
@@ -382,6 +511,18 @@ int StrStoreEx::reserveLocations(int /*n*/)
     return 1;
 }
 
+SpecificLocation StrStoreEx::positionOf(int index) const
+{
+    // The nearest record at or before the index, its column advanced by the distance.
+    const int position = locations.lowerBound(index + 1) - 1;
+    if (position < 0)
+        return SpecificLocation();
+    SpecificLocation result = locations.locationAt(position);
+    if (result.getColumn() != -1)
+        result.setColumn(result.getColumn() + (index - locations.indexAt(position)));
+    return result;
+}
+
 SpecificLocation StrStoreEx::getLocation(int index, int mode) const
 {
     SpecificLocation result;
@@ -414,8 +555,8 @@ SpecificLocation StrStoreEx::getLocation(int index, int mode) const
     if (position < 0)
         return result;
     const int recordIndex = locations.indexAt(position);
-    const SpecificLocation* record = &locations.locationAt(position);
-    result = *record;
+    const int recordLine = locations.lineAt(position);
+    result = locations.locationAt(position);
     if (result.getColumn() != -1)
         result.setColumn(result.getColumn() + (index - recordIndex));
 
@@ -428,7 +569,7 @@ SpecificLocation StrStoreEx::getLocation(int index, int mode) const
     // The run ends before the next record on another line, or at the last character.
     int runEnd = length - 1;
     for (int r = position + 1; r < locations.getCount() && locations.indexAt(r) <= length - 1; ++r) {
-        if (locations.locationAt(r).getLine() != record->getLine()) {
+        if (locations.lineAt(r) != recordLine) {
             runEnd = locations.indexAt(r) - 1;
             break;
         }
@@ -497,18 +638,23 @@ bool StrStoreEx::checkCut(const char* start, const char* end, int* first, int* l
 
 void StrStoreEx::cutRecordsInto(StrStoreEx& target, int first, int last) const
 {
+    target.setLocArrayFlag(1);
     if (last == first - 1) {
-        SpecificLocation at = getLocation(first == 0 ? 0 : last, 0);
-        target.setLocation(&at, 0);
+        target.locations.append(0, positionOf(first == 0 ? 0 : last));
     } else {
-        SpecificLocation at = getLocation(first, 0);
-        target.setLocation(&at, 0);
-        for (int r = locations.lowerBound(first + 1);
-             r < locations.getCount() && locations.indexAt(r) <= last; ++r)
-            target.setLocation(&locations.locationAt(r), locations.indexAt(r) - first);
+        // The target has no records yet: its records come in order, each behind the last.
+        const int from = locations.lowerBound(first + 1);
+        int to = from;
+        while (to < locations.getCount() && locations.indexAt(to) <= last)
+            ++to;
+        if (target.locations.reserve(1 + to - from)) {
+            target.locations.append(0, positionOf(first));
+            for (int r = from; r < to; ++r)
+                target.locations.append(locations.indexAt(r) - first, locations.locationAt(r));
+        }
     }
     if (first == 0)
-        target.cursorBlock[kCursor] = cursorBlock.getValue(kCursor);
+        target.setCursorValue(getCursor());
 }
 
 StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) const
@@ -537,22 +683,25 @@ int StrStoreEx::assignRangeWithLoc(const StrStoreEx& source, const char* start, 
     // What assigning a newly made text leaves: no records, a fresh cursor block, no flags and
     // no extra strings.
     reset(1);
-    IntStore freshBlock(3, 0);
-    freshBlock[kSavedCursor] = -1;
-    cursorBlock = freshBlock;
-    flags = IntStore();
+    if (extras) {
+        IntStore freshBlock(3, 0);
+        freshBlock[kSavedCursor] = -1;
+        extras->cursorBlock = freshBlock;
+        extras->flags = IntStore();
+    }
     if (!cut || last == first - 1) {
-        StrStore::setString("");
+        setCounted("", 0);
         if (cut)
             source.cutRecordsInto(*this, first, last);
         return cut ? 1 : 0;
     }
-    StrStore piece(0, last - first + 2);
-    if (!piece.addString(source.getString() + first, last - first + 1)) {
-        StrStore::setString("");
+    // The characters up to a terminator among them, as copying them through a text would.
+    const char* from = source.getString() + first;
+    const int count = static_cast<int>(strnlen(from, static_cast<size_t>(last - first + 1)));
+    if (!setCounted(from, count)) {
+        setCounted("", 0);
         return 0;
     }
-    StrStore::setString(piece.getString());
     source.cutRecordsInto(*this, first, last);
     return 1;
 }
@@ -581,7 +730,7 @@ int StrStoreEx::removeLeading(int n)
     if (!rest.hasValidLocations())
         return 0;
     StrStore::setString(rest.getString());
-    cursorBlock = rest.cursorBlock;
+    takeCursorBlock(rest);
     locations.copyFrom(rest.locations);
     return 1;
 }
@@ -654,75 +803,81 @@ int StrStoreEx::setCursor(int position)
 {
     if (position < 0 || position > getStringLength())
         return 0;
-    cursorBlock[kCursor] = position;
+    setCursorValue(position);
     return 1;
 }
 
 int StrStoreEx::restoreCursor()
 {
-    cursorBlock[kCursor] = cursorBlock.getValue(kSavedCursor);
+    if (extras)
+        extras->cursorBlock[kCursor] = extras->cursorBlock.getValue(kSavedCursor);
+    else
+        cursor = -1;
     return 1;
 }
 
 int StrStoreEx::readPosition() const
 {
-    int cursor = cursorBlock.getValue(kCursor);
-    return cursor < 0 ? 0 : cursor;
+    int position = getCursor();
+    return position < 0 ? 0 : position;
 }
 
 int StrStoreEx::skipWhitespace()
 {
-    int cursor = readPosition();
+    int position = readPosition();
     const char* text = getString();
-    while (cursor < getStringLength() && isSpace(text[cursor]))
-        ++cursor;
-    cursorBlock[kCursor] = cursor;
+    while (position < getStringLength() && isSpace(text[position]))
+        ++position;
+    setCursorValue(position);
     return 1;
 }
 
 char StrStoreEx::getNextChar()
 {
     skipWhitespace();
-    int cursor = readPosition();
-    if (cursor >= getStringLength())
+    int position = readPosition();
+    if (position >= getStringLength())
         return 0;
-    cursorBlock[kCursor] = cursor + 1;
-    return getString()[cursor];
+    setCursorValue(position + 1);
+    return getString()[position];
 }
 
 int StrStoreEx::readLine(StrStore& line)
 {
     line.clear();
-    int cursor = readPosition();
+    int start = readPosition();
     int length = getStringLength();
-    if (length == 0 || cursor >= length)
+    if (length == 0 || start >= length)
         return 0;
     const char* text = getString();
-    int end = cursor;
+    int end = start;
     while (end < length && text[end] != '\r' && text[end] != '\n')
         ++end;
-    line.addString(text + cursor, end - cursor);
+    line.addString(text + start, end - start);
     if (end < length) {
         if (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n')
             end += 2;
         else
             end += 1;
     }
-    cursorBlock[kCursor] = end;
+    setCursorValue(end);
     return 1;
 }
 
 int StrStoreEx::setExtraString(int index, const char* text)
 {
-    if (!extraStrings) {
-        extraStrings = new (std::nothrow) PointerArrayManager(deleteExtraString);
-        if (!extraStrings)
+    Extras* made = makeExtras();
+    if (!made)
+        return -1;
+    if (!made->extraStrings) {
+        made->extraStrings = new (std::nothrow) PointerArrayManager(deleteExtraString);
+        if (!made->extraStrings)
             return -1;
     }
     StrStore* copy = new (std::nothrow) StrStore(text);
     if (!copy)
         return -1;
-    if (extraStrings->setPointer(copy, index, 1, 1, 0) != 1) {
+    if (made->extraStrings->setPointer(copy, index, 1, 1, 0) != 1) {
         delete copy;
         return -1;
     }
@@ -731,7 +886,9 @@ int StrStoreEx::setExtraString(int index, const char* text)
 
 StrStore* StrStoreEx::getExtraString(int index) const
 {
-    return extraStrings ? static_cast<StrStore*>(extraStrings->getPointer(index)) : nullptr;
+    if (!extras || !extras->extraStrings)
+        return nullptr;
+    return static_cast<StrStore*>(extras->extraStrings->getPointer(index));
 }
 
 int deleteStrStoreEx(void* item)

@@ -5,6 +5,8 @@
 #include "foundation/specificlocation.h"
 #include "foundation/strstore.h"
 
+#include <cstdlib>
+
 // Index, in the cursor block, of the flag that says the location records are valid.
 constexpr int STRSTOREEXLOCARRAY = 2;
 
@@ -13,8 +15,12 @@ constexpr int STRSTOREEXLOCARRAY = 2;
 // long the text is, and copying or emptying a text costs its records, not its length.
 class LocationRecordList {
 public:
-    LocationRecordList() = default;
-    ~LocationRecordList();
+    LocationRecordList() : count(0), capacity(0) {}
+    ~LocationRecordList()
+    {
+        if (capacity > 1)
+            std::free(storage.block);
+    }
     LocationRecordList(const LocationRecordList&) = delete;
     LocationRecordList& operator=(const LocationRecordList&) = delete;
 
@@ -23,14 +29,36 @@ public:
     // Stores a copy of the location (without its source id) as the record of the index,
     // replacing one already there. 1, or 0 when memory ran out.
     int set(int index, const SpecificLocation& location);
-    void clear();
+    // The same for an index behind the last record's. 1, or 0 when memory ran out.
+    int append(int index, const SpecificLocation& location);
+    // Room for n records in all; 1, or 0 when memory ran out.
+    int reserve(int n) { return n <= capacity ? 1 : grow(n); }
+    void clear()
+    {
+        if (capacity > 1)
+            std::free(storage.block);
+        count = 0;
+        capacity = 0;
+    }
 
     int getCount() const { return count; }
     // The position in the list of the first record at or after the index (getCount() when
     // none).
     int lowerBound(int index) const;
-    int indexAt(int position) const { return records[position].index; }
-    const SpecificLocation& locationAt(int position) const { return records[position].location; }
+    int indexAt(int position) const { return records()[position].index; }
+    int lineAt(int position) const { return records()[position].line; }
+    // The record as a location (no source id).
+    SpecificLocation locationAt(int position) const
+    {
+        SpecificLocation location;
+        const Record& record = records()[position];
+        location.length = record.length;
+        location.line = record.line;
+        location.column = record.column;
+        location.secondLine = record.secondLine;
+        location.extraValue = record.extraValue;
+        return location;
+    }
     // Removes the records at list positions first..last-1.
     void erase(int first, int last);
     // Adds the shift to the index of every record from the list position on; the caller
@@ -38,18 +66,36 @@ public:
     void shiftFrom(int position, int shift);
 
 private:
+    // A location without its source id, and the character index it belongs to.
     struct Record {
         int index;
-        SpecificLocation location;
+        int length;
+        int line;
+        int column;
+        int secondLine;
+        int extraValue;
     };
+    static void store(Record& record, int index, const SpecificLocation& location)
+    {
+        record.index = index;
+        record.length = location.length;
+        record.line = location.line;
+        record.column = location.column;
+        record.secondLine = location.secondLine;
+        record.extraValue = location.extraValue;
+    }
     int grow(int needed);
-    bool isInline() const { return records == &inlineRecord; }
+    Record* records() { return capacity > 1 ? storage.block : &storage.single; }
+    const Record* records() const { return capacity > 1 ? storage.block : &storage.single; }
 
-    Record* records = nullptr;  // null, &inlineRecord, or an owned block
-    int count = 0;
-    int capacity = 0;
-    // Most texts have one record (a piece of one line): it needs no block of its own.
-    Record inlineRecord;
+    // Most texts have one record (a piece of one line): it is kept in the object. A capacity
+    // of 0 or 1 means the record in the object, more an owned block.
+    union Storage {
+        Record single;
+        Record* block;
+    } storage;
+    int count;
+    int capacity;
 };
 
 // A StrStore whose characters carry source positions. A record is stored only where the
@@ -62,10 +108,14 @@ private:
 // records and flag untouched. Internal errors go to the global error sink.
 class StrStoreEx : public StrStore {
 public:
-    StrStoreEx();
+    StrStoreEx() : cursor(0), locFlag(0), extras(nullptr) {}
     explicit StrStoreEx(const StrStore& text);
     StrStoreEx(const StrStoreEx& other);
-    ~StrStoreEx();
+    ~StrStoreEx()
+    {
+        if (extras)
+            dropExtras();
+    }
 
     StrStoreEx& operator=(const StrStoreEx& other);
     StrStoreEx& operator=(const char* text);
@@ -118,38 +168,75 @@ public:
     int skipWhitespace();
     char getNextChar();
     int readLine(StrStore& line);
-    int getCursor() const { return cursorBlock.getValue(0); }
+    int getCursor() const { return extras ? extras->cursorBlock.getValue(0) : cursor; }
 
     int setExtraString(int index, const char* text);
     StrStore* getExtraString(int index) const;
 
-    int hasValidLocations() const { return cursorBlock.getValue(STRSTOREEXLOCARRAY) == 1; }
+    int hasValidLocations() const
+    {
+        return extras ? extras->cursorBlock.getValue(STRSTOREEXLOCARRAY) == 1 : locFlag;
+    }
     // [0] cursor, [1] saved cursor, [STRSTOREEXLOCARRAY] records valid.
-    IntStore& getCursorBlock() { return cursorBlock; }
-    const IntStore& getCursorBlock() const { return cursorBlock; }
+    IntStore& getCursorBlock();
+    const IntStore& getCursorBlock() const;
     // Marks for the owner's use.
-    IntStore& getFlags() { return flags; }
-    const IntStore& getFlags() const { return flags; }
+    IntStore& getFlags();
+    const IntStore& getFlags() const;
 
 private:
+    // The cursor block and the flags as stores of their own, and the extra strings. Most
+    // texts never use any of them: until a text does, its cursor and its records flag are
+    // the two plain members below (the saved cursor is then -1, the flags empty), and the
+    // block is made from them the first time it is asked for.
+    struct Extras {
+        Extras(int cursorValue, int locFlagValue);
+        ~Extras();
+        // What a text without extras answers for its block and its flags.
+        bool isPlain() const;
+        IntStore cursorBlock;
+        IntStore flags;
+        PointerArrayManager* extraStrings;
+    };
+
     // Checks a cut of start..end as getStringWithLoc does, reporting what is wrong; the
     // indexes of its first and last character, or false when nothing can be cut.
     bool checkCut(const char* start, const char* end, int* first, int* last) const;
-    // Gives target (holding the cut's characters) the records of first..last from index 0, and
-    // this text's cursor when the cut starts the text.
+    // Gives target (holding the cut's characters, without records) the records of first..last
+    // from index 0, and this text's cursor when the cut starts the text.
     void cutRecordsInto(StrStoreEx& target, int first, int last) const;
-    void setLocArrayFlag(int value) { cursorBlock[STRSTOREEXLOCARRAY] = value; }
-    void copyLocationsFrom(const StrStoreEx& other);
+    // The mode-0 position of an index of a text with valid records, 0..length.
+    SpecificLocation positionOf(int index) const;
+    void setLocArrayFlag(int value)
+    {
+        if (extras)
+            extras->cursorBlock[STRSTOREEXLOCARRAY] = value;
+        else
+            locFlag = value;
+    }
+    void setCursorValue(int value)
+    {
+        if (extras)
+            extras->cursorBlock[0] = value;
+        else
+            cursor = value;
+    }
+    // The block and flags made on first use; null when memory ran out.
+    Extras* makeExtras() const;
+    void dropExtras();
+    // Assigns the other's cursor block, or its flags, to this text's.
+    void takeCursorBlock(const StrStoreEx& other);
+    void takeFlags(const StrStoreEx& other);
     // Appends count characters; a source inside the own buffer is copied first.
     int appendText(const char* text, int count);
     int addCountWithLoc(const char* first, int count, const SpecificLocation* location);
     // The cursor as a usable index: below 0 counts as 0.
     int readPosition() const;
 
-    IntStore cursorBlock;
-    IntStore flags;
     LocationRecordList locations;
-    PointerArrayManager* extraStrings;
+    int cursor;   // while there are no extras
+    int locFlag;  // while there are no extras: the records flag, 0 or 1
+    mutable Extras* extras;
 };
 
 // Delete callback for lists of owned StrStoreEx items; null is accepted.

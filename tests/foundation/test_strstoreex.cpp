@@ -721,3 +721,51 @@ TEST_F(StrStoreExTest, AssigningACutInPlaceEqualsAssigningTheCut)
     EXPECT_EQ(describe(self), describe(selfAssigned));
     sink.clear();
 }
+
+// The cursor block is one with the cursor and the records flag, whether a text has used the
+// block before or not, and copies and assignments carry what was written into it.
+TEST_F(StrStoreExTest, CursorBlockAndFlagsAreTheTextsOwn)
+{
+    SpecificLocation loc = at(2, 1);
+    StrStoreEx text;
+    text.addTextWithLoc("abcdef", &loc);
+    text.setCursor(2);
+    const StrStoreEx& constant = text;
+    EXPECT_EQ(constant.getFlags().getCount(), 0);
+    EXPECT_EQ(constant.getCursorBlock().getValue(0), 2);
+    EXPECT_EQ(constant.getCursorBlock().getValue(STRSTOREEXLOCARRAY), 1);
+    EXPECT_EQ(text.getCursorBlock().getCapacity(), 3);
+
+    text.getCursorBlock()[0] = 4;
+    EXPECT_EQ(text.getCursor(), 4);
+    EXPECT_EQ(text.getNextChar(), 'e');
+    EXPECT_EQ(text.getCursorBlock().getValue(0), 5);
+    text.getCursorBlock()[1] = 1;
+    text.getFlags().setValue(1, 6, 1, 0);
+
+    StrStoreEx copy(text);
+    StrStoreEx assigned;
+    assigned = text;
+    for (const StrStoreEx* t : {&copy, &assigned}) {
+        EXPECT_EQ(t->getCursor(), 5);
+        EXPECT_EQ(t->getCursorBlock().getValue(1), 1);
+        EXPECT_EQ(t->getFlags().getValue(1), 6);
+        EXPECT_EQ(where(*t, 3), "2:4+-1");
+    }
+    // Assigning a text that never used its block gives the fresh block, and no flags.
+    assigned = StrStoreEx(StrStore("xy"));
+    EXPECT_EQ(assigned.getCursorBlock().getValue(1), -1);
+    EXPECT_EQ(assigned.getFlags().getCount(), 0);
+    assigned.restoreCursor();
+    EXPECT_EQ(assigned.getCursor(), -1);
+
+    // A records flag written through the block is the text's.
+    text.getCursorBlock()[STRSTOREEXLOCARRAY] = 0;
+    EXPECT_EQ(text.hasValidLocations(), 0);
+    text.reset(0);
+    EXPECT_EQ(text.getCursor(), 0);
+    EXPECT_EQ(text.getCursorBlock().getValue(1), -1);
+    EXPECT_EQ(text.getFlags().getValue(1), 6);
+    text.reset(1);
+    EXPECT_EQ(text.getFlags().getCount(), 0);
+}
