@@ -13,7 +13,6 @@
 namespace {
 
 ValidationHost* installedHost = nullptr;
-ValidateArgsClass* currentRun = nullptr;
 
 bool beginsNoCase(const char* text, const char* prefix)
 {
@@ -58,14 +57,11 @@ ValidationHost* getValidationHost()
     return installedHost;
 }
 
-ValidateArgsClass* getCurrentRun()
-{
-    return currentRun;
-}
+ValidateArgsClass* ValidateArgsClass::current = nullptr;
 
 void setCurrentRun(ValidateArgsClass* run)
 {
-    currentRun = run;
+    ValidateArgsClass::current = run;
     setCurrentMessageRun(run);
 }
 
@@ -291,7 +287,7 @@ ValidateArgsClass::~ValidateArgsClass()
     if (privateConfig >= 0 && host)
         host->freeHandle(privateConfig);
     privateConfig = -1;
-    runConfig = nullptr;
+    setRunConfig(nullptr);
     delete interpreter;
     interpreter = nullptr;
 }
@@ -318,7 +314,7 @@ int ValidateArgsClass::Initialize(int flags)
     if (privateConfig >= 0)
         host->freeHandle(privateConfig);
     privateConfig = -1;
-    runConfig = nullptr;
+    setRunConfig(nullptr);
     int handle = host->newPrivateConfiguration(config);
     ConfigClass* copy = handle >= 0 ? static_cast<ConfigClass*>(
                                           host->getObjectByHandle(handle, ObjectTypeConfiguration))
@@ -330,7 +326,7 @@ int ValidateArgsClass::Initialize(int flags)
         return -5;
     }
     privateConfig = handle;
-    runConfig = copy;
+    setRunConfig(copy);
 
     mivaEnabled = testOption(OptionWordValidator, ValidatorBits::MivaBlocks);
 
@@ -440,15 +436,13 @@ int ValidateArgsClass::SetDocType(const char* text, int flags)
     return 0;
 }
 
-uint32_t* ValidateArgsClass::getOptionWord(int wordId)
+void ValidateArgsClass::setRunConfig(ConfigClass* config)
 {
-    return runConfig ? runConfig->GetFlagWord(wordId) : nullptr;
-}
-
-int ValidateArgsClass::testOption(int wordId, uint32_t mask)
-{
-    uint32_t* word = getOptionWord(wordId);
-    return (word && (*word & mask) != 0) ? 1 : 0;
+    runConfig = config;
+    // The words live in the configuration object as long as it does: the checks ask for
+    // them many times per tag, so their places are taken once.
+    for (int i = 0; i < OptionWordPlaces; ++i)
+        optionWords[i] = config ? config->GetFlagWord(FirstOptionWord + i) : nullptr;
 }
 
 void ValidateArgsClass::setOption(int wordId, uint32_t mask, int on)

@@ -281,9 +281,17 @@ public:
 
     // ---- Options of the run (its private copy) ----
     // The word (OptionWord...) of the private copy, or null.
-    uint32_t* getOptionWord(int wordId);
+    uint32_t* getOptionWord(int wordId)
+    {
+        const unsigned place = static_cast<unsigned>(wordId - FirstOptionWord);
+        return place < static_cast<unsigned>(OptionWordPlaces) ? optionWords[place] : nullptr;
+    }
     // 1 when any bit of mask is set in the word, 0 otherwise (also without a private copy).
-    int testOption(int wordId, uint32_t mask);
+    int testOption(int wordId, uint32_t mask)
+    {
+        const uint32_t* word = getOptionWord(wordId);
+        return (word && (*word & mask) != 0) ? 1 : 0;
+    }
     // Sets or clears bits of a word of the private copy only.
     void setOption(int wordId, uint32_t mask, int on);
     // The run's interpreter.
@@ -384,11 +392,26 @@ public:
     int tokenizerFailure;      // why readNextToken last answered 0 (see tokenizer.h)
 
 private:
+    friend ValidateArgsClass* getCurrentRun();
+    friend void setCurrentRun(ValidateArgsClass* run);
+    static ValidateArgsClass* current;  // the run in progress
+
+    // Sets runConfig and the places of its option words.
+    void setRunConfig(ConfigClass* config);
+    // The option words are numbered from 1000 (ValidatorFlags40) to 1022; the numbers in
+    // between that name no word have no place.
+    static constexpr int FirstOptionWord = 1000;
+    static constexpr int OptionWordPlaces = 23;
+    uint32_t* optionWords[OptionWordPlaces] = {};
+
     ConfigClass* runConfig;    // the object behind privateConfig, null when none
     Interpreter* interpreter;  // owned
 };
 
 // The run in progress; null between runs. Setting it also makes it the message catalogs'
 // current run.
-ValidateArgsClass* getCurrentRun();
+inline ValidateArgsClass* getCurrentRun()
+{
+    return ValidateArgsClass::current;
+}
 void setCurrentRun(ValidateArgsClass* run);
