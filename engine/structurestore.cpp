@@ -85,24 +85,37 @@ SpecificLocation firstCharacterLocation(const StrStoreEx *text)
 // StructureComponent
 
 StructureComponent::StructureComponent(int ownIndex)
-    : ownIndex(ownIndex), rowCount(0), first(), more(nullptr), moreCapacity(0)
+    : text0(nullptr), tail(nullptr), ownIndex(ownIndex), rowCount(0), type(-1), values(),
+      valueCount(0), textInBlock(false)
 {
 }
 
-void StructureComponent::clearRow(Row &row)
+void StructureComponent::releaseFirstText()
 {
-    delete row.texts[0];
-    delete row.texts[1];
-    delete row.spilled;
+    if (textInBlock) {
+        if (text0)
+            text0->~StrStoreEx();
+        textInBlock = false;
+    } else {
+        delete text0;
+    }
+    text0 = nullptr;
 }
 
 StructureComponent::~StructureComponent()
 {
-    if (rowCount > 0)
-        clearRow(first);
-    for (int i = 0; i + 1 < rowCount; ++i)
-        clearRow(more[i]);
-    std::free(more);
+    releaseFirstText();
+    if (tail) {
+        delete tail->firstText1;
+        delete tail->firstSpilled;
+        for (int i = 0; i + 1 < rowCount; ++i) {
+            delete tail->rows[i].texts[0];
+            delete tail->rows[i].texts[1];
+            delete tail->rows[i].spilled;
+        }
+        std::free(tail->rows);
+        std::free(tail);
+    }
 }
 
 int deleteStructureComponent(void *item)
@@ -111,136 +124,178 @@ int deleteStructureComponent(void *item)
     return 1;
 }
 
-StructureComponent::Row *StructureComponent::rowAt(int row) const
+int StructureComponent::ValueList::get(int index) const
 {
-    if (row < 0 || row >= rowCount)
-        return nullptr;
-    return row == 0 ? const_cast<Row *>(&first) : &more[row - 1];
+    if (spilled && *spilled)
+        return (*spilled)->getValue(index);
+    return index < 0 || index >= *count ? -1 : values[index];
 }
 
-namespace {
-
-// Value list 1 of a row, as an integer list that grows on demand and fills with -1.
-template <typename Row>
-int rowValue(const Row &row, int index)
-{
-    if (row.spilled)
-        return row.spilled->getValue(index);
-    return index < 0 || index >= row.valueCount ? -1 : row.values[index];
-}
-
-template <typename Row>
-bool setRowValue(Row &row, int index, int value, int inlineValues)
+bool StructureComponent::ValueList::set(int index, int value) const
 {
     if (index < 0)
         return false;
-    if (row.spilled)
-        return row.spilled->setValue(index, value, 1, -1) == 1;
-    if (index < inlineValues) {
-        for (int i = row.valueCount; i < index; ++i)
-            row.values[i] = -1;
-        if (index >= row.valueCount)
-            row.valueCount = index + 1;
-        row.values[index] = value;
+    if (spilled && *spilled)
+        return (*spilled)->setValue(index, value, 1, -1) == 1;
+    if (index < InlineValues) {
+        for (int i = *count; i < index; ++i)
+            values[i] = -1;
+        if (index >= *count)
+            *count = static_cast<unsigned char>(index + 1);
+        values[index] = value;
         return true;
     }
     // An index beyond the inline values: the row's values move to a list of their own.
+    if (!spilled)
+        return false;
     IntStore *list = new (std::nothrow) IntStore();
     if (!list)
         return false;
-    if (row.valueCount > 0 && !list->setSize(row.valueCount, -1)) {
+    if (*count > 0 && !list->setSize(*count, -1)) {
         delete list;
         return false;
     }
-    for (int i = 0; i < row.valueCount; ++i)
-        (*list)[i] = row.values[i];
+    for (int i = 0; i < *count; ++i)
+        (*list)[i] = values[i];
     if (list->setValue(index, value, 1, -1) != 1) {
         delete list;
         return false;
     }
-    row.spilled = list;
+    *spilled = list;
     return true;
 }
 
-} // namespace
+StructureComponent::Tail *StructureComponent::obtainTail()
+{
+    if (!tail) {
+        tail = static_cast<Tail *>(std::malloc(sizeof(Tail)));
+        if (tail)
+            *tail = Tail{nullptr, nullptr, nullptr, 0};
+    }
+    return tail;
+}
+
+bool StructureComponent::valuesOf(int row, ValueList &list, bool makeTail)
+{
+    if (row < 0 || row >= rowCount)
+        return false;
+    if (row == 0) {
+        // Row 0's spilled list hangs off the tail; it is needed only to move values there.
+        if (!tail && makeTail && !obtainTail())
+            return false;
+        list = ValueList{values, &valueCount, tail ? &tail->firstSpilled : nullptr};
+        return true;
+    }
+    Row &at = tail->rows[row - 1];
+    list = ValueList{at.values, &at.valueCount, &at.spilled};
+    return true;
+}
 
 int StructureComponent::addRow()
 {
     int row = rowCount;
     if (row == 0x7fffffff)
         return Failed;
-    if (row >= 1 && row - 1 >= moreCapacity) {
-        long long room = moreCapacity < 2 ? 2 : static_cast<long long>(moreCapacity) * 2;
+    if (row == 0) {
+        text0 = nullptr;
+        type = -1;
+        valueCount = 0;
+        rowCount = 1;
+        return 0;
+    }
+    if (!obtainTail())
+        return Failed;
+    if (row - 1 >= tail->rowCapacity) {
+        long long room = tail->rowCapacity < 2 ? 2 : static_cast<long long>(tail->rowCapacity) * 2;
         if (room > 0x7ffffff0)
             return Failed;
         Row *fresh = static_cast<Row *>(std::malloc(static_cast<size_t>(room) * sizeof(Row)));
         if (!fresh)
             return Failed;
         if (row > 1)
-            std::memcpy(fresh, more, static_cast<size_t>(row - 1) * sizeof(Row));
-        std::free(more);
-        more = fresh;
-        moreCapacity = static_cast<int>(room);
+            std::memcpy(fresh, tail->rows, static_cast<size_t>(row - 1) * sizeof(Row));
+        std::free(tail->rows);
+        tail->rows = fresh;
+        tail->rowCapacity = static_cast<int>(room);
     }
-    Row &added = row == 0 ? first : more[row - 1];
+    Row &added = tail->rows[row - 1];
     added.texts[0] = nullptr;
     added.texts[1] = nullptr;
     added.type = -1;
-    added.constant = -1;
     added.valueCount = 0;
     added.spilled = nullptr;
     ++rowCount;
     return row;
 }
 
-int StructureComponent::setRow(int type, int constant, StrStoreEx *text0, StrStoreEx *text1, int b,
-                               int c, int d, int e)
+// The constant of value list 0 is 2 for every row the system makes and nothing reads it
+// back, so it is not kept.
+int StructureComponent::setRow(int rowType, int, StrStoreEx *t0, StrStoreEx *t1, int b, int c,
+                               int d, int e)
 {
     int row = addRow();
     if (row < 0)
         return Failed;
-    Row *added = rowAt(row);
-    added->type = type;
-    added->constant = constant;
-    bool ok = true;
-    if (b >= 0)
-        ok = setRowValue(*added, b, c, InlineValues);
+    // A second text of row 0 lives in the tail; make it first so nothing fails afterwards.
+    if (row == 0 && t1 && !obtainTail())
+        return Failed;
+    ValueList list;
+    bool ok = valuesOf(row, list, (b >= InlineValues) || (d >= InlineValues));
+    if (ok && b >= 0)
+        ok = list.set(b, c);
     if (ok && d >= 0)
-        ok = setRowValue(*added, d, e, InlineValues);
+        ok = list.set(d, e);
+    if (row == 0)
+        type = rowType;
+    else
+        tail->rows[row - 1].type = rowType;
     if (!ok)
         return Failed;  // the row stays, without texts
-    added->texts[0] = text0;
-    added->texts[1] = text1;
+    if (row == 0) {
+        text0 = t0;
+        if (t1)
+            tail->firstText1 = t1;
+    } else {
+        tail->rows[row - 1].texts[0] = t0;
+        tail->rows[row - 1].texts[1] = t1;
+    }
     return row;
-}
-
-int StructureComponent::getType() const
-{
-    return rowCount > 0 ? first.type : -1;
 }
 
 int StructureComponent::getValue(int index, int row) const
 {
-    const Row *at = rowAt(row);
-    if (!at)
+    if (row == 0 && rowCount > 0 && !(tail && tail->firstSpilled))
+        return index < 0 || index >= valueCount ? -1 : values[index];
+    ValueList list;
+    if (!const_cast<StructureComponent *>(this)->valuesOf(row, list, false))
         return Failed;
-    return rowValue(*at, index);
+    return list.get(index);
 }
 
 int StructureComponent::setValue(int index, int value, int row)
 {
-    Row *at = rowAt(row);
-    if (!at || !setRowValue(*at, index, value, InlineValues))
+    if (row == 0 && rowCount > 0 && index >= 0 && index < valueCount && !(tail && tail->firstSpilled)) {
+        values[index] = value;
+        return 1;
+    }
+    ValueList list;
+    if (!valuesOf(row, list, index >= InlineValues) || !list.set(index, value))
         return Failed;
     return 1;
 }
 
 StrStoreEx *StructureComponent::getText(int which, int row) const
 {
+    if (row < 0 || row >= rowCount)
+        return nullptr;
+    if (row == 0) {
+        if (which == 0)
+            return text0;
+        return which == 1 && tail ? tail->firstText1 : nullptr;
+    }
     if (which != 0 && which != 1)
         return nullptr;
-    const Row *at = rowAt(row);
-    return at ? at->texts[which] : nullptr;
+    return tail->rows[row - 1].texts[which];
 }
 
 SpecificLocation StructureComponent::getLocation(int position, int row, int which, int mode) const
@@ -478,34 +533,51 @@ StyleObject::~StyleObject()
 
 StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
-      lastComponent(-1), components(deleteStructureComponent), lineLocations(nullptr),
+      lastComponent(-1), blocks(), textBlocks(), componentCount(0), lineLocations(nullptr),
       lineLocationCount(0), lineLocationCapacity(0), locatedTexts(deleteStrStoreEx), errors(errors)
 {
-    components.setGrowStep(512);
 }
 
 StructureStore::~StructureStore()
 {
-    delete[] lineLocations;
+    std::free(lineLocations);
     styleObjects.clear(1, 0);
     styleSelectorGroups.clear(1, 0);
     locatedTexts.clear(1, 0);
-    components.clear(1, 0);
+    destroyComponents();
+}
+
+void StructureStore::destroyComponents()
+{
+    // Block by block: each component gives up its text (a copied text is only destroyed,
+    // its room goes with its block), then the blocks themselves go.
+    const int count = componentCount;
+    componentCount = 0;
+    for (int k = 0, first = 0; k < MaxBlocks && blocks[k]; first += blockSize(k), ++k) {
+        StructureComponent *items = componentsOfBlock(k);
+        int used = count - first;
+        if (used > blockSize(k))
+            used = blockSize(k);
+        for (int i = 0; i < used; ++i)
+            items[i].~StructureComponent();
+        std::free(blocks[k]);
+        blocks[k] = nullptr;
+        std::free(textBlocks[k]);
+        textBlocks[k] = nullptr;
+    }
 }
 
 int StructureStore::reset(ErrorStore *newErrors)
 {
     ErrorStore *target = newErrors ? newErrors : errors;
-    if (!components.clear(1, 0))
-        return 0;
-    for (int i = 0; i < components.getCount(); ++i) {
-        if (!components.getPointer(i)) {
+    destroyComponents();
+    for (int i = 0; i < componentCount; ++i) {
+        if (!componentAt(i)) {
             if (target)
                 target->setError(9805304, "StructureStore::reset(): array[i] contains a NULL");
             return 0;
         }
     }
-    components.setGrowStep(200);
 
     typeCounters.reset(StructureTypeCount, 0);
     for (int type = 0; type < StructureTypeCount; ++type) {
@@ -526,7 +598,7 @@ int StructureStore::reset(ErrorStore *newErrors)
 
 void StructureStore::releaseComponents()
 {
-    components.clear(1, 0);
+    destroyComponents();
 }
 
 int StructureStore::getTypeCounter(int type) const
@@ -547,26 +619,63 @@ int StructureStore::incrementTypeCounter(int type)
     return count;
 }
 
-int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d, int e)
+namespace {
+
+// Room for `count` items of `itemSize` bytes behind `head` bytes, aligned to a cache line;
+// null when memory ran out. The room is not touched here, so pages no component reaches
+// are never faulted in.
+char *allocateBlock(size_t head, size_t count, size_t itemSize)
 {
-    // The component is complete before it joins the list, so a failure leaves no half-made
+    const size_t bytes = head + count * itemSize;
+    return static_cast<char *>(std::aligned_alloc(64, (bytes + 63) & ~static_cast<size_t>(63)));
+}
+
+} // namespace
+
+StructureComponent *StructureStore::slotForNext()
+{
+    if (componentCount >= MaxComponents)
+        return nullptr;
+    int offset = 0;
+    const int k = blockOf(componentCount, &offset);
+    if (!blocks[k]) {
+        const size_t size = static_cast<size_t>(blockSize(k));
+        blocks[k] = allocateBlock(size, size, sizeof(StructureComponent));
+        if (!blocks[k])
+            return nullptr;
+    }
+    return componentsOfBlock(k) + offset;
+}
+
+void *StructureStore::textSlotFor(int index)
+{
+    int offset = 0;
+    const int k = blockOf(index, &offset);
+    if (!textBlocks[k]) {
+        textBlocks[k] = allocateBlock(0, static_cast<size_t>(blockSize(k)), sizeof(StrStoreEx));
+        if (!textBlocks[k])
+            return nullptr;
+    }
+    return textBlocks[k] + static_cast<size_t>(offset) * sizeof(StrStoreEx);
+}
+
+int StructureStore::addComponentAt(StructureComponent *slot, int type, StrStoreEx *text,
+                                   bool textInBlock, int b, int c, int d, int e)
+{
+    // The component is complete before it counts, so a failure leaves no half-made
     // component behind.
-    StructureComponent *component = new (std::nothrow) StructureComponent(-1);
-    if (!component) {
-        delete text;
-        return Failed;
-    }
+    const int index = componentCount;
+    StructureComponent *component = new (slot) StructureComponent(index);
     if (component->setRow(type, 2, text, nullptr, b, c, d, e) < 0) {
-        delete text;
-        delete component;
+        component->~StructureComponent();
         return Failed;
     }
-    int index = components.addPointer(component, nullptr);
-    if (index < 0) {
-        delete component;  // with the text it took over
-        return Failed;
-    }
-    component->setOwnIndex(index);
+    component->textInBlock = textInBlock;
+    int offset = 0;
+    const int k = blockOf(index, &offset);
+    typesOfBlock(k)[offset] =
+        type >= 0 && type < TypeElsewhere ? static_cast<signed char>(type) : TypeElsewhere;
+    componentCount = index + 1;
 
     lastComponent = index;
     if (incrementTypeCounter(type) < 0)
@@ -583,14 +692,41 @@ int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d
     return index;
 }
 
-StructureComponent *StructureStore::componentAt(int index) const
+int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d, int e)
 {
-    return static_cast<StructureComponent *>(components.getPointer(index));
+    StructureComponent *slot = slotForNext();
+    if (!slot) {
+        delete text;
+        return Failed;
+    }
+    const int result = addComponentAt(slot, type, text, false, b, c, d, e);
+    if (result == Failed && componentAt(componentCount - 1) != slot)
+        delete text;  // the component was not made: the text is still ours to delete
+    return result;
+}
+
+int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b,
+                                     int c, int d, int e)
+{
+    StructureComponent *slot = slotForNext();
+    void *room = slot ? textSlotFor(componentCount) : nullptr;
+    if (!room)
+        return Failed;
+    StrStoreEx *copy = new (room) StrStoreEx(text);
+    if (copy->getStringLength() != text.getStringLength() ||
+        (skipLeading > 0 && !copy->removeLeading(skipLeading))) {
+        copy->~StrStoreEx();
+        return Failed;
+    }
+    const int result = addComponentAt(slot, type, copy, true, b, c, d, e);
+    if (result == Failed && componentAt(componentCount - 1) != slot)
+        copy->~StrStoreEx();
+    return result;
 }
 
 int StructureStore::getComponentCount(int list) const
 {
-    return list == 0 ? components.getCount() : Failed;
+    return list == 0 ? componentCount : Failed;
 }
 
 StructureComponent *StructureStore::getComponent(int index, int list) const
@@ -600,8 +736,12 @@ StructureComponent *StructureStore::getComponent(int index, int list) const
 
 int StructureStore::getComponentType(int index) const
 {
-    StructureComponent *component = componentAt(index);
-    return component ? component->getType() : Failed;
+    if (index < 0 || index >= componentCount)
+        return Failed;
+    int offset = 0;
+    const int k = blockOf(index, &offset);
+    const signed char type = typesOfBlock(k)[offset];
+    return type != TypeElsewhere ? type : componentsOfBlock(k)[offset].getType();
 }
 
 StrStoreEx *StructureStore::getComponentText(int index, int list, int which) const
@@ -663,10 +803,11 @@ int StructureStore::findEnclosingOpenTag(int index, int flag) const
 {
     if (!componentAt(index))
         return Failed;
-    for (int i = components.getCount() - 1; i > index; --i) {
+    for (int i = componentCount - 1; i > index; --i) {
+        if (getComponentType(i) != StructureStartTag)
+            continue;
         StructureComponent *component = componentAt(i);
-        if (!component || component->getType() != StructureStartTag ||
-            component->getValue(StructureValueEndTagRule, 0) != 0 ||
+        if (component->getValue(StructureValueEndTagRule, 0) != 0 ||
             component->getValue(StructureValueClosed, 0) == 1)
             continue;
         if (flag && component->getValue(StructureValueNestingReported, 0) == 1)
@@ -679,9 +820,8 @@ int StructureStore::findEnclosingOpenTag(int index, int flag) const
 // ---------------------------------------------------------------------------------------------
 // Structure text
 
-int StructureStore::recordLineLocation(FileStore *target, const SpecificLocation &location, int depth)
+int StructureStore::recordLineLocation(int line, const SpecificLocation &location, int depth)
 {
-    int line = target->getNumberOfLines() - 1;
     if (line < 0)
         return 1;
     if (line < lineLocationCount && lineLocations[line].mapped)
@@ -692,13 +832,10 @@ int StructureStore::recordLineLocation(FileStore *target, const SpecificLocation
             room = static_cast<long long>(line) + 1;
         if (room > 0x7ffffff0)
             return 0;
-        LineEntry *fresh = new (std::nothrow) LineEntry[static_cast<size_t>(room)];
+        void *fresh = std::realloc(lineLocations, static_cast<size_t>(room) * sizeof(LineEntry));
         if (!fresh)
             return 0;
-        for (int i = 0; i < lineLocationCount; ++i)
-            fresh[i] = lineLocations[i];
-        delete[] lineLocations;
-        lineLocations = fresh;
+        lineLocations = static_cast<LineEntry *>(fresh);
         lineLocationCapacity = static_cast<int>(room);
     }
     for (int i = lineLocationCount; i <= line; ++i)
@@ -713,16 +850,16 @@ void StructureStore::trimLineLocations()
 {
     if (lineLocationCapacity - lineLocationCount < 64)
         return;
-    LineEntry *fresh = nullptr;
-    if (lineLocationCount > 0) {
-        fresh = new (std::nothrow) LineEntry[static_cast<size_t>(lineLocationCount)];
-        if (!fresh)
-            return;  // the larger list serves as well
-        for (int i = 0; i < lineLocationCount; ++i)
-            fresh[i] = lineLocations[i];
+    if (lineLocationCount == 0) {
+        std::free(lineLocations);
+        lineLocations = nullptr;
+        lineLocationCapacity = 0;
+        return;
     }
-    delete[] lineLocations;
-    lineLocations = fresh;
+    void *fresh = std::realloc(lineLocations, static_cast<size_t>(lineLocationCount) * sizeof(LineEntry));
+    if (!fresh)
+        return;  // the larger list serves as well
+    lineLocations = static_cast<LineEntry *>(fresh);
     lineLocationCapacity = lineLocationCount;
 }
 
@@ -732,156 +869,161 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         return 0;
     lineLocationCount = 0;
 
+    // The open line of the outline is built whole in one buffer and handed to the target
+    // once it is ended, instead of growing in the target piece by piece. `open`: a line is
+    // open; `inTarget`: the target already holds its beginning (its last line was open when
+    // the outline began, or a piece had to be written early), the buffer holds the rest.
     bool ok = true;
-    auto add = [&](const char *text, int addFlags) {
-        if (target->addLine(text, addFlags) != 0)
+    bool open = target->getSetting(FileStore::SettingLastOpen) == 1;
+    bool inTarget = open;
+    StrStore line;
+    // Ends the open line (or adds a line) with the buffer as its rest.
+    auto endLine = [&]() {
+        if (target->addLine(line.getString(), 0) != 0)
             ok = false;
+        line.clear();
+        open = false;
+        inTarget = false;
+    };
+    // Writes the buffer into the target, leaving the line open.
+    auto writeOpenLine = [&]() {
+        if (target->addLine(line.getString(), 1) != 0)
+            ok = false;
+        line.clear();
+        inTarget = true;
+    };
+    // The index of the target line that the last piece went into.
+    auto currentLine = [&]() {
+        return target->getNumberOfLines() - (open && !inTarget ? 0 : 1);
     };
 
     if (!(flags & StructureTextNoLeadingLine))
-        add("", 0);
+        endLine();
 
     int depth = 0;
     const int step = 1;
     bool atLineStart = true;
     bool pending = false;
 
-    // Each piece of the outline ("<name> ", "</name> ", "&name; ", with its line number) is
-    // built in one buffer. The bars that open a line at some depth go into the same buffer,
-    // ahead of the piece that follows them, so that the line is made at its full length at
-    // once instead of growing (with extra room) as the piece is appended to it.
-    StrStore piece;
-    int barsDepth = -1;  // the depth whose bars the buffer starts with, -1 none
     // The bars of a depth are "| " once per level.
     static const char barRun[] = "| | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | "
                                  "| | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | ";
     const int barRunLevels = static_cast<int>(sizeof barRun - 1) / 2;
-    auto barsFor = [&](int level) {
-        piece.clear();
-        for (int left = level; left > 0; left -= barRunLevels) {
-            const int levels = left < barRunLevels ? left : barRunLevels;
-            piece.addString(barRun, 2 * levels);
-        }
-    };
-    auto flushBars = [&]() {
-        if (barsDepth >= 0) {
-            add(piece.getString(), 1);
-            barsDepth = -1;
-        }
-    };
 
     // Ends the current line and opens the next one at the current depth.
     auto newLine = [&]() {
         if (!pending)
             return;
-        flushBars();
-        add("", 0);
-        if (depth > 0) {
-            barsFor(depth);
-            barsDepth = depth;
+        endLine();
+        for (int left = depth; left > 0; left -= barRunLevels) {
+            const int levels = left < barRunLevels ? left : barRunLevels;
+            line.addString(barRun, 2 * levels);
         }
+        if (depth > 0)
+            open = true;
         pending = false;
         atLineStart = true;
     };
 
-    // Starts a piece: after the bars that wait for it, else in an empty buffer.
-    auto beginPiece = [&](const char *opening, int openingLength) {
-        if (barsDepth < 0)
-            piece.clear();
-        barsDepth = -1;
-        piece.addString(opening, openingLength);
-    };
-    auto addLineNumber = [&](const StrStoreEx *text, const SpecificLocation &location) {
-        if (!(flags & StructureTextLineNumbers))
-            return;
-        // The document line of the text's first character; none for a text without places.
-        const int documentLine =
-            text && text->hasValidLocations() ? location.getSecondLine() : -1;
-        if (documentLine > 0) {
-            // "(line) ", its digits written backwards into the end of a small buffer.
-            char digits[16];
-            char *first = digits + sizeof digits;
-            *--first = ' ';
-            *--first = ')';
-            for (int rest = documentLine; rest > 0; rest /= 10)
-                *--first = static_cast<char>('0' + rest % 10);
-            *--first = '(';
-            piece.addString(first, static_cast<int>(digits + sizeof digits - first));
-        }
-    };
-
-    int count = components.getCount();
-    for (int i = 0; i < count && ok; ++i) {
-        StructureComponent *component = componentAt(i);
-        if (!component)
-            continue;
-        const int type = component->getType();
-        if (type != StructureStartTag && type != StructureClosingTag &&
-            !(type == StructureEntity && (flags & StructureTextEntities)))
-            continue;
-        StrStoreEx *text = component->getText(0, 0);
+    // Appends a piece: opening, the name, closing and, with its flag, "(line) ".
+    auto addPiece = [&](const char *opening, int openingLength, const StrStoreEx *text,
+                        const char *closing, int closingLength, const SpecificLocation &location) {
         const char *name = text ? text->getString() : "";
         const int nameLength = text ? text->getStringLength() : 0;
-        SpecificLocation location = firstCharacterLocation(text);
-
-        switch (type) {
-        case StructureStartTag: {
-            int saved = depth;
-            newLine();
-            if (component->getValue(StructureValueClosed, 0) == 1) {
-                if (!atLineStart)
-                    pending = true;
-                newLine();
-                pending = true;
-                depth += step;
+        line.addString(opening, openingLength);
+        if (nameLength > 0)
+            line.addString(name, nameLength);
+        line.addString(closing, closingLength);
+        if (flags & StructureTextLineNumbers) {
+            // The document line of the text's first character; none for a text without places.
+            const int documentLine =
+                text && text->hasValidLocations() ? location.getSecondLine() : -1;
+            if (documentLine > 0) {
+                // "(line) ", its digits written backwards into the end of a small buffer.
+                char digits[16];
+                char *first = digits + sizeof digits;
+                *--first = ' ';
+                *--first = ')';
+                for (int rest = documentLine; rest > 0; rest /= 10)
+                    *--first = static_cast<char>('0' + rest % 10);
+                *--first = '(';
+                line.addString(first, static_cast<int>(digits + sizeof digits - first));
             }
-            beginPiece("<", 1);
-            piece.addString(name, nameLength);
-            if (component->getValue(StructureValueQuickClose, 0) == 1)
-                piece.addString("/", 1);
-            piece.addString("> ", 2);
-            addLineNumber(text, location);
-            add(piece.getString(), 1);
-            if (!recordLineLocation(target, location, saved))
-                ok = false;
-            atLineStart = false;
-            break;
         }
-        case StructureEntity:
-            newLine();
-            beginPiece("&", 1);
-            piece.addString(name, nameLength);
-            piece.addString("; ", 2);
-            addLineNumber(text, location);
-            add(piece.getString(), 1);
-            if (!recordLineLocation(target, location, depth))
-                ok = false;
-            atLineStart = false;
-            break;
-        case StructureClosingTag:
-            depth -= step;
-            if (!(flags & StructureTextCompact)) {
-                if (!atLineStart)
-                    pending = true;
+        open = true;
+        // A name that holds a line end makes more than one target line: the piece is
+        // written at once so that the line it ends on is known.
+        if (nameLength > 0 && std::memchr(name, '\n', static_cast<size_t>(nameLength)))
+            writeOpenLine();
+    };
+
+    const bool entities = (flags & StructureTextEntities) != 0;
+    for (int k = 0, first = 0; k < MaxBlocks && first < componentCount && ok;
+         first += blockSize(k), ++k) {
+        const signed char *types = typesOfBlock(k);
+        StructureComponent *items = componentsOfBlock(k);
+        const int used = componentCount - first < blockSize(k) ? componentCount - first : blockSize(k);
+        for (int i = 0; i < used && ok; ++i) {
+            const int type = types[i] != TypeElsewhere ? types[i] : items[i].getType();
+            if (type != StructureStartTag && type != StructureClosingTag &&
+                !(type == StructureEntity && entities))
+                continue;
+            const StructureComponent &component = items[i];
+            const StrStoreEx *text = component.text0;
+            SpecificLocation location = firstCharacterLocation(text);
+
+            switch (type) {
+            case StructureStartTag: {
+                int saved = depth;
                 newLine();
-                pending = true;
+                if (component.getValue(StructureValueClosed, 0) == 1) {
+                    if (!atLineStart)
+                        pending = true;
+                    newLine();
+                    pending = true;
+                    depth += step;
+                }
+                if (component.getValue(StructureValueQuickClose, 0) == 1)
+                    addPiece("<", 1, text, "/> ", 3, location);
+                else
+                    addPiece("<", 1, text, "> ", 2, location);
+                if (!recordLineLocation(currentLine(), location, saved))
+                    ok = false;
+                atLineStart = false;
+                break;
             }
-            beginPiece("</", 2);
-            piece.addString(name, nameLength);
-            piece.addString("> ", 2);
-            addLineNumber(text, location);
-            add(piece.getString(), 1);
-            if (!recordLineLocation(target, location, depth))
-                ok = false;
-            atLineStart = false;
-            break;
-        default:
-            break;
+            case StructureEntity:
+                newLine();
+                addPiece("&", 1, text, "; ", 2, location);
+                if (!recordLineLocation(currentLine(), location, depth))
+                    ok = false;
+                atLineStart = false;
+                break;
+            case StructureClosingTag:
+                depth -= step;
+                if (!(flags & StructureTextCompact)) {
+                    if (!atLineStart)
+                        pending = true;
+                    newLine();
+                    pending = true;
+                }
+                addPiece("</", 2, text, "> ", 2, location);
+                if (!recordLineLocation(currentLine(), location, depth))
+                    ok = false;
+                atLineStart = false;
+                break;
+            default:
+                break;
+            }
         }
     }
-    flushBars();
-    if (ok)
-        add("\n\n", 0);
+    if (ok) {
+        // "\n\n": it ends the open line and adds one empty line.
+        endLine();
+        endLine();
+    } else if (open && (!inTarget || line.getStringLength() > 0)) {
+        writeOpenLine();  // what was made so far stays, as it would have piece by piece
+    }
     trimLineLocations();
     return ok ? 1 : 0;
 }

@@ -53,7 +53,9 @@ constexpr int StructureLineDepth = 4;
 // One component: rows of two texts and two integer value lists. Text 0 of a row is its text,
 // text 1 a second text; value list 0 holds [type, 2], value list 1 the values the checks set.
 // A document has a component per token, so the first row lives in the component itself and
-// the values the checks set (indexes below InlineValues) need no storage of their own.
+// the values the checks set (indexes below InlineValues) need no storage of their own; what
+// the run never uses (a second text, values beyond those, further rows) hangs off a tail
+// made on demand. A component is one cache line, and the store keeps them in blocks.
 class StructureComponent {
 public:
     explicit StructureComponent(int ownIndex);
@@ -71,7 +73,7 @@ public:
                int d, int e);
 
     // The type (value 0 of value list 0, row 0), -1 without a row.
-    int getType() const;
+    int getType() const { return rowCount > 0 ? type : -1; }
     // Value list 1 of the row; -1 when never set, -1000000000 when the row does not exist.
     int getValue(int index, int row) const;
     // 1, or -1000000000 when the row does not exist or the value cannot be stored.
@@ -86,25 +88,47 @@ public:
     void setOwnIndex(int index) { ownIndex = index; }
 
 private:
+    friend class StructureStore;
+
     static constexpr int InlineValues = 8;
+    // Value list 1 of a row: the values 0..count-1 (-1 when never set) are in `values`, or
+    // in `spilled` once an index at or above InlineValues was set.
+    struct ValueList {
+        int *values;
+        unsigned char *count;
+        IntStore **spilled;
+        int get(int index) const;
+        bool set(int index, int value) const;
+    };
+    // Rows after the first.
     struct Row {
         StrStoreEx *texts[2];  // owned, null allowed
-        int type;              // value list 0
-        int constant;
-        // Value list 1: the values 0..valueCount-1 (-1 when never set) are in `values`, or
-        // in `spilled` once an index at or above InlineValues was set.
-        int valueCount;
+        int type;
+        unsigned char valueCount;
         int values[InlineValues];
         IntStore *spilled;
     };
-    Row *rowAt(int row) const;
-    static void clearRow(Row &row);
+    struct Tail {
+        StrStoreEx *firstText1;    // text 1 of row 0
+        IntStore *firstSpilled;    // value list 1 of row 0 once it outgrew the inline values
+        Row *rows;                 // rows 1.. (rowCount - 1 of them)
+        int rowCapacity;
+    };
+    // The value list of a row (null values when the row does not exist); makeTail: the
+    // tail is made when row 0 needs it (false when it cannot be).
+    bool valuesOf(int row, ValueList &list, bool makeTail);
+    Tail *obtainTail();
+    // Gives up text 0 of row 0: a text kept in the store's blocks is only destroyed.
+    void releaseFirstText();
 
+    StrStoreEx *text0;  // text 0 of row 0, owned
+    Tail *tail;         // null until needed
     int ownIndex;
     int rowCount;
-    Row first;
-    Row *more;  // rows 1.. (rowCount - 1 of them), owned
-    int moreCapacity;
+    int type;  // row 0
+    int values[InlineValues];
+    unsigned char valueCount;
+    bool textInBlock;  // text0 lives in the store's text blocks
 };
 
 int deleteStructureComponent(void *item);
@@ -234,6 +258,10 @@ public:
     // is pushed on its name's stack unless its end-tag rule (value 0) is 2; a closing tag
     // (type 4) pops its name's stack. The new index, or -1000000000.
     int addComponent(int type, StrStoreEx *text, int b, int c, int d, int e);
+    // The same with a copy of the text (without its first skipLeading characters) that the
+    // store keeps in blocks of its own: no allocation of a text object per component.
+    int addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
+                         int e);
 
     // The `list` arguments name the component list and must be 0.
     int getComponentCount(int list) const;
@@ -290,15 +318,54 @@ public:
     void releaseComponents();
 
 private:
-    StructureComponent *componentAt(int index) const;
-    int recordLineLocation(FileStore *target, const SpecificLocation &location, int depth);
+    // Components live in blocks that double in size: block k holds 64 << k of them, so an
+    // index finds its block from its highest bit and nothing is ever moved or copied. Each
+    // block begins with a byte per component holding its type (TypeElsewhere when the type
+    // does not fit), so walks over the types read a dense array instead of the components.
+    static constexpr int FirstBlockShift = 6;
+    static constexpr int MaxBlocks = 25;
+    static constexpr int MaxComponents = 0x7fff0000;
+    static constexpr signed char TypeElsewhere = 127;
+    static int blockOf(int index, int *offset)
+    {
+        const unsigned j = static_cast<unsigned>(index) + (1u << FirstBlockShift);
+        const int k = 31 - __builtin_clz(j) - FirstBlockShift;
+        *offset = static_cast<int>(j - (1u << (k + FirstBlockShift)));
+        return k;
+    }
+    static int blockSize(int k) { return 1 << (k + FirstBlockShift); }
+    signed char *typesOfBlock(int k) const { return reinterpret_cast<signed char *>(blocks[k]); }
+    StructureComponent *componentsOfBlock(int k) const
+    {
+        return reinterpret_cast<StructureComponent *>(blocks[k] + blockSize(k));
+    }
+    StructureComponent *componentAt(int index) const
+    {
+        if (index < 0 || index >= componentCount)
+            return nullptr;
+        int offset = 0;
+        const int k = blockOf(index, &offset);
+        return componentsOfBlock(k) + offset;
+    }
+    // The slot for the component at index componentCount, its block made when needed; null
+    // when memory ran out.
+    StructureComponent *slotForNext();
+    // Raw room for the text of the component at that index (kept in blocks of the same
+    // shape); null when memory ran out.
+    void *textSlotFor(int index);
+    int addComponentAt(StructureComponent *slot, int type, StrStoreEx *text, bool textInBlock,
+                       int b, int c, int d, int e);
+    // Destroys every component and gives back the blocks.
+    void destroyComponents();
 
     PointerArrayManager styleObjects;         // owned StyleObject
     PointerArrayManager styleSelectorGroups;  // owned StyleSelectorGroup
     int styleValue;                           // 0; belongs to the style-sheet checks
     int lastComponent;
     IntStore typeCounters;                    // index = type
-    PointerArrayManager components;           // owned StructureComponent
+    char *blocks[MaxBlocks];                  // the component blocks, null until needed
+    char *textBlocks[MaxBlocks];              // room for the texts the store copies
+    int componentCount;
     // The document line, column and depth of the component that begins each outline line,
     // by outline line: all a result is asked about them.
     struct LineEntry {
@@ -307,6 +374,7 @@ private:
         int depth;
         bool mapped;  // false for a line no component begins
     };
+    int recordLineLocation(int line, const SpecificLocation &location, int depth);
     // Gives the line places list exactly the room its lines need.
     void trimLineLocations();
     LineEntry *lineLocations;  // null until a structure text is written

@@ -525,4 +525,116 @@ TEST_F(StructureStoreTest, RunWithOnlyTextGivesLeadingAndClosingLines)
     EXPECT_EQ(linesOf(text), expected);
 }
 
+TEST_F(StructureStoreTest, CopiedTextsAreKeptAndOwnedByTheStore)
+{
+    StrStoreEx token;
+    SpecificLocation at;
+    at.set(3, 5, 5);
+    token.addTextWithLoc("  table", &at);
+    EXPECT_EQ(store.addComponentCopy(StructureStartTag, token, 2, 0, 0, -1, 0), 0);
+    token.setString("changed", 1);  // the store holds a copy of its own
+    EXPECT_STREQ(store.getComponentText(0, 0, 0)->getString(), "table");
+    EXPECT_EQ(store.getComponentLocation(0, 0, 0, 0, 0, 0).getColumn(), 5);
+    EXPECT_EQ(store.getComponentLine(0, 0), 5);
+    EXPECT_EQ(store.findOpenTag("TABLE", 1), 0);
+    EXPECT_EQ(store.addComponentCopy(StructureClosingTag, token, 0, -1, 0, -1, 0), 1);
+    EXPECT_EQ(store.findTagRange("changed"), nullptr);  // a closing tag of no open name
+    // Heap texts and copied texts side by side, freed with the store or by a reset.
+    addText(store, "x");
+    EXPECT_EQ(store.getComponentCount(0), 3);
+    EXPECT_EQ(store.reset(&errors), 1);
+    EXPECT_EQ(store.getComponentCount(0), 0);
+    EXPECT_EQ(store.addComponentCopy(StructureText, token, 0, -1, 0, -1, 0), 0);
+    EXPECT_STREQ(store.getComponentText(0, 0, 0)->getString(), "changed");
+}
+
+// Components are kept in blocks that double in size: indexes across block edges, types the
+// run never makes, values beyond the inline ones and rows after the first must all hold.
+TEST_F(StructureStoreTest, ManyComponentsAcrossBlocks)
+{
+    const int count = 64 + 128 + 256 + 10;
+    for (int i = 0; i < count; ++i) {
+        const int type = i % 3 == 0 ? StructureStartTag : (i % 3 == 1 ? 1000 + i : 127);
+        StrStoreEx text;
+        text.setString(("t" + std::to_string(i)).c_str(), 1);
+        ASSERT_EQ(i % 2 ? store.addComponentCopy(type, text, 0, 0, 1, -1, 0)
+                        : store.addComponent(type, new StrStoreEx(text), 0, 1, -1, 0),
+                  i);
+    }
+    ASSERT_EQ(store.getComponentCount(0), count);
+    for (int i : {0, 63, 64, 191, 192, 447, 448, count - 1}) {
+        const int type = i % 3 == 0 ? StructureStartTag : (i % 3 == 1 ? 1000 + i : 127);
+        EXPECT_EQ(store.getComponentType(i), type) << i;
+        EXPECT_EQ(store.getComponent(i, 0)->getType(), type) << i;
+        EXPECT_EQ(store.getComponentIndexAt(i), i) << i;
+        EXPECT_EQ(store.getComponentText(i, 0, 0)->getString(), "t" + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(store.getComponentType(count), StructureStore::Failed);
+    EXPECT_EQ(store.getTypeCounter(StructureStartTag), (count + 2) / 3);
+
+    // A value far beyond the inline ones moves the row's values to a list of their own.
+    EXPECT_EQ(store.setComponentValue(64, 4, 9, 0, 0), 1);
+    EXPECT_EQ(store.setComponentValue(64, 40, 7, 0, 0), 1);
+    EXPECT_EQ(store.getComponentValue(64, 40, 0), 7);
+    EXPECT_EQ(store.getComponentValue(64, 4, 0), 9);
+    EXPECT_EQ(store.getComponentValue(64, 0, 0), 1);
+    EXPECT_EQ(store.getComponentValue(64, 39, 0), -1);
+
+    // Further rows with second texts.
+    StructureComponent *component = store.getComponent(67, 0);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(component->setRow(5, 2, new StrStoreEx(StrStore("a")),
+                                    new StrStoreEx(StrStore("b")), 9, row, -1, 0),
+                  row);
+    EXPECT_EQ(component->getRowCount(), 4);
+    EXPECT_EQ(component->getType(), 1067);
+    EXPECT_EQ(component->getValue(9, 2), 2);
+    EXPECT_EQ(component->getValue(9, 0), -1);
+    EXPECT_STREQ(component->getText(1, 3)->getString(), "b");
+    EXPECT_EQ(component->getText(1, 0), nullptr);
+    EXPECT_EQ(component->getValue(0, 4), StructureStore::Failed);
+
+    store.releaseComponents();
+    EXPECT_EQ(store.getComponentCount(0), 0);
+    EXPECT_EQ(store.getComponent(0, 0), nullptr);
+    EXPECT_EQ(store.findTagRange("t0")->getOccurrences(), 1);  // the tag ranges stay
+}
+
+TEST(StructureComponentAlone, SecondTextAndValuesOfTheFirstRow)
+{
+    StructureComponent component(4);
+    EXPECT_EQ(component.getType(), -1);
+    EXPECT_EQ(component.getValue(0, 0), StructureStore::Failed);
+    EXPECT_EQ(component.setRow(0, 2, new StrStoreEx(StrStore("p")), new StrStoreEx(StrStore("q")),
+                               12, 3, 1, 1),
+              0);
+    EXPECT_STREQ(component.getText(1, 0)->getString(), "q");
+    EXPECT_EQ(component.getValue(12, 0), 3);
+    EXPECT_EQ(component.getValue(1, 0), 1);
+    EXPECT_EQ(component.getValue(0, 0), -1);
+    EXPECT_EQ(component.getOwnIndex(), 4);
+}
+
+// The outline continues a target whose last line is open, and a name holding a line end
+// still maps the line the piece ends on.
+TEST_F(StructureStoreTest, OutlineAfterAnOpenLineAndNameWithLineEnd)
+{
+    int b = addStart(store, "b", 0, 1, 1);
+    closeTag(store, b);
+    addStart(store, "x\ny", 2, 2, 1);
+    addClose(store, "b", 3, 1);
+
+    FileStore text;
+    ASSERT_EQ(text.addLine("head ", 1), 0);
+    ASSERT_EQ(store.writeStructureText(&text, StructureTextNoLeadingLine), 1);
+    std::vector<std::string> expected = {"head <b> ", "| <x", "y> ", "</b> ", ""};
+    EXPECT_EQ(linesOf(text), expected);
+    EXPECT_EQ(store.getLineLocation(0, StructureLineDocumentLine), 1);
+    // The piece is recorded on the line it ends on.
+    EXPECT_EQ(store.getLineLocation(1, StructureLineDocumentLine), -1);
+    EXPECT_EQ(store.getLineLocation(2, StructureLineDocumentLine), 2);
+    EXPECT_EQ(store.getLineLocation(2, StructureLineDepth), 1);
+    EXPECT_EQ(store.getLineLocation(3, StructureLineDocumentLine), 3);
+}
+
 } // namespace
