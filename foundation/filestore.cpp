@@ -2,15 +2,42 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
+
+// A chunk of room for line records and their texts, freed whole.
+struct FileStore::Block {
+    Block *next;
+    size_t size; // bytes of room after the header
+};
 
 namespace {
 
-int deleteLine(void *item)
+// Blocks start small, since many stores hold a few lines, and double up to a size at which
+// their count stays small however long the text.
+constexpr size_t FirstBlockSize = 2048;
+constexpr size_t LargestBlockSize = 1 << 20;
+
+constexpr size_t roundUp(size_t n)
 {
-    delete static_cast<StrStore *>(item);
-    return 1;
+    return (n + 7) & ~static_cast<size_t>(7);
+}
+
+// Room for a text in a heap buffer of its own: whole powers of two, so that a text that
+// keeps growing is moved only a few times.
+size_t heapRoom(size_t capacity)
+{
+    size_t room = 64;
+    while (room < capacity)
+        room *= 2;
+    return room;
+}
+
+bool inside(const char *p, const char *buffer, size_t size)
+{
+    return std::less_equal<const char *>()(buffer, p) && std::less<const char *>()(p, buffer + size);
 }
 
 bool isSpace(char c)
@@ -31,12 +58,82 @@ bool isReadMode(const char *mode)
 
 } // namespace
 
-FileStore::FileStore() : settings(3, -1), error(0), lines(deleteLine)
+FileStore::FileStore()
+    : settings(3, -1), error(0), blocks(nullptr), blockFree(nullptr), blockEnd(nullptr),
+      nextBlockSize(FirstBlockSize)
 {
     settings[SettingLastOpen] = 0;
 }
 
-FileStore::~FileStore() = default;
+FileStore::~FileStore()
+{
+    releaseLines(0);
+}
+
+void *FileStore::allocate(size_t bytes)
+{
+    bytes = roundUp(bytes);
+    if (static_cast<size_t>(blockEnd - blockFree) >= bytes && blockFree) {
+        void *room = blockFree;
+        blockFree += bytes;
+        return room;
+    }
+    const size_t header = roundUp(sizeof(Block));
+    if (bytes > nextBlockSize / 4) {
+        // A large record gets a block of its own; the current block keeps its free room.
+        Block *own = static_cast<Block *>(std::malloc(header + bytes));
+        if (!own)
+            return nullptr;
+        own->size = bytes;
+        own->next = blocks;
+        blocks = own;
+        return reinterpret_cast<char *>(own) + header;
+    }
+    Block *block = static_cast<Block *>(std::malloc(header + nextBlockSize));
+    if (!block)
+        return nullptr;
+    block->size = nextBlockSize;
+    block->next = blocks;
+    blocks = block;
+    blockFree = reinterpret_cast<char *>(block) + header;
+    blockEnd = blockFree + nextBlockSize;
+    if (nextBlockSize < LargestBlockSize)
+        nextBlockSize *= 2;
+    void *room = blockFree;
+    blockFree += bytes;
+    return room;
+}
+
+void FileStore::releaseLines(int keepFirst)
+{
+    const int moved = heapLines.getCount();
+    for (int i = 0; i < moved; ++i)
+        std::free(static_cast<Line *>(heapLines.getPointer(i))->text);
+    heapLines.clear(1, 0);
+    // Nothing to release per line: the records live in the blocks.
+    lines.clear(1, 0);
+
+    Block *kept = nullptr;
+    for (Block *block = blocks; block;) {
+        Block *next = block->next;
+        if (keepFirst && !kept && block->size == FirstBlockSize)
+            kept = block;
+        else
+            std::free(block);
+        block = next;
+    }
+    blocks = kept;
+    if (kept) {
+        kept->next = nullptr;
+        blockFree = reinterpret_cast<char *>(kept) + roundUp(sizeof(Block));
+        blockEnd = blockFree + kept->size;
+        nextBlockSize = FirstBlockSize * 2;
+    } else {
+        blockFree = nullptr;
+        blockEnd = nullptr;
+        nextBlockSize = FirstBlockSize;
+    }
+}
 
 int FileStore::fail(int number, const char *text)
 {
@@ -48,7 +145,7 @@ void FileStore::clearText()
 {
     fileName.setString("");
     buffer.reset(1);
-    lines.clear(1, 0);
+    releaseLines(1);
     settings[SettingFileSize] = -1;
     settings[SettingLastLine] = -1;
     settings[SettingLastOpen] = 0;
@@ -120,52 +217,102 @@ int FileStore::loadWholeFile(FILE *file)
 
 int FileStore::parseWholeFile()
 {
-    lines.clear(1, 0);
+    releaseLines(1);
     settings[SettingLastOpen] = 0;
-    buffer.setCursor(0);
-    StrStore line;
-    while (buffer.readLine(line)) {
-        StrStore *copy = new (std::nothrow) StrStore(0, line.getStringLength() + 1);
-        if (!copy || copy->addString(line.getString(), line.getStringLength()) != 1 || addLine(copy, 0) != 0) {
-            delete copy;
+    // Lines end in CR LF, CR or LF; a NUL inside a line ends its text there.
+    const char *text = buffer.getString();
+    const int length = buffer.getStringLength();
+    int cursor = 0;
+    while (cursor < length) {
+        int end = cursor;
+        while (end < length && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const int lineLength = static_cast<int>(strnlen(text + cursor, static_cast<size_t>(end - cursor)));
+        if (storeNewLine(text + cursor, lineLength) != 0)
             return fail(9805247, "addLine() failed in parseWholeFile()");
-        }
+        if (end < length)
+            end += (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ? 2 : 1;
+        cursor = end;
     }
+    buffer.setCursor(cursor);
     return 1;
 }
 
 int FileStore::storeNewLine(const char *text, int length)
 {
-    StrStore *line = new (std::nothrow) StrStore(0, length + 1);
+    const size_t capacity = static_cast<size_t>(length) + 1;
+    Line *line = static_cast<Line *>(allocate(sizeof(Line) + capacity));
     if (!line)
         return -1;
-    if ((length > 0 && line->addString(text, length) != 1) || lines.addPointer(line, nullptr) < 0) {
-        delete line;
+    line->text = reinterpret_cast<char *>(line + 1);
+    line->length = length;
+    line->capacity = static_cast<int>(capacity);
+    if (length > 0)
+        std::memcpy(line->text, text, static_cast<size_t>(length));
+    line->text[length] = '\0';
+    // Room taken for a record that could not be listed stays unused until the next clear.
+    return lines.addPointer(line, nullptr) < 0 ? -1 : 0;
+}
+
+int FileStore::appendToLine(Line *line, const char *text, int length)
+{
+    if (length <= 0)
+        return 0;
+    if (length > INT_MAX - 1 - line->length)
         return -1;
+    const int capacity = line->length + length + 1;
+    char *own = reinterpret_cast<char *>(line + 1);
+    if (line->text == own) {
+        // The newest record grows in place while its block has room.
+        if (own + roundUp(static_cast<size_t>(line->capacity)) == blockFree &&
+            static_cast<size_t>(blockEnd - own) >= roundUp(static_cast<size_t>(capacity))) {
+            blockFree = own + roundUp(static_cast<size_t>(capacity));
+        } else {
+            char *moved = static_cast<char *>(std::malloc(heapRoom(static_cast<size_t>(capacity))));
+            if (!moved)
+                return -1;
+            if (heapLines.addPointer(line, nullptr) < 0) {
+                std::free(moved);
+                return -1;
+            }
+            std::memcpy(moved, line->text, static_cast<size_t>(line->length));
+            line->text = moved;
+        }
+    } else if (heapRoom(static_cast<size_t>(capacity)) > heapRoom(static_cast<size_t>(line->capacity))) {
+        const size_t room = heapRoom(static_cast<size_t>(capacity));
+        if (inside(text, line->text, static_cast<size_t>(line->capacity))) {
+            // The text appended is a piece of this line: copied before the old buffer goes.
+            char *moved = static_cast<char *>(std::malloc(room));
+            if (!moved)
+                return -1;
+            std::memcpy(moved, line->text, static_cast<size_t>(line->length));
+            std::memcpy(moved + line->length, text, static_cast<size_t>(length));
+            std::free(line->text);
+            line->text = moved;
+            line->length += length;
+            line->capacity = capacity;
+            line->text[line->length] = '\0';
+            return 0;
+        }
+        char *moved = static_cast<char *>(std::realloc(line->text, room));
+        if (!moved)
+            return -1;
+        line->text = moved;
     }
+    std::memmove(line->text + line->length, text, static_cast<size_t>(length));
+    line->length += length;
+    line->capacity = capacity;
+    line->text[line->length] = '\0';
     return 0;
 }
 
-int FileStore::addLine(StrStore *text, int flags)
+int FileStore::addPieces(const char *s, int length, int flags)
 {
-    const char *s = text ? text->getString() : "";
-    int length = text ? text->getStringLength() : 0;
-
     if ((flags & 4) && (length == 0 || s[length - 1] != '\n'))
         flags |= 1;
-
-    bool append = settings.getValue(SettingLastOpen) == 1;
+    const bool append = settings.getValue(SettingLastOpen) == 1;
     if (append && lines.getCount() < 1)
         return -2;
-
-    // A text that is one piece as it stands becomes the new line itself.
-    if (text && !append && !(flags & 2) && !std::memchr(s, '\n', static_cast<size_t>(length)) &&
-        (length == 0 || s[length - 1] != '\r')) {
-        if (lines.addPointer(text, nullptr) < 0)
-            return -1;
-        settings[SettingLastOpen] = (flags & 1) ? 1 : 0;
-        return 0;
-    }
 
     int start = 0;
     bool first = true;
@@ -177,7 +324,8 @@ int FileStore::addLine(StrStore *text, int flags)
         if (pieceEnd > start && s[pieceEnd - 1] == '\r')
             pieceEnd--; // the CR of a CR LF pair, or a CR at the very end
         const char *piece = s + start;
-        int pieceLength = pieceEnd - start;
+        // A NUL inside the text ends the piece there.
+        int pieceLength = static_cast<int>(strnlen(piece, static_cast<size_t>(pieceEnd - start)));
 
         StrStore decoded;
         if (flags & 2) {
@@ -190,10 +338,7 @@ int FileStore::addLine(StrStore *text, int flags)
         }
 
         if (first && append) {
-            StrStore *last = lineAt(lines.getCount() - 1);
-            if (!last)
-                return -2;
-            if (pieceLength > 0 && last->addString(piece, pieceLength) != 1)
+            if (appendToLine(lineAt(lines.getCount() - 1), piece, pieceLength) != 0)
                 return -1;
         } else if (storeNewLine(piece, pieceLength) != 0) {
             return -1;
@@ -207,23 +352,44 @@ int FileStore::addLine(StrStore *text, int flags)
             break; // a final "\n" starts no empty piece
     }
     settings[SettingLastOpen] = (flags & 1) ? 1 : 0;
-    delete text;
     return 0;
+}
+
+int FileStore::addLine(StrStore *text, int flags)
+{
+    const char *s = text ? text->getString() : "";
+    const int length = text ? text->getStringLength() : 0;
+
+    // A text that is one piece as it stands is taken whole into a new line.
+    if (text && !(flags & 2) && settings.getValue(SettingLastOpen) != 1 &&
+        !std::memchr(s, '\n', static_cast<size_t>(length)) && (length == 0 || s[length - 1] != '\r')) {
+        if (storeNewLine(s, length) != 0)
+            return -1;
+        settings[SettingLastOpen] = ((flags & 1) || ((flags & 4) && (length == 0 || s[length - 1] != '\n'))) ? 1 : 0;
+        delete text;
+        return 0;
+    }
+    const int result = addPieces(s, length, flags);
+    if (result == 0)
+        delete text;
+    return result;
 }
 
 int FileStore::addLine(const char *text, int flags)
 {
-    // A text of one piece (no line end in it, no CR at its end) is stored or appended as it
-    // stands, without a copy made first.
     const char *s = text ? text : "";
     const size_t n = std::strlen(s);
-    if (!(flags & ~1) && n < 0x7ffffff0 && !std::memchr(s, '\n', n) && (n == 0 || s[n - 1] != '\r')) {
-        const int length = static_cast<int>(n);
+    if (n >= static_cast<size_t>(INT_MAX))
+        return -1;
+    const int length = static_cast<int>(n);
+    // A text of one piece (no line end in it, no CR at its end) is stored or appended as it
+    // stands.
+    if (!(flags & ~1) && !std::memchr(s, '\n', n) && (n == 0 || s[n - 1] != '\r')) {
         if (settings.getValue(SettingLastOpen) == 1) {
-            StrStore *last = lineAt(lines.getCount() - 1);
+            Line *last = lineAt(lines.getCount() - 1);
             if (!last)
                 return -2;
-            if (length > 0 && last->addString(s, length) != 1)
+            if (appendToLine(last, s, length) != 0)
                 return -1;
         } else if (storeNewLine(s, length) != 0) {
             return -1;
@@ -231,18 +397,7 @@ int FileStore::addLine(const char *text, int flags)
         settings[SettingLastOpen] = flags & 1;
         return 0;
     }
-    StrStore *copy = new (std::nothrow) StrStore(text);
-    if (!copy)
-        return -1;
-    int result = addLine(copy, flags);
-    if (result != 0)
-        delete copy;
-    return result;
-}
-
-StrStore *FileStore::lineAt(int index) const
-{
-    return static_cast<StrStore *>(lines.getPointer(index));
+    return addPieces(s, length, flags);
 }
 
 int FileStore::getNumberOfLines() const
@@ -252,8 +407,8 @@ int FileStore::getNumberOfLines() const
 
 char *FileStore::getLineText(int index) const
 {
-    StrStore *line = lineAt(index);
-    return line ? line->getString() : nullptr;
+    Line *line = lineAt(index);
+    return line ? line->text : nullptr;
 }
 
 char *FileStore::fetchLine(int index)
@@ -324,9 +479,9 @@ int FileStore::getTextSize(int flags) const
     long long size = 0;
     int count = lines.getCount();
     for (int i = 0; i < count; ++i) {
-        StrStore *line = lineAt(i);
+        Line *line = lineAt(i);
         if (line)
-            size += line->getStringLength() + 1;
+            size += line->length + 1;
     }
     if (flags & 1)
         size += count / 2;
@@ -337,9 +492,12 @@ int FileStore::updateLineLengths()
 {
     int count = lines.getCount();
     for (int i = 0; i < count; ++i) {
-        StrStore *line = lineAt(i);
-        if (line)
-            line->updateLength();
+        Line *line = lineAt(i);
+        if (line) {
+            // Bounded by the line's room: a missing terminator is written at its last byte.
+            line->length = static_cast<int>(strnlen(line->text, static_cast<size_t>(line->capacity) - 1));
+            line->text[line->length] = '\0';
+        }
     }
     return 1;
 }
@@ -355,34 +513,34 @@ int FileStore::getCurrentLine(int flags) const
     return (flags & 1) ? cursor.getLine() : -1;
 }
 
-StrStore *FileStore::cursorLine() const
+FileStore::Line *FileStore::cursorLine() const
 {
     int line = cursor.getLine();
     return line >= 1 ? lineAt(line - 1) : nullptr;
 }
 
-int FileStore::cursorIndex(const StrStore *line) const
+int FileStore::cursorIndex(const Line *line) const
 {
     int column = cursor.getColumn();
     int index = column < 1 ? 0 : column - 1;
-    int length = line ? line->getStringLength() : 0;
+    int length = line ? line->length : 0;
     return index > length ? length : index;
 }
 
 char FileStore::getCurrentChar() const
 {
-    StrStore *line = cursorLine();
+    Line *line = cursorLine();
     if (!line)
         return 0;
-    return line->getString()[cursorIndex(line)];
+    return line->text[cursorIndex(line)];
 }
 
 char FileStore::peekNextChar(int flags) const
 {
-    StrStore *line = cursorLine();
+    Line *line = cursorLine();
     if (!line)
         return 0;
-    const char *s = line->getString();
+    const char *s = line->text;
     int i = cursorIndex(line);
     if (s[i] == '\0')
         return 0;
@@ -397,10 +555,10 @@ int FileStore::findCharOnLine(char c, int flags) const
 {
     if (!(flags & 1) || c == '\0')
         return 0;
-    StrStore *line = cursorLine();
+    Line *line = cursorLine();
     if (!line)
         return 0;
-    const char *s = line->getString();
+    const char *s = line->text;
     int i = cursorIndex(line);
     if (s[i] == '\0')
         return 0;
@@ -418,8 +576,8 @@ int FileStore::readToChar(StrStoreEx *out, char delimiter, int flags)
     int index = cursorIndex(cursorLine());
     if (line < 1 || !getLine(line - 1))
         return 0;
-    StrStore *text = lineAt(line - 1);
-    const char *s = text->getString();
+    Line *text = lineAt(line - 1);
+    const char *s = text->text;
     if (s[index] == '\0' || delimiter == '\0')
         return 0;
     const char *found = std::strchr(s + index + 1, delimiter);
@@ -440,31 +598,25 @@ int FileStore::copyUntilChar(FileStore *target, char delimiter, int flags)
     target->clear();
     int decode = (flags & 2) ? 2 : 0;
     int line = cursor.getLine();
-    StrStore *text = cursorLine();
+    Line *text = cursorLine();
     int start = cursorIndex(text);
     while (text) {
-        const char *s = text->getString();
-        int length = text->getStringLength();
+        const char *s = text->text;
+        int length = text->length;
         const char *found = delimiter == '\0'
                                 ? nullptr
                                 : static_cast<const char *>(
                                       std::memchr(s + start, delimiter, static_cast<size_t>(length - start)));
         if (found) {
             int end = static_cast<int>(found - s);
-            if (end > start) {
-                StrStore *piece = new (std::nothrow) StrStore(0, end - start + 1);
-                if (piece && piece->addString(s + start, end - start) == 1 && target->addLine(piece, 1 | decode) == 0)
-                    piece = nullptr;
-                delete piece;
-            }
+            if (end > start)
+                target->addPieces(s + start, static_cast<int>(strnlen(s + start, static_cast<size_t>(end - start))),
+                                  1 | decode);
             moveCursor(line, end + 1);
             return 0;
         }
-        StrStore *piece = new (std::nothrow) StrStore(0, length - start + 1);
-        if (piece && (length == start || piece->addString(s + start, length - start) == 1) &&
-            target->addLine(piece, decode) == 0)
-            piece = nullptr;
-        delete piece;
+        target->addPieces(s + start, static_cast<int>(strnlen(s + start, static_cast<size_t>(length - start))),
+                          decode);
         ++line;
         moveCursor(line, -1);
         text = lineAt(line - 1);
@@ -479,11 +631,11 @@ int FileStore::getNextToken(StrStoreEx *out)
         return 0;
     out->reset(0);
     int line = cursor.getLine();
-    StrStore *text = cursorLine();
+    Line *text = cursorLine();
     if (!text)
         return 0;
     int i = cursorIndex(text);
-    const char *s = text->getString();
+    const char *s = text->text;
 
     // Skip white space, line ends included.
     for (;;) {
@@ -491,14 +643,14 @@ int FileStore::getNextToken(StrStoreEx *out)
             ++i;
         if (s[i] != '\0')
             break;
-        StrStore *next = lineAt(line);
+        Line *next = lineAt(line);
         if (!next) {
-            moveCursor(line, text->getStringLength() + 1);
+            moveCursor(line, text->length + 1);
             return 0;
         }
         ++line;
         text = next;
-        s = text->getString();
+        s = text->text;
         i = 0;
     }
 
@@ -516,15 +668,15 @@ int FileStore::getNextToken(StrStoreEx *out)
                 break;
             }
             out->addString(s + i, -1);
-            StrStore *next = lineAt(line);
+            Line *next = lineAt(line);
             if (!next) {
-                i = text->getStringLength(); // unclosed: the rest of the text
+                i = text->length; // unclosed: the rest of the text
                 break;
             }
             out->addString(" ", 1);
             ++line;
             text = next;
-            s = text->getString();
+            s = text->text;
             i = 0;
         }
     } else {
@@ -546,11 +698,11 @@ int FileStore::writeFile(FILE *file, const char *lineEnd) const
         lineEnd = "";
     int count = lines.getCount();
     for (int i = 0; i < count; ++i) {
-        StrStore *line = lineAt(i);
+        Line *line = lineAt(i);
         if (!line)
             return -1;
         // A failed write is reported too, so that callers can restore their backup.
-        if (std::fputs(line->getString(), file) < 0 || std::fputs(lineEnd, file) < 0)
+        if (std::fputs(line->text, file) < 0 || std::fputs(lineEnd, file) < 0)
             return -1;
     }
     return std::ferror(file) ? -1 : 0;

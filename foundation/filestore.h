@@ -81,16 +81,35 @@ public:
     const SpecificLocation &getCursor() const { return cursor; }
 
 private:
+    // A stored line: its text, length and capacity (length + 1 unless the line grew by
+    // appends). The record and a short text live together in the store's blocks; a text that
+    // outgrew its place moves to a heap buffer of its own.
+    struct Line {
+        char *text;
+        int length;
+        int capacity;
+    };
+    struct Block;
+
     // Empties everything but the error store.
     void clearText();
     int fail(int number, const char *text);
-    StrStore *lineAt(int index) const;
-    StrStore *cursorLine() const;
+    Line *lineAt(int index) const { return static_cast<Line *>(lines.getPointer(index)); }
+    Line *cursorLine() const;
     // Index of the cursor character on its line: an unset column is the first character,
     // a column beyond the line is its end.
-    int cursorIndex(const StrStore *line) const;
+    int cursorIndex(const Line *line) const;
     void moveCursor(int line, int column);
     int storeNewLine(const char *text, int length);
+    // Adds a text cut at its line ends (the general form of addLine); 0, -1 or -2.
+    int addPieces(const char *text, int length, int flags);
+    // Appends to a stored line; 0, or -1 when memory ran out (the line is then unchanged).
+    int appendToLine(Line *line, const char *text, int length);
+    // Room in the blocks (8-byte aligned), or null when memory ran out.
+    void *allocate(size_t bytes);
+    // Frees the heap texts and every block (all of them with keepFirst 0, else all but the
+    // first, which is made empty for reuse).
+    void releaseLines(int keepFirst);
 
     IntStore settings;
     ErrorStore error;
@@ -98,5 +117,12 @@ private:
     StrStoreEx buffer;
     StrStoreEx scratch;
     SpecificLocation cursor;
+    // The lines in order; the records belong to the blocks, so the list releases nothing.
     PointerArrayManager lines;
+    // The lines whose texts moved to heap buffers of their own.
+    PointerArrayManager heapLines;
+    Block *blocks;     // newest first; the first block made is last in the chain
+    char *blockFree;   // free room of the newest standard block
+    char *blockEnd;
+    size_t nextBlockSize;
 };

@@ -6,7 +6,7 @@
 #include <new>
 
 PointerArrayManager::PointerArrayManager()
-    : items(nullptr), userValues(nullptr), settings{}, changes(0), deleteFunction(nullptr),
+    : items(nullptr), allocated(0), userValues(nullptr), settings{}, changes(0), deleteFunction(nullptr),
       destroyFunction(nullptr), copyFunction(nullptr)
 {
     initSettings();
@@ -87,13 +87,24 @@ int PointerArrayManager::growArray(int n)
         grown += 100;
     if (grown > INT_MAX)
         return 0;
-    void **fresh = static_cast<void **>(std::calloc(static_cast<size_t>(grown), sizeof(void *)));
-    if (!fresh)
-        return 0;
-    if (capacity > 0)
-        std::memcpy(fresh, items, sizeof(void *) * static_cast<size_t>(capacity));
-    std::free(items);
-    items = fresh;
+    if (grown > allocated) {
+        // At least twice the old room, so that appending stays linear however small the step.
+        long long room = 2LL * allocated;
+        if (room < grown || room > INT_MAX)
+            room = grown;
+        void **fresh = static_cast<void **>(std::calloc(static_cast<size_t>(room), sizeof(void *)));
+        if (!fresh && room > grown) {
+            room = grown;
+            fresh = static_cast<void **>(std::calloc(static_cast<size_t>(room), sizeof(void *)));
+        }
+        if (!fresh)
+            return 0;
+        if (capacity > 0)
+            std::memcpy(fresh, items, sizeof(void *) * static_cast<size_t>(capacity));
+        std::free(items);
+        items = fresh;
+        allocated = static_cast<int>(room);
+    }
     putSetting(SettingCapacity, static_cast<int>(grown));
     return 1;
 }
@@ -133,21 +144,10 @@ int PointerArrayManager::copyFrom(const PointerArrayManager &other, int slotLimi
     return 1;
 }
 
-int PointerArrayManager::addPointer(void *item, PointerCompareFunction compare)
+int PointerArrayManager::addPointerSlow(void *item, PointerCompareFunction compare)
 {
     if (isSlotMode())
         return -1;
-    if (!compare) {
-        // Appending into room already made: the common case of growing lists.
-        int count = settings[SettingCount];
-        if (count < settings[SettingCapacity]) {
-            items[count] = item;
-            ++changes;
-            settings[SettingCount] = count + 1;
-            settings[SettingUnchanged] = 0;
-            return count;
-        }
-    }
     if (compare && !item)
         return -1;
     int count = getCount();
@@ -213,15 +213,6 @@ int PointerArrayManager::putPointer(void *item, int index)
     ++changes;
     settings[SettingUnchanged] = 0;
     return 1;
-}
-
-void *PointerArrayManager::getPointer(int index) const
-{
-    if (index < 0 || index >= getCapacity())
-        return nullptr;
-    if (!isSlotMode() && index >= getCount())
-        return nullptr;
-    return items[index];
 }
 
 int PointerArrayManager::findSortedPosition(const void *key, PointerCompareFunction compare) const
@@ -349,7 +340,8 @@ int PointerArrayManager::clear(int releaseItems, int mode)
         // after every callback, so a callback may free (or even add) items of this list.
         // Passes repeat while a callback changed the list: a pass in which none did has
         // left every slot empty.
-        bool changed = true;
+        // Without callbacks there is nothing to do per item.
+        bool changed = destroyFunction || deleteFunction;
         while (changed) {
             changed = false;
             for (int i = 0; i < settings[SettingCapacity]; ++i) {
@@ -368,6 +360,7 @@ int PointerArrayManager::clear(int releaseItems, int mode)
         }
         std::free(items);
         items = nullptr;
+        allocated = 0;
         putSetting(SettingCapacity, 0);
         putSetting(SettingCount, 0);
         putSetting(SettingSlotMode, 0);

@@ -39,11 +39,30 @@ public:
 
     int copyFrom(const PointerArrayManager &other, int slotLimit);
 
-    int addPointer(void *item, PointerCompareFunction compare);
+    int addPointer(void *item, PointerCompareFunction compare)
+    {
+        // Appending into room already made, the common case of growing lists, needs no call.
+        const int count = settings[SettingCount];
+        if (!compare && count < settings[SettingCapacity] && settings[SettingSlotMode] != 1) {
+            items[count] = item;
+            ++changes;
+            settings[SettingCount] = count + 1;
+            settings[SettingUnchanged] = 0;
+            return count;
+        }
+        return addPointerSlow(item, compare);
+    }
     int insertPointer(void *item, int index);
     int setPointer(void *item, int index, int deleteOld, int grow, int modeFlags);
     int putPointer(void *item, int index);
-    void *getPointer(int index) const;
+    void *getPointer(int index) const
+    {
+        if (index < 0 || index >= settings[SettingCapacity])
+            return nullptr;
+        if (index >= settings[SettingCount] && settings[SettingSlotMode] != 1)
+            return nullptr;
+        return items[index];
+    }
 
     int findSortedPosition(const void *key, PointerCompareFunction compare) const;
     int findPointer(const void *key, PointerCompareFunction compare) const;
@@ -78,6 +97,7 @@ public:
     int isSlotMode() const { return settings[SettingSlotMode] == 1 ? 1 : 0; }
 
 private:
+    int addPointerSlow(void *item, PointerCompareFunction compare);
     void initSettings();
     // Writes a setting; a change clears the unchanged mark.
     void putSetting(int setting, int value);
@@ -89,7 +109,10 @@ private:
 
     static constexpr int SettingTotal = 7;
 
+    // Slots allocated: the capacity plus hidden headroom, so that a growing list is moved
+    // only a few times whatever the grow step. Slots beyond the capacity are always null.
     void **items;
+    int allocated;
     IntStore *userValues;
     int settings[SettingTotal];
     // Counts the changes of the slots made through the member functions, so that clear can

@@ -306,6 +306,65 @@ TEST_F(FileStoreTest, LastLineTextFollowsTheLineAsItGrows)
     EXPECT_EQ(fs.getLastLineNumber(), -1);
 }
 
+TEST_F(FileStoreTest, ManyLinesOfEveryLengthKeepTheirTexts)
+{
+    // Enough lines, short and long (one far longer than any block), to fill many blocks;
+    // then the same once more after a clear, which reuses what it kept.
+    FileStore fs;
+    for (int round = 0; round < 2; ++round) {
+        Lines expected;
+        long long size = 0;
+        for (int i = 0; i < 30000; ++i) {
+            int length = (i * 37 + round) % 300;
+            if (i % 5000 == 17)
+                length = 3000 + i;
+            if (i == 12345)
+                length = 3000000;
+            expected.push_back(std::string(static_cast<size_t>(length), static_cast<char>('a' + i % 26)));
+            size += length + 1;
+            ASSERT_EQ(fs.addLine(expected.back().c_str(), 0), 0);
+        }
+        EXPECT_EQ(linesOf(fs), expected);
+        EXPECT_EQ(fs.getTextSize(0), size);
+        fs.clear();
+        EXPECT_EQ(fs.getNumberOfLines(), 0);
+    }
+}
+
+TEST_F(FileStoreTest, OpenLineGrowsByAppendsWhateverLiesAroundIt)
+{
+    // A line kept open and continued many times grows in place, then moves out when its room
+    // ends; a text appended to itself (the line's own text) stays whole through every move.
+    FileStore fs;
+    std::string expectedLong;
+    Lines expected;
+    for (int i = 0; i < 400; ++i) {
+        std::string piece(static_cast<size_t>(i % 50 + 1), static_cast<char>('A' + i % 26));
+        ASSERT_EQ(fs.addLine(piece.c_str(), 1), 0);
+        expectedLong += piece;
+        if (i % 100 == 99) {
+            // Closing the line with its own text doubles it.
+            const int last = fs.getNumberOfLines() - 1;
+            ASSERT_EQ(fs.addLine(fs.getLineText(last), 0), 0);
+            expectedLong += expectedLong;
+            expected.push_back(expectedLong);
+            expectedLong.clear();
+            ASSERT_EQ(fs.addLine("between", 0), 0);
+            expected.push_back("between");
+        }
+    }
+    EXPECT_EQ(linesOf(fs), expected);
+
+    // A grown line written into directly is measured anew.
+    char *text = fs.getLineText(0);
+    text[10] = '\0';
+    EXPECT_EQ(fs.updateLineLengths(), 1);
+    EXPECT_EQ(std::string(fs.getLineText(0)), expected[0].substr(0, 10));
+    EXPECT_EQ(fs.addLine("tail", 1), 0);
+    EXPECT_EQ(fs.addLine("+", 0), 0);
+    EXPECT_STREQ(fs.getLineText(fs.getNumberOfLines() - 1), "tail+");
+}
+
 TEST_F(FileStoreTest, GetNextLineWalksToTheEnd)
 {
     FileStore fs;

@@ -160,6 +160,44 @@ TEST_F(PointerArrayManagerTest, AppendGrowsAcrossManyItems)
     EXPECT_GE(list.getCapacity(), 2500);
 }
 
+TEST_F(PointerArrayManagerTest, CapacitySeenFollowsTheGrowthRuleWhateverRoomIsKept)
+{
+    // Step 1 makes the list grow on nearly every append; the capacity it shows must still
+    // follow the rule exactly, and slots that come into view must be empty.
+    PointerArrayManager list;
+    ASSERT_EQ(list.setGrowStep(1), 1);
+    std::vector<Item> items(12000);
+    long long expected = 0;
+    for (int i = 0; i < 12000; ++i) {
+        if (i >= expected) {
+            long long grown = i + 1;
+            if (expected > 10000)
+                grown += 10000;
+            else if (expected > 1000)
+                grown += 1000;
+            else if (expected > 100)
+                grown += 100;
+            expected = grown;
+        }
+        items[i].key = i;
+        ASSERT_EQ(list.addPointer(&items[i], nullptr), i);
+        ASSERT_EQ(list.getCapacity(), expected) << "after " << i + 1 << " items";
+    }
+    for (int i = 0; i < 12000; i += 997)
+        EXPECT_EQ(static_cast<Item *>(list.getPointer(i))->key, i);
+
+    // In slot mode the slots between the old end and a slot put far beyond it are empty.
+    PointerArrayManager slots;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(slots.setPointer(&items[i], i, 0, 1, 0), 1);
+    ASSERT_EQ(slots.setPointer(&items[50], 5000, 0, 1, 0), 1);
+    EXPECT_EQ(slots.getNumberOfPointers(), 11);
+    EXPECT_EQ(slots.getUsedLength(1), 5001);
+    ASSERT_EQ(slots.clear(0, 0), 1);
+    ASSERT_EQ(slots.setPointer(&items[1], slots.getCapacity() + 3, 0, 1, 0), 1);
+    EXPECT_EQ(slots.getNumberOfPointers(), 1);
+}
+
 TEST_F(PointerArrayManagerTest, SortedInsertAndFind)
 {
     PointerArrayManager list(deleteItem);
