@@ -621,6 +621,44 @@ int StructureStore::incrementTypeCounter(int type)
 
 namespace {
 
+// The text of one outline line while it is built: grows by doubling, never shrinks.
+struct LineBuffer {
+    char *text = nullptr;
+    int length = 0;
+    int capacity = 0;
+    LineBuffer() = default;
+    LineBuffer(const LineBuffer &) = delete;
+    LineBuffer &operator=(const LineBuffer &) = delete;
+    ~LineBuffer() { std::free(text); }
+    // Room for `more` bytes (and a terminator) after the text: where they go, null when
+    // memory ran out.
+    char *room(long long more)
+    {
+        const long long need = static_cast<long long>(length) + more + 1;
+        if (need > capacity) {
+            long long grown = capacity < 256 ? 256 : 2 * static_cast<long long>(capacity);
+            if (grown < need)
+                grown = need;
+            if (grown > 0x7ffffff0)
+                return nullptr;
+            char *fresh = static_cast<char *>(std::realloc(text, static_cast<size_t>(grown)));
+            if (!fresh)
+                return nullptr;
+            text = fresh;
+            capacity = static_cast<int>(grown);
+        }
+        return text + length;
+    }
+    bool terminate()
+    {
+        char *end = room(0);
+        if (!end)
+            return false;
+        *end = 0;
+        return true;
+    }
+};
+
 // Room for `count` items of `itemSize` bytes behind `head` bytes, aligned to a cache line;
 // null when memory ran out. The room is not touched here, so pages no component reaches
 // are never faulted in.
@@ -876,20 +914,20 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     bool ok = true;
     bool open = target->getSetting(FileStore::SettingLastOpen) == 1;
     bool inTarget = open;
-    StrStore line;
+    LineBuffer line;
     // Ends the open line (or adds a line) with the buffer as its rest.
     auto endLine = [&]() {
-        if (target->addLine(line.getString(), 0) != 0)
+        if (!line.terminate() || target->addLine(line.text, 0) != 0)
             ok = false;
-        line.clear();
+        line.length = 0;
         open = false;
         inTarget = false;
     };
     // Writes the buffer into the target, leaving the line open.
     auto writeOpenLine = [&]() {
-        if (target->addLine(line.getString(), 1) != 0)
+        if (!line.terminate() || target->addLine(line.text, 1) != 0)
             ok = false;
-        line.clear();
+        line.length = 0;
         inTarget = true;
     };
     // The index of the target line that the last piece went into.
@@ -905,22 +943,25 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     bool atLineStart = true;
     bool pending = false;
 
-    // The bars of a depth are "| " once per level.
-    static const char barRun[] = "| | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | "
-                                 "| | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | | ";
-    const int barRunLevels = static_cast<int>(sizeof barRun - 1) / 2;
-
     // Ends the current line and opens the next one at the current depth.
     auto newLine = [&]() {
         if (!pending)
             return;
         endLine();
-        for (int left = depth; left > 0; left -= barRunLevels) {
-            const int levels = left < barRunLevels ? left : barRunLevels;
-            line.addString(barRun, 2 * levels);
-        }
-        if (depth > 0)
+        if (depth > 0) {
+            // The bars of a depth are "| " once per level.
+            char *bars = line.room(2 * static_cast<long long>(depth));
+            if (bars) {
+                for (int i = 0; i < depth; ++i) {
+                    bars[2 * i] = '|';
+                    bars[2 * i + 1] = ' ';
+                }
+                line.length += 2 * depth;
+            } else {
+                ok = false;
+            }
             open = true;
+        }
         pending = false;
         atLineStart = true;
     };
@@ -929,11 +970,24 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     auto addPiece = [&](const char *opening, int openingLength, const StrStoreEx *text,
                         const char *closing, int closingLength, const SpecificLocation &location) {
         const char *name = text ? text->getString() : "";
-        const int nameLength = text ? text->getStringLength() : 0;
-        line.addString(opening, openingLength);
-        if (nameLength > 0)
-            line.addString(name, nameLength);
-        line.addString(closing, closingLength);
+        // A text is taken up to its first terminator, should it hold one.
+        const int nameLength =
+            text ? static_cast<int>(strnlen(name, static_cast<size_t>(text->getStringLength()))) : 0;
+        open = true;
+        // "(line) " takes at most 14 bytes.
+        char *at = line.room(static_cast<long long>(openingLength) + nameLength + closingLength + 14);
+        if (!at) {
+            ok = false;
+            return;
+        }
+        std::memcpy(at, opening, static_cast<size_t>(openingLength));
+        at += openingLength;
+        if (nameLength > 0) {
+            std::memcpy(at, name, static_cast<size_t>(nameLength));
+            at += nameLength;
+        }
+        std::memcpy(at, closing, static_cast<size_t>(closingLength));
+        at += closingLength;
         if (flags & StructureTextLineNumbers) {
             // The document line of the text's first character; none for a text without places.
             const int documentLine =
@@ -947,10 +1001,12 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 for (int rest = documentLine; rest > 0; rest /= 10)
                     *--first = static_cast<char>('0' + rest % 10);
                 *--first = '(';
-                line.addString(first, static_cast<int>(digits + sizeof digits - first));
+                const size_t n = static_cast<size_t>(digits + sizeof digits - first);
+                std::memcpy(at, first, n);
+                at += n;
             }
         }
-        open = true;
+        line.length = static_cast<int>(at - line.text);
         // A name that holds a line end makes more than one target line: the piece is
         // written at once so that the line it ends on is known.
         if (nameLength > 0 && std::memchr(name, '\n', static_cast<size_t>(nameLength)))
@@ -1021,7 +1077,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         // "\n\n": it ends the open line and adds one empty line.
         endLine();
         endLine();
-    } else if (open && (!inTarget || line.getStringLength() > 0)) {
+    } else if (open && (!inTarget || line.length > 0)) {
         writeOpenLine();  // what was made so far stays, as it would have piece by piece
     }
     trimLineLocations();
