@@ -17,8 +17,15 @@
 
 namespace {
 
+int beginsNoCase(const char* text, const char* prefix)
+{
+    return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
 // The words that collapsed server-side blocks leave in a tag, those the run enables.
-int enabledServerWords(const char* words[4])
+int enabledServerSideWords(const char* words[ServerSideWordCount])
 {
     ValidateArgsClass* run = getCurrentRun();
     if (!run)
@@ -35,19 +42,12 @@ int enabledServerWords(const char* words[4])
     return count;
 }
 
-int beginsNoCase(const char* text, const char* prefix)
-{
-    return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-}  // namespace
-
 int isServerSideName(const char* text, int flags)
 {
     if (!text)
         return 0;
-    const char* words[4];
-    const int count = enabledServerWords(words);
+    const char* words[ServerSideWordCount];
+    const int count = enabledServerSideWords(words);
     // The length is only needed for the test at the end; a text that is a whole document
     // line is not measured for the other tests.
     const size_t length = (flags & 4) ? std::strlen(text) : 0;
@@ -73,8 +73,8 @@ int removeServerSideWords(StrStore* text)
 {
     if (!text)
         return 1;
-    const char* words[4];
-    const int count = enabledServerWords(words);
+    const char* words[ServerSideWordCount];
+    const int count = enabledServerSideWords(words);
     for (int i = 0; i < count; ++i)
         text->replaceAll(words[i], "", 1);
     return 1;
@@ -84,10 +84,16 @@ int hasUpperCaseOutsideServerWords(const char* text)
 {
     if (!text)
         return 0;
+    // Removing words only takes letters away: a text without capitals needs no copy.
+    const char* p = text;
+    while (*p && !(*p >= 'A' && *p <= 'Z'))
+        ++p;
+    if (!*p)
+        return 0;
     StrStore copy(text);
     removeServerSideWords(&copy);
-    for (const char* p = copy.getString(); *p; ++p) {
-        if (*p >= 'A' && *p <= 'Z')
+    for (const char* c = copy.getString(); *c; ++c) {
+        if (*c >= 'A' && *c <= 'Z')
             return 1;
     }
     return 0;
@@ -95,11 +101,31 @@ int hasUpperCaseOutsideServerWords(const char* text)
 
 namespace {
 
+// Where every message of a closing tag stands: the start of the token, worked out when the
+// first message needs it.
+class TokenPlace {
+public:
+    explicit TokenPlace(ValidateArgsClass* run) : run(run) {}
+    const SpecificLocation* get()
+    {
+        if (!known) {
+            at = locationOfText(run->token);
+            known = true;
+        }
+        return &at;
+    }
+
+private:
+    ValidateArgsClass* run;
+    SpecificLocation at;
+    bool known = false;
+};
+
 // The nesting check of a closing tag that closed the element open after component `open`
 // (-1: from the document's start): the latest start tag since then whose end tag is required
 // and that is still open gives 74, once. 1, or 0 when the structure failed.
 int checkNestingAtClose(ValidateArgsClass* run, StructureStore* structure, int open,
-                        const char* name, const SpecificLocation& at)
+                        const char* name, TokenPlace& at)
 {
     if (!run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
         return 1;
@@ -110,7 +136,7 @@ int checkNestingAtClose(ValidateArgsClass* run, StructureStore* structure, int o
     const StrStoreEx* unclosedName = structure->getComponentText(unclosed, 0, 0);
     if (!unclosedName || unclosedName->isEqualNoCase(name))
         return 1;
-    emitErrorMessage(74, &at, name, unclosedName->getString(),
+    emitErrorMessage(74, at.get(), name, unclosedName->getString(),
                      structure->getComponentLine(unclosed, 0));
     if (structure->setComponentValue(unclosed, StructureValueNestingReported, 1, 0, 0) < 0)
         return 0;
@@ -134,18 +160,18 @@ int validateCloseTag()
         return 1;
 
     // Every message of a closing tag stands at the start of the token.
-    const SpecificLocation at = locationOfText(run->token);
+    TokenPlace at(run);
     TagDisClass& tag = run->slots[0];
 
     if (run->slotCount > 1 || tag.hasValue) {
         if (run->slotCount > 1 && std::strcmp(tag.name.getString(), "/") == 0) {
             const TagDisClass& next = run->slots[1];
             tag.name << next.name;
-            emitErrorMessage(73, &at, tag.name.getString(), nullptr, 0);
+            emitErrorMessage(73, at.get(), tag.name.getString(), nullptr, 0);
             if (next.hasValue || next.value.getStringLength() > 0 || run->slotCount > 2)
-                emitErrorMessage(72, &at, tag.name.getString(), nullptr, 0);
+                emitErrorMessage(72, at.get(), tag.name.getString(), nullptr, 0);
         } else {
-            emitErrorMessage(72, &at, tag.name.getString(), nullptr, 0);
+            emitErrorMessage(72, at.get(), tag.name.getString(), nullptr, 0);
         }
     }
 
@@ -155,37 +181,57 @@ int validateCloseTag()
         !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
           beginsNoCase(written, "/cf")) &&
         hasUpperCaseOutsideServerWords(written))
-        emitErrorMessage(315, &at, written, nullptr, 0);
+        emitErrorMessage(315, at.get(), written, nullptr, 0);
 
     if (tag.quickClose == 1)
-        emitErrorMessage(313, &at, written, nullptr, 0);
+        emitErrorMessage(313, at.get(), written, nullptr, 0);
 
     if (std::strcmp(written, "/") == 0) {
-        emitErrorMessage(88, &at, nullptr, nullptr, 0);
+        emitErrorMessage(88, at.get(), nullptr, nullptr, 0);
         return 1;
     }
 
-    if (tag.name.getChar(0) == '/' && !tag.name.removeLeading(1)) {
-        // Without locations the name is cut as plain text.
-        StrStore rest(written + 1);
-        tag.name.setString(rest.getString(), 0);
+    // The closing-tag component holds the name without its '/', with the name's positions.
+    StrStoreEx* closing = nullptr;
+    if (written[0] == '/' && tag.name.hasValidLocations()) {
+        closing = new (std::nothrow) StrStoreEx;
+        if (!closing)
+            return 0;
+        if (closing->assignRangeWithLoc(tag.name, written + 1,
+                                        written + tag.name.getStringLength() - 1)) {
+            const IntStore& nameFlags = static_cast<const StrStoreEx&>(tag.name).getFlags();
+            if (nameFlags.getCount() > 0)
+                closing->getFlags() = nameFlags;
+        } else {
+            delete closing;
+            closing = nullptr;
+        }
     }
-    const int open = structure->findOpenTag(tag.name.getString(), 0x1);
+    if (!closing) {
+        if (tag.name.getChar(0) == '/' && !tag.name.removeLeading(1)) {
+            // Without locations the name is cut as plain text.
+            StrStore rest(written + 1);
+            tag.name.setString(rest.getString(), 0);
+        }
+        closing = new (std::nothrow) StrStoreEx(tag.name);
+        if (!closing)
+            return 0;
+    }
+    const char* name = closing->getString();
+
+    const int open = structure->findOpenTag(name, 0x1);
     // Without an open start tag the element may still be open because the page left its
     // start tag out: it is then closed from where it began.
-    const int implied = open < 0 ? findOmittedStartTag(tag.name.getString(), open) : -2;
+    const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
 
-    StrStoreEx* closing = new (std::nothrow) StrStoreEx(tag.name);
-    if (!closing)
-        return 0;
+    // The structure owns the text from here on, also when the add fails.
     const int index = structure->addComponent(StructureClosingTag, closing, -1, 0, -1, 0);
     if (index < 0)
         return 0;
-    const char* name = tag.name.getString();
 
     if (open < 0) {
         if (implied < -1) {
-            emitErrorMessage(75, &at, name, nullptr, 0);
+            emitErrorMessage(75, at.get(), name, nullptr, 0);
             return 1;
         }
         return checkNestingAtClose(run, structure, implied, name, at);
@@ -195,7 +241,7 @@ int validateCloseTag()
         return 0;
 
     if (structure->getComponentValue(open, StructureValueEndTagRule, 0) == 2)
-        emitErrorMessage(78, &at, name, nullptr, 0);
+        emitErrorMessage(78, at.get(), name, nullptr, 0);
 
     return checkNestingAtClose(run, structure, open, name, at);
 }

@@ -3,9 +3,11 @@
 // entities in values, missing values and repeated attributes.
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <vector>
 
 #include "engine/cfgstore.h"
 #include "engine/checks.h"
@@ -38,6 +40,16 @@ int equalNoCase(const char* a, const char* b)
 int beginsNoCase(const char* text, const char* prefix)
 {
     return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// 1 when the text begins with one of the words (letter case must match).
+int beginsWithAnyOf(const char* text, const char* const* words, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (std::strncmp(text, words[i], std::strlen(words[i])) == 0)
+            return 1;
+    }
+    return 0;
 }
 
 // Fills the "%s" of a built-in text with the arguments in order; a '%' in an argument is
@@ -88,8 +100,18 @@ void appendMissingSlot(ValidateArgsClass* run, const char* name)
     ++run->slotCount;
 }
 
-// Matches the attributes of the tag entries in tagIds with the slots, checks the values of
-// the matched ones, and adds the required (and recommended) attributes that are missing.
+// The kind of a category of the run's database, kept in the run from its first use.
+int categoryKind(ValidateArgsClass* run, CfgStore* db, int category)
+{
+    std::vector<int>& kinds = run->categoryKinds;
+    if (static_cast<size_t>(category) >= kinds.size())
+        kinds.resize(static_cast<size_t>(category) + 1, -2);
+    int& kind = kinds[static_cast<size_t>(category)];
+    if (kind == -2)
+        kind = db->GetKind(CfgTableCategories, CfgById, category);
+    return kind;
+}
+
 // isEntryActive for an attribute entry, with the category's kind kept in the run: a category
 // of every document is active at once, an undefined one still goes through isEntryActive for
 // its note, any other is active when the database has it among its active categories.
@@ -98,12 +120,7 @@ int isAttributeActive(ValidateArgsClass* run, int category, const char* name)
     CfgStore* db = run->tagDatabase;
     if (run != getCurrentRun() || !db || category < 0)
         return isEntryActive(category, name, 0);
-    std::vector<int>& kinds = run->categoryKinds;
-    if (static_cast<size_t>(category) >= kinds.size())
-        kinds.resize(static_cast<size_t>(category) + 1, -2);
-    int& kind = kinds[static_cast<size_t>(category)];
-    if (kind == -2)
-        kind = db->GetKind(CfgTableCategories, CfgById, category);
+    const int kind = categoryKind(run, db, category);
     if (kind == CfgKindCategoryAll)
         return 1;
     if (kind == CfgKindCategoryUndefined)
@@ -111,65 +128,175 @@ int isAttributeActive(ValidateArgsClass* run, int category, const char* name)
     return db->IsCategoryActive(category) ? 1 : 0;
 }
 
+// What the attribute matching needs of one attribute entry a tag entry allows, taken from the
+// database once per run: a start tag of a page looks at every attribute its entries allow
+// (dozens for most tags), and the entries themselves are large and scattered.
+struct AttributeRef {
+    const char* name;
+    int id;
+    int category;
+    int firstLower;            // std::tolower of the name's first character
+    signed char activity;      // 1 always active, 0 ask isAttributeActive (undefined category:
+                               // its note), 2 active when the database has the category active
+    signed char required;      // property 0 is 3
+    signed char recommended;   // property 1 is 1
+    signed char showWhenUsed;  // property 2 is 1: the display-when-used text may be shown
+    signed char showWhenNotValidated;  // property 3 is 1
+};
+
+struct TagAttributes {
+    signed char known = 0;
+    std::vector<AttributeRef> refs;
+};
+
+// The attribute lists of the tag entries by id, for one run and one database. A run starts
+// with its category kinds emptied, and the cache is only ever used while they are not: that
+// (with the run, the database and its table sizes) tells a new run.
+struct AttributeCache {
+    const ValidateArgsClass* run = nullptr;
+    const CfgStore* db = nullptr;
+    int tagCount = -1;
+    int attributeCount = -1;
+    std::vector<TagAttributes> byTag;
+};
+
+AttributeCache& attributeCache()
+{
+    static AttributeCache cache;
+    return cache;
+}
+
+// The attribute references of a tag entry; null when the entry has none.
+const std::vector<AttributeRef>* tagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId)
+{
+    AttributeCache& cache = attributeCache();
+    const int tagCount = db->GetCount(CfgTableTagNames);
+    const int attributeCount = db->GetCount(CfgTableAttributes);
+    if (cache.run != run || cache.db != db || run->categoryKinds.empty() ||
+        cache.tagCount != tagCount || cache.attributeCount != attributeCount) {
+        cache.byTag.clear();
+        cache.run = run;
+        cache.db = db;
+        cache.tagCount = tagCount;
+        cache.attributeCount = attributeCount;
+        if (run->categoryKinds.empty())
+            run->categoryKinds.resize(1, -2);
+    }
+    if (tagId < 0)
+        return nullptr;
+    if (static_cast<size_t>(tagId) >= cache.byTag.size())
+        cache.byTag.resize(static_cast<size_t>(tagId) + 1);
+    TagAttributes& list = cache.byTag[static_cast<size_t>(tagId)];
+    if (!list.known) {
+        list.known = 1;
+        list.refs.clear();
+        // Counting the list also expands the entry's attribute groups when needed.
+        const TagStore* tagEntry = db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) > 0
+                                       ? db->GetEntry(CfgTableTagNames, CfgById, tagId)
+                                       : nullptr;
+        const IntStore* attributes = tagEntry ? tagEntry->GetList(3) : nullptr;
+        const int count = attributes ? attributes->getCount() : 0;
+        list.refs.reserve(static_cast<size_t>(count));
+        for (int n = 0; n < count; ++n) {
+            const int attributeId = attributes->getValue(n);
+            const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
+            if (!attribute)
+                continue;
+            AttributeRef ref;
+            ref.name = attribute->name.getString();
+            ref.id = attributeId;
+            ref.category = attribute->category;
+            ref.firstLower = std::tolower(static_cast<unsigned char>(ref.name[0]));
+            if (ref.category < 0) {
+                ref.activity = 0;
+            } else {
+                const int kind = categoryKind(run, db, ref.category);
+                ref.activity = kind == CfgKindCategoryAll ? 1
+                               : kind == CfgKindCategoryUndefined ? 0
+                                                                  : 2;
+            }
+            ref.required = attribute->PeekProperty(0) == 3;
+            ref.recommended = attribute->PeekProperty(1) == 1;
+            ref.showWhenUsed = attribute->PeekProperty(2) == 1;
+            ref.showWhenNotValidated = attribute->PeekProperty(3) == 1;
+            list.refs.push_back(ref);
+        }
+    }
+    return list.refs.empty() ? nullptr : &list.refs;
+}
+
+// The first letters of the slots' names, as std::tolower gives them, as a set: an attribute
+// whose first letter is not in it matches no slot.
+struct FirstLetters {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    void add(const char* name)
+    {
+        const int c = std::tolower(static_cast<unsigned char>(name[0]));
+        bits[(c >> 6) & 3] |= uint64_t{1} << (c & 63);
+    }
+    bool has(int c) const { return c >= 0 && (bits[(c >> 6) & 3] >> (c & 63)) & 1; }
+};
+
+// Matches the attributes of the tag entries in tagIds with the slots, checks the values of
+// the matched ones, and adds the required (and recommended) attributes that are missing.
+// used and notValidated receive the attributes whose display-when-used and
+// display-when-not-validated texts are candidates to be shown.
 void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValidated)
 {
     CfgStore* db = run->tagDatabase;
     const char* tagName = run->slots[0].name.getString();
     const int showMissing = option(run, OptionWordOutput, OutputBits::ShowMissingAttWarnings);
+    FirstLetters letters;
+    for (int k = 1; k < run->slotCount; ++k)
+        letters.add(run->slots[k].name.getString());
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1 && !run->anyAttributeAllowed; ++i) {
-        const int tagId = run->tagIds[i];
-        if (db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) <= 0)
+        const std::vector<AttributeRef>* refs = tagAttributes(run, db, run->tagIds[i]);
+        if (!refs)
             continue;
-        const TagStore* tagEntry = db->GetEntry(CfgTableTagNames, CfgById, tagId);
-        const IntStore* attributes = tagEntry ? tagEntry->GetList(3) : nullptr;
-        if (!attributes)
-            continue;
-        for (int n = 0; n < attributes->getCount(); ++n) {
-            const int attributeId = attributes->getValue(n);
-            const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
-            if (!attribute)
-                continue;
-            const char* attributeName = attribute->name.getString();
-            const int active = isAttributeActive(run, attribute->category, attributeName);
-            const int firstLower =
-                attributeName ? std::tolower(static_cast<unsigned char>(attributeName[0])) : -1;
+        for (const AttributeRef& ref : *refs) {
+            // -1 until needed: only an undefined category has anything to say at once.
+            int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
+            auto isActive = [&]() {
+                if (active < 0)
+                    active = ref.activity == 1 ? 1 : db->IsCategoryActive(ref.category) ? 1 : 0;
+                return active;
+            };
             int present = 0;
-            for (int k = 1; k < run->slotCount; ++k) {
-                TagDisClass& slot = run->slots[k];
-                // Names that differ in their first letter are passed over without the full
-                // comparison.
-                const char* slotName = slot.name.getString();
-                if (slotName && firstLower >= 0 &&
-                    std::tolower(static_cast<unsigned char>(slotName[0])) != firstLower)
-                    continue;
-                if (!equalNoCase(slotName, attributeName))
-                    continue;
-                present = 1;
-                if (active && !slot.insertedForRequired)
-                    used.addValue(attributeId, nullptr);
-                if (slot.known && slot.valueChecked)
-                    continue;
-                if (!active) {
-                    if (!slot.known)
-                        slot.attributeMessage = 81;
-                    continue;
+            if (letters.has(ref.firstLower)) {
+                for (int k = 1; k < run->slotCount; ++k) {
+                    TagDisClass& slot = run->slots[k];
+                    const char* slotName = slot.name.getString();
+                    if (std::tolower(static_cast<unsigned char>(slotName[0])) != ref.firstLower ||
+                        !equalNoCase(slotName, ref.name))
+                        continue;
+                    present = 1;
+                    if (isActive() && !slot.insertedForRequired && ref.showWhenUsed)
+                        used.addValue(ref.id, nullptr);
+                    if (slot.known && slot.valueChecked)
+                        continue;
+                    if (!active) {
+                        if (!slot.known)
+                            slot.attributeMessage = 81;
+                        continue;
+                    }
+                    slot.known = 1;
+                    checkAttributeValue(k, ref.id);
+                    if (!slot.valueChecked && ref.showWhenNotValidated)
+                        notValidated.addValue(ref.id, nullptr);
                 }
-                slot.known = 1;
-                checkAttributeValue(k, attributeId);
-                if (!slot.valueChecked)
-                    notValidated.addValue(attributeId, nullptr);
             }
-            if (present || !active)
+            if (present)
                 continue;
-            if (attribute->PeekProperty(0) == 3) {
-                appendMissingSlot(run, attributeName);
-                const SpecificLocation at = locationOfText(run->slots[0].name);
-                emitErrorMessage(79, &at, tagName, attributeName, 0);
-            } else if (showMissing && attribute->PeekProperty(1) == 1) {
-                appendMissingSlot(run, attributeName);
-                const SpecificLocation at = locationOfText(run->slots[0].name);
-                emitNote(107, &at, tagName, attributeName);
-            }
+            const bool wanted = ref.required || (showMissing && ref.recommended);
+            if (!wanted || !isActive())
+                continue;
+            appendMissingSlot(run, ref.name);
+            letters.add(ref.name);
+            const SpecificLocation at = locationOfText(run->slots[0].name);
+            if (ref.required)
+                emitErrorMessage(79, &at, tagName, ref.name, 0);
+            else
+                emitNote(107, &at, tagName, ref.name);
         }
     }
 }
@@ -364,17 +491,20 @@ int validateTag()
 
     TagDisClass& tag = run->slots[0];
     const char* tagName = tag.name.getString();
-    const SpecificLocation tagAt = locationOfText(tag.name);
 
     // Attributes that were not parsed are not missing.
-    if (run->attributesExpected && run->slotCount == 1 && !run->anyAttributeAllowed)
+    if (run->attributesExpected && run->slotCount == 1 && !run->anyAttributeAllowed) {
+        const SpecificLocation tagAt = locationOfText(tag.name);
         emitNote(108, &tagAt, tagName, nullptr);
+    }
 
     // Collapsed server-side blocks are taken as they are.
+    const char* serverWords[ServerSideWordCount];
+    const int serverWordCount = enabledServerSideWords(serverWords);
     int serverTag = 0;
-    for (int k = 0; k < run->slotCount; ++k) {
+    for (int k = 0; k < run->slotCount && serverWordCount > 0; ++k) {
         TagDisClass& slot = run->slots[k];
-        if (serverTag || isServerSideName(slot.name.getString(), 2)) {
+        if (serverTag || beginsWithAnyOf(slot.name.getString(), serverWords, serverWordCount)) {
             slot.serverSide = 1;
             slot.known = 1;
             slot.valueChecked = 1;
@@ -392,17 +522,24 @@ int validateTag()
         matchAttributes(run, used, notValidated);
 
     if (!run->anyAttributeAllowed) {
-        IntStore shownHere;
-        collectDisplayTexts(CfgTableAttributes, 2, 0, used, shownHere);
-        IntStore shownNotValidated;
-        collectDisplayTexts(CfgTableAttributes, 3, 1, notValidated, shownNotValidated);
+        // Empty lists show nothing.
+        if (used.getCount() > 0) {
+            IntStore shownHere;
+            collectDisplayTexts(CfgTableAttributes, 2, 0, used, shownHere);
+        }
+        if (notValidated.getCount() > 0) {
+            IntStore shownNotValidated;
+            collectDisplayTexts(CfgTableAttributes, 3, 1, notValidated, shownNotValidated);
+        }
     }
 
-    const int cfml = option(run, OptionWordValidator, ValidatorBits::Cfml);
     if (option(run, OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
-        !beginsNoCase(tagName, "jsp:") && !(cfml && beginsNoCase(tagName, "cf"))) {
-        if (hasUpperCaseOutsideServerWords(tagName))
+        !beginsNoCase(tagName, "jsp:") &&
+        !(option(run, OptionWordValidator, ValidatorBits::Cfml) && beginsNoCase(tagName, "cf"))) {
+        if (hasUpperCaseOutsideServerWords(tagName)) {
+            const SpecificLocation tagAt = locationOfText(tag.name);
             emitErrorMessage(315, &tagAt, tagName, nullptr, 0);
+        }
         if (!run->tagNotChecked && !run->anyAttributeAllowed) {
             for (int k = 1; k < run->parsedCount; ++k) {
                 const TagDisClass& slot = run->slots[k];

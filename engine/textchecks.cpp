@@ -245,25 +245,63 @@ int numericReference(const char* name, size_t length, bool hints)
     return 0;
 }
 
-// The built-in lookup on a name given by its characters.
-int builtinLookup(const char* name, size_t length, StrStore* suggestion)
+// The built-in names grouped by their first letter (in lower case) and their length, each
+// group in the order the sets are searched: a name is compared only with the few names that
+// can match it at all.
+struct BuiltinNameIndex {
+    static constexpr int Letters = 26;
+    static constexpr int Lengths = static_cast<int>(LongestBuiltinName) + 1;
+    static constexpr int Groups = Letters * Lengths;
+    static constexpr int NameCount = 100 + 124 + 32;
+    int start[Groups + 1];           // group g holds names[start[g] .. start[g + 1] - 1]
+    const char* names[NameCount];
+
+    static int group(char first, size_t length)
+    {
+        const char c = lowerCase(first);
+        if (c < 'a' || c > 'z' || length == 0 || length > LongestBuiltinName) return -1;
+        return (c - 'a') * Lengths + static_cast<int>(length);
+    }
+
+    BuiltinNameIndex()
+    {
+        int sizes[Groups] = {};
+        for (const EntitySet& set : BuiltinEntitySets)
+            for (int i = 0; i < set.count; ++i)
+                ++sizes[group(set.names[i][0], std::strlen(set.names[i]))];
+        start[0] = 0;
+        for (int g = 0; g < Groups; ++g) start[g + 1] = start[g] + sizes[g];
+        int next[Groups];
+        for (int g = 0; g < Groups; ++g) next[g] = start[g];
+        for (const EntitySet& set : BuiltinEntitySets)
+            for (int i = 0; i < set.count; ++i)
+                names[next[group(set.names[i][0], std::strlen(set.names[i]))]++] = set.names[i];
+    }
+};
+
+const BuiltinNameIndex& builtinNameIndex()
 {
-    if (length == 0 || length > LongestBuiltinName) return 0;
+    static const BuiltinNameIndex index;
+    return index;
+}
+
+// The built-in lookup on a name given by its characters; the spelling of a match ignoring
+// case goes to *suggestion (when given).
+int builtinLookup(const char* name, size_t length, const char** suggestion)
+{
+    const int g = BuiltinNameIndex::group(length > 0 ? name[0] : '\0', length);
+    if (g < 0) return 0;
+    const BuiltinNameIndex& index = builtinNameIndex();
     int result = 0;
-    for (const EntitySet& set : BuiltinEntitySets) {
-        for (int i = 0; i < set.count; ++i) {
-            const char* candidate = set.names[i];
-            // Most candidates differ in their first letter already.
-            if (lowerCase(candidate[0]) != lowerCase(name[0])) continue;
-            if (std::strlen(candidate) != length) continue;
-            if (std::strncmp(candidate, name, length) == 0) return 1;
-            bool same = true;
-            for (size_t k = 0; k < length && same; ++k)
-                same = lowerCase(candidate[k]) == lowerCase(name[k]);
-            if (same) {
-                result = 2;
-                if (suggestion) *suggestion = candidate;
-            }
+    for (int i = index.start[g]; i < index.start[g + 1]; ++i) {
+        const char* candidate = index.names[i];
+        if (std::memcmp(candidate, name, length) == 0) return 1;
+        bool same = true;
+        for (size_t k = 0; k < length && same; ++k)
+            same = lowerCase(candidate[k]) == lowerCase(name[k]);
+        if (same) {
+            result = 2;
+            if (suggestion) *suggestion = candidate;
         }
     }
     return result;
@@ -372,7 +410,10 @@ int isNumericReference(const char* name)
 int builtinEntityLookup(const char* name, StrStore* suggestion)
 {
     if (!name) return 0;
-    return builtinLookup(name, std::strlen(name), suggestion);
+    const char* spelling = nullptr;
+    const int result = builtinLookup(name, std::strlen(name), &spelling);
+    if (spelling && suggestion) *suggestion = spelling;
+    return result;
 }
 
 int isKnownEntity(const char* name)
@@ -400,7 +441,8 @@ int checkEntityName(const char* name, const char* shownName, int flags)
 {
     if (!name || !*name) return 0;
     ValidateArgsClass* run = getCurrentRun();
-    const StrStore shown = shownForm(shownName ? shownName : name);
+    // The name as messages show it, made only for a message.
+    const char* shownSource = shownName ? shownName : name;
 
     // Inside a ColdFusion output block "##" stands for a single '#'.
     StrStore unescaped;
@@ -414,18 +456,21 @@ int checkEntityName(const char* name, const char* shownName, int flags)
         }
     }
 
-    if (isNumericReference(checked)) return 1;
-    StrStore suggestion;
-    const int builtin = builtinEntityLookup(checked, &suggestion);
+    const size_t length = std::strlen(checked);
+    if (numericReference(checked, length, true)) return 1;
+    const char* suggestion = nullptr;
+    const int builtin = builtinLookup(checked, length, &suggestion);
     if (builtin == 1) return 1;
 
     CfgStore* db = runDatabase(run);
     const int first = db ? db->FindByName(CfgTableEntities, 1, checked) : -1;
     if (first < 0) {
-        if (builtin == 2)
-            reportEntityCase(shown.getString(), suggestion.getString());
-        else
+        if (builtin == 2) {
+            reportEntityCase(shownSource, suggestion);
+        } else {
+            const StrStore shown = shownForm(shownSource);
             emitEntityError(96, nullptr, shown.getString(), nullptr, 0);
+        }
         return 0;
     }
     const int count = db->GetCount(CfgTableEntities);
@@ -439,7 +484,7 @@ int checkEntityName(const char* name, const char* shownName, int flags)
         if (std::strcmp(entry->name.getString(), checked) == 0) return 1;
         suggestion = entry->name.getString();
     }
-    reportEntityCase(shown.getString(), suggestion.getString());
+    reportEntityCase(shownSource, suggestion);
     return 0;
 }
 
