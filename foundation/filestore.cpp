@@ -60,7 +60,7 @@ bool isReadMode(const char *mode)
 
 FileStore::FileStore()
     : settings(3, -1), error(0), blocks(nullptr), blockFree(nullptr), blockEnd(nullptr),
-      nextBlockSize(FirstBlockSize)
+      nextBlockSize(FirstBlockSize), textLength(0)
 {
     settings[SettingLastOpen] = 0;
 }
@@ -112,6 +112,7 @@ void FileStore::releaseLines(int keepFirst)
     heapLines.clear(1, 0);
     // Nothing to release per line: the records live in the blocks.
     lines.clear(1, 0);
+    textLength = 0;
 
     Block *kept = nullptr;
     for (Block *block = blocks; block;) {
@@ -250,6 +251,7 @@ int FileStore::storeNewLine(const char *text, int length)
     if (length > 0)
         std::memcpy(line->text, text, static_cast<size_t>(length));
     line->text[length] = '\0';
+    textLength += length;
     // Room taken for a record that could not be listed stays unused until the next clear.
     return lines.addPointer(line, nullptr) < 0 ? -1 : 0;
 }
@@ -292,6 +294,7 @@ int FileStore::appendToLine(Line *line, const char *text, int length)
             line->length += length;
             line->capacity = capacity;
             line->text[line->length] = '\0';
+            textLength += length;
             return 0;
         }
         char *moved = static_cast<char *>(std::realloc(line->text, room));
@@ -303,6 +306,7 @@ int FileStore::appendToLine(Line *line, const char *text, int length)
     line->length += length;
     line->capacity = capacity;
     line->text[line->length] = '\0';
+    textLength += length;
     return 0;
 }
 
@@ -476,13 +480,8 @@ int FileStore::getSetting(int index) const
 
 int FileStore::getTextSize(int flags) const
 {
-    long long size = 0;
-    int count = lines.getCount();
-    for (int i = 0; i < count; ++i) {
-        Line *line = lineAt(i);
-        if (line)
-            size += line->length + 1;
-    }
+    const int count = lines.getCount();
+    long long size = textLength + count;
     if (flags & 1)
         size += count / 2;
     return size > INT_MAX ? INT_MAX : static_cast<int>(size);
@@ -491,14 +490,17 @@ int FileStore::getTextSize(int flags) const
 int FileStore::updateLineLengths()
 {
     int count = lines.getCount();
+    long long total = 0;
     for (int i = 0; i < count; ++i) {
         Line *line = lineAt(i);
         if (line) {
             // Bounded by the line's room: a missing terminator is written at its last byte.
             line->length = static_cast<int>(strnlen(line->text, static_cast<size_t>(line->capacity) - 1));
             line->text[line->length] = '\0';
+            total += line->length;
         }
     }
+    textLength = total;
     return 1;
 }
 

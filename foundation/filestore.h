@@ -125,4 +125,6 @@ private:
     char *blockFree;   // free room of the newest standard block
     char *blockEnd;
     size_t nextBlockSize;
+    // The sum of the stored line lengths, kept as they change.
+    long long textLength;
 };
