@@ -41,32 +41,121 @@ SpecificLocation characterLocation(const StrStoreEx& text, int index)
     return run ? run->tokenStart : SpecificLocation();
 }
 
-// The same, also recording it in the text. The record repeats what the position already
-// derives from the record before it, so no location changes; it only keeps the walk back of
-// the next look-up short. The reader records the places where words begin, in rising order,
-// so that reading a long tag stays a single pass over it.
-SpecificLocation rememberLocation(StrStoreEx& text, int index)
+// One word of a tag text as the scanner finds it, before its characters are taken anywhere:
+// where it lies in the source, so that it can be cut straight into the place it belongs to.
+struct WordSpan {
+    int first = 0;    // first character (a quoted word: the one after the opening mark)
+    int last = -1;    // last character; last < first for an empty quoted word
+    int quote = 0;    // 0 none, 1 single, 2 double quotation marks
+    int spacing = 0;  // as TagWord::spacing
+    // The unquoted "=" alone.
+    bool isEqualSign(const char* text) const
+    {
+        return quote == 0 && first == last && text[first] == '=';
+    }
+};
+
+// Finds the next word of text (length characters, the source's own text) from *pos and moves
+// *pos behind it, emitting what the word reader reports. false at the end of the text.
+bool scanWord(const StrStoreEx& source, const char* text, int length, int* pos, WordSpan& word,
+              int report)
 {
-    const SpecificLocation at = characterLocation(text, index);
-    if (text.hasValidLocations() && index >= 0 && index < text.getStringLength())
-        text.setLocation(&at, index);
+    word.quote = 0;
+    word.spacing = 0;
+    int at = *pos < 0 ? 0 : *pos;
+    for (;;) {
+        while (at < length && isBlank(text[at])) {
+            ++at;
+            word.spacing = 1;
+        }
+        if (at >= length) {
+            *pos = length;
+            return false;
+        }
+        const char c = text[at];
+
+        if (c == '=') {
+            word.first = word.last = at;
+            ++at;
+            if (at < length && isBlank(text[at]))
+                word.spacing = 1;
+            *pos = at;
+            return true;
+        }
+
+        if (isQuoteChar(c)) {
+            const void* found = std::memchr(text + at + 1, c, static_cast<size_t>(length - at - 1));
+            if (!found) {
+                // The quotation mark has no partner: it is passed over and the text after
+                // it is read as a word of its own.
+                if (report)
+                    emitErrorMessage(56, nullptr, nullptr, nullptr, 0);
+                ++at;
+                continue;
+            }
+            const int close = static_cast<int>(static_cast<const char*>(found) - text);
+            word.quote = c == '"' ? 2 : 1;
+            word.first = at + 1;
+            word.last = close - 1;
+            at = close + 1;
+            if (at < length && isBlank(text[at])) {
+                word.spacing = 1;
+            } else if (at < length && text[at] != '=' && !beginsWithServerWord(text + at)) {
+                if (report) {
+                    const SpecificLocation place = characterLocation(source, at);
+                    emitErrorMessage(57, &place, nullptr, nullptr, 0);
+                }
+            }
+            *pos = at;
+            return true;
+        }
+
+        const int start = at;
+        while (at < length && !isBlank(text[at]) && text[at] != '=') {
+            if (isQuoteChar(text[at]) && report) {
+                // Past the error limit such an error would only be dropped: a word made of
+                // nothing but quotation marks then costs no message per character.
+                ValidateArgsClass* run = getCurrentRun();
+                MsgStore* messages = run ? run->getMessages() : nullptr;
+                if (!messages || !messages->isErrorLimitReached()) {
+                    const SpecificLocation place = characterLocation(source, at);
+                    emitErrorMessage(63, &place, nullptr, nullptr, 0);
+                }
+            }
+            ++at;
+        }
+        word.first = start;
+        word.last = at - 1;
+        if (at < length && isBlank(text[at]))
+            word.spacing = 1;
+        *pos = at;
+        return true;
+    }
+}
+
+// Gives target the characters of a scanned word with their places, as a newly made located
+// text: an empty quoted word is placed at its closing quotation mark.
+void takeWord(StrStoreEx& target, const StrStoreEx& source, const WordSpan& word)
+{
+    if (word.last >= word.first) {
+        const char* text = source.getString();
+        target.assignRangeWithLoc(source, text + word.first, text + word.last);
+        return;
+    }
+    target.reset(1);
+    const SpecificLocation at = characterLocation(source, word.last + 1);
+    target.setLocation(&at, 0);
+}
+
+// The place of the "=" alone that the scanner found at a character, as the place of a text
+// made of it.
+SpecificLocation equalSignLocation(const StrStoreEx& source, int index)
+{
+    if (!source.hasValidLocations())
+        return characterLocation(source, index);
+    SpecificLocation at = source.getLocation(index, 0);
+    at.setLength(1);
     return at;
-}
-
-// A located copy of characters first..last (both included) of the source, cut straight into
-// the word.
-void takeRange(StrStoreEx& word, StrStoreEx& source, int first, int last)
-{
-    const char* text = source.getString();
-    word.assignRangeWithLoc(source, text + first, text + last);
-}
-
-// An empty located text placed at a character of the source.
-void takeEmptyAt(StrStoreEx& word, StrStoreEx& source, int index)
-{
-    word.reset(1);
-    SpecificLocation at = rememberLocation(source, index);
-    word.setLocation(&at, 0);
 }
 
 int isEqualSign(const TagWord& word)
@@ -77,10 +166,10 @@ int isEqualSign(const TagWord& word)
 // Sets the slot's value to an empty text placed at the start of its name.
 void setEmptyValue(TagDisClass& slot)
 {
-    StrStoreEx empty;
-    SpecificLocation at = locationOfText(slot.name);
-    empty.setLocation(&at, 0);
-    slot.SetAttributeTextEx(&empty, 1);
+    const SpecificLocation at = locationOfText(slot.name);
+    slot.value.reset(1);
+    slot.value.setLocation(&at, 0);
+    slot.SetAttributeTextEx(&slot.value, 1);
 }
 
 // The start tags whose end tag is required, in document order (component indexes rise as
@@ -138,102 +227,50 @@ int readWord(TagWord& word, StrStoreEx& source)
     word.quote = 0;
     word.spacing = 0;
     word.end = 0;
-    ValidateArgsClass* run = getCurrentRun();
-    const char* text = source.getString();
-    const int length = source.getStringLength();
     int pos = source.getCursor();
-    if (pos < 0)
-        pos = 0;
-
-    for (;;) {
-        while (pos < length && isBlank(text[pos])) {
-            ++pos;
-            word.spacing = 1;
-        }
-        if (pos >= length) {
-            word.end = 1;
-            source.setCursor(length);
-            return -1;
-        }
-        const char c = text[pos];
-
-        if (c == '=') {
-            takeRange(word.text, source, pos, pos);
-            ++pos;
-            if (pos < length && isBlank(text[pos]))
-                word.spacing = 1;
-            source.setCursor(pos);
-            return 0;
-        }
-
-        if (isQuoteChar(c)) {
-            const void* found = std::memchr(text + pos + 1, c, static_cast<size_t>(length - pos - 1));
-            if (!found) {
-                // The quotation mark has no partner: it is passed over and the text after
-                // it is read as a word of its own.
-                if (word.report)
-                    emitErrorMessage(56, nullptr, nullptr, nullptr, 0);
-                ++pos;
-                continue;
-            }
-            const int close = static_cast<int>(static_cast<const char*>(found) - text);
-            word.quote = c == '"' ? 2 : 1;
-            if (close > pos + 1)
-                takeRange(word.text, source, pos + 1, close - 1);
-            else
-                takeEmptyAt(word.text, source, close);
-            pos = close + 1;
-            if (pos < length && isBlank(text[pos])) {
-                word.spacing = 1;
-            } else if (pos < length && text[pos] != '=' &&
-                       !beginsWithServerWord(text + pos)) {
-                if (word.report) {
-                    SpecificLocation at = rememberLocation(source, pos);
-                    emitErrorMessage(57, &at, nullptr, nullptr, 0);
-                }
-            }
-            source.setCursor(pos);
-            return 0;
-        }
-
-        const int start = pos;
-        while (pos < length && !isBlank(text[pos]) && text[pos] != '=') {
-            if (isQuoteChar(text[pos]) && word.report) {
-                // Past the error limit such an error would only be dropped: a word made of
-                // nothing but quotation marks then costs no message per character.
-                MsgStore* messages = run ? run->getMessages() : nullptr;
-                if (!messages || !messages->isErrorLimitReached()) {
-                    SpecificLocation at = characterLocation(source, pos);
-                    emitErrorMessage(63, &at, nullptr, nullptr, 0);
-                }
-            }
-            ++pos;
-        }
-        takeRange(word.text, source, start, pos - 1);
-        if (pos < length && isBlank(text[pos]))
-            word.spacing = 1;
+    WordSpan span;
+    if (!scanWord(source, source.getString(), source.getStringLength(), &pos, span, word.report)) {
+        word.end = 1;
+        word.spacing = span.spacing;
         source.setCursor(pos);
-        return 0;
+        return -1;
     }
+    if (span.first == 0 && span.last >= 0) {
+        // A cut from the source's first character takes the source's cursor as well.
+        const char* text = source.getString();
+        word.text.assignRangeWithLoc(source, text, text + span.last);
+    } else {
+        takeWord(word.text, source, span);
+    }
+    word.quote = span.quote;
+    word.spacing = span.spacing;
+    source.setCursor(pos);
+    return 0;
 }
 
-int checkQuickClose(StrStoreEx& text)
+namespace {
+
+// The quick-close test on the first `length` characters of a text: the index of the closing
+// '/' (the text ends before it), or -1 when there is none. Emits what the quick close
+// reports. With cut, the text is also cut before the '/'; otherwise it stays as it is.
+int findQuickClose(StrStoreEx& text, int length, bool cut)
 {
     ValidateArgsClass* run = getCurrentRun();
     if (!run || !option(run, OptionWordValidator, ValidatorBits::XMLCompatibility))
-        return 0;
-    char* chars = text.getString();
-    int last = text.getStringLength() - 1;
+        return -1;
+    const char* chars = text.getString();
+    int last = length - 1;
     while (last >= 0 && isBlank(chars[last]))
         --last;
     if (last < 0 || chars[last] != '/')
-        return 0;
+        return -1;
 
     const SpecificLocation slash = characterLocation(text, last);
     const bool joined = last > 0 && !isBlank(chars[last - 1]);
-    chars[last] = '\0';
-    text.updateLength();
-
+    if (cut) {
+        text.getString()[last] = '\0';
+        text.updateLength();
+    }
     if (joined && option(run, OptionWordValidator, ValidatorBits::XMLNoSpaceWarning))
         emitNote(109, &slash, nullptr, nullptr);
     bool onlyBlanks = true;
@@ -243,7 +280,14 @@ int checkQuickClose(StrStoreEx& text)
         const SpecificLocation at = locationOfText(run->token);
         emitErrorMessage(88, &at, nullptr, nullptr, 0);
     }
-    return 1;
+    return last;
+}
+
+}  // namespace
+
+int checkQuickClose(StrStoreEx& text)
+{
+    return findQuickClose(text, text.getStringLength(), true) >= 0 ? 1 : 0;
 }
 
 int addStartTagComponent(int nameSlot)
@@ -316,25 +360,32 @@ int scanAttributeRules()
     return 1;
 }
 
-int parseTagText(int mode, int flags)
-{
-    ValidateArgsClass* run = getCurrentRun();
-    if (!run)
-        return 0;
-    const int report = (flags & 1) ? 1 : 0;
-    run->slotCount = 0;
+namespace {
 
-    // The work copy takes the token's characters and their records only (a copy of the whole
-    // token would also copy the room reserved for its locations, which is sized for the
-    // document rather than for the tag), into room made for the tag at once.
-    StrStoreEx work;
-    if (run->token.hasValidLocations()) {
-        if (!work.reserveLocations(run->token.getStringLength() + 1))
+// Empties slot 0 for the tag, keeping the quick-close flag, and identifies the tag, adds it to
+// the structure and looks at its attribute rules (mode 0). 1 when its attributes are to be
+// read, 0 when parsing ends here (*result then holds parseTagText's result).
+int startTag(ValidateArgsClass* run, int mode, int* result)
+{
+    run->anyAttributeAllowed = 0;
+    if (mode == 0) {
+        if (!checkTagNesting(0) || !addStartTagComponent(0) || !scanAttributeRules()) {
+            *result = 0;
             return 0;
-        work << run->token;
-    } else {
-        work.setString(run->token.getString(), 1);
+        }
+        if (run->anyAttributeAllowed) {
+            *result = 1;
+            return 0;
+        }
     }
+    return 1;
+}
+
+// Tags whose token has no places: the words are read from a copy, as readWord reads them.
+int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
+{
+    StrStoreEx work;
+    work.setString(run->token.getString(), 1);
     work.setCursor(0);
 
     TagDisClass& tag = run->slots[0];
@@ -363,13 +414,9 @@ int parseTagText(int mode, int flags)
         return 1;
     }
 
-    run->anyAttributeAllowed = 0;
-    if (mode == 0) {
-        if (!checkTagNesting(0) || !addStartTagComponent(0) || !scanAttributeRules())
-            return 0;
-        if (run->anyAttributeAllowed)
-            return 1;
-    }
+    int result = 1;
+    if (!startTag(run, mode, &result))
+        return result;
 
     if (readWord(word, work) < 0)
         return 1;
@@ -436,6 +483,139 @@ int parseTagText(int mode, int flags)
         slot.hasValue = 1;
         ++run->slotCount;
         if (readWord(word, work) < 0)
+            return 1;
+    }
+}
+
+// Cuts a word of the token straight into its place. The token is read from its start, not
+// from its cursor, so a cut from the first character gets a cursor at 0 as well.
+void takeTokenWord(StrStoreEx& target, const StrStoreEx& token, const WordSpan& word)
+{
+    takeWord(target, token, word);
+    if (word.first == 0 && word.last >= 0)
+        target.setCursor(0);
+}
+
+}  // namespace
+
+int parseTagText(int mode, int flags)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run)
+        return 0;
+    const int report = (flags & 1) ? 1 : 0;
+    run->slotCount = 0;
+    if (!run->token.hasValidLocations())
+        return parseUnlocatedTag(run, mode, report);
+
+    // The words are read straight from the token, which stays as it is (a quick close only
+    // shortens the part read), and each is cut into the slot it belongs to.
+    const StrStoreEx& token = run->token;
+    int length = token.getStringLength();
+    const int slash = findQuickClose(run->token, length, false);
+    const char* text = token.getString();
+    if (slash >= 0) {
+        // Where a cut copy would end: at the '/', or at a NUL before it.
+        length = static_cast<int>(strnlen(text, static_cast<size_t>(slash)));
+    }
+
+    TagDisClass& tag = run->slots[0];
+    // A tag without a quick close must not keep the flag of an earlier one.
+    tag.Reset();
+    tag.quickClose = slash >= 0 ? 1 : 0;
+
+    int pos = 0;
+    WordSpan word;
+    if (!scanWord(token, text, length, &pos, word, report))
+        return 1;
+    run->slotCount = 1;
+    tag.quote = word.quote;
+    takeTokenWord(tag.name, token, word);
+    if (word.quote && report) {
+        const SpecificLocation at = locationOfText(tag.name);
+        emitErrorMessage(55, &at, tag.name.getString(), nullptr, 0);
+    }
+    if (tag.name.getStringLength() == 1 && tag.name.getChar(0) == '=') {
+        run->slotCount = 0;
+        if (report) {
+            const SpecificLocation at = locationOfText(tag.name);
+            emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
+        }
+        return 1;
+    }
+
+    int result = 1;
+    if (!startTag(run, mode, &result))
+        return result;
+    // The checks above leave the token alone; its text is taken again all the same.
+    text = token.getString();
+
+    if (!scanWord(token, text, length, &pos, word, report))
+        return 1;
+    for (;;) {
+        if (run->slotCount > LastAttributeSlot) {
+            if (report)
+                emitErrorMessage(64, nullptr, nullptr, nullptr, TagSlotCount);
+            return 1;
+        }
+        TagDisClass& slot = run->slots[run->slotCount];
+        slot.Reset();
+        slot.quote = 0;
+        if (word.isEqualSign(text)) {
+            if (report) {
+                const SpecificLocation at = equalSignLocation(token, word.first);
+                emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
+            }
+            return 1;
+        }
+        takeTokenWord(slot.name, token, word);
+        if (word.quote && report) {
+            const SpecificLocation at = locationOfText(slot.name);
+            emitErrorMessage(59, &at, slot.name.getString(), nullptr, 0);
+        }
+
+        if (!scanWord(token, text, length, &pos, word, report)) {
+            slot.valueMessage = 89;
+            setEmptyValue(slot);
+            ++run->slotCount;
+            return 1;
+        }
+        if (!word.isEqualSign(text)) {
+            // The word after the name is the next attribute's name.
+            slot.valueMessage = 89;
+            setEmptyValue(slot);
+            ++run->slotCount;
+            continue;
+        }
+
+        if (word.spacing && report &&
+            !option(run, OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual)) {
+            const SpecificLocation at = equalSignLocation(token, word.first);
+            emitNote(61, &at, nullptr, nullptr);
+        }
+        if (!scanWord(token, text, length, &pos, word, report)) {
+            if (report) {
+                const SpecificLocation at = locationOfText(slot.name);
+                emitErrorMessage(60, &at, slot.name.getString(), nullptr, 0);
+            }
+            setEmptyValue(slot);
+            slot.valueChecked = 1;
+            ++run->slotCount;
+            return 1;
+        }
+        if (word.isEqualSign(text)) {
+            if (report) {
+                const SpecificLocation at = equalSignLocation(token, word.first);
+                emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
+            }
+            return 1;
+        }
+        takeTokenWord(slot.value, token, word);
+        slot.SetAttributeTextEx(&slot.value, 1);
+        slot.quote = word.quote;
+        slot.hasValue = 1;
+        ++run->slotCount;
+        if (!scanWord(token, text, length, &pos, word, report))
             return 1;
     }
 }
