@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <strings.h>
 
 #include "engine/cfgstore.h"
@@ -58,17 +57,6 @@ bool pushValue(IntStore& list, int value)
     return list.setValue(n, value, 1, 0) == 1;
 }
 
-// A copy of the token (text and locations) for the structure; null when memory ran out.
-StrStoreEx* copyToken(ValidateArgsClass* run, int skipLeading)
-{
-    StrStoreEx* copy = new (std::nothrow) StrStoreEx(run->token);
-    if (!copy)
-        return nullptr;
-    if (skipLeading > 0)
-        copy->removeLeading(skipLeading);
-    return copy;
-}
-
 // Adds the start tags among the components added since the last call to the run's list of
 // start-tag components, so that the end of the document reads those rather than every
 // component. False when memory ran out (the list is then dropped).
@@ -99,10 +87,8 @@ int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading)
     StructureStore* structure = run->getStructure();
     if (!structure)
         return 0;
-    StrStoreEx* text = copyToken(run, skipLeading);
-    if (!text)
-        return 0;
-    return structure->addComponent(type, text, -1, 0, -1, 0) >= 0 ? 1 : 0;
+    // The structure keeps its copy of the token (text and locations) in its own blocks.
+    return structure->addComponentCopy(type, run->token, skipLeading, -1, 0, -1, 0) >= 0 ? 1 : 0;
 }
 
 // Replaces every section that starts with `open` and ends with the next `close` after it by
