@@ -187,12 +187,6 @@ bool blockIsPlain(const IntStore& block)
            (block.getValue(STRSTOREEXLOCARRAY) == 0 || block.getValue(STRSTOREEXLOCARRAY) == 1);
 }
 
-// Flags as a text without extras has them: none, no room, error slot 0.
-bool flagsArePlain(const IntStore& flags)
-{
-    return flags.getCount() == 0 && flags.getCapacity() == 0 && flags.getErrorSlot() == 0;
-}
-
 // What a text without extras answers for its block when it cannot make one.
 IntStore& scratchBlock(int cursorValue, int locFlagValue)
 {
@@ -213,12 +207,12 @@ IntStore& scratchFlags()
 
 } // namespace
 
-StrStoreEx::Extras::Extras(int cursorValue, int locFlagValue)
-    : cursorBlock(3, 0), flags(), extraStrings(nullptr)
+StrStoreEx::Extras::Extras(const StrStoreEx& text) : cursorBlock(3, 0), flags(), extraStrings(nullptr)
 {
-    cursorBlock[kCursor] = cursorValue;
+    cursorBlock[kCursor] = text.cursor;
     cursorBlock[kSavedCursor] = -1;
-    cursorBlock[STRSTOREEXLOCARRAY] = locFlagValue;
+    cursorBlock[STRSTOREEXLOCARRAY] = text.locFlag;
+    text.inlineFlagsTo(flags);
 }
 
 StrStoreEx::Extras::~Extras()
@@ -226,15 +220,37 @@ StrStoreEx::Extras::~Extras()
     delete extraStrings;
 }
 
-bool StrStoreEx::Extras::isPlain() const
+void StrStoreEx::inlineFlagsTo(IntStore& target) const
 {
-    return blockIsPlain(cursorBlock) && flagsArePlain(flags);
+    // A store of that room holding those values, error slot 0.
+    if (flagRoom == 0) {
+        target = IntStore();
+        return;
+    }
+    IntStore made(InlineFlags, 0);
+    made.clear();
+    for (int i = 0; i < flagCount; ++i)
+        made.setValue(i, flagValues[i], 1, 0);
+    target = made;
+}
+
+bool StrStoreEx::inlineFlagsFrom(const IntStore& source)
+{
+    const int count = source.getCount();
+    const int room = source.getCapacity();
+    if (room > InlineFlags || source.getErrorSlot() != 0)
+        return false;
+    for (int i = 0; i < count; ++i)
+        flagValues[i] = source.getValue(i);
+    flagCount = static_cast<unsigned char>(count);
+    flagRoom = static_cast<unsigned char>(room);
+    return true;
 }
 
 StrStoreEx::Extras* StrStoreEx::makeExtras() const
 {
     if (!extras)
-        extras = new (std::nothrow) Extras(cursor, locFlag);
+        extras = new (std::nothrow) Extras(*this);
     return extras;
 }
 
@@ -264,8 +280,8 @@ IntStore& StrStoreEx::getFlags()
 
 const IntStore& StrStoreEx::getFlags() const
 {
-    // Reading the flags needs no block of its own.
-    return extras ? extras->flags : scratchFlags();
+    Extras* made = makeExtras();
+    return made ? made->flags : scratchFlags();
 }
 
 void StrStoreEx::takeCursorBlock(const StrStoreEx& other)
@@ -274,7 +290,7 @@ void StrStoreEx::takeCursorBlock(const StrStoreEx& other)
         const IntStore& block = other.extras->cursorBlock;
         if (!extras && blockIsPlain(block)) {
             cursor = block.getValue(kCursor);
-            locFlag = block.getValue(STRSTOREEXLOCARRAY);
+            locFlag = static_cast<unsigned char>(block.getValue(STRSTOREEXLOCARRAY));
             return;
         }
         if (Extras* made = makeExtras())
@@ -295,13 +311,21 @@ void StrStoreEx::takeCursorBlock(const StrStoreEx& other)
 
 void StrStoreEx::takeFlags(const StrStoreEx& other)
 {
-    if (other.extras && !flagsArePlain(other.extras->flags)) {
+    if (other.extras) {
+        if (!extras && inlineFlagsFrom(other.extras->flags))
+            return;
         if (Extras* made = makeExtras())
             made->flags = other.extras->flags;
         return;
     }
-    if (extras)
-        extras->flags = IntStore();
+    if (!extras) {
+        for (int i = 0; i < other.flagCount; ++i)
+            flagValues[i] = other.flagValues[i];
+        flagCount = other.flagCount;
+        flagRoom = other.flagRoom;
+        return;
+    }
+    other.inlineFlagsTo(extras->flags);
 }
 
 StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
@@ -310,18 +334,11 @@ StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
 }
 
 StrStoreEx::StrStoreEx(const StrStoreEx& other)
-    : StrStore(other), cursor(other.cursor), locFlag(other.locFlag), extras(nullptr)
+    : StrStore(other), extras(nullptr), cursor(0), flagValues{}, flagCount(0), flagRoom(0), locFlag(0)
 {
-    if (other.extras) {
-        // Both stores copied; the extra strings are not.
-        if (other.extras->isPlain()) {
-            cursor = other.extras->cursorBlock.getValue(kCursor);
-            locFlag = other.extras->cursorBlock.getValue(STRSTOREEXLOCARRAY);
-        } else {
-            takeCursorBlock(other);
-            takeFlags(other);
-        }
-    }
+    // Both stores are copied; the extra strings are not.
+    takeCursorBlock(other);
+    takeFlags(other);
     locations.copyFrom(other.locations);
 }
 
@@ -362,6 +379,8 @@ int StrStoreEx::reset(int full)
     if (!extras) {
         cursor = 0;
         locFlag = 0;
+        if (full)
+            flagCount = 0;
         return 1;
     }
     extras->cursorBlock[kCursor] = 0;
@@ -689,6 +708,7 @@ int StrStoreEx::assignRangeWithLoc(const StrStoreEx& source, const char* start, 
         extras->cursorBlock = freshBlock;
         extras->flags = IntStore();
     }
+    // (Without extras, reset leaves exactly that.)
     if (!cut || last == first - 1) {
         setCounted("", 0);
         if (cut)

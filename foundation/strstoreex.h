@@ -108,7 +108,7 @@ private:
 // records and flag untouched. Internal errors go to the global error sink.
 class StrStoreEx : public StrStore {
 public:
-    StrStoreEx() : cursor(0), locFlag(0), extras(nullptr) {}
+    StrStoreEx() : extras(nullptr), cursor(0), flagValues{}, flagCount(0), flagRoom(0), locFlag(0) {}
     explicit StrStoreEx(const StrStore& text);
     StrStoreEx(const StrStoreEx& other);
     ~StrStoreEx()
@@ -186,18 +186,17 @@ public:
 
 private:
     // The cursor block and the flags as stores of their own, and the extra strings. Most
-    // texts never use any of them: until a text does, its cursor and its records flag are
-    // the two plain members below (the saved cursor is then -1, the flags empty), and the
-    // block is made from them the first time it is asked for.
+    // texts never use them: until a text does, its cursor, its records flag and its few
+    // flags are the plain members below (the saved cursor is then -1), and the stores are
+    // made from them the first time they are asked for.
     struct Extras {
-        Extras(int cursorValue, int locFlagValue);
+        explicit Extras(const StrStoreEx& text);
         ~Extras();
-        // What a text without extras answers for its block and its flags.
-        bool isPlain() const;
         IntStore cursorBlock;
         IntStore flags;
         PointerArrayManager* extraStrings;
     };
+    static constexpr int InlineFlags = 3;
 
     // Checks a cut of start..end as getStringWithLoc does, reporting what is wrong; the
     // indexes of its first and last character, or false when nothing can be cut.
@@ -227,6 +226,10 @@ private:
     // Assigns the other's cursor block, or its flags, to this text's.
     void takeCursorBlock(const StrStoreEx& other);
     void takeFlags(const StrStoreEx& other);
+    // The flags of a text without extras as a store; and a store taken into those members,
+    // false when it does not fit them.
+    void inlineFlagsTo(IntStore& flags) const;
+    bool inlineFlagsFrom(const IntStore& flags);
     // Appends count characters; a source inside the own buffer is copied first.
     int appendText(const char* text, int count);
     int addCountWithLoc(const char* first, int count, const SpecificLocation* location);
@@ -234,9 +237,14 @@ private:
     int readPosition() const;
 
     LocationRecordList locations;
-    int cursor;   // while there are no extras
-    int locFlag;  // while there are no extras: the records flag, 0 or 1
     mutable Extras* extras;
+    // While there are no extras: the cursor, the flags (flagCount values in a room of
+    // flagRoom, 0 or InlineFlags) and the records flag (0 or 1).
+    int cursor;
+    int flagValues[InlineFlags];
+    unsigned char flagCount;
+    unsigned char flagRoom;
+    unsigned char locFlag;
 };
 
 // Delete callback for lists of owned StrStoreEx items; null is accepted.
