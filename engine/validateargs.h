@@ -383,12 +383,6 @@ public:
     const void* containerSlotsStructure = nullptr;
     StrStore docTypeText;              // the DOCTYPE text SetDocType was given
 
-    // The start-tag components of startTagStructure by index, for the end-of-document
-    // checks, taken from its first componentsLookedAt components.
-    IntStore startTagComponents;
-    int componentsLookedAt = 0;
-    const StructureStore* startTagStructure = nullptr;
-
     // ---- Tokenizer state (kept from its reset call to the end of the run) ----
     const char* scanCursor;    // into the text of the current line
     const char* currentLine;   // null when a new line must be fetched

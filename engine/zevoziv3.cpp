@@ -57,30 +57,6 @@ bool pushValue(IntStore& list, int value)
     return list.setValue(n, value, 1, 0) == 1;
 }
 
-// Adds the start tags among the components added since the last call to the run's list of
-// start-tag components, so that the end of the document reads those rather than every
-// component. False when memory ran out (the list is then dropped).
-bool noteStartTags(ValidateArgsClass* run, StructureStore* structure)
-{
-    const int count = structure->getComponentCount(0);
-    if (run->startTagStructure != structure || run->componentsLookedAt > count) {
-        run->startTagComponents.clear();
-        run->componentsLookedAt = 0;
-        run->startTagStructure = structure;
-    }
-    for (int i = run->componentsLookedAt; i < count; ++i) {
-        if (structure->getComponentType(i) == StructureStartTag &&
-            !pushValue(run->startTagComponents, i)) {
-            run->startTagComponents.clear();
-            run->componentsLookedAt = 0;
-            run->startTagStructure = nullptr;
-            return false;
-        }
-    }
-    run->componentsLookedAt = count;
-    return true;
-}
-
 // Adds a component of a type without values; 1, or 0 when it could not be added.
 int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading)
 {
@@ -426,15 +402,11 @@ int validateDocument(ValidateArgsClass* run)
 
     writeReportHeader();
     readNextToken(run, 1);
-    run->startTagComponents.clear();
-    run->componentsLookedAt = 0;
-    run->startTagStructure = nullptr;
 
     ValidationHost* host = getValidationHost();
     // Made by Initialize, the same for the whole run.
     MsgStore* messages = run->getMessages();
     ErrorStore* resultErrors = run->getResultErrors();
-    StructureStore* structure = run->getStructure();
     for (;;) {
         if (messages && (messages->isErrorLimitReached() || messages->isWarningLimitReached()))
             break;
@@ -462,8 +434,6 @@ int validateDocument(ValidateArgsClass* run)
         int code = handleTagToken(run);
         if (code != 0)
             return code;
-        if (structure)
-            noteStartTags(run, structure);
     }
     return finishDocument(run);
 }
@@ -514,13 +484,9 @@ int checkUnclosedTags(ValidateArgsClass* run)
     const bool quickCloseRequired =
         run->testOption(OptionWordValidator, ValidatorBits::RequireQuickClose);
     const bool cfml = run->testOption(OptionWordValidator, ValidatorBits::Cfml);
-    // The start tags noted while the document was read (and any added since); every
-    // component when they could not be noted.
-    const bool listed = noteStartTags(run, structure);
-    const int count = listed ? run->startTagComponents.getCount() : structure->getComponentCount(0);
-    for (int k = 0; k < count; ++k) {
-        const int i = listed ? run->startTagComponents.getValue(k) : k;
-        if (!listed && structure->getComponentType(i) != StructureStartTag)
+    const int count = structure->getComponentCount(0);
+    for (int i = 0; i < count; ++i) {
+        if (structure->getComponentType(i) != StructureStartTag)
             continue;
         if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1)
             continue;
