@@ -72,6 +72,7 @@ private:
     void emptyToken();
     int finishToken();
     void markText();
+    void setTextFlag(int value);
     int fail(int reason);
     bool wouldDropUncounted(bool warning) const;
     void error(int number, const SpecificLocation* location);
@@ -184,15 +185,25 @@ void TokenScanner::emptyToken()
         // token replaces: emptying only the text keeps the slots, instead of releasing and
         // making them again for every token. A token handed out without any piece is
         // emptied fully (finishToken), so no old record outlives its text.
-        token.StrStore::clear();
-        token.setCursor(0);
+        if (token.getStringLength() != 0)
+            token.StrStore::clear();
+        if (token.getCursor() != 0)
+            token.setCursor(0);
     } else {
         token.reset(0);
         // Emptying the token released its location slots.
         run->tokenLocationRoom = 0;
     }
-    token.getFlags().setValue(0, 0, 1, 0);
+    setTextFlag(0);
     run->tokenPieces.clear();
+}
+
+// Flag value 0 of the token: 1 text, 0 tag. Written only when it changes.
+void TokenScanner::setTextFlag(int value)
+{
+    IntStore& flags = run->token.getFlags();
+    if (flags.getValue(0) != value)
+        flags.setValue(0, value, 1, 0);
 }
 
 // Called for every token handed out: a token without any piece must not keep the record
@@ -208,7 +219,7 @@ int TokenScanner::finishToken()
 
 void TokenScanner::markText()
 {
-    run->token.getFlags().setValue(0, 1, 1, 0);
+    setTextFlag(1);
 }
 
 int TokenScanner::fail(int reason)
@@ -349,8 +360,10 @@ int TokenScanner::read()
             textSeen = true;
         }
 
-        // A tag starts at p ('<'): what the token held so far were blank line joins.
-        emptyToken();
+        // A tag starts at p ('<'): what the token held so far were blank line joins (when
+        // it holds anything: it was emptied when the call began).
+        if (run->tokenPieces.getCount() != 0 || run->token.getStringLength() != 0)
+            emptyToken();
         bool restart = false;
         const char* restartAt = nullptr;
         int answer = readTag(p, &restart, &restartAt);
