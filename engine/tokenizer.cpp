@@ -69,6 +69,7 @@ private:
     bool appendPiece(const char* first, int count, const SpecificLocation& location);
     bool appendRange(const char* first, const char* end);
     bool appendJoiningBlank(const SpecificLocation& previousLine, int previousLength);
+    bool addPendingBlank();
     void emptyToken();
     int finishToken();
     void markText();
@@ -94,6 +95,11 @@ private:
     const bool allowDoubleQuote;
     const bool validateEntities;
     const bool miva;
+    // The blank that joins the last line to the next one, not yet in the token: it is
+    // added before the next text, or when the token is handed out, and dropped with the
+    // token (most line ends in text are followed by a tag, and their blank is dropped).
+    bool blankPending = false;
+    SpecificLocation blankLocation;
 };
 
 bool TokenScanner::fetchLine()
@@ -164,15 +170,29 @@ bool TokenScanner::appendRange(const char* first, const char* end)
 {
     if (end <= first)
         return true;
+    if (!addPendingBlank())
+        return false;
     return appendPiece(first, static_cast<int>(end - first), locationAt(first));
 }
 
 // The blank that joins a line to the next one stands just after the end of the earlier line.
 bool TokenScanner::appendJoiningBlank(const SpecificLocation& previousLine, int previousLength)
 {
-    SpecificLocation location = previousLine;
-    location.setColumn(previousLength + 1);
-    return appendPiece(" ", 1, location);
+    // The blank of an empty line before this one goes in first.
+    if (!addPendingBlank())
+        return false;
+    blankLocation = previousLine;
+    blankLocation.setColumn(previousLength + 1);
+    blankPending = true;
+    return true;
+}
+
+bool TokenScanner::addPendingBlank()
+{
+    if (!blankPending)
+        return true;
+    blankPending = false;
+    return appendPiece(" ", 1, blankLocation);
 }
 
 void TokenScanner::emptyToken()
@@ -196,6 +216,7 @@ void TokenScanner::emptyToken()
     }
     setTextFlag(0);
     run->tokenPieces.clear();
+    blankPending = false;
 }
 
 // Flag value 0 of the token: 1 text, 0 tag. Written only when it changes.
@@ -210,6 +231,8 @@ void TokenScanner::setTextFlag(int value)
 // that emptyToken left for the next piece to replace.
 int TokenScanner::finishToken()
 {
+    if (!addPendingBlank())
+        return fail(TokenizerStoreFailed);
     if (run->tokenPieces.getCount() == 0 && run->token.hasValidLocations()) {
         run->token.reset(0);
         run->tokenLocationRoom = 0;
@@ -308,6 +331,9 @@ int TokenScanner::read()
                         markText();
                         return finishToken();
                     }
+                    // The token keeps its joining blanks, as when it is handed out.
+                    if (!addPendingBlank())
+                        return fail(TokenizerStoreFailed);
                     return 0;
                 }
                 if (!appendJoiningBlank(previous, previousLength))
@@ -362,7 +388,7 @@ int TokenScanner::read()
 
         // A tag starts at p ('<'): what the token held so far were blank line joins (when
         // it holds anything: it was emptied when the call began).
-        if (run->tokenPieces.getCount() != 0 || run->token.getStringLength() != 0)
+        if (run->tokenPieces.getCount() != 0 || run->token.getStringLength() != 0 || blankPending)
             emptyToken();
         bool restart = false;
         const char* restartAt = nullptr;
@@ -406,6 +432,8 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
             if (!fetchLine()) {
                 if (!ignoring)
                     error(inQuote ? 92 : 53, nullptr);
+                if (!addPendingBlank())
+                    return fail(TokenizerStoreFailed);
                 return 0;
             }
             if (!appendJoiningBlank(previous, previousLength))

@@ -490,13 +490,15 @@ int checkUnclosedTags(ValidateArgsClass* run)
             continue;
         if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1)
             continue;
-        const int closed = structure->getComponentValue(i, StructureValueClosed, 0);
+        // A closed tag gets none of the messages below: most tags end here.
+        if (structure->getComponentValue(i, StructureValueClosed, 0) == 1)
+            continue;
         const int rule = structure->getComponentValue(i, StructureValueEndTagRule, 0);
-        const int quick = structure->getComponentValue(i, StructureValueQuickClose, 0);
         int number = 0;
-        if (rule == 0 && closed != 1)
+        if (rule == 0)
             number = 69;
-        else if (quickCloseRequired && closed != 1 && quick != 1)
+        else if (quickCloseRequired &&
+                 structure->getComponentValue(i, StructureValueQuickClose, 0) != 1)
             number = rule == 2 ? 311 : 312;
         if (number == 0)
             continue;

@@ -80,6 +80,43 @@ TEST_F(TokenizerTest, EveryCharacterOfAJoinedTagKeepsItsPlace)
     EXPECT_EQ(readNextToken(run, 0), 0);
 }
 
+// The blank that joins two lines of text stands just after the end of the earlier line; a
+// line end followed only by a tag makes no text token, and text that runs to the end of the
+// document keeps the blanks of the lines after it.
+TEST_F(TokenizerTest, BlanksJoiningLinesOfText)
+{
+    startRun({"<p>", "ab", "", "cd", "<b>", "ef", ""});
+    readNextToken(run, 1);
+    ASSERT_EQ(readNextToken(run, 0), 1);
+    EXPECT_EQ(std::string(run->token.getString()), "p");
+    ASSERT_EQ(readNextToken(run, 0), 1);
+    ASSERT_EQ(run->token.getFlags().getValue(0), 1);
+    EXPECT_EQ(std::string(run->token.getString()), " ab  cd ");
+    EXPECT_EQ(at(0), std::make_pair(1, 4));  // after "<p>"
+    EXPECT_EQ(at(1), std::make_pair(2, 1));  // a
+    EXPECT_EQ(at(3), std::make_pair(2, 3));  // after "ab"
+    EXPECT_EQ(at(4), std::make_pair(3, 1));  // the empty line
+    EXPECT_EQ(at(6), std::make_pair(4, 2));  // d
+    EXPECT_EQ(at(7), std::make_pair(4, 3));  // after "cd"
+    ASSERT_EQ(readNextToken(run, 0), 1);
+    EXPECT_EQ(std::string(run->token.getString()), "b");
+    ASSERT_EQ(readNextToken(run, 0), 1);
+    EXPECT_EQ(std::string(run->token.getString()), " ef ");
+    EXPECT_EQ(at(3), std::make_pair(6, 3));
+    EXPECT_EQ(readNextToken(run, 0), 0);
+
+    auto t = tokens({"<p>", "<b>", "", "<i>"});
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[1].value, "b");
+    EXPECT_EQ(t[2].value, "i");
+
+    t = tokens({"<img", "", "src>", "ab", "", ""});
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].value, "img  src");
+    EXPECT_TRUE(t[1].text);
+    EXPECT_EQ(t[1].value, " ab  ");
+}
+
 TEST_F(TokenizerTest, StrayGreaterThanDropsTheTextBeforeIt)
 {
     auto t = tokens({"abc > def<p>"});
