@@ -90,6 +90,7 @@ int StrStore::matchEntityName(const char* name, int value, const char* source, i
 }
 
 int StrStore::decodeEntities(EntityTestFunction test, int flags) {
+    char* text = data();
     if (!std::memchr(text, '&', static_cast<size_t>(length))) return (flags & 2) ? 0 : 1;
     StrStore result(0, length + 1);
     int decoded = 0;
@@ -147,9 +148,9 @@ StrStore StrStore::escapeHTML(const StrStore& source, int flags) {
     StrStore result(0, source.length + 1);
     const bool angles = !(flags & 2);
     const bool quotes = (flags & 4) != 0;
-    const char* copied = source.text;
-    const char* end = source.text + source.length;
-    for (const char* p = source.text; p < end; ++p) {
+    const char* copied = source.data();
+    const char* end = source.data() + source.length;
+    for (const char* p = source.data(); p < end; ++p) {
         const char* escape = nullptr;
         switch (*p) {
         case '&': escape = "&amp;"; break;
@@ -179,6 +180,7 @@ StrStore StrStore::translateEscape(const char* source, int* used) {
 }
 
 int StrStore::processEscapes() {
+    const char* text = data();
     const char* p = std::strchr(text, '\\');
     if (!p) return 0;
     StrStore result(0, length + 1);

@@ -49,17 +49,6 @@ char* allocateBlock(int capacity) {
     return static_cast<char*>(std::malloc(blockSize(capacity)));
 }
 
-// Constructors have no result to report through; a string must always own a buffer.
-char* allocateForConstructor(int& capacity) {
-    char* p = allocateBlock(capacity);
-    if (!p) {
-        capacity = 1;
-        p = allocateBlock(capacity);
-        if (!p) std::abort();
-    }
-    return p;
-}
-
 bool inside(const char* p, const char* buffer, int capacity) {
     uintptr_t u = reinterpret_cast<uintptr_t>(p);
     uintptr_t b = reinterpret_cast<uintptr_t>(buffer);
@@ -139,37 +128,50 @@ void decimalText(int value, char* buffer) {
 // Construction
 
 char* StrStore::obtainBuffer(int wanted) {
-    if (wanted <= InlineCapacity && (!text || isInline())) return inlineText;
+    // A buffer grows only, except back to 1024 bytes: the inline bytes are asked for only
+    // while they are the buffer.
+    if (wanted <= InlineCapacity) return storage.inlineText;
     return allocateBlock(wanted);
 }
 
-char* StrStore::obtainBufferForConstructor(int& wanted) {
-    if (wanted <= InlineCapacity) return inlineText;
-    return allocateForConstructor(wanted);
+void StrStore::installBuffer(char* fresh, int newCapacity) {
+    if (!isInline() && storage.block != fresh) std::free(storage.block);
+    if (newCapacity > InlineCapacity) storage.block = fresh;
+    capacity = newCapacity;
 }
 
-void StrStore::releaseBuffer(const char* keep) {
-    if (text != keep && !isInline()) std::free(text);
-}
-
-StrStore::StrStore(const char* source) : text(nullptr), length(0), capacity(32) {
-    text = obtainBufferForConstructor(capacity);
-    text[0] = 0;
+StrStore::StrStore(const char* source) : length(0), capacity(InlineCapacity) {
+    storage.inlineText[0] = 0;
     setString(source);
 }
 
-StrStore::StrStore(int, int initialCapacity)
-    : text(nullptr), length(0), capacity(initialCapacity < 1 ? 1 : initialCapacity) {
-    text = obtainBufferForConstructor(capacity);
-    text[0] = 0;
+StrStore::StrStore(int, int initialCapacity) : length(0), capacity(initialCapacity < 1 ? 1 : initialCapacity) {
+    if (capacity > InlineCapacity) {
+        char* block = allocateBlock(capacity);
+        if (block) {
+            storage.block = block;
+        } else {
+            // Constructors have nothing to report through: the smallest buffer instead.
+            capacity = 1;
+        }
+    }
+    data()[0] = 0;
 }
 
-StrStore::StrStore(const StrStore& other) : text(nullptr), length(0), capacity(other.capacity) {
+StrStore::StrStore(const StrStore& other) : length(0), capacity(other.capacity) {
     // A copy does not keep a mostly empty buffer.
     if (other.capacity > 2 * other.length) capacity = other.length + 1;
-    text = obtainBufferForConstructor(capacity);
+    if (capacity > InlineCapacity) {
+        char* block = allocateBlock(capacity);
+        if (block) {
+            storage.block = block;
+        } else {
+            capacity = 1;
+        }
+    }
+    char* text = data();
     if (capacity > other.length) {
-        std::memcpy(text, other.text, static_cast<size_t>(other.length) + 1);
+        std::memcpy(text, other.data(), static_cast<size_t>(other.length) + 1);
         length = other.length;
     } else {
         text[0] = 0;
@@ -178,28 +180,15 @@ StrStore::StrStore(const StrStore& other) : text(nullptr), length(0), capacity(o
 
 void StrStore::adopt(StrStore& other) {
     // The buffers change hands; inline bytes cannot, so their content is copied across.
-    char* mine = text;
+    Storage mine = storage;
     const int myCapacity = capacity;
-    const bool mineInline = isInline();
-    char saved[InlineCapacity];
-    if (mineInline) std::memcpy(saved, inlineText, InlineCapacity);
-    if (other.isInline()) {
-        std::memcpy(inlineText, other.inlineText, InlineCapacity);
-        text = inlineText;
-    } else {
-        text = other.text;
-    }
+    storage = other.storage;
     length = other.length;
     capacity = other.capacity;
-    if (mineInline) {
-        std::memcpy(other.inlineText, saved, InlineCapacity);
-        other.text = other.inlineText;
-    } else {
-        other.text = mine;
-    }
+    other.storage = mine;
     other.capacity = myCapacity;
     other.length = 0;
-    other.text[0] = 0;
+    other.data()[0] = 0;
 }
 
 // A buffer grown beyond 1024 bytes is cut back to 1024 when a short text comes; the old
@@ -208,11 +197,9 @@ void StrStore::applyShrinkRule(int need) {
     if (capacity > 1024 && need < 128) {
         char* fresh = obtainBuffer(1024);
         if (!fresh) return;  // keeping the large buffer is harmless
-        releaseBuffer(fresh);
-        text = fresh;
-        capacity = 1024;
+        installBuffer(fresh, 1024);
         length = 0;
-        text[0] = 0;
+        fresh[0] = 0;
     }
 }
 
@@ -232,20 +219,18 @@ int StrStore::setCounted(const char* source, int count) {
     if (need > capacity) {
         char* fresh = obtainBuffer(need);
         if (!fresh) return 0;
-        std::memcpy(fresh, source, n);
-        releaseBuffer(fresh);
-        text = fresh;
-        capacity = need;
+        std::memmove(fresh, source, n);
+        installBuffer(fresh, need);
     } else {
-        if (!inside(source, text, capacity)) {
+        if (!inside(source, data(), capacity)) {
             applyShrinkRule(need);
-            std::memcpy(text, source, n);
+            std::memcpy(data(), source, n);
         } else {
             // A piece of the own text: moved to the front in place.
-            std::memmove(text, source, n);
+            std::memmove(data(), source, n);
         }
     }
-    text[n] = 0;
+    data()[n] = 0;
     length = count;
     return 1;
 }
@@ -256,7 +241,7 @@ StrStore& StrStore::operator=(const char* source) {
 }
 
 StrStore& StrStore::operator=(const StrStore& other) {
-    setString(other.text);
+    setString(other.data());
     return *this;
 }
 
@@ -297,6 +282,7 @@ int StrStore::appendCounted(const char* source, int count) {
     const size_t n = static_cast<size_t>(count);
     if (count < capacity - length) {
         // Fits: the common case.
+        char* text = data();
         std::memmove(text + length, source, n);
         length += count;
         text[length] = 0;
@@ -308,14 +294,16 @@ int StrStore::appendCounted(const char* source, int count) {
     int need = length + static_cast<int>(n) + 1;
     if (need > capacity) {
         int newCapacity = need + extra;
+        char* text = data();
         if (isInline()) {
             if (newCapacity > InlineCapacity) {
-                // Out of the inline bytes: they stay valid while the text moves.
+                // Out of the inline bytes: the source, when it lies in them, is read from the
+                // copy.
                 char* fresh = allocateBlock(newCapacity);
                 if (!fresh) return 0;
                 std::memcpy(fresh, text, static_cast<size_t>(length) + 1);
                 if (inside(source, text, capacity)) source = fresh + (source - text);
-                text = fresh;
+                storage.block = fresh;
             }
         } else if (blockSize(newCapacity) != blockSize(capacity)) {
             // The source may lie in the own buffer: keep its offset across the move.
@@ -323,11 +311,12 @@ int StrStore::appendCounted(const char* source, int count) {
             size_t offset = own ? static_cast<size_t>(source - text) : 0;
             char* fresh = static_cast<char*>(std::realloc(text, blockSize(newCapacity)));
             if (!fresh) return 0;
-            text = fresh;
-            if (own) source = text + offset;
+            storage.block = fresh;
+            if (own) source = fresh + offset;
         }
         capacity = newCapacity;
     }
+    char* text = data();
     std::memmove(text + length, source, n);
     length += static_cast<int>(n);
     text[length] = 0;
@@ -353,7 +342,7 @@ StrStore& StrStore::operator<<(int value) {
 }
 
 StrStore& StrStore::operator<<(const StrStore& other) {
-    addString(other.text, -1);
+    addString(other.data(), -1);
     return *this;
 }
 
@@ -364,6 +353,7 @@ int StrStore::assignRange(const char* first, const char* last) {
     }
     size_t n = strnlen(first, static_cast<size_t>(last - first) + 1);
     if (n >= static_cast<size_t>(INT_MAX)) return 0;
+    char* text = data();
     if (inside(first, text, capacity)) {
         // A range of the own text: moved to the front in place.
         std::memmove(text, first, n);
@@ -377,6 +367,7 @@ int StrStore::assignRange(const char* first, const char* last) {
 }
 
 int StrStore::clear() {
+    char* text = data();
     length = 0;
     text[0] = 0;
     return 1;
@@ -387,11 +378,10 @@ int StrStore::setStringLength(int size, const char* fill) {
     if (capacity < size) {
         char* fresh = obtainBuffer(size);
         if (!fresh) return Failed;
-        std::memset(fresh, 0, fresh == inlineText ? InlineCapacity : blockSize(size));
-        releaseBuffer(fresh);
-        text = fresh;
-        capacity = size;
+        std::memset(fresh, 0, fresh == storage.inlineText ? InlineCapacity : blockSize(size));
+        installBuffer(fresh, size);
     }
+    char* text = data();
     length = size - 1;
     if (fill) std::memset(text, *fill, static_cast<size_t>(size) - 1);
     text[size - 1] = 0;
@@ -399,6 +389,7 @@ int StrStore::setStringLength(int size, const char* fill) {
 }
 
 int StrStore::updateLength() {
+    char* text = data();
     // Bounded by the buffer: a missing terminator is written at the last byte.
     length = static_cast<int>(strnlen(text, static_cast<size_t>(capacity) - 1));
     text[length] = 0;
@@ -409,6 +400,7 @@ int StrStore::updateLength() {
 // Comparison and access
 
 int StrStore::operator==(const char* other) const {
+    const char* text = data();
     return std::strcmp(text, other ? other : "") == 0 ? 1 : 0;
 }
 
@@ -417,29 +409,34 @@ int StrStore::operator!=(const char* other) const {
 }
 
 int StrStore::operator!=(const StrStore& other) const {
-    return (*this == other.text) ? 0 : 1;
+    return (*this == other.data()) ? 0 : 1;
 }
 
 int StrStore::isEqualNoCase(const char* other) const {
+    const char* text = data();
     return compareNoCase(text, other ? other : "") == 0 ? 1 : 0;
 }
 
 char StrStore::getChar(int index) const {
+    const char* text = data();
     if (index < 0 || index > length) return 0;
     return text[index];
 }
 
 int StrStore::containsChar(char c) const {
+    const char* text = data();
     return std::memchr(text, c, static_cast<size_t>(length)) ? 1 : 0;
 }
 
 int StrStore::hasUpperCase() const {
+    const char* text = data();
     for (int i = 0; i < length; ++i)
         if (text[i] >= 'A' && text[i] <= 'Z') return 1;
     return 0;
 }
 
 int StrStore::findString(const char* search, int flags) const {
+    const char* text = data();
     if (!search) return 0;
     size_t m = std::strlen(search);
     if (m == 0) return -1;
@@ -468,6 +465,7 @@ int findLastNoCase(const char* text, const char* pattern) {
 // Editing in place
 
 int StrStore::replaceChar(char from, char to) {
+    char* text = data();
     if (from == 0) return 0;
     int count = 0;
     for (int i = 0; i < length; ++i) {
@@ -480,6 +478,7 @@ int StrStore::replaceChar(char from, char to) {
 }
 
 int StrStore::replaceAll(const char* search, const char* replacement, int caseFlag) {
+    char* text = data();
     if (!search) return -1;
     if (length == 0) return 0;
     size_t m = std::strlen(search);
@@ -520,6 +519,7 @@ int StrStore::replaceSections(const char* startMarker, const char* endMarker, co
     // the last inserted replacement.
     int guard = 0;
     for (;;) {
+        const char* text = data();
         const char* s = std::strstr(text + pos, startMarker);
         if (!s) break;
         int sectionStart = static_cast<int>(s - text);
@@ -542,6 +542,7 @@ int StrStore::replaceSections(const char* startMarker, const char* endMarker, co
 }
 
 int StrStore::collapseWhitespace(int flags) {
+    char* text = data();
     const bool quotes = (flags & 1) != 0;
     auto isQuote = [](char c) { return c == '\'' || c == '"'; };
     StrStore result(0, length + 1);
@@ -569,6 +570,7 @@ int StrStore::collapseWhitespace(int flags) {
 }
 
 int StrStore::trim(int mode) {
+    char* text = data();
     if (length == 0) return 1;
     int start = 0;
     int end = length;
@@ -590,6 +592,7 @@ int StrStore::trim(int mode) {
 }
 
 int StrStore::removeNonPrintable() {
+    char* text = data();
     int kept = 0;
     for (int i = 0; i < length; ++i)
         if (isPrintable(text[i])) text[kept++] = text[i];
@@ -599,11 +602,13 @@ int StrStore::removeNonPrintable() {
 }
 
 int StrStore::toLowerCase() {
+    char* text = data();
     for (int i = 0; i < length; ++i) text[i] = static_cast<char>(lower(text[i]));
     return 1;
 }
 
 int StrStore::removeChars(int n, int flags) {
+    char* text = data();
     if (flags & 1) {
         if (n < 1 || n > length) return 0;
         length -= n;
@@ -622,6 +627,7 @@ int StrStore::removeChars(int n, int flags) {
 }
 
 int StrStore::removeEnding(const char* ending, int flags) {
+    char* text = data();
     if (!ending) return 0;
     size_t m = std::strlen(ending);
     if (m == 0 || m > static_cast<size_t>(length)) return 0;
@@ -630,6 +636,7 @@ int StrStore::removeEnding(const char* ending, int flags) {
 }
 
 int StrStore::removeLastPathElement(int flags) {
+    char* text = data();
     if (!(flags & 3)) return -1;
     const char separator = (flags & 2) ? '/' : '\\';
     trim(0);
@@ -657,11 +664,10 @@ int StrStore::readFromFile(FILE* file) {
     if (capacity < n + 1) {
         char* fresh = obtainBuffer(n + 1);
         if (!fresh) return 0;
-        releaseBuffer(fresh);
-        text = fresh;
-        capacity = n + 1;
+        installBuffer(fresh, n + 1);
     }
     clear();
+    char* text = data();
     if (n > 0 && std::fread(text, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) {
         clear();
         return 0;
@@ -685,9 +691,9 @@ StrStore StrStore::getExtension(const char* path, int flags) {
         work = path;
     }
     for (int i = work.length - 1; i >= 0; --i) {
-        char c = work.text[i];
+        char c = work.data()[i];
         if (c == '.') {
-            result = work.text + i + 1;
+            result = work.data() + i + 1;
             break;
         }
         if ((flags & 1) && c == '\\') break;

@@ -27,20 +27,20 @@ extern const CharacterEntity CharacterEntityTable[];
 class StrStore {
 public:
     // Empty, capacity 32. Made and dropped by the million: both cost next to nothing.
-    StrStore() : text(inlineText), length(0), capacity(InlineCapacity) { inlineText[0] = 0; }
+    StrStore() : length(0), capacity(InlineCapacity) { storage.inlineText[0] = 0; }
     StrStore(const char* text);          // capacity 32, then setString (null: empty)
     StrStore(int unused, int capacity);  // empty with the given capacity (below 1: 1)
     StrStore(const StrStore& other);     // capacity cut to length + 1 when the source's
                                          // capacity exceeds twice its length
     ~StrStore()
     {
-        if (text != inlineText) std::free(text);
+        if (!isInline()) std::free(storage.block);
     }
 
     // Access. Callers may write into the buffer directly (up to capacity - 1 characters)
     // and then call updateLength().
-    char* getString() { return text; }
-    const char* getString() const { return text; }
+    char* getString() { return data(); }
+    const char* getString() const { return data(); }
     int getStringLength() const { return length; }
     int getCapacity() const { return capacity; }
 
@@ -128,18 +128,25 @@ private:
 
     void adopt(StrStore& other);  // takes over the other's buffer, length and capacity
     void applyShrinkRule(int need);
-    bool isInline() const { return text == inlineText; }
-    // A buffer for the given capacity: the inline bytes when they are free and large enough,
-    // else a block (null when memory ran out). The constructor form never fails.
+    // A buffer of more than the inline bytes is always a block of its own, and a block is
+    // never smaller: the capacity tells which one holds the text.
+    bool isInline() const { return capacity <= InlineCapacity; }
+    char* data() { return isInline() ? storage.inlineText : storage.block; }
+    const char* data() const { return isInline() ? storage.inlineText : storage.block; }
+    // A buffer for the given capacity: the inline bytes up to their size, else a block (null
+    // when memory ran out). Asked for only with a capacity above the current one, or with
+    // 1024 for a larger block.
     char* obtainBuffer(int capacity);
-    char* obtainBufferForConstructor(int& capacity);
-    // Gives up the current buffer unless it is the one given (or the inline bytes).
-    void releaseBuffer(const char* keep);
+    // Makes the buffer (holding the text already) the string's, with that capacity; the old
+    // block is freed.
+    void installBuffer(char* fresh, int newCapacity);
 
-    char* text;
     int length;
     int capacity;
-    char inlineText[InlineCapacity];
+    union Storage {
+        char inlineText[InlineCapacity];
+        char* block;
+    } storage;
 };
 
 // Free functions.
