@@ -144,9 +144,52 @@ struct AttributeRef {
     signed char showWhenNotValidated;  // property 3 is 1
 };
 
+// Fills ref from an attribute entry.
+void makeAttributeRef(ValidateArgsClass* run, CfgStore* db, const TagStore* attribute, int id,
+                      AttributeRef& ref)
+{
+    ref.name = attribute->name.getString();
+    ref.id = id;
+    ref.category = attribute->category;
+    ref.firstLower = std::tolower(static_cast<unsigned char>(ref.name[0]));
+    if (ref.category < 0) {
+        ref.activity = 0;
+    } else {
+        const int kind = categoryKind(run, db, ref.category);
+        ref.activity = kind == CfgKindCategoryAll         ? 1
+                       : kind == CfgKindCategoryUndefined ? 0
+                                                          : 2;
+    }
+    ref.required = attribute->PeekProperty(0) == 3;
+    ref.recommended = attribute->PeekProperty(1) == 1;
+    ref.showWhenUsed = attribute->PeekProperty(2) == 1;
+    ref.showWhenNotValidated = attribute->PeekProperty(3) == 1;
+}
+
+// The attributes of one tag entry, in database order, and the orders the matching walks
+// them in: an attribute that no slot names only matters when it has something to say
+// whatever the slots are (a note for its undefined category, or it is required, or it is
+// recommended and missing attributes are shown).
 struct TagAttributes {
-    signed char known = 0;
-    std::vector<AttributeRef> refs;
+    AttributeRef* refs = nullptr;
+    int count = 0;
+    int* always = nullptr;         // undefined category or required, ascending
+    int alwaysCount = 0;
+    int* alwaysShowing = nullptr;  // the same with the recommended ones, ascending
+    int alwaysShowingCount = 0;
+    // Per attribute: the first letter of its name, and whether it is in always (1) and in
+    // alwaysShowing (2).
+    unsigned char* firstLowers = nullptr;
+    unsigned char* speaks = nullptr;
+
+    ~TagAttributes()
+    {
+        delete[] refs;
+        delete[] always;
+        delete[] alwaysShowing;
+        delete[] firstLowers;
+        delete[] speaks;
+    }
 };
 
 // The attribute lists of the tag entries by id, for one run and one database. A run starts
@@ -157,7 +200,18 @@ struct AttributeCache {
     const CfgStore* db = nullptr;
     int tagCount = -1;
     int attributeCount = -1;
-    std::vector<TagAttributes> byTag;
+    TagAttributes** byTag = nullptr;  // by tag id; null: not taken yet
+    int size = 0;
+
+    void clear()
+    {
+        for (int i = 0; i < size; ++i)
+            delete byTag[i];
+        delete[] byTag;
+        byTag = nullptr;
+        size = 0;
+    }
+    ~AttributeCache() { clear(); }
 };
 
 AttributeCache& attributeCache()
@@ -166,15 +220,62 @@ AttributeCache& attributeCache()
     return cache;
 }
 
-// The attribute references of a tag entry; null when the entry has none.
-const std::vector<AttributeRef>* tagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId)
+// Takes the attributes of a tag entry from the database; null when memory ran out.
+TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId)
+{
+    TagAttributes* list = new (std::nothrow) TagAttributes;
+    if (!list)
+        return nullptr;
+    // Counting the list also expands the entry's attribute groups when needed.
+    const TagStore* tagEntry = db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) > 0
+                                   ? db->GetEntry(CfgTableTagNames, CfgById, tagId)
+                                   : nullptr;
+    const IntStore* attributes = tagEntry ? tagEntry->GetList(3) : nullptr;
+    const int entries = attributes ? attributes->getCount() : 0;
+    if (entries <= 0)
+        return list;
+    list->refs = new (std::nothrow) AttributeRef[entries];
+    list->always = new (std::nothrow) int[entries];
+    list->alwaysShowing = new (std::nothrow) int[entries];
+    list->firstLowers = new (std::nothrow) unsigned char[entries];
+    list->speaks = new (std::nothrow) unsigned char[entries];
+    if (!list->refs || !list->always || !list->alwaysShowing || !list->firstLowers ||
+        !list->speaks) {
+        delete list;
+        return nullptr;
+    }
+    for (int n = 0; n < entries; ++n) {
+        const int attributeId = attributes->getValue(n);
+        const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
+        if (!attribute)
+            continue;
+        const int index = list->count++;
+        AttributeRef& ref = list->refs[index];
+        makeAttributeRef(run, db, attribute, attributeId, ref);
+        list->firstLowers[index] = static_cast<unsigned char>(ref.firstLower);
+        list->speaks[index] = 0;
+        if (ref.activity == 0 || ref.required) {
+            list->always[list->alwaysCount++] = index;
+            list->speaks[index] |= 1;
+        }
+        if (ref.activity == 0 || ref.required || ref.recommended) {
+            list->alwaysShowing[list->alwaysShowingCount++] = index;
+            list->speaks[index] |= 2;
+        }
+    }
+    return list;
+}
+
+// The attributes of a tag entry for this run; null when memory ran out (the caller then reads
+// the database directly).
+const TagAttributes* tagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId)
 {
     AttributeCache& cache = attributeCache();
     const int tagCount = db->GetCount(CfgTableTagNames);
     const int attributeCount = db->GetCount(CfgTableAttributes);
     if (cache.run != run || cache.db != db || run->categoryKinds.empty() ||
         cache.tagCount != tagCount || cache.attributeCount != attributeCount) {
-        cache.byTag.clear();
+        cache.clear();
         cache.run = run;
         cache.db = db;
         cache.tagCount = tagCount;
@@ -184,45 +285,20 @@ const std::vector<AttributeRef>* tagAttributes(ValidateArgsClass* run, CfgStore*
     }
     if (tagId < 0)
         return nullptr;
-    if (static_cast<size_t>(tagId) >= cache.byTag.size())
-        cache.byTag.resize(static_cast<size_t>(tagId) + 1);
-    TagAttributes& list = cache.byTag[static_cast<size_t>(tagId)];
-    if (!list.known) {
-        list.known = 1;
-        list.refs.clear();
-        // Counting the list also expands the entry's attribute groups when needed.
-        const TagStore* tagEntry = db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) > 0
-                                       ? db->GetEntry(CfgTableTagNames, CfgById, tagId)
-                                       : nullptr;
-        const IntStore* attributes = tagEntry ? tagEntry->GetList(3) : nullptr;
-        const int count = attributes ? attributes->getCount() : 0;
-        list.refs.reserve(static_cast<size_t>(count));
-        for (int n = 0; n < count; ++n) {
-            const int attributeId = attributes->getValue(n);
-            const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
-            if (!attribute)
-                continue;
-            AttributeRef ref;
-            ref.name = attribute->name.getString();
-            ref.id = attributeId;
-            ref.category = attribute->category;
-            ref.firstLower = std::tolower(static_cast<unsigned char>(ref.name[0]));
-            if (ref.category < 0) {
-                ref.activity = 0;
-            } else {
-                const int kind = categoryKind(run, db, ref.category);
-                ref.activity = kind == CfgKindCategoryAll ? 1
-                               : kind == CfgKindCategoryUndefined ? 0
-                                                                  : 2;
-            }
-            ref.required = attribute->PeekProperty(0) == 3;
-            ref.recommended = attribute->PeekProperty(1) == 1;
-            ref.showWhenUsed = attribute->PeekProperty(2) == 1;
-            ref.showWhenNotValidated = attribute->PeekProperty(3) == 1;
-            list.refs.push_back(ref);
-        }
+    if (tagId >= cache.size) {
+        const int size = tagId + 1 > tagCount ? tagId + 1 : tagCount;
+        TagAttributes** grown = new (std::nothrow) TagAttributes*[size];
+        if (!grown)
+            return nullptr;
+        for (int i = 0; i < size; ++i)
+            grown[i] = i < cache.size ? cache.byTag[i] : nullptr;
+        delete[] cache.byTag;
+        cache.byTag = grown;
+        cache.size = size;
     }
-    return list.refs.empty() ? nullptr : &list.refs;
+    if (!cache.byTag[tagId])
+        cache.byTag[tagId] = makeTagAttributes(run, db, tagId);
+    return cache.byTag[tagId];
 }
 
 // The first letters of the slots' names, as std::tolower gives them, as a set: an attribute
@@ -235,68 +311,142 @@ struct FirstLetters {
         bits[(c >> 6) & 3] |= uint64_t{1} << (c & 63);
     }
     bool has(int c) const { return c >= 0 && (bits[(c >> 6) & 3] >> (c & 63)) & 1; }
+    bool isEmpty() const { return (bits[0] | bits[1] | bits[2] | bits[3]) == 0; }
 };
 
+// The matching of the tag's slots with one attribute the tag allows.
+class AttributeMatcher {
+public:
+    AttributeMatcher(ValidateArgsClass* run, IntStore& used, IntStore& notValidated)
+        : run(run), db(run->tagDatabase), tagName(run->slots[0].name.getString()),
+          showMissing(option(run, OptionWordOutput, OutputBits::ShowMissingAttWarnings)),
+          used(used), notValidated(notValidated)
+    {
+        for (int k = 1; k < run->slotCount; ++k)
+            letters.add(run->slots[k].name.getString());
+    }
+
+    int showsMissing() const { return showMissing; }
+    const FirstLetters& slotLetters() const { return letters; }
+
+    void match(const AttributeRef& ref)
+    {
+        // -1 until needed: only an undefined category has anything to say at once.
+        int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
+        auto isActive = [&]() {
+            if (active < 0)
+                active = ref.activity == 1 ? 1 : db->IsCategoryActive(ref.category) ? 1 : 0;
+            return active;
+        };
+        int present = 0;
+        if (letters.has(ref.firstLower)) {
+            for (int k = 1; k < run->slotCount; ++k) {
+                TagDisClass& slot = run->slots[k];
+                const char* slotName = slot.name.getString();
+                if (std::tolower(static_cast<unsigned char>(slotName[0])) != ref.firstLower ||
+                    !equalNoCase(slotName, ref.name))
+                    continue;
+                present = 1;
+                if (isActive() && !slot.insertedForRequired && ref.showWhenUsed)
+                    used.addValue(ref.id, nullptr);
+                if (slot.known && slot.valueChecked)
+                    continue;
+                if (!active) {
+                    if (!slot.known)
+                        slot.attributeMessage = 81;
+                    continue;
+                }
+                slot.known = 1;
+                checkAttributeValue(k, ref.id);
+                if (!slot.valueChecked && ref.showWhenNotValidated)
+                    notValidated.addValue(ref.id, nullptr);
+            }
+        }
+        if (present)
+            return;
+        const bool wanted = ref.required || (showMissing && ref.recommended);
+        if (!wanted || !isActive())
+            return;
+        appendMissingSlot(run, ref.name);
+        letters.add(ref.name);
+        const SpecificLocation at = locationOfText(run->slots[0].name);
+        if (ref.required)
+            emitErrorMessage(79, &at, tagName, ref.name, 0);
+        else
+            emitNote(107, &at, tagName, ref.name);
+    }
+
+private:
+    ValidateArgsClass* run;
+    CfgStore* db;
+    const char* tagName;
+    int showMissing;
+    IntStore& used;
+    IntStore& notValidated;
+    FirstLetters letters;
+};
+
+// The positions of the attributes of a tag entry that the matching must look at, ascending:
+// those that speak whatever the slots are, and those whose first letter a slot name has. The
+// others name no slot and have nothing to say. Into picked (room for list.count); their number.
+int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, int* picked)
+{
+    const int showMissing = matcher.showsMissing();
+    const FirstLetters& letters = matcher.slotLetters();
+    if (letters.isEmpty()) {
+        const int* always = showMissing ? list.alwaysShowing : list.always;
+        const int count = showMissing ? list.alwaysShowingCount : list.alwaysCount;
+        for (int i = 0; i < count; ++i)
+            picked[i] = always[i];
+        return count;
+    }
+    const unsigned char speaks = showMissing ? 2 : 1;
+    int count = 0;
+    for (int i = 0; i < list.count; ++i) {
+        if ((list.speaks[i] & speaks) || letters.has(list.firstLowers[i]))
+            picked[count++] = i;
+    }
+    return count;
+}
+
 // Matches the attributes of the tag entries in tagIds with the slots, checks the values of
-// the matched ones, and adds the required (and recommended) attributes that are missing.
-// used and notValidated receive the attributes whose display-when-used and
+// the matched ones, and adds the required (and recommended) attributes that are missing, in
+// database order. used and notValidated receive the attributes whose display-when-used and
 // display-when-not-validated texts are candidates to be shown.
 void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValidated)
 {
     CfgStore* db = run->tagDatabase;
-    const char* tagName = run->slots[0].name.getString();
-    const int showMissing = option(run, OptionWordOutput, OutputBits::ShowMissingAttWarnings);
-    FirstLetters letters;
-    for (int k = 1; k < run->slotCount; ++k)
-        letters.add(run->slots[k].name.getString());
+    AttributeMatcher matcher(run, used, notValidated);
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1 && !run->anyAttributeAllowed; ++i) {
-        const std::vector<AttributeRef>* refs = tagAttributes(run, db, run->tagIds[i]);
-        if (!refs)
-            continue;
-        for (const AttributeRef& ref : *refs) {
-            // -1 until needed: only an undefined category has anything to say at once.
-            int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
-            auto isActive = [&]() {
-                if (active < 0)
-                    active = ref.activity == 1 ? 1 : db->IsCategoryActive(ref.category) ? 1 : 0;
-                return active;
-            };
-            int present = 0;
-            if (letters.has(ref.firstLower)) {
-                for (int k = 1; k < run->slotCount; ++k) {
-                    TagDisClass& slot = run->slots[k];
-                    const char* slotName = slot.name.getString();
-                    if (std::tolower(static_cast<unsigned char>(slotName[0])) != ref.firstLower ||
-                        !equalNoCase(slotName, ref.name))
-                        continue;
-                    present = 1;
-                    if (isActive() && !slot.insertedForRequired && ref.showWhenUsed)
-                        used.addValue(ref.id, nullptr);
-                    if (slot.known && slot.valueChecked)
-                        continue;
-                    if (!active) {
-                        if (!slot.known)
-                            slot.attributeMessage = 81;
-                        continue;
-                    }
-                    slot.known = 1;
-                    checkAttributeValue(k, ref.id);
-                    if (!slot.valueChecked && ref.showWhenNotValidated)
-                        notValidated.addValue(ref.id, nullptr);
-                }
+        const int tagId = run->tagIds[i];
+        const TagAttributes* list = tagAttributes(run, db, tagId);
+        if (list) {
+            if (list->count == 0)
+                continue;
+            int pickedHere[64];
+            int* picked = list->count <= 64 ? pickedHere : new (std::nothrow) int[list->count];
+            if (picked) {
+                const int count = pickAttributes(*list, matcher, picked);
+                for (int n = 0; n < count; ++n)
+                    matcher.match(list->refs[picked[n]]);
+                if (picked != pickedHere)
+                    delete[] picked;
+                continue;
             }
-            if (present)
+        }
+        // Without memory for the list: every attribute straight from the database.
+        if (db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) <= 0)
+            continue;
+        const TagStore* tagEntry = db->GetEntry(CfgTableTagNames, CfgById, tagId);
+        const IntStore* attributes = tagEntry ? tagEntry->GetList(3) : nullptr;
+        for (int n = 0; attributes && n < attributes->getCount(); ++n) {
+            const int attributeId = attributes->getValue(n);
+            const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
+            if (!attribute)
                 continue;
-            const bool wanted = ref.required || (showMissing && ref.recommended);
-            if (!wanted || !isActive())
-                continue;
-            appendMissingSlot(run, ref.name);
-            letters.add(ref.name);
-            const SpecificLocation at = locationOfText(run->slots[0].name);
-            if (ref.required)
-                emitErrorMessage(79, &at, tagName, ref.name, 0);
-            else
-                emitNote(107, &at, tagName, ref.name);
+            AttributeRef ref;
+            makeAttributeRef(run, db, attribute, attributeId, ref);
+            matcher.match(ref);
         }
     }
 }

@@ -120,6 +120,29 @@ TEST_F(StartTagTest, AttributeOfAnInactiveCategory)
               0u);
 }
 
+TEST_F(StartTagTest, AttributesAreTakenAfreshForEachRun)
+{
+    // The attributes a tag entry allows are kept for a run: a change of the database between
+    // runs is seen by the next run.
+    ASSERT_EQ(validate({"<body><p>x</p><p align=\"left\">y</p></body>"}), 0);
+    EXPECT_TRUE(placed().empty());
+    db()->SetProperty(CfgTableAttributes, CfgById, title, 0, 3);
+    ASSERT_EQ(validate({"<body><p>x</p><p align=\"left\">y</p></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{79, 1, 8}, {79, 1, 16}}));
+    EXPECT_EQ(text(79), "The \"p\" tag is missing the required attribute \"title\".");
+
+    // An attribute of an undefined category is noted at the first tag that allows it, though
+    // the tag does not name it, and reported as inactive where it is named; a name written in
+    // upper case is still matched.
+    CfgEntryRecord undefinedRecord{"(undefined)", -1, CfgKindCategoryUndefined, -1,
+                                   {-1, -1, -1, -1, -1}};
+    const int undefined = db()->AddEntry(CfgTableCategories, undefinedRecord);
+    const int dir = attribute("dir", {StringValue}, false, false, undefined);
+    addToList(p, 2, {dir});
+    ASSERT_EQ(validate({"<body><p TITLE=\"a\">x</p><p title=\"b\" dir=\"c\">y</p></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{101, 1, 8}, {81, 1, 38}}));
+}
+
 TEST_F(StartTagTest, RepeatedAttributeIsReportedOnce)
 {
     ASSERT_EQ(validate({"<body><p align=\"left\" ALIGN=\"left\" Align=\"right\">x</p></body>"}), 0);
