@@ -1,6 +1,7 @@
 // The checks of one closing tag, its match with the open start tag of its name in the
 // document structure, and the server-side words that collapsed blocks leave in tag texts.
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -24,21 +25,44 @@ int beginsNoCase(const char* text, const char* prefix)
 
 }  // namespace
 
-// The words that collapsed server-side blocks leave in a tag, those the run enables.
-int enabledServerSideWords(const char* words[ServerSideWordCount])
+namespace {
+
+// The words that collapsed server-side blocks leave in a tag, in the order they are tried.
+struct ServerWord {
+    const char* text;
+    size_t length;
+};
+const ServerWord ServerWords[ServerSideWordCount] = {
+    {"ASP", 3}, {"PHP", 3}, {"MIVA", 4}, {"CxF", 3}};
+
+// The words the run enables, into words; their number.
+int enabledServerWordList(const ServerWord* words[ServerSideWordCount])
 {
     ValidateArgsClass* run = getCurrentRun();
     if (!run)
         return 0;
+    const uint32_t* option = run->getOptionWord(OptionWordValidator);
+    const uint32_t bits = option ? *option : 0;
     int count = 0;
-    if (run->testOption(OptionWordValidator, ValidatorBits::CollapseASP))
-        words[count++] = "ASP";
-    if (run->testOption(OptionWordValidator, ValidatorBits::PhpBlocks))
-        words[count++] = "PHP";
+    if (bits & ValidatorBits::CollapseASP)
+        words[count++] = &ServerWords[0];
+    if (bits & ValidatorBits::PhpBlocks)
+        words[count++] = &ServerWords[1];
     if (run->mivaEnabled)
-        words[count++] = "MIVA";
-    if (run->testOption(OptionWordValidator, ValidatorBits::Cfml))
-        words[count++] = "CxF";
+        words[count++] = &ServerWords[2];
+    if (bits & ValidatorBits::Cfml)
+        words[count++] = &ServerWords[3];
+    return count;
+}
+
+}  // namespace
+
+int enabledServerSideWords(const char* words[ServerSideWordCount])
+{
+    const ServerWord* list[ServerSideWordCount];
+    const int count = enabledServerWordList(list);
+    for (int i = 0; i < count; ++i)
+        words[i] = list[i]->text;
     return count;
 }
 
@@ -46,19 +70,22 @@ int isServerSideName(const char* text, int flags)
 {
     if (!text)
         return 0;
-    const char* words[ServerSideWordCount];
-    const int count = enabledServerSideWords(words);
+    const ServerWord* words[ServerSideWordCount];
+    const int count = enabledServerWordList(words);
+    if (count == 0)
+        return 0;
     // The length is only needed for the test at the end; a text that is a whole document
     // line is not measured for the other tests.
     const size_t length = (flags & 4) ? std::strlen(text) : 0;
     for (int i = 0; i < count; ++i) {
-        const size_t wordLength = std::strlen(words[i]);
-        if ((flags & 1) && std::strstr(text, words[i]))
+        const char* word = words[i]->text;
+        const size_t wordLength = words[i]->length;
+        if ((flags & 1) && std::strstr(text, word))
             return 1;
-        if ((flags & 2) && std::strncmp(text, words[i], wordLength) == 0)
+        if ((flags & 2) && text[0] == word[0] && std::strncmp(text, word, wordLength) == 0)
             return 1;
         if ((flags & 4) && length >= wordLength &&
-            std::memcmp(text + length - wordLength, words[i], wordLength) == 0)
+            std::memcmp(text + length - wordLength, word, wordLength) == 0)
             return 1;
     }
     return 0;
