@@ -280,6 +280,11 @@ IntStore& StrStoreEx::getFlags()
 
 const IntStore& StrStoreEx::getFlags() const
 {
+    // Flags never used read as the one empty store, which nobody can change: reading them
+    // makes nothing.
+    static const IntStore none;
+    if (!extras && flagRoom == 0)
+        return none;
     Extras* made = makeExtras();
     return made ? made->flags : scratchFlags();
 }
@@ -662,12 +667,20 @@ void StrStoreEx::cutRecordsInto(StrStoreEx& target, int first, int last) const
         target.locations.append(0, positionOf(first == 0 ? 0 : last));
     } else {
         // The target has no records yet: its records come in order, each behind the last.
+        // The records behind the first character and up to the last; the one before them
+        // gives the first character's position.
         const int from = locations.lowerBound(first + 1);
         int to = from;
         while (to < locations.getCount() && locations.indexAt(to) <= last)
             ++to;
         if (target.locations.reserve(1 + to - from)) {
-            target.locations.append(0, positionOf(first));
+            SpecificLocation start;
+            if (from > 0) {
+                start = locations.locationAt(from - 1);
+                if (start.getColumn() != -1)
+                    start.setColumn(start.getColumn() + (first - locations.indexAt(from - 1)));
+            }
+            target.locations.append(0, start);
             for (int r = from; r < to; ++r)
                 target.locations.append(locations.indexAt(r) - first, locations.locationAt(r));
         }
