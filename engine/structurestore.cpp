@@ -85,7 +85,7 @@ SpecificLocation firstCharacterLocation(const StrStoreEx *text)
 // StructureComponent
 
 StructureComponent::StructureComponent(int ownIndex)
-    : text0(nullptr), tail(nullptr), ownIndex(ownIndex), rowCount(0), type(-1), values(),
+    : text0(nullptr), tail(nullptr), ownIndex(ownIndex), rowCount(0), type(-1),
       valueCount(0), textInBlock(false)
 {
 }
@@ -262,22 +262,16 @@ int StructureComponent::setRow(int rowType, int, StrStoreEx *t0, StrStoreEx *t1,
     return row;
 }
 
-int StructureComponent::getValue(int index, int row) const
+int StructureComponent::getValueSlow(int index, int row) const
 {
-    if (row == 0 && rowCount > 0 && !(tail && tail->firstSpilled))
-        return index < 0 || index >= valueCount ? -1 : values[index];
     ValueList list;
     if (!const_cast<StructureComponent *>(this)->valuesOf(row, list, false))
         return Failed;
     return list.get(index);
 }
 
-int StructureComponent::setValue(int index, int value, int row)
+int StructureComponent::setValueSlow(int index, int value, int row)
 {
-    if (row == 0 && rowCount > 0 && index >= 0 && index < valueCount && !(tail && tail->firstSpilled)) {
-        values[index] = value;
-        return 1;
-    }
     ValueList list;
     if (!valuesOf(row, list, index >= InlineValues) || !list.set(index, value))
         return Failed;
@@ -533,7 +527,8 @@ StyleObject::~StyleObject()
 
 StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
-      lastComponent(-1), blocks(), textBlocks(), componentCount(0), lineLocations(nullptr),
+      lastComponent(-1), blocks(), textBlocks(), componentCount(0), pendingText(nullptr),
+      lineLocations(nullptr),
       lineLocationCount(0), lineLocationCapacity(0), locatedTexts(deleteStrStoreEx), errors(errors)
 {
 }
@@ -547,8 +542,17 @@ StructureStore::~StructureStore()
     destroyComponents();
 }
 
+void StructureStore::dropPendingText()
+{
+    if (pendingText) {
+        pendingText->~StrStoreEx();
+        pendingText = nullptr;
+    }
+}
+
 void StructureStore::destroyComponents()
 {
+    dropPendingText();
     // Block by block: each component gives up its text (a copied text is only destroyed,
     // its room goes with its block), then the blocks themselves go.
     const int count = componentCount;
@@ -704,7 +708,23 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, StrStoreE
     // component behind.
     const int index = componentCount;
     StructureComponent *component = new (slot) StructureComponent(index);
-    if (component->setRow(type, 2, text, nullptr, b, c, d, e) < 0) {
+    if (b < StructureComponent::InlineValues && d < StructureComponent::InlineValues) {
+        // The values the run gives fit in the component: its row is made in place.
+        component->rowCount = 1;
+        component->type = type;
+        auto put = [component](int at, int value) {
+            for (int i = component->valueCount; i < at; ++i)
+                component->values[i] = -1;
+            if (at >= component->valueCount)
+                component->valueCount = static_cast<unsigned char>(at + 1);
+            component->values[at] = value;
+        };
+        if (b >= 0)
+            put(b, c);
+        if (d >= 0)
+            put(d, e);
+        component->text0 = text;
+    } else if (component->setRow(type, 2, text, nullptr, b, c, d, e) < 0) {
         component->~StructureComponent();
         return Failed;
     }
@@ -732,30 +752,59 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, StrStoreE
 
 int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d, int e)
 {
+    // A text made by makeComponentText already sits in this component's text room.
+    const bool inBlock = text && text == pendingText;
+    if (inBlock)
+        pendingText = nullptr;
+    else
+        dropPendingText();
     StructureComponent *slot = slotForNext();
-    if (!slot) {
-        delete text;
-        return Failed;
+    int result = Failed;
+    if (slot)
+        result = addComponentAt(slot, type, text, inBlock, b, c, d, e);
+    if (result == Failed && (!slot || componentAt(componentCount - 1) != slot)) {
+        // The component was not made: the text is still ours to give up.
+        if (inBlock)
+            text->~StrStoreEx();
+        else
+            delete text;
     }
-    const int result = addComponentAt(slot, type, text, false, b, c, d, e);
-    if (result == Failed && componentAt(componentCount - 1) != slot)
-        delete text;  // the component was not made: the text is still ours to delete
     return result;
+}
+
+StrStoreEx *StructureStore::makeComponentText()
+{
+    dropPendingText();
+    StructureComponent *slot = slotForNext();
+    void *room = slot ? textSlotFor(componentCount) : nullptr;
+    if (!room)
+        return nullptr;
+    pendingText = new (room) StrStoreEx();
+    return pendingText;
 }
 
 int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b,
                                      int c, int d, int e)
 {
+    if (&text == pendingText) {
+        // The text made for this component: it is taken as it stands.
+        StrStoreEx *own = pendingText;
+        if (skipLeading > 0)
+            own->removeLeading(skipLeading);  // a text without places stays as it is
+        return addComponent(type, own, b, c, d, e);
+    }
+    dropPendingText();
     StructureComponent *slot = slotForNext();
     void *room = slot ? textSlotFor(componentCount) : nullptr;
     if (!room)
         return Failed;
     StrStoreEx *copy = new (room) StrStoreEx(text);
-    if (copy->getStringLength() != text.getStringLength() ||
-        (skipLeading > 0 && !copy->removeLeading(skipLeading))) {
+    if (copy->getStringLength() != text.getStringLength()) {
         copy->~StrStoreEx();
         return Failed;
     }
+    if (skipLeading > 0)
+        copy->removeLeading(skipLeading);  // a text without places stays as it is
     const int result = addComponentAt(slot, type, copy, true, b, c, d, e);
     if (result == Failed && componentAt(componentCount - 1) != slot)
         copy->~StrStoreEx();
@@ -770,16 +819,6 @@ int StructureStore::getComponentCount(int list) const
 StructureComponent *StructureStore::getComponent(int index, int list) const
 {
     return list == 0 ? componentAt(index) : nullptr;
-}
-
-int StructureStore::getComponentType(int index) const
-{
-    if (index < 0 || index >= componentCount)
-        return Failed;
-    int offset = 0;
-    const int k = blockOf(index, &offset);
-    const signed char type = typesOfBlock(k)[offset];
-    return type != TypeElsewhere ? type : componentsOfBlock(k)[offset].getType();
 }
 
 StrStoreEx *StructureStore::getComponentText(int index, int list, int which) const
@@ -809,12 +848,6 @@ int StructureStore::getComponentIndexAt(int position) const
 {
     StructureComponent *component = componentAt(position);
     return component ? component->getOwnIndex() : NotFound;
-}
-
-int StructureStore::getComponentValue(int index, int valueIndex, int row) const
-{
-    StructureComponent *component = componentAt(index);
-    return component ? component->getValue(valueIndex, row) : Failed;
 }
 
 int StructureStore::setComponentValue(int index, int valueIndex, int value, int row, int list)

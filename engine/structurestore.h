@@ -75,9 +75,26 @@ public:
     // The type (value 0 of value list 0, row 0), -1 without a row.
     int getType() const { return rowCount > 0 ? type : -1; }
     // Value list 1 of the row; -1 when never set, -1000000000 when the row does not exist.
-    int getValue(int index, int row) const;
+    int getValue(int index, int row) const
+    {
+        // The run's components: row 0, its values inline.
+        if (row == 0 && rowCount == 1 && !tail)
+            return static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues) &&
+                           index < valueCount
+                       ? values[index]
+                       : -1;
+        return getValueSlow(index, row);
+    }
     // 1, or -1000000000 when the row does not exist or the value cannot be stored.
-    int setValue(int index, int value, int row);
+    int setValue(int index, int value, int row)
+    {
+        if (row == 0 && rowCount == 1 && !tail &&
+            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues) && index < valueCount) {
+            values[index] = value;
+            return 1;
+        }
+        return setValueSlow(index, value, row);
+    }
     // Text 0 or 1 of the row, null when absent.
     StrStoreEx *getText(int which, int row) const;
     // The position of a character of a text; all fields -1 when there is none.
@@ -118,6 +135,8 @@ private:
     // tail is made when row 0 needs it (false when it cannot be).
     bool valuesOf(int row, ValueList &list, bool makeTail);
     Tail *obtainTail();
+    int getValueSlow(int index, int row) const;
+    int setValueSlow(int index, int value, int row);
     // Gives up text 0 of row 0: a text kept in the store's blocks is only destroyed.
     void releaseFirstText();
 
@@ -258,16 +277,30 @@ public:
     // is pushed on its name's stack unless its end-tag rule (value 0) is 2; a closing tag
     // (type 4) pops its name's stack. The new index, or -1000000000.
     int addComponent(int type, StrStoreEx *text, int b, int c, int d, int e);
-    // The same with a copy of the text (without its first skipLeading characters) that the
-    // store keeps in blocks of its own: no allocation of a text object per component.
+    // The same with a copy of the text (without its first skipLeading characters when it has
+    // places; a text without them is kept whole) that the store keeps in blocks of its own:
+    // no allocation of a text object per component.
     int addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
                          int e);
+    // An empty text in the store's own blocks for the next component, to be filled and given
+    // to addComponent, which then keeps it without a text object of its own. It stays valid
+    // until a component is added or another text is made; one never added is given up then
+    // (never delete it). Null when memory ran out.
+    StrStoreEx *makeComponentText();
 
     // The `list` arguments name the component list and must be 0.
     int getComponentCount(int list) const;
     StructureComponent *getComponent(int index, int list) const;
     // -1000000000 when there is no such component.
-    int getComponentType(int index) const;
+    int getComponentType(int index) const
+    {
+        if (index < 0 || index >= componentCount)
+            return Failed;
+        int offset = 0;
+        const int k = blockOf(index, &offset);
+        const signed char type = typesOfBlock(k)[offset];
+        return type != TypeElsewhere ? type : componentsOfBlock(k)[offset].getType();
+    }
     // Text 0 or 1 of row 0, null when absent.
     StrStoreEx *getComponentText(int index, int list, int which) const;
     // The second line of the position of the text's first character, -1 when absent.
@@ -277,7 +310,11 @@ public:
     // The own index of the component at that position, -1000000001 when none.
     int getComponentIndexAt(int position) const;
     // Value list 1; -1000000000 when the component or row is absent.
-    int getComponentValue(int index, int valueIndex, int row) const;
+    int getComponentValue(int index, int valueIndex, int row) const
+    {
+        StructureComponent *component = componentAt(index);
+        return component ? component->getValue(valueIndex, row) : Failed;
+    }
     // 1, -1000000000 when absent.
     int setComponentValue(int index, int valueIndex, int value, int row, int list);
     // -1, 0 or 1 comparing text `which` of both (byte by byte when exact, else ignoring
@@ -363,9 +400,12 @@ private:
     int styleValue;                           // 0; belongs to the style-sheet checks
     int lastComponent;
     IntStore typeCounters;                    // index = type
+    // Gives up a text made by makeComponentText that was not added.
+    void dropPendingText();
     char *blocks[MaxBlocks];                  // the component blocks, null until needed
     char *textBlocks[MaxBlocks];              // room for the texts the store copies
     int componentCount;
+    StrStoreEx *pendingText;  // made by makeComponentText for the next component, or null
     // The document line, column and depth of the component that begins each outline line,
     // by outline line: all a result is asked about them.
     struct LineEntry {

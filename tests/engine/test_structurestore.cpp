@@ -637,4 +637,35 @@ TEST_F(StructureStoreTest, OutlineAfterAnOpenLineAndNameWithLineEnd)
     EXPECT_EQ(store.getLineLocation(3, StructureLineDocumentLine), 3);
 }
 
+TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
+{
+    SpecificLocation at;
+    at.set(4, 2, 2);
+    StrStoreEx *text = store.makeComponentText();
+    ASSERT_NE(text, nullptr);
+    text->addTextWithLoc("td", &at);
+    EXPECT_EQ(store.addComponent(StructureStartTag, text, 0, 0, -1, 0), 0);
+    EXPECT_EQ(store.getComponentText(0, 0, 0), text);
+    EXPECT_EQ(store.findOpenTag("td", 1), 0);
+    EXPECT_EQ(store.getComponentLocation(0, 1, 0, 0, 0, 0).getColumn(), 5);
+
+    // One made but never added is given up by the next add, by another made text or by a reset;
+    // the sanitizer build shows none of them leaks.
+    store.makeComponentText()->setString("a text long enough to need room of its own", 1);
+    EXPECT_EQ(addText(store, "x"), 1);
+    store.makeComponentText()->setString("another text long enough to need room of its own", 1);
+    StrStoreEx *third = store.makeComponentText();
+    third->addTextWithLoc("  p", &at);
+    EXPECT_EQ(store.addComponentCopy(StructureClosingTag, *third, 2, -1, 0, -1, 0), 2);
+    EXPECT_STREQ(store.getComponentText(2, 0, 0)->getString(), "p");
+    EXPECT_EQ(store.getComponentText(2, 0, 0), third);
+    // A text without places cannot be cut: it is kept whole, as a copy of it is.
+    StrStoreEx plain(StrStore("  q"));
+    EXPECT_EQ(store.addComponentCopy(StructureText, plain, 2, -1, 0, -1, 0), 3);
+    EXPECT_STREQ(store.getComponentText(3, 0, 0)->getString(), "  q");
+    store.makeComponentText()->setString("left over at the reset, long enough for its own room", 1);
+    EXPECT_EQ(store.reset(&errors), 1);
+    store.makeComponentText()->setString("left over at the end, long enough for its own room", 1);
+}
+
 } // namespace
