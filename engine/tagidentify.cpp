@@ -1,7 +1,9 @@
 #include "engine/tagidentify.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "engine/cfgstore.h"
 #include "engine/checks.h"
@@ -17,6 +19,125 @@
 namespace {
 
 enum Placement { PlacementUndecided, PlacementValid, PlacementInvalid };
+
+// ---- What tag names give in the tag database, kept for the run --------------------------------
+
+// Within one run the tag database and its active categories stay as they are, so the entries
+// a tag name matches are looked up once per name and run. A new run shows itself by another
+// run or database, by a different number of tag entries, or by an empty list of placement
+// plans (the run empties it when it starts; the list is kept non-empty from the first start
+// tag on).
+struct NameLookup {
+    std::string name;      // exactly as written (after the server-side words are taken out)
+    int found = 0;         // 1 when entries of that name exist
+    std::vector<int> ids;  // the active ones among them, in database order
+};
+
+struct RunLookups {
+    const ValidateArgsClass* run = nullptr;
+    const CfgStore* db = nullptr;
+    int tagCount = -1;
+    unsigned generation = 0;
+    std::vector<NameLookup> table;  // open addressing; empty names are free slots
+    int used = 0;
+
+    void restart()
+    {
+        ++generation;
+        std::vector<NameLookup>().swap(table);
+        used = 0;
+    }
+};
+
+// Names kept per run at most: a page of countless invented names costs no more memory.
+constexpr int MaxKeptNames = 4096;
+
+RunLookups& runLookups()
+{
+    static RunLookups lookups;
+    return lookups;
+}
+
+// Brings the look-ups in step with the run: emptied when a new run began.
+RunLookups& lookupsFor(ValidateArgsClass* run)
+{
+    RunLookups& lookups = runLookups();
+    CfgStore* db = run->tagDatabase;
+    const int tagCount = db->GetCount(CfgTableTagNames);
+    if (lookups.run != run || lookups.db != db || lookups.tagCount != tagCount ||
+        run->placementPlans.empty()) {
+        lookups.restart();
+        lookups.run = run;
+        lookups.db = db;
+        lookups.tagCount = tagCount;
+        if (run->placementPlans.empty()) {
+            try {
+                run->placementPlans.resize(1);
+            } catch (...) {
+                // Still empty: the next tag starts the look-ups over, which costs only time.
+            }
+        }
+    }
+    return lookups;
+}
+
+unsigned hashName(const char* name, size_t length)
+{
+    unsigned hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    return hash;
+}
+
+// The kept look-up of a name, or null when it was not kept.
+const NameLookup* findLookup(const RunLookups& lookups, const char* name, size_t length)
+{
+    if (lookups.table.empty())
+        return nullptr;
+    const size_t mask = lookups.table.size() - 1;
+    for (size_t slot = hashName(name, length) & mask;; slot = (slot + 1) & mask) {
+        const NameLookup& entry = lookups.table[slot];
+        if (entry.name.empty())
+            return nullptr;
+        if (entry.name.size() == length && std::memcmp(entry.name.data(), name, length) == 0)
+            return &entry;
+    }
+}
+
+// Keeps a look-up (the name must not be kept yet); nothing when the table is full or memory
+// ran out.
+void keepLookup(RunLookups& lookups, const char* name, size_t length, int found,
+                const int* ids, int count)
+{
+    if (length == 0 || lookups.used >= MaxKeptNames)
+        return;
+    try {
+        if (static_cast<size_t>(lookups.used + 1) * 2 > lookups.table.size()) {
+            std::vector<NameLookup> grown(lookups.table.empty() ? 64 : lookups.table.size() * 2);
+            const size_t mask = grown.size() - 1;
+            for (NameLookup& entry : lookups.table) {
+                if (entry.name.empty())
+                    continue;
+                size_t slot = hashName(entry.name.data(), entry.name.size()) & mask;
+                while (!grown[slot].name.empty())
+                    slot = (slot + 1) & mask;
+                grown[slot] = std::move(entry);
+            }
+            lookups.table.swap(grown);
+        }
+        const size_t mask = lookups.table.size() - 1;
+        size_t slot = hashName(name, length) & mask;
+        while (!lookups.table[slot].name.empty())
+            slot = (slot + 1) & mask;
+        NameLookup& entry = lookups.table[slot];
+        entry.ids.assign(ids, ids + count);
+        entry.found = found;
+        entry.name.assign(name, length);
+        ++lookups.used;
+    } catch (...) {
+        // Not kept: the name is looked up again next time.
+    }
+}
 
 int option(ValidateArgsClass* run, int word, uint32_t mask)
 {
@@ -575,6 +696,63 @@ int collectDisplayTexts(int table, int option, int textIndex, const IntStore& id
     return 1;
 }
 
+namespace {
+
+// Whether a server-side word may begin (end 0) or end (end 1) the text: every such word
+// begins with 'A', 'P', 'M' or 'C' and ends with 'P', 'A' or 'F', so most names need no
+// closer look.
+bool mayHoldServerWord(const StrStore& text, int end)
+{
+    const int length = text.getStringLength();
+    if (length == 0)
+        return false;
+    const char c = text.getString()[end ? length - 1 : 0];
+    return end ? (c == 'P' || c == 'A' || c == 'F') : (c == 'A' || c == 'P' || c == 'M' || c == 'C');
+}
+
+// Looks up the entries named like the tag (ignoring case), adds the active ones to the run's
+// tag ids and keeps the outcome for the run unless an entry of the undefined category noted
+// itself (that note is given for every tag). 0 when no entry has the name.
+int findEntries(ValidateArgsClass* run, RunLookups& lookups, const char* name, size_t length)
+{
+    CfgStore* db = run->tagDatabase;
+    const int first = db->FindByName(CfgTableTagNames, 1, name);
+    if (first < 0) {
+        keepLookup(lookups, name, length, 0, nullptr, 0);
+        return 0;
+    }
+    int active[TagIdListSize];
+    int activeCount = 0;
+    bool keep = true;
+    const int count = db->GetCount(CfgTableTagNames);
+    for (int position = first; position < count; ++position) {
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
+        if (!entry || !equalNoCase(entry->name.getString(), name))
+            break;
+        if (db->GetKind(CfgTableCategories, CfgById, entry->category) == CfgKindCategoryUndefined)
+            keep = false;
+        if (isEntryActive(entry->category, entry->name.getString(), 0)) {
+            addToLimitedList(run->window, entry->id, run->tagIds, TagIdListSize);
+            if (activeCount < TagIdListSize)
+                active[activeCount++] = entry->id;
+            else
+                keep = false;
+        }
+    }
+    if (keep)
+        keepLookup(lookups, name, length, 1, active, activeCount);
+    return 1;
+}
+
+}  // namespace
+
+unsigned tagDatabaseRunGeneration(ValidateArgsClass* run)
+{
+    if (!run || !run->tagDatabase)
+        return 0;
+    return lookupsFor(run).generation;
+}
+
 int checkTagNesting(int mode)
 {
     ValidateArgsClass* run = getCurrentRun();
@@ -582,6 +760,7 @@ int checkTagNesting(int mode)
         return 0;
     CfgStore* db = run->tagDatabase;
     TagDisClass& tag = run->slots[0];
+    RunLookups& lookups = lookupsFor(run);
 
     run->attributesExpected = 0;
     if (mode == 0) {
@@ -593,37 +772,37 @@ int checkTagNesting(int mode)
     // A name that ends in a collapsed server-side block stands for the tag without it, so
     // that its closing tag written without the block matches it. A name that begins with one
     // is a server-side tag and stays as written.
-    const int serverPrefix = isServerSideName(tag.name.getString(), 2);
-    if (!serverPrefix && isServerSideName(tag.name.getString(), 4))
+    const int serverPrefix = mayHoldServerWord(tag.name, 0) && isServerSideName(tag.name.getString(), 2);
+    if (!serverPrefix && mayHoldServerWord(tag.name, 1) && isServerSideName(tag.name.getString(), 4))
         removeServerSideWords(&tag.name);
-    const StrStore name(tag.name.getString());
-    const SpecificLocation at = locationOfText(tag.name);
+    // Nothing below changes the tag's name (a second pass for the first-tag assumption is the
+    // last thing done here).
+    const char* name = tag.name.getString();
+    const size_t nameLength = static_cast<size_t>(tag.name.getStringLength());
 
-    const int first = db->FindByName(CfgTableTagNames, 1, name.getString());
-    if (first < 0) {
+    const NameLookup* lookup = findLookup(lookups, name, nameLength);
+    if (lookup ? !lookup->found : !findEntries(run, lookups, name, nameLength)) {
         run->endTagRule = 1;
         run->notCheckedAtEnd = 1;
         run->tagNotChecked = 1;
         if (serverPrefix)
             run->endTagRule = 2;
         else if (!(option(run, OptionWordValidator250, Validator250Bits::IgnoreTagsWithColons) &&
-                   std::strchr(name.getString(), ':')))
-            emitErrorMessage(65, &at, name.getString(), nullptr, 0);
+                   std::strchr(name, ':'))) {
+            const SpecificLocation at = locationOfText(tag.name);
+            emitErrorMessage(65, &at, name, nullptr, 0);
+        }
         return 1;
     }
-
-    const int count = db->GetCount(CfgTableTagNames);
-    for (int position = first; position < count; ++position) {
-        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !equalNoCase(entry->name.getString(), name.getString()))
-            break;
-        if (isEntryActive(entry->category, entry->name.getString(), 0))
-            addToLimitedList(run->window, entry->id, run->tagIds, TagIdListSize);
+    if (lookup) {
+        for (const int id : lookup->ids)
+            addToLimitedList(run->window, id, run->tagIds, TagIdListSize);
     }
     run->tagNotChecked = 0;
     if (run->tagIds[0] == -1) {
         run->notCheckedAtEnd = 1;
-        emitErrorMessage(66, &at, name.getString(), nullptr, 0);
+        const SpecificLocation at = locationOfText(tag.name);
+        emitErrorMessage(66, &at, name, nullptr, 0);
         run->tagNotChecked = 1;
         run->endTagRule = 1;
         return 1;
@@ -643,7 +822,7 @@ int checkTagNesting(int mode)
         const int id = matched.getValue(i);
         int self = 0;
         const Placement placement =
-            alwaysValid ? PlacementValid : placeTag(run, id, name.getString(), &self);
+            alwaysValid ? PlacementValid : placeTag(run, id, name, &self);
         if (placement == PlacementValid)
             continue;
         if (placement == PlacementInvalid) {
@@ -672,7 +851,7 @@ int checkTagNesting(int mode)
                 return checkTagNesting(1);
             }
         }
-        return reportMisplaced(run, removed, name.getString(), at, excluded, bySelf);
+        return reportMisplaced(run, removed, name, locationOfText(tag.name), excluded, bySelf);
     }
 
     // The tag is valid: the rules of its first entry, unless the entries disagree.
@@ -692,12 +871,12 @@ int checkTagNesting(int mode)
         if (entry->PeekProperty(3) == 1)
             expected = 1;
         if (!ruleConflict && adjustedEndTagRule(run, entry->PeekProperty(0), nullptr) != firstRule) {
-            emitNote(100, nullptr, name.getString(), nullptr);
+            emitNote(100, nullptr, name, nullptr);
             rule = 1;
             ruleConflict = 1;
         }
         if (!ignoreConflict && (entry->PeekProperty(1) == 1) != firstIgnore) {
-            emitNote(105, nullptr, name.getString(), nullptr);
+            emitNote(105, nullptr, name, nullptr);
             ignore = 0;
             ignoreConflict = 1;
         }
@@ -711,10 +890,10 @@ int checkTagNesting(int mode)
     run->ignoreToClose.active = ignore;
 
     if (slashClosedRequired)
-        reportSlashClosed(run, name.getString(), at);
+        reportSlashClosed(run, name, locationOfText(tag.name));
 
     if (ignore) {
-        run->ignoreToClose.tagName.setString(name.getString());
+        run->ignoreToClose.tagName.setString(name);
         run->ignoreToClose.startLine = run->lineLocation.getLine();
         run->ignoreToClose.tagLine = run->tokenStart.getLine();
         run->ignoreToClose.active = 1;

@@ -5,6 +5,7 @@
 // engine/checks.h). This header adds what the start-tag and attribute checks share with it.
 
 class StrStore;
+class ValidateArgsClass;
 
 // Tag-name property 7 of the tag database: 1 when a page may leave out the element's start
 // tag (html, head, body and tbody in HTML), so that the element can be open without one.
@@ -32,3 +33,8 @@ void joinItems(StrStore& text, const StrStore* items, int count, int style);
 // where the nesting check of its closing tag starts (-1: from the document's start), or -2
 // when it is not open.
 int findOmittedStartTag(const char* name, int lookup);
+
+// A number that changes whenever a new run (or another tag database) begins: what a check keeps
+// of the tag database for the run stays good while the number stays the same. 0 without a run
+// or tag database.
+unsigned tagDatabaseRunGeneration(ValidateArgsClass* run);

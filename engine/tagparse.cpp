@@ -10,6 +10,7 @@
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
 #include "engine/structurestore.h"
+#include "engine/tagidentify.h"
 #include "engine/validateargs.h"
 
 namespace {
@@ -299,12 +300,9 @@ int addStartTagComponent(int nameSlot)
     if (!structure)
         return 0;
     const TagDisClass& slot = run->slots[nameSlot];
-    StrStoreEx* name = new (std::nothrow) StrStoreEx(slot.name);
-    if (!name)
-        return 0;
-    const int index = structure->addComponent(StructureStartTag, name, StructureValueEndTagRule,
-                                              run->endTagRule, StructureValueQuickClose,
-                                              slot.quickClose);
+    const int index = structure->addComponentCopy(StructureStartTag, slot.name, 0,
+                                                  StructureValueEndTagRule, run->endTagRule,
+                                                  StructureValueQuickClose, slot.quickClose);
     if (index < 0)
         return 0;
     run->currentComponent = index;
@@ -335,26 +333,70 @@ int findLastUnclosedRequiredTag(StructureStore* structure, int after)
     return -1;
 }
 
+namespace {
+
+// Whether a tag entry links the "(ignore all)" attribute, by tag id, kept for the run
+// (-1 not looked at yet).
+struct IgnoreAllByTag {
+    unsigned generation = 0;
+    std::vector<signed char> byId;
+};
+
+IgnoreAllByTag& ignoreAllByTag()
+{
+    static IgnoreAllByTag kept;
+    return kept;
+}
+
+int linksIgnoreAll(CfgStore* db, int id)
+{
+    if (db->GetListCount(CfgTableTagNames, CfgById, id, 3) <= 0)
+        return 0;
+    const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
+    const IntStore* attributes = entry ? entry->GetList(3) : nullptr;
+    if (!attributes)
+        return 0;
+    for (int k = 0; k < attributes->getCount(); ++k) {
+        if (db->GetKind(CfgTableAttributes, CfgById, attributes->getValue(k)) == CfgKindIgnoreAll)
+            return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int scanAttributeRules()
 {
     ValidateArgsClass* run = getCurrentRun();
     if (!run || !run->tagDatabase)
         return 0;
     CfgStore* db = run->tagDatabase;
+    IgnoreAllByTag& kept = ignoreAllByTag();
+    const unsigned generation = tagDatabaseRunGeneration(run);
+    if (kept.generation != generation) {
+        kept.generation = generation;
+        kept.byId.clear();
+    }
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) {
         const int id = run->tagIds[i];
-        if (db->GetListCount(CfgTableTagNames, CfgById, id, 3) <= 0)
-            continue;
-        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
-        const IntStore* attributes = entry ? entry->GetList(3) : nullptr;
-        if (!attributes)
-            continue;
-        for (int k = 0; k < attributes->getCount(); ++k) {
-            if (db->GetKind(CfgTableAttributes, CfgById, attributes->getValue(k)) ==
-                CfgKindIgnoreAll) {
-                run->anyAttributeAllowed = 1;
-                return 1;
+        int links = -1;
+        if (id >= 0 && static_cast<size_t>(id) < kept.byId.size())
+            links = kept.byId[static_cast<size_t>(id)];
+        if (links < 0) {
+            links = linksIgnoreAll(db, id);
+            if (id >= 0 && id < 0x100000) {
+                try {
+                    if (static_cast<size_t>(id) >= kept.byId.size())
+                        kept.byId.resize(static_cast<size_t>(id) + 1, -1);
+                    kept.byId[static_cast<size_t>(id)] = static_cast<signed char>(links);
+                } catch (...) {
+                    // Not kept: looked at again next time.
+                }
             }
+        }
+        if (links) {
+            run->anyAttributeAllowed = 1;
+            return 1;
         }
     }
     return 1;

@@ -177,6 +177,32 @@ TEST_F(TagParseTest, AttributeLimit)
     EXPECT_EQ(text(103), "The \"title\" attribute appears 49 times in the \"p\" tag.");
 }
 
+TEST_F(TagParseTest, DatabaseChangesBetweenRunsAreSeen)
+{
+    // What the tag entries give is kept for a run only: each change of the database made
+    // between two runs shows in the next one.
+    const std::vector<std::string> page = {"<body><p foo=\"x\">a</p><blink>b</blink></body>"};
+    ASSERT_EQ(validate(page), 0);
+    EXPECT_EQ(count(85), 1);
+    EXPECT_EQ(count(65), 1);
+
+    addToList(p, 2, {0});  // "(ignore all)"
+    ASSERT_EQ(validate(page), 0);
+    EXPECT_EQ(count(85), 0);
+    EXPECT_EQ(count(65), 1);
+
+    const int legacy = category("legacy");
+    tag("blink", 0, {body}, {}, {}, false, false, legacy);
+    ASSERT_EQ(validate(page), 0);
+    EXPECT_EQ(count(65), 0);
+    EXPECT_EQ(count(66), 1);
+
+    db()->ActivateCategory(legacy, CompareCategoryIdOrder);
+    ASSERT_EQ(validate(page), 0);
+    EXPECT_EQ(count(66), 0);
+    EXPECT_TRUE(placed().empty());
+}
+
 TEST_F(TagParseTest, ParserAloneOnAClosingTagText)
 {
     startRun({"x"});
