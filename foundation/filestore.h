@@ -81,9 +81,10 @@ public:
     const SpecificLocation &getCursor() const { return cursor; }
 
 private:
-    // A stored line: its text, length and capacity (length + 1 unless the line grew by
-    // appends). The record and a short text live together in the store's blocks; a text that
-    // outgrew its place moves to a heap buffer of its own.
+    // A stored line: its text, its length and the bytes of it that may be written (the
+    // length + 1 as stored; a direct write that shortens the text leaves it). The record and
+    // its text live together in the store's blocks; a text that an append cannot extend in
+    // place moves to a heap buffer of its own.
     struct Line {
         char *text;
         int length;
