@@ -171,6 +171,50 @@ int openContainer(StructureStore* structure, const char* name, int cfmlBody)
     return index;
 }
 
+// The ordinary containers of a tag entry that have a tag range in the structure, in list
+// order: containers never opened in the document have no range and never decide, so once the
+// ranges are known only these are read. Made again whenever the structure gains ranges.
+struct OpenablePlan {
+    int rangesSeen = -1;  // tag range count the lists were made at (-1 never)
+    bool allowsBody = false;  // "body" is among the allowed containers
+    std::vector<const StructureStoreTagRangeDataClass*> allowed;
+    std::vector<const StructureStoreTagRangeDataClass*> excluded;
+    std::vector<const char*> excludedNames;
+};
+
+struct OpenablePlans {
+    unsigned generation = 0;
+    const StructureStore* structure = nullptr;
+    std::vector<OpenablePlan> byId;
+};
+
+OpenablePlans& openablePlans()
+{
+    static OpenablePlans plans;
+    return plans;
+}
+
+// The openable plan of a tag entry for the run's structure, null when memory ran out.
+OpenablePlan* openablePlanFor(const StructureStore* structure, int id)
+{
+    if (id < 0)
+        return nullptr;
+    OpenablePlans& plans = openablePlans();
+    const unsigned generation = runLookups().generation;
+    try {
+        if (plans.generation != generation || plans.structure != structure) {
+            std::vector<OpenablePlan>().swap(plans.byId);
+            plans.generation = generation;
+            plans.structure = structure;
+        }
+        if (static_cast<size_t>(id) >= plans.byId.size())
+            plans.byId.resize(static_cast<size_t>(id) + 1);
+    } catch (...) {
+        return nullptr;
+    }
+    return &plans.byId[static_cast<size_t>(id)];
+}
+
 // Decides whether the tag entry id may stand where the current tag is.
 Placement placeTag(ValidateArgsClass* run, int id, const char* tagName, int* bySelf)
 {
@@ -264,6 +308,70 @@ Placement placeTag(ValidateArgsClass* run, int id, const char* tagName, int* byS
         return index;
     };
     ValidateArgsClass::ContainerSlot* slots = run->containerSlots.data();
+    OpenablePlan* openable = openablePlanFor(structure, id);
+    if (openable && openable->rangesSeen != rangeCount) {
+        try {
+            openable->rangesSeen = -1;
+            openable->allowed.clear();
+            openable->excluded.clear();
+            openable->excludedNames.clear();
+            openable->allowsBody = false;
+            for (const int container : plan.allowed) {
+                ValidateArgsClass::ContainerSlot& slot = slots[container];
+                openIndex(slot, 0);
+                if (slot.range)
+                    openable->allowed.push_back(slot.range);
+                if (slot.isBody)
+                    openable->allowsBody = true;
+            }
+            for (const int container : plan.excluded) {
+                ValidateArgsClass::ContainerSlot& slot = slots[container];
+                openIndex(slot, 0);
+                if (slot.range) {
+                    openable->excluded.push_back(slot.range);
+                    openable->excludedNames.push_back(slot.name);
+                }
+            }
+            openable->rangesSeen = rangeCount;
+        } catch (...) {
+            openable = nullptr;
+        }
+    }
+    if (openable) {
+        // The most recent open start tag of each list, as the walk below finds it.
+        auto top = [](const StructureStoreTagRangeDataClass* range) -> int {
+            const IntStore& stack = range->getStack();
+            const int count = stack.getCount();
+            return count > 0 ? stack.getValue(count - 1) : -2;
+        };
+        int latestAllowed = -2;
+        for (const StructureStoreTagRangeDataClass* range : openable->allowed) {
+            const int index = top(range);
+            if (index > latestAllowed)
+                latestAllowed = index;
+        }
+        // A CFML document's body counts as open even without its tag.
+        if (cfml && openable->allowsBody && latestAllowed < -1)
+            latestAllowed = -1;
+        int latestExcluded = -2;
+        int self = 0;
+        const size_t excludedCount = openable->excluded.size();
+        for (size_t k = 0; k < excludedCount; ++k) {
+            const int index = top(openable->excluded[k]);
+            if (index > latestExcluded) {
+                latestExcluded = index;
+                self = equalNoCase(openable->excludedNames[k], tagName);
+            }
+        }
+        if (latestAllowed >= -1 && latestAllowed > latestExcluded)
+            return PlacementValid;
+        if (latestExcluded >= -1 && latestExcluded > latestAllowed) {
+            *bySelf = self;
+            return PlacementInvalid;
+        }
+        return PlacementUndecided;
+    }
+
     int latestAllowed = -2;
     for (const int container : plan.allowed) {
         const int index = openIndex(slots[container], cfml);

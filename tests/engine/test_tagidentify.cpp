@@ -78,6 +78,18 @@ TEST_F(TagIdentifyTest, TagOutsideItsValidRange)
                                             notAllowing));
 }
 
+TEST_F(TagIdentifyTest, ContainerFirstOpenedLaterInTheDocument)
+{
+    // The li entry is first placed while no list was ever opened; the list opened later
+    // counts from then on, and not any more once it is closed.
+    ASSERT_EQ(validate({"<body><li>x</li><ul><li>y</li></ul><li>z</li></body>"}), 0);
+    std::vector<Placed> misplaced67;
+    for (const Placed& m : placed())
+        if (m.number == 67)
+            misplaced67.push_back(m);
+    EXPECT_EQ(misplaced67, (std::vector<Placed>{{67, 1, 8}, {67, 1, 37}}));
+}
+
 TEST_F(TagIdentifyTest, TagRangeAlwaysValid)
 {
     validatorBits(ValidatorBits::TagRangeAlwaysValid, true);
