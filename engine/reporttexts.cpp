@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -130,11 +131,15 @@ int writeNumberedLines(FileStore* target, int from, int to)
         return 0;
     FileStore* document = getCurrentRun()->getDocument();
     addReportPiece(target, std::string(), 0);
-    StrStore text;  // one buffer for all the lines
+    // One buffer for all the lines, grown to the longest: the number right-aligned in four
+    // places (the range starts at 1), ": ", then the line.
+    const size_t prefixRoom = 24;
+    char* buffer = nullptr;
+    size_t room = 0;
     for (int i = from; i <= to; ++i) {
-        // The number right-aligned in four places (the range starts at 1), then ": ".
-        char prefix[24];
-        char* const end = prefix + sizeof prefix;
+        char prefix[prefixRoom + 1];
+        char* const end = prefix + prefixRoom;
+        *end = '\0';
         char* first = end;
         *--first = ' ';
         *--first = ':';
@@ -143,14 +148,35 @@ int writeNumberedLines(FileStore* target, int from, int to)
             *--first = static_cast<char>('0' + rest % 10);
         for (; digits < 4; ++digits)
             *--first = ' ';
-        text.clear();
-        // Tabs count as one column each in the messages, so they are shown as one blank.
+        const size_t prefixLength = static_cast<size_t>(end - first);
         const char* line = document->getLineText(i - 1);
-        if (text.addString(first, static_cast<int>(end - first)) == 1 && line &&
-            text.addString(line) == 1 && std::strchr(line, '\t'))
-            text.replaceChar('\t', ' ');
-        target->addLine(text.getString(), 0);
+        size_t lineLength = line ? std::strlen(line) : 0;
+        if (prefixLength + lineLength + 1 > room) {
+            const size_t wanted = prefixLength + lineLength + 1 + 64;
+            char* grown = static_cast<char*>(std::realloc(buffer, wanted));
+            if (grown) {
+                buffer = grown;
+                room = wanted;
+            } else {
+                lineLength = 0;  // no room for the line: its number alone
+                if (room < prefixRoom) {
+                    target->addLine(first, 0);
+                    continue;
+                }
+            }
+        }
+        std::memcpy(buffer, first, prefixLength);
+        char* const text = buffer + prefixLength;
+        if (lineLength)
+            std::memcpy(text, line, lineLength);
+        text[lineLength] = '\0';
+        // Tabs count as one column each in the messages, so they are shown as one blank.
+        for (char* tab = static_cast<char*>(std::memchr(text, '\t', lineLength)); tab;
+             tab = static_cast<char*>(std::memchr(tab + 1, '\t', lineLength - (tab + 1 - text))))
+            *tab = ' ';
+        target->addLine(buffer, 0);
     }
+    std::free(buffer);
     // The document is left at the last line shown, as reading each line would leave it.
     document->getLine(to - 1);
     return 1;

@@ -139,6 +139,15 @@ TEST_F(ReportTest, NumberedLinesShowTabsAsBlanksAndRefuseBadRanges) {
     EXPECT_EQ(lines(target), (Lines{"", "   1: a b", "   2: two"}));
     // The document itself keeps its tab.
     EXPECT_STREQ(job.document.getLineText(0), "a\tb");
+
+    // Every tab, lines longer and shorter than the ones before, empty lines.
+    const std::string longLine = "\t" + std::string(300, 'x') + "\t";
+    for (const std::string& line : {std::string("\t\tx\t"), longLine, std::string(), std::string("y")})
+        job.document.addLine(line.c_str(), 0);
+    FileStore more;
+    EXPECT_EQ(writeNumberedLines(&more, 4, 7), 1);
+    EXPECT_EQ(lines(more), (Lines{"", "   4:   x ", "   5:  " + std::string(300, 'x') + " ",
+                                  "   6: ", "   7: y"}));
 }
 
 TEST_F(ReportTest, WriteMessageRefusesWhatItCannotWrite) {
