@@ -218,39 +218,36 @@ int validateCloseTag()
         return 1;
     }
 
-    // The closing-tag component holds the name without its '/', with the name's positions.
-    StrStoreEx* closing = nullptr;
-    if (written[0] == '/' && tag.name.hasValidLocations()) {
-        closing = new (std::nothrow) StrStoreEx;
-        if (!closing)
-            return 0;
-        if (closing->assignRangeWithLoc(tag.name, written + 1,
-                                        written + tag.name.getStringLength() - 1)) {
-            const IntStore& nameFlags = static_cast<const StrStoreEx&>(tag.name).getFlags();
-            if (nameFlags.getCount() > 0)
-                closing->getFlags() = nameFlags;
-        } else {
-            delete closing;
-            closing = nullptr;
-        }
+    // The closing-tag component holds the name without its '/', with the name's positions,
+    // cut straight into the structure's own room for it.
+    const bool cut = written[0] == '/' && tag.name.hasValidLocations();
+    if (!cut && tag.name.getChar(0) == '/' && !tag.name.removeLeading(1)) {
+        // Without locations the name is cut as plain text.
+        StrStore rest(written + 1);
+        tag.name.setString(rest.getString(), 0);
     }
-    if (!closing) {
-        if (tag.name.getChar(0) == '/' && !tag.name.removeLeading(1)) {
-            // Without locations the name is cut as plain text.
-            StrStore rest(written + 1);
-            tag.name.setString(rest.getString(), 0);
-        }
-        closing = new (std::nothrow) StrStoreEx(tag.name);
-        if (!closing)
-            return 0;
-    }
-    const char* name = closing->getString();
+    const char* name = cut ? written + 1 : tag.name.getString();
 
     const int open = structure->findOpenTag(name, 0x1);
     // Without an open start tag the element may still be open because the page left its
     // start tag out: it is then closed from where it began.
     const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
 
+    StrStoreEx* closing = nullptr;
+    if (cut) {
+        closing = structure->makeComponentText();
+        if (!closing ||
+            !closing->assignRangeWithLoc(tag.name, written + 1,
+                                         written + tag.name.getStringLength() - 1))
+            return 0;
+        const IntStore& nameFlags = static_cast<const StrStoreEx&>(tag.name).getFlags();
+        if (nameFlags.getCount() > 0)
+            closing->getFlags() = nameFlags;
+    } else {
+        closing = new (std::nothrow) StrStoreEx(tag.name);
+        if (!closing)
+            return 0;
+    }
     // The structure owns the text from here on, also when the add fails.
     const int index = structure->addComponent(StructureClosingTag, closing, -1, 0, -1, 0);
     if (index < 0)

@@ -522,12 +522,10 @@ const char* checkEntityInText(const char* lineText, const char* ampersand)
 
     StructureStore* structure = run ? run->getStructure() : nullptr;
     if (!structure) return semicolon;
-    StrStoreEx* component = new (std::nothrow) StrStoreEx;
-    if (!component) return nullptr;
-    if (!component->addRangeWithLoc(name, semicolon - 1, &place)) {
-        delete component;
-        return nullptr;
-    }
+    // The text is made in the structure's own room for the next component; one that is not
+    // added is given up by the structure.
+    StrStoreEx* component = structure->makeComponentText();
+    if (!component || !component->addRangeWithLoc(name, semicolon - 1, &place)) return nullptr;
     // The entity is recorded with its verdict (valid) as value 0.
     if (structure->addComponent(3, component, 0, 1, -1, 0) < 0) return nullptr;
     return semicolon;
