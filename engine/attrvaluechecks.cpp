@@ -406,7 +406,10 @@ int checkAttributeValue(int slotIndex, int attributeId)
 
     // A value that begins with a collapsed server-side block cannot be judged.
     if (slot.serverSide == -1 && slot.hasValue) {
-        if (isServerSideName(value, 2)) {
+        // Every server-side word begins with one of these letters.
+        const char first = value[0];
+        if ((first == 'A' || first == 'P' || first == 'M' || first == 'C') &&
+            isServerSideName(value, 2)) {
             slot.valueChecked = 1;
             slot.serverSide = 1;
             return 1;

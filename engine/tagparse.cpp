@@ -18,14 +18,23 @@ namespace {
 // Tags hold at most this many slots: the name and 49 attributes.
 constexpr int LastAttributeSlot = TagSlotCount - 1;
 
-bool isBlank(char c)
+// White space as the C library classifies it in the "C" locale (and for every byte of UTF-8
+// text), without a call per character.
+inline bool isBlank(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool isQuoteChar(char c)
+inline bool isQuoteChar(char c)
 {
     return c == '"' || c == '\'';
+}
+
+// Stops an unquoted word: white space, '=' and the quotation marks (which the word passes
+// over after reporting them).
+inline bool isWordSpecial(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ' || c == '=' || c == '"' || c == '\'';
 }
 
 int option(ValidateArgsClass* run, int word, uint32_t mask)
@@ -112,7 +121,14 @@ bool scanWord(const StrStoreEx& source, const char* text, int length, int* pos, 
         }
 
         const int start = at;
-        while (at < length && !isBlank(text[at]) && text[at] != '=') {
+        while (at < length) {
+            // Most characters of a word are none of the special ones.
+            if (!isWordSpecial(text[at])) {
+                ++at;
+                continue;
+            }
+            if (isBlank(text[at]) || text[at] == '=')
+                break;
             if (isQuoteChar(text[at]) && report) {
                 // Past the error limit such an error would only be dropped: a word made of
                 // nothing but quotation marks then costs no message per character.
