@@ -552,8 +552,11 @@ int readNextToken(ValidateArgsClass* run, int reset)
 {
     if (!run)
         return 0;
-    FileStore* document = run->getDocument();
     if (reset) {
+        // The document is asked for once per run, here.
+        FileStore* document = run->getDocument();
+        run->scanDocument = document;
+        run->scanJob = run->job;
         // A new run starts from an empty token with no location slots.
         run->token.reset(0);
         run->tokenLocationRoom = 0;
@@ -567,6 +570,8 @@ int readNextToken(ValidateArgsClass* run, int reset)
         return 1;
     }
     run->tokenizerFailure = TokenizerEndOfDocument;
+    FileStore* document = run->scanDocument && run->scanJob == run->job ? run->scanDocument
+                                                                          : run->getDocument();
     if (!document)
         return 0;
     TokenScanner scanner(run, document);

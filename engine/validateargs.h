@@ -390,6 +390,9 @@ public:
     TokenPieceList tokenPieces;  // where the pieces of the token come from
     int tokenLocationRoom;     // location slots reserved in the token since it was emptied
     int tokenizerFailure;      // why readNextToken last answered 0 (see tokenizer.h)
+    // The document the tokenizer was reset on, and the job it belongs to.
+    FileStore* scanDocument = nullptr;
+    JobClass* scanJob = nullptr;
 
 private:
     friend ValidateArgsClass* getCurrentRun();
