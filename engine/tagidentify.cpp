@@ -916,18 +916,30 @@ int checkTagNesting(int mode)
         return 1;
     }
 
-    IntStore matched;
-    for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i)
-        matched.addValue(run->tagIds[i], nullptr);
-    collectDisplayTexts(CfgTableTagNames, 2, 0, matched, run->shownDisplayTexts);
+    // Texts to show when the tag is used: most entries have none, and then there is nothing
+    // to collect.
+    int matchedCount = 0;
+    bool anyDisplayText = false;
+    for (; matchedCount < TagIdListSize && run->tagIds[matchedCount] != -1; ++matchedCount) {
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, run->tagIds[matchedCount]);
+        if (entry && entry->PeekProperty(2) == 1)
+            anyDisplayText = true;
+    }
+    if (anyDisplayText) {
+        IntStore matched;
+        for (int i = 0; i < matchedCount; ++i)
+            matched.addValue(run->tagIds[i], nullptr);
+        collectDisplayTexts(CfgTableTagNames, 2, 0, matched, run->shownDisplayTexts);
+    }
 
     // Placement of every matched entry; those that may not stand here are taken out.
     const int alwaysValid = option(run, OptionWordValidator, ValidatorBits::TagRangeAlwaysValid);
     IntStore removed;
     int excluded = 0;
     int bySelf = 0;
-    for (int i = 0; i < matched.getCount(); ++i) {
-        const int id = matched.getValue(i);
+    for (int i = 0; i < matchedCount; ++i) {
+        // Only this id's own place in the list is written below.
+        const int id = run->tagIds[i];
         int self = 0;
         const Placement placement =
             alwaysValid ? PlacementValid : placeTag(run, id, name, &self);
@@ -941,11 +953,11 @@ int checkTagNesting(int mode)
         run->tagIds[i] = -2;
     }
     int kept = 0;
-    for (int i = 0; i < matched.getCount(); ++i) {
+    for (int i = 0; i < matchedCount; ++i) {
         if (run->tagIds[i] >= 0)
             run->tagIds[kept++] = run->tagIds[i];
     }
-    for (int i = kept; i < matched.getCount(); ++i)
+    for (int i = kept; i < matchedCount; ++i)
         run->tagIds[i] = -1;
 
     if (kept == 0) {
