@@ -310,7 +310,8 @@ StructureStoreTagRangeDataClass::StructureStoreTagRangeDataClass(const char *nam
 }
 
 StructureStoreTagRangeClass::StructureStoreTagRangeClass()
-    : ranges(deleteTagRange), lastStartTag(-2), index(nullptr), indexCapacity(0), indexBroken(false)
+    : ranges(deleteTagRange), lastStartTag(-2), index(nullptr), indexCapacity(0), indexBroken(false),
+      lastFound(nullptr)
 {
 }
 
@@ -407,14 +408,18 @@ bool StructureStoreTagRangeClass::indexEntry(StructureStoreTagRangeDataClass *en
 StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::findEntry(const char *name) const
 {
     const char *key = name ? name : "";
+    if (lastFound && equalNoCase(key, lastFound->getName().getString()))
+        return lastFound;
     if (!indexBroken) {
         if (indexCapacity == 0)
             return nullptr;  // no entry yet
         const unsigned hash = nameHash(key);
         const unsigned mask = static_cast<unsigned>(indexCapacity - 1);
         for (unsigned slot = hash & mask; index[slot].entry; slot = (slot + 1) & mask) {
-            if (index[slot].hash == hash && equalNoCase(key, index[slot].entry->getName().getString()))
-                return index[slot].entry;
+            if (index[slot].hash == hash && equalNoCase(key, index[slot].entry->getName().getString())) {
+                lastFound = index[slot].entry;
+                return lastFound;
+            }
         }
         return nullptr;
     }
@@ -1013,30 +1018,45 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             ok = false;
             return;
         }
-        std::memcpy(at, opening, static_cast<size_t>(openingLength));
-        at += openingLength;
+        // The openings and closings are a few bytes: copied here rather than by a call.
+        for (int i = 0; i < openingLength; ++i)
+            *at++ = opening[i];
         if (nameLength > 0) {
             std::memcpy(at, name, static_cast<size_t>(nameLength));
             at += nameLength;
         }
-        std::memcpy(at, closing, static_cast<size_t>(closingLength));
-        at += closingLength;
+        for (int i = 0; i < closingLength; ++i)
+            *at++ = closing[i];
         if (flags & StructureTextLineNumbers) {
             // The document line of the text's first character; none for a text without places.
             const int documentLine =
                 text && text->hasValidLocations() ? location.getSecondLine() : -1;
             if (documentLine > 0) {
-                // "(line) ", its digits written backwards into the end of a small buffer.
+                // "(line) ", its digits written backwards, two at a time, into a small buffer.
+                static const char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                            "25262728293031323334353637383940414243444546474849"
+                                            "50515253545556575859606162636465666768697071727374"
+                                            "75767778798081828384858687888990919293949596979899";
                 char digits[16];
                 char *first = digits + sizeof digits;
                 *--first = ' ';
                 *--first = ')';
-                for (int rest = documentLine; rest > 0; rest /= 10)
-                    *--first = static_cast<char>('0' + rest % 10);
+                unsigned rest = static_cast<unsigned>(documentLine);
+                while (rest >= 100) {
+                    const unsigned pair = 2 * (rest % 100);
+                    rest /= 100;
+                    *--first = pairs[pair + 1];
+                    *--first = pairs[pair];
+                }
+                if (rest >= 10) {
+                    *--first = pairs[2 * rest + 1];
+                    *--first = pairs[2 * rest];
+                } else {
+                    *--first = static_cast<char>('0' + rest);
+                }
                 *--first = '(';
-                const size_t n = static_cast<size_t>(digits + sizeof digits - first);
-                std::memcpy(at, first, n);
-                at += n;
+                while (first < digits + sizeof digits)
+                    *at++ = *first++;
             }
         }
         line.length = static_cast<int>(at - line.text);

@@ -89,7 +89,11 @@ public:
     int setValue(int index, int value, int row)
     {
         if (row == 0 && rowCount == 1 && !tail &&
-            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues) && index < valueCount) {
+            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues)) {
+            for (int i = valueCount; i < index; ++i)
+                values[i] = -1;  // values never set read as -1
+            if (index >= valueCount)
+                valueCount = static_cast<unsigned char>(index + 1);
             values[index] = value;
             return 1;
         }
@@ -226,6 +230,9 @@ private:
     IndexSlot *index;
     int indexCapacity;  // a power of two, 0 without an index
     bool indexBroken;   // the index could not grow: search the sorted list
+    // The entry found last: a closing tag's name is looked up by its check and then again to
+    // pop its stack, a start tag's by the checks and then to push it.
+    mutable StructureStoreTagRangeDataClass *lastFound;
 };
 
 // Parts of the style-sheet checks. They are created empty and deleted with the store;
