@@ -37,55 +37,51 @@ intptr_t offsetIn(const char* text, const char* position)
 // ---------------------------------------------------------------------------------------------
 // LocationRecordList
 
-int LocationRecordList::grow(int needed)
+long long LocationRecordList::roomFor(int n)
 {
-    if (needed <= capacity)
-        return 1;
-    if (needed <= 1) {
-        capacity = 1;
-        return 1;
+    long long room = 4;
+    while (room < n)
+        room *= 2;
+    return room;
+}
+
+bool LocationRecordList::makeRoom(int n)
+{
+    if (n <= 1)
+        return true;
+    if (count > 1) {
+        if (roomFor(count) >= n)
+            return true;
+        void* fresh = std::realloc(static_cast<void*>(block()), static_cast<size_t>(roomFor(n)) * sizeof(Record));
+        if (!fresh)
+            return false;
+        setBlock(static_cast<Record*>(fresh));
+        return true;
     }
-    long long room = capacity < 4 ? 4 : static_cast<long long>(capacity) * 2;
-    if (room < needed)
-        room = needed;
-    if (room > 0x7fffffff)
-        room = 0x7fffffff;
-    void* fresh = std::malloc(static_cast<size_t>(room) * sizeof(Record));
+    // From the record in the object to a block: the record is copied before the block's
+    // address takes its place.
+    void* fresh = std::malloc(static_cast<size_t>(roomFor(n)) * sizeof(Record));
     if (!fresh)
-        return 0;
-    if (count > 0)
-        std::memcpy(fresh, static_cast<const void*>(records()), static_cast<size_t>(count) * sizeof(Record));
-    if (capacity > 1)
-        std::free(storage.block);
-    storage.block = static_cast<Record*>(fresh);
-    capacity = static_cast<int>(room);
-    return 1;
+        return false;
+    if (count == 1)
+        std::memcpy(fresh, static_cast<const void*>(&storage.single), sizeof(Record));
+    setBlock(static_cast<Record*>(fresh));
+    return true;
 }
 
 int LocationRecordList::copyFrom(const LocationRecordList& other)
 {
     if (&other == this)
         return 1;
-    count = 0;
-    if (other.count == 0) {
-        clear();
+    clear();
+    if (other.count <= 1) {
+        storage.single = other.storage.single;
+        count = other.count;
         return 1;
     }
-    if (other.count > capacity) {
-        clear();
-        if (other.count == 1) {
-            capacity = 1;
-        } else {
-            // Exactly the room the records need: copies are made of finished texts.
-            void* fresh = std::malloc(static_cast<size_t>(other.count) * sizeof(Record));
-            if (!fresh)
-                return 0;
-            storage.block = static_cast<Record*>(fresh);
-            capacity = other.count;
-        }
-    }
-    std::memcpy(static_cast<void*>(records()), other.records(),
-                static_cast<size_t>(other.count) * sizeof(Record));
+    if (!makeRoom(other.count))
+        return 0;
+    std::memcpy(static_cast<void*>(block()), other.block(), static_cast<size_t>(other.count) * sizeof(Record));
     count = other.count;
     return 1;
 }
@@ -110,10 +106,10 @@ int LocationRecordList::lowerBound(int index) const
 
 int LocationRecordList::append(int index, const SpecificLocation& location)
 {
-    if (count == 0x7fffffff || (count >= capacity && !grow(count + 1)))
+    if (count == 0x7fffffff || !makeRoom(count + 1))
         return 0;
-    store(records()[count], index, location);
     ++count;
+    store(records()[count - 1], index, location);
     return 1;
 }
 
@@ -141,13 +137,13 @@ int LocationRecordList::set(int index, const SpecificLocation& location)
             implied.getExtraValue(1) == location.getExtraValue(1))
             return 1;
     }
-    if (count == 0x7fffffff || !grow(count + 1))
+    if (count == 0x7fffffff || !makeRoom(count + 1))
         return 0;
+    ++count;
     list = records();
     std::memmove(static_cast<void*>(list + position + 1), list + position,
-                 static_cast<size_t>(count - position) * sizeof(Record));
+                 static_cast<size_t>(count - 1 - position) * sizeof(Record));
     store(list[position], index, location);
-    ++count;
     return 1;
 }
 
@@ -163,7 +159,15 @@ void LocationRecordList::erase(int first, int last)
     if (last < count)
         std::memmove(static_cast<void*>(list + first), list + last,
                      static_cast<size_t>(count - last) * sizeof(Record));
-    count -= last - first;
+    const int left = count - (last - first);
+    if (count > 1 && left <= 1) {
+        // Back to the record in the object.
+        Record keep = list[0];
+        std::free(list);
+        if (left == 1)
+            storage.single = keep;
+    }
+    count = left;
 }
 
 void LocationRecordList::shiftFrom(int position, int shift)
@@ -241,7 +245,10 @@ bool StrStoreEx::inlineFlagsFrom(const IntStore& source)
     if (room > InlineFlags || source.getErrorSlot() != 0)
         return false;
     for (int i = 0; i < count; ++i)
-        flagValues[i] = source.getValue(i);
+        if (source.getValue(i) < -128 || source.getValue(i) > 127)
+            return false;
+    for (int i = 0; i < count; ++i)
+        flagValues[i] = static_cast<signed char>(source.getValue(i));
     flagCount = static_cast<unsigned char>(count);
     flagRoom = static_cast<unsigned char>(room);
     return true;
@@ -339,7 +346,7 @@ StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
 }
 
 StrStoreEx::StrStoreEx(const StrStoreEx& other)
-    : StrStore(other), extras(nullptr), cursor(0), flagValues{}, flagCount(0), flagRoom(0), locFlag(0)
+    : StrStore(other), cursor(0), extras(nullptr), flagValues{}, flagCount(0), flagRoom(0), locFlag(0)
 {
     // Both stores are copied; the extra strings are not.
     takeCursorBlock(other);
@@ -673,17 +680,15 @@ void StrStoreEx::cutRecordsInto(StrStoreEx& target, int first, int last) const
         int to = from;
         while (to < locations.getCount() && locations.indexAt(to) <= last)
             ++to;
-        if (target.locations.reserve(1 + to - from)) {
-            SpecificLocation start;
-            if (from > 0) {
-                start = locations.locationAt(from - 1);
-                if (start.getColumn() != -1)
-                    start.setColumn(start.getColumn() + (first - locations.indexAt(from - 1)));
-            }
-            target.locations.append(0, start);
-            for (int r = from; r < to; ++r)
-                target.locations.append(locations.indexAt(r) - first, locations.locationAt(r));
+        SpecificLocation start;
+        if (from > 0) {
+            start = locations.locationAt(from - 1);
+            if (start.getColumn() != -1)
+                start.setColumn(start.getColumn() + (first - locations.indexAt(from - 1)));
         }
+        target.locations.append(0, start);
+        for (int r = from; r < to; ++r)
+            target.locations.append(locations.indexAt(r) - first, locations.locationAt(r));
     }
     if (first == 0)
         target.setCursorValue(getCursor());

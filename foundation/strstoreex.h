@@ -6,6 +6,7 @@
 #include "foundation/strstore.h"
 
 #include <cstdlib>
+#include <cstring>
 
 // Index, in the cursor block, of the flag that says the location records are valid.
 constexpr int STRSTOREEXLOCARRAY = 2;
@@ -15,11 +16,11 @@ constexpr int STRSTOREEXLOCARRAY = 2;
 // long the text is, and copying or emptying a text costs its records, not its length.
 class LocationRecordList {
 public:
-    LocationRecordList() : count(0), capacity(0) {}
+    LocationRecordList() : count(0) {}
     ~LocationRecordList()
     {
-        if (capacity > 1)
-            std::free(storage.block);
+        if (count > 1)
+            std::free(block());
     }
     LocationRecordList(const LocationRecordList&) = delete;
     LocationRecordList& operator=(const LocationRecordList&) = delete;
@@ -31,14 +32,11 @@ public:
     int set(int index, const SpecificLocation& location);
     // The same for an index behind the last record's. 1, or 0 when memory ran out.
     int append(int index, const SpecificLocation& location);
-    // Room for n records in all; 1, or 0 when memory ran out.
-    int reserve(int n) { return n <= capacity ? 1 : grow(n); }
     void clear()
     {
-        if (capacity > 1)
-            std::free(storage.block);
+        if (count > 1)
+            std::free(block());
         count = 0;
-        capacity = 0;
     }
 
     int getCount() const { return count; }
@@ -84,18 +82,30 @@ private:
         record.secondLine = location.secondLine;
         record.extraValue = location.extraValue;
     }
-    int grow(int needed);
-    Record* records() { return capacity > 1 ? storage.block : &storage.single; }
-    const Record* records() const { return capacity > 1 ? storage.block : &storage.single; }
+    // Records a block holds for a count of 2 or more: 4, then the next power of two. The
+    // block of a list always has at least this room for its count.
+    static long long roomFor(int n);
+    // Room for n records (n above the count, the count raised to n right after); false when
+    // memory ran out, with nothing changed.
+    bool makeRoom(int n);
+    Record* block() const
+    {
+        Record* pointer;
+        std::memcpy(&pointer, storage.blockBytes, sizeof pointer);
+        return pointer;
+    }
+    void setBlock(Record* pointer) { std::memcpy(storage.blockBytes, &pointer, sizeof pointer); }
+    Record* records() { return count > 1 ? block() : &storage.single; }
+    const Record* records() const { return count > 1 ? block() : &storage.single; }
 
-    // Most texts have one record (a piece of one line): it is kept in the object. A capacity
-    // of 0 or 1 means the record in the object, more an owned block.
+    // One record (most texts are a piece of one line) is kept in the object; two or more in
+    // an owned block. The block's address is kept as bytes, so that the list needs no more
+    // than the alignment of its numbers.
     union Storage {
         Record single;
-        Record* block;
+        unsigned char blockBytes[sizeof(Record*)];
     } storage;
     int count;
-    int capacity;
 };
 
 // A StrStore whose characters carry source positions. A record is stored only where the
@@ -108,7 +118,7 @@ private:
 // records and flag untouched. Internal errors go to the global error sink.
 class StrStoreEx : public StrStore {
 public:
-    StrStoreEx() : extras(nullptr), cursor(0), flagValues{}, flagCount(0), flagRoom(0), locFlag(0) {}
+    StrStoreEx() : cursor(0), extras(nullptr), flagValues{}, flagCount(0), flagRoom(0), locFlag(0) {}
     explicit StrStoreEx(const StrStore& text);
     StrStoreEx(const StrStoreEx& other);
     ~StrStoreEx()
@@ -237,11 +247,12 @@ private:
     int readPosition() const;
 
     LocationRecordList locations;
-    mutable Extras* extras;
     // While there are no extras: the cursor, the flags (flagCount values in a room of
-    // flagRoom, 0 or InlineFlags) and the records flag (0 or 1).
+    // flagRoom, 0 or InlineFlags; values that fit a byte, larger ones need the extras) and
+    // the records flag (0 or 1).
     int cursor;
-    int flagValues[InlineFlags];
+    mutable Extras* extras;
+    signed char flagValues[InlineFlags];
     unsigned char flagCount;
     unsigned char flagRoom;
     unsigned char locFlag;

@@ -768,4 +768,65 @@ TEST_F(StrStoreExTest, CursorBlockAndFlagsAreTheTextsOwn)
     EXPECT_EQ(text.getFlags().getValue(1), 6);
     text.reset(1);
     EXPECT_EQ(text.getFlags().getCount(), 0);
+
+    // Flags of any value survive copies.
+    StrStoreEx large, small;
+    large.getFlags().setValue(0, 1000, 1, 0);
+    small.getFlags().setValue(2, -5, 1, 0);
+    StrStoreEx largeCopy(large), smallCopy(small);
+    EXPECT_EQ(largeCopy.getFlags().getValue(0), 1000);
+    EXPECT_EQ(smallCopy.getFlags().getCount(), 3);
+    EXPECT_EQ(smallCopy.getFlags().getValue(0), 0);
+    EXPECT_EQ(smallCopy.getFlags().getValue(2), -5);
+    largeCopy = smallCopy;
+    EXPECT_EQ(largeCopy.getFlags().getValue(2), -5);
+}
+
+// Records go from none to one to many and back as the text is built, copied, cut and its
+// sections replaced; every position stays what a plain list of records gives.
+TEST_F(StrStoreExTest, RecordsKeptWhateverTheirNumber)
+{
+    StrStoreEx text;
+    std::vector<std::string> expected;
+    for (int piece = 0; piece < 9; ++piece) {
+        SpecificLocation loc = at(piece + 1, 3 * piece + 1);
+        text.addTextWithLoc(piece % 3 == 1 ? "<%x%>" : "ab", &loc);
+        EXPECT_EQ(where(text, text.getStringLength() - 1), std::to_string(piece + 1) + ":" +
+                                                               std::to_string(3 * piece + (piece % 3 == 1 ? 5 : 2)) + "+-1");
+    }
+    std::string all;
+    for (int i = 0; i < text.getStringLength(); ++i)
+        all += where(text, i) + " ";
+    StrStoreEx copy(text);
+    std::string copied;
+    for (int i = 0; i < copy.getStringLength(); ++i)
+        copied += where(copy, i) + " ";
+    EXPECT_EQ(copied, all);
+
+    // The three sections go: the records of the pieces around them stay.
+    EXPECT_EQ(copy.replaceSections("<%", "%>", "", 1), 3);
+    EXPECT_STREQ(copy.getString(), "abababababab");
+    EXPECT_EQ(where(copy, 2), "3:7+-1");
+    EXPECT_EQ(where(copy, 11), "9:26+-1");
+
+    // A cut inside one piece holds one record; a cut of one piece of a section text too.
+    StrStoreEx one = text.getStringWithLoc(text.getString() + 2, text.getString() + 4);
+    EXPECT_STREQ(one.getString(), "<%x");
+    EXPECT_EQ(where(one, 2), "2:6+-1");
+    StrStoreEx section(one);
+    EXPECT_EQ(section.replaceSections("<%", "x", "y", 1), 1);
+    EXPECT_STREQ(section.getString(), "y");
+    EXPECT_EQ(where(section, 0), "-1:-1+-1");
+    EXPECT_EQ(where(section, 1), "1:-1+-1");
+
+    // Two records down to one, and growing again.
+    StrStoreEx shrunk;
+    shrunk = text.getStringWithLoc(text.getString(), text.getString() + 6);
+    EXPECT_EQ(shrunk.replaceSections("<%", "%>", "", 1), 1);
+    EXPECT_STREQ(shrunk.getString(), "ab");
+    EXPECT_EQ(where(shrunk, 1), "1:2+-1");
+    SpecificLocation later = at(5, 5);
+    shrunk.addTextWithLoc("cd", &later);
+    EXPECT_EQ(where(shrunk, 1), "1:2+-1");
+    EXPECT_EQ(where(shrunk, 3), "5:6+-1");
 }
