@@ -37,16 +37,19 @@ int equalNoCase(const char* a, const char* b)
     return a && b && strcasecmp(a, b) == 0;
 }
 
+// prefix is in lower case; most texts already differ in their first letter.
 int beginsNoCase(const char* text, const char* prefix)
 {
-    return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+    return text && std::tolower(static_cast<unsigned char>(text[0])) == prefix[0] &&
+           strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// 1 when the text begins with one of the words (letter case must match).
-int beginsWithAnyOf(const char* text, const char* const* words, int count)
+// 1 when the text begins with one of the words (letter case must match); lengths holds the
+// words' lengths.
+int beginsWithAnyOf(const char* text, const char* const* words, const size_t* lengths, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (std::strncmp(text, words[i], std::strlen(words[i])) == 0)
+        if (text[0] == words[i][0] && std::strncmp(text, words[i], lengths[i]) == 0)
             return 1;
     }
     return 0;
@@ -133,6 +136,7 @@ int isAttributeActive(ValidateArgsClass* run, int category, const char* name)
 // (dozens for most tags), and the entries themselves are large and scattered.
 struct AttributeRef {
     const char* name;
+    int nameLength;
     int id;
     int category;
     int firstLower;            // std::tolower of the name's first character
@@ -149,6 +153,7 @@ void makeAttributeRef(ValidateArgsClass* run, CfgStore* db, const TagStore* attr
                       AttributeRef& ref)
 {
     ref.name = attribute->name.getString();
+    ref.nameLength = attribute->name.getStringLength();
     ref.id = id;
     ref.category = attribute->category;
     ref.firstLower = std::tolower(static_cast<unsigned char>(ref.name[0]));
@@ -323,7 +328,7 @@ public:
           used(used), notValidated(notValidated)
     {
         for (int k = 1; k < run->slotCount; ++k)
-            letters.add(run->slots[k].name.getString());
+            noteSlot(k);
     }
 
     int showsMissing() const { return showMissing; }
@@ -341,10 +346,11 @@ public:
         int present = 0;
         if (letters.has(ref.firstLower)) {
             for (int k = 1; k < run->slotCount; ++k) {
+                if (slotFirst[k] != ref.firstLower)
+                    continue;
                 TagDisClass& slot = run->slots[k];
-                const char* slotName = slot.name.getString();
-                if (std::tolower(static_cast<unsigned char>(slotName[0])) != ref.firstLower ||
-                    !equalNoCase(slotName, ref.name))
+                if (slot.name.getStringLength() != ref.nameLength ||
+                    !equalNoCase(slot.name.getString(), ref.name))
                     continue;
                 present = 1;
                 if (isActive() && !slot.insertedForRequired && ref.showWhenUsed)
@@ -367,8 +373,10 @@ public:
         const bool wanted = ref.required || (showMissing && ref.recommended);
         if (!wanted || !isActive())
             return;
+        const int appended = run->slotCount;
         appendMissingSlot(run, ref.name);
-        letters.add(ref.name);
+        if (run->slotCount > appended)
+            noteSlot(appended);
         const SpecificLocation at = locationOfText(run->slots[0].name);
         if (ref.required)
             emitErrorMessage(79, &at, tagName, ref.name, 0);
@@ -377,6 +385,13 @@ public:
     }
 
 private:
+    void noteSlot(int k)
+    {
+        const char* name = run->slots[k].name.getString();
+        slotFirst[k] = std::tolower(static_cast<unsigned char>(name[0]));
+        letters.add(name);
+    }
+
     ValidateArgsClass* run;
     CfgStore* db;
     const char* tagName;
@@ -384,6 +399,7 @@ private:
     IntStore& used;
     IntStore& notValidated;
     FirstLetters letters;
+    int slotFirst[TagSlotCount];  // std::tolower of each slot name's first character
 };
 
 // The positions of the attributes of a tag entry that the matching must look at, ascending:
@@ -651,10 +667,14 @@ int validateTag()
     // Collapsed server-side blocks are taken as they are.
     const char* serverWords[ServerSideWordCount];
     const int serverWordCount = enabledServerSideWords(serverWords);
+    size_t serverWordLengths[ServerSideWordCount];
+    for (int i = 0; i < serverWordCount; ++i)
+        serverWordLengths[i] = std::strlen(serverWords[i]);
     int serverTag = 0;
     for (int k = 0; k < run->slotCount && serverWordCount > 0; ++k) {
         TagDisClass& slot = run->slots[k];
-        if (serverTag || beginsWithAnyOf(slot.name.getString(), serverWords, serverWordCount)) {
+        if (serverTag || beginsWithAnyOf(slot.name.getString(), serverWords, serverWordLengths,
+                                       serverWordCount)) {
             slot.serverSide = 1;
             slot.known = 1;
             slot.valueChecked = 1;
