@@ -38,9 +38,10 @@ int hasUpperCaseOutsideServerWords(const char* text);
 int removeServerSideWords(StrStore* text);
 // The most server-side words a run can enable.
 const int ServerSideWordCount = 4;
-// Puts the server-side words the run enables into words, in the order they are tried; their
-// number (0 without a run).
-int enabledServerSideWords(const char* words[ServerSideWordCount]);
+// Puts the server-side words the run enables into words and their lengths into lengths, in
+// the order they are tried; their number (0 without a run).
+int enabledServerSideWords(const char* words[ServerSideWordCount],
+                           int lengths[ServerSideWordCount]);
 // Flag 1: an enabled server-side word occurs anywhere (case must match); flag 2: the text
 // begins with one; flag 4: it ends with one. 1 or 0.
 int isServerSideName(const char* text, int flags);

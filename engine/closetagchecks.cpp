@@ -57,12 +57,15 @@ int enabledServerWordList(const ServerWord* words[ServerSideWordCount])
 
 }  // namespace
 
-int enabledServerSideWords(const char* words[ServerSideWordCount])
+int enabledServerSideWords(const char* words[ServerSideWordCount],
+                           int lengths[ServerSideWordCount])
 {
     const ServerWord* list[ServerSideWordCount];
     const int count = enabledServerWordList(list);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         words[i] = list[i]->text;
+        lengths[i] = static_cast<int>(list[i]->length);
+    }
     return count;
 }
 
@@ -100,10 +103,10 @@ int removeServerSideWords(StrStore* text)
 {
     if (!text)
         return 1;
-    const char* words[ServerSideWordCount];
-    const int count = enabledServerSideWords(words);
+    const ServerWord* words[ServerSideWordCount];
+    const int count = enabledServerWordList(words);
     for (int i = 0; i < count; ++i)
-        text->replaceAll(words[i], "", 1);
+        text->replaceAll(words[i]->text, "", 1);
     return 1;
 }
 

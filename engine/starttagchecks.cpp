@@ -46,10 +46,11 @@ int beginsNoCase(const char* text, const char* prefix)
 
 // 1 when the text begins with one of the words (letter case must match); lengths holds the
 // words' lengths.
-int beginsWithAnyOf(const char* text, const char* const* words, const size_t* lengths, int count)
+int beginsWithAnyOf(const char* text, const char* const* words, const int* lengths, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (text[0] == words[i][0] && std::strncmp(text, words[i], lengths[i]) == 0)
+        if (text[0] == words[i][0] &&
+            std::strncmp(text, words[i], static_cast<size_t>(lengths[i])) == 0)
             return 1;
     }
     return 0;
@@ -182,18 +183,25 @@ struct TagAttributes {
     int alwaysCount = 0;
     int* alwaysShowing = nullptr;  // the same with the recommended ones, ascending
     int alwaysShowingCount = 0;
-    // Per attribute: the first letter of its name, and whether it is in always (1) and in
-    // alwaysShowing (2).
-    unsigned char* firstLowers = nullptr;
+    // Per attribute: whether it is in always (1) and in alwaysShowing (2).
     unsigned char* speaks = nullptr;
+    // The attributes by the first letter of their names: the positions ordered by letter,
+    // then ascending; the distinct letters ascending, and where each letter's run begins
+    // (letterCount + 1 of them).
+    int* byLetter = nullptr;
+    int* letters = nullptr;
+    int* letterStart = nullptr;
+    int letterCount = 0;
 
     ~TagAttributes()
     {
         delete[] refs;
         delete[] always;
         delete[] alwaysShowing;
-        delete[] firstLowers;
         delete[] speaks;
+        delete[] byLetter;
+        delete[] letters;
+        delete[] letterStart;
     }
 };
 
@@ -242,10 +250,12 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
     list->refs = new (std::nothrow) AttributeRef[entries];
     list->always = new (std::nothrow) int[entries];
     list->alwaysShowing = new (std::nothrow) int[entries];
-    list->firstLowers = new (std::nothrow) unsigned char[entries];
     list->speaks = new (std::nothrow) unsigned char[entries];
-    if (!list->refs || !list->always || !list->alwaysShowing || !list->firstLowers ||
-        !list->speaks) {
+    list->byLetter = new (std::nothrow) int[entries];
+    list->letters = new (std::nothrow) int[entries];
+    list->letterStart = new (std::nothrow) int[entries + 1];
+    if (!list->refs || !list->always || !list->alwaysShowing || !list->speaks ||
+        !list->byLetter || !list->letters || !list->letterStart) {
         delete list;
         return nullptr;
     }
@@ -257,7 +267,6 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
         const int index = list->count++;
         AttributeRef& ref = list->refs[index];
         makeAttributeRef(run, db, attribute, attributeId, ref);
-        list->firstLowers[index] = static_cast<unsigned char>(ref.firstLower);
         list->speaks[index] = 0;
         if (ref.activity == 0 || ref.required) {
             list->always[list->alwaysCount++] = index;
@@ -267,7 +276,23 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
             list->alwaysShowing[list->alwaysShowingCount++] = index;
             list->speaks[index] |= 2;
         }
+        // Into its letter's run, after the attributes before it.
+        int at = index;
+        while (at > 0 && list->refs[list->byLetter[at - 1]].firstLower > ref.firstLower) {
+            list->byLetter[at] = list->byLetter[at - 1];
+            --at;
+        }
+        list->byLetter[at] = index;
     }
+    for (int i = 0; i < list->count; ++i) {
+        const int letter = list->refs[list->byLetter[i]].firstLower;
+        if (list->letterCount == 0 || list->letters[list->letterCount - 1] != letter) {
+            list->letters[list->letterCount] = letter;
+            list->letterStart[list->letterCount] = i;
+            ++list->letterCount;
+        }
+    }
+    list->letterStart[list->letterCount] = list->count;
     return list;
 }
 
@@ -310,13 +335,8 @@ const TagAttributes* tagAttributes(ValidateArgsClass* run, CfgStore* db, int tag
 // whose first letter is not in it matches no slot.
 struct FirstLetters {
     uint64_t bits[4] = {0, 0, 0, 0};
-    void add(const char* name)
-    {
-        const int c = std::tolower(static_cast<unsigned char>(name[0]));
-        bits[(c >> 6) & 3] |= uint64_t{1} << (c & 63);
-    }
+    void add(int c) { bits[(c >> 6) & 3] |= uint64_t{1} << (c & 63); }
     bool has(int c) const { return c >= 0 && (bits[(c >> 6) & 3] >> (c & 63)) & 1; }
-    bool isEmpty() const { return (bits[0] | bits[1] | bits[2] | bits[3]) == 0; }
 };
 
 // The matching of the tag's slots with one attribute the tag allows.
@@ -332,7 +352,8 @@ public:
     }
 
     int showsMissing() const { return showMissing; }
-    const FirstLetters& slotLetters() const { return letters; }
+    int slotCount() const { return run->slotCount; }
+    int slotFirstLetter(int k) const { return slotFirst[k]; }
 
     void match(const AttributeRef& ref)
     {
@@ -389,7 +410,7 @@ private:
     {
         const char* name = run->slots[k].name.getString();
         slotFirst[k] = std::tolower(static_cast<unsigned char>(name[0]));
-        letters.add(name);
+        letters.add(slotFirst[k]);
     }
 
     ValidateArgsClass* run;
@@ -408,19 +429,34 @@ private:
 int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, int* picked)
 {
     const int showMissing = matcher.showsMissing();
-    const FirstLetters& letters = matcher.slotLetters();
-    if (letters.isEmpty()) {
-        const int* always = showMissing ? list.alwaysShowing : list.always;
-        const int count = showMissing ? list.alwaysShowingCount : list.alwaysCount;
-        for (int i = 0; i < count; ++i)
-            picked[i] = always[i];
-        return count;
-    }
+    const int* always = showMissing ? list.alwaysShowing : list.always;
+    int count = showMissing ? list.alwaysShowingCount : list.alwaysCount;
+    for (int i = 0; i < count; ++i)
+        picked[i] = always[i];
     const unsigned char speaks = showMissing ? 2 : 1;
-    int count = 0;
-    for (int i = 0; i < list.count; ++i) {
-        if ((list.speaks[i] & speaks) || letters.has(list.firstLowers[i]))
-            picked[count++] = i;
+    FirstLetters done;
+    for (int k = 1; k < matcher.slotCount(); ++k) {
+        const int letter = matcher.slotFirstLetter(k);
+        if (done.has(letter))
+            continue;
+        done.add(letter);
+        int run = 0;
+        while (run < list.letterCount && list.letters[run] < letter)
+            ++run;
+        if (run == list.letterCount || list.letters[run] != letter)
+            continue;
+        for (int i = list.letterStart[run]; i < list.letterStart[run + 1]; ++i) {
+            const int index = list.byLetter[i];
+            if (list.speaks[index] & speaks)
+                continue;  // picked already
+            int at = count;
+            while (at > 0 && picked[at - 1] > index) {
+                picked[at] = picked[at - 1];
+                --at;
+            }
+            picked[at] = index;
+            ++count;
+        }
     }
     return count;
 }
@@ -666,10 +702,8 @@ int validateTag()
 
     // Collapsed server-side blocks are taken as they are.
     const char* serverWords[ServerSideWordCount];
-    const int serverWordCount = enabledServerSideWords(serverWords);
-    size_t serverWordLengths[ServerSideWordCount];
-    for (int i = 0; i < serverWordCount; ++i)
-        serverWordLengths[i] = std::strlen(serverWords[i]);
+    int serverWordLengths[ServerSideWordCount];
+    const int serverWordCount = enabledServerSideWords(serverWords, serverWordLengths);
     int serverTag = 0;
     for (int k = 0; k < run->slotCount && serverWordCount > 0; ++k) {
         TagDisClass& slot = run->slots[k];
