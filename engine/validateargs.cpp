@@ -162,7 +162,7 @@ TokenPieceList::~TokenPieceList()
     std::free(items);
 }
 
-int TokenPieceList::add(int offset, int line, int column)
+int TokenPieceList::addGrowing(int offset, int line, int column)
 {
     if (count == capacity) {
         int grown = capacity < 8 ? 8 : (capacity > 0x3fffffff / 2 ? 0x3fffffff : capacity * 2);

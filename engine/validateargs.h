@@ -202,7 +202,13 @@ public:
     TokenPieceList& operator=(const TokenPieceList&) = delete;
 
     // 1, or 0 when memory ran out.
-    int add(int offset, int line, int column);
+    int add(int offset, int line, int column)
+    {
+        if (count == capacity)
+            return addGrowing(offset, line, column);
+        items[count++] = TokenPiece{offset, line, column};
+        return 1;
+    }
     // Takes over the other list's pieces (the other is left empty).
     void takeFrom(TokenPieceList& other);
     void clear() { count = 0; }
@@ -211,6 +217,9 @@ public:
     const TokenPiece& get(int i) const { return items[i]; }
 
 private:
+    // add, when the list is full.
+    int addGrowing(int offset, int line, int column);
+
     TokenPiece* items;
     int count;
     int capacity;
