@@ -12,6 +12,7 @@ class IntStore;
 class SingleMsgStore;
 class StrStore;
 class StrStoreEx;
+class ValidateArgsClass;
 
 // ---- Start tags ----------------------------------------------------------------------------
 
@@ -39,8 +40,8 @@ int removeServerSideWords(StrStore* text);
 // The most server-side words a run can enable.
 const int ServerSideWordCount = 4;
 // Puts the server-side words the run enables into words and their lengths into lengths, in
-// the order they are tried; their number (0 without a run).
-int enabledServerSideWords(const char* words[ServerSideWordCount],
+// the order they are tried; their number (0 without a run). run: the current run.
+int enabledServerSideWords(ValidateArgsClass* run, const char* words[ServerSideWordCount],
                            int lengths[ServerSideWordCount]);
 // Flag 1: an enabled server-side word occurs anywhere (case must match); flag 2: the text
 // begins with one; flag 4: it ends with one. 1 or 0.

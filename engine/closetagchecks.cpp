@@ -36,9 +36,8 @@ const ServerWord ServerWords[ServerSideWordCount] = {
     {"ASP", 3}, {"PHP", 3}, {"MIVA", 4}, {"CxF", 3}};
 
 // The words the run enables, into words; their number.
-int enabledServerWordList(const ServerWord* words[ServerSideWordCount])
+int enabledServerWordList(ValidateArgsClass* run, const ServerWord* words[ServerSideWordCount])
 {
-    ValidateArgsClass* run = getCurrentRun();
     if (!run)
         return 0;
     const uint32_t* option = run->getOptionWord(OptionWordValidator);
@@ -57,11 +56,11 @@ int enabledServerWordList(const ServerWord* words[ServerSideWordCount])
 
 }  // namespace
 
-int enabledServerSideWords(const char* words[ServerSideWordCount],
+int enabledServerSideWords(ValidateArgsClass* run, const char* words[ServerSideWordCount],
                            int lengths[ServerSideWordCount])
 {
     const ServerWord* list[ServerSideWordCount];
-    const int count = enabledServerWordList(list);
+    const int count = enabledServerWordList(run, list);
     for (int i = 0; i < count; ++i) {
         words[i] = list[i]->text;
         lengths[i] = static_cast<int>(list[i]->length);
@@ -74,7 +73,7 @@ int isServerSideName(const char* text, int flags)
     if (!text)
         return 0;
     const ServerWord* words[ServerSideWordCount];
-    const int count = enabledServerWordList(words);
+    const int count = enabledServerWordList(getCurrentRun(), words);
     if (count == 0)
         return 0;
     // The length is only needed for the test at the end; a text that is a whole document
@@ -104,7 +103,7 @@ int removeServerSideWords(StrStore* text)
     if (!text)
         return 1;
     const ServerWord* words[ServerSideWordCount];
-    const int count = enabledServerWordList(words);
+    const int count = enabledServerWordList(getCurrentRun(), words);
     for (int i = 0; i < count; ++i)
         text->replaceAll(words[i]->text, "", 1);
     return 1;

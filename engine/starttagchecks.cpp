@@ -703,7 +703,7 @@ int validateTag()
     // Collapsed server-side blocks are taken as they are.
     const char* serverWords[ServerSideWordCount];
     int serverWordLengths[ServerSideWordCount];
-    const int serverWordCount = enabledServerSideWords(serverWords, serverWordLengths);
+    const int serverWordCount = enabledServerSideWords(run, serverWords, serverWordLengths);
     int serverTag = 0;
     for (int k = 0; k < run->slotCount && serverWordCount > 0; ++k) {
         TagDisClass& slot = run->slots[k];
@@ -782,8 +782,15 @@ int validateTag()
 
     for (int k = 1; k < run->slotCount - 1; ++k) {
         const TagDisClass& slot = run->slots[k];
-        if (slot.name.getStringLength() == 0 ||
-            findTagDisClass(slot.name.getString(), run->slots, run->slotCount, k + 1) < 0)
+        const int length = slot.name.getStringLength();
+        if (length == 0)
+            continue;
+        // Names of other lengths cannot be equal: only those of the same length are compared.
+        bool repeated = false;
+        for (int j = k + 1; j < run->slotCount && !repeated; ++j)
+            repeated = run->slots[j].name.getStringLength() == length &&
+                       run->slots[j].name.isEqualNoCase(slot.name.getString());
+        if (!repeated)
             continue;
         const SpecificLocation at = locationOfText(slot.name);
         StrStore name(slot.name.getString());
