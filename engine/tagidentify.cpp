@@ -52,32 +52,39 @@ struct RunLookups {
 // Names kept per run at most: a page of countless invented names costs no more memory.
 constexpr int MaxKeptNames = 4096;
 
+RunLookups theRunLookups;
+
 RunLookups& runLookups()
 {
-    static RunLookups lookups;
-    return lookups;
+    return theRunLookups;
+}
+
+// Starts the look-ups over for a new run.
+void restartLookups(ValidateArgsClass* run, int tagCount)
+{
+    RunLookups& lookups = theRunLookups;
+    lookups.restart();
+    lookups.run = run;
+    lookups.db = run->tagDatabase;
+    lookups.tagCount = tagCount;
+    if (run->placementPlans.empty()) {
+        try {
+            run->placementPlans.resize(1);
+        } catch (...) {
+            // Still empty: the next tag starts the look-ups over, which costs only time.
+        }
+    }
 }
 
 // Brings the look-ups in step with the run: emptied when a new run began.
-RunLookups& lookupsFor(ValidateArgsClass* run)
+inline RunLookups& lookupsFor(ValidateArgsClass* run)
 {
-    RunLookups& lookups = runLookups();
-    CfgStore* db = run->tagDatabase;
+    RunLookups& lookups = theRunLookups;
+    const CfgStore* db = run->tagDatabase;
     const int tagCount = db->GetCount(CfgTableTagNames);
     if (lookups.run != run || lookups.db != db || lookups.tagCount != tagCount ||
-        run->placementPlans.empty()) {
-        lookups.restart();
-        lookups.run = run;
-        lookups.db = db;
-        lookups.tagCount = tagCount;
-        if (run->placementPlans.empty()) {
-            try {
-                run->placementPlans.resize(1);
-            } catch (...) {
-                // Still empty: the next tag starts the look-ups over, which costs only time.
-            }
-        }
-    }
+        run->placementPlans.empty())
+        restartLookups(run, tagCount);
     return lookups;
 }
 

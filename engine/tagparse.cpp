@@ -195,15 +195,23 @@ void setEmptyValue(TagDisClass& slot)
 // different store or by indexes that start over.
 struct OpenRequiredTags {
     const StructureStore* structure = nullptr;
+    unsigned generation = 0;  // the run's (tagDatabaseRunGeneration)
     std::vector<int> indexes;
 
-    void restart(const StructureStore* store)
+    void restart(const StructureStore* store, unsigned runGeneration)
     {
         structure = store;
+        generation = runGeneration;
         if (indexes.capacity() > 4096)
             std::vector<int>().swap(indexes);
         else
             indexes.clear();
+    }
+    // Whether the list belongs to this structure of the current run: a new run's structure
+    // may take the place of an earlier one in memory.
+    bool isFor(const StructureStore* store, unsigned runGeneration) const
+    {
+        return structure == store && generation == runGeneration;
     }
 };
 
@@ -213,11 +221,13 @@ OpenRequiredTags& openRequiredTags()
     return tags;
 }
 
-int noteRequiredOpenTag(const StructureStore* structure, int index)
+int noteRequiredOpenTag(ValidateArgsClass* run, const StructureStore* structure, int index)
 {
     OpenRequiredTags& tags = openRequiredTags();
-    if (tags.structure != structure || (!tags.indexes.empty() && tags.indexes.back() >= index))
-        tags.restart(structure);
+    const unsigned generation = tagDatabaseRunGeneration(run);
+    if (!tags.isFor(structure, generation) ||
+        (!tags.indexes.empty() && tags.indexes.back() >= index))
+        tags.restart(structure, generation);
     try {
         tags.indexes.push_back(index);
     } catch (const std::bad_alloc&) {
@@ -327,7 +337,7 @@ int addStartTagComponent(int nameSlot)
             return 0;
         run->notCheckedAtEnd = 0;
     }
-    if (run->endTagRule == 0 && !noteRequiredOpenTag(structure, index))
+    if (run->endTagRule == 0 && !noteRequiredOpenTag(run, structure, index))
         return 0;
     return 1;
 }
@@ -335,13 +345,14 @@ int addStartTagComponent(int nameSlot)
 int findLastUnclosedRequiredTag(StructureStore* structure, int after)
 {
     OpenRequiredTags& tags = openRequiredTags();
-    if (!structure || tags.structure != structure)
+    if (!structure || !tags.isFor(structure, tagDatabaseRunGeneration(getCurrentRun())))
         return -1;
+    // Only start tags whose end tag is required are listed, and neither their kind nor their
+    // rule changes afterwards: whether they are closed yet is all there is to ask.
     const int count = structure->getComponentCount(0);
     while (!tags.indexes.empty()) {
         const int top = tags.indexes.back();
-        if (top >= 0 && top < count && structure->getComponentType(top) == StructureStartTag &&
-            structure->getComponentValue(top, StructureValueEndTagRule, 0) == 0 &&
+        if (top >= 0 && top < count &&
             structure->getComponentValue(top, StructureValueClosed, 0) != 1)
             return top > after ? top : -1;
         tags.indexes.pop_back();
