@@ -104,7 +104,7 @@ int LocationRecordList::lowerBound(int index) const
     return lo;
 }
 
-int LocationRecordList::append(int index, const SpecificLocation& location)
+int LocationRecordList::appendToMany(int index, const SpecificLocation& location)
 {
     if (count == 0x7fffffff || !makeRoom(count + 1))
         return 0;
@@ -267,19 +267,13 @@ void StrStoreEx::dropExtras()
     extras = nullptr;
 }
 
-IntStore& StrStoreEx::getCursorBlock()
+IntStore& StrStoreEx::madeCursorBlock() const
 {
     Extras* made = makeExtras();
     return made ? made->cursorBlock : scratchBlock(cursor, locFlag);
 }
 
-const IntStore& StrStoreEx::getCursorBlock() const
-{
-    Extras* made = makeExtras();
-    return made ? made->cursorBlock : scratchBlock(cursor, locFlag);
-}
-
-IntStore& StrStoreEx::getFlags()
+IntStore& StrStoreEx::madeFlags() const
 {
     Extras* made = makeExtras();
     return made ? made->flags : scratchFlags();
@@ -290,10 +284,9 @@ const IntStore& StrStoreEx::getFlags() const
     // Flags never used read as the one empty store, which nobody can change: reading them
     // makes nothing.
     static const IntStore none;
-    if (!extras && flagRoom == 0)
-        return none;
-    Extras* made = makeExtras();
-    return made ? made->flags : scratchFlags();
+    if (extras)
+        return extras->flags;
+    return flagRoom == 0 ? none : madeFlags();
 }
 
 void StrStoreEx::takeCursorBlock(const StrStoreEx& other)

@@ -31,7 +31,15 @@ public:
     // replacing one already there. 1, or 0 when memory ran out.
     int set(int index, const SpecificLocation& location);
     // The same for an index behind the last record's. 1, or 0 when memory ran out.
-    int append(int index, const SpecificLocation& location);
+    int append(int index, const SpecificLocation& location)
+    {
+        if (count == 0) {
+            store(storage.single, index, location);
+            count = 1;
+            return 1;
+        }
+        return appendToMany(index, location);
+    }
     void clear()
     {
         if (count > 1)
@@ -85,6 +93,7 @@ private:
     // Records a block holds for a count of 2 or more: 4, then the next power of two. The
     // block of a list always has at least this room for its count.
     static long long roomFor(int n);
+    int appendToMany(int index, const SpecificLocation& location);
     // Room for n records (n above the count, the count raised to n right after); false when
     // memory ran out, with nothing changed.
     bool makeRoom(int n);
@@ -188,10 +197,10 @@ public:
         return extras ? extras->cursorBlock.getValue(STRSTOREEXLOCARRAY) == 1 : locFlag;
     }
     // [0] cursor, [1] saved cursor, [STRSTOREEXLOCARRAY] records valid.
-    IntStore& getCursorBlock();
-    const IntStore& getCursorBlock() const;
+    IntStore& getCursorBlock() { return extras ? extras->cursorBlock : madeCursorBlock(); }
+    const IntStore& getCursorBlock() const { return extras ? extras->cursorBlock : madeCursorBlock(); }
     // Marks for the owner's use.
-    IntStore& getFlags();
+    IntStore& getFlags() { return extras ? extras->flags : madeFlags(); }
     const IntStore& getFlags() const;
 
 private:
@@ -232,6 +241,9 @@ private:
     }
     // The block and flags made on first use; null when memory ran out.
     Extras* makeExtras() const;
+    // The block or the flags of a text that has no extras yet.
+    IntStore& madeCursorBlock() const;
+    IntStore& madeFlags() const;
     void dropExtras();
     // Assigns the other's cursor block, or its flags, to this text's.
     void takeCursorBlock(const StrStoreEx& other);
