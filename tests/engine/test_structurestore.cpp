@@ -668,4 +668,24 @@ TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
     store.makeComponentText()->setString("left over at the end, long enough for its own room", 1);
 }
 
+// A large document reaches the blocks that are set up differently for their size.
+TEST_F(StructureStoreTest, LargeBlocksHoldTheirComponents)
+{
+    StrStoreEx text;
+    text.setString("li", 1);
+    const int count = 66000;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(store.addComponentCopy(i % 2 ? StructureText : StructureClosingTag, text, 0, 1, i,
+                                         -1, 0),
+                  i);
+    for (int i : {65471, 65472, count - 1}) {
+        EXPECT_EQ(store.getComponentType(i), i % 2 ? StructureText : StructureClosingTag) << i;
+        EXPECT_EQ(store.getComponentValue(i, 1, 0), i) << i;
+        EXPECT_STREQ(store.getComponentText(i, 0, 0)->getString(), "li") << i;
+    }
+    EXPECT_EQ(store.getTypeCounter(StructureText), count / 2);
+    store.releaseComponents();
+    EXPECT_EQ(store.getComponentCount(0), 0);
+}
+
 } // namespace
