@@ -75,7 +75,8 @@ int LocationRecordList::copyFrom(const LocationRecordList& other)
         return 1;
     clear();
     if (other.count <= 1) {
-        storage.single = other.storage.single;
+        if (other.count == 1)
+            storage.single = other.storage.single;
         count = other.count;
         return 1;
     }
@@ -250,7 +251,9 @@ bool StrStoreEx::inlineFlagsFrom(const IntStore& source)
     for (int i = 0; i < count; ++i)
         flagValues[i] = static_cast<signed char>(source.getValue(i));
     flagCount = static_cast<unsigned char>(count);
-    flagRoom = static_cast<unsigned char>(room);
+    // Assigning a store keeps the room already there.
+    if (room > flagRoom)
+        flagRoom = static_cast<unsigned char>(room);
     return true;
 }
 
@@ -327,7 +330,8 @@ void StrStoreEx::takeFlags(const StrStoreEx& other)
         for (int i = 0; i < other.flagCount; ++i)
             flagValues[i] = other.flagValues[i];
         flagCount = other.flagCount;
-        flagRoom = other.flagRoom;
+        if (other.flagRoom > flagRoom)
+            flagRoom = other.flagRoom;
         return;
     }
     other.inlineFlagsTo(extras->flags);

@@ -780,6 +780,10 @@ TEST_F(StrStoreExTest, CursorBlockAndFlagsAreTheTextsOwn)
     EXPECT_EQ(smallCopy.getFlags().getValue(2), -5);
     largeCopy = smallCopy;
     EXPECT_EQ(largeCopy.getFlags().getValue(2), -5);
+    // As with any store assigned, the room already there stays.
+    smallCopy = StrStoreEx();
+    EXPECT_EQ(smallCopy.getFlags().getCount(), 0);
+    EXPECT_EQ(smallCopy.getFlags().getCapacity(), 3);
 }
 
 // Records go from none to one to many and back as the text is built, copied, cut and its
