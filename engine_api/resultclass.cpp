@@ -49,8 +49,9 @@ int ResultClass::ResetForRun(int resetFlags) {
     elapsedSeconds = 0.0;
     setGlobalErrorStore(&errors);
     flags = 0;
-    sharedFirst = 0;
-    sharedCount = 0;
+    // The result texts are kept as they are; the lines the second text shares become its own,
+    // so that the run finds the second text as a plain text.
+    unshareSecondText();
 
     delete structure;
     structure = new (std::nothrow) StructureStore(&errors);
@@ -84,4 +85,18 @@ int ResultClass::shareFirstTextLines(int first, int count) {
     sharedFirst = first;
     sharedCount = count;
     return 1;
+}
+
+void ResultClass::unshareSecondText() {
+    if (sharedCount == 0) return;
+    FileStore own;
+    const int ownLines = secondText.getNumberOfLines();
+    const bool lastOpen = secondText.getSetting(FileStore::SettingLastOpen) == 1;
+    for (int i = 0; i < ownLines; ++i) own.addLine(secondText.getLineText(i), 0);
+    secondText.clear();
+    for (int i = 0; i < sharedCount; ++i) secondText.addLine(firstText.getLineText(sharedFirst + i), 0);
+    for (int i = 0; i < ownLines; ++i)
+        secondText.addLine(own.getLineText(i), (lastOpen && i == ownLines - 1) ? 1 : 0);
+    sharedFirst = 0;
+    sharedCount = 0;
 }

@@ -56,6 +56,8 @@ public:
     // a first text whose last line is closed (nothing can change the shared lines then): 1
     // when done, 0 when not (the texts are left as they were).
     int shareFirstTextLines(int first, int count);
+    // Makes the shared lines the second text's own copies (before a new run).
+    void unshareSecondText();
 
     uint32_t flags;              // 3000, ResultBits
     FileStore firstText;         // 9000, 9001, 12000, 6002: the report or a tool's output

@@ -14,6 +14,7 @@
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
 #include "engine_api/progress.h"
+#include "engine_api/resultclass.h"
 #include "engine_api/runjob.h"
 #include "engine_fixture.h"
 #include "platform/folders.h"
@@ -217,6 +218,16 @@ TEST_F(RunJobTest, StructureTextIsTheReportsOutline) {
     Lines longer = outline;
     longer.push_back("outline goes on and on");
     EXPECT_EQ(lines(6004, 12002), longer);
+
+    // Prepared for another run, the result keeps both texts as they are.
+    auto* object = static_cast<ResultClass*>(qorapi::GetObjectByHandle(result, ObjectTypeResult));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->ResetForRun(1), 0);
+    EXPECT_EQ(lines(6004, 12002), longer);
+    QorSetString(result, 9003, "!");
+    longer.back() += "!";
+    EXPECT_EQ(lines(6004, 12002), longer);
+    EXPECT_EQ(lines(6002, 12000).back(), "report goes on");
 }
 
 TEST_F(RunJobTest, ResultFileNameFollowsTheValOption) {
