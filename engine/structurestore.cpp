@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
-
 #include "foundation/filestore.h"
 
 namespace {
@@ -676,18 +674,6 @@ struct LineBuffer {
 char *allocateBlock(size_t head, size_t count, size_t itemSize)
 {
     const size_t bytes = head + count * itemSize;
-#ifdef MADV_HUGEPAGE
-    // The large blocks of a large document are filled from end to end: in huge pages the
-    // system faults them in a few hundred times less often.
-    constexpr size_t HugePage = 2u << 20;
-    if (bytes >= 2 * HugePage) {
-        const size_t rounded = (bytes + HugePage - 1) & ~(HugePage - 1);
-        void *block = std::aligned_alloc(HugePage, rounded);
-        if (block)
-            madvise(block, rounded, MADV_HUGEPAGE);
-        return static_cast<char *>(block);
-    }
-#endif
     return static_cast<char *>(std::aligned_alloc(64, (bytes + 63) & ~static_cast<size_t>(63)));
 }
 

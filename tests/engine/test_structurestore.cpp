@@ -668,7 +668,7 @@ TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
     store.makeComponentText()->setString("left over at the end, long enough for its own room", 1);
 }
 
-// A large document reaches the blocks that are set up differently for their size.
+// A large document fills blocks of several megabytes.
 TEST_F(StructureStoreTest, LargeBlocksHoldTheirComponents)
 {
     StrStoreEx text;
