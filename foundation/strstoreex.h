@@ -230,7 +230,7 @@ private:
         if (extras)
             extras->cursorBlock[STRSTOREEXLOCARRAY] = value;
         else
-            locFlag = value;
+            locFlag = static_cast<unsigned char>(value);
     }
     void setCursorValue(int value)
     {
