@@ -296,9 +296,8 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
     return list;
 }
 
-// The attributes of a tag entry for this run; null when memory ran out (the caller then reads
-// the database directly).
-const TagAttributes* tagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId)
+// The cache, emptied when it belongs to another run or database.
+AttributeCache& attributeCacheFor(ValidateArgsClass* run, CfgStore* db)
 {
     AttributeCache& cache = attributeCache();
     const int tagCount = db->GetCount(CfgTableTagNames);
@@ -313,10 +312,18 @@ const TagAttributes* tagAttributes(ValidateArgsClass* run, CfgStore* db, int tag
         if (run->categoryKinds.empty())
             run->categoryKinds.resize(1, -2);
     }
+    return cache;
+}
+
+// The attributes of a tag entry for this run (cache from attributeCacheFor); null when memory
+// ran out (the caller then reads the database directly).
+const TagAttributes* tagAttributes(AttributeCache& cache, ValidateArgsClass* run, CfgStore* db,
+                                   int tagId)
+{
     if (tagId < 0)
         return nullptr;
     if (tagId >= cache.size) {
-        const int size = tagId + 1 > tagCount ? tagId + 1 : tagCount;
+        const int size = tagId + 1 > cache.tagCount ? tagId + 1 : cache.tagCount;
         TagAttributes** grown = new (std::nothrow) TagAttributes*[size];
         if (!grown)
             return nullptr;
@@ -468,10 +475,13 @@ int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, i
 void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValidated)
 {
     CfgStore* db = run->tagDatabase;
+    if (!db || run->tagIds[0] == -1 || run->anyAttributeAllowed)
+        return;
+    AttributeCache& cache = attributeCacheFor(run, db);
     AttributeMatcher matcher(run, used, notValidated);
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1 && !run->anyAttributeAllowed; ++i) {
         const int tagId = run->tagIds[i];
-        const TagAttributes* list = tagAttributes(run, db, tagId);
+        const TagAttributes* list = tagAttributes(cache, run, db, tagId);
         if (list) {
             if (list->count == 0)
                 continue;
