@@ -377,8 +377,13 @@ public:
                 if (slotFirst[k] != ref.firstLower)
                     continue;
                 TagDisClass& slot = run->slots[k];
-                if (slot.name.getStringLength() != ref.nameLength ||
-                    !equalNoCase(slot.name.getString(), ref.name))
+                if (slot.name.getStringLength() != ref.nameLength)
+                    continue;
+                // Most pages write names as the database does: the same bytes are equal in
+                // any letter case.
+                const char* slotName = slot.name.getString();
+                if (std::memcmp(slotName, ref.name, static_cast<size_t>(ref.nameLength)) != 0 &&
+                    !equalNoCase(slotName, ref.name))
                     continue;
                 present = 1;
                 if (isActive() && !slot.insertedForRequired && ref.showWhenUsed)

@@ -515,10 +515,19 @@ const char* checkEntityInText(const char* lineText, const char* ampersand)
         return ampersand;
     }
 
+    // The name as a text of its own: short names (all real ones) in a buffer here.
+    char buffer[64];
     StrStore text;
-    if (!text.addString(name, static_cast<int>(length))) return nullptr;
+    const char* nameText = buffer;
+    if (length < sizeof(buffer)) {
+        std::memcpy(buffer, name, length);
+        buffer[length] = '\0';
+    } else {
+        if (!text.addString(name, static_cast<int>(length))) return nullptr;
+        nameText = text.getString();
+    }
     if (run) run->messageLocation = place;
-    if (!checkEntityName(text.getString(), nullptr, 1)) return ampersand;
+    if (!checkEntityName(nameText, nullptr, 1)) return ampersand;
 
     StructureStore* structure = run ? run->getStructure() : nullptr;
     if (!structure) return semicolon;
