@@ -84,31 +84,36 @@ SpecificLocation firstCharacterLocation(const StrStoreEx *text)
 // ---------------------------------------------------------------------------------------------
 // StructureComponent
 
+static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 32,
+              "a component is meant to fill half a cache line");
+
 StructureComponent::StructureComponent(int ownIndex)
-    : text0(nullptr), tail(nullptr), ownIndex(ownIndex), rowCount(0), type(-1),
-      valueCount(0), textInBlock(false)
+    : head(nullptr), ownIndex(ownIndex), type(-1), wide(0), valueCount(0), wideIndex(NoWide),
+      state(0)
 {
 }
 
 void StructureComponent::releaseFirstText()
 {
-    if (textInBlock) {
-        if (text0)
-            text0->~StrStoreEx();
-        textInBlock = false;
+    StrStoreEx *text = firstText();
+    if (state & TextInBlock) {
+        if (text)
+            text->~StrStoreEx();
+        state = static_cast<unsigned char>(state & ~TextInBlock);
     } else {
-        delete text0;
+        delete text;
     }
-    text0 = nullptr;
+    setFirstText(nullptr);
 }
 
 StructureComponent::~StructureComponent()
 {
     releaseFirstText();
-    if (tail) {
-        delete tail->firstText1;
-        delete tail->firstSpilled;
-        for (int i = 0; i + 1 < rowCount; ++i) {
+    if (state & HasTail) {
+        Tail *tail = tailPart();
+        delete tail->text1;
+        delete tail->spilled;
+        for (int i = 0; i + 1 < tail->rowCount; ++i) {
             delete tail->rows[i].texts[0];
             delete tail->rows[i].texts[1];
             delete tail->rows[i].spilled;
@@ -165,46 +170,59 @@ bool StructureComponent::ValueList::set(int index, int value) const
     return true;
 }
 
-StructureComponent::Tail *StructureComponent::obtainTail()
+bool StructureComponent::moveToTail()
 {
-    if (!tail) {
-        tail = static_cast<Tail *>(std::malloc(sizeof(Tail)));
-        if (tail)
-            *tail = Tail{nullptr, nullptr, nullptr, 0};
-    }
-    return tail;
+    if (state & HasTail)
+        return true;
+    Tail *tail = static_cast<Tail *>(std::malloc(sizeof(Tail)));
+    if (!tail)
+        return false;
+    tail->text0 = static_cast<StrStoreEx *>(head);
+    tail->text1 = nullptr;
+    tail->valueCount = valueCount;
+    for (int i = 0; i < valueCount && i < InlineValues; ++i)
+        tail->values[i] = small[i] != SmallIsWide ? small[i] : wide;
+    tail->spilled = nullptr;
+    tail->rowCount = (state & HasRow) ? 1 : 0;
+    tail->rows = nullptr;
+    tail->rowCapacity = 0;
+    head = tail;
+    state = static_cast<unsigned char>(state | HasTail);
+    return true;
 }
 
-bool StructureComponent::valuesOf(int row, ValueList &list, bool makeTail)
+StructureComponent::ValueList StructureComponent::tailValues(int row) const
 {
-    if (row < 0 || row >= rowCount)
-        return false;
-    if (row == 0) {
-        // Row 0's spilled list hangs off the tail; it is needed only to move values there.
-        if (!tail && makeTail && !obtainTail())
-            return false;
-        list = ValueList{values, &valueCount, tail ? &tail->firstSpilled : nullptr};
-        return true;
-    }
+    Tail *tail = tailPart();
+    if (row == 0)
+        return ValueList{tail->values, &tail->valueCount, &tail->spilled};
     Row &at = tail->rows[row - 1];
-    list = ValueList{at.values, &at.valueCount, &at.spilled};
-    return true;
+    return ValueList{at.values, &at.valueCount, &at.spilled};
 }
 
 int StructureComponent::addRow()
 {
-    int row = rowCount;
+    const int row = getRowCount();
     if (row == 0x7fffffff)
         return Failed;
     if (row == 0) {
-        text0 = nullptr;
+        if (state & HasTail) {
+            Tail *tail = tailPart();
+            tail->text0 = nullptr;
+            tail->valueCount = 0;
+            tail->rowCount = 1;
+        } else {
+            head = nullptr;
+            valueCount = 0;
+            wideIndex = NoWide;
+        }
         type = -1;
-        valueCount = 0;
-        rowCount = 1;
+        state = static_cast<unsigned char>(state | HasRow);
         return 0;
     }
-    if (!obtainTail())
+    if (!moveToTail())
         return Failed;
+    Tail *tail = tailPart();
     if (row - 1 >= tail->rowCapacity) {
         long long room = tail->rowCapacity < 2 ? 2 : static_cast<long long>(tail->rowCapacity) * 2;
         if (room > 0x7ffffff0)
@@ -224,7 +242,7 @@ int StructureComponent::addRow()
     added.type = -1;
     added.valueCount = 0;
     added.spilled = nullptr;
-    ++rowCount;
+    ++tail->rowCount;
     return row;
 }
 
@@ -236,60 +254,88 @@ int StructureComponent::setRow(int rowType, int, StrStoreEx *t0, StrStoreEx *t1,
     int row = addRow();
     if (row < 0)
         return Failed;
-    // A second text of row 0 lives in the tail; make it first so nothing fails afterwards.
-    if (row == 0 && t1 && !obtainTail())
+    // A second text of row 0 lives in the tail; it is made first so nothing fails afterwards.
+    if (row == 0 && t1 && !moveToTail())
         return Failed;
-    ValueList list;
-    bool ok = valuesOf(row, list, (b >= InlineValues) || (d >= InlineValues));
-    if (ok && b >= 0)
-        ok = list.set(b, c);
-    if (ok && d >= 0)
-        ok = list.set(d, e);
     if (row == 0)
         type = rowType;
     else
-        tail->rows[row - 1].type = rowType;
+        tailPart()->rows[row - 1].type = rowType;
+    bool ok = true;
+    if (b >= 0)
+        ok = setValue(b, c, row) == 1;
+    if (ok && d >= 0)
+        ok = setValue(d, e, row) == 1;
     if (!ok)
         return Failed;  // the row stays, without texts
     if (row == 0) {
-        text0 = t0;
+        setFirstText(t0);
         if (t1)
-            tail->firstText1 = t1;
+            tailPart()->text1 = t1;
     } else {
-        tail->rows[row - 1].texts[0] = t0;
-        tail->rows[row - 1].texts[1] = t1;
+        tailPart()->rows[row - 1].texts[0] = t0;
+        tailPart()->rows[row - 1].texts[1] = t1;
     }
     return row;
 }
 
 int StructureComponent::getValueSlow(int index, int row) const
 {
-    ValueList list;
-    if (!const_cast<StructureComponent *>(this)->valuesOf(row, list, false))
+    if (row < 0 || row >= getRowCount())
         return Failed;
-    return list.get(index);
+    if (!(state & HasTail)) {
+        // Row 0 in its compact form.
+        if (index < 0 || index >= valueCount || index >= InlineValues)
+            return -1;
+        return small[index] != SmallIsWide ? small[index] : wide;
+    }
+    return tailValues(row).get(index);
 }
 
 int StructureComponent::setValueSlow(int index, int value, int row)
 {
-    ValueList list;
-    if (!valuesOf(row, list, index >= InlineValues) || !list.set(index, value))
+    if (row < 0 || row >= getRowCount() || index < 0)
         return Failed;
-    return 1;
+    if (!(state & HasTail)) {
+        // Row 0 in its compact form: a value that does not fit a byte takes the wide place
+        // when it is free (or already its own).
+        if (index < InlineValues) {
+            const bool fits = value >= -127 && value <= 127;
+            if (fits || wideIndex == NoWide || wideIndex == index) {
+                for (int i = valueCount; i < index; ++i)
+                    small[i] = -1;
+                if (index >= valueCount)
+                    valueCount = static_cast<unsigned char>(index + 1);
+                if (fits) {
+                    if (index == wideIndex)
+                        wideIndex = NoWide;
+                    small[index] = static_cast<signed char>(value);
+                } else {
+                    small[index] = SmallIsWide;
+                    wide = value;
+                    wideIndex = static_cast<unsigned char>(index);
+                }
+                return 1;
+            }
+        }
+        if (!moveToTail())
+            return Failed;
+    }
+    return tailValues(row).set(index, value) ? 1 : Failed;
 }
 
 StrStoreEx *StructureComponent::getText(int which, int row) const
 {
-    if (row < 0 || row >= rowCount)
+    if (row < 0 || row >= getRowCount())
         return nullptr;
     if (row == 0) {
         if (which == 0)
-            return text0;
-        return which == 1 && tail ? tail->firstText1 : nullptr;
+            return firstText();
+        return which == 1 && (state & HasTail) ? tailPart()->text1 : nullptr;
     }
     if (which != 0 && which != 1)
         return nullptr;
-    return tail->rows[row - 1].texts[which];
+    return tailPart()->rows[row - 1].texts[which];
 }
 
 SpecificLocation StructureComponent::getLocation(int position, int row, int which, int mode) const
@@ -713,27 +759,17 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, StrStoreE
     // component behind.
     const int index = componentCount;
     StructureComponent *component = new (slot) StructureComponent(index);
-    if (b < StructureComponent::InlineValues && d < StructureComponent::InlineValues) {
-        // The values the run gives fit in the component: its row is made in place.
-        component->rowCount = 1;
-        component->type = type;
-        auto put = [component](int at, int value) {
-            for (int i = component->valueCount; i < at; ++i)
-                component->values[i] = -1;
-            if (at >= component->valueCount)
-                component->valueCount = static_cast<unsigned char>(at + 1);
-            component->values[at] = value;
-        };
-        if (b >= 0)
-            put(b, c);
-        if (d >= 0)
-            put(d, e);
-        component->text0 = text;
-    } else if (component->setRow(type, 2, text, nullptr, b, c, d, e) < 0) {
-        component->~StructureComponent();
+    // The row is made in place: [type, 2], then the values.
+    component->state = StructureComponent::HasRow;
+    component->type = type;
+    if ((b >= 0 && component->setValue(b, c, 0) != 1) ||
+        (d >= 0 && component->setValue(d, e, 0) != 1)) {
+        component->~StructureComponent();  // the text is still the caller's
         return Failed;
     }
-    component->textInBlock = textInBlock;
+    component->setFirstText(text);
+    if (textInBlock)
+        component->state = static_cast<unsigned char>(component->state | StructureComponent::TextInBlock);
     int offset = 0;
     const int k = blockOf(index, &offset);
     typesOfBlock(k)[offset] =
@@ -1078,7 +1114,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 !(type == StructureEntity && entities))
                 continue;
             const StructureComponent &component = items[i];
-            const StrStoreEx *text = component.text0;
+            const StrStoreEx *text = component.firstText();
             SpecificLocation location = firstCharacterLocation(text);
 
             switch (type) {

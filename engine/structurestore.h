@@ -52,10 +52,8 @@ constexpr int StructureLineDepth = 4;
 
 // One component: rows of two texts and two integer value lists. Text 0 of a row is its text,
 // text 1 a second text; value list 0 holds [type, 2], value list 1 the values the checks set.
-// A document has a component per token, so the first row lives in the component itself and
-// the values the checks set (indexes below InlineValues) need no storage of their own; what
-// the run never uses (a second text, values beyond those, further rows) hangs off a tail
-// made on demand. A component is one cache line, and the store keeps them in blocks.
+// A document has a component per token, so the first row lives in the component itself, in a
+// compact form that holds what the run stores, and the store keeps the components in blocks.
 class StructureComponent {
 public:
     explicit StructureComponent(int ownIndex);
@@ -73,28 +71,32 @@ public:
                int d, int e);
 
     // The type (value 0 of value list 0, row 0), -1 without a row.
-    int getType() const { return rowCount > 0 ? type : -1; }
+    int getType() const { return (state & HasRow) ? type : -1; }
     // Value list 1 of the row; -1 when never set, -1000000000 when the row does not exist.
     int getValue(int index, int row) const
     {
-        // The run's components: row 0, its values inline.
-        if (row == 0 && rowCount == 1 && !tail)
-            return static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues) &&
-                           index < valueCount
-                       ? values[index]
-                       : -1;
+        // The run's components: row 0 in its compact form.
+        if (row == 0 && (state & (HasRow | HasTail)) == HasRow &&
+            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues)) {
+            if (index >= valueCount)
+                return -1;
+            return small[index] != SmallIsWide ? small[index] : wide;
+        }
         return getValueSlow(index, row);
     }
     // 1, or -1000000000 when the row does not exist or the value cannot be stored.
     int setValue(int index, int value, int row)
     {
-        if (row == 0 && rowCount == 1 && !tail &&
-            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues)) {
+        if (row == 0 && (state & (HasRow | HasTail)) == HasRow &&
+            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues) &&
+            value >= -127 && value <= 127) {
             for (int i = valueCount; i < index; ++i)
-                values[i] = -1;  // values never set read as -1
+                small[i] = -1;  // values never set read as -1
             if (index >= valueCount)
                 valueCount = static_cast<unsigned char>(index + 1);
-            values[index] = value;
+            if (index == wideIndex)
+                wideIndex = NoWide;
+            small[index] = static_cast<signed char>(value);
             return 1;
         }
         return setValueSlow(index, value, row);
@@ -103,7 +105,10 @@ public:
     StrStoreEx *getText(int which, int row) const;
     // The position of a character of a text; all fields -1 when there is none.
     SpecificLocation getLocation(int position, int row, int which, int mode) const;
-    int getRowCount() const { return rowCount; }
+    int getRowCount() const
+    {
+        return (state & HasTail) ? tailPart()->rowCount : ((state & HasRow) ? 1 : 0);
+    }
 
     int getOwnIndex() const { return ownIndex; }
     void setOwnIndex(int index) { ownIndex = index; }
@@ -112,6 +117,13 @@ private:
     friend class StructureStore;
 
     static constexpr int InlineValues = 8;
+    static constexpr signed char SmallIsWide = -128;  // the value is in `wide`
+    static constexpr unsigned char NoWide = 0xff;
+    // Bits of `state`.
+    static constexpr unsigned char HasRow = 0x1;       // row 0 exists
+    static constexpr unsigned char HasTail = 0x2;      // `head` is the tail
+    static constexpr unsigned char TextInBlock = 0x4;  // text 0 of row 0 lives in the store's blocks
+
     // Value list 1 of a row: the values 0..count-1 (-1 when never set) are in `values`, or
     // in `spilled` once an index at or above InlineValues was set.
     struct ValueList {
@@ -129,29 +141,49 @@ private:
         int values[InlineValues];
         IntStore *spilled;
     };
+    // Row 0 in its full form, and the rows after it.
     struct Tail {
-        StrStoreEx *firstText1;    // text 1 of row 0
-        IntStore *firstSpilled;    // value list 1 of row 0 once it outgrew the inline values
-        Row *rows;                 // rows 1.. (rowCount - 1 of them)
+        StrStoreEx *text0;
+        StrStoreEx *text1;
+        int values[InlineValues];
+        unsigned char valueCount;
+        IntStore *spilled;
+        int rowCount;
+        Row *rows;  // rows 1.. (rowCount - 1 of them)
         int rowCapacity;
     };
-    // The value list of a row (null values when the row does not exist); makeTail: the
-    // tail is made when row 0 needs it (false when it cannot be).
-    bool valuesOf(int row, ValueList &list, bool makeTail);
-    Tail *obtainTail();
+    Tail *tailPart() const { return static_cast<Tail *>(head); }
+    StrStoreEx *firstText() const
+    {
+        return (state & HasTail) ? tailPart()->text0 : static_cast<StrStoreEx *>(head);
+    }
+    void setFirstText(StrStoreEx *text)
+    {
+        if (state & HasTail)
+            tailPart()->text0 = text;
+        else
+            head = text;
+    }
+    // Moves row 0 into the tail; false when memory ran out (nothing changes then).
+    bool moveToTail();
+    ValueList tailValues(int row) const;
     int getValueSlow(int index, int row) const;
     int setValueSlow(int index, int value, int row);
     // Gives up text 0 of row 0: a text kept in the store's blocks is only destroyed.
     void releaseFirstText();
 
-    StrStoreEx *text0;  // text 0 of row 0, owned
-    Tail *tail;         // null until needed
+    // A component is 32 bytes. Row 0 in its compact form: text 0 in `head`, the values
+    // 0..valueCount-1 in `small`, one value that does not fit a byte in `wide` (at
+    // wideIndex). Whatever the run never does (a second text, a second such value, an index
+    // beyond the inline ones, more rows) moves row 0 into a tail that `head` then points to.
+    void *head;
     int ownIndex;
-    int rowCount;
     int type;  // row 0
-    int values[InlineValues];
+    int wide;
+    signed char small[InlineValues];
     unsigned char valueCount;
-    bool textInBlock;  // text0 lives in the store's text blocks
+    unsigned char wideIndex;
+    unsigned char state;
 };
 
 int deleteStructureComponent(void *item);

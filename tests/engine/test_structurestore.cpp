@@ -688,4 +688,49 @@ TEST_F(StructureStoreTest, LargeBlocksHoldTheirComponents)
     EXPECT_EQ(store.getComponentCount(0), 0);
 }
 
+// Values are kept compactly while they fit (small values, one large one); whatever the values
+// set, each reads back as set, -1 when never set, also after more rows are added.
+TEST_F(StructureStoreTest, ValuesReadBackAsSetWhateverTheirSize)
+{
+    StrStoreEx name;
+    name.setString("td", 1);
+    const int components = 40;
+    for (int i = 0; i < components; ++i)
+        ASSERT_EQ(i % 2 ? store.addComponentCopy(StructureStartTag, name, 0, 0, 1, 4, 0)
+                        : store.addComponent(StructureStartTag, new StrStoreEx(name), 0, 1, 4, 0),
+                  i);
+    const int samples[] = {0, 1, -1, 127, -127, 128, -128, 255, 70000, -70000, 2147483647,
+                           -2147483647 - 1};
+    std::vector<std::vector<int>> model(components, std::vector<int>(12, -1));
+    for (int i = 0; i < components; ++i) {
+        model[i][0] = 1;
+        model[i][4] = 0;
+    }
+    unsigned seed = 7;
+    for (int step = 0; step < 2000; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const int component = static_cast<int>((seed >> 8) % components);
+        const int index = static_cast<int>((seed >> 16) % (component % 4 == 0 ? 12 : 8));
+        const int value = samples[(seed >> 20) % 12];
+        ASSERT_EQ(store.setComponentValue(component, index, value, 0, 0), 1);
+        model[component][index] = value;
+        for (int k = 0; k < 12; ++k)
+            ASSERT_EQ(store.getComponentValue(component, k, 0), model[component][k])
+                << "component " << component << " value " << k << " step " << step;
+    }
+    for (int i = 0; i < components; ++i) {
+        StructureComponent *c = store.getComponent(i, 0);
+        ASSERT_EQ(c->setRow(5, 2, nullptr, nullptr, 2, 300, 9, -300), 1);
+        EXPECT_EQ(c->getValue(2, 1), 300);
+        EXPECT_EQ(c->getValue(9, 1), -300);
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(c->getValue(k, 0), model[i][k]) << i << " " << k;
+        EXPECT_STREQ(c->getText(0, 0)->getString(), "td");
+        EXPECT_EQ(c->getType(), StructureStartTag);
+        EXPECT_EQ(c->getOwnIndex(), i);
+    }
+    EXPECT_EQ(store.getComponentValue(0, -1, 0), -1);
+    EXPECT_EQ(store.setComponentValue(0, -1, 5, 0, 0), StructureStore::Failed);
+}
+
 } // namespace
