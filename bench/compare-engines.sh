@@ -66,6 +66,15 @@ width="120" width=120px 40
 FAULTS
     rm "$work/base.html"
     make_page 200000 | sed -e 's#<ul>#<ul><span>#' > "$work/pages/gen-misplaced.html"
+    # Text and tags spread over lines: empty lines and tabs inside text, blanks in runs, tags
+    # and attribute values cut by line ends, comments over several lines, CR LF line ends.
+    make_page 200000 | perl -pe '$k++;
+        s/ with / with\n\n\t  /g if $k % 3 == 0;
+        s/<a href/<a\n\thref/ if $k % 5 == 0;
+        s/ title="Link to/ title="Link\n  to/ if $k % 401 == 0;
+        s/<\/ul>/<!-- a\n\n comment -->\n\n<\/ul>/ if $k % 11 == 0;
+        s/(<td>)/$1\t\t/g if $k % 4 == 0' > "$work/pages/gen-lines.html"
+    perl -pe 's/\n/\r\n/' "$work/pages/gen-lines.html" > "$work/pages/gen-crlf.html"
     head -c 200000 /dev/urandom > "$work/pages/gen-binary.html"
     set -- "$work"/pages/*.html
 fi
