@@ -91,6 +91,7 @@ StructureComponent::StructureComponent(int ownIndex)
     : head(nullptr), ownIndex(ownIndex), type(-1), wide(0), valueCount(0), wideIndex(NoWide),
       state(0)
 {
+    std::memset(small, -1, sizeof small);
 }
 
 void StructureComponent::releaseFirstText()
@@ -215,6 +216,7 @@ int StructureComponent::addRow()
             head = nullptr;
             valueCount = 0;
             wideIndex = NoWide;
+            std::memset(small, -1, sizeof small);
         }
         type = -1;
         state = static_cast<unsigned char>(state | HasRow);
@@ -285,7 +287,7 @@ int StructureComponent::getValueSlow(int index, int row) const
         return Failed;
     if (!(state & HasTail)) {
         // Row 0 in its compact form.
-        if (index < 0 || index >= valueCount || index >= InlineValues)
+        if (index < 0 || index >= InlineValues)
             return -1;
         return small[index] != SmallIsWide ? small[index] : wide;
     }
@@ -302,8 +304,6 @@ int StructureComponent::setValueSlow(int index, int value, int row)
         if (index < InlineValues) {
             const bool fits = value >= -127 && value <= 127;
             if (fits || wideIndex == NoWide || wideIndex == index) {
-                for (int i = valueCount; i < index; ++i)
-                    small[i] = -1;
                 if (index >= valueCount)
                     valueCount = static_cast<unsigned char>(index + 1);
                 if (fits) {
@@ -889,12 +889,6 @@ int StructureStore::getComponentIndexAt(int position) const
 {
     StructureComponent *component = componentAt(position);
     return component ? component->getOwnIndex() : NotFound;
-}
-
-int StructureStore::setComponentValue(int index, int valueIndex, int value, int row, int list)
-{
-    StructureComponent *component = getComponent(index, list);
-    return component ? component->setValue(valueIndex, value, row) : Failed;
 }
 
 int StructureStore::compareComponentTexts(int indexA, int indexB, int exact, int which) const

@@ -77,11 +77,8 @@ public:
     {
         // The run's components: row 0 in its compact form.
         if (row == 0 && (state & (HasRow | HasTail)) == HasRow &&
-            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues)) {
-            if (index >= valueCount)
-                return -1;
-            return small[index] != SmallIsWide ? small[index] : wide;
-        }
+            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues))
+            return small[index] != SmallIsWide ? small[index] : wide;  // -1 when never set
         return getValueSlow(index, row);
     }
     // 1, or -1000000000 when the row does not exist or the value cannot be stored.
@@ -90,8 +87,6 @@ public:
         if (row == 0 && (state & (HasRow | HasTail)) == HasRow &&
             static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues) &&
             value >= -127 && value <= 127) {
-            for (int i = valueCount; i < index; ++i)
-                small[i] = -1;  // values never set read as -1
             if (index >= valueCount)
                 valueCount = static_cast<unsigned char>(index + 1);
             if (index == wideIndex)
@@ -173,8 +168,8 @@ private:
     void releaseFirstText();
 
     // A component is 32 bytes. Row 0 in its compact form: text 0 in `head`, the values
-    // 0..valueCount-1 in `small`, one value that does not fit a byte in `wide` (at
-    // wideIndex). Whatever the run never does (a second text, a second such value, an index
+    // 0..valueCount-1 in `small` (-1 where never set, as are the bytes after them), one value
+    // that does not fit a byte in `wide` (at wideIndex). Whatever the run never does (a second text, a second such value, an index
     // beyond the inline ones, more rows) moves row 0 into a tail that `head` then points to.
     void *head;
     int ownIndex;
@@ -355,7 +350,11 @@ public:
         return component ? component->getValue(valueIndex, row) : Failed;
     }
     // 1, -1000000000 when absent.
-    int setComponentValue(int index, int valueIndex, int value, int row, int list);
+    int setComponentValue(int index, int valueIndex, int value, int row, int list)
+    {
+        StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
+        return component ? component->setValue(valueIndex, value, row) : Failed;
+    }
     // -1, 0 or 1 comparing text `which` of both (byte by byte when exact, else ignoring
     // case); -1000000000 when either component or text is absent.
     int compareComponentTexts(int indexA, int indexB, int exact, int which) const;
