@@ -65,7 +65,6 @@ private:
     bool fetchLine();
     SpecificLocation locationAt(const char* p) const;
     const SpecificLocation* placeMessageAt(const char* p);
-    bool reserveRoom(int needed);
     bool appendPiece(const char* first, int count, const SpecificLocation& location);
     bool appendRange(const char* first, const char* end);
     bool appendJoiningBlank(const SpecificLocation& previousLine, int previousLength);
@@ -135,33 +134,15 @@ const SpecificLocation* TokenScanner::placeMessageAt(const char* p)
     return &run->messageLocation;
 }
 
-bool TokenScanner::reserveRoom(int needed)
-{
-    if (needed <= run->tokenLocationRoom)
-        return true;
-    // Only as many slots as the last piece needs, growing by half as the token grows: most
-    // tokens have one piece, and every slot costs again each time the token is copied or
-    // emptied.
-    long long room = run->tokenLocationRoom + run->tokenLocationRoom / 2LL;
-    if (room < needed)
-        room = needed;
-    if (room > 0x7ffffff0)
-        room = 0x7ffffff0;
-    if (!run->token.reserveLocations(static_cast<int>(room)))
-        return false;
-    run->tokenLocationRoom = static_cast<int>(room);
-    return true;
-}
-
+// The pieces come from the document's lines, which hold no terminator, or are the joining
+// blank: they are appended without being measured again.
 bool TokenScanner::appendPiece(const char* first, int count, const SpecificLocation& location)
 {
     if (count <= 0)
         return true;
     StrStoreEx& token = run->token;
     int offset = token.getStringLength();
-    if (!reserveRoom(offset + 1))
-        return false;
-    if (!token.addRangeWithLoc(first, first + count - 1, &location))
+    if (!token.appendWithLoc(first, count, location))
         return false;
     return run->tokenPieces.add(offset, location.getLine(), location.getColumn()) == 1;
 }
@@ -223,8 +204,11 @@ void TokenScanner::emptyToken()
 void TokenScanner::setTextFlag(int value)
 {
     IntStore& flags = run->token.getFlags();
-    if (flags.getValue(0) != value)
-        flags.setValue(0, value, 1, 0);
+    if (flags.getCount() > 0) {
+        flags[0] = value;
+        return;
+    }
+    flags.setValue(0, value, 1, 0);
 }
 
 // Called for every token handed out: a token without any piece must not keep the record

@@ -114,6 +114,64 @@ int LocationRecordList::appendToMany(int index, const SpecificLocation& location
     return 1;
 }
 
+int LocationRecordList::assignCut(const LocationRecordList& from, int first, int last)
+{
+    const Record* list = from.records();
+    const int n = from.count;
+    // The first record behind the first character (most texts have one or two records).
+    int behind = 0;
+    if (n <= 8) {
+        while (behind < n && list[behind].index <= first)
+            ++behind;
+    } else {
+        behind = from.lowerBound(first + 1);
+    }
+    int to = behind;
+    while (to < n && list[to].index <= last)
+        ++to;
+
+    // The first character's place: the record before it, its column moved on as
+    // SpecificLocation::setColumn moves it; no record, no place.
+    Record start;
+    if (behind > 0) {
+        start = list[behind - 1];
+        if (start.column != -1) {
+            int column = start.column + (first - start.index);
+            if (column < 1)
+                column = -1;
+            if (start.length != -1 && column != -1) {
+                const int length = start.column + start.length - column;
+                start.length = length < 1 ? -1 : length;
+            }
+            start.column = column;
+        }
+    } else {
+        start.length = start.line = start.column = start.secondLine = start.extraValue = -1;
+    }
+    start.index = 0;
+
+    const int made = 1 + (to - behind);
+    if (made == 1) {
+        storage.single = start;
+        count = 1;
+        return 1;
+    }
+    if (!makeRoom(made)) {
+        storage.single = start;
+        count = 1;
+        return 0;
+    }
+    Record* target = block();
+    target[0] = start;
+    for (int r = behind; r < to; ++r) {
+        Record& record = target[r - behind + 1];
+        record = list[r];
+        record.index -= first;
+    }
+    count = made;
+    return 1;
+}
+
 int LocationRecordList::set(int index, const SpecificLocation& location)
 {
     int position = lowerBound(index);
@@ -482,10 +540,17 @@ int StrStoreEx::addCountWithLoc(const char* first, int count, const SpecificLoca
     setLocArrayFlag(1);
     if (!first || count <= 0 || (count == 1 && *first == '\0'))
         return 1;
-    int oldLength = getStringLength();
-    if (!appendText(first, count))
+    const int oldLength = getStringLength();
+    // The characters up to a terminator among them.
+    const int n = static_cast<int>(strnlen(first, static_cast<size_t>(count)));
+    if (n > 0) {
+        // appendCounted reads a source in the own buffer before it moves the buffer.
+        if (!appendCounted(first, n))
+            return 0;
+    }
+    if (oldLength == 0x7fffffff)
         return 0;
-    return setLocation(location, oldLength) == 1 ? 1 : 0;
+    return locations.setAtEnd(oldLength, *location) == 1 ? 1 : 0;
 }
 
 int StrStoreEx::addRangeWithLoc(const char* first, const char* last,
@@ -667,26 +732,11 @@ bool StrStoreEx::checkCut(const char* start, const char* end, int* first, int* l
 void StrStoreEx::cutRecordsInto(StrStoreEx& target, int first, int last) const
 {
     target.setLocArrayFlag(1);
-    if (last == first - 1) {
+    // The target has no records yet.
+    if (last == first - 1)
         target.locations.append(0, positionOf(first == 0 ? 0 : last));
-    } else {
-        // The target has no records yet: its records come in order, each behind the last.
-        // The records behind the first character and up to the last; the one before them
-        // gives the first character's position.
-        const int from = locations.lowerBound(first + 1);
-        int to = from;
-        while (to < locations.getCount() && locations.indexAt(to) <= last)
-            ++to;
-        SpecificLocation start;
-        if (from > 0) {
-            start = locations.locationAt(from - 1);
-            if (start.getColumn() != -1)
-                start.setColumn(start.getColumn() + (first - locations.indexAt(from - 1)));
-        }
-        target.locations.append(0, start);
-        for (int r = from; r < to; ++r)
-            target.locations.append(locations.indexAt(r) - first, locations.locationAt(r));
-    }
+    else
+        target.locations.assignCut(locations, first, last);
     if (first == 0)
         target.setCursorValue(getCursor());
 }
@@ -705,6 +755,36 @@ StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) cons
 }
 
 int StrStoreEx::assignRangeWithLoc(const StrStoreEx& source, const char* start, const char* end)
+{
+    // The short path: a target without extras and a cut of one or more characters inside
+    // a source with records, which is how words are cut from a token.
+    const char* text = source.getString();
+    const intptr_t length = source.getStringLength();
+    const intptr_t s = offsetIn(text, start);
+    const intptr_t e = end ? offsetIn(text, end) : length - 1;
+    if (extras || &source == this || !start || s < 0 || e < s || e >= length ||
+        !source.hasValidLocations())
+        return assignRangeSlow(source, start, end);
+    // What assigning a newly made text leaves: no records, cursor 0, no flags.
+    locations.clear();
+    cursor = 0;
+    flagCount = 0;
+    // The characters up to a terminator among them, as copying them through a text would.
+    const char* from = text + s;
+    const int count = static_cast<int>(strnlen(from, static_cast<size_t>(e - s + 1)));
+    if (!setCounted(from, count)) {
+        setCounted("", 0);
+        locFlag = 0;
+        return 0;
+    }
+    locFlag = 1;
+    locations.assignCut(source.locations, static_cast<int>(s), static_cast<int>(e));
+    if (s == 0)
+        cursor = source.getCursor();
+    return 1;
+}
+
+int StrStoreEx::assignRangeSlow(const StrStoreEx& source, const char* start, const char* end)
 {
     if (&source == this) {
         StrStoreEx cut = source.getStringWithLoc(start, end);

@@ -40,6 +40,26 @@ public:
         }
         return appendToMany(index, location);
     }
+    // set() for a text that grows at its end: the index is mostly behind the last record's
+    // or that record's own, which needs no search. 1, or 0 when memory ran out.
+    int setAtEnd(int index, const SpecificLocation& location)
+    {
+        if (count == 0)
+            return append(index, location);
+        Record& lastRecord = count > 1 ? block()[count - 1] : storage.single;
+        if (lastRecord.index < index)
+            return appendToMany(index, location);
+        if (lastRecord.index == index) {
+            store(lastRecord, index, location);
+            return 1;
+        }
+        return set(index, location);
+    }
+    // Makes an empty list hold the records of the characters first..last (0 <= first <= last)
+    // of the other list, indexes counted from first: the record that places the first
+    // character at 0, then every record behind it up to the last character. 1, or 0 when
+    // memory ran out (the list then holds only its first record).
+    int assignCut(const LocationRecordList& from, int first, int last);
     void clear()
     {
         if (count > 1)
@@ -155,6 +175,19 @@ public:
     // Appends first..last (both included) with a copy of the location as the record of the
     // first appended character.
     int addRangeWithLoc(const char* first, const char* last, const SpecificLocation* location);
+    // addRangeWithLoc for a caller that knows its text: count characters that hold no
+    // terminator and do not lie in this text's own buffer. Nothing is measured or copied
+    // first; the record goes straight behind the others when it can.
+    int appendWithLoc(const char* first, int count, const SpecificLocation& location)
+    {
+        setLocArrayFlag(1);
+        if (count <= 0)
+            return 1;
+        const int oldLength = getStringLength();
+        if (!appendCounted(first, count))
+            return 0;
+        return locations.setAtEnd(oldLength, location);
+    }
     int addTextWithLoc(const char* text, const SpecificLocation* location);
     // As addRangeWithLoc, but the location given is that of the last character.
     int addRangeWithEndLoc(const char* first, const char* last,
@@ -217,6 +250,9 @@ private:
     };
     static constexpr int InlineFlags = 3;
 
+    // assignRangeWithLoc for the cases the short path leaves: a target with extras, a cut
+    // that is empty, reaches the terminator or is wrong.
+    int assignRangeSlow(const StrStoreEx& source, const char* start, const char* end);
     // Checks a cut of start..end as getStringWithLoc does, reporting what is wrong; the
     // indexes of its first and last character, or false when nothing can be cut.
     bool checkCut(const char* start, const char* end, int* first, int* last) const;
