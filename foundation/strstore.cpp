@@ -235,6 +235,11 @@ int StrStore::setCounted(const char* source, int count) {
     return 1;
 }
 
+int StrStore::setUpToGrowing(const char* source, int n) {
+    const int count = static_cast<int>(strnlen(source, static_cast<size_t>(n)));
+    return setCounted(source, count) ? count : -1;
+}
+
 StrStore& StrStore::operator=(const char* source) {
     setString(source);
     return *this;

@@ -120,12 +120,32 @@ protected:
     // characters of the source, which hold no terminator. Same results, no measuring.
     int setCounted(const char* source, int n);
     int appendCounted(const char* source, int n);
+    // setCounted for the first n characters of a source that may end earlier at a
+    // terminator, and does not lie in this string's buffer: the number of characters set,
+    // or -1 when memory ran out. A short source (a word) is copied here, without a call.
+    int setUpTo(const char* source, int n)
+    {
+        // No growth and no shrinking of a large buffer.
+        if (n < capacity && n <= InlineCapacity && capacity <= 1024) {
+            char* text = data();
+            int i = 0;
+            while (i < n && source[i]) {
+                text[i] = source[i];
+                ++i;
+            }
+            text[i] = 0;
+            length = i;
+            return i;
+        }
+        return setUpToGrowing(source, n);
+    }
 
 private:
     // Buffers of up to this many bytes (the capacity of a new string) are the string's own
     // inline bytes: short texts, by far the most, need no allocation.
     static constexpr int InlineCapacity = 32;
 
+    int setUpToGrowing(const char* source, int n);
     void adopt(StrStore& other);  // takes over the other's buffer, length and capacity
     void applyShrinkRule(int need);
     // A buffer of more than the inline bytes is always a block of its own, and a block is

@@ -69,7 +69,7 @@ bool LocationRecordList::makeRoom(int n)
     return true;
 }
 
-int LocationRecordList::copyFrom(const LocationRecordList& other)
+int LocationRecordList::copyFromMany(const LocationRecordList& other)
 {
     if (&other == this)
         return 1;
@@ -114,7 +114,7 @@ int LocationRecordList::appendToMany(int index, const SpecificLocation& location
     return 1;
 }
 
-int LocationRecordList::assignCut(const LocationRecordList& from, int first, int last)
+int LocationRecordList::assignCutOfMany(const LocationRecordList& from, int first, int last)
 {
     const Record* list = from.records();
     const int n = from.count;
@@ -134,21 +134,11 @@ int LocationRecordList::assignCut(const LocationRecordList& from, int first, int
     // SpecificLocation::setColumn moves it; no record, no place.
     Record start;
     if (behind > 0) {
-        start = list[behind - 1];
-        if (start.column != -1) {
-            int column = start.column + (first - start.index);
-            if (column < 1)
-                column = -1;
-            if (start.length != -1 && column != -1) {
-                const int length = start.column + start.length - column;
-                start.length = length < 1 ? -1 : length;
-            }
-            start.column = column;
-        }
+        start = movedOn(list[behind - 1], first);
     } else {
         start.length = start.line = start.column = start.secondLine = start.extraValue = -1;
+        start.index = 0;
     }
-    start.index = 0;
 
     const int made = 1 + (to - behind);
     if (made == 1) {
@@ -401,11 +391,19 @@ StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
 }
 
 StrStoreEx::StrStoreEx(const StrStoreEx& other)
-    : StrStore(other), cursor(0), extras(nullptr), flagValues{}, flagCount(0), flagRoom(0), locFlag(0)
+    : StrStore(other), cursor(other.cursor), extras(nullptr), flagValues{}, flagCount(0),
+      flagRoom(0), locFlag(other.locFlag)
 {
     // Both stores are copied; the extra strings are not.
-    takeCursorBlock(other);
-    takeFlags(other);
+    if (other.extras) {
+        takeCursorBlock(other);
+        takeFlags(other);
+    } else {
+        for (int i = 0; i < other.flagCount; ++i)
+            flagValues[i] = other.flagValues[i];
+        flagCount = other.flagCount;
+        flagRoom = other.flagRoom;
+    }
     locations.copyFrom(other.locations);
 }
 
@@ -770,9 +768,7 @@ int StrStoreEx::assignRangeWithLoc(const StrStoreEx& source, const char* start, 
     cursor = 0;
     flagCount = 0;
     // The characters up to a terminator among them, as copying them through a text would.
-    const char* from = text + s;
-    const int count = static_cast<int>(strnlen(from, static_cast<size_t>(e - s + 1)));
-    if (!setCounted(from, count)) {
+    if (setUpTo(text + s, static_cast<int>(e - s + 1)) < 0) {
         setCounted("", 0);
         locFlag = 0;
         return 0;

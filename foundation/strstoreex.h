@@ -26,7 +26,17 @@ public:
     LocationRecordList& operator=(const LocationRecordList&) = delete;
 
     // Replaces the records by copies of the other's; 0 (and no records) when memory ran out.
-    int copyFrom(const LocationRecordList& other);
+    int copyFrom(const LocationRecordList& other)
+    {
+        if (other.count <= 1 && count <= 1) {
+            // Most texts have one record: no block on either side.
+            if (other.count == 1)
+                storage.single = other.storage.single;
+            count = other.count;
+            return 1;
+        }
+        return copyFromMany(other);
+    }
     // Stores a copy of the location (without its source id) as the record of the index,
     // replacing one already there. 1, or 0 when memory ran out.
     int set(int index, const SpecificLocation& location);
@@ -59,7 +69,16 @@ public:
     // of the other list, indexes counted from first: the record that places the first
     // character at 0, then every record behind it up to the last character. 1, or 0 when
     // memory ran out (the list then holds only its first record).
-    int assignCut(const LocationRecordList& from, int first, int last);
+    int assignCut(const LocationRecordList& from, int first, int last)
+    {
+        if (from.count == 1 && from.storage.single.index <= first) {
+            // The one record places the whole cut.
+            storage.single = movedOn(from.storage.single, first);
+            count = 1;
+            return 1;
+        }
+        return assignCutOfMany(from, first, last);
+    }
     void clear()
     {
         if (count > 1)
@@ -110,6 +129,25 @@ private:
         record.secondLine = location.secondLine;
         record.extraValue = location.extraValue;
     }
+    // The record of the index at or behind a record's own on the same line, at index 0:
+    // its column moved on (and its length shortened) as SpecificLocation::setColumn does.
+    static Record movedOn(Record record, int index)
+    {
+        if (record.column != -1) {
+            int column = record.column + (index - record.index);
+            if (column < 1)
+                column = -1;
+            if (record.length != -1 && column != -1) {
+                const int length = record.column + record.length - column;
+                record.length = length < 1 ? -1 : length;
+            }
+            record.column = column;
+        }
+        record.index = 0;
+        return record;
+    }
+    int copyFromMany(const LocationRecordList& other);
+    int assignCutOfMany(const LocationRecordList& from, int first, int last);
     // Records a block holds for a count of 2 or more: 4, then the next power of two. The
     // block of a list always has at least this room for its count.
     static long long roomFor(int n);
