@@ -205,13 +205,10 @@ struct TagAttributes {
     }
 };
 
-// The attribute lists of the tag entries by id, for one run and one database. A run starts
-// with its category kinds emptied, and the cache is only ever used while they are not: that
-// (with the run, the database and its table sizes) tells a new run.
+// The attribute lists of the tag entries by id, for one run and one state of its database
+// (tagDatabaseRunGeneration) with the attribute count it had.
 struct AttributeCache {
-    const ValidateArgsClass* run = nullptr;
-    const CfgStore* db = nullptr;
-    int tagCount = -1;
+    unsigned generation = 0;
     int attributeCount = -1;
     TagAttributes** byTag = nullptr;  // by tag id; null: not taken yet
     int size = 0;
@@ -300,17 +297,12 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
 AttributeCache& attributeCacheFor(ValidateArgsClass* run, CfgStore* db)
 {
     AttributeCache& cache = attributeCache();
-    const int tagCount = db->GetCount(CfgTableTagNames);
+    const unsigned generation = tagDatabaseRunGeneration(run);
     const int attributeCount = db->GetCount(CfgTableAttributes);
-    if (cache.run != run || cache.db != db || run->categoryKinds.empty() ||
-        cache.tagCount != tagCount || cache.attributeCount != attributeCount) {
+    if (cache.generation != generation || cache.attributeCount != attributeCount) {
         cache.clear();
-        cache.run = run;
-        cache.db = db;
-        cache.tagCount = tagCount;
+        cache.generation = generation;
         cache.attributeCount = attributeCount;
-        if (run->categoryKinds.empty())
-            run->categoryKinds.resize(1, -2);
     }
     return cache;
 }
@@ -323,7 +315,8 @@ const TagAttributes* tagAttributes(AttributeCache& cache, ValidateArgsClass* run
     if (tagId < 0)
         return nullptr;
     if (tagId >= cache.size) {
-        const int size = tagId + 1 > cache.tagCount ? tagId + 1 : cache.tagCount;
+        const int tagCount = db->GetCount(CfgTableTagNames);
+        const int size = tagId + 1 > tagCount ? tagId + 1 : tagCount;
         TagAttributes** grown = new (std::nothrow) TagAttributes*[size];
         if (!grown)
             return nullptr;

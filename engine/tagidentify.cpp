@@ -1,5 +1,6 @@
 #include "engine/tagidentify.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -23,10 +24,8 @@ enum Placement { PlacementUndecided, PlacementValid, PlacementInvalid };
 // ---- What tag names give in the tag database, kept for the run --------------------------------
 
 // Within one run the tag database and its active categories stay as they are, so the entries
-// a tag name matches are looked up once per name and run. A new run shows itself by another
-// run or database, by a different number of tag entries, or by an empty list of placement
-// plans (the run empties it when it starts; the list is kept non-empty from the first start
-// tag on).
+// a tag name matches are looked up once per name and run. A new run shows itself by its serial
+// number; a database changed under a run, by another database or number of tag entries.
 struct NameLookup {
     std::string name;      // exactly as written (after the server-side words are taken out)
     int found = 0;         // 1 when entries of that name exist
@@ -34,9 +33,11 @@ struct NameLookup {
 };
 
 struct RunLookups {
-    const ValidateArgsClass* run = nullptr;
+    uint64_t serial = 0;  // the run's (ValidateArgsClass::runSerial); 0 none yet
     const CfgStore* db = nullptr;
     int tagCount = -1;
+    // Changes with every restart, whichever run: what is kept of the database for a run is
+    // good while it stays the same.
     unsigned generation = 0;
     std::vector<NameLookup> table;  // open addressing; empty names are free slots
     int used = 0;
@@ -59,21 +60,19 @@ RunLookups& runLookups()
     return theRunLookups;
 }
 
-// Starts the look-ups over for a new run.
+// Starts the look-ups over for a new run (or a changed database): the run's own lists of the
+// database's entries are made again as well.
 void restartLookups(ValidateArgsClass* run, int tagCount)
 {
     RunLookups& lookups = theRunLookups;
     lookups.restart();
-    lookups.run = run;
+    lookups.serial = run->runSerial;
     lookups.db = run->tagDatabase;
     lookups.tagCount = tagCount;
-    if (run->placementPlans.empty()) {
-        try {
-            run->placementPlans.resize(1);
-        } catch (...) {
-            // Still empty: the next tag starts the look-ups over, which costs only time.
-        }
-    }
+    run->containerSlots.clear();
+    run->placementPlans.clear();
+    run->categoryKinds.clear();
+    run->containerSlotsStructure = nullptr;
 }
 
 // Brings the look-ups in step with the run: emptied when a new run began.
@@ -82,8 +81,7 @@ inline RunLookups& lookupsFor(ValidateArgsClass* run)
     RunLookups& lookups = theRunLookups;
     const CfgStore* db = run->tagDatabase;
     const int tagCount = db->GetCount(CfgTableTagNames);
-    if (lookups.run != run || lookups.db != db || lookups.tagCount != tagCount ||
-        run->placementPlans.empty())
+    if (lookups.serial != run->runSerial || lookups.db != db || lookups.tagCount != tagCount)
         restartLookups(run, tagCount);
     return lookups;
 }
@@ -628,12 +626,11 @@ int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** f
 // The closing tags that findOmittedStartTag has looked at in the run, as pairs of the
 // container they were checked against and their component index: a later one for the same
 // container finds the element closed already, without walking the container's tags again (a
-// page of many stray end tags would otherwise walk them once for each). A run only adds
-// components, so another structure, or one with fewer components than the last recorded
-// index, means a new run.
+// page of many stray end tags would otherwise walk them once for each). They belong to one
+// run (by its serial number) and its structure.
 struct CheckedOmittedEnds {
+    uint64_t serial = 0;
     const StructureStore* structure = nullptr;
-    int highest = -1;
     IntStore pairs;
 };
 
@@ -674,9 +671,9 @@ int findOmittedStartTag(const char* name, int lookup)
     // This closing tag becomes the component at index count.
     const int count = structure->getComponentCount(0);
     CheckedOmittedEnds& checked = checkedOmittedEnds();
-    if (checked.structure != structure || checked.highest >= count) {
+    if (checked.serial != run->runSerial || checked.structure != structure) {
+        checked.serial = run->runSerial;
         checked.structure = structure;
-        checked.highest = -1;
         checked.pairs.clear();
     }
     for (int i = checked.pairs.getCount() - 2; i >= 0; i -= 2) {
@@ -687,7 +684,6 @@ int findOmittedStartTag(const char* name, int lookup)
     }
     if (checked.pairs.addValue(from, nullptr) && !checked.pairs.addValue(count, nullptr))
         checked.pairs.removeIndex(checked.pairs.getCount() - 1);
-    checked.highest = count;
 
     // Looking at the tags since the container opened, on its own level as far as the closing
     // tags tell: the first thing the element may contain is where it began.

@@ -1,6 +1,7 @@
 #include "engine/tagparse.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -191,43 +192,36 @@ void setEmptyValue(TagDisClass& slot)
 
 // The start tags whose end tag is required, in document order (component indexes rise as
 // tags are added). Closed tags are dropped when they come to the top, so every index is
-// pushed and removed once. The list belongs to one structure; a new run shows itself by a
-// different store or by indexes that start over.
+// pushed and removed once. The list belongs to one run (by its serial number) and its
+// structure.
 struct OpenRequiredTags {
+    uint64_t serial = 0;
     const StructureStore* structure = nullptr;
-    unsigned generation = 0;  // the run's (tagDatabaseRunGeneration)
     std::vector<int> indexes;
 
-    void restart(const StructureStore* store, unsigned runGeneration)
+    void restart(const StructureStore* store, uint64_t runSerial)
     {
         structure = store;
-        generation = runGeneration;
+        serial = runSerial;
         if (indexes.capacity() > 4096)
             std::vector<int>().swap(indexes);
         else
             indexes.clear();
     }
-    // Whether the list belongs to this structure of the current run: a new run's structure
-    // may take the place of an earlier one in memory.
-    bool isFor(const StructureStore* store, unsigned runGeneration) const
+    bool isFor(const StructureStore* store, uint64_t runSerial) const
     {
-        return structure == store && generation == runGeneration;
+        return serial == runSerial && structure == store;
     }
 };
 
-OpenRequiredTags& openRequiredTags()
-{
-    static OpenRequiredTags tags;
-    return tags;
-}
+OpenRequiredTags theOpenRequiredTags;
 
 int noteRequiredOpenTag(ValidateArgsClass* run, const StructureStore* structure, int index)
 {
-    OpenRequiredTags& tags = openRequiredTags();
-    const unsigned generation = tagDatabaseRunGeneration(run);
-    if (!tags.isFor(structure, generation) ||
+    OpenRequiredTags& tags = theOpenRequiredTags;
+    if (!tags.isFor(structure, run->runSerial) ||
         (!tags.indexes.empty() && tags.indexes.back() >= index))
-        tags.restart(structure, generation);
+        tags.restart(structure, run->runSerial);
     try {
         tags.indexes.push_back(index);
     } catch (const std::bad_alloc&) {
@@ -344,8 +338,9 @@ int addStartTagComponent(int nameSlot)
 
 int findLastUnclosedRequiredTag(StructureStore* structure, int after)
 {
-    OpenRequiredTags& tags = openRequiredTags();
-    if (!structure || !tags.isFor(structure, tagDatabaseRunGeneration(getCurrentRun())))
+    OpenRequiredTags& tags = theOpenRequiredTags;
+    const ValidateArgsClass* run = getCurrentRun();
+    if (!structure || !run || !tags.isFor(structure, run->runSerial))
         return -1;
     // Only start tags whose end tag is required are listed, and neither their kind nor their
     // rule changes afterwards: whether they are closed yet is all there is to ask.

@@ -1,5 +1,6 @@
 #include "engine/validateargs.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,14 @@
 namespace {
 
 ValidationHost* installedHost = nullptr;
+
+// The serial number of the latest run made or started in the process.
+std::atomic<uint64_t> lastRunSerial{0};
+
+uint64_t nextRunSerial()
+{
+    return lastRunSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 bool beginsNoCase(const char* text, const char* prefix)
 {
@@ -267,7 +276,7 @@ ValidateArgsClass::ValidateArgsClass()
       tagNotChecked(0), anyAttributeAllowed(0), endTagRule(-1), currentComponent(-1),
       spareComponent(-1), savedSavedFlag(0), privateConfig(-1), tagDatabase(nullptr),
       notCheckedAtEnd(0), restorePending(0), docTypeFlags(DocTypeNotSeen), mivaEnabled(0),
-      scanCursor(nullptr), currentLine(nullptr), currentLineLength(0), tokenLocationRoom(0),
+      runSerial(nextRunSerial()), scanCursor(nullptr), currentLine(nullptr), currentLineLength(0), tokenLocationRoom(0),
       tokenizerFailure(0), runConfig(nullptr),
       interpreter(new (std::nothrow) Interpreter())
 {
@@ -341,6 +350,7 @@ int ValidateArgsClass::Initialize(int flags)
     placementPlans.clear();
     categoryKinds.clear();
     containerSlotsStructure = nullptr;
+    runSerial = nextRunSerial();
     docTypeFlags = DocTypeNotSeen;
     messageText[0] = '\0';
 

@@ -367,7 +367,8 @@ public:
     IntStore acceptedValueIds;
     // The placement check's view of each tag-name entry as a container, by id: whether it is
     // an ordinary tag, its name, and its tag range in this run's structure. Emptied at
-    // Initialize, so that nothing of an earlier run's structure or database is ever used.
+    // Initialize and whenever the tag database changes under the run (tagidentify.cpp), so
+    // that nothing of an earlier run's structure or database is ever used.
     struct ContainerSlot {
         const StructureStoreTagRangeDataClass* range = nullptr;
         const char* name = nullptr;  // null: not an ordinary tag with a name
@@ -390,6 +391,11 @@ public:
     // Kinds of the tag database's categories by id, taken on first use (-2 not yet).
     std::vector<int> categoryKinds;
     const void* containerSlotsStructure = nullptr;
+    // Which run this is: a number no other run of the process has had, taken when the object
+    // is made and again at every Initialize. What the checks keep for a run (outside the run
+    // or in the lists above) is keyed on it, so that a later run, even one at the same
+    // address, never takes another run's data for its own.
+    uint64_t runSerial;
     StrStore docTypeText;              // the DOCTYPE text SetDocType was given
 
     // ---- Tokenizer state (kept from its reset call to the end of the run) ----

@@ -90,6 +90,29 @@ TEST_F(TagIdentifyTest, ContainerFirstOpenedLaterInTheDocument)
     EXPECT_EQ(misplaced67, (std::vector<Placed>{{67, 1, 8}, {67, 1, 37}}));
 }
 
+TEST_F(TagIdentifyTest, EachRunTakesTheDatabaseAfresh)
+{
+    // What the checks keep of the tag database belongs to one run: a second run of the same
+    // run object, after changes that leave the size of every table as it was, sees them.
+    const int legacy = category("legacy");
+    tag("font", 0, {body}, {}, {}, false, false, legacy);
+    const std::vector<std::string> page = {"<body><p>y</p><ul><li>x</ul><font>z</font></body>"};
+    startRun(page);
+    ASSERT_EQ(validateDocument(run), 0);
+    run->Uninitialize(1);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{66, 1, 30}}));
+
+    db()->SetProperty(CfgTableTagNames, CfgById, li, 0, 0);  // its end tag required
+    addToList(p, 1, {body});                                  // p not inside body
+    db()->ActivateCategory(legacy, CompareCategoryIdOrder);
+    ASSERT_EQ(run->Initialize(1), 0);
+    ASSERT_EQ(validateDocument(run), 0);
+    run->Uninitialize(1);
+    EXPECT_EQ(count(66), 0);
+    EXPECT_EQ(count(74), 1);
+    EXPECT_EQ(count(67), 1);
+}
+
 TEST_F(TagIdentifyTest, TagRangeAlwaysValid)
 {
     validatorBits(ValidatorBits::TagRangeAlwaysValid, true);
