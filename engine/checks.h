@@ -31,7 +31,8 @@ int countDuplicates(int i);
 // ---- Closing tags --------------------------------------------------------------------------
 
 // Checks the current token as a closing tag and records it in the structure. 1 handled;
-// 0 when parsing or the structure failed.
+// 0 when parsing or the structure failed. A plain "/name" token is not parsed into the slots:
+// its name goes from the token straight into the structure, and slot 0 is left empty.
 int validateCloseTag();
 // 1 when the text holds a letter A-Z once the enabled server-side words are removed.
 int hasUpperCaseOutsideServerWords(const char* text);

@@ -172,6 +172,29 @@ int checkNestingAtClose(ValidateArgsClass* run, StructureStore* structure, int o
     return 1;
 }
 
+// 1 when the token is a located "/name" and nothing else: no white space, '=' or quotation
+// mark, and no '/' at the end that a quick close could take. Parsing would give one slot, its
+// name the whole token, with nothing to report.
+bool isPlainClosingToken(const StrStoreEx& token)
+{
+    const int length = token.getStringLength();
+    const char* text = token.getString();
+    if (length < 2 || text[0] != '/' || text[length - 1] == '/' || !token.hasValidLocations())
+        return false;
+    for (int i = 1; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ' || c == '=' || c == '"' || c == '\'')
+            return false;
+    }
+    return true;
+}
+
+// Records the closing tag in the structure and matches it with the open start tag of its name.
+// name: the tag's name without its '/'; closing: its text for the structure (the structure
+// owns it from here on); open and implied: what findOpenTag and findOmittedStartTag gave.
+int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* name,
+                 StrStoreEx* closing, int open, int implied, TokenPlace& at);
+
 }  // namespace
 
 int validateCloseTag()
@@ -182,15 +205,41 @@ int validateCloseTag()
     StructureStore* structure = run->getStructure();
     if (!structure)
         return 0;
+    // Every message of a closing tag stands at the start of the token.
+    TokenPlace at(run);
+    TagDisClass& tag = run->slots[0];
+
+    if (isPlainClosingToken(run->token)) {
+        // Most closing tags: the name is cut from the token straight into the structure,
+        // without a copy in slot 0 first (which is left empty).
+        run->slotCount = 1;
+        run->anyAttributeAllowed = 0;
+        tag.Reset();
+        tag.quote = 0;
+        tag.quickClose = 0;
+        tag.name.reset(1);
+        const char* written = run->token.getString();
+        const int length = run->token.getStringLength();
+        if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
+            !beginsNoCase(written, "/jsp:") &&
+            !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
+              beginsNoCase(written, "/cf")) &&
+            hasUpperCaseOutsideServerWords(written))
+            emitErrorMessage(315, at.get(), written, nullptr, 0);
+        const char* name = written + 1;
+        const int open = structure->findOpenTag(name, 0x1);
+        const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
+        StrStoreEx* closing = structure->makeComponentText();
+        if (!closing || !closing->assignRangeWithLoc(run->token, name, written + length - 1))
+            return 0;
+        return closeOpenTag(run, structure, name, closing, open, implied, at);
+    }
+
     run->slotCount = 0;
     if (!parseTagText(1, 1))
         return 0;
     if (run->slotCount == 0)
         return 1;
-
-    // Every message of a closing tag stands at the start of the token.
-    TokenPlace at(run);
-    TagDisClass& tag = run->slots[0];
 
     if (run->slotCount > 1 || tag.hasValue) {
         if (run->slotCount > 1 && std::strcmp(tag.name.getString(), "/") == 0) {
@@ -250,6 +299,14 @@ int validateCloseTag()
         if (!closing)
             return 0;
     }
+    return closeOpenTag(run, structure, name, closing, open, implied, at);
+}
+
+namespace {
+
+int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* name,
+                 StrStoreEx* closing, int open, int implied, TokenPlace& at)
+{
     // The structure owns the text from here on, also when the add fails.
     const int index = structure->addComponent(StructureClosingTag, closing, -1, 0, -1, 0);
     if (index < 0)
@@ -271,3 +328,5 @@ int validateCloseTag()
 
     return checkNestingAtClose(run, structure, open, name, at);
 }
+
+}  // namespace
