@@ -39,16 +39,7 @@ class TokenScanner {
 public:
     TokenScanner(ValidateArgsClass* run, FileStore* document)
         : run(run), document(document), lineStart(nullptr), lineEnd(nullptr),
-          validatorWord(optionWord(run, OptionWordValidator)),
-          outputWord(optionWord(run, OptionWordOutput)),
-          entityWord(optionWord(run, OptionWordEntity)),
-          validator250Word(optionWord(run, OptionWordValidator250)),
           ignoring(run->ignoreToClose.active != 0),
-          multiLineQuotes((validatorWord & ValidatorBits::AllowMultiLineQuotes) != 0),
-          serverBlocks((validatorWord & ValidatorBits::IgnoreTextInPercents) != 0),
-          commentWarnings((outputWord & OutputBits::ShowCommentWarnings) != 0),
-          allowDoubleQuote((entityWord & EntityBits::AllowDoubleQuote) != 0),
-          validateEntities((entityWord & EntityBits::ValidateEntities) != 0),
           miva(run->mivaEnabled != 0)
     {
         if (run->currentLine) {
@@ -60,6 +51,17 @@ public:
     int read();
 
 private:
+    // The options are read where a character needs them, which most tokens never do.
+    uint32_t validatorWord() const { return optionWord(run, OptionWordValidator); }
+    uint32_t outputWord() const { return optionWord(run, OptionWordOutput); }
+    uint32_t entityWord() const { return optionWord(run, OptionWordEntity); }
+    uint32_t validator250Word() const { return optionWord(run, OptionWordValidator250); }
+    bool multiLineQuotes() const { return (validatorWord() & ValidatorBits::AllowMultiLineQuotes) != 0; }
+    bool serverBlocks() const { return (validatorWord() & ValidatorBits::IgnoreTextInPercents) != 0; }
+    bool commentWarnings() const { return (outputWord() & OutputBits::ShowCommentWarnings) != 0; }
+    bool allowDoubleQuote() const { return (entityWord() & EntityBits::AllowDoubleQuote) != 0; }
+    bool validateEntities() const { return (entityWord() & EntityBits::ValidateEntities) != 0; }
+
     enum Block { NoBlock = 0, ServerBlock, ProcessingBlock, HashBlock };
 
     bool fetchLine();
@@ -83,16 +85,7 @@ private:
     FileStore* document;
     const char* lineStart;
     const char* lineEnd;
-    const uint32_t validatorWord;
-    const uint32_t outputWord;
-    const uint32_t entityWord;
-    const uint32_t validator250Word;
     const bool ignoring;
-    const bool multiLineQuotes;
-    const bool serverBlocks;
-    const bool commentWarnings;
-    const bool allowDoubleQuote;
-    const bool validateEntities;
     const bool miva;
     // The blank that joins the last line to the next one, not yet in the token: it is
     // added before the next text, or when the token is handed out, and dropped with the
@@ -264,9 +257,9 @@ bool TokenScanner::wouldDropUncounted(bool warning) const
     MsgStore* store = run->getMessages();
     if (!store)
         return false;
-    if (!warning || (validator250Word & Validator250Bits::ChangeWarningsToErrors))
+    if (!warning || (validator250Word() & Validator250Bits::ChangeWarningsToErrors))
         return store->isErrorLimitReached() != 0;
-    return store->isWarningLimitReached() || !(outputWord & OutputBits::ShowWarnings);
+    return store->isWarningLimitReached() || !(outputWord() & OutputBits::ShowWarnings);
 }
 
 void TokenScanner::error(int number, const SpecificLocation* location)
@@ -335,12 +328,12 @@ int TokenScanner::read()
             char c = *p;
             if (c == '"') {
                 int line = run->lineLocation.getLine();
-                if (!ignoring && !allowDoubleQuote && run->quoteMessageLine != line) {
+                if (!ignoring && run->quoteMessageLine != line && !allowDoubleQuote()) {
                     error(94, placeMessageAt(p));
                     run->quoteMessageLine = line;
                 }
             } else if (c == '&') {
-                if (!(miva && p[1] == '[') && !ignoring && validateEntities) {
+                if (!(miva && p[1] == '[') && !ignoring && validateEntities()) {
                     const char* next = checkEntityInText(lineStart, p);
                     if (!next)
                         return fail(TokenizerEntityFailed);
@@ -394,7 +387,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
         ++q;
     bool inComment = std::strncmp(q, "!--", 3) == 0;
     Block block = NoBlock;
-    if (*q == '%' && serverBlocks)
+    if (*q == '%' && serverBlocks())
         block = ServerBlock;
     else if (*q == '?')
         block = ProcessingBlock;
@@ -407,7 +400,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
     const char* p = tagStart;
     for (;;) {
         if (p >= lineEnd) {
-            if (inQuote && !multiLineQuotes && !ignoring)
+            if (inQuote && !multiLineQuotes() && !ignoring)
                 error((quoteChar == ']' && miva) ? 441 : 62, nullptr);
             if (!appendRange(tagStart, p))
                 return fail(TokenizerStoreFailed);
@@ -459,7 +452,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                     block = NoBlock;
                 break;
             case '%':
-                if (serverBlocks && block == ServerBlock && p[1] == '>') {
+                if (block == ServerBlock && p[1] == '>' && serverBlocks()) {
                     block = NoBlock;
                     if (nestedBlock) {
                         nestedBlock = false;
@@ -479,10 +472,10 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                 break;
             case '<':
                 if (inComment) {
-                    if (commentWarnings && !ignoring)
+                    if (commentWarnings() && !ignoring)
                         note(104, placeMessageAt(p), nullptr);
                 } else if (block == NoBlock) {
-                    if (p[1] == '%' && serverBlocks) {
+                    if (p[1] == '%' && serverBlocks()) {
                         block = ServerBlock;
                         nestedBlock = true;
                         p += 2;
@@ -509,7 +502,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                     run->scanCursor = p + 1;
                     return finishToken();
                 }
-                if (inComment && !ignoring && commentWarnings)
+                if (inComment && !ignoring && commentWarnings())
                     note(102, placeMessageAt(p), nullptr);
                 break;
             case '?':

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // Callback of decodeEntities: receives the bare name of an entity the built-in table does
 // not know (the text between '&' and ';', both excluded) and answers non-zero when the caller
@@ -120,6 +121,19 @@ protected:
     // characters of the source, which hold no terminator. Same results, no measuring.
     int setCounted(const char* source, int n);
     int appendCounted(const char* source, int n);
+    // appendCounted for a source that does not lie in this string's buffer: one that fits
+    // is copied here.
+    int appendOutside(const char* source, int n)
+    {
+        if (n > 0 && n < capacity - length) {
+            char* text = data();
+            std::memcpy(text + length, source, static_cast<size_t>(n));
+            length += n;
+            text[length] = 0;
+            return 1;
+        }
+        return appendCounted(source, n);
+    }
     // setCounted for the first n characters of a source that may end earlier at a
     // terminator, and does not lie in this string's buffer: the number of characters set,
     // or -1 when memory ran out. A short source (a word) is copied here, without a call.

@@ -222,7 +222,7 @@ public:
         if (count <= 0)
             return 1;
         const int oldLength = getStringLength();
-        if (!appendCounted(first, count))
+        if (!appendOutside(first, count))
             return 0;
         return locations.setAtEnd(oldLength, location);
     }
