@@ -68,17 +68,6 @@ int deleteStyleSelectorGroup(void *item)
     return 1;
 }
 
-// The position of the first character of a text; a text without positions counts as line 1
-// without a column.
-SpecificLocation firstCharacterLocation(const StrStoreEx *text)
-{
-    SpecificLocation location;
-    if (text && text->hasValidLocations())
-        return text->getLocation(0, 0);
-    location.resetToFirstLine();
-    return location;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -579,7 +568,7 @@ StyleObject::~StyleObject()
 StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
       lastComponent(-1), blocks(), textBlocks(), componentCount(0), pendingText(nullptr),
-      lineLocations(nullptr),
+      lineLocations(nullptr), lineLocationBase(0),
       lineLocationCount(0), lineLocationCapacity(0), locatedTexts(deleteStrStoreEx), errors(errors)
 {
 }
@@ -926,16 +915,15 @@ int StructureStore::findEnclosingOpenTag(int index, int flag) const
 // ---------------------------------------------------------------------------------------------
 // Structure text
 
-int StructureStore::recordLineLocation(int line, const SpecificLocation &location, int depth)
+int StructureStore::recordLineLocationSlow(int line, int documentLine, int column, int depth)
 {
-    if (line < 0)
-        return 1;
-    if (line < lineLocationCount && lineLocations[line].mapped)
-        return 1;
-    if (line >= lineLocationCapacity) {
+    const int at = line - lineLocationBase;
+    if (at < 0)
+        return 1;  // before the first line the outline can reach: nothing begins there
+    if (at >= lineLocationCapacity) {
         long long room = lineLocationCapacity < 64 ? 64 : static_cast<long long>(lineLocationCapacity) * 2;
-        if (room < static_cast<long long>(line) + 1)
-            room = static_cast<long long>(line) + 1;
+        if (room < static_cast<long long>(at) + 1)
+            room = static_cast<long long>(at) + 1;
         if (room > 0x7ffffff0)
             return 0;
         void *fresh = std::realloc(lineLocations, static_cast<size_t>(room) * sizeof(LineEntry));
@@ -944,11 +932,10 @@ int StructureStore::recordLineLocation(int line, const SpecificLocation &locatio
         lineLocations = static_cast<LineEntry *>(fresh);
         lineLocationCapacity = static_cast<int>(room);
     }
-    for (int i = lineLocationCount; i <= line; ++i)
-        lineLocations[i].mapped = false;
-    if (line >= lineLocationCount)
-        lineLocationCount = line + 1;
-    lineLocations[line] = LineEntry{location.getLine(), location.getColumn(), depth, true};
+    for (int i = lineLocationCount; i < at; ++i)
+        lineLocations[i].depth = Unmapped;
+    lineLocations[at] = LineEntry{documentLine, column, depth};
+    lineLocationCount = at + 1;
     return 1;
 }
 
@@ -969,11 +956,74 @@ void StructureStore::trimLineLocations()
     lineLocationCapacity = lineLocationCount;
 }
 
+namespace {
+
+// "| " for each level of depth, copied whole for the depths most documents reach.
+constexpr int BarLevels = 64;
+struct BarText {
+    char text[2 * BarLevels];
+    BarText()
+    {
+        for (int i = 0; i < BarLevels; ++i) {
+            text[2 * i] = '|';
+            text[2 * i + 1] = ' ';
+        }
+    }
+};
+const BarText barText;
+
+// Writes "(line) " before `end`, backwards, two digits at a time; where it begins.
+char *lineNumberBefore(char *end, unsigned value)
+{
+    static const char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                "25262728293031323334353637383940414243444546474849"
+                                "50515253545556575859606162636465666768697071727374"
+                                "75767778798081828384858687888990919293949596979899";
+    char *first = end;
+    *--first = ' ';
+    *--first = ')';
+    while (value >= 100) {
+        const unsigned pair = 2 * (value % 100);
+        value /= 100;
+        *--first = pairs[pair + 1];
+        *--first = pairs[pair];
+    }
+    if (value >= 10) {
+        *--first = pairs[2 * value + 1];
+        *--first = pairs[2 * value];
+    } else {
+        *--first = static_cast<char>('0' + value);
+    }
+    *--first = '(';
+    return first;
+}
+
+} // namespace
+
 int StructureStore::writeStructureText(FileStore *target, int flags)
 {
     if (!target)
         return 0;
-    lineLocationCount = 0;
+    const bool entities = (flags & StructureTextEntities) != 0;
+
+    // The line places of this outline replace those of the last one. Its first line is the
+    // target's last (when left open) or the next; the list gets room for a line per
+    // component the outline shows, which is what it needs unless a name holds a line end.
+    {
+        const int last = target->getNumberOfLines() - 1;
+        lineLocationBase = last > 0 ? last : 0;
+        lineLocationCount = 0;
+        long long want = 4;
+        const int shown[3] = {getTypeCounter(StructureStartTag), getTypeCounter(StructureClosingTag),
+                              entities ? getTypeCounter(StructureEntity) : 0};
+        for (int count : shown)
+            want += count > 0 ? count : 0;
+        if (want > lineLocationCapacity && want <= 0x7ffffff0) {
+            std::free(lineLocations);  // nothing in it is kept
+            lineLocations = static_cast<LineEntry *>(std::malloc(static_cast<size_t>(want) * sizeof(LineEntry)));
+            lineLocationCapacity = lineLocations ? static_cast<int>(want) : 0;
+        }
+    }
 
     // The open line of the outline is built whole in one buffer and handed to the target
     // once it is ended, instead of growing in the target piece by piece. `open`: a line is
@@ -998,16 +1048,11 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         line.length = 0;
         inTarget = true;
     };
-    // The index of the target line that the last piece went into.
-    auto currentLine = [&]() {
-        return target->getNumberOfLines() - (open && !inTarget ? 0 : 1);
-    };
 
     if (!(flags & StructureTextNoLeadingLine))
         endLine();
 
     int depth = 0;
-    const int step = 1;
     bool atLineStart = true;
     bool pending = false;
 
@@ -1017,12 +1062,15 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             return;
         endLine();
         if (depth > 0) {
-            // The bars of a depth are "| " once per level.
             char *bars = line.room(2 * static_cast<long long>(depth));
             if (bars) {
-                for (int i = 0; i < depth; ++i) {
-                    bars[2 * i] = '|';
-                    bars[2 * i + 1] = ' ';
+                if (depth <= BarLevels) {
+                    std::memcpy(bars, barText.text, 2 * static_cast<size_t>(depth));
+                } else {
+                    for (int i = 0; i < depth; ++i) {
+                        bars[2 * i] = '|';
+                        bars[2 * i + 1] = ' ';
+                    }
                 }
                 line.length += 2 * depth;
             } else {
@@ -1034,69 +1082,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         atLineStart = true;
     };
 
-    // Appends a piece: opening, the name, closing and, with its flag, "(line) ".
-    auto addPiece = [&](const char *opening, int openingLength, const StrStoreEx *text,
-                        const char *closing, int closingLength, const SpecificLocation &location) {
-        const char *name = text ? text->getString() : "";
-        // A text is taken up to its first terminator, should it hold one.
-        const int nameLength =
-            text ? static_cast<int>(strnlen(name, static_cast<size_t>(text->getStringLength()))) : 0;
-        open = true;
-        // "(line) " takes at most 14 bytes.
-        char *at = line.room(static_cast<long long>(openingLength) + nameLength + closingLength + 14);
-        if (!at) {
-            ok = false;
-            return;
-        }
-        // The openings and closings are a few bytes: copied here rather than by a call.
-        for (int i = 0; i < openingLength; ++i)
-            *at++ = opening[i];
-        if (nameLength > 0) {
-            std::memcpy(at, name, static_cast<size_t>(nameLength));
-            at += nameLength;
-        }
-        for (int i = 0; i < closingLength; ++i)
-            *at++ = closing[i];
-        if (flags & StructureTextLineNumbers) {
-            // The document line of the text's first character; none for a text without places.
-            const int documentLine =
-                text && text->hasValidLocations() ? location.getSecondLine() : -1;
-            if (documentLine > 0) {
-                // "(line) ", its digits written backwards, two at a time, into a small buffer.
-                static const char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                            "25262728293031323334353637383940414243444546474849"
-                                            "50515253545556575859606162636465666768697071727374"
-                                            "75767778798081828384858687888990919293949596979899";
-                char digits[16];
-                char *first = digits + sizeof digits;
-                *--first = ' ';
-                *--first = ')';
-                unsigned rest = static_cast<unsigned>(documentLine);
-                while (rest >= 100) {
-                    const unsigned pair = 2 * (rest % 100);
-                    rest /= 100;
-                    *--first = pairs[pair + 1];
-                    *--first = pairs[pair];
-                }
-                if (rest >= 10) {
-                    *--first = pairs[2 * rest + 1];
-                    *--first = pairs[2 * rest];
-                } else {
-                    *--first = static_cast<char>('0' + rest);
-                }
-                *--first = '(';
-                while (first < digits + sizeof digits)
-                    *at++ = *first++;
-            }
-        }
-        line.length = static_cast<int>(at - line.text);
-        // A name that holds a line end makes more than one target line: the piece is
-        // written at once so that the line it ends on is known.
-        if (nameLength > 0 && std::memchr(name, '\n', static_cast<size_t>(nameLength)))
-            writeOpenLine();
-    };
-
-    const bool entities = (flags & StructureTextEntities) != 0;
+    const bool lineNumbers = (flags & StructureTextLineNumbers) != 0;
     for (int k = 0, first = 0; k < MaxBlocks && first < componentCount && ok;
          first += blockSize(k), ++k) {
         const signed char *types = typesOfBlock(k);
@@ -1109,51 +1095,101 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 continue;
             const StructureComponent &component = items[i];
             const StrStoreEx *text = component.firstText();
-            SpecificLocation location = firstCharacterLocation(text);
 
+            // Where the piece goes and what it says around its name.
+            int recordDepth = depth;
+            const char *opening = "<";
+            int openingLength = 1;
+            const char *closing = "> ";
+            int closingLength = 2;
             switch (type) {
-            case StructureStartTag: {
-                int saved = depth;
+            case StructureStartTag:
                 newLine();
                 if (component.getValue(StructureValueClosed, 0) == 1) {
                     if (!atLineStart)
                         pending = true;
                     newLine();
                     pending = true;
-                    depth += step;
+                    ++depth;
                 }
-                if (component.getValue(StructureValueQuickClose, 0) == 1)
-                    addPiece("<", 1, text, "/> ", 3, location);
-                else
-                    addPiece("<", 1, text, "> ", 2, location);
-                if (!recordLineLocation(currentLine(), location, saved))
-                    ok = false;
-                atLineStart = false;
+                if (component.getValue(StructureValueQuickClose, 0) == 1) {
+                    closing = "/> ";
+                    closingLength = 3;
+                }
                 break;
-            }
             case StructureEntity:
                 newLine();
-                addPiece("&", 1, text, "; ", 2, location);
-                if (!recordLineLocation(currentLine(), location, depth))
-                    ok = false;
-                atLineStart = false;
+                recordDepth = depth;
+                opening = "&";
+                closing = "; ";
                 break;
-            case StructureClosingTag:
-                depth -= step;
+            default:  // StructureClosingTag
+                --depth;
+                recordDepth = depth;
                 if (!(flags & StructureTextCompact)) {
                     if (!atLineStart)
                         pending = true;
                     newLine();
                     pending = true;
                 }
-                addPiece("</", 2, text, "> ", 2, location);
-                if (!recordLineLocation(currentLine(), location, depth))
-                    ok = false;
-                atLineStart = false;
-                break;
-            default:
+                opening = "</";
+                openingLength = 2;
                 break;
             }
+
+            // The place of the text's first character; a text without places counts as
+            // line 1 without a column and shows no line number.
+            SpecificLocation location;
+            const bool located = text && text->hasValidLocations();
+            if (located)
+                location = text->getLocation(0, 0);
+            else
+                location.resetToFirstLine();
+
+            // The piece: opening, the name (up to a terminator it may hold), closing and,
+            // with its flag, "(line) ".
+            const char *name = "";
+            int nameLength = 0;
+            bool breaks = false;
+            if (text) {
+                name = text->getString();
+                const int length = text->getStringLength();
+                for (; nameLength < length && name[nameLength]; ++nameLength)
+                    breaks |= name[nameLength] == '\n';
+            }
+            open = true;
+            // "(line) " takes at most 14 bytes.
+            char *at = line.room(static_cast<long long>(openingLength) + nameLength + closingLength + 14);
+            if (!at)
+                ok = false;
+            for (int j = 0; at && j < openingLength; ++j)
+                *at++ = opening[j];
+            if (at) {
+                if (nameLength > 0) {
+                    std::memcpy(at, name, static_cast<size_t>(nameLength));
+                    at += nameLength;
+                }
+                for (int j = 0; j < closingLength; ++j)
+                    *at++ = closing[j];
+                if (lineNumbers && located && location.getSecondLine() > 0) {
+                    char digits[16];
+                    char *end = digits + sizeof digits;
+                    for (const char *from = lineNumberBefore(end, static_cast<unsigned>(location.getSecondLine()));
+                         from < end; ++from)
+                        *at++ = *from;
+                }
+                line.length = static_cast<int>(at - line.text);
+                // A name that holds a line end makes more than one target line: the piece is
+                // written at once so that the line it ends on is known.
+                if (breaks)
+                    writeOpenLine();
+            }
+
+            // The target line the piece went into.
+            const int pieceLine = target->getNumberOfLines() - (inTarget ? 1 : 0);
+            if (!recordLineLocation(pieceLine, location.getLine(), location.getColumn(), recordDepth))
+                ok = false;
+            atLineStart = false;
         }
     }
     if (ok) {
@@ -1171,16 +1207,28 @@ void StructureStore::moveLineLocationsUp(int lines)
 {
     if (lines <= 0)
         return;
-    for (int i = lines; i < lineLocationCount; ++i)
-        lineLocations[i - lines] = lineLocations[i];
-    lineLocationCount = lineLocationCount > lines ? lineLocationCount - lines : 0;
+    if (lines <= lineLocationBase) {
+        lineLocationBase -= lines;
+        return;
+    }
+    // The places of the lines that would come before the first are dropped.
+    const int drop = lines - lineLocationBase;
+    lineLocationBase = 0;
+    if (drop >= lineLocationCount) {
+        lineLocationCount = 0;
+        return;
+    }
+    std::memmove(lineLocations, lineLocations + drop,
+                 static_cast<size_t>(lineLocationCount - drop) * sizeof(LineEntry));
+    lineLocationCount -= drop;
 }
 
 int StructureStore::getLineLocation(int line, int selector) const
 {
-    if (line < 0 || line >= lineLocationCount || !lineLocations[line].mapped)
+    const int at = line - lineLocationBase;
+    if (line < 0 || at < 0 || at >= lineLocationCount || lineLocations[at].depth == Unmapped)
         return -1;
-    const LineEntry &entry = lineLocations[line];
+    const LineEntry &entry = lineLocations[at];
     if (selector & StructureLineDocumentLine)
         return entry.line;
     if (selector & StructureLineColumn)

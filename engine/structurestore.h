@@ -445,17 +445,37 @@ private:
     int componentCount;
     StrStoreEx *pendingText;  // made by makeComponentText for the next component, or null
     // The document line, column and depth of the component that begins each outline line,
-    // by outline line: all a result is asked about them.
+    // by outline line: all a result is asked about them. The list begins at the first line
+    // the outline can reach (lineLocationBase), so the lines of a report before it take no
+    // room, and it is made once with room for a line per component the outline shows.
     struct LineEntry {
         int line;
         int column;
-        int depth;
-        bool mapped;  // false for a line no component begins
+        int depth;  // Unmapped for a line no component begins
     };
-    int recordLineLocation(int line, const SpecificLocation &location, int depth);
+    static constexpr int Unmapped = -0x7fffffff - 1;
+    // Maps the outline line (one the list has not mapped yet) to the place and depth; 1, or
+    // 0 when the list cannot grow.
+    int recordLineLocation(int line, int documentLine, int column, int depth)
+    {
+        const int at = line - lineLocationBase;
+        if (at >= 0 && at < lineLocationCount) {
+            if (lineLocations[at].depth == Unmapped)
+                lineLocations[at] = LineEntry{documentLine, column, depth};
+            return 1;
+        }
+        if (at == lineLocationCount && at < lineLocationCapacity) {
+            lineLocations[at] = LineEntry{documentLine, column, depth};
+            lineLocationCount = at + 1;
+            return 1;
+        }
+        return recordLineLocationSlow(line, documentLine, column, depth);
+    }
+    int recordLineLocationSlow(int line, int documentLine, int column, int depth);
     // Gives the line places list exactly the room its lines need.
     void trimLineLocations();
     LineEntry *lineLocations;  // null until a structure text is written
+    int lineLocationBase;      // the outline line of lineLocations[0]
     int lineLocationCount;
     int lineLocationCapacity;
     PointerArrayManager locatedTexts;         // owned StrStoreEx

@@ -382,7 +382,9 @@ TEST_F(StructureStoreTest, LinePlacesMovedUpMatchAnOutlineMadeDirectly)
     FileStore copy;
     for (int i = first; i < report.getNumberOfLines(); ++i)
         ASSERT_EQ(copy.addLine(report.getLineText(i), 0), 0);
-    store.moveLineLocationsUp(first);
+    // In two steps: first within the report's own lines, then beyond them.
+    store.moveLineLocationsUp(1);
+    store.moveLineLocationsUp(first - 1);
 
     EXPECT_EQ(linesOf(copy), linesOf(direct));
     std::vector<int> moved;
@@ -635,6 +637,30 @@ TEST_F(StructureStoreTest, OutlineAfterAnOpenLineAndNameWithLineEnd)
     EXPECT_EQ(store.getLineLocation(2, StructureLineDocumentLine), 2);
     EXPECT_EQ(store.getLineLocation(2, StructureLineDepth), 1);
     EXPECT_EQ(store.getLineLocation(3, StructureLineDocumentLine), 3);
+}
+
+// Names full of line ends make far more outline lines than there are components; the lines
+// after them are still mapped.
+TEST_F(StructureStoreTest, NamesWithManyLineEndsMapTheLinesAfterThem)
+{
+    const std::string name = "a" + std::string(100, '\n') + "z";
+    addStart(store, name.c_str(), 2, 1, 1);
+    addStart(store, "br", 2, 5, 7);
+    const int p = addStart(store, "p", 0, 6, 3);
+    closeTag(store, p);
+    addClose(store, "p", 7, 4);
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(&text, StructureTextNoLeadingLine), 1);
+    std::vector<std::string> lines = linesOf(text);
+    ASSERT_EQ(lines.size(), 104u);
+    EXPECT_EQ(lines[100], "z> <br> ");
+    EXPECT_EQ(lines[101], "<p> ");
+    EXPECT_EQ(lines[102], "</p> ");
+    EXPECT_EQ(store.getLineLocation(50, StructureLineDocumentLine), -1);
+    EXPECT_EQ(store.getLineLocation(100, StructureLineDocumentLine), 1);  // the first piece's end
+    EXPECT_EQ(store.getLineLocation(101, StructureLineDocumentLine), 6);
+    EXPECT_EQ(store.getLineLocation(102, StructureLineColumn), 4);
+    EXPECT_EQ(store.getLineLocation(103, StructureLineDocumentLine), -1);
 }
 
 TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
