@@ -25,7 +25,8 @@ enum Placement { PlacementUndecided, PlacementValid, PlacementInvalid };
 
 // Within one run the tag database and its active categories stay as they are, so the entries
 // a tag name matches are looked up once per name and run. A new run shows itself by its serial
-// number; a database changed under a run, by another database or number of tag entries.
+// number; a database changed under a run, by another database or number of tag entries, or
+// by another number of active categories (an XHTML DOCTYPE turns a category on mid-run).
 struct NameLookup {
     std::string name;      // exactly as written (after the server-side words are taken out)
     int found = 0;         // 1 when entries of that name exist
@@ -36,6 +37,7 @@ struct RunLookups {
     uint64_t serial = 0;  // the run's (ValidateArgsClass::runSerial); 0 none yet
     const CfgStore* db = nullptr;
     int tagCount = -1;
+    int activeCount = -1;  // active categories
     // Changes with every restart, whichever run: what is kept of the database for a run is
     // good while it stays the same.
     unsigned generation = 0;
@@ -62,13 +64,14 @@ RunLookups& runLookups()
 
 // Starts the look-ups over for a new run (or a changed database): the run's own lists of the
 // database's entries are made again as well.
-void restartLookups(ValidateArgsClass* run, int tagCount)
+void restartLookups(ValidateArgsClass* run, int tagCount, int activeCount)
 {
     RunLookups& lookups = theRunLookups;
     lookups.restart();
     lookups.serial = run->runSerial;
     lookups.db = run->tagDatabase;
     lookups.tagCount = tagCount;
+    lookups.activeCount = activeCount;
     run->containerSlots.clear();
     run->placementPlans.clear();
     run->categoryKinds.clear();
@@ -81,8 +84,10 @@ inline RunLookups& lookupsFor(ValidateArgsClass* run)
     RunLookups& lookups = theRunLookups;
     const CfgStore* db = run->tagDatabase;
     const int tagCount = db->GetCount(CfgTableTagNames);
-    if (lookups.serial != run->runSerial || lookups.db != db || lookups.tagCount != tagCount)
-        restartLookups(run, tagCount);
+    const int activeCount = db->GetActiveCategories().getCount();
+    if (lookups.serial != run->runSerial || lookups.db != db || lookups.tagCount != tagCount ||
+        lookups.activeCount != activeCount)
+        restartLookups(run, tagCount, activeCount);
     return lookups;
 }
 

@@ -113,6 +113,20 @@ TEST_F(TagIdentifyTest, EachRunTakesTheDatabaseAfresh)
     EXPECT_EQ(count(67), 1);
 }
 
+TEST_F(TagIdentifyTest, CategoryTurnedOnByAnXhtmlDoctypeCountsFromThereOn)
+{
+    // The DOCTYPE of an XHTML page turns the XHTML category on for the rest of the run: a tag
+    // of that category seen before it is inactive, the same tag after it is not.
+    CfgEntryRecord record{"XHTML", 33, 0, -1, {-1, -1, -1, -1, -1}};
+    ASSERT_EQ(db()->AddEntry(CfgTableCategories, record), 33);
+    tag("xtag", 0, {body}, {}, {}, false, false, 33);
+    ASSERT_EQ(validate({"<body><xtag>a</xtag>",
+                        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
+                        "<xtag>b</xtag></body>"}),
+              0);
+    EXPECT_EQ(count(66), 1);
+}
+
 TEST_F(TagIdentifyTest, TagRangeAlwaysValid)
 {
     validatorBits(ValidatorBits::TagRangeAlwaysValid, true);
