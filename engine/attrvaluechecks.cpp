@@ -1,10 +1,12 @@
 #include "engine/attrvaluechecks.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/cfgstore.h"
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
+#include "engine/tagidentify.h"
 #include "engine/validateargs.h"
 #include "platform/uiservice.h"
 #include "foundation/strstore.h"
@@ -122,6 +124,99 @@ bool entryIsActive(CfgStore* db, const TagStore* entry)
     return db->IsCategoryActive(entry->category) == 1;
 }
 
+// What the value check needs of one value entry an attribute allows, taken from the database
+// once per run: most attributes of a page are checked against the same few entries, and the
+// entries themselves are large and scattered.
+struct ValueRef {
+    const TagStore* entry;
+    const char* name;
+    int id;
+    int kind;
+    int rule;      // property 0: the quoting rule
+    int caseRule;  // property 1
+    int category;
+    // 1 always active ("(all)"), 2 active when the database has the category active (asked
+    // each time: an XHTML DOCTYPE turns a category on mid-run), 0 ask entryIsActive (an
+    // undefined category gives its note).
+    signed char activity;
+};
+
+// The value entries of the attribute entries by id, for one run and one state of its database
+// (tagDatabaseRunGeneration) with the attribute and value counts it had.
+struct ValueCache {
+    unsigned generation = 0;
+    int attributeCount = -1;
+    int valueCount = -1;
+    std::vector<int> begin;  // by attribute id: its first ref, -1 not taken yet
+    std::vector<int> end;
+    std::vector<ValueRef> refs;
+};
+
+ValueCache theValueCache;
+
+// The value entries of an attribute entry for this run, in list order, entries that do not
+// exist left out: into *first and *last (one past). false when they could not be kept (memory,
+// or no run): the caller then reads the database directly.
+bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribute,
+                  int attributeId, const ValueRef** first, const ValueRef** last)
+{
+    if (!run || run->tagDatabase != db || attributeId < 0) return false;
+    ValueCache& cache = theValueCache;
+    const unsigned generation = tagDatabaseRunGeneration(run);
+    const int attributeCount = db->GetCount(CfgTableAttributes);
+    const int valueCount = db->GetCount(CfgTableValues);
+    const size_t at = static_cast<size_t>(attributeId);
+    try {
+        if (cache.generation != generation || cache.attributeCount != attributeCount ||
+            cache.valueCount != valueCount) {
+            cache.generation = generation;
+            cache.attributeCount = attributeCount;
+            cache.valueCount = valueCount;
+            cache.begin.clear();
+            cache.end.clear();
+            if (cache.refs.capacity() > 65536)
+                std::vector<ValueRef>().swap(cache.refs);
+            else
+                cache.refs.clear();
+        }
+        if (at >= cache.begin.size()) {
+            cache.begin.resize(at + 1, -1);
+            cache.end.resize(at + 1, -1);
+        }
+        if (cache.begin[at] < 0) {
+            const IntStore& ids = *attribute->GetList(0);
+            const size_t from = cache.refs.size();
+            for (int k = 0; k < ids.getCount(); ++k) {
+                const int id = ids.getValue(k);
+                const TagStore* entry = db->GetEntry(CfgTableValues, CfgById, id);
+                if (!entry) continue;
+                ValueRef ref;
+                ref.entry = entry;
+                ref.name = entry->name.getString();
+                ref.id = id;
+                ref.kind = entry->kind;
+                ref.rule = entry->PeekProperty(0);
+                ref.caseRule = entry->PeekProperty(1);
+                ref.category = entry->category;
+                const int categoryKind = db->GetKind(CfgTableCategories, CfgById, entry->category);
+                ref.activity = categoryKind == CfgKindCategoryAll         ? 1
+                               : categoryKind == CfgKindCategoryUndefined ? 0
+                                                                          : 2;
+                cache.refs.push_back(ref);
+            }
+            cache.begin[at] = static_cast<int>(from);
+            cache.end[at] = static_cast<int>(cache.refs.size());
+        }
+    } catch (...) {
+        cache.generation = 0;  // whatever was half made is made again
+        cache.attributeCount = -1;
+        return false;
+    }
+    *first = cache.refs.data() + cache.begin[at];
+    *last = cache.refs.data() + cache.end[at];
+    return true;
+}
+
 // Word 1021 bit set by an XHTML DOCTYPE: enumerated values must match the database's case.
 const uint32_t XhtmlValueCaseBit = 0x2;
 
@@ -207,10 +302,14 @@ int isPercentValue(const char* value)
     if (!value) return 0;
     const size_t length = std::strlen(value);
     if (length < 2 || value[length - 1] != '%') return 0;
-    StrStore digits = StrStore::subString(value, 0, static_cast<int>(length) - 2);
-    const char* number = digits.getString();
-    if (!isZeroValue(number) && !isPositiveIntegerValue(number)) return 0;
-    return std::strlen(skipLeadingZeros(number)) <= 3 ? 1 : 0;
+    // Zero or a positive integer before the '%': digits only, at most three after the
+    // leading zeros.
+    const size_t digits = length - 1;
+    size_t zeros = 0;
+    while (zeros < digits && value[zeros] == '0') ++zeros;
+    for (size_t i = zeros; i < digits; ++i)
+        if (!isDigit(value[i])) return 0;
+    return digits - zeros <= 3 ? 1 : 0;
 }
 
 int isNullStringValue(const char* value) { return (value && !*value) ? 1 : 0; }
@@ -397,6 +496,62 @@ int checkQuoting(int slotIndex, int rule)
     }
 }
 
+namespace {
+
+// Judges the slot's value against one active value entry; true when the value was accepted
+// (nothing further is tried then).
+bool judgeValue(ValidateArgsClass* run, TagDisClass& slot, int slotIndex, const char* value,
+                const ValueRef& ref)
+{
+    slot.valueIds.addValue(ref.id, nullptr);
+    const int type = ref.kind;
+    const int rule = ref.rule;
+    if (type == ValueTypeLiteral) {
+        const char* name = ref.name;
+        if (slot.hasValue && equalsNoCase(value, name)) {
+            const bool sameCase = std::strcmp(value, name) == 0;
+            slot.valueMessage = checkQuoting(slotIndex, rule);
+            if (slot.valueMessage == -1 && ref.caseRule == ValueCaseSensitive && !sameCase)
+                slot.valueMessage = 84;
+            if (slot.valueMessage == -1 &&
+                run->testOption(OptionWordValidator250, XhtmlValueCaseBit) &&
+                !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
+                  run->slots[0].IsColdFusionTag(1) == 1) &&
+                !sameCase) {
+                slot.valueMessage = 444;
+                slot.expected = name;
+            }
+            if (slot.valueMessage == -1) slot.valueChecked = 1;
+        }
+    } else if (knownValueType(type)) {
+        int specific = 0;
+        if (type == ValueTypeNoValue) {
+            slot.valueChecked = slot.hasValue ? 0 : 1;
+        } else if (slot.hasValue) {
+            if (type == ValueTypeIgnoreValue)
+                slot.valueChecked = 1;
+            else
+                slot.valueChecked = checkValueOfType(type, value, &specific) == 1 ? 1 : 0;
+        }
+        if (slot.valueChecked == 1 && slot.hasValue) {
+            const int quoting = checkQuoting(slotIndex, rule);
+            if (quoting != -1) {
+                slot.valueChecked = 0;
+                slot.valueMessage = quoting;
+            }
+        }
+        if ((specific == HexMissingHashMessage || specific == HexLetterOMessage) &&
+            slot.valueMessage == 86)
+            slot.valueMessage = specific;
+    } else {
+        slot.valueChecked = 0;
+        reportNewerConfiguration();
+    }
+    return slot.valueChecked == 1;
+}
+
+}  // namespace
+
 int checkAttributeValue(int slotIndex, int attributeId)
 {
     ValidateArgsClass* run = getCurrentRun();
@@ -420,60 +575,37 @@ int checkAttributeValue(int slotIndex, int attributeId)
     CfgStore* db = runDatabase(run);
     const TagStore* attribute = db ? db->GetEntry(CfgTableAttributes, CfgById, attributeId) : nullptr;
     if (!attribute) return 1;
-    // The ids are copied: reporting an undefined category must not see a list that moves.
-    const IntStore valueIds = *attribute->GetList(0);
 
+    const ValueRef* refs = nullptr;
+    const ValueRef* refsEnd = nullptr;
+    if (cachedValues(run, db, attribute, attributeId, &refs, &refsEnd)) {
+        for (const ValueRef* ref = refs; ref != refsEnd; ++ref) {
+            const bool active = ref->activity == 1   ? true
+                                : ref->activity == 2 ? db->IsCategoryActive(ref->category) == 1
+                                                     : entryIsActive(db, ref->entry);
+            if (!active) continue;
+            if (judgeValue(run, slot, slotIndex, value, *ref)) return 1;
+        }
+        return 1;
+    }
+
+    // Without memory for the kept lists: every entry straight from the database. The ids are
+    // copied: reporting an undefined category must not see a list that moves.
+    const IntStore valueIds = *attribute->GetList(0);
     for (int k = 0; k < valueIds.getCount(); ++k) {
         const int id = valueIds.getValue(k);
         const TagStore* entry = db->GetEntry(CfgTableValues, CfgById, id);
         if (!entry || !entryIsActive(db, entry)) continue;
-        slot.valueIds.addValue(id, nullptr);
-
-        const int type = entry->kind;
-        const int rule = entry->PeekProperty(0);
-        if (type == ValueTypeLiteral) {
-            const char* name = entry->name.getString();
-            if (slot.hasValue && equalsNoCase(value, name)) {
-                const bool sameCase = std::strcmp(value, name) == 0;
-                slot.valueMessage = checkQuoting(slotIndex, rule);
-                if (slot.valueMessage == -1 && entry->PeekProperty(1) == ValueCaseSensitive &&
-                    !sameCase)
-                    slot.valueMessage = 84;
-                if (slot.valueMessage == -1 &&
-                    run->testOption(OptionWordValidator250, XhtmlValueCaseBit) &&
-                    !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
-                      run->slots[0].IsColdFusionTag(1) == 1) &&
-                    !sameCase) {
-                    slot.valueMessage = 444;
-                    slot.expected = name;
-                }
-                if (slot.valueMessage == -1) slot.valueChecked = 1;
-            }
-        } else if (knownValueType(type)) {
-            int specific = 0;
-            if (type == ValueTypeNoValue) {
-                slot.valueChecked = slot.hasValue ? 0 : 1;
-            } else if (slot.hasValue) {
-                if (type == ValueTypeIgnoreValue)
-                    slot.valueChecked = 1;
-                else
-                    slot.valueChecked = checkValueOfType(type, value, &specific) == 1 ? 1 : 0;
-            }
-            if (slot.valueChecked == 1 && slot.hasValue) {
-                const int quoting = checkQuoting(slotIndex, rule);
-                if (quoting != -1) {
-                    slot.valueChecked = 0;
-                    slot.valueMessage = quoting;
-                }
-            }
-            if ((specific == HexMissingHashMessage || specific == HexLetterOMessage) &&
-                slot.valueMessage == 86)
-                slot.valueMessage = specific;
-        } else {
-            slot.valueChecked = 0;
-            reportNewerConfiguration();
-        }
-        if (slot.valueChecked == 1) return 1;
+        ValueRef ref;
+        ref.entry = entry;
+        ref.name = entry->name.getString();
+        ref.id = id;
+        ref.kind = entry->kind;
+        ref.rule = entry->PeekProperty(0);
+        ref.caseRule = entry->PeekProperty(1);
+        ref.category = entry->category;
+        ref.activity = 0;
+        if (judgeValue(run, slot, slotIndex, value, ref)) return 1;
     }
     return 1;
 }

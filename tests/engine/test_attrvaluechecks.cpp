@@ -543,3 +543,15 @@ TEST_F(ValueDocumentTest, HugeAttributeValue)
     EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{
                             {86, 1, 14}, {112, 1, second}, {86, 1, second}}));
 }
+
+TEST_F(ValueDocumentTest, EachRunTakesTheValueEntriesAfresh)
+{
+    // The value entries are kept for a run only: a quoting rule changed between two runs, with
+    // every table as large as before, is seen by the second.
+    const std::vector<std::string> page = {"<p align=left>x</p>"};
+    ASSERT_EQ(validate(page), 0);
+    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{}));
+    db()->SetProperty(CfgTableValues, CfgById, builtin("left"), 0, 0);  // double quotes
+    ASSERT_EQ(validate(page), 0);
+    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{{82, 1, 10}}));
+}
