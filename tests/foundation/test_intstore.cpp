@@ -295,3 +295,29 @@ TEST(IntStore, ReadFromFileRejectsBadBlocks)
     std::fclose(f);
     EXPECT_EQ(s.readFromFile(nullptr), 0);
 }
+
+// Resetting a store made in any of the ways a result's counters are made (new, copied or
+// assigned from an empty, short or long store, cleared) writes every value into its own
+// room, never through a missing one.
+TEST(IntStore, ResetAfterCopiesAndAssignmentsWritesItsValues)
+{
+    IntStore empty, shortStore(2, 7), longStore(5, 1), cleared(4, 3);
+    cleared.clear();
+    const IntStore* sources[] = {&empty, &shortStore, &longStore, &cleared};
+    for (const IntStore* source : sources) {
+        for (int n : {1, 3, 4, 30}) {
+            IntStore copied(*source);
+            IntStore assigned;
+            assigned = *source;
+            IntStore assignedShort(2, 0);
+            assignedShort = *source;
+            for (IntStore* store : {&copied, &assigned, &assignedShort}) {
+                ASSERT_EQ(store->reset(n, 9), 1);
+                ASSERT_EQ(store->getCount(), n);
+                for (int i = 0; i < n; ++i)
+                    EXPECT_EQ(store->getValue(i), 9);
+                EXPECT_GE(store->getCapacity(), n);
+            }
+        }
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -660,6 +661,17 @@ TEST_F(StrStoreExTest, AssigningACutInPlaceEqualsAssigningTheCut)
     source.addTextWithLoc(" end ", &d);
     source.setCursor(4);
     StrStoreEx plain(StrStore("no places"));
+    // One record for the whole text (how most tokens come), one without a column, one near
+    // the line start (the moved column cuts the length), and many records.
+    StrStoreEx single, noColumn, shortRun, many;
+    SpecificLocation s1 = at(2, 3, 10), s2 = at(5, -1, 4), s3 = at(6, 1, 3);
+    single.addTextWithLoc("a=\"1\" b='two words' c=three-and-more-than-thirty-two-chars", &s1);
+    noColumn.addTextWithLoc("x y z w", &s2);
+    shortRun.addTextWithLoc("abcdefg", &s3);
+    for (int i = 0; i < 12; ++i) {
+        SpecificLocation piece = at(10 + i, 2 * i + 1, 3);
+        many.addTextWithLoc(i % 2 ? "pq " : "r", &piece);
+    }
     const int length = source.getStringLength();
 
     auto prefilled = [](StrStoreEx& t) {
@@ -691,19 +703,34 @@ TEST_F(StrStoreExTest, AssigningACutInPlaceEqualsAssigningTheCut)
     for (int first = 0; first < length; first += 3)
         for (int last = first - 1; last < length; last += 5)
             cuts.emplace_back(first, last);
+    // Targets with extras, with only text, records and cursor, and new ones.
+    auto placedOnly = [](StrStoreEx& t) {
+        SpecificLocation p = at(9, 9);
+        t.addTextWithLoc("before", &p);
+        SpecificLocation q = at(10, 1);
+        t.setLocation(&q, 3);
+        t.setCursor(2);
+    };
+    auto fresh = [](StrStoreEx&) {};
     for (const auto& [first, last] : cuts) {
-        for (const StrStoreEx* from : {&source, &plain}) {
-            const char* text = from->getString();
-            StrStoreEx assigned, inPlace;
-            prefilled(assigned);
-            prefilled(inPlace);
-            sink.clear();
-            assigned = from->getStringWithLoc(text + first, text + last);
-            const int numberAssigned = sink.number;
-            sink.clear();
-            inPlace.assignRangeWithLoc(*from, text + first, text + last);
-            EXPECT_EQ(sink.number, numberAssigned) << first << ".." << last;
-            EXPECT_EQ(describe(inPlace), describe(assigned)) << first << ".." << last;
+        for (const StrStoreEx* from : {&source, &plain, &single, &noColumn, &shortRun, &many}) {
+            const int fromLength = from->getStringLength();
+            if (from != &source && (first > fromLength || last > fromLength))
+                continue;
+            for (int kind = 0; kind < 3; ++kind) {
+                const char* text = from->getString();
+                StrStoreEx assigned, inPlace;
+                auto fill = kind == 0 ? +prefilled : kind == 1 ? +placedOnly : +fresh;
+                fill(assigned);
+                fill(inPlace);
+                sink.clear();
+                assigned = from->getStringWithLoc(text + first, text + last);
+                const int numberAssigned = sink.number;
+                sink.clear();
+                inPlace.assignRangeWithLoc(*from, text + first, text + last);
+                EXPECT_EQ(sink.number, numberAssigned) << first << ".." << last << " " << kind;
+                EXPECT_EQ(describe(inPlace), describe(assigned)) << first << ".." << last << " " << kind;
+            }
         }
     }
     // A null start, and a null end (to the last character).
@@ -833,4 +860,38 @@ TEST_F(StrStoreExTest, RecordsKeptWhateverTheirNumber)
     shrunk.addTextWithLoc("cd", &later);
     EXPECT_EQ(where(shrunk, 1), "1:2+-1");
     EXPECT_EQ(where(shrunk, 3), "5:6+-1");
+}
+
+// Appending a known piece gives what adding the same range gives, also to a text whose
+// plain text was emptied while its records stayed.
+TEST_F(StrStoreExTest, AppendingAKnownPieceEqualsAddingItsRange)
+{
+    auto places = [](const StrStoreEx& t) {
+        std::string out = std::string(t.getString()) + "|" + std::to_string(t.hasValidLocations()) + "|";
+        for (int i = 0; i <= t.getStringLength(); ++i)
+            out += where(t, i, 2) + " ";
+        return out;
+    };
+    const char* pieces[] = {"<a href", " ", "=\"x\"", "", "tail of the piece that is longer than the inline room"};
+    for (int start = 0; start < 3; ++start) {
+        StrStoreEx added, appended;
+        for (StrStoreEx* t : {&added, &appended}) {
+            if (start > 0) {
+                SpecificLocation p = at(1, 1), q = at(2, 5);
+                t->addTextWithLoc("abcdef", &p);
+                t->setLocation(&q, 4);
+                if (start == 2)
+                    t->StrStore::clear();  // the records stay behind the emptied text
+            }
+        }
+        int column = 3;
+        for (const char* piece : pieces) {
+            SpecificLocation where = at(column, column * 2, 5);
+            const int n = static_cast<int>(std::strlen(piece));
+            EXPECT_EQ(added.addRangeWithLoc(piece, piece + n - 1, &where),
+                      appended.appendWithLoc(piece, n, where));
+            ++column;
+        }
+        EXPECT_EQ(places(appended), places(added)) << start;
+    }
 }
