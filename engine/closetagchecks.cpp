@@ -59,6 +59,14 @@ int enabledServerWordList(ValidateArgsClass* run, const ServerWord* words[Server
 int enabledServerSideWords(ValidateArgsClass* run, const char* words[ServerSideWordCount],
                            int lengths[ServerSideWordCount])
 {
+    if (!run)
+        return 0;
+    const uint32_t* option = run->getOptionWord(OptionWordValidator);
+    const uint32_t bits = option ? *option : 0;
+    // Most runs enable none.
+    if (!(bits & (ValidatorBits::CollapseASP | ValidatorBits::PhpBlocks | ValidatorBits::Cfml)) &&
+        !run->mivaEnabled)
+        return 0;
     const ServerWord* list[ServerSideWordCount];
     const int count = enabledServerWordList(run, list);
     for (int i = 0; i < count; ++i) {

@@ -40,7 +40,11 @@ int equalNoCase(const char* a, const char* b)
 // prefix is in lower case; most texts already differ in their first letter.
 int beginsNoCase(const char* text, const char* prefix)
 {
-    return text && std::tolower(static_cast<unsigned char>(text[0])) == prefix[0] &&
+    if (!text)
+        return 0;
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    const unsigned char lower = first >= 'A' && first <= 'Z' ? first + ('a' - 'A') : first;
+    return lower == static_cast<unsigned char>(prefix[0]) &&
            strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 

@@ -225,11 +225,39 @@ OpenablePlan* openablePlanFor(const StructureStore* structure, int id)
     return &plans.byId[static_cast<size_t>(id)];
 }
 
+// Properties 0-3 of a tag-name entry (end-tag rule, ignore to the closing tag, display when
+// used, attributes expected), kept in the run's plan of the id, or put into spare when they
+// cannot be kept; null when there is no such entry.
+const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, int spare[4])
+{
+    ValidateArgsClass::PlacementPlan* plan = nullptr;
+    if (id >= 0) {
+        try {
+            if (static_cast<size_t>(id) >= run->placementPlans.size())
+                run->placementPlans.resize(static_cast<size_t>(id) + 1);
+            plan = &run->placementPlans[static_cast<size_t>(id)];
+        } catch (...) {
+            plan = nullptr;
+        }
+        if (plan && plan->propertiesKnown)
+            return plan->properties;
+    }
+    const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
+    if (!entry)
+        return nullptr;
+    int* properties = plan ? plan->properties : spare;
+    for (int n = 0; n < 4; ++n)
+        properties[n] = entry->PeekProperty(n);
+    if (plan)
+        plan->propertiesKnown = 1;
+    return properties;
+}
+
 // Decides whether the tag entry id may stand where the current tag is.
-Placement placeTag(ValidateArgsClass* run, int id, const char* tagName, int* bySelf)
+Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, const char* tagName,
+                   int* bySelf)
 {
     CfgStore* db = run->tagDatabase;
-    StructureStore* structure = run->getStructure();
     const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
     if (!entry || !structure)
         return PlacementUndecided;
@@ -872,7 +900,8 @@ unsigned tagDatabaseRunGeneration(ValidateArgsClass* run)
 int checkTagNesting(int mode)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->tagDatabase || !run->getStructure())
+    StructureStore* structure = run ? run->getStructure() : nullptr;
+    if (!run || !run->tagDatabase || !structure)
         return 0;
     CfgStore* db = run->tagDatabase;
     TagDisClass& tag = run->slots[0];
@@ -911,8 +940,17 @@ int checkTagNesting(int mode)
         return 1;
     }
     if (lookup) {
-        for (const int id : lookup->ids)
-            addToLimitedList(run->window, id, run->tagIds, TagIdListSize);
+        // Each id goes to the first free place, as addToLimitedList puts it (which also tells
+        // when the list is full).
+        int free = 0;
+        while (free < TagIdListSize && run->tagIds[free] != -1)
+            ++free;
+        for (const int id : lookup->ids) {
+            if (free < TagIdListSize && id != -1)
+                run->tagIds[free++] = static_cast<int>(static_cast<short>(id));
+            else
+                addToLimitedList(run->window, id, run->tagIds, TagIdListSize);
+        }
     }
     run->tagNotChecked = 0;
     if (run->tagIds[0] == -1) {
@@ -928,9 +966,10 @@ int checkTagNesting(int mode)
     // to collect.
     int matchedCount = 0;
     bool anyDisplayText = false;
+    int spare[4];
     for (; matchedCount < TagIdListSize && run->tagIds[matchedCount] != -1; ++matchedCount) {
-        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, run->tagIds[matchedCount]);
-        if (entry && entry->PeekProperty(2) == 1)
+        const int* properties = tagProperties(run, db, run->tagIds[matchedCount], spare);
+        if (properties && properties[2] == 1)
             anyDisplayText = true;
     }
     if (anyDisplayText) {
@@ -950,7 +989,7 @@ int checkTagNesting(int mode)
         const int id = run->tagIds[i];
         int self = 0;
         const Placement placement =
-            alwaysValid ? PlacementValid : placeTag(run, id, name, &self);
+            alwaysValid ? PlacementValid : placeTag(run, structure, id, name, &self);
         if (placement == PlacementValid)
             continue;
         if (placement == PlacementInvalid) {
@@ -974,7 +1013,7 @@ int checkTagNesting(int mode)
             if (container) {
                 StrStore containerName(container);
                 emitHintMessage(216, containerName.getString());
-                if (run->getStructure()->pushImpliedTag(containerName.getString()) < 0)
+                if (structure->pushImpliedTag(containerName.getString()) < 0)
                     return 0;
                 return checkTagNesting(1);
             }
@@ -983,27 +1022,33 @@ int checkTagNesting(int mode)
     }
 
     // The tag is valid: the rules of its first entry, unless the entries disagree.
-    const TagStore* firstEntry = db->GetEntry(CfgTableTagNames, CfgById, run->tagIds[0]);
+    // (The properties are read at once: taking those of another id may move the kept ones.)
+    const int* firstProperties = tagProperties(run, db, run->tagIds[0], spare);
+    if (!firstProperties)
+        return 0;
+    const int firstEndRule = firstProperties[0];
+    const int firstIgnore = firstProperties[1] == 1;
+    int expected = firstProperties[3] == 1;
     int slashClosedRequired = 0;
-    const int firstRule = adjustedEndTagRule(run, firstEntry->PeekProperty(0), &slashClosedRequired);
-    const int firstIgnore = firstEntry->PeekProperty(1) == 1;
+    const int firstRule = adjustedEndTagRule(run, firstEndRule, &slashClosedRequired);
     int rule = firstRule;
     int ignore = firstIgnore;
-    int expected = firstEntry->PeekProperty(3) == 1;
     int ruleConflict = 0;
     int ignoreConflict = 0;
     for (int i = 1; i < kept; ++i) {
-        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, run->tagIds[i]);
-        if (!entry)
+        const int* properties = tagProperties(run, db, run->tagIds[i], spare);
+        if (!properties)
             continue;
-        if (entry->PeekProperty(3) == 1)
+        const int endRule = properties[0];
+        const int ignoreHere = properties[1] == 1;
+        if (properties[3] == 1)
             expected = 1;
-        if (!ruleConflict && adjustedEndTagRule(run, entry->PeekProperty(0), nullptr) != firstRule) {
+        if (!ruleConflict && adjustedEndTagRule(run, endRule, nullptr) != firstRule) {
             emitNote(100, nullptr, name, nullptr);
             rule = 1;
             ruleConflict = 1;
         }
-        if (!ignoreConflict && (entry->PeekProperty(1) == 1) != firstIgnore) {
+        if (!ignoreConflict && ignoreHere != firstIgnore) {
             emitNote(105, nullptr, name, nullptr);
             ignore = 0;
             ignoreConflict = 1;

@@ -386,6 +386,10 @@ public:
         std::vector<int> allowed;
         std::vector<int> excluded;
         signed char known = 0;
+        // Properties 0-3 of the entry (end-tag rule, ignore to the closing tag, display when
+        // used, attributes expected), once propertiesKnown is 1.
+        signed char propertiesKnown = 0;
+        int properties[4] = {0, 0, 0, 0};
     };
     std::vector<PlacementPlan> placementPlans;
     // Kinds of the tag database's categories by id, taken on first use (-2 not yet).
