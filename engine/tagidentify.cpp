@@ -228,7 +228,7 @@ OpenablePlan* openablePlanFor(const StructureStore* structure, int id)
 // Properties 0-3 of a tag-name entry (end-tag rule, ignore to the closing tag, display when
 // used, attributes expected), kept in the run's plan of the id, or put into spare when they
 // cannot be kept; null when there is no such entry.
-const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, int spare[4])
+const int* takeTagProperties(ValidateArgsClass* run, CfgStore* db, int id, int spare[4])
 {
     ValidateArgsClass::PlacementPlan* plan = nullptr;
     if (id >= 0) {
@@ -251,6 +251,16 @@ const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, int spare
     if (plan)
         plan->propertiesKnown = 1;
     return properties;
+}
+
+inline const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, int spare[4])
+{
+    if (static_cast<size_t>(id) < run->placementPlans.size()) {
+        const ValidateArgsClass::PlacementPlan& plan = run->placementPlans[static_cast<size_t>(id)];
+        if (plan.propertiesKnown)
+            return plan.properties;
+    }
+    return takeTagProperties(run, db, id, spare);
 }
 
 // Decides whether the tag entry id may stand where the current tag is.
@@ -392,19 +402,19 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         if (cfml && openable->allowsBody && latestAllowed < -1)
             latestAllowed = -1;
         int latestExcluded = -2;
-        int self = 0;
+        size_t latestExcludedAt = 0;
         const size_t excludedCount = openable->excluded.size();
         for (size_t k = 0; k < excludedCount; ++k) {
             const int index = top(openable->excluded[k]);
             if (index > latestExcluded) {
                 latestExcluded = index;
-                self = equalNoCase(openable->excludedNames[k], tagName);
+                latestExcludedAt = k;
             }
         }
         if (latestAllowed >= -1 && latestAllowed > latestExcluded)
             return PlacementValid;
         if (latestExcluded >= -1 && latestExcluded > latestAllowed) {
-            *bySelf = self;
+            *bySelf = equalNoCase(openable->excludedNames[latestExcludedAt], tagName);
             return PlacementInvalid;
         }
         return PlacementUndecided;
