@@ -371,12 +371,6 @@ int StrStore::assignRange(const char* first, const char* last) {
     return addString(first, static_cast<int>(n));
 }
 
-int StrStore::clear() {
-    char* text = data();
-    length = 0;
-    text[0] = 0;
-    return 1;
-}
 
 int StrStore::setStringLength(int size, const char* fill) {
     if (size < 1) return 0;

@@ -62,7 +62,12 @@ public:
     StrStore& operator<<(const StrStore& other);
 
     int assignRange(const char* first, const char* last);  // first..last, both included
-    int clear();
+    int clear()
+    {
+        length = 0;
+        data()[0] = 0;
+        return 1;
+    }
     // Prepares the buffer for direct writing: length size - 1, filled with *fill when given.
     // 0 for a size below 1, -1000000000 when memory ran out.
     int setStringLength(int size, const char* fill = nullptr);

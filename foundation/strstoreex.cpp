@@ -605,7 +605,7 @@ int StrStoreEx::reserveLocations(int /*n*/)
 SpecificLocation StrStoreEx::positionOf(int index) const
 {
     // The nearest record at or before the index, its column advanced by the distance.
-    const int position = locations.lowerBound(index + 1) - 1;
+    const int position = locations.lastAtOrBefore(index);
     if (position < 0)
         return SpecificLocation();
     SpecificLocation result = locations.locationAt(position);
@@ -631,6 +631,8 @@ SpecificLocation StrStoreEx::getLocation(int index, int mode) const
                           getString(), nullptr, index);
         return result;
     }
+    if (mode == 0)
+        return positionOf(index);
     if (mode == 3 && length > 0) {
         SpecificLocation first = getLocation(index, 0);
         SpecificLocation last = getLocation(length - 1, 0);
@@ -642,7 +644,7 @@ SpecificLocation StrStoreEx::getLocation(int index, int mode) const
     }
 
     // The nearest record at or before the index.
-    const int position = locations.lowerBound(index + 1) - 1;
+    const int position = locations.lastAtOrBefore(index);
     if (position < 0)
         return result;
     const int recordIndex = locations.indexAt(position);

@@ -90,6 +90,13 @@ public:
     // The position in the list of the first record at or after the index (getCount() when
     // none).
     int lowerBound(int index) const;
+    // The position of the last record at or before the index, -1 when none.
+    int lastAtOrBefore(int index) const
+    {
+        if (count <= 1)
+            return count == 1 && storage.single.index <= index ? 0 : -1;
+        return lowerBound(index + 1) - 1;
+    }
     int indexAt(int position) const { return records()[position].index; }
     int lineAt(int position) const { return records()[position].line; }
     // The record as a location (no source id).
