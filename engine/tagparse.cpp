@@ -576,6 +576,28 @@ int parseTagText(int mode, int flags)
     // shortens the part read), and each is cut into the slot it belongs to.
     const StrStoreEx& token = run->token;
     int length = token.getStringLength();
+
+    // Many tags are a name alone: no white space, '=' or quotation mark, and no '/' at the
+    // end that a quick close could take. Such a token is its one word, with nothing to report.
+    {
+        const char* chars = token.getString();
+        int end = 0;
+        while (end < length && !isWordSpecial(chars[end]))
+            ++end;
+        if (end == length && length > 0 && chars[length - 1] != '/') {
+            TagDisClass& tag = run->slots[0];
+            tag.Reset();
+            tag.quickClose = 0;
+            run->slotCount = 1;
+            tag.quote = 0;
+            WordSpan word;
+            word.first = 0;
+            word.last = length - 1;
+            takeTokenWord(tag.name, token, word);
+            int result = 1;
+            return startTag(run, mode, &result) ? 1 : result;
+        }
+    }
     const int slash = findQuickClose(run->token, length, false);
     const char* text = token.getString();
     if (slash >= 0) {
