@@ -85,6 +85,12 @@ StructureComponent::StructureComponent(int ownIndex)
 
 void StructureComponent::releaseFirstText()
 {
+    if (state & TextCompact) {
+        // Its room goes with the store's text room.
+        state = static_cast<unsigned char>(state & ~TextCompact);
+        setFirstText(nullptr);
+        return;
+    }
     StrStoreEx *text = firstText();
     if (state & TextInBlock) {
         if (text)
@@ -319,12 +325,34 @@ StrStoreEx *StructureComponent::getText(int which, int row) const
         return nullptr;
     if (row == 0) {
         if (which == 0)
-            return firstText();
+            return (state & TextCompact) ? materialiseText() : firstText();
         return which == 1 && (state & HasTail) ? tailPart()->text1 : nullptr;
     }
     if (which != 0 && which != 1)
         return nullptr;
     return tailPart()->rows[row - 1].texts[which];
+}
+
+StrStoreEx *StructureComponent::materialiseText() const
+{
+    const CompactText *compact = compactText();
+    StrStoreEx *full = new (std::nothrow) StrStoreEx();
+    if (!full)
+        return nullptr;
+    const char *chars = compact->chars();
+    const int made = compact->located
+                         ? full->addRangeWithLoc(chars, chars + compact->length - 1, &compact->place)
+                         : static_cast<StrStore *>(full)->setString(chars);
+    if (made != 1 || full->getStringLength() != compact->length) {
+        delete full;
+        return nullptr;
+    }
+    // From here on the component owns the text as any text given to it; the compact form
+    // stays unused in the text room.
+    StructureComponent *self = const_cast<StructureComponent *>(this);
+    self->state = static_cast<unsigned char>(state & ~TextCompact);
+    self->setFirstText(full);
+    return full;
 }
 
 SpecificLocation StructureComponent::getLocation(int position, int row, int which, int mode) const
@@ -567,7 +595,8 @@ StyleObject::~StyleObject()
 
 StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
-      lastComponent(-1), blocks(), textBlocks(), componentCount(0), pendingText(nullptr),
+      lastComponent(-1), blocks(), textChunks(nullptr), textRoomAt(nullptr), textRoomEnd(nullptr),
+      nextChunkSize(FirstTextChunk), componentCount(0), pendingText(nullptr),
       lineLocations(nullptr), lineLocationBase(0),
       lineLocationCount(0), lineLocationCapacity(0), locatedTexts(deleteStrStoreEx), errors(errors)
 {
@@ -606,9 +635,16 @@ void StructureStore::destroyComponents()
             items[i].~StructureComponent();
         std::free(blocks[k]);
         blocks[k] = nullptr;
-        std::free(textBlocks[k]);
-        textBlocks[k] = nullptr;
     }
+    while (textChunks) {
+        char *previous = nullptr;
+        std::memcpy(&previous, textChunks, sizeof previous);
+        std::free(textChunks);
+        textChunks = previous;
+    }
+    textRoomAt = nullptr;
+    textRoomEnd = nullptr;
+    nextChunkSize = FirstTextChunk;
 }
 
 int StructureStore::reset(ErrorStore *newErrors)
@@ -729,20 +765,89 @@ StructureComponent *StructureStore::slotForNext()
     return componentsOfBlock(k) + offset;
 }
 
-void *StructureStore::textSlotFor(int index)
+void *StructureStore::textRoomSlow(size_t bytes)
 {
-    int offset = 0;
-    const int k = blockOf(index, &offset);
-    if (!textBlocks[k]) {
-        textBlocks[k] = allocateBlock(0, static_cast<size_t>(blockSize(k)), sizeof(StrStoreEx));
-        if (!textBlocks[k])
-            return nullptr;
-    }
-    return textBlocks[k] + static_cast<size_t>(offset) * sizeof(StrStoreEx);
+    // Each chunk begins with the address of the one before it (16 bytes kept for alignment).
+    constexpr size_t Header = 16;
+    size_t size = nextChunkSize;
+    if (size < bytes + Header)
+        size = bytes + Header;
+    char *chunk = static_cast<char *>(std::malloc(size));
+    if (!chunk)
+        return nullptr;
+    std::memcpy(chunk, &textChunks, sizeof textChunks);
+    textChunks = chunk;
+    textRoomAt = chunk + Header + bytes;
+    textRoomEnd = chunk + size;
+    if (nextChunkSize < LastTextChunk)
+        nextChunkSize *= 2;
+    return chunk + Header;
 }
 
-int StructureStore::addComponentAt(StructureComponent *slot, int type, StrStoreEx *text,
-                                   bool textInBlock, int b, int c, int d, int e)
+CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLeading)
+{
+    // Cutting leading characters off a text touches its places: such texts are copied whole.
+    const int length = text.getStringLength();
+    if (skipLeading > 0 || length < 1 || length > MaxCompactLength || text.getCursor() != 0)
+        return nullptr;
+    const char *source = text.getString();
+    if (std::memchr(source, 0, static_cast<size_t>(length)) || text.getFlags().getCount() != 0)
+        return nullptr;
+    const bool located = text.hasValidLocations() == 1;
+    SpecificLocation place;
+    if (located) {
+        // The compact form keeps one place, at the first character; every other character
+        // (and the end) must be where that place puts it, or the text is copied whole.
+        place = text.getLocation(0, 0);
+        if (place.getLine() < 1)
+            return nullptr;  // no place at the first character
+        // What the one place gives for character i: the column moved on by i, the length
+        // shortened by as much (both -1 once below 1), the rest as it is.
+        const int column = place.getColumn();
+        const int placeLength = place.getLength();
+        for (int i = 1; i <= length; ++i) {
+            int expectedColumn = column;
+            int expectedLength = placeLength;
+            if (column != -1) {
+                expectedColumn = column + i < 1 ? -1 : column + i;
+                if (placeLength != -1 && expectedColumn != -1)
+                    expectedLength = placeLength - i < 1 ? -1 : placeLength - i;
+            }
+            const SpecificLocation at = text.getLocation(i, 0);
+            if (at.getColumn() != expectedColumn || at.getLength() != expectedLength ||
+                at.getLine() != place.getLine() || at.getSecondLine() != place.getSecondLine() ||
+                at.getExtraValue(1) != place.getExtraValue(1))
+                return nullptr;
+        }
+    }
+    void *room = textRoom(sizeof(CompactText) + static_cast<size_t>(length) + 1);
+    if (!room)
+        return nullptr;
+    CompactText *compact = new (room) CompactText;
+    compact->length = length;
+    compact->located = located ? 1 : 0;
+    compact->place = place;
+    std::memcpy(compact->chars(), source, static_cast<size_t>(length));
+    compact->chars()[length] = 0;
+    return compact;
+}
+
+StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
+{
+    void *room = textRoom(sizeof(StrStoreEx));
+    if (!room)
+        return nullptr;
+    StrStoreEx *copy = new (room) StrStoreEx(text);
+    if (copy->getStringLength() != text.getStringLength()) {
+        copy->~StrStoreEx();
+        return nullptr;
+    }
+    return copy;
+}
+
+int StructureStore::addComponentAt(StructureComponent *slot, int type, void *text,
+                                   unsigned char textState, const char *name, int b, int c, int d,
+                                   int e)
 {
     // The component is complete before it counts, so a failure leaves no half-made
     // component behind.
@@ -757,8 +862,7 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, StrStoreE
         return Failed;
     }
     component->setFirstText(text);
-    if (textInBlock)
-        component->state = static_cast<unsigned char>(component->state | StructureComponent::TextInBlock);
+    component->state = static_cast<unsigned char>(component->state | textState);
     int offset = 0;
     const int k = blockOf(index, &offset);
     typesOfBlock(k)[offset] =
@@ -769,7 +873,6 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, StrStoreE
     if (incrementTypeCounter(type) < 0)
         return Failed;
 
-    const char *name = text ? text->getString() : "";
     if (type == StructureStartTag) {
         int noStack = component->getValue(StructureValueEndTagRule, 0) == 2 ? 1 : 0;
         if (pushTagRange(name, index, noStack) < 0)
@@ -782,21 +885,45 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, StrStoreE
 
 int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d, int e)
 {
-    // A text made by makeComponentText already sits in this component's text room.
-    const bool inBlock = text && text == pendingText;
-    if (inBlock)
-        pendingText = nullptr;
-    else
+    const bool pending = text && text == pendingText;
+    if (!pending)
         dropPendingText();
     StructureComponent *slot = slotForNext();
-    int result = Failed;
-    if (slot)
-        result = addComponentAt(slot, type, text, inBlock, b, c, d, e);
-    if (result == Failed && (!slot || componentAt(componentCount - 1) != slot)) {
-        // The component was not made: the text is still ours to give up.
-        if (inBlock)
-            text->~StrStoreEx();
+    if (!slot) {
+        if (pending)
+            dropPendingText();
         else
+            delete text;
+        return Failed;
+    }
+    void *kept = text;
+    unsigned char textState = 0;
+    const char *name = text ? text->getString() : "";
+    if (pending) {
+        // A text made by makeComponentText is kept in compact form when it can be, else
+        // copied into the text room; its own object is given up either way.
+        if (CompactText *compact = makeCompactText(*text, 0)) {
+            kept = compact;
+            textState = StructureComponent::TextCompact;
+            name = compact->chars();
+        } else {
+            StrStoreEx *copy = copyIntoTextRoom(*text);
+            if (!copy) {
+                dropPendingText();
+                return Failed;
+            }
+            kept = copy;
+            textState = StructureComponent::TextInBlock;
+            name = copy->getString();
+        }
+        dropPendingText();
+    }
+    const int result = addComponentAt(slot, type, kept, textState, name, b, c, d, e);
+    if (result == Failed && componentAt(componentCount - 1) != slot) {
+        // The component was not made: the text is still ours to give up.
+        if (textState == StructureComponent::TextInBlock)
+            static_cast<StrStoreEx *>(kept)->~StrStoreEx();
+        else if (textState == 0)
             delete text;
     }
     return result;
@@ -805,11 +932,7 @@ int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d
 StrStoreEx *StructureStore::makeComponentText()
 {
     dropPendingText();
-    StructureComponent *slot = slotForNext();
-    void *room = slot ? textSlotFor(componentCount) : nullptr;
-    if (!room)
-        return nullptr;
-    pendingText = new (room) StrStoreEx();
+    pendingText = new (pendingRoom) StrStoreEx();
     return pendingText;
 }
 
@@ -818,24 +941,27 @@ int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipL
 {
     if (&text == pendingText) {
         // The text made for this component: it is taken as it stands.
-        StrStoreEx *own = pendingText;
         if (skipLeading > 0)
-            own->removeLeading(skipLeading);  // a text without places stays as it is
-        return addComponent(type, own, b, c, d, e);
+            pendingText->removeLeading(skipLeading);  // a text without places stays as it is
+        return addComponent(type, pendingText, b, c, d, e);
     }
     dropPendingText();
     StructureComponent *slot = slotForNext();
-    void *room = slot ? textSlotFor(componentCount) : nullptr;
-    if (!room)
+    if (!slot)
         return Failed;
-    StrStoreEx *copy = new (room) StrStoreEx(text);
-    if (copy->getStringLength() != text.getStringLength()) {
-        copy->~StrStoreEx();
+    // Only the names of the tags and entities, the texts the outline reads, are made compact:
+    // the longer texts of the document would cost more to check than their room is worth.
+    const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
+    if (CompactText *compact = named ? makeCompactText(text, skipLeading) : nullptr)
+        return addComponentAt(slot, type, compact, StructureComponent::TextCompact,
+                              compact->chars(), b, c, d, e);
+    StrStoreEx *copy = copyIntoTextRoom(text);
+    if (!copy)
         return Failed;
-    }
     if (skipLeading > 0)
         copy->removeLeading(skipLeading);  // a text without places stays as it is
-    const int result = addComponentAt(slot, type, copy, true, b, c, d, e);
+    const int result = addComponentAt(slot, type, copy, StructureComponent::TextInBlock,
+                                      copy->getString(), b, c, d, e);
     if (result == Failed && componentAt(componentCount - 1) != slot)
         copy->~StrStoreEx();
     return result;
@@ -1094,7 +1220,8 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 !(type == StructureEntity && entities))
                 continue;
             const StructureComponent &component = items[i];
-            const StrStoreEx *text = component.firstText();
+            const bool compact = (component.state & StructureComponent::TextCompact) != 0;
+            const StrStoreEx *text = compact ? nullptr : component.firstText();
 
             // Where the piece goes and what it says around its name.
             int recordDepth = depth;
@@ -1140,23 +1267,32 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             // The place of the text's first character; a text without places counts as
             // line 1 without a column and shows no line number.
             SpecificLocation location;
-            const bool located = text && text->hasValidLocations();
-            if (located)
-                location = text->getLocation(0, 0);
-            else
+            const char *name = "";
+            int length = 0;
+            bool located = false;
+            if (compact) {
+                const CompactText *kept = component.compactText();
+                located = kept->located != 0;
+                if (located)
+                    location = kept->place;
+                name = kept->chars();
+                length = kept->length;
+            } else if (text) {
+                located = text->hasValidLocations() != 0;
+                if (located)
+                    location = text->getLocation(0, 0);
+                name = text->getString();
+                length = text->getStringLength();
+            }
+            if (!located)
                 location.resetToFirstLine();
 
             // The piece: opening, the name (up to a terminator it may hold), closing and,
             // with its flag, "(line) ".
-            const char *name = "";
             int nameLength = 0;
             bool breaks = false;
-            if (text) {
-                name = text->getString();
-                const int length = text->getStringLength();
-                for (; nameLength < length && name[nameLength]; ++nameLength)
-                    breaks |= name[nameLength] == '\n';
-            }
+            for (; nameLength < length && name[nameLength]; ++nameLength)
+                breaks |= name[nameLength] == '\n';
             open = true;
             // "(line) " takes at most 14 bytes.
             char *at = line.room(static_cast<long long>(openingLength) + nameLength + closingLength + 14);

@@ -12,6 +12,8 @@
 // functions; queries for a component that does not exist answer -1000000000 (or
 // -1000000001 for "not found").
 
+#include <cstddef>
+
 #include "foundation/errorstore.h"
 #include "foundation/intstore.h"
 #include "foundation/pointerarraymanager.h"
@@ -49,6 +51,19 @@ constexpr int StructureTextLineNumbers = 0x8;
 constexpr int StructureLineDocumentLine = 1;
 constexpr int StructureLineColumn = 2;
 constexpr int StructureLineDepth = 4;
+
+// The text of a component in the store's own room: its characters (no terminator among
+// them) and, for a text with places, the place of its first character, from which every
+// other character's place follows on the same line. Most component texts are a name that
+// takes a few bytes this way; a StrStoreEx is made of it only when one is asked for.
+struct CompactText {
+    int length;
+    int located;             // 1: the text has places, the first one in `place`
+    SpecificLocation place;  // the place of the first character
+    // The characters and a terminator follow the record.
+    const char *chars() const { return reinterpret_cast<const char *>(this + 1); }
+    char *chars() { return reinterpret_cast<char *>(this + 1); }
+};
 
 // One component: rows of two texts and two integer value lists. Text 0 of a row is its text,
 // text 1 a second text; value list 0 holds [type, 2], value list 1 the values the checks set.
@@ -118,6 +133,7 @@ private:
     static constexpr unsigned char HasRow = 0x1;       // row 0 exists
     static constexpr unsigned char HasTail = 0x2;      // `head` is the tail
     static constexpr unsigned char TextInBlock = 0x4;  // text 0 of row 0 lives in the store's blocks
+    static constexpr unsigned char TextCompact = 0x8;  // text 0 of row 0 is a CompactText
 
     // Value list 1 of a row: the values 0..count-1 (-1 when never set) are in `values`, or
     // in `spilled` once an index at or above InlineValues was set.
@@ -148,14 +164,17 @@ private:
         int rowCapacity;
     };
     Tail *tailPart() const { return static_cast<Tail *>(head); }
-    StrStoreEx *firstText() const
-    {
-        return (state & HasTail) ? tailPart()->text0 : static_cast<StrStoreEx *>(head);
-    }
-    void setFirstText(StrStoreEx *text)
+    // Text 0 of row 0 as it is kept: a StrStoreEx, or a CompactText under TextCompact.
+    void *firstRaw() const { return (state & HasTail) ? tailPart()->text0 : head; }
+    // Text 0 of row 0 when it is not compact.
+    StrStoreEx *firstText() const { return static_cast<StrStoreEx *>(firstRaw()); }
+    const CompactText *compactText() const { return static_cast<const CompactText *>(firstRaw()); }
+    // Turns a compact text 0 into a StrStoreEx of its own; null when memory ran out.
+    StrStoreEx *materialiseText() const;
+    void setFirstText(void *text)
     {
         if (state & HasTail)
-            tailPart()->text0 = text;
+            tailPart()->text0 = static_cast<StrStoreEx *>(text);
         else
             head = text;
     }
@@ -401,6 +420,10 @@ private:
     static constexpr int MaxBlocks = 25;
     static constexpr int MaxComponents = 0x7fff0000;
     static constexpr signed char TypeElsewhere = 127;
+    // Component texts up to this length are kept in compact form when they can be.
+    static constexpr int MaxCompactLength = 48;
+    static constexpr size_t FirstTextChunk = 16384;
+    static constexpr size_t LastTextChunk = 1 << 20;
     static int blockOf(int index, int *offset)
     {
         const unsigned j = static_cast<unsigned>(index) + (1u << FirstBlockShift);
@@ -425,11 +448,29 @@ private:
     // The slot for the component at index componentCount, its block made when needed; null
     // when memory ran out.
     StructureComponent *slotForNext();
-    // Raw room for the text of the component at that index (kept in blocks of the same
-    // shape); null when memory ran out.
-    void *textSlotFor(int index);
-    int addComponentAt(StructureComponent *slot, int type, StrStoreEx *text, bool textInBlock,
-                       int b, int c, int d, int e);
+    // Room of that many bytes (8-aligned) in the text room, which is given back whole with
+    // the components; null when memory ran out.
+    void *textRoom(size_t bytes)
+    {
+        bytes = (bytes + 7) & ~static_cast<size_t>(7);
+        if (static_cast<size_t>(textRoomEnd - textRoomAt) >= bytes) {
+            void *room = textRoomAt;
+            textRoomAt += bytes;
+            return room;
+        }
+        return textRoomSlow(bytes);
+    }
+    void *textRoomSlow(size_t bytes);
+    // A compact copy of the text (without its first skipLeading characters) when the copy
+    // behaves exactly as a StrStoreEx copy would for everything asked of a component text;
+    // null when it would not, or memory ran out.
+    CompactText *makeCompactText(const StrStoreEx &text, int skipLeading);
+    // A copy of the text in the text room; null when memory ran out.
+    StrStoreEx *copyIntoTextRoom(const StrStoreEx &text);
+    // `text` is a StrStoreEx, or a CompactText when textState has TextCompact; the name is
+    // the text's string.
+    int addComponentAt(StructureComponent *slot, int type, void *text, unsigned char textState,
+                       const char *name, int b, int c, int d, int e);
     // Destroys every component and gives back the blocks.
     void destroyComponents();
 
@@ -441,9 +482,16 @@ private:
     // Gives up a text made by makeComponentText that was not added.
     void dropPendingText();
     char *blocks[MaxBlocks];                  // the component blocks, null until needed
-    char *textBlocks[MaxBlocks];              // room for the texts the store copies
+    // The text room: chunks that each begin with the address of the one made before.
+    char *textChunks;
+    char *textRoomAt;
+    char *textRoomEnd;
+    size_t nextChunkSize;
     int componentCount;
     StrStoreEx *pendingText;  // made by makeComponentText for the next component, or null
+    // Where makeComponentText makes its text: the text is kept in compact form or copied
+    // into the text room when it is added.
+    alignas(StrStoreEx) unsigned char pendingRoom[sizeof(StrStoreEx)];
     // The document line, column and depth of the component that begins each outline line,
     // by outline line: all a result is asked about them. The list begins at the first line
     // the outline can reach (lineLocationBase), so the lines of a report before it take no

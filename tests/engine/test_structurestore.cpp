@@ -671,7 +671,7 @@ TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
     ASSERT_NE(text, nullptr);
     text->addTextWithLoc("td", &at);
     EXPECT_EQ(store.addComponent(StructureStartTag, text, 0, 0, -1, 0), 0);
-    EXPECT_EQ(store.getComponentText(0, 0, 0), text);
+    EXPECT_STREQ(store.getComponentText(0, 0, 0)->getString(), "td");
     EXPECT_EQ(store.findOpenTag("td", 1), 0);
     EXPECT_EQ(store.getComponentLocation(0, 1, 0, 0, 0, 0).getColumn(), 5);
 
@@ -684,7 +684,7 @@ TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
     third->addTextWithLoc("  p", &at);
     EXPECT_EQ(store.addComponentCopy(StructureClosingTag, *third, 2, -1, 0, -1, 0), 2);
     EXPECT_STREQ(store.getComponentText(2, 0, 0)->getString(), "p");
-    EXPECT_EQ(store.getComponentText(2, 0, 0), third);
+    EXPECT_EQ(store.getComponentLocation(2, 0, 0, 0, 0, 0).getColumn(), 6);
     // A text without places cannot be cut: it is kept whole, as a copy of it is.
     StrStoreEx plain(StrStore("  q"));
     EXPECT_EQ(store.addComponentCopy(StructureText, plain, 2, -1, 0, -1, 0), 3);
@@ -692,6 +692,71 @@ TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
     store.makeComponentText()->setString("left over at the reset, long enough for its own room", 1);
     EXPECT_EQ(store.reset(&errors), 1);
     store.makeComponentText()->setString("left over at the end, long enough for its own room", 1);
+}
+
+// Component texts are kept in a compact form only when it answers as the text itself would:
+// every character's place, the run lengths, the flags, the texts with a terminator inside.
+TEST_F(StructureStoreTest, CompactTextsAnswerAsTheTextsTheyCopy)
+{
+    SpecificLocation first;
+    first.set(3, 4, 4);
+    first.setLength(9);
+    first.setExtraValue(7, 1);
+    SpecificLocation jumped;  // the same line, further on
+    jumped.set(20, 4, 4);
+    SpecificLocation below;
+    below.set(1, 5, 5);
+
+    std::vector<StrStoreEx> texts(6);
+    texts[0].addTextWithLoc("table", &first);                  // one place
+    texts[1].addTextWithLoc("ab", &first);                     // places jump within the line
+    texts[1].addTextWithLoc("cd", &jumped);
+    texts[2].addTextWithLoc("ab", &first);                     // on to the next line
+    texts[2].addTextWithLoc("cd", &below);
+    texts[3] = "plain";                                        // no places
+    texts[4].addTextWithLoc("flagged", &first);
+    texts[4].getFlags().setValue(1, 5, 1, 0);
+    texts[5].addTextWithLoc("x", &first);
+    texts[5].setLocation(&jumped, 1);                          // a place at the end
+    for (const StrStoreEx &text : texts)
+        ASSERT_GE(store.addComponentCopy(StructureStartTag, text, 0, 0, 2, -1, 0), 0);
+    StrStoreEx *made = store.makeComponentText();
+    made->addTextWithLoc("span", &first);
+    ASSERT_EQ(store.addComponent(StructureClosingTag, made, -1, 0, -1, 0), 6);
+    texts.push_back(StrStoreEx());
+    texts.back().addTextWithLoc("span", &first);
+
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+        const StrStoreEx *kept = store.getComponentText(i, 0, 0);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(store.getComponentText(i, 0, 0), kept) << i;  // made once
+        EXPECT_STREQ(kept->getString(), texts[i].getString()) << i;
+        EXPECT_EQ(kept->hasValidLocations(), texts[i].hasValidLocations()) << i;
+        EXPECT_EQ(kept->getFlags().getCount(), texts[i].getFlags().getCount()) << i;
+        if (!texts[i].hasValidLocations())
+            continue;
+        for (int at = 0; at <= texts[i].getStringLength(); ++at) {
+            for (int mode = 0; mode < 4; ++mode) {
+                SpecificLocation want = texts[i].getLocation(at, mode);
+                SpecificLocation got = kept->getLocation(at, mode);
+                EXPECT_EQ(got.getLine(), want.getLine()) << i << " " << at << " " << mode;
+                EXPECT_EQ(got.getColumn(), want.getColumn()) << i << " " << at << " " << mode;
+                EXPECT_EQ(got.getLength(), want.getLength()) << i << " " << at << " " << mode;
+                EXPECT_EQ(got.getSecondLine(), want.getSecondLine()) << i << " " << at;
+                EXPECT_EQ(got.getExtraValue(1), want.getExtraValue(1)) << i << " " << at;
+            }
+        }
+    }
+    EXPECT_EQ(store.getComponentText(4, 0, 0)->getFlags().getValue(1), 5);
+    EXPECT_EQ(store.compareComponentTexts(6, 0, 1, 0), -1);  // "span" < "table"
+    EXPECT_EQ(store.getComponentLine(0, 0), 4);
+
+    // The outline reads the texts as they are kept.
+    FileStore outline;
+    ASSERT_EQ(store.writeStructureText(&outline, StructureTextNoLeadingLine | StructureTextLineNumbers), 1);
+    std::vector<std::string> expected = {
+        "<table> (4) <abcd> (4) <abcd> (4) <plain> <flagged> (4) <x> (4) ", "</span> (4) ", ""};
+    EXPECT_EQ(linesOf(outline), expected);
 }
 
 // A large document fills blocks of several megabytes.
