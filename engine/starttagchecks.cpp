@@ -298,10 +298,11 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
 }
 
 // The cache, emptied when it belongs to another run or database.
-AttributeCache& attributeCacheFor(ValidateArgsClass* run, CfgStore* db)
+AttributeCache& attributeCacheFor(CfgStore* db)
 {
     AttributeCache& cache = attributeCache();
-    const unsigned generation = tagDatabaseRunGeneration(run);
+    // The tag was identified just before: the number is up to date.
+    const unsigned generation = lastTagDatabaseRunGeneration();
     const int attributeCount = db->GetCount(CfgTableAttributes);
     if (cache.generation != generation || cache.attributeCount != attributeCount) {
         cache.clear();
@@ -479,7 +480,7 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
     CfgStore* db = run->tagDatabase;
     if (!db || run->tagIds[0] == -1 || run->anyAttributeAllowed)
         return;
-    AttributeCache& cache = attributeCacheFor(run, db);
+    AttributeCache& cache = attributeCacheFor(db);
     AttributeMatcher matcher(run, used, notValidated);
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1 && !run->anyAttributeAllowed; ++i) {
         const int tagId = run->tagIds[i];
@@ -712,21 +713,31 @@ int validateTag()
         emitNote(108, &tagAt, tagName, nullptr);
     }
 
-    // Collapsed server-side blocks are taken as they are.
+    // Collapsed server-side blocks are taken as they are. Every server-side word begins with
+    // 'A', 'P', 'M' or 'C': the enabled words are only taken for a name that may hold one.
     const char* serverWords[ServerSideWordCount];
     int serverWordLengths[ServerSideWordCount];
-    const int serverWordCount = enabledServerSideWords(run, serverWords, serverWordLengths);
+    int serverWordCount = -1;  // not taken yet
     int serverTag = 0;
-    for (int k = 0; k < run->slotCount && serverWordCount > 0; ++k) {
+    for (int k = 0; k < run->slotCount; ++k) {
         TagDisClass& slot = run->slots[k];
-        if (serverTag || beginsWithAnyOf(slot.name.getString(), serverWords, serverWordLengths,
-                                       serverWordCount)) {
-            slot.serverSide = 1;
-            slot.known = 1;
-            slot.valueChecked = 1;
-            if (k == 0)
-                serverTag = 1;
+        if (!serverTag) {
+            const char* slotName = slot.name.getString();
+            const char first = slotName[0];
+            if (first != 'A' && first != 'P' && first != 'M' && first != 'C')
+                continue;
+            if (serverWordCount < 0)
+                serverWordCount = enabledServerSideWords(run, serverWords, serverWordLengths);
+            if (serverWordCount == 0)
+                break;
+            if (!beginsWithAnyOf(slotName, serverWords, serverWordLengths, serverWordCount))
+                continue;
         }
+        slot.serverSide = 1;
+        slot.known = 1;
+        slot.valueChecked = 1;
+        if (k == 0)
+            serverTag = 1;
     }
     if (serverTag || beginsNoCase(tagName, "jsp:"))
         run->addToCounter(CounterNotContent, 1);

@@ -907,6 +907,11 @@ unsigned tagDatabaseRunGeneration(ValidateArgsClass* run)
     return lookupsFor(run).generation;
 }
 
+unsigned lastTagDatabaseRunGeneration()
+{
+    return theRunLookups.generation;
+}
+
 int checkTagNesting(int mode)
 {
     ValidateArgsClass* run = getCurrentRun();

@@ -38,3 +38,7 @@ int findOmittedStartTag(const char* name, int lookup);
 // of the tag database for the run stays good while the number stays the same. 0 without a run
 // or tag database.
 unsigned tagDatabaseRunGeneration(ValidateArgsClass* run);
+// What tagDatabaseRunGeneration gave last, without looking at the run and database again: for
+// the checks of a start tag after its identification (checkTagNesting), which brought the number
+// up to date.
+unsigned lastTagDatabaseRunGeneration();

@@ -357,19 +357,6 @@ int findLastUnclosedRequiredTag(StructureStore* structure, int after)
 
 namespace {
 
-// Whether a tag entry links the "(ignore all)" attribute, by tag id, kept for the run
-// (-1 not looked at yet).
-struct IgnoreAllByTag {
-    unsigned generation = 0;
-    std::vector<signed char> byId;
-};
-
-IgnoreAllByTag& ignoreAllByTag()
-{
-    static IgnoreAllByTag kept;
-    return kept;
-}
-
 int linksIgnoreAll(CfgStore* db, int id)
 {
     if (db->GetListCount(CfgTableTagNames, CfgById, id, 3) <= 0)
@@ -385,36 +372,22 @@ int linksIgnoreAll(CfgStore* db, int id)
     return 0;
 }
 
-}  // namespace
-
-int scanAttributeRules()
+// scanAttributeRules once the run's lists of the database are up to date (as they are right
+// after checkTagNesting): whether an entry links "(ignore all)" is kept in its plan.
+int scanRules(ValidateArgsClass* run)
 {
-    ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->tagDatabase)
-        return 0;
     CfgStore* db = run->tagDatabase;
-    IgnoreAllByTag& kept = ignoreAllByTag();
-    const unsigned generation = tagDatabaseRunGeneration(run);
-    if (kept.generation != generation) {
-        kept.generation = generation;
-        kept.byId.clear();
-    }
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) {
         const int id = run->tagIds[i];
-        int links = -1;
-        if (id >= 0 && static_cast<size_t>(id) < kept.byId.size())
-            links = kept.byId[static_cast<size_t>(id)];
+        ValidateArgsClass::PlacementPlan* plan =
+            id >= 0 && static_cast<size_t>(id) < run->placementPlans.size()
+                ? &run->placementPlans[static_cast<size_t>(id)]
+                : nullptr;
+        int links = plan ? plan->ignoreAll : -1;
         if (links < 0) {
             links = linksIgnoreAll(db, id);
-            if (id >= 0 && id < 0x100000) {
-                try {
-                    if (static_cast<size_t>(id) >= kept.byId.size())
-                        kept.byId.resize(static_cast<size_t>(id) + 1, -1);
-                    kept.byId[static_cast<size_t>(id)] = static_cast<signed char>(links);
-                } catch (...) {
-                    // Not kept: looked at again next time.
-                }
-            }
+            if (plan)
+                plan->ignoreAll = static_cast<signed char>(links);
         }
         if (links) {
             run->anyAttributeAllowed = 1;
@@ -422,6 +395,18 @@ int scanAttributeRules()
         }
     }
     return 1;
+}
+
+}  // namespace
+
+int scanAttributeRules()
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run || !run->tagDatabase)
+        return 0;
+    // Brings the run's lists of the database up to date.
+    tagDatabaseRunGeneration(run);
+    return scanRules(run);
 }
 
 namespace {
@@ -433,7 +418,7 @@ int startTag(ValidateArgsClass* run, int mode, int* result)
 {
     run->anyAttributeAllowed = 0;
     if (mode == 0) {
-        if (!checkTagNesting(0) || !addStartTagComponent(0) || !scanAttributeRules()) {
+        if (!checkTagNesting(0) || !addStartTagComponent(0) || !scanRules(run)) {
             *result = 0;
             return 0;
         }

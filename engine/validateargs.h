@@ -390,6 +390,8 @@ public:
         // used, attributes expected), once propertiesKnown is 1.
         signed char propertiesKnown = 0;
         int properties[4] = {0, 0, 0, 0};
+        // 1 when the entry links the "(ignore all)" attribute, 0 not, -1 not looked at yet.
+        signed char ignoreAll = -1;
     };
     std::vector<PlacementPlan> placementPlans;
     // Kinds of the tag database's categories by id, taken on first use (-2 not yet).
