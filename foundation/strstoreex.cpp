@@ -608,10 +608,7 @@ SpecificLocation StrStoreEx::positionOf(int index) const
     const int position = locations.lastAtOrBefore(index);
     if (position < 0)
         return SpecificLocation();
-    SpecificLocation result = locations.locationAt(position);
-    if (result.getColumn() != -1)
-        result.setColumn(result.getColumn() + (index - locations.indexAt(position)));
-    return result;
+    return locations.locationMovedTo(position, index);
 }
 
 SpecificLocation StrStoreEx::getLocation(int index, int mode) const

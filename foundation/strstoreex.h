@@ -111,6 +111,19 @@ public:
         location.extraValue = record.extraValue;
         return location;
     }
+    // The place of a character at or behind the record's index on the same line: the
+    // record's location with the column moved on by the distance (no source id).
+    SpecificLocation locationMovedTo(int position, int index) const
+    {
+        const Record moved = movedOn(records()[position], index);
+        SpecificLocation location;
+        location.length = moved.length;
+        location.line = moved.line;
+        location.column = moved.column;
+        location.secondLine = moved.secondLine;
+        location.extraValue = moved.extraValue;
+        return location;
+    }
     // Removes the records at list positions first..last-1.
     void erase(int first, int last);
     // Adds the shift to the index of every record from the list position on; the caller
