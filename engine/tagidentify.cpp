@@ -392,15 +392,6 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
             const int count = stack.getCount();
             return count > 0 ? stack.getValue(count - 1) : -2;
         };
-        int latestAllowed = -2;
-        for (const StructureStoreTagRangeDataClass* range : openable->allowed) {
-            const int index = top(range);
-            if (index > latestAllowed)
-                latestAllowed = index;
-        }
-        // A CFML document's body counts as open even without its tag.
-        if (cfml && openable->allowsBody && latestAllowed < -1)
-            latestAllowed = -1;
         int latestExcluded = -2;
         size_t latestExcludedAt = 0;
         const size_t excludedCount = openable->excluded.size();
@@ -411,6 +402,18 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
                 latestExcludedAt = k;
             }
         }
+        // Any open allowed container later than every excluded one decides at once.
+        int latestAllowed = -2;
+        for (const StructureStoreTagRangeDataClass* range : openable->allowed) {
+            const int index = top(range);
+            if (index >= -1 && index > latestExcluded)
+                return PlacementValid;
+            if (index > latestAllowed)
+                latestAllowed = index;
+        }
+        // A CFML document's body counts as open even without its tag.
+        if (cfml && openable->allowsBody && latestAllowed < -1)
+            latestAllowed = -1;
         if (latestAllowed >= -1 && latestAllowed > latestExcluded)
             return PlacementValid;
         if (latestExcluded >= -1 && latestExcluded > latestAllowed) {
