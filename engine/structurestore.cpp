@@ -76,13 +76,6 @@ int deleteStyleSelectorGroup(void *item)
 static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 32,
               "a component is meant to fill half a cache line");
 
-StructureComponent::StructureComponent(int ownIndex)
-    : head(nullptr), ownIndex(ownIndex), type(-1), wide(0), valueCount(0), wideIndex(NoWide),
-      state(0)
-{
-    std::memset(small, -1, sizeof small);
-}
-
 void StructureComponent::releaseFirstText()
 {
     if (state & TextCompact) {
@@ -340,7 +333,7 @@ StrStoreEx *StructureComponent::materialiseText() const
     if (!full)
         return nullptr;
     const char *chars = compact->chars();
-    const int made = compact->located
+    const int made = (compact->located & CompactText::Located)
                          ? full->addRangeWithLoc(chars, chars + compact->length - 1, &compact->place)
                          : static_cast<StrStore *>(full)->setString(chars);
     if (made != 1 || full->getStringLength() != compact->length) {
@@ -597,7 +590,7 @@ StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
       lastComponent(-1), blocks(), textChunks(nullptr), textRoomAt(nullptr), textRoomEnd(nullptr),
       nextChunkSize(FirstTextChunk), componentCount(0), pendingText(nullptr),
-      lineLocations(nullptr), lineLocationBase(0),
+      lineLocations(nullptr), lineLocationBase(0), lineLocationSkip(0),
       lineLocationCount(0), lineLocationCapacity(0), locatedTexts(deleteStrStoreEx), errors(errors)
 {
 }
@@ -611,12 +604,10 @@ StructureStore::~StructureStore()
     destroyComponents();
 }
 
-void StructureStore::dropPendingText()
+void StructureStore::destroyPendingText()
 {
-    if (pendingText) {
-        pendingText->~StrStoreEx();
-        pendingText = nullptr;
-    }
+    pendingText->~StrStoreEx();
+    pendingText = nullptr;
 }
 
 void StructureStore::destroyComponents()
@@ -631,8 +622,13 @@ void StructureStore::destroyComponents()
         int used = count - first;
         if (used > blockSize(k))
             used = blockSize(k);
-        for (int i = 0; i < used; ++i)
-            items[i].~StructureComponent();
+        for (int i = 0; i < used; ++i) {
+            // A component with a compact text (or none) and no tail owns nothing.
+            if (items[i].state & ~(StructureComponent::HasRow | StructureComponent::TextCompact))
+                items[i].~StructureComponent();
+            else if (!(items[i].state & StructureComponent::TextCompact) && items[i].head)
+                items[i].~StructureComponent();
+        }
         std::free(blocks[k]);
         blocks[k] = nullptr;
     }
@@ -688,7 +684,7 @@ int StructureStore::getTypeCounter(int type) const
     return ok ? count : -1;
 }
 
-int StructureStore::incrementTypeCounter(int type)
+int StructureStore::incrementTypeCounterSlow(int type)
 {
     if (type < 0)
         return -1;
@@ -750,7 +746,7 @@ char *allocateBlock(size_t head, size_t count, size_t itemSize)
 
 } // namespace
 
-StructureComponent *StructureStore::slotForNext()
+StructureComponent *StructureStore::slotForNextSlow()
 {
     if (componentCount >= MaxComponents)
         return nullptr;
@@ -791,7 +787,14 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
     if (skipLeading > 0 || length < 1 || length > MaxCompactLength || text.getCursor() != 0)
         return nullptr;
     const char *source = text.getString();
-    if (std::memchr(source, 0, static_cast<size_t>(length)) || text.getFlags().getCount() != 0)
+    int lineEnd = 0;
+    for (int i = 0; i < length; ++i) {
+        if (source[i] == 0)
+            return nullptr;  // a terminator inside: copied whole
+        if (source[i] == '\n')
+            lineEnd = CompactText::LineEnd;
+    }
+    if (text.getFlags().getCount() != 0)
         return nullptr;
     const bool located = text.hasValidLocations() == 1;
     SpecificLocation place;
@@ -825,7 +828,7 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
         return nullptr;
     CompactText *compact = new (room) CompactText;
     compact->length = length;
-    compact->located = located ? 1 : 0;
+    compact->located = (located ? CompactText::Located : 0) | lineEnd;
     compact->place = place;
     std::memcpy(compact->chars(), source, static_cast<size_t>(length));
     compact->chars()[length] = 0;
@@ -1139,6 +1142,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         const int last = target->getNumberOfLines() - 1;
         lineLocationBase = last > 0 ? last : 0;
         lineLocationCount = 0;
+        lineLocationSkip = 0;
         long long want = 4;
         const int shown[3] = {getTypeCounter(StructureStartTag), getTypeCounter(StructureClosingTag),
                               entities ? getTypeCounter(StructureEntity) : 0};
@@ -1270,13 +1274,18 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             const char *name = "";
             int length = 0;
             bool located = false;
+            int nameLength = 0;
+            bool breaks = false;
             if (compact) {
+                // No terminator among its characters, and whether a line end is known.
                 const CompactText *kept = component.compactText();
-                located = kept->located != 0;
+                located = (kept->located & CompactText::Located) != 0;
                 if (located)
                     location = kept->place;
                 name = kept->chars();
                 length = kept->length;
+                nameLength = length;
+                breaks = (kept->located & CompactText::LineEnd) != 0;
             } else if (text) {
                 located = text->hasValidLocations() != 0;
                 if (located)
@@ -1289,24 +1298,25 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
 
             // The piece: opening, the name (up to a terminator it may hold), closing and,
             // with its flag, "(line) ".
-            int nameLength = 0;
-            bool breaks = false;
-            for (; nameLength < length && name[nameLength]; ++nameLength)
-                breaks |= name[nameLength] == '\n';
+            if (!compact) {
+                for (; nameLength < length && name[nameLength]; ++nameLength)
+                    breaks |= name[nameLength] == '\n';
+            }
             open = true;
-            // "(line) " takes at most 14 bytes.
+            // "(line) " takes at most 14 bytes; the room left over lets the opening and
+            // closing be copied as two and three bytes whatever their length.
             char *at = line.room(static_cast<long long>(openingLength) + nameLength + closingLength + 14);
             if (!at)
                 ok = false;
-            for (int j = 0; at && j < openingLength; ++j)
-                *at++ = opening[j];
             if (at) {
+                std::memcpy(at, opening, 2);
+                at += openingLength;
                 if (nameLength > 0) {
                     std::memcpy(at, name, static_cast<size_t>(nameLength));
                     at += nameLength;
                 }
-                for (int j = 0; j < closingLength; ++j)
-                    *at++ = closing[j];
+                std::memcpy(at, closing, 3);
+                at += closingLength;
                 if (lineNumbers && located && location.getSecondLine() > 0) {
                     char digits[16];
                     char *end = digits + sizeof digits;
@@ -1354,17 +1364,18 @@ void StructureStore::moveLineLocationsUp(int lines)
         lineLocationCount = 0;
         return;
     }
-    std::memmove(lineLocations, lineLocations + drop,
-                 static_cast<size_t>(lineLocationCount - drop) * sizeof(LineEntry));
+    lineLocationSkip += drop;
     lineLocationCount -= drop;
 }
 
 int StructureStore::getLineLocation(int line, int selector) const
 {
     const int at = line - lineLocationBase;
-    if (line < 0 || at < 0 || at >= lineLocationCount || lineLocations[at].depth == Unmapped)
+    if (line < 0 || at < 0 || at >= lineLocationCount)
         return -1;
-    const LineEntry &entry = lineLocations[at];
+    const LineEntry &entry = lineLocations[lineLocationSkip + at];
+    if (entry.depth == Unmapped)
+        return -1;
     if (selector & StructureLineDocumentLine)
         return entry.line;
     if (selector & StructureLineColumn)

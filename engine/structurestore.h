@@ -58,7 +58,9 @@ constexpr int StructureLineDepth = 4;
 // takes a few bytes this way; a StrStoreEx is made of it only when one is asked for.
 struct CompactText {
     int length;
-    int located;             // 1: the text has places, the first one in `place`
+    static constexpr int Located = 0x1;  // the text has places, the first one in `place`
+    static constexpr int LineEnd = 0x2;  // a line end is among the characters
+    int located;
     SpecificLocation place;  // the place of the first character
     // The characters and a terminator follow the record.
     const char *chars() const { return reinterpret_cast<const char *>(this + 1); }
@@ -71,7 +73,13 @@ struct CompactText {
 // compact form that holds what the run stores, and the store keeps the components in blocks.
 class StructureComponent {
 public:
-    explicit StructureComponent(int ownIndex);
+    explicit StructureComponent(int ownIndex)
+        : head(nullptr), ownIndex(ownIndex), type(-1), wide(0), valueCount(0), wideIndex(NoWide),
+          state(0)
+    {
+        for (signed char &value : small)
+            value = -1;
+    }
     ~StructureComponent();
     StructureComponent(const StructureComponent &) = delete;
     StructureComponent &operator=(const StructureComponent &) = delete;
@@ -323,7 +331,12 @@ public:
     // The count of a type, -1 when that counter does not exist.
     int getTypeCounter(int type) const;
     // The new count (the counter is made at 0 first), -1 on failure.
-    int incrementTypeCounter(int type);
+    int incrementTypeCounter(int type)
+    {
+        if (type >= 0 && type < typeCounters.getCount())
+            return ++typeCounters[type];
+        return incrementTypeCounterSlow(type);
+    }
 
     // Adds a component with the text (taken over in every case: deleted when the add fails)
     // and value c at index b and e at index d (indexes below 0 skipped). A start tag (type 0)
@@ -447,7 +460,15 @@ private:
     }
     // The slot for the component at index componentCount, its block made when needed; null
     // when memory ran out.
-    StructureComponent *slotForNext();
+    StructureComponent *slotForNext()
+    {
+        int offset = 0;
+        const int k = blockOf(componentCount, &offset);
+        if (blocks[k] && componentCount < MaxComponents)
+            return componentsOfBlock(k) + offset;
+        return slotForNextSlow();
+    }
+    StructureComponent *slotForNextSlow();
     // Room of that many bytes (8-aligned) in the text room, which is given back whole with
     // the components; null when memory ran out.
     void *textRoom(size_t bytes)
@@ -461,6 +482,7 @@ private:
         return textRoomSlow(bytes);
     }
     void *textRoomSlow(size_t bytes);
+    int incrementTypeCounterSlow(int type);
     // A compact copy of the text (without its first skipLeading characters) when the copy
     // behaves exactly as a StrStoreEx copy would for everything asked of a component text;
     // null when it would not, or memory ran out.
@@ -480,7 +502,12 @@ private:
     int lastComponent;
     IntStore typeCounters;                    // index = type
     // Gives up a text made by makeComponentText that was not added.
-    void dropPendingText();
+    void dropPendingText()
+    {
+        if (pendingText)
+            destroyPendingText();
+    }
+    void destroyPendingText();
     char *blocks[MaxBlocks];                  // the component blocks, null until needed
     // The text room: chunks that each begin with the address of the one made before.
     char *textChunks;
@@ -523,7 +550,8 @@ private:
     // Gives the line places list exactly the room its lines need.
     void trimLineLocations();
     LineEntry *lineLocations;  // null until a structure text is written
-    int lineLocationBase;      // the outline line of lineLocations[0]
+    int lineLocationBase;      // the outline line of lineLocations[lineLocationSkip]
+    int lineLocationSkip;      // entries dropped from the front by moveLineLocationsUp
     int lineLocationCount;
     int lineLocationCapacity;
     PointerArrayManager locatedTexts;         // owned StrStoreEx
