@@ -611,7 +611,25 @@ SpecificLocation StrStoreEx::positionOf(int index) const
     return locations.locationMovedTo(position, index);
 }
 
-SpecificLocation StrStoreEx::getLocation(int index, int mode) const
+int StrStoreEx::placesFollowFirst() const
+{
+    if (!hasValidLocations() || locations.getCount() == 0 || locations.indexAt(0) != 0)
+        return 0;
+    // A record behind the first that says what the first gives its character leaves every
+    // place behind it as the first gives it too.
+    const int length = getStringLength();
+    for (int r = 1; r < locations.getCount() && locations.indexAt(r) <= length; ++r) {
+        const SpecificLocation own = locations.locationAt(r);
+        const SpecificLocation implied = locations.locationMovedTo(0, locations.indexAt(r));
+        if (own.getLength() != implied.getLength() || own.getLine() != implied.getLine() ||
+            own.getColumn() != implied.getColumn() || own.getSecondLine() != implied.getSecondLine() ||
+            own.getExtraValue(1) != implied.getExtraValue(1))
+            return 0;
+    }
+    return 1;
+}
+
+SpecificLocation StrStoreEx::getLocationChecked(int index, int mode) const
 {
     SpecificLocation result;
     if (!hasValidLocations()) {

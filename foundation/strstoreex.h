@@ -259,8 +259,21 @@ public:
     // Mode 0: the position; 1 and 2: with the length of the run to the next line change
     // (1 without trailing white space); 3: as 2 unless the rest of the text is on the
     // same line.
-    SpecificLocation getLocation(int index, int mode) const;
+    SpecificLocation getLocation(int index, int mode) const
+    {
+        // The place of one character, the most asked for, without a call.
+        if (mode == 0 && index >= 0 && index <= getStringLength() && hasValidLocations()) {
+            const int position = locations.lastAtOrBefore(index);
+            return position < 0 ? SpecificLocation() : locations.locationMovedTo(position, index);
+        }
+        return getLocationChecked(index, mode);
+    }
     SpecificLocation getLocation(const char* position, int mode) const;
+    // 1 when the text has a record at its first character and the mode-0 place of every
+    // character, and of the end, is that place with the column moved on by the distance (as
+    // getLocation gives it): one place then describes the whole text. 0 otherwise, also for
+    // a text without valid records. Costs the records, not the length.
+    int placesFollowFirst() const;
 
     // The characters start..end (null end: to the last character) with their positions.
     StrStoreEx getStringWithLoc(const char* start, const char* end) const;
@@ -308,6 +321,8 @@ private:
     };
     static constexpr int InlineFlags = 3;
 
+    // getLocation with its checks and the run lengths of modes 1 to 3.
+    SpecificLocation getLocationChecked(int index, int mode) const;
     // assignRangeWithLoc for the cases the short path leaves: a target with extras, a cut
     // that is empty, reaches the terminator or is wrong.
     int assignRangeSlow(const StrStoreEx& source, const char* start, const char* end);

@@ -895,3 +895,57 @@ TEST_F(StrStoreExTest, AppendingAKnownPieceEqualsAddingItsRange)
         EXPECT_EQ(places(appended), places(added)) << start;
     }
 }
+
+// Whether one place describes a text answers what asking every character's place answers.
+TEST_F(StrStoreExTest, PlacesFollowTheFirstExactlyWhenEveryCharacterSaysSo)
+{
+    auto everyPlaceFollows = [](const StrStoreEx& t) {
+        if (!t.hasValidLocations())
+            return 0;
+        const SpecificLocation first = t.getLocation(0, 0);
+        for (int i = 0; i <= t.getStringLength(); ++i) {
+            SpecificLocation expected = first;
+            if (expected.getColumn() != -1)
+                expected.setColumn(expected.getColumn() + i);
+            const SpecificLocation at = t.getLocation(i, 0);
+            if (at.getLine() == -1 || at.getColumn() != expected.getColumn() ||
+                at.getLength() != expected.getLength() || at.getLine() != expected.getLine() ||
+                at.getSecondLine() != expected.getSecondLine() ||
+                at.getExtraValue(1) != expected.getExtraValue(1))
+                return 0;
+        }
+        return 1;
+    };
+    struct Piece {
+        const char* text;
+        int line, column, length;
+    };
+    const std::vector<std::vector<Piece>> cases = {
+        {{"abc", 3, 4, 10}},                              // one record
+        {{"abc", 3, 4, -1}, {"def", 3, 7, -1}},           // a second piece where the first puts it
+        {{"abc", 3, 4, 10}, {"def", 3, 7, 7}},            // and with the length it gives
+        {{"abc", 3, 4, 10}, {"def", 3, 7, 6}},            // another length
+        {{"abc", 3, 4, -1}, {"def", 3, 9, -1}},           // a jump in the column
+        {{"abc", 3, 4, -1}, {"def", 4, 7, -1}},           // another line
+        {{"abc", 3, -1, -1}, {"def", 3, -1, -1}},         // no columns
+        {{"ab", 2, 1, 2}, {"cd", 2, 3, -1}},              // the length runs out at the piece
+        {{"", 1, 1, -1}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        StrStoreEx text;
+        for (const Piece& piece : cases[c]) {
+            SpecificLocation where = at(piece.line, piece.column, piece.length);
+            text.addTextWithLoc(piece.text, &where);
+        }
+        EXPECT_EQ(text.placesFollowFirst(), everyPlaceFollows(text)) << c;
+    }
+    // Without records, and without a record at the first character.
+    StrStoreEx plain(StrStore("abc"));
+    EXPECT_EQ(plain.placesFollowFirst(), 0);
+    StrStoreEx late;
+    late = "abcdef";
+    SpecificLocation q = at(1, 1);
+    late.setLocation(&q, 2);
+    EXPECT_EQ(late.placesFollowFirst(), 0);
+    EXPECT_EQ(everyPlaceFollows(late), 0);
+}
