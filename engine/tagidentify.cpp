@@ -99,6 +99,16 @@ unsigned hashName(const char* name, size_t length)
     return hash;
 }
 
+// Tag names are short: compared in place rather than through a library call.
+inline bool equalBytes(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // The kept look-up of a name, or null when it was not kept.
 const NameLookup* findLookup(const RunLookups& lookups, const char* name, size_t length)
 {
@@ -109,7 +119,7 @@ const NameLookup* findLookup(const RunLookups& lookups, const char* name, size_t
         const NameLookup& entry = lookups.table[slot];
         if (entry.name.empty())
             return nullptr;
-        if (entry.name.size() == length && std::memcmp(entry.name.data(), name, length) == 0)
+        if (entry.name.size() == length && equalBytes(entry.name.data(), name, length))
             return &entry;
     }
 }
@@ -268,13 +278,9 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
                    int* bySelf)
 {
     CfgStore* db = run->tagDatabase;
-    const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
-    if (!entry || !structure)
+    // A negative id is no entry.
+    if (id < 0 || !structure)
         return PlacementUndecided;
-    const IntStore& allowed = *entry->GetList(0);
-    const IntStore& excluded = *entry->GetList(1);
-    const int allowedCount = allowed.getCount();
-    const int excludedCount = excluded.getCount();
 
     if (run->containerSlotsStructure != structure) {
         run->containerSlots.clear();
@@ -296,10 +302,18 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         }
         return slot;
     };
-    if (id >= 0 && static_cast<size_t>(id) >= run->placementPlans.size())
+    if (static_cast<size_t>(id) >= run->placementPlans.size())
         run->placementPlans.resize(static_cast<size_t>(id) + 1);
     ValidateArgsClass::PlacementPlan& plan = run->placementPlans[static_cast<size_t>(id)];
     if (!plan.known) {
+        // The entry's lists are read once per run (an entry never goes away within one).
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
+        if (!entry)
+            return PlacementUndecided;
+        const IntStore& allowed = *entry->GetList(0);
+        const IntStore& excluded = *entry->GetList(1);
+        const int allowedCount = allowed.getCount();
+        const int excludedCount = excluded.getCount();
         // A container that is neither everywhere nor first-tag never decides in the first
         // pass, and one with a negative id is no entry at all.
         plan.known = 1;
