@@ -66,6 +66,30 @@ struct WordSpan {
     }
 };
 
+// The scanner's messages, kept out of its loop.
+[[gnu::noinline]] void reportUnpairedQuote()
+{
+    emitErrorMessage(56, nullptr, nullptr, nullptr, 0);
+}
+
+[[gnu::noinline]] void reportTextAfterQuote(const StrStoreEx& source, int at)
+{
+    const SpecificLocation place = characterLocation(source, at);
+    emitErrorMessage(57, &place, nullptr, nullptr, 0);
+}
+
+[[gnu::noinline]] void reportQuoteInWord(const StrStoreEx& source, int at)
+{
+    // Past the error limit such an error would only be dropped: a word made of nothing but
+    // quotation marks then costs no message per character.
+    ValidateArgsClass* run = getCurrentRun();
+    MsgStore* messages = run ? run->getMessages() : nullptr;
+    if (!messages || !messages->isErrorLimitReached()) {
+        const SpecificLocation place = characterLocation(source, at);
+        emitErrorMessage(63, &place, nullptr, nullptr, 0);
+    }
+}
+
 // Finds the next word of text (length characters, the source's own text) from *pos and moves
 // *pos behind it, emitting what the word reader reports. false at the end of the text.
 bool scanWord(const StrStoreEx& source, const char* text, int length, int* pos, WordSpan& word,
@@ -100,7 +124,7 @@ bool scanWord(const StrStoreEx& source, const char* text, int length, int* pos, 
                 // The quotation mark has no partner: it is passed over and the text after
                 // it is read as a word of its own.
                 if (report)
-                    emitErrorMessage(56, nullptr, nullptr, nullptr, 0);
+                    reportUnpairedQuote();
                 ++at;
                 continue;
             }
@@ -112,10 +136,8 @@ bool scanWord(const StrStoreEx& source, const char* text, int length, int* pos, 
             if (at < length && isBlank(text[at])) {
                 word.spacing = 1;
             } else if (at < length && text[at] != '=' && !beginsWithServerWord(text + at)) {
-                if (report) {
-                    const SpecificLocation place = characterLocation(source, at);
-                    emitErrorMessage(57, &place, nullptr, nullptr, 0);
-                }
+                if (report)
+                    reportTextAfterQuote(source, at);
             }
             *pos = at;
             return true;
@@ -130,16 +152,8 @@ bool scanWord(const StrStoreEx& source, const char* text, int length, int* pos, 
             }
             if (isBlank(text[at]) || text[at] == '=')
                 break;
-            if (isQuoteChar(text[at]) && report) {
-                // Past the error limit such an error would only be dropped: a word made of
-                // nothing but quotation marks then costs no message per character.
-                ValidateArgsClass* run = getCurrentRun();
-                MsgStore* messages = run ? run->getMessages() : nullptr;
-                if (!messages || !messages->isErrorLimitReached()) {
-                    const SpecificLocation place = characterLocation(source, at);
-                    emitErrorMessage(63, &place, nullptr, nullptr, 0);
-                }
-            }
+            if (isQuoteChar(text[at]) && report)
+                reportQuoteInWord(source, at);
             ++at;
         }
         word.first = start;
