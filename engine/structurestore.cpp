@@ -326,6 +326,14 @@ StrStoreEx *StructureComponent::getText(int which, int row) const
     return tailPart()->rows[row - 1].texts[which];
 }
 
+const char *StructureComponent::getTextString(int which) const
+{
+    if (which == 0 && (state & (HasRow | TextCompact)) == (HasRow | TextCompact))
+        return compactText()->chars();
+    const StrStoreEx *text = getText(which, 0);
+    return text ? text->getString() : nullptr;
+}
+
 StrStoreEx *StructureComponent::materialiseText() const
 {
     const CompactText *compact = compactText();
@@ -1015,12 +1023,17 @@ int StructureStore::compareComponentTexts(int indexA, int indexB, int exact, int
     StructureComponent *b = componentAt(indexB);
     if (!a || !b)
         return Failed;
-    StrStoreEx *textA = a->getText(which, 0);
-    StrStoreEx *textB = b->getText(which, 0);
+    const char *textA = a->getTextString(which);
+    const char *textB = b->getTextString(which);
     if (!textA || !textB)
         return Failed;
-    return exact ? compareExact(textA->getString(), textB->getString())
-                 : compareNoCase(textA->getString(), textB->getString());
+    return exact ? compareExact(textA, textB) : compareNoCase(textA, textB);
+}
+
+const char *StructureStore::getComponentName(int index, int list) const
+{
+    StructureComponent *component = getComponent(index, list);
+    return component ? component->getTextString(0) : nullptr;
 }
 
 int StructureStore::findEnclosingOpenTag(int index, int flag) const

@@ -121,6 +121,8 @@ public:
     }
     // Text 0 or 1 of the row, null when absent.
     StrStoreEx *getText(int which, int row) const;
+    // The string of text 0 or 1 of row 0, null when absent.
+    const char *getTextString(int which) const;
     // The position of a character of a text; all fields -1 when there is none.
     SpecificLocation getLocation(int position, int row, int which, int mode) const;
     int getRowCount() const
@@ -369,6 +371,9 @@ public:
     }
     // Text 0 or 1 of row 0, null when absent.
     StrStoreEx *getComponentText(int index, int list, int which) const;
+    // The string of text 0 of row 0 (null when absent), read where the text is kept: asking
+    // for a name this way makes no text object of a compact one.
+    const char *getComponentName(int index, int list) const;
     // The second line of the position of the text's first character, -1 when absent.
     int getComponentLine(int index, int list) const;
     SpecificLocation getComponentLocation(int index, int position, int list, int row, int which,

@@ -726,6 +726,11 @@ TEST_F(StructureStoreTest, CompactTextsAnswerAsTheTextsTheyCopy)
     texts.push_back(StrStoreEx());
     texts.back().addTextWithLoc("span", &first);
 
+    EXPECT_EQ(store.compareComponentTexts(6, 0, 1, 0), -1);  // "span" < "table"
+    EXPECT_EQ(store.compareComponentTexts(3, 6, 0, 0), -1);  // "plain" < "span"
+    EXPECT_EQ(store.getComponentName(7, 0), nullptr);
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i)
+        EXPECT_STREQ(store.getComponentName(i, 0), texts[i].getString()) << i;
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
         const StrStoreEx *kept = store.getComponentText(i, 0, 0);
         ASSERT_NE(kept, nullptr);
