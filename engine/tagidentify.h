@@ -34,9 +34,10 @@ void joinItems(StrStore& text, const StrStore* items, int count, int style);
 // when it is not open.
 int findOmittedStartTag(const char* name, int lookup);
 
-// A number that changes whenever a new run (or another tag database) begins: what a check keeps
-// of the tag database for the run stays good while the number stays the same. 0 without a run
-// or tag database.
+// A number that changes whenever a new run begins (by its serial number), or the run's tag
+// database is another one, or has another number of tag entries or of active categories: what
+// a check keeps of the tag database for the run stays good while the number stays the same.
+// 0 without a run or tag database.
 unsigned tagDatabaseRunGeneration(ValidateArgsClass* run);
 // What tagDatabaseRunGeneration gave last, without looking at the run and database again: for
 // the checks of a start tag after its identification (checkTagNesting), which brought the number
