@@ -341,8 +341,9 @@ StrStoreEx *StructureComponent::materialiseText() const
     if (!full)
         return nullptr;
     const char *chars = compact->chars();
+    const SpecificLocation place = compact->firstLocation();
     const int made = (compact->located & CompactText::Located)
-                         ? full->addRangeWithLoc(chars, chars + compact->length - 1, &compact->place)
+                         ? full->addRangeWithLoc(chars, chars + compact->length - 1, &place)
                          : static_cast<StrStore *>(full)->setString(chars);
     if (made != 1 || full->getStringLength() != compact->length) {
         delete full;
@@ -830,14 +831,27 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
                 at.getExtraValue(1) != place.getExtraValue(1))
                 return nullptr;
         }
+        // The place must come back as it is from the fields kept.
+        SpecificLocation kept;
+        kept.setLines(place.getLine(), place.getSecondLine());
+        kept.setColumn(column);
+        kept.setLength(placeLength);
+        kept.setExtraValue(place.getExtraValue(1), 1);
+        if (kept.getLine() != place.getLine() || kept.getSecondLine() != place.getSecondLine() ||
+            kept.getColumn() != column || kept.getLength() != placeLength)
+            return nullptr;
     }
     void *room = textRoom(sizeof(CompactText) + static_cast<size_t>(length) + 1);
     if (!room)
         return nullptr;
     CompactText *compact = new (room) CompactText;
-    compact->length = length;
-    compact->located = (located ? CompactText::Located : 0) | lineEnd;
-    compact->place = place;
+    compact->length = static_cast<unsigned char>(length);
+    compact->located = static_cast<unsigned char>((located ? CompactText::Located : 0) | lineEnd);
+    compact->placeLength = place.getLength();
+    compact->line = place.getLine();
+    compact->column = place.getColumn();
+    compact->secondLine = place.getSecondLine();
+    compact->extraValue = place.getExtraValue(1);
     std::memcpy(compact->chars(), source, static_cast<size_t>(length));
     compact->chars()[length] = 0;
     return compact;
@@ -1294,7 +1308,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 const CompactText *kept = component.compactText();
                 located = (kept->located & CompactText::Located) != 0;
                 if (located)
-                    location = kept->place;
+                    location = kept->firstLocation();
                 name = kept->chars();
                 length = kept->length;
                 nameLength = length;

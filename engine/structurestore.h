@@ -57,11 +57,25 @@ constexpr int StructureLineDepth = 4;
 // other character's place follows on the same line. Most component texts are a name that
 // takes a few bytes this way; a StrStoreEx is made of it only when one is asked for.
 struct CompactText {
-    int length;
-    static constexpr int Located = 0x1;  // the text has places, the first one in `place`
-    static constexpr int LineEnd = 0x2;  // a line end is among the characters
-    int located;
-    SpecificLocation place;  // the place of the first character
+    static constexpr unsigned char Located = 0x1;  // the text has places, the first one below
+    static constexpr unsigned char LineEnd = 0x2;  // a line end is among the characters
+    unsigned char located;
+    unsigned char length;  // up to StructureStore::MaxCompactLength
+    // The place of the first character, without its source id (a text's places have none).
+    int placeLength;
+    int line;
+    int column;
+    int secondLine;
+    int extraValue;
+    SpecificLocation firstLocation() const
+    {
+        SpecificLocation place;
+        place.setLines(line, secondLine);
+        place.setColumn(column);  // before the length, which it would move
+        place.setLength(placeLength);
+        place.setExtraValue(extraValue, 1);
+        return place;
+    }
     // The characters and a terminator follow the record.
     const char *chars() const { return reinterpret_cast<const char *>(this + 1); }
     char *chars() { return reinterpret_cast<char *>(this + 1); }
