@@ -48,6 +48,13 @@ int beginsNoCase(const char* text, const char* prefix)
            strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// beginsNoCase(text, "jsp:") for every start tag, without a library call.
+inline bool beginsWithJsp(const char* text)
+{
+    return text && (text[0] | 0x20) == 'j' && (text[1] | 0x20) == 's' &&
+           (text[2] | 0x20) == 'p' && text[3] == ':';
+}
+
 // 1 when the text begins with one of the words (letter case must match); lengths holds the
 // words' lengths.
 int beginsWithAnyOf(const char* text, const char* const* words, const int* lengths, int count)
@@ -739,7 +746,7 @@ int validateTag()
         if (k == 0)
             serverTag = 1;
     }
-    if (serverTag || beginsNoCase(tagName, "jsp:"))
+    if (serverTag || beginsWithJsp(tagName))
         run->addToCounter(CounterNotContent, 1);
 
     run->usedAttributeIds.clear();
@@ -761,7 +768,7 @@ int validateTag()
     }
 
     if (option(run, OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
-        !beginsNoCase(tagName, "jsp:") &&
+        !beginsWithJsp(tagName) &&
         !(option(run, OptionWordValidator, ValidatorBits::Cfml) && beginsNoCase(tagName, "cf"))) {
         if (hasUpperCaseOutsideServerWords(tagName)) {
             const SpecificLocation tagAt = locationOfText(tag.name);
