@@ -360,14 +360,15 @@ public:
     // (type 4) pops its name's stack. The new index, or -1000000000.
     int addComponent(int type, StrStoreEx *text, int b, int c, int d, int e);
     // The same with a copy of the text (without its first skipLeading characters when it has
-    // places; a text without them is kept whole) that the store keeps in blocks of its own:
-    // no allocation of a text object per component.
+    // places; a text without them is kept whole) that the store keeps in its own text room:
+    // no allocation of a text object per component. getComponentText gives a StrStoreEx that
+    // answers as the copy would (a name kept compact is made into one when first asked for).
     int addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
                          int e);
-    // An empty text in the store's own blocks for the next component, to be filled and given
-    // to addComponent, which then keeps it without a text object of its own. It stays valid
-    // until a component is added or another text is made; one never added is given up then
-    // (never delete it). Null when memory ran out.
+    // An empty text for the next component, to be filled and given to addComponent, which
+    // then keeps its contents in the text room (as addComponentCopy keeps a copy) without a
+    // text object of its own. It stays valid until a component is added or another text is
+    // made; one never added is given up then (never delete it). Null when memory ran out.
     StrStoreEx *makeComponentText();
 
     // The `list` arguments name the component list and must be 0.
