@@ -417,10 +417,14 @@ bool equalNoCase(const char *a, const char *b)
     const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
     const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
     for (;; ++p, ++q) {
+        // Names are mostly written as they were first seen: equal bytes need no folding.
+        if (*p == *q) {
+            if (*p == 0)
+                return true;
+            continue;
+        }
         if (foldTable.folded[*p] != foldTable.folded[*q])
             return false;
-        if (*p == 0)
-            return true;
     }
 }
 
