@@ -811,6 +811,8 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
         return nullptr;
     const bool located = text.hasValidLocations() == 1;
     SpecificLocation place;
+    int column = -1;
+    int placeLength = -1;
     if (located) {
         // The compact form keeps one place, at the first character; every other character
         // (and the end) must be where that place puts it, or the text is copied whole.
@@ -819,8 +821,8 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
             return nullptr;  // no place at the first character
         // What the one place gives for character i: the column moved on by i, the length
         // shortened by as much (both -1 once below 1), the rest as it is.
-        const int column = place.getColumn();
-        const int placeLength = place.getLength();
+        column = place.getColumn();
+        placeLength = place.getLength();
         for (int i = 1; i <= length; ++i) {
             int expectedColumn = column;
             int expectedLength = placeLength;
@@ -845,17 +847,24 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
             kept.getColumn() != column || kept.getLength() != placeLength)
             return nullptr;
     }
-    void *room = textRoom(sizeof(CompactText) + static_cast<size_t>(length) + 1);
+    const bool fullPlace = located && (placeLength != -1 || place.getSecondLine() != place.getLine() ||
+                                       place.getExtraValue(1) != -1);
+    void *room = textRoom(sizeof(CompactText) + (fullPlace ? 3 * sizeof(int) : 0) +
+                              static_cast<size_t>(length) + 1,
+                          alignof(CompactText));
     if (!room)
         return nullptr;
     CompactText *compact = new (room) CompactText;
     compact->length = static_cast<unsigned char>(length);
-    compact->located = static_cast<unsigned char>((located ? CompactText::Located : 0) | lineEnd);
-    compact->placeLength = place.getLength();
+    compact->located = static_cast<unsigned char>((located ? CompactText::Located : 0) | lineEnd |
+                                                  (fullPlace ? CompactText::FullPlace : 0));
     compact->line = place.getLine();
-    compact->column = place.getColumn();
-    compact->secondLine = place.getSecondLine();
-    compact->extraValue = place.getExtraValue(1);
+    compact->column = column;
+    if (fullPlace) {
+        compact->morePlace()[0] = placeLength;
+        compact->morePlace()[1] = place.getSecondLine();
+        compact->morePlace()[2] = place.getExtraValue(1);
+    }
     std::memcpy(compact->chars(), source, static_cast<size_t>(length));
     compact->chars()[length] = 0;
     return compact;
@@ -863,7 +872,7 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
 
 StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
 {
-    void *room = textRoom(sizeof(StrStoreEx));
+    void *room = textRoom(sizeof(StrStoreEx), alignof(StrStoreEx));
     if (!room)
         return nullptr;
     StrStoreEx *copy = new (room) StrStoreEx(text);

@@ -13,6 +13,7 @@
 // -1000000001 for "not found").
 
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/errorstore.h"
 #include "foundation/intstore.h"
@@ -57,28 +58,32 @@ constexpr int StructureLineDepth = 4;
 // other character's place follows on the same line. Most component texts are a name that
 // takes a few bytes this way; a StrStoreEx is made of it only when one is asked for.
 struct CompactText {
-    static constexpr unsigned char Located = 0x1;  // the text has places, the first one below
-    static constexpr unsigned char LineEnd = 0x2;  // a line end is among the characters
+    static constexpr unsigned char Located = 0x1;    // the text has places, the first one below
+    static constexpr unsigned char LineEnd = 0x2;    // a line end is among the characters
+    static constexpr unsigned char FullPlace = 0x4;  // the place's other numbers follow
     unsigned char located;
     unsigned char length;  // up to StructureStore::MaxCompactLength
     // The place of the first character, without its source id (a text's places have none).
-    int placeLength;
+    // Its length, second line and extra value are nearly always -1, the line and -1: only
+    // other values are kept, in three numbers after these (FullPlace).
     int line;
     int column;
-    int secondLine;
-    int extraValue;
+    const int *morePlace() const { return reinterpret_cast<const int *>(this + 1); }
+    int *morePlace() { return reinterpret_cast<int *>(this + 1); }
+    size_t headSize() const { return sizeof(CompactText) + ((located & FullPlace) ? 3 * sizeof(int) : 0); }
     SpecificLocation firstLocation() const
     {
+        const bool full = (located & FullPlace) != 0;
         SpecificLocation place;
-        place.setLines(line, secondLine);
+        place.setLines(line, full ? morePlace()[1] : line);
         place.setColumn(column);  // before the length, which it would move
-        place.setLength(placeLength);
-        place.setExtraValue(extraValue, 1);
+        place.setLength(full ? morePlace()[0] : -1);
+        place.setExtraValue(full ? morePlace()[2] : -1, 1);
         return place;
     }
-    // The characters and a terminator follow the record.
-    const char *chars() const { return reinterpret_cast<const char *>(this + 1); }
-    char *chars() { return reinterpret_cast<char *>(this + 1); }
+    // The characters and a terminator follow the head.
+    const char *chars() const { return reinterpret_cast<const char *>(this) + headSize(); }
+    char *chars() { return reinterpret_cast<char *>(this) + headSize(); }
 };
 
 // One component: rows of two texts and two integer value lists. Text 0 of a row is its text,
@@ -489,15 +494,16 @@ private:
         return slotForNextSlow();
     }
     StructureComponent *slotForNextSlow();
-    // Room of that many bytes (8-aligned) in the text room, which is given back whole with
-    // the components; null when memory ran out.
-    void *textRoom(size_t bytes)
+    // Room of that many bytes, aligned to `align` (4 or 8), in the text room, which is
+    // given back whole with the components; null when memory ran out.
+    void *textRoom(size_t bytes, size_t align)
     {
-        bytes = (bytes + 7) & ~static_cast<size_t>(7);
-        if (static_cast<size_t>(textRoomEnd - textRoomAt) >= bytes) {
-            void *room = textRoomAt;
-            textRoomAt += bytes;
-            return room;
+        bytes = (bytes + 3) & ~static_cast<size_t>(3);
+        char *at = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(textRoomAt) + align - 1) &
+                                            ~static_cast<uintptr_t>(align - 1));
+        if (at <= textRoomEnd && static_cast<size_t>(textRoomEnd - at) >= bytes) {
+            textRoomAt = at + bytes;
+            return at;
         }
         return textRoomSlow(bytes);
     }

@@ -707,7 +707,7 @@ TEST_F(StructureStoreTest, CompactTextsAnswerAsTheTextsTheyCopy)
     SpecificLocation below;
     below.set(1, 5, 5);
 
-    std::vector<StrStoreEx> texts(6);
+    std::vector<StrStoreEx> texts(7);
     texts[0].addTextWithLoc("table", &first);                  // one place
     texts[1].addTextWithLoc("ab", &first);                     // places jump within the line
     texts[1].addTextWithLoc("cd", &jumped);
@@ -718,17 +718,18 @@ TEST_F(StructureStoreTest, CompactTextsAnswerAsTheTextsTheyCopy)
     texts[4].getFlags().setValue(1, 5, 1, 0);
     texts[5].addTextWithLoc("x", &first);
     texts[5].setLocation(&jumped, 1);                          // a place at the end
+    texts[6].addTextWithLoc("em", &jumped);                    // no length or extra value
     for (const StrStoreEx &text : texts)
         ASSERT_GE(store.addComponentCopy(StructureStartTag, text, 0, 0, 2, -1, 0), 0);
     StrStoreEx *made = store.makeComponentText();
     made->addTextWithLoc("span", &first);
-    ASSERT_EQ(store.addComponent(StructureClosingTag, made, -1, 0, -1, 0), 6);
+    ASSERT_EQ(store.addComponent(StructureClosingTag, made, -1, 0, -1, 0), 7);
     texts.push_back(StrStoreEx());
     texts.back().addTextWithLoc("span", &first);
 
-    EXPECT_EQ(store.compareComponentTexts(6, 0, 1, 0), -1);  // "span" < "table"
-    EXPECT_EQ(store.compareComponentTexts(3, 6, 0, 0), -1);  // "plain" < "span"
-    EXPECT_EQ(store.getComponentName(7, 0), nullptr);
+    EXPECT_EQ(store.compareComponentTexts(7, 0, 1, 0), -1);  // "span" < "table"
+    EXPECT_EQ(store.compareComponentTexts(3, 7, 0, 0), -1);  // "plain" < "span"
+    EXPECT_EQ(store.getComponentName(8, 0), nullptr);
     for (int i = 0; i < static_cast<int>(texts.size()); ++i)
         EXPECT_STREQ(store.getComponentName(i, 0), texts[i].getString()) << i;
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
@@ -753,14 +754,15 @@ TEST_F(StructureStoreTest, CompactTextsAnswerAsTheTextsTheyCopy)
         }
     }
     EXPECT_EQ(store.getComponentText(4, 0, 0)->getFlags().getValue(1), 5);
-    EXPECT_EQ(store.compareComponentTexts(6, 0, 1, 0), -1);  // "span" < "table"
+    EXPECT_EQ(store.compareComponentTexts(7, 0, 1, 0), -1);
     EXPECT_EQ(store.getComponentLine(0, 0), 4);
 
     // The outline reads the texts as they are kept.
     FileStore outline;
     ASSERT_EQ(store.writeStructureText(&outline, StructureTextNoLeadingLine | StructureTextLineNumbers), 1);
     std::vector<std::string> expected = {
-        "<table> (4) <abcd> (4) <abcd> (4) <plain> <flagged> (4) <x> (4) ", "</span> (4) ", ""};
+        "<table> (4) <abcd> (4) <abcd> (4) <plain> <flagged> (4) <x> (4) <em> (4) ", "</span> (4) ",
+        ""};
     EXPECT_EQ(linesOf(outline), expected);
 }
 
