@@ -837,14 +837,10 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
                 at.getExtraValue(1) != place.getExtraValue(1))
                 return nullptr;
         }
-        // The place must come back as it is from the fields kept.
-        SpecificLocation kept;
-        kept.setLines(place.getLine(), place.getSecondLine());
-        kept.setColumn(column);
-        kept.setLength(placeLength);
-        kept.setExtraValue(place.getExtraValue(1), 1);
-        if (kept.getLine() != place.getLine() || kept.getSecondLine() != place.getSecondLine() ||
-            kept.getColumn() != column || kept.getLength() != placeLength)
+        // The place must come back as it is from the numbers kept, through the setters that
+        // make it again: -1 or a value they keep.
+        if (place.getSecondLine() < -1 || (column != -1 && column < 1) ||
+            (placeLength != -1 && placeLength < 1))
             return nullptr;
     }
     const bool fullPlace = located && (placeLength != -1 || place.getSecondLine() != place.getLine() ||
@@ -865,8 +861,10 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
         compact->morePlace()[1] = place.getSecondLine();
         compact->morePlace()[2] = place.getExtraValue(1);
     }
-    std::memcpy(compact->chars(), source, static_cast<size_t>(length));
-    compact->chars()[length] = 0;
+    char *chars = compact->chars();
+    for (int i = 0; i < length; ++i)
+        chars[i] = source[i];
+    chars[length] = 0;
     return compact;
 }
 
