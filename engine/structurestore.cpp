@@ -528,7 +528,13 @@ int StructureStoreTagRangeClass::pushTagRange(const char *name, int componentInd
         indexEntry(entry);
     }
     if (!noStack) {
-        if (!entry->stack.addValue(componentIndex, nullptr))
+        // A tag nested in itself again and again grows its stack by doubling, not by the
+        // store's small steps.
+        IntStore &stack = entry->stack;
+        if (stack.getCount() >= stack.getCapacity() && stack.getCapacity() >= 16 &&
+            !stack.reserve(2 * stack.getCapacity(), 1))
+            return Failed;
+        if (!stack.addValue(componentIndex, nullptr))
             return Failed;
         if (componentIndex >= 0)
             ++entry->opened;
@@ -1232,13 +1238,14 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         if (depth > 0) {
             char *bars = line.room(2 * static_cast<long long>(depth));
             if (bars) {
-                if (depth <= BarLevels) {
-                    std::memcpy(bars, barText.text, 2 * static_cast<size_t>(depth));
-                } else {
-                    for (int i = 0; i < depth; ++i) {
-                        bars[2 * i] = '|';
-                        bars[2 * i + 1] = ' ';
-                    }
+                // Deeper levels double what is written already.
+                const size_t total = 2 * static_cast<size_t>(depth);
+                size_t done = total < sizeof barText.text ? total : sizeof barText.text;
+                std::memcpy(bars, barText.text, done);
+                while (done < total) {
+                    const size_t more = total - done < done ? total - done : done;
+                    std::memcpy(bars + done, bars, more);
+                    done += more;
                 }
                 line.length += 2 * depth;
             } else {

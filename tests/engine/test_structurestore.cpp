@@ -663,6 +663,38 @@ TEST_F(StructureStoreTest, NamesWithManyLineEndsMapTheLinesAfterThem)
     EXPECT_EQ(store.getLineLocation(103, StructureLineDocumentLine), -1);
 }
 
+// A tag nested in itself far deeper than the bars copied whole: every level keeps its stack
+// entry and its "| " in the outline.
+TEST_F(StructureStoreTest, DeepSelfNesting)
+{
+    constexpr int Depth = 300;
+    std::vector<int> opened;
+    for (int i = 0; i < Depth; ++i) {
+        opened.push_back(addStart(store, "div", 0, i + 1, 1));
+        closeTag(store, opened.back());
+    }
+    ASSERT_EQ(store.findTagRange("div")->getStack().getCount(), Depth);
+    EXPECT_EQ(store.findOpenTag("div", 1), opened.back());
+    for (int i = Depth - 1; i >= 0; --i) {
+        EXPECT_EQ(store.findOpenTag("div", 1), opened[i]);
+        addClose(store, "div", 2 * Depth - i, 1);
+    }
+    EXPECT_EQ(store.findOpenTag("div", 1), -2);
+
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(&text, StructureTextNoLeadingLine), 1);
+    const std::vector<std::string> lines = linesOf(text);
+    ASSERT_EQ(lines.size(), 2u * Depth + 1);
+    for (int level : {0, 1, 63, 64, 65, 130, Depth - 1}) {
+        std::string bars;
+        for (int i = 0; i < level; ++i)
+            bars += "| ";
+        EXPECT_EQ(lines[level], bars + "<div> ") << level;
+        EXPECT_EQ(lines[2 * Depth - 1 - level], bars + "</div> ") << level;
+        EXPECT_EQ(store.getLineLocation(level, StructureLineDepth), level);
+    }
+}
+
 TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
 {
     SpecificLocation at;
