@@ -821,28 +821,13 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
     int placeLength = -1;
     if (located) {
         // The compact form keeps one place, at the first character; every other character
-        // (and the end) must be where that place puts it, or the text is copied whole.
+        // (and the end) must be where that place puts it, or the text is copied whole. The
+        // records alone tell, whatever the length of the text.
         place = text.getLocation(0, 0);
-        if (place.getLine() < 1)
-            return nullptr;  // no place at the first character
-        // What the one place gives for character i: the column moved on by i, the length
-        // shortened by as much (both -1 once below 1), the rest as it is.
+        if (place.getLine() < 1 || !text.placesFollowFirst())
+            return nullptr;
         column = place.getColumn();
         placeLength = place.getLength();
-        for (int i = 1; i <= length; ++i) {
-            int expectedColumn = column;
-            int expectedLength = placeLength;
-            if (column != -1) {
-                expectedColumn = column + i < 1 ? -1 : column + i;
-                if (placeLength != -1 && expectedColumn != -1)
-                    expectedLength = placeLength - i < 1 ? -1 : placeLength - i;
-            }
-            const SpecificLocation at = text.getLocation(i, 0);
-            if (at.getColumn() != expectedColumn || at.getLength() != expectedLength ||
-                at.getLine() != place.getLine() || at.getSecondLine() != place.getSecondLine() ||
-                at.getExtraValue(1) != place.getExtraValue(1))
-                return nullptr;
-        }
         // The place must come back as it is from the numbers kept, through the setters that
         // make it again: -1 or a value they keep.
         if (place.getSecondLine() < -1 || (column != -1 && column < 1) ||
@@ -1209,7 +1194,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     LineBuffer line;
     // Ends the open line (or adds a line) with the buffer as its rest.
     auto endLine = [&]() {
-        if (!line.terminate() || target->addLine(line.text, 0) != 0)
+        if (!line.terminate() || target->addLine(line.text, line.length, 0) != 0)
             ok = false;
         line.length = 0;
         open = false;
@@ -1217,7 +1202,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     };
     // Writes the buffer into the target, leaving the line open.
     auto writeOpenLine = [&]() {
-        if (!line.terminate() || target->addLine(line.text, 1) != 0)
+        if (!line.terminate() || target->addLine(line.text, line.length, 1) != 0)
             ok = false;
         line.length = 0;
         inTarget = true;

@@ -704,8 +704,8 @@ int isClosingTagNamed(const StructureStore* structure, int index, const char* na
 {
     if (structure->getComponentType(index) != StructureClosingTag)
         return 0;
-    const StrStoreEx* text = structure->getComponentText(index, 0, 0);
-    return text && equalNoCase(text->getString(), name);
+    const char* text = structure->getComponentName(index, 0);
+    return text && equalNoCase(text, name);
 }
 
 }  // namespace
@@ -752,8 +752,7 @@ int findOmittedStartTag(const char* name, int lookup)
         const int type = structure->getComponentType(k);
         if (type != StructureStartTag && type != StructureClosingTag)
             continue;
-        const StrStoreEx* text = structure->getComponentText(k, 0, 0);
-        const char* tagName = text ? text->getString() : nullptr;
+        const char* tagName = structure->getComponentName(k, 0);
         if (!tagName)
             continue;
         if (equalNoCase(tagName, name))

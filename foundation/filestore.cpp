@@ -385,7 +385,15 @@ int FileStore::addLine(const char *text, int flags)
     const size_t n = std::strlen(s);
     if (n >= static_cast<size_t>(INT_MAX))
         return -1;
-    const int length = static_cast<int>(n);
+    return addLine(s, static_cast<int>(n), flags);
+}
+
+int FileStore::addLine(const char *text, int length, int flags)
+{
+    const char *s = text && length > 0 ? text : "";
+    if (length < 0 || !text)
+        length = 0;
+    const size_t n = static_cast<size_t>(length);
     // A text of one piece (no line end in it, no CR at its end) is stored or appended as it
     // stands.
     if (!(flags & ~1) && !std::memchr(s, '\n', n) && (n == 0 || s[n - 1] != '\r')) {

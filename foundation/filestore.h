@@ -45,6 +45,9 @@ public:
     // then stays the caller's).
     int addLine(StrStore *text, int flags);
     int addLine(const char *text, int flags);
+    // The same for a text whose length the caller knows (the first `length` characters of
+    // text, which hold no NUL), without measuring it again.
+    int addLine(const char *text, int length, int flags);
     int clear();
 
     // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,12 @@ TEST_F(FileStoreTest, AddLineTable)
         EXPECT_EQ(fs.addLine(c.text, c.flags), 0) << c.text;
         EXPECT_EQ(linesOf(fs), c.expected) << c.text;
         EXPECT_EQ(fs.getSetting(2), c.open) << c.text;
+        // A text of known length, with more behind it that must not be read.
+        const std::string longer = std::string(c.text) + "tail\n";
+        FileStore known;
+        EXPECT_EQ(known.addLine(longer.c_str(), static_cast<int>(std::strlen(c.text)), c.flags), 0) << c.text;
+        EXPECT_EQ(linesOf(known), c.expected) << c.text;
+        EXPECT_EQ(known.getSetting(2), c.open) << c.text;
     }
 }
 
