@@ -185,8 +185,6 @@ void TokenScanner::emptyToken()
             token.setCursor(0);
     } else {
         token.reset(0);
-        // Emptying the token released its location slots.
-        run->tokenLocationRoom = 0;
     }
     setTextFlag(0);
     run->tokenPieces.clear();
@@ -212,7 +210,6 @@ int TokenScanner::finishToken()
         return fail(TokenizerStoreFailed);
     if (run->tokenPieces.getCount() == 0 && run->token.hasValidLocations()) {
         run->token.reset(0);
-        run->tokenLocationRoom = 0;
     }
     return 1;
 }
@@ -534,9 +531,8 @@ int readNextToken(ValidateArgsClass* run, int reset)
         FileStore* document = run->getDocument();
         run->scanDocument = document;
         run->scanJob = run->job;
-        // A new run starts from an empty token with no location slots.
+        // A new run starts from an empty token.
         run->token.reset(0);
-        run->tokenLocationRoom = 0;
         run->tokenPieces.clear();
         run->currentLine = nullptr;
         run->currentLineLength = 0;

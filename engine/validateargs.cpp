@@ -276,7 +276,7 @@ ValidateArgsClass::ValidateArgsClass()
       tagNotChecked(0), anyAttributeAllowed(0), endTagRule(-1), currentComponent(-1),
       spareComponent(-1), savedSavedFlag(0), privateConfig(-1), tagDatabase(nullptr),
       notCheckedAtEnd(0), restorePending(0), docTypeFlags(DocTypeNotSeen), mivaEnabled(0),
-      runSerial(nextRunSerial()), scanCursor(nullptr), currentLine(nullptr), currentLineLength(0), tokenLocationRoom(0),
+      runSerial(nextRunSerial()), scanCursor(nullptr), currentLine(nullptr), currentLineLength(0),
       tokenizerFailure(0), runConfig(nullptr),
       interpreter(new (std::nothrow) Interpreter())
 {
@@ -377,7 +377,6 @@ int ValidateArgsClass::Initialize(int flags)
     currentLine = nullptr;
     currentLineLength = 0;
     tokenPieces.clear();
-    tokenLocationRoom = 0;
     tokenizerFailure = 0;
 
     if (tagDatabase) {

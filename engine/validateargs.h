@@ -409,7 +409,6 @@ public:
     const char* currentLine;   // null when a new line must be fetched
     int currentLineLength;     // bytes of the current line
     TokenPieceList tokenPieces;  // where the pieces of the token come from
-    int tokenLocationRoom;     // location slots reserved in the token since it was emptied
     int tokenizerFailure;      // why readNextToken last answered 0 (see tokenizer.h)
     // The document the tokenizer was reset on, and the job it belongs to.
     FileStore* scanDocument = nullptr;

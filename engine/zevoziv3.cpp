@@ -122,7 +122,6 @@ int collapseSections(ValidateArgsClass* run, const char* open, const char* close
                          static_cast<long long>(sections) * replacementLength;
     if (estimate > 0x7ffffff0 || !token.reserveLocations(static_cast<int>(estimate)))
         return -1;
-    run->tokenLocationRoom = static_cast<int>(estimate);
 
     auto appendWithLocation = [&](const char* first, int count, int line, int column) -> bool {
         if (count <= 0)
