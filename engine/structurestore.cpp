@@ -803,7 +803,47 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
 {
     // Cutting leading characters off a text touches its places: such texts are copied whole.
     const int length = text.getStringLength();
-    if (skipLeading > 0 || length < 1 || length > MaxCompactLength || text.getCursor() != 0)
+    if (skipLeading > 0 || length < 1 || length > MaxCompactLength)
+        return nullptr;
+    // Nearly every name the tokenizer gives has one plain record at its first character and
+    // nothing else: that record is the place kept, and the characters are checked for a
+    // terminator and a line end while they are copied.
+    int line = 0;
+    int column = -1;
+    if (!text.plainSinglePlace(&line, &column))
+        return makeCompactTextSlow(text, length);
+    void *room = textRoom(sizeof(CompactText) + static_cast<size_t>(length) + 1, alignof(CompactText));
+    if (!room)
+        return nullptr;
+    CompactText *compact = new (room) CompactText;
+    compact->located = CompactText::Located;  // before chars(): no further numbers
+    const char *source = text.getString();
+    char *chars = compact->chars();
+    bool terminator = false;
+    bool lineEnd = false;
+    for (int i = 0; i < length; ++i) {
+        const char c = source[i];
+        chars[i] = c;
+        terminator |= c == 0;
+        lineEnd |= c == '\n';
+    }
+    if (terminator) {
+        // Copied whole instead; the room taken last is given back.
+        textRoomAt = static_cast<char *>(room);
+        return nullptr;
+    }
+    chars[length] = 0;
+    compact->length = static_cast<unsigned char>(length);
+    if (lineEnd)
+        compact->located = CompactText::Located | CompactText::LineEnd;
+    compact->line = line;
+    compact->column = column;
+    return compact;
+}
+
+CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int length)
+{
+    if (text.getCursor() != 0)
         return nullptr;
     const char *source = text.getString();
     int lineEnd = 0;

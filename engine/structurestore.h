@@ -513,6 +513,9 @@ private:
     // behaves exactly as a StrStoreEx copy would for everything asked of a component text;
     // null when it would not, or memory ran out.
     CompactText *makeCompactText(const StrStoreEx &text, int skipLeading);
+    // makeCompactText for a text of 1 to MaxCompactLength characters that is not one plain
+    // place with nothing else to keep.
+    CompactText *makeCompactTextSlow(const StrStoreEx &text, int length);
     // A copy of the text in the text room; null when memory ran out.
     StrStoreEx *copyIntoTextRoom(const StrStoreEx &text);
     // `text` is a StrStoreEx, or a CompactText when textState has TextCompact; the name is

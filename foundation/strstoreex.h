@@ -98,6 +98,21 @@ public:
         return lowerBound(index + 1) - 1;
     }
     int indexAt(int position) const { return records()[position].index; }
+    // 1 when the list is one record, at index 0, whose place is a plain one: a line from 1,
+    // a column of -1 or from 1, length and extra value -1 and the second line its line. Its
+    // line and column are then set; the place of index 0 is exactly that record's.
+    int plainFirstRecord(int* line, int* column) const
+    {
+        if (count != 1)
+            return 0;
+        const Record& record = storage.single;
+        if (record.index != 0 || record.length != -1 || record.extraValue != -1 || record.line < 1 ||
+            record.secondLine != record.line || (record.column != -1 && record.column < 1))
+            return 0;
+        *line = record.line;
+        *column = record.column;
+        return 1;
+    }
     int lineAt(int position) const { return records()[position].line; }
     // The record as a location (no source id).
     SpecificLocation locationAt(int position) const
@@ -274,6 +289,15 @@ public:
     // getLocation gives it): one place then describes the whole text. 0 otherwise, also for
     // a text without valid records. Costs the records, not the length.
     int placesFollowFirst() const;
+    // 1 when one plain place describes the whole text and the text has nothing else to
+    // keep: valid records, one record only, at the first character, as plainFirstRecord
+    // wants it; the cursor 0 and no flags, none of them in extras. Its line and column are
+    // then set. 0 says nothing: the caller looks at the text the long way.
+    int plainSinglePlace(int* line, int* column) const
+    {
+        return !extras && locFlag == 1 && cursor == 0 && flagCount == 0 &&
+               locations.plainFirstRecord(line, column);
+    }
 
     // The characters start..end (null end: to the last character) with their positions.
     StrStoreEx getStringWithLoc(const char* start, const char* end) const;
