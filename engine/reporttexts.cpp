@@ -132,21 +132,32 @@ int writeNumberedLines(FileStore* target, int from, int to)
     FileStore* document = getCurrentRun()->getDocument();
     addReportPiece(target, std::string(), 0);
     // One buffer for all the lines, grown to the longest: the number right-aligned in four
-    // places (the range starts at 1), ": ", then the line.
+    // places (the range starts at 1), ": ", then the line. The number is kept as its digits
+    // and counted up in place from one line to the next.
     const size_t prefixRoom = 24;
+    char prefix[prefixRoom + 1];
+    char* const end = prefix + prefixRoom;
+    *end = '\0';
+    char* const numberEnd = end - 2;
+    end[-2] = ':';
+    end[-1] = ' ';
+    char* number = numberEnd;
+    for (int rest = from; rest > 0 || number == numberEnd; rest /= 10)
+        *--number = static_cast<char>('0' + rest % 10);
     char* buffer = nullptr;
     size_t room = 0;
     for (int i = from; i <= to; ++i) {
-        char prefix[prefixRoom + 1];
-        char* const end = prefix + prefixRoom;
-        *end = '\0';
-        char* first = end;
-        *--first = ' ';
-        *--first = ':';
-        int digits = 0;
-        for (int rest = i; rest > 0 || digits == 0; rest /= 10, ++digits)
-            *--first = static_cast<char>('0' + rest % 10);
-        for (; digits < 4; ++digits)
+        if (i != from) {
+            char* digit = numberEnd - 1;
+            while (digit >= number && *digit == '9')
+                *digit-- = '0';
+            if (digit >= number)
+                ++*digit;
+            else
+                *--number = '1';
+        }
+        char* first = number;
+        for (int digits = static_cast<int>(numberEnd - number); digits < 4; ++digits)
             *--first = ' ';
         const size_t prefixLength = static_cast<size_t>(end - first);
         const char* line = document->getLineText(i - 1);
@@ -160,7 +171,7 @@ int writeNumberedLines(FileStore* target, int from, int to)
             } else {
                 lineLength = 0;  // no room for the line: its number alone
                 if (room < prefixRoom) {
-                    target->addLine(first, 0);
+                    target->addLine(first, static_cast<int>(prefixLength), 0);
                     continue;
                 }
             }
@@ -174,7 +185,7 @@ int writeNumberedLines(FileStore* target, int from, int to)
         for (char* tab = static_cast<char*>(std::memchr(text, '\t', lineLength)); tab;
              tab = static_cast<char*>(std::memchr(tab + 1, '\t', lineLength - (tab + 1 - text))))
             *tab = ' ';
-        target->addLine(buffer, 0);
+        target->addLine(buffer, static_cast<int>(prefixLength + lineLength), 0);
     }
     std::free(buffer);
     // The document is left at the last line shown, as reading each line would leave it.

@@ -294,10 +294,14 @@ int builtinLookup(const char* name, size_t length, const char** suggestion)
     const BuiltinNameIndex& index = builtinNameIndex();
     int result = 0;
     for (int i = index.start[g]; i < index.start[g + 1]; ++i) {
+        // The names of a group have the name's length: compared byte by byte, and ignoring
+        // case only from the first byte that differs.
         const char* candidate = index.names[i];
-        if (std::memcmp(candidate, name, length) == 0) return 1;
+        size_t k = 0;
+        while (k < length && candidate[k] == name[k]) ++k;
+        if (k == length) return 1;
         bool same = true;
-        for (size_t k = 0; k < length && same; ++k)
+        for (; k < length && same; ++k)
             same = lowerCase(candidate[k]) == lowerCase(name[k]);
         if (same) {
             result = 2;
