@@ -406,15 +406,14 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
             const int count = stack.getCount();
             return count > 0 ? stack.getValue(count - 1) : -2;
         };
+        // Only the latest index is taken here; which container holds it matters only for a
+        // tag found misplaced, and is looked for then.
         int latestExcluded = -2;
-        size_t latestExcludedAt = 0;
+        const StructureStoreTagRangeDataClass* const* excluded = openable->excluded.data();
         const size_t excludedCount = openable->excluded.size();
         for (size_t k = 0; k < excludedCount; ++k) {
-            const int index = top(openable->excluded[k]);
-            if (index > latestExcluded) {
-                latestExcluded = index;
-                latestExcludedAt = k;
-            }
+            const int index = top(excluded[k]);
+            latestExcluded = index > latestExcluded ? index : latestExcluded;
         }
         // Any open allowed container later than every excluded one decides at once.
         int latestAllowed = -2;
@@ -431,6 +430,9 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         if (latestAllowed >= -1 && latestAllowed > latestExcluded)
             return PlacementValid;
         if (latestExcluded >= -1 && latestExcluded > latestAllowed) {
+            size_t latestExcludedAt = 0;
+            while (top(excluded[latestExcludedAt]) != latestExcluded)
+                ++latestExcludedAt;
             *bySelf = equalNoCase(openable->excludedNames[latestExcludedAt], tagName);
             return PlacementInvalid;
         }
