@@ -186,7 +186,6 @@ void TokenScanner::emptyToken()
     } else {
         token.reset(0);
     }
-    setTextFlag(0);
     run->tokenPieces.clear();
     blankPending = false;
 }
@@ -283,6 +282,9 @@ int TokenScanner::read()
 {
     run->tokenizerFailure = TokenizerEndOfDocument;
     emptyToken();
+    // The token is a tag (or nothing) until markText, which is called only just before a
+    // text token is handed out: the emptying within this call leaves the flag as it is.
+    setTextFlag(0);
     if (!lineStart && !fetchLine())
         return 0;
     const char* p = run->scanCursor;
