@@ -12,6 +12,7 @@ class IntStore;
 class SingleMsgStore;
 class StrStore;
 class StrStoreEx;
+class StructureStore;
 class ValidateArgsClass;
 
 // ---- Start tags ----------------------------------------------------------------------------
@@ -97,6 +98,8 @@ int parseTagText(int mode, int flags);
 // and the ignore-to-closing-tag state. Mode 0 the first call, 1 after the first-tag
 // assumption. 1 handled; 0 on a structure failure.
 int checkTagNesting(int mode);
+// The same for a run and its structure that the caller has at hand.
+int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode);
 // Shows, as messages of severity 6 at the tag start, text textIndex of every id whose
 // option (2 display-when-used, 3 display-when-not-validated) is on; ids already in shownList
 // once per run, repeated texts once. 1.

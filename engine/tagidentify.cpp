@@ -933,7 +933,11 @@ unsigned lastTagDatabaseRunGeneration()
 int checkTagNesting(int mode)
 {
     ValidateArgsClass* run = getCurrentRun();
-    StructureStore* structure = run ? run->getStructure() : nullptr;
+    return checkTagNesting(run, run ? run->getStructure() : nullptr, mode);
+}
+
+int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
+{
     if (!run || !run->tagDatabase || !structure)
         return 0;
     CfgStore* db = run->tagDatabase;
@@ -1048,7 +1052,7 @@ int checkTagNesting(int mode)
                 emitHintMessage(216, containerName.getString());
                 if (structure->pushImpliedTag(containerName.getString()) < 0)
                     return 0;
-                return checkTagNesting(1);
+                return checkTagNesting(run, structure, 1);
             }
         }
         return reportMisplaced(run, removed, name, locationOfText(tag.name), excluded, bySelf);

@@ -325,13 +325,11 @@ int checkQuickClose(StrStoreEx& text)
     return findQuickClose(text, text.getStringLength(), true) >= 0 ? 1 : 0;
 }
 
-int addStartTagComponent(int nameSlot)
+namespace {
+
+int addStartTagComponentTo(ValidateArgsClass* run, StructureStore* structure, int nameSlot)
 {
-    ValidateArgsClass* run = getCurrentRun();
-    if (!run || nameSlot < 0 || nameSlot >= TagSlotCount)
-        return 0;
-    StructureStore* structure = run->getStructure();
-    if (!structure)
+    if (!run || nameSlot < 0 || nameSlot >= TagSlotCount || !structure)
         return 0;
     const TagDisClass& slot = run->slots[nameSlot];
     const int index = structure->addComponentCopy(StructureStartTag, slot.name, 0,
@@ -348,6 +346,14 @@ int addStartTagComponent(int nameSlot)
     if (run->endTagRule == 0 && !noteRequiredOpenTag(run, structure, index))
         return 0;
     return 1;
+}
+
+}  // namespace
+
+int addStartTagComponent(int nameSlot)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    return addStartTagComponentTo(run, run ? run->getStructure() : nullptr, nameSlot);
 }
 
 int findLastUnclosedRequiredTag(StructureStore* structure, int after)
@@ -432,7 +438,10 @@ int startTag(ValidateArgsClass* run, int mode, int* result)
 {
     run->anyAttributeAllowed = 0;
     if (mode == 0) {
-        if (!checkTagNesting(0) || !addStartTagComponent(0) || !scanRules(run)) {
+        // The structure is the run's for the whole tag: it is asked for once.
+        StructureStore* structure = run->getStructure();
+        if (!checkTagNesting(run, structure, 0) || !addStartTagComponentTo(run, structure, 0) ||
+            !scanRules(run)) {
             *result = 0;
             return 0;
         }
