@@ -519,19 +519,26 @@ const char* checkEntityInText(const char* lineText, const char* ampersand)
         return ampersand;
     }
 
-    // The name as a text of its own: short names (all real ones) in a buffer here.
-    char buffer[64];
-    StrStore text;
-    const char* nameText = buffer;
-    if (length < sizeof(buffer)) {
-        std::memcpy(buffer, name, length);
-        buffer[length] = '\0';
-    } else {
-        if (!text.addString(name, static_cast<int>(length))) return nullptr;
-        nameText = text.getString();
-    }
     if (run) run->messageLocation = place;
-    if (!checkEntityName(nameText, nullptr, 1)) return ampersand;
+    // Most names are built-in ones written as they are: such a name is valid as it stands
+    // (no built-in name holds a '#', so no "##" could make another name of it), and the
+    // full check is left for the others.
+    const bool builtinName = builtinLookup(name, length, nullptr) == 1;
+
+    if (!builtinName) {
+        // The name as a text of its own: short names (all real ones) in a buffer here.
+        char buffer[64];
+        StrStore text;
+        const char* nameText = buffer;
+        if (length < sizeof(buffer)) {
+            std::memcpy(buffer, name, length);
+            buffer[length] = '\0';
+        } else {
+            if (!text.addString(name, static_cast<int>(length))) return nullptr;
+            nameText = text.getString();
+        }
+        if (!checkEntityName(nameText, nullptr, 1)) return ampersand;
+    }
 
     StructureStore* structure = run ? run->getStructure() : nullptr;
     if (!structure) return semicolon;
