@@ -68,6 +68,9 @@ EngineSemaphoreHold::~EngineSemaphoreHold() {
 PointerArrayManager& handleTable() { return tableInstance(); }
 
 void ensureEngineAttached() {
+    // Every exported call comes here: once attached (or detached), a plain read settles it
+    // without the locked exchange.
+    if (attachState.load(std::memory_order_acquire) != NotAttached) return;
     int expected = NotAttached;
     if (attachState.compare_exchange_strong(expected, Attached))
         DllEntryPoint(0, EntryAttach, 0);
