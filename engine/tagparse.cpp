@@ -92,8 +92,8 @@ struct WordSpan {
 
 // Finds the next word of text (length characters, the source's own text) from *pos and moves
 // *pos behind it, emitting what the word reader reports. false at the end of the text.
-bool scanWord(const StrStoreEx& source, const char* text, int length, int* pos, WordSpan& word,
-              int report)
+[[gnu::always_inline]] inline bool scanWord(const StrStoreEx& source, const char* text, int length,
+                                            int* pos, WordSpan& word, int report)
 {
     word.quote = 0;
     word.spacing = 0;
@@ -167,16 +167,22 @@ bool scanWord(const StrStoreEx& source, const char* text, int length, int* pos, 
 
 // Gives target the characters of a scanned word with their places, as a newly made located
 // text: an empty quoted word is placed at its closing quotation mark.
-void takeWord(StrStoreEx& target, const StrStoreEx& source, const WordSpan& word)
+[[gnu::noinline]] void takeEmptyWord(StrStoreEx& target, const StrStoreEx& source,
+                                     const WordSpan& word)
+{
+    target.reset(1);
+    const SpecificLocation at = characterLocation(source, word.last + 1);
+    target.setLocation(&at, 0);
+}
+
+inline void takeWord(StrStoreEx& target, const StrStoreEx& source, const WordSpan& word)
 {
     if (word.last >= word.first) {
         const char* text = source.getString();
         target.assignRangeWithLoc(source, text + word.first, text + word.last);
         return;
     }
-    target.reset(1);
-    const SpecificLocation at = characterLocation(source, word.last + 1);
-    target.setLocation(&at, 0);
+    takeEmptyWord(target, source, word);
 }
 
 // The place of the "=" alone that the scanner found at a character, as the place of a text
@@ -434,7 +440,7 @@ namespace {
 // Empties slot 0 for the tag, keeping the quick-close flag, and identifies the tag, adds it to
 // the structure and looks at its attribute rules (mode 0). 1 when its attributes are to be
 // read, 0 when parsing ends here (*result then holds parseTagText's result).
-int startTag(ValidateArgsClass* run, int mode, int* result)
+inline int startTag(ValidateArgsClass* run, int mode, int* result)
 {
     run->anyAttributeAllowed = 0;
     if (mode == 0) {
@@ -561,7 +567,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 
 // Cuts a word of the token straight into its place. The token is read from its start, not
 // from its cursor, so a cut from the first character gets a cursor at 0 as well.
-void takeTokenWord(StrStoreEx& target, const StrStoreEx& token, const WordSpan& word)
+inline void takeTokenWord(StrStoreEx& target, const StrStoreEx& token, const WordSpan& word)
 {
     takeWord(target, token, word);
     if (word.first == 0 && word.last >= 0)
