@@ -472,9 +472,11 @@ const char* valueTypeDescriptionText(int type)
 
 // ---- The run's entry points -----------------------------------------------------------------
 
-int checkQuoting(int slotIndex, int rule)
+namespace {
+
+// checkQuoting for the run in hand.
+inline int quotingMessage(ValidateArgsClass* run, int slotIndex, int rule)
 {
-    ValidateArgsClass* run = getCurrentRun();
     if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) return -1;
     if (run->testOption(OptionWordValidator, ValidatorBits::IgnoreQuotationRequirements))
         return -1;
@@ -496,12 +498,20 @@ int checkQuoting(int slotIndex, int rule)
     }
 }
 
+}  // namespace
+
+int checkQuoting(int slotIndex, int rule)
+{
+    return quotingMessage(getCurrentRun(), slotIndex, rule);
+}
+
 namespace {
 
 // Judges the slot's value against one active value entry; true when the value was accepted
 // (nothing further is tried then).
-bool judgeValue(ValidateArgsClass* run, TagDisClass& slot, int slotIndex, const char* value,
-                const ValueRef& ref)
+[[gnu::always_inline]] inline bool judgeValue(ValidateArgsClass* run, TagDisClass& slot,
+                                              int slotIndex, const char* value,
+                                              const ValueRef& ref)
 {
     slot.valueIds.addValue(ref.id, nullptr);
     const int type = ref.kind;
@@ -510,7 +520,7 @@ bool judgeValue(ValidateArgsClass* run, TagDisClass& slot, int slotIndex, const 
         const char* name = ref.name;
         if (slot.hasValue && equalsNoCase(value, name)) {
             const bool sameCase = std::strcmp(value, name) == 0;
-            slot.valueMessage = checkQuoting(slotIndex, rule);
+            slot.valueMessage = quotingMessage(run, slotIndex, rule);
             if (slot.valueMessage == -1 && ref.caseRule == ValueCaseSensitive && !sameCase)
                 slot.valueMessage = 84;
             if (slot.valueMessage == -1 &&
@@ -534,7 +544,7 @@ bool judgeValue(ValidateArgsClass* run, TagDisClass& slot, int slotIndex, const 
                 slot.valueChecked = checkValueOfType(type, value, &specific) == 1 ? 1 : 0;
         }
         if (slot.valueChecked == 1 && slot.hasValue) {
-            const int quoting = checkQuoting(slotIndex, rule);
+            const int quoting = quotingMessage(run, slotIndex, rule);
             if (quoting != -1) {
                 slot.valueChecked = 0;
                 slot.valueMessage = quoting;

@@ -367,7 +367,7 @@ public:
     int slotCount() const { return run->slotCount; }
     int slotFirstLetter(int k) const { return slotFirst[k]; }
 
-    void match(const AttributeRef& ref)
+    [[gnu::always_inline]] inline void match(const AttributeRef& ref)
     {
         // -1 until needed: only an undefined category has anything to say at once.
         int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
