@@ -349,6 +349,8 @@ StrStoreEx *StructureComponent::materialiseText() const
         delete full;
         return nullptr;
     }
+    if (compact->located & CompactText::HasFlags)
+        full->setSmallFlags(compact->flags());
     // From here on the component owns the text as any text given to it; the compact form
     // stays unused in the text room.
     StructureComponent *self = const_cast<StructureComponent *>(this);
@@ -799,29 +801,52 @@ void *StructureStore::textRoomSlow(size_t bytes)
     return chunk + Header;
 }
 
-CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLeading)
+CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace)
 {
     // Cutting leading characters off a text touches its places: such texts are copied whole.
     const int length = text.getStringLength();
     if (skipLeading > 0 || length < 1 || length > MaxCompactLength)
         return nullptr;
-    // Nearly every name the tokenizer gives has one plain record at its first character and
-    // nothing else: that record is the place kept, and the characters are checked for a
-    // terminator and a line end while they are copied.
+    // Nearly every name the tokenizer gives, and every piece of text on one line, has one
+    // plain record at its first character and at most a few small flags: that record is the
+    // place kept, and the characters are checked for a terminator and a line end while they
+    // are copied.
     int line = 0;
     int column = -1;
-    if (!text.plainSinglePlace(&line, &column))
-        return makeCompactTextSlow(text, length);
-    void *room = textRoom(sizeof(CompactText) + static_cast<size_t>(length) + 1, alignof(CompactText));
+    StrStoreEx::SmallFlags flags;
+    if (!text.plainSinglePlaceWithFlags(&line, &column, &flags))
+        return anyPlace ? makeCompactTextSlow(text, length) : nullptr;
+    const bool flagged = flags.count != 0 || flags.room != 0;
+    void *room = textRoom(sizeof(CompactText) + (flagged ? sizeof flags : 0) + static_cast<size_t>(length) + 1,
+                          alignof(CompactText));
     if (!room)
         return nullptr;
     CompactText *compact = new (room) CompactText;
-    compact->located = CompactText::Located;  // before chars(): no further numbers
+    // Before chars(): no further numbers, the flags when there are any.
+    compact->located = flagged ? CompactText::Located | CompactText::HasFlags : CompactText::Located;
+    if (flagged)
+        compact->setFlags(flags);
     const char *source = text.getString();
     char *chars = compact->chars();
-    bool terminator = false;
-    bool lineEnd = false;
-    for (int i = 0; i < length; ++i) {
+    // Eight characters at a time: a byte is 0 where (v - 0x01..) & ~v has its top bit, which
+    // tells exactly whether any byte is; a line end is a 0 of v ^ 0x0a...
+    constexpr uint64_t Ones = 0x0101010101010101ULL;
+    constexpr uint64_t Tops = 0x8080808080808080ULL;
+    constexpr uint64_t LineEnds = 0x0a0a0a0a0a0a0a0aULL;
+    uint64_t zeroBytes = 0;
+    uint64_t lineEndBytes = 0;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, source + i, sizeof v);
+        std::memcpy(chars + i, &v, sizeof v);
+        const uint64_t w = v ^ LineEnds;
+        zeroBytes |= (v - Ones) & ~v & Tops;
+        lineEndBytes |= (w - Ones) & ~w & Tops;
+    }
+    bool terminator = zeroBytes != 0;
+    bool lineEnd = lineEndBytes != 0;
+    for (; i < length; ++i) {
         const char c = source[i];
         chars[i] = c;
         terminator |= c == 0;
@@ -835,7 +860,7 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
     chars[length] = 0;
     compact->length = static_cast<unsigned char>(length);
     if (lineEnd)
-        compact->located = CompactText::Located | CompactText::LineEnd;
+        compact->located = static_cast<unsigned char>(compact->located | CompactText::LineEnd);
     compact->line = line;
     compact->column = column;
     return compact;
@@ -843,7 +868,7 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
 
 CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int length)
 {
-    if (text.getCursor() != 0)
+    if (text.getCursor() != 0 || text.getFlags().getCount() != 0)
         return nullptr;
     const char *source = text.getString();
     int lineEnd = 0;
@@ -853,8 +878,6 @@ CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int len
         if (source[i] == '\n')
             lineEnd = CompactText::LineEnd;
     }
-    if (text.getFlags().getCount() != 0)
-        return nullptr;
     const bool located = text.hasValidLocations() == 1;
     SpecificLocation place;
     int column = -1;
@@ -969,7 +992,7 @@ int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d
     if (pending) {
         // A text made by makeComponentText is kept in compact form when it can be, else
         // copied into the text room; its own object is given up either way.
-        if (CompactText *compact = makeCompactText(*text, 0)) {
+        if (CompactText *compact = makeCompactText(*text, 0, true)) {
             kept = compact;
             textState = StructureComponent::TextCompact;
             name = compact->chars();
@@ -1016,10 +1039,11 @@ int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipL
     StructureComponent *slot = slotForNext();
     if (!slot)
         return Failed;
-    // Only the names of the tags and entities, the texts the outline reads, are made compact:
-    // the longer texts of the document would cost more to check than their room is worth.
+    // The names of the tags and entities, the texts the outline reads, are kept compact
+    // whenever one place describes them; any other text only when it is as the tokenizer
+    // gives a piece of one line, which costs nothing more to tell.
     const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
-    if (CompactText *compact = named ? makeCompactText(text, skipLeading) : nullptr)
+    if (CompactText *compact = makeCompactText(text, skipLeading, named))
         return addComponentAt(slot, type, compact, StructureComponent::TextCompact,
                               compact->chars(), b, c, d, e);
     StrStoreEx *copy = copyIntoTextRoom(text);

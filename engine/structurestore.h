@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/errorstore.h"
 #include "foundation/intstore.h"
@@ -54,13 +55,15 @@ constexpr int StructureLineColumn = 2;
 constexpr int StructureLineDepth = 4;
 
 // The text of a component in the store's own room: its characters (no terminator among
-// them) and, for a text with places, the place of its first character, from which every
-// other character's place follows on the same line. Most component texts are a name that
-// takes a few bytes this way; a StrStoreEx is made of it only when one is asked for.
+// them), its few small flags when it has any and, for a text with places, the place of its
+// first character, from which every other character's place follows on the same line. Most
+// component texts (the names, and the short pieces of text between tags) take a few bytes
+// this way; a StrStoreEx is made of one only when one is asked for.
 struct CompactText {
     static constexpr unsigned char Located = 0x1;    // the text has places, the first one below
     static constexpr unsigned char LineEnd = 0x2;    // a line end is among the characters
     static constexpr unsigned char FullPlace = 0x4;  // the place's other numbers follow
+    static constexpr unsigned char HasFlags = 0x8;   // the text's flags follow (after those)
     unsigned char located;
     unsigned char length;  // up to StructureStore::MaxCompactLength
     // The place of the first character, without its source id (a text's places have none).
@@ -70,7 +73,22 @@ struct CompactText {
     int column;
     const int *morePlace() const { return reinterpret_cast<const int *>(this + 1); }
     int *morePlace() { return reinterpret_cast<int *>(this + 1); }
-    size_t headSize() const { return sizeof(CompactText) + ((located & FullPlace) ? 3 * sizeof(int) : 0); }
+    size_t placeSize() const { return sizeof(CompactText) + ((located & FullPlace) ? 3 * sizeof(int) : 0); }
+    size_t headSize() const
+    {
+        return placeSize() + ((located & HasFlags) ? sizeof(StrStoreEx::SmallFlags) : 0);
+    }
+    // The flags a copy of the text would keep (HasFlags).
+    StrStoreEx::SmallFlags flags() const
+    {
+        StrStoreEx::SmallFlags kept;
+        std::memcpy(&kept, reinterpret_cast<const char *>(this) + placeSize(), sizeof kept);
+        return kept;
+    }
+    void setFlags(const StrStoreEx::SmallFlags &kept)
+    {
+        std::memcpy(reinterpret_cast<char *>(this) + placeSize(), &kept, sizeof kept);
+    }
     SpecificLocation firstLocation() const
     {
         const bool full = (located & FullPlace) != 0;
@@ -459,7 +477,7 @@ private:
     static constexpr int MaxComponents = 0x7fff0000;
     static constexpr signed char TypeElsewhere = 127;
     // Component texts up to this length are kept in compact form when they can be.
-    static constexpr int MaxCompactLength = 48;
+    static constexpr int MaxCompactLength = 255;
     static constexpr size_t FirstTextChunk = 16384;
     static constexpr size_t LastTextChunk = 1 << 20;
     static int blockOf(int index, int *offset)
@@ -512,7 +530,8 @@ private:
     // A compact copy of the text (without its first skipLeading characters) when the copy
     // behaves exactly as a StrStoreEx copy would for everything asked of a component text;
     // null when it would not, or memory ran out.
-    CompactText *makeCompactText(const StrStoreEx &text, int skipLeading);
+    // anyPlace: also a text whose place is not one plain record (the long way).
+    CompactText *makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace);
     // makeCompactText for a text of 1 to MaxCompactLength characters that is not one plain
     // place with nothing else to keep.
     CompactText *makeCompactTextSlow(const StrStoreEx &text, int length);

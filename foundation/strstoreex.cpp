@@ -390,6 +390,46 @@ StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
     StrStore::setString(text.getString());
 }
 
+int StrStoreEx::plainSinglePlaceWithFlags(int* line, int* column, SmallFlags* flags) const
+{
+    // What the copy constructor keeps of the cursor block and the flags.
+    if (!extras) {
+        if (locFlag != 1 || cursor != 0 || !locations.plainFirstRecord(line, column))
+            return 0;
+        *flags = SmallFlags{{0, 0, 0}, flagCount, flagRoom};
+        for (int i = 0; i < flagCount; ++i)
+            flags->values[i] = flagValues[i];
+        return 1;
+    }
+    const IntStore& block = extras->cursorBlock;
+    if (!blockIsPlain(block) || block.getValue(kCursor) != 0 ||
+        block.getValue(STRSTOREEXLOCARRAY) != 1 || !locations.plainFirstRecord(line, column))
+        return 0;
+    const IntStore& source = extras->flags;
+    const int count = source.getCount();
+    const int room = source.getCapacity();
+    if (room > InlineFlags || count > InlineFlags || source.getErrorSlot() != 0)
+        return 0;
+    *flags = SmallFlags{{0, 0, 0}, static_cast<unsigned char>(count), static_cast<unsigned char>(room)};
+    for (int i = 0; i < count; ++i) {
+        const int value = source.getValue(i);
+        if (value < -128 || value > 127)
+            return 0;
+        flags->values[i] = static_cast<signed char>(value);
+    }
+    return 1;
+}
+
+void StrStoreEx::setSmallFlags(const SmallFlags& flags)
+{
+    if (extras)
+        return;
+    for (int i = 0; i < InlineFlags; ++i)
+        flagValues[i] = i < flags.count ? flags.values[i] : 0;
+    flagCount = flags.count;
+    flagRoom = flags.room;
+}
+
 StrStoreEx::StrStoreEx(const StrStoreEx& other)
     : StrStore(other), cursor(other.cursor), extras(nullptr), flagValues{}, flagCount(0),
       flagRoom(0), locFlag(other.locFlag)

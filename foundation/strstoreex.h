@@ -298,6 +298,19 @@ public:
         return !extras && locFlag == 1 && cursor == 0 && flagCount == 0 &&
                locations.plainFirstRecord(line, column);
     }
+    // The flags of a text as a copy of it keeps them when they are few and small: up to
+    // three values of a byte in a room of up to three.
+    struct SmallFlags {
+        signed char values[3];
+        unsigned char count;
+        unsigned char room;
+    };
+    // plainSinglePlace for a text that may have flags: 1 when a copy of the text would hold
+    // one plain place at its first character (records valid, cursor 0, a plain cursor
+    // block) and small flags, which are then given too; 0 says nothing.
+    int plainSinglePlaceWithFlags(int* line, int* column, SmallFlags* flags) const;
+    // Gives a text without extras the flags a copy of a text with those small flags holds.
+    void setSmallFlags(const SmallFlags& flags);
 
     // The characters start..end (null end: to the last character) with their positions.
     StrStoreEx getStringWithLoc(const char* start, const char* end) const;

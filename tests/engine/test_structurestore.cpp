@@ -798,6 +798,42 @@ TEST_F(StructureStoreTest, CompactTextsAnswerAsTheTextsTheyCopy)
     EXPECT_EQ(linesOf(outline), expected);
 }
 
+// Pieces of text are kept compact too when a copy of them holds one place and a few small
+// flags; the text made of one answers for its cursor and flags as the copy would, and texts
+// a copy keeps more of stay copies.
+TEST_F(StructureStoreTest, CompactPiecesOfTextKeepTheirFlags)
+{
+    SpecificLocation at;
+    at.set(2, 7, 7);
+    std::vector<StrStoreEx> texts(5);
+    for (StrStoreEx &text : texts)
+        text.addTextWithLoc("Paragraph text of a section, long enough for eight-byte steps", &at);
+    texts[0].getFlags().setValue(0, -3, 1, 0);  // small flags kept in extras
+    texts[0].getFlags().setValue(1, 1, 1, 0);
+    texts[1].getCursorBlock();                  // extras without flags
+    texts[2].setCursor(4);                      // a cursor: copied
+    texts[3].getFlags().setValue(0, 300, 1, 0); // a flag beyond a byte: copied
+    texts[4] = StrStoreEx();
+    texts[4].addTextWithLoc(std::string(200, 'w').c_str(), &at);  // long, one place
+    for (const StrStoreEx &text : texts)
+        ASSERT_GE(store.addComponentCopy(StructureText, text, 0, -1, 0, -1, 0), 0);
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+        StrStoreEx copy(texts[i]);
+        const StrStoreEx *kept = store.getComponentText(i, 0, 0);
+        ASSERT_NE(kept, nullptr) << i;
+        EXPECT_STREQ(kept->getString(), copy.getString()) << i;
+        EXPECT_EQ(kept->getCursor(), copy.getCursor()) << i;
+        EXPECT_EQ(kept->getFlags().getCount(), copy.getFlags().getCount()) << i;
+        EXPECT_EQ(kept->getFlags().getCapacity(), copy.getFlags().getCapacity()) << i;
+        for (int f = 0; f < copy.getFlags().getCount(); ++f)
+            EXPECT_EQ(kept->getFlags().getValue(f), copy.getFlags().getValue(f)) << i << " " << f;
+        for (int index : {0, 5, copy.getStringLength()}) {
+            EXPECT_EQ(kept->getLocation(index, 0).getColumn(), copy.getLocation(index, 0).getColumn()) << i;
+            EXPECT_EQ(kept->getLocation(index, 2).getLength(), copy.getLocation(index, 2).getLength()) << i;
+        }
+    }
+}
+
 // A large document fills blocks of several megabytes.
 TEST_F(StructureStoreTest, LargeBlocksHoldTheirComponents)
 {
