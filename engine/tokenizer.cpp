@@ -140,13 +140,20 @@ bool TokenScanner::appendPiece(const char* first, int count, const SpecificLocat
     return run->tokenPieces.add(offset, location.getLine(), location.getColumn()) == 1;
 }
 
+// The piece of the current line first..end, the most common append of all: done here
+// rather than through appendPiece, one call fewer for every token.
 bool TokenScanner::appendRange(const char* first, const char* end)
 {
     if (end <= first)
         return true;
-    if (!addPendingBlank())
+    if (blankPending && !addPendingBlank())
         return false;
-    return appendPiece(first, static_cast<int>(end - first), locationAt(first));
+    StrStoreEx& token = run->token;
+    const int offset = token.getStringLength();
+    const SpecificLocation location = locationAt(first);
+    if (!token.appendWithLoc(first, static_cast<int>(end - first), location))
+        return false;
+    return run->tokenPieces.add(offset, location.getLine(), location.getColumn()) == 1;
 }
 
 // The blank that joins a line to the next one stands just after the end of the earlier line.
@@ -363,9 +370,12 @@ int TokenScanner::read()
         }
 
         // A tag starts at p ('<'): what the token held so far were blank line joins (when
-        // it holds anything: it was emptied when the call began).
-        if (run->tokenPieces.getCount() != 0 || run->token.getStringLength() != 0 || blankPending)
+        // it holds anything: it was emptied when the call began). A token that holds only
+        // a pending blank (a line ended before the tag) just drops the blank.
+        if (run->tokenPieces.getCount() != 0 || run->token.getStringLength() != 0)
             emptyToken();
+        else
+            blankPending = false;
         bool restart = false;
         const char* restartAt = nullptr;
         int answer = readTag(p, &restart, &restartAt);
