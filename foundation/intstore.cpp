@@ -94,7 +94,7 @@ int IntStore::setValue(int index, int value, int grow, int fill)
     return 1;
 }
 
-int IntStore::addValue(int value, IntCompareFunction compare)
+int IntStore::addValueSlow(int value, IntCompareFunction compare)
 {
     if (count == INT_MAX)
         return 0;
@@ -130,7 +130,7 @@ int IntStore::removeValue(int value, IntCompareFunction compare)
     return removeIndex(pos);
 }
 
-int IntStore::removeIndex(int index)
+int IntStore::removeIndexSlow(int index)
 {
     if (index < 0 || index >= count)
         return 0;

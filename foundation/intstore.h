@@ -66,9 +66,25 @@ public:
     int getValueEx(int index, int *ok) const;
     int setValue(int index, int value, int grow, int fill);
 
-    int addValue(int value, IntCompareFunction compare);
+    int addValue(int value, IntCompareFunction compare)
+    {
+        // Appending while there is room, the common case, without a call.
+        if (!compare && count < capacity) {
+            values[count++] = value;
+            return 1;
+        }
+        return addValueSlow(value, compare);
+    }
     int removeValue(int value, IntCompareFunction compare);
-    int removeIndex(int index);
+    int removeIndex(int index)
+    {
+        // The last value, the common case (a stack's top), without a call.
+        if (index >= 0 && index == count - 1) {
+            --count;
+            return 1;
+        }
+        return removeIndexSlow(index);
+    }
     int hasValue(int value, IntCompareFunction compare) const;
 
     int findSortedPosition(int key, IntCompareFunction compare) const;
@@ -87,6 +103,8 @@ public:
 
 private:
     IntStore &assign(const IntStore &other);
+    int addValueSlow(int value, IntCompareFunction compare);
+    int removeIndexSlow(int index);
     // Index of an occurrence of the value (binary search with a comparator, else linear), or -1.
     int locate(int value, IntCompareFunction compare) const;
 
