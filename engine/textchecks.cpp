@@ -292,19 +292,31 @@ int builtinLookup(const char* name, size_t length, const char** suggestion)
     const int g = BuiltinNameIndex::group(length > 0 ? name[0] : '\0', length);
     if (g < 0) return 0;
     const BuiltinNameIndex& index = builtinNameIndex();
+    // The names of a group have the name's length. Exact spellings are looked for first
+    // (most names are written as the sets write them); the spellings ignoring case are
+    // compared only where they are answered: the last of them in the group's order before
+    // the exact one, or in the whole group when there is none, is the suggestion.
+    const int first = index.start[g];
+    int end = index.start[g + 1];
     int result = 0;
-    for (int i = index.start[g]; i < index.start[g + 1]; ++i) {
-        // The names of a group have the name's length: compared byte by byte, and ignoring
-        // case only from the first byte that differs.
+    for (int i = first; i < end; ++i) {
         const char* candidate = index.names[i];
         size_t k = 0;
         while (k < length && candidate[k] == name[k]) ++k;
-        if (k == length) return 1;
+        if (k == length) {
+            if (!suggestion) return 1;
+            end = i;
+            result = 1;
+            break;
+        }
+    }
+    for (int i = first; i < end; ++i) {
+        const char* candidate = index.names[i];
         bool same = true;
-        for (; k < length && same; ++k)
+        for (size_t k = 0; k < length && same; ++k)
             same = lowerCase(candidate[k]) == lowerCase(name[k]);
         if (same) {
-            result = 2;
+            if (result == 0) result = 2;
             if (suggestion) *suggestion = candidate;
         }
     }

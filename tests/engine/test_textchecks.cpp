@@ -38,6 +38,8 @@ TEST(BuiltinEntities, SetsAndLookup)
         {"AGRAVE", 2, "agrave"},  // the last of Agrave and agrave
         {"LARR", 2, "lArr"},      // the last of larr and lArr
         {"Euro", 2, "euro"},  {"thetasym", 1, ""},     {"apos", 0, ""},
+        // An exact spelling after another one ignoring case keeps that one as suggestion.
+        {"agrave", 1, "Agrave"},  {"lArr", 1, "larr"},
         {"", 0, ""},          {"ampersand", 0, ""},
     };
     for (const auto& c : cases) {
