@@ -70,14 +70,9 @@ FileStore::~FileStore()
     releaseLines(0);
 }
 
-void *FileStore::allocate(size_t bytes)
+void *FileStore::allocateSlow(size_t bytes)
 {
     bytes = roundUp(bytes);
-    if (static_cast<size_t>(blockEnd - blockFree) >= bytes && blockFree) {
-        void *room = blockFree;
-        blockFree += bytes;
-        return room;
-    }
     const size_t header = roundUp(sizeof(Block));
     if (bytes > nextBlockSize / 4) {
         // A large record gets a block of its own; the current block keeps its free room.

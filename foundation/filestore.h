@@ -109,8 +109,19 @@ private:
     int addPieces(const char *text, int length, int flags);
     // Appends to a stored line; 0, or -1 when memory ran out (the line is then unchanged).
     int appendToLine(Line *line, const char *text, int length);
-    // Room in the blocks (8-byte aligned), or null when memory ran out.
-    void *allocate(size_t bytes);
+    // Room in the blocks (8-byte aligned), or null when memory ran out. Room left in the
+    // newest block is taken without a call.
+    void *allocate(size_t bytes)
+    {
+        bytes = (bytes + 7) & ~static_cast<size_t>(7);
+        if (blockFree && static_cast<size_t>(blockEnd - blockFree) >= bytes) {
+            void *room = blockFree;
+            blockFree += bytes;
+            return room;
+        }
+        return allocateSlow(bytes);
+    }
+    void *allocateSlow(size_t bytes);
     // Frees the heap texts and every block (all of them with keepFirst 0, else all but the
     // first, which is made empty for reuse).
     void releaseLines(int keepFirst);
