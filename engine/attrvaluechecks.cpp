@@ -381,7 +381,6 @@ namespace {
 // One checker call without the server-side retry; -1 for a type without a checker.
 int runChecker(int type, const char* value, int* specificMessage)
 {
-    ValidateArgsClass* run = getCurrentRun();
     switch (type) {
     case ValueTypePositiveInteger: return isPositiveIntegerValue(value);
     case ValueTypeNegativeInteger: return isNegativeIntegerValue(value);
@@ -397,9 +396,11 @@ int runChecker(int type, const char* value, int* specificMessage)
     case ValueTypeOneToSeven: return isOneToSevenValue(value);
     case ValueTypeOffsetSixRange: return isOffsetSixRangeValue(value);
     case ValueTypeCfSixDigitHex: return isCfSixDigitHexValue(value);
-    case ValueTypeColdFusionVariable:
+    case ValueTypeColdFusionVariable: {
+        ValidateArgsClass* run = getCurrentRun();
         return isColdFusionVariableValue(
             value, run ? run->testOption(OptionWordValidator, ValidatorBits::Cfml) : 0);
+    }
     case ValueTypeSingleCharacter: return isSingleCharacterValue(value);
     case ValueTypeSingleAlphanumeric: return isSingleAlphanumericValue(value);
     case ValueTypeRelativeWidth: return isRelativeWidthValue(value);

@@ -83,21 +83,6 @@ TagDisClass::TagDisClass()
 {
 }
 
-void TagDisClass::Reset()
-{
-    spareA = -1;
-    serverSide = -1;
-    known = 0;
-    insertedForRequired = 0;
-    valueChecked = 0;
-    hasValue = 0;
-    attributeMessage = 85;
-    valueMessage = 86;
-    valueIds.clear();
-    spareB = 0;
-    badEntities = 0;
-}
-
 int TagDisClass::SetAttributeText(const char* text, int flags)
 {
     if (flags == 1) {

@@ -142,7 +142,20 @@ public:
 
     // Prepares the slot for a new name: the per-slot verdicts back to their defaults.
     // Names and values are not cleared (parsing overwrites them).
-    void Reset();
+    void Reset()
+    {
+        spareA = -1;
+        serverSide = -1;
+        known = 0;
+        insertedForRequired = 0;
+        valueChecked = 0;
+        hasValue = 0;
+        attributeMessage = 85;
+        valueMessage = 86;
+        valueIds.clear();
+        spareB = 0;
+        badEntities = 0;
+    }
     // Flag 1: value := the plain text (null as empty), then the copy as with flag 2.
     // Flag 2: valueCopy := the text with character references decoded; badEntities := the
     // number of '&' neither decoded nor recognised (null: empty copy, count unchanged).
