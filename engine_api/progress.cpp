@@ -193,6 +193,8 @@ int updateJobProgressBar(JobClass* job, int flags) {
 }
 
 int updateProgressBar(int flags) {
+    // Called for every token: without the window there is nothing to move.
+    if (!(flags & 1) || !window.exists) return 0;
     ValidateArgsClass* run = getCurrentRun();
     return updateJobProgressBar(run ? run->job : nullptr, flags);
 }
