@@ -427,9 +427,8 @@ bool retriesWithoutServerWords(int type)
     }
 }
 
-}  // namespace
-
-int checkValueOfType(int type, const char* value, int* specificMessage)
+// checkValueOfType, made inline where a slot's value is judged.
+[[gnu::always_inline]] inline int valueOfType(int type, const char* value, int* specificMessage)
 {
     if (specificMessage) *specificMessage = 0;
     if (!value) value = "";
@@ -442,6 +441,13 @@ int checkValueOfType(int type, const char* value, int* specificMessage)
         if (specificMessage && retryMessage) *specificMessage = retryMessage;
     }
     return accepted;
+}
+
+}  // namespace
+
+int checkValueOfType(int type, const char* value, int* specificMessage)
+{
+    return valueOfType(type, value, specificMessage);
 }
 
 const char* valueTypeDescriptionText(int type)
@@ -542,7 +548,7 @@ namespace {
             if (type == ValueTypeIgnoreValue)
                 slot.valueChecked = 1;
             else
-                slot.valueChecked = checkValueOfType(type, value, &specific) == 1 ? 1 : 0;
+                slot.valueChecked = valueOfType(type, value, &specific) == 1 ? 1 : 0;
         }
         if (slot.valueChecked == 1 && slot.hasValue) {
             const int quoting = quotingMessage(run, slotIndex, rule);

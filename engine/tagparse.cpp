@@ -400,7 +400,7 @@ int linksIgnoreAll(CfgStore* db, int id)
 
 // scanAttributeRules once the run's lists of the database are up to date (as they are right
 // after checkTagNesting): whether an entry links "(ignore all)" is kept in its plan.
-int scanRules(ValidateArgsClass* run)
+[[gnu::always_inline]] inline int scanRules(ValidateArgsClass* run)
 {
     CfgStore* db = run->tagDatabase;
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) {
