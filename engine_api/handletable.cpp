@@ -29,8 +29,13 @@ enum AttachState { NotAttached = 0, Attached = 1, Detached = 2 };
 std::atomic<int> attachState{NotAttached};
 int instanceHandle = 0;
 
+// The table once made, for the look-up of every exported call without the guard of the
+// function-local object.
+PointerArrayManager* madeTable = nullptr;
+
 PointerArrayManager& tableInstance() {
     static PointerArrayManager table(deleteValidatorClass);
+    madeTable = &table;
     return table;
 }
 
@@ -65,7 +70,7 @@ EngineSemaphoreHold::~EngineSemaphoreHold() {
     if (held) lock->release();
 }
 
-PointerArrayManager& handleTable() { return tableInstance(); }
+PointerArrayManager& handleTable() { return madeTable ? *madeTable : tableInstance(); }
 
 void ensureEngineAttached() {
     // Every exported call comes here: once attached (or detached), a plain read settles it
