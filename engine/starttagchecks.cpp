@@ -203,6 +203,8 @@ struct TagAttributes {
     int* letters = nullptr;
     int* letterStart = nullptr;
     int letterCount = 0;
+    // The run of each letter 0-255 (-1 none), so that a slot's letter finds it at once.
+    short runOfLetter[256];
 
     ~TagAttributes()
     {
@@ -247,6 +249,8 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
     TagAttributes* list = new (std::nothrow) TagAttributes;
     if (!list)
         return nullptr;
+    for (short& letterRun : list->runOfLetter)
+        letterRun = -1;
     // Counting the list also expands the entry's attribute groups when needed.
     const TagStore* tagEntry = db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) > 0
                                    ? db->GetEntry(CfgTableTagNames, CfgById, tagId)
@@ -297,6 +301,8 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
         if (list->letterCount == 0 || list->letters[list->letterCount - 1] != letter) {
             list->letters[list->letterCount] = letter;
             list->letterStart[list->letterCount] = i;
+            if (letter >= 0 && letter < 256)
+                list->runOfLetter[letter] = static_cast<short>(list->letterCount);
             ++list->letterCount;
         }
     }
@@ -458,10 +464,16 @@ int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, i
             continue;
         done.add(letter);
         int run = 0;
-        while (run < list.letterCount && list.letters[run] < letter)
-            ++run;
-        if (run == list.letterCount || list.letters[run] != letter)
-            continue;
+        if (letter >= 0 && letter < 256) {
+            run = list.runOfLetter[letter];
+            if (run < 0)
+                continue;
+        } else {
+            while (run < list.letterCount && list.letters[run] < letter)
+                ++run;
+            if (run == list.letterCount || list.letters[run] != letter)
+                continue;
+        }
         for (int i = list.letterStart[run]; i < list.letterStart[run + 1]; ++i) {
             const int index = list.byLetter[i];
             if (list.speaks[index] & speaks)
