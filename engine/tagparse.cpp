@@ -207,7 +207,7 @@ void setEmptyValue(TagDisClass& slot)
     const SpecificLocation at = locationOfText(slot.name);
     slot.value.reset(1);
     slot.value.setLocation(&at, 0);
-    slot.SetAttributeTextEx(&slot.value, 1);
+    slot.SetAttributeText(slot.value.getString(), 2);  // value holds it: only the decoded copy
 }
 
 // The start tags whose end tag is required, in document order (component indexes rise as
@@ -711,7 +711,7 @@ int parseTagText(int mode, int flags)
             return 1;
         }
         takeTokenWord(slot.value, token, word);
-        slot.SetAttributeTextEx(&slot.value, 1);
+        slot.SetAttributeText(slot.value.getString(), 2);  // value holds it: only the decoded copy
         slot.quote = word.quote;
         slot.hasValue = 1;
         ++run->slotCount;
