@@ -141,6 +141,21 @@ struct ValueRef {
     signed char activity;
 };
 
+// What the checks read of a value entry (activity 0: ask entryIsActive).
+ValueRef valueRefOf(const TagStore* entry, int id)
+{
+    ValueRef ref;
+    ref.entry = entry;
+    ref.name = entry->name.getString();
+    ref.id = id;
+    ref.kind = entry->kind;
+    ref.rule = entry->PeekProperty(0);
+    ref.caseRule = entry->PeekProperty(1);
+    ref.category = entry->category;
+    ref.activity = 0;
+    return ref;
+}
+
 // The value entries of the attribute entries by id, for one run and one state of its database
 // (tagDatabaseRunGeneration) with the attribute and value counts it had.
 struct ValueCache {
@@ -190,14 +205,7 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
                 const int id = ids.getValue(k);
                 const TagStore* entry = db->GetEntry(CfgTableValues, CfgById, id);
                 if (!entry) continue;
-                ValueRef ref;
-                ref.entry = entry;
-                ref.name = entry->name.getString();
-                ref.id = id;
-                ref.kind = entry->kind;
-                ref.rule = entry->PeekProperty(0);
-                ref.caseRule = entry->PeekProperty(1);
-                ref.category = entry->category;
+                ValueRef ref = valueRefOf(entry, id);
                 const int categoryKind = db->GetKind(CfgTableCategories, CfgById, entry->category);
                 ref.activity = categoryKind == CfgKindCategoryAll         ? 1
                                : categoryKind == CfgKindCategoryUndefined ? 0
@@ -613,15 +621,7 @@ int checkAttributeValue(int slotIndex, int attributeId)
         const int id = valueIds.getValue(k);
         const TagStore* entry = db->GetEntry(CfgTableValues, CfgById, id);
         if (!entry || !entryIsActive(db, entry)) continue;
-        ValueRef ref;
-        ref.entry = entry;
-        ref.name = entry->name.getString();
-        ref.id = id;
-        ref.kind = entry->kind;
-        ref.rule = entry->PeekProperty(0);
-        ref.caseRule = entry->PeekProperty(1);
-        ref.category = entry->category;
-        ref.activity = 0;
+        ValueRef ref = valueRefOf(entry, id);
         if (judgeValue(run, slot, slotIndex, value, ref)) return 1;
     }
     return 1;

@@ -158,6 +158,18 @@ private:
     bool known = false;
 };
 
+// Error 315 for a closing tag name ("/name") with capitals when lowercase tags are required
+// (JSP and, under CFML, ColdFusion names aside).
+void checkLowercaseName(ValidateArgsClass* run, const char* written, TokenPlace& at)
+{
+    if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
+        !beginsNoCase(written, "/jsp:") &&
+        !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
+          beginsNoCase(written, "/cf")) &&
+        hasUpperCaseOutsideServerWords(written))
+        emitErrorMessage(315, at.get(), written, nullptr, 0);
+}
+
 // The nesting check of a closing tag that closed the element open after component `open`
 // (-1: from the document's start): the latest start tag since then whose end tag is required
 // and that is still open gives 74, once. 1, or 0 when the structure failed.
@@ -228,12 +240,7 @@ int validateCloseTag()
         tag.name.reset(1);
         const char* written = run->token.getString();
         const int length = run->token.getStringLength();
-        if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
-            !beginsNoCase(written, "/jsp:") &&
-            !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
-              beginsNoCase(written, "/cf")) &&
-            hasUpperCaseOutsideServerWords(written))
-            emitErrorMessage(315, at.get(), written, nullptr, 0);
+        checkLowercaseName(run, written, at);
         const char* name = written + 1;
         const int open = structure->findOpenTag(name, 0x1);
         const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
@@ -262,12 +269,7 @@ int validateCloseTag()
     }
 
     const char* written = tag.name.getString();
-    if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
-        !beginsNoCase(written, "/jsp:") &&
-        !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
-          beginsNoCase(written, "/cf")) &&
-        hasUpperCaseOutsideServerWords(written))
-        emitErrorMessage(315, at.get(), written, nullptr, 0);
+    checkLowercaseName(run, written, at);
 
     if (tag.quickClose == 1)
         emitErrorMessage(313, at.get(), written, nullptr, 0);

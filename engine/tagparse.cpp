@@ -459,6 +459,25 @@ inline int startTag(ValidateArgsClass* run, int mode, int* result)
     return 1;
 }
 
+// The first word of a tag, in slot 0 as its name: a quoted name is reported (55); a lone '='
+// ends the tag with no slots (77). 1 when the tag goes on.
+int acceptNameWord(ValidateArgsClass* run, TagDisClass& tag, int quote, int report)
+{
+    if (quote && report) {
+        const SpecificLocation at = locationOfText(tag.name);
+        emitErrorMessage(55, &at, tag.name.getString(), nullptr, 0);
+    }
+    if (tag.name.getStringLength() == 1 && tag.name.getChar(0) == '=') {
+        run->slotCount = 0;
+        if (report) {
+            const SpecificLocation at = locationOfText(tag.name);
+            emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
+        }
+        return 0;
+    }
+    return 1;
+}
+
 // Tags whose token has no places: the words are read from a copy, as readWord reads them.
 int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 {
@@ -479,18 +498,8 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
     run->slotCount = 1;
     tag.quote = word.quote;
     tag.name = word.text;
-    if (word.quote && report) {
-        const SpecificLocation at = locationOfText(tag.name);
-        emitErrorMessage(55, &at, tag.name.getString(), nullptr, 0);
-    }
-    if (tag.name.getStringLength() == 1 && tag.name.getChar(0) == '=') {
-        run->slotCount = 0;
-        if (report) {
-            const SpecificLocation at = locationOfText(tag.name);
-            emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
-        }
+    if (!acceptNameWord(run, tag, word.quote, report))
         return 1;
-    }
 
     int result = 1;
     if (!startTag(run, mode, &result))
@@ -631,18 +640,8 @@ int parseTagText(int mode, int flags)
     run->slotCount = 1;
     tag.quote = word.quote;
     takeTokenWord(tag.name, token, word);
-    if (word.quote && report) {
-        const SpecificLocation at = locationOfText(tag.name);
-        emitErrorMessage(55, &at, tag.name.getString(), nullptr, 0);
-    }
-    if (tag.name.getStringLength() == 1 && tag.name.getChar(0) == '=') {
-        run->slotCount = 0;
-        if (report) {
-            const SpecificLocation at = locationOfText(tag.name);
-            emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
-        }
+    if (!acceptNameWord(run, tag, word.quote, report))
         return 1;
-    }
 
     int result = 1;
     if (!startTag(run, mode, &result))
