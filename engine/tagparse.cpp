@@ -19,12 +19,6 @@ namespace {
 // Tags hold at most this many slots: the name and 49 attributes.
 constexpr int LastAttributeSlot = TagSlotCount - 1;
 
-// White space as the C library classifies it in the "C" locale (and for every byte of UTF-8
-// text), without a call per character.
-inline bool isBlank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 inline bool isQuoteChar(char c)
 {
@@ -99,7 +93,7 @@ struct WordSpan {
     word.spacing = 0;
     int at = *pos < 0 ? 0 : *pos;
     for (;;) {
-        while (at < length && isBlank(text[at])) {
+        while (at < length && isCLocaleSpace(text[at])) {
             ++at;
             word.spacing = 1;
         }
@@ -112,7 +106,7 @@ struct WordSpan {
         if (c == '=') {
             word.first = word.last = at;
             ++at;
-            if (at < length && isBlank(text[at]))
+            if (at < length && isCLocaleSpace(text[at]))
                 word.spacing = 1;
             *pos = at;
             return true;
@@ -133,7 +127,7 @@ struct WordSpan {
             word.first = at + 1;
             word.last = close - 1;
             at = close + 1;
-            if (at < length && isBlank(text[at])) {
+            if (at < length && isCLocaleSpace(text[at])) {
                 word.spacing = 1;
             } else if (at < length && text[at] != '=' && !beginsWithServerWord(text + at)) {
                 if (report)
@@ -150,7 +144,7 @@ struct WordSpan {
                 ++at;
                 continue;
             }
-            if (isBlank(text[at]) || text[at] == '=')
+            if (isCLocaleSpace(text[at]) || text[at] == '=')
                 break;
             if (isQuoteChar(text[at]) && report)
                 reportQuoteInWord(source, at);
@@ -158,7 +152,7 @@ struct WordSpan {
         }
         word.first = start;
         word.last = at - 1;
-        if (at < length && isBlank(text[at]))
+        if (at < length && isCLocaleSpace(text[at]))
             word.spacing = 1;
         *pos = at;
         return true;
@@ -301,13 +295,13 @@ int findQuickClose(StrStoreEx& text, int length, bool cut)
         return -1;
     const char* chars = text.getString();
     int last = length - 1;
-    while (last >= 0 && isBlank(chars[last]))
+    while (last >= 0 && isCLocaleSpace(chars[last]))
         --last;
     if (last < 0 || chars[last] != '/')
         return -1;
 
     const SpecificLocation slash = characterLocation(text, last);
-    const bool joined = last > 0 && !isBlank(chars[last - 1]);
+    const bool joined = last > 0 && !isCLocaleSpace(chars[last - 1]);
     if (cut) {
         text.getString()[last] = '\0';
         text.updateLength();
@@ -316,7 +310,7 @@ int findQuickClose(StrStoreEx& text, int length, bool cut)
         emitNote(109, &slash, nullptr, nullptr);
     bool onlyBlanks = true;
     for (int i = 0; i < last && onlyBlanks; ++i)
-        onlyBlanks = isBlank(chars[i]);
+        onlyBlanks = isCLocaleSpace(chars[i]);
     if (onlyBlanks) {
         const SpecificLocation at = locationOfText(run->token);
         emitErrorMessage(88, &at, nullptr, nullptr, 0);

@@ -12,9 +12,7 @@ namespace {
 const int Failed = -1000000000;
 
 // Character classes of the C locale, independent of the process locale.
-inline bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+inline bool isSpace(char c) { return isCLocaleSpace(c); }
 inline bool isPrintable(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return u >= 0x20 && u <= 0x7e;

@@ -10,6 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
+// White space as the C locale classifies it (blank, tab, line feed, vertical tab, form feed,
+// carriage return), whatever locale the process runs in, without a library call.
+inline bool isCLocaleSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Callback of decodeEntities: receives the bare name of an entity the built-in table does
 // not know (the text between '&' and ';', both excluded) and answers non-zero when the caller
 // accepts that name.
