@@ -1,5 +1,6 @@
 #include "engine/reporttexts.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -125,15 +126,28 @@ int isValidLineRange(int from, int to)
     return (from >= 1 && from <= to && to <= count) ? 1 : 0;
 }
 
+namespace {
+
+// Tabs count as one column each in the messages, so they are shown as one blank.
+void showTabsAsBlanks(char* text, size_t length)
+{
+    for (char* tab = static_cast<char*>(std::memchr(text, '\t', length)); tab;
+         tab = static_cast<char*>(std::memchr(tab + 1, '\t', length - static_cast<size_t>(tab + 1 - text))))
+        *tab = ' ';
+}
+
+}  // namespace
+
 int writeNumberedLines(FileStore* target, int from, int to)
 {
     if (!target || !isValidLineRange(from, to))
         return 0;
     FileStore* document = getCurrentRun()->getDocument();
     addReportPiece(target, std::string(), 0);
-    // One buffer for all the lines, grown to the longest: the number right-aligned in four
-    // places (the range starts at 1), ": ", then the line. The number is kept as its digits
-    // and counted up in place from one line to the next.
+    // Each line is the number right-aligned in four places (the range starts at 1), ": ",
+    // then the document line. The number is kept as its digits and counted up in place from
+    // one line to the next. Lines that cannot be written in place are built in one buffer,
+    // grown to the longest.
     const size_t prefixRoom = 24;
     char prefix[prefixRoom + 1];
     char* const end = prefix + prefixRoom;
@@ -162,6 +176,22 @@ int writeNumberedLines(FileStore* target, int from, int to)
         const size_t prefixLength = static_cast<size_t>(end - first);
         const char* line = document->getLineText(i - 1);
         size_t lineLength = line ? std::strlen(line) : 0;
+        // The usual line is written straight into its place in the report. One that holds a
+        // line end or ends in a CR (a line written into directly) is added the general way,
+        // which cuts it as any added text is cut.
+        if (lineLength < static_cast<size_t>(INT_MAX) - prefixRoom &&
+            (lineLength == 0 ||
+             (line[lineLength - 1] != '\r' && !std::memchr(line, '\n', lineLength)))) {
+            char* place = target->addLineRoom(static_cast<int>(prefixLength + lineLength));
+            if (place) {
+                std::memcpy(place, first, prefixLength);
+                char* const text = place + prefixLength;
+                if (lineLength)
+                    std::memcpy(text, line, lineLength);
+                showTabsAsBlanks(text, lineLength);
+                continue;
+            }
+        }
         if (prefixLength + lineLength + 1 > room) {
             const size_t wanted = prefixLength + lineLength + 1 + 64;
             char* grown = static_cast<char*>(std::realloc(buffer, wanted));
@@ -181,10 +211,7 @@ int writeNumberedLines(FileStore* target, int from, int to)
         if (lineLength)
             std::memcpy(text, line, lineLength);
         text[lineLength] = '\0';
-        // Tabs count as one column each in the messages, so they are shown as one blank.
-        for (char* tab = static_cast<char*>(std::memchr(text, '\t', lineLength)); tab;
-             tab = static_cast<char*>(std::memchr(tab + 1, '\t', lineLength - (tab + 1 - text))))
-            *tab = ' ';
+        showTabsAsBlanks(text, lineLength);
         target->addLine(buffer, static_cast<int>(prefixLength + lineLength), 0);
     }
     std::free(buffer);

@@ -59,7 +59,8 @@ bool isReadMode(const char *mode)
 } // namespace
 
 FileStore::FileStore()
-    : settings(3, -1), error(0), blocks(nullptr), blockFree(nullptr), blockEnd(nullptr),
+    : settings(3, -1), error(0), chunks{}, chunkCount(0), lineCount(0), recordFree(nullptr),
+      recordEnd(nullptr), heapCount(0), blocks(nullptr), blockFree(nullptr), blockEnd(nullptr),
       nextBlockSize(FirstBlockSize), textLength(0)
 {
     settings[SettingLastOpen] = 0;
@@ -70,12 +71,11 @@ FileStore::~FileStore()
     releaseLines(0);
 }
 
-void *FileStore::allocateSlow(size_t bytes)
+char *FileStore::allocateSlow(size_t bytes)
 {
-    bytes = roundUp(bytes);
     const size_t header = roundUp(sizeof(Block));
     if (bytes > nextBlockSize / 4) {
-        // A large record gets a block of its own; the current block keeps its free room.
+        // A large text gets a block of its own; the current block keeps its free room.
         Block *own = static_cast<Block *>(std::malloc(header + bytes));
         if (!own)
             return nullptr;
@@ -94,19 +94,48 @@ void *FileStore::allocateSlow(size_t bytes)
     blockEnd = blockFree + nextBlockSize;
     if (nextBlockSize < LargestBlockSize)
         nextBlockSize *= 2;
-    void *room = blockFree;
+    char *room = blockFree;
     blockFree += bytes;
     return room;
 }
 
+FileStore::Line *FileStore::nextRecordSlow()
+{
+    // Every chunk made is full: the next one, twice the size of the one before. A chunk kept
+    // from before a clear is reused as it stands.
+    if (lineCount == INT_MAX || chunkCount >= ChunkSlots)
+        return nullptr;
+    if (!chunks[chunkCount]) {
+        const size_t records = static_cast<size_t>(FirstChunkRecords) << chunkCount;
+        chunks[chunkCount] = static_cast<Line *>(std::malloc(records * sizeof(Line)));
+        if (!chunks[chunkCount])
+            return nullptr;
+    }
+    recordFree = chunks[chunkCount];
+    recordEnd = recordFree + (static_cast<size_t>(FirstChunkRecords) << chunkCount);
+    ++chunkCount;
+    return recordFree;
+}
+
 void FileStore::releaseLines(int keepFirst)
 {
-    const int moved = heapLines.getCount();
-    for (int i = 0; i < moved; ++i)
-        std::free(static_cast<Line *>(heapLines.getPointer(i))->text);
-    heapLines.clear(1, 0);
-    // Nothing to release per line: the records live in the blocks.
-    lines.clear(1, 0);
+    // Only texts that moved to the heap are released one by one.
+    for (int i = 0; heapCount > 0 && i < lineCount; ++i) {
+        Line *line = lineAt(i);
+        if (line->onHeap) {
+            std::free(line->text);
+            --heapCount;
+        }
+    }
+    heapCount = 0;
+    for (int k = keepFirst ? 1 : 0; k < ChunkSlots; ++k) {
+        std::free(chunks[k]);
+        chunks[k] = nullptr;
+    }
+    chunkCount = 0;
+    lineCount = 0;
+    recordFree = nullptr;
+    recordEnd = nullptr;
     textLength = 0;
 
     Block *kept = nullptr;
@@ -234,21 +263,46 @@ int FileStore::parseWholeFile()
     return 1;
 }
 
+char *FileStore::makeNewLine(int length)
+{
+    Line *line = nextRecord();
+    if (!line)
+        return nullptr;
+    const size_t capacity = static_cast<size_t>(length) + 1;
+    // Room taken for a text whose record could not be made stays unused until the next
+    // clear; the record is taken after the text, so a failure adds nothing.
+    char *text = allocate(capacity);
+    if (!text)
+        return nullptr;
+    text[length] = '\0';
+    line->text = text;
+    line->length = length;
+    line->capacity = static_cast<unsigned>(capacity);
+    line->onHeap = 0;
+    ++recordFree;
+    ++lineCount;
+    textLength += length;
+    return text;
+}
+
 int FileStore::storeNewLine(const char *text, int length)
 {
-    const size_t capacity = static_cast<size_t>(length) + 1;
-    Line *line = static_cast<Line *>(allocate(sizeof(Line) + capacity));
-    if (!line)
+    char *room = makeNewLine(length);
+    if (!room)
         return -1;
-    line->text = reinterpret_cast<char *>(line + 1);
-    line->length = length;
-    line->capacity = static_cast<int>(capacity);
     if (length > 0)
-        std::memcpy(line->text, text, static_cast<size_t>(length));
-    line->text[length] = '\0';
-    textLength += length;
-    // Room taken for a record that could not be listed stays unused until the next clear.
-    return lines.addPointer(line, nullptr) < 0 ? -1 : 0;
+        std::memcpy(room, text, static_cast<size_t>(length));
+    return 0;
+}
+
+char *FileStore::addLineRoom(int length)
+{
+    if (length < 0 || settings.getValue(SettingLastOpen) == 1)
+        return nullptr;
+    char *room = makeNewLine(length);
+    if (room)
+        settings[SettingLastOpen] = 0;
+    return room;
 }
 
 int FileStore::appendToLine(Line *line, const char *text, int length)
@@ -258,22 +312,19 @@ int FileStore::appendToLine(Line *line, const char *text, int length)
     if (length > INT_MAX - 1 - line->length)
         return -1;
     const int capacity = line->length + length + 1;
-    char *own = reinterpret_cast<char *>(line + 1);
-    if (line->text == own) {
-        // The newest record grows in place while its block has room.
-        if (own + roundUp(static_cast<size_t>(line->capacity)) == blockFree &&
-            static_cast<size_t>(blockEnd - own) >= roundUp(static_cast<size_t>(capacity))) {
-            blockFree = own + roundUp(static_cast<size_t>(capacity));
+    if (!line->onHeap) {
+        // The newest text grows in place while its block has room.
+        if (line->text + line->capacity == blockFree &&
+            static_cast<size_t>(blockEnd - line->text) >= static_cast<size_t>(capacity)) {
+            blockFree = line->text + capacity;
         } else {
             char *moved = static_cast<char *>(std::malloc(heapRoom(static_cast<size_t>(capacity))));
             if (!moved)
                 return -1;
-            if (heapLines.addPointer(line, nullptr) < 0) {
-                std::free(moved);
-                return -1;
-            }
             std::memcpy(moved, line->text, static_cast<size_t>(line->length));
             line->text = moved;
+            line->onHeap = 1;
+            ++heapCount;
         }
     } else if (heapRoom(static_cast<size_t>(capacity)) > heapRoom(static_cast<size_t>(line->capacity))) {
         const size_t room = heapRoom(static_cast<size_t>(capacity));
@@ -287,7 +338,7 @@ int FileStore::appendToLine(Line *line, const char *text, int length)
             std::free(line->text);
             line->text = moved;
             line->length += length;
-            line->capacity = capacity;
+            line->capacity = static_cast<unsigned>(capacity);
             line->text[line->length] = '\0';
             textLength += length;
             return 0;
@@ -299,7 +350,7 @@ int FileStore::appendToLine(Line *line, const char *text, int length)
     }
     std::memmove(line->text + line->length, text, static_cast<size_t>(length));
     line->length += length;
-    line->capacity = capacity;
+    line->capacity = static_cast<unsigned>(capacity);
     line->text[line->length] = '\0';
     textLength += length;
     return 0;
@@ -310,7 +361,7 @@ int FileStore::addPieces(const char *s, int length, int flags)
     if ((flags & 4) && (length == 0 || s[length - 1] != '\n'))
         flags |= 1;
     const bool append = settings.getValue(SettingLastOpen) == 1;
-    if (append && lines.getCount() < 1)
+    if (append && lineCount < 1)
         return -2;
 
     int start = 0;
@@ -337,7 +388,7 @@ int FileStore::addPieces(const char *s, int length, int flags)
         }
 
         if (first && append) {
-            if (appendToLine(lineAt(lines.getCount() - 1), piece, pieceLength) != 0)
+            if (appendToLine(lineAt(lineCount - 1), piece, pieceLength) != 0)
                 return -1;
         } else if (storeNewLine(piece, pieceLength) != 0) {
             return -1;
@@ -393,7 +444,7 @@ int FileStore::addLine(const char *text, int length, int flags)
     // stands.
     if (!(flags & ~1) && !std::memchr(s, '\n', n) && (n == 0 || s[n - 1] != '\r')) {
         if (settings.getValue(SettingLastOpen) == 1) {
-            Line *last = lineAt(lines.getCount() - 1);
+            Line *last = lineAt(lineCount - 1);
             if (!last)
                 return -2;
             if (appendToLine(last, s, length) != 0)
@@ -409,7 +460,7 @@ int FileStore::addLine(const char *text, int length, int flags)
 
 int FileStore::getNumberOfLines() const
 {
-    return lines.getCount();
+    return lineCount;
 }
 
 char *FileStore::getLineText(int index) const
@@ -453,7 +504,7 @@ char *FileStore::getLineNoTabs(int index, SpecificLocation *location)
 char *FileStore::getNextLine(SpecificLocation *location, int *atEnd)
 {
     int line = cursor.getLine();
-    int count = lines.getCount();
+    int count = lineCount;
     if (atEnd)
         *atEnd = (line < 1 || line >= count) ? 1 : 0;
     if (line < 1 || line > count)
@@ -483,7 +534,7 @@ int FileStore::getSetting(int index) const
 
 int FileStore::getTextSize(int flags) const
 {
-    const int count = lines.getCount();
+    const int count = lineCount;
     long long size = textLength + count;
     if (flags & 1)
         size += count / 2;
@@ -492,7 +543,7 @@ int FileStore::getTextSize(int flags) const
 
 int FileStore::updateLineLengths()
 {
-    int count = lines.getCount();
+    int count = lineCount;
     long long total = 0;
     for (int i = 0; i < count; ++i) {
         Line *line = lineAt(i);
@@ -701,7 +752,7 @@ int FileStore::writeFile(FILE *file, const char *lineEnd) const
         return -1;
     if (!lineEnd)
         lineEnd = "";
-    int count = lines.getCount();
+    int count = lineCount;
     for (int i = 0; i < count; ++i) {
         Line *line = lineAt(i);
         if (!line)

@@ -48,6 +48,12 @@ public:
     // The same for a text whose length the caller knows (the first `length` characters of
     // text, which hold no NUL), without measuring it again.
     int addLine(const char *text, int length, int flags);
+    // Adds a new line of `length` characters that the caller then writes into the room
+    // answered (exactly `length` characters, none of them a NUL or a line end, the last not
+    // a CR: what addLine(text, length, 0) would store as it stands); the terminator is
+    // written already. Null when the last line is open (nothing is added then) or memory
+    // ran out. Saves building the line elsewhere and copying it.
+    char *addLineRoom(int length);
     int clear();
 
     // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.
@@ -85,45 +91,70 @@ public:
 
 private:
     // A stored line: its text, its length and the bytes of it that may be written (the
-    // length + 1 as stored; a direct write that shortens the text leaves it). The record and
-    // its text live together in the store's blocks; a text that an append cannot extend in
-    // place moves to a heap buffer of its own.
+    // length + 1 as stored; a direct write that shortens the text leaves it). The records lie
+    // in chunks of their own, in order, so that a line needs no pointer to its record and
+    // adding lines never moves the records already made. Texts lie packed in the store's
+    // blocks; a text that an append cannot extend in place moves to a heap buffer of its own.
     struct Line {
         char *text;
         int length;
-        int capacity;
+        unsigned capacity : 31;
+        unsigned onHeap : 1;
     };
     struct Block;
+
+    // The record chunks double in size: chunk k holds FirstChunkRecords << k records, and
+    // the chunk and place of a line follow from its index alone.
+    static constexpr int FirstChunkShift = 4;
+    static constexpr int FirstChunkRecords = 1 << FirstChunkShift;
+    static constexpr int ChunkSlots = 32 - FirstChunkShift;
 
     // Empties everything but the error store.
     void clearText();
     int fail(int number, const char *text);
-    Line *lineAt(int index) const { return static_cast<Line *>(lines.getPointer(index)); }
+    Line *lineAt(int index) const
+    {
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(lineCount))
+            return nullptr;
+        const unsigned shifted = static_cast<unsigned>(index) + FirstChunkRecords;
+        const int top = 31 - __builtin_clz(shifted);
+        return chunks[top - FirstChunkShift] + (shifted - (1u << top));
+    }
     Line *cursorLine() const;
     // Index of the cursor character on its line: an unset column is the first character,
     // a column beyond the line is its end.
     int cursorIndex(const Line *line) const;
     void moveCursor(int line, int column);
     int storeNewLine(const char *text, int length);
+    // The record and the room (length + 1 bytes, the terminator written) of a new last line;
+    // null when memory ran out, with nothing added.
+    char *makeNewLine(int length);
     // Adds a text cut at its line ends (the general form of addLine); 0, -1 or -2.
     int addPieces(const char *text, int length, int flags);
     // Appends to a stored line; 0, or -1 when memory ran out (the line is then unchanged).
     int appendToLine(Line *line, const char *text, int length);
-    // Room in the blocks (8-byte aligned), or null when memory ran out. Room left in the
-    // newest block is taken without a call.
-    void *allocate(size_t bytes)
+    // Room for a text in the blocks, or null when memory ran out. Room left in the newest
+    // block is taken without a call.
+    char *allocate(size_t bytes)
     {
-        bytes = (bytes + 7) & ~static_cast<size_t>(7);
-        if (blockFree && static_cast<size_t>(blockEnd - blockFree) >= bytes) {
-            void *room = blockFree;
+        if (static_cast<size_t>(blockEnd - blockFree) >= bytes) {
+            char *room = blockFree;
             blockFree += bytes;
             return room;
         }
         return allocateSlow(bytes);
     }
-    void *allocateSlow(size_t bytes);
-    // Frees the heap texts and every block (all of them with keepFirst 0, else all but the
-    // first, which is made empty for reuse).
+    char *allocateSlow(size_t bytes);
+    // The record of the next line (the count not yet raised), or null when memory ran out.
+    Line *nextRecord()
+    {
+        if (recordFree != recordEnd)
+            return recordFree;
+        return nextRecordSlow();
+    }
+    Line *nextRecordSlow();
+    // Frees the heap texts, the record chunks and every block (all of them with keepFirst 0,
+    // else all but the first block and the first chunk, which are made empty for reuse).
     void releaseLines(int keepFirst);
 
     IntStore settings;
@@ -132,10 +163,12 @@ private:
     StrStoreEx buffer;
     StrStoreEx scratch;
     SpecificLocation cursor;
-    // The lines in order; the records belong to the blocks, so the list releases nothing.
-    PointerArrayManager lines;
-    // The lines whose texts moved to heap buffers of their own.
-    PointerArrayManager heapLines;
+    Line *chunks[ChunkSlots];
+    int chunkCount;    // chunks made
+    int lineCount;
+    Line *recordFree;  // the next free record of the newest chunk
+    Line *recordEnd;
+    int heapCount;     // lines whose texts moved to heap buffers
     Block *blocks;     // newest first; the first block made is last in the chain
     char *blockFree;   // free room of the newest standard block
     char *blockEnd;
