@@ -356,10 +356,12 @@ struct SemicolonCache {
 };
 SemicolonCache semicolonCache;
 
-const char* findSemicolon(ValidateArgsClass* run, const char* line, const char* ampersand)
+// lineEnd: the line's terminator when the caller knows it (null: measured here); document:
+// the document the line belongs to.
+const char* findSemicolon(ValidateArgsClass* run, const void* document, const char* line,
+                          const char* lineEnd, const char* ampersand)
 {
     SemicolonCache& c = semicolonCache;
-    const void* document = run ? static_cast<const void*>(run->getDocument()) : nullptr;
     const int lineNumber = run ? run->lineLocation.getLine() : -1;
     const bool sameLine = c.run == run && c.document == document && c.line == line &&
                           c.lineNumber == lineNumber && c.searchedFrom &&
@@ -368,14 +370,87 @@ const char* findSemicolon(ValidateArgsClass* run, const char* line, const char* 
         if (c.semicolon && ampersand < c.semicolon && *c.semicolon == ';') return c.semicolon;
         if (!c.semicolon && c.end && ampersand < c.end && *c.end == '\0') return nullptr;
     }
-    const char* semicolon = std::strchr(ampersand + 1, ';');
+    const char* semicolon;
+    const char* end = nullptr;
+    if (lineEnd) {
+        semicolon = static_cast<const char*>(
+            std::memchr(ampersand + 1, ';', static_cast<size_t>(lineEnd - (ampersand + 1))));
+        if (!semicolon) end = lineEnd;
+    } else {
+        semicolon = std::strchr(ampersand + 1, ';');
+        if (!semicolon) end = ampersand + 1 + std::strlen(ampersand + 1);
+    }
     c.run = run;
     c.document = document;
     c.line = line;
     c.lineNumber = lineNumber;
     c.searchedFrom = ampersand;
     c.semicolon = semicolon;
-    c.end = semicolon ? nullptr : ampersand + 1 + std::strlen(ampersand + 1);
+    c.end = end;
+    return semicolon;
+}
+
+// checkEntityInText with what the caller may know already: the line's terminator (null: the
+// text is measured), the document the line belongs to and the run's structure (both asked
+// for when null).
+const char* checkEntityAt(const char* lineText, const char* lineEnd, const char* ampersand,
+                          const void* document, StructureStore* structure)
+{
+    if (!lineText || !ampersand) return ampersand;
+    ValidateArgsClass* run = getCurrentRun();
+    SpecificLocation place;
+    if (run) place = run->lineLocation;
+    place.setColumn(static_cast<int>(ampersand - lineText) + 1);
+
+    if (!document && run) document = run->getDocument();
+    const char* semicolon = findSemicolon(run, document, lineText, lineEnd, ampersand);
+    if (!semicolon) {
+        if (run) run->messageLocation = place;
+        emitEntityError(95, &place, nullptr, nullptr, 207);
+        return ampersand;
+    }
+
+    const char* name = ampersand + 1;
+    const size_t length = static_cast<size_t>(semicolon - name);
+    if (length == 0) return ampersand;
+    if (std::memchr(name, '&', length)) {
+        // Not a name: it runs over the next '&' (which is checked on its own). Only the
+        // numeric test could say more, and a digit string holds no '&'.
+        if (run) run->messageLocation = place;
+        const StrStore shown = shownForm(name, length);
+        emitEntityError(96, nullptr, shown.getString(), nullptr, 0);
+        return ampersand;
+    }
+
+    if (run) run->messageLocation = place;
+    // Most names are built-in ones written as they are, or numeric references: such a name
+    // is valid as it stands (neither holds a "##" that could make another name of it), and
+    // the full check, with its hints, is left for the others.
+    const bool valid = builtinLookup(name, length, nullptr) == 1 ||
+                       (name[0] == '#' && numericReference(name, length, false));
+
+    if (!valid) {
+        // The name as a text of its own: short names (all real ones) in a buffer here.
+        char buffer[64];
+        StrStore text;
+        const char* nameText = buffer;
+        if (length < sizeof(buffer)) {
+            std::memcpy(buffer, name, length);
+            buffer[length] = '\0';
+        } else {
+            if (!text.addString(name, static_cast<int>(length))) return nullptr;
+            nameText = text.getString();
+        }
+        if (!checkEntityName(nameText, nullptr, 1)) return ampersand;
+    }
+
+    if (!structure) structure = run ? run->getStructure() : nullptr;
+    if (!structure) return semicolon;
+    // The entity is recorded with its verdict (valid) as value 0; the structure keeps its own
+    // copy of the name and its place.
+    StrStoreEx component;
+    if (!component.appendWithLoc(name, static_cast<int>(length), place)) return nullptr;
+    if (structure->addComponentCopy(StructureEntity, component, 0, 0, 1, -1, 0) < 0) return nullptr;
     return semicolon;
 }
 
@@ -506,61 +581,13 @@ int checkEntityName(const char* name, const char* shownName, int flags)
 
 const char* checkEntityInText(const char* lineText, const char* ampersand)
 {
-    if (!lineText || !ampersand) return ampersand;
-    ValidateArgsClass* run = getCurrentRun();
-    SpecificLocation place;
-    if (run) place = run->lineLocation;
-    place.setColumn(static_cast<int>(ampersand - lineText) + 1);
+    return checkEntityAt(lineText, nullptr, ampersand, nullptr, nullptr);
+}
 
-    const char* semicolon = findSemicolon(run, lineText, ampersand);
-    if (!semicolon) {
-        if (run) run->messageLocation = place;
-        emitEntityError(95, &place, nullptr, nullptr, 207);
-        return ampersand;
-    }
-
-    const char* name = ampersand + 1;
-    const size_t length = static_cast<size_t>(semicolon - name);
-    if (length == 0) return ampersand;
-    if (std::memchr(name, '&', length)) {
-        // Not a name: it runs over the next '&' (which is checked on its own). Only the
-        // numeric test could say more, and a digit string holds no '&'.
-        if (run) run->messageLocation = place;
-        const StrStore shown = shownForm(name, length);
-        emitEntityError(96, nullptr, shown.getString(), nullptr, 0);
-        return ampersand;
-    }
-
-    if (run) run->messageLocation = place;
-    // Most names are built-in ones written as they are: such a name is valid as it stands
-    // (no built-in name holds a '#', so no "##" could make another name of it), and the
-    // full check is left for the others.
-    const bool builtinName = builtinLookup(name, length, nullptr) == 1;
-
-    if (!builtinName) {
-        // The name as a text of its own: short names (all real ones) in a buffer here.
-        char buffer[64];
-        StrStore text;
-        const char* nameText = buffer;
-        if (length < sizeof(buffer)) {
-            std::memcpy(buffer, name, length);
-            buffer[length] = '\0';
-        } else {
-            if (!text.addString(name, static_cast<int>(length))) return nullptr;
-            nameText = text.getString();
-        }
-        if (!checkEntityName(nameText, nullptr, 1)) return ampersand;
-    }
-
-    StructureStore* structure = run ? run->getStructure() : nullptr;
-    if (!structure) return semicolon;
-    // The text is made in the structure's own room for the next component; one that is not
-    // added is given up by the structure.
-    StrStoreEx* component = structure->makeComponentText();
-    if (!component || !component->addRangeWithLoc(name, semicolon - 1, &place)) return nullptr;
-    // The entity is recorded with its verdict (valid) as value 0.
-    if (structure->addComponent(3, component, 0, 1, -1, 0) < 0) return nullptr;
-    return semicolon;
+const char* checkEntityInLine(const char* lineText, const char* lineEnd, const char* ampersand,
+                              const void* document, StructureStore* structure)
+{
+    return checkEntityAt(lineText, lineEnd, ampersand, document, structure);
 }
 
 int checkHighAscii()

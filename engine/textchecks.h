@@ -12,6 +12,15 @@
 
 #include "engine/checks.h"
 
+class StructureStore;
+
+// checkEntityInText for a caller that knows more of the line: lineEnd is its terminator (the
+// first NUL after lineText), document the document it belongs to and structure the current
+// run's structure (each may be null: then it is measured or asked for as checkEntityInText
+// does). Same answers, messages and components as checkEntityInText.
+const char* checkEntityInLine(const char* lineText, const char* lineEnd, const char* ampersand,
+                              const void* document, StructureStore* structure);
+
 // Entity names are shown in messages cut to this many characters.
 const int EntityShownNameLength = 20;
 

@@ -7,8 +7,11 @@
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
 #include "engine/msgstore.h"
+#include "engine/textchecks.h"
 #include "engine/validateargs.h"
 #include "foundation/filestore.h"
+
+#define TOKENIZER_INLINE inline __attribute__((always_inline))
 
 namespace {
 
@@ -68,13 +71,16 @@ private:
     SpecificLocation locationAt(const char* p) const;
     const SpecificLocation* placeMessageAt(const char* p);
     bool appendPiece(const char* first, int count, const SpecificLocation& location);
-    bool appendRange(const char* first, const char* end);
+    TOKENIZER_INLINE bool appendRange(const char* first, const char* end);
+    bool appendRangeSlow(const char* first, const char* end);
     bool appendJoiningBlank(const SpecificLocation& previousLine, int previousLength);
     bool addPendingBlank();
-    void emptyToken();
-    int finishToken();
+    TOKENIZER_INLINE void emptyToken();
+    void emptyTokenFully();
+    TOKENIZER_INLINE int finishToken();
     void markText();
-    void setTextFlag(int value);
+    TOKENIZER_INLINE void setTextFlag(int value);
+    const char* checkEntity(const char* ampersand);
     int fail(int reason);
     bool wouldDropUncounted(bool warning) const;
     void error(int number, const SpecificLocation* location);
@@ -146,14 +152,23 @@ bool TokenScanner::appendRange(const char* first, const char* end)
 {
     if (end <= first)
         return true;
-    if (blankPending && !addPendingBlank())
-        return false;
+    if (blankPending)
+        return appendRangeSlow(first, end);
     StrStoreEx& token = run->token;
     const int offset = token.getStringLength();
-    const SpecificLocation location = locationAt(first);
+    SpecificLocation location = run->lineLocation;
+    location.setColumn(static_cast<int>(first - lineStart) + 1);
     if (!token.appendWithLoc(first, static_cast<int>(end - first), location))
         return false;
     return run->tokenPieces.add(offset, location.getLine(), location.getColumn()) == 1;
+}
+
+// appendRange behind a pending joining blank.
+bool TokenScanner::appendRangeSlow(const char* first, const char* end)
+{
+    if (!addPendingBlank())
+        return false;
+    return appendRange(first, end);
 }
 
 // The blank that joins a line to the next one stands just after the end of the earlier line.
@@ -190,11 +205,17 @@ void TokenScanner::emptyToken()
             token.StrStore::clear();
         if (token.getCursor() != 0)
             token.setCursor(0);
+        run->tokenPieces.clear();
     } else {
-        token.reset(0);
+        emptyTokenFully();
     }
-    run->tokenPieces.clear();
     blankPending = false;
+}
+
+void TokenScanner::emptyTokenFully()
+{
+    run->token.reset(0);
+    run->tokenPieces.clear();
 }
 
 // Flag value 0 of the token: 1 text, 0 tag. Written only when it changes.
@@ -212,12 +233,21 @@ void TokenScanner::setTextFlag(int value)
 // that emptyToken left for the next piece to replace.
 int TokenScanner::finishToken()
 {
-    if (!addPendingBlank())
+    if (blankPending && !addPendingBlank())
         return fail(TokenizerStoreFailed);
     if (run->tokenPieces.getCount() == 0 && run->token.hasValidLocations()) {
         run->token.reset(0);
     }
     return 1;
+}
+
+// An entity in the text: checked with what the scan knows of the line and the run.
+const char* TokenScanner::checkEntity(const char* ampersand)
+{
+    StructureStore* structure = nullptr;
+    if (run == getCurrentRun() && run->scanResult == run->result)
+        structure = run->scanStructure;
+    return checkEntityInLine(lineStart, lineEnd, ampersand, document, structure);
 }
 
 void TokenScanner::markText()
@@ -340,7 +370,7 @@ int TokenScanner::read()
                 }
             } else if (c == '&') {
                 if (!(miva && p[1] == '[') && !ignoring && validateEntities()) {
-                    const char* next = checkEntityInText(lineStart, p);
+                    const char* next = checkEntity(p);
                     if (!next)
                         return fail(TokenizerEntityFailed);
                     if (next >= p && next < lineEnd)
@@ -389,12 +419,15 @@ int TokenScanner::read()
 int TokenScanner::readTag(const char* lessThan, bool* restart, const char** restartAt)
 {
     const char* tagStart = lessThan + 1;
-    run->tokenStart = locationAt(tagStart);
+    run->tokenStart = run->lineLocation;
+    run->tokenStart.setColumn(static_cast<int>(tagStart - lineStart) + 1);
 
     const char* q = tagStart;
     while (q < lineEnd && (*q == ' ' || *q == '\t'))
         ++q;
-    bool inComment = std::strncmp(q, "!--", 3) == 0;
+    // The line ends in a terminator: the comparison stops there.
+    bool inComment = q[0] == '!' && q[1] == '-' && q[2] == '-';
+    int marks = 0;
     Block block = NoBlock;
     if (*q == '%' && serverBlocks())
         block = ServerBlock;
@@ -434,6 +467,10 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
             continue;
         }
         char c = *p;
+        if (c == '<')
+            marks |= TokenMarkLessThan;
+        else if (c == '#')
+            marks |= TokenMarkHash;
 
         bool quoteCharacter = false;
         if (c == '"' || c == '\'') {
@@ -509,6 +546,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                     if (!appendRange(tagStart, p))
                         return fail(TokenizerStoreFailed);
                     run->scanCursor = p + 1;
+                    run->tokenMarks = marks;
                     return finishToken();
                 }
                 if (inComment && !ignoring && commentWarnings())
@@ -543,6 +581,9 @@ int readNextToken(ValidateArgsClass* run, int reset)
         FileStore* document = run->getDocument();
         run->scanDocument = document;
         run->scanJob = run->job;
+        run->scanStructure = run->getStructure();
+        run->scanResult = run->result;
+        run->tokenMarks = 0;
         // A new run starts from an empty token.
         run->token.reset(0);
         run->tokenPieces.clear();

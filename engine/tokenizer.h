@@ -22,3 +22,9 @@ const int TokenizerEndOfDocument = 0;
 const int TokenizerStoreFailed = 1;    // the token could not be stored (memory)
 const int TokenizerEntityFailed = 2;   // a valid entity could not be recorded (memory)
 int lastTokenizerFailure(const ValidateArgsClass* run);
+
+// What a tag token holds, as the tokenizer saw it while reading it (ValidateArgsClass::
+// tokenMarks, for the last tag token handed out): the characters the server-section collapse
+// looks for.
+const int TokenMarkLessThan = 0x1;  // a '<'
+const int TokenMarkHash = 0x2;      // a '#'

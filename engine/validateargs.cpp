@@ -363,6 +363,11 @@ int ValidateArgsClass::Initialize(int flags)
     currentLineLength = 0;
     tokenPieces.clear();
     tokenizerFailure = 0;
+    scanDocument = nullptr;
+    scanJob = nullptr;
+    scanStructure = nullptr;
+    scanResult = nullptr;
+    tokenMarks = 0;
 
     if (tagDatabase) {
         savedSavedFlag = tagDatabase->IsSaved();

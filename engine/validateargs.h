@@ -426,6 +426,12 @@ public:
     // The document the tokenizer was reset on, and the job it belongs to.
     FileStore* scanDocument = nullptr;
     JobClass* scanJob = nullptr;
+    // The run's structure when the tokenizer was reset (null: asked for where needed), and
+    // the result it belongs to: used only while the run still has that result.
+    StructureStore* scanStructure = nullptr;
+    ResultClass* scanResult = nullptr;
+    // What the tokenizer saw in the last tag token it handed out (TokenMark... bits).
+    int tokenMarks = 0;
 
 private:
     friend ValidateArgsClass* getCurrentRun();

@@ -1,6 +1,5 @@
 #include "engine/zevoziv3.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -13,6 +12,7 @@
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
 #include "foundation/filestore.h"
+#include "foundation/strstore.h"
 #include "platform/uiservice.h"
 
 namespace {
@@ -28,9 +28,10 @@ const uint32_t XhtmlValidatorBits =
     ValidatorBits::RequireAttValues;
 const uint32_t XhtmlValidator250Bits = 0x2;
 
+// White space as the C locale has it, whatever locale the process runs in.
 bool isSpace(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return isCLocaleSpace(c);
 }
 
 bool beginsNoCase(const char* text, const char* prefix)
@@ -58,9 +59,9 @@ bool pushValue(IntStore& list, int value)
 }
 
 // Adds a component of a type without values; 1, or 0 when it could not be added.
-int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading)
+int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading,
+                      StructureStore* structure)
 {
-    StructureStore* structure = run->getStructure();
     if (!structure)
         return 0;
     // The structure keeps its copy of the token (text and locations) in its own blocks.
@@ -172,6 +173,50 @@ int collapseSections(ValidateArgsClass* run, const char* open, const char* close
     return sections;
 }
 
+// collapseServerSections for a token whose marks (TokenMark... bits) the tokenizer gave, or
+// -1 when they are not known: the token is then searched for the markers' first characters.
+int collapseServerSectionsMarked(ValidateArgsClass* run, int marks)
+{
+    if (!run)
+        return 0;
+    uint32_t* word = run->getOptionWord(OptionWordValidator);
+    const uint32_t options = word ? *word : 0;
+    // Most tags hold none of the markers: one look for their first characters settles it.
+    if (options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) {
+        const bool maybeAngle = marks >= 0 ? (marks & TokenMarkLessThan) != 0
+                                           : std::strchr(run->token.getString(), '<') != nullptr;
+        if ((options & ValidatorBits::IgnoreTextInPercents) && maybeAngle) {
+            const char* collapsed = (options & ValidatorBits::CollapseASP) ? "ASP" : "";
+            int n = collapseSections(run, "<%", "%>", collapsed, nullptr);
+            if (n < 0)
+                return 0;
+            if (n > 0)
+                run->addToCounter(CounterServerSections, n);
+        }
+        if ((options & ValidatorBits::PhpBlocks) && maybeAngle) {
+            int n = collapseSections(run, "<?", "?>", "PHP", "xml");
+            if (n < 0)
+                return 0;
+            if (n > 0)
+                emitHintMessage(220, nullptr);
+        }
+    }
+    if (run->mivaEnabled && std::strchr(run->token.getString(), '&')) {
+        int n = collapseSections(run, "&[", "]", "MIVA", nullptr);
+        if (n < 0)
+            return 0;
+        if (n > 0)
+            emitHintMessage(224, nullptr);
+    }
+    // The collapses above add no '#': a token without one has none now.
+    if ((options & ValidatorBits::Cfml) && (marks < 0 || (marks & TokenMarkHash)) &&
+        std::strchr(run->token.getString(), '#')) {
+        if (collapseSections(run, "#", "#", "CxF", "#") < 0)
+            return 0;
+    }
+    return 1;
+}
+
 // Turns the options of an XHTML DOCTYPE on for the rest of the run.
 void applyXhtmlRules(ValidateArgsClass* run)
 {
@@ -194,7 +239,7 @@ int handleTagToken(ValidateArgsClass* run)
     ignoretoclosestruct& ignore = run->ignoreToClose;
     if (ignore.active) {
         if (*t != '/')
-            return addTokenComponent(run, StructureIgnoredTag, *t ? skipped : 0) ? 0 : -5;
+            return addTokenComponent(run, StructureIgnoredTag, *t ? skipped : 0, run->getStructure()) ? 0 : -5;
         const char* name = t + 1;
         while (*name == ' ' || *name == '\t')
             ++name;
@@ -216,7 +261,7 @@ int handleTagToken(ValidateArgsClass* run)
     }
 
     if (*t == '!') {
-        if (!addTokenComponent(run, StructureDeclaration, 0))
+        if (!addTokenComponent(run, StructureDeclaration, 0, run->getStructure()))
             return -5;
         SpecificLocation place = tokenLocation(run, 0, 1);
         if (beginsNoCase(t, "!DOCTYPE")) {
@@ -424,11 +469,14 @@ int validateDocument(ValidateArgsClass* run)
             return -2;
         }
         if (run->token.getFlags().getValue(0) == 1) {
-            if (!addTokenComponent(run, StructureText, 0))
+            StructureStore* structure = run->scanResult == run->result && run->scanStructure
+                                            ? run->scanStructure
+                                            : run->getStructure();
+            if (!addTokenComponent(run, StructureText, 0, structure))
                 return -5;
             continue;
         }
-        if (!collapseServerSections(run))
+        if (!collapseServerSectionsMarked(run, run->tokenMarks))
             return -1;
         int code = handleTagToken(run);
         if (code != 0)
@@ -439,40 +487,7 @@ int validateDocument(ValidateArgsClass* run)
 
 int collapseServerSections(ValidateArgsClass* run)
 {
-    if (!run)
-        return 0;
-    uint32_t* word = run->getOptionWord(OptionWordValidator);
-    const uint32_t options = word ? *word : 0;
-    const char* text = run->token.getString();
-    // Most tags hold none of the markers: one look for their first characters settles it.
-    const bool maybeAngle = std::strchr(text, '<') != nullptr;
-    if ((options & ValidatorBits::IgnoreTextInPercents) && maybeAngle) {
-        const char* collapsed = (options & ValidatorBits::CollapseASP) ? "ASP" : "";
-        int n = collapseSections(run, "<%", "%>", collapsed, nullptr);
-        if (n < 0)
-            return 0;
-        if (n > 0)
-            run->addToCounter(CounterServerSections, n);
-    }
-    if ((options & ValidatorBits::PhpBlocks) && maybeAngle) {
-        int n = collapseSections(run, "<?", "?>", "PHP", "xml");
-        if (n < 0)
-            return 0;
-        if (n > 0)
-            emitHintMessage(220, nullptr);
-    }
-    if (run->mivaEnabled && std::strchr(run->token.getString(), '&')) {
-        int n = collapseSections(run, "&[", "]", "MIVA", nullptr);
-        if (n < 0)
-            return 0;
-        if (n > 0)
-            emitHintMessage(224, nullptr);
-    }
-    if ((options & ValidatorBits::Cfml) && std::strchr(run->token.getString(), '#')) {
-        if (collapseSections(run, "#", "#", "CxF", "#") < 0)
-            return 0;
-    }
-    return 1;
+    return collapseServerSectionsMarked(run, -1);
 }
 
 int checkUnclosedTags(ValidateArgsClass* run)
