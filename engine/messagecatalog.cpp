@@ -58,7 +58,7 @@ struct CatalogEntry {
 
 // Every message the catalogs know. Numbers that none of the engine's checks emits and whose
 // text the engine does not carry are left out: asking for one gives the internal-error text.
-const CatalogEntry catalogEntries[] = {
+constexpr CatalogEntry catalogEntries[] = {
     {50, CatalogError, 0, AtCurrentPosition, ArgsNone, 0, {210, 0}, 0,
      "Terminating validation due to too many errors! Please correct the previous errors and "
      "recheck the document."},
@@ -382,7 +382,7 @@ const CatalogEntry catalogEntries[] = {
     {-1, CatalogDatabase, 6, AtTagStart, ArgsNone, 0, {0, 0}, 0, nullptr},
 };
 
-const int CatalogEntryCount = static_cast<int>(sizeof(catalogEntries) / sizeof(catalogEntries[0]));
+constexpr int CatalogEntryCount = static_cast<int>(sizeof(catalogEntries) / sizeof(catalogEntries[0]));
 static_assert(sizeof(catalogEntries) / sizeof(catalogEntries[0]) <= MessageTableFirstNamed,
               "catalog texts must fit below the named entries");
 static_assert(MsgTextNamedEnd <= MessageTableSize, "named texts must fit in the table");
@@ -513,24 +513,36 @@ int searchEntry(int catalog, int number) {
     return -1;
 }
 
-// The row of every catalog and number, made once: a check may emit the same message for
-// every character of a long line.
+// The row of every catalog and number, made when the library is compiled: a check may emit
+// the same message for every character of a long line, and a table made at run time would
+// cost every start of the library a search per cell. The first row of a number wins, as in
+// the search.
 struct EntryIndex {
-    static const int CatalogCount = CatalogDatabase + 1;
-    static const int Numbers = 512;  // -1 .. Numbers - 2
+    static constexpr int CatalogCount = CatalogDatabase + 1;
+    static constexpr int Numbers = 512;  // -1 .. Numbers - 2
     short rows[CatalogCount][Numbers];
-    EntryIndex() {
-        for (int c = 0; c < CatalogCount; ++c)
-            for (int n = 0; n < Numbers; ++n) rows[c][n] = static_cast<short>(searchEntry(c, n - 1));
-    }
 };
 
+constexpr EntryIndex makeEntryIndex() {
+    EntryIndex index{};
+    for (int c = 0; c < EntryIndex::CatalogCount; ++c)
+        for (int n = 0; n < EntryIndex::Numbers; ++n) index.rows[c][n] = -1;
+    for (int i = CatalogEntryCount - 1; i >= 0; --i) {
+        const CatalogEntry& entry = catalogEntries[i];
+        if (entry.catalog < EntryIndex::CatalogCount && entry.number >= -1 &&
+            entry.number <= EntryIndex::Numbers - 2)
+            index.rows[entry.catalog][entry.number + 1] = static_cast<short>(i);
+    }
+    return index;
+}
+
+constexpr EntryIndex entryIndex = makeEntryIndex();
+
 int findEntry(int catalog, int number) {
-    static const EntryIndex index;
     if (catalog < 0 || catalog >= EntryIndex::CatalogCount || number < -1 ||
         number > EntryIndex::Numbers - 2)
         return searchEntry(catalog, number);
-    return index.rows[catalog][number + 1];
+    return entryIndex.rows[catalog][number + 1];
 }
 
 const char* tableText(int entry) {
