@@ -169,6 +169,39 @@ struct ValueCache {
 
 ValueCache theValueCache;
 
+// The cache emptied when it was made for another state of the database.
+inline ValueCache& valueCacheFor(CfgStore* db, unsigned generation)
+{
+    ValueCache& cache = theValueCache;
+    const int attributeCount = db->GetCount(CfgTableAttributes);
+    const int valueCount = db->GetCount(CfgTableValues);
+    if (cache.generation != generation || cache.attributeCount != attributeCount ||
+        cache.valueCount != valueCount) {
+        cache.generation = generation;
+        cache.attributeCount = attributeCount;
+        cache.valueCount = valueCount;
+        cache.begin.clear();
+        cache.end.clear();
+        if (cache.refs.capacity() > 65536)
+            std::vector<ValueRef>().swap(cache.refs);
+        else
+            cache.refs.clear();
+    }
+    return cache;
+}
+
+// The value entries of an attribute entry already kept in the cache: into *first and *last
+// (one past). false when they are not kept yet.
+inline bool keptValues(const ValueCache& cache, int attributeId, const ValueRef** first,
+                       const ValueRef** last)
+{
+    const size_t at = static_cast<size_t>(attributeId);
+    if (attributeId < 0 || at >= cache.begin.size() || cache.begin[at] < 0) return false;
+    *first = cache.refs.data() + cache.begin[at];
+    *last = cache.refs.data() + cache.end[at];
+    return true;
+}
+
 // The value entries of an attribute entry for this run, in list order, entries that do not
 // exist left out: into *first and *last (one past). false when they could not be kept (memory,
 // or no run): the caller then reads the database directly.
@@ -176,24 +209,10 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
                   int attributeId, const ValueRef** first, const ValueRef** last)
 {
     if (!run || run->tagDatabase != db || attributeId < 0) return false;
-    ValueCache& cache = theValueCache;
-    const unsigned generation = tagDatabaseRunGeneration(run);
-    const int attributeCount = db->GetCount(CfgTableAttributes);
-    const int valueCount = db->GetCount(CfgTableValues);
     const size_t at = static_cast<size_t>(attributeId);
+    // The cache was brought up to date by the caller.
+    ValueCache& cache = theValueCache;
     try {
-        if (cache.generation != generation || cache.attributeCount != attributeCount ||
-            cache.valueCount != valueCount) {
-            cache.generation = generation;
-            cache.attributeCount = attributeCount;
-            cache.valueCount = valueCount;
-            cache.begin.clear();
-            cache.end.clear();
-            if (cache.refs.capacity() > 65536)
-                std::vector<ValueRef>().swap(cache.refs);
-            else
-                cache.refs.clear();
-        }
         if (at >= cache.begin.size()) {
             cache.begin.resize(at + 1, -1);
             cache.end.resize(at + 1, -1);
@@ -577,9 +596,13 @@ namespace {
 
 }  // namespace
 
-int checkAttributeValue(int slotIndex, int attributeId)
+namespace {
+
+// checkAttributeValue for a run at hand; generation: the run's tagDatabaseRunGeneration, or
+// 0 to have it found here.
+inline int checkValueOfSlot(ValidateArgsClass* run, int slotIndex, int attributeId,
+                            unsigned generation)
 {
-    ValidateArgsClass* run = getCurrentRun();
     if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) return 1;
     TagDisClass& slot = run->slots[slotIndex];
     const char* value = slot.valueCopy.getString();
@@ -598,12 +621,20 @@ int checkAttributeValue(int slotIndex, int attributeId)
     }
 
     CfgStore* db = runDatabase(run);
-    const TagStore* attribute = db ? db->GetEntry(CfgTableAttributes, CfgById, attributeId) : nullptr;
-    if (!attribute) return 1;
-
     const ValueRef* refs = nullptr;
     const ValueRef* refsEnd = nullptr;
-    if (cachedValues(run, db, attribute, attributeId, &refs, &refsEnd)) {
+    // The entries of an attribute checked before in this state of the database are kept:
+    // the attribute entry itself is looked up only the first time.
+    bool kept = false;
+    if (db && run->tagDatabase == db) {
+        if (!generation) generation = tagDatabaseRunGeneration(run);
+        kept = keptValues(valueCacheFor(db, generation), attributeId, &refs, &refsEnd);
+    }
+    const TagStore* attribute =
+        kept ? nullptr : db ? db->GetEntry(CfgTableAttributes, CfgById, attributeId) : nullptr;
+    if (!kept && !attribute) return 1;
+
+    if (kept || cachedValues(run, db, attribute, attributeId, &refs, &refsEnd)) {
         for (const ValueRef* ref = refs; ref != refsEnd; ++ref) {
             const bool active = ref->activity == 1   ? true
                                 : ref->activity == 2 ? db->IsCategoryActive(ref->category) == 1
@@ -625,6 +656,18 @@ int checkAttributeValue(int slotIndex, int attributeId)
         if (judgeValue(run, slot, slotIndex, value, ref)) return 1;
     }
     return 1;
+}
+
+}  // namespace
+
+int checkAttributeValue(int slotIndex, int attributeId)
+{
+    return checkValueOfSlot(getCurrentRun(), slotIndex, attributeId, 0);
+}
+
+int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId)
+{
+    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration());
 }
 
 StrStore valueTypeDescription(int valueId)

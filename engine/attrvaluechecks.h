@@ -82,6 +82,10 @@ int isSingleAlphanumericValue(const char* value);  // 19
 int isRelativeWidthValue(const char* value);     // 20
 int isUIColorNameValue(const char* value);       // 21
 
+// checkAttributeValue for the start tag being checked in run, right after its identification
+// (checkTagNesting), which brought the run's state of the tag database up to date.
+int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId);
+
 // Runs the checker of a type (1-21, not 8 and 9, which need no text) on a value, with the
 // retry that the numeric, hexadecimal and colour-name types make on a copy without the
 // enabled server-side words. 1 accepted, 0 not, -1 for a type without a checker.

@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "engine/attrvaluechecks.h"
 #include "engine/cfgstore.h"
 #include "engine/checks.h"
 #include "engine/configoptions.h"
@@ -407,7 +408,7 @@ public:
                     continue;
                 }
                 slot.known = 1;
-                checkAttributeValue(k, ref.id);
+                checkAttributeValueOfTag(run, k, ref.id);
                 if (!slot.valueChecked && ref.showWhenNotValidated)
                     notValidated.addValue(ref.id, nullptr);
             }
@@ -761,8 +762,11 @@ int validateTag()
     if (serverTag || beginsWithJsp(tagName))
         run->addToCounter(CounterNotContent, 1);
 
-    run->usedAttributeIds.clear();
-    run->acceptedValueIds.clear();
+    // Both lists are mostly empty already.
+    if (run->usedAttributeIds.getCount() != 0 || run->usedAttributeIds.getErrorSlot() != 0)
+        run->usedAttributeIds.clear();
+    if (run->acceptedValueIds.getCount() != 0 || run->acceptedValueIds.getErrorSlot() != 0)
+        run->acceptedValueIds.clear();
 
     if (!run->tagNotChecked)
         matchAttributes(run, used, notValidated);

@@ -573,7 +573,8 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 inline void takeTokenWord(StrStoreEx& target, const StrStoreEx& token, const WordSpan& word)
 {
     takeWord(target, token, word);
-    if (word.first == 0 && word.last >= 0)
+    // The token's own cursor is mostly 0 already.
+    if (word.first == 0 && word.last >= 0 && target.getCursor() != 0)
         target.setCursor(0);
 }
 
