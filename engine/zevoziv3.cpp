@@ -476,7 +476,15 @@ int validateDocument(ValidateArgsClass* run)
                 return -5;
             continue;
         }
-        if (!collapseServerSectionsMarked(run, run->tokenMarks))
+        // Most tags hold nothing to collapse, which the options and the tag's marks tell.
+        const int marks = run->tokenMarks;
+        const uint32_t* word = run->getOptionWord(OptionWordValidator);
+        const uint32_t options = word ? *word : 0;
+        const bool collapse =
+            ((options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) &&
+             (marks & TokenMarkLessThan)) ||
+            run->mivaEnabled || ((options & ValidatorBits::Cfml) && (marks & TokenMarkHash));
+        if (collapse && !collapseServerSectionsMarked(run, marks))
             return -1;
         int code = handleTagToken(run);
         if (code != 0)

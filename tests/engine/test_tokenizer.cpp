@@ -348,4 +348,43 @@ TEST_F(TokenizerTest, BadInputStaysLinear)
     EXPECT_EQ(many[0].value.size(), 2u + 19998u * 4);
 }
 
+TEST_F(TokenizerTest, TagMarksTellWhatTheTagHolds)
+{
+    setBits(OptionWordValidator, ValidatorBits::IgnoreTextInPercents, true);
+    struct Case {
+        std::vector<std::string> lines;
+        const char* tag;
+        int marks;
+    };
+    const std::vector<Case> cases = {
+        {{"<p class=x>"}, "p class=x", 0},
+        {{"<a href=\"<%=x%>\">"}, "a href=\"<%=x%>\"", TokenMarkLessThan},
+        {{"<a x=#v#>"}, "a x=#v#", TokenMarkHash},
+        {{"<a x=1", "y='#<'>"}, "a x=1 y='#<'", TokenMarkLessThan | TokenMarkHash},
+        {{"<!-- <b> -->"}, "!-- <b> --", TokenMarkLessThan},
+        // A stray '<' starts the tag again: what came before it is not in the token.
+        {{"<a # <b c>"}, "b c", 0},
+    };
+    for (const Case& c : cases) {
+        startRun(c.lines);
+        readNextToken(run, 1);
+        while (readNextToken(run, 0) && run->token.getFlags().getValue(0) == 1) {
+        }
+        EXPECT_STREQ(run->token.getString(), c.tag);
+        EXPECT_EQ(run->tokenMarks, c.marks) << c.tag;
+    }
+}
+
+TEST_F(TokenizerTest, TheLoopCollapsesWhatTheMarksShow)
+{
+    // Sections found through the tag's marks, in a tag over two lines and behind a first
+    // tag without any.
+    setBits(OptionWordValidator, ValidatorBits::IgnoreTextInPercents, true);
+    validate({"<p>", "<a x=1", "href=\"<%=x%>\" y=\"<% z %>\">"});
+    EXPECT_EQ(result.counters.getValue(CounterServerSections), 2);
+    setBits(OptionWordValidator, ValidatorBits::IgnoreTextInPercents, false);
+    validate({"<p>", "<a href=\"<%=x%>\">"});
+    EXPECT_EQ(result.counters.getValue(CounterServerSections), 0);
+}
+
 } // namespace
