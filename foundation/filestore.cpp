@@ -7,12 +7,6 @@
 #include <functional>
 #include <new>
 
-// A chunk of room for line records and their texts, freed whole.
-struct FileStore::Block {
-    Block *next;
-    size_t size; // bytes of room after the header
-};
-
 namespace {
 
 // Blocks start small, since many stores hold a few lines, and double up to a size at which
@@ -60,8 +54,9 @@ bool isReadMode(const char *mode)
 
 FileStore::FileStore()
     : settings(3, -1), error(0), chunks{}, chunkCount(0), lineCount(0), recordFree(nullptr),
-      recordEnd(nullptr), heapCount(0), blocks(nullptr), blockFree(nullptr), blockEnd(nullptr),
-      nextBlockSize(FirstBlockSize), textLength(0)
+      recordEnd(nullptr), longLines(nullptr), longCount(0), longRoom(0), blockBases(nullptr),
+      blockCount(0), blockRoom(0), currentBlock(-1), firstStandard(0), blockFree(nullptr),
+      blockEnd(nullptr), nextBlockSize(FirstBlockSize), textLength(0)
 {
     settings[SettingLastOpen] = 0;
 }
@@ -69,37 +64,61 @@ FileStore::FileStore()
 FileStore::~FileStore()
 {
     releaseLines(0);
+    std::free(blockBases);
+    std::free(longLines);
 }
 
-char *FileStore::allocateSlow(size_t bytes)
+bool FileStore::addBlock(char *base)
 {
-    const size_t header = roundUp(sizeof(Block));
+    if (blockCount == blockRoom) {
+        const int room = blockRoom < 16 ? 16 : blockRoom * 2;
+        if (room <= blockRoom)
+            return false;
+        char **grown = static_cast<char **>(std::realloc(blockBases, static_cast<size_t>(room) * sizeof(char *)));
+        if (!grown)
+            return false;
+        blockBases = grown;
+        blockRoom = room;
+    }
+    blockBases[blockCount++] = base;
+    return true;
+}
+
+char *FileStore::allocateSlow(size_t bytes, int *block)
+{
     if (bytes > nextBlockSize / 4) {
         // A large text gets a block of its own; the current block keeps its free room.
-        Block *own = static_cast<Block *>(std::malloc(header + bytes));
+        char *own = static_cast<char *>(std::malloc(bytes));
         if (!own)
             return nullptr;
-        own->size = bytes;
-        own->next = blocks;
-        blocks = own;
-        return reinterpret_cast<char *>(own) + header;
+        if (!addBlock(own)) {
+            std::free(own);
+            return nullptr;
+        }
+        *block = blockCount - 1;
+        return own;
     }
-    Block *block = static_cast<Block *>(std::malloc(header + nextBlockSize));
-    if (!block)
+    char *fresh = static_cast<char *>(std::malloc(nextBlockSize));
+    if (!fresh)
         return nullptr;
-    block->size = nextBlockSize;
-    block->next = blocks;
-    blocks = block;
-    blockFree = reinterpret_cast<char *>(block) + header;
-    blockEnd = blockFree + nextBlockSize;
+    if (!addBlock(fresh)) {
+        std::free(fresh);
+        return nullptr;
+    }
+    if (blockCount == 1)
+        firstStandard = nextBlockSize == FirstBlockSize ? 1 : 0;
+    currentBlock = blockCount - 1;
+    blockFree = fresh;
+    blockEnd = fresh + nextBlockSize;
     if (nextBlockSize < LargestBlockSize)
         nextBlockSize *= 2;
     char *room = blockFree;
     blockFree += bytes;
+    *block = currentBlock;
     return room;
 }
 
-FileStore::Line *FileStore::nextRecordSlow()
+FileStore::Record *FileStore::nextRecordSlow()
 {
     // Every chunk made is full: the next one, twice the size of the one before. A chunk kept
     // from before a clear is reused as it stands.
@@ -107,7 +126,7 @@ FileStore::Line *FileStore::nextRecordSlow()
         return nullptr;
     if (!chunks[chunkCount]) {
         const size_t records = static_cast<size_t>(FirstChunkRecords) << chunkCount;
-        chunks[chunkCount] = static_cast<Line *>(std::malloc(records * sizeof(Line)));
+        chunks[chunkCount] = static_cast<Record *>(std::malloc(records * sizeof(Record)));
         if (!chunks[chunkCount])
             return nullptr;
     }
@@ -117,17 +136,37 @@ FileStore::Line *FileStore::nextRecordSlow()
     return recordFree;
 }
 
+FileStore::LongLine *FileStore::longLineOf(Record *record)
+{
+    if (isLong(*record))
+        return &longLines[*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
+    if (longCount == longRoom) {
+        const int room = longRoom < 8 ? 8 : longRoom * 2;
+        if (room <= longRoom)
+            return nullptr;
+        LongLine *grown = static_cast<LongLine *>(std::realloc(longLines, static_cast<size_t>(room) * sizeof(LongLine)));
+        if (!grown)
+            return nullptr;
+        longLines = grown;
+        longRoom = room;
+    }
+    LongLine &line = longLines[longCount];
+    line.text = textOf(*record);
+    line.length = static_cast<int>(*record >> (PlaceBits + BlockBits));
+    line.capacity = static_cast<unsigned>(line.length) + 1;
+    line.onHeap = 0;
+    *record = (LongMark << (PlaceBits + BlockBits)) | static_cast<Record>(longCount);
+    ++longCount;
+    return &line;
+}
+
 void FileStore::releaseLines(int keepFirst)
 {
     // Only texts that moved to the heap are released one by one.
-    for (int i = 0; heapCount > 0 && i < lineCount; ++i) {
-        Line *line = lineAt(i);
-        if (line->onHeap) {
-            std::free(line->text);
-            --heapCount;
-        }
-    }
-    heapCount = 0;
+    for (int i = 0; i < longCount; ++i)
+        if (longLines[i].onHeap)
+            std::free(longLines[i].text);
+    longCount = 0;
     for (int k = keepFirst ? 1 : 0; k < ChunkSlots; ++k) {
         std::free(chunks[k]);
         chunks[k] = nullptr;
@@ -138,22 +177,18 @@ void FileStore::releaseLines(int keepFirst)
     recordEnd = nullptr;
     textLength = 0;
 
-    Block *kept = nullptr;
-    for (Block *block = blocks; block;) {
-        Block *next = block->next;
-        if (keepFirst && !kept && block->size == FirstBlockSize)
-            kept = block;
-        else
-            std::free(block);
-        block = next;
-    }
-    blocks = kept;
-    if (kept) {
-        kept->next = nullptr;
-        blockFree = reinterpret_cast<char *>(kept) + roundUp(sizeof(Block));
-        blockEnd = blockFree + kept->size;
+    const int keep = keepFirst && blockCount > 0 && firstStandard ? 1 : 0;
+    for (int i = keep; i < blockCount; ++i)
+        std::free(blockBases[i]);
+    blockCount = keep;
+    if (keep) {
+        currentBlock = 0;
+        blockFree = blockBases[0];
+        blockEnd = blockFree + FirstBlockSize;
         nextBlockSize = FirstBlockSize * 2;
     } else {
+        currentBlock = -1;
+        firstStandard = 0;
         blockFree = nullptr;
         blockEnd = nullptr;
         nextBlockSize = FirstBlockSize;
@@ -265,20 +300,31 @@ int FileStore::parseWholeFile()
 
 char *FileStore::makeNewLine(int length)
 {
-    Line *line = nextRecord();
-    if (!line)
+    Record *record = nextRecord();
+    if (!record)
         return nullptr;
     const size_t capacity = static_cast<size_t>(length) + 1;
     // Room taken for a text whose record could not be made stays unused until the next
     // clear; the record is taken after the text, so a failure adds nothing.
-    char *text = allocate(capacity);
+    int block = 0;
+    char *text = allocate(capacity, &block);
     if (!text)
         return nullptr;
     text[length] = '\0';
-    line->text = text;
-    line->length = length;
-    line->capacity = static_cast<unsigned>(capacity);
-    line->onHeap = 0;
+    const Record place = static_cast<Record>(text - blockBases[block]);
+    if (static_cast<Record>(length) < LongMark && static_cast<Record>(block) <= BlockMask && place <= PlaceMask) {
+        *record = (static_cast<Record>(length) << (PlaceBits + BlockBits)) |
+                  (static_cast<Record>(block) << PlaceBits) | place;
+    } else {
+        // Too long (or too far) to be packed: held in full.
+        *record = 0;
+        LongLine *line = longLineOf(record);
+        if (!line)
+            return nullptr;
+        line->text = text;
+        line->length = length;
+        line->capacity = static_cast<unsigned>(capacity);
+    }
     ++recordFree;
     ++lineCount;
     textLength += length;
@@ -305,13 +351,33 @@ char *FileStore::addLineRoom(int length)
     return room;
 }
 
-int FileStore::appendToLine(Line *line, const char *text, int length)
+int FileStore::appendToLine(int index, const char *text, int length)
 {
     if (length <= 0)
         return 0;
-    if (length > INT_MAX - 1 - line->length)
+    Record *record = recordAt(index);
+    const LineView view = lineView(index);
+    if (length > INT_MAX - 1 - view.length)
         return -1;
-    const int capacity = line->length + length + 1;
+    const int capacity = view.length + length + 1;
+    if (!isLong(*record)) {
+        // The newest text grows in place while its block has room, and stays packed while
+        // its length fits.
+        if (view.text + view.length + 1 == blockFree &&
+            static_cast<size_t>(blockEnd - view.text) >= static_cast<size_t>(capacity) &&
+            static_cast<Record>(capacity - 1) < LongMark) {
+            blockFree = view.text + capacity;
+            std::memmove(view.text + view.length, text, static_cast<size_t>(length));
+            view.text[capacity - 1] = '\0';
+            *record = (*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)) |
+                      (static_cast<Record>(capacity - 1) << (PlaceBits + BlockBits));
+            textLength += length;
+            return 0;
+        }
+    }
+    LongLine *line = longLineOf(record);
+    if (!line)
+        return -1;
     if (!line->onHeap) {
         // The newest text grows in place while its block has room.
         if (line->text + line->capacity == blockFree &&
@@ -324,7 +390,6 @@ int FileStore::appendToLine(Line *line, const char *text, int length)
             std::memcpy(moved, line->text, static_cast<size_t>(line->length));
             line->text = moved;
             line->onHeap = 1;
-            ++heapCount;
         }
     } else if (heapRoom(static_cast<size_t>(capacity)) > heapRoom(static_cast<size_t>(line->capacity))) {
         const size_t room = heapRoom(static_cast<size_t>(capacity));
@@ -388,7 +453,7 @@ int FileStore::addPieces(const char *s, int length, int flags)
         }
 
         if (first && append) {
-            if (appendToLine(lineAt(lineCount - 1), piece, pieceLength) != 0)
+            if (appendToLine(lineCount - 1, piece, pieceLength) != 0)
                 return -1;
         } else if (storeNewLine(piece, pieceLength) != 0) {
             return -1;
@@ -444,10 +509,9 @@ int FileStore::addLine(const char *text, int length, int flags)
     // stands.
     if (!(flags & ~1) && !std::memchr(s, '\n', n) && (n == 0 || s[n - 1] != '\r')) {
         if (settings.getValue(SettingLastOpen) == 1) {
-            Line *last = lineAt(lineCount - 1);
-            if (!last)
+            if (lineCount < 1)
                 return -2;
-            if (appendToLine(last, s, length) != 0)
+            if (appendToLine(lineCount - 1, s, length) != 0)
                 return -1;
         } else if (storeNewLine(s, length) != 0) {
             return -1;
@@ -456,17 +520,6 @@ int FileStore::addLine(const char *text, int length, int flags)
         return 0;
     }
     return addPieces(s, length, flags);
-}
-
-int FileStore::getNumberOfLines() const
-{
-    return lineCount;
-}
-
-char *FileStore::getLineText(int index) const
-{
-    Line *line = lineAt(index);
-    return line ? line->text : nullptr;
 }
 
 char *FileStore::fetchLine(int index)
@@ -546,13 +599,29 @@ int FileStore::updateLineLengths()
     int count = lineCount;
     long long total = 0;
     for (int i = 0; i < count; ++i) {
-        Line *line = lineAt(i);
-        if (line) {
+        Record *record = recordAt(i);
+        if (isLong(*record)) {
+            LongLine &line = longLines[*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
             // Bounded by the line's room: a missing terminator is written at its last byte.
-            line->length = static_cast<int>(strnlen(line->text, static_cast<size_t>(line->capacity) - 1));
-            line->text[line->length] = '\0';
-            total += line->length;
+            line.length = static_cast<int>(strnlen(line.text, static_cast<size_t>(line.capacity) - 1));
+            line.text[line.length] = '\0';
+            total += line.length;
+            continue;
         }
+        char *text = textOf(*record);
+        const int stored = static_cast<int>(*record >> (PlaceBits + BlockBits));
+        const int length = static_cast<int>(strnlen(text, static_cast<size_t>(stored)));
+        text[length] = '\0';
+        total += length;
+        if (length == stored)
+            continue;
+        // A shorter text keeps its room: the line is held in full from now on. Should memory
+        // run out for that, it keeps the room of its new length.
+        if (LongLine *line = longLineOf(record))
+            line->length = length;
+        else
+            *record = (*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)) |
+                      (static_cast<Record>(length) << (PlaceBits + BlockBits));
     }
     textLength = total;
     return 1;
@@ -569,35 +638,34 @@ int FileStore::getCurrentLine(int flags) const
     return (flags & 1) ? cursor.getLine() : -1;
 }
 
-FileStore::Line *FileStore::cursorLine() const
+FileStore::LineView FileStore::cursorLine() const
 {
     int line = cursor.getLine();
-    return line >= 1 ? lineAt(line - 1) : nullptr;
+    return line >= 1 ? lineView(line - 1) : LineView{nullptr, 0};
 }
 
-int FileStore::cursorIndex(const Line *line) const
+int FileStore::cursorIndex(int length) const
 {
     int column = cursor.getColumn();
     int index = column < 1 ? 0 : column - 1;
-    int length = line ? line->length : 0;
     return index > length ? length : index;
 }
 
 char FileStore::getCurrentChar() const
 {
-    Line *line = cursorLine();
-    if (!line)
+    const LineView line = cursorLine();
+    if (!line.text)
         return 0;
-    return line->text[cursorIndex(line)];
+    return line.text[cursorIndex(line.length)];
 }
 
 char FileStore::peekNextChar(int flags) const
 {
-    Line *line = cursorLine();
-    if (!line)
+    const LineView line = cursorLine();
+    if (!line.text)
         return 0;
-    const char *s = line->text;
-    int i = cursorIndex(line);
+    const char *s = line.text;
+    int i = cursorIndex(line.length);
     if (s[i] == '\0')
         return 0;
     ++i;
@@ -611,11 +679,11 @@ int FileStore::findCharOnLine(char c, int flags) const
 {
     if (!(flags & 1) || c == '\0')
         return 0;
-    Line *line = cursorLine();
-    if (!line)
+    const LineView line = cursorLine();
+    if (!line.text)
         return 0;
-    const char *s = line->text;
-    int i = cursorIndex(line);
+    const char *s = line.text;
+    int i = cursorIndex(line.length);
     if (s[i] == '\0')
         return 0;
     return std::strchr(s + i + 1, c) ? 1 : 0;
@@ -629,11 +697,10 @@ int FileStore::readToChar(StrStoreEx *out, char delimiter, int flags)
     if (!(flags & 1))
         return 0;
     int line = cursor.getLine();
-    int index = cursorIndex(cursorLine());
+    int index = cursorIndex(cursorLine().length);
     if (line < 1 || !getLine(line - 1))
         return 0;
-    Line *text = lineAt(line - 1);
-    const char *s = text->text;
+    const char *s = lineView(line - 1).text;
     if (s[index] == '\0' || delimiter == '\0')
         return 0;
     const char *found = std::strchr(s + index + 1, delimiter);
@@ -654,11 +721,11 @@ int FileStore::copyUntilChar(FileStore *target, char delimiter, int flags)
     target->clear();
     int decode = (flags & 2) ? 2 : 0;
     int line = cursor.getLine();
-    Line *text = cursorLine();
-    int start = cursorIndex(text);
-    while (text) {
-        const char *s = text->text;
-        int length = text->length;
+    LineView text = cursorLine();
+    int start = cursorIndex(text.length);
+    while (text.text) {
+        const char *s = text.text;
+        int length = text.length;
         const char *found = delimiter == '\0'
                                 ? nullptr
                                 : static_cast<const char *>(
@@ -675,7 +742,7 @@ int FileStore::copyUntilChar(FileStore *target, char delimiter, int flags)
                           decode);
         ++line;
         moveCursor(line, -1);
-        text = lineAt(line - 1);
+        text = lineView(line - 1);
         start = 0;
     }
     return 0;
@@ -687,11 +754,11 @@ int FileStore::getNextToken(StrStoreEx *out)
         return 0;
     out->reset(0);
     int line = cursor.getLine();
-    Line *text = cursorLine();
-    if (!text)
+    LineView text = cursorLine();
+    if (!text.text)
         return 0;
-    int i = cursorIndex(text);
-    const char *s = text->text;
+    int i = cursorIndex(text.length);
+    const char *s = text.text;
 
     // Skip white space, line ends included.
     for (;;) {
@@ -699,14 +766,14 @@ int FileStore::getNextToken(StrStoreEx *out)
             ++i;
         if (s[i] != '\0')
             break;
-        Line *next = lineAt(line);
-        if (!next) {
-            moveCursor(line, text->length + 1);
+        const LineView next = lineView(line);
+        if (!next.text) {
+            moveCursor(line, text.length + 1);
             return 0;
         }
         ++line;
         text = next;
-        s = text->text;
+        s = text.text;
         i = 0;
     }
 
@@ -724,15 +791,15 @@ int FileStore::getNextToken(StrStoreEx *out)
                 break;
             }
             out->addString(s + i, -1);
-            Line *next = lineAt(line);
-            if (!next) {
-                i = text->length; // unclosed: the rest of the text
+            const LineView next = lineView(line);
+            if (!next.text) {
+                i = text.length; // unclosed: the rest of the text
                 break;
             }
             out->addString(" ", 1);
             ++line;
             text = next;
-            s = text->text;
+            s = text.text;
             i = 0;
         }
     } else {
@@ -754,11 +821,11 @@ int FileStore::writeFile(FILE *file, const char *lineEnd) const
         lineEnd = "";
     int count = lineCount;
     for (int i = 0; i < count; ++i) {
-        Line *line = lineAt(i);
-        if (!line)
+        const char *text = lineView(i).text;
+        if (!text)
             return -1;
         // A failed write is reported too, so that callers can restore their backup.
-        if (std::fputs(line->text, file) < 0 || std::fputs(lineEnd, file) < 0)
+        if (std::fputs(text, file) < 0 || std::fputs(lineEnd, file) < 0)
             return -1;
     }
     return std::ferror(file) ? -1 : 0;

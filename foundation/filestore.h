@@ -57,8 +57,8 @@ public:
     int clear();
 
     // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.
-    int getNumberOfLines() const;
-    char *getLineText(int index) const;
+    int getNumberOfLines() const { return lineCount; }
+    char *getLineText(int index) const { return lineView(index).text; }
     char *fetchLine(int index);
     char *getLine(int index, SpecificLocation *location = nullptr);
     char *getLineNoTabs(int index, SpecificLocation *location = nullptr);
@@ -90,18 +90,31 @@ public:
     const SpecificLocation &getCursor() const { return cursor; }
 
 private:
-    // A stored line: its text, its length and the bytes of it that may be written (the
-    // length + 1 as stored; a direct write that shortens the text leaves it). The records lie
-    // in chunks of their own, in order, so that a line needs no pointer to its record and
-    // adding lines never moves the records already made. Texts lie packed in the store's
-    // blocks; a text that an append cannot extend in place moves to a heap buffer of its own.
-    struct Line {
+    // A stored line is one 64-bit record. Most lines are packed into it: the block of the
+    // store that holds the text, the text's place in that block and its length; the bytes
+    // that may be written are then the length + 1. A line that does not fit that form (a
+    // long one, one whose text moved to a heap buffer of its own when an append could not
+    // extend it in place, or one shortened by a direct write, which keeps its room) is held
+    // in full in a list of long lines, and its record names its entry there. Records lie in
+    // chunks that double in size, in order, so that adding lines never moves those made.
+    typedef unsigned long long Record;
+    static constexpr int PlaceBits = 20;   // place in the block (standard blocks are at most 1 MB)
+    static constexpr int BlockBits = 20;   // block number
+    static constexpr Record PlaceMask = (Record(1) << PlaceBits) - 1;
+    static constexpr Record BlockMask = (Record(1) << BlockBits) - 1;
+    static constexpr Record LongMark = (Record(1) << (64 - PlaceBits - BlockBits)) - 1;
+    struct LongLine {
         char *text;
         int length;
         unsigned capacity : 31;
         unsigned onHeap : 1;
     };
-    struct Block;
+    // What the readers need of a line: its text (null for a line that does not exist) and
+    // its length as stored.
+    struct LineView {
+        char *text;
+        int length;
+    };
 
     // The record chunks double in size: chunk k holds FirstChunkRecords << k records, and
     // the chunk and place of a line follow from its index alone.
@@ -112,49 +125,74 @@ private:
     // Empties everything but the error store.
     void clearText();
     int fail(int number, const char *text);
-    Line *lineAt(int index) const
+    Record *recordAt(int index) const
     {
-        if (static_cast<unsigned>(index) >= static_cast<unsigned>(lineCount))
-            return nullptr;
         const unsigned shifted = static_cast<unsigned>(index) + FirstChunkRecords;
         const int top = 31 - __builtin_clz(shifted);
         return chunks[top - FirstChunkShift] + (shifted - (1u << top));
     }
-    Line *cursorLine() const;
-    // Index of the cursor character on its line: an unset column is the first character,
-    // a column beyond the line is its end.
-    int cursorIndex(const Line *line) const;
+    static bool isLong(Record record) { return (record >> (PlaceBits + BlockBits)) == LongMark; }
+    char *textOf(Record record) const
+    {
+        if (isLong(record))
+            return longLines[record & ((Record(1) << (PlaceBits + BlockBits)) - 1)].text;
+        return blockBases[(record >> PlaceBits) & BlockMask] + (record & PlaceMask);
+    }
+    LineView lineView(int index) const
+    {
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(lineCount))
+            return LineView{nullptr, 0};
+        const Record record = *recordAt(index);
+        if (isLong(record)) {
+            const LongLine &line = longLines[record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
+            return LineView{line.text, line.length};
+        }
+        return LineView{blockBases[(record >> PlaceBits) & BlockMask] + (record & PlaceMask),
+                        static_cast<int>(record >> (PlaceBits + BlockBits))};
+    }
+    LineView cursorLine() const;
+    // Index of the cursor character on a line of that length: an unset column is the first
+    // character, a column beyond the line is its end.
+    int cursorIndex(int length) const;
     void moveCursor(int line, int column);
     int storeNewLine(const char *text, int length);
     // The record and the room (length + 1 bytes, the terminator written) of a new last line;
     // null when memory ran out, with nothing added.
     char *makeNewLine(int length);
+    // The line's entry in the long lines, made from its packed record when it has none;
+    // null when memory ran out (the record is then unchanged).
+    LongLine *longLineOf(Record *record);
     // Adds a text cut at its line ends (the general form of addLine); 0, -1 or -2.
     int addPieces(const char *text, int length, int flags);
-    // Appends to a stored line; 0, or -1 when memory ran out (the line is then unchanged).
-    int appendToLine(Line *line, const char *text, int length);
-    // Room for a text in the blocks, or null when memory ran out. Room left in the newest
-    // block is taken without a call.
-    char *allocate(size_t bytes)
+    // Appends to the stored line of that index; 0, or -1 when memory ran out (the line's
+    // text is then unchanged).
+    int appendToLine(int index, const char *text, int length);
+    // Room for a text in the blocks, its block number in *block, or null when memory ran
+    // out. Room left in the newest block is taken without a call.
+    char *allocate(size_t bytes, int *block)
     {
         if (static_cast<size_t>(blockEnd - blockFree) >= bytes) {
             char *room = blockFree;
             blockFree += bytes;
+            *block = currentBlock;
             return room;
         }
-        return allocateSlow(bytes);
+        return allocateSlow(bytes, block);
     }
-    char *allocateSlow(size_t bytes);
+    char *allocateSlow(size_t bytes, int *block);
+    // Lists a block (its base); false when memory ran out.
+    bool addBlock(char *base);
     // The record of the next line (the count not yet raised), or null when memory ran out.
-    Line *nextRecord()
+    Record *nextRecord()
     {
         if (recordFree != recordEnd)
             return recordFree;
         return nextRecordSlow();
     }
-    Line *nextRecordSlow();
-    // Frees the heap texts, the record chunks and every block (all of them with keepFirst 0,
-    // else all but the first block and the first chunk, which are made empty for reuse).
+    Record *nextRecordSlow();
+    // Frees the heap texts, the long lines, the record chunks and every block (all of them
+    // with keepFirst 0, else all but the first standard block and the first chunk, which are
+    // made empty for reuse).
     void releaseLines(int keepFirst);
 
     IntStore settings;
@@ -163,14 +201,22 @@ private:
     StrStoreEx buffer;
     StrStoreEx scratch;
     SpecificLocation cursor;
-    Line *chunks[ChunkSlots];
-    int chunkCount;    // chunks made
+    Record *chunks[ChunkSlots];
+    int chunkCount;       // chunks made
     int lineCount;
-    Line *recordFree;  // the next free record of the newest chunk
-    Line *recordEnd;
-    int heapCount;     // lines whose texts moved to heap buffers
-    Block *blocks;     // newest first; the first block made is last in the chain
-    char *blockFree;   // free room of the newest standard block
+    Record *recordFree;   // the next free record of the newest chunk
+    Record *recordEnd;
+    LongLine *longLines;  // the lines held in full, in the order they became so
+    int longCount;
+    int longRoom;
+    // The blocks holding the texts, by number: standard blocks that double up to 1 MB, and
+    // blocks of their own for large texts. Each is one allocation, freed whole.
+    char **blockBases;
+    int blockCount;
+    int blockRoom;
+    int currentBlock;     // number of the newest standard block, -1 none
+    int firstStandard;    // 1 when block 0 is a standard block of the first size
+    char *blockFree;      // free room of the newest standard block
     char *blockEnd;
     size_t nextBlockSize;
     // The sum of the stored line lengths, kept as they change.

@@ -372,6 +372,72 @@ TEST_F(FileStoreTest, OpenLineGrowsByAppendsWhateverLiesAroundIt)
     EXPECT_STREQ(fs.getLineText(fs.getNumberOfLines() - 1), "tail+");
 }
 
+TEST_F(FileStoreTest, LineRoomIsWrittenInPlace)
+{
+    FileStore fs;
+    ASSERT_EQ(fs.addLine("first", 0), 0);
+    char *room = fs.addLineRoom(5);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room[5], '\0');
+    std::memcpy(room, "hello", 5);
+    room = fs.addLineRoom(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room[0], '\0');
+    EXPECT_EQ(linesOf(fs), (Lines{"first", "hello", ""}));
+    EXPECT_EQ(fs.getTextSize(0), 13);
+    // An open last line takes no room: nothing is added.
+    ASSERT_EQ(fs.addLine("open", 1), 0);
+    EXPECT_EQ(fs.addLineRoom(3), nullptr);
+    EXPECT_EQ(fs.addLineRoom(-1), nullptr);
+    EXPECT_EQ(fs.getNumberOfLines(), 4);
+    EXPECT_EQ(fs.addLine("+", 0), 0);
+    EXPECT_STREQ(fs.getLineText(3), "open+");
+}
+
+TEST_F(FileStoreTest, ShortenedLinesKeepTheirRoom)
+{
+    // A line cut short by a direct write may be written up to its old length again; that
+    // holds for every line, and an append afterwards starts at the new end.
+    FileStore fs;
+    Lines expected;
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(fs.addLine(std::string(static_cast<size_t>(10 + i % 7), 'x').c_str(), 0), 0);
+    for (int i = 0; i < 200; i += 3)
+        fs.getLineText(i)[2] = '\0';
+    ASSERT_EQ(fs.updateLineLengths(), 1);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(std::strlen(fs.getLineText(i)), i % 3 == 0 ? 2u : static_cast<size_t>(10 + i % 7)) << i;
+    for (int i = 0; i < 200; i += 3)
+        std::memset(fs.getLineText(i), 'y', static_cast<size_t>(10 + i % 7));
+    ASSERT_EQ(fs.updateLineLengths(), 1);
+    for (int i = 0; i < 200; i += 3)
+        EXPECT_EQ(std::string(fs.getLineText(i)), std::string(static_cast<size_t>(10 + i % 7), 'y')) << i;
+    EXPECT_EQ(fs.addLine("end", 1), 0);
+    EXPECT_EQ(fs.addLine("+", 0), 0);
+    fs.getLineText(200)[1] = '\0';
+    ASSERT_EQ(fs.updateLineLengths(), 1);
+    EXPECT_STREQ(fs.getLineText(200), "e");
+    fs.getLineText(200)[1] = 'N';
+    ASSERT_EQ(fs.updateLineLengths(), 1);
+    EXPECT_STREQ(fs.getLineText(200), "eNd+");
+}
+
+TEST_F(FileStoreTest, VeryLongLinesAndAppendsPastThem)
+{
+    // Lines beyond what the compact form of a line holds (16 MB) are kept whole too.
+    FileStore fs;
+    const std::string longLine((1u << 24) + 3, 'L');
+    ASSERT_EQ(fs.addLine(longLine.c_str(), static_cast<int>(longLine.size()), 0), 0);
+    ASSERT_EQ(fs.addLine("short", 1), 0);
+    const std::string piece((1u << 23) + 1, 'p');
+    ASSERT_EQ(fs.addLine(piece.c_str(), static_cast<int>(piece.size()), 1), 0);
+    ASSERT_EQ(fs.addLine(piece.c_str(), static_cast<int>(piece.size()), 0), 0);
+    ASSERT_EQ(fs.getNumberOfLines(), 2);
+    EXPECT_EQ(std::string(fs.getLineText(0)), longLine);
+    EXPECT_EQ(std::string(fs.getLineText(1)), "short" + piece + piece);
+    EXPECT_EQ(fs.getTextSize(0), static_cast<int>(longLine.size() + 5 + 2 * piece.size() + 2));
+}
+
 TEST_F(FileStoreTest, GetNextLineWalksToTheEnd)
 {
     FileStore fs;
