@@ -14,14 +14,23 @@
 //
 // Unless QOR_REGISTRY names one, the engine gets a registry store of its own in the temporary
 // folder, so that running this program never reads or changes the user's settings.
+//
+// The program stands for a caller that already holds the text, so it costs as little as it
+// can around the engine: a file is mapped rather than read into fresh memory (only a line at
+// a time is copied, to end it with a NUL), and it uses the C library only, so that starting
+// it loads and relocates no C++ runtime of its own.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
 #include "engine_api/qorvalidator.h"
 
@@ -39,27 +48,45 @@ const int32_t JobFlagStructure = 0x8000;
 const int32_t JobFlagProgressShow = 0x20000;
 const int32_t JobFlagProgressHide = 0x40000;
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+// A text made with printf's rules in memory of its own (freed by the caller); null when
+// memory ran out.
+__attribute__((format(printf, 1, 2))) char* format(const char* pattern, ...) {
+    va_list arguments;
+    va_start(arguments, pattern);
+    char* text = nullptr;
+    const int n = vasprintf(&text, pattern, arguments);
+    va_end(arguments);
+    return n < 0 ? nullptr : text;
 }
 
-std::string selfFolder() {
+// The folder part of a path ("." when it has none).
+char* folderOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? strndup(path, static_cast<size_t>(slash - path)) : strdup(".");
+}
+
+char* selfFolder() {
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return ".";
-    return folderOf(std::string(buffer, static_cast<size_t>(n)));
+    if (n <= 0) return strdup(".");
+    buffer[n] = '\0';
+    return folderOf(buffer);
 }
 
-bool fileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+bool fileExists(const char* path) { return path && access(path, R_OK) == 0; }
 
 // The library beside this program, or in the install folder next to the bench folder.
-std::string defaultLibrary() {
-    const std::string self = selfFolder();
-    for (const std::string& candidate :
-         {self + "/" + QOR_ENGINE_LIBRARY_NAME, self + "/../bin/" + QOR_ENGINE_LIBRARY_NAME})
-        if (fileExists(candidate)) return candidate;
-    return self + "/" + QOR_ENGINE_LIBRARY_NAME;
+char* defaultLibrary() {
+    char* self = selfFolder();
+    char* beside = self ? format("%s/%s", self, QOR_ENGINE_LIBRARY_NAME) : nullptr;
+    char* installed = self ? format("%s/../bin/%s", self, QOR_ENGINE_LIBRARY_NAME) : nullptr;
+    std::free(self);
+    if (!fileExists(beside) && fileExists(installed)) {
+        std::free(beside);
+        return installed;
+    }
+    std::free(installed);
+    return beside;
 }
 
 bool bind(void* library, Engine& engine) {
@@ -75,20 +102,71 @@ bool bind(void* library, Engine& engine) {
     return ok;
 }
 
-bool readWholeFile(const char* path, std::string& text) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0) text.reserve(static_cast<size_t>(size));
-        std::rewind(file);
+// A file's text: mapped where it can be, else read (a pipe, a device). Unmapped or freed by
+// closeText.
+struct Text {
+    const char* data = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+};
+
+bool openText(const char* path, Text& text) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size == 0) {
+            close(fd);
+            return true;
+        }
+        void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            close(fd);
+            text.data = static_cast<const char*>(map);
+            text.size = static_cast<size_t>(info.st_size);
+            text.mapped = true;
+            return true;
+        }
     }
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    char* buffer = nullptr;
+    size_t size = 0;
+    size_t room = 0;
+    bool ok = true;
+    for (;;) {
+        if (size == room) {
+            const size_t more = room ? room * 2 : 1 << 16;
+            char* grown = static_cast<char*>(std::realloc(buffer, more));
+            if (!grown) {
+                ok = false;
+                break;
+            }
+            buffer = grown;
+            room = more;
+        }
+        const ssize_t n = read(fd, buffer + size, room - size);
+        if (n == 0) break;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        size += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (!ok) {
+        std::free(buffer);
+        return false;
+    }
+    text.data = buffer;
+    text.size = size;
+    return true;
+}
+
+void closeText(Text& text) {
+    if (text.mapped)
+        munmap(const_cast<char*>(text.data), text.size);
+    else
+        std::free(const_cast<char*>(text.data));
+    text = Text();
 }
 
 const char* kindName(int32_t kind) {
@@ -125,15 +203,49 @@ void dumpResult(const Engine& e, int32_t result) {
     }
 }
 
+// Hands the text to the job one line at a time, without its line end, as the editor hands
+// over its buffer. Each line is copied into one reused buffer to end it with a NUL.
+bool addLines(const Engine& e, int32_t job, const Text& text) {
+    char* line = nullptr;
+    size_t room = 0;
+    size_t start = 0;
+    while (start < text.size) {
+        const char* from = text.data + start;
+        const char* newline = static_cast<const char*>(std::memchr(from, '\n', text.size - start));
+        const size_t end = newline ? static_cast<size_t>(newline - text.data) : text.size;
+        size_t stop = end;
+        if (stop > start && text.data[stop - 1] == '\r') --stop;
+        const size_t length = stop - start;
+        if (length + 1 > room) {
+            size_t more = room ? room : 256;
+            while (more < length + 1) more *= 2;
+            char* grown = static_cast<char*>(std::realloc(line, more));
+            if (!grown) {
+                std::free(line);
+                return false;
+            }
+            line = grown;
+            room = more;
+        }
+        std::memcpy(line, from, length);
+        line[length] = '\0';
+        e.QorSetString(job, 8002, line);
+        start = end + 1;
+    }
+    std::free(line);
+    return true;
+}
+
 // Validates one file. 0 clean, 1 with errors or warnings, 2 failure.
 int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, bool dump) {
-    std::string text;
-    if (!readWholeFile(path, text)) {
+    Text text;
+    if (!openText(path, text)) {
         std::fprintf(stderr, "qorvalidate: cannot read %s\n", path);
         return 2;
     }
     const int32_t job = e.QorGetNewHandle(2);
     if (job < 0) {
+        closeText(text);
         std::fprintf(stderr, "qorvalidate: no job handle (%d)\n", job);
         return 2;
     }
@@ -141,18 +253,12 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
     e.QorSetFlag(job, 2000, JobFlagStructure, 1);
     e.QorSetFlag(job, 2000, JobFlagProgressShow | JobFlagProgressHide, 0);
     e.QorSetInteger(job, 5003, 0);
-    // One line at a time, without its line end, as the editor hands over its buffer.
-    std::string line;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const bool last = end == std::string::npos;
-        if (last) end = text.size();
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r') --stop;
-        line.assign(text, start, stop - start);
-        e.QorSetString(job, 8002, line.c_str());
-        start = end + 1;
+    const bool handed = addLines(e, job, text);
+    closeText(text);
+    if (!handed) {
+        e.QorFreeHandle(job, 0);
+        std::fprintf(stderr, "qorvalidate: out of memory reading %s\n", path);
+        return 2;
     }
     e.QorSetString(job, 8000, path);
 
@@ -188,26 +294,32 @@ void usage() {
     std::fprintf(stderr, "usage: qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] FILE...\n");
 }
 
+int outOfMemory() {
+    std::fprintf(stderr, "qorvalidate: out of memory\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool quiet = false;
     bool dump = false;
-    std::string libraryPath;
-    std::string databasePath;
+    const char* libraryArgument = nullptr;
+    const char* databaseArgument = nullptr;
     int first = 1;
     for (; first < argc; ++first) {
-        const std::string argument = argv[first];
-        if (argument == "-q") {
+        const char* argument = argv[first];
+        if (std::strcmp(argument, "-q") == 0) {
             quiet = true;
-        } else if (argument == "--dump") {
+        } else if (std::strcmp(argument, "--dump") == 0) {
             dump = true;
-        } else if ((argument == "--lib" || argument == "--cfg") && first + 1 < argc) {
-            (argument == "--lib" ? libraryPath : databasePath) = argv[++first];
-        } else if (argument == "--") {
+        } else if ((std::strcmp(argument, "--lib") == 0 || std::strcmp(argument, "--cfg") == 0) &&
+                   first + 1 < argc) {
+            (std::strcmp(argument, "--lib") == 0 ? libraryArgument : databaseArgument) = argv[++first];
+        } else if (std::strcmp(argument, "--") == 0) {
             ++first;
             break;
-        } else if (!argument.empty() && argument[0] == '-') {
+        } else if (argument[0] == '-') {
             usage();
             return 2;
         } else {
@@ -218,19 +330,25 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    if (libraryPath.empty()) libraryPath = defaultLibrary();
-    if (databasePath.empty()) databasePath = folderOf(libraryPath) + "/varuvidiroz35.cfg";
+    char* libraryPath = libraryArgument && libraryArgument[0] ? strdup(libraryArgument) : defaultLibrary();
+    if (!libraryPath) return outOfMemory();
+    char* libraryFolder = folderOf(libraryPath);
+    if (!libraryFolder) return outOfMemory();
+    char* databasePath = databaseArgument && databaseArgument[0]
+                             ? strdup(databaseArgument)
+                             : format("%s/varuvidiroz35.cfg", libraryFolder);
+    if (!databasePath) return outOfMemory();
 
-    std::string ownStore;
+    char* ownStore = nullptr;
     if (!std::getenv("QOR_REGISTRY")) {
         const char* tmp = std::getenv("TMPDIR");
-        ownStore = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/qorvalidate-" +
-                   std::to_string(getpid()) + ".db";
-        setenv("QOR_REGISTRY", ownStore.c_str(), 1);
+        ownStore = format("%s/qorvalidate-%d.db", tmp && tmp[0] ? tmp : "/tmp", static_cast<int>(getpid()));
+        if (!ownStore) return outOfMemory();
+        setenv("QOR_REGISTRY", ownStore, 1);
     }
-    if (!std::getenv("QOR_INSTALL_DIR")) setenv("QOR_INSTALL_DIR", folderOf(libraryPath).c_str(), 1);
+    if (!std::getenv("QOR_INSTALL_DIR")) setenv("QOR_INSTALL_DIR", libraryFolder, 1);
 
-    void* library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "qorvalidate: %s\n", dlerror());
         return 2;
@@ -243,11 +361,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qorvalidate: no configuration handle (%d)\n", config);
         return 2;
     }
-    engine.QorSetString(config, 7000, databasePath.c_str());
+    engine.QorSetString(config, 7000, databasePath);
     const int32_t loaded = engine.QorHTMLConfiguration(0, config, 1);
     if (loaded < 0) {
-        std::fprintf(stderr, "qorvalidate: cannot load the tag database %s (%d)\n",
-                     databasePath.c_str(), loaded);
+        std::fprintf(stderr, "qorvalidate: cannot load the tag database %s (%d)\n", databasePath,
+                     loaded);
         return 2;
     }
 
@@ -258,7 +376,17 @@ int main(int argc, char** argv) {
     }
     engine.QorFreeHandle(config, 0);
     // The registry store made above is the program's own; it goes with it.
-    if (!ownStore.empty())
-        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((ownStore + suffix).c_str());
+    if (ownStore) {
+        static const char* const suffixes[] = {"", "-wal", "-shm"};
+        for (const char* suffix : suffixes) {
+            char* file = format("%s%s", ownStore, suffix);
+            if (file) std::remove(file);
+            std::free(file);
+        }
+    }
+    std::free(ownStore);
+    std::free(databasePath);
+    std::free(libraryFolder);
+    std::free(libraryPath);
     return status;
 }
