@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -72,11 +73,20 @@ public:
             return true;
         if (!target.reserve(count, 0) || !target.setSize(count, 0))
             return false;
-        for (int i = 0; i < count; ++i) {
-            int value = 0;
-            Int(value);
-            target[i] = value;
+        // The values are one block of the store: copied at once where the machine's byte
+        // order is the file's, else value by value.
+        int *values = &target[0];
+        const unsigned char *p = data + offset;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(values, p, static_cast<size_t>(count) * 4);
+        } else {
+            for (int i = 0; i < count; ++i, p += 4)
+                values[i] = static_cast<int>(static_cast<unsigned int>(p[0]) |
+                                             (static_cast<unsigned int>(p[1]) << 8) |
+                                             (static_cast<unsigned int>(p[2]) << 16) |
+                                             (static_cast<unsigned int>(p[3]) << 24));
         }
+        offset += static_cast<long long>(count) * 4;
         return true;
     }
 
