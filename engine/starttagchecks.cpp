@@ -87,6 +87,13 @@ StrStore fillText(const char* format, const char* first, const char* second)
     return text;
 }
 
+// Empties a list that is mostly empty already, without a call then.
+inline void emptyList(IntStore& list)
+{
+    if (list.getCount() != 0 || list.getErrorSlot() != 0)
+        list.clear();
+}
+
 // The place of a slot's value; a slot without a located value is placed at its name.
 SpecificLocation valueLocation(const TagDisClass& slot)
 {
@@ -508,6 +515,11 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
         if (list) {
             if (list->count == 0)
                 continue;
+            // A tag of its name alone meets only the attributes that speak whatever the
+            // slots are.
+            if (matcher.slotCount() == 1 &&
+                (matcher.showsMissing() ? list->alwaysShowingCount : list->alwaysCount) == 0)
+                continue;
             int pickedHere[64];
             int* picked = list->count <= 64 ? pickedHere : new (std::nothrow) int[list->count];
             if (picked) {
@@ -715,8 +727,12 @@ int validateTag()
     ValidateArgsClass* run = getCurrentRun();
     if (!run)
         return 0;
-    IntStore used;
-    IntStore notValidated;
+    // The attributes whose texts may be shown: lists kept from tag to tag and emptied for
+    // each, so that a tag makes and frees none of its own.
+    static IntStore used;
+    static IntStore notValidated;
+    emptyList(used);
+    emptyList(notValidated);
     run->slotCount = 0;
     if (!parseTagText(0, 1))
         return 0;
@@ -762,11 +778,8 @@ int validateTag()
     if (serverTag || beginsWithJsp(tagName))
         run->addToCounter(CounterNotContent, 1);
 
-    // Both lists are mostly empty already.
-    if (run->usedAttributeIds.getCount() != 0 || run->usedAttributeIds.getErrorSlot() != 0)
-        run->usedAttributeIds.clear();
-    if (run->acceptedValueIds.getCount() != 0 || run->acceptedValueIds.getErrorSlot() != 0)
-        run->acceptedValueIds.clear();
+    emptyList(run->usedAttributeIds);
+    emptyList(run->acceptedValueIds);
 
     if (!run->tagNotChecked)
         matchAttributes(run, used, notValidated);
@@ -804,7 +817,9 @@ int validateTag()
     if (run->tagNotChecked || run->anyAttributeAllowed)
         return 1;
 
-    reportSlots(run);
+    // A tag with its name alone has no slot to report.
+    if (run->slotCount > 1)
+        reportSlots(run);
 
     if (option(run, OptionWordEntity, EntityBits::CheckEntitiesInAttValues)) {
         for (int k = 1; k < run->parsedCount; ++k) {

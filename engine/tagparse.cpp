@@ -363,13 +363,18 @@ int findLastUnclosedRequiredTag(StructureStore* structure, int after)
     if (!structure || !run || !tags.isFor(structure, run->runSerial))
         return -1;
     // Only start tags whose end tag is required are listed, and neither their kind nor their
-    // rule changes afterwards: whether they are closed yet is all there is to ask.
-    const int count = structure->getComponentCount(0);
+    // rule changes afterwards: whether they are closed yet is all there is to ask. The indexes
+    // rise towards the top: once the top is not above `after`, no tag listed is, and the
+    // answer is -1 whether they are closed or not.
+    int count = -1;
     while (!tags.indexes.empty()) {
         const int top = tags.indexes.back();
-        if (top >= 0 && top < count &&
-            structure->getComponentValue(top, StructureValueClosed, 0) != 1)
-            return top > after ? top : -1;
+        if (top <= after)
+            return -1;
+        if (count < 0)
+            count = structure->getComponentCount(0);
+        if (top < count && structure->getComponentValue(top, StructureValueClosed, 0) != 1)
+            return top;
         tags.indexes.pop_back();
     }
     return -1;
@@ -705,7 +710,13 @@ int parseTagText(int mode, int flags)
             return 1;
         }
         takeTokenWord(slot.value, token, word);
-        slot.SetAttributeText(slot.value.getString(), 2);  // value holds it: only the decoded copy
+        // value holds it: only the decoded copy is made, which for a value without '&' is a
+        // plain copy (the slot's count of bad entities stays the 0 its reset gave).
+        if (std::memchr(slot.value.getString(), '&',
+                        static_cast<size_t>(slot.value.getStringLength())))
+            slot.SetAttributeText(slot.value.getString(), 2);
+        else
+            slot.valueCopy = slot.value;
         slot.quote = word.quote;
         slot.hasValue = 1;
         ++run->slotCount;
