@@ -56,9 +56,9 @@ FileStore::FileStore()
     : settings(3, -1), error(0), chunks{}, chunkCount(0), lineCount(0), recordFree(nullptr),
       recordEnd(nullptr), longLines(nullptr), longCount(0), longRoom(0), blockBases(nullptr),
       blockCount(0), blockRoom(0), currentBlock(-1), firstStandard(0), blockFree(nullptr),
-      blockEnd(nullptr), nextBlockSize(FirstBlockSize), textLength(0)
+      blockEnd(nullptr), nextBlockSize(FirstBlockSize), currentBase(nullptr), currentBits(0),
+      packLimit(0), textLength(0), lastOpen(0)
 {
-    settings[SettingLastOpen] = 0;
 }
 
 FileStore::~FileStore()
@@ -107,7 +107,7 @@ char *FileStore::allocateSlow(size_t bytes, int *block)
     }
     if (blockCount == 1)
         firstStandard = nextBlockSize == FirstBlockSize ? 1 : 0;
-    currentBlock = blockCount - 1;
+    setCurrentBlock(blockCount - 1);
     blockFree = fresh;
     blockEnd = fresh + nextBlockSize;
     if (nextBlockSize < LargestBlockSize)
@@ -116,6 +116,16 @@ char *FileStore::allocateSlow(size_t bytes, int *block)
     blockFree += bytes;
     *block = currentBlock;
     return room;
+}
+
+void FileStore::setCurrentBlock(int block)
+{
+    currentBlock = block;
+    currentBase = blockBases[block];
+    // Lines in a block whose number the records cannot hold are all held in full.
+    const bool packable = static_cast<Record>(block) <= BlockMask;
+    currentBits = packable ? static_cast<Record>(block) << PlaceBits : 0;
+    packLimit = packable ? LongMark : 0;
 }
 
 FileStore::Record *FileStore::nextRecordSlow()
@@ -182,12 +192,14 @@ void FileStore::releaseLines(int keepFirst)
         std::free(blockBases[i]);
     blockCount = keep;
     if (keep) {
-        currentBlock = 0;
+        setCurrentBlock(0);
         blockFree = blockBases[0];
         blockEnd = blockFree + FirstBlockSize;
         nextBlockSize = FirstBlockSize * 2;
     } else {
         currentBlock = -1;
+        currentBase = nullptr;
+        packLimit = 0;
         firstStandard = 0;
         blockFree = nullptr;
         blockEnd = nullptr;
@@ -208,7 +220,7 @@ void FileStore::clearText()
     releaseLines(1);
     settings[SettingFileSize] = -1;
     settings[SettingLastLine] = -1;
-    settings[SettingLastOpen] = 0;
+    lastOpen = 0;
     resetCursor();
 }
 
@@ -278,7 +290,7 @@ int FileStore::loadWholeFile(FILE *file)
 int FileStore::parseWholeFile()
 {
     releaseLines(1);
-    settings[SettingLastOpen] = 0;
+    lastOpen = 0;
     // Lines end in CR LF, CR or LF; a NUL inside a line ends its text there.
     const char *text = buffer.getString();
     const int length = buffer.getStringLength();
@@ -298,7 +310,7 @@ int FileStore::parseWholeFile()
     return 1;
 }
 
-char *FileStore::makeNewLine(int length)
+char *FileStore::makeNewLineSlow(int length)
 {
     Record *record = nextRecord();
     if (!record)
@@ -331,23 +343,13 @@ char *FileStore::makeNewLine(int length)
     return text;
 }
 
-int FileStore::storeNewLine(const char *text, int length)
-{
-    char *room = makeNewLine(length);
-    if (!room)
-        return -1;
-    if (length > 0)
-        std::memcpy(room, text, static_cast<size_t>(length));
-    return 0;
-}
-
 char *FileStore::addLineRoom(int length)
 {
-    if (length < 0 || settings.getValue(SettingLastOpen) == 1)
+    if (length < 0 || lastOpen == 1)
         return nullptr;
     char *room = makeNewLine(length);
     if (room)
-        settings[SettingLastOpen] = 0;
+        lastOpen = 0;
     return room;
 }
 
@@ -425,7 +427,7 @@ int FileStore::addPieces(const char *s, int length, int flags)
 {
     if ((flags & 4) && (length == 0 || s[length - 1] != '\n'))
         flags |= 1;
-    const bool append = settings.getValue(SettingLastOpen) == 1;
+    const bool append = lastOpen == 1;
     if (append && lineCount < 1)
         return -2;
 
@@ -466,7 +468,7 @@ int FileStore::addPieces(const char *s, int length, int flags)
         if (start >= length)
             break; // a final "\n" starts no empty piece
     }
-    settings[SettingLastOpen] = (flags & 1) ? 1 : 0;
+    lastOpen = (flags & 1) ? 1 : 0;
     return 0;
 }
 
@@ -476,11 +478,11 @@ int FileStore::addLine(StrStore *text, int flags)
     const int length = text ? text->getStringLength() : 0;
 
     // A text that is one piece as it stands is taken whole into a new line.
-    if (text && !(flags & 2) && settings.getValue(SettingLastOpen) != 1 &&
+    if (text && !(flags & 2) && lastOpen != 1 &&
         !std::memchr(s, '\n', static_cast<size_t>(length)) && (length == 0 || s[length - 1] != '\r')) {
         if (storeNewLine(s, length) != 0)
             return -1;
-        settings[SettingLastOpen] = ((flags & 1) || ((flags & 4) && (length == 0 || s[length - 1] != '\n'))) ? 1 : 0;
+        lastOpen = ((flags & 1) || ((flags & 4) && (length == 0 || s[length - 1] != '\n'))) ? 1 : 0;
         delete text;
         return 0;
     }
@@ -508,7 +510,7 @@ int FileStore::addLine(const char *text, int length, int flags)
     // A text of one piece (no line end in it, no CR at its end) is stored or appended as it
     // stands.
     if (!(flags & ~1) && !std::memchr(s, '\n', n) && (n == 0 || s[n - 1] != '\r')) {
-        if (settings.getValue(SettingLastOpen) == 1) {
+        if (lastOpen == 1) {
             if (lineCount < 1)
                 return -2;
             if (appendToLine(lineCount - 1, s, length) != 0)
@@ -516,7 +518,7 @@ int FileStore::addLine(const char *text, int length, int flags)
         } else if (storeNewLine(s, length) != 0) {
             return -1;
         }
-        settings[SettingLastOpen] = flags & 1;
+        lastOpen = flags & 1;
         return 0;
     }
     return addPieces(s, length, flags);
@@ -582,7 +584,7 @@ int FileStore::getLastLineNumber() const
 
 int FileStore::getSetting(int index) const
 {
-    return settings.getValue(index);
+    return index == SettingLastOpen ? lastOpen : settings.getValue(index);
 }
 
 int FileStore::getTextSize(int flags) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/errorstore.h"
 #include "foundation/intstore.h"
@@ -155,10 +156,37 @@ private:
     // character, a column beyond the line is its end.
     int cursorIndex(int length) const;
     void moveCursor(int line, int column);
-    int storeNewLine(const char *text, int length);
+    int storeNewLine(const char *text, int length)
+    {
+        char *room = makeNewLine(length);
+        if (!room)
+            return -1;
+        if (length > 0)
+            std::memcpy(room, text, static_cast<size_t>(length));
+        return 0;
+    }
     // The record and the room (length + 1 bytes, the terminator written) of a new last line;
-    // null when memory ran out, with nothing added.
-    char *makeNewLine(int length);
+    // null when memory ran out, with nothing added. A line that fits the newest chunk and
+    // block, the common case, is made without a call.
+    char *makeNewLine(int length)
+    {
+        const size_t bytes = static_cast<size_t>(length) + 1;
+        if (recordFree != recordEnd && static_cast<size_t>(blockEnd - blockFree) >= bytes &&
+            static_cast<Record>(length) < packLimit) {
+            char *text = blockFree;
+            blockFree += bytes;
+            text[length] = '\0';
+            *recordFree++ = (static_cast<Record>(length) << (PlaceBits + BlockBits)) | currentBits |
+                            static_cast<Record>(text - currentBase);
+            ++lineCount;
+            textLength += length;
+            return text;
+        }
+        return makeNewLineSlow(length);
+    }
+    char *makeNewLineSlow(int length);
+    // Makes the block of that number the newest standard block.
+    void setCurrentBlock(int block);
     // The line's entry in the long lines, made from its packed record when it has none;
     // null when memory ran out (the record is then unchanged).
     LongLine *longLineOf(Record *record);
@@ -219,6 +247,10 @@ private:
     char *blockFree;      // free room of the newest standard block
     char *blockEnd;
     size_t nextBlockSize;
+    char *currentBase;    // the newest standard block, its number as a record holds it,
+    Record currentBits;   // and the length below which its lines are packed (0: none are)
+    Record packLimit;
     // The sum of the stored line lengths, kept as they change.
     long long textLength;
+    int lastOpen;         // the setting SettingLastOpen
 };
