@@ -69,10 +69,77 @@ bool validValueName(const std::string& name) {
 
 // ---- SQLite plumbing ----------------------------------------------------------------------
 
+// The statements every lookup and write runs: prepared once per connection and kept, since
+// preparing (parsing) a statement costs far more than running it on a store this small.
+const char kSelectChildSql[] = "SELECT id FROM keys WHERE parent = ? AND lname = ?";
+const char kInsertKeySql[] = "INSERT OR IGNORE INTO keys(parent, name, lname) VALUES (?, ?, ?)";
+const char kSelectValueSql[] = "SELECT type, data FROM vals WHERE key = ? AND lname = ?";
+const char kUpsertValueSql[] =
+    "INSERT INTO vals(key, name, lname, type, data) VALUES (?, ?, ?, ?, ?)"
+    " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data";
+const char kDeleteValueSql[] = "DELETE FROM vals WHERE key = ? AND lname = ?";
+
+struct KeptStatement {
+    const char* sql;
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+};
+
+class StatementCache {
+public:
+    KeptStatement* find(const char* sql) {
+        for (KeptStatement& kept : kept_)
+            if (kept.sql == sql) return &kept;
+        return nullptr;
+    }
+    void finalizeAll() {
+        for (KeptStatement& kept : kept_) {
+            sqlite3_finalize(kept.stmt);
+            kept.stmt = nullptr;
+        }
+    }
+    // Forgets the statements without touching them (see Store::abandon).
+    void forget() {
+        for (KeptStatement& kept : kept_) kept.stmt = nullptr;
+    }
+
+private:
+    KeptStatement kept_[5] = {{kSelectChildSql}, {kInsertKeySql}, {kSelectValueSql},
+                              {kUpsertValueSql}, {kDeleteValueSql}};
+};
+
 struct Stmt {
     sqlite3_stmt* s = nullptr;
+    KeptStatement* kept = nullptr;
     Stmt(sqlite3* db, const char* sql, int* rc) { *rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
-    ~Stmt() { sqlite3_finalize(s); }
+    // A kept statement when there is one and it is free (it is reset and returned at the end),
+    // else one of its own.
+    Stmt(StatementCache& cache, sqlite3* db, const char* sql, int* rc) {
+        KeptStatement* slot = cache.find(sql);
+        if (slot && slot->stmt && !slot->busy) {
+            s = slot->stmt;
+        } else {
+            *rc = sqlite3_prepare_v3(db, sql, -1, slot ? SQLITE_PREPARE_PERSISTENT : 0, &s, nullptr);
+            if (*rc != SQLITE_OK) return;
+            if (slot && !slot->stmt) slot->stmt = s;
+        }
+        *rc = SQLITE_OK;
+        if (slot && slot->stmt == s) {
+            slot->busy = true;
+            kept = slot;
+        }
+    }
+    ~Stmt() {
+        if (!kept) {
+            sqlite3_finalize(s);
+            return;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        kept->busy = false;
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
     void text(int i, const std::string& v) {
         sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
@@ -112,7 +179,9 @@ const char kSchema[] =
 class Store {
 public:
     ~Store() {
-        if (db_) sqlite3_close_v2(db_);
+        if (!db_) return;
+        statements_.finalizeAll();
+        sqlite3_close_v2(db_);
     }
 
     // Opens the file; on failure answers false with a reason and leaves no connection.
@@ -150,18 +219,29 @@ public:
     const std::string& brokenReason() const { return brokenReason_; }
     // Drops the connection without closing it (a forked child must not touch the
     // parent's connection state).
-    void abandon() { db_ = nullptr; }
+    void abandon() {
+        statements_.forget();
+        db_ = nullptr;
+    }
 
     Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id) {
         id = rootId(root);
         if (id == 0) return Rc::NotFound;
         if (names.empty()) return Rc::Ok;
         if (!create) return lookupPath(names, id);
+        // Keys that exist already (the common case: a program opens the same keys at every
+        // start) need no write transaction.
+        int64_t found = id;
+        const Rc existing = lookupPath(names, found);
+        if (existing != Rc::NotFound) {
+            if (existing == Rc::Ok) id = found;
+            return existing;
+        }
         if (!begin()) return Rc::Failed;
         Rc r = Rc::Ok;
         for (const std::string& name : names) {
             int rc;
-            Stmt ins(db_, "INSERT OR IGNORE INTO keys(parent, name, lname) VALUES (?, ?, ?)", &rc);
+            Stmt ins(statements_, db_, kInsertKeySql, &rc);
             if (!ok(rc)) { r = Rc::Failed; break; }
             ins.int64(1, id);
             ins.text(2, name);
@@ -179,7 +259,7 @@ public:
         Rc r = findKey(root, names, false, id);
         if (r != Rc::Ok) return r;
         int rc;
-        Stmt q(db_, "SELECT type, data FROM vals WHERE key = ? AND lname = ?", &rc);
+        Stmt q(statements_, db_, kSelectValueSql, &rc);
         if (!ok(rc)) return Rc::Failed;
         q.int64(1, id);
         q.text(2, folded(name));
@@ -198,10 +278,7 @@ public:
         Rc r = findKey(root, names, false, id);
         if (r == Rc::Ok) {
             int rc;
-            Stmt up(db_,
-                    "INSERT INTO vals(key, name, lname, type, data) VALUES (?, ?, ?, ?, ?)"
-                    " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data",
-                    &rc);
+            Stmt up(statements_, db_, kUpsertValueSql, &rc);
             if (!ok(rc)) {
                 r = Rc::Failed;
             } else {
@@ -222,7 +299,7 @@ public:
         Rc r = findKey(root, names, false, id);
         if (r == Rc::Ok) {
             int rc;
-            Stmt del(db_, "DELETE FROM vals WHERE key = ? AND lname = ?", &rc);
+            Stmt del(statements_, db_, kDeleteValueSql, &rc);
             if (!ok(rc)) {
                 r = Rc::Failed;
             } else {
@@ -288,6 +365,7 @@ private:
         sqlite3_extended_result_codes(db_, 0);
         int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
+        if (schemaReady()) return SQLITE_OK;
         rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
         rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
@@ -296,6 +374,31 @@ private:
             return rc;
         }
         return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    // True when the tables and the root keys the schema makes are all there already, so that
+    // opening an existing store writes nothing (the schema's inserts would change no row).
+    bool schemaReady() {
+        int rc;
+        {
+            // Prepared only to see that the values table is there; kept for the reads.
+            Stmt values(statements_, db_, kSelectValueSql, &rc);
+            if (rc != SQLITE_OK) return false;
+        }
+        static const char* const roots[] = {"hkey_classes_root", "hkey_current_user",
+                                            "hkey_local_machine", "hkey_users"};
+        for (const char* root : roots)
+            if (!hasChild(0, root)) return false;
+        return hasChild(4, ".default");
+    }
+
+    bool hasChild(int64_t parent, const char* lname) {
+        int rc;
+        Stmt q(statements_, db_, kSelectChildSql, &rc);
+        if (rc != SQLITE_OK) return false;
+        q.int64(1, parent);
+        sqlite3_bind_text(q.s, 2, lname, -1, SQLITE_STATIC);
+        return sqlite3_step(q.s) == SQLITE_ROW;
     }
 
     // A damaged page far from the header shows only when it is read; check once, so that a
@@ -319,7 +422,7 @@ private:
 
     Rc childId(int64_t parent, const std::string& name, int64_t& id) {
         int rc;
-        Stmt q(db_, "SELECT id FROM keys WHERE parent = ? AND lname = ?", &rc);
+        Stmt q(statements_, db_, kSelectChildSql, &rc);
         if (!ok(rc)) return Rc::Failed;
         q.int64(1, parent);
         q.text(2, folded(name));
@@ -367,6 +470,7 @@ private:
     }
 
     sqlite3* db_ = nullptr;
+    StatementCache statements_;
     std::string path_;
     bool memory_ = false;
     bool broken_ = false;

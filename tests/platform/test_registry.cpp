@@ -64,6 +64,36 @@ TEST_F(RegistryTest, RootsAndDefaultUserExistAndStoreIsTheNamedFile) {
     EXPECT_EQ(ui.callCount(), 0u);
 }
 
+TEST_F(RegistryTest, ReopeningKeepsTheStoreAndBringsBackADeletedDefaultUser) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Kept", true));
+        reg.WriteInteger("n", 7);
+        reg.SetRootKey(HKEY_USERS);
+        ASSERT_TRUE(reg.DeleteKey(".DEFAULT"));
+        EXPECT_FALSE(reg.KeyExists(".DEFAULT"));
+    }
+    registryReopen(file);
+    TRegistry reg;
+    reg.SetRootKey(HKEY_USERS);
+    EXPECT_TRUE(reg.KeyExists(".DEFAULT")) << "every open makes the default user again";
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("Software\\Kept", true)) << "an existing key opened for writing";
+    EXPECT_EQ(reg.ReadInteger("n"), 7);
+    reg.WriteInteger("n", 8);
+    EXPECT_EQ(reg.ReadInteger("n"), 8);
+    // The same lookups again and again, interleaved with writes and misses.
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Kept\\Sub" + std::to_string(i % 5), true));
+        reg.WriteString("s", std::to_string(i));
+        EXPECT_EQ(reg.ReadString("s"), std::to_string(i));
+        EXPECT_FALSE(reg.ValueExists("missing"));
+        EXPECT_FALSE(reg.KeyExists("\\Software\\Missing"));
+    }
+    EXPECT_FALSE(registryOnDefaults());
+    EXPECT_EQ(ui.callCount(), 0u);
+}
+
 TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Velmora\\Qor", true));
