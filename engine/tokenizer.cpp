@@ -317,7 +317,6 @@ void TokenScanner::note(int number, const SpecificLocation* location, const char
 
 int TokenScanner::read()
 {
-    run->tokenizerFailure = TokenizerEndOfDocument;
     emptyToken();
     // The token is a tag (or nothing) until markText, which is called only just before a
     // text token is handed out: the emptying within this call leaves the flag as it is.

@@ -368,6 +368,8 @@ int ValidateArgsClass::Initialize(int flags)
     scanStructure = nullptr;
     scanResult = nullptr;
     tokenMarks = 0;
+    validatedStructure = nullptr;
+    validatedResult = nullptr;
 
     if (tagDatabase) {
         savedSavedFlag = tagDatabase->IsSaved();
@@ -483,7 +485,7 @@ MsgStore* ValidateArgsClass::getMessages()
     return host && result ? host->getResultMessages(result) : nullptr;
 }
 
-StructureStore* ValidateArgsClass::getStructure()
+StructureStore* ValidateArgsClass::getStructureFromHost()
 {
     ValidationHost* host = getValidationHost();
     return host && result ? host->getResultStructure(result) : nullptr;

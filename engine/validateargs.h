@@ -325,7 +325,14 @@ public:
     const char* getOutputName();  // job text 8001 ("" when none)
     uint32_t getJobFlags();       // job flag word 2000
     MsgStore* getMessages();
-    StructureStore* getStructure();
+    // While the document is validated (validateDocument), the structure of the run's result
+    // as it was when the validation began, without asking the host each time.
+    StructureStore* getStructure()
+    {
+        if (validatedStructure && result == validatedResult)
+            return validatedStructure;
+        return getStructureFromHost();
+    }
     IntStore* getCounters();
     FileStore* getReportText();     // result text 1
     FileStore* getStructureText();  // result text 2
@@ -432,12 +439,18 @@ public:
     ResultClass* scanResult = nullptr;
     // What the tokenizer saw in the last tag token it handed out (TokenMark... bits).
     int tokenMarks = 0;
+    // The structure getStructure answers while a validation is under way (null at any other
+    // time) and the result it belongs to; set and cleared by validateDocument only.
+    StructureStore* validatedStructure = nullptr;
+    ResultClass* validatedResult = nullptr;
 
 private:
     friend ValidateArgsClass* getCurrentRun();
     friend void setCurrentRun(ValidateArgsClass* run);
     static ValidateArgsClass* current;  // the run in progress
 
+    // The structure of the result, asked of the host.
+    StructureStore* getStructureFromHost();
     // Sets runConfig and the places of its option words.
     void setRunConfig(ConfigClass* config);
     // The option words are numbered from 1000 (ValidatorFlags40) to 1022; the numbers in

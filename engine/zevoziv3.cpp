@@ -428,11 +428,38 @@ int finishDocument(ValidateArgsClass* run)
 
 // ---- The run ---------------------------------------------------------------------------------
 
+namespace {
+
+// Keeps the structure of the run's result at hand for the checks while the document is
+// validated: the result does not change its structure during a validation.
+class StructureDuringValidation {
+public:
+    explicit StructureDuringValidation(ValidateArgsClass* run) : run(run)
+    {
+        run->validatedStructure = nullptr;
+        run->validatedStructure = run->getStructure();
+        run->validatedResult = run->result;
+    }
+    ~StructureDuringValidation()
+    {
+        run->validatedStructure = nullptr;
+        run->validatedResult = nullptr;
+    }
+    StructureDuringValidation(const StructureDuringValidation&) = delete;
+    StructureDuringValidation& operator=(const StructureDuringValidation&) = delete;
+
+private:
+    ValidateArgsClass* run;
+};
+
+} // namespace
+
 int validateDocument(ValidateArgsClass* run)
 {
     if (!run)
         return -1;
     setCurrentRun(run);
+    StructureDuringValidation structureAtHand(run);
 
     run->setOption(OptionWordValidator, ValidatorBits::Cfml, 0);
     StrStore extension = StrStore::getExtension(run->getInputName(), 0);
@@ -469,10 +496,7 @@ int validateDocument(ValidateArgsClass* run)
             return -2;
         }
         if (run->token.getFlags().getValue(0) == 1) {
-            StructureStore* structure = run->scanResult == run->result && run->scanStructure
-                                            ? run->scanStructure
-                                            : run->getStructure();
-            if (!addTokenComponent(run, StructureText, 0, structure))
+            if (!addTokenComponent(run, StructureText, 0, run->getStructure()))
                 return -5;
             continue;
         }
