@@ -129,6 +129,30 @@ TEST_F(TagParseTest, MisplacedEqualSigns)
     EXPECT_EQ(run->parsedCount, 0);
 }
 
+// The decoded copy of a value and its count of '&' that are no reference, also in a slot an
+// earlier tag used.
+TEST_F(TagParseTest, DecodedCopiesOfValues)
+{
+    struct Case {
+        const char* page;
+        const char* copy;
+        int badEntities;
+    } cases[] = {
+        {"<body><p title=\"plain\">", "plain", 0},
+        {"<body><p title=\"a&amp;b\">", "a&b", 0},
+        {"<body><p title=\"a&zz;&amp;\">", "a&zz;&", 1},
+        {"<body><p title=\"a&zz;\"><p title=\"plain\">", "plain", 0},
+        {"<body><p title=\"&lt;\"><p title=x>", "x", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_EQ(validate({c.page}), 0);
+        ASSERT_EQ(run->parsedCount, 2);
+        EXPECT_STREQ(slot(1).valueCopy.getString(), c.copy);
+        EXPECT_EQ(slot(1).badEntities, c.badEntities);
+    }
+}
+
 TEST_F(TagParseTest, SecondEqualSignLeavesTheAttributeOut)
 {
     ASSERT_EQ(validate({"<body><p title==x>b</p></body>"}), 0);
