@@ -168,11 +168,15 @@ bool StructureComponent::moveToTail()
         return false;
     tail->text0 = static_cast<StrStoreEx *>(head);
     tail->text1 = nullptr;
-    tail->valueCount = valueCount;
-    for (int i = 0; i < valueCount && i < InlineValues; ++i)
-        tail->values[i] = small[i] != SmallIsWide ? small[i] : wide;
+    // Values never set read as -1 in either form.
+    tail->valueCount = InlineValues;
+    for (int i = 0; i < InlineValues; ++i) {
+        const unsigned code = (codes >> (4 * i)) & 0xf;
+        tail->values[i] = code != WideCode ? static_cast<int>(code) - 1 : wide;
+    }
     tail->spilled = nullptr;
     tail->rowCount = (state & HasRow) ? 1 : 0;
+    tail->type0 = -1;
     tail->rows = nullptr;
     tail->rowCapacity = 0;
     head = tail;
@@ -202,9 +206,8 @@ int StructureComponent::addRow()
             tail->rowCount = 1;
         } else {
             head = nullptr;
-            valueCount = 0;
+            codes = 0;
             wideIndex = NoWide;
-            std::memset(small, -1, sizeof small);
         }
         type = -1;
         state = static_cast<unsigned char>(state | HasRow);
@@ -247,10 +250,12 @@ int StructureComponent::setRow(int rowType, int, StrStoreEx *t0, StrStoreEx *t1,
     // A second text of row 0 lives in the tail; it is made first so nothing fails afterwards.
     if (row == 0 && t1 && !moveToTail())
         return Failed;
-    if (row == 0)
-        type = rowType;
-    else
+    if (row == 0) {
+        if (!setFirstType(rowType))
+            return Failed;  // the row stays, without texts
+    } else {
         tailPart()->rows[row - 1].type = rowType;
+    }
     bool ok = true;
     if (b >= 0)
         ok = setValue(b, c, row) == 1;
@@ -269,6 +274,19 @@ int StructureComponent::setRow(int rowType, int, StrStoreEx *t0, StrStoreEx *t1,
     return row;
 }
 
+bool StructureComponent::setFirstType(int rowType)
+{
+    if (rowType >= -128 && rowType < TypeInTail) {
+        type = static_cast<signed char>(rowType);
+        return true;
+    }
+    if (!moveToTail())
+        return false;
+    tailPart()->type0 = rowType;
+    type = TypeInTail;
+    return true;
+}
+
 int StructureComponent::getValueSlow(int index, int row) const
 {
     if (row < 0 || row >= getRowCount())
@@ -277,7 +295,8 @@ int StructureComponent::getValueSlow(int index, int row) const
         // Row 0 in its compact form.
         if (index < 0 || index >= InlineValues)
             return -1;
-        return small[index] != SmallIsWide ? small[index] : wide;
+        const unsigned code = (codes >> (4 * index)) & 0xf;
+        return code != WideCode ? static_cast<int>(code) - 1 : wide;
     }
     return tailValues(row).get(index);
 }
@@ -287,22 +306,22 @@ int StructureComponent::setValueSlow(int index, int value, int row)
     if (row < 0 || row >= getRowCount() || index < 0)
         return Failed;
     if (!(state & HasTail)) {
-        // Row 0 in its compact form: a value that does not fit a byte takes the wide place
+        // Row 0 in its compact form: a value that does not fit a code takes the wide place
         // when it is free (or already its own).
         if (index < InlineValues) {
-            const bool fits = value >= -127 && value <= 127;
+            const bool fits = value >= -1 && value <= MaxCodedValue;
             if (fits || wideIndex == NoWide || wideIndex == index) {
-                if (index >= valueCount)
-                    valueCount = static_cast<unsigned char>(index + 1);
+                const unsigned shift = 4 * static_cast<unsigned>(index);
+                unsigned code = static_cast<unsigned>(value + 1);
                 if (fits) {
                     if (index == wideIndex)
                         wideIndex = NoWide;
-                    small[index] = static_cast<signed char>(value);
                 } else {
-                    small[index] = SmallIsWide;
+                    code = WideCode;
                     wide = value;
                     wideIndex = static_cast<unsigned char>(index);
                 }
+                codes = (codes & ~(0xfu << shift)) | (code << shift);
                 return 1;
             }
         }
@@ -341,7 +360,7 @@ StrStoreEx *StructureComponent::materialiseText() const
     if (!full)
         return nullptr;
     const char *chars = compact->chars();
-    const SpecificLocation place = compact->firstLocation();
+    const SpecificLocation place = compact->firstLocation(line, column);
     const int made = (compact->located & CompactText::Located)
                          ? full->addRangeWithLoc(chars, chars + compact->length - 1, &place)
                          : static_cast<StrStore *>(full)->setString(chars);
@@ -352,7 +371,7 @@ StrStoreEx *StructureComponent::materialiseText() const
     if (compact->located & CompactText::HasFlags)
         full->setSmallFlags(compact->flags());
     // From here on the component owns the text as any text given to it; the compact form
-    // stays unused in the text room.
+    // stays unused in the text room (or shared by the other components of its name).
     StructureComponent *self = const_cast<StructureComponent *>(this);
     self->state = static_cast<unsigned char>(state & ~TextCompact);
     self->setFirstText(full);
@@ -510,25 +529,40 @@ const StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::getTagRange(
     return static_cast<const StructureStoreTagRangeDataClass *>(ranges.getPointer(index));
 }
 
-int StructureStoreTagRangeClass::pushTagRange(const char *name, int componentIndex, int noStack)
+StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::entryFor(const char *name)
 {
     const char *key = name ? name : "";
     StructureStoreTagRangeDataClass *entry = findEntry(key);
-    if (!entry) {
-        entry = new (std::nothrow) StructureStoreTagRangeDataClass(key);
-        if (!entry)
-            return Failed;
-        if (entry->name.getStringLength() != static_cast<int>(std::strlen(key))) {
-            delete entry;  // the name could not be copied
-            return Failed;
-        }
-        int pos = ranges.findSortedPosition(key, compareNameWithRange);
-        if (pos < 0 || ranges.insertPointer(entry, pos) < 0) {
-            delete entry;
-            return Failed;
-        }
-        indexEntry(entry);
+    if (entry)
+        return entry;
+    entry = new (std::nothrow) StructureStoreTagRangeDataClass(key);
+    if (!entry)
+        return nullptr;
+    if (entry->name.getStringLength() != static_cast<int>(std::strlen(key))) {
+        delete entry;  // the name could not be copied
+        return nullptr;
     }
+    int pos = ranges.findSortedPosition(key, compareNameWithRange);
+    if (pos < 0 || ranges.insertPointer(entry, pos) < 0) {
+        delete entry;
+        return nullptr;
+    }
+    indexEntry(entry);
+    return entry;
+}
+
+int StructureStoreTagRangeClass::pushTagRange(const char *name, int componentIndex, int noStack)
+{
+    StructureStoreTagRangeDataClass *entry = entryFor(name);
+    if (!entry)
+        return Failed;
+    return pushEntry(entry, componentIndex, noStack);
+}
+
+int StructureStoreTagRangeClass::pushEntry(StructureStoreTagRangeDataClass *entry, int componentIndex,
+                                           int noStack)
+{
+    lastFound = entry;  // the checks of the next tag ask for the name again
     if (!noStack) {
         // A tag nested in itself again and again grows its stack by doubling, not by the
         // store's small steps.
@@ -550,13 +584,18 @@ int StructureStoreTagRangeClass::pushTagRange(const char *name, int componentInd
 int StructureStoreTagRangeClass::popTagRange(const char *name)
 {
     StructureStoreTagRangeDataClass *entry = findEntry(name);
-    if (!entry)
-        return 1;
+    if (entry)
+        popEntry(entry);
+    return 1;
+}
+
+void StructureStoreTagRangeClass::popEntry(StructureStoreTagRangeDataClass *entry)
+{
+    lastFound = entry;
     int count = entry->stack.getCount();
     if (count > 0)
         entry->stack.removeIndex(count - 1);
     ++entry->closed;
-    return 1;
 }
 
 int StructureStoreTagRangeClass::findOpenTag(const StructureStoreTagRangeDataClass *entry, int flags) const
@@ -612,7 +651,9 @@ StructureStore::StructureStore(ErrorStore *errors)
       lastComponent(-1), blocks(), textChunks(nullptr), textRoomAt(nullptr), textRoomEnd(nullptr),
       nextChunkSize(FirstTextChunk), componentCount(0), pendingText(nullptr),
       lineLocations(nullptr), lineLocationBase(0), lineLocationSkip(0),
-      lineLocationCount(0), lineLocationCapacity(0), locatedTexts(deleteStrStoreEx), errors(errors)
+      lineLocationCount(0), lineLocationCapacity(0), locatedTexts(deleteStrStoreEx), errors(errors),
+      sharedNames(nullptr), sharedCapacity(0), sharedCount(0), owners(nullptr), ownerCount(0),
+      ownerCapacity(0), handedOut(false)
 {
 }
 
@@ -623,6 +664,7 @@ StructureStore::~StructureStore()
     styleSelectorGroups.clear(1, 0);
     locatedTexts.clear(1, 0);
     destroyComponents();
+    std::free(owners);
 }
 
 void StructureStore::destroyPendingText()
@@ -634,25 +676,43 @@ void StructureStore::destroyPendingText()
 void StructureStore::destroyComponents()
 {
     dropPendingText();
-    // Block by block: each component gives up its text (a copied text is only destroyed,
-    // its room goes with its block), then the blocks themselves go.
+    // The components that hold memory of their own give it back (a copied text is only
+    // destroyed, its room goes with the text room); the others (a compact text or none, no
+    // tail) own nothing. Then the blocks themselves go.
     const int count = componentCount;
-    componentCount = 0;
-    for (int k = 0, first = 0; k < MaxBlocks && blocks[k]; first += blockSize(k), ++k) {
-        StructureComponent *items = componentsOfBlock(k);
-        int used = count - first;
-        if (used > blockSize(k))
-            used = blockSize(k);
-        for (int i = 0; i < used; ++i) {
-            // A component with a compact text (or none) and no tail owns nothing.
-            if (items[i].state & ~(StructureComponent::HasRow | StructureComponent::TextCompact))
-                items[i].~StructureComponent();
-            else if (!(items[i].state & StructureComponent::TextCompact) && items[i].head)
-                items[i].~StructureComponent();
+    auto release = [](StructureComponent &component) {
+        if (component.ownsMemory()) {
+            component.~StructureComponent();
+            component.state = 0;  // visited once only
+            component.head = nullptr;
         }
+    };
+    if (handedOut) {
+        for (int k = 0, first = 0; k < MaxBlocks && blocks[k]; first += blockSize(k), ++k) {
+            StructureComponent *items = componentsOfBlock(k);
+            int used = count - first;
+            if (used > blockSize(k))
+                used = blockSize(k);
+            for (int i = 0; i < used; ++i)
+                release(items[i]);
+        }
+    } else {
+        for (int i = 0; i < ownerCount; ++i) {
+            if (owners[i] < count)
+                release(*componentAt(owners[i]));
+        }
+    }
+    componentCount = 0;
+    ownerCount = 0;
+    handedOut = false;
+    for (int k = 0; k < MaxBlocks && blocks[k]; ++k) {
         std::free(blocks[k]);
         blocks[k] = nullptr;
     }
+    std::free(sharedNames);
+    sharedNames = nullptr;
+    sharedCapacity = 0;
+    sharedCount = 0;
     while (textChunks) {
         char *previous = nullptr;
         std::memcpy(&previous, textChunks, sizeof previous);
@@ -801,35 +861,13 @@ void *StructureStore::textRoomSlow(size_t bytes)
     return chunk + Header;
 }
 
-CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace)
+namespace {
+
+// Copies length characters; whether any is a terminator, and whether any is a line end.
+// Eight characters at a time: a byte is 0 where (v - 0x01..) & ~v has its top bit, which
+// tells exactly whether any byte is; a line end is a 0 of v ^ 0x0a...
+void copyChecked(char *chars, const char *source, int length, bool *terminator, bool *lineEnd)
 {
-    // Cutting leading characters off a text touches its places: such texts are copied whole.
-    const int length = text.getStringLength();
-    if (skipLeading > 0 || length < 1 || length > MaxCompactLength)
-        return nullptr;
-    // Nearly every name the tokenizer gives, and every piece of text on one line, has one
-    // plain record at its first character and at most a few small flags: that record is the
-    // place kept, and the characters are checked for a terminator and a line end while they
-    // are copied.
-    int line = 0;
-    int column = -1;
-    StrStoreEx::SmallFlags flags;
-    if (!text.plainSinglePlaceWithFlags(&line, &column, &flags))
-        return anyPlace ? makeCompactTextSlow(text, length) : nullptr;
-    const bool flagged = flags.count != 0 || flags.room != 0;
-    void *room = textRoom(sizeof(CompactText) + (flagged ? sizeof flags : 0) + static_cast<size_t>(length) + 1,
-                          alignof(CompactText));
-    if (!room)
-        return nullptr;
-    CompactText *compact = new (room) CompactText;
-    // Before chars(): no further numbers, the flags when there are any.
-    compact->located = flagged ? CompactText::Located | CompactText::HasFlags : CompactText::Located;
-    if (flagged)
-        compact->setFlags(flags);
-    const char *source = text.getString();
-    char *chars = compact->chars();
-    // Eight characters at a time: a byte is 0 where (v - 0x01..) & ~v has its top bit, which
-    // tells exactly whether any byte is; a line end is a 0 of v ^ 0x0a...
     constexpr uint64_t Ones = 0x0101010101010101ULL;
     constexpr uint64_t Tops = 0x8080808080808080ULL;
     constexpr uint64_t LineEnds = 0x0a0a0a0a0a0a0a0aULL;
@@ -844,14 +882,107 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
         zeroBytes |= (v - Ones) & ~v & Tops;
         lineEndBytes |= (w - Ones) & ~w & Tops;
     }
-    bool terminator = zeroBytes != 0;
-    bool lineEnd = lineEndBytes != 0;
+    bool zero = zeroBytes != 0;
+    bool end = lineEndBytes != 0;
     for (; i < length; ++i) {
         const char c = source[i];
         chars[i] = c;
-        terminator |= c == 0;
-        lineEnd |= c == '\n';
+        zero |= c == 0;
+        end |= c == '\n';
     }
+    *terminator = zero;
+    *lineEnd = end;
+}
+
+} // namespace
+
+StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int length, uint64_t hash)
+{
+    // A new name: the table stays at most half full.
+    if (2 * (sharedCount + 1) > sharedCapacity) {
+        const int capacity = sharedCapacity < 256 ? 256 : 2 * sharedCapacity;
+        if (capacity > (1 << 28))
+            return nullptr;
+        SharedSlot *fresh = static_cast<SharedSlot *>(std::calloc(static_cast<size_t>(capacity), sizeof(SharedSlot)));
+        if (!fresh)
+            return nullptr;
+        const unsigned mask = static_cast<unsigned>(capacity - 1);
+        for (int i = 0; i < sharedCapacity; ++i) {
+            if (!sharedNames[i].name)
+                continue;
+            unsigned slot = static_cast<unsigned>(sharedNames[i].hash) & mask;
+            while (fresh[slot].name)
+                slot = (slot + 1) & mask;
+            fresh[slot] = sharedNames[i];
+        }
+        std::free(sharedNames);
+        sharedNames = fresh;
+        sharedCapacity = capacity;
+    }
+    void *room = textRoom(sizeof(SharedName) + static_cast<size_t>(length) + 1, alignof(SharedName));
+    if (!room)
+        return nullptr;
+    SharedName *name = new (room) SharedName;
+    name->range = nullptr;
+    name->text.located = CompactText::Located;
+    name->text.length = static_cast<unsigned char>(length);
+    bool terminator = false;
+    bool lineEnd = false;
+    char *kept = name->text.chars();
+    copyChecked(kept, chars, length, &terminator, &lineEnd);
+    if (terminator) {
+        textRoomAt = static_cast<char *>(room);  // given back: such a name is copied whole
+        return nullptr;
+    }
+    kept[length] = 0;
+    if (lineEnd)
+        name->text.located = CompactText::Located | CompactText::LineEnd;
+    const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
+    unsigned slot = static_cast<unsigned>(hash) & mask;
+    while (sharedNames[slot].name)
+        slot = (slot + 1) & mask;
+    sharedNames[slot] = SharedSlot{hash, name};
+    ++sharedCount;
+    return name;
+}
+
+CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
+                                             bool shareName, int *line, int *column,
+                                             SharedName **shared)
+{
+    *shared = nullptr;
+    // Cutting leading characters off a text touches its places: such texts are copied whole.
+    const int length = text.getStringLength();
+    if (skipLeading > 0 || length < 1 || length > MaxCompactLength)
+        return nullptr;
+    // Nearly every name the tokenizer gives, and every piece of text on one line, has one
+    // plain record at its first character and at most a few small flags: that record is the
+    // place kept, and the characters are checked for a terminator and a line end while they
+    // are copied.
+    StrStoreEx::SmallFlags flags;
+    if (!text.plainSinglePlaceWithFlags(line, column, &flags))
+        return anyPlace ? makeCompactTextSlow(text, length, line, column) : nullptr;
+    const bool flagged = flags.count != 0 || flags.room != 0;
+    const char *source = text.getString();
+    if (shareName && !flagged) {
+        if (SharedName *name = sharedName(source, length)) {
+            *shared = name;
+            return &name->text;
+        }
+    }
+    void *room = textRoom(sizeof(CompactText) + (flagged ? sizeof flags : 0) + static_cast<size_t>(length) + 1,
+                          alignof(CompactText));
+    if (!room)
+        return nullptr;
+    CompactText *compact = new (room) CompactText;
+    // Before chars(): no further numbers, the flags when there are any.
+    compact->located = flagged ? CompactText::Located | CompactText::HasFlags : CompactText::Located;
+    if (flagged)
+        compact->setFlags(flags);
+    char *chars = compact->chars();
+    bool terminator = false;
+    bool lineEnd = false;
+    copyChecked(chars, source, length, &terminator, &lineEnd);
     if (terminator) {
         // Copied whole instead; the room taken last is given back.
         textRoomAt = static_cast<char *>(room);
@@ -861,12 +992,11 @@ CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLea
     compact->length = static_cast<unsigned char>(length);
     if (lineEnd)
         compact->located = static_cast<unsigned char>(compact->located | CompactText::LineEnd);
-    compact->line = line;
-    compact->column = column;
     return compact;
 }
 
-CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int length)
+CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int length, int *line,
+                                                 int *column)
 {
     if (text.getCursor() != 0 || text.getFlags().getCount() != 0)
         return nullptr;
@@ -880,7 +1010,7 @@ CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int len
     }
     const bool located = text.hasValidLocations() == 1;
     SpecificLocation place;
-    int column = -1;
+    int firstColumn = -1;
     int placeLength = -1;
     if (located) {
         // The compact form keeps one place, at the first character; every other character
@@ -889,11 +1019,11 @@ CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int len
         place = text.getLocation(0, 0);
         if (place.getLine() < 1 || !text.placesFollowFirst())
             return nullptr;
-        column = place.getColumn();
+        firstColumn = place.getColumn();
         placeLength = place.getLength();
         // The place must come back as it is from the numbers kept, through the setters that
         // make it again: -1 or a value they keep.
-        if (place.getSecondLine() < -1 || (column != -1 && column < 1) ||
+        if (place.getSecondLine() < -1 || (firstColumn != -1 && firstColumn < 1) ||
             (placeLength != -1 && placeLength < 1))
             return nullptr;
     }
@@ -908,12 +1038,12 @@ CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int len
     compact->length = static_cast<unsigned char>(length);
     compact->located = static_cast<unsigned char>((located ? CompactText::Located : 0) | lineEnd |
                                                   (fullPlace ? CompactText::FullPlace : 0));
-    compact->line = place.getLine();
-    compact->column = column;
+    *line = place.getLine();
+    *column = firstColumn;
     if (fullPlace) {
-        compact->morePlace()[0] = placeLength;
-        compact->morePlace()[1] = place.getSecondLine();
-        compact->morePlace()[2] = place.getExtraValue(1);
+        compact->setMorePlace(0, placeLength);
+        compact->setMorePlace(1, place.getSecondLine());
+        compact->setMorePlace(2, place.getExtraValue(1));
     }
     char *chars = compact->chars();
     for (int i = 0; i < length; ++i)
@@ -936,8 +1066,8 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
 }
 
 int StructureStore::addComponentAt(StructureComponent *slot, int type, void *text,
-                                   unsigned char textState, const char *name, int b, int c, int d,
-                                   int e)
+                                   unsigned char textState, const char *name, int line, int column,
+                                   SharedName *shared, int b, int c, int d, int e)
 {
     // The component is complete before it counts, so a failure leaves no half-made
     // component behind.
@@ -945,19 +1075,22 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, void *tex
     StructureComponent *component = new (slot) StructureComponent(index);
     // The row is made in place: [type, 2], then the values.
     component->state = StructureComponent::HasRow;
-    component->type = type;
-    if ((b >= 0 && component->setValue(b, c, 0) != 1) ||
+    if (!component->setFirstType(type) || (b >= 0 && component->setValue(b, c, 0) != 1) ||
         (d >= 0 && component->setValue(d, e, 0) != 1)) {
         component->~StructureComponent();  // the text is still the caller's
         return Failed;
     }
     component->setFirstText(text);
+    component->line = line;
+    component->column = column;
     component->state = static_cast<unsigned char>(component->state | textState);
     int offset = 0;
     const int k = blockOf(index, &offset);
     typesOfBlock(k)[offset] =
         type >= 0 && type < TypeElsewhere ? static_cast<signed char>(type) : TypeElsewhere;
     componentCount = index + 1;
+    if (component->ownsMemory())
+        noteOwner(index);
 
     lastComponent = index;
     if (incrementTypeCounter(type) < 0)
@@ -965,12 +1098,55 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, void *tex
 
     if (type == StructureStartTag) {
         int noStack = component->getValue(StructureValueEndTagRule, 0) == 2 ? 1 : 0;
-        if (pushTagRange(name, index, noStack) < 0)
+        // A shared name knows its range once it was pushed.
+        StructureStoreTagRangeDataClass *entry = shared ? shared->range : nullptr;
+        if (!entry) {
+            entry = entryFor(name);
+            if (!entry)
+                return Failed;
+            if (shared)
+                shared->range = entry;
+        }
+        if (pushEntry(entry, index, noStack) < 0)
             return Failed;
     } else if (type == StructureClosingTag) {
-        popTagRange(name);
+        StructureStoreTagRangeDataClass *entry = shared ? shared->range : nullptr;
+        if (!entry) {
+            entry = findEntry(name);
+            if (shared)
+                shared->range = entry;
+        }
+        if (entry)
+            popEntry(entry);
     }
     return index;
+}
+
+void StructureStore::noteOwner(int index) const
+{
+    if (handedOut)
+        return;  // every component is visited anyway
+    if (ownerCount == ownerCapacity) {
+        const long long room = ownerCapacity < 16 ? 16 : 2 * static_cast<long long>(ownerCapacity);
+        int *fresh = room > 0x7ffffff0 ? nullptr
+                                       : static_cast<int *>(std::realloc(owners, static_cast<size_t>(room) * sizeof(int)));
+        if (!fresh) {
+            handedOut = true;  // without the list, every component is visited
+            return;
+        }
+        owners = fresh;
+        ownerCapacity = static_cast<int>(room);
+    }
+    owners[ownerCount++] = index;
+}
+
+int StructureStore::setComponentValueSlow(int index, StructureComponent *component, int valueIndex,
+                                          int value, int row)
+{
+    const int result = component->setValueSlow(valueIndex, value, row);
+    if (component->state & StructureComponent::HasTail)
+        noteOwner(index);  // the list may name it twice; it is given back once
+    return result;
 }
 
 int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d, int e)
@@ -989,10 +1165,14 @@ int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d
     void *kept = text;
     unsigned char textState = 0;
     const char *name = text ? text->getString() : "";
+    int line = -1;
+    int column = -1;
+    SharedName *shared = nullptr;
     if (pending) {
         // A text made by makeComponentText is kept in compact form when it can be, else
         // copied into the text room; its own object is given up either way.
-        if (CompactText *compact = makeCompactText(*text, 0, true)) {
+        const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
+        if (CompactText *compact = makeCompactText(*text, 0, true, named, &line, &column, &shared)) {
             kept = compact;
             textState = StructureComponent::TextCompact;
             name = compact->chars();
@@ -1005,10 +1185,12 @@ int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d
             kept = copy;
             textState = StructureComponent::TextInBlock;
             name = copy->getString();
+            line = -1;
+            column = -1;
         }
         dropPendingText();
     }
-    const int result = addComponentAt(slot, type, kept, textState, name, b, c, d, e);
+    const int result = addComponentAt(slot, type, kept, textState, name, line, column, shared, b, c, d, e);
     if (result == Failed && componentAt(componentCount - 1) != slot) {
         // The component was not made: the text is still ours to give up.
         if (textState == StructureComponent::TextInBlock)
@@ -1040,19 +1222,23 @@ int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipL
     if (!slot)
         return Failed;
     // The names of the tags and entities, the texts the outline reads, are kept compact
-    // whenever one place describes them; any other text only when it is as the tokenizer
-    // gives a piece of one line, which costs nothing more to tell.
+    // whenever one place describes them (and shared by the components that write them the
+    // same way); any other text only when it is as the tokenizer gives a piece of one line,
+    // which costs nothing more to tell.
     const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
-    if (CompactText *compact = makeCompactText(text, skipLeading, named))
-        return addComponentAt(slot, type, compact, StructureComponent::TextCompact,
-                              compact->chars(), b, c, d, e);
+    int line = -1;
+    int column = -1;
+    SharedName *shared = nullptr;
+    if (CompactText *compact = makeCompactText(text, skipLeading, named, named, &line, &column, &shared))
+        return addComponentAt(slot, type, compact, StructureComponent::TextCompact, compact->chars(),
+                              line, column, shared, b, c, d, e);
     StrStoreEx *copy = copyIntoTextRoom(text);
     if (!copy)
         return Failed;
     if (skipLeading > 0)
         copy->removeLeading(skipLeading);  // a text without places stays as it is
     const int result = addComponentAt(slot, type, copy, StructureComponent::TextInBlock,
-                                      copy->getString(), b, c, d, e);
+                                      copy->getString(), -1, -1, nullptr, b, c, d, e);
     if (result == Failed && componentAt(componentCount - 1) != slot)
         copy->~StrStoreEx();
     return result;
@@ -1065,30 +1251,40 @@ int StructureStore::getComponentCount(int list) const
 
 StructureComponent *StructureStore::getComponent(int index, int list) const
 {
-    return list == 0 ? componentAt(index) : nullptr;
+    StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
+    if (component)
+        handedOut = true;  // whatever the caller does with it
+    return component;
 }
 
 StrStoreEx *StructureStore::getComponentText(int index, int list, int which) const
 {
-    StructureComponent *component = getComponent(index, list);
-    return component ? component->getText(which, 0) : nullptr;
+    StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
+    if (!component)
+        return nullptr;
+    const bool owned = component->ownsMemory();
+    StrStoreEx *text = component->getText(which, 0);
+    if (!owned && component->ownsMemory())
+        noteOwner(index);  // a compact text was made into a text object
+    return text;
 }
 
 int StructureStore::getComponentLine(int index, int list) const
 {
-    StructureComponent *component = getComponent(index, list);
-    if (!component)
-        return -1;
-    return component->getLocation(0, 0, 0, 0).getSecondLine();
+    return getComponentLocation(index, 0, list, 0, 0, 0).getSecondLine();
 }
 
 SpecificLocation StructureStore::getComponentLocation(int index, int position, int list, int row,
                                                       int which, int mode) const
 {
-    StructureComponent *component = getComponent(index, list);
+    StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
     if (!component)
         return SpecificLocation();
-    return component->getLocation(position, row, which, mode);
+    const bool owned = component->ownsMemory();
+    const SpecificLocation place = component->getLocation(position, row, which, mode);
+    if (!owned && component->ownsMemory())
+        noteOwner(index);
+    return place;
 }
 
 int StructureStore::getComponentIndexAt(int position) const
@@ -1112,7 +1308,7 @@ int StructureStore::compareComponentTexts(int indexA, int indexB, int exact, int
 
 const char *StructureStore::getComponentName(int index, int list) const
 {
-    StructureComponent *component = getComponent(index, list);
+    StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
     return component ? component->getTextString(0) : nullptr;
 }
 
@@ -1375,7 +1571,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 const CompactText *kept = component.compactText();
                 located = (kept->located & CompactText::Located) != 0;
                 if (located)
-                    location = kept->firstLocation();
+                    location = kept->firstLocation(component.line, component.column);
                 name = kept->chars();
                 length = kept->length;
                 nameLength = length;

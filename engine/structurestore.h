@@ -55,12 +55,12 @@ constexpr int StructureLineColumn = 2;
 constexpr int StructureLineDepth = 4;
 
 // The text of a component in the store's own room: its characters (no terminator among
-// them), its few small flags when it has any and, for a text with places, the place of its
-// first character, from which every other character's place follows on the same line. Most
-// component texts (the names, and the short pieces of text between tags) take a few bytes
-// this way; a StrStoreEx is made of one only when one is asked for.
+// them) and its few small flags when it has any. The place of its first character, from which
+// every other character's place follows on the same line, is kept by the component (its line
+// and column) and, when it has other numbers too, after these two bytes. A tag or entity name
+// written the same way again is kept once and shared by every component that has it.
 struct CompactText {
-    static constexpr unsigned char Located = 0x1;    // the text has places, the first one below
+    static constexpr unsigned char Located = 0x1;    // the text has places
     static constexpr unsigned char LineEnd = 0x2;    // a line end is among the characters
     static constexpr unsigned char FullPlace = 0x4;  // the place's other numbers follow
     static constexpr unsigned char HasFlags = 0x8;   // the text's flags follow (after those)
@@ -68,11 +68,19 @@ struct CompactText {
     unsigned char length;  // up to StructureStore::MaxCompactLength
     // The place of the first character, without its source id (a text's places have none).
     // Its length, second line and extra value are nearly always -1, the line and -1: only
-    // other values are kept, in three numbers after these (FullPlace).
-    int line;
-    int column;
-    const int *morePlace() const { return reinterpret_cast<const int *>(this + 1); }
-    int *morePlace() { return reinterpret_cast<int *>(this + 1); }
+    // other values are kept, in three numbers after the head (FullPlace).
+    int morePlace(int which) const
+    {
+        int value;
+        std::memcpy(&value, reinterpret_cast<const char *>(this) + sizeof(CompactText) + which * sizeof(int),
+                    sizeof value);
+        return value;
+    }
+    void setMorePlace(int which, int value)
+    {
+        std::memcpy(reinterpret_cast<char *>(this) + sizeof(CompactText) + which * sizeof(int), &value,
+                    sizeof value);
+    }
     size_t placeSize() const { return sizeof(CompactText) + ((located & FullPlace) ? 3 * sizeof(int) : 0); }
     size_t headSize() const
     {
@@ -89,14 +97,16 @@ struct CompactText {
     {
         std::memcpy(reinterpret_cast<char *>(this) + placeSize(), &kept, sizeof kept);
     }
-    SpecificLocation firstLocation() const
+    // The second line of the first character's place, which begins on `line`.
+    int secondLine(int line) const { return (located & FullPlace) ? morePlace(1) : line; }
+    SpecificLocation firstLocation(int line, int column) const
     {
         const bool full = (located & FullPlace) != 0;
         SpecificLocation place;
-        place.setLines(line, full ? morePlace()[1] : line);
+        place.setLines(line, full ? morePlace(1) : line);
         place.setColumn(column);  // before the length, which it would move
-        place.setLength(full ? morePlace()[0] : -1);
-        place.setExtraValue(full ? morePlace()[2] : -1, 1);
+        place.setLength(full ? morePlace(0) : -1);
+        place.setExtraValue(full ? morePlace(2) : -1, 1);
         return place;
     }
     // The characters and a terminator follow the head.
@@ -111,11 +121,9 @@ struct CompactText {
 class StructureComponent {
 public:
     explicit StructureComponent(int ownIndex)
-        : head(nullptr), ownIndex(ownIndex), type(-1), wide(0), valueCount(0), wideIndex(NoWide),
-          state(0)
+        : head(nullptr), ownIndex(ownIndex), line(-1), column(-1), wide(0), codes(0),
+          wideIndex(NoWide), state(0), type(-1), spare(0)
     {
-        for (signed char &value : small)
-            value = -1;
     }
     ~StructureComponent();
     StructureComponent(const StructureComponent &) = delete;
@@ -131,29 +139,28 @@ public:
                int d, int e);
 
     // The type (value 0 of value list 0, row 0), -1 without a row.
-    int getType() const { return (state & HasRow) ? type : -1; }
+    int getType() const
+    {
+        if (!(state & HasRow))
+            return -1;
+        return type != TypeInTail ? type : tailPart()->type0;
+    }
     // Value list 1 of the row; -1 when never set, -1000000000 when the row does not exist.
     int getValue(int index, int row) const
     {
         // The run's components: row 0 in its compact form.
         if (row == 0 && (state & (HasRow | HasTail)) == HasRow &&
-            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues))
-            return small[index] != SmallIsWide ? small[index] : wide;  // -1 when never set
+            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues)) {
+            const unsigned code = (codes >> (4 * index)) & 0xf;
+            return code != WideCode ? static_cast<int>(code) - 1 : wide;  // -1 when never set
+        }
         return getValueSlow(index, row);
     }
     // 1, or -1000000000 when the row does not exist or the value cannot be stored.
     int setValue(int index, int value, int row)
     {
-        if (row == 0 && (state & (HasRow | HasTail)) == HasRow &&
-            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues) &&
-            value >= -127 && value <= 127) {
-            if (index >= valueCount)
-                valueCount = static_cast<unsigned char>(index + 1);
-            if (index == wideIndex)
-                wideIndex = NoWide;
-            small[index] = static_cast<signed char>(value);
+        if (setValueFast(index, value, row))
             return 1;
-        }
         return setValueSlow(index, value, row);
     }
     // Text 0 or 1 of the row, null when absent.
@@ -174,13 +181,49 @@ private:
     friend class StructureStore;
 
     static constexpr int InlineValues = 8;
-    static constexpr signed char SmallIsWide = -128;  // the value is in `wide`
+    // A value of row 0 in its compact form is a code of four bits: the value + 1 for the
+    // values -1..13, WideCode for the one value kept in `wide`. Codes of 0 read as -1.
+    static constexpr unsigned WideCode = 0xf;
+    static constexpr int MaxCodedValue = 13;
     static constexpr unsigned char NoWide = 0xff;
+    // `type` when the type does not fit it: the type is in the tail.
+    static constexpr signed char TypeInTail = 127;
     // Bits of `state`.
     static constexpr unsigned char HasRow = 0x1;       // row 0 exists
     static constexpr unsigned char HasTail = 0x2;      // `head` is the tail
     static constexpr unsigned char TextInBlock = 0x4;  // text 0 of row 0 lives in the store's blocks
     static constexpr unsigned char TextCompact = 0x8;  // text 0 of row 0 is a CompactText
+
+    // Sets a value of row 0 in its compact form; false when that takes the slow way.
+    bool setValueFast(int index, int value, int row)
+    {
+        if (row != 0 || (state & (HasRow | HasTail)) != HasRow ||
+            static_cast<unsigned>(index) >= static_cast<unsigned>(InlineValues))
+            return false;
+        const unsigned shift = 4 * static_cast<unsigned>(index);
+        unsigned code = static_cast<unsigned>(value + 1);
+        if (value >= -1 && value <= MaxCodedValue) {
+            if (index == wideIndex)
+                wideIndex = NoWide;
+        } else if (wideIndex == NoWide || wideIndex == index) {
+            // A value that does not fit a code (a component index) takes the wide place.
+            code = WideCode;
+            wide = value;
+            wideIndex = static_cast<unsigned char>(index);
+        } else {
+            return false;
+        }
+        codes = (codes & ~(0xfu << shift)) | (code << shift);
+        return true;
+    }
+    // Whether the component holds anything that must be given back when it goes (a text
+    // object, a tail).
+    bool ownsMemory() const
+    {
+        return (state & (HasTail | TextInBlock)) != 0 || (!(state & TextCompact) && head);
+    }
+    // Sets the type of row 0; false when a type that does not fit `type` cannot be kept.
+    bool setFirstType(int rowType);
 
     // Value list 1 of a row: the values 0..count-1 (-1 when never set) are in `values`, or
     // in `spilled` once an index at or above InlineValues was set.
@@ -207,6 +250,7 @@ private:
         unsigned char valueCount;
         IntStore *spilled;
         int rowCount;
+        int type0;  // the type of row 0 when it does not fit `type`
         Row *rows;  // rows 1.. (rowCount - 1 of them)
         int rowCapacity;
     };
@@ -233,18 +277,21 @@ private:
     // Gives up text 0 of row 0: a text kept in the store's blocks is only destroyed.
     void releaseFirstText();
 
-    // A component is 32 bytes. Row 0 in its compact form: text 0 in `head`, the values
-    // 0..valueCount-1 in `small` (-1 where never set, as are the bytes after them), one value
-    // that does not fit a byte in `wide` (at wideIndex). Whatever the run never does (a second text, a second such value, an index
-    // beyond the inline ones, more rows) moves row 0 into a tail that `head` then points to.
+    // A component is 32 bytes. Row 0 in its compact form: text 0 in `head` (with the place
+    // of its first character in line and column when it is compact), the values as codes,
+    // one value that does not fit a code in `wide` (at wideIndex). Whatever the run never
+    // does (a second text, a second such value, an index beyond the inline ones, more rows,
+    // a type beyond a byte) moves row 0 into a tail that `head` then points to.
     void *head;
     int ownIndex;
-    int type;  // row 0
+    int line;
+    int column;
     int wide;
-    signed char small[InlineValues];
-    unsigned char valueCount;
+    unsigned codes;
     unsigned char wideIndex;
     unsigned char state;
+    signed char type;  // row 0; TypeInTail: in the tail
+    unsigned char spare;
 };
 
 int deleteStructureComponent(void *item);
@@ -306,8 +353,16 @@ public:
     const StructureStoreTagRangeDataClass *findTagRange(const char *name) const;
     int getLastStartTag() const { return lastStartTag; }
 
-private:
+protected:
+    // The entry of the name, made when absent; null when memory ran out.
+    StructureStoreTagRangeDataClass *entryFor(const char *name);
+    // pushTagRange and popTagRange for an entry already found.
+    int pushEntry(StructureStoreTagRangeDataClass *entry, int componentIndex, int noStack);
+    void popEntry(StructureStoreTagRangeDataClass *entry);
+
     StructureStoreTagRangeDataClass *findEntry(const char *name) const;
+
+private:
     // Enters an entry in the name index; false when the index could not grow (it is then
     // given up and the sorted list searched instead).
     bool indexEntry(StructureStoreTagRangeDataClass *entry);
@@ -428,7 +483,11 @@ public:
     int setComponentValue(int index, int valueIndex, int value, int row, int list)
     {
         StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
-        return component ? component->setValue(valueIndex, value, row) : Failed;
+        if (!component)
+            return Failed;
+        if (component->setValueFast(valueIndex, value, row))
+            return 1;
+        return setComponentValueSlow(index, component, valueIndex, value, row);
     }
     // -1, 0 or 1 comparing text `which` of both (byte by byte when exact, else ignoring
     // case); -1000000000 when either component or text is absent.
@@ -512,11 +571,10 @@ private:
         return slotForNextSlow();
     }
     StructureComponent *slotForNextSlow();
-    // Room of that many bytes, aligned to `align` (4 or 8), in the text room, which is
-    // given back whole with the components; null when memory ran out.
+    // Room of that many bytes, aligned to `align` (1 or a power of two up to 16), in the text
+    // room, which is given back whole with the components; null when memory ran out.
     void *textRoom(size_t bytes, size_t align)
     {
-        bytes = (bytes + 3) & ~static_cast<size_t>(3);
         char *at = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(textRoomAt) + align - 1) &
                                             ~static_cast<uintptr_t>(align - 1));
         if (at <= textRoomEnd && static_cast<size_t>(textRoomEnd - at) >= bytes) {
@@ -531,16 +589,69 @@ private:
     // behaves exactly as a StrStoreEx copy would for everything asked of a component text;
     // null when it would not, or memory ran out.
     // anyPlace: also a text whose place is not one plain record (the long way).
-    CompactText *makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace);
+    // The line and column of the first character's place go to the component (-1 without
+    // places). shareName: a name (anyPlace is then set too) that may be shared with the
+    // components that have the same name as it is written; *shared is then its record, or
+    // null for a text of its own.
+    struct SharedName;
+    CompactText *makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
+                                 bool shareName, int *line, int *column, SharedName **shared);
     // makeCompactText for a text of 1 to MaxCompactLength characters that is not one plain
     // place with nothing else to keep.
-    CompactText *makeCompactTextSlow(const StrStoreEx &text, int length);
+    CompactText *makeCompactTextSlow(const StrStoreEx &text, int length, int *line, int *column);
+    // The shared record of a name of 1 to MaxCompactLength characters, made when it is new;
+    // null for a name with a terminator among its characters, or when memory ran out.
+    SharedName *sharedName(const char *chars, int length)
+    {
+        const uint64_t hash = charsHash(chars, length);
+        if (sharedCapacity > 0) {
+            const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
+            for (unsigned slot = static_cast<unsigned>(hash) & mask; sharedNames[slot].name;
+                 slot = (slot + 1) & mask) {
+                SharedName *name = sharedNames[slot].name;
+                // Up to eight characters the hash tells them apart exactly.
+                if (sharedNames[slot].hash == hash && name->text.length == length &&
+                    (length <= 8 || std::memcmp(name->text.chars(), chars, static_cast<size_t>(length)) == 0))
+                    return name;
+            }
+        }
+        return addSharedName(chars, length, hash);
+    }
+    SharedName *addSharedName(const char *chars, int length, uint64_t hash);
+    // The hash of a name's characters as they are written. Every step keeps the value apart
+    // (a multiplication by an odd number, a shift folded in): names of up to eight characters
+    // and the same length have the same hash only when they are the same.
+    static uint64_t charsHash(const char *chars, int length)
+    {
+        constexpr uint64_t Multiplier = 0x9e3779b97f4a7c15ULL;
+        uint64_t h = static_cast<uint64_t>(length) * Multiplier;
+        int i = 0;
+        for (; i + 8 <= length; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, chars + i, sizeof v);
+            h = (h ^ v) * Multiplier;
+            h ^= h >> 29;
+        }
+        uint64_t rest = 0;
+        for (; i < length; ++i)
+            rest = (rest << 8) | static_cast<unsigned char>(chars[i]);
+        h = (h ^ rest) * Multiplier;
+        return h ^ (h >> 32);
+    }
     // A copy of the text in the text room; null when memory ran out.
     StrStoreEx *copyIntoTextRoom(const StrStoreEx &text);
     // `text` is a StrStoreEx, or a CompactText when textState has TextCompact; the name is
     // the text's string.
+    // `line` and `column` are the place of a compact text's first character; `shared` the
+    // record of a shared name, or null.
     int addComponentAt(StructureComponent *slot, int type, void *text, unsigned char textState,
-                       const char *name, int b, int c, int d, int e);
+                       const char *name, int line, int column, SharedName *shared, int b, int c,
+                       int d, int e);
+    int setComponentValueSlow(int index, StructureComponent *component, int valueIndex, int value,
+                              int row);
+    // Remembers that the component at that index holds memory of its own (a text object, a
+    // tail) to give back when the components go.
+    void noteOwner(int index) const;
     // Destroys every component and gives back the blocks.
     void destroyComponents();
 
@@ -604,4 +715,28 @@ private:
     int lineLocationCapacity;
     PointerArrayManager locatedTexts;         // owned StrStoreEx
     ErrorStore *errors;
+
+    // A name kept once for every component that has it as it is written: its text (with
+    // places, which each component keeps), and the tag range of the name once it is known,
+    // so that adding a start or closing tag of the name needs no look-up of its range.
+    struct SharedName {
+        StructureStoreTagRangeDataClass *range;
+        CompactText text;  // its characters follow
+    };
+    // The shared names, by the hash of their characters (open addressing, at most half
+    // full); the records live in the text room.
+    struct SharedSlot {
+        uint64_t hash;
+        SharedName *name;  // null: a free slot
+    };
+    SharedSlot *sharedNames;
+    int sharedCapacity;  // a power of two, 0 without a table
+    int sharedCount;
+    // The components that hold memory of their own, by index (they may appear twice), so
+    // that giving back the components need not visit every one. Once a component was handed
+    // out to a caller (who may make it hold memory) every component is visited instead.
+    mutable int *owners;
+    mutable int ownerCount;
+    mutable int ownerCapacity;
+    mutable bool handedOut;
 };
