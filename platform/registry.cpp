@@ -196,6 +196,7 @@ public:
         if (rc != SQLITE_OK) {
             why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             if (rc == SQLITE_CORRUPT) why = "the file is damaged";
+            statements_.finalizeAll();
             sqlite3_close_v2(db_);
             db_ = nullptr;
             return false;
