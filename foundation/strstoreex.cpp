@@ -825,7 +825,7 @@ int StrStoreEx::assignRangeWithLoc(const StrStoreEx& source, const char* start, 
     cursor = 0;
     flagCount = 0;
     // The characters up to a terminator among them, as copying them through a text would.
-    if (setUpTo(text + s, static_cast<int>(e - s + 1)) < 0) {
+    if (setUpTo(text + s, static_cast<int>(e - s + 1), source.getCapacity() - static_cast<int>(s)) < 0) {
         setCounted("", 0);
         locFlag = 0;
         return 0;

@@ -749,6 +749,40 @@ TEST_F(StrStoreExTest, AssigningACutInPlaceEqualsAssigningTheCut)
     sink.clear();
 }
 
+TEST_F(StrStoreExTest, CutsInPlaceStopAtATerminatorWrittenIntoTheText)
+{
+    // Words are cut a word of bytes at a time: a terminator among the characters cut ends
+    // the copy where a copy through a text ends, wherever it lies in a word, and nothing
+    // behind the cut counts. Sources short (inline) and long, cuts of every length to 33.
+    for (int sourceLength : {20, 31, 90}) {
+        StrStoreEx source;
+        SpecificLocation p = at(4, 2, 7);
+        std::string text;
+        for (int i = 0; i < sourceLength; ++i)
+            text += static_cast<char>('a' + i % 26);
+        source.addTextWithLoc(text.c_str(), &p);
+        for (int zero : {-1, 0, 5, 7, 8, 9, 16, 19}) {
+            if (zero >= sourceLength)
+                continue;
+            if (zero >= 0)
+                source.getString()[zero] = '\0';
+            const char* chars = source.getString();
+            for (int first = 0; first < sourceLength; ++first)
+                for (int last = first; last < sourceLength && last <= first + 33; ++last) {
+                    StrStoreEx assigned, inPlace;
+                    assigned = source.getStringWithLoc(chars + first, chars + last);
+                    ASSERT_EQ(inPlace.assignRangeWithLoc(source, chars + first, chars + last), 1);
+                    ASSERT_EQ(inPlace.getStringLength(), assigned.getStringLength())
+                        << sourceLength << " " << zero << " " << first << ".." << last;
+                    EXPECT_STREQ(inPlace.getString(), assigned.getString());
+                    EXPECT_EQ(where(inPlace, 0, 0), where(assigned, 0, 0));
+                }
+            if (zero >= 0)
+                source.getString()[zero] = static_cast<char>('a' + zero % 26);
+        }
+    }
+}
+
 // The cursor block is one with the cursor and the records flag, whether a text has used the
 // block before or not, and copies and assignments carry what was written into it.
 TEST_F(StrStoreExTest, CursorBlockAndFlagsAreTheTextsOwn)
