@@ -343,16 +343,6 @@ char *FileStore::makeNewLineSlow(int length)
     return text;
 }
 
-char *FileStore::addLineRoom(int length)
-{
-    if (length < 0 || lastOpen == 1)
-        return nullptr;
-    char *room = makeNewLine(length);
-    if (room)
-        lastOpen = 0;
-    return room;
-}
-
 int FileStore::appendToLine(int index, const char *text, int length)
 {
     if (length <= 0)

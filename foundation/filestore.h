@@ -54,7 +54,12 @@ public:
     // a CR: what addLine(text, length, 0) would store as it stands); the terminator is
     // written already. Null when the last line is open (nothing is added then) or memory
     // ran out. Saves building the line elsewhere and copying it.
-    char *addLineRoom(int length);
+    char *addLineRoom(int length)
+    {
+        if (length < 0 || lastOpen == 1)
+            return nullptr;
+        return makeNewLine(length);
+    }
     int clear();
 
     // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.
