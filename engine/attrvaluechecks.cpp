@@ -21,10 +21,19 @@ bool isHexDigit(char c)
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAlphanumericChar(char c)
-{
-    return isLetter(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == ':';
-}
+// The characters of an alphanumeric string, by byte: one load per character.
+struct AlphanumericTable {
+    bool of[256];
+    constexpr AlphanumericTable() : of()
+    {
+        for (int c = 0; c < 256; ++c)
+            of[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '.' || c == '_' || c == ':';
+    }
+};
+constexpr AlphanumericTable alphanumericTable;
+
+bool isAlphanumericChar(char c) { return alphanumericTable.of[static_cast<unsigned char>(c)]; }
 char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsNoCase(const char* a, const char* b)
@@ -459,7 +468,10 @@ bool retriesWithoutServerWords(int type)
 {
     if (specificMessage) *specificMessage = 0;
     if (!value) value = "";
-    int accepted = runChecker(type, value, specificMessage);
+    // The two commonest types need no call.
+    int accepted = type == ValueTypeString       ? (*value ? 1 : 0)
+                   : type == ValueTypeNullString ? (*value ? 0 : 1)
+                                                 : runChecker(type, value, specificMessage);
     if (accepted == 0 && retriesWithoutServerWords(type) && isServerSideName(value, 1)) {
         StrStore copy(value);
         removeServerSideWords(&copy);

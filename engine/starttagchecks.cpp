@@ -38,6 +38,16 @@ int equalNoCase(const char* a, const char* b)
     return a && b && strcasecmp(a, b) == 0;
 }
 
+// Attribute names are short: compared in place rather than through a library call.
+inline bool sameBytes(const char* a, const char* b, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // prefix is in lower case; most texts already differ in their first letter.
 int beginsNoCase(const char* text, const char* prefix)
 {
@@ -401,7 +411,7 @@ public:
                 // Most pages write names as the database does: the same bytes are equal in
                 // any letter case.
                 const char* slotName = slot.name.getString();
-                if (std::memcmp(slotName, ref.name, static_cast<size_t>(ref.nameLength)) != 0 &&
+                if (!sameBytes(slotName, ref.name, ref.nameLength) &&
                     !equalNoCase(slotName, ref.name))
                     continue;
                 present = 1;
