@@ -244,9 +244,7 @@ int TokenScanner::finishToken()
 // An entity in the text: checked with what the scan knows of the line and the run.
 const char* TokenScanner::checkEntity(const char* ampersand)
 {
-    StructureStore* structure = nullptr;
-    if (run == getCurrentRun() && run->scanResult == run->result)
-        structure = run->scanStructure;
+    StructureStore* structure = run == getCurrentRun() ? run->getStructure() : nullptr;
     return checkEntityInLine(lineStart, lineEnd, ampersand, document, structure);
 }
 
@@ -580,8 +578,6 @@ int readNextToken(ValidateArgsClass* run, int reset)
         FileStore* document = run->getDocument();
         run->scanDocument = document;
         run->scanJob = run->job;
-        run->scanStructure = run->getStructure();
-        run->scanResult = run->result;
         run->tokenMarks = 0;
         // A new run starts from an empty token.
         run->token.reset(0);

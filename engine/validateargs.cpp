@@ -365,8 +365,6 @@ int ValidateArgsClass::Initialize(int flags)
     tokenizerFailure = 0;
     scanDocument = nullptr;
     scanJob = nullptr;
-    scanStructure = nullptr;
-    scanResult = nullptr;
     tokenMarks = 0;
     validatedStructure = nullptr;
     validatedResult = nullptr;

@@ -433,10 +433,6 @@ public:
     // The document the tokenizer was reset on, and the job it belongs to.
     FileStore* scanDocument = nullptr;
     JobClass* scanJob = nullptr;
-    // The run's structure when the tokenizer was reset (null: asked for where needed), and
-    // the result it belongs to: used only while the run still has that result.
-    StructureStore* scanStructure = nullptr;
-    ResultClass* scanResult = nullptr;
     // What the tokenizer saw in the last tag token it handed out (TokenMark... bits).
     int tokenMarks = 0;
     // The structure getStructure answers while a validation is under way (null at any other

@@ -239,7 +239,10 @@ int handleTagToken(ValidateArgsClass* run)
     ignoretoclosestruct& ignore = run->ignoreToClose;
     if (ignore.active) {
         if (*t != '/')
-            return addTokenComponent(run, StructureIgnoredTag, *t ? skipped : 0, run->getStructure()) ? 0 : -5;
+            return addTokenComponent(run, StructureIgnoredTag, *t ? skipped : 0,
+                                     run->getStructure())
+                       ? 0
+                       : -5;
         const char* name = t + 1;
         while (*name == ' ' || *name == '\t')
             ++name;
