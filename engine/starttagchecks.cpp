@@ -450,7 +450,9 @@ private:
     void noteSlot(int k)
     {
         const char* name = run->slots[k].name.getString();
-        slotFirst[k] = std::tolower(static_cast<unsigned char>(name[0]));
+        // Most names begin with a small letter, which every locale keeps as it is.
+        const unsigned char first = static_cast<unsigned char>(name[0]);
+        slotFirst[k] = first >= 'a' && first <= 'z' ? first : std::tolower(first);
         letters.add(slotFirst[k]);
     }
 

@@ -621,7 +621,10 @@ int parseTagText(int mode, int flags)
             return startTag(run, mode, &result) ? 1 : result;
         }
     }
-    const int slash = findQuickClose(run->token, length, false);
+    // Without XML compatibility there is no quick close to look for.
+    const int slash = option(run, OptionWordValidator, ValidatorBits::XMLCompatibility)
+                          ? findQuickClose(run->token, length, false)
+                          : -1;
     const char* text = token.getString();
     if (slash >= 0) {
         // Where a cut copy would end: at the '/', or at a NUL before it.
