@@ -1,5 +1,6 @@
 #include "engine/textchecks.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -255,6 +256,16 @@ struct BuiltinNameIndex {
     static constexpr int NameCount = 100 + 124 + 32;
     int start[Groups + 1];           // group g holds names[start[g] .. start[g + 1] - 1]
     const char* names[NameCount];
+    uint64_t keys[NameCount];        // each name's characters as one number (keyOf)
+
+    // The characters of a name of up to eight as one number, the first in the lowest byte.
+    static uint64_t keyOf(const char* name, size_t length)
+    {
+        uint64_t key = 0;
+        for (size_t k = 0; k < length; ++k)
+            key |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
+        return key;
+    }
 
     static int group(char first, size_t length)
     {
@@ -274,8 +285,12 @@ struct BuiltinNameIndex {
         int next[Groups];
         for (int g = 0; g < Groups; ++g) next[g] = start[g];
         for (const EntitySet& set : BuiltinEntitySets)
-            for (int i = 0; i < set.count; ++i)
-                names[next[group(set.names[i][0], std::strlen(set.names[i]))]++] = set.names[i];
+            for (int i = 0; i < set.count; ++i) {
+                const size_t length = std::strlen(set.names[i]);
+                const int at = next[group(set.names[i][0], length)]++;
+                names[at] = set.names[i];
+                keys[at] = keyOf(set.names[i], length);
+            }
     }
 };
 
@@ -298,6 +313,12 @@ int builtinLookup(const char* name, size_t length, const char** suggestion)
     // the exact one, or in the whole group when there is none, is the suggestion.
     const int first = index.start[g];
     int end = index.start[g + 1];
+    if (!suggestion) {
+        // Only an exact spelling is asked for: one comparison of numbers per name.
+        const uint64_t key = BuiltinNameIndex::keyOf(name, length);
+        for (int i = first; i < end; ++i)
+            if (index.keys[i] == key) return 1;
+    }
     int result = 0;
     for (int i = first; i < end; ++i) {
         const char* candidate = index.names[i];
