@@ -9,6 +9,7 @@
 #include "engine/checks.h"
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
+#include "engine/nest_openelements.h"
 #include "engine/structurestore.h"
 #include "engine/tagidentify.h"
 #include "engine/tagparse.h"
@@ -228,6 +229,10 @@ int validateCloseTag()
     // Every message of a closing tag stands at the start of the token.
     TokenPlace at(run);
     TagDisClass& tag = run->slots[0];
+    // The open-element list takes in the start tag checked last; it finds the open tag of
+    // the name at once when that is the latest open element.
+    nest::OpenElements& openElements = nest::openElements();
+    const bool listed = openElements.settle(run->runSerial, structure);
 
     if (isPlainClosingToken(run->token)) {
         // Most closing tags: the name is cut from the token straight into the structure,
@@ -242,7 +247,8 @@ int validateCloseTag()
         const int length = run->token.getStringLength();
         checkLowercaseName(run, written, at);
         const char* name = written + 1;
-        const int open = structure->findOpenTag(name, 0x1);
+        const int open = listed ? openElements.findOpenTag(structure, name)
+                                : structure->findOpenTag(name, 0x1);
         const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
         StrStoreEx* closing = structure->makeComponentText();
         if (!closing || !closing->assignRangeWithLoc(run->token, name, written + length - 1))
@@ -289,7 +295,8 @@ int validateCloseTag()
     }
     const char* name = cut ? written + 1 : tag.name.getString();
 
-    const int open = structure->findOpenTag(name, 0x1);
+    const int open = listed ? openElements.findOpenTag(structure, name)
+                            : structure->findOpenTag(name, 0x1);
     // Without an open start tag the element may still be open because the page left its
     // start tag out: it is then closed from where it began.
     const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
@@ -317,10 +324,16 @@ namespace {
 int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* name,
                  StrStoreEx* closing, int open, int implied, TokenPlace& at)
 {
+    // The open-element list follows the closing tag (it took in the start tag before when
+    // the closing tag's check began).
+    nest::OpenElements& openElements = nest::openElements();
     // The structure owns the text from here on, also when the add fails.
     const int index = structure->addComponent(StructureClosingTag, closing, -1, 0, -1, 0);
-    if (index < 0)
+    if (index < 0) {
+        openElements.giveUp();
         return 0;
+    }
+    openElements.closed(structure, open);
 
     if (open < 0) {
         if (implied < -1) {
@@ -329,11 +342,13 @@ int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* 
         }
         return checkNestingAtClose(run, structure, implied, name, at);
     }
-    if (structure->setComponentValue(open, StructureValueClosed, 1, 0, 0) < 0 ||
-        structure->setComponentValue(open, StructureValueCloseB, index, 0, 0) < 0)
+    // The start tag's component is found once for its values.
+    StructureComponent* start = structure->getComponent(open, 0);
+    if (!start || start->setValue(StructureValueClosed, 1, 0) < 0 ||
+        start->setValue(StructureValueCloseB, index, 0) < 0)
         return 0;
 
-    if (structure->getComponentValue(open, StructureValueEndTagRule, 0) == 2)
+    if (start->getValue(StructureValueEndTagRule, 0) == 2)
         emitErrorMessage(78, at.get(), name, nullptr, 0);
 
     return checkNestingAtClose(run, structure, open, name, at);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/checks.h"
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
+#include "engine/nest_openelements.h"
 #include "engine/structurestore.h"
 #include "engine/tagparse.h"
 #include "engine/validateargs.h"
@@ -19,7 +21,10 @@
 
 namespace {
 
-enum Placement { PlacementUndecided, PlacementValid, PlacementInvalid };
+enum Placement { PlacementUndecided, PlacementValid, PlacementInvalid, PlacementWalkTooLong };
+
+// Open elements passed over before the placement check reads its containers' stacks instead.
+constexpr int MaxOpenElementsWalked = 48;
 
 // ---- What tag names give in the tag database, kept for the run --------------------------------
 
@@ -31,6 +36,8 @@ struct NameLookup {
     std::string name;      // exactly as written (after the server-side words are taken out)
     int found = 0;         // 1 when entries of that name exist
     std::vector<int> ids;  // the active ones among them, in database order
+    // The name's tag range in the structure, once a tag of the name was added to it.
+    mutable nest::RangeOfName range;
 };
 
 struct RunLookups {
@@ -124,13 +131,13 @@ const NameLookup* findLookup(const RunLookups& lookups, const char* name, size_t
     }
 }
 
-// Keeps a look-up (the name must not be kept yet); nothing when the table is full or memory
-// ran out.
-void keepLookup(RunLookups& lookups, const char* name, size_t length, int found,
-                const int* ids, int count)
+// Keeps a look-up (the name must not be kept yet): the kept one, or null when the table is
+// full or memory ran out.
+const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t length, int found,
+                             const int* ids, int count)
 {
     if (length == 0 || lookups.used >= MaxKeptNames)
-        return;
+        return nullptr;
     try {
         if (static_cast<size_t>(lookups.used + 1) * 2 > lookups.table.size()) {
             std::vector<NameLookup> grown(lookups.table.empty() ? 64 : lookups.table.size() * 2);
@@ -154,8 +161,10 @@ void keepLookup(RunLookups& lookups, const char* name, size_t length, int found,
         entry.found = found;
         entry.name.assign(name, length);
         ++lookups.used;
+        return &entry;
     } catch (...) {
         // Not kept: the name is looked up again next time.
+        return nullptr;
     }
 }
 
@@ -200,6 +209,12 @@ struct OpenablePlan {
     std::vector<const StructureStoreTagRangeDataClass*> allowed;
     std::vector<const StructureStoreTagRangeDataClass*> excluded;
     std::vector<const char*> excludedNames;
+    // Whether each tag range (by its number in the open-element list) is an allowed (1) or
+    // an excluded (2) container, or both (3); made for the numbers of classesEpoch and the
+    // range count rangesSeen. Empty when it could not be made.
+    std::vector<unsigned char> classes;
+    unsigned classesEpoch = 0;
+    int classesSeen = -1;
 };
 
 struct OpenablePlans {
@@ -273,9 +288,48 @@ inline const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, in
     return takeTagProperties(run, db, id, spare);
 }
 
-// Decides whether the tag entry id may stand where the current tag is.
+// The placement of a tag by the latest open element that is one of its containers (a tag
+// range of the plan): PlacementWalkTooLong when the plan has no table of its containers or
+// many other elements are open above them.
+Placement walkOpenElements(const nest::OpenElements& open, const OpenablePlan& plan,
+                           const char* tagName, int cfml, int* bySelf)
+{
+    const size_t classCount = plan.classes.size();
+    if (classCount == 0)
+        return PlacementWalkTooLong;
+    const unsigned char* classes = plan.classes.data();
+    const nest::OpenElements::Entry* entries = open.begin();
+    int steps = 0;
+    for (size_t k = open.size(); k > 0;) {
+        const nest::OpenElements::Entry& entry = entries[--k];
+        const size_t number = static_cast<size_t>(entry.number);
+        const unsigned char kind = number < classCount ? classes[number] : 0;
+        if (kind != 0) {
+            // An element buried under a later one of its name is not its name's open tag.
+            const nest::TagRange* range = entry.range;
+            if (nest::OpenElements::topOf(range) == entry.index) {
+                if (kind == 1)
+                    return PlacementValid;
+                if (kind == 3)
+                    return PlacementUndecided;  // the same element allows and excludes it
+                size_t at = 0;
+                while (plan.excluded[at] != range)
+                    ++at;
+                *bySelf = equalNoCase(plan.excludedNames[at], tagName);
+                return PlacementInvalid;
+            }
+        }
+        if (++steps > MaxOpenElementsWalked)
+            return PlacementWalkTooLong;
+    }
+    // None of its containers is open; a CFML document's body counts as open without its tag.
+    return cfml && plan.allowsBody ? PlacementValid : PlacementUndecided;
+}
+
+// Decides whether the tag entry id may stand where the current tag is. walkOpen: the run's
+// open-element list is in step with the structure.
 Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, const char* tagName,
-                   int* bySelf)
+                   int* bySelf, bool walkOpen)
 {
     CfgStore* db = run->tagDatabase;
     // A negative id is no entry.
@@ -398,6 +452,37 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         } catch (...) {
             openable = nullptr;
         }
+    }
+    if (openable && walkOpen) {
+        // The latest open container of either list decides, found by walking the open
+        // elements from the latest down.
+        nest::OpenElements& open = nest::openElements();
+        if (openable->classesEpoch != open.epoch() || openable->classesSeen != rangeCount) {
+            openable->classes.clear();
+            openable->classesEpoch = open.epoch();
+            openable->classesSeen = rangeCount;
+            try {
+                for (int list = 0; list < 2; ++list) {
+                    for (const StructureStoreTagRangeDataClass* range :
+                         list == 0 ? openable->allowed : openable->excluded) {
+                        const int number = open.numberOf(range);
+                        if (number < 0)
+                            throw std::bad_alloc();
+                        if (static_cast<size_t>(number) >= openable->classes.size())
+                            openable->classes.resize(static_cast<size_t>(number) + 1, 0);
+                        openable->classes[static_cast<size_t>(number)] |=
+                            static_cast<unsigned char>(list + 1);
+                    }
+                }
+                // A plan without containers still needs its table to be told apart.
+                openable->classes.push_back(0);
+            } catch (...) {
+                openable->classes.clear();
+            }
+        }
+        const Placement decided = walkOpenElements(open, *openable, tagName, cfml, bySelf);
+        if (decided != PlacementWalkTooLong)
+            return decided;
     }
     if (openable) {
         // The most recent open start tag of each list, as the walk below finds it.
@@ -884,13 +969,16 @@ bool mayHoldServerWord(const StrStore& text, int end)
 
 // Looks up the entries named like the tag (ignoring case), adds the active ones to the run's
 // tag ids and keeps the outcome for the run unless an entry of the undefined category noted
-// itself (that note is given for every tag). 0 when no entry has the name.
-int findEntries(ValidateArgsClass* run, RunLookups& lookups, const char* name, size_t length)
+// itself (that note is given for every tag). 0 when no entry has the name. *kept: the kept
+// look-up, or null.
+int findEntries(ValidateArgsClass* run, RunLookups& lookups, const char* name, size_t length,
+                const NameLookup** kept)
 {
+    *kept = nullptr;
     CfgStore* db = run->tagDatabase;
     const int first = db->FindByName(CfgTableTagNames, 1, name);
     if (first < 0) {
-        keepLookup(lookups, name, length, 0, nullptr, 0);
+        *kept = keepLookup(lookups, name, length, 0, nullptr, 0);
         return 0;
     }
     int active[TagIdListSize];
@@ -912,7 +1000,7 @@ int findEntries(ValidateArgsClass* run, RunLookups& lookups, const char* name, s
         }
     }
     if (keep)
-        keepLookup(lookups, name, length, 1, active, activeCount);
+        *kept = keepLookup(lookups, name, length, 1, active, activeCount);
     return 1;
 }
 
@@ -942,6 +1030,9 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
         return 0;
     CfgStore* db = run->tagDatabase;
     TagDisClass& tag = run->slots[0];
+    // The open-element list takes in the start tag checked before this one first.
+    nest::OpenElements& openElements = nest::openElements();
+    const bool walkOpen = openElements.settle(run->runSerial, structure);
     RunLookups& lookups = lookupsFor(run);
 
     run->attributesExpected = 0;
@@ -963,7 +1054,14 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
     const size_t nameLength = static_cast<size_t>(tag.name.getStringLength());
 
     const NameLookup* lookup = findLookup(lookups, name, nameLength);
-    if (lookup ? !lookup->found : !findEntries(run, lookups, name, nameLength)) {
+    const NameLookup* keptLookup = lookup;
+    const int found =
+        lookup ? lookup->found : findEntries(run, lookups, name, nameLength, &keptLookup);
+    // The structure is given the tag under this name next (whatever the checks find).
+    if (walkOpen)
+        openElements.expectStartTag(keptLookup ? &keptLookup->range : nullptr,
+                                    lookups.generation, name, nameLength);
+    if (!found) {
         run->endTagRule = 1;
         run->notCheckedAtEnd = 1;
         run->tagNotChecked = 1;
@@ -1026,7 +1124,7 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
         const int id = run->tagIds[i];
         int self = 0;
         const Placement placement =
-            alwaysValid ? PlacementValid : placeTag(run, structure, id, name, &self);
+            alwaysValid ? PlacementValid : placeTag(run, structure, id, name, &self, walkOpen);
         if (placement == PlacementValid)
             continue;
         if (placement == PlacementInvalid) {
@@ -1050,6 +1148,9 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
             if (container) {
                 StrStore containerName(container);
                 emitHintMessage(216, containerName.getString());
+                // A tag open without a component of its own: the open-element list cannot
+                // follow it.
+                openElements.giveUp();
                 if (structure->pushImpliedTag(containerName.getString()) < 0)
                     return 0;
                 return checkTagNesting(run, structure, 1);

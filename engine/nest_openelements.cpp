@@ -1,0 +1,147 @@
+#include "engine/nest_openelements.h"
+
+#include "engine/tagidentify.h"
+
+namespace nest {
+
+namespace {
+
+unsigned hashPointer(const void* pointer)
+{
+    const uint64_t value = reinterpret_cast<uintptr_t>(pointer);
+    return static_cast<unsigned>((value >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+}
+
+}  // namespace
+
+constinit OpenElements theOpenElements;
+
+void OpenElements::restart(uint64_t serial, StructureStore* structure)
+{
+    runSerial = serial;
+    owner = structure;
+    list.clear();
+    byNumber.clear();
+    slots.clear();
+    ++numbersEpoch;
+    pending = false;
+    pendingRef = nullptr;
+    broken = structure == nullptr;
+    if (broken)
+        return;
+    // The list begins empty: it is in step only when nothing is open yet.
+    const int ranges = structure->getTagRangeCount();
+    for (int i = 0; i < ranges && !broken; ++i) {
+        const TagRange* range = structure->getTagRange(i);
+        if (!range || range->getStack().getCount() != 0)
+            broken = true;
+    }
+    lastStartTag = structure->getLastStartTag();
+}
+
+void OpenElements::expectNewName(RangeOfName* ref, unsigned generation, const char* name,
+                                 size_t length)
+{
+    if (broken)
+        return;
+    pending = true;
+    // Looked up once the tag is added, and kept with the name when it was given.
+    pendingRange = nullptr;
+    pendingRef = ref;
+    pendingGeneration = generation;
+    try {
+        pendingName.assign(name, length);
+    } catch (...) {
+        broken = true;
+    }
+}
+
+bool OpenElements::takeStartTag(StructureStore* structure)
+{
+    // The start tag expected was added (start tags only come later in the document).
+    const int at = structure->getLastStartTag();
+    if (!pending || at < 0 || at <= lastStartTag) {
+        broken = true;
+        return false;
+    }
+    pending = false;
+    const TagRange* range = pendingRange;
+    int number = pendingNumber;
+    if (!range) {
+        range = structure->findTagRange(pendingName.c_str());
+        number = range ? numberOf(range) : -1;
+        if (number < 0) {
+            broken = true;
+            return false;
+        }
+        // The kept names may have been made again since: the range is kept only with the
+        // same ones.
+        if (pendingRef && pendingGeneration == lastTagDatabaseRunGeneration()) {
+            pendingRef->epoch = numbersEpoch;
+            pendingRef->range = range;
+            pendingRef->number = number;
+        }
+    }
+    lastStartTag = at;
+    // A tag without content is not put on its name's stack.
+    if (topOf(range) == at) {
+        try {
+            list.push_back(Entry{range, at, number});
+        } catch (...) {
+            broken = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void OpenElements::closedBelow(int open)
+{
+    for (size_t k = list.size(); k > 0; --k) {
+        if (list[k - 1].index != open)
+            continue;
+        if (topOf(list[k - 1].range) == open)
+            break;  // still open: not in step
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(k - 1));
+        return;
+    }
+    broken = true;
+}
+
+int OpenElements::numberOf(const TagRange* range)
+{
+    if (!slots.empty()) {
+        const size_t mask = slots.size() - 1;
+        for (size_t slot = hashPointer(range) & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+            if (byNumber[static_cast<size_t>(slots[slot] - 1)] == range)
+                return slots[slot] - 1;
+        }
+    }
+    try {
+        // Room first, so that nothing changes when memory runs out.
+        byNumber.reserve(byNumber.size() + 1);
+        if ((byNumber.size() + 1) * 2 > slots.size()) {
+            std::vector<int> grown(slots.empty() ? 64 : slots.size() * 2, 0);
+            const size_t mask = grown.size() - 1;
+            for (size_t n = 0; n < byNumber.size(); ++n) {
+                size_t slot = hashPointer(byNumber[n]) & mask;
+                while (grown[slot] != 0)
+                    slot = (slot + 1) & mask;
+                grown[slot] = static_cast<int>(n) + 1;
+            }
+            slots.swap(grown);
+        }
+    } catch (...) {
+        return -1;
+    }
+    const int number = static_cast<int>(byNumber.size());
+    byNumber.push_back(range);
+    const size_t mask = slots.size() - 1;
+    size_t slot = hashPointer(range) & mask;
+    while (slots[slot] != 0)
+        slot = (slot + 1) & mask;
+    slots[slot] = number + 1;
+    return number;
+}
+
+}  // namespace nest

@@ -1,0 +1,183 @@
+#pragma once
+
+// The open elements of a run in the order their start tags came, for the placement check: it
+// walks them from the latest down to the first that is one of a tag's containers, instead of
+// reading the stack of every container by name. The structure keeps a stack per tag name
+// (the tops are the open elements); this list follows it, start tag by start tag and closing
+// tag by closing tag. Whenever it cannot be sure to be in step (a tag taken to be open
+// without one of its own, a component added some other way, memory running out) it gives up
+// for the rest of the run, and the checks read the structure's stacks as before.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/structurestore.h"
+
+namespace nest {
+
+// Names compared as the structure compares them: only ASCII letters ignore case.
+inline bool sameNameNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x != y) {
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<unsigned char>(x + ('a' - 'A'));
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<unsigned char>(y + ('a' - 'A'));
+            if (x != y)
+                return false;
+        } else if (x == 0) {
+            return true;
+        }
+    }
+}
+
+using TagRange = StructureStoreTagRangeDataClass;
+
+// The range of a tag name in a structure, found once: names are kept per run with their
+// database entries, and their range with them.
+struct RangeOfName {
+    unsigned epoch = 0;  // OpenElements::epoch() when found: good while it stays the same
+    const TagRange* range = nullptr;
+    int number = -1;  // the range's number in the open-element list
+};
+
+class OpenElements {
+public:
+    struct Entry {
+        const TagRange* range;  // of its name
+        int index;              // component index of the start tag
+        int number;             // number of its tag range
+    };
+
+    // The top of a range's stack, -2 when it is empty.
+    static int topOf(const TagRange* range)
+    {
+        const IntStore& stack = range->getStack();
+        const int count = stack.getCount();
+        return count > 0 ? stack.getValue(count - 1) : -2;
+    }
+
+    // Brings the list in step with the run's structure: a start tag added since the last
+    // call (the one expectStartTag named) goes on the list. false when the list is not to be
+    // trusted for this run.
+    bool settle(uint64_t serial, StructureStore* structure)
+    {
+        if (serial != runSerial || structure != owner)
+            restart(serial, structure);
+        if (broken)
+            return false;
+        const int at = structure->getLastStartTag();
+        if (at != lastStartTag) {
+            // Mostly the start tag expected, of a name whose range is known.
+            if (!pending || !pendingRange || at <= lastStartTag || list.size() == list.capacity())
+                return takeStartTag(structure);
+            pending = false;
+            lastStartTag = at;
+            // A tag without content is not put on its name's stack.
+            if (topOf(pendingRange) == at)
+                list.push_back(Entry{pendingRange, at, pendingNumber});
+            return true;
+        }
+        pending = false;
+        return true;
+    }
+
+    // The start tag being checked, named as the structure will be given it; ref may be null
+    // (a name not kept for the run), and then the name is looked up when it is added.
+    void expectStartTag(RangeOfName* ref, unsigned generation, const char* name, size_t length)
+    {
+        if (ref && ref->epoch == numbersEpoch && ref->range && !broken) {
+            pending = true;
+            pendingRef = nullptr;
+            pendingRange = ref->range;
+            pendingNumber = ref->number;
+            return;
+        }
+        expectNewName(ref, generation, name, length);
+    }
+
+    // A closing tag was added that took the component `open` (as findOpenTag gave it before)
+    // off its name's stack.
+    void closed(StructureStore* structure, int open)
+    {
+        if (broken || structure != owner)
+            return;
+        if (structure->getLastStartTag() != lastStartTag) {
+            broken = true;  // a start tag came in between
+            return;
+        }
+        if (open == -2)
+            return;  // nothing of that name was open: no stack changed
+        // Mostly the latest open element.
+        if (!list.empty() && list.back().index == open && topOf(list.back().range) != open) {
+            list.pop_back();
+            return;
+        }
+        closedBelow(open);
+    }
+
+    // What structure->findOpenTag(name, 0x1) gives, answered at once when the latest open
+    // element has the name (most closing tags close it); the list must be in step.
+    int findOpenTag(StructureStore* structure, const char* name) const
+    {
+        if (!list.empty()) {
+            const TagRange* range = list.back().range;
+            if (sameNameNoCase(range->getName().getString(), name))
+                return topOf(range);
+        }
+        return structure->findOpenTag(name, 0x1);
+    }
+
+    // Gives up for the rest of the run.
+    void giveUp() { broken = true; }
+
+    // The number of a tag range, -1 when memory ran out.
+    int numberOf(const TagRange* range);
+    const TagRange* rangeOf(int number) const { return byNumber[static_cast<size_t>(number)]; }
+    // Changes whenever the numbers start over.
+    unsigned epoch() const { return numbersEpoch; }
+
+    const Entry* begin() const { return list.data(); }
+    size_t size() const { return list.size(); }
+
+private:
+    void restart(uint64_t serial, StructureStore* structure);
+    bool takeStartTag(StructureStore* structure);
+    void closedBelow(int open);
+    void expectNewName(RangeOfName* ref, unsigned generation, const char* name, size_t length);
+
+    uint64_t runSerial = 0;
+    const StructureStore* owner = nullptr;
+    bool broken = true;
+    // The structure's last start tag (getLastStartTag) when last in step: every start tag
+    // comes after its identification (expectStartTag), every closing tag goes through
+    // closed(), so a new one is the start tag expected.
+    int lastStartTag = -2;
+    // The start tag expectStartTag named.
+    bool pending = false;
+    const TagRange* pendingRange = nullptr;  // null: look pendingName up
+    int pendingNumber = -1;
+    RangeOfName* pendingRef = nullptr;  // where to keep what pendingName gives, or null
+    unsigned pendingGeneration = 0;     // of the kept names pendingRef is one of
+    std::string pendingName;
+    std::vector<Entry> list;
+    // Numbers of the ranges: by number, and an open-addressing index by address.
+    std::vector<const TagRange*> byNumber;
+    std::vector<int> slots;  // number + 1; 0 free
+    unsigned numbersEpoch = 0;
+};
+
+// The list is kept for one run at a time.
+extern constinit OpenElements theOpenElements;
+
+inline OpenElements& openElements()
+{
+    return theOpenElements;
+}
+
+}  // namespace nest

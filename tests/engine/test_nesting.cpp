@@ -1,0 +1,97 @@
+// Placement against the elements open at a tag: the latest open container of a tag's valid or
+// excluded range decides, whether the elements above it were closed in order or not, an element
+// of the same name opened inside another hides it until closed, and many unrelated elements
+// may be open above the container.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tagchecks_fixture.h"
+
+namespace {
+
+class NestingTest : public TagChecksTest {
+protected:
+    void SetUp() override
+    {
+        TagChecksTest::SetUp();
+        buildHtml();
+    }
+
+    std::vector<Placed> numbered(int number) const
+    {
+        std::vector<Placed> out;
+        for (const Placed& m : placed())
+            if (m.number == number)
+                out.push_back(m);
+        return out;
+    }
+
+    static constexpr const char* nestedLink =
+        "The \"a\" tag was found, but it is not valid due to where it is used. It is nested in "
+        "another \"a\" tag and cannot be nested. Was the previous \"a\" tag left unclosed?";
+};
+
+TEST_F(NestingTest, ListOpenedInsideAListHidesItUntilClosed)
+{
+    // The inner list closes and the outer one holds the next item; once it closes too, an
+    // item has no list.
+    ASSERT_EQ(validate({"<body><ul><li>a<ul><li>b</ul><li>c</ul><li>d</body>"}), 0);
+    EXPECT_EQ(numbered(67), (std::vector<Placed>{{67, 1, 41}}));
+}
+
+TEST_F(NestingTest, ElementClosedBelowOthersStillOpen)
+{
+    // The paragraph is closed while the link in it is still open: the link stays the latest
+    // open container, and a second one is nested in it; its closing tag finds the link after.
+    ASSERT_EQ(validate({"<body><p><a href=\"x\">t</p><a href=\"y\">u</a></a></body>"}), 0);
+    EXPECT_EQ(numbered(67), (std::vector<Placed>{{67, 1, 28}}));
+    EXPECT_EQ(text(67), nestedLink);
+    EXPECT_EQ(numbered(74), (std::vector<Placed>{{74, 1, 24}}));
+}
+
+TEST_F(NestingTest, ClosingTagsInOtherLetterCase)
+{
+    ASSERT_EQ(validate({"<BODY><P>x</p><Ul><LI>y</uL><p><A href=\"z\">w</a></P></body>"}), 0);
+    EXPECT_TRUE(placed().empty());
+}
+
+TEST_F(NestingTest, ContainerBelowManyOpenElements)
+{
+    // Tens of elements that contain anything are open above the paragraph: the link is
+    // placed by the paragraph, and a link in it by the first link.
+    config->Validator.MaximumErrors = 1000000;
+    for (const int depth : {10, 100}) {
+        std::string line = "<body><p>";
+        for (int k = 0; k < depth; ++k)
+            line += "<i>";
+        line += "<a href=\"x\">";
+        for (int k = 0; k < depth; ++k)
+            line += "<b>";
+        line += "<a href=\"y\">";
+        ASSERT_EQ(validate({line + "</body>"}), 0);
+        const int column = 23 + depth * 6;
+        EXPECT_EQ(numbered(67), (std::vector<Placed>{{67, 1, column}})) << depth;
+        EXPECT_EQ(text(67), nestedLink);
+    }
+}
+
+TEST_F(NestingTest, FragmentTakenToBelongInABody)
+{
+    // The first tag opens a body by assumption; later tags are placed as in any page.
+    ASSERT_EQ(validate({"<p>x</p><a href=\"y\"><a href=\"z\">w</a></a><li>v"}), 0);
+    EXPECT_EQ(numbered(67), (std::vector<Placed>{{67, 1, 22}, {67, 1, 43}}));
+    EXPECT_EQ(count(216), 1);
+}
+
+TEST_F(NestingTest, EachRunStartsWithNothingOpen)
+{
+    const std::vector<std::string> page = {"<body><ul><li>x</ul><a href=\"y\">z"};
+    ASSERT_EQ(validate(page), 0);
+    ASSERT_EQ(validate(page), 0);
+    EXPECT_TRUE(numbered(67).empty());
+}
+
+}  // namespace
