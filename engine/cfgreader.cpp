@@ -260,11 +260,18 @@ int CfgStore::ReadAll(const unsigned char *data, long long size)
         capacities[t] = wanted[t];
     }
 
+    // One block for every entry of the file (the tables own it together), instead of an
+    // allocation each.
+    if (records > 0) {
+        entryBlock = static_cast<TagStore *>(std::malloc(static_cast<size_t>(records) * sizeof(TagStore)));
+        if (!entryBlock)
+            return 0;
+        entryBlockSize = records;
+    }
+    long long made = 0;
     for (int t = 0; t < CfgTableCount; ++t) {
         for (int i = 0; i < wanted[t]; ++i) {
-            TagStore *entry = new (std::nothrow) TagStore;
-            if (!entry)
-                return 0;
+            TagStore *entry = new (entryBlock + made++) TagStore;
             tables[t][i] = entry;
             counts[t] = i + 1;
             if (!readRecord(in, *entry))

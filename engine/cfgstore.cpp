@@ -1,5 +1,7 @@
 #include "engine/cfgstore.h"
 
+#include <cstdint>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -108,6 +110,8 @@ CfgStore::CfgStore(IntCompareFunction comparator, ErrorStore *errors)
     : loaded(0),
       saved(1),
       errors(errors),
+      entryBlock(nullptr),
+      entryBlockSize(0),
       fileName(CfgNoFileLoaded),
       comparator(comparator),
       fileVersion(6),
@@ -134,14 +138,28 @@ int CfgStore::FreeTables(int deleteEntries)
     for (int t = 0; t < CfgTableCount; ++t) {
         if (tables[t]) {
             for (int i = 0; i < counts[t]; ++i)
-                delete tables[t][i];
+                DestroyEntry(tables[t][i]);
             std::free(tables[t]);
         }
         tables[t] = nullptr;
         counts[t] = 0;
         capacities[t] = 0;
     }
+    std::free(entryBlock);
+    entryBlock = nullptr;
+    entryBlockSize = 0;
     return 1;
+}
+
+void CfgStore::DestroyEntry(TagStore *entry)
+{
+    const auto place = reinterpret_cast<std::uintptr_t>(entry);
+    const auto first = reinterpret_cast<std::uintptr_t>(entryBlock);
+    if (entry && entryBlock && place >= first &&
+        place < first + static_cast<std::uintptr_t>(entryBlockSize) * sizeof(TagStore))
+        entry->~TagStore();
+    else
+        delete entry;
 }
 
 void CfgStore::ShowError(const char *function, const char *reason) const
@@ -479,7 +497,7 @@ int CfgStore::DeleteEntry(int table, int mode, int index)
         return 0;
     TagStore **slots = tables[table];
     int id = slots[position] ? slots[position]->id : -1;
-    delete slots[position];
+    DestroyEntry(slots[position]);
     std::memmove(slots + position, slots + position + 1,
                  static_cast<size_t>(counts[table] - position - 1) * sizeof(TagStore *));
     --counts[table];

@@ -203,6 +203,8 @@ private:
     int FreeTables(int deleteEntries);
     void RemoveFromLists(int table, int deletedId);
     int ReadAll(const unsigned char *data, long long size);
+    // Destroys an entry of a table, in its block or alone.
+    void DestroyEntry(TagStore *entry);
     void UpgradeFromVersion(int version);
     void ShowError(const char *function, const char *reason) const;
 
@@ -211,6 +213,11 @@ private:
     int counts[CfgTableCount];
     ErrorStore *errors;
     TagStore **tables[CfgTableCount];
+    // The entries of a loaded file are made side by side in one block, which the tables own
+    // together: such an entry is destroyed in place, and the block goes with the tables.
+    // Entries added later are single objects.
+    TagStore *entryBlock;
+    long long entryBlockSize;
     int capacities[CfgTableCount];
     IntStore idMaps[CfgTableCount];
     StrStore fileName;
