@@ -312,7 +312,7 @@ int StructureComponent::setValueSlow(int index, int value, int row)
             const bool fits = value >= -1 && value <= MaxCodedValue;
             if (fits || wideIndex == NoWide || wideIndex == index) {
                 const unsigned shift = 4 * static_cast<unsigned>(index);
-                unsigned code = static_cast<unsigned>(value + 1);
+                unsigned code = static_cast<unsigned>(value) + 1u;
                 if (fits) {
                     if (index == wideIndex)
                         wideIndex = NoWide;

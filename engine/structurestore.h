@@ -122,7 +122,7 @@ class StructureComponent {
 public:
     explicit StructureComponent(int ownIndex)
         : head(nullptr), ownIndex(ownIndex), line(-1), column(-1), wide(0), codes(0),
-          wideIndex(NoWide), state(0), type(-1), spare(0)
+          wideIndex(NoWide), state(0), type(-1)
     {
     }
     ~StructureComponent();
@@ -201,7 +201,7 @@ private:
             static_cast<unsigned>(index) >= static_cast<unsigned>(InlineValues))
             return false;
         const unsigned shift = 4 * static_cast<unsigned>(index);
-        unsigned code = static_cast<unsigned>(value + 1);
+        unsigned code = static_cast<unsigned>(value) + 1u;
         if (value >= -1 && value <= MaxCodedValue) {
             if (index == wideIndex)
                 wideIndex = NoWide;
@@ -291,7 +291,6 @@ private:
     unsigned char wideIndex;
     unsigned char state;
     signed char type;  // row 0; TypeInTail: in the tail
-    unsigned char spare;
 };
 
 int deleteStructureComponent(void *item);

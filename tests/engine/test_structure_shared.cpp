@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/structurestore.h"
+#include "foundation/errorstore.h"
+#include "foundation/filestore.h"
+
+namespace {
+
+StrStoreEx placed(const char *text, int line, int column)
+{
+    SpecificLocation location;
+    location.set(column, line, line);
+    StrStoreEx result;
+    result.addTextWithLoc(text, &location);
+    return result;
+}
+
+class StructureSharedNames : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(store.reset(&errors), 1); }
+
+    int start(const char *name, int line, int column)
+    {
+        return store.addComponentCopy(StructureStartTag, placed(name, line, column), 0,
+                                      StructureValueEndTagRule, 0, -1, 0);
+    }
+    int close(const char *name, int line, int column)
+    {
+        StrStoreEx *text = store.makeComponentText();
+        *text = placed(name, line, column);
+        return store.addComponent(StructureClosingTag, text, -1, 0, -1, 0);
+    }
+
+    ErrorStore errors;
+    StructureStore store{&errors};
+};
+
+// Components that write a name the same way share it, yet each keeps its own place, and a
+// component whose text is made into a text object leaves the others as they were.
+TEST_F(StructureSharedNames, EachComponentKeepsItsOwnPlace)
+{
+    struct Added {
+        int index;
+        const char *name;
+        int line;
+        int column;
+    };
+    std::vector<Added> added;
+    added.push_back({start("div", 2, 5), "div", 2, 5});
+    added.push_back({start("DIV", 3, 1), "DIV", 3, 1});
+    added.push_back({start("div", 4, 9), "div", 4, 9});
+    added.push_back({start("blockquote-wide", 5, 2), "blockquote-wide", 5, 2});  // beyond eight characters
+    added.push_back({start("blockquote-wider", 6, 2), "blockquote-wider", 6, 2});
+    added.push_back({close("div", 7, 3), "div", 7, 3});
+    added.push_back({close("DIV", 8, 3), "DIV", 8, 3});
+    for (size_t i = 0; i < added.size(); ++i)
+        ASSERT_EQ(added[i].index, static_cast<int>(i));
+
+    // The name asked for as a text object first, for one of the components that share it.
+    ASSERT_NE(store.getComponentText(2, 0, 0), nullptr);
+    for (const Added &a : added) {
+        EXPECT_STREQ(store.getComponentName(a.index, 0), a.name) << a.index;
+        const StrStoreEx *text = store.getComponentText(a.index, 0, 0);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text->getString(), a.name) << a.index;
+        const SpecificLocation place = store.getComponentLocation(a.index, 1, 0, 0, 0, 0);
+        EXPECT_EQ(place.getLine(), a.line) << a.index;
+        EXPECT_EQ(place.getColumn(), a.column + 1) << a.index;
+        EXPECT_EQ(store.getComponentLine(a.index, 0), a.line) << a.index;
+    }
+    EXPECT_EQ(store.compareComponentTexts(0, 2, 1, 0), 0);
+    EXPECT_NE(store.compareComponentTexts(0, 1, 1, 0), 0);
+    EXPECT_EQ(store.compareComponentTexts(0, 1, 0, 0), 0);
+
+    // One tag range for every spelling; the closing tags popped it twice.
+    const StructureStoreTagRangeDataClass *range = store.findTagRange("Div");
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->getOccurrences(), 3);
+    EXPECT_EQ(range->getClosedCount(), 2);
+    EXPECT_EQ(range->getStack().getCount(), 1);
+    EXPECT_EQ(store.findOpenTag("div", 1), 0);
+
+    FileStore outline;
+    ASSERT_EQ(store.writeStructureText(&outline, StructureTextNoLeadingLine | StructureTextLineNumbers), 1);
+    std::string lines;
+    for (int i = 0; i < outline.getNumberOfLines(); ++i)
+        lines += std::string(outline.getLineText(i)) + "|";
+    EXPECT_EQ(lines, "<div> (2) <DIV> (3) <div> (4) <blockquote-wide> (5) <blockquote-wider> (6) |"
+                     "</div> (7) |</DIV> (8) ||");
+
+    // After a reset the names are made anew.
+    ASSERT_EQ(store.reset(&errors), 1);
+    EXPECT_EQ(start("div", 9, 1), 0);
+    EXPECT_EQ(store.getComponentLocation(0, 0, 0, 0, 0, 0).getLine(), 9);
+    EXPECT_EQ(store.findTagRange("div")->getOccurrences(), 4);
+}
+
+// Components that come to hold memory of their own in every way there is give it back when
+// the components go (the leak checker of a sanitized build watches this).
+TEST_F(StructureSharedNames, ComponentsHoldingMemoryAreReleased)
+{
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(start("td", 1, 1), 0);
+        ASSERT_EQ(start("td", 1, 5), 1);
+        ASSERT_EQ(store.addComponent(StructureText, new StrStoreEx(StrStore("own")), -1, 0, -1, 0), 2);
+        ASSERT_EQ(start("tr", 1, 9), 3);
+        ASSERT_EQ(store.addComponent(1000, new StrStoreEx(StrStore("wide type")), -1, 0, -1, 0), 4);
+        // Two values beyond a code: the second moves the row to a tail.
+        ASSERT_EQ(store.setComponentValue(0, StructureValueCloseB, 70000, 0, 0), 1);
+        ASSERT_EQ(store.setComponentValue(0, StructureValueCloseA, 80000, 0, 0), 1);
+        EXPECT_EQ(store.getComponentValue(0, StructureValueCloseB, 0), 70000);
+        EXPECT_EQ(store.getComponentValue(0, StructureValueCloseA, 0), 80000);
+        EXPECT_EQ(store.getComponentValue(0, StructureValueEndTagRule, 0), 0);
+        // A shared name made into a text object for one component.
+        ASSERT_NE(store.getComponentText(1, 0, 0), nullptr);
+        EXPECT_EQ(store.getComponentType(4), 1000);
+        if (round == 1) {
+            // A component handed out may be changed in any way.
+            StructureComponent *component = store.getComponent(3, 0);
+            ASSERT_NE(component, nullptr);
+            EXPECT_EQ(component->setRow(5, 2, new StrStoreEx(StrStore("a")), nullptr, 0, 1, -1, 0), 1);
+            store.releaseComponents();
+        } else {
+            ASSERT_EQ(store.reset(&errors), 1);
+        }
+        EXPECT_EQ(store.getComponentCount(0), 0);
+    }
+}
+
+} // namespace
