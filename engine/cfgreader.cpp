@@ -49,7 +49,8 @@ public:
         if (!Int(tag) || tag != 1 || !Int(length) || length < 0 || length > MaximumTextLength ||
             length > Remaining())
             return false;
-        if (target) {
+        // An empty text into an empty store (most texts of a fresh entry) leaves it as it is.
+        if (target && (length > 0 || target->getStringLength() != 0)) {
             if (target->setStringLength(length + 1) != 1)
                 return false;
             if (length > 0)
