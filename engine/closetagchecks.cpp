@@ -342,13 +342,11 @@ int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* 
         }
         return checkNestingAtClose(run, structure, implied, name, at);
     }
-    // The start tag's component is found once for its values.
-    StructureComponent* start = structure->getComponent(open, 0);
-    if (!start || start->setValue(StructureValueClosed, 1, 0) < 0 ||
-        start->setValue(StructureValueCloseB, index, 0) < 0)
+    if (structure->setComponentValue(open, StructureValueClosed, 1, 0, 0) < 0 ||
+        structure->setComponentValue(open, StructureValueCloseB, index, 0, 0) < 0)
         return 0;
 
-    if (start->getValue(StructureValueEndTagRule, 0) == 2)
+    if (structure->getComponentValue(open, StructureValueEndTagRule, 0) == 2)
         emitErrorMessage(78, at.get(), name, nullptr, 0);
 
     return checkNestingAtClose(run, structure, open, name, at);
