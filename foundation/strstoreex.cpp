@@ -390,17 +390,8 @@ StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
     StrStore::setString(text.getString());
 }
 
-int StrStoreEx::plainSinglePlaceWithFlags(int* line, int* column, SmallFlags* flags) const
+int StrStoreEx::plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* flags) const
 {
-    // What the copy constructor keeps of the cursor block and the flags.
-    if (!extras) {
-        if (locFlag != 1 || cursor != 0 || !locations.plainFirstRecord(line, column))
-            return 0;
-        *flags = SmallFlags{{0, 0, 0}, flagCount, flagRoom};
-        for (int i = 0; i < flagCount; ++i)
-            flags->values[i] = flagValues[i];
-        return 1;
-    }
     const IntStore& block = extras->cursorBlock;
     if (!blockIsPlain(block) || block.getValue(kCursor) != 0 ||
         block.getValue(STRSTOREEXLOCARRAY) != 1 || !locations.plainFirstRecord(line, column))
@@ -809,32 +800,11 @@ StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) cons
     return result;
 }
 
-int StrStoreEx::assignRangeWithLoc(const StrStoreEx& source, const char* start, const char* end)
+int StrStoreEx::assignFailed()
 {
-    // The short path: a target without extras and a cut of one or more characters inside
-    // a source with records, which is how words are cut from a token.
-    const char* text = source.getString();
-    const intptr_t length = source.getStringLength();
-    const intptr_t s = offsetIn(text, start);
-    const intptr_t e = end ? offsetIn(text, end) : length - 1;
-    if (extras || &source == this || !start || s < 0 || e < s || e >= length ||
-        !source.hasValidLocations())
-        return assignRangeSlow(source, start, end);
-    // What assigning a newly made text leaves: no records, cursor 0, no flags.
-    locations.clear();
-    cursor = 0;
-    flagCount = 0;
-    // The characters up to a terminator among them, as copying them through a text would.
-    if (setUpTo(text + s, static_cast<int>(e - s + 1), source.getCapacity() - static_cast<int>(s)) < 0) {
-        setCounted("", 0);
-        locFlag = 0;
-        return 0;
-    }
-    locFlag = 1;
-    locations.assignCut(source.locations, static_cast<int>(s), static_cast<int>(e));
-    if (s == 0)
-        cursor = source.getCursor();
-    return 1;
+    setCounted("", 0);
+    locFlag = 0;
+    return 0;
 }
 
 int StrStoreEx::assignRangeSlow(const StrStoreEx& source, const char* start, const char* end)

@@ -5,6 +5,7 @@
 #include "foundation/specificlocation.h"
 #include "foundation/strstore.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -308,7 +309,18 @@ public:
     // plainSinglePlace for a text that may have flags: 1 when a copy of the text would hold
     // one plain place at its first character (records valid, cursor 0, a plain cursor
     // block) and small flags, which are then given too; 0 says nothing.
-    int plainSinglePlaceWithFlags(int* line, int* column, SmallFlags* flags) const;
+    int plainSinglePlaceWithFlags(int* line, int* column, SmallFlags* flags) const
+    {
+        // What the copy constructor keeps of the cursor block and the flags.
+        if (extras)
+            return plainSinglePlaceWithExtras(line, column, flags);
+        if (locFlag != 1 || cursor != 0 || !locations.plainFirstRecord(line, column))
+            return 0;
+        *flags = SmallFlags{{0, 0, 0}, flagCount, flagRoom};
+        for (int i = 0; i < flagCount; ++i)
+            flags->values[i] = flagValues[i];
+        return 1;
+    }
     // Gives a text without extras the flags a copy of a text with those small flags holds.
     void setSmallFlags(const SmallFlags& flags);
 
@@ -317,7 +329,34 @@ public:
     // The same as assigning source.getStringWithLoc(start, end) to this text, without the
     // copy in between: 1, or 0 when the cut failed (this text is then empty, as after
     // assigning the empty cut).
-    int assignRangeWithLoc(const StrStoreEx& source, const char* start, const char* end);
+    int assignRangeWithLoc(const StrStoreEx& source, const char* start, const char* end)
+    {
+        // The short path: a target without extras and a cut of one or more characters inside
+        // a source with records, which is how words are cut from a token.
+        const char* text = source.getString();
+        const intptr_t length = source.getStringLength();
+        // Distances taken as integers: the pointers may lie outside the text.
+        const intptr_t s = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(start) -
+                                                 reinterpret_cast<uintptr_t>(text));
+        const intptr_t e = end ? static_cast<intptr_t>(reinterpret_cast<uintptr_t>(end) -
+                                                       reinterpret_cast<uintptr_t>(text))
+                               : length - 1;
+        if (extras || &source == this || !start || s < 0 || e < s || e >= length ||
+            !source.hasValidLocations())
+            return assignRangeSlow(source, start, end);
+        // What assigning a newly made text leaves: no records, cursor 0, no flags.
+        locations.clear();
+        cursor = 0;
+        flagCount = 0;
+        // The characters up to a terminator among them, as copying them through a text would.
+        if (setUpTo(text + s, static_cast<int>(e - s + 1), source.getCapacity() - static_cast<int>(s)) < 0)
+            return assignFailed();
+        locFlag = 1;
+        locations.assignCut(source.locations, static_cast<int>(s), static_cast<int>(e));
+        if (s == 0)
+            cursor = source.getCursor();
+        return 1;
+    }
     StrStoreEx getSubString(int start, int count, int mode) const;
     int removeLeading(int n);
     int replaceSections(const char* startMarker, const char* endMarker, const char* replacement,
@@ -363,6 +402,10 @@ private:
     // assignRangeWithLoc for the cases the short path leaves: a target with extras, a cut
     // that is empty, reaches the terminator or is wrong.
     int assignRangeSlow(const StrStoreEx& source, const char* start, const char* end);
+    // The end of a short-path cut for which memory ran out: an empty text without records; 0.
+    int assignFailed();
+    // plainSinglePlaceWithFlags for a text with extras.
+    int plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* flags) const;
     // Checks a cut of start..end as getStringWithLoc does, reporting what is wrong; the
     // indexes of its first and last character, or false when nothing can be cut.
     bool checkCut(const char* start, const char* end, int* first, int* last) const;
