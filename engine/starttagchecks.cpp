@@ -255,10 +255,11 @@ struct AttributeCache {
     ~AttributeCache() { clear(); }
 };
 
+AttributeCache theAttributeCache;
+
 AttributeCache& attributeCache()
 {
-    static AttributeCache cache;
-    return cache;
+    return theAttributeCache;
 }
 
 // Takes the attributes of a tag entry from the database; null when memory ran out.
@@ -692,6 +693,11 @@ void reportSlots(ValidateArgsClass* run)
     }
 }
 
+// The attributes of a start tag whose texts may be shown: lists kept from tag to tag and
+// emptied for each, so that a tag makes and frees none of its own.
+IntStore shownWhenUsed;
+IntStore shownWhenNotValidated;
+
 }  // namespace
 
 int listNames(int table, const IntStore& ids, StrStore& text, int mode, int style)
@@ -739,10 +745,8 @@ int validateTag()
     ValidateArgsClass* run = getCurrentRun();
     if (!run)
         return 0;
-    // The attributes whose texts may be shown: lists kept from tag to tag and emptied for
-    // each, so that a tag makes and frees none of its own.
-    static IntStore used;
-    static IntStore notValidated;
+    IntStore& used = shownWhenUsed;
+    IntStore& notValidated = shownWhenNotValidated;
     emptyList(used);
     emptyList(notValidated);
     run->slotCount = 0;
