@@ -621,8 +621,9 @@ int parseTagText(int mode, int flags)
             return startTag(run, mode, &result) ? 1 : result;
         }
     }
-    // Without XML compatibility there is no quick close to look for.
-    const int slash = option(run, OptionWordValidator, ValidatorBits::XMLCompatibility)
+    // Only a text whose last character is '/' or white space may end in a quick close.
+    const char lastChar = length > 0 ? token.getString()[length - 1] : '\0';
+    const int slash = (lastChar == '/' || isCLocaleSpace(lastChar))
                           ? findQuickClose(run->token, length, false)
                           : -1;
     const char* text = token.getString();
@@ -643,7 +644,8 @@ int parseTagText(int mode, int flags)
     run->slotCount = 1;
     tag.quote = word.quote;
     takeTokenWord(tag.name, token, word);
-    if (!acceptNameWord(run, tag, word.quote, report))
+    // An unquoted name other than "=" has nothing to report.
+    if ((word.quote || word.isEqualSign(text)) && !acceptNameWord(run, tag, word.quote, report))
         return 1;
 
     int result = 1;
