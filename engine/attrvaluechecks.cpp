@@ -612,8 +612,8 @@ namespace {
 
 // checkAttributeValue for a run at hand; generation: the run's tagDatabaseRunGeneration, or
 // 0 to have it found here.
-inline int checkValueOfSlot(ValidateArgsClass* run, int slotIndex, int attributeId,
-                            unsigned generation)
+[[gnu::always_inline]] inline int checkValueOfSlot(ValidateArgsClass* run, int slotIndex,
+                                                 int attributeId, unsigned generation)
 {
     if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) return 1;
     TagDisClass& slot = run->slots[slotIndex];

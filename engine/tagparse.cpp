@@ -721,7 +721,7 @@ int parseTagText(int mode, int flags)
                         static_cast<size_t>(slot.value.getStringLength())))
             slot.SetAttributeText(slot.value.getString(), 2);
         else
-            slot.valueCopy = slot.value;
+            slot.valueCopy.setString(slot.value.getString());
         slot.quote = word.quote;
         slot.hasValue = 1;
         ++run->slotCount;
