@@ -119,7 +119,10 @@ bool openText(const char* path, Text& text) {
             close(fd);
             return true;
         }
-        void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        // Populated at once: the pages are in the file cache, so this maps them without a
+        // fault each.
+        void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
+                         MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (map != MAP_FAILED) {
             close(fd);
             text.data = static_cast<const char*>(map);

@@ -72,7 +72,7 @@ public:
         target.clear();
         if (count == 0)
             return true;
-        if (!target.reserve(count, 0) || !target.setSize(count, 0))
+        if (!target.setSize(count, 0))
             return false;
         // The values are one block of the store: copied at once where the machine's byte
         // order is the file's, else value by value.
