@@ -112,4 +112,59 @@ void BM_FileStoreReload10MB(benchmark::State &state)
 }
 BENCHMARK(BM_FileStoreReload10MB)->Unit(benchmark::kMillisecond);
 
+// Lines added one by one, as the outline and the report are written: 100,000 short lines of
+// 10 to 40 characters into a new store, some of them built from two pieces.
+void BM_FileStoreAddShortLines(benchmark::State &state)
+{
+    std::string text(64, ' ');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i % 26);
+    for (auto _ : state) {
+        FileStore store;
+        for (int i = 0; i < 100000; ++i) {
+            const int length = 10 + i % 31;
+            if (i % 8 == 0) {
+                store.addLine(text.data(), length / 2, 1);
+                store.addLine(text.data(), length - length / 2, 0);
+            } else {
+                store.addLine(text.data(), length, 0);
+            }
+        }
+        benchmark::DoNotOptimize(store.getLineText(99999));
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_FileStoreAddShortLines)->Unit(benchmark::kMillisecond);
+
+// Numbered copies of a document's lines written straight into their room, as the report
+// shows the document.
+void BM_FileStoreNumberedLines(benchmark::State &state)
+{
+    FileStore document;
+    std::string line;
+    for (int i = 0; i < 20000; ++i) {
+        line.assign(static_cast<size_t>(20 + i % 60), static_cast<char>('a' + i % 26));
+        document.addLine(line.data(), static_cast<int>(line.size()), 0);
+    }
+    for (auto _ : state) {
+        FileStore report;
+        char number[16];
+        for (int i = 0; i < document.getNumberOfLines(); ++i) {
+            const char *text = document.getLineText(i);
+            const size_t length = std::strlen(text);
+            const int prefix = std::snprintf(number, sizeof number, "%4d: ", i + 1);
+            char *room = report.addLineRoom(prefix + static_cast<int>(length));
+            if (!room) {
+                state.SkipWithError("addLineRoom failed");
+                return;
+            }
+            std::memcpy(room, number, static_cast<size_t>(prefix));
+            std::memcpy(room + prefix, text, length);
+        }
+        benchmark::DoNotOptimize(report.getLineText(0));
+    }
+    state.SetItemsProcessed(state.iterations() * document.getNumberOfLines());
+}
+BENCHMARK(BM_FileStoreNumberedLines)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -554,7 +554,13 @@ char *FileStore::getNextLine(SpecificLocation *location, int *atEnd)
         *atEnd = (line < 1 || line >= count) ? 1 : 0;
     if (line < 1 || line > count)
         return nullptr;
-    char *text = getLine(line - 1, location);
+    // getLine(line - 1, location), then on to the next line.
+    char *text = lineView(line - 1).text;
+    settings[SettingLastLine] = line;
+    if (location) {
+        moveCursor(line, -1);
+        *location = cursor;
+    }
     moveCursor(line + 1, -1);
     return text;
 }
