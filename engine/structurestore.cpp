@@ -866,7 +866,8 @@ namespace {
 // Copies length characters; whether any is a terminator, and whether any is a line end.
 // Eight characters at a time: a byte is 0 where (v - 0x01..) & ~v has its top bit, which
 // tells exactly whether any byte is; a line end is a 0 of v ^ 0x0a...
-void copyChecked(char *chars, const char *source, int length, bool *terminator, bool *lineEnd)
+[[gnu::always_inline]] inline void copyChecked(char *chars, const char *source, int length, bool *terminator,
+                                               bool *lineEnd)
 {
     constexpr uint64_t Ones = 0x0101010101010101ULL;
     constexpr uint64_t Tops = 0x8080808080808080ULL;
@@ -946,7 +947,7 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     return name;
 }
 
-CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
+[[gnu::always_inline]] inline CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
                                              bool shareName, int *line, int *column,
                                              SharedName **shared)
 {
@@ -1065,7 +1066,7 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
     return copy;
 }
 
-int StructureStore::addComponentAt(StructureComponent *slot, int type, void *text,
+[[gnu::always_inline]] inline int StructureStore::addComponentAt(StructureComponent *slot, int type, void *text,
                                    unsigned char textState, const char *name, int line, int column,
                                    SharedName *shared, int b, int c, int d, int e)
 {
@@ -1073,8 +1074,10 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, void *tex
     // component behind.
     const int index = componentCount;
     StructureComponent *component = new (slot) StructureComponent(index);
-    // The row is made in place: [type, 2], then the values.
+    // The row is made in place: [type, 2], then the values. What the run adds (a type of the
+    // run's, values of a code or one wide value) is written at once.
     component->state = StructureComponent::HasRow;
+    const bool plainType = type >= 0 && type < TypeElsewhere;
     if (!component->setFirstType(type) || (b >= 0 && component->setValue(b, c, 0) != 1) ||
         (d >= 0 && component->setValue(d, e, 0) != 1)) {
         component->~StructureComponent();  // the text is still the caller's
@@ -1086,10 +1089,9 @@ int StructureStore::addComponentAt(StructureComponent *slot, int type, void *tex
     component->state = static_cast<unsigned char>(component->state | textState);
     int offset = 0;
     const int k = blockOf(index, &offset);
-    typesOfBlock(k)[offset] =
-        type >= 0 && type < TypeElsewhere ? static_cast<signed char>(type) : TypeElsewhere;
+    typesOfBlock(k)[offset] = plainType ? static_cast<signed char>(type) : TypeElsewhere;
     componentCount = index + 1;
-    if (component->ownsMemory())
+    if ((!plainType || textState != StructureComponent::TextCompact) && component->ownsMemory())
         noteOwner(index);
 
     lastComponent = index;
@@ -1390,16 +1392,20 @@ struct BarText {
 };
 const BarText barText;
 
-// Writes "(line) " before `end`, backwards, two digits at a time; where it begins.
-char *lineNumberBefore(char *end, unsigned value)
+// Writes "(line) " at `at`, two digits at a time from the last; the end of what it wrote.
+char *writeLineNumber(char *at, unsigned value)
 {
     static const char pairs[] = "00010203040506070809101112131415161718192021222324"
                                 "25262728293031323334353637383940414243444546474849"
                                 "50515253545556575859606162636465666768697071727374"
                                 "75767778798081828384858687888990919293949596979899";
+    const int digits = value < 10000 ? (value < 100 ? (value < 10 ? 1 : 2) : (value < 1000 ? 3 : 4))
+                                     : value < 1000000 ? (value < 100000 ? 5 : 6)
+                                     : value < 100000000 ? (value < 10000000 ? 7 : 8)
+                                     : value < 1000000000 ? 9 : 10;
+    *at = '(';
+    char *end = at + 1 + digits;
     char *first = end;
-    *--first = ' ';
-    *--first = ')';
     while (value >= 100) {
         const unsigned pair = 2 * (value % 100);
         value /= 100;
@@ -1412,8 +1418,9 @@ char *lineNumberBefore(char *end, unsigned value)
     } else {
         *--first = static_cast<char>('0' + value);
     }
-    *--first = '(';
-    return first;
+    end[0] = ')';
+    end[1] = ' ';
+    return end + 2;
 }
 
 } // namespace
@@ -1560,7 +1567,10 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
 
             // The place of the text's first character; a text without places counts as
             // line 1 without a column and shows no line number.
-            SpecificLocation location;
+            // Its line, second line and column, as the place of that character gives them.
+            int placeLine = 1;
+            int placeSecondLine = 1;
+            int placeColumn = -1;
             const char *name = "";
             int length = 0;
             bool located = false;
@@ -1570,21 +1580,28 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 // No terminator among its characters, and whether a line end is known.
                 const CompactText *kept = component.compactText();
                 located = (kept->located & CompactText::Located) != 0;
-                if (located)
-                    location = kept->firstLocation(component.line, component.column);
+                if (located) {
+                    // As the place made of the numbers kept would give them back.
+                    const int second = kept->secondLine(component.line);
+                    placeLine = component.line >= -1 ? component.line : -1;
+                    placeSecondLine = second >= -1 ? second : -1;
+                    placeColumn = component.column < 1 ? -1 : component.column;
+                }
                 name = kept->chars();
                 length = kept->length;
                 nameLength = length;
                 breaks = (kept->located & CompactText::LineEnd) != 0;
             } else if (text) {
                 located = text->hasValidLocations() != 0;
-                if (located)
-                    location = text->getLocation(0, 0);
+                if (located) {
+                    const SpecificLocation location = text->getLocation(0, 0);
+                    placeLine = location.getLine();
+                    placeSecondLine = location.getSecondLine();
+                    placeColumn = location.getColumn();
+                }
                 name = text->getString();
                 length = text->getStringLength();
             }
-            if (!located)
-                location.resetToFirstLine();
 
             // The piece: opening, the name (up to a terminator it may hold), closing and,
             // with its flag, "(line) ".
@@ -1607,13 +1624,8 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 }
                 std::memcpy(at, closing, 3);
                 at += closingLength;
-                if (lineNumbers && located && location.getSecondLine() > 0) {
-                    char digits[16];
-                    char *end = digits + sizeof digits;
-                    for (const char *from = lineNumberBefore(end, static_cast<unsigned>(location.getSecondLine()));
-                         from < end; ++from)
-                        *at++ = *from;
-                }
+                if (lineNumbers && located && placeSecondLine > 0)
+                    at = writeLineNumber(at, static_cast<unsigned>(placeSecondLine));
                 line.length = static_cast<int>(at - line.text);
                 // A name that holds a line end makes more than one target line: the piece is
                 // written at once so that the line it ends on is known.
@@ -1623,7 +1635,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
 
             // The target line the piece went into.
             const int pieceLine = target->getNumberOfLines() - (inTarget ? 1 : 0);
-            if (!recordLineLocation(pieceLine, location.getLine(), location.getColumn(), recordDepth))
+            if (!recordLineLocation(pieceLine, placeLine, placeColumn, recordDepth))
                 ok = false;
             atLineStart = false;
         }

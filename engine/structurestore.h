@@ -593,8 +593,9 @@ private:
     // components that have the same name as it is written; *shared is then its record, or
     // null for a text of its own.
     struct SharedName;
-    CompactText *makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
-                                 bool shareName, int *line, int *column, SharedName **shared);
+    // (Made inline where a component is added.)
+    inline CompactText *makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
+                                        bool shareName, int *line, int *column, SharedName **shared);
     // makeCompactText for a text of 1 to MaxCompactLength characters that is not one plain
     // place with nothing else to keep.
     CompactText *makeCompactTextSlow(const StrStoreEx &text, int length, int *line, int *column);
@@ -643,9 +644,9 @@ private:
     // the text's string.
     // `line` and `column` are the place of a compact text's first character; `shared` the
     // record of a shared name, or null.
-    int addComponentAt(StructureComponent *slot, int type, void *text, unsigned char textState,
-                       const char *name, int line, int column, SharedName *shared, int b, int c,
-                       int d, int e);
+    inline int addComponentAt(StructureComponent *slot, int type, void *text, unsigned char textState,
+                              const char *name, int line, int column, SharedName *shared, int b,
+                              int c, int d, int e);
     int setComponentValueSlow(int index, StructureComponent *component, int valueIndex, int value,
                               int row);
     // Remembers that the component at that index holds memory of its own (a text object, a
