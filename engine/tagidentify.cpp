@@ -565,7 +565,7 @@ void gatherNames(CfgStore* db, const IntStore& list, IntStore& ids)
 }
 
 // 1 when the tag ended in a slash that closes it (only under XML compatibility).
-int isQuickClosed(ValidateArgsClass* run)
+inline int isQuickClosed(ValidateArgsClass* run)
 {
     return run->slots[0].quickClose == 1 &&
            option(run, OptionWordValidator, ValidatorBits::XMLCompatibility);
@@ -573,7 +573,7 @@ int isQuickClosed(ValidateArgsClass* run)
 
 // The end-tag rule of a tag entry as this tag uses it. *slashClosedRequired (may be null)
 // becomes 1 when a tag that needs an end tag was closed by a slash.
-int adjustedEndTagRule(ValidateArgsClass* run, int rule, int* slashClosedRequired)
+inline int adjustedEndTagRule(ValidateArgsClass* run, int rule, int* slashClosedRequired)
 {
     if (isQuickClosed(run)) {
         if (rule == 0 && slashClosedRequired)
@@ -955,6 +955,16 @@ int collectDisplayTexts(int table, int option, int textIndex, const IntStore& id
 
 namespace {
 
+// Whether the run collapses any server-side blocks into words (as the server-side name
+// checks find them enabled).
+inline bool mayHoldServerWords(ValidateArgsClass* run)
+{
+    return run->testOption(OptionWordValidator, ValidatorBits::CollapseASP |
+                                                    ValidatorBits::PhpBlocks |
+                                                    ValidatorBits::Cfml) ||
+           run->mivaEnabled;
+}
+
 // Whether a server-side word may begin (end 0) or end (end 1) the text: every such word
 // begins with 'A', 'P', 'M' or 'C' and ends with 'P', 'A' or 'F', so most names need no
 // closer look.
@@ -1045,8 +1055,12 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
     // A name that ends in a collapsed server-side block stands for the tag without it, so
     // that its closing tag written without the block matches it. A name that begins with one
     // is a server-side tag and stays as written.
-    const int serverPrefix = mayHoldServerWord(tag.name, 0) && isServerSideName(tag.name.getString(), 2);
-    if (!serverPrefix && mayHoldServerWord(tag.name, 1) && isServerSideName(tag.name.getString(), 4))
+    // Most runs collapse no server-side blocks, and then no name holds such a word.
+    const bool serverWords = mayHoldServerWords(run);
+    const int serverPrefix = serverWords && mayHoldServerWord(tag.name, 0) &&
+                             isServerSideName(tag.name.getString(), 2);
+    if (serverWords && !serverPrefix && mayHoldServerWord(tag.name, 1) &&
+        isServerSideName(tag.name.getString(), 4))
         removeServerSideWords(&tag.name);
     // Nothing below changes the tag's name (a second pass for the first-tag assumption is the
     // last thing done here).
@@ -1114,50 +1128,65 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
         collectDisplayTexts(CfgTableTagNames, 2, 0, matched, run->shownDisplayTexts);
     }
 
-    // Placement of every matched entry; those that may not stand here are taken out.
+    // Placement of every matched entry; those that may not stand here are taken out (most
+    // tags stand where they are, and the list stays as it is).
     const int alwaysValid = option(run, OptionWordValidator, ValidatorBits::TagRangeAlwaysValid);
-    IntStore removed;
-    int excluded = 0;
-    int bySelf = 0;
-    for (int i = 0; i < matchedCount; ++i) {
-        // Only this id's own place in the list is written below.
-        const int id = run->tagIds[i];
-        int self = 0;
-        const Placement placement =
-            alwaysValid ? PlacementValid : placeTag(run, structure, id, name, &self, walkOpen);
-        if (placement == PlacementValid)
-            continue;
-        if (placement == PlacementInvalid) {
-            excluded = 1;
-            bySelf = self;
-        }
-        removed.addValue(id, nullptr);
-        run->tagIds[i] = -2;
+    int placed = 0;
+    int self = 0;
+    Placement placement = PlacementValid;
+    for (; placed < matchedCount; ++placed) {
+        placement = alwaysValid ? PlacementValid
+                                : placeTag(run, structure, run->tagIds[placed], name, &self, walkOpen);
+        if (placement != PlacementValid)
+            break;
     }
-    int kept = 0;
-    for (int i = 0; i < matchedCount; ++i) {
-        if (run->tagIds[i] >= 0)
-            run->tagIds[kept++] = run->tagIds[i];
-    }
-    for (int i = kept; i < matchedCount; ++i)
-        run->tagIds[i] = -1;
-
-    if (kept == 0) {
-        if (mode == 0 && structureSizeWithoutIgnored(1) == 0) {
-            const char* container = chooseFirstTagContainer(db, removed);
-            if (container) {
-                StrStore containerName(container);
-                emitHintMessage(216, containerName.getString());
-                // A tag open without a component of its own: the open-element list cannot
-                // follow it.
-                openElements.giveUp();
-                if (structure->pushImpliedTag(containerName.getString()) < 0)
-                    return 0;
-                return checkTagNesting(run, structure, 1);
+    if (placed < matchedCount) {
+        IntStore removed;
+        int excluded = 0;
+        int bySelf = 0;
+        for (int i = placed;;) {
+            // Only this id's own place in the list is written below.
+            if (placement != PlacementValid) {
+                if (placement == PlacementInvalid) {
+                    excluded = 1;
+                    bySelf = self;
+                }
+                removed.addValue(run->tagIds[i], nullptr);
+                run->tagIds[i] = -2;
             }
+            if (++i >= matchedCount)
+                break;
+            self = 0;
+            placement = alwaysValid ? PlacementValid
+                                    : placeTag(run, structure, run->tagIds[i], name, &self, walkOpen);
         }
-        return reportMisplaced(run, removed, name, locationOfText(tag.name), excluded, bySelf);
+        int kept = 0;
+        for (int i = 0; i < matchedCount; ++i) {
+            if (run->tagIds[i] >= 0)
+                run->tagIds[kept++] = run->tagIds[i];
+        }
+        for (int i = kept; i < matchedCount; ++i)
+            run->tagIds[i] = -1;
+
+        if (kept == 0) {
+            if (mode == 0 && structureSizeWithoutIgnored(1) == 0) {
+                const char* container = chooseFirstTagContainer(db, removed);
+                if (container) {
+                    StrStore containerName(container);
+                    emitHintMessage(216, containerName.getString());
+                    // A tag open without a component of its own: the open-element list cannot
+                    // follow it.
+                    openElements.giveUp();
+                    if (structure->pushImpliedTag(containerName.getString()) < 0)
+                        return 0;
+                    return checkTagNesting(run, structure, 1);
+                }
+            }
+            return reportMisplaced(run, removed, name, locationOfText(tag.name), excluded, bySelf);
+        }
+        matchedCount = kept;
     }
+    const int kept = matchedCount;
 
     // The tag is valid: the rules of its first entry, unless the entries disagree.
     // (The properties are read at once: taking those of another id may move the kept ones.)
