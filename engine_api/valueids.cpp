@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/cfgstore.h"
 #include "engine/configclass.h"
@@ -574,6 +575,25 @@ const char* QorGetString6(int id, int argument) {
     return nullptr;
 }
 
+namespace {
+
+// A document line as a caller hands it over (no line end in it, no CR at its end) is measured
+// and checked in one pass and written straight into its new line; any other text takes the
+// general path, which cuts it at its line ends or continues an open last line.
+void addDocumentLine(FileStore& document, const char* text) {
+    const char* end = strchrnul(text, '\n');
+    const size_t length = static_cast<size_t>(end - text);
+    if (*end == '\0' && length < static_cast<size_t>(INT_MAX) && (length == 0 || end[-1] != '\r')) {
+        if (char* room = document.addLineRoom(static_cast<int>(length))) {
+            std::memcpy(room, text, length);
+            return;
+        }
+    }
+    document.addLine(text, 0);
+}
+
+}  // namespace
+
 int QorSetString(int handle, int id, const char* text) {
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) return QorError(-2, "QorSetString", ReasonBadHandle);
@@ -599,7 +619,7 @@ int QorSetString(int handle, int id, const char* text) {
             switch (id) {
                 case 8000: job->inputName.setString(text); break;
                 case 8001: job->outputName.setString(text); break;
-                case 8002: job->document.addLine(text, 0); break;
+                case 8002: addDocumentLine(job->document, text); break;
                 default: return QorError(-4, "QorSetString", ReasonBadValueId);
             }
             return 0;

@@ -2,6 +2,8 @@
 // them, and the values of jobs and results.
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/configclass.h"
 #include "engine/msgstore.h"
@@ -227,6 +229,31 @@ TEST_F(ValueTest, DocumentLinesAndNames) {
     EXPECT_STREQ(QorGetString2(job, 10000, 2), "three");
     EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
     EXPECT_EQ(QorGetString2(job, 10000, 0), nullptr);
+
+    // Lines as the editor hands them over, and texts that are cut or trimmed on the way in.
+    const struct {
+        const char* given;
+        std::vector<std::string> stored;
+    } lines[] = {
+        {"", {""}},
+        {"plain <b>text</b>", {"plain <b>text</b>"}},
+        {"cr at the end\r", {"cr at the end"}},
+        {"\r", {""}},
+        {"a\r\rb", {"a\r\rb"}},
+        {"ends in a line end\n", {"ends in a line end"}},
+        {"x\ny\r\n\nz", {"x", "y", "", "z"}},
+    };
+    for (const auto& line : lines) {
+        EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
+        EXPECT_EQ(QorSetString(job, 8002, line.given), 0);
+        EXPECT_EQ(QorSetString(job, 8002, "next"), 0) << "a line that follows starts a line of its own";
+        const int count = static_cast<int>(line.stored.size());
+        for (int i = 0; i < count; ++i)
+            EXPECT_STREQ(QorGetString2(job, 10000, i), line.stored[i].c_str()) << line.given;
+        EXPECT_STREQ(QorGetString2(job, 10000, count), "next") << line.given;
+        EXPECT_EQ(QorGetString2(job, 10000, count + 1), nullptr) << line.given;
+    }
+    EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
 
     EXPECT_EQ(QorGetString(job, 8003), nullptr);  // no input name
     QorSetString(job, 8000, "/docs/Index.old.HTML");
