@@ -97,6 +97,9 @@ public:
     int readFromFile(FILE *file);
 
     int getCount() const { return count; }
+    // The values 0..count-1 in order, for a caller that has checked the count (null when the
+    // store never held any).
+    const int *data() const { return values; }
     int getCapacity() const { return capacity; }
     int getGrowStep() const { return GrowStep; }
     int getErrorSlot() const { return errorSlot; }

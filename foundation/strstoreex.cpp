@@ -392,9 +392,14 @@ StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
 
 int StrStoreEx::plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* flags) const
 {
+    // A plain cursor block (three values in a room of three, error slot 0, saved cursor -1)
+    // with the cursor 0 and valid records.
     const IntStore& block = extras->cursorBlock;
-    if (!blockIsPlain(block) || block.getValue(kCursor) != 0 ||
-        block.getValue(STRSTOREEXLOCARRAY) != 1 || !locations.plainFirstRecord(line, column))
+    if (block.getCount() != 3 || block.getCapacity() != 3 || block.getErrorSlot() != 0)
+        return 0;
+    const int* cursorValues = block.data();
+    if (cursorValues[kSavedCursor] != -1 || cursorValues[kCursor] != 0 ||
+        cursorValues[STRSTOREEXLOCARRAY] != 1 || !locations.plainFirstRecord(line, column))
         return 0;
     const IntStore& source = extras->flags;
     const int count = source.getCount();
@@ -402,8 +407,9 @@ int StrStoreEx::plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* f
     if (room > InlineFlags || count > InlineFlags || source.getErrorSlot() != 0)
         return 0;
     *flags = SmallFlags{{0, 0, 0}, static_cast<unsigned char>(count), static_cast<unsigned char>(room)};
+    const int* values = source.data();
     for (int i = 0; i < count; ++i) {
-        const int value = source.getValue(i);
+        const int value = values[i];
         if (value < -128 || value > 127)
             return 0;
         flags->values[i] = static_cast<signed char>(value);
