@@ -73,22 +73,22 @@ int deleteStyleSelectorGroup(void *item)
 // ---------------------------------------------------------------------------------------------
 // StructureComponent
 
-static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 32,
-              "a component is meant to fill half a cache line");
+static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 24,
+              "a component is meant to take 24 bytes");
 
 void StructureComponent::releaseFirstText()
 {
-    if (state & TextCompact) {
+    if (bits & TextCompact) {
         // Its room goes with the store's text room.
-        state = static_cast<unsigned char>(state & ~TextCompact);
+        bits &= ~TextCompact;
         setFirstText(nullptr);
         return;
     }
     StrStoreEx *text = firstText();
-    if (state & TextInBlock) {
+    if (bits & TextInBlock) {
         if (text)
             text->~StrStoreEx();
-        state = static_cast<unsigned char>(state & ~TextInBlock);
+        bits &= ~TextInBlock;
     } else {
         delete text;
     }
@@ -98,7 +98,7 @@ void StructureComponent::releaseFirstText()
 StructureComponent::~StructureComponent()
 {
     releaseFirstText();
-    if (state & HasTail) {
+    if (bits & HasTail) {
         Tail *tail = tailPart();
         delete tail->text1;
         delete tail->spilled;
@@ -161,7 +161,7 @@ bool StructureComponent::ValueList::set(int index, int value) const
 
 bool StructureComponent::moveToTail()
 {
-    if (state & HasTail)
+    if (bits & HasTail)
         return true;
     Tail *tail = static_cast<Tail *>(std::malloc(sizeof(Tail)));
     if (!tail)
@@ -171,16 +171,16 @@ bool StructureComponent::moveToTail()
     // Values never set read as -1 in either form.
     tail->valueCount = InlineValues;
     for (int i = 0; i < InlineValues; ++i) {
-        const unsigned code = (codes >> (4 * i)) & 0xf;
+        const unsigned code = codeOf(i);
         tail->values[i] = code != WideCode ? static_cast<int>(code) - 1 : wide;
     }
     tail->spilled = nullptr;
-    tail->rowCount = (state & HasRow) ? 1 : 0;
+    tail->rowCount = (bits & HasRow) ? 1 : 0;
     tail->type0 = -1;
     tail->rows = nullptr;
     tail->rowCapacity = 0;
     head = tail;
-    state = static_cast<unsigned char>(state | HasTail);
+    bits |= HasTail;
     return true;
 }
 
@@ -199,18 +199,17 @@ int StructureComponent::addRow()
     if (row == 0x7fffffff)
         return Failed;
     if (row == 0) {
-        if (state & HasTail) {
+        if (bits & HasTail) {
             Tail *tail = tailPart();
             tail->text0 = nullptr;
             tail->valueCount = 0;
             tail->rowCount = 1;
+            bits &= StateMask;  // type -1, no values
         } else {
             head = nullptr;
-            codes = 0;
-            wideIndex = NoWide;
+            bits &= StateMask;
         }
-        type = -1;
-        state = static_cast<unsigned char>(state | HasRow);
+        bits |= HasRow;
         return 0;
     }
     if (!moveToTail())
@@ -276,14 +275,14 @@ int StructureComponent::setRow(int rowType, int, StrStoreEx *t0, StrStoreEx *t1,
 
 bool StructureComponent::setFirstType(int rowType)
 {
-    if (rowType >= -128 && rowType < TypeInTail) {
-        type = static_cast<signed char>(rowType);
+    if (rowType >= -1 && rowType <= MaxBitsType) {
+        bits = (bits & ((1u << TypeShift) - 1)) | (static_cast<unsigned>(rowType + 1) << TypeShift);
         return true;
     }
     if (!moveToTail())
         return false;
     tailPart()->type0 = rowType;
-    type = TypeInTail;
+    bits = (bits & ((1u << TypeShift) - 1)) | (TypeInTail << TypeShift);
     return true;
 }
 
@@ -291,11 +290,11 @@ int StructureComponent::getValueSlow(int index, int row) const
 {
     if (row < 0 || row >= getRowCount())
         return Failed;
-    if (!(state & HasTail)) {
+    if (!(bits & HasTail)) {
         // Row 0 in its compact form.
         if (index < 0 || index >= InlineValues)
             return -1;
-        const unsigned code = (codes >> (4 * index)) & 0xf;
+        const unsigned code = codeOf(index);
         return code != WideCode ? static_cast<int>(code) - 1 : wide;
     }
     return tailValues(row).get(index);
@@ -305,26 +304,9 @@ int StructureComponent::setValueSlow(int index, int value, int row)
 {
     if (row < 0 || row >= getRowCount() || index < 0)
         return Failed;
-    if (!(state & HasTail)) {
-        // Row 0 in its compact form: a value that does not fit a code takes the wide place
-        // when it is free (or already its own).
-        if (index < InlineValues) {
-            const bool fits = value >= -1 && value <= MaxCodedValue;
-            if (fits || wideIndex == NoWide || wideIndex == index) {
-                const unsigned shift = 4 * static_cast<unsigned>(index);
-                unsigned code = static_cast<unsigned>(value) + 1u;
-                if (fits) {
-                    if (index == wideIndex)
-                        wideIndex = NoWide;
-                } else {
-                    code = WideCode;
-                    wide = value;
-                    wideIndex = static_cast<unsigned char>(index);
-                }
-                codes = (codes & ~(0xfu << shift)) | (code << shift);
-                return 1;
-            }
-        }
+    if (!(bits & HasTail)) {
+        // Row 0 in its compact form (setValueFast takes what fits it): anything else moves
+        // the row into the tail.
         if (!moveToTail())
             return Failed;
     }
@@ -337,8 +319,8 @@ StrStoreEx *StructureComponent::getText(int which, int row) const
         return nullptr;
     if (row == 0) {
         if (which == 0)
-            return (state & TextCompact) ? materialiseText() : firstText();
-        return which == 1 && (state & HasTail) ? tailPart()->text1 : nullptr;
+            return (bits & TextCompact) ? materialiseText() : firstText();
+        return which == 1 && (bits & HasTail) ? tailPart()->text1 : nullptr;
     }
     if (which != 0 && which != 1)
         return nullptr;
@@ -347,7 +329,7 @@ StrStoreEx *StructureComponent::getText(int which, int row) const
 
 const char *StructureComponent::getTextString(int which) const
 {
-    if (which == 0 && (state & (HasRow | TextCompact)) == (HasRow | TextCompact))
+    if (which == 0 && (bits & (HasRow | TextCompact)) == (HasRow | TextCompact))
         return compactText()->chars();
     const StrStoreEx *text = getText(which, 0);
     return text ? text->getString() : nullptr;
@@ -360,10 +342,13 @@ StrStoreEx *StructureComponent::materialiseText() const
     if (!full)
         return nullptr;
     const char *chars = compact->chars();
-    const SpecificLocation place = compact->firstLocation(line, column);
-    const int made = (compact->located & CompactText::Located)
-                         ? full->addRangeWithLoc(chars, chars + compact->length - 1, &place)
-                         : static_cast<StrStore *>(full)->setString(chars);
+    int made = 0;
+    if (compact->located & CompactText::Located) {
+        const SpecificLocation first = compact->firstLocation(placeLine(), placeColumn());
+        made = full->addRangeWithLoc(chars, chars + compact->length - 1, &first);
+    } else {
+        made = static_cast<StrStore *>(full)->setString(chars);
+    }
     if (made != 1 || full->getStringLength() != compact->length) {
         delete full;
         return nullptr;
@@ -373,7 +358,7 @@ StrStoreEx *StructureComponent::materialiseText() const
     // From here on the component owns the text as any text given to it; the compact form
     // stays unused in the text room (or shared by the other components of its name).
     StructureComponent *self = const_cast<StructureComponent *>(this);
-    self->state = static_cast<unsigned char>(state & ~TextCompact);
+    self->bits &= ~TextCompact;
     self->setFirstText(full);
     return full;
 }
@@ -683,7 +668,7 @@ void StructureStore::destroyComponents()
     auto release = [](StructureComponent &component) {
         if (component.ownsMemory()) {
             component.~StructureComponent();
-            component.state = 0;  // visited once only
+            component.bits = 0;  // visited once only
             component.head = nullptr;
         }
     };
@@ -929,7 +914,7 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     name->text.length = static_cast<unsigned char>(length);
     bool terminator = false;
     bool lineEnd = false;
-    char *kept = name->text.chars();
+    char *kept = reinterpret_cast<char *>(&name->text) + sizeof(CompactText);
     copyChecked(kept, chars, length, &terminator, &lineEnd);
     if (terminator) {
         textRoomAt = static_cast<char *>(room);  // given back: such a name is copied whole
@@ -948,10 +933,11 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
 }
 
 [[gnu::always_inline]] inline CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
-                                             bool shareName, int *line, int *column,
-                                             SharedName **shared)
+                                             bool shareName, unsigned *place,
+                                             SharedName **shared, const char **kept)
 {
     *shared = nullptr;
+    *place = StructureComponent::NoPlace;
     // Cutting leading characters off a text touches its places: such texts are copied whole.
     const int length = text.getStringLength();
     if (skipLeading > 0 || length < 1 || length > MaxCompactLength)
@@ -961,26 +947,46 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     // place kept, and the characters are checked for a terminator and a line end while they
     // are copied.
     StrStoreEx::SmallFlags flags;
-    if (!text.plainSinglePlaceWithFlags(line, column, &flags))
-        return anyPlace ? makeCompactTextSlow(text, length, line, column) : nullptr;
+    int line = 0;
+    int column = -1;
+    if (!text.plainSinglePlaceWithFlags(&line, &column, &flags)) {
+        CompactText *slow = anyPlace ? makeCompactTextSlow(text, length, place) : nullptr;
+        if (slow)
+            *kept = slow->chars();
+        return slow;
+    }
     const bool flagged = flags.count != 0 || flags.room != 0;
     const char *source = text.getString();
-    if (shareName && !flagged) {
+    // A place the component cannot hold is kept by the text, which is then its own.
+    const bool packed = StructureComponent::packPlace(line, column, place);
+    if (shareName && !flagged && packed) {
         if (SharedName *name = sharedName(source, length)) {
             *shared = name;
+            *kept = name->chars();
             return &name->text;
         }
     }
-    void *room = textRoom(sizeof(CompactText) + (flagged ? sizeof flags : 0) + static_cast<size_t>(length) + 1,
+    void *room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) + (flagged ? sizeof flags : 0) +
+                              static_cast<size_t>(length) + 1,
                           alignof(CompactText));
     if (!room)
         return nullptr;
     CompactText *compact = new (room) CompactText;
-    // Before chars(): no further numbers, the flags when there are any.
-    compact->located = flagged ? CompactText::Located | CompactText::HasFlags : CompactText::Located;
-    if (flagged)
+    // Before chars(): the place when the component cannot hold it, the flags when there are
+    // any.
+    compact->located = static_cast<unsigned char>(CompactText::Located | (packed ? 0 : CompactText::OwnPlace) |
+                                                  (flagged ? CompactText::HasFlags : 0));
+    char *chars = static_cast<char *>(room) + sizeof(CompactText);
+    if (!packed) {
+        *place = StructureComponent::NoPlace;
+        compact->setPlaceNumber(0, line);
+        compact->setPlaceNumber(1, column);
+        chars += 2 * sizeof(int);
+    }
+    if (flagged) {
         compact->setFlags(flags);
-    char *chars = compact->chars();
+        chars += sizeof flags;
+    }
     bool terminator = false;
     bool lineEnd = false;
     copyChecked(chars, source, length, &terminator, &lineEnd);
@@ -993,11 +999,11 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     compact->length = static_cast<unsigned char>(length);
     if (lineEnd)
         compact->located = static_cast<unsigned char>(compact->located | CompactText::LineEnd);
+    *kept = chars;
     return compact;
 }
 
-CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int length, int *line,
-                                                 int *column)
+CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int length, unsigned *placeBits)
 {
     if (text.getCursor() != 0 || text.getFlags().getCount() != 0)
         return nullptr;
@@ -1030,7 +1036,8 @@ CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int len
     }
     const bool fullPlace = located && (placeLength != -1 || place.getSecondLine() != place.getLine() ||
                                        place.getExtraValue(1) != -1);
-    void *room = textRoom(sizeof(CompactText) + (fullPlace ? 3 * sizeof(int) : 0) +
+    const bool packed = !located || StructureComponent::packPlace(place.getLine(), firstColumn, placeBits);
+    void *room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) + (fullPlace ? 3 * sizeof(int) : 0) +
                               static_cast<size_t>(length) + 1,
                           alignof(CompactText));
     if (!room)
@@ -1038,9 +1045,13 @@ CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int len
     CompactText *compact = new (room) CompactText;
     compact->length = static_cast<unsigned char>(length);
     compact->located = static_cast<unsigned char>((located ? CompactText::Located : 0) | lineEnd |
-                                                  (fullPlace ? CompactText::FullPlace : 0));
-    *line = place.getLine();
-    *column = firstColumn;
+                                                  (fullPlace ? CompactText::FullPlace : 0) |
+                                                  (packed ? 0 : CompactText::OwnPlace));
+    if (!packed) {
+        *placeBits = StructureComponent::NoPlace;
+        compact->setPlaceNumber(0, place.getLine());
+        compact->setPlaceNumber(1, firstColumn);
+    }
     if (fullPlace) {
         compact->setMorePlace(0, placeLength);
         compact->setMorePlace(1, place.getSecondLine());
@@ -1067,26 +1078,46 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
 }
 
 [[gnu::always_inline]] inline int StructureStore::addComponentAt(StructureComponent *slot, int type, void *text,
-                                   unsigned char textState, const char *name, int line, int column,
+                                   unsigned textState, const char *name, unsigned place,
                                    SharedName *shared, int b, int c, int d, int e)
 {
     // The component is complete before it counts, so a failure leaves no half-made
     // component behind.
     const int index = componentCount;
     StructureComponent *component = new (slot) StructureComponent(index);
-    // The row is made in place: [type, 2], then the values. What the run adds (a type of the
-    // run's, values of a code or one wide value) is written at once.
-    component->state = StructureComponent::HasRow;
+    // The row is made in place: [type, 2], then the values. The run's types and values (of
+    // a code) are written as bits at once; anything else takes the setters.
+    using Component = StructureComponent;
     const bool plainType = type >= 0 && type < TypeElsewhere;
-    if (!component->setFirstType(type) || (b >= 0 && component->setValue(b, c, 0) != 1) ||
-        (d >= 0 && component->setValue(d, e, 0) != 1)) {
-        component->~StructureComponent();  // the text is still the caller's
-        return Failed;
+    unsigned bits = Component::HasRow | (static_cast<unsigned>(type + 1) << Component::TypeShift);
+    bool direct = type >= 0 && type <= Component::MaxBitsType;
+    if (b >= 0) {
+        if (b < Component::InlineValues && static_cast<unsigned>(c) + 1u <= Component::MaxCodedValue + 1u)
+            bits |= (static_cast<unsigned>(c) + 1u) << (Component::CodeShift + 3 * b);
+        else
+            direct = false;
+    }
+    if (d >= 0) {
+        if (d < Component::InlineValues && static_cast<unsigned>(e) + 1u <= Component::MaxCodedValue + 1u) {
+            const unsigned shift = Component::CodeShift + 3 * static_cast<unsigned>(d);
+            bits = (bits & ~(7u << shift)) | ((static_cast<unsigned>(e) + 1u) << shift);
+        } else {
+            direct = false;
+        }
+    }
+    if (direct) {
+        component->bits = bits;
+    } else {
+        component->bits = Component::HasRow;
+        if (!component->setFirstType(type) || (b >= 0 && component->setValue(b, c, 0) != 1) ||
+            (d >= 0 && component->setValue(d, e, 0) != 1)) {
+            component->~StructureComponent();  // the text is still the caller's
+            return Failed;
+        }
     }
     component->setFirstText(text);
-    component->line = line;
-    component->column = column;
-    component->state = static_cast<unsigned char>(component->state | textState);
+    component->place = place;
+    component->bits |= textState;
     int offset = 0;
     const int k = blockOf(index, &offset);
     typesOfBlock(k)[offset] = plainType ? static_cast<signed char>(type) : TypeElsewhere;
@@ -1146,7 +1177,7 @@ int StructureStore::setComponentValueSlow(int index, StructureComponent *compone
                                           int value, int row)
 {
     const int result = component->setValueSlow(valueIndex, value, row);
-    if (component->state & StructureComponent::HasTail)
+    if (component->bits & StructureComponent::HasTail)
         noteOwner(index);  // the list may name it twice; it is given back once
     return result;
 }
@@ -1165,19 +1196,19 @@ int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d
         return Failed;
     }
     void *kept = text;
-    unsigned char textState = 0;
+    unsigned textState = 0;
     const char *name = text ? text->getString() : "";
-    int line = -1;
-    int column = -1;
+    unsigned place = StructureComponent::NoPlace;
     SharedName *shared = nullptr;
     if (pending) {
         // A text made by makeComponentText is kept in compact form when it can be, else
         // copied into the text room; its own object is given up either way.
         const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
-        if (CompactText *compact = makeCompactText(*text, 0, true, named, &line, &column, &shared)) {
+        const char *chars = nullptr;
+        if (CompactText *compact = makeCompactText(*text, 0, true, named, &place, &shared, &chars)) {
             kept = compact;
             textState = StructureComponent::TextCompact;
-            name = compact->chars();
+            name = chars;
         } else {
             StrStoreEx *copy = copyIntoTextRoom(*text);
             if (!copy) {
@@ -1187,12 +1218,11 @@ int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d
             kept = copy;
             textState = StructureComponent::TextInBlock;
             name = copy->getString();
-            line = -1;
-            column = -1;
+            place = StructureComponent::NoPlace;
         }
         dropPendingText();
     }
-    const int result = addComponentAt(slot, type, kept, textState, name, line, column, shared, b, c, d, e);
+    const int result = addComponentAt(slot, type, kept, textState, name, place, shared, b, c, d, e);
     if (result == Failed && componentAt(componentCount - 1) != slot) {
         // The component was not made: the text is still ours to give up.
         if (textState == StructureComponent::TextInBlock)
@@ -1228,19 +1258,19 @@ int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipL
     // same way); any other text only when it is as the tokenizer gives a piece of one line,
     // which costs nothing more to tell.
     const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
-    int line = -1;
-    int column = -1;
+    unsigned place = StructureComponent::NoPlace;
     SharedName *shared = nullptr;
-    if (CompactText *compact = makeCompactText(text, skipLeading, named, named, &line, &column, &shared))
-        return addComponentAt(slot, type, compact, StructureComponent::TextCompact, compact->chars(),
-                              line, column, shared, b, c, d, e);
+    const char *chars = nullptr;
+    if (CompactText *compact = makeCompactText(text, skipLeading, named, named, &place, &shared, &chars))
+        return addComponentAt(slot, type, compact, StructureComponent::TextCompact, chars,
+                              place, shared, b, c, d, e);
     StrStoreEx *copy = copyIntoTextRoom(text);
     if (!copy)
         return Failed;
     if (skipLeading > 0)
         copy->removeLeading(skipLeading);  // a text without places stays as it is
     const int result = addComponentAt(slot, type, copy, StructureComponent::TextInBlock,
-                                      copy->getString(), -1, -1, nullptr, b, c, d, e);
+                                      copy->getString(), StructureComponent::NoPlace, nullptr, b, c, d, e);
     if (result == Failed && componentAt(componentCount - 1) != slot)
         copy->~StrStoreEx();
     return result;
@@ -1521,7 +1551,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 !(type == StructureEntity && entities))
                 continue;
             const StructureComponent &component = items[i];
-            const bool compact = (component.state & StructureComponent::TextCompact) != 0;
+            const bool compact = (component.bits & StructureComponent::TextCompact) != 0;
             const StrStoreEx *text = compact ? nullptr : component.firstText();
 
             // Where the piece goes and what it says around its name.
@@ -1582,10 +1612,12 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 located = (kept->located & CompactText::Located) != 0;
                 if (located) {
                     // As the place made of the numbers kept would give them back.
-                    const int second = kept->secondLine(component.line);
-                    placeLine = component.line >= -1 ? component.line : -1;
+                    const int first = component.placeLine();
+                    const int firstColumn = component.placeColumn();
+                    const int second = kept->secondLine(first);
+                    placeLine = first >= -1 ? first : -1;
                     placeSecondLine = second >= -1 ? second : -1;
-                    placeColumn = component.column < 1 ? -1 : component.column;
+                    placeColumn = firstColumn < 1 ? -1 : firstColumn;
                 }
                 name = kept->chars();
                 length = kept->length;

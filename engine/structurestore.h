@@ -64,24 +64,35 @@ struct CompactText {
     static constexpr unsigned char LineEnd = 0x2;    // a line end is among the characters
     static constexpr unsigned char FullPlace = 0x4;  // the place's other numbers follow
     static constexpr unsigned char HasFlags = 0x8;   // the text's flags follow (after those)
+    static constexpr unsigned char OwnPlace = 0x10;  // the line and column follow the head
     unsigned char located;
     unsigned char length;  // up to StructureStore::MaxCompactLength
     // The place of the first character, without its source id (a text's places have none).
     // Its length, second line and extra value are nearly always -1, the line and -1: only
     // other values are kept, in three numbers after the head (FullPlace).
-    int morePlace(int which) const
+    // A place the component cannot hold in its few bits (OwnPlace) is the text's: its line
+    // and column come first. Then the three other numbers (FullPlace).
+    int placeNumber(int which) const
     {
         int value;
         std::memcpy(&value, reinterpret_cast<const char *>(this) + sizeof(CompactText) + which * sizeof(int),
                     sizeof value);
         return value;
     }
-    void setMorePlace(int which, int value)
+    void setPlaceNumber(int which, int value)
     {
         std::memcpy(reinterpret_cast<char *>(this) + sizeof(CompactText) + which * sizeof(int), &value,
                     sizeof value);
     }
-    size_t placeSize() const { return sizeof(CompactText) + ((located & FullPlace) ? 3 * sizeof(int) : 0); }
+    int ownLine() const { return placeNumber(0); }
+    int ownColumn() const { return placeNumber(1); }
+    int morePlace(int which) const { return placeNumber(((located & OwnPlace) ? 2 : 0) + which); }
+    void setMorePlace(int which, int value) { setPlaceNumber(((located & OwnPlace) ? 2 : 0) + which, value); }
+    size_t placeSize() const
+    {
+        return sizeof(CompactText) + ((located & OwnPlace) ? 2 * sizeof(int) : 0) +
+               ((located & FullPlace) ? 3 * sizeof(int) : 0);
+    }
     size_t headSize() const
     {
         return placeSize() + ((located & HasFlags) ? sizeof(StrStoreEx::SmallFlags) : 0);
@@ -121,8 +132,7 @@ struct CompactText {
 class StructureComponent {
 public:
     explicit StructureComponent(int ownIndex)
-        : head(nullptr), ownIndex(ownIndex), line(-1), column(-1), wide(0), codes(0),
-          wideIndex(NoWide), state(0), type(-1)
+        : head(nullptr), ownIndex(ownIndex), place(NoPlace), wide(0), bits(0)
     {
     }
     ~StructureComponent();
@@ -141,17 +151,18 @@ public:
     // The type (value 0 of value list 0, row 0), -1 without a row.
     int getType() const
     {
-        if (!(state & HasRow))
+        if (!(bits & HasRow))
             return -1;
-        return type != TypeInTail ? type : tailPart()->type0;
+        const unsigned kept = bits >> TypeShift;
+        return kept != TypeInTail ? static_cast<int>(kept) - 1 : tailPart()->type0;
     }
     // Value list 1 of the row; -1 when never set, -1000000000 when the row does not exist.
     int getValue(int index, int row) const
     {
         // The run's components: row 0 in its compact form.
-        if (row == 0 && (state & (HasRow | HasTail)) == HasRow &&
+        if (row == 0 && (bits & (HasRow | HasTail)) == HasRow &&
             static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues)) {
-            const unsigned code = (codes >> (4 * index)) & 0xf;
+            const unsigned code = (bits >> (CodeShift + 3 * index)) & 7u;
             return code != WideCode ? static_cast<int>(code) - 1 : wide;  // -1 when never set
         }
         return getValueSlow(index, row);
@@ -171,7 +182,7 @@ public:
     SpecificLocation getLocation(int position, int row, int which, int mode) const;
     int getRowCount() const
     {
-        return (state & HasTail) ? tailPart()->rowCount : ((state & HasRow) ? 1 : 0);
+        return (bits & HasTail) ? tailPart()->rowCount : ((bits & HasRow) ? 1 : 0);
     }
 
     int getOwnIndex() const { return ownIndex; }
@@ -180,49 +191,82 @@ public:
 private:
     friend class StructureStore;
 
-    static constexpr int InlineValues = 8;
-    // A value of row 0 in its compact form is a code of four bits: the value + 1 for the
-    // values -1..13, WideCode for the one value kept in `wide`. Codes of 0 read as -1.
-    static constexpr unsigned WideCode = 0xf;
-    static constexpr int MaxCodedValue = 13;
-    static constexpr unsigned char NoWide = 0xff;
-    // `type` when the type does not fit it: the type is in the tail.
-    static constexpr signed char TypeInTail = 127;
-    // Bits of `state`.
-    static constexpr unsigned char HasRow = 0x1;       // row 0 exists
-    static constexpr unsigned char HasTail = 0x2;      // `head` is the tail
-    static constexpr unsigned char TextInBlock = 0x4;  // text 0 of row 0 lives in the store's blocks
-    static constexpr unsigned char TextCompact = 0x8;  // text 0 of row 0 is a CompactText
+    static constexpr int InlineValues = 7;
+    // `bits`: the state (below), then a code of three bits for each inline value of row 0 in
+    // its compact form (the value + 1 for the values -1..5, WideCode for the one value kept
+    // in `wide`; codes of 0 read as -1), then the type of row 0 + 1 (TypeInTail: in the tail).
+    static constexpr unsigned StateMask = 0xf;
+    static constexpr unsigned HasRow = 0x1;       // row 0 exists
+    static constexpr unsigned HasTail = 0x2;      // `head` is the tail
+    static constexpr unsigned TextInBlock = 0x4;  // text 0 of row 0 lives in the store's blocks
+    static constexpr unsigned TextCompact = 0x8;  // text 0 of row 0 is a CompactText
+    static constexpr unsigned CodeShift = 4;
+    static constexpr unsigned WideCode = 7;
+    static constexpr int MaxCodedValue = 5;
+    static constexpr unsigned TypeShift = CodeShift + 3 * InlineValues;  // 25
+    static constexpr unsigned TypeInTail = 127;
+    static constexpr int MaxBitsType = 125;
+    // The lowest bit of each value's code.
+    static constexpr unsigned CodeLows = 01111111u << CodeShift;
+    // `place`: the line + 1 and column + 1 of a compact text's first character, or NoPlace
+    // (the text keeps them itself, or has none).
+    static constexpr unsigned NoPlace = 0xffffffffu;
+    static constexpr int PlaceColumnBits = 13;
+    // The place of the numbers, or false when they do not fit.
+    static bool packPlace(int line, int column, unsigned *packed)
+    {
+        if (line < -1 || line > (1 << (32 - PlaceColumnBits)) - 3 || column < -1 ||
+            column > (1 << PlaceColumnBits) - 2)
+            return false;
+        *packed = (static_cast<unsigned>(line + 1) << PlaceColumnBits) | static_cast<unsigned>(column + 1);
+        return true;
+    }
+    // The line and column of the first character of a compact text 0 with places.
+    int placeLine() const
+    {
+        return place != NoPlace ? static_cast<int>(place >> PlaceColumnBits) - 1 : compactText()->ownLine();
+    }
+    int placeColumn() const
+    {
+        return place != NoPlace ? static_cast<int>(place & ((1u << PlaceColumnBits) - 1)) - 1
+                                : compactText()->ownColumn();
+    }
 
+    unsigned state() const { return bits & StateMask; }
+    void setState(unsigned newState) { bits = (bits & ~StateMask) | newState; }
+    // The code of an inline value.
+    unsigned codeOf(int index) const { return (bits >> (CodeShift + 3 * index)) & 7u; }
+    // Whether an inline value other than the one at index is kept in `wide`.
+    bool otherWide(int index) const
+    {
+        const unsigned wides = bits & (bits >> 1) & (bits >> 2) & CodeLows;
+        return (wides & ~(1u << (CodeShift + 3 * index))) != 0;
+    }
     // Sets a value of row 0 in its compact form; false when that takes the slow way.
     bool setValueFast(int index, int value, int row)
     {
-        if (row != 0 || (state & (HasRow | HasTail)) != HasRow ||
+        if (row != 0 || (bits & (HasRow | HasTail)) != HasRow ||
             static_cast<unsigned>(index) >= static_cast<unsigned>(InlineValues))
             return false;
-        const unsigned shift = 4 * static_cast<unsigned>(index);
         unsigned code = static_cast<unsigned>(value) + 1u;
-        if (value >= -1 && value <= MaxCodedValue) {
-            if (index == wideIndex)
-                wideIndex = NoWide;
-        } else if (wideIndex == NoWide || wideIndex == index) {
+        if (value < -1 || value > MaxCodedValue) {
             // A value that does not fit a code (a component index) takes the wide place.
+            if (otherWide(index))
+                return false;
             code = WideCode;
             wide = value;
-            wideIndex = static_cast<unsigned char>(index);
-        } else {
-            return false;
         }
-        codes = (codes & ~(0xfu << shift)) | (code << shift);
+        const unsigned shift = CodeShift + 3 * static_cast<unsigned>(index);
+        bits = (bits & ~(7u << shift)) | (code << shift);
         return true;
     }
     // Whether the component holds anything that must be given back when it goes (a text
     // object, a tail).
     bool ownsMemory() const
     {
-        return (state & (HasTail | TextInBlock)) != 0 || (!(state & TextCompact) && head);
+        return (bits & (HasTail | TextInBlock)) != 0 || (!(bits & TextCompact) && head);
     }
-    // Sets the type of row 0; false when a type that does not fit `type` cannot be kept.
+    // Sets the type of row 0; false when a type that does not fit the bits cannot be kept.
     bool setFirstType(int rowType);
 
     // Value list 1 of a row: the values 0..count-1 (-1 when never set) are in `values`, or
@@ -250,13 +294,13 @@ private:
         unsigned char valueCount;
         IntStore *spilled;
         int rowCount;
-        int type0;  // the type of row 0 when it does not fit `type`
+        int type0;  // the type of row 0 when it does not fit the bits
         Row *rows;  // rows 1.. (rowCount - 1 of them)
         int rowCapacity;
     };
     Tail *tailPart() const { return static_cast<Tail *>(head); }
     // Text 0 of row 0 as it is kept: a StrStoreEx, or a CompactText under TextCompact.
-    void *firstRaw() const { return (state & HasTail) ? tailPart()->text0 : head; }
+    void *firstRaw() const { return (bits & HasTail) ? tailPart()->text0 : head; }
     // Text 0 of row 0 when it is not compact.
     StrStoreEx *firstText() const { return static_cast<StrStoreEx *>(firstRaw()); }
     const CompactText *compactText() const { return static_cast<const CompactText *>(firstRaw()); }
@@ -264,7 +308,7 @@ private:
     StrStoreEx *materialiseText() const;
     void setFirstText(void *text)
     {
-        if (state & HasTail)
+        if (bits & HasTail)
             tailPart()->text0 = static_cast<StrStoreEx *>(text);
         else
             head = text;
@@ -277,20 +321,16 @@ private:
     // Gives up text 0 of row 0: a text kept in the store's blocks is only destroyed.
     void releaseFirstText();
 
-    // A component is 32 bytes. Row 0 in its compact form: text 0 in `head` (with the place
-    // of its first character in line and column when it is compact), the values as codes,
-    // one value that does not fit a code in `wide` (at wideIndex). Whatever the run never
-    // does (a second text, a second such value, an index beyond the inline ones, more rows,
-    // a type beyond a byte) moves row 0 into a tail that `head` then points to.
+    // A component is 24 bytes. Row 0 in its compact form: text 0 in `head` (with the place
+    // of its first character in `place` when it is compact), the values as codes, one value
+    // that does not fit a code in `wide`. Whatever the run never does (a second text, a
+    // second such value, an index beyond the inline ones, more rows, a type beyond the bits)
+    // moves row 0 into a tail that `head` then points to.
     void *head;
     int ownIndex;
-    int line;
-    int column;
+    unsigned place;
     int wide;
-    unsigned codes;
-    unsigned char wideIndex;
-    unsigned char state;
-    signed char type;  // row 0; TypeInTail: in the tail
+    unsigned bits;
 };
 
 int deleteStructureComponent(void *item);
@@ -588,17 +628,18 @@ private:
     // behaves exactly as a StrStoreEx copy would for everything asked of a component text;
     // null when it would not, or memory ran out.
     // anyPlace: also a text whose place is not one plain record (the long way).
-    // The line and column of the first character's place go to the component (-1 without
-    // places). shareName: a name (anyPlace is then set too) that may be shared with the
+    // The place of the first character goes to the component (NoPlace: the text keeps it, or
+    // has none). shareName: a name (anyPlace is then set too) that may be shared with the
     // components that have the same name as it is written; *shared is then its record, or
     // null for a text of its own.
     struct SharedName;
     // (Made inline where a component is added.)
     inline CompactText *makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
-                                        bool shareName, int *line, int *column, SharedName **shared);
+                                        bool shareName, unsigned *place, SharedName **shared,
+                                        const char **chars);
     // makeCompactText for a text of 1 to MaxCompactLength characters that is not one plain
     // place with nothing else to keep.
-    CompactText *makeCompactTextSlow(const StrStoreEx &text, int length, int *line, int *column);
+    CompactText *makeCompactTextSlow(const StrStoreEx &text, int length, unsigned *placeBits);
     // The shared record of a name of 1 to MaxCompactLength characters, made when it is new;
     // null for a name with a terminator among its characters, or when memory ran out.
     SharedName *sharedName(const char *chars, int length)
@@ -611,7 +652,7 @@ private:
                 SharedName *name = sharedNames[slot].name;
                 // Up to eight characters the hash tells them apart exactly.
                 if (sharedNames[slot].hash == hash && name->text.length == length &&
-                    (length <= 8 || std::memcmp(name->text.chars(), chars, static_cast<size_t>(length)) == 0))
+                    (length <= 8 || std::memcmp(name->chars(), chars, static_cast<size_t>(length)) == 0))
                     return name;
             }
         }
@@ -642,11 +683,11 @@ private:
     StrStoreEx *copyIntoTextRoom(const StrStoreEx &text);
     // `text` is a StrStoreEx, or a CompactText when textState has TextCompact; the name is
     // the text's string.
-    // `line` and `column` are the place of a compact text's first character; `shared` the
-    // record of a shared name, or null.
-    inline int addComponentAt(StructureComponent *slot, int type, void *text, unsigned char textState,
-                              const char *name, int line, int column, SharedName *shared, int b,
-                              int c, int d, int e);
+    // `place` is the place of a compact text's first character as the component keeps it;
+    // `shared` the record of a shared name, or null.
+    inline int addComponentAt(StructureComponent *slot, int type, void *text, unsigned textState,
+                              const char *name, unsigned place, SharedName *shared, int b, int c,
+                              int d, int e);
     int setComponentValueSlow(int index, StructureComponent *component, int valueIndex, int value,
                               int row);
     // Remembers that the component at that index holds memory of its own (a text object, a
@@ -722,6 +763,8 @@ private:
     struct SharedName {
         StructureStoreTagRangeDataClass *range;
         CompactText text;  // its characters follow
+        // The characters: a shared name keeps nothing else in its text.
+        const char *chars() const { return reinterpret_cast<const char *>(&text) + sizeof(CompactText); }
     };
     // The shared names, by the hash of their characters (open addressing, at most half
     // full); the records live in the text room.

@@ -98,6 +98,64 @@ TEST_F(StructureSharedNames, EachComponentKeepsItsOwnPlace)
     EXPECT_EQ(store.findTagRange("div")->getOccurrences(), 4);
 }
 
+// A component holds the place of its text's first character in a few bits; a place beyond
+// them (a far line or column) is kept by the text, which the component then has to itself,
+// and every place still reads back as written.
+TEST_F(StructureSharedNames, PlacesBeyondTheComponentsBits)
+{
+    struct Added {
+        int index;
+        int line;
+        int column;
+    };
+    const Added added[] = {
+        {start("td", 3, 8000), 3, 8000},      {start("td", 3, 9000), 3, 9000},
+        {start("td", 600000, 5), 600000, 5},  {start("td", 4, 7), 4, 7},
+        {close("td", 3, 70000), 3, 70000},    {close("td", 2000000, 1), 2000000, 1},
+    };
+    for (size_t i = 0; i < sizeof added / sizeof added[0]; ++i) {
+        const Added &a = added[i];
+        ASSERT_EQ(a.index, static_cast<int>(i));
+        EXPECT_STREQ(store.getComponentName(a.index, 0), "td");
+        const SpecificLocation place = store.getComponentLocation(a.index, 1, 0, 0, 0, 0);
+        EXPECT_EQ(place.getLine(), a.line) << i;
+        EXPECT_EQ(place.getSecondLine(), a.line) << i;
+        EXPECT_EQ(place.getColumn(), a.column + 1) << i;
+    }
+    EXPECT_EQ(store.findTagRange("td")->getOccurrences(), 4);
+    FileStore outline;
+    ASSERT_EQ(store.writeStructureText(&outline, StructureTextNoLeadingLine | StructureTextLineNumbers), 1);
+    std::string lines;
+    for (int i = 0; i < outline.getNumberOfLines(); ++i)
+        lines += std::string(outline.getLineText(i)) + "|";
+    EXPECT_EQ(lines, "<td> (3) <td> (3) <td> (600000) <td> (4) |</td> (3) |</td> (2000000) ||");
+    EXPECT_EQ(store.getLineLocation(1, StructureLineColumn), 70000);
+    EXPECT_EQ(store.getLineLocation(2, StructureLineDocumentLine), 2000000);
+
+    // A place with more numbers than a line and a column, far out on its line.
+    SpecificLocation far;
+    far.set(9000, 8, 9);
+    far.setLength(4);
+    far.setExtraValue(3, 1);
+    StrStoreEx text;
+    text.addTextWithLoc("span", &far);
+    const int index = store.addComponentCopy(StructureStartTag, text, 0, -1, 0, -1, 0);
+    ASSERT_EQ(index, 6);
+    const StrStoreEx *kept = store.getComponentText(index, 0, 0);
+    ASSERT_NE(kept, nullptr);
+    for (int at = 0; at <= 4; ++at) {
+        for (int mode = 0; mode < 4; ++mode) {
+            const SpecificLocation want = text.getLocation(at, mode);
+            const SpecificLocation got = kept->getLocation(at, mode);
+            EXPECT_EQ(got.getLine(), want.getLine()) << at << " " << mode;
+            EXPECT_EQ(got.getSecondLine(), want.getSecondLine()) << at << " " << mode;
+            EXPECT_EQ(got.getColumn(), want.getColumn()) << at << " " << mode;
+            EXPECT_EQ(got.getLength(), want.getLength()) << at << " " << mode;
+            EXPECT_EQ(got.getExtraValue(1), want.getExtraValue(1)) << at << " " << mode;
+        }
+    }
+}
+
 // Components that come to hold memory of their own in every way there is give it back when
 // the components go (the leak checker of a sanitized build watches this).
 TEST_F(StructureSharedNames, ComponentsHoldingMemoryAreReleased)
