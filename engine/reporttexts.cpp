@@ -175,13 +175,17 @@ int writeNumberedLines(FileStore* target, int from, int to)
             *--first = ' ';
         const size_t prefixLength = static_cast<size_t>(end - first);
         const char* line = document->getLineText(i - 1);
-        size_t lineLength = line ? std::strlen(line) : 0;
+        // Measured and looked through for a line end in one pass.
+        const char* lineEnd = line ? strchrnul(line, '\n') : nullptr;
+        size_t lineLength = line ? static_cast<size_t>(lineEnd - line) : 0;
+        const bool plain = !line || *lineEnd == '\0';
+        if (!plain)
+            lineLength += std::strlen(lineEnd);
         // The usual line is written straight into its place in the report. One that holds a
         // line end or ends in a CR (a line written into directly) is added the general way,
         // which cuts it as any added text is cut.
-        if (lineLength < static_cast<size_t>(INT_MAX) - prefixRoom &&
-            (lineLength == 0 ||
-             (line[lineLength - 1] != '\r' && !std::memchr(line, '\n', lineLength)))) {
+        if (plain && lineLength < static_cast<size_t>(INT_MAX) - prefixRoom &&
+            (lineLength == 0 || line[lineLength - 1] != '\r')) {
             char* place = target->addLineRoom(static_cast<int>(prefixLength + lineLength));
             if (place) {
                 std::memcpy(place, first, prefixLength);

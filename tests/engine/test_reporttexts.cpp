@@ -150,6 +150,18 @@ TEST_F(ReportTest, NumberedLinesShowTabsAsBlanksAndRefuseBadRanges) {
                                   "   6: ", "   7: y"}));
 }
 
+TEST_F(ReportTest, NumberedLinesWrittenIntoDirectlyAreCutAsAnyAddedText) {
+    // A document line given a line end, or a CR at its end, by a direct write is added to the
+    // report the general way: cut at the line end, its final CR dropped; a CR inside stays.
+    start({"a-b", "xy", "p-q", "plain"});
+    job.document.getLineText(0)[1] = '\n';
+    job.document.getLineText(1)[1] = '\r';
+    job.document.getLineText(2)[1] = '\r';
+    FileStore target;
+    EXPECT_EQ(writeNumberedLines(&target, 1, 4), 1);
+    EXPECT_EQ(lines(target), (Lines{"", "   1: a", "b", "   2: x", "   3: p\rq", "   4: plain"}));
+}
+
 TEST_F(ReportTest, WriteMessageRefusesWhatItCannotWrite) {
     start({"x"});
     SingleMsgStore* kept = add(SeverityPlaceError, 1, 1, 1, "Bad.");
