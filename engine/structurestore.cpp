@@ -635,8 +635,9 @@ StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
       lastComponent(-1), blocks(), textChunks(nullptr), textRoomAt(nullptr), textRoomEnd(nullptr),
       nextChunkSize(FirstTextChunk), componentCount(0), pendingText(nullptr),
-      lineLocations(nullptr), lineLocationBase(0), lineLocationSkip(0),
-      lineLocationCount(0), lineLocationCapacity(0), locatedTexts(deleteStrStoreEx), errors(errors),
+      farLines(nullptr), farLineCount(0), farLineCapacity(0), lineLocations(nullptr),
+      lineLocationBase(0), lineLocationSkip(0), lineLocationCount(0), lineLocationCapacity(0),
+      locatedTexts(deleteStrStoreEx), errors(errors),
       sharedNames(nullptr), sharedCapacity(0), sharedCount(0), owners(nullptr), ownerCount(0),
       ownerCapacity(0), handedOut(false)
 {
@@ -645,6 +646,7 @@ StructureStore::StructureStore(ErrorStore *errors)
 StructureStore::~StructureStore()
 {
     std::free(lineLocations);
+    std::free(farLines);
     styleObjects.clear(1, 0);
     styleSelectorGroups.clear(1, 0);
     locatedTexts.clear(1, 0);
@@ -1382,10 +1384,35 @@ int StructureStore::recordLineLocationSlow(int line, int documentLine, int colum
         lineLocations = static_cast<LineEntry *>(fresh);
         lineLocationCapacity = static_cast<int>(room);
     }
+    if (at < lineLocationCount && lineLocations[at].columnAndDepth != Unmapped)
+        return 1;  // mapped already
+    unsigned packed = 0;
+    if (!packLine(column, depth, &packed)) {
+        // Kept in the list of far lines, in the order of their index.
+        if (farLineCount == farLineCapacity) {
+            const long long room = farLineCapacity < 16 ? 16 : 2 * static_cast<long long>(farLineCapacity);
+            void *fresh = room > 0x7ffffff0 ? nullptr
+                                            : std::realloc(farLines, static_cast<size_t>(room) * sizeof(FarLineEntry));
+            if (!fresh)
+                return 0;
+            farLines = static_cast<FarLineEntry *>(fresh);
+            farLineCapacity = static_cast<int>(room);
+        }
+        const int index = lineLocationSkip + at;
+        int position = farLineCount;
+        while (position > 0 && farLines[position - 1].index > index)
+            --position;
+        std::memmove(farLines + position + 1, farLines + position,
+                     static_cast<size_t>(farLineCount - position) * sizeof(FarLineEntry));
+        farLines[position] = FarLineEntry{index, column, depth};
+        ++farLineCount;
+        packed = FarLine;
+    }
     for (int i = lineLocationCount; i < at; ++i)
-        lineLocations[i].depth = Unmapped;
-    lineLocations[at] = LineEntry{documentLine, column, depth};
-    lineLocationCount = at + 1;
+        lineLocations[i].columnAndDepth = Unmapped;
+    lineLocations[at] = LineEntry{documentLine, packed};
+    if (at >= lineLocationCount)
+        lineLocationCount = at + 1;
     return 1;
 }
 
@@ -1469,6 +1496,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
         lineLocationBase = last > 0 ? last : 0;
         lineLocationCount = 0;
         lineLocationSkip = 0;
+        farLineCount = 0;
         long long want = 4;
         const int shown[3] = {getTypeCounter(StructureStartTag), getTypeCounter(StructureClosingTag),
                               entities ? getTypeCounter(StructureEntity) : 0};
@@ -1707,14 +1735,33 @@ int StructureStore::getLineLocation(int line, int selector) const
     const int at = line - lineLocationBase;
     if (line < 0 || at < 0 || at >= lineLocationCount)
         return -1;
-    const LineEntry &entry = lineLocations[lineLocationSkip + at];
-    if (entry.depth == Unmapped)
+    const int index = lineLocationSkip + at;
+    const LineEntry &entry = lineLocations[index];
+    if (entry.columnAndDepth == Unmapped)
         return -1;
     if (selector & StructureLineDocumentLine)
         return entry.line;
+    int column = static_cast<int>(entry.columnAndDepth >> LineDepthBits) - 1;
+    int depth = static_cast<int>(entry.columnAndDepth & ((1u << LineDepthBits) - 1)) - (1 << (LineDepthBits - 1));
+    if (entry.columnAndDepth == FarLine) {
+        // The list of far lines is sorted by index.
+        int low = 0;
+        int high = farLineCount;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (farLines[middle].index < index)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low >= farLineCount || farLines[low].index != index)
+            return -1;
+        column = farLines[low].column;
+        depth = farLines[low].depth;
+    }
     if (selector & StructureLineColumn)
-        return entry.column;
+        return column;
     if (selector & StructureLineDepth)
-        return entry.depth;
+        return depth;
     return -1;
 }

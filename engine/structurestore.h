@@ -723,30 +723,56 @@ private:
     // by outline line: all a result is asked about them. The list begins at the first line
     // the outline can reach (lineLocationBase), so the lines of a report before it take no
     // room, and it is made once with room for a line per component the outline shows.
+    // The column and depth share one number; a line whose column or depth does not fit it
+    // keeps them in a list of its own (farLines).
     struct LineEntry {
         int line;
-        int column;
-        int depth;  // Unmapped for a line no component begins
+        unsigned columnAndDepth;  // Unmapped for a line no component begins, or FarLine
     };
-    static constexpr int Unmapped = -0x7fffffff - 1;
+    static constexpr unsigned Unmapped = 0xffffffffu;
+    static constexpr unsigned FarLine = 0xfffffffeu;
+    static constexpr int LineDepthBits = 12;
+    // The number of a column and depth, or false when they do not fit it.
+    static bool packLine(int column, int depth, unsigned *packed)
+    {
+        constexpr int DepthOffset = 1 << (LineDepthBits - 1);
+        if (column < -1 || column > (1 << (32 - LineDepthBits)) - 3 || depth < -DepthOffset ||
+            depth >= DepthOffset)
+            return false;
+        *packed = (static_cast<unsigned>(column + 1) << LineDepthBits) | static_cast<unsigned>(depth + DepthOffset);
+        return true;
+    }
     // Maps the outline line (one the list has not mapped yet) to the place and depth; 1, or
     // 0 when the list cannot grow.
     int recordLineLocation(int line, int documentLine, int column, int depth)
     {
         const int at = line - lineLocationBase;
-        if (at >= 0 && at < lineLocationCount) {
-            if (lineLocations[at].depth == Unmapped)
-                lineLocations[at] = LineEntry{documentLine, column, depth};
-            return 1;
-        }
-        if (at == lineLocationCount && at < lineLocationCapacity) {
-            lineLocations[at] = LineEntry{documentLine, column, depth};
-            lineLocationCount = at + 1;
-            return 1;
+        unsigned packed = 0;
+        if (packLine(column, depth, &packed)) {
+            if (at >= 0 && at < lineLocationCount) {
+                if (lineLocations[at].columnAndDepth == Unmapped)
+                    lineLocations[at] = LineEntry{documentLine, packed};
+                return 1;
+            }
+            if (at == lineLocationCount && at < lineLocationCapacity) {
+                lineLocations[at] = LineEntry{documentLine, packed};
+                lineLocationCount = at + 1;
+                return 1;
+            }
         }
         return recordLineLocationSlow(line, documentLine, column, depth);
     }
     int recordLineLocationSlow(int line, int documentLine, int column, int depth);
+    // The column and depth of the lines that do not fit a number, by their index in the list
+    // (sorted).
+    struct FarLineEntry {
+        int index;
+        int column;
+        int depth;
+    };
+    FarLineEntry *farLines;
+    int farLineCount;
+    int farLineCapacity;
     // Gives the line places list exactly the room its lines need.
     void trimLineLocations();
     LineEntry *lineLocations;  // null until a structure text is written

@@ -156,6 +156,39 @@ TEST_F(StructureSharedNames, PlacesBeyondTheComponentsBits)
     }
 }
 
+// The place of an outline line keeps its column and depth in one number; lines whose
+// column or depth do not fit it read back as well, also after the places are moved up.
+TEST_F(StructureSharedNames, OutlineLinesWithFarColumnsAndDepths)
+{
+    // Closing tags without start tags: each begins a line one level less deep than the one
+    // before, down to -2500; every 500th is far out on its line.
+    const int closings = 2500;
+    for (int i = 0; i < closings; ++i)
+        ASSERT_EQ(close("p", i + 1, i % 500 == 499 ? 3000000 + i : i + 1), i);
+    FileStore report;
+    report.addLine("head", 0);
+    ASSERT_EQ(store.writeStructureText(&report, 0), 1);
+    ASSERT_EQ(report.getNumberOfLines(), closings + 3);
+    auto check = [&](int firstLine) {
+        for (int i = 0; i < closings; ++i) {
+            const int line = firstLine + i;
+            ASSERT_EQ(store.getLineLocation(line, StructureLineDocumentLine), i + 1) << i;
+            ASSERT_EQ(store.getLineLocation(line, StructureLineColumn), i % 500 == 499 ? 3000000 + i : i + 1) << i;
+            ASSERT_EQ(store.getLineLocation(line, StructureLineDepth), -(i + 1)) << i;
+        }
+        EXPECT_EQ(store.getLineLocation(firstLine - 1, StructureLineDepth), -1);
+        EXPECT_EQ(store.getLineLocation(firstLine + closings, StructureLineDepth), -1);
+    };
+    check(2);
+    // As for the copy of the outline without the report's first two lines.
+    store.moveLineLocationsUp(2);
+    check(0);
+    store.moveLineLocationsUp(499);  // the first 499 lines' places are dropped
+    EXPECT_EQ(store.getLineLocation(0, StructureLineColumn), 3000000 + 499);
+    EXPECT_EQ(store.getLineLocation(0, StructureLineDepth), -500);
+    EXPECT_EQ(store.getLineLocation(1, StructureLineColumn), 501);
+}
+
 // Components that come to hold memory of their own in every way there is give it back when
 // the components go (the leak checker of a sanitized build watches this).
 TEST_F(StructureSharedNames, ComponentsHoldingMemoryAreReleased)
