@@ -95,6 +95,25 @@ bool OpenElements::takeStartTag(StructureStore* structure)
     return true;
 }
 
+void OpenElements::impliedPushed(StructureStore* structure, const char* name)
+{
+    if (broken || structure != owner)
+        return;
+    const TagRange* range = structure->findTagRange(name);
+    const int number = range ? numberOf(range) : -1;
+    if (number < 0 || structure->getLastStartTag() != -1 || topOf(range) != -1) {
+        broken = true;
+        return;
+    }
+    lastStartTag = -1;
+    // Below every other entry, as its index is below every start tag's.
+    try {
+        list.insert(list.begin(), Entry{range, -1, number});
+    } catch (...) {
+        broken = true;
+    }
+}
+
 void OpenElements::closedBelow(int open)
 {
     for (size_t k = list.size(); k > 0; --k) {

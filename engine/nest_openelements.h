@@ -5,7 +5,7 @@
 // reading the stack of every container by name. The structure keeps a stack per tag name
 // (the tops are the open elements); this list follows it, start tag by start tag and closing
 // tag by closing tag. Whenever it cannot be sure to be in step (a tag taken to be open
-// without one of its own, a component added some other way, memory running out) it gives up
+// in another way than the checks add them, memory running out) it gives up
 // for the rest of the run, and the checks read the structure's stacks as before.
 
 #include <cstddef>
@@ -111,8 +111,10 @@ public:
             broken = true;  // a start tag came in between
             return;
         }
-        if (open == -2)
-            return;  // nothing of that name was open: no stack changed
+        // -2: nothing of that name was open, no stack changed. -1: a tag taken to be open
+        // went; its entry stays, and counts only while its name's stack has -1 on top.
+        if (open < 0)
+            return;
         // Mostly the latest open element.
         if (!list.empty() && list.back().index == open && topOf(list.back().range) != open) {
             list.pop_back();
@@ -132,6 +134,10 @@ public:
         }
         return structure->findOpenTag(name, 0x1);
     }
+
+    // A tag of the name was taken to be open without a component (pushImpliedTag): it counts
+    // as open before every start tag of the document.
+    void impliedPushed(StructureStore* structure, const char* name);
 
     // Gives up for the rest of the run.
     void giveUp() { broken = true; }

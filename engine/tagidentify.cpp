@@ -38,6 +38,20 @@ struct NameLookup {
     std::vector<int> ids;  // the active ones among them, in database order
     // The name's tag range in the structure, once a tag of the name was added to it.
     mutable nest::RangeOfName range;
+    // A name of one active entry that has no text to show and no pseudo container: what its
+    // check needs when the open-element list places it, made for a structure, a set of
+    // openable plans and tag range count, and a numbering of the ranges.
+    struct Quick {
+        const StructureStore* structure = nullptr;  // null: not made
+        unsigned plansVersion = 0;
+        int rangeCount = -1;
+        unsigned epoch = 0;
+        int id = -1;
+        int endRule = 0;
+        int ignore = 0;
+        int expected = 0;
+    };
+    mutable Quick quick;
 };
 
 struct RunLookups {
@@ -220,13 +234,15 @@ struct OpenablePlan {
 struct OpenablePlans {
     unsigned generation = 0;
     const StructureStore* structure = nullptr;
+    unsigned version = 0;  // changes whenever the plans are made afresh
     std::vector<OpenablePlan> byId;
 };
 
-OpenablePlans& openablePlans()
+constinit OpenablePlans theOpenablePlans;
+
+inline OpenablePlans& openablePlans()
 {
-    static OpenablePlans plans;
-    return plans;
+    return theOpenablePlans;
 }
 
 // The openable plan of a tag entry for the run's structure, null when memory ran out.
@@ -241,6 +257,7 @@ OpenablePlan* openablePlanFor(const StructureStore* structure, int id)
             std::vector<OpenablePlan>().swap(plans.byId);
             plans.generation = generation;
             plans.structure = structure;
+            ++plans.version;
         }
         if (static_cast<size_t>(id) >= plans.byId.size())
             plans.byId.resize(static_cast<size_t>(id) + 1);
@@ -308,6 +325,10 @@ Placement walkOpenElements(const nest::OpenElements& open, const OpenablePlan& p
             // An element buried under a later one of its name is not its name's open tag.
             const nest::TagRange* range = entry.range;
             if (nest::OpenElements::topOf(range) == entry.index) {
+                // A container taken to be open without a tag ties with any other such one:
+                // the stacks tell.
+                if (entry.index < 0)
+                    return PlacementWalkTooLong;
                 if (kind == 1)
                     return PlacementValid;
                 if (kind == 3)
@@ -1016,6 +1037,35 @@ int findEntries(ValidateArgsClass* run, RunLookups& lookups, const char* name, s
 
 }  // namespace
 
+namespace {
+
+// The rules a valid tag takes (rule, attributes expected, text ignored to its closing tag),
+// and what a slash closing a tag that needs an end tag reports. 1.
+int finishValidTag(ValidateArgsClass* run, const char* name, int rule, int expected, int ignore,
+                   int slashClosedRequired)
+{
+    // A tag closed by its own slash has no content, so there is nothing to skip up to a
+    // closing tag that will never come.
+    if (isQuickClosed(run))
+        ignore = 0;
+    run->endTagRule = rule;
+    run->attributesExpected = expected;
+    run->ignoreToClose.active = ignore;
+
+    if (slashClosedRequired)
+        reportSlashClosed(run, name, locationOfText(run->slots[0].name));
+
+    if (ignore) {
+        run->ignoreToClose.tagName.setString(name);
+        run->ignoreToClose.startLine = run->lineLocation.getLine();
+        run->ignoreToClose.tagLine = run->tokenStart.getLine();
+        run->ignoreToClose.active = 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
 unsigned tagDatabaseRunGeneration(ValidateArgsClass* run)
 {
     if (!run || !run->tagDatabase)
@@ -1087,6 +1137,29 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
             emitErrorMessage(65, &at, name, nullptr, 0);
         }
         return 1;
+    }
+    // A name whose one entry was placed by the open-element list before, with nothing it rests
+    // on changed since: when it is valid here, its rules are known already; otherwise the
+    // checks below take it over.
+    if (lookup && mode == 0 && walkOpen) {
+        const NameLookup::Quick& quick = lookup->quick;
+        const OpenablePlans& plans = openablePlans();
+        if (quick.structure == structure && quick.plansVersion == plans.version &&
+            quick.rangeCount == structure->getTagRangeCount() &&
+            quick.epoch == openElements.epoch() &&
+            !option(run, OptionWordValidator, ValidatorBits::TagRangeAlwaysValid)) {
+            int self = 0;
+            if (walkOpenElements(openElements, plans.byId[static_cast<size_t>(quick.id)], name,
+                                 option(run, OptionWordValidator, ValidatorBits::Cfml),
+                                 &self) == PlacementValid) {
+                run->tagIds[0] = quick.id;
+                run->tagNotChecked = 0;
+                int slashClosedRequired = 0;
+                const int rule = adjustedEndTagRule(run, quick.endRule, &slashClosedRequired);
+                return finishValidTag(run, name, rule, quick.expected, quick.ignore,
+                                      slashClosedRequired);
+            }
+        }
     }
     if (lookup) {
         // Each id goes to the first free place, as addToLimitedList puts it (which also tells
@@ -1174,11 +1247,11 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
                 if (container) {
                     StrStore containerName(container);
                     emitHintMessage(216, containerName.getString());
-                    // A tag open without a component of its own: the open-element list cannot
-                    // follow it.
-                    openElements.giveUp();
-                    if (structure->pushImpliedTag(containerName.getString()) < 0)
+                    if (structure->pushImpliedTag(containerName.getString()) < 0) {
+                        openElements.giveUp();
                         return 0;
+                    }
+                    openElements.impliedPushed(structure, containerName.getString());
                     return checkTagNesting(run, structure, 1);
                 }
             }
@@ -1195,6 +1268,7 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
         return 0;
     const int firstEndRule = firstProperties[0];
     const int firstIgnore = firstProperties[1] == 1;
+    const int firstDisplay = firstProperties[2];
     int expected = firstProperties[3] == 1;
     int slashClosedRequired = 0;
     const int firstRule = adjustedEndTagRule(run, firstEndRule, &slashClosedRequired);
@@ -1221,22 +1295,33 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
             ignoreConflict = 1;
         }
     }
-    // A tag closed by its own slash has no content, so there is nothing to skip up to a
-    // closing tag that will never come.
-    if (isQuickClosed(run))
-        ignore = 0;
-    run->endTagRule = rule;
-    run->attributesExpected = expected;
-    run->ignoreToClose.active = ignore;
 
-    if (slashClosedRequired)
-        reportSlashClosed(run, name, locationOfText(tag.name));
-
-    if (ignore) {
-        run->ignoreToClose.tagName.setString(name);
-        run->ignoreToClose.startLine = run->lineLocation.getLine();
-        run->ignoreToClose.tagLine = run->tokenStart.getLine();
-        run->ignoreToClose.active = 1;
+    // The next tags of the name take the quick way while nothing it rests on changes.
+    if (mode == 0 && walkOpen && !alwaysValid && kept == 1 && keptLookup &&
+        keptLookup->ids.size() == 1 && run->tagIds[0] == keptLookup->ids[0] &&
+        firstDisplay != 1) {
+        const int id = run->tagIds[0];
+        const OpenablePlans& plans = openablePlans();
+        const int rangeCount = structure->getTagRangeCount();
+        if (plans.structure == structure && plans.generation == lookups.generation &&
+            static_cast<size_t>(id) < plans.byId.size() &&
+            static_cast<size_t>(id) < run->placementPlans.size() &&
+            run->placementPlans[static_cast<size_t>(id)].known &&
+            run->placementPlans[static_cast<size_t>(id)].pseudo.empty()) {
+            const OpenablePlan& openable = plans.byId[static_cast<size_t>(id)];
+            if (openable.rangesSeen == rangeCount && openable.classesSeen == rangeCount &&
+                openable.classesEpoch == openElements.epoch() && !openable.classes.empty()) {
+                NameLookup::Quick& quick = keptLookup->quick;
+                quick.structure = structure;
+                quick.plansVersion = plans.version;
+                quick.rangeCount = rangeCount;
+                quick.epoch = openElements.epoch();
+                quick.id = id;
+                quick.endRule = firstEndRule;
+                quick.ignore = firstIgnore;
+                quick.expected = expected;
+            }
+        }
     }
-    return 1;
+    return finishValidTag(run, name, rule, expected, ignore, slashClosedRequired);
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tagchecks_fixture.h"
@@ -84,6 +86,32 @@ TEST_F(NestingTest, FragmentTakenToBelongInABody)
     ASSERT_EQ(validate({"<p>x</p><a href=\"y\"><a href=\"z\">w</a></a><li>v"}), 0);
     EXPECT_EQ(numbered(67), (std::vector<Placed>{{67, 1, 22}, {67, 1, 43}}));
     EXPECT_EQ(count(216), 1);
+}
+
+TEST_F(NestingTest, RepeatedTagsAreCheckedAlike)
+{
+    // A line that leaves open what it found open, three times: each time its tags give the
+    // same messages at the same columns, under the options that change the end-tag rules.
+    const std::string line = "<p>a</p><p/><br><br/><ul><li>x<li>y</ul><script>if (a<b) x</script>"
+                             "<script/><a href=\"q\">z</a><a href=\"r\"><a href=\"s\">t</a></a>";
+    for (const uint32_t bits : {0u, ValidatorBits::XMLCompatibility | ValidatorBits::RequireQuickClose,
+                                ValidatorBits::RequireOptionalClosingTags,
+                                ValidatorBits::TagRangeAlwaysValid}) {
+        validatorBits(ValidatorBits::XMLCompatibility | ValidatorBits::RequireQuickClose |
+                          ValidatorBits::RequireOptionalClosingTags |
+                          ValidatorBits::TagRangeAlwaysValid,
+                      false);
+        validatorBits(bits, true);
+        config->Validator.MaximumErrors = 1000000;
+        ASSERT_EQ(validate({"<body>", line, line, line, "</body>"}), 0);
+        std::vector<std::vector<std::pair<int, int>>> byLine(3);
+        for (const Placed& m : placed())
+            if (m.line >= 2 && m.line <= 4)
+                byLine[static_cast<size_t>(m.line - 2)].push_back({m.number, m.column});
+        EXPECT_FALSE(byLine[0].empty()) << bits;
+        EXPECT_EQ(byLine[1], byLine[0]) << bits;
+        EXPECT_EQ(byLine[2], byLine[0]) << bits;
+    }
 }
 
 TEST_F(NestingTest, EachRunStartsWithNothingOpen)
