@@ -907,12 +907,14 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
         sharedNames = fresh;
         sharedCapacity = capacity;
     }
-    void *room = textRoom(sizeof(SharedName) + static_cast<size_t>(length) + 1, alignof(SharedName));
+    // The characters take whole steps of eight bytes, which the outline copies.
+    void *room = textRoom(sizeof(SharedName) + ((static_cast<size_t>(length) + 8) & ~static_cast<size_t>(7)),
+                          alignof(SharedName));
     if (!room)
         return nullptr;
     SharedName *name = new (room) SharedName;
     name->range = nullptr;
-    name->text.located = CompactText::Located;
+    name->text.located = CompactText::Located | CompactText::Padded;
     name->text.length = static_cast<unsigned char>(length);
     bool terminator = false;
     bool lineEnd = false;
@@ -924,7 +926,7 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     }
     kept[length] = 0;
     if (lineEnd)
-        name->text.located = CompactText::Located | CompactText::LineEnd;
+        name->text.located = CompactText::Located | CompactText::Padded | CompactText::LineEnd;
     const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
     unsigned slot = static_cast<unsigned>(hash) & mask;
     while (sharedNames[slot].name)
@@ -1518,8 +1520,9 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     bool inTarget = open;
     LineBuffer line;
     // Ends the open line (or adds a line) with the buffer as its rest.
+    // (The target takes the buffer's length; no terminator is needed.)
     auto endLine = [&]() {
-        if (!line.terminate() || target->addLine(line.text, line.length, 0) != 0)
+        if (target->addLine(line.text, line.length, 0) != 0)
             ok = false;
         line.length = 0;
         open = false;
@@ -1527,7 +1530,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     };
     // Writes the buffer into the target, leaving the line open.
     auto writeOpenLine = [&]() {
-        if (!line.terminate() || target->addLine(line.text, line.length, 1) != 0)
+        if (target->addLine(line.text, line.length, 1) != 0)
             ok = false;
         line.length = 0;
         inTarget = true;
@@ -1546,12 +1549,15 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             return;
         endLine();
         if (depth > 0) {
-            char *bars = line.room(2 * static_cast<long long>(depth));
+            // Room for whole steps of 16 bytes beyond the bars.
+            char *bars = line.room(2 * static_cast<long long>(depth) + 16);
             if (bars) {
-                // Deeper levels double what is written already.
+                // Sixteen bytes at a time from the bars' text; deeper levels double what is
+                // written already.
                 const size_t total = 2 * static_cast<size_t>(depth);
                 size_t done = total < sizeof barText.text ? total : sizeof barText.text;
-                std::memcpy(bars, barText.text, done);
+                for (size_t i = 0; i < done; i += 16)
+                    std::memcpy(bars + i, barText.text + i, 16);
                 while (done < total) {
                     const size_t more = total - done < done ? total - done : done;
                     std::memcpy(bars + done, bars, more);
@@ -1634,6 +1640,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             bool located = false;
             int nameLength = 0;
             bool breaks = false;
+            bool padded = false;
             if (compact) {
                 // No terminator among its characters, and whether a line end is known.
                 const CompactText *kept = component.compactText();
@@ -1651,6 +1658,7 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 length = kept->length;
                 nameLength = length;
                 breaks = (kept->located & CompactText::LineEnd) != 0;
+                padded = (kept->located & CompactText::Padded) != 0;
             } else if (text) {
                 located = text->hasValidLocations() != 0;
                 if (located) {
@@ -1671,14 +1679,19 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             }
             open = true;
             // "(line) " takes at most 14 bytes; the room left over lets the opening and
-            // closing be copied as two and three bytes whatever their length.
-            char *at = line.room(static_cast<long long>(openingLength) + nameLength + closingLength + 14);
+            // closing be copied as two and three bytes whatever their length (and a name
+            // whose characters take whole steps of eight bytes be copied so).
+            char *at = line.room(static_cast<long long>(openingLength) + nameLength + closingLength + 14 + 8);
             if (!at)
                 ok = false;
             if (at) {
                 std::memcpy(at, opening, 2);
                 at += openingLength;
-                if (nameLength > 0) {
+                if (padded) {
+                    for (int i = 0; i < nameLength; i += 8)
+                        std::memcpy(at + i, name + i, 8);
+                    at += nameLength;
+                } else if (nameLength > 0) {
                     std::memcpy(at, name, static_cast<size_t>(nameLength));
                     at += nameLength;
                 }

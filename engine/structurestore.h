@@ -65,6 +65,7 @@ struct CompactText {
     static constexpr unsigned char FullPlace = 0x4;  // the place's other numbers follow
     static constexpr unsigned char HasFlags = 0x8;   // the text's flags follow (after those)
     static constexpr unsigned char OwnPlace = 0x10;  // the line and column follow the head
+    static constexpr unsigned char Padded = 0x20;    // the characters take whole steps of 8 bytes
     unsigned char located;
     unsigned char length;  // up to StructureStore::MaxCompactLength
     // The place of the first character, without its source id (a text's places have none).
