@@ -50,7 +50,8 @@ void OpenElements::expectNewName(RangeOfName* ref, unsigned generation, const ch
     pendingRef = ref;
     pendingGeneration = generation;
     try {
-        pendingName.assign(name, length);
+        pendingName.assign(name, name + length);
+        pendingName.push_back('\0');
     } catch (...) {
         broken = true;
     }
@@ -68,7 +69,7 @@ bool OpenElements::takeStartTag(StructureStore* structure)
     const TagRange* range = pendingRange;
     int number = pendingNumber;
     if (!range) {
-        range = structure->findTagRange(pendingName.c_str());
+        range = pendingName.empty() ? nullptr : structure->findTagRange(pendingName.data());
         number = range ? numberOf(range) : -1;
         if (number < 0) {
             broken = true;

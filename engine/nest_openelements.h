@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "engine/structurestore.h"
@@ -170,7 +169,7 @@ private:
     int pendingNumber = -1;
     RangeOfName* pendingRef = nullptr;  // where to keep what pendingName gives, or null
     unsigned pendingGeneration = 0;     // of the kept names pendingRef is one of
-    std::string pendingName;
+    std::vector<char> pendingName;  // with its terminator
     std::vector<Entry> list;
     // Numbers of the ranges: by number, and an open-addressing index by address.
     std::vector<const TagRange*> byNumber;
