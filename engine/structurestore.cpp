@@ -1574,6 +1574,11 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     };
 
     const bool lineNumbers = (flags & StructureTextLineNumbers) != 0;
+    // "(line) " as written last: the pieces of one document line follow each other.
+    char numberText[16] = {};
+    int numberLength = 0;
+    unsigned numberValue = 0;  // no line is 0
+
     for (int k = 0, first = 0; k < MaxBlocks && first < componentCount && ok;
          first += blockSize(k), ++k) {
         const signed char *types = typesOfBlock(k);
@@ -1697,8 +1702,15 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
                 }
                 std::memcpy(at, closing, 3);
                 at += closingLength;
-                if (lineNumbers && located && placeSecondLine > 0)
-                    at = writeLineNumber(at, static_cast<unsigned>(placeSecondLine));
+                if (lineNumbers && located && placeSecondLine > 0) {
+                    const unsigned value = static_cast<unsigned>(placeSecondLine);
+                    if (value != numberValue) {
+                        numberLength = static_cast<int>(writeLineNumber(numberText, value) - numberText);
+                        numberValue = value;
+                    }
+                    std::memcpy(at, numberText, sizeof numberText);  // within the room's 22 more bytes
+                    at += numberLength;
+                }
                 line.length = static_cast<int>(at - line.text);
                 // A name that holds a line end makes more than one target line: the piece is
                 // written at once so that the line it ends on is known.
