@@ -308,8 +308,10 @@ inline const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, in
 // The placement of a tag by the latest open element that is one of its containers (a tag
 // range of the plan): PlacementWalkTooLong when the plan has no table of its containers or
 // many other elements are open above them.
-Placement walkOpenElements(const nest::OpenElements& open, const OpenablePlan& plan,
-                           const char* tagName, int cfml, int* bySelf)
+[[gnu::always_inline]] inline Placement walkOpenElements(const nest::OpenElements& open,
+                                                        const OpenablePlan& plan,
+                                                        const char* tagName, int cfml,
+                                                        int* bySelf)
 {
     const size_t classCount = plan.classes.size();
     if (classCount == 0)
@@ -1078,6 +1080,12 @@ unsigned lastTagDatabaseRunGeneration()
     return theRunLookups.generation;
 }
 
+namespace {
+int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
+                    RunLookups& lookups, int found, const NameLookup* lookup,
+                    const NameLookup* keptLookup, int serverPrefix, bool walkOpen);
+}  // namespace
+
 int checkTagNesting(int mode)
 {
     ValidateArgsClass* run = getCurrentRun();
@@ -1088,7 +1096,6 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
 {
     if (!run || !run->tagDatabase || !structure)
         return 0;
-    CfgStore* db = run->tagDatabase;
     TagDisClass& tag = run->slots[0];
     // The open-element list takes in the start tag checked before this one first.
     nest::OpenElements& openElements = nest::openElements();
@@ -1125,23 +1132,10 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
     if (walkOpen)
         openElements.expectStartTag(keptLookup ? &keptLookup->range : nullptr,
                                     lookups.generation, name, nameLength);
-    if (!found) {
-        run->endTagRule = 1;
-        run->notCheckedAtEnd = 1;
-        run->tagNotChecked = 1;
-        if (serverPrefix)
-            run->endTagRule = 2;
-        else if (!(option(run, OptionWordValidator250, Validator250Bits::IgnoreTagsWithColons) &&
-                   std::strchr(name, ':'))) {
-            const SpecificLocation at = locationOfText(tag.name);
-            emitErrorMessage(65, &at, name, nullptr, 0);
-        }
-        return 1;
-    }
     // A name whose one entry was placed by the open-element list before, with nothing it rests
     // on changed since: when it is valid here, its rules are known already; otherwise the
     // checks below take it over.
-    if (lookup && mode == 0 && walkOpen) {
+    if (found && lookup && mode == 0 && walkOpen) {
         const NameLookup::Quick& quick = lookup->quick;
         const OpenablePlans& plans = openablePlans();
         if (quick.structure == structure && quick.plansVersion == plans.version &&
@@ -1160,6 +1154,35 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
                                       slashClosedRequired);
             }
         }
+    }
+    return checkTagEntries(run, structure, mode, lookups, found, lookup, keptLookup, serverPrefix,
+                           walkOpen);
+}
+
+namespace {
+
+// The checks of a start tag that the quick way above did not settle: an unknown name, the
+// entries of the name placed one by one, their rules joined.
+int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
+                    RunLookups& lookups, int found, const NameLookup* lookup,
+                    const NameLookup* keptLookup, int serverPrefix, bool walkOpen)
+{
+    CfgStore* db = run->tagDatabase;
+    TagDisClass& tag = run->slots[0];
+    nest::OpenElements& openElements = nest::openElements();
+    const char* name = tag.name.getString();
+    if (!found) {
+        run->endTagRule = 1;
+        run->notCheckedAtEnd = 1;
+        run->tagNotChecked = 1;
+        if (serverPrefix)
+            run->endTagRule = 2;
+        else if (!(option(run, OptionWordValidator250, Validator250Bits::IgnoreTagsWithColons) &&
+                   std::strchr(name, ':'))) {
+            const SpecificLocation at = locationOfText(tag.name);
+            emitErrorMessage(65, &at, name, nullptr, 0);
+        }
+        return 1;
     }
     if (lookup) {
         // Each id goes to the first free place, as addToLimitedList puts it (which also tells
@@ -1325,3 +1348,5 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
     }
     return finishValidTag(run, name, rule, expected, ignore, slashClosedRequired);
 }
+
+}  // namespace
