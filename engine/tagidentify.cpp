@@ -1043,8 +1043,9 @@ namespace {
 
 // The rules a valid tag takes (rule, attributes expected, text ignored to its closing tag),
 // and what a slash closing a tag that needs an end tag reports. 1.
-int finishValidTag(ValidateArgsClass* run, const char* name, int rule, int expected, int ignore,
-                   int slashClosedRequired)
+[[gnu::always_inline]] inline int finishValidTag(ValidateArgsClass* run, const char* name,
+                                                 int rule, int expected, int ignore,
+                                                 int slashClosedRequired)
 {
     // A tag closed by its own slash has no content, so there is nothing to skip up to a
     // closing tag that will never come.
