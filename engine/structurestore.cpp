@@ -1126,7 +1126,8 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
     const int k = blockOf(index, &offset);
     typesOfBlock(k)[offset] = plainType ? static_cast<signed char>(type) : TypeElsewhere;
     componentCount = index + 1;
-    if ((!plainType || textState != StructureComponent::TextCompact) && component->ownsMemory())
+    // (Only the setters make a tail.)
+    if ((!direct || textState != StructureComponent::TextCompact) && component->ownsMemory())
         noteOwner(index);
 
     lastComponent = index;

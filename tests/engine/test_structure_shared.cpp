@@ -199,6 +199,13 @@ TEST_F(StructureSharedNames, ComponentsHoldingMemoryAreReleased)
         ASSERT_EQ(store.addComponent(StructureText, new StrStoreEx(StrStore("own")), -1, 0, -1, 0), 2);
         ASSERT_EQ(start("tr", 1, 9), 3);
         ASSERT_EQ(store.addComponent(1000, new StrStoreEx(StrStore("wide type")), -1, 0, -1, 0), 4);
+        // Types beyond the component's bits, with compact texts.
+        for (int type : {125, 126, 127, 300})
+            ASSERT_GE(store.addComponentCopy(type, placed("t", 2, 1), 0, -1, 0, -1, 0), 5);
+        EXPECT_EQ(store.getComponentType(5), 125);
+        EXPECT_EQ(store.getComponentType(6), 126);
+        EXPECT_EQ(store.getComponentType(7), 127);
+        EXPECT_EQ(store.getComponentType(8), 300);
         // Two values beyond a code: the second moves the row to a tail.
         ASSERT_EQ(store.setComponentValue(0, StructureValueCloseB, 70000, 0, 0), 1);
         ASSERT_EQ(store.setComponentValue(0, StructureValueCloseA, 80000, 0, 0), 1);
