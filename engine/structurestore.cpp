@@ -1181,9 +1181,10 @@ void StructureStore::noteOwner(int index) const
 int StructureStore::setComponentValueSlow(int index, StructureComponent *component, int valueIndex,
                                           int value, int row)
 {
+    const bool owned = component->ownsMemory();
     const int result = component->setValueSlow(valueIndex, value, row);
-    if (component->bits & StructureComponent::HasTail)
-        noteOwner(index);  // the list may name it twice; it is given back once
+    if (!owned && component->ownsMemory())
+        noteOwner(index);  // its row moved into a tail
     return result;
 }
 
