@@ -47,6 +47,7 @@ struct NameLookup {
         int rangeCount = -1;
         unsigned epoch = 0;
         int id = -1;
+        int place = -1;  // of its openable plan
         int endRule = 0;
         int ignore = 0;
         int expected = 0;
@@ -235,7 +236,10 @@ struct OpenablePlans {
     unsigned generation = 0;
     const StructureStore* structure = nullptr;
     unsigned version = 0;  // changes whenever the plans are made afresh
-    std::vector<OpenablePlan> byId;
+    // A page uses few of the database's entries: their plans are kept one after the other,
+    // found by id through a list of their places (place + 1, 0 for none yet).
+    std::vector<int> placeOfId;
+    std::vector<OpenablePlan> made;
 };
 
 constinit OpenablePlans theOpenablePlans;
@@ -254,17 +258,23 @@ OpenablePlan* openablePlanFor(const StructureStore* structure, int id)
     const unsigned generation = runLookups().generation;
     try {
         if (plans.generation != generation || plans.structure != structure) {
-            std::vector<OpenablePlan>().swap(plans.byId);
+            std::vector<int>().swap(plans.placeOfId);
+            std::vector<OpenablePlan>().swap(plans.made);
             plans.generation = generation;
             plans.structure = structure;
             ++plans.version;
         }
-        if (static_cast<size_t>(id) >= plans.byId.size())
-            plans.byId.resize(static_cast<size_t>(id) + 1);
+        if (static_cast<size_t>(id) >= plans.placeOfId.size())
+            plans.placeOfId.resize(static_cast<size_t>(id) + 1, 0);
+        int& place = plans.placeOfId[static_cast<size_t>(id)];
+        if (place == 0) {
+            plans.made.emplace_back();
+            place = static_cast<int>(plans.made.size());
+        }
+        return &plans.made[static_cast<size_t>(place - 1)];
     } catch (...) {
         return nullptr;
     }
-    return &plans.byId[static_cast<size_t>(id)];
 }
 
 // Properties 0-3 of a tag-name entry (end-tag rule, ignore to the closing tag, display when
@@ -1144,7 +1154,7 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
             quick.epoch == openElements.epoch() &&
             !option(run, OptionWordValidator, ValidatorBits::TagRangeAlwaysValid)) {
             int self = 0;
-            if (walkOpenElements(openElements, plans.byId[static_cast<size_t>(quick.id)], name,
+            if (walkOpenElements(openElements, plans.made[static_cast<size_t>(quick.place)], name,
                                  option(run, OptionWordValidator, ValidatorBits::Cfml),
                                  &self) == PlacementValid) {
                 run->tagIds[0] = quick.id;
@@ -1328,11 +1338,13 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
         const OpenablePlans& plans = openablePlans();
         const int rangeCount = structure->getTagRangeCount();
         if (plans.structure == structure && plans.generation == lookups.generation &&
-            static_cast<size_t>(id) < plans.byId.size() &&
+            static_cast<size_t>(id) < plans.placeOfId.size() &&
+            plans.placeOfId[static_cast<size_t>(id)] > 0 &&
             static_cast<size_t>(id) < run->placementPlans.size() &&
             run->placementPlans[static_cast<size_t>(id)].known &&
             run->placementPlans[static_cast<size_t>(id)].pseudo.empty()) {
-            const OpenablePlan& openable = plans.byId[static_cast<size_t>(id)];
+            const int place = plans.placeOfId[static_cast<size_t>(id)] - 1;
+            const OpenablePlan& openable = plans.made[static_cast<size_t>(place)];
             if (openable.rangesSeen == rangeCount && openable.classesSeen == rangeCount &&
                 openable.classesEpoch == openElements.epoch() && !openable.classes.empty()) {
                 NameLookup::Quick& quick = keptLookup->quick;
@@ -1341,6 +1353,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                 quick.rangeCount = rangeCount;
                 quick.epoch = openElements.epoch();
                 quick.id = id;
+                quick.place = place;
                 quick.endRule = firstEndRule;
                 quick.ignore = firstIgnore;
                 quick.expected = expected;
