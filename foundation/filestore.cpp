@@ -491,7 +491,7 @@ int FileStore::addLine(const char *text, int flags)
     return addLine(s, static_cast<int>(n), flags);
 }
 
-int FileStore::addLine(const char *text, int length, int flags)
+int FileStore::addLineGeneral(const char *text, int length, int flags)
 {
     const char *s = text && length > 0 ? text : "";
     if (length < 0 || !text)

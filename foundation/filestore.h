@@ -48,7 +48,21 @@ public:
     int addLine(const char *text, int flags);
     // The same for a text whose length the caller knows (the first `length` characters of
     // text, which hold no NUL), without measuring it again.
-    int addLine(const char *text, int length, int flags);
+    int addLine(const char *text, int length, int flags)
+    {
+        // A new line of one piece (no line end in it, no CR at its end), the common case, is
+        // stored without a call of its own.
+        if (!(flags & ~1) && lastOpen == 0 && text && length > 0 && text[length - 1] != '\r' &&
+            !std::memchr(text, '\n', static_cast<size_t>(length))) {
+            char *room = makeNewLine(length);
+            if (!room)
+                return -1;
+            std::memcpy(room, text, static_cast<size_t>(length));
+            lastOpen = flags;
+            return 0;
+        }
+        return addLineGeneral(text, length, flags);
+    }
     // Adds a new line of `length` characters that the caller then writes into the room
     // answered (exactly `length` characters, none of them a NUL or a line end, the last not
     // a CR: what addLine(text, length, 0) would store as it stands); the terminator is
@@ -195,6 +209,8 @@ private:
     // The line's entry in the long lines, made from its packed record when it has none;
     // null when memory ran out (the record is then unchanged).
     LongLine *longLineOf(Record *record);
+    // addLine for a text of any kind and any state of the store.
+    int addLineGeneral(const char *text, int length, int flags);
     // Adds a text cut at its line ends (the general form of addLine); 0, -1 or -2.
     int addPieces(const char *text, int length, int flags);
     // Appends to the stored line of that index; 0, or -1 when memory ran out (the line's
