@@ -450,6 +450,12 @@ TEST_F(FileStoreTest, GetNextLineWalksToTheEnd)
     EXPECT_STREQ(fs.getNextLine(&where, &atEnd), "b");
     EXPECT_EQ(atEnd, 1);
     EXPECT_EQ(where.getLine(), 2);
+    EXPECT_EQ(where.getColumn(), -1);
+    // The line handed out is the one last fetched, and the cursor stands on the next.
+    EXPECT_EQ(fs.getLastLineNumber(), 2);
+    EXPECT_STREQ(fs.getLastLineText(), "b");
+    EXPECT_EQ(fs.getCursor().getLine(), 3);
+    EXPECT_EQ(fs.getCursor().getColumn(), -1);
     EXPECT_EQ(fs.getNextLine(nullptr, &atEnd), nullptr);
     EXPECT_EQ(atEnd, 1);
     EXPECT_EQ(fs.getNextLine(), nullptr);
