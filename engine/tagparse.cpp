@@ -12,6 +12,7 @@
 #include "engine/messagecatalog.h"
 #include "engine/structurestore.h"
 #include "engine/tagidentify.h"
+#include "engine/tags2_slotreset.h"
 #include "engine/validateargs.h"
 
 namespace {
@@ -202,6 +203,16 @@ void setEmptyValue(TagDisClass& slot)
     slot.value.reset(1);
     slot.value.setLocation(&at, 0);
     slot.SetAttributeText(slot.value.getString(), 2);  // value holds it: only the decoded copy
+}
+
+// The decoded copy of a value without '&': the value's characters as they are. The value was
+// cut up to any terminator among its characters, so its length is that of its text, and the
+// copy is made by that length without measuring it again.
+void copyPlainValue(TagDisClass& slot)
+{
+    const int length = slot.value.getStringLength();
+    if (slot.valueCopy.setStringLength(length + 1) == 1 && length > 0)
+        std::memcpy(slot.valueCopy.getString(), slot.value.getString(), static_cast<size_t>(length));
 }
 
 // The start tags whose end tag is required, in document order (component indexes rise as
@@ -487,7 +498,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
     TagDisClass& tag = run->slots[0];
     // A tag without a quick close must not keep the flag of an earlier one.
     const int quickClose = checkQuickClose(work);
-    tag.Reset();
+    resetTagSlot(tag);
     tag.quickClose = quickClose;
 
     TagWord word;
@@ -513,7 +524,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
             return 1;
         }
         TagDisClass& slot = run->slots[run->slotCount];
-        slot.Reset();
+        resetTagSlot(slot);
         slot.quote = 0;
         if (word.quote == 0 && word.text.getChar(0) == '=') {
             if (report) {
@@ -609,7 +620,7 @@ int parseTagText(int mode, int flags)
             ++end;
         if (end == length && length > 0 && chars[length - 1] != '/') {
             TagDisClass& tag = run->slots[0];
-            tag.Reset();
+            resetTagSlot(tag);
             tag.quickClose = 0;
             run->slotCount = 1;
             tag.quote = 0;
@@ -634,7 +645,7 @@ int parseTagText(int mode, int flags)
 
     TagDisClass& tag = run->slots[0];
     // A tag without a quick close must not keep the flag of an earlier one.
-    tag.Reset();
+    resetTagSlot(tag);
     tag.quickClose = slash >= 0 ? 1 : 0;
 
     int pos = 0;
@@ -663,7 +674,7 @@ int parseTagText(int mode, int flags)
             return 1;
         }
         TagDisClass& slot = run->slots[run->slotCount];
-        slot.Reset();
+        resetTagSlot(slot);
         slot.quote = 0;
         if (word.isEqualSign(text)) {
             if (report) {
@@ -721,7 +732,7 @@ int parseTagText(int mode, int flags)
                         static_cast<size_t>(slot.value.getStringLength())))
             slot.SetAttributeText(slot.value.getString(), 2);
         else
-            slot.valueCopy.setString(slot.value.getString());
+            copyPlainValue(slot);
         slot.quote = word.quote;
         slot.hasValue = 1;
         ++run->slotCount;
