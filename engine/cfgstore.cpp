@@ -173,30 +173,6 @@ void CfgStore::ShowError(const char *function, const char *reason) const
         qor::platform::MB_OK | qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
 }
 
-// --- Addressing ----------------------------------------------------------------------------
-
-int CfgStore::GetCount(int table) const
-{
-    if (table < 0 || table >= CfgTableCount)
-        return -1;
-    return counts[table];
-}
-
-const IntStore *CfgStore::GetIdMap(int table) const
-{
-    if (table < 0 || table >= CfgTableCount)
-        return nullptr;
-    return &idMaps[table];
-}
-
-int CfgStore::GetPosition(int table, int id) const
-{
-    if (table < 0 || table >= CfgTableCount)
-        return -1;
-    int position = idMaps[table].getValue(id);
-    return (position >= 0 && position < counts[table]) ? position : -1;
-}
-
 // --- Entry operations ------------------------------------------------------------------------
 
 const char *CfgStore::EmptySlotName()
@@ -204,18 +180,6 @@ const char *CfgStore::EmptySlotName()
     if (errors)
         errors->setError(980530, "CfgStore::GetName(): NULL pointer where shouldn't be");
     return nullptr;
-}
-
-int CfgStore::GetId(int table, int mode, int index)
-{
-    TagStore *entry = GetEntry(table, mode, index);
-    return entry ? entry->id : -1;
-}
-
-int CfgStore::GetCategory(int table, int mode, int index)
-{
-    TagStore *entry = GetEntry(table, mode, index);
-    return entry ? entry->category : -1;
 }
 
 int CfgStore::GetProperty(int table, int mode, int index, int n)

@@ -73,13 +73,21 @@ public:
         TagStore *entry = EntryAt(table, position);
         return entry ? entry->name.getString() : EmptySlotName();
     }
-    int GetId(int table, int mode, int index);        // -1 on failure
+    int GetId(int table, int mode, int index)         // -1 on failure
+    {
+        TagStore *entry = GetEntry(table, mode, index);
+        return entry ? entry->id : -1;
+    }
     int GetKind(int table, int mode, int index)       // -1 on failure
     {
         TagStore *entry = GetEntry(table, mode, index);
         return entry ? entry->kind : -1;
     }
-    int GetCategory(int table, int mode, int index);  // -1 on failure
+    int GetCategory(int table, int mode, int index)   // -1 on failure
+    {
+        TagStore *entry = GetEntry(table, mode, index);
+        return entry ? entry->category : -1;
+    }
     // Property n (0-49), -1 on failure; a property never set is created as -1.
     int GetProperty(int table, int mode, int index, int n);
     // 1, or 0 on failure or for v < 0; clears the saved flag.
@@ -154,7 +162,10 @@ public:
     int IsLoaded() const { return loaded; }
 
     // --- Direct access for the checks and the build tools ----------------------------------
-    int GetCount(int table) const;                     // -1 for an unknown table
+    int GetCount(int table) const  // -1 for an unknown table
+    {
+        return table < 0 || table >= CfgTableCount ? -1 : counts[table];
+    }
     TagStore *GetEntry(int table, int mode, int index)  // null on failure
     {
         int position = Resolve(table, mode, index);
@@ -166,9 +177,12 @@ public:
         return position < 0 ? nullptr : EntryAt(table, position);
     }
     // The id map of a table (position of each id's entry, -1 unused), or null.
-    const IntStore *GetIdMap(int table) const;
+    const IntStore *GetIdMap(int table) const
+    {
+        return table < 0 || table >= CfgTableCount ? nullptr : &idMaps[table];
+    }
     // Position of an id's entry, or -1 for an unknown table or id.
-    int GetPosition(int table, int id) const;
+    int GetPosition(int table, int id) const { return Resolve(table, CfgById, id); }
     int GetFileVersion() const { return fileVersion; }
     const char *GetFileName() const { return fileName.getString(); }
     IntCompareFunction GetComparator() const { return comparator; }

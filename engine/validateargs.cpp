@@ -51,6 +51,11 @@ ValidationHost::~ValidationHost()
         installedHost = nullptr;
 }
 
+int ValidationHost::showsProgress(ValidateArgsClass*)
+{
+    return 1;
+}
+
 int ValidationHost::shareReportLines(ResultClass*, int, int)
 {
     return 0;

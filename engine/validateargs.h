@@ -126,6 +126,9 @@ public:
 
     // Moves the progress bar of the running job (flag 1), when it shows one.
     virtual void updateProgressBar(int flags) = 0;
+    // Asked once as a validation begins: 0 when updateProgressBar can move nothing for the
+    // whole of this run (the loop then leaves it out), else 1 (the default: asked per token).
+    virtual int showsProgress(ValidateArgsClass* run);
 };
 
 // The host installed by the interface layer (or a test); null until one is installed.

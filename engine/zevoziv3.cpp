@@ -478,6 +478,8 @@ int validateDocument(ValidateArgsClass* run)
     readNextToken(run, 1);
 
     ValidationHost* host = getValidationHost();
+    // The host tells once whether the run shows progress at all; without it, nothing to move.
+    ValidationHost* progressHost = host && host->showsProgress(run) ? host : nullptr;
     // Made by Initialize, the same for the whole run.
     MsgStore* messages = run->getMessages();
     ErrorStore* resultErrors = run->getResultErrors();
@@ -492,8 +494,8 @@ int validateDocument(ValidateArgsClass* run)
                 return -5;
             break;
         }
-        if (host)
-            host->updateProgressBar(1);
+        if (progressHost)
+            progressHost->updateProgressBar(1);
         if (resultErrors && resultErrors->getNumber() != 0) {
             run->runErrors = *resultErrors;
             return -2;
@@ -537,10 +539,10 @@ int checkUnclosedTags(ValidateArgsClass* run)
     for (int i = 0; i < count; ++i) {
         if (structure->getComponentType(i) != StructureStartTag)
             continue;
-        if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1)
-            continue;
         // A closed tag gets none of the messages below: most tags end here.
         if (structure->getComponentValue(i, StructureValueClosed, 0) == 1)
+            continue;
+        if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1)
             continue;
         const int rule = structure->getComponentValue(i, StructureValueEndTagRule, 0);
         int number = 0;

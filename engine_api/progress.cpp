@@ -192,6 +192,11 @@ int updateJobProgressBar(JobClass* job, int flags) {
     return 0;
 }
 
+int jobMayShowProgress(const JobClass* job) {
+    // A run sets both before its validation and leaves them alone until it ends.
+    return job && job->progressBar && job->totalLines > 0 ? 1 : 0;
+}
+
 int updateProgressBar(int flags) {
     // Called for every token: without the window there is nothing to move.
     if (!(flags & 1) || !window.exists) return 0;

@@ -124,5 +124,8 @@ TProgressBar* progressWindowBar();
 int updateJobProgressBar(JobClass* job, int flags);
 // The same for the job of the validation in progress (the validation loop's call).
 int updateProgressBar(int flags);
+// 0 when updateJobProgressBar can move nothing for the job for as long as its run lasts
+// (no bar was given to it, or its document has no lines), else 1.
+int jobMayShowProgress(const JobClass* job);
 
 }  // namespace qorapi

@@ -105,6 +105,9 @@ public:
     uint32_t getJobFlags(JobClass* job) override { return job ? job->flags : 0; }
 
     void updateProgressBar(int flags) override { qorapi::updateProgressBar(flags); }
+    int showsProgress(ValidateArgsClass* run) override {
+        return run ? jobMayShowProgress(run->job) : 0;
+    }
 };
 
 }  // namespace
