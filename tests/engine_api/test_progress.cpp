@@ -149,13 +149,17 @@ TEST_F(ProgressTest, BarFollowsTheDocumentCursor) {
     qorapi::updateJobProgressBar(jobObject, 1);
     EXPECT_EQ(progress.positions(), (std::vector<int>{50, 100}));
 
-    // Without a bar or a line count nothing moves.
+    // Without a bar or a line count nothing moves, which the loop is told before it begins.
+    EXPECT_EQ(qorapi::jobMayShowProgress(jobObject), 1);
     progress.clear();
     jobObject->document.getLine(9);
     jobObject->totalLines = 0;
+    EXPECT_EQ(qorapi::jobMayShowProgress(jobObject), 0);
     qorapi::updateJobProgressBar(jobObject, 1);
     jobObject->totalLines = 200;
     jobObject->progressBar = nullptr;
+    EXPECT_EQ(qorapi::jobMayShowProgress(jobObject), 0);
+    EXPECT_EQ(qorapi::jobMayShowProgress(nullptr), 0);
     qorapi::updateJobProgressBar(jobObject, 1);
     EXPECT_TRUE(progress.positions().empty());
     // No run in progress: the loop's call does nothing.
