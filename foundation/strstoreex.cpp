@@ -474,17 +474,8 @@ int StrStoreEx::setString(const char* text, int full)
     return StrStore::setString(text);
 }
 
-int StrStoreEx::reset(int full)
+int StrStoreEx::resetExtras(int full)
 {
-    StrStore::clear();
-    locations.clear();
-    if (!extras) {
-        cursor = 0;
-        locFlag = 0;
-        if (full)
-            flagCount = 0;
-        return 1;
-    }
     extras->cursorBlock[kCursor] = 0;
     extras->cursorBlock[kSavedCursor] = -1;
     extras->cursorBlock[STRSTOREEXLOCARRAY] = 0;

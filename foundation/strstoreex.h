@@ -237,7 +237,18 @@ public:
     int setString(const char* text, int full);
     // Empties the text, the cursor and the records; with full also the flags and the extra
     // strings.
-    int reset(int full);
+    int reset(int full)
+    {
+        StrStore::clear();
+        locations.clear();
+        if (extras)
+            return resetExtras(full);
+        cursor = 0;
+        locFlag = 0;
+        if (full)
+            flagCount = 0;
+        return 1;
+    }
 
     StrStoreEx& operator<<(const char* text);
     // Appends the text together with its positions.
@@ -404,6 +415,8 @@ private:
     int assignRangeSlow(const StrStoreEx& source, const char* start, const char* end);
     // The end of a short-path cut for which memory ran out: an empty text without records; 0.
     int assignFailed();
+    // reset for a text with extras, once its characters and records are gone.
+    int resetExtras(int full);
     // plainSinglePlaceWithFlags for a text with extras.
     int plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* flags) const;
     // Checks a cut of start..end as getStringWithLoc does, reporting what is wrong; the
