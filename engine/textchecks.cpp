@@ -206,7 +206,13 @@ void emitEntityError(int number, const SpecificLocation* location, const char* t
 {
     ValidateArgsClass* run = getCurrentRun();
     if (droppedAtLimit(run, true)) {
-        if (hint) emitHintMessage(hint, nullptr);
+        // A line of bad references past the limit would send the same hint for each of
+        // them; once the validated messages keep it, sending it again changes nothing.
+        if (!hint || (run && run->hintAlreadyKept == hint)) return;
+        emitHintMessage(hint, nullptr);
+        MsgStore* kept = run ? run->validatedMessages : nullptr;
+        if (kept && getCurrentMessageRun() == run && kept->hasComment(hint, 1) == 1)
+            run->hintAlreadyKept = hint;
         return;
     }
     emitErrorMessage(number, location, t1, t2, 0);

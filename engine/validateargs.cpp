@@ -373,6 +373,8 @@ int ValidateArgsClass::Initialize(int flags)
     tokenMarks = 0;
     validatedStructure = nullptr;
     validatedResult = nullptr;
+    validatedMessages = nullptr;
+    hintAlreadyKept = 0;
 
     if (tagDatabase) {
         savedSavedFlag = tagDatabase->IsSaved();
@@ -482,7 +484,7 @@ uint32_t ValidateArgsClass::getJobFlags()
     return host && job ? host->getJobFlags(job) : 0;
 }
 
-MsgStore* ValidateArgsClass::getMessages()
+MsgStore* ValidateArgsClass::getMessagesFromHost()
 {
     ValidationHost* host = getValidationHost();
     return host && result ? host->getResultMessages(result) : nullptr;

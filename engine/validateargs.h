@@ -327,9 +327,15 @@ public:
     const char* getInputName();   // job text 8000 ("" when none)
     const char* getOutputName();  // job text 8001 ("" when none)
     uint32_t getJobFlags();       // job flag word 2000
-    MsgStore* getMessages();
-    // While the document is validated (validateDocument), the structure of the run's result
-    // as it was when the validation began, without asking the host each time.
+    // While the document is validated (validateDocument), the messages and the structure of
+    // the run's result as they were when the validation began, without asking the host each
+    // time.
+    MsgStore* getMessages()
+    {
+        if (validatedMessages && result == validatedResult)
+            return validatedMessages;
+        return getMessagesFromHost();
+    }
     StructureStore* getStructure()
     {
         if (validatedStructure && result == validatedResult)
@@ -442,13 +448,18 @@ public:
     // time) and the result it belongs to; set and cleared by validateDocument only.
     StructureStore* validatedStructure = nullptr;
     ResultClass* validatedResult = nullptr;
+    MsgStore* validatedMessages = nullptr;
+    // A hint the validated messages are known to hold as a comment (0 none): sending it again
+    // has no effect for the rest of the validation. Set by the checks, cleared with the above.
+    int hintAlreadyKept = 0;
 
 private:
     friend ValidateArgsClass* getCurrentRun();
     friend void setCurrentRun(ValidateArgsClass* run);
     static ValidateArgsClass* current;  // the run in progress
 
-    // The structure of the result, asked of the host.
+    // The messages and the structure of the result, asked of the host.
+    MsgStore* getMessagesFromHost();
     StructureStore* getStructureFromHost();
     // Sets runConfig and the places of its option words.
     void setRunConfig(ConfigClass* config);

@@ -440,12 +440,17 @@ public:
     explicit StructureDuringValidation(ValidateArgsClass* run) : run(run)
     {
         run->validatedStructure = nullptr;
+        run->validatedMessages = nullptr;
+        run->hintAlreadyKept = 0;
         run->validatedStructure = run->getStructure();
+        run->validatedMessages = run->getMessages();
         run->validatedResult = run->result;
     }
     ~StructureDuringValidation()
     {
         run->validatedStructure = nullptr;
+        run->validatedMessages = nullptr;
+        run->hintAlreadyKept = 0;
         run->validatedResult = nullptr;
     }
     StructureDuringValidation(const StructureDuringValidation&) = delete;

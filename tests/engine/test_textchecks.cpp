@@ -423,3 +423,26 @@ TEST_F(EntityDocumentTest, TenMegabyteLineOfAmpersands)
     EXPECT_EQ(std::get<0>(placed().back()), 50);
     EXPECT_LE(messages().getDroppedCount(), 2);
 }
+
+TEST_F(EntityDocumentTest, HintPastTheErrorLimitIsKeptOnceAndEntitiesStillCount)
+{
+    // The limit is reached on the first line; the second line's '&'s send their hint only
+    // past it, and the third line's entity is still recorded in the same text token.
+    std::string bogus;
+    for (int i = 0; i < config->Validator.MaximumErrors + 5; ++i) bogus += "&bogus; ";
+    ASSERT_EQ(validate({"<p>" + bogus, std::string(1000, '&'), "&amp;</p>"}), 0);
+    EXPECT_EQ(messages().isErrorLimitReached(), 1);
+    EXPECT_EQ(count(95), 0);
+    EXPECT_EQ(count(207), 1);
+    StructureStore* structure = run->getStructure();
+    int onThirdLine = 0;
+    for (int i = 0; i < structure->getComponentCount(0); ++i)
+        if (structure->getComponentType(i) == 3 && structure->getComponentLine(i, 0) == 3)
+            ++onThirdLine;
+    EXPECT_EQ(onThirdLine, 1);
+
+    // Without comments shown the hint is never kept, however often it is sent.
+    configOption(OptionWordOutput, OutputBits::ShowComments, false);
+    ASSERT_EQ(validate({"<p>" + bogus, std::string(1000, '&'), "&amp;</p>"}), 0);
+    EXPECT_EQ(count(207), 0);
+}
