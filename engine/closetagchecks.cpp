@@ -161,7 +161,8 @@ private:
 
 // Error 315 for a closing tag name ("/name") with capitals when lowercase tags are required
 // (JSP and, under CFML, ColdFusion names aside).
-void checkLowercaseName(ValidateArgsClass* run, const char* written, TokenPlace& at)
+[[gnu::always_inline]] inline void checkLowercaseName(ValidateArgsClass* run,
+                                                     const char* written, TokenPlace& at)
 {
     if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
         !beginsNoCase(written, "/jsp:") &&
@@ -174,8 +175,9 @@ void checkLowercaseName(ValidateArgsClass* run, const char* written, TokenPlace&
 // The nesting check of a closing tag that closed the element open after component `open`
 // (-1: from the document's start): the latest start tag since then whose end tag is required
 // and that is still open gives 74, once. 1, or 0 when the structure failed.
-int checkNestingAtClose(ValidateArgsClass* run, StructureStore* structure, int open,
-                        const char* name, TokenPlace& at)
+[[gnu::always_inline]] inline int checkNestingAtClose(ValidateArgsClass* run,
+                                                     StructureStore* structure, int open,
+                                                     const char* name, TokenPlace& at)
 {
     if (!run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
         return 1;
