@@ -96,8 +96,9 @@ private:
     // The blank that joins the last line to the next one, not yet in the token: it is
     // added before the next text, or when the token is handed out, and dropped with the
     // token (most line ends in text are followed by a tag, and their blank is dropped).
+    // Its place is kept by the run (run->joiningBlankPlace), which saves making a place for
+    // every token.
     bool blankPending = false;
-    SpecificLocation blankLocation;
 };
 
 bool TokenScanner::fetchLine()
@@ -177,8 +178,8 @@ bool TokenScanner::appendJoiningBlank(const SpecificLocation& previousLine, int 
     // The blank of an empty line before this one goes in first.
     if (!addPendingBlank())
         return false;
-    blankLocation = previousLine;
-    blankLocation.setColumn(previousLength + 1);
+    run->joiningBlankPlace = previousLine;
+    run->joiningBlankPlace.setColumn(previousLength + 1);
     blankPending = true;
     return true;
 }
@@ -188,7 +189,7 @@ bool TokenScanner::addPendingBlank()
     if (!blankPending)
         return true;
     blankPending = false;
-    return appendPiece(" ", 1, blankLocation);
+    return appendPiece(" ", 1, run->joiningBlankPlace);
 }
 
 void TokenScanner::emptyToken()

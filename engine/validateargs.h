@@ -444,6 +444,9 @@ public:
     JobClass* scanJob = nullptr;
     // What the tokenizer saw in the last tag token it handed out (TokenMark... bits).
     int tokenMarks = 0;
+    // The place of the blank that joins a line of the token to the next one, while the
+    // tokenizer holds such a blank back.
+    SpecificLocation joiningBlankPlace;
     // The structure getStructure answers while a validation is under way (null at any other
     // time) and the result it belongs to; set and cleared by validateDocument only.
     StructureStore* validatedStructure = nullptr;
