@@ -147,36 +147,12 @@ protected:
     }
     // setCounted for the first n characters of a source that may end earlier at a
     // terminator, and does not lie in this string's buffer: the number of characters set,
-    // or -1 when memory ran out. `readable` bytes from the source on may be read (at least
-    // n): a short source (a word) is then copied here eight bytes at a time, without a call.
-    int setUpTo(const char* source, int n, int readable)
+    // or -1 when memory ran out. A short source (a word) is copied here, without a call.
+    int setUpTo(const char* source, int n)
     {
         // No growth and no shrinking of a large buffer.
         if (n < capacity && n <= InlineCapacity && capacity <= 1024) {
             char* text = data();
-            const int wordBytes = (n + 7) & ~7;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            if (wordBytes <= readable && wordBytes <= capacity) {
-                // A zero byte among the first n ends the text; the bytes behind n in the last
-                // word are copied too but never looked at.
-                int end = n;
-                for (int i = 0; i < wordBytes; i += 8) {
-                    unsigned long long word;
-                    std::memcpy(&word, source + i, 8);
-                    std::memcpy(text + i, &word, 8);
-                    unsigned long long zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
-                    if (end - i < 8)
-                        zero &= (1ULL << (8 * (end - i))) - 1;
-                    if (zero) {
-                        end = i + (__builtin_ctzll(zero) >> 3);
-                        break;
-                    }
-                }
-                text[end] = 0;
-                length = end;
-                return end;
-            }
-#endif
             int i = 0;
             while (i < n && source[i]) {
                 text[i] = source[i];
