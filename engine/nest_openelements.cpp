@@ -14,7 +14,7 @@ unsigned hashPointer(const void* pointer)
 
 }  // namespace
 
-constinit OpenElements theOpenElements;
+OpenElements theOpenElements;
 
 void OpenElements::restart(uint64_t serial, StructureStore* structure)
 {

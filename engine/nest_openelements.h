@@ -178,7 +178,7 @@ private:
 };
 
 // The list is kept for one run at a time.
-extern constinit OpenElements theOpenElements;
+extern OpenElements theOpenElements;
 
 inline OpenElements& openElements()
 {
