@@ -1,36 +1,36 @@
 #include "engine/tagstore.h"
 
+#include <new>
+
+template <typename T, int Count>
+bool TagStore::Slots<T, Count>::make()
+{
+    block = new (std::nothrow) T[Count];
+    return block != nullptr;
+}
+
+template <typename T, int Count>
+const T &TagStore::Slots<T, Count>::empty()
+{
+    static const T none;
+    return none;
+}
+
+template <typename T, int Count>
+T &TagStore::Slots<T, Count>::spare()
+{
+    // Only when memory ran out: whatever was written to it before is dropped.
+    static T lost;
+    lost.clear();
+    return lost;
+}
+
+template class TagStore::Slots<StrStore, TagStore::TextCount>;
+template class TagStore::Slots<IntStore, TagStore::ListCount>;
+
 TagStore::TagStore() : recordVersion(3), id(-1), kind(-1), category(-1) {}
 
 TagStore::~TagStore() = default;
-
-StrStore *TagStore::GetStringStore(int d)
-{
-    if (d < 0 || d >= TextCount)
-        return nullptr;
-    return &texts[d];
-}
-
-const StrStore *TagStore::GetStringStore(int d) const
-{
-    if (d < 0 || d >= TextCount)
-        return nullptr;
-    return &texts[d];
-}
-
-IntStore *TagStore::GetList(int l)
-{
-    if (l < 0 || l >= ListCount)
-        return nullptr;
-    return &lists[l];
-}
-
-const IntStore *TagStore::GetList(int l) const
-{
-    if (l < 0 || l >= ListCount)
-        return nullptr;
-    return &lists[l];
-}
 
 int TagStore::GetProperty(int n)
 {
@@ -38,13 +38,6 @@ int TagStore::GetProperty(int n)
         return -1;
     if (n >= properties.getCount())
         properties.setValue(n, -1, 1, -1);
-    return properties.getValue(n);
-}
-
-int TagStore::PeekProperty(int n) const
-{
-    if (n < 0 || n >= PropertyCount)
-        return -1;
     return properties.getValue(n);
 }
 
