@@ -61,6 +61,19 @@ public:
         return true;
     }
 
+    // Passes over the next block when it is an empty one (tag 1, count or length 0): true
+    // then, false (and nothing read) otherwise.
+    bool SkipEmptyBlock()
+    {
+        if (Remaining() < 8)
+            return false;
+        const unsigned char *p = data + offset;
+        if (p[0] != 1 || p[1] || p[2] || p[3] || p[4] || p[5] || p[6] || p[7])
+            return false;
+        offset += 8;
+        return true;
+    }
+
     // Integer block: tag 1, count >= 0, the values.
     bool Ints(IntStore &target)
     {
@@ -114,8 +127,14 @@ bool readRecord(ByteReader &in, TagStore &entry)
     entry.category = fixed[2];
     if (!in.Text(&entry.name))
         return false;
+    // Most lists and texts of an entry are empty: an empty block leaves an empty one as it
+    // is, so that the entry does not make room for them.
+    const TagStore &readOnly = entry;
     for (int l = 0; l < TagStore::ListCount; ++l) {
-        if (!in.Ints(entry.lists[l]))
+        if (readOnly.lists[l].getCount() == 0 && in.SkipEmptyBlock())
+            continue;
+        IntStore *list = entry.GetList(l);
+        if (!list || !in.Ints(*list))
             return false;
     }
     if (version == 1) {
@@ -135,7 +154,13 @@ bool readRecord(ByteReader &in, TagStore &entry)
         if (textCount > 0 && static_cast<long long>(textCount) * 8 > in.Remaining())
             return false;
         for (int d = 0; d < textCount; ++d) {
-            if (!in.Text(d < TagStore::TextCount ? &entry.texts[d] : nullptr))
+            if (d < TagStore::TextCount && readOnly.texts[d].getStringLength() == 0 &&
+                in.SkipEmptyBlock())
+                continue;
+            StrStore *text = nullptr;
+            if (d < TagStore::TextCount && !(text = entry.GetStringStore(d)))
+                return false;
+            if (!in.Text(text))
                 return false;
         }
     }
@@ -292,12 +317,15 @@ void CfgStore::UpgradeFromVersion(int version)
             TagStore *tag = EntryAt(CfgTableTagNames, i);
             tag->SetProperty(2, 0);
             tag->SetProperty(3, 0);
-            tag->texts[0].clear();
+            if (tag->texts.isMade())
+                tag->texts[0].clear();
         }
         for (int i = 0; i < counts[CfgTableAttributes]; ++i) {
             TagStore *attribute = EntryAt(CfgTableAttributes, i);
-            attribute->texts[0].clear();
-            attribute->texts[1].clear();
+            if (attribute->texts.isMade())
+                attribute->texts[0].clear();
+            if (attribute->texts.isMade())
+                attribute->texts[1].clear();
             attribute->SetProperty(1, 0);
             attribute->SetProperty(2, 0);
             attribute->SetProperty(3, 0);
@@ -309,7 +337,8 @@ void CfgStore::UpgradeFromVersion(int version)
             TagStore *tag = EntryAt(CfgTableTagNames, i);
             tag->SetProperty(4, 0);
             tag->SetProperty(5, 0);
-            tag->texts[1].clear();
+            if (tag->texts.isMade())
+                tag->texts[1].clear();
         }
         headerTexts[1].setString("1");
     }
@@ -317,19 +346,22 @@ void CfgStore::UpgradeFromVersion(int version)
         for (int i = 0; i < counts[CfgTableTagNames]; ++i) {
             TagStore *tag = EntryAt(CfgTableTagNames, i);
             tag->SetProperty(6, 0);
-            tag->texts[2].clear();
+            if (tag->texts.isMade())
+                tag->texts[2].clear();
         }
         for (int i = 0; i < counts[CfgTableAttributes]; ++i) {
             TagStore *attribute = EntryAt(CfgTableAttributes, i);
             attribute->SetProperty(4, 0);
-            attribute->texts[2].clear();
+            if (attribute->texts.isMade())
+                attribute->texts[2].clear();
         }
     }
     if (version <= 5) {
         for (int i = 0; i < counts[CfgTableValues]; ++i) {
             TagStore *value = EntryAt(CfgTableValues, i);
             value->SetProperty(2, 0);
-            value->texts[0].clear();
+            if (value->texts.isMade())
+                value->texts[0].clear();
         }
     }
 }

@@ -212,10 +212,10 @@ int CfgStore::SetPropertyAll(int table, int n, int v)
 
 const char *CfgStore::GetText(int table, int mode, int index, int d)
 {
-    TagStore *entry = GetEntry(table, mode, index);
+    const TagStore *entry = GetEntry(table, mode, index);
     if (!entry)
         return nullptr;
-    StrStore *text = entry->GetStringStore(d);
+    const StrStore *text = entry->GetStringStore(d);
     return text ? text->getString() : nullptr;
 }
 
@@ -256,7 +256,7 @@ int CfgStore::GetListCount(int table, int mode, int index, int l)
         return -1;
     if (table == CfgTableTagNames && l == 3)
         ExpandAttributes(CfgByPosition, position, 0);
-    TagStore *entry = EntryAt(table, position);
+    const TagStore *entry = EntryAt(table, position);
     return entry ? entry->lists[l].getCount() : -1;
 }
 
@@ -269,7 +269,7 @@ int CfgStore::GetListId(int table, int mode, int index, int l, int i, int *found
         return -1;
     if (table == CfgTableTagNames && l == 3)
         ExpandAttributes(CfgByPosition, position, 0);
-    TagStore *entry = EntryAt(table, position);
+    const TagStore *entry = EntryAt(table, position);
     if (!entry)
         return -1;
     int ok = 0;
@@ -511,7 +511,7 @@ int CfgStore::ExpandAttributes(int mode, int index, int force)
             return 0;
         while (groupStack.getCount() > 0) {
             int top = groupStack.getCount() - 1;
-            TagStore *group = EntryAt(CfgTableAttributes, groupStack[top]);
+            const TagStore *group = EntryAt(CfgTableAttributes, groupStack[top]);
             int next = memberStack[top];
             if (next >= group->lists[0].getCount()) {
                 groupStack.removeIndex(top);
@@ -538,7 +538,7 @@ int CfgStore::ExpandAttributes(int mode, int index, int force)
         return 1;
     };
 
-    const IntStore &attributes = tag->lists[2];
+    const IntStore &attributes = static_cast<const TagStore *>(tag)->lists[2];
     for (int i = 0; i < attributes.getCount(); ++i) {
         int attributeId = attributes.getValue(i);
         int attributePosition = GetPosition(CfgTableAttributes, attributeId);
