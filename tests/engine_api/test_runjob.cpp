@@ -467,6 +467,8 @@ TEST_F(RunJobTest, ValidationShowsAndHidesTheProgressWindow) {
     options->General.Flags40 |= GeneralBits::NeverShowProgressBar;
     ASSERT_GE(run(), 0);
     EXPECT_TRUE(progress.calls().empty());
+    // The recording service ends with this test; it must not be left installed for TearDown.
+    qorapi::setProgressService(nullptr);
 }
 
 }  // namespace
