@@ -213,10 +213,13 @@ bool isPlainClosingToken(const StrStoreEx& token)
 }
 
 // Records the closing tag in the structure and matches it with the open start tag of its name.
-// name: the tag's name without its '/'; closing: its text for the structure (the structure
-// owns it from here on); open and implied: what findOpenTag and findOmittedStartTag gave.
+// name: the tag's name without its '/'; token: a plain closing token whose characters after
+// the '/' are the structure's text, or else closing: its text for the structure (the
+// structure owns it from here on); open and implied: what findOpenTag and
+// findOmittedStartTag gave.
 int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* name,
-                 StrStoreEx* closing, int open, int implied, TokenPlace& at);
+                 const StrStoreEx* token, StrStoreEx* closing, int open, int implied,
+                 TokenPlace& at);
 
 }  // namespace
 
@@ -246,16 +249,12 @@ int validateCloseTag()
         tag.quickClose = 0;
         tag.name.reset(1);
         const char* written = run->token.getString();
-        const int length = run->token.getStringLength();
         checkLowercaseName(run, written, at);
         const char* name = written + 1;
         const int open = listed ? openElements.findOpenTag(structure, name)
                                 : structure->findOpenTag(name, 0x1);
         const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
-        StrStoreEx* closing = structure->makeComponentText();
-        if (!closing || !closing->assignRangeWithLoc(run->token, name, written + length - 1))
-            return 0;
-        return closeOpenTag(run, structure, name, closing, open, implied, at);
+        return closeOpenTag(run, structure, name, &run->token, nullptr, open, implied, at);
     }
 
     run->slotCount = 0;
@@ -318,19 +317,21 @@ int validateCloseTag()
         if (!closing)
             return 0;
     }
-    return closeOpenTag(run, structure, name, closing, open, implied, at);
+    return closeOpenTag(run, structure, name, nullptr, closing, open, implied, at);
 }
 
 namespace {
 
 int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* name,
-                 StrStoreEx* closing, int open, int implied, TokenPlace& at)
+                 const StrStoreEx* token, StrStoreEx* closing, int open, int implied,
+                 TokenPlace& at)
 {
     // The open-element list follows the closing tag (it took in the start tag before when
     // the closing tag's check began).
     nest::OpenElements& openElements = nest::openElements();
     // The structure owns the text from here on, also when the add fails.
-    const int index = structure->addComponent(StructureClosingTag, closing, -1, 0, -1, 0);
+    const int index = token ? structure->addComponentCut(StructureClosingTag, *token, 1, -1, 0, -1, 0)
+                            : structure->addComponent(StructureClosingTag, closing, -1, 0, -1, 0);
     if (index < 0) {
         openElements.giveUp();
         return 0;

@@ -1282,6 +1282,73 @@ int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipL
     return result;
 }
 
+int StructureStore::addComponentCut(int type, const StrStoreEx &source, int first, int b, int c,
+                                    int d, int e)
+{
+    const int sourceLength = source.getStringLength();
+    const int length = sourceLength - first;
+    const char *text = source.getString();
+    if (first < 1 || length < 1)
+        return Failed;
+    // The cut of a text of one plain record at its first character is that record moved on
+    // to the first character cut, without the source's flags and cursor: a compact text of
+    // its own or a shared name, as addComponent would make of the cut.
+    StrStoreEx::SmallFlags flags;
+    int line = 0;
+    int column = -1;
+    if (length <= MaxCompactLength && source.plainSinglePlaceWithFlags(&line, &column, &flags)) {
+        dropPendingText();
+        StructureComponent *slot = slotForNext();
+        if (!slot)
+            return Failed;
+        if (column != -1)
+            column += first;
+        const char *chars = text + first;
+        unsigned place = StructureComponent::NoPlace;
+        const bool packed = StructureComponent::packPlace(line, column, &place);
+        const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
+        if (named && packed) {
+            if (SharedName *name = sharedName(chars, length))
+                return addComponentAt(slot, type, &name->text, StructureComponent::TextCompact,
+                                      name->chars(), place, name, b, c, d, e);
+        }
+        void *room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) + static_cast<size_t>(length) + 1,
+                              alignof(CompactText));
+        if (!room)
+            return Failed;
+        CompactText *compact = new (room) CompactText;
+        compact->located = static_cast<unsigned char>(CompactText::Located | (packed ? 0 : CompactText::OwnPlace));
+        char *kept = static_cast<char *>(room) + sizeof(CompactText);
+        if (!packed) {
+            place = StructureComponent::NoPlace;
+            compact->setPlaceNumber(0, line);
+            compact->setPlaceNumber(1, column);
+            kept += 2 * sizeof(int);
+        }
+        bool terminator = false;
+        bool lineEnd = false;
+        copyChecked(kept, chars, length, &terminator, &lineEnd);
+        if (!terminator) {
+            kept[length] = 0;
+            compact->length = static_cast<unsigned char>(length);
+            if (lineEnd)
+                compact->located = static_cast<unsigned char>(compact->located | CompactText::LineEnd);
+            return addComponentAt(slot, type, compact, StructureComponent::TextCompact, kept, place,
+                                  nullptr, b, c, d, e);
+        }
+        // A terminator among the characters: the cut takes the long way.
+        textRoomAt = static_cast<char *>(room);
+    }
+    StrStoreEx *cut = makeComponentText();
+    if (!cut)
+        return Failed;
+    if (!cut->assignRangeWithLoc(source, text + first, text + sourceLength - 1)) {
+        dropPendingText();
+        return Failed;
+    }
+    return addComponent(type, cut, b, c, d, e);
+}
+
 int StructureStore::getComponentCount(int list) const
 {
     return list == 0 ? componentCount : Failed;

@@ -483,6 +483,11 @@ public:
     // answers as the copy would (a name kept compact is made into one when first asked for).
     int addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
                          int e);
+    // The same as filling makeComponentText's text with source.assignRangeWithLoc(its
+    // characters from `first` to the end) and adding it with addComponent, without the cut:
+    // a source of one plain place gives the compact (or shared) text straight from its
+    // characters. `first` is 1 or more and leaves at least one character.
+    int addComponentCut(int type, const StrStoreEx &source, int first, int b, int c, int d, int e);
     // An empty text for the next component, to be filled and given to addComponent, which
     // then keeps its contents in the text room (as addComponentCopy keeps a copy) without a
     // text object of its own. It stays valid until a component is added or another text is

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/structurestore.h"
+#include "foundation/errorstore.h"
+#include "foundation/filestore.h"
+
+namespace {
+
+struct Piece {
+    const char *text;
+    int line;
+    int column;
+    int length;  // of the place, -1 for none
+};
+
+StrStoreEx pieces(const std::vector<Piece> &list)
+{
+    StrStoreEx result;
+    for (const Piece &piece : list) {
+        SpecificLocation location;
+        location.set(piece.column, piece.line, piece.line);
+        if (piece.length != -1)
+            location.setLength(piece.length);
+        result.addTextWithLoc(piece.text, &location);
+    }
+    return result;
+}
+
+std::vector<std::string> outline(StructureStore &store)
+{
+    FileStore target;
+    EXPECT_EQ(store.writeStructureText(&target, 0), 1);
+    std::vector<std::string> lines;
+    for (int i = 0; i < target.getNumberOfLines(); ++i)
+        lines.push_back(target.getLineText(i));
+    return lines;
+}
+
+// A closing tag's text cut from its token by the structure gives the component the cut
+// through a text of its own would give: the characters, the place of each, the flags and
+// the tag range it pops, whatever the token's places are like.
+TEST(StructureCut, CutFromTokenAnswersAsTheCutText)
+{
+    struct Case {
+        const char *what;
+        std::vector<Piece> token;
+        int type;
+        int flag;  // a flag the token holds, -1 none
+    };
+    const std::vector<Case> cases = {
+        {"plain", {{"/p", 3, 5, -1}}, StructureClosingTag, -1},
+        {"no column", {{"/p", 3, -1, -1}}, StructureClosingTag, -1},
+        {"far column", {{"/div", 4, 9000, -1}}, StructureClosingTag, -1},
+        {"far line", {{"/div", 600000, 2, -1}}, StructureClosingTag, -1},
+        {"place with a length", {{"/em", 5, 2, 3}}, StructureClosingTag, -1},
+        {"two places", {{"/ta", 6, 1, -1}, {"ble", 7, 4, -1}}, StructureClosingTag, -1},
+        {"flagged token", {{"/span", 8, 3, -1}}, StructureClosingTag, 1},
+        {"line end", {{"/a\nb", 9, 2, -1}}, StructureClosingTag, -1},
+        {"long name", {{"/a-name-of-more-than-eight", 10, 2, -1}}, StructureClosingTag, -1},
+        {"text", {{"/plain text", 11, 7, -1}}, StructureText, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ErrorStore errorsA;
+        ErrorStore errorsB;
+        StructureStore cutStore(&errorsA);
+        StructureStore madeStore(&errorsB);
+        ASSERT_EQ(cutStore.reset(&errorsA), 1);
+        ASSERT_EQ(madeStore.reset(&errorsB), 1);
+        StrStoreEx token = pieces(c.token);
+        if (c.flag >= 0)
+            token.getFlags().addValue(c.flag, nullptr);
+        const std::string name = std::string(token.getString() + 1);
+        // A start tag of the name first, for the closing tag to pop.
+        StrStoreEx start = pieces({{name.c_str(), 1, 2, -1}});
+        ASSERT_EQ(cutStore.addComponentCopy(StructureStartTag, start, 0, StructureValueEndTagRule, 0, -1, 0), 0);
+        ASSERT_EQ(madeStore.addComponentCopy(StructureStartTag, start, 0, StructureValueEndTagRule, 0, -1, 0), 0);
+
+        ASSERT_EQ(cutStore.addComponentCut(c.type, token, 1, -1, 0, -1, 0), 1);
+        StrStoreEx *made = madeStore.makeComponentText();
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(made->assignRangeWithLoc(token, token.getString() + 1,
+                                           token.getString() + token.getStringLength() - 1),
+                  1);
+        ASSERT_EQ(madeStore.addComponent(c.type, made, -1, 0, -1, 0), 1);
+
+        EXPECT_STREQ(cutStore.getComponentName(1, 0), madeStore.getComponentName(1, 0));
+        EXPECT_EQ(cutStore.getComponentLine(1, 0), madeStore.getComponentLine(1, 0));
+        const StrStoreEx *cut = cutStore.getComponentText(1, 0, 0);
+        const StrStoreEx *whole = madeStore.getComponentText(1, 0, 0);
+        ASSERT_NE(cut, nullptr);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_STREQ(cut->getString(), name.c_str());
+        EXPECT_EQ(cut->getStringLength(), whole->getStringLength());
+        EXPECT_EQ(cut->hasValidLocations(), whole->hasValidLocations());
+        EXPECT_EQ(cut->getCursor(), whole->getCursor());
+        EXPECT_EQ(cut->getFlags().getCount(), whole->getFlags().getCount());
+        for (int i = 0; i <= whole->getStringLength(); ++i) {
+            for (int mode = 0; mode <= 1; ++mode) {
+                const SpecificLocation a = cutStore.getComponentLocation(1, i, 0, 0, 0, mode);
+                const SpecificLocation b = madeStore.getComponentLocation(1, i, 0, 0, 0, mode);
+                EXPECT_EQ(a.getLine(), b.getLine()) << i << " " << mode;
+                EXPECT_EQ(a.getSecondLine(), b.getSecondLine()) << i << " " << mode;
+                EXPECT_EQ(a.getColumn(), b.getColumn()) << i << " " << mode;
+                EXPECT_EQ(a.getLength(), b.getLength()) << i << " " << mode;
+                EXPECT_EQ(a.getExtraValue(1), b.getExtraValue(1)) << i << " " << mode;
+            }
+        }
+        EXPECT_EQ(cutStore.getTypeCounter(c.type), madeStore.getTypeCounter(c.type));
+        const StructureStoreTagRangeDataClass *cutRange = cutStore.findTagRange(name.c_str());
+        const StructureStoreTagRangeDataClass *madeRange = madeStore.findTagRange(name.c_str());
+        ASSERT_NE(cutRange, nullptr);
+        ASSERT_NE(madeRange, nullptr);
+        EXPECT_EQ(cutRange->getStack().getCount(), madeRange->getStack().getCount());
+        EXPECT_EQ(cutRange->getClosedCount(), madeRange->getClosedCount());
+        EXPECT_EQ(outline(cutStore), outline(madeStore));
+        cutStore.releaseComponents();
+        madeStore.releaseComponents();
+    }
+}
+
+// A cut that leaves no character, or takes none off, is refused and adds nothing.
+TEST(StructureCut, EmptyCutsAreRefused)
+{
+    ErrorStore errors;
+    StructureStore store(&errors);
+    ASSERT_EQ(store.reset(&errors), 1);
+    StrStoreEx token = pieces({{"/", 1, 1, -1}});
+    EXPECT_EQ(store.addComponentCut(StructureClosingTag, token, 1, -1, 0, -1, 0), StructureStore::Failed);
+    StrStoreEx other = pieces({{"/b", 1, 1, -1}});
+    EXPECT_EQ(store.addComponentCut(StructureClosingTag, other, 0, -1, 0, -1, 0), StructureStore::Failed);
+    EXPECT_EQ(store.getComponentCount(0), 0);
+    EXPECT_EQ(store.addComponentCut(StructureClosingTag, other, 1, -1, 0, -1, 0), 0);
+    EXPECT_STREQ(store.getComponentName(0, 0), "b");
+}
+
+}  // namespace
