@@ -103,20 +103,19 @@ private:
 
 bool TokenScanner::fetchLine()
 {
-    char* text = document->getNextLine(&run->lineLocation);
+    // The line store knows the length of each line: nothing is measured here.
+    int length = 0;
+    char* text = document->getNextLineCounted(&run->lineLocation, &length);
     if (!text) {
         run->currentLine = nullptr;
         run->currentLineLength = 0;
         lineStart = lineEnd = nullptr;
         return false;
     }
-    size_t length = std::strlen(text);
-    if (length > 0x7fffffff)
-        length = 0x7fffffff;
     lineStart = text;
     lineEnd = text + length;
     run->currentLine = text;
-    run->currentLineLength = static_cast<int>(length);
+    run->currentLineLength = length;
     run->scanCursor = text;
     return true;
 }

@@ -83,6 +83,25 @@ public:
     char *getLine(int index, SpecificLocation *location = nullptr);
     char *getLineNoTabs(int index, SpecificLocation *location = nullptr);
     char *getNextLine(SpecificLocation *location = nullptr, int *atEnd = nullptr);
+    // getNextLine(location) for a reader that wants the line's length too: the stored length
+    // in *length (0 when there is no next line). The cursor moves as getNextLine moves it.
+    char *getNextLineCounted(SpecificLocation *location, int *length)
+    {
+        const int line = cursor.getLine();
+        if (line < 1 || line > lineCount) {
+            *length = 0;
+            return nullptr;
+        }
+        const LineView view = lineView(line - 1);
+        settings[SettingLastLine] = line;
+        // The place of the line's start (its column unset), then on to the next line.
+        cursor.setLines(line, line);
+        cursor.setColumn(-1);
+        *location = cursor;
+        cursor.setLines(line + 1, line + 1);
+        *length = view.length;
+        return view.text;
+    }
     char *getLastLineText() const;
     int getLastLineNumber() const;
     int getSetting(int index) const;

@@ -138,7 +138,7 @@ protected:
     {
         if (n > 0 && n < capacity - length) {
             char* text = data();
-            std::memcpy(text + length, source, static_cast<size_t>(n));
+            copyBytes(text + length, source, n);
             length += n;
             text[length] = 0;
             return 1;
@@ -148,11 +148,18 @@ protected:
     // setCounted for the first n characters of a source that may end earlier at a
     // terminator, and does not lie in this string's buffer: the number of characters set,
     // or -1 when memory ran out. A short source (a word) is copied here, without a call.
-    int setUpTo(const char* source, int n)
+    inline __attribute__((always_inline)) int setUpTo(const char* source, int n)
     {
         // No growth and no shrinking of a large buffer.
         if (n < capacity && n <= InlineCapacity && capacity <= 1024) {
             char* text = data();
+            if (n >= 1 && (n <= 16 ? copyWithoutTerminator(text, source, n)
+                                   : copyWithoutTerminator(text, source, 16) &&
+                                         copyWithoutTerminator(text + 16, source + 16, n - 16))) {
+                text[n] = 0;
+                length = n;
+                return n;
+            }
             int i = 0;
             while (i < n && source[i]) {
                 text[i] = source[i];
@@ -163,6 +170,69 @@ protected:
             return i;
         }
         return setUpToGrowing(source, n);
+    }
+
+    // Copies n > 0 bytes between buffers that do not overlap. A short piece (most are) is
+    // copied by two loads of a size that covers it, which may overlap each other, without a
+    // call; nothing outside the n bytes is read or written.
+    static void copyBytes(char* target, const char* source, int n)
+    {
+        if (n >= 8 && n <= 16) {
+            unsigned long long head, tail;
+            std::memcpy(&head, source, 8);
+            std::memcpy(&tail, source + n - 8, 8);
+            std::memcpy(target, &head, 8);
+            std::memcpy(target + n - 8, &tail, 8);
+        } else if (n >= 4 && n < 8) {
+            unsigned head, tail;
+            std::memcpy(&head, source, 4);
+            std::memcpy(&tail, source + n - 4, 4);
+            std::memcpy(target, &head, 4);
+            std::memcpy(target + n - 4, &tail, 4);
+        } else if (n < 4) {
+            // 1 to 3 bytes: the first, the middle and the last (some of them the same).
+            const char first = source[0];
+            const char middle = source[n >> 1];
+            const char last = source[n - 1];
+            target[0] = first;
+            target[n >> 1] = middle;
+            target[n - 1] = last;
+        } else {
+            std::memcpy(target, source, static_cast<size_t>(n));
+        }
+    }
+
+    // copyBytes for 1 to 16 bytes that tells whether they hold no terminator: false when
+    // one of them is a NUL (the bytes are copied all the same).
+    static inline __attribute__((always_inline)) bool copyWithoutTerminator(char* target, const char* source,
+                                                                           int n)
+    {
+        if (n >= 8) {
+            unsigned long long head, tail;
+            std::memcpy(&head, source, 8);
+            std::memcpy(&tail, source + n - 8, 8);
+            std::memcpy(target, &head, 8);
+            std::memcpy(target + n - 8, &tail, 8);
+            // A word holds a zero byte exactly when this is not 0.
+            const unsigned long long low = 0x0101010101010101ULL;
+            const unsigned long long high = 0x8080808080808080ULL;
+            return ((((head - low) & ~head) | ((tail - low) & ~tail)) & high) == 0;
+        }
+        if (n >= 4) {
+            unsigned head, tail;
+            std::memcpy(&head, source, 4);
+            std::memcpy(&tail, source + n - 4, 4);
+            std::memcpy(target, &head, 4);
+            std::memcpy(target + n - 4, &tail, 4);
+            return ((((head - 0x01010101u) & ~head) | ((tail - 0x01010101u) & ~tail)) & 0x80808080u) == 0;
+        }
+        const char first = source[0];
+        const char middle = source[n >> 1];
+        const char last = source[n - 1];
+        target[0] = first;
+        target[n >> 1] = middle;
+        target[n - 1] = last;
+        return first && middle && last;
     }
 
 private:

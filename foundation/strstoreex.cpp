@@ -802,15 +802,14 @@ int StrStoreEx::assignRangeWithLoc(const StrStoreEx& source, const char* start, 
     // The short path: a target without extras and a cut of one or more characters inside
     // a source with records, which is how words are cut from a token.
     const char* text = source.getString();
-    const intptr_t length = source.getStringLength();
-    // Distances taken as integers: the pointers may lie outside the text.
-    const intptr_t s = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(start) -
-                                             reinterpret_cast<uintptr_t>(text));
-    const intptr_t e = end ? static_cast<intptr_t>(reinterpret_cast<uintptr_t>(end) -
-                                                   reinterpret_cast<uintptr_t>(text))
-                           : length - 1;
-    if (extras || &source == this || !start || s < 0 || e < s || e >= length ||
-        !source.hasValidLocations())
+    const uintptr_t length = static_cast<uintptr_t>(source.getStringLength());
+    // Distances taken as unsigned integers: the pointers may lie outside the text, and one
+    // before it (a null start among them) comes out larger than any length, so that
+    // s <= e < length says both lie inside.
+    const uintptr_t s = reinterpret_cast<uintptr_t>(start) - reinterpret_cast<uintptr_t>(text);
+    const uintptr_t e = end ? reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(text)
+                            : length - 1;
+    if (e >= length || s > e || extras || &source == this || !source.hasValidLocations())
         return assignRangeSlow(source, start, end);
     // What assigning a newly made text leaves: no records, cursor 0, no flags.
     locations.clear();

@@ -73,8 +73,10 @@ public:
     int assignCut(const LocationRecordList& from, int first, int last)
     {
         if (from.count == 1 && from.storage.single.index <= first) {
-            // The one record places the whole cut.
-            storage.single = movedOn(from.storage.single, first);
+            // The one record places the whole cut: it is copied and moved on in place.
+            Record& record = storage.single;
+            record = from.storage.single;
+            moveOn(record, first);
             count = 1;
             return 1;
         }
@@ -148,26 +150,33 @@ public:
 
 private:
     // A location without its source id, and the character index it belongs to.
+    // The fields lie as a location's do, the index in the place of the source id, so that
+    // storing a location copies it as it lies.
     struct Record {
-        int index;
         int length;
         int line;
         int column;
         int secondLine;
+        int index;
         int extraValue;
     };
     static void store(Record& record, int index, const SpecificLocation& location)
     {
-        record.index = index;
         record.length = location.length;
         record.line = location.line;
         record.column = location.column;
         record.secondLine = location.secondLine;
+        record.index = index;
         record.extraValue = location.extraValue;
     }
     // The record of the index at or behind a record's own on the same line, at index 0:
     // its column moved on (and its length shortened) as SpecificLocation::setColumn does.
     static Record movedOn(Record record, int index)
+    {
+        moveOn(record, index);
+        return record;
+    }
+    static void moveOn(Record& record, int index)
     {
         if (record.column != -1) {
             int column = record.column + (index - record.index);
@@ -180,7 +189,6 @@ private:
             record.column = column;
         }
         record.index = 0;
-        return record;
     }
     int copyFromMany(const LocationRecordList& other);
     int assignCutOfMany(const LocationRecordList& from, int first, int last);

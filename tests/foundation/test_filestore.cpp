@@ -461,6 +461,32 @@ TEST_F(FileStoreTest, GetNextLineWalksToTheEnd)
     EXPECT_EQ(fs.getNextLine(), nullptr);
 }
 
+// The counted walk hands out what getNextLine does, with each line's stored length, and
+// moves the cursor and the last fetched line the same way: long lines and lines shortened
+// by a direct write (once their lengths are updated) included.
+TEST_F(FileStoreTest, CountedNextLineWalksAsGetNextLine)
+{
+    const std::string longLine(70000, 'x');
+    FileStore plain, counted;
+    for (FileStore* fs : {&plain, &counted}) {
+        fill(*fs, {"first", "", longLine, "shortened here"});
+        fs->getLineText(3)[9] = '\0';
+        fs->updateLineLengths();
+    }
+    for (int i = 0; i < 5; ++i) {
+        SpecificLocation expected, got;
+        char* text = plain.getNextLine(&expected);
+        int length = -1;
+        EXPECT_EQ(counted.getNextLineCounted(&got, &length), text ? counted.getLineText(i) : nullptr);
+        EXPECT_EQ(length, text ? static_cast<int>(std::strlen(text)) : 0) << i;
+        EXPECT_EQ(got.getLine(), expected.getLine());
+        EXPECT_EQ(got.getColumn(), expected.getColumn());
+        EXPECT_EQ(got.getSecondLine(), expected.getSecondLine());
+        EXPECT_EQ(counted.getCursor().getLine(), plain.getCursor().getLine());
+        EXPECT_EQ(counted.getLastLineNumber(), plain.getLastLineNumber());
+    }
+}
+
 TEST_F(FileStoreTest, TextSizeAndLineLengths)
 {
     FileStore fs;
