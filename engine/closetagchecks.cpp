@@ -352,6 +352,10 @@ int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* 
     if (structure->getComponentValue(open, StructureValueEndTagRule, 0) == 2)
         emitErrorMessage(78, at.get(), name, nullptr, 0);
 
+    // The start tag closed leaves the list of open required tags at once when it is the
+    // latest there; without a tag listed above it there is nothing for the nesting check.
+    if (!nest::theOpenRequiredTags.closedAndAnyAbove(structure, run->runSerial, open))
+        return 1;
     return checkNestingAtClose(run, structure, open, name, at);
 }
 

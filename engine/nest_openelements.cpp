@@ -15,6 +15,7 @@ unsigned hashPointer(const void* pointer)
 }  // namespace
 
 OpenElements theOpenElements;
+OpenRequiredTags theOpenRequiredTags;
 
 void OpenElements::restart(uint64_t serial, StructureStore* structure)
 {

@@ -177,6 +177,45 @@ private:
     unsigned numbersEpoch = 0;
 };
 
+// The start tags whose end tag is required, in document order (component indexes rise as
+// tags are added), for the nesting check of closing tags. Closed tags are dropped when they
+// come to the top, so every index is pushed and removed once. The list belongs to one run
+// (by its serial number) and its structure.
+struct OpenRequiredTags {
+    uint64_t serial = 0;
+    const StructureStore* structure = nullptr;
+    std::vector<int> indexes;
+
+    void restart(const StructureStore* store, uint64_t runSerial)
+    {
+        structure = store;
+        serial = runSerial;
+        if (indexes.capacity() > 4096)
+            std::vector<int>().swap(indexes);
+        else
+            indexes.clear();
+    }
+    bool isFor(const StructureStore* store, uint64_t runSerial) const
+    {
+        return serial == runSerial && structure == store;
+    }
+    // The start tag at `open` was just closed: when it is the latest listed it goes at once.
+    // Whether a tag listed lies above `open` afterwards: without one, the latest unclosed
+    // required tag after `open` is none.
+    bool closedAndAnyAbove(const StructureStore* store, uint64_t runSerial, int open)
+    {
+        if (!isFor(store, runSerial) || indexes.empty())
+            return false;
+        if (indexes.back() == open) {
+            indexes.pop_back();
+            return !indexes.empty() && indexes.back() > open;
+        }
+        return indexes.back() > open;
+    }
+};
+
+extern OpenRequiredTags theOpenRequiredTags;
+
 // The list is kept for one run at a time.
 extern OpenElements theOpenElements;
 

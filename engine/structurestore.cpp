@@ -1435,6 +1435,27 @@ int StructureStore::findEnclosingOpenTag(int index, int flag) const
     return NotFound;
 }
 
+int StructureStore::findUnclosedStartTag(int from) const
+{
+    if (from < 0)
+        from = 0;
+    while (from < componentCount) {
+        // A start tag's type is always in the block's type bytes (its byte is 0).
+        int offset = 0;
+        const int k = blockOf(from, &offset);
+        const int base = from - offset;
+        const int end = componentCount - base < blockSize(k) ? componentCount - base : blockSize(k);
+        const signed char *types = typesOfBlock(k);
+        const StructureComponent *components = componentsOfBlock(k);
+        for (int o = offset; o < end; ++o) {
+            if (types[o] == StructureStartTag && !components[o].isClosed())
+                return base + o;
+        }
+        from = base + end;
+    }
+    return NotFound;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Structure text
 

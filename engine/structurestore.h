@@ -181,6 +181,15 @@ public:
     const char *getTextString(int which) const;
     // The position of a character of a text; all fields -1 when there is none.
     SpecificLocation getLocation(int position, int row, int which, int mode) const;
+    // Whether value StructureValueClosed of row 0 is 1, read straight from its code in the
+    // compact form.
+    bool isClosed() const
+    {
+        constexpr unsigned shift = CodeShift + 3 * StructureValueClosed;
+        if ((bits & (HasRow | HasTail)) == HasRow && ((bits >> shift) & 7u) != WideCode)
+            return ((bits >> shift) & 7u) == 2u;  // the code of 1
+        return getValue(StructureValueClosed, 0) == 1;
+    }
     int getRowCount() const
     {
         return (bits & HasTail) ? tailPart()->rowCount : ((bits & HasRow) ? 1 : 0);
@@ -542,6 +551,9 @@ public:
     // With the flag, one already reported for nesting (value 2 is 1) gives -1000000001.
     // -1000000001 when none; -1000000000 when `index` is no component.
     int findEnclosingOpenTag(int index, int flag) const;
+    // The first start tag at or after `from` that is not closed (value 1 is not 1), read from
+    // the blocks' type bytes without a look at the other components; -1000000001 when none.
+    int findUnclosedStartTag(int from) const;
     int mapComponentIndex(int index) const { return index; }
     int getLastComponent() const { return lastComponent; }
 

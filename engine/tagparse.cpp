@@ -10,6 +10,7 @@
 #include "engine/checks.h"
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
+#include "engine/nest_openelements.h"
 #include "engine/structurestore.h"
 #include "engine/tagidentify.h"
 #include "engine/tags2_slotreset.h"
@@ -215,31 +216,8 @@ void copyPlainValue(TagDisClass& slot)
         std::memcpy(slot.valueCopy.getString(), slot.value.getString(), static_cast<size_t>(length));
 }
 
-// The start tags whose end tag is required, in document order (component indexes rise as
-// tags are added). Closed tags are dropped when they come to the top, so every index is
-// pushed and removed once. The list belongs to one run (by its serial number) and its
-// structure.
-struct OpenRequiredTags {
-    uint64_t serial = 0;
-    const StructureStore* structure = nullptr;
-    std::vector<int> indexes;
-
-    void restart(const StructureStore* store, uint64_t runSerial)
-    {
-        structure = store;
-        serial = runSerial;
-        if (indexes.capacity() > 4096)
-            std::vector<int>().swap(indexes);
-        else
-            indexes.clear();
-    }
-    bool isFor(const StructureStore* store, uint64_t runSerial) const
-    {
-        return serial == runSerial && structure == store;
-    }
-};
-
-OpenRequiredTags theOpenRequiredTags;
+using nest::OpenRequiredTags;
+using nest::theOpenRequiredTags;
 
 int noteRequiredOpenTag(ValidateArgsClass* run, const StructureStore* structure, int index)
 {

@@ -540,13 +540,9 @@ int checkUnclosedTags(ValidateArgsClass* run)
     const bool quickCloseRequired =
         run->testOption(OptionWordValidator, ValidatorBits::RequireQuickClose);
     const bool cfml = run->testOption(OptionWordValidator, ValidatorBits::Cfml);
-    const int count = structure->getComponentCount(0);
-    for (int i = 0; i < count; ++i) {
-        if (structure->getComponentType(i) != StructureStartTag)
-            continue;
-        // A closed tag gets none of the messages below: most tags end here.
-        if (structure->getComponentValue(i, StructureValueClosed, 0) == 1)
-            continue;
+    // Closed tags get none of the messages below: only the start tags left open are visited.
+    for (int i = structure->findUnclosedStartTag(0); i >= 0;
+         i = structure->findUnclosedStartTag(i + 1)) {
         if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1)
             continue;
         const int rule = structure->getComponentValue(i, StructureValueEndTagRule, 0);

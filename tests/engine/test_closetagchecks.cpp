@@ -189,6 +189,17 @@ TEST_F(CloseTagTest, ClosingAnOuterTagPastManyClosedInnerOnes)
     EXPECT_EQ(count(69), 0);
 }
 
+// Tags closed out of order: each tag still open inside the one closed is reported once, and a
+// tag closed later, or one whose end tag may be left out, gives no more.
+TEST_F(CloseTagTest, NestingAfterTagsClosedOutOfOrder)
+{
+    ASSERT_EQ(validate({"<body><b><i><a>x</i>y</a></b>",
+                        "<ul><li><b>z</li></b></ul>",
+                        "<b><i>q</b><i>r</i></i></body>"}),
+              0);
+    EXPECT_EQ(placedByPlace(), (std::vector<Placed>{{74, 1, 18}, {74, 2, 14}, {74, 3, 9}}));
+}
+
 // HTML lets a page leave out the start tags of html, head, body and tbody. The database marks
 // them, and what may stand inside them may also stand where they stand (title straight in
 // html, tr straight in table), as the generated database has it.

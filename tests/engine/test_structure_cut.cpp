@@ -138,3 +138,60 @@ TEST(StructureCut, EmptyCutsAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// The walk over the start tags left open finds what a look at every component finds: across
+// blocks, for types beyond the type bytes, and for start tags whose values moved out of their
+// compact form or hold other numbers where "closed" is kept.
+TEST(StructureWalk, UnclosedStartTagsAsEveryComponentTells)
+{
+    ErrorStore errors;
+    StructureStore store(&errors);
+    ASSERT_EQ(store.reset(&errors), 1);
+    const int types[] = {StructureStartTag, StructureText, StructureClosingTag, StructureStartTag,
+                         StructureEntity, 200, StructureStartTag};
+    unsigned seed = 7;
+    for (int i = 0; i < 700; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int type = types[(seed >> 16) % 7];
+        StrStoreEx text = pieces({{"t", 1 + i, 2, -1}});
+        ASSERT_EQ(store.addComponentCopy(type, text, 0, -1, 0, -1, 0), i);
+        switch ((seed >> 8) % 6) {
+        case 0:
+            ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 1, 0, 0), 1);
+            break;
+        case 1:
+            ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 100000, 0, 0), 1);
+            break;
+        case 2:  // the row moves into its full form, closed
+            ASSERT_EQ(store.setComponentValue(i, 20, 3, 0, 0), 1);
+            ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 1, 0, 0), 1);
+            break;
+        case 3:  // the full form, left open
+            ASSERT_EQ(store.setComponentValue(i, 20, 3, 0, 0), 1);
+            break;
+        case 4:
+            ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 0, 0, 0), 1);
+            break;
+        default:
+            break;
+        }
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < store.getComponentCount(0); ++i) {
+        if (store.getComponentType(i) == StructureStartTag &&
+            store.getComponentValue(i, StructureValueClosed, 0) != 1)
+            expected.push_back(i);
+    }
+    ASSERT_FALSE(expected.empty());
+    std::vector<int> walked;
+    for (int i = store.findUnclosedStartTag(-5); i >= 0; i = store.findUnclosedStartTag(i + 1))
+        walked.push_back(i);
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(store.findUnclosedStartTag(store.getComponentCount(0)), StructureStore::NotFound);
+    store.releaseComponents();
+    EXPECT_EQ(store.findUnclosedStartTag(0), StructureStore::NotFound);
+}
+
+}  // namespace
