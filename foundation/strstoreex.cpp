@@ -316,12 +316,22 @@ void StrStoreEx::dropExtras()
 {
     delete extras;
     extras = nullptr;
+    blockLive = 0;
 }
 
 IntStore& StrStoreEx::madeCursorBlock() const
 {
     Extras* made = makeExtras();
-    return made ? made->cursorBlock : scratchBlock(cursor, locFlag);
+    if (!made)
+        return scratchBlock(cursor, locFlag);
+    if (!blockLive) {
+        // The block made with the extras has not been used: it takes the plain values.
+        made->cursorBlock[kCursor] = cursor;
+        made->cursorBlock[kSavedCursor] = -1;
+        made->cursorBlock[STRSTOREEXLOCARRAY] = locFlag;
+        blockLive = 1;
+    }
+    return made->cursorBlock;
 }
 
 IntStore& StrStoreEx::madeFlags() const
@@ -342,18 +352,20 @@ const IntStore& StrStoreEx::getFlags() const
 
 void StrStoreEx::takeCursorBlock(const StrStoreEx& other)
 {
-    if (other.extras) {
+    if (other.blockLive) {
         const IntStore& block = other.extras->cursorBlock;
-        if (!extras && blockIsPlain(block)) {
+        if (!blockLive && blockIsPlain(block)) {
             cursor = block.getValue(kCursor);
             locFlag = static_cast<unsigned char>(block.getValue(STRSTOREEXLOCARRAY));
             return;
         }
-        if (Extras* made = makeExtras())
+        if (Extras* made = makeExtras()) {
             made->cursorBlock = block;
+            blockLive = 1;
+        }
         return;
     }
-    if (!extras) {
+    if (!blockLive) {
         cursor = other.cursor;
         locFlag = other.locFlag;
         return;
@@ -394,13 +406,18 @@ int StrStoreEx::plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* f
 {
     // A plain cursor block (three values in a room of three, error slot 0, saved cursor -1)
     // with the cursor 0 and valid records.
-    const IntStore& block = extras->cursorBlock;
-    if (block.getCount() != 3 || block.getCapacity() != 3 || block.getErrorSlot() != 0)
-        return 0;
-    const int* cursorValues = block.data();
-    if (cursorValues[kSavedCursor] != -1 || cursorValues[kCursor] != 0 ||
-        cursorValues[STRSTOREEXLOCARRAY] != 1 || !locations.plainFirstRecord(line, column))
-        return 0;
+    if (!blockLive) {
+        if (locFlag != 1 || cursor != 0 || !locations.plainFirstRecord(line, column))
+            return 0;
+    } else {
+        const IntStore& block = extras->cursorBlock;
+        if (block.getCount() != 3 || block.getCapacity() != 3 || block.getErrorSlot() != 0)
+            return 0;
+        const int* cursorValues = block.data();
+        if (cursorValues[kSavedCursor] != -1 || cursorValues[kCursor] != 0 ||
+            cursorValues[STRSTOREEXLOCARRAY] != 1 || !locations.plainFirstRecord(line, column))
+            return 0;
+    }
     const IntStore& source = extras->flags;
     const int count = source.getCount();
     const int room = source.getCapacity();
@@ -429,7 +446,7 @@ void StrStoreEx::setSmallFlags(const SmallFlags& flags)
 
 StrStoreEx::StrStoreEx(const StrStoreEx& other)
     : StrStore(other), cursor(other.cursor), extras(nullptr), flagValues{}, flagCount(0),
-      flagRoom(0), locFlag(other.locFlag)
+      flagRoom(0), locFlag(other.locFlag), blockLive(0)
 {
     // Both stores are copied; the extra strings are not.
     if (other.extras) {
@@ -476,13 +493,21 @@ int StrStoreEx::setString(const char* text, int full)
 
 int StrStoreEx::resetExtras(int full)
 {
-    extras->cursorBlock[kCursor] = 0;
-    extras->cursorBlock[kSavedCursor] = -1;
-    extras->cursorBlock[STRSTOREEXLOCARRAY] = 0;
+    if (blockLive) {
+        extras->cursorBlock[kCursor] = 0;
+        extras->cursorBlock[kSavedCursor] = -1;
+        extras->cursorBlock[STRSTOREEXLOCARRAY] = 0;
+    } else {
+        cursor = 0;
+        locFlag = 0;
+    }
     if (full) {
-        extras->flags.clear();
-        delete extras->extraStrings;
-        extras->extraStrings = nullptr;
+        flagCount = 0;
+        if (extras) {
+            extras->flags.clear();
+            delete extras->extraStrings;
+            extras->extraStrings = nullptr;
+        }
     }
     return 1;
 }
@@ -846,9 +871,11 @@ int StrStoreEx::assignRangeSlow(const StrStoreEx& source, const char* start, con
     // no extra strings.
     reset(1);
     if (extras) {
-        IntStore freshBlock(3, 0);
-        freshBlock[kSavedCursor] = -1;
-        extras->cursorBlock = freshBlock;
+        if (blockLive) {
+            IntStore freshBlock(3, 0);
+            freshBlock[kSavedCursor] = -1;
+            extras->cursorBlock = freshBlock;
+        }
         extras->flags = IntStore();
     }
     // (Without extras, reset leaves exactly that.)
@@ -972,7 +999,7 @@ int StrStoreEx::setCursor(int position)
 
 int StrStoreEx::restoreCursor()
 {
-    if (extras)
+    if (blockLive)
         extras->cursorBlock[kCursor] = extras->cursorBlock.getValue(kSavedCursor);
     else
         cursor = -1;

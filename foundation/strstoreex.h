@@ -229,7 +229,10 @@ private:
 // records and flag untouched. Internal errors go to the global error sink.
 class StrStoreEx : public StrStore {
 public:
-    StrStoreEx() : cursor(0), extras(nullptr), flagValues{}, flagCount(0), flagRoom(0), locFlag(0) {}
+    StrStoreEx()
+        : cursor(0), extras(nullptr), flagValues{}, flagCount(0), flagRoom(0), locFlag(0), blockLive(0)
+    {
+    }
     explicit StrStoreEx(const StrStore& text);
     StrStoreEx(const StrStoreEx& other);
     ~StrStoreEx()
@@ -249,7 +252,7 @@ public:
     {
         StrStore::clear();
         locations.clear();
-        if (extras)
+        if (blockLive || (full && extras))
             return resetExtras(full);
         cursor = 0;
         locFlag = 0;
@@ -359,18 +362,18 @@ public:
     int skipWhitespace();
     char getNextChar();
     int readLine(StrStore& line);
-    int getCursor() const { return extras ? extras->cursorBlock.getValue(0) : cursor; }
+    int getCursor() const { return blockLive ? extras->cursorBlock.getValue(0) : cursor; }
 
     int setExtraString(int index, const char* text);
     StrStore* getExtraString(int index) const;
 
     int hasValidLocations() const
     {
-        return extras ? extras->cursorBlock.getValue(STRSTOREEXLOCARRAY) == 1 : locFlag;
+        return blockLive ? extras->cursorBlock.getValue(STRSTOREEXLOCARRAY) == 1 : locFlag;
     }
     // [0] cursor, [1] saved cursor, [STRSTOREEXLOCARRAY] records valid.
-    IntStore& getCursorBlock() { return extras ? extras->cursorBlock : madeCursorBlock(); }
-    const IntStore& getCursorBlock() const { return extras ? extras->cursorBlock : madeCursorBlock(); }
+    IntStore& getCursorBlock() { return blockLive ? extras->cursorBlock : madeCursorBlock(); }
+    const IntStore& getCursorBlock() const { return blockLive ? extras->cursorBlock : madeCursorBlock(); }
     // Marks for the owner's use.
     IntStore& getFlags() { return extras ? extras->flags : madeFlags(); }
     const IntStore& getFlags() const;
@@ -379,7 +382,8 @@ private:
     // The cursor block and the flags as stores of their own, and the extra strings. Most
     // texts never use them: until a text does, its cursor, its records flag and its few
     // flags are the plain members below (the saved cursor is then -1), and the stores are
-    // made from them the first time they are asked for.
+    // made from them the first time they are asked for. The block and the flags are taken
+    // into use apart (blockLive).
     struct Extras {
         explicit Extras(const StrStoreEx& text);
         ~Extras();
@@ -396,7 +400,8 @@ private:
     int assignRangeSlow(const StrStoreEx& source, const char* start, const char* end);
     // The end of a short-path cut for which memory ran out: an empty text without records; 0.
     int assignFailed();
-    // reset for a text with extras, once its characters and records are gone.
+    // reset for a text with a block in use or, when full, with extras, once its characters
+    // and records are gone.
     int resetExtras(int full);
     // plainSinglePlaceWithFlags for a text with extras.
     int plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* flags) const;
@@ -410,21 +415,22 @@ private:
     SpecificLocation positionOf(int index) const;
     void setLocArrayFlag(int value)
     {
-        if (extras)
+        if (blockLive)
             extras->cursorBlock[STRSTOREEXLOCARRAY] = value;
         else
             locFlag = static_cast<unsigned char>(value);
     }
     void setCursorValue(int value)
     {
-        if (extras)
+        if (blockLive)
             extras->cursorBlock[0] = value;
         else
             cursor = value;
     }
     // The block and flags made on first use; null when memory ran out.
     Extras* makeExtras() const;
-    // The block or the flags of a text that has no extras yet.
+    // The block of a text whose block is not in its extras (made, or given the plain values,
+    // and in use from then on), or the flags of a text that has no extras yet.
     IntStore& madeCursorBlock() const;
     IntStore& madeFlags() const;
     void dropExtras();
@@ -451,6 +457,11 @@ private:
     unsigned char flagCount;
     unsigned char flagRoom;
     unsigned char locFlag;
+    // 1 once the cursor block in the extras is the text's (it has been handed out, or taken
+    // over from another text); until then the cursor and the records flag are the plain
+    // members above even when there are extras for the flags or the extra strings, which
+    // keeps the cursor and the records flag of such a text (the tokenizer's token) at hand.
+    mutable unsigned char blockLive;
 };
 
 // Delete callback for lists of owned StrStoreEx items; null is accepted.

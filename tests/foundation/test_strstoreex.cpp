@@ -783,6 +783,52 @@ TEST_F(StrStoreExTest, CutsInPlaceStopAtATerminatorWrittenIntoTheText)
     }
 }
 
+// A text whose flags are in use (the tokenizer's token) keeps its cursor and records flag
+// as they are until its cursor block is asked for; the block then holds them, and from then
+// on what is written into it is the text's cursor. Copies, resets and restoring the cursor
+// see the same values either way.
+TEST_F(StrStoreExTest, FlagsInUseLeaveTheCursorToTheBlockOnlyOnceItIsAskedFor)
+{
+    SpecificLocation loc = at(2, 1);
+    StrStoreEx text;
+    ASSERT_EQ(text.getFlags().setValue(0, 7, 1, 0), 1);
+    text.addTextWithLoc("abcdef", &loc);
+    text.setCursor(3);
+    EXPECT_EQ(text.getCursor(), 3);
+    EXPECT_EQ(text.hasValidLocations(), 1);
+    StrStoreEx copy(text);
+    EXPECT_EQ(copy.getCursor(), 3);
+    EXPECT_EQ(copy.getFlags().getValue(0), 7);
+    EXPECT_EQ(where(copy, 1, 0), where(text, 1, 0));
+    text.restoreCursor();
+    EXPECT_EQ(text.getCursor(), -1);
+    text.setCursor(3);
+
+    IntStore& block = text.getCursorBlock();
+    EXPECT_EQ(block.getCount(), 3);
+    EXPECT_EQ(block.getValue(0), 3);
+    EXPECT_EQ(block.getValue(1), -1);
+    EXPECT_EQ(block.getValue(STRSTOREEXLOCARRAY), 1);
+    block[0] = 5;
+    block[1] = 2;
+    EXPECT_EQ(text.getCursor(), 5);
+    StrStoreEx second(text);
+    EXPECT_EQ(second.getCursorBlock().getValue(1), 2);
+    text.restoreCursor();
+    EXPECT_EQ(text.getCursor(), 2);
+
+    text.reset(0);
+    EXPECT_EQ(text.getCursor(), 0);
+    EXPECT_EQ(text.hasValidLocations(), 0);
+    EXPECT_EQ(text.getFlags().getValue(0), 7);
+    copy.reset(0);
+    EXPECT_EQ(copy.getCursor(), 0);
+    EXPECT_EQ(copy.hasValidLocations(), 0);
+    EXPECT_EQ(copy.getCursorBlock().getValue(1), -1);
+    text.reset(1);
+    EXPECT_EQ(text.getFlags().getCount(), 0);
+}
+
 // The cursor block is one with the cursor and the records flag, whether a text has used the
 // block before or not, and copies and assignments carry what was written into it.
 TEST_F(StrStoreExTest, CursorBlockAndFlagsAreTheTextsOwn)
