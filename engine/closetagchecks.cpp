@@ -345,11 +345,10 @@ int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* 
         }
         return checkNestingAtClose(run, structure, implied, name, at);
     }
-    if (structure->setComponentValue(open, StructureValueClosed, 1, 0, 0) < 0 ||
-        structure->setComponentValue(open, StructureValueCloseB, index, 0, 0) < 0)
+    const int rule = structure->closeStartTag(open, index);
+    if (rule == StructureStore::Failed)
         return 0;
-
-    if (structure->getComponentValue(open, StructureValueEndTagRule, 0) == 2)
+    if (rule == 2)
         emitErrorMessage(78, at.get(), name, nullptr, 0);
 
     // The start tag closed leaves the list of open required tags at once when it is the

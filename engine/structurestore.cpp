@@ -1249,6 +1249,21 @@ StrStoreEx *StructureStore::makeComponentText()
 int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b,
                                      int c, int d, int e)
 {
+    // A start tag with its end-tag rule and quick close (every start tag of a run) has its
+    // value indexes folded in.
+    if (type == StructureStartTag && b == StructureValueEndTagRule && d == StructureValueQuickClose)
+        return addComponentCopyOf(StructureStartTag, text, skipLeading, StructureValueEndTagRule, c,
+                                  StructureValueQuickClose, e);
+    // A token's text without values (the document's text between tags).
+    if (b < 0 && d < 0)
+        return addComponentCopyOf(type, text, skipLeading, -1, 0, -1, 0);
+    return addComponentCopyOf(type, text, skipLeading, b, c, d, e);
+}
+
+[[gnu::always_inline]] inline int StructureStore::addComponentCopyOf(int type, const StrStoreEx &text,
+                                                                     int skipLeading, int b, int c, int d,
+                                                                     int e)
+{
     if (&text == pendingText) {
         // The text made for this component: it is taken as it stands.
         if (skipLeading > 0)
@@ -1284,6 +1299,15 @@ int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipL
 
 int StructureStore::addComponentCut(int type, const StrStoreEx &source, int first, int b, int c,
                                     int d, int e)
+{
+    // A closing tag without values (every closing tag of a run) has its constants folded in.
+    if (type == StructureClosingTag && b < 0 && d < 0)
+        return addComponentCutOf(StructureClosingTag, source, first, -1, 0, -1, 0);
+    return addComponentCutOf(type, source, first, b, c, d, e);
+}
+
+[[gnu::always_inline]] inline int StructureStore::addComponentCutOf(int type, const StrStoreEx &source, int first,
+                                                                    int b, int c, int d, int e)
 {
     const int sourceLength = source.getStringLength();
     const int length = sourceLength - first;

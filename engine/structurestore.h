@@ -543,6 +543,22 @@ public:
             return 1;
         return setComponentValueSlow(index, component, valueIndex, value, row);
     }
+    // A closing tag (component `closing`) closed the start tag at `open`: its value 1 is set
+    // to 1 and value 6 to `closing`, with one look-up of the component. Its end-tag rule
+    // (value 0), or -1000000000 when it is absent or a value cannot be stored.
+    int closeStartTag(int open, int closing)
+    {
+        StructureComponent *component = componentAt(open);
+        if (!component)
+            return Failed;
+        if (!component->setValueFast(StructureValueClosed, 1, 0) &&
+            setComponentValueSlow(open, component, StructureValueClosed, 1, 0) < 0)
+            return Failed;
+        if (!component->setValueFast(StructureValueCloseB, closing, 0) &&
+            setComponentValueSlow(open, component, StructureValueCloseB, closing, 0) < 0)
+            return Failed;
+        return component->getValue(StructureValueEndTagRule, 0);
+    }
     // -1, 0 or 1 comparing text `which` of both (byte by byte when exact, else ignoring
     // case); -1000000000 when either component or text is absent.
     int compareComponentTexts(int indexA, int indexB, int exact, int which) const;
@@ -658,6 +674,10 @@ private:
     // makeCompactText for a text of 1 to MaxCompactLength characters that is not one plain
     // place with nothing else to keep.
     CompactText *makeCompactTextSlow(const StrStoreEx &text, int length, unsigned *placeBits);
+    // addComponentCopy and addComponentCut, made inline where they are called.
+    inline int addComponentCopyOf(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
+                                  int e);
+    inline int addComponentCutOf(int type, const StrStoreEx &source, int first, int b, int c, int d, int e);
     // The shared record of a name of 1 to MaxCompactLength characters, made when it is new;
     // null for a name with a terminator among its characters, or when memory ran out.
     SharedName *sharedName(const char *chars, int length)
