@@ -1,11 +1,15 @@
 // StrStore on long texts: building a text of up to 10 MB by small appends, and searching it.
-// The complexity reports should come out linear (O(N)).
+// The complexity reports should come out linear (O(N)). And the located text's two most
+// frequent operations in a validation: a token made of one piece of a line, and words cut
+// from a tag with their places.
 
 #include "foundation/strstore.h"
+#include "foundation/strstoreex.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -89,5 +93,44 @@ void BM_ReplaceAll(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceAll)->RangeMultiplier(10)->Range(10000, 10000000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// A token of one short piece, emptied and filled again as the tokenizer does for every
+// token, the piece's length running through 1..24.
+void BM_TokenPieces(benchmark::State& state) {
+    const char* line = "table tr td class=\"cell\" id=\"x1\" p a href=\"page.html\"";
+    const int lineLength = static_cast<int>(std::strlen(line));
+    StrStoreEx token;
+    SpecificLocation place;
+    place.set(1, 10, 10);
+    int n = 0;
+    for (auto _ : state) {
+        const int count = 1 + n % 24;
+        const int start = n % (lineLength - count);
+        token.StrStore::clear();
+        place.setColumn(start + 1);
+        benchmark::DoNotOptimize(token.appendWithLoc(line + start, count, place));
+        ++n;
+    }
+}
+BENCHMARK(BM_TokenPieces);
+
+// Words of 1..20 characters cut with their places out of a tag's text.
+void BM_CutWords(benchmark::State& state) {
+    StrStoreEx tag;
+    SpecificLocation place;
+    place.set(5, 3, 3);
+    tag.addTextWithLoc("td class=\"cell\" id=\"x1\" style=\"width: 20px\" title=\"a cell\"", &place);
+    const char* text = tag.getString();
+    const int length = tag.getStringLength();
+    StrStoreEx word;
+    int n = 0;
+    for (auto _ : state) {
+        const int count = 1 + n % 20;
+        const int start = n % (length - count);
+        benchmark::DoNotOptimize(word.assignRangeWithLoc(tag, text + start, text + start + count - 1));
+        ++n;
+    }
+}
+BENCHMARK(BM_CutWords);
 
 }  // namespace
