@@ -14,11 +14,6 @@ namespace {
 constexpr size_t FirstBlockSize = 2048;
 constexpr size_t LargestBlockSize = 1 << 20;
 
-constexpr size_t roundUp(size_t n)
-{
-    return (n + 7) & ~static_cast<size_t>(7);
-}
-
 // Room for a text in a heap buffer of its own: whole powers of two, so that a text that
 // keeps growing is moved only a few times.
 size_t heapRoom(size_t capacity)
