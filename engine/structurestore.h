@@ -711,9 +711,24 @@ private:
             h = (h ^ v) * Multiplier;
             h ^= h >> 29;
         }
+        // The last characters in pieces of four, two and one, each in bits of its own (the
+        // same characters give the same value, and for one length only they do).
         uint64_t rest = 0;
-        for (; i < length; ++i)
-            rest = (rest << 8) | static_cast<unsigned char>(chars[i]);
+        const int left = length - i;
+        if (left & 4) {
+            uint32_t piece;
+            std::memcpy(&piece, chars + i, sizeof piece);
+            rest = piece;
+            i += 4;
+        }
+        if (left & 2) {
+            uint16_t piece;
+            std::memcpy(&piece, chars + i, sizeof piece);
+            rest |= static_cast<uint64_t>(piece) << 32;
+            i += 2;
+        }
+        if (left & 1)
+            rest |= static_cast<uint64_t>(static_cast<unsigned char>(chars[i])) << 48;
         h = (h ^ rest) * Multiplier;
         return h ^ (h >> 32);
     }
