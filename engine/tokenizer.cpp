@@ -158,7 +158,7 @@ bool TokenScanner::appendRange(const char* first, const char* end)
     const int offset = token.getStringLength();
     SpecificLocation location = run->lineLocation;
     location.setColumn(static_cast<int>(first - lineStart) + 1);
-    if (!token.appendWithLoc(first, static_cast<int>(end - first), location))
+    if (!token.appendWithLocInline(first, static_cast<int>(end - first), location))
         return false;
     return run->tokenPieces.add(offset, location.getLine(), location.getColumn()) == 1;
 }

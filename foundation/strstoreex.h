@@ -276,6 +276,13 @@ public:
     // first; the record goes straight behind the others when it can.
     int appendWithLoc(const char* first, int count, const SpecificLocation& location)
     {
+        return appendWithLocInline(first, count, location);
+    }
+    // appendWithLoc made inline where it is called, for the one caller that makes a piece of
+    // nearly every token (the tokenizer).
+    inline __attribute__((always_inline)) int appendWithLocInline(const char* first, int count,
+                                                                  const SpecificLocation& location)
+    {
         setLocArrayFlag(1);
         if (count <= 0)
             return 1;
