@@ -216,10 +216,11 @@ bool isPlainClosingToken(const StrStoreEx& token)
 // name: the tag's name without its '/'; token: a plain closing token whose characters after
 // the '/' are the structure's text, or else closing: its text for the structure (the
 // structure owns it from here on); open and implied: what findOpenTag and
-// findOmittedStartTag gave.
-int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* name,
-                 const StrStoreEx* token, StrStoreEx* closing, int open, int implied,
-                 TokenPlace& at);
+// findOmittedStartTag gave. (Made inline in both of its callers.)
+[[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
+                                              const char* name, const StrStoreEx* token,
+                                              StrStoreEx* closing, int open, int implied,
+                                              TokenPlace& at);
 
 }  // namespace
 
@@ -322,9 +323,10 @@ int validateCloseTag()
 
 namespace {
 
-int closeOpenTag(ValidateArgsClass* run, StructureStore* structure, const char* name,
-                 const StrStoreEx* token, StrStoreEx* closing, int open, int implied,
-                 TokenPlace& at)
+[[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
+                                              const char* name, const StrStoreEx* token,
+                                              StrStoreEx* closing, int open, int implied,
+                                              TokenPlace& at)
 {
     // The open-element list follows the closing tag (it took in the start tag before when
     // the closing tag's check began).
