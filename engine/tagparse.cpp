@@ -13,7 +13,6 @@
 #include "engine/nest_openelements.h"
 #include "engine/structurestore.h"
 #include "engine/tagidentify.h"
-#include "engine/tags2_slotreset.h"
 #include "engine/validateargs.h"
 
 namespace {
@@ -476,7 +475,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
     TagDisClass& tag = run->slots[0];
     // A tag without a quick close must not keep the flag of an earlier one.
     const int quickClose = checkQuickClose(work);
-    resetTagSlot(tag);
+    tag.Reset();
     tag.quickClose = quickClose;
 
     TagWord word;
@@ -502,7 +501,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
             return 1;
         }
         TagDisClass& slot = run->slots[run->slotCount];
-        resetTagSlot(slot);
+        slot.Reset();
         slot.quote = 0;
         if (word.quote == 0 && word.text.getChar(0) == '=') {
             if (report) {
@@ -598,7 +597,7 @@ int parseTagText(int mode, int flags)
             ++end;
         if (end == length && length > 0 && chars[length - 1] != '/') {
             TagDisClass& tag = run->slots[0];
-            resetTagSlot(tag);
+            tag.Reset();
             tag.quickClose = 0;
             run->slotCount = 1;
             tag.quote = 0;
@@ -623,7 +622,7 @@ int parseTagText(int mode, int flags)
 
     TagDisClass& tag = run->slots[0];
     // A tag without a quick close must not keep the flag of an earlier one.
-    resetTagSlot(tag);
+    tag.Reset();
     tag.quickClose = slash >= 0 ? 1 : 0;
 
     int pos = 0;
@@ -652,7 +651,7 @@ int parseTagText(int mode, int flags)
             return 1;
         }
         TagDisClass& slot = run->slots[run->slotCount];
-        resetTagSlot(slot);
+        slot.Reset();
         slot.quote = 0;
         if (word.isEqualSign(text)) {
             if (report) {

@@ -55,13 +55,6 @@ IntStore &IntStore::assign(const IntStore &other)
     return *this;
 }
 
-int IntStore::clear()
-{
-    count = 0;
-    errorSlot = 0;
-    return 1;
-}
-
 int IntStore::reset(int n, int fill)
 {
     clear();

@@ -49,7 +49,12 @@ public:
         return assign(other);
     }
 
-    int clear();
+    int clear()
+    {
+        count = 0;
+        errorSlot = 0;
+        return 1;
+    }
     int reset(int n, int fill);
 
     // Reference to the value; outside 0..count-1 a reference to the error slot (set to -1).
