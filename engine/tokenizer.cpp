@@ -37,6 +37,24 @@ struct CharacterClasses {
 };
 const CharacterClasses characterClasses;
 
+// Moves p past plain characters (those the table does not mark) and answers the first marked
+// one. Four characters a round: a character is read only once the one before it proved plain,
+// so the scan never reads past the line's terminator, which every table marks.
+TOKENIZER_INLINE const char* skipPlain(const char* p, const bool* marked)
+{
+    for (;;) {
+        if (marked[static_cast<unsigned char>(p[0])])
+            return p;
+        if (marked[static_cast<unsigned char>(p[1])])
+            return p + 1;
+        if (marked[static_cast<unsigned char>(p[2])])
+            return p + 2;
+        if (marked[static_cast<unsigned char>(p[3])])
+            return p + 3;
+        p += 4;
+    }
+}
+
 // Reads one token. The scan works on the current line's text: [lineStart, lineEnd).
 class TokenScanner {
 public:
@@ -352,9 +370,7 @@ int TokenScanner::read()
                 continue;
             }
             if (!characterClasses.text[static_cast<unsigned char>(*p)]) {
-                do
-                    ++p;
-                while (!characterClasses.text[static_cast<unsigned char>(*p)]);
+                p = skipPlain(p + 1, characterClasses.text);
                 textSeen = true;
                 continue;
             }
@@ -458,9 +474,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
             continue;
         }
         if (!characterClasses.tag[static_cast<unsigned char>(*p)]) {
-            do
-                ++p;
-            while (!characterClasses.tag[static_cast<unsigned char>(*p)]);
+            p = skipPlain(p + 1, characterClasses.tag);
             continue;
         }
         char c = *p;
