@@ -1635,9 +1635,22 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
     LineBuffer line;
     // Ends the open line (or adds a line) with the buffer as its rest.
     // (The target takes the buffer's length; no terminator is needed.)
+    // A line the target does not hold yet goes straight into the room of a new line: the
+    // buffer then holds no NUL (names are cut at one) and no line end (a name that holds
+    // one is written at once, which leaves the line in the target), and no piece ends in a
+    // CR, so the target would store it as it stands.
     auto endLine = [&]() {
-        if (target->addLine(line.text, line.length, 0) != 0)
+        if (!inTarget) {
+            char *room = target->addLineRoom(line.length);
+            if (room) {
+                if (line.length > 0)
+                    std::memcpy(room, line.text, static_cast<size_t>(line.length));
+            } else {
+                ok = false;
+            }
+        } else if (target->addLine(line.text, line.length, 0) != 0) {
             ok = false;
+        }
         line.length = 0;
         open = false;
         inTarget = false;
