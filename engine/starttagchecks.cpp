@@ -38,14 +38,27 @@ int equalNoCase(const char* a, const char* b)
     return a && b && strcasecmp(a, b) == 0;
 }
 
-// Attribute names are short: compared in place rather than through a library call.
+// Attribute names are short: compared in place, in pieces of four, two and one bytes, rather
+// than through a library call.
 inline bool sameBytes(const char* a, const char* b, int length)
 {
-    for (int i = 0; i < length; ++i) {
-        if (a[i] != b[i])
+    for (; length >= 4; a += 4, b += 4, length -= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x != y)
             return false;
     }
-    return true;
+    if (length & 2) {
+        uint16_t x, y;
+        std::memcpy(&x, a, 2);
+        std::memcpy(&y, b, 2);
+        if (x != y)
+            return false;
+        a += 2;
+        b += 2;
+    }
+    return !(length & 1) || *a == *b;
 }
 
 // prefix is in lower case; most texts already differ in their first letter.

@@ -113,22 +113,63 @@ inline RunLookups& lookupsFor(ValidateArgsClass* run)
     return lookups;
 }
 
-unsigned hashName(const char* name, size_t length)
+// The name's bytes are taken eight, four, two and one at a time, each piece in bits of its
+// own, and mixed by one multiplication per eight bytes: a table slot from the high bits.
+inline unsigned hashName(const char* name, size_t length)
 {
-    unsigned hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
-    return hash;
+    uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, name + i, 8);
+        hash = (hash ^ w) * 0x100000001B3u;
+        hash ^= hash >> 29;
+    }
+    const char* rest = name + i;
+    const size_t left = length - i;
+    uint64_t tail = 0;
+    int shift = 0;
+    if (left & 4) {
+        uint32_t w;
+        std::memcpy(&w, rest, 4);
+        tail = w;
+        rest += 4;
+        shift = 32;
+    }
+    if (left & 2) {
+        uint16_t w;
+        std::memcpy(&w, rest, 2);
+        tail |= uint64_t{w} << shift;
+        rest += 2;
+        shift += 16;
+    }
+    if (left & 1)
+        tail |= uint64_t{static_cast<unsigned char>(*rest)} << shift;
+    hash = (hash ^ tail) * 0x9E3779B97F4A7C15u;
+    return static_cast<unsigned>(hash >> 32);
 }
 
-// Tag names are short: compared in place rather than through a library call.
+// Tag names are short: compared in place, in pieces of four, two and one bytes, rather than
+// through a library call.
 inline bool equalBytes(const char* a, const char* b, size_t length)
 {
-    for (size_t i = 0; i < length; ++i) {
-        if (a[i] != b[i])
+    for (; length >= 4; a += 4, b += 4, length -= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x != y)
             return false;
     }
-    return true;
+    if (length & 2) {
+        uint16_t x, y;
+        std::memcpy(&x, a, 2);
+        std::memcpy(&y, b, 2);
+        if (x != y)
+            return false;
+        a += 2;
+        b += 2;
+    }
+    return !(length & 1) || *a == *b;
 }
 
 // The kept look-up of a name, or null when it was not kept.
