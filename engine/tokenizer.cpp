@@ -30,10 +30,14 @@ struct CharacterClasses {
             text[static_cast<unsigned char>(*c)] = true;
         for (const char* c = "\"'#%-<>?[]"; *c; ++c)
             tag[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = " \t!%?#"; *c; ++c)
+            tagOpening[static_cast<unsigned char>(*c)] = true;
         text[0] = tag[0] = true;
     }
     bool text[256] = {};
     bool tag[256] = {};
+    // What a tag's first character may be for its opening to need a closer look.
+    bool tagOpening[256] = {};
 };
 const CharacterClasses characterClasses;
 
@@ -59,9 +63,7 @@ TOKENIZER_INLINE const char* skipPlain(const char* p, const bool* marked)
 class TokenScanner {
 public:
     TokenScanner(ValidateArgsClass* run, FileStore* document)
-        : run(run), document(document), lineStart(nullptr), lineEnd(nullptr),
-          ignoring(run->ignoreToClose.active != 0),
-          miva(run->mivaEnabled != 0)
+        : run(run), document(document), lineStart(nullptr), lineEnd(nullptr)
     {
         if (run->currentLine) {
             lineStart = run->currentLine;
@@ -109,8 +111,9 @@ private:
     FileStore* document;
     const char* lineStart;
     const char* lineEnd;
-    const bool ignoring;
-    const bool miva;
+    // Neither changes while a token is read; read where a character needs them.
+    bool ignoring() const { return run->ignoreToClose.active != 0; }
+    bool miva() const { return run->mivaEnabled != 0; }
     // The blank that joins the last line to the next one, not yet in the token: it is
     // added before the next text, or when the token is handed out, and dropped with the
     // token (most line ends in text are followed by a tag, and their blank is dropped).
@@ -377,12 +380,12 @@ int TokenScanner::read()
             char c = *p;
             if (c == '"') {
                 int line = run->lineLocation.getLine();
-                if (!ignoring && run->quoteMessageLine != line && !allowDoubleQuote()) {
+                if (!ignoring() && run->quoteMessageLine != line && !allowDoubleQuote()) {
                     error(94, placeMessageAt(p));
                     run->quoteMessageLine = line;
                 }
             } else if (c == '&') {
-                if (!(miva && p[1] == '[') && !ignoring && validateEntities()) {
+                if (!(miva() && p[1] == '[') && !ignoring() && validateEntities()) {
                     const char* next = checkEntity(p);
                     if (!next)
                         return fail(TokenizerEntityFailed);
@@ -400,7 +403,7 @@ int TokenScanner::read()
                 tagFound = true;
                 continue;
             } else if (c == '>') {
-                if (!ignoring)
+                if (!ignoring())
                     note(110, placeMessageAt(p), getMessageTableText(MsgTextUnopenedGreaterThan));
                 ++p;
                 emptyToken();
@@ -435,19 +438,23 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
     run->tokenStart = run->lineLocation;
     run->tokenStart.setColumn(static_cast<int>(tagStart - lineStart) + 1);
 
-    const char* q = tagStart;
-    while (q < lineEnd && (*q == ' ' || *q == '\t'))
-        ++q;
-    // The line ends in a terminator: the comparison stops there.
-    bool inComment = q[0] == '!' && q[1] == '-' && q[2] == '-';
-    int marks = 0;
+    // Most tags begin with a name or '/': none of the openings below can start there.
+    bool inComment = false;
     Block block = NoBlock;
-    if (*q == '%' && serverBlocks())
-        block = ServerBlock;
-    else if (*q == '?')
-        block = ProcessingBlock;
-    else if (q[0] == '#' && q[1] == '#')
-        block = HashBlock;
+    if (characterClasses.tagOpening[static_cast<unsigned char>(*tagStart)]) {
+        const char* q = tagStart;
+        while (q < lineEnd && (*q == ' ' || *q == '\t'))
+            ++q;
+        // The line ends in a terminator: the comparison stops there.
+        inComment = q[0] == '!' && q[1] == '-' && q[2] == '-';
+        if (*q == '%' && serverBlocks())
+            block = ServerBlock;
+        else if (*q == '?')
+            block = ProcessingBlock;
+        else if (q[0] == '#' && q[1] == '#')
+            block = HashBlock;
+    }
+    int marks = 0;
     bool nestedBlock = false;
 
     bool inQuote = false;
@@ -455,14 +462,14 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
     const char* p = tagStart;
     for (;;) {
         if (p >= lineEnd) {
-            if (inQuote && !multiLineQuotes() && !ignoring)
-                error((quoteChar == ']' && miva) ? 441 : 62, nullptr);
+            if (inQuote && !multiLineQuotes() && !ignoring())
+                error((quoteChar == ']' && miva()) ? 441 : 62, nullptr);
             if (!appendRange(tagStart, p))
                 return fail(TokenizerStoreFailed);
             SpecificLocation previous = run->lineLocation;
             int previousLength = static_cast<int>(lineEnd - lineStart);
             if (!fetchLine()) {
-                if (!ignoring)
+                if (!ignoring())
                     error(inQuote ? 92 : 53, nullptr);
                 if (!addPendingBlank())
                     return fail(TokenizerStoreFailed);
@@ -485,8 +492,8 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
 
         bool quoteCharacter = false;
         if (c == '"' || c == '\'') {
-            quoteCharacter = !inComment && block != ServerBlock && block != ProcessingBlock && !ignoring;
-        } else if (miva) {
+            quoteCharacter = !inComment && block != ServerBlock && block != ProcessingBlock && !ignoring();
+        } else if (miva()) {
             quoteCharacter = (c == '[' && p > lineStart && p[-1] == '&') ||
                              (c == ']' && quoteChar == ']');
         }
@@ -529,7 +536,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                 break;
             case '<':
                 if (inComment) {
-                    if (commentWarnings() && !ignoring)
+                    if (commentWarnings() && !ignoring())
                         note(104, placeMessageAt(p), nullptr);
                 } else if (block == NoBlock) {
                     if (p[1] == '%' && serverBlocks()) {
@@ -544,7 +551,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                         p += 2;
                         continue;
                     }
-                    if (!ignoring)
+                    if (!ignoring())
                         error(52, placeMessageAt(p));
                     run->scanCursor = p;
                     *restart = true;
@@ -560,7 +567,7 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                     run->tokenMarks = marks;
                     return finishToken();
                 }
-                if (inComment && !ignoring && commentWarnings())
+                if (inComment && !ignoring() && commentWarnings())
                     note(102, placeMessageAt(p), nullptr);
                 break;
             case '?':
