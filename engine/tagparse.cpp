@@ -590,11 +590,14 @@ int parseTagText(int mode, int flags)
 
     // Many tags are a name alone: no white space, '=' or quotation mark, and no '/' at the
     // end that a quick close could take. Such a token is its one word, with nothing to report.
+    // The name's end found here is kept: a name followed by white space is not read again.
+    int nameEnd = 0;
     {
         const char* chars = token.getString();
         int end = 0;
         while (end < length && !isWordSpecial(chars[end]))
             ++end;
+        nameEnd = end;
         if (end == length && length > 0 && chars[length - 1] != '/') {
             TagDisClass& tag = run->slots[0];
             tag.Reset();
@@ -627,8 +630,16 @@ int parseTagText(int mode, int flags)
 
     int pos = 0;
     WordSpan word;
-    if (!scanWord(token, text, length, &pos, word, report))
+    if (nameEnd > 0 && nameEnd < length && isCLocaleSpace(text[nameEnd])) {
+        // An unquoted name up to white space, as the scanner would read it.
+        word.first = 0;
+        word.last = nameEnd - 1;
+        word.quote = 0;
+        word.spacing = 1;
+        pos = nameEnd;
+    } else if (!scanWord(token, text, length, &pos, word, report)) {
         return 1;
+    }
     run->slotCount = 1;
     tag.quote = word.quote;
     takeTokenWord(tag.name, token, word);
