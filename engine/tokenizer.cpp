@@ -98,7 +98,7 @@ private:
     TOKENIZER_INLINE void emptyToken();
     void emptyTokenFully();
     TOKENIZER_INLINE int finishToken();
-    void markText();
+    TOKENIZER_INLINE void markText();
     TOKENIZER_INLINE void setTextFlag(int value);
     const char* checkEntity(const char* ampersand);
     int fail(int reason);
@@ -342,8 +342,9 @@ int TokenScanner::read()
     setTextFlag(0);
     if (!lineStart && !fetchLine())
         return 0;
+    // The cursor is set with the current line (fetchLine) and moved only within it.
     const char* p = run->scanCursor;
-    if (!p || p < lineStart || p > lineEnd)
+    if (!p)
         p = lineStart;
 
     for (;;) {
@@ -352,6 +353,11 @@ int TokenScanner::read()
         bool textSeen = false;
         bool tagFound = false;
         while (!tagFound) {
+            // The terminator at lineEnd is marked: plain characters lie before it.
+            if (!characterClasses.text[static_cast<unsigned char>(*p)]) {
+                p = skipPlain(p + 1, characterClasses.text);
+                textSeen = true;
+            }
             if (p >= lineEnd) {
                 if (!appendRange(textStart, p))
                     return fail(TokenizerStoreFailed);
@@ -370,11 +376,6 @@ int TokenScanner::read()
                 if (!appendJoiningBlank(previous, previousLength))
                     return fail(TokenizerStoreFailed);
                 p = textStart = lineStart;
-                continue;
-            }
-            if (!characterClasses.text[static_cast<unsigned char>(*p)]) {
-                p = skipPlain(p + 1, characterClasses.text);
-                textSeen = true;
                 continue;
             }
             char c = *p;
@@ -461,6 +462,9 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
     char quoteChar = 'x';
     const char* p = tagStart;
     for (;;) {
+        // The terminator at lineEnd is marked: plain characters lie before it.
+        if (!characterClasses.tag[static_cast<unsigned char>(*p)])
+            p = skipPlain(p + 1, characterClasses.tag);
         if (p >= lineEnd) {
             if (inQuote && !multiLineQuotes() && !ignoring())
                 error((quoteChar == ']' && miva()) ? 441 : 62, nullptr);
@@ -478,10 +482,6 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
             if (!appendJoiningBlank(previous, previousLength))
                 return fail(TokenizerStoreFailed);
             p = tagStart = lineStart;
-            continue;
-        }
-        if (!characterClasses.tag[static_cast<unsigned char>(*p)]) {
-            p = skipPlain(p + 1, characterClasses.tag);
             continue;
         }
         char c = *p;
