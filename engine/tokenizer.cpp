@@ -485,6 +485,15 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
             continue;
         }
         char c = *p;
+        // The tag's end, the most common stop of all: '>' is no quote character, so nothing
+        // below applies to it before its own case.
+        if (c == '>' && !inQuote && !inComment && block == NoBlock) {
+            if (!appendRange(tagStart, p))
+                return fail(TokenizerStoreFailed);
+            run->scanCursor = p + 1;
+            run->tokenMarks = marks;
+            return finishToken();
+        }
         if (c == '<')
             marks |= TokenMarkLessThan;
         else if (c == '#')
