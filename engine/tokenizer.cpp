@@ -494,15 +494,27 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
             run->tokenMarks = marks;
             return finishToken();
         }
+        // Quotation marks, the next most common: they mark nothing and have no case below.
+        if (c == '"' || c == '\'') {
+            if (!inComment && block != ServerBlock && block != ProcessingBlock && !ignoring()) {
+                if (!inQuote) {
+                    inQuote = true;
+                    quoteChar = c;
+                } else if (c == quoteChar) {
+                    inQuote = false;
+                    quoteChar = 'x';
+                }
+            }
+            ++p;
+            continue;
+        }
         if (c == '<')
             marks |= TokenMarkLessThan;
         else if (c == '#')
             marks |= TokenMarkHash;
 
         bool quoteCharacter = false;
-        if (c == '"' || c == '\'') {
-            quoteCharacter = !inComment && block != ServerBlock && block != ProcessingBlock && !ignoring();
-        } else if (miva()) {
+        if (miva()) {
             quoteCharacter = (c == '[' && p > lineStart && p[-1] == '&') ||
                              (c == ']' && quoteChar == ']');
         }
