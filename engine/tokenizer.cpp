@@ -379,6 +379,18 @@ int TokenScanner::read()
                 continue;
             }
             char c = *p;
+            // A tag, the most common stop.
+            if (c == '<') {
+                if (textSeen) {
+                    markText();
+                    if (!appendRange(textStart, p))
+                        return fail(TokenizerStoreFailed);
+                    run->scanCursor = p;
+                    return finishToken();
+                }
+                tagFound = true;
+                continue;
+            }
             if (c == '"') {
                 int line = run->lineLocation.getLine();
                 if (!ignoring() && run->quoteMessageLine != line && !allowDoubleQuote()) {
@@ -393,16 +405,6 @@ int TokenScanner::read()
                     if (next >= p && next < lineEnd)
                         p = next;
                 }
-            } else if (c == '<') {
-                if (textSeen) {
-                    markText();
-                    if (!appendRange(textStart, p))
-                        return fail(TokenizerStoreFailed);
-                    run->scanCursor = p;
-                    return finishToken();
-                }
-                tagFound = true;
-                continue;
             } else if (c == '>') {
                 if (!ignoring())
                     note(110, placeMessageAt(p), getMessageTableText(MsgTextUnopenedGreaterThan));
