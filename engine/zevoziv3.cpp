@@ -232,7 +232,8 @@ int handleTagToken(ValidateArgsClass* run)
     StrStoreEx& token = run->token;
     const char* text = token.getString();
     int skipped = 0;
-    while (text[skipped] && isSpace(text[skipped]))
+    // The terminator is no white space: the skip stops there.
+    while (isSpace(text[skipped]))
         ++skipped;
     const char* t = text + skipped;
 
@@ -258,7 +259,8 @@ int handleTagToken(ValidateArgsClass* run)
         emitErrorMessage(304, &run->tokenStart, nullptr, nullptr, 0);
         return 0;
     }
-    if (isSpace(text[0])) {
+    // The skip above stopped at the first character unless that was white space.
+    if (skipped > 0) {
         SpecificLocation place = tokenLocation(run, 0, 0);
         emitErrorMessage(416, &place, nullptr, nullptr, 0);
     }
