@@ -38,28 +38,6 @@ int equalNoCase(const char* a, const char* b)
     return a && b && strcasecmp(a, b) == 0;
 }
 
-// Attribute names are short: compared in place, in pieces of four, two and one bytes, rather
-// than through a library call.
-inline bool sameBytes(const char* a, const char* b, int length)
-{
-    for (; length >= 4; a += 4, b += 4, length -= 4) {
-        uint32_t x, y;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        if (x != y)
-            return false;
-    }
-    if (length & 2) {
-        uint16_t x, y;
-        std::memcpy(&x, a, 2);
-        std::memcpy(&y, b, 2);
-        if (x != y)
-            return false;
-        a += 2;
-        b += 2;
-    }
-    return !(length & 1) || *a == *b;
-}
 
 // prefix is in lower case; most texts already differ in their first letter.
 int beginsNoCase(const char* text, const char* prefix)
@@ -425,7 +403,7 @@ public:
                 // Most pages write names as the database does: the same bytes are equal in
                 // any letter case.
                 const char* slotName = slot.name.getString();
-                if (!sameBytes(slotName, ref.name, ref.nameLength) &&
+                if (!equalShortBytes(slotName, ref.name, ref.nameLength) &&
                     !equalNoCase(slotName, ref.name))
                     continue;
                 present = 1;

@@ -149,28 +149,6 @@ inline unsigned hashName(const char* name, size_t length)
     return static_cast<unsigned>(hash >> 32);
 }
 
-// Tag names are short: compared in place, in pieces of four, two and one bytes, rather than
-// through a library call.
-inline bool equalBytes(const char* a, const char* b, size_t length)
-{
-    for (; length >= 4; a += 4, b += 4, length -= 4) {
-        uint32_t x, y;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        if (x != y)
-            return false;
-    }
-    if (length & 2) {
-        uint16_t x, y;
-        std::memcpy(&x, a, 2);
-        std::memcpy(&y, b, 2);
-        if (x != y)
-            return false;
-        a += 2;
-        b += 2;
-    }
-    return !(length & 1) || *a == *b;
-}
 
 // The kept look-up of a name, or null when it was not kept.
 const NameLookup* findLookup(const RunLookups& lookups, const char* name, size_t length)
@@ -182,7 +160,7 @@ const NameLookup* findLookup(const RunLookups& lookups, const char* name, size_t
         const NameLookup& entry = lookups.table[slot];
         if (entry.name.empty())
             return nullptr;
-        if (entry.name.size() == length && equalBytes(entry.name.data(), name, length))
+        if (entry.name.size() == length && equalShortBytes(entry.name.data(), name, length))
             return &entry;
     }
 }

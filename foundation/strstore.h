@@ -6,6 +6,8 @@
 // string left as it was. Character classes (white space, printable, letter case) are those
 // of the C locale, whatever locale the process runs in.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,28 @@
 // carriage return), whatever locale the process runs in, without a library call.
 inline bool isCLocaleSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Whether two pieces of `length` bytes are the same. Names are short: they are compared in
+// place, in pieces of four, two and one bytes, rather than through a library call.
+inline bool equalShortBytes(const char* a, const char* b, std::size_t length) {
+    for (; length >= 4; a += 4, b += 4, length -= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x != y)
+            return false;
+    }
+    if (length & 2) {
+        std::uint16_t x, y;
+        std::memcpy(&x, a, 2);
+        std::memcpy(&y, b, 2);
+        if (x != y)
+            return false;
+        a += 2;
+        b += 2;
+    }
+    return !(length & 1) || *a == *b;
 }
 
 // Callback of decodeEntities: receives the bare name of an entity the built-in table does
@@ -177,29 +201,10 @@ protected:
     // call; nothing outside the n bytes is read or written.
     static void copyBytes(char* target, const char* source, int n)
     {
-        if (n >= 8 && n <= 16) {
-            unsigned long long head, tail;
-            std::memcpy(&head, source, 8);
-            std::memcpy(&tail, source + n - 8, 8);
-            std::memcpy(target, &head, 8);
-            std::memcpy(target + n - 8, &tail, 8);
-        } else if (n >= 4 && n < 8) {
-            unsigned head, tail;
-            std::memcpy(&head, source, 4);
-            std::memcpy(&tail, source + n - 4, 4);
-            std::memcpy(target, &head, 4);
-            std::memcpy(target + n - 4, &tail, 4);
-        } else if (n < 4) {
-            // 1 to 3 bytes: the first, the middle and the last (some of them the same).
-            const char first = source[0];
-            const char middle = source[n >> 1];
-            const char last = source[n - 1];
-            target[0] = first;
-            target[n >> 1] = middle;
-            target[n - 1] = last;
-        } else {
+        if (n <= 16)
+            (void)copyWithoutTerminator(target, source, n);
+        else
             std::memcpy(target, source, static_cast<size_t>(n));
-        }
     }
 
     // copyBytes for 1 to 16 bytes that tells whether they hold no terminator: false when
