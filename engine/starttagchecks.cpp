@@ -38,7 +38,6 @@ int equalNoCase(const char* a, const char* b)
     return a && b && strcasecmp(a, b) == 0;
 }
 
-
 // prefix is in lower case; most texts already differ in their first letter.
 int beginsNoCase(const char* text, const char* prefix)
 {

@@ -149,7 +149,6 @@ inline unsigned hashName(const char* name, size_t length)
     return static_cast<unsigned>(hash >> 32);
 }
 
-
 // The kept look-up of a name, or null when it was not kept.
 const NameLookup* findLookup(const RunLookups& lookups, const char* name, size_t length)
 {
