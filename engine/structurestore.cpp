@@ -634,7 +634,7 @@ StyleObject::~StyleObject()
 StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
       lastComponent(-1), blocks(), textChunks(nullptr), textRoomAt(nullptr), textRoomEnd(nullptr),
-      nextChunkSize(FirstTextChunk), componentCount(0), pendingText(nullptr),
+      nextChunkSize(FirstTextChunk), componentCount(0), nextTypeAt(nullptr), pendingText(nullptr),
       farLines(nullptr), farLineCount(0), farLineCapacity(0), lineLocations(nullptr),
       lineLocationBase(0), lineLocationSkip(0), lineLocationCount(0), lineLocationCapacity(0),
       locatedTexts(deleteStrStoreEx), errors(errors),
@@ -826,6 +826,7 @@ StructureComponent *StructureStore::slotForNextSlow()
         if (!blocks[k])
             return nullptr;
     }
+    nextTypeAt = typesOfBlock(k) + offset;
     return componentsOfBlock(k) + offset;
 }
 
@@ -1122,9 +1123,7 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
     component->setFirstText(text);
     component->place = place;
     component->bits |= textState;
-    int offset = 0;
-    const int k = blockOf(index, &offset);
-    typesOfBlock(k)[offset] = plainType ? static_cast<signed char>(type) : TypeElsewhere;
+    *nextTypeAt = plainType ? static_cast<signed char>(type) : TypeElsewhere;
     componentCount = index + 1;
     // (Only the setters make a tail.)
     if ((!direct || textState != StructureComponent::TextCompact) && component->ownsMemory())
@@ -1135,7 +1134,13 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
         return Failed;
 
     if (type == StructureStartTag) {
-        int noStack = component->getValue(StructureValueEndTagRule, 0) == 2 ? 1 : 0;
+        // A row written as bits holds the end-tag rule the caller gave; only a row made by the
+        // setters is asked.
+        const int rule = !direct ? component->getValue(StructureValueEndTagRule, 0)
+                         : d == StructureValueEndTagRule ? e
+                         : b == StructureValueEndTagRule ? c
+                                                         : -1;
+        const int noStack = rule == 2 ? 1 : 0;
         // A shared name knows its range once it was pushed.
         StructureStoreTagRangeDataClass *entry = shared ? shared->range : nullptr;
         if (!entry) {

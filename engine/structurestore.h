@@ -639,8 +639,10 @@ private:
     {
         int offset = 0;
         const int k = blockOf(componentCount, &offset);
-        if (blocks[k] && componentCount < MaxComponents)
+        if (blocks[k] && componentCount < MaxComponents) {
+            nextTypeAt = typesOfBlock(k) + offset;
             return componentsOfBlock(k) + offset;
+        }
         return slotForNextSlow();
     }
     StructureComponent *slotForNextSlow();
@@ -768,6 +770,8 @@ private:
     char *textRoomEnd;
     size_t nextChunkSize;
     int componentCount;
+    // The type byte of the slot slotForNext gave last (the next component's).
+    signed char *nextTypeAt;
     StrStoreEx *pendingText;  // made by makeComponentText for the next component, or null
     // Where makeComponentText makes its text: the text is kept in compact form or copied
     // into the text room when it is added.
