@@ -418,20 +418,7 @@ int StrStoreEx::plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* f
             cursorValues[STRSTOREEXLOCARRAY] != 1 || !locations.plainFirstRecord(line, column))
             return 0;
     }
-    const IntStore& source = extras->flags;
-    const int count = source.getCount();
-    const int room = source.getCapacity();
-    if (room > InlineFlags || count > InlineFlags || source.getErrorSlot() != 0)
-        return 0;
-    *flags = SmallFlags{{0, 0, 0}, static_cast<unsigned char>(count), static_cast<unsigned char>(room)};
-    const int* values = source.data();
-    for (int i = 0; i < count; ++i) {
-        const int value = values[i];
-        if (value < -128 || value > 127)
-            return 0;
-        flags->values[i] = static_cast<signed char>(value);
-    }
-    return 1;
+    return smallFlagsOf(extras->flags, flags);
 }
 
 void StrStoreEx::setSmallFlags(const SmallFlags& flags)

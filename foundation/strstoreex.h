@@ -338,11 +338,18 @@ public:
     // plainSinglePlace for a text that may have flags: 1 when a copy of the text would hold
     // one plain place at its first character (records valid, cursor 0, a plain cursor
     // block) and small flags, which are then given too; 0 says nothing.
-    int plainSinglePlaceWithFlags(int* line, int* column, SmallFlags* flags) const
+    inline __attribute__((always_inline)) int plainSinglePlaceWithFlags(int* line, int* column,
+                                                                        SmallFlags* flags) const
     {
         // What the copy constructor keeps of the cursor block and the flags.
-        if (extras)
-            return plainSinglePlaceWithExtras(line, column, flags);
+        if (extras) {
+            // The common text with extras (the tokenizer's token) has them for its flags
+            // only: its cursor and records flag are still the plain members.
+            if (blockLive)
+                return plainSinglePlaceWithExtras(line, column, flags);
+            return locFlag == 1 && cursor == 0 && locations.plainFirstRecord(line, column) &&
+                   smallFlagsOf(extras->flags, flags);
+        }
         if (locFlag != 1 || cursor != 0 || !locations.plainFirstRecord(line, column))
             return 0;
         *flags = SmallFlags{{0, 0, 0}, flagCount, flagRoom};
@@ -410,8 +417,26 @@ private:
     // reset for a text with a block in use or, when full, with extras, once its characters
     // and records are gone.
     int resetExtras(int full);
-    // plainSinglePlaceWithFlags for a text with extras.
+    // plainSinglePlaceWithFlags for a text whose cursor block is in its extras.
     int plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* flags) const;
+    // 1 when the flags store is as a copy keeps small flags (up to three values of a byte in
+    // a room of up to three, error slot 0); they are then given. 0 otherwise.
+    static int smallFlagsOf(const IntStore& source, SmallFlags* flags)
+    {
+        const int count = source.getCount();
+        const int room = source.getCapacity();
+        if (room > InlineFlags || count > InlineFlags || source.getErrorSlot() != 0)
+            return 0;
+        *flags = SmallFlags{{0, 0, 0}, static_cast<unsigned char>(count), static_cast<unsigned char>(room)};
+        const int* values = source.data();
+        for (int i = 0; i < count; ++i) {
+            const int value = values[i];
+            if (value < -128 || value > 127)
+                return 0;
+            flags->values[i] = static_cast<signed char>(value);
+        }
+        return 1;
+    }
     // Checks a cut of start..end as getStringWithLoc does, reporting what is wrong; the
     // indexes of its first and last character, or false when nothing can be cut.
     bool checkCut(const char* start, const char* end, int* first, int* last) const;
