@@ -885,6 +885,19 @@ namespace {
 
 } // namespace
 
+StructureStore::SharedName *StructureStore::sharedNameFrom(unsigned slot, const char *chars, int length,
+                                                           uint64_t hash)
+{
+    const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
+    for (; sharedNames[slot].name; slot = (slot + 1) & mask) {
+        SharedName *name = sharedNames[slot].name;
+        if (sharedNames[slot].hash == hash && name->text.length == length &&
+            std::memcmp(name->chars(), chars, static_cast<size_t>(length)) == 0)
+            return name;
+    }
+    return addSharedName(chars, length, hash);
+}
+
 StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int length, uint64_t hash)
 {
     // A new name: the table stays at most half full.

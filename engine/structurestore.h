@@ -682,22 +682,29 @@ private:
     inline int addComponentCutOf(int type, const StrStoreEx &source, int first, int b, int c, int d, int e);
     // The shared record of a name of 1 to MaxCompactLength characters, made when it is new;
     // null for a name with a terminator among its characters, or when memory ran out.
-    SharedName *sharedName(const char *chars, int length)
+    [[gnu::always_inline]] SharedName *sharedName(const char *chars, int length)
     {
         const uint64_t hash = charsHash(chars, length);
         if (sharedCapacity > 0) {
+            // The first entry of the same hash and length; its characters are compared after
+            // the walk, so the walk itself calls nothing.
             const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
-            for (unsigned slot = static_cast<unsigned>(hash) & mask; sharedNames[slot].name;
-                 slot = (slot + 1) & mask) {
-                SharedName *name = sharedNames[slot].name;
-                // Up to eight characters the hash tells them apart exactly.
-                if (sharedNames[slot].hash == hash && name->text.length == length &&
-                    (length <= 8 || std::memcmp(name->chars(), chars, static_cast<size_t>(length)) == 0))
+            unsigned slot = static_cast<unsigned>(hash) & mask;
+            SharedName *name;
+            while ((name = sharedNames[slot].name) != nullptr &&
+                   (sharedNames[slot].hash != hash || name->text.length != length))
+                slot = (slot + 1) & mask;
+            // Up to eight characters the hash tells them apart exactly.
+            if (name) {
+                if (length <= 8 || std::memcmp(name->chars(), chars, static_cast<size_t>(length)) == 0)
                     return name;
+                return sharedNameFrom((slot + 1) & mask, chars, length, hash);
             }
         }
         return addSharedName(chars, length, hash);
     }
+    // sharedName's walk on from that slot, for a long name whose hash matched another's.
+    SharedName *sharedNameFrom(unsigned slot, const char *chars, int length, uint64_t hash);
     SharedName *addSharedName(const char *chars, int length, uint64_t hash);
     // The hash of a name's characters as they are written. Every step keeps the value apart
     // (a multiplication by an odd number, a shift folded in): names of up to eight characters
