@@ -809,34 +809,6 @@ StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) cons
     return result;
 }
 
-int StrStoreEx::assignRangeWithLoc(const StrStoreEx& source, const char* start, const char* end)
-{
-    // The short path: a target without extras and a cut of one or more characters inside
-    // a source with records, which is how words are cut from a token.
-    const char* text = source.getString();
-    const uintptr_t length = static_cast<uintptr_t>(source.getStringLength());
-    // Distances taken as unsigned integers: the pointers may lie outside the text, and one
-    // before it (a null start among them) comes out larger than any length, so that
-    // s <= e < length says both lie inside.
-    const uintptr_t s = reinterpret_cast<uintptr_t>(start) - reinterpret_cast<uintptr_t>(text);
-    const uintptr_t e = end ? reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(text)
-                            : length - 1;
-    if (e >= length || s > e || extras || &source == this || !source.hasValidLocations())
-        return assignRangeSlow(source, start, end);
-    // What assigning a newly made text leaves: no records, cursor 0, no flags.
-    locations.clear();
-    cursor = 0;
-    flagCount = 0;
-    // The characters up to a terminator among them, as copying them through a text would.
-    if (setUpTo(text + s, static_cast<int>(e - s + 1)) < 0)
-        return assignFailed();
-    locFlag = 1;
-    locations.assignCut(source.locations, static_cast<int>(s), static_cast<int>(e));
-    if (s == 0)
-        cursor = source.getCursor();
-    return 1;
-}
-
 int StrStoreEx::assignFailed()
 {
     setCounted("", 0);
