@@ -544,7 +544,7 @@ int StructureStoreTagRangeClass::pushTagRange(const char *name, int componentInd
     return pushEntry(entry, componentIndex, noStack);
 }
 
-int StructureStoreTagRangeClass::pushEntry(StructureStoreTagRangeDataClass *entry, int componentIndex,
+[[gnu::always_inline]] inline int StructureStoreTagRangeClass::pushEntry(StructureStoreTagRangeDataClass *entry, int componentIndex,
                                            int noStack)
 {
     lastFound = entry;  // the checks of the next tag ask for the name again
