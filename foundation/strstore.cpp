@@ -138,35 +138,33 @@ void StrStore::installBuffer(char* fresh, int newCapacity) {
     capacity = newCapacity;
 }
 
+// Gives a string under construction the buffer its capacity asks for. Constructors have
+// nothing to report through: when memory ran out, the smallest buffer instead.
+void StrStore::takeBufferForCapacity() {
+    if (capacity > InlineCapacity) {
+        char* block = allocateBlock(capacity);
+        if (block) {
+            storage.block = block;
+        } else {
+            capacity = 1;
+        }
+    }
+}
+
 StrStore::StrStore(const char* source) : length(0), capacity(InlineCapacity) {
     storage.inlineText[0] = 0;
     setString(source);
 }
 
 StrStore::StrStore(int, int initialCapacity) : length(0), capacity(initialCapacity < 1 ? 1 : initialCapacity) {
-    if (capacity > InlineCapacity) {
-        char* block = allocateBlock(capacity);
-        if (block) {
-            storage.block = block;
-        } else {
-            // Constructors have nothing to report through: the smallest buffer instead.
-            capacity = 1;
-        }
-    }
+    takeBufferForCapacity();
     data()[0] = 0;
 }
 
 StrStore::StrStore(const StrStore& other) : length(0), capacity(other.capacity) {
     // A copy does not keep a mostly empty buffer.
     if (other.capacity > 2 * other.length) capacity = other.length + 1;
-    if (capacity > InlineCapacity) {
-        char* block = allocateBlock(capacity);
-        if (block) {
-            storage.block = block;
-        } else {
-            capacity = 1;
-        }
-    }
+    takeBufferForCapacity();
     char* text = data();
     if (capacity > other.length) {
         std::memcpy(text, other.data(), static_cast<size_t>(other.length) + 1);

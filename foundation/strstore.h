@@ -260,6 +260,9 @@ private:
     // Makes the buffer (holding the text already) the string's, with that capacity; the old
     // block is freed.
     void installBuffer(char* fresh, int newCapacity);
+    // In a constructor: the block for a capacity above the inline bytes, or capacity 1 when
+    // memory ran out.
+    void takeBufferForCapacity();
 
     int length;
     int capacity;

@@ -120,27 +120,13 @@ public:
     // The record as a location (no source id).
     SpecificLocation locationAt(int position) const
     {
-        SpecificLocation location;
-        const Record& record = records()[position];
-        location.length = record.length;
-        location.line = record.line;
-        location.column = record.column;
-        location.secondLine = record.secondLine;
-        location.extraValue = record.extraValue;
-        return location;
+        return locationOf(records()[position]);
     }
     // The place of a character at or behind the record's index on the same line: the
     // record's location with the column moved on by the distance (no source id).
     SpecificLocation locationMovedTo(int position, int index) const
     {
-        const Record moved = movedOn(records()[position], index);
-        SpecificLocation location;
-        location.length = moved.length;
-        location.line = moved.line;
-        location.column = moved.column;
-        location.secondLine = moved.secondLine;
-        location.extraValue = moved.extraValue;
-        return location;
+        return locationOf(movedOn(records()[position], index));
     }
     // Removes the records at list positions first..last-1.
     void erase(int first, int last);
@@ -168,6 +154,17 @@ private:
         record.secondLine = location.secondLine;
         record.index = index;
         record.extraValue = location.extraValue;
+    }
+    // The record as a location (no source id).
+    static SpecificLocation locationOf(const Record& record)
+    {
+        SpecificLocation location;
+        location.length = record.length;
+        location.line = record.line;
+        location.column = record.column;
+        location.secondLine = record.secondLine;
+        location.extraValue = record.extraValue;
+        return location;
     }
     // The record of the index at or behind a record's own on the same line, at index 0:
     // its column moved on (and its length shortened) as SpecificLocation::setColumn does.
