@@ -634,7 +634,8 @@ StyleObject::~StyleObject()
 StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
       lastComponent(-1), blocks(), textChunks(nullptr), textRoomAt(nullptr), textRoomEnd(nullptr),
-      nextChunkSize(FirstTextChunk), componentCount(0), nextTypeAt(nullptr), pendingText(nullptr),
+      nextChunkSize(FirstTextChunk), componentCount(0), nextTypeAt(nullptr), blockFirst(0),
+      blockLimit(0), blockItems(nullptr), blockTypes(nullptr), pendingText(nullptr),
       farLines(nullptr), farLineCount(0), farLineCapacity(0), lineLocations(nullptr),
       lineLocationBase(0), lineLocationSkip(0), lineLocationCount(0), lineLocationCapacity(0),
       locatedTexts(deleteStrStoreEx), errors(errors),
@@ -690,6 +691,10 @@ void StructureStore::destroyComponents()
         }
     }
     componentCount = 0;
+    blockFirst = 0;
+    blockLimit = 0;
+    blockItems = nullptr;
+    blockTypes = nullptr;
     ownerCount = 0;
     handedOut = false;
     for (int k = 0; k < MaxBlocks && blocks[k]; ++k) {
@@ -826,8 +831,13 @@ StructureComponent *StructureStore::slotForNextSlow()
         if (!blocks[k])
             return nullptr;
     }
-    nextTypeAt = typesOfBlock(k) + offset;
-    return componentsOfBlock(k) + offset;
+    blockFirst = componentCount - offset;
+    const long long limit = static_cast<long long>(blockFirst) + blockSize(k);
+    blockLimit = limit < MaxComponents ? static_cast<int>(limit) : MaxComponents;
+    blockItems = componentsOfBlock(k);
+    blockTypes = typesOfBlock(k);
+    nextTypeAt = blockTypes + offset;
+    return blockItems + offset;
 }
 
 void *StructureStore::textRoomSlow(size_t bytes)
@@ -912,7 +922,7 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
         for (int i = 0; i < sharedCapacity; ++i) {
             if (!sharedNames[i].name)
                 continue;
-            unsigned slot = static_cast<unsigned>(sharedNames[i].hash) & mask;
+            unsigned slot = sharedSlotOf(sharedNames[i].hash) & mask;
             while (fresh[slot].name)
                 slot = (slot + 1) & mask;
             fresh[slot] = sharedNames[i];
@@ -942,7 +952,7 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     if (lineEnd)
         name->text.located = CompactText::Located | CompactText::Padded | CompactText::LineEnd;
     const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
-    unsigned slot = static_cast<unsigned>(hash) & mask;
+    unsigned slot = sharedSlotOf(hash) & mask;
     while (sharedNames[slot].name)
         slot = (slot + 1) & mask;
     sharedNames[slot] = SharedSlot{hash, name};
@@ -1176,6 +1186,20 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
             popEntry(entry);
     }
     return index;
+}
+
+int StructureStore::closeStartTagSlow(int open, int closing)
+{
+    StructureComponent *component = componentAt(open);
+    if (!component)
+        return Failed;
+    if (!component->setValueFast(StructureValueClosed, 1, 0) &&
+        setComponentValueSlow(open, component, StructureValueClosed, 1, 0) < 0)
+        return Failed;
+    if (!component->setValueFast(StructureValueCloseB, closing, 0) &&
+        setComponentValueSlow(open, component, StructureValueCloseB, closing, 0) < 0)
+        return Failed;
+    return component->getValue(StructureValueEndTagRule, 0);
 }
 
 void StructureStore::noteOwner(int index) const

@@ -270,6 +270,28 @@ private:
         bits = (bits & ~(7u << shift)) | (code << shift);
         return true;
     }
+    // closeStartTag on row 0 in its compact form: value StructureValueClosed 1 and
+    // StructureValueCloseB `closing` in one step, then the end-tag rule; -1000000000 (nothing
+    // changed) when that takes the setters.
+    int closeFast(int closing)
+    {
+        constexpr unsigned closedShift = CodeShift + 3 * StructureValueClosed;
+        constexpr unsigned closeShift = CodeShift + 3 * StructureValueCloseB;
+        if ((bits & (HasRow | HasTail)) != HasRow)
+            return -1000000000;
+        unsigned code = static_cast<unsigned>(closing) + 1u;
+        if (closing < -1 || closing > MaxCodedValue) {
+            // The wide place, unless a value other than these two holds it.
+            const unsigned wides = bits & (bits >> 1) & (bits >> 2) & CodeLows;
+            if (wides & ~((1u << closedShift) | (1u << closeShift)))
+                return -1000000000;
+            code = WideCode;
+            wide = closing;
+        }
+        bits = (bits & ~((7u << closedShift) | (7u << closeShift))) | (2u << closedShift) | (code << closeShift);
+        const unsigned rule = (bits >> CodeShift) & 7u;
+        return rule != WideCode ? static_cast<int>(rule) - 1 : wide;
+    }
     // Whether the component holds anything that must be given back when it goes (a text
     // object, a tail).
     bool ownsMemory() const
@@ -548,16 +570,15 @@ public:
     // (value 0), or -1000000000 when it is absent or a value cannot be stored.
     int closeStartTag(int open, int closing)
     {
-        StructureComponent *component = componentAt(open);
-        if (!component)
-            return Failed;
-        if (!component->setValueFast(StructureValueClosed, 1, 0) &&
-            setComponentValueSlow(open, component, StructureValueClosed, 1, 0) < 0)
-            return Failed;
-        if (!component->setValueFast(StructureValueCloseB, closing, 0) &&
-            setComponentValueSlow(open, component, StructureValueCloseB, closing, 0) < 0)
-            return Failed;
-        return component->getValue(StructureValueEndTagRule, 0);
+        // Mostly a start tag in its compact form, closed in one step.
+        if (static_cast<unsigned>(open) < static_cast<unsigned>(componentCount)) {
+            int offset = 0;
+            const int k = blockOf(open, &offset);
+            const int rule = componentsOfBlock(k)[offset].closeFast(closing);
+            if (rule != Failed)
+                return rule;
+        }
+        return closeStartTagSlow(open, closing);
     }
     // -1, 0 or 1 comparing text `which` of both (byte by byte when exact, else ignoring
     // case); -1000000000 when either component or text is absent.
@@ -637,11 +658,11 @@ private:
     // when memory ran out.
     StructureComponent *slotForNext()
     {
-        int offset = 0;
-        const int k = blockOf(componentCount, &offset);
-        if (blocks[k] && componentCount < MaxComponents) {
-            nextTypeAt = typesOfBlock(k) + offset;
-            return componentsOfBlock(k) + offset;
+        // Within the block the last slot came from, no block needs finding.
+        if (componentCount < blockLimit) {
+            const int offset = componentCount - blockFirst;
+            nextTypeAt = blockTypes + offset;
+            return blockItems + offset;
         }
         return slotForNextSlow();
     }
@@ -689,7 +710,7 @@ private:
             // The first entry of the same hash and length; its characters are compared after
             // the walk, so the walk itself calls nothing.
             const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
-            unsigned slot = static_cast<unsigned>(hash) & mask;
+            unsigned slot = sharedSlotOf(hash) & mask;
             SharedName *name;
             while ((name = sharedNames[slot].name) != nullptr &&
                    (sharedNames[slot].hash != hash || name->text.length != length))
@@ -703,6 +724,10 @@ private:
         }
         return addSharedName(chars, length, hash);
     }
+    // The slot of a name's hash in the table (before the mask): its high half, which every
+    // character moves (the low bits of a product see only the low bits of what was
+    // multiplied, and short names of one length differ only in their high bits).
+    static unsigned sharedSlotOf(uint64_t hash) { return static_cast<unsigned>(hash >> 32); }
     // sharedName's walk on from that slot, for a long name whose hash matched another's.
     SharedName *sharedNameFrom(unsigned slot, const char *chars, int length, uint64_t hash);
     SharedName *addSharedName(const char *chars, int length, uint64_t hash);
@@ -752,6 +777,8 @@ private:
                               int d, int e);
     int setComponentValueSlow(int index, StructureComponent *component, int valueIndex, int value,
                               int row);
+    // closeStartTag for a component closeFast cannot close (or none).
+    int closeStartTagSlow(int open, int closing);
     // Remembers that the component at that index holds memory of its own (a text object, a
     // tail) to give back when the components go.
     void noteOwner(int index) const;
@@ -779,6 +806,12 @@ private:
     int componentCount;
     // The type byte of the slot slotForNext gave last (the next component's).
     signed char *nextTypeAt;
+    // The block slotForNextSlow found last: its first index, the index after its last slot
+    // (0 when none was found since the components went), its components and type bytes.
+    int blockFirst;
+    int blockLimit;
+    StructureComponent *blockItems;
+    signed char *blockTypes;
     StrStoreEx *pendingText;  // made by makeComponentText for the next component, or null
     // Where makeComponentText makes its text: the text is kept in compact form or copied
     // into the text room when it is added.
