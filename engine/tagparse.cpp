@@ -170,7 +170,7 @@ struct WordSpan {
     target.setLocation(&at, 0);
 }
 
-inline void takeWord(StrStoreEx& target, const StrStoreEx& source, const WordSpan& word)
+void takeWord(StrStoreEx& target, const StrStoreEx& source, const WordSpan& word)
 {
     if (word.last >= word.first) {
         const char* text = source.getString();
@@ -315,7 +315,8 @@ int checkQuickClose(StrStoreEx& text)
 
 namespace {
 
-int addStartTagComponentTo(ValidateArgsClass* run, StructureStore* structure, int nameSlot)
+[[gnu::always_inline]] inline int addStartTagComponentTo(ValidateArgsClass* run,
+                                                         StructureStore* structure, int nameSlot)
 {
     if (!run || nameSlot < 0 || nameSlot >= TagSlotCount || !structure)
         return 0;
@@ -561,14 +562,23 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
     }
 }
 
-// Cuts a word of the token straight into its place. The token is read from its start, not
-// from its cursor, so a cut from the first character gets a cursor at 0 as well.
-inline void takeTokenWord(StrStoreEx& target, const StrStoreEx& token, const WordSpan& word)
+// takeTokenWord for the texts the short way leaves (a target with extras, an empty word).
+[[gnu::noinline]] void takeTokenWordSlow(StrStoreEx& target, const StrStoreEx& token,
+                                         const WordSpan& word)
 {
     takeWord(target, token, word);
-    // The token's own cursor is mostly 0 already.
     if (word.first == 0 && word.last >= 0 && target.getCursor() != 0)
         target.setCursor(0);
+}
+
+// Cuts a word of the token straight into its place. The token is read from its start, not
+// from its cursor, so a cut from the first character gets a cursor at 0 as well.
+[[gnu::always_inline]] inline void takeTokenWord(StrStoreEx& target, const StrStoreEx& token,
+                                                 const WordSpan& word)
+{
+    if (word.last >= word.first && target.cutCheckedWithLoc(token, word.first, word.last))
+        return;
+    takeTokenWordSlow(target, token, word);
 }
 
 }  // namespace

@@ -391,6 +391,27 @@ public:
             cursor = source.getCursor();
         return 1;
     }
+    // assignRangeWithLoc for a cut its caller has checked, followed by setCursor(0): the
+    // characters first..last (0 <= first <= last < the source's length) of another text. Only
+    // a text without extras cut from a source with valid records takes this way (false, and
+    // nothing changed, for any other); the cut is then made and true answered, also when
+    // memory ran out (the text is then empty, as assignRangeWithLoc leaves it).
+    inline __attribute__((always_inline)) bool cutCheckedWithLoc(const StrStoreEx& source, int first,
+                                                                 int last)
+    {
+        if (extras || !source.hasValidLocations())
+            return false;
+        locations.clear();
+        cursor = 0;
+        flagCount = 0;
+        if (setUpTo(source.getString() + first, last - first + 1) < 0) {
+            assignFailed();
+            return true;
+        }
+        locFlag = 1;
+        locations.assignCut(source.locations, first, last);
+        return true;
+    }
     StrStoreEx getSubString(int start, int count, int mode) const;
     int removeLeading(int n);
     int replaceSections(const char* startMarker, const char* endMarker, const char* replacement,
