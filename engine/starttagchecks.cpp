@@ -784,9 +784,6 @@ int validateTag()
     if (serverTag || beginsWithJsp(tagName))
         run->addToCounter(CounterNotContent, 1);
 
-    emptyList(run->usedAttributeIds);
-    emptyList(run->acceptedValueIds);
-
     if (!run->tagNotChecked)
         matchAttributes(run, used, notValidated);
 
@@ -826,6 +823,10 @@ int validateTag()
     // A tag with its name alone has no slot to report.
     if (run->slotCount > 1)
         reportSlots(run);
+    // Without a parsed attribute there is no value to look at, and without two slots no
+    // repeated name.
+    if (run->parsedCount <= 1 && run->slotCount <= 2)
+        return 1;
 
     if (option(run, OptionWordEntity, EntityBits::CheckEntitiesInAttValues)) {
         for (int k = 1; k < run->parsedCount; ++k) {

@@ -210,9 +210,7 @@ void setEmptyValue(TagDisClass& slot)
 // copy is made by that length without measuring it again.
 void copyPlainValue(TagDisClass& slot)
 {
-    const int length = slot.value.getStringLength();
-    if (slot.valueCopy.setStringLength(length + 1) == 1 && length > 0)
-        std::memcpy(slot.valueCopy.getString(), slot.value.getString(), static_cast<size_t>(length));
+    slot.valueCopy.setPiece(slot.value.getString(), slot.value.getStringLength());
 }
 
 using nest::OpenRequiredTags;
@@ -391,12 +389,16 @@ int linksIgnoreAll(CfgStore* db, int id)
 [[gnu::always_inline]] inline int scanRules(ValidateArgsClass* run)
 {
     CfgStore* db = run->tagDatabase;
-    for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) {
+    // The plans are only read and written here, never added: taken once.
+    ValidateArgsClass::PlacementPlan* const plans = run->placementPlans.data();
+    const size_t planCount = run->placementPlans.size();
+    for (int i = 0; i < TagIdListSize; ++i) {
         const int id = run->tagIds[i];
+        if (id == -1)
+            break;
         ValidateArgsClass::PlacementPlan* plan =
-            id >= 0 && static_cast<size_t>(id) < run->placementPlans.size()
-                ? &run->placementPlans[static_cast<size_t>(id)]
-                : nullptr;
+            id >= 0 && static_cast<size_t>(id) < planCount ? &plans[static_cast<size_t>(id)]
+                                                           : nullptr;
         int links = plan ? plan->ignoreAll : -1;
         if (links < 0) {
             links = linksIgnoreAll(db, id);
@@ -428,7 +430,7 @@ namespace {
 // Empties slot 0 for the tag, keeping the quick-close flag, and identifies the tag, adds it to
 // the structure and looks at its attribute rules (mode 0). 1 when its attributes are to be
 // read, 0 when parsing ends here (*result then holds parseTagText's result).
-inline int startTag(ValidateArgsClass* run, int mode, int* result)
+[[gnu::always_inline]] inline int startTag(ValidateArgsClass* run, int mode, int* result)
 {
     run->anyAttributeAllowed = 0;
     if (mode == 0) {

@@ -92,6 +92,10 @@ public:
     StrStore& operator<<(const StrStore& other);
 
     int assignRange(const char* first, const char* last);  // first..last, both included
+    // setString for the first n (0 or more) characters of a text outside this string's
+    // buffer, which may end earlier at a terminator; a short one is copied without a call.
+    // 1, or 0 when memory ran out (the string then stays as it was).
+    int setPiece(const char* source, int n) { return setUpTo(source, n) >= 0 ? 1 : 0; }
     int clear()
     {
         length = 0;
