@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "engine/checks.h"
-#include "engine/configclass.h"
 #include "engine/configoptions.h"
 #include "engine/interpreter.h"
 #include "engine/messagecatalog.h"
@@ -40,8 +39,7 @@ int documentLineCount(ValidateArgsClass* run)
 
 int lineLength(ValidateArgsClass* run)
 {
-    ConfigClass* config = run ? run->getRunConfig() : nullptr;
-    return config ? config->Validator.LineLength : DefaultLineLength;
+    return run ? run->getReportLineLength() : DefaultLineLength;
 }
 
 int typeCount(StructureStore* structure, int type)

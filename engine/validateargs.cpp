@@ -61,6 +61,11 @@ int ValidationHost::shareReportLines(ResultClass*, int, int)
     return 0;
 }
 
+int ValidationHost::deferResultTexts(ResultClass*, ValidateArgsClass*)
+{
+    return 0;
+}
+
 void setValidationHost(ValidationHost* host)
 {
     installedHost = host;
@@ -307,6 +312,9 @@ int ValidateArgsClass::Initialize(int flags)
         return -1;
     // The message store was made anew: nothing the catalogs built before belongs to it.
     currentMessage = nullptr;
+    // The result has made any texts it kept this run for: the run reads its job again.
+    keptForLater = 0;
+    keptDocument = nullptr;
 
     tagDatabase = config->GetCfgStore();
 
@@ -451,6 +459,27 @@ void ValidateArgsClass::setRunConfig(ConfigClass* config)
         optionWords[i] = config ? config->GetFlagWord(FirstOptionWord + i) : nullptr;
 }
 
+int ValidateArgsClass::getReportLineLength()
+{
+    if (keptForLater)
+        return keptLineLength;
+    return runConfig ? runConfig->Validator.LineLength : DefaultLineLength;
+}
+
+void ValidateArgsClass::keepForLaterTexts(FileStore* document)
+{
+    keptLineLength = getReportLineLength();
+    keptJobFlags = getJobFlags();
+    for (int i = 0; i < OptionWordPlaces; ++i) {
+        if (optionWords[i]) {
+            keptWords[i] = *optionWords[i];
+            optionWords[i] = &keptWords[i];
+        }
+    }
+    keptDocument = document;
+    keptForLater = 1;
+}
+
 void ValidateArgsClass::setOption(int wordId, uint32_t mask, int on)
 {
     uint32_t* word = getOptionWord(wordId);
@@ -460,6 +489,8 @@ void ValidateArgsClass::setOption(int wordId, uint32_t mask, int on)
 
 FileStore* ValidateArgsClass::getDocument()
 {
+    if (keptForLater)
+        return keptDocument;
     ValidationHost* host = getValidationHost();
     return host && job ? host->getJobDocument(job) : nullptr;
 }
@@ -480,6 +511,8 @@ const char* ValidateArgsClass::getOutputName()
 
 uint32_t ValidateArgsClass::getJobFlags()
 {
+    if (keptForLater)
+        return keptJobFlags;
     ValidationHost* host = getValidationHost();
     return host && job ? host->getJobFlags(job) : 0;
 }

@@ -111,6 +111,11 @@ public:
     // instead of copies of them. 1 when done; 0 when the texts stay apart (the default), and
     // the caller copies the lines itself.
     virtual int shareReportLines(ResultClass* result, int first, int count);
+    // Asked at the end of a validation, right after the summary: 1 when the result takes over
+    // what the rest of its texts (statistics, message listing, outline, structure text) is
+    // made of and makes them the first time they are read (writeResultTexts, zevoziv3.h),
+    // so that the run leaves them unwritten; 0 (the default) when the run writes them now.
+    virtual int deferResultTexts(ResultClass* result, ValidateArgsClass* run);
     virtual ErrorStore* getResultErrors(ResultClass* result) = 0;
     // The result flags word (value 3000).
     virtual uint32_t* getResultFlags(ResultClass* result) = 0;
@@ -319,6 +324,8 @@ public:
     }
     // Sets or clears bits of a word of the private copy only.
     void setOption(int wordId, uint32_t mask, int on);
+    // The width the report wraps its messages at (the Validator line length).
+    int getReportLineLength();
     // The run's interpreter.
     Interpreter* getInterpreter() { return interpreter; }
 
@@ -456,6 +463,17 @@ public:
     // has no effect for the rest of the validation. Set by the checks, cleared with the above.
     int hintAlreadyKept = 0;
 
+    // ---- Texts made after the run ----
+    // Takes what the result texts read of the run's configuration and job as they stand at
+    // the end of the run, so that the texts can be made later, whatever becomes of them: the
+    // option words (copied, and read from the copies from now on), the report line length
+    // and the job flags. From then on the run's document is `document` (setKeptDocument),
+    // not the job's. Undone by Initialize.
+    void keepForLaterTexts(FileStore* document);
+    // The document a kept run reads from now on (null: none).
+    void setKeptDocument(FileStore* document) { keptDocument = document; }
+    int isKeptForLaterTexts() const { return keptForLater; }
+
 private:
     friend ValidateArgsClass* getCurrentRun();
     friend void setCurrentRun(ValidateArgsClass* run);
@@ -474,6 +492,13 @@ private:
 
     ConfigClass* runConfig;    // the object behind privateConfig, null when none
     Interpreter* interpreter;  // owned
+
+    // What keepForLaterTexts took.
+    int keptForLater = 0;
+    FileStore* keptDocument = nullptr;
+    uint32_t keptJobFlags = 0;
+    int keptLineLength = 0;
+    uint32_t keptWords[OptionWordPlaces] = {};
 };
 
 // The run in progress; null between runs. Setting it also makes it the message catalogs'

@@ -379,10 +379,25 @@ int finishDocument(ValidateArgsClass* run)
         emitHintMessage(226, summary);
     }
 
+    // The rest of the texts is made now, or by the result when they are first read.
+    if (!(host && run->result && host->deferResultTexts(run->result, run) == 1))
+        writeResultTexts(run);
+
+    writeLogFile();
+    return 0;
+}
+
+} // namespace
+
+int writeResultTexts(ValidateArgsClass* run)
+{
+    if (!run)
+        return 0;
     writeReportStatistics();
     writeMessageListing();
 
     StructureStore* structure = run->getStructure();
+    ValidationHost* host = getValidationHost();
     FileStore* report = run->getReportText();
     const int flags = structureTextFlags(run);
     const uint32_t jobFlags = run->getJobFlags();
@@ -425,11 +440,8 @@ int finishDocument(ValidateArgsClass* run)
         }
     }
 
-    writeLogFile();
     return 0;
 }
-
-} // namespace
 
 // ---- The run ---------------------------------------------------------------------------------
 

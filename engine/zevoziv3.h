@@ -18,6 +18,13 @@ const int RunErrorStartTagFailed = 99091202;  // "validateTag() failed"
 // component could not be added (also the component of an entity found in the text).
 int validateDocument(ValidateArgsClass* run);
 
+// The texts that end a run, after its summary: the statistics and the message listing into
+// the report, then "ENDOFFILE=YES" (KEY=VALUE form) or the outline when the options ask for
+// it, and the structure text when the job asks for it (sharing or copying the report's
+// outline lines where it can). Written by the run itself, or later by a result that keeps
+// the run for that (ValidationHost::deferResultTexts); run must be the current run. 0.
+int writeResultTexts(ValidateArgsClass* run);
+
 // With flag bit 1: the number of start-tag components of the structure minus statistics
 // counter 6, i.e. the content start tags so far (a negative difference also shows the box
 // "ZEVE Rezevazev: Negative"); without it -1.

@@ -1,6 +1,7 @@
 #include "engine_api/jobclass.h"
 
 #include "engine/configclass.h"
+#include "engine_api/resultclass.h"
 
 JobClass::JobClass()
     : jobType(JobTypeNone),
@@ -9,8 +10,18 @@ JobClass::JobClass()
       lineEndKind(DefaultJobLineEndKind),
       callerValue(-1),
       totalLines(-1),
-      progressBar(nullptr) {
+      progressBar(nullptr),
+      borrower(nullptr) {
     objectType = ObjectTypeJob;
+}
+
+JobClass::~JobClass() {
+    if (borrower) borrower->takeLentDocument(this);
+    borrower = nullptr;
+}
+
+void JobClass::settleBorrower() {
+    if (borrower) borrower->makePendingTexts();
 }
 
 const char* jobLineEndText(const JobClass* job, const ConfigClass* config) {

@@ -11,6 +11,7 @@
 #include "foundation/strstore.h"
 
 class ConfigClass;
+class ResultClass;
 class TProgressBar;
 
 // Job types (value 5001).
@@ -51,12 +52,25 @@ const int DefaultJobLineEndKind = 4;
 class JobClass : public ValidatorBaseClass {
 public:
     JobClass();
+    // A result still reading the document for its pending texts takes the lines over.
+    ~JobClass();
     JobClass(const JobClass&) = delete;
     JobClass& operator=(const JobClass&) = delete;
 
+    // The document for a change of its lines (adding, clearing, loading): a result that still
+    // reads it for its pending texts makes them first.
+    FileStore& documentToChange()
+    {
+        if (borrower) settleBorrower();
+        return document;
+    }
+    // The borrowing result, if any, makes its pending texts now.
+    void settleBorrower();
+
     StrStore inputName;    // 8000: the document's file name or display name
     StrStore outputName;   // 8001: the file that receives the job's output
-    FileStore document;    // 8002, 5003, 10000: the document as lines
+    // 8002, 5003, 10000: the document as lines. Changed only through documentToChange.
+    FileStore document;
     int jobType;           // 5001, JobType...
     int source;            // 5000, JobSource...
     uint32_t flags;        // 2000, JobBits
@@ -64,6 +78,8 @@ public:
     int callerValue;       // 5004: kept for the caller
     int totalLines;        // set by a run for its progress display, -1 none
     TProgressBar* progressBar;  // the progress window's bar while a run shows it; not owned
+    // The result whose pending texts read the document (ResultClass::deferTexts), null none.
+    ResultClass* borrower;
 };
 
 // The line-end text a job's output is written with. Kind 5 takes the configuration's Tools

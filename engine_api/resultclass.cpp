@@ -5,21 +5,30 @@
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
 #include "engine/validateargs.h"
+#include "engine/zevoziv3.h"
+#include "engine_api/jobclass.h"
+#include "engine_api/runhost.h"
 
 ResultClass::ResultClass()
     : flags(0),
-      sharedFirst(0),
-      sharedCount(0),
       structure(nullptr),
       errors(0),
       messages(nullptr),
       runStart{},
       elapsedSeconds(0.0),
-      runState(nullptr) {
+      runState(nullptr),
+      sharedFirst(0),
+      sharedCount(0),
+      pendingRun(nullptr),
+      lender(nullptr) {
     objectType = ObjectTypeResult;
 }
 
 ResultClass::~ResultClass() {
+    // Texts nobody read are not made: the job only learns that its document is free again.
+    if (lender) lender->borrower = nullptr;
+    lender = nullptr;
+    pendingRun = nullptr;
     // Nothing may keep writing into a record that is going away.
     if (getGlobalErrorStore() == &errors) setGlobalErrorStore(nullptr);
     if (runState) {
@@ -36,6 +45,9 @@ ResultClass::~ResultClass() {
 
 int ResultClass::ResetForRun(int resetFlags) {
     if (!(resetFlags & 1)) return 0;
+    // The texts are kept as they are (below): pending ones are made first, from the stores
+    // about to be replaced.
+    makePendingTexts();
     errors.clear();
 
     delete messages;
@@ -65,11 +77,23 @@ Interpreter* ResultClass::GetRunInterpreter() const {
     return run ? run->getInterpreter() : nullptr;
 }
 
-int ResultClass::getSecondTextLineCount() const {
+FileStore& ResultClass::getFirstText() {
+    if (pendingRun) makePendingTexts();
+    return firstText;
+}
+
+FileStore& ResultClass::getSecondText() {
+    if (pendingRun) makePendingTexts();
+    return secondText;
+}
+
+int ResultClass::getSecondTextLineCount() {
+    if (pendingRun) makePendingTexts();
     return sharedCount + secondText.getNumberOfLines();
 }
 
-char* ResultClass::getSecondTextLine(int index) const {
+char* ResultClass::getSecondTextLine(int index) {
+    if (pendingRun) makePendingTexts();
     if (index < 0) return nullptr;
     if (index < sharedCount) return firstText.getLineText(sharedFirst + index);
     return secondText.getLineText(index - sharedCount);
@@ -99,4 +123,68 @@ void ResultClass::unshareSecondText() {
         secondText.addLine(own.getLineText(i), (lastOpen && i == ownLines - 1) ? 1 : 0);
     sharedFirst = 0;
     sharedCount = 0;
+}
+
+// ---- Texts made when first read ---------------------------------------------------------------
+
+int ResultClass::deferTexts(ValidateArgsClass* run, JobClass* job) {
+    if (!run || !job || pendingRun || static_cast<MessageRunContext*>(run) != runState) return 0;
+    // A job lends its document to one result at a time.
+    if (job->borrower && job->borrower != this) job->borrower->makePendingTexts();
+    if (job->borrower) return 0;
+    run->keepForLaterTexts(&job->document);
+    pendingRun = run;
+    lender = job;
+    job->borrower = this;
+    return 1;
+}
+
+void ResultClass::makePendingTexts() {
+    if (!pendingRun) return;
+    ValidateArgsClass* run = pendingRun;
+    // Cleared first: the writers reach the texts through the accessors above.
+    pendingRun = nullptr;
+    FileStore* document = &lentDocument;
+    if (lender) {
+        document = &lender->document;
+        lender->borrower = nullptr;
+        lender = nullptr;
+    }
+    run->setKeptDocument(document);
+
+    // The writers work on the current run, through the engine's host: both are set up as
+    // they were at the end of the run, and put back afterwards.
+    ValidationHost* host = getValidationHost();
+    ValidateArgsClass* currentRun = getCurrentRun();
+    MessageRunContext* currentMessageRun = getCurrentMessageRun();
+    setValidationHost(qorapi::engineValidationHost());
+    setCurrentRun(run);
+    writeResultTexts(run);
+    setCurrentRun(currentRun);
+    setCurrentMessageRun(currentMessageRun);
+    setValidationHost(host);
+
+    run->setKeptDocument(nullptr);
+    {
+        // The lines a freed job left are not needed any more.
+        FileStore released;
+        lentDocument.swapLines(released);
+    }
+    // The components were kept for the outline only.
+    if (structure) structure->releaseComponents();
+}
+
+void ResultClass::setRunState(MessageRunContext* state) {
+    if (state == runState) return;
+    makePendingTexts();
+    MessageRunContext* old = runState;
+    runState = state;
+    delete old;
+}
+
+void ResultClass::takeLentDocument(JobClass* job) {
+    if (!job || job != lender) return;
+    lentDocument.swapLines(job->document);
+    job->borrower = nullptr;
+    lender = nullptr;
 }

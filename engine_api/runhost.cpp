@@ -40,13 +40,8 @@ public:
 
     int resetResultForRun(ResultClass* result, ValidateArgsClass* run, int flags) override {
         if (!result) return -1;
-        MessageRunContext* state = run;
-        if (result->runState != state) {
-            // The result owns the run state attached to it.
-            MessageRunContext* old = result->runState;
-            result->runState = state;
-            delete old;
-        }
+        // The result owns the run state attached to it.
+        result->setRunState(run);
         return result->ResetForRun(flags);
     }
 
@@ -61,12 +56,15 @@ public:
     }
     FileStore* getResultText(ResultClass* result, int which) override {
         if (!result) return nullptr;
-        if (which == 1) return &result->firstText;
-        if (which == 2) return &result->secondText;
+        if (which == 1) return &result->getFirstText();
+        if (which == 2) return &result->getSecondText();
         return nullptr;
     }
     int shareReportLines(ResultClass* result, int first, int count) override {
         return result ? result->shareFirstTextLines(first, count) : 0;
+    }
+    int deferResultTexts(ResultClass* result, ValidateArgsClass* run) override {
+        return result && run ? result->deferTexts(run, run->job) : 0;
     }
     ErrorStore* getResultErrors(ResultClass* result) override {
         return result ? &result->errors : nullptr;

@@ -211,14 +211,10 @@ int writeDirect(int window, const std::string& name, const FileStore& text, cons
 int validate(ArgsClass& args) {
     ResultClass* result = args.result;
     JobClass* job = args.job;
-    if (result->runState) {
-        MessageRunContext* old = result->runState;
-        result->runState = nullptr;
-        delete old;
-    }
+    result->setRunState(nullptr);
     ValidateArgsClass* run = new (std::nothrow) ValidateArgsClass();
     if (!run) return -8;
-    result->runState = run;
+    result->setRunState(run);
     run->CopyFrom(args);
 
     if (run->Initialize(1) < 0) {
@@ -250,13 +246,17 @@ int validate(ArgsClass& args) {
 
     const int answer = validateDocument(run);
     // The components of the document were the run's working state; the result keeps its
-    // texts, messages, counters, tag ranges and outline line places.
-    if (result->structure) result->structure->releaseComponents();
+    // texts, messages, counters, tag ranges and outline line places. Texts left to be made
+    // later still need the components: the result frees them once it has made them.
+    if (result->structure && !result->hasPendingTexts()) result->structure->releaseComponents();
 
     if (run->Uninitialize(1) < 0)
         code = QorErrorBox(-7, "QorRunJob", "ValidateArgsClass::Uninitialize() failed");
-    // The run is over: nothing may reach it as the current run any more.
+    // The run is over: nothing may reach it as the current run any more, nor reach the job
+    // and the configuration through it (either may be freed or changed from now on).
     setCurrentRun(nullptr);
+    run->job = nullptr;
+    run->config = nullptr;
     if (run->runErrors.getNumber() != 0) {
         const StrStore* message = run->runErrors.getMessage();
         QorErrorBox(0, "QorRunJob", message ? message->getString() : "");
@@ -284,9 +284,9 @@ int writeResultFile(ArgsClass* run, int kind) {
     const char* lineEnd = jobLineEndText(job, run->config);
     if (kind & 1) {
         const bool keep = run->config && (run->config->Tools.Flags40 & ToolsLeaveBackupFiles);
-        return writeInPlace(run->window, name, run->result->firstText, lineEnd, keep);
+        return writeInPlace(run->window, name, run->result->getFirstText(), lineEnd, keep);
     }
-    if (kind & 2) return writeDirect(run->window, name, run->result->firstText, lineEnd);
+    if (kind & 2) return writeDirect(run->window, name, run->result->getFirstText(), lineEnd);
     return 0;
 }
 
@@ -397,10 +397,13 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/) {
         args.programConfig = getProgramConfig();
         args.errorSink = getGlobalErrorStore();
 
+        // A result of an earlier run that still reads the job's document makes its texts
+        // before the document is loaded anew or validated again.
+        job->settleBorrower();
         const bool fileJob = (job->flags & JobBits::FileJob) != 0;
         if (fileJob) job->source = JobSourceFile;
         if (job->source == JobSourceFile &&
-            job->document.loadFile(job->inputName.getString(), "rb") != 1)
+            job->documentToChange().loadFile(job->inputName.getString(), "rb") != 1)
             code = -11;
 
         if (code >= 0) {

@@ -420,7 +420,7 @@ int runToolJob(ArgsClass* run, int /*reserved*/) {
     ResultClass* result = run->result;
     result->flags &= ~ResultBits::ToolIncomplete;
     FileStore& document = job->document;
-    FileStore& output = result->firstText;
+    FileStore& output = result->getFirstText();
     const int lineCount = document.getNumberOfLines();
 
     switch (job->jobType) {

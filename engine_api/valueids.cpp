@@ -199,7 +199,7 @@ int QorGetInteger(int handle, int id, int32_t* out) {
             switch (id) {
                 case 6000: value = messages ? messages->getErrorCount() : -1; break;
                 case 6001: value = messages ? messages->getWarningCount() : -1; break;
-                case 6002: value = result->firstText.getNumberOfLines(); break;
+                case 6002: value = result->getFirstText().getNumberOfLines(); break;
                 case 6003: value = messages ? messages->getKeptCount() : -1; break;
                 case 6004: value = result->getSecondTextLineCount(); break;
                 case 6006: value = result->structure ? result->structure->getTagRangeCount() : -1; break;
@@ -237,6 +237,8 @@ int QorGetInteger2(int handle, int id, int index, int32_t* out) {
     if (id < 15000 || id > 15014) return QorError(-5, "QorGetInteger2", ReasonBadValueId);
 
     ResultClass* result = asResult(object);
+    // The outline line places are final once the outline is written.
+    if (id >= 15010 && id <= 15012) result->makePendingTexts();
     const MsgStore* messages = result->messages;
     const StructureStore* structure = result->structure;
     int value = -1;
@@ -379,7 +381,7 @@ int QorSetInteger(int handle, int id, int value) {
                     break;
                 case 5002: job->lineEndKind = value; break;
                 case 5003:
-                    if (value == 0) job->document.clear();
+                    if (value == 0) job->documentToChange().clear();
                     break;
                 case 5004: job->callerValue = value; break;
                 default: return QorError(-4, "QorSetInteger", ReasonBadValueId);
@@ -404,7 +406,10 @@ int QorSetInteger2(int handle, int id, int index, int value) {
         default: return 0;
     }
     if (id != 15001) return QorError(-5, "QorSetInteger2", ReasonBadValueId);
-    if (MsgStore* messages = asResult(object)->messages) messages->setMessageLine(index, value);
+    ResultClass* result = asResult(object);
+    // The listing in the report places the messages by their lines as the run left them.
+    result->makePendingTexts();
+    if (MsgStore* messages = result->messages) messages->setMessageLine(index, value);
     return 0;
 }
 
@@ -499,7 +504,7 @@ const char* QorGetString2(int handle, int id, int index) {
             ResultClass* result = asResult(object);
             const MsgStore* messages = result->messages;
             switch (id) {
-                case 12000: return result->firstText.getLineText(index);
+                case 12000: return result->getFirstText().getLineText(index);
                 case 12001: return messages ? messages->getMessageText(index) : nullptr;
                 case 12002: return result->getSecondTextLine(index);
                 case 12003: {
@@ -619,7 +624,7 @@ int QorSetString(int handle, int id, const char* text) {
             switch (id) {
                 case 8000: job->inputName.setString(text); break;
                 case 8001: job->outputName.setString(text); break;
-                case 8002: addDocumentLine(job->document, text); break;
+                case 8002: addDocumentLine(job->documentToChange(), text); break;
                 default: return QorError(-4, "QorSetString", ReasonBadValueId);
             }
             return 0;
@@ -627,10 +632,10 @@ int QorSetString(int handle, int id, const char* text) {
         case ObjectTypeResult: {
             ResultClass* result = asResult(object);
             switch (id) {
-                case 9000: result->firstText.addLine(text, 0); break;
-                case 9001: result->firstText.addLine(text, 1); break;
-                case 9002: result->secondText.addLine(text, 0); break;
-                case 9003: result->secondText.addLine(text, 1); break;
+                case 9000: result->getFirstText().addLine(text, 0); break;
+                case 9001: result->getFirstText().addLine(text, 1); break;
+                case 9002: result->getSecondText().addLine(text, 0); break;
+                case 9003: result->getSecondText().addLine(text, 1); break;
                 default: return QorError(-5, "QorSetString", ReasonBadValueId);
             }
             return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -224,6 +225,40 @@ int FileStore::clear()
     clearText();
     error.clear();
     return 1;
+}
+
+void FileStore::swapLines(FileStore &other)
+{
+    if (&other == this)
+        return;
+    for (int k = 0; k < ChunkSlots; ++k)
+        std::swap(chunks[k], other.chunks[k]);
+    std::swap(chunkCount, other.chunkCount);
+    std::swap(lineCount, other.lineCount);
+    std::swap(recordFree, other.recordFree);
+    std::swap(recordEnd, other.recordEnd);
+    std::swap(longLines, other.longLines);
+    std::swap(longCount, other.longCount);
+    std::swap(longRoom, other.longRoom);
+    std::swap(blockBases, other.blockBases);
+    std::swap(blockCount, other.blockCount);
+    std::swap(blockRoom, other.blockRoom);
+    std::swap(currentBlock, other.currentBlock);
+    std::swap(firstStandard, other.firstStandard);
+    std::swap(blockFree, other.blockFree);
+    std::swap(blockEnd, other.blockEnd);
+    std::swap(nextBlockSize, other.nextBlockSize);
+    std::swap(currentBase, other.currentBase);
+    std::swap(currentBits, other.currentBits);
+    std::swap(packLimit, other.packLimit);
+    std::swap(textLength, other.textLength);
+    std::swap(lastOpen, other.lastOpen);
+    for (int i = SettingFileSize; i <= SettingLastOpen; ++i) {
+        const int mine = settings.getValue(i);
+        settings[i] = other.settings.getValue(i);
+        other.settings[i] = mine;
+    }
+    std::swap(cursor, other.cursor);
 }
 
 int FileStore::loadFile(const char *name, const char *mode)

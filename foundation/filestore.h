@@ -75,6 +75,10 @@ public:
         return makeNewLine(length);
     }
     int clear();
+    // Exchanges the lines with those of another store, without copying them: the line texts,
+    // the open-last-line state, the settings and the cursor. The file name, the error records
+    // and the token reader's buffers stay with each store.
+    void swapLines(FileStore &other);
 
     // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.
     int getNumberOfLines() const { return lineCount; }
