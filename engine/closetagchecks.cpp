@@ -198,6 +198,21 @@ private:
 // 1 when the token is a located "/name" and nothing else: no white space, '=' or quotation
 // mark, and no '/' at the end that a quick close could take. Parsing would give one slot, its
 // name the whole token, with nothing to report.
+// The characters that keep a closing token from being plain: white space and controls, '=',
+// and the quotation marks.
+struct NotPlainTable {
+    bool marked[256] = {};
+    NotPlainTable()
+    {
+        for (int c = 0; c <= ' '; ++c)
+            marked[c] = true;
+        marked[static_cast<unsigned char>('=')] = true;
+        marked[static_cast<unsigned char>('"')] = true;
+        marked[static_cast<unsigned char>('\'')] = true;
+    }
+};
+const NotPlainTable notPlain;
+
 bool isPlainClosingToken(const StrStoreEx& token)
 {
     const int length = token.getStringLength();
@@ -205,8 +220,7 @@ bool isPlainClosingToken(const StrStoreEx& token)
     if (length < 2 || text[0] != '/' || text[length - 1] == '/' || !token.hasValidLocations())
         return false;
     for (int i = 1; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c <= ' ' || c == '=' || c == '"' || c == '\'')
+        if (notPlain.marked[static_cast<unsigned char>(text[i])])
             return false;
     }
     return true;
@@ -214,11 +228,13 @@ bool isPlainClosingToken(const StrStoreEx& token)
 
 // Records the closing tag in the structure and matches it with the open start tag of its name.
 // name: the tag's name without its '/'; token: a plain closing token whose characters after
-// the '/' are the structure's text, or else closing: its text for the structure (the
+// the '/' are the structure's text (cut: as the structure looked it up), or else closing: its
+// text for the structure (the
 // structure owns it from here on); open and implied: what findOpenTag and
 // findOmittedStartTag gave. (Made inline in both of its callers.)
 [[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
                                               const char* name, const StrStoreEx* token,
+                                              const StructureStore::ClosingName* cut,
                                               StrStoreEx* closing, int open, int implied,
                                               TokenPlace& at);
 
@@ -252,10 +268,15 @@ int validateCloseTag()
         const char* written = run->token.getString();
         checkLowercaseName(run, written, at);
         const char* name = written + 1;
-        const int open = listed ? openElements.findOpenTag(structure, name)
-                                : structure->findOpenTag(name, 0x1);
+        // The name's open start tag is read from the range the structure keeps with the name
+        // as it is written, which its component is then added with; a name first seen is
+        // looked up.
+        StructureStore::ClosingName cut;
+        int open = structure->findOpenTagOfClosing(run->token, 1, &cut);
+        if (open < -2)
+            open = listed ? openElements.findOpenTag(structure, name) : structure->findOpenTag(name, 0x1);
         const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
-        return closeOpenTag(run, structure, name, &run->token, nullptr, open, implied, at);
+        return closeOpenTag(run, structure, name, &run->token, &cut, nullptr, open, implied, at);
     }
 
     run->slotCount = 0;
@@ -318,13 +339,14 @@ int validateCloseTag()
         if (!closing)
             return 0;
     }
-    return closeOpenTag(run, structure, name, nullptr, closing, open, implied, at);
+    return closeOpenTag(run, structure, name, nullptr, nullptr, closing, open, implied, at);
 }
 
 namespace {
 
 [[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
                                               const char* name, const StrStoreEx* token,
+                                              const StructureStore::ClosingName* cut,
                                               StrStoreEx* closing, int open, int implied,
                                               TokenPlace& at)
 {
@@ -332,7 +354,7 @@ namespace {
     // the closing tag's check began).
     nest::OpenElements& openElements = nest::openElements();
     // The structure owns the text from here on, also when the add fails.
-    const int index = token ? structure->addComponentCut(StructureClosingTag, *token, 1, -1, 0, -1, 0)
+    const int index = token ? structure->addClosingTag(*token, 1, *cut)
                             : structure->addComponent(StructureClosingTag, closing, -1, 0, -1, 0);
     if (index < 0) {
         openElements.giveUp();

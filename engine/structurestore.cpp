@@ -639,7 +639,7 @@ StructureStore::StructureStore(ErrorStore *errors)
       farLines(nullptr), farLineCount(0), farLineCapacity(0), lineLocations(nullptr),
       lineLocationBase(0), lineLocationSkip(0), lineLocationCount(0), lineLocationCapacity(0),
       locatedTexts(deleteStrStoreEx), errors(errors),
-      sharedNames(nullptr), sharedCapacity(0), sharedCount(0), owners(nullptr), ownerCount(0),
+      sharedNames(nullptr), sharedCapacity(0), sharedShift(63), sharedCount(0), owners(nullptr), ownerCount(0),
       ownerCapacity(0), handedOut(false)
 {
 }
@@ -704,6 +704,7 @@ void StructureStore::destroyComponents()
     std::free(sharedNames);
     sharedNames = nullptr;
     sharedCapacity = 0;
+    sharedShift = 63;
     sharedCount = 0;
     while (textChunks) {
         char *previous = nullptr;
@@ -881,16 +882,53 @@ namespace {
         zeroBytes |= (v - Ones) & ~v & Tops;
         lineEndBytes |= (w - Ones) & ~w & Tops;
     }
-    bool zero = zeroBytes != 0;
-    bool end = lineEndBytes != 0;
-    for (; i < length; ++i) {
-        const char c = source[i];
-        chars[i] = c;
-        zero |= c == 0;
-        end |= c == '\n';
+    if (i < length) {
+        if (length >= 8) {
+            // The last eight characters, the first of them copied and checked again.
+            uint64_t v;
+            std::memcpy(&v, source + length - 8, sizeof v);
+            std::memcpy(chars + length - 8, &v, sizeof v);
+            const uint64_t w = v ^ LineEnds;
+            zeroBytes |= (v - Ones) & ~v & Tops;
+            lineEndBytes |= (w - Ones) & ~w & Tops;
+        } else {
+            // Pieces of four and two (the two filled up with blanks to four), and one.
+            constexpr uint32_t Ones4 = 0x01010101u;
+            constexpr uint32_t Tops4 = 0x80808080u;
+            constexpr uint32_t LineEnds4 = 0x0a0a0a0au;
+            uint32_t zero4 = 0;
+            uint32_t lineEnd4 = 0;
+            if (length & 4) {
+                uint32_t v;
+                std::memcpy(&v, source, sizeof v);
+                std::memcpy(chars, &v, sizeof v);
+                const uint32_t w = v ^ LineEnds4;
+                zero4 |= (v - Ones4) & ~v & Tops4;
+                lineEnd4 |= (w - Ones4) & ~w & Tops4;
+                i = 4;
+            }
+            if (length & 2) {
+                uint16_t piece;
+                std::memcpy(&piece, source + i, sizeof piece);
+                std::memcpy(chars + i, &piece, sizeof piece);
+                const uint32_t v = piece | 0x20200000u;
+                const uint32_t w = v ^ LineEnds4;
+                zero4 |= (v - Ones4) & ~v & Tops4;
+                lineEnd4 |= (w - Ones4) & ~w & Tops4;
+                i += 2;
+            }
+            if (length & 1) {
+                const char c = source[i];
+                chars[i] = c;
+                zero4 |= c == 0;
+                lineEnd4 |= c == '\n';
+            }
+            zeroBytes |= zero4;
+            lineEndBytes |= lineEnd4;
+        }
     }
-    *terminator = zero;
-    *lineEnd = end;
+    *terminator = zeroBytes != 0;
+    *lineEnd = lineEndBytes != 0;
 }
 
 } // namespace
@@ -919,7 +957,9 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
         if (!fresh)
             return nullptr;
         const unsigned mask = static_cast<unsigned>(capacity - 1);
-        for (int i = 0; i < sharedCapacity; ++i) {
+        const int oldCapacity = sharedCapacity;
+        sharedShift = 64 - __builtin_ctz(static_cast<unsigned>(capacity));
+        for (int i = 0; i < oldCapacity; ++i) {
             if (!sharedNames[i].name)
                 continue;
             unsigned slot = sharedSlotOf(sharedNames[i].hash) & mask;
@@ -1413,6 +1453,20 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
         return Failed;
     }
     return addComponent(type, cut, b, c, d, e);
+}
+
+int StructureStore::addClosingTag(const StrStoreEx &token, int first, const ClosingName &closing)
+{
+    SharedName *name = static_cast<SharedName *>(closing.shared);
+    if (!name)
+        return addComponentCut(StructureClosingTag, token, first, -1, 0, -1, 0);
+    // The cut as addComponentCut makes it of a name it shares.
+    dropPendingText();
+    StructureComponent *slot = slotForNext();
+    if (!slot)
+        return Failed;
+    return addComponentAt(slot, StructureClosingTag, &name->text, StructureComponent::TextCompact, name->chars(),
+                          closing.place, name, -1, 0, -1, 0);
 }
 
 int StructureStore::getComponentCount(int list) const

@@ -519,6 +519,53 @@ public:
     // a source of one plain place gives the compact (or shared) text straight from its
     // characters. `first` is 1 or more and leaves at least one character.
     int addComponentCut(int type, const StrStoreEx &source, int first, int b, int c, int d, int e);
+    // A closing tag's name as addComponentCut(StructureClosingTag, token, first, -1, 0, -1, 0)
+    // keeps it, looked up once both to find its open start tag and to add it.
+    class ClosingName {
+    public:
+        ClosingName() = default;
+
+    private:
+        friend class StructureStore;
+        void *shared = nullptr;  // the shared name, null when it is not kept as one
+        unsigned place = 0;      // the place of its first character, as the component keeps it
+    };
+    // The open start tag of the name of a closing tag cut from the token (its characters from
+    // `first` on) as findOpenTag(name, 0x1) gives it (an index, -1 or -2), read from the range
+    // of the name as it is written; -3 when it must be asked by the name (the name is not
+    // shared, or its range is not known yet). What the closing tag is added with goes to
+    // *closing.
+    [[gnu::always_inline]] int findOpenTagOfClosing(const StrStoreEx &token, int first, ClosingName *closing)
+    {
+        closing->shared = nullptr;
+        const int length = token.getStringLength() - first;
+        if (first < 1 || length < 1 || length > MaxCompactLength)
+            return -3;
+        StrStoreEx::SmallFlags flags;
+        int line = 0;
+        int column = -1;
+        if (!token.plainSinglePlaceWithFlags(&line, &column, &flags))
+            return -3;
+        if (column != -1)
+            column += first;
+        unsigned place = 0;
+        if (!StructureComponent::packPlace(line, column, &place))
+            return -3;
+        SharedName *name = sharedName(token.getString() + first, length);
+        if (!name)
+            return -3;
+        closing->shared = name;
+        closing->place = place;
+        const StructureStoreTagRangeDataClass *range = name->range;
+        if (!range)
+            return -3;
+        const IntStore &stack = range->getStack();
+        const int count = stack.getCount();
+        return count > 0 ? stack.getValue(count - 1) : -2;
+    }
+    // addComponentCut(StructureClosingTag, token, first, -1, 0, -1, 0) for a token that has not
+    // changed since findOpenTagOfClosing gave `closing` for it.
+    int addClosingTag(const StrStoreEx &token, int first, const ClosingName &closing);
     // An empty text for the next component, to be filled and given to addComponent, which
     // then keeps its contents in the text room (as addComponentCopy keeps a copy) without a
     // text object of its own. It stays valid until a component is added or another text is
@@ -724,10 +771,10 @@ private:
         }
         return addSharedName(chars, length, hash);
     }
-    // The slot of a name's hash in the table (before the mask): its high half, which every
-    // character moves (the low bits of a product see only the low bits of what was
+    // The slot of a name's hash in the table (before the mask): its highest bits, which every
+    // character moves (a bit of a product sees only the bits at and below it of what was
     // multiplied, and short names of one length differ only in their high bits).
-    static unsigned sharedSlotOf(uint64_t hash) { return static_cast<unsigned>(hash >> 32); }
+    unsigned sharedSlotOf(uint64_t hash) const { return static_cast<unsigned>(hash >> sharedShift); }
     // sharedName's walk on from that slot, for a long name whose hash matched another's.
     SharedName *sharedNameFrom(unsigned slot, const char *chars, int length, uint64_t hash);
     SharedName *addSharedName(const char *chars, int length, uint64_t hash);
@@ -897,6 +944,7 @@ private:
     };
     SharedSlot *sharedNames;
     int sharedCapacity;  // a power of two, 0 without a table
+    int sharedShift;     // 64 less the bits of a slot number
     int sharedCount;
     // The components that hold memory of their own, by index (they may appear twice), so
     // that giving back the components need not visit every one. Once a component was handed

@@ -899,4 +899,91 @@ TEST_F(StructureStoreTest, ValuesReadBackAsSetWhateverTheirSize)
     EXPECT_EQ(store.setComponentValue(0, -1, 5, 0, 0), StructureStore::Failed);
 }
 
+
+// A closing tag's name looked up once finds the open start tag of its name as findOpenTag
+// does, and is added as addComponentCut adds it.
+TEST_F(StructureStoreTest, ClosingNameFindsItsOpenTagAndIsAddedAsACut)
+{
+    auto token = [](const char *text, int column) {
+        StrStoreEx made;
+        SpecificLocation at;
+        at.set(column, 3, 3);
+        made.addTextWithLoc(text, &at);
+        return made;
+    };
+    StrStoreEx td = token("td", 2);
+    ASSERT_EQ(store.addComponentCopy(StructureStartTag, td, 0, 0, 0, 4, 0), 0);
+    ASSERT_EQ(store.addComponentCopy(StructureStartTag, td, 0, 0, 0, 4, 0), 1);
+
+    struct Case {
+        const char *token;
+        int open;        // what findOpenTagOfClosing gives
+        int byName;      // what findOpenTag(name, 0x1) gives
+    };
+    const Case cases[] = {
+        {"/td", 1, 1},     // the name as a start tag wrote it: read from its range
+        {"/TD", -3, 0},    // written otherwise: asked by the name
+        {"/td", -2, -2},   // nothing of the name open any more
+        {"/p", -3, -2},    // a name without a range
+    };
+    int next = 2;
+    for (const Case &c : cases) {
+        StrStoreEx closing = token(c.token, 10);
+        StructureStore::ClosingName name;
+        EXPECT_EQ(store.findOpenTagOfClosing(closing, 1, &name), c.open) << c.token;
+        EXPECT_EQ(store.findOpenTag(c.token + 1, 0x1), c.byName) << c.token;
+        ASSERT_EQ(store.addClosingTag(closing, 1, name), next) << c.token;
+        EXPECT_EQ(store.getComponentType(next), StructureClosingTag);
+        EXPECT_STREQ(store.getComponentName(next, 0), c.token + 1);
+        const SpecificLocation place = store.getComponentLocation(next, 0, 0, 0, 0, 0);
+        EXPECT_EQ(place.getLine(), 3) << c.token;
+        EXPECT_EQ(place.getColumn(), 11) << c.token;
+        ++next;
+    }
+    EXPECT_EQ(store.findTagRange("td")->getClosedCount(), 3);
+    EXPECT_EQ(store.getTypeCounter(StructureClosingTag), 4);
+
+    // A token whose places are not one plain record is cut the long way.
+    StrStoreEx pieces = token("/t", 10);
+    SpecificLocation later;
+    later.set(20, 3, 3);
+    pieces.addTextWithLoc("d", &later);
+    StructureStore::ClosingName name;
+    EXPECT_EQ(store.findOpenTagOfClosing(pieces, 1, &name), -3);
+    ASSERT_EQ(store.addClosingTag(pieces, 1, name), next);
+    EXPECT_STREQ(store.getComponentName(next, 0), "td");
+    EXPECT_EQ(store.getComponentLocation(next, 1, 0, 0, 0, 0).getColumn(), 20);
+}
+
+// Names of every length up to twenty, with a line end at each place or none, are kept as
+// written and break the outline where their line ends are.
+TEST_F(StructureStoreTest, NamesOfEveryLengthWithLineEndsAnywhere)
+{
+    std::string expected;
+    int index = 0;
+    for (int length = 1; length <= 20; ++length) {
+        for (int at = -1; at < length; ++at) {
+            std::string name(static_cast<size_t>(length), 'a' + static_cast<char>(length % 26));
+            if (at >= 0)
+                name[static_cast<size_t>(at)] = '\n';
+            StrStoreEx text;
+            SpecificLocation place;
+            place.set(1, index + 1, index + 1);
+            text.addTextWithLoc(name.c_str(), &place);
+            ASSERT_EQ(store.addComponentCopy(at % 2 ? StructureStartTag : StructureEntity, text, 0, 0, 0, -1,
+                                             0),
+                      index);
+            EXPECT_EQ(store.getComponentName(index, 0), name) << length << " " << at;
+            expected += (at % 2 ? "<" : "&") + name + (at % 2 ? "> " : "; ");
+            ++index;
+        }
+    }
+    FileStore outline;
+    ASSERT_EQ(store.writeStructureText(&outline, StructureTextNoLeadingLine | StructureTextEntities), 1);
+    std::string written;
+    for (int i = 0; i < outline.getNumberOfLines(); ++i)
+        written += std::string(outline.getLineText(i)) + "\n";
+    EXPECT_EQ(written, expected + "\n\n");
+}
+
 } // namespace
