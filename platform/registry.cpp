@@ -1,7 +1,10 @@
 #include "platform/registry.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +70,19 @@ bool validValueName(const std::string& name) {
     return name.size() <= kMaxValueName && name.find('\0') == std::string::npos;
 }
 
+// A connection belongs to the process that opened it: a forked child must not use its
+// parent's. Counting forks (in the child) answers "is this still the opening process" at every
+// operation without asking the kernel for the process id each time.
+std::atomic<unsigned> forkCount{0};
+
+void countFork() { forkCount.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned processGeneration() {
+    static const bool watching = pthread_atfork(nullptr, nullptr, countFork) == 0;
+    (void)watching;
+    return forkCount.load(std::memory_order_relaxed);
+}
+
 // ---- SQLite plumbing ----------------------------------------------------------------------
 
 // The statements every lookup and write runs: prepared once per connection and kept, since
@@ -78,6 +94,9 @@ const char kUpsertValueSql[] =
     "INSERT INTO vals(key, name, lname, type, data) VALUES (?, ?, ?, ?, ?)"
     " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data";
 const char kDeleteValueSql[] = "DELETE FROM vals WHERE key = ? AND lname = ?";
+// The read transaction that the reads of one operation share (see ReadScope).
+const char kBeginReadSql[] = "BEGIN";
+const char kCommitReadSql[] = "COMMIT";
 
 struct KeptStatement {
     const char* sql;
@@ -104,8 +123,9 @@ public:
     }
 
 private:
-    KeptStatement kept_[5] = {{kSelectChildSql}, {kInsertKeySql}, {kSelectValueSql},
-                              {kUpsertValueSql}, {kDeleteValueSql}};
+    KeptStatement kept_[7] = {{kSelectChildSql}, {kInsertKeySql},   {kSelectValueSql},
+                              {kUpsertValueSql}, {kDeleteValueSql}, {kBeginReadSql},
+                              {kCommitReadSql}};
 };
 
 struct Stmt {
@@ -192,7 +212,6 @@ public:
         int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) rc = prepare();
-        if (rc == SQLITE_OK) rc = integrityCheck();
         if (rc != SQLITE_OK) {
             why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             if (rc == SQLITE_CORRUPT) why = "the file is damaged";
@@ -214,7 +233,8 @@ public:
 
     const std::string& path() const { return path_; }
     bool memory() const { return memory_; }
-    pid_t owner() const { return pid_; }
+    // True when this process opened the connection (not a parent before a fork).
+    bool ownedHere() const { return generation_ == processGeneration(); }
     // Set when SQLite said the file is damaged or unreadable; the caller switches over.
     bool broken() const { return broken_; }
     const std::string& brokenReason() const { return brokenReason_; }
@@ -229,11 +249,18 @@ public:
         id = rootId(root);
         if (id == 0) return Rc::NotFound;
         if (names.empty()) return Rc::Ok;
-        if (!create) return lookupPath(names, id);
+        if (!create) {
+            ReadScope scope(*this, names.size() > 1);
+            return lookupPath(names, id);
+        }
         // Keys that exist already (the common case: a program opens the same keys at every
         // start) need no write transaction.
         int64_t found = id;
-        const Rc existing = lookupPath(names, found);
+        Rc existing;
+        {
+            ReadScope scope(*this, names.size() > 1);
+            existing = lookupPath(names, found);
+        }
         if (existing != Rc::NotFound) {
             if (existing == Rc::Ok) id = found;
             return existing;
@@ -256,6 +283,7 @@ public:
 
     Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name,
                 uint32_t& type, std::string& data) {
+        ReadScope scope(*this, !names.empty());
         int64_t id;
         Rc r = findKey(root, names, false, id);
         if (r != Rc::Ok) return r;
@@ -341,6 +369,7 @@ public:
     Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys,
                  std::vector<std::string>& out) {
         out.clear();
+        ReadScope scope(*this, !names.empty());
         int64_t id;
         Rc r = findKey(root, names, false, id);
         if (r != Rc::Ok) return r;
@@ -361,12 +390,50 @@ public:
     }
 
 private:
+    // The reads of one operation (the keys of a path, then a value or the names below it) run
+    // in one read transaction. In WAL mode every transaction takes and gives back a read lock
+    // on the shared-memory file and looks at the file's size: a path of four keys read in a
+    // transaction per statement pays that five times. Nothing is done inside a write (it has
+    // its own transaction), inside a scope already open, or for the store in memory.
+    class ReadScope {
+    public:
+        ReadScope(Store& store, bool wanted) : store_(store), began_(wanted && store.beginRead()) {}
+        ~ReadScope() {
+            if (began_) store_.endRead();
+        }
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        Store& store_;
+        bool began_;
+    };
+
+    bool beginRead() {
+        if (memory_ || depth_ > 0 || !sqlite3_get_autocommit(db_)) return false;
+        int rc;
+        Stmt q(statements_, db_, kBeginReadSql, &rc);
+        return rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_DONE;
+    }
+
+    void endRead() {
+        int rc;
+        Stmt q(statements_, db_, kCommitReadSql, &rc);
+        if (rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_DONE) return;
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    // Sets the connection up and checks the file: the tables made when missing, then the
+    // integrity check. An existing store is looked at in one read transaction.
     int prepare() {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_extended_result_codes(db_, 0);
         int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
-        if (schemaReady()) return SQLITE_OK;
+        {
+            ReadScope scope(*this, true);
+            if (schemaReady()) return integrityCheck();
+        }
         rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
         rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
@@ -374,7 +441,8 @@ private:
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return rc;
         }
-        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK ? integrityCheck() : rc;
     }
 
     // True when the tables and the root keys the schema makes are all there already, so that
@@ -477,7 +545,7 @@ private:
     bool broken_ = false;
     std::string brokenReason_;
     int depth_ = 0;
-    pid_t pid_ = getpid();
+    unsigned generation_ = processGeneration();
 };
 
 std::mutex storeMutex;
@@ -501,12 +569,25 @@ void useMemory() {
     store->openMemory();
 }
 
+// The store is a few pages, read at every start: SQLite's bulk page-cache allocation (about
+// twenty cache lines, each made and linked when a connection opens) costs a short run more
+// fresh pages than the handful of pages it serves; without it each page is allocated as it is
+// read. Set before SQLite is first used in the process; should the host have started SQLite
+// already, its setting stays (the call is then refused).
+void configureSqlite() {
+    static bool configured = false;
+    if (configured) return;
+    configured = true;
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
 void ensureOpen() {
-    if (store && store->owner() != getpid()) {
+    if (store && !store->ownedHere()) {
         store->abandon();
         store.reset();
     }
     if (store) return;
+    configureSqlite();
     std::string path = requestedPath;
     if (path.empty()) {
         const char* env = std::getenv("QOR_REGISTRY");
@@ -566,7 +647,7 @@ void raise(const char* what, const std::string& name) {
 
 void registryReopen(const std::string& path) {
     std::lock_guard<std::mutex> lock(storeMutex);
-    if (store && store->owner() != getpid()) store->abandon();
+    if (store && !store->ownedHere()) store->abandon();
     store.reset();
     requestedPath = path;
     reported = false;

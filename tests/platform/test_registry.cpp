@@ -280,6 +280,43 @@ TEST_F(RegistryTest, ValuesSurviveReopening) {
     EXPECT_EQ(reg.ReadString(""), "open");
 }
 
+// The reads of one call share a transaction that ends with the call: what another process
+// writes in between is seen by the next read.
+TEST_F(RegistryTest, ReadsSeeWhatAnotherProcessWroteSinceTheLastCall) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Deep\\Key", true));
+    reg.WriteInteger("n", 1);
+    EXPECT_EQ(reg.ReadInteger("n"), 1);
+    std::vector<std::string> names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.size(), 1u);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        try {
+            TRegistry child;
+            if (!child.OpenKey("Software\\Deep\\Key", false)) _exit(4);
+            child.WriteInteger("n", 2);
+            child.WriteString("s", "new");
+        } catch (...) {
+            _exit(5);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(reg.ReadInteger("n"), 2);
+    EXPECT_EQ(reg.ReadString("s"), "new");
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.size(), 2u);
+    reg.WriteInteger("n", 3);  // no read transaction is left open to block a write
+    EXPECT_EQ(reg.ReadInteger("n"), 3);
+}
+
 // Two processes write different values into the same key at the same time; neither
 // loses a value.
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
