@@ -52,6 +52,29 @@ bool isPrivateFolder(const std::string& path) {
 std::mutex fallbackMutex;
 std::string fallbackRuntime;  // per-process folder when the shared one cannot be trusted
 
+// The per-user folders are asked for many times in a process (every engine start and run asks
+// for the runtime folder of each lock and the data folder of the log). A folder made or found,
+// and checked, once is taken to stay for the rest of the process instead of being looked at
+// again each time.
+std::mutex readyMutex;
+std::vector<std::string> readyFolders;
+
+bool isReady(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(readyMutex);
+    for (const std::string& ready : readyFolders)
+        if (ready == dir) return true;
+    return false;
+}
+
+// Makes the folder (private) when it is not known to be there yet; true when it is there.
+bool makeReady(const std::string& dir, bool mustBePrivate) {
+    if (isReady(dir)) return true;
+    if (!makeFolders(dir, 0700) || (mustBePrivate && !isPrivateFolder(dir))) return false;
+    std::lock_guard<std::mutex> lock(readyMutex);
+    readyFolders.push_back(dir);
+    return true;
+}
+
 }  // namespace
 
 bool makeFolders(const std::string& path, unsigned mode) {
@@ -88,7 +111,7 @@ std::string configDir() {
         base = home + "/.config";
     }
     const std::string dir = base + "/qor";
-    return makeFolders(dir, 0700) ? dir : std::string();
+    return makeReady(dir, false) ? dir : std::string();
 }
 
 std::string userDataDir() {
@@ -99,7 +122,7 @@ std::string userDataDir() {
         base = home + "/.local/share";
     }
     const std::string dir = base + "/qor";
-    return makeFolders(dir, 0700) ? dir : std::string();
+    return makeReady(dir, false) ? dir : std::string();
 }
 
 std::string tempDir() {
@@ -111,7 +134,7 @@ std::string runtimeDir() {
     const std::string xdg = absoluteEnv("XDG_RUNTIME_DIR");
     if (!xdg.empty()) {
         const std::string dir = xdg + "/qor";
-        if (makeFolders(dir, 0700) && isPrivateFolder(dir)) return dir;
+        if (makeReady(dir, true)) return dir;
     }
     // No runtime folder: one per user under the temporary folder. Someone else may have
     // made that name first (the temporary folder is shared), so it is used only when it
