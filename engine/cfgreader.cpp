@@ -1,14 +1,17 @@
 // Reading ".cfg" files into a CfgStore.
 //
-// The file is read whole with one read and then taken apart in memory. Every count and length
-// is checked against the bytes that remain before anything is allocated for it, so a truncated
-// or hostile file fails in memory and time proportional to its size.
+// A file is read a window at a time and taken apart as it comes; bytes already in memory are
+// taken apart in place. Every count and length is checked against the bytes that remain before
+// anything is allocated for it, so a truncated or hostile file fails in memory and time
+// proportional to its size.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,66 +24,79 @@ const int MaximumTextLength = 100000;
 // The smallest record: version, 12-byte fixed part, an empty name, five empty lists, an empty
 // properties block and a text count of 0.
 const long long MinimumRecordSize = 4 + 12 + 8 + 5 * 8 + 8 + 4;
+// A file is read through a window of this size: only the window's pages are ever fresh, not
+// a buffer the size of the file that the kernel would clear and then copy the file into.
+const size_t FileWindowSize = 32 * 1024;
 
-class ByteReader {
+}  // namespace
+
+// The bytes of a database: all of them in memory, or a file read a window at a time. Every
+// count is checked against the bytes that remain (by the file's size) before it is used.
+class CfgByteReader {
 public:
-    ByteReader(const unsigned char *data, long long size) : data(data), size(size), offset(0) {}
+    CfgByteReader(const unsigned char *data, long long size)
+        : cur(data), end(data + (data && size > 0 ? size : 0)), buffer(nullptr), bufferSize(0),
+          fd(-1), unread(0)
+    {
+    }
+    // The next `size` bytes of an open file, read through the caller's buffer.
+    CfgByteReader(int fd, long long size, unsigned char *buffer, size_t bufferSize)
+        : cur(buffer), end(buffer), buffer(buffer), bufferSize(bufferSize), fd(fd),
+          unread(size > 0 ? size : 0)
+    {
+    }
 
-    long long Remaining() const { return size - offset; }
+    long long Remaining() const { return static_cast<long long>(end - cur) + unread; }
 
     bool Int(int &value)
     {
-        if (Remaining() < 4)
+        if (end - cur < 4 && !Fill(4))
             return false;
-        const unsigned char *p = data + offset;
-        unsigned int u = static_cast<unsigned int>(p[0]) | (static_cast<unsigned int>(p[1]) << 8) |
-                         (static_cast<unsigned int>(p[2]) << 16) |
-                         (static_cast<unsigned int>(p[3]) << 24);
-        value = static_cast<int>(u);
-        offset += 4;
+        value = static_cast<int>(LittleEndian(cur));
+        cur += 4;
         return true;
     }
 
     // Text block: tag 1, length 0..100000, the characters.
     bool Text(StrStore *target)
     {
-        int tag = 0;
         int length = 0;
-        if (!Int(tag) || tag != 1 || !Int(length) || length < 0 || length > MaximumTextLength ||
-            length > Remaining())
+        if (!BlockHeader(length) || length > MaximumTextLength || length > Remaining())
             return false;
         // An empty text into an empty store (most texts of a fresh entry) leaves it as it is.
         if (target && (length > 0 || target->getStringLength() != 0)) {
             if (target->setStringLength(length + 1) != 1)
                 return false;
-            if (length > 0)
-                std::memcpy(target->getString(), data + offset, static_cast<size_t>(length));
-            target->getString()[length] = '\0';
+            char *text = target->getString();
+            if (!Bytes(text, static_cast<size_t>(length)))
+                return false;
+            text[length] = '\0';
+            return true;
         }
-        offset += length;
-        return true;
+        return Bytes(nullptr, static_cast<size_t>(length));
     }
 
     // Passes over the next block when it is an empty one (tag 1, count or length 0): true
     // then, false (and nothing read) otherwise.
     bool SkipEmptyBlock()
     {
-        if (Remaining() < 8)
+        if (end - cur < 8 && !Fill(8))
             return false;
-        const unsigned char *p = data + offset;
-        if (p[0] != 1 || p[1] || p[2] || p[3] || p[4] || p[5] || p[6] || p[7])
+        uint64_t block;
+        std::memcpy(&block, cur, 8);
+        // Tag 1 then 0, as the file's little-endian bytes 01 00 00 00 00 00 00 00.
+        const uint64_t empty = std::endian::native == std::endian::little ? 1u : uint64_t{1} << 56;
+        if (block != empty)
             return false;
-        offset += 8;
+        cur += 8;
         return true;
     }
 
     // Integer block: tag 1, count >= 0, the values.
     bool Ints(IntStore &target)
     {
-        int tag = 0;
         int count = 0;
-        if (!Int(tag) || tag != 1 || !Int(count) || count < 0 ||
-            static_cast<long long>(count) * 4 > Remaining())
+        if (!BlockHeader(count) || static_cast<long long>(count) * 4 > Remaining())
             return false;
         target.clear();
         if (count == 0)
@@ -90,28 +106,102 @@ public:
         // The values are one block of the store: copied at once where the machine's byte
         // order is the file's, else value by value.
         int *values = &target[0];
-        const unsigned char *p = data + offset;
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(values, p, static_cast<size_t>(count) * 4);
+            return Bytes(values, static_cast<size_t>(count) * 4);
         } else {
-            for (int i = 0; i < count; ++i, p += 4)
-                values[i] = static_cast<int>(static_cast<unsigned int>(p[0]) |
-                                             (static_cast<unsigned int>(p[1]) << 8) |
-                                             (static_cast<unsigned int>(p[2]) << 16) |
-                                             (static_cast<unsigned int>(p[3]) << 24));
+            for (int i = 0; i < count; ++i) {
+                if (!Int(values[i]))
+                    return false;
+            }
+            return true;
         }
-        offset += static_cast<long long>(count) * 4;
-        return true;
     }
 
 private:
-    const unsigned char *data;
-    long long size;
-    long long offset;
+    static unsigned int LittleEndian(const unsigned char *p)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            unsigned int u;
+            std::memcpy(&u, p, 4);
+            return u;
+        } else {
+            return static_cast<unsigned int>(p[0]) | (static_cast<unsigned int>(p[1]) << 8) |
+                   (static_cast<unsigned int>(p[2]) << 16) | (static_cast<unsigned int>(p[3]) << 24);
+        }
+    }
+
+    // A block's tag (1) and its count or length (0 or more).
+    bool BlockHeader(int &count)
+    {
+        if (end - cur < 8 && !Fill(8))
+            return false;
+        const int tag = static_cast<int>(LittleEndian(cur));
+        count = static_cast<int>(LittleEndian(cur + 4));
+        if (tag != 1 || count < 0)
+            return false;
+        cur += 8;
+        return true;
+    }
+
+    // Takes the next n bytes into `target` (passes over them when it is null).
+    bool Bytes(void *target, size_t n)
+    {
+        auto *to = static_cast<unsigned char *>(target);
+        for (;;) {
+            const size_t here = static_cast<size_t>(end - cur);
+            const size_t take = n < here ? n : here;
+            if (to && take > 0) {
+                std::memcpy(to, cur, take);
+                to += take;
+            }
+            cur += take;
+            n -= take;
+            if (n == 0)
+                return true;
+            if (!Fill(1))
+                return false;
+        }
+    }
+
+    // Makes at least `wanted` bytes (at most the window) stand in the window, moving what is
+    // left of it to the front and reading on; false at the end of the bytes or on a read error.
+    bool Fill(size_t wanted)
+    {
+        size_t have = static_cast<size_t>(end - cur);
+        if (fd < 0 || have + static_cast<unsigned long long>(unread) < wanted)
+            return false;
+        if (have > 0 && cur != buffer)
+            std::memmove(buffer, cur, have);
+        cur = buffer;
+        end = buffer + have;
+        while (have < wanted) {
+            size_t room = bufferSize - have;
+            if (static_cast<unsigned long long>(unread) < room)
+                room = static_cast<size_t>(unread);
+            const ssize_t got = ::read(fd, buffer + have, room);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;  // an error, or the file became shorter than it was
+            have += static_cast<size_t>(got);
+            unread -= got;
+            end = buffer + have;
+        }
+        return true;
+    }
+
+    const unsigned char *cur;
+    const unsigned char *end;
+    unsigned char *buffer;
+    size_t bufferSize;
+    int fd;
+    long long unread;  // bytes of the file not read into the window yet
 };
 
+namespace {
+
 // One entry record into the entry.
-bool readRecord(ByteReader &in, TagStore &entry)
+bool readRecord(CfgByteReader &in, TagStore &entry)
 {
     int version = 0;
     if (!in.Int(version) || version < 1 || version > 3)
@@ -184,13 +274,21 @@ int CfgStore::LoadFile(const char *path)
         ::close(fd);
         return -1;
     }
-    FILE *file = ::fdopen(fd, "rb");
-    if (!file) {
-        ::close(fd);
-        return -1;
+    const long long size = static_cast<long long>(info.st_size);
+    // A window no larger than the file, and never smaller than the largest piece read at once.
+    size_t windowSize = FileWindowSize;
+    if (size < static_cast<long long>(windowSize))
+        windowSize = size < 8 ? 8 : static_cast<size_t>(size);
+    auto *window = static_cast<unsigned char *>(std::malloc(windowSize));
+    int ok = 0;
+    if (window) {
+        CfgByteReader in(fd, size, window, windowSize);
+        ok = ReadFrom(in, path);
+        std::free(window);
+    } else {
+        Reset(1, 1);
     }
-    int ok = ReadContent(file, path);
-    std::fclose(file);
+    ::close(fd);
     return ok ? 0 : -2;
 }
 
@@ -227,7 +325,13 @@ int CfgStore::ReadBytes(const unsigned char *data, long long size, const char *p
 {
     if (!data)
         size = 0;
-    if (!ReadAll(data, size) || !VerifyTables()) {
+    CfgByteReader in(data, size);
+    return ReadFrom(in, path);
+}
+
+int CfgStore::ReadFrom(CfgByteReader &in, const char *path)
+{
+    if (!ReadAll(in) || !VerifyTables()) {
         Reset(1, 1);
         return 0;
     }
@@ -238,10 +342,9 @@ int CfgStore::ReadBytes(const unsigned char *data, long long size, const char *p
 }
 
 // Reads the whole content; 0 on any failure (the caller resets).
-int CfgStore::ReadAll(const unsigned char *data, long long size)
+int CfgStore::ReadAll(CfgByteReader &in)
 {
     Reset(1, 1);
-    ByteReader in(data, size);
 
     int version = 0;
     if (!in.Int(version) || version < 1 || version > 6)

@@ -17,6 +17,7 @@
 #include "foundation/strstore.h"
 
 class ErrorStore;
+class CfgByteReader;
 
 // Table numbers.
 const int CfgTableTagNames = 0;
@@ -216,7 +217,10 @@ private:
     int GrowIdMap(int table, int size);
     int FreeTables(int deleteEntries);
     void RemoveFromLists(int table, int deletedId);
-    int ReadAll(const unsigned char *data, long long size);
+    // The content of a file or of bytes in memory: ReadAll takes it into the tables (0 on any
+    // failure, the caller resets), ReadFrom adds the checks and the state of a loaded file.
+    int ReadAll(CfgByteReader &in);
+    int ReadFrom(CfgByteReader &in, const char *path);
     // Destroys an entry of a table, in its block or alone.
     void DestroyEntry(TagStore *entry);
     void UpgradeFromVersion(int version);

@@ -125,6 +125,56 @@ TEST_F(CfgReaderTest, UnreadableAndShortFiles)
     EXPECT_EQ(db.ReadContent(nullptr, "x"), 0);
 }
 
+TEST_F(CfgReaderTest, FileLargerThanThePieceReadAtOnce)
+{
+    // A name and an id list each longer than the piece of the file read at a time, so that
+    // both are taken across pieces; the file read gives what the same bytes in memory give.
+    const std::string name(40000, 'n');
+    Bytes b;
+    b.i(6).i(0).i(0).i(1).i(0).i(0).i(0).i(0).i(0);  // one tag name
+    for (int k = 0; k < 10; ++k)
+        b.text(k == 9 ? "header" : "");
+    b.ints({});
+    b.ints({0});
+    for (int t = 1; t < 6; ++t)
+        b.ints({});
+    b.i(3).i(0).i(0).i(0).text(name);
+    b.i(1).i(20000);
+    for (int v = 0; v < 20000; ++v)
+        b.i(v * 3);
+    b.ints({}).ints({}).ints({}).ints({});
+    b.ints({7, 8, 9, 10});
+    b.i(1).text("last");
+
+    std::string path = tempFile("large.cfg", b.data);
+    ASSERT_EQ(db.LoadFile(path.c_str()), 0);
+    CfgStore inMemory(CompareAttributeIdOrder, &errors);
+    ASSERT_EQ(inMemory.ReadBytes(reinterpret_cast<const unsigned char *>(b.data.data()),
+                                 static_cast<long long>(b.data.size()), path.c_str()),
+              1);
+    for (CfgStore *store : {&db, &inMemory}) {
+        const TagStore *entry = store->GetEntry(CfgTableTagNames, CfgById, 0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->name.getString(), name);
+        const IntStore *list = entry->GetList(0);
+        ASSERT_EQ(list->getCount(), 20000);
+        EXPECT_EQ(list->getValue(0), 0);
+        EXPECT_EQ(list->getValue(8191), 8191 * 3);
+        EXPECT_EQ(list->getValue(19999), 19999 * 3);
+        EXPECT_EQ(entry->PeekProperty(3), 10);
+        EXPECT_STREQ(store->GetText(CfgTableTagNames, CfgById, 0, 0), "last");
+        EXPECT_STREQ(store->GetHeaderText(9), "header");
+    }
+
+    // Cut short inside the list, or by its last byte: not a database.
+    for (size_t keep : {b.data.size() / 2, b.data.size() - 1}) {
+        path = tempFile("large.cfg", b.data.substr(0, keep));
+        EXPECT_EQ(db.LoadFile(path.c_str()), -2) << keep;
+        EXPECT_EQ(db.GetCount(CfgTableTagNames), 0);
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(CfgReaderTest, ContentReaderStartsAtTheFilePosition)
 {
     Bytes b;
