@@ -10,13 +10,6 @@ bool TagStore::Slots<T, Count>::make()
 }
 
 template <typename T, int Count>
-const T &TagStore::Slots<T, Count>::empty()
-{
-    static const T none;
-    return none;
-}
-
-template <typename T, int Count>
 T &TagStore::Slots<T, Count>::spare()
 {
     // Only when memory ran out: whatever was written to it before is dropped.

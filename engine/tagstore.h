@@ -41,7 +41,14 @@ public:
 
     private:
         bool make();
-        static const T &empty();
+        // What every slot of a block never made reads as. Inline: reading an entry's empty
+        // lists and texts is frequent (the checks and the loading of the database do it for
+        // every entry), and the call cost more than the look itself.
+        static const T &empty()
+        {
+            static const T none;
+            return none;
+        }
         static T &spare();
 
         T *block;
