@@ -572,13 +572,15 @@ void useMemory() {
 // The store is a few pages, read at every start: SQLite's bulk page-cache allocation (about
 // twenty cache lines, each made and linked when a connection opens) costs a short run more
 // fresh pages than the handful of pages it serves; without it each page is allocated as it is
-// read. Set before SQLite is first used in the process; should the host have started SQLite
-// already, its setting stays (the call is then refused).
+// read. Nothing reads SQLite's memory statistics, which take a lock around every allocation
+// and every release. Set before SQLite is first used in the process; should the host have
+// started SQLite already, its settings stay (the calls are then refused).
 void configureSqlite() {
     static bool configured = false;
     if (configured) return;
     configured = true;
     sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 void ensureOpen() {
