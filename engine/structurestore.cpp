@@ -1328,17 +1328,26 @@ StrStoreEx *StructureStore::makeComponentText()
     return pendingText;
 }
 
-int StructureStore::addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b,
-                                     int c, int d, int e)
+int StructureStore::addStartTagCopy(const StrStoreEx &text, int skipLeading, int rule, int quickClose)
 {
-    // A start tag with its end-tag rule and quick close (every start tag of a run) has its
-    // value indexes folded in.
-    if (type == StructureStartTag && b == StructureValueEndTagRule && d == StructureValueQuickClose)
-        return addComponentCopyOf(StructureStartTag, text, skipLeading, StructureValueEndTagRule, c,
-                                  StructureValueQuickClose, e);
-    // A token's text without values (the document's text between tags).
+    return addComponentCopyOf(StructureStartTag, text, skipLeading, StructureValueEndTagRule, rule,
+                              StructureValueQuickClose, quickClose);
+}
+
+int StructureStore::addTextCopy(const StrStoreEx &text)
+{
+    return addComponentCopyOf(StructureText, text, 0, -1, 0, -1, 0);
+}
+
+int StructureStore::addAnyComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c,
+                                        int d, int e)
+{
+    // A token's text without values (declarations, tags in ignored sections).
     if (b < 0 && d < 0)
         return addComponentCopyOf(type, text, skipLeading, -1, 0, -1, 0);
+    // An entity as the text checks add it.
+    if (type == StructureEntity && skipLeading == 0 && b == 0 && c == 0 && d == 1 && e == -1)
+        return addComponentCopyOf(StructureEntity, text, 0, 0, 0, 1, -1);
     return addComponentCopyOf(type, text, skipLeading, b, c, d, e);
 }
 

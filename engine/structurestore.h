@@ -513,7 +513,16 @@ public:
     // no allocation of a text object per component. getComponentText gives a StrStoreEx that
     // answers as the copy would (a name kept compact is made into one when first asked for).
     int addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
-                         int e);
+                         int e)
+    {
+        // The run's start tags (with their end-tag rule and quick close) and texts take ways
+        // of their own, made for their values.
+        if (type == StructureStartTag && b == StructureValueEndTagRule && d == StructureValueQuickClose)
+            return addStartTagCopy(text, skipLeading, c, e);
+        if (type == StructureText && skipLeading == 0 && b < 0 && d < 0)
+            return addTextCopy(text);
+        return addAnyComponentCopy(type, text, skipLeading, b, c, d, e);
+    }
     // The same as filling makeComponentText's text with source.assignRangeWithLoc(its
     // characters from `first` to the end) and adding it with addComponent, without the cut:
     // a source of one plain place gives the compact (or shared) text straight from its
@@ -744,6 +753,10 @@ private:
     // makeCompactText for a text of 1 to MaxCompactLength characters that is not one plain
     // place with nothing else to keep.
     CompactText *makeCompactTextSlow(const StrStoreEx &text, int length, unsigned *placeBits);
+    // The ways of addComponentCopy.
+    int addStartTagCopy(const StrStoreEx &text, int skipLeading, int rule, int quickClose);
+    int addTextCopy(const StrStoreEx &text);
+    int addAnyComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d, int e);
     // addComponentCopy and addComponentCut, made inline where they are called.
     inline int addComponentCopyOf(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
                                   int e);
