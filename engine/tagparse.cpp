@@ -565,8 +565,9 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 }
 
 // takeTokenWord for the texts the short way leaves (a target with extras, an empty word).
+// (The word is given by value, so that the caller's copy may stay in registers.)
 [[gnu::noinline]] void takeTokenWordSlow(StrStoreEx& target, const StrStoreEx& token,
-                                         const WordSpan& word)
+                                         WordSpan word)
 {
     takeWord(target, token, word);
     if (word.first == 0 && word.last >= 0 && target.getCursor() != 0)
