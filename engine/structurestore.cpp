@@ -950,7 +950,7 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
 {
     // A new name: the table stays at most half full.
     if (2 * (sharedCount + 1) > sharedCapacity) {
-        const int capacity = sharedCapacity < 256 ? 256 : 2 * sharedCapacity;
+        const int capacity = sharedCapacity < 512 ? 512 : 2 * sharedCapacity;
         if (capacity > (1 << 28))
             return nullptr;
         SharedSlot *fresh = static_cast<SharedSlot *>(std::calloc(static_cast<size_t>(capacity), sizeof(SharedSlot)));
@@ -1576,7 +1576,24 @@ int StructureStore::findUnclosedStartTag(int from) const
         const int end = componentCount - base < blockSize(k) ? componentCount - base : blockSize(k);
         const signed char *types = typesOfBlock(k);
         const StructureComponent *components = componentsOfBlock(k);
-        for (int o = offset; o < end; ++o) {
+        int o = offset;
+        // Eight type bytes at a time: only the start tags among them (the bytes of 0) are
+        // looked at. A byte is 0 exactly where ((v & 0x7f..) + 0x7f..) | v lacks its top bit.
+        constexpr uint64_t Lows = 0x7f7f7f7f7f7f7f7fULL;
+        static_assert(StructureStartTag == 0, "start tags are found as bytes of 0");
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first type byte is the lowest");
+        for (; o + 8 <= end; o += 8) {
+            uint64_t v;
+            std::memcpy(&v, types + o, sizeof v);
+            uint64_t starts = ~(((v & Lows) + Lows) | v) & ~Lows;
+            while (starts) {
+                const int at = o + (__builtin_ctzll(starts) >> 3);
+                if (!components[at].isClosed())
+                    return base + at;
+                starts &= starts - 1;
+            }
+        }
+        for (; o < end; ++o) {
             if (types[o] == StructureStartTag && !components[o].isClosed())
                 return base + o;
         }
