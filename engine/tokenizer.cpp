@@ -91,21 +91,24 @@ private:
     SpecificLocation locationAt(const char* p) const;
     const SpecificLocation* placeMessageAt(const char* p);
     bool appendPiece(const char* first, int count, const SpecificLocation& location);
-    TOKENIZER_INLINE bool appendRange(const char* first, const char* end);
-    bool appendRangeSlow(const char* first, const char* end);
-    bool appendJoiningBlank(const SpecificLocation& previousLine, int previousLength);
+    bool appendRange(const char* first, const char* end);
+    TOKENIZER_INLINE bool appendFirstPiece(const char* first, int count, const SpecificLocation& location);
+    int nextLine();
     bool addPendingBlank();
     TOKENIZER_INLINE void emptyToken();
     void emptyTokenFully();
     TOKENIZER_INLINE int finishToken();
-    TOKENIZER_INLINE void markText();
+    TOKENIZER_INLINE int handOutTag(const char* tagStart, const char* end, int marks, bool joined);
+    __attribute__((noinline)) bool appendTextPiece(const char* first, const char* end);
     TOKENIZER_INLINE void setTextFlag(int value);
     const char* checkEntity(const char* ampersand);
     int fail(int reason);
     bool wouldDropUncounted(bool warning) const;
     void error(int number, const SpecificLocation* location);
     void note(int number, const SpecificLocation* location, const char* text);
-    int readTag(const char* p, bool* restart, const char** restartAt);
+    // What readTag found: the answer to hand back (0 or 1), or one of these.
+    enum { TagRestart = 2 };
+    int readTag(const char* lessThan, const char** stop);
 
     ValidateArgsClass* run;
     FileStore* document;
@@ -117,9 +120,10 @@ private:
     // The blank that joins the last line to the next one, not yet in the token: it is
     // added before the next text, or when the token is handed out, and dropped with the
     // token (most line ends in text are followed by a tag, and their blank is dropped).
-    // Its place is kept by the run (run->joiningBlankPlace), which saves making a place for
-    // every token.
+    // Its place is kept by the run (run->joiningBlankPlace): the earlier line's place, whose
+    // column (blankColumn) is set only when the blank goes in, as most blanks never do.
     bool blankPending = false;
+    int blankColumn = 0;
 };
 
 bool TokenScanner::fetchLine()
@@ -167,41 +171,40 @@ bool TokenScanner::appendPiece(const char* first, int count, const SpecificLocat
     return run->tokenPieces.add(offset, location.getLine(), location.getColumn()) == 1;
 }
 
-// The piece of the current line first..end, the most common append of all: done here
-// rather than through appendPiece, one call fewer for every token.
+// The piece of the current line first..end, behind a pending joining blank. Most tokens lie
+// on one line and take their one piece through appendFirstPiece instead.
 bool TokenScanner::appendRange(const char* first, const char* end)
 {
     if (end <= first)
         return true;
-    if (blankPending)
-        return appendRangeSlow(first, end);
-    StrStoreEx& token = run->token;
-    const int offset = token.getStringLength();
-    SpecificLocation location = run->lineLocation;
-    location.setColumn(static_cast<int>(first - lineStart) + 1);
-    if (!token.appendWithLocInline(first, static_cast<int>(end - first), location))
-        return false;
-    return run->tokenPieces.add(offset, location.getLine(), location.getColumn()) == 1;
-}
-
-// appendRange behind a pending joining blank.
-bool TokenScanner::appendRangeSlow(const char* first, const char* end)
-{
     if (!addPendingBlank())
         return false;
-    return appendRange(first, end);
+    return appendPiece(first, static_cast<int>(end - first), locationAt(first));
 }
 
-// The blank that joins a line to the next one stands just after the end of the earlier line.
-bool TokenScanner::appendJoiningBlank(const SpecificLocation& previousLine, int previousLength)
+// Moves on to the next line at the end of the current one: 1, 0 at the end of the document
+// (nothing changed), -1 when the token could not be stored. The blank that joins the two lines
+// stands just after the end of the earlier line: it is held back (blankPending) with that
+// line's place, its column set only when it goes in. The blank of an empty line before this
+// one goes in first.
+int TokenScanner::nextLine()
 {
-    // The blank of an empty line before this one goes in first.
-    if (!addPendingBlank())
-        return false;
-    run->joiningBlankPlace = previousLine;
-    run->joiningBlankPlace.setColumn(previousLength + 1);
+    const int column = static_cast<int>(lineEnd - lineStart) + 1;
+    if (blankPending) {
+        SpecificLocation previous = run->lineLocation;
+        if (!fetchLine())
+            return 0;
+        if (!addPendingBlank())
+            return -1;
+        run->joiningBlankPlace = previous;
+    } else {
+        run->joiningBlankPlace = run->lineLocation;
+        if (!fetchLine())
+            return 0;
+    }
+    blankColumn = column;
     blankPending = true;
-    return true;
+    return 1;
 }
 
 bool TokenScanner::addPendingBlank()
@@ -209,21 +212,21 @@ bool TokenScanner::addPendingBlank()
     if (!blankPending)
         return true;
     blankPending = false;
+    run->joiningBlankPlace.setColumn(blankColumn);
     return appendPiece(" ", 1, run->joiningBlankPlace);
 }
 
 void TokenScanner::emptyToken()
 {
-    StrStoreEx& token = run->token;
-    const int pieces = run->tokenPieces.getCount();
-    if (pieces == 0 || (pieces == 1 && run->tokenPieces.get(0).offset == 0)) {
-        // A token of one piece holds its one location record at index 0 (and a token of none
-        // at most the record an earlier one left there), which the first piece of the next
-        // token replaces: emptying only the text keeps the slots, instead of releasing and
-        // making them again for every token. A token handed out without any piece is
-        // emptied fully (finishToken), so no old record outlives its text.
-        if (token.getStringLength() != 0)
-            token.StrStore::clear();
+    // A token of one piece holds its one location record at index 0 (and a token of none at
+    // most the record an earlier one left there), which the first piece of the next token
+    // replaces: emptying only the text keeps the slots, instead of releasing and making them
+    // again for every token. A token handed out without any piece is emptied fully
+    // (finishToken), so no old record outlives its text. The first piece of a token always
+    // starts at its first character.
+    if (run->tokenPieces.getCount() <= 1) {
+        StrStoreEx& token = run->token;
+        token.StrStore::clear();
         if (token.getCursor() != 0)
             token.setCursor(0);
         run->tokenPieces.clear();
@@ -239,7 +242,7 @@ void TokenScanner::emptyTokenFully()
     run->tokenPieces.clear();
 }
 
-// Flag value 0 of the token: 1 text, 0 tag. Written only when it changes.
+// Flag value 0 of the token: 1 text, 0 tag; set once, when the call ends.
 void TokenScanner::setTextFlag(int value)
 {
     IntStore& flags = run->token.getFlags();
@@ -262,6 +265,47 @@ int TokenScanner::finishToken()
     return 1;
 }
 
+// The first piece of an empty token, at the place given.
+bool TokenScanner::appendFirstPiece(const char* first, int count, const SpecificLocation& location)
+{
+    if (!run->token.appendWithLocInline(first, count, location))
+        return false;
+    return run->tokenPieces.add(0, location.getLine(), location.getColumn()) == 1;
+}
+
+// The piece of a text token that lies on the current line, in an empty token.
+bool TokenScanner::appendTextPiece(const char* first, const char* end)
+{
+    SpecificLocation location = run->lineLocation;
+    location.setColumn(static_cast<int>(first - lineStart) + 1);
+    return appendFirstPiece(first, static_cast<int>(end - first), location);
+}
+
+// A tag token ends at end (its '>'); joined: it runs over more than one line.
+int TokenScanner::handOutTag(const char* tagStart, const char* end, int marks, bool joined)
+{
+    if (!joined) {
+        // The whole tag lies on the current line behind tokenStart, in an empty token.
+        setTextFlag(0);
+        run->scanCursor = end + 1;
+        run->tokenMarks = marks;
+        if (end > tagStart) {
+            if (!appendFirstPiece(tagStart, static_cast<int>(end - tagStart), run->tokenStart))
+                return fail(TokenizerStoreFailed);
+            return 1;
+        }
+        if (run->token.hasValidLocations())
+            run->token.reset(0);
+        return 1;
+    }
+    if (!appendRange(tagStart, end))
+        return fail(TokenizerStoreFailed);
+    setTextFlag(0);
+    run->scanCursor = end + 1;
+    run->tokenMarks = marks;
+    return finishToken();
+}
+
 // An entity in the text: checked with what the scan knows of the line and the run.
 const char* TokenScanner::checkEntity(const char* ampersand)
 {
@@ -269,13 +313,9 @@ const char* TokenScanner::checkEntity(const char* ampersand)
     return checkEntityInLine(lineStart, lineEnd, ampersand, document, structure);
 }
 
-void TokenScanner::markText()
-{
-    setTextFlag(1);
-}
-
 int TokenScanner::fail(int reason)
 {
+    setTextFlag(0);
     run->tokenizerFailure = reason;
     return 0;
 }
@@ -337,58 +377,64 @@ void TokenScanner::note(int number, const SpecificLocation* location, const char
 int TokenScanner::read()
 {
     emptyToken();
-    // The token is a tag (or nothing) until markText, which is called only just before a
-    // text token is handed out: the emptying within this call leaves the flag as it is.
-    setTextFlag(0);
-    if (!lineStart && !fetchLine())
+    if (!lineStart && !fetchLine()) {
+        setTextFlag(0);
         return 0;
+    }
     // The cursor is set with the current line (fetchLine) and moved only within it.
     const char* p = run->scanCursor;
     if (!p)
         p = lineStart;
 
+    // Whether the text ran over a line end: only then can the token hold anything when a tag
+    // starts (it is emptied when the call begins, and nothing else adds to it).
+    bool joined = false;
     for (;;) {
         // Text phase: a run of text up to the next '<'.
         const char* textStart = p;
         bool textSeen = false;
-        bool tagFound = false;
-        while (!tagFound) {
+        for (;;) {
             // The terminator at lineEnd is marked: plain characters lie before it.
             if (!characterClasses.text[static_cast<unsigned char>(*p)]) {
                 p = skipPlain(p + 1, characterClasses.text);
                 textSeen = true;
             }
+            const char c = *p;
+            // A tag, the most common stop; never the terminator at lineEnd.
+            if (c == '<') {
+                if (!textSeen)
+                    break;
+                run->scanCursor = p;
+                setTextFlag(1);
+                if (!joined) {
+                    // The whole text lies on the current line, in an empty token.
+                    if (!appendTextPiece(textStart, p))
+                        return fail(TokenizerStoreFailed);
+                    return 1;
+                }
+                if (!appendRange(textStart, p))
+                    return fail(TokenizerStoreFailed);
+                return finishToken();
+            }
             if (p >= lineEnd) {
                 if (!appendRange(textStart, p))
                     return fail(TokenizerStoreFailed);
-                SpecificLocation previous = run->lineLocation;
-                int previousLength = static_cast<int>(lineEnd - lineStart);
-                if (!fetchLine()) {
+                const int moved = nextLine();
+                if (moved <= 0) {
+                    if (moved < 0)
+                        return fail(TokenizerStoreFailed);
                     if (textSeen) {
-                        markText();
+                        setTextFlag(1);
                         return finishToken();
                     }
                     // The token keeps its joining blanks, as when it is handed out.
                     if (!addPendingBlank())
                         return fail(TokenizerStoreFailed);
+                    setTextFlag(0);
                     return 0;
                 }
-                if (!appendJoiningBlank(previous, previousLength))
-                    return fail(TokenizerStoreFailed);
+                joined = true;
                 p = textStart = lineStart;
-                continue;
-            }
-            char c = *p;
-            // A tag, the most common stop.
-            if (c == '<') {
-                if (textSeen) {
-                    markText();
-                    if (!appendRange(textStart, p))
-                        return fail(TokenizerStoreFailed);
-                    run->scanCursor = p;
-                    return finishToken();
-                }
-                tagFound = true;
                 continue;
             }
             if (c == '"') {
@@ -419,23 +465,26 @@ int TokenScanner::read()
         }
 
         // A tag starts at p ('<'): what the token held so far were blank line joins (when
-        // it holds anything: it was emptied when the call began). A token that holds only
-        // a pending blank (a line ended before the tag) just drops the blank.
-        if (run->tokenPieces.getCount() != 0 || run->token.getStringLength() != 0)
-            emptyToken();
-        else
-            blankPending = false;
-        bool restart = false;
-        const char* restartAt = nullptr;
-        int answer = readTag(p, &restart, &restartAt);
-        if (!restart)
+        // it holds anything). A token that holds only a pending blank (a line ended before
+        // the tag) just drops the blank.
+        if (joined) {
+            if (run->tokenPieces.getCount() != 0 || run->token.getStringLength() != 0)
+                emptyToken();
+            else
+                blankPending = false;
+            joined = false;
+        }
+        const char* stop = nullptr;
+        const int answer = readTag(p, &stop);
+        if (answer != TagRestart)
             return answer;
         emptyToken();
-        p = restartAt;
+        p = stop;
     }
+
 }
 
-int TokenScanner::readTag(const char* lessThan, bool* restart, const char** restartAt)
+int TokenScanner::readTag(const char* lessThan, const char** stop)
 {
     const char* tagStart = lessThan + 1;
     run->tokenStart = run->lineLocation;
@@ -459,6 +508,8 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
     }
     int marks = 0;
     bool nestedBlock = false;
+    // Whether the tag ran over a line end.
+    bool joined = false;
 
     bool inQuote = false;
     char quoteChar = 'x';
@@ -467,34 +518,30 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
         // The terminator at lineEnd is marked: plain characters lie before it.
         if (!characterClasses.tag[static_cast<unsigned char>(*p)])
             p = skipPlain(p + 1, characterClasses.tag);
+        const char c = *p;
+        // The tag's end, the most common stop of all: '>' is no quote character, so nothing
+        // below applies to it before its own case. It is never the terminator at lineEnd.
+        if (c == '>' && !inQuote && !inComment && block == NoBlock)
+            return handOutTag(tagStart, p, marks, joined);
         if (p >= lineEnd) {
             if (inQuote && !multiLineQuotes() && !ignoring())
                 error((quoteChar == ']' && miva()) ? 441 : 62, nullptr);
             if (!appendRange(tagStart, p))
                 return fail(TokenizerStoreFailed);
-            SpecificLocation previous = run->lineLocation;
-            int previousLength = static_cast<int>(lineEnd - lineStart);
-            if (!fetchLine()) {
+            const int moved = nextLine();
+            if (moved <= 0) {
+                if (moved < 0)
+                    return fail(TokenizerStoreFailed);
                 if (!ignoring())
                     error(inQuote ? 92 : 53, nullptr);
                 if (!addPendingBlank())
                     return fail(TokenizerStoreFailed);
+                setTextFlag(0);
                 return 0;
             }
-            if (!appendJoiningBlank(previous, previousLength))
-                return fail(TokenizerStoreFailed);
+            joined = true;
             p = tagStart = lineStart;
             continue;
-        }
-        char c = *p;
-        // The tag's end, the most common stop of all: '>' is no quote character, so nothing
-        // below applies to it before its own case.
-        if (c == '>' && !inQuote && !inComment && block == NoBlock) {
-            if (!appendRange(tagStart, p))
-                return fail(TokenizerStoreFailed);
-            run->scanCursor = p + 1;
-            run->tokenMarks = marks;
-            return finishToken();
         }
         // Quotation marks, the next most common: they mark nothing and have no case below.
         if (c == '"' || c == '\'') {
@@ -577,19 +624,13 @@ int TokenScanner::readTag(const char* lessThan, bool* restart, const char** rest
                     if (!ignoring())
                         error(52, placeMessageAt(p));
                     run->scanCursor = p;
-                    *restart = true;
-                    *restartAt = p;
-                    return 0;
+                    *stop = p;
+                    return TagRestart;
                 }
                 break;
             case '>':
-                if (!inComment && block == NoBlock) {
-                    if (!appendRange(tagStart, p))
-                        return fail(TokenizerStoreFailed);
-                    run->scanCursor = p + 1;
-                    run->tokenMarks = marks;
-                    return finishToken();
-                }
+                if (!inComment && block == NoBlock)
+                    return handOutTag(tagStart, p, marks, joined);
                 if (inComment && !ignoring() && commentWarnings())
                     note(102, placeMessageAt(p), nullptr);
                 break;
