@@ -56,6 +56,12 @@ inline bool beginsWithJsp(const char* text)
            (text[2] | 0x20) == 'p' && text[3] == ':';
 }
 
+// Every server-side word begins with one of these letters.
+inline bool mayBeginServerWord(char first)
+{
+    return first == 'A' || first == 'P' || first == 'M' || first == 'C';
+}
+
 // 1 when the text begins with one of the words (letter case must match); lengths holds the
 // words' lengths.
 int beginsWithAnyOf(const char* text, const char* const* words, const int* lengths, int count)
@@ -501,6 +507,25 @@ int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, i
     return count;
 }
 
+// Whether every tag entry in tagIds has its attribute list kept already, and none of them
+// has an attribute that speaks without a slot naming it (the only ones a tag of its name
+// alone meets).
+bool nameAloneMeetsNothing(ValidateArgsClass* run, const AttributeCache& cache)
+{
+    const bool showMissing = option(run, OptionWordOutput, OutputBits::ShowMissingAttWarnings);
+    for (int i = 0; i < TagIdListSize; ++i) {
+        const int tagId = run->tagIds[i];
+        if (tagId == -1)
+            break;
+        if (tagId < 0 || tagId >= cache.size || !cache.byTag[tagId])
+            return false;
+        const TagAttributes& list = *cache.byTag[tagId];
+        if (list.count != 0 && (showMissing ? list.alwaysShowingCount : list.alwaysCount) != 0)
+            return false;
+    }
+    return true;
+}
+
 // Matches the attributes of the tag entries in tagIds with the slots, checks the values of
 // the matched ones, and adds the required (and recommended) attributes that are missing, in
 // database order. used and notValidated receive the attributes whose display-when-used and
@@ -511,8 +536,13 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
     if (!db || run->tagIds[0] == -1 || run->anyAttributeAllowed)
         return;
     AttributeCache& cache = attributeCacheFor(db);
+    // A tag of its name alone meets only the attributes that speak whatever the slots are;
+    // the entries of most tags have none, which their kept lists tell at once.
+    if (run->slotCount == 1 && nameAloneMeetsNothing(run, cache))
+        return;
     AttributeMatcher matcher(run, used, notValidated);
-    for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1 && !run->anyAttributeAllowed; ++i) {
+    // Nothing the matching does allows any attribute: the run's anyAttributeAllowed stays 0.
+    for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) {
         const int tagId = run->tagIds[i];
         const TagAttributes* list = tagAttributes(cache, run, db, tagId);
         if (list) {
@@ -761,12 +791,18 @@ int validateTag()
     int serverWordLengths[ServerSideWordCount];
     int serverWordCount = -1;  // not taken yet
     int serverTag = 0;
-    for (int k = 0; k < run->slotCount; ++k) {
+    // Most tags have no name that begins with one of those letters: one look at each first.
+    const int slotCount = run->slotCount;
+    int firstCandidate = 0;
+    while (firstCandidate < slotCount &&
+           !mayBeginServerWord(run->slots[firstCandidate].name.getString()[0]))
+        ++firstCandidate;
+    for (int k = firstCandidate; k < run->slotCount; ++k) {
         TagDisClass& slot = run->slots[k];
         if (!serverTag) {
             const char* slotName = slot.name.getString();
             const char first = slotName[0];
-            if (first != 'A' && first != 'P' && first != 'M' && first != 'C')
+            if (!mayBeginServerWord(first))
                 continue;
             if (serverWordCount < 0)
                 serverWordCount = enabledServerSideWords(run, serverWords, serverWordLengths);
