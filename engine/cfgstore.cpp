@@ -54,12 +54,16 @@ int CompareCfgNames(const char *a, const char *b)
     const unsigned char *p = reinterpret_cast<const unsigned char *>(a ? a : "");
     const unsigned char *q = reinterpret_cast<const unsigned char *>(b ? b : "");
     for (;; ++p, ++q) {
+        // Equal bytes are equal ignoring case: the case is looked at only where they differ.
+        if (*p == *q) {
+            if (*p == 0)
+                return 0;
+            continue;
+        }
         int x = lowerAscii(*p);
         int y = lowerAscii(*q);
         if (x != y)
             return x - y;
-        if (x == 0)
-            return 0;
     }
 }
 

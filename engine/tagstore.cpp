@@ -2,11 +2,20 @@
 
 #include <new>
 
+// The block is one plain allocation with its slots made in place (and destroyed in place by
+// the destructor): an entry of a loaded database makes one for its lists, and the array form
+// of new cost it a good part more.
 template <typename T, int Count>
 bool TagStore::Slots<T, Count>::make()
 {
-    block = new (std::nothrow) T[Count];
-    return block != nullptr;
+    void *room = std::malloc(sizeof(T) * Count);
+    if (!room)
+        return false;
+    T *slots = static_cast<T *>(room);
+    for (int i = 0; i < Count; ++i)
+        new (slots + i) T();
+    block = slots;
+    return true;
 }
 
 template <typename T, int Count>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+
 #include "foundation/intstore.h"
 #include "foundation/strstore.h"
 
@@ -23,7 +25,14 @@ public:
     class Slots {
     public:
         Slots() : block(nullptr) {}
-        ~Slots() { delete[] block; }
+        ~Slots()
+        {
+            if (!block)
+                return;
+            for (int i = 0; i < Count; ++i)
+                block[i].~T();
+            std::free(block);
+        }
         Slots(const Slots &) = delete;
         Slots &operator=(const Slots &) = delete;
 
