@@ -865,8 +865,9 @@ namespace {
 // Copies length characters; whether any is a terminator, and whether any is a line end.
 // Eight characters at a time: a byte is 0 where (v - 0x01..) & ~v has its top bit, which
 // tells exactly whether any byte is; a line end is a 0 of v ^ 0x0a...
-[[gnu::always_inline]] inline void copyChecked(char *chars, const char *source, int length, bool *terminator,
-                                               bool *lineEnd)
+template <bool LineEndsToo>
+[[gnu::always_inline]] inline void copyCheckedAs(char *chars, const char *source, int length, bool *terminator,
+                                                 bool *lineEnd)
 {
     constexpr uint64_t Ones = 0x0101010101010101ULL;
     constexpr uint64_t Tops = 0x8080808080808080ULL;
@@ -880,7 +881,8 @@ namespace {
         std::memcpy(chars + i, &v, sizeof v);
         const uint64_t w = v ^ LineEnds;
         zeroBytes |= (v - Ones) & ~v & Tops;
-        lineEndBytes |= (w - Ones) & ~w & Tops;
+        if constexpr (LineEndsToo)
+            lineEndBytes |= (w - Ones) & ~w & Tops;
     }
     if (i < length) {
         if (length >= 8) {
@@ -890,7 +892,8 @@ namespace {
             std::memcpy(chars + length - 8, &v, sizeof v);
             const uint64_t w = v ^ LineEnds;
             zeroBytes |= (v - Ones) & ~v & Tops;
-            lineEndBytes |= (w - Ones) & ~w & Tops;
+            if constexpr (LineEndsToo)
+                lineEndBytes |= (w - Ones) & ~w & Tops;
         } else {
             // Pieces of four and two (the two filled up with blanks to four), and one.
             constexpr uint32_t Ones4 = 0x01010101u;
@@ -904,7 +907,8 @@ namespace {
                 std::memcpy(chars, &v, sizeof v);
                 const uint32_t w = v ^ LineEnds4;
                 zero4 |= (v - Ones4) & ~v & Tops4;
-                lineEnd4 |= (w - Ones4) & ~w & Tops4;
+                if constexpr (LineEndsToo)
+                    lineEnd4 |= (w - Ones4) & ~w & Tops4;
                 i = 4;
             }
             if (length & 2) {
@@ -914,14 +918,16 @@ namespace {
                 const uint32_t v = piece | 0x20200000u;
                 const uint32_t w = v ^ LineEnds4;
                 zero4 |= (v - Ones4) & ~v & Tops4;
-                lineEnd4 |= (w - Ones4) & ~w & Tops4;
+                if constexpr (LineEndsToo)
+                    lineEnd4 |= (w - Ones4) & ~w & Tops4;
                 i += 2;
             }
             if (length & 1) {
                 const char c = source[i];
                 chars[i] = c;
                 zero4 |= c == 0;
-                lineEnd4 |= c == '\n';
+                if constexpr (LineEndsToo)
+                    lineEnd4 |= c == '\n';
             }
             zeroBytes |= zero4;
             lineEndBytes |= lineEnd4;
@@ -929,6 +935,17 @@ namespace {
     }
     *terminator = zeroBytes != 0;
     *lineEnd = lineEndBytes != 0;
+}
+
+// Copies length characters; whether any is a terminator, and (when lineEnds) whether any is
+// a line end, else false.
+[[gnu::always_inline]] inline void copyChecked(char *chars, const char *source, int length, bool *terminator,
+                                               bool *lineEnd, bool lineEnds = true)
+{
+    if (lineEnds)
+        copyCheckedAs<true>(chars, source, length, terminator, lineEnd);
+    else
+        copyCheckedAs<false>(chars, source, length, terminator, lineEnd);
 }
 
 } // namespace
@@ -1057,7 +1074,8 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     }
     bool terminator = false;
     bool lineEnd = false;
-    copyChecked(chars, source, length, &terminator, &lineEnd);
+    // Only the names the outline writes are asked whether they hold a line end.
+    copyChecked(chars, source, length, &terminator, &lineEnd, shareName);
     if (terminator) {
         // Copied whole instead; the room taken last is given back.
         textRoomAt = static_cast<char *>(room);

@@ -61,7 +61,7 @@ constexpr int StructureLineDepth = 4;
 // written the same way again is kept once and shared by every component that has it.
 struct CompactText {
     static constexpr unsigned char Located = 0x1;    // the text has places
-    static constexpr unsigned char LineEnd = 0x2;    // a line end is among the characters
+    static constexpr unsigned char LineEnd = 0x2;    // a line end is among a name's characters
     static constexpr unsigned char FullPlace = 0x4;  // the place's other numbers follow
     static constexpr unsigned char HasFlags = 0x8;   // the text's flags follow (after those)
     static constexpr unsigned char OwnPlace = 0x10;  // the line and column follow the head
