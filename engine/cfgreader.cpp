@@ -57,6 +57,18 @@ public:
         return true;
     }
 
+    // n plain values (at most 8).
+    bool Values(int *values, int n)
+    {
+        const long long bytes = 4LL * n;
+        if (end - cur < bytes && !Fill(static_cast<size_t>(bytes)))
+            return false;
+        for (int i = 0; i < n; ++i)
+            values[i] = static_cast<int>(LittleEndian(cur + 4 * i));
+        cur += bytes;
+        return true;
+    }
+
     // Text block: tag 1, length 0..100000, the characters.
     bool Text(StrStore *target)
     {
@@ -201,27 +213,24 @@ private:
 namespace {
 
 // One entry record into the entry.
+// One entry record into a freshly made entry (all its lists and texts empty).
 bool readRecord(CfgByteReader &in, TagStore &entry)
 {
     int version = 0;
     if (!in.Int(version) || version < 1 || version > 3)
         return false;
-    int fixed[8] = {0};
-    int fixedCount = version == 1 ? 8 : 3;
-    for (int i = 0; i < fixedCount; ++i) {
-        if (!in.Int(fixed[i]))
-            return false;
-    }
+    int fixed[8];
+    if (!in.Values(fixed, version == 1 ? 8 : 3))
+        return false;
     entry.id = fixed[0];
     entry.kind = fixed[1];
     entry.category = fixed[2];
     if (!in.Text(&entry.name))
         return false;
-    // Most lists and texts of an entry are empty: an empty block leaves an empty one as it
+    // Most lists and texts of an entry are empty: an empty block leaves the empty one as it
     // is, so that the entry does not make room for them.
-    const TagStore &readOnly = entry;
     for (int l = 0; l < TagStore::ListCount; ++l) {
-        if (readOnly.lists[l].getCount() == 0 && in.SkipEmptyBlock())
+        if (in.SkipEmptyBlock())
             continue;
         IntStore *list = entry.GetList(l);
         if (!list || !in.Ints(*list))
@@ -244,12 +253,14 @@ bool readRecord(CfgByteReader &in, TagStore &entry)
         if (textCount > 0 && static_cast<long long>(textCount) * 8 > in.Remaining())
             return false;
         for (int d = 0; d < textCount; ++d) {
-            if (d < TagStore::TextCount && readOnly.texts[d].getStringLength() == 0 &&
-                in.SkipEmptyBlock())
-                continue;
+            // Texts past the ones an entry keeps are passed over.
             StrStore *text = nullptr;
-            if (d < TagStore::TextCount && !(text = entry.GetStringStore(d)))
-                return false;
+            if (d < TagStore::TextCount) {
+                if (in.SkipEmptyBlock())
+                    continue;
+                if (!(text = entry.GetStringStore(d)))
+                    return false;
+            }
             if (!in.Text(text))
                 return false;
         }
@@ -275,10 +286,11 @@ int CfgStore::LoadFile(const char *path)
         return -1;
     }
     const long long size = static_cast<long long>(info.st_size);
-    // A window no larger than the file, and never smaller than the largest piece read at once.
+    // A file smaller than a window gets a window of its size: a piece read at once never
+    // needs more room than the bytes that remain.
     size_t windowSize = FileWindowSize;
     if (size < static_cast<long long>(windowSize))
-        windowSize = size < 8 ? 8 : static_cast<size_t>(size);
+        windowSize = size > 0 ? static_cast<size_t>(size) : 1;
     auto *window = static_cast<unsigned char *>(std::malloc(windowSize));
     int ok = 0;
     if (window) {
