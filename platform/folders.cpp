@@ -52,27 +52,17 @@ bool isPrivateFolder(const std::string& path) {
 std::mutex fallbackMutex;
 std::string fallbackRuntime;  // per-process folder when the shared one cannot be trusted
 
-// The per-user folders are asked for many times in a process (every engine start and run asks
-// for the runtime folder of each lock and the data folder of the log). A folder made or found,
-// and checked, once is taken to stay for the rest of the process instead of being looked at
-// again each time.
-std::mutex readyMutex;
-std::vector<std::string> readyFolders;
+// The runtime folder is asked for by every lock the engine makes when it is loaded. Once made
+// (or found) and checked, a later asking only looks that it is still our private folder, with
+// one look instead of making, looking and checking again.
+std::mutex checkedRuntimeMutex;
+std::string checkedRuntime;
+uid_t checkedRuntimeOwner = 0;
 
-bool isReady(const std::string& dir) {
-    std::lock_guard<std::mutex> lock(readyMutex);
-    for (const std::string& ready : readyFolders)
-        if (ready == dir) return true;
-    return false;
-}
-
-// Makes the folder (private) when it is not known to be there yet; true when it is there.
-bool makeReady(const std::string& dir, bool mustBePrivate) {
-    if (isReady(dir)) return true;
-    if (!makeFolders(dir, 0700) || (mustBePrivate && !isPrivateFolder(dir))) return false;
-    std::lock_guard<std::mutex> lock(readyMutex);
-    readyFolders.push_back(dir);
-    return true;
+bool stillPrivateFolder(const std::string& path, uid_t owner) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner &&
+           (st.st_mode & 077) == 0;
 }
 
 }  // namespace
@@ -111,7 +101,7 @@ std::string configDir() {
         base = home + "/.config";
     }
     const std::string dir = base + "/qor";
-    return makeReady(dir, false) ? dir : std::string();
+    return makeFolders(dir, 0700) ? dir : std::string();
 }
 
 std::string userDataDir() {
@@ -122,7 +112,7 @@ std::string userDataDir() {
         base = home + "/.local/share";
     }
     const std::string dir = base + "/qor";
-    return makeReady(dir, false) ? dir : std::string();
+    return makeFolders(dir, 0700) ? dir : std::string();
 }
 
 std::string tempDir() {
@@ -134,7 +124,13 @@ std::string runtimeDir() {
     const std::string xdg = absoluteEnv("XDG_RUNTIME_DIR");
     if (!xdg.empty()) {
         const std::string dir = xdg + "/qor";
-        if (makeReady(dir, true)) return dir;
+        std::lock_guard<std::mutex> lock(checkedRuntimeMutex);
+        if (dir == checkedRuntime && stillPrivateFolder(dir, checkedRuntimeOwner)) return dir;
+        if (makeFolders(dir, 0700) && isPrivateFolder(dir)) {
+            checkedRuntime = dir;
+            checkedRuntimeOwner = getuid();
+            return dir;
+        }
     }
     // No runtime folder: one per user under the temporary folder. Someone else may have
     // made that name first (the temporary folder is shared), so it is used only when it

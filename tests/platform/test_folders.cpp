@@ -119,6 +119,22 @@ TEST(Folders, RuntimeFolderIsPrivate) {
     ASSERT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
 }
 
+TEST(Folders, RuntimeFolderIsMadeAgainWhenItWentAwayOrWasOpened) {
+    EnvGuard env;
+    const std::string base = freshFolder();
+    env.set("XDG_RUNTIME_DIR", base.c_str());
+    const std::string dir = base + "/qor";
+    EXPECT_EQ(runtimeDir(), dir);
+    EXPECT_EQ(runtimeDir(), dir);
+    ASSERT_EQ(rmdir(dir.c_str()), 0);
+    EXPECT_EQ(runtimeDir(), dir);
+    EXPECT_TRUE(S_ISDIR(modeOf(dir)));
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(runtimeDir(), dir);
+    EXPECT_EQ(modeOf(dir) & 0777, 0700u);
+    ASSERT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
+}
+
 TEST(Folders, MakeFolders) {
     const std::string base = freshFolder();
     EXPECT_TRUE(makeFolders(base + "/a/b/c"));
