@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *out = open_memstream(&written, &writtenSize);
     if (!out)
         return 0;
-    const int answer = result.firstText.writeFile(out, lineEnd);
+    const int answer = result.rawFirstText().writeFile(out, lineEnd);
     std::fclose(out);
     // Lines holding a NUL byte end there when written; compare only inputs without one.
     const bool hasNul = std::memchr(data + 1, 0, size - 1) != nullptr;

@@ -40,10 +40,10 @@ template <class Check>
 void checkLinePairs(const JobClass &job, const ResultClass &result, Check check)
 {
     const int lines = job.document.getNumberOfLines();
-    if (result.firstText.getNumberOfLines() != lines)
+    if (result.rawFirstText().getNumberOfLines() != lines)
         std::abort();
     for (int i = 0; i < lines; ++i)
-        check(job.document.getLineText(i), result.firstText.getLineText(i));
+        check(job.document.getLineText(i), result.rawFirstText().getLineText(i));
 }
 
 // The length of a document line as the tools write it: a line's own final CR is dropped when
