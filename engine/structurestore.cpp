@@ -1363,10 +1363,12 @@ int StructureStore::addAnyComponentCopy(int type, const StrStoreEx &text, int sk
     // A token's text without values (declarations, tags in ignored sections).
     if (b < 0 && d < 0)
         return addComponentCopyOf(type, text, skipLeading, -1, 0, -1, 0);
-    // An entity as the text checks add it.
-    if (type == StructureEntity && skipLeading == 0 && b == 0 && c == 0 && d == 1 && e == -1)
-        return addComponentCopyOf(StructureEntity, text, 0, 0, 0, 1, -1);
     return addComponentCopyOf(type, text, skipLeading, b, c, d, e);
+}
+
+int StructureStore::addEntityCopy(const StrStoreEx &text, int value0)
+{
+    return addComponentCopyOf(StructureEntity, text, 0, 0, value0, -1, 0);
 }
 
 [[gnu::always_inline]] inline int StructureStore::addComponentCopyOf(int type, const StrStoreEx &text,

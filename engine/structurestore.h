@@ -515,12 +515,14 @@ public:
     int addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
                          int e)
     {
-        // The run's start tags (with their end-tag rule and quick close) and texts take ways
-        // of their own, made for their values.
+        // The run's start tags (with their end-tag rule and quick close), texts and entities
+        // take ways of their own, made for their values.
         if (type == StructureStartTag && b == StructureValueEndTagRule && d == StructureValueQuickClose)
             return addStartTagCopy(text, skipLeading, c, e);
         if (type == StructureText && skipLeading == 0 && b < 0 && d < 0)
             return addTextCopy(text);
+        if (type == StructureEntity && skipLeading == 0 && b == 0 && d < 0)
+            return addEntityCopy(text, c);
         return addAnyComponentCopy(type, text, skipLeading, b, c, d, e);
     }
     // The same as filling makeComponentText's text with source.assignRangeWithLoc(its
@@ -756,6 +758,7 @@ private:
     // The ways of addComponentCopy.
     int addStartTagCopy(const StrStoreEx &text, int skipLeading, int rule, int quickClose);
     int addTextCopy(const StrStoreEx &text);
+    int addEntityCopy(const StrStoreEx &text, int value0);
     int addAnyComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d, int e);
     // addComponentCopy and addComponentCut, made inline where they are called.
     inline int addComponentCopyOf(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
