@@ -615,25 +615,39 @@ void gatherNames(CfgStore* db, const IntStore& list, IntStore& ids)
     }
 }
 
-// 1 when the tag ended in a slash that closes it (only under XML compatibility).
-inline int isQuickClosed(ValidateArgsClass* run)
+// The run's validator option word (0 without one), read once where several of its bits are
+// asked for in a row.
+inline uint32_t validatorBits(ValidateArgsClass* run)
 {
-    return run->slots[0].quickClose == 1 &&
-           option(run, OptionWordValidator, ValidatorBits::XMLCompatibility);
+    const uint32_t* word = run->getOptionWord(OptionWordValidator);
+    return word ? *word : 0;
 }
 
-// The end-tag rule of a tag entry as this tag uses it. *slashClosedRequired (may be null)
-// becomes 1 when a tag that needs an end tag was closed by a slash.
-inline int adjustedEndTagRule(ValidateArgsClass* run, int rule, int* slashClosedRequired)
+// 1 when the tag ended in a slash that closes it (only under XML compatibility).
+inline int isQuickClosed(ValidateArgsClass* run, uint32_t bits)
 {
-    if (isQuickClosed(run)) {
+    return run->slots[0].quickClose == 1 && (bits & ValidatorBits::XMLCompatibility) != 0;
+}
+
+// The end-tag rule of a tag entry as this tag uses it (bits: the validator option word).
+// *slashClosedRequired (may be null) becomes 1 when a tag that needs an end tag was closed by
+// a slash.
+inline int adjustedEndTagRule(ValidateArgsClass* run, uint32_t bits, int rule,
+                              int* slashClosedRequired)
+{
+    if (isQuickClosed(run, bits)) {
         if (rule == 0 && slashClosedRequired)
             *slashClosedRequired = 1;
         return 2;
     }
-    if (rule == 1 && option(run, OptionWordValidator, ValidatorBits::RequireOptionalClosingTags))
+    if (rule == 1 && (bits & ValidatorBits::RequireOptionalClosingTags) != 0)
         return 0;
     return rule;
+}
+
+inline int adjustedEndTagRule(ValidateArgsClass* run, int rule, int* slashClosedRequired)
+{
+    return adjustedEndTagRule(run, validatorBits(run), rule, slashClosedRequired);
 }
 
 // Message 314: a tag that needs an end tag was closed by a slash.
@@ -1006,16 +1020,6 @@ int collectDisplayTexts(int table, int option, int textIndex, const IntStore& id
 
 namespace {
 
-// Whether the run collapses any server-side blocks into words (as the server-side name
-// checks find them enabled).
-inline bool mayHoldServerWords(ValidateArgsClass* run)
-{
-    return run->testOption(OptionWordValidator, ValidatorBits::CollapseASP |
-                                                    ValidatorBits::PhpBlocks |
-                                                    ValidatorBits::Cfml) ||
-           run->mivaEnabled;
-}
-
 // Whether a server-side word may begin (end 0) or end (end 1) the text: every such word
 // begins with 'A', 'P', 'M' or 'C' and ends with 'P', 'A' or 'F', so most names need no
 // closer look.
@@ -1071,13 +1075,13 @@ namespace {
 
 // The rules a valid tag takes (rule, attributes expected, text ignored to its closing tag),
 // and what a slash closing a tag that needs an end tag reports. 1.
-[[gnu::always_inline]] inline int finishValidTag(ValidateArgsClass* run, const char* name,
-                                                 int rule, int expected, int ignore,
-                                                 int slashClosedRequired)
+[[gnu::always_inline]] inline int finishValidTag(ValidateArgsClass* run, uint32_t bits,
+                                                 const char* name, int rule, int expected,
+                                                 int ignore, int slashClosedRequired)
 {
     // A tag closed by its own slash has no content, so there is nothing to skip up to a
     // closing tag that will never come.
-    if (isQuickClosed(run))
+    if (isQuickClosed(run, bits))
         ignore = 0;
     run->endTagRule = rule;
     run->attributesExpected = expected;
@@ -1141,8 +1145,12 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
     // A name that ends in a collapsed server-side block stands for the tag without it, so
     // that its closing tag written without the block matches it. A name that begins with one
     // is a server-side tag and stays as written.
-    // Most runs collapse no server-side blocks, and then no name holds such a word.
-    const bool serverWords = mayHoldServerWords(run);
+    // Most runs collapse no server-side blocks, and then no name holds such a word. (The
+    // options are read once: nothing done here changes them.)
+    const uint32_t bits = validatorBits(run);
+    const bool serverWords =
+        (bits & (ValidatorBits::CollapseASP | ValidatorBits::PhpBlocks | ValidatorBits::Cfml)) != 0 ||
+        run->mivaEnabled;
     const int serverPrefix = serverWords && mayHoldServerWord(tag.name, 0) &&
                              isServerSideName(tag.name.getString(), 2);
     if (serverWords && !serverPrefix && mayHoldServerWord(tag.name, 1) &&
@@ -1170,16 +1178,16 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
         if (quick.structure == structure && quick.plansVersion == plans.version &&
             quick.rangeCount == structure->getTagRangeCount() &&
             quick.epoch == openElements.epoch() &&
-            !option(run, OptionWordValidator, ValidatorBits::TagRangeAlwaysValid)) {
+            (bits & ValidatorBits::TagRangeAlwaysValid) == 0) {
             int self = 0;
             if (walkOpenElements(openElements, plans.made[static_cast<size_t>(quick.place)], name,
-                                 option(run, OptionWordValidator, ValidatorBits::Cfml),
+                                 (bits & ValidatorBits::Cfml) != 0 ? 1 : 0,
                                  &self) == PlacementValid) {
                 run->tagIds[0] = quick.id;
                 run->tagNotChecked = 0;
                 int slashClosedRequired = 0;
-                const int rule = adjustedEndTagRule(run, quick.endRule, &slashClosedRequired);
-                return finishValidTag(run, name, rule, quick.expected, quick.ignore,
+                const int rule = adjustedEndTagRule(run, bits, quick.endRule, &slashClosedRequired);
+                return finishValidTag(run, bits, name, rule, quick.expected, quick.ignore,
                                       slashClosedRequired);
             }
         }
@@ -1378,7 +1386,8 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
             }
         }
     }
-    return finishValidTag(run, name, rule, expected, ignore, slashClosedRequired);
+    return finishValidTag(run, validatorBits(run), name, rule, expected, ignore,
+                          slashClosedRequired);
 }
 
 }  // namespace
