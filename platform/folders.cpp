@@ -54,10 +54,18 @@ std::string fallbackRuntime;  // per-process folder when the shared one cannot b
 
 // The runtime folder is asked for by every lock the engine makes when it is loaded. Once made
 // (or found) and checked, a later asking only looks that it is still our private folder, with
-// one look instead of making, looking and checking again.
-std::mutex checkedRuntimeMutex;
-std::string checkedRuntime;
-uid_t checkedRuntimeOwner = 0;
+// one look instead of making, looking and checking again. Made on first use: the locks are
+// made while static objects of other files are being constructed.
+struct CheckedRuntime {
+    std::mutex mutex;
+    std::string path;
+    uid_t owner = 0;
+};
+
+CheckedRuntime& checkedRuntime() {
+    static CheckedRuntime checked;
+    return checked;
+}
 
 bool stillPrivateFolder(const std::string& path, uid_t owner) {
     struct stat st;
@@ -124,11 +132,12 @@ std::string runtimeDir() {
     const std::string xdg = absoluteEnv("XDG_RUNTIME_DIR");
     if (!xdg.empty()) {
         const std::string dir = xdg + "/qor";
-        std::lock_guard<std::mutex> lock(checkedRuntimeMutex);
-        if (dir == checkedRuntime && stillPrivateFolder(dir, checkedRuntimeOwner)) return dir;
+        CheckedRuntime& checked = checkedRuntime();
+        std::lock_guard<std::mutex> lock(checked.mutex);
+        if (dir == checked.path && stillPrivateFolder(dir, checked.owner)) return dir;
         if (makeFolders(dir, 0700) && isPrivateFolder(dir)) {
-            checkedRuntime = dir;
-            checkedRuntimeOwner = getuid();
+            checked.path = dir;
+            checked.owner = getuid();
             return dir;
         }
     }
