@@ -273,6 +273,40 @@ struct BuiltinNameIndex {
         return key;
     }
 
+    // keyOf for a name of 1 to 8 characters, read in a few loads of two, four or eight bytes
+    // (overlapping where the length is between their sizes) instead of one by one.
+    static uint64_t keyOfShort(const char* name, size_t length)
+    {
+        if (length >= 4) {
+            if (length == 8) {
+                uint64_t key;
+                std::memcpy(&key, name, 8);
+                return littleEndian(key);
+            }
+            uint32_t low, high;
+            std::memcpy(&low, name, 4);
+            std::memcpy(&high, name + length - 4, 4);
+            return static_cast<uint64_t>(littleEndian(low)) |
+                   (static_cast<uint64_t>(littleEndian(high)) << (8 * (length - 4)));
+        }
+        if (length >= 2) {
+            const uint64_t low = static_cast<unsigned char>(name[0]) |
+                                 (static_cast<uint64_t>(static_cast<unsigned char>(name[1])) << 8);
+            return low | (static_cast<uint64_t>(static_cast<unsigned char>(name[length - 1]))
+                          << (8 * (length - 1)));
+        }
+        return static_cast<unsigned char>(name[0]);
+    }
+    template <typename T>
+    static T littleEndian(T value)
+    {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return __builtin_bswap64(value) >> (64 - 8 * sizeof(T));
+#else
+        return value;
+#endif
+    }
+
     static int group(char first, size_t length)
     {
         const char c = lowerCase(first);
@@ -321,7 +355,7 @@ int builtinLookup(const char* name, size_t length, const char** suggestion)
     int end = index.start[g + 1];
     if (!suggestion) {
         // Only an exact spelling is asked for: one comparison of numbers per name.
-        const uint64_t key = BuiltinNameIndex::keyOf(name, length);
+        const uint64_t key = BuiltinNameIndex::keyOfShort(name, length);
         for (int i = first; i < end; ++i)
             if (index.keys[i] == key) return 1;
     }
@@ -429,25 +463,39 @@ const char* checkEntityAt(const char* lineText, const char* lineEnd, const char*
     if (run) place = run->lineLocation;
     place.setColumn(static_cast<int>(ampersand - lineText) + 1);
 
-    if (!document && run) document = run->getDocument();
-    const char* semicolon = findSemicolon(run, document, lineText, lineEnd, ampersand);
+    const char* name = ampersand + 1;
+    const char* semicolon = nullptr;
+    if (lineEnd) {
+        // Nearly every reference is a name closed by ';' before any other '&': its end is found
+        // by looking at its few characters. Any other case (another '&' first, or no ';') takes
+        // the search below, which remembers its answer for the rest of the line.
+        const char* q = name;
+        while (q < lineEnd && *q != ';' && *q != '&')
+            ++q;
+        if (q < lineEnd && *q == ';')
+            semicolon = q;
+    }
     if (!semicolon) {
-        if (run) run->messageLocation = place;
-        emitEntityError(95, &place, nullptr, nullptr, 207);
-        return ampersand;
+        if (!document && run) document = run->getDocument();
+        semicolon = findSemicolon(run, document, lineText, lineEnd, ampersand);
+        if (!semicolon) {
+            if (run) run->messageLocation = place;
+            emitEntityError(95, &place, nullptr, nullptr, 207);
+            return ampersand;
+        }
+        const size_t length = static_cast<size_t>(semicolon - name);
+        if (length != 0 && std::memchr(name, '&', length)) {
+            // Not a name: it runs over the next '&' (which is checked on its own). Only the
+            // numeric test could say more, and a digit string holds no '&'.
+            if (run) run->messageLocation = place;
+            const StrStore shown = shownForm(name, length);
+            emitEntityError(96, nullptr, shown.getString(), nullptr, 0);
+            return ampersand;
+        }
     }
 
-    const char* name = ampersand + 1;
     const size_t length = static_cast<size_t>(semicolon - name);
     if (length == 0) return ampersand;
-    if (std::memchr(name, '&', length)) {
-        // Not a name: it runs over the next '&' (which is checked on its own). Only the
-        // numeric test could say more, and a digit string holds no '&'.
-        if (run) run->messageLocation = place;
-        const StrStore shown = shownForm(name, length);
-        emitEntityError(96, nullptr, shown.getString(), nullptr, 0);
-        return ampersand;
-    }
 
     if (run) run->messageLocation = place;
     // Most names are built-in ones written as they are, or numeric references: such a name
@@ -476,7 +524,7 @@ const char* checkEntityAt(const char* lineText, const char* lineEnd, const char*
     // The entity is recorded with its verdict (valid) as value 0; the structure keeps its own
     // copy of the name and its place.
     StrStoreEx component;
-    if (!component.appendWithLoc(name, static_cast<int>(length), place)) return nullptr;
+    if (!component.appendWithLocInline(name, static_cast<int>(length), place)) return nullptr;
     if (structure->addComponentCopy(StructureEntity, component, 0, 0, 1, -1, 0) < 0) return nullptr;
     return semicolon;
 }

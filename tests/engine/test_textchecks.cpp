@@ -407,6 +407,32 @@ TEST_F(EntityDocumentTest, EntitiesOfTheText)
     EXPECT_EQ(structure->getTypeCounter(3), 3);
 }
 
+// Where a reference ends decides what it is: the first ';' of the line behind the '&', a name
+// that runs over another '&' first, or no ';' at all.
+TEST_F(EntityDocumentTest, WhereAReferenceEnds)
+{
+    ASSERT_EQ(validate({"<p>&lt;&gt;&amp &x &amp; &a&b; &#65;&; &eacute;;</p>", "&amp;&&copy; &nbsp"}),
+              0);
+    const std::vector<std::tuple<int, int, int>> expected = {
+        {96, 1, -1}, {96, 1, -1}, {96, 1, -1}, {96, 1, -1}, {96, 2, -1}, {95, 2, 14}};
+    EXPECT_EQ(placed(), expected);
+    StructureStore* structure = run->getStructure();
+    std::vector<std::tuple<std::string, int, int>> entities;
+    for (int i = 0; i < structure->getComponentCount(0); ++i) {
+        if (structure->getComponentType(i) != 3) continue;
+        const SpecificLocation at = structure->getComponentLocation(i, 0, 0, 0, 0, 0);
+        entities.push_back({structure->getComponentText(i, 0, 0)->getString(), at.getLine(),
+                            at.getColumn()});
+    }
+    EXPECT_EQ(entities, (std::vector<std::tuple<std::string, int, int>>{{"lt", 1, 4},
+                                                                          {"gt", 1, 8},
+                                                                          {"amp", 1, 20},
+                                                                          {"#65", 1, 32},
+                                                                          {"eacute", 1, 40},
+                                                                          {"amp", 2, 1},
+                                                                          {"copy", 2, 7}}));
+}
+
 TEST_F(EntityDocumentTest, HighAsciiAtTheEndOfTheRun)
 {
     configOption(OptionWordValidator, ValidatorBits::CheckHighASCII, true);
