@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -601,4 +602,29 @@ TEST(StrStoreAppend, ShortTextsGrowingAndShrinking) {
     EXPECT_EQ(std::string(shortCopy.getString()), std::string(49, 'y'));
     EXPECT_EQ(s.trim(0), 1);
     EXPECT_STREQ(s.getString(), "abcdefghijklmnopqrstuvwxyz0123456789defgh");
+}
+
+// A piece of a text is set as setString sets the piece's characters up to a terminator among
+// them: short and long pieces, into inline and block buffers, small and large.
+TEST(StrStoreAssign, SetPieceIsSetStringOfThePieceUpToATerminator) {
+    std::string source;
+    for (int i = 0; i < 3000; ++i)
+        source += static_cast<char>('a' + i % 26);
+    source[40] = '\0';
+    for (int capacity : {1, 32, 33, 200, 1025, 4000}) {
+        for (int from : {0, 3, 35}) {
+            for (int n : {0, 1, 5, 16, 17, 31, 32, 33, 100, 2000}) {
+                StrStore piece(0, capacity), expected(0, capacity);
+                piece = "earlier text";
+                expected = "earlier text";
+                const std::string cut(source.c_str() + from,
+                                      strnlen(source.c_str() + from, static_cast<size_t>(n)));
+                ASSERT_EQ(expected.setString(cut.c_str()), 1);
+                ASSERT_EQ(piece.setPiece(source.c_str() + from, n), 1);
+                EXPECT_EQ(piece.getStringLength(), expected.getStringLength())
+                    << capacity << " " << from << " " << n;
+                EXPECT_STREQ(piece.getString(), expected.getString());
+            }
+        }
+    }
 }

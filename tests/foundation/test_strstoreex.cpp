@@ -783,6 +783,69 @@ TEST_F(StrStoreExTest, CutsInPlaceStopAtATerminatorWrittenIntoTheText)
     }
 }
 
+// The checked cut (the tag parser's words) gives what the general cut followed by a cursor
+// of 0 gives, for sources of one record, of several, without columns and with a cursor of
+// their own; it leaves a target with extras, or a source without valid records, untouched.
+TEST_F(StrStoreExTest, CheckedCutIsTheGeneralCutWithTheCursorAtZero)
+{
+    auto describe = [](const StrStoreEx& t) {
+        std::string out = std::string(t.getString()) + "|" + std::to_string(t.getCursor()) + "|" +
+                          std::to_string(t.hasValidLocations()) + "|" +
+                          std::to_string(t.getFlags().getCount()) + "|";
+        for (int i = 0; i <= t.getStringLength(); ++i)
+            for (int mode = 0; mode <= 3; ++mode)
+                out += where(t, i, mode) + " ";
+        return out;
+    };
+    StrStoreEx oneRecord, severalLines, noColumn, withCursor;
+    SpecificLocation p = at(3, 7);
+    oneRecord.addTextWithLoc("img src=\"a.gif\" alt=x", &p);
+    for (int i = 0; i < 4; ++i) {
+        SpecificLocation piece = at(10 + i, i == 0 ? 4 : 1, i == 2 ? 3 : -1);
+        severalLines.addTextWithLoc(i % 2 ? "width=\"1\" " : "td\nalign", &piece);
+    }
+    SpecificLocation q = at(5, -1);
+    noColumn.addTextWithLoc("p class=a", &q);
+    withCursor.addTextWithLoc("li value=3", &p);
+    withCursor.setCursor(4);
+    for (const StrStoreEx* from : {&oneRecord, &severalLines, &noColumn, &withCursor}) {
+        const int length = from->getStringLength();
+        for (int first = 0; first < length; ++first)
+            for (int last = first; last < length; ++last)
+                for (int used = 0; used < 2; ++used) {
+                    StrStoreEx expected, cut;
+                    if (used) {
+                        // A target that held a placed text of several records before.
+                        SpecificLocation r = at(1, 1);
+                        for (StrStoreEx* t : {&expected, &cut}) {
+                            t->addTextWithLoc("earlier", &r);
+                            t->setLocation(&q, 3);
+                            t->setCursor(2);
+                        }
+                    }
+                    const char* text = from->getString();
+                    expected.assignRangeWithLoc(*from, text + first, text + last);
+                    expected.setCursor(0);
+                    ASSERT_TRUE(cut.cutCheckedWithLoc(*from, first, last));
+                    EXPECT_EQ(describe(cut), describe(expected)) << first << ".." << last;
+                }
+    }
+
+    StrStoreEx withExtras;
+    withExtras.addTextWithLoc("kept", &p);
+    withExtras.setExtraString(0, "extra");
+    const std::string before = describe(withExtras);
+    EXPECT_FALSE(withExtras.cutCheckedWithLoc(oneRecord, 0, 2));
+    EXPECT_EQ(describe(withExtras), before);
+
+    StrStoreEx unplaced, target;
+    unplaced.setString("plain words", 1);
+    target.addTextWithLoc("kept", &p);
+    const std::string targetBefore = describe(target);
+    EXPECT_FALSE(target.cutCheckedWithLoc(unplaced, 0, 4));
+    EXPECT_EQ(describe(target), targetBefore);
+}
+
 // A text whose flags are in use (the tokenizer's token) keeps its cursor and records flag
 // as they are until its cursor block is asked for; the block then holds them, and from then
 // on what is written into it is the text's cursor. Copies, resets and restoring the cursor
