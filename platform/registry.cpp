@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -207,11 +208,15 @@ public:
     // Opens the file; on failure answers false with a reason and leaves no connection.
     bool openFile(const std::string& path, std::string& why) {
         path_ = path;
+        // A file already there has its folder; one still empty is set up as a new store.
+        struct stat st;
+        const bool exists = ::stat(path.c_str(), &st) == 0;
+        const bool fresh = !exists || st.st_size == 0;
         const size_t slash = path.rfind('/');
-        if (slash != std::string::npos && slash > 0) makeFolders(path.substr(0, slash), 0700);
+        if (!exists && slash != std::string::npos && slash > 0) makeFolders(path.substr(0, slash), 0700);
         int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc == SQLITE_OK) rc = prepare();
+        if (rc == SQLITE_OK) rc = prepare(fresh);
         if (rc != SQLITE_OK) {
             why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             if (rc == SQLITE_CORRUPT) why = "the file is damaged";
@@ -425,9 +430,21 @@ private:
 
     // Sets the connection up and checks the file: the tables made when missing, then the
     // integrity check. An existing store is looked at in one read transaction.
-    int prepare() {
+    int prepare(bool fresh) {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_extended_result_codes(db_, 0);
+        // A file just made holds nothing that could be lost: it is set up (the change to WAL
+        // mode, then the tables) without waiting for the disk after every step. The normal
+        // level still writes in an order that keeps the file whole; a power cut at worst
+        // takes the fresh tables with it, and the next start makes them again. Every later
+        // write waits for the disk as before.
+        if (fresh) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        int rc = makeReady();
+        if (fresh) sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        return rc;
+    }
+
+    int makeReady() {
         int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
         {
