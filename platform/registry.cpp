@@ -438,9 +438,19 @@ private:
         // level still writes in an order that keeps the file whole; a power cut at worst
         // takes the fresh tables with it, and the next start makes them again. Every later
         // write waits for the disk as before.
-        if (fresh) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        int rc = makeReady();
-        if (fresh) sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        if (!fresh) return makeReady();
+        int level = -1;
+        {
+            int rc;
+            Stmt q(db_, "PRAGMA synchronous", &rc);
+            if (rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_ROW) level = sqlite3_column_int(q.s, 0);
+        }
+        if (level > 1) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        const int rc = makeReady();
+        if (level > 1) {
+            const std::string restore = "PRAGMA synchronous=" + std::to_string(level);
+            sqlite3_exec(db_, restore.c_str(), nullptr, nullptr, nullptr);
+        }
         return rc;
     }
 
