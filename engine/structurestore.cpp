@@ -353,7 +353,7 @@ StrStoreEx *StructureComponent::materialiseText() const
         delete full;
         return nullptr;
     }
-    if (compact->located & CompactText::HasFlags)
+    if (compact->located & (CompactText::HasFlags | CompactText::OneFlag))
         full->setSmallFlags(compact->flags());
     // From here on the component owns the text as any text given to it; the compact form
     // stays unused in the text room (or shared by the other components of its name).
@@ -1051,16 +1051,19 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
             return &name->text;
         }
     }
-    void *room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) + (flagged ? sizeof flags : 0) +
+    // The flags of a piece of text, as the tokenizer gives them, go into the head's bits.
+    unsigned char oneFlag = 0;
+    const bool flagsAfter = flagged && !CompactText::oneFlagBits(flags, &oneFlag);
+    void *room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) + (flagsAfter ? sizeof flags : 0) +
                               static_cast<size_t>(length) + 1,
                           alignof(CompactText));
     if (!room)
         return nullptr;
     CompactText *compact = new (room) CompactText;
     // Before chars(): the place when the component cannot hold it, the flags when there are
-    // any.
+    // any that the bits cannot hold.
     compact->located = static_cast<unsigned char>(CompactText::Located | (packed ? 0 : CompactText::OwnPlace) |
-                                                  (flagged ? CompactText::HasFlags : 0));
+                                                  (flagsAfter ? CompactText::HasFlags : oneFlag));
     char *chars = static_cast<char *>(room) + sizeof(CompactText);
     if (!packed) {
         *place = StructureComponent::NoPlace;
@@ -1068,7 +1071,7 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
         compact->setPlaceNumber(1, column);
         chars += 2 * sizeof(int);
     }
-    if (flagged) {
+    if (flagsAfter) {
         compact->setFlags(flags);
         chars += sizeof flags;
     }

@@ -66,6 +66,10 @@ struct CompactText {
     static constexpr unsigned char HasFlags = 0x8;   // the text's flags follow (after those)
     static constexpr unsigned char OwnPlace = 0x10;  // the line and column follow the head
     static constexpr unsigned char Padded = 0x20;    // the characters take whole steps of 8 bytes
+    // The flags are one value, 0 or 1 (OneFlagSet), in a room of three, as the tokenizer
+    // flags its pieces of text: kept in these bits instead of after the head.
+    static constexpr unsigned char OneFlag = 0x40;
+    static constexpr unsigned char OneFlagSet = 0x80;
     unsigned char located;
     unsigned char length;  // up to StructureStore::MaxCompactLength
     // The place of the first character, without its source id (a text's places have none).
@@ -98,9 +102,21 @@ struct CompactText {
     {
         return placeSize() + ((located & HasFlags) ? sizeof(StrStoreEx::SmallFlags) : 0);
     }
-    // The flags a copy of the text would keep (HasFlags).
+    // Whether the flags can be kept as OneFlag; the bits then.
+    static bool oneFlagBits(const StrStoreEx::SmallFlags &kept, unsigned char *bits)
+    {
+        // (A copy keeps the values up to the count only.)
+        const unsigned char value = static_cast<unsigned char>(kept.values[0]);
+        if (kept.count != 1 || kept.room != 3 || value > 1)
+            return false;
+        *bits = static_cast<unsigned char>(OneFlag | (value ? OneFlagSet : 0));
+        return true;
+    }
+    // The flags a copy of the text would keep (HasFlags or OneFlag).
     StrStoreEx::SmallFlags flags() const
     {
+        if (located & OneFlag)
+            return StrStoreEx::SmallFlags{{static_cast<signed char>((located & OneFlagSet) ? 1 : 0), 0, 0}, 1, 3};
         StrStoreEx::SmallFlags kept;
         std::memcpy(&kept, reinterpret_cast<const char *>(this) + placeSize(), sizeof kept);
         return kept;

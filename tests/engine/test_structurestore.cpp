@@ -805,9 +805,16 @@ TEST_F(StructureStoreTest, CompactPiecesOfTextKeepTheirFlags)
 {
     SpecificLocation at;
     at.set(2, 7, 7);
-    std::vector<StrStoreEx> texts(5);
+    std::vector<StrStoreEx> texts(8);
     for (StrStoreEx &text : texts)
         text.addTextWithLoc("Paragraph text of a section, long enough for eight-byte steps", &at);
+    // One flag of 0 or 1 in a room of three, as the tokenizer flags its texts, and one in
+    // another room.
+    for (int i : {5, 6}) {
+        ASSERT_TRUE(texts[static_cast<size_t>(i)].getFlags().reserve(3, 1));
+        texts[static_cast<size_t>(i)].getFlags().setValue(0, i - 5, 1, 0);
+    }
+    texts[7].getFlags().setValue(0, 1, 1, 0);
     texts[0].getFlags().setValue(0, -3, 1, 0);  // small flags kept in extras
     texts[0].getFlags().setValue(1, 1, 1, 0);
     texts[1].getCursorBlock();                  // extras without flags
