@@ -351,7 +351,9 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("QOR_INSTALL_DIR")) setenv("QOR_INSTALL_DIR", libraryFolder, 1);
 
-    void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
+    // Lazy binding: a run calls few of the library's imports, so resolving them all at load
+    // is wasted work.
+    void* library = dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "qorvalidate: %s\n", dlerror());
         return 2;
