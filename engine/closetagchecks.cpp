@@ -195,9 +195,6 @@ private:
     return 1;
 }
 
-// 1 when the token is a located "/name" and nothing else: no white space, '=' or quotation
-// mark, and no '/' at the end that a quick close could take. Parsing would give one slot, its
-// name the whole token, with nothing to report.
 // The characters that keep a closing token from being plain: white space and controls, '=',
 // and the quotation marks.
 struct NotPlainTable {
@@ -213,6 +210,9 @@ struct NotPlainTable {
 };
 const NotPlainTable notPlain;
 
+// 1 when the token is a located "/name" and nothing else: no white space, '=' or quotation
+// mark, and no '/' at the end that a quick close could take. Parsing would give one slot, its
+// name the whole token, with nothing to report.
 bool isPlainClosingToken(const StrStoreEx& token)
 {
     const int length = token.getStringLength();
@@ -229,9 +229,8 @@ bool isPlainClosingToken(const StrStoreEx& token)
 // Records the closing tag in the structure and matches it with the open start tag of its name.
 // name: the tag's name without its '/'; token: a plain closing token whose characters after
 // the '/' are the structure's text (cut: as the structure looked it up), or else closing: its
-// text for the structure (the
-// structure owns it from here on); open and implied: what findOpenTag and
-// findOmittedStartTag gave. (Made inline in both of its callers.)
+// text for the structure (the structure owns it from here on); open and implied: what
+// findOpenTag and findOmittedStartTag gave. (Made inline in both of its callers.)
 [[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
                                               const char* name, const StrStoreEx* token,
                                               const StructureStore::ClosingName* cut,

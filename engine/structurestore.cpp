@@ -862,9 +862,9 @@ void *StructureStore::textRoomSlow(size_t bytes)
 
 namespace {
 
-// Copies length characters; whether any is a terminator, and whether any is a line end.
-// Eight characters at a time: a byte is 0 where (v - 0x01..) & ~v has its top bit, which
-// tells exactly whether any byte is; a line end is a 0 of v ^ 0x0a...
+// Copies length characters; whether any is a terminator, and (LineEndsToo) whether any is a
+// line end. Eight characters at a time: a byte is 0 where (v - 0x01..) & ~v has its top bit,
+// which tells exactly whether any byte is; a line end is a 0 of v ^ 0x0a...
 template <bool LineEndsToo>
 [[gnu::always_inline]] inline void copyCheckedAs(char *chars, const char *source, int length, bool *terminator,
                                                  bool *lineEnd)
@@ -886,7 +886,7 @@ template <bool LineEndsToo>
     }
     if (i < length) {
         if (length >= 8) {
-            // The last eight characters, the first of them copied and checked again.
+            // The last eight characters, some of them copied and checked a second time.
             uint64_t v;
             std::memcpy(&v, source + length - 8, sizeof v);
             std::memcpy(chars + length - 8, &v, sizeof v);
