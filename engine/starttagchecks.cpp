@@ -664,14 +664,14 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
     emitErrorMessage(85, &at, text.getString(), nullptr, 0);
 }
 
-// The value and attribute problems of the slots, in slot order.
-void reportSlots(ValidateArgsClass* run)
+// reportSlots from the first slot that has something to report.
+[[gnu::noinline]] void reportSlotsFrom(ValidateArgsClass* run, int first)
 {
     const char* tagName = run->slots[0].name.getString();
     // Made once per tag, when the first unknown attribute needs it.
     IntStore valid;
     bool validCollected = false;
-    for (int k = 1; k < run->slotCount; ++k) {
+    for (int k = first; k < run->slotCount; ++k) {
         TagDisClass& slot = run->slots[k];
         if (slot.known && !slot.valueChecked) {
             const int number = slot.valueMessage;
@@ -711,6 +711,17 @@ void reportSlots(ValidateArgsClass* run)
             }
         }
     }
+}
+
+// The value and attribute problems of the slots, in slot order. A known attribute whose
+// value was accepted has none: on a valid page no slot has, and nothing is set up then.
+inline void reportSlots(ValidateArgsClass* run)
+{
+    int first = 1;
+    while (first < run->slotCount && run->slots[first].known && run->slots[first].valueChecked)
+        ++first;
+    if (first < run->slotCount)
+        reportSlotsFrom(run, first);
 }
 
 // The attributes of a start tag whose texts may be shown: lists kept from tag to tag and
