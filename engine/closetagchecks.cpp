@@ -199,7 +199,7 @@ private:
 // and the quotation marks.
 struct NotPlainTable {
     bool marked[256] = {};
-    NotPlainTable()
+    constexpr NotPlainTable()
     {
         for (int c = 0; c <= ' '; ++c)
             marked[c] = true;
@@ -208,7 +208,7 @@ struct NotPlainTable {
         marked[static_cast<unsigned char>('\'')] = true;
     }
 };
-const NotPlainTable notPlain;
+constexpr NotPlainTable notPlain;
 
 // 1 when the token is a located "/name" and nothing else: no white space, '=' or quotation
 // mark, and no '/' at the end that a quick close could take. Parsing would give one slot, its
