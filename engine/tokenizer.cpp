@@ -32,12 +32,23 @@ struct CharacterClasses {
             tag[static_cast<unsigned char>(*c)] = true;
         for (const char* c = " \t!%?#"; *c; ++c)
             tagOpening[static_cast<unsigned char>(*c)] = true;
-        text[0] = tag[0] = true;
+        for (const char* c = "\"'#<>"; *c; ++c)
+            plainTag[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = "\"<#"; *c; ++c)
+            doubleQuoted[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = "'<#"; *c; ++c)
+            singleQuoted[static_cast<unsigned char>(*c)] = true;
+        text[0] = tag[0] = plainTag[0] = doubleQuoted[0] = singleQuoted[0] = true;
     }
     bool text[256] = {};
     bool tag[256] = {};
     // What a tag's first character may be for its opening to need a closer look.
     bool tagOpening[256] = {};
+    // What counts in a tag outside quotes, comments, blocks and Miva macros.
+    bool plainTag[256] = {};
+    // What counts within a quoted value of a tag (outside Miva blocks).
+    bool doubleQuoted[256] = {};
+    bool singleQuoted[256] = {};
 };
 const CharacterClasses characterClasses;
 
@@ -101,6 +112,7 @@ private:
     TOKENIZER_INLINE int handOutTag(const char* tagStart, const char* end, int marks, bool joined);
     __attribute__((noinline)) bool appendTextPiece(const char* first, const char* end);
     TOKENIZER_INLINE void setTextFlag(int value);
+    TOKENIZER_INLINE const char* skipQuoted(const char* quote, int* marks, bool* open);
     const char* checkEntity(const char* ampersand);
     int fail(int reason);
     bool wouldDropUncounted(bool warning) const;
@@ -271,6 +283,30 @@ bool TokenScanner::appendFirstPiece(const char* first, int count, const Specific
     if (!run->token.appendWithLocInline(first, count, location))
         return false;
     return run->tokenPieces.add(0, location.getLine(), location.getColumn()) == 1;
+}
+
+// A quoted value of a tag outside Miva blocks, from its opening mark: within the quotes only
+// the closing mark and the marks of '<' and '#' count. Where the scan goes on: behind the
+// closing mark, or the line's end when the value runs on (*open is then set).
+const char* TokenScanner::skipQuoted(const char* quote, int* marks, bool* open)
+{
+    const char c = *quote;
+    const bool* quoted = c == '"' ? characterClasses.doubleQuoted : characterClasses.singleQuoted;
+    const char* q = quote;
+    for (;;) {
+        q = skipPlain(q + 1, quoted);
+        const char d = *q;
+        if (d == c)
+            return q + 1;
+        if (d == '<')
+            *marks |= TokenMarkLessThan;
+        else if (d == '#')
+            *marks |= TokenMarkHash;
+        else if (q >= lineEnd) {
+            *open = true;
+            return q;
+        }
+    }
 }
 
 // The piece of a text token that lies on the current line, in an empty token.
@@ -514,6 +550,37 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
     bool inQuote = false;
     char quoteChar = 'x';
     const char* p = tagStart;
+    if (!inComment && block == NoBlock && !miva()) {
+        // Most tags: no comment, block or Miva macro. Only the characters that can end the
+        // tag, open a quote or mark the tag count here; a '<' or the line's end goes on below.
+        for (;;) {
+            if (!characterClasses.plainTag[static_cast<unsigned char>(*p)])
+                p = skipPlain(p + 1, characterClasses.plainTag);
+            const char c = *p;
+            if (c == '>')
+                return handOutTag(tagStart, p, marks, joined);
+            if (c == '"' || c == '\'') {
+                if (ignoring()) {
+                    ++p;
+                    continue;
+                }
+                p = skipQuoted(p, &marks, &inQuote);
+                if (inQuote) {
+                    quoteChar = c;
+                    break;
+                }
+                continue;
+            }
+            if (c == '#') {
+                marks |= TokenMarkHash;
+                ++p;
+                continue;
+            }
+            if (c == '<' || p >= lineEnd)
+                break;
+            ++p;
+        }
+    }
     for (;;) {
         // The terminator at lineEnd is marked: plain characters lie before it.
         if (!characterClasses.tag[static_cast<unsigned char>(*p)])
@@ -547,6 +614,12 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
         if (c == '"' || c == '\'') {
             if (!inComment && block != ServerBlock && block != ProcessingBlock && !ignoring()) {
                 if (!inQuote) {
+                    if (!miva()) {
+                        p = skipQuoted(p, &marks, &inQuote);
+                        if (inQuote)
+                            quoteChar = c;
+                        continue;
+                    }
                     inQuote = true;
                     quoteChar = c;
                 } else if (c == quoteChar) {

@@ -218,6 +218,16 @@ TEST_F(TokenizerTest, QuotesAcrossLines)
     EXPECT_EQ(count(62), 1);
     EXPECT_EQ(messages().back().number, 201) << "its hint comes with it";
 
+    // A value closed as its line ends leaves no quote open; one opened there does.
+    t = tokens({"<a t=\"x\"", "u='y'", "v=1>"});
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].value, "a t=\"x\" u='y' v=1");
+    EXPECT_EQ(count(62), 0);
+    t = tokens({"<a t='", "x'>"});
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].value, "a t=' x'");
+    EXPECT_EQ(count(62), 1);
+
     setBits(OptionWordValidator, ValidatorBits::AllowMultiLineQuotes, true);
     tokens({"<a title=\"x", "y\">"});
     EXPECT_EQ(count(62), 0);
@@ -361,6 +371,9 @@ TEST_F(TokenizerTest, TagMarksTellWhatTheTagHolds)
         {{"<a href=\"<%=x%>\">"}, "a href=\"<%=x%>\"", TokenMarkLessThan},
         {{"<a x=#v#>"}, "a x=#v#", TokenMarkHash},
         {{"<a x=1", "y='#<'>"}, "a x=1 y='#<'", TokenMarkLessThan | TokenMarkHash},
+        // Within quotes only the closing mark ends the value; '>' and the other mark do not.
+        {{"<a t=\"a>b-c?d%[]\" u='it\"s<'>"}, "a t=\"a>b-c?d%[]\" u='it\"s<'", TokenMarkLessThan},
+        {{"<a t=\"x", "#y>\" u=1>"}, "a t=\"x #y>\" u=1", TokenMarkHash},
         {{"<!-- <b> -->"}, "!-- <b> --", TokenMarkLessThan},
         // A stray '<' starts the tag again: what came before it is not in the token.
         {{"<a # <b c>"}, "b c", 0},
