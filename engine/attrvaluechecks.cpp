@@ -524,14 +524,15 @@ namespace {
 inline int quotingMessage(ValidateArgsClass* run, int slotIndex, int rule)
 {
     if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) return -1;
-    if (run->testOption(OptionWordValidator, ValidatorBits::IgnoreQuotationRequirements))
-        return -1;
-    if (run->testOption(OptionWordValidator, ValidatorBits::TreatAllQuotesEquivalent)) {
+    // The option word is read once for its three questions.
+    const uint32_t* word = run->getOptionWord(OptionWordValidator);
+    const uint32_t bits = word ? *word : 0;
+    if (bits & ValidatorBits::IgnoreQuotationRequirements) return -1;
+    if (bits & ValidatorBits::TreatAllQuotesEquivalent) {
         if (rule == QuotingDouble || rule == QuotingSingle) rule = QuotingSingleOrDouble;
         else if (rule == QuotingNotSingle) rule = QuotingAny;
     }
-    if (run->testOption(OptionWordValidator, ValidatorBits::RequireQuotedAttValues))
-        rule = QuotingSingleOrDouble;
+    if (bits & ValidatorBits::RequireQuotedAttValues) rule = QuotingSingleOrDouble;
 
     const int quote = run->slots[slotIndex].quote;  // 0 none, 1 single, 2 double
     switch (rule) {
