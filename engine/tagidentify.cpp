@@ -19,6 +19,8 @@
 #include "foundation/intstore.h"
 #include "foundation/strstore.h"
 
+unsigned tagidentify_detail::lastRunGeneration = 0;
+
 namespace {
 
 enum Placement { PlacementUndecided, PlacementValid, PlacementInvalid, PlacementWalkTooLong };
@@ -69,6 +71,7 @@ struct RunLookups {
     void restart()
     {
         ++generation;
+        tagidentify_detail::lastRunGeneration = generation;
         std::vector<NameLookup>().swap(table);
         used = 0;
     }
@@ -1108,10 +1111,6 @@ unsigned tagDatabaseRunGeneration(ValidateArgsClass* run)
     return lookupsFor(run).generation;
 }
 
-unsigned lastTagDatabaseRunGeneration()
-{
-    return theRunLookups.generation;
-}
 
 namespace {
 int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,

@@ -41,5 +41,11 @@ int findOmittedStartTag(const char* name, int lookup);
 unsigned tagDatabaseRunGeneration(ValidateArgsClass* run);
 // What tagDatabaseRunGeneration gave last, without looking at the run and database again: for
 // the checks of a start tag after its identification (checkTagNesting), which brought the number
-// up to date.
-unsigned lastTagDatabaseRunGeneration();
+// up to date. (Asked for every start tag and attribute: answered inline.)
+namespace tagidentify_detail {
+extern unsigned lastRunGeneration;  // the number as it was made last
+}
+inline unsigned lastTagDatabaseRunGeneration()
+{
+    return tagidentify_detail::lastRunGeneration;
+}
