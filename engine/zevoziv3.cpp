@@ -226,8 +226,60 @@ void applyXhtmlRules(ValidateArgsClass* run)
     run->setOption(OptionWordValidator250, XhtmlValidator250Bits, 1);
 }
 
-// A tag token once the server sections are collapsed. 0 to go on, or the run's failure code.
-int handleTagToken(ValidateArgsClass* run)
+// How the first and the last character of a tag token are looked at (tagCharKinds).
+const unsigned char CharSpace = 0x1;      // white space as the C locale has it
+const unsigned char CharNeedsLook = 0x2;  // a first character that may need more than the checks
+
+constexpr unsigned char tagCharKind(unsigned char c)
+{
+    unsigned char kind = 0;
+    if (c == ' ' || (c >= '\t' && c <= '\r'))
+        kind |= CharSpace | CharNeedsLook;
+    if (c == '\0' || c == '!' || c == '?' || c == '%' || c == '#')
+        kind |= CharNeedsLook;
+    return kind;
+}
+
+struct TagCharKinds {
+    unsigned char kinds[256];
+    constexpr TagCharKinds() : kinds()
+    {
+        for (int c = 0; c < 256; ++c)
+            kinds[c] = tagCharKind(static_cast<unsigned char>(c));
+    }
+};
+constexpr TagCharKinds tagCharKinds;
+
+// The end of every tag token that reaches the checks: the note on white space before its
+// closing '>', then the closing-tag or the start-tag checks. 0 to go on, or the run's
+// failure code.
+inline int checkTagToken(ValidateArgsClass* run, const char* text, char first)
+{
+    const int length = run->token.getStringLength();
+    if (length > 0 &&
+        (tagCharKinds.kinds[static_cast<unsigned char>(text[length - 1])] & CharSpace) &&
+        !run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags)) {
+        SpecificLocation place = tokenLocation(run, length - 1, 0);
+        emitNote(76, &place, nullptr, nullptr);
+    }
+    if (first == '/') {
+        if (!validateCloseTag()) {
+            run->runErrors.setError(RunErrorCloseTagFailed, "validateCloseTag() failed");
+            return -3;
+        }
+        return 0;
+    }
+    if (!validateTag()) {
+        run->runErrors.setError(RunErrorStartTagFailed, "validateTag() failed");
+        return -4;
+    }
+    return 0;
+}
+
+// handleTagToken for a token that begins with white space, a declaration, a processing
+// instruction, a server section or "##", or that comes while a section is ignored up to its
+// closing tag.
+[[gnu::noinline]] int handleOtherTagToken(ValidateArgsClass* run, StructureStore* structure)
 {
     StrStoreEx& token = run->token;
     const char* text = token.getString();
@@ -240,10 +292,8 @@ int handleTagToken(ValidateArgsClass* run)
     ignoretoclosestruct& ignore = run->ignoreToClose;
     if (ignore.active) {
         if (*t != '/')
-            return addTokenComponent(run, StructureIgnoredTag, *t ? skipped : 0,
-                                     run->getStructure())
-                       ? 0
-                       : -5;
+            return addTokenComponent(run, StructureIgnoredTag, *t ? skipped : 0, structure) ? 0
+                                                                                            : -5;
         const char* name = t + 1;
         while (*name == ' ' || *name == '\t')
             ++name;
@@ -266,7 +316,7 @@ int handleTagToken(ValidateArgsClass* run)
     }
 
     if (*t == '!') {
-        if (!addTokenComponent(run, StructureDeclaration, 0, run->getStructure()))
+        if (!addTokenComponent(run, StructureDeclaration, 0, structure))
             return -5;
         SpecificLocation place = tokenLocation(run, 0, 1);
         if (beginsNoCase(t, "!DOCTYPE")) {
@@ -301,25 +351,20 @@ int handleTagToken(ValidateArgsClass* run)
     }
     if (t[0] == '#' && t[1] == '#')
         return 0;
+    return checkTagToken(run, text, *t);
+}
 
-    int length = token.getStringLength();
-    if (length > 0 && isSpace(text[length - 1]) &&
-        !run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags)) {
-        SpecificLocation place = tokenLocation(run, length - 1, 0);
-        emitNote(76, &place, nullptr, nullptr);
-    }
-    if (*t == '/') {
-        if (!validateCloseTag()) {
-            run->runErrors.setError(RunErrorCloseTagFailed, "validateCloseTag() failed");
-            return -3;
-        }
-        return 0;
-    }
-    if (!validateTag()) {
-        run->runErrors.setError(RunErrorStartTagFailed, "validateTag() failed");
-        return -4;
-    }
-    return 0;
+// A tag token once the server sections are collapsed. 0 to go on, or the run's failure code.
+// Nearly every tag is a start or closing tag outside an ignored section: it goes to the
+// checks at once.
+inline int handleTagToken(ValidateArgsClass* run, StructureStore* structure)
+{
+    const char* text = run->token.getString();
+    const char first = text[0];
+    if ((tagCharKinds.kinds[static_cast<unsigned char>(first)] & CharNeedsLook) ||
+        run->ignoreToClose.active)
+        return handleOtherTagToken(run, structure);
+    return checkTagToken(run, text, first);
 }
 
 // The options of the structure text.
@@ -499,9 +544,14 @@ int validateDocument(ValidateArgsClass* run)
     ValidationHost* host = getValidationHost();
     // The host tells once whether the run shows progress at all; without it, nothing to move.
     ValidationHost* progressHost = host && host->showsProgress(run) ? host : nullptr;
-    // Made by Initialize, the same for the whole run.
+    // Made by Initialize, the same for the whole run, as are the structure of the result
+    // (kept at hand above), the place of the validator option word and the MIVA option.
     MsgStore* messages = run->getMessages();
     ErrorStore* resultErrors = run->getResultErrors();
+    StructureStore* structure = run->getStructure();
+    const uint32_t* validatorWord = run->getOptionWord(OptionWordValidator);
+    const int miva = run->mivaEnabled;
+    StrStoreEx& token = run->token;
     for (;;) {
         if (messages && (messages->isErrorLimitReached() || messages->isWarningLimitReached()))
             break;
@@ -519,22 +569,24 @@ int validateDocument(ValidateArgsClass* run)
             run->runErrors = *resultErrors;
             return -2;
         }
-        if (run->token.getFlags().getValue(0) == 1) {
-            if (!addTokenComponent(run, StructureText, 0, run->getStructure()))
+        if (token.getFlags().getValue(0) == 1) {
+            if (!structure || structure->addComponentCopy(StructureText, token, 0, -1, 0, -1, 0) < 0)
                 return -5;
             continue;
         }
-        // Most tags hold nothing to collapse, which the options and the tag's marks tell.
+        // Most tags hold nothing to collapse, which the tag's marks (none for most) and the
+        // options tell.
         const int marks = run->tokenMarks;
-        const uint32_t* word = run->getOptionWord(OptionWordValidator);
-        const uint32_t options = word ? *word : 0;
-        const bool collapse =
-            ((options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) &&
-             (marks & TokenMarkLessThan)) ||
-            run->mivaEnabled || ((options & ValidatorBits::Cfml) && (marks & TokenMarkHash));
-        if (collapse && !collapseServerSectionsMarked(run, marks))
-            return -1;
-        int code = handleTagToken(run);
+        if (marks | miva) {
+            const uint32_t options = validatorWord ? *validatorWord : 0;
+            const bool collapse =
+                ((options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) &&
+                 (marks & TokenMarkLessThan)) ||
+                miva || ((options & ValidatorBits::Cfml) && (marks & TokenMarkHash));
+            if (collapse && !collapseServerSectionsMarked(run, marks))
+                return -1;
+        }
+        int code = handleTagToken(run, structure);
         if (code != 0)
             return code;
     }

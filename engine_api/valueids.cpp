@@ -15,6 +15,7 @@
 #include "engine_api/jobclass.h"
 #include "engine_api/progress.h"
 #include "engine_api/resultclass.h"
+#include "foundation/pointerarraymanager.h"
 
 namespace qorapi {
 
@@ -585,7 +586,7 @@ namespace {
 // A document line as a caller hands it over (no line end in it, no CR at its end) is measured
 // and checked in one pass and written straight into its new line; any other text takes the
 // general path, which cuts it at its line ends or continues an open last line.
-void addDocumentLine(FileStore& document, const char* text) {
+[[gnu::always_inline]] inline void addDocumentLine(FileStore& document, const char* text) {
     const char* end = strchrnul(text, '\n');
     const size_t length = static_cast<size_t>(end - text);
     if (*end == '\0' && length < static_cast<size_t>(INT_MAX) && (length == 0 || end[-1] != '\r')) {
@@ -597,9 +598,9 @@ void addDocumentLine(FileStore& document, const char* text) {
     document.addLine(text, 0);
 }
 
-}  // namespace
-
-int QorSetString(int handle, int id, const char* text) {
+// QorSetString for every handle and value id (a job's document lines take the short way
+// first).
+[[gnu::noinline]] int setString(int handle, int id, const char* text) {
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) return QorError(-2, "QorSetString", ReasonBadHandle);
     if (!text) text = "";
@@ -643,6 +644,22 @@ int QorSetString(int handle, int id, const char* text) {
         default:
             return 0;
     }
+}
+
+}  // namespace
+
+int QorSetString(int handle, int id, const char* text) {
+    // A document line, handed over once for every line of every document, goes straight to
+    // a job's lines; anything else (another handle or no handle) takes the general way.
+    if (id == 8002) {
+        static PointerArrayManager& table = handleTable();
+        auto* object = static_cast<ValidatorBaseClass*>(table.getPointer(handle));
+        if (object && object->objectType == ObjectTypeJob) {
+            addDocumentLine(asJob(object)->documentToChange(), text ? text : "");
+            return 0;
+        }
+    }
+    return setString(handle, id, text);
 }
 
 int QorSetString3(int /*id*/, const char* /*text*/) {

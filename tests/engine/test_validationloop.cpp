@@ -239,6 +239,20 @@ TEST_F(ValidationLoopTest, EmptyTagsAndSpacing)
     EXPECT_EQ(count(76), 0);
 }
 
+TEST_F(ValidationLoopTest, ClosingSpaceNoteOnEveryKindOfTag)
+{
+    // A closing tag, a tag that begins with a blank and one that ends in a tab all get the
+    // note at their last character; a tag without the blank gets none.
+    setBits(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags, false);
+    validate({"<b>x</b  >", "< i >", "<em\t>y</em>"});
+    std::vector<std::pair<int, int>> places;
+    for (const auto& m : messages())
+        if (m.number == 76)
+            places.emplace_back(m.line, m.column);
+    EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{1, 9}, {2, 4}, {3, 4}}));
+    EXPECT_EQ(count(416), 1);
+}
+
 TEST_F(ValidationLoopTest, TextBecomesStructure)
 {
     validate({"one<p>two", "three"});

@@ -111,6 +111,11 @@ TEST_F(BoundaryTest, EveryExportAnswersItsCodeForAFaultyCall) {
         {"set text, 7001 is get only", [&] { return QorSetString(config, 7001, "x"); }, -3, "QorSetString", reasonBadId()},
         {"set text, 8003 is get only", [&] { return QorSetString(job, 8003, "x"); }, -4, "QorSetString", reasonBadId()},
         {"set text, result", [&] { return QorSetString(result, 9004, "x"); }, -5, "QorSetString", reasonBadId()},
+        // A document line is a job's text only.
+        {"document line, bad handle", [&] { return QorSetString(freed, 8002, "x"); }, -2, "QorSetString", reasonBadHandle()},
+        {"document line, negative handle", [&] { return QorSetString(-1, 8002, "x"); }, -2, "QorSetString", reasonBadHandle()},
+        {"document line, config", [&] { return QorSetString(config, 8002, "x"); }, -3, "QorSetString", reasonBadId()},
+        {"document line, result", [&] { return QorSetString(result, 8002, nullptr); }, -5, "QorSetString", reasonBadId()},
         {"set text3", [&] { return QorSetString3(1, "x"); }, -2, "QorSetString3", reasonBadId()},
         {"set text7", [&] { return QorSetString7(job, 1, nullptr); }, -2, "QorSetString7", reasonBadId()},
         // Commands.

@@ -254,6 +254,10 @@ TEST_F(ValueTest, DocumentLinesAndNames) {
         EXPECT_EQ(QorGetString2(job, 10000, count + 1), nullptr) << line.given;
     }
     EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
+    EXPECT_EQ(QorSetString(job, 8002, nullptr), 0);  // null as the empty line
+    EXPECT_STREQ(QorGetString2(job, 10000, 0), "");
+    EXPECT_EQ(QorGetString2(job, 10000, 1), nullptr);
+    EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
 
     EXPECT_EQ(QorGetString(job, 8003), nullptr);  // no input name
     QorSetString(job, 8000, "/docs/Index.old.HTML");
