@@ -98,7 +98,7 @@ private:
 
     enum Block { NoBlock = 0, ServerBlock, ProcessingBlock, HashBlock };
 
-    bool fetchLine();
+    TOKENIZER_INLINE bool fetchLine();
     SpecificLocation locationAt(const char* p) const;
     const SpecificLocation* placeMessageAt(const char* p);
     bool appendPiece(const char* first, int count, const SpecificLocation& location);
@@ -453,7 +453,8 @@ int TokenScanner::read()
                 return finishToken();
             }
             if (p >= lineEnd) {
-                if (!appendRange(textStart, p))
+                // Most lines end right behind a tag: nothing to append then.
+                if (p > textStart && !appendRange(textStart, p))
                     return fail(TokenizerStoreFailed);
                 const int moved = nextLine();
                 if (moved <= 0) {
