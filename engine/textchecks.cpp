@@ -340,6 +340,19 @@ const BuiltinNameIndex& builtinNameIndex()
     return index;
 }
 
+// Whether the name is a built-in name exactly as the sets spell it (builtinLookup(name,
+// length, nullptr) == 1): one comparison of numbers per name of its group, without a call.
+inline bool isBuiltinSpelling(const char* name, size_t length)
+{
+    const int g = BuiltinNameIndex::group(length > 0 ? name[0] : '\0', length);
+    if (g < 0) return false;
+    const BuiltinNameIndex& index = builtinNameIndex();
+    const uint64_t key = BuiltinNameIndex::keyOfShort(name, length);
+    for (int i = index.start[g], end = index.start[g + 1]; i < end; ++i)
+        if (index.keys[i] == key) return true;
+    return false;
+}
+
 // The built-in lookup on a name given by its characters; the spelling of a match ignoring
 // case goes to *suggestion (when given).
 int builtinLookup(const char* name, size_t length, const char** suggestion)
@@ -501,7 +514,7 @@ const char* checkEntityAt(const char* lineText, const char* lineEnd, const char*
     // Most names are built-in ones written as they are, or numeric references: such a name
     // is valid as it stands (neither holds a "##" that could make another name of it), and
     // the full check, with its hints, is left for the others.
-    const bool valid = builtinLookup(name, length, nullptr) == 1 ||
+    const bool valid = isBuiltinSpelling(name, length) ||
                        (name[0] == '#' && numericReference(name, length, false));
 
     if (!valid) {
@@ -589,7 +602,7 @@ int isKnownEntity(const char* name)
     if (std::strchr(name, '&')) return 0;
     const size_t length = std::strlen(name);
     if (numericReference(name, length, true)) return 1;
-    if (builtinLookup(name, length, nullptr) == 1) return 1;
+    if (isBuiltinSpelling(name, length)) return 1;
     return databaseEntityKnown(runDatabase(getCurrentRun()), name) ? 1 : 0;
 }
 
