@@ -1,5 +1,7 @@
 #include "engine/structurestore.h"
 
+#include <atomic>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -639,7 +641,7 @@ StructureStore::StructureStore(ErrorStore *errors)
       farLines(nullptr), farLineCount(0), farLineCapacity(0), lineLocations(nullptr),
       lineLocationBase(0), lineLocationSkip(0), lineLocationCount(0), lineLocationCapacity(0),
       locatedTexts(deleteStrStoreEx), errors(errors),
-      sharedNames(nullptr), sharedCapacity(0), sharedShift(63), sharedCount(0), owners(nullptr), ownerCount(0),
+      sharedNames(nullptr), namesEpoch(newNamesEpoch()), sharedCapacity(0), sharedShift(63), sharedCount(0), owners(nullptr), ownerCount(0),
       ownerCapacity(0), handedOut(false)
 {
 }
@@ -703,6 +705,7 @@ void StructureStore::destroyComponents()
     }
     std::free(sharedNames);
     sharedNames = nullptr;
+    namesEpoch = newNamesEpoch();
     sharedCapacity = 0;
     sharedShift = 63;
     sharedCount = 0;
@@ -1353,6 +1356,49 @@ int StructureStore::addStartTagCopy(const StrStoreEx &text, int skipLeading, int
 {
     return addComponentCopyOf(StructureStartTag, text, skipLeading, StructureValueEndTagRule, rule,
                               StructureValueQuickClose, quickClose);
+}
+
+unsigned StructureStore::newNamesEpoch()
+{
+    // 0 is never given: a StartName not made yet holds it.
+    static std::atomic<unsigned> last{0};
+    unsigned epoch = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (epoch == 0)
+        epoch = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return epoch;
+}
+
+int StructureStore::prepareStartName(const char *chars, int length, StartName *name)
+{
+    name->shared = nullptr;
+    name->epoch = 0;
+    if (!chars || length < 1 || length > MaxCompactLength)
+        return 0;
+    SharedName *shared = sharedName(chars, length);
+    if (!shared)
+        return 0;
+    name->shared = shared;
+    name->epoch = namesEpoch;
+    return 1;
+}
+
+int StructureStore::addStartTagNamed(const StrStoreEx &text, const StartName &name, int rule, int quickClose)
+{
+    // What makeCompactText asks before it shares a name: a text of one plain place without
+    // flags, a place the component holds, and (known already) a name kept as a shared one.
+    int line = 0;
+    int column = -1;
+    unsigned place = StructureComponent::NoPlace;
+    SharedName *shared = static_cast<SharedName *>(name.shared);
+    if (!holdsStartName(name) || &text == pendingText || text.getStringLength() != shared->text.length ||
+        !text.plainUnflaggedPlace(&line, &column) || !StructureComponent::packPlace(line, column, &place))
+        return addStartTagCopy(text, 0, rule, quickClose);
+    dropPendingText();
+    StructureComponent *slot = slotForNext();
+    if (!slot)
+        return Failed;
+    return addComponentAt(slot, StructureStartTag, &shared->text, StructureComponent::TextCompact, shared->chars(),
+                          place, shared, StructureValueEndTagRule, rule, StructureValueQuickClose, quickClose);
 }
 
 int StructureStore::addTextCopy(const StrStoreEx &text)

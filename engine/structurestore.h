@@ -593,6 +593,27 @@ public:
     // addComponentCut(StructureClosingTag, token, first, -1, 0, -1, 0) for a token that has not
     // changed since findOpenTagOfClosing gave `closing` for it.
     int addClosingTag(const StrStoreEx &token, int first, const ClosingName &closing);
+    // A start tag's name as it is written, looked up once ahead of the tags that have it: the
+    // shared record addComponentCopy would take for it. A caller may keep it for as long as
+    // holdsStartName says it is good (the store's components and names being given up ends
+    // it, whichever store made it).
+    class StartName {
+    public:
+        StartName() = default;
+
+    private:
+        friend class StructureStore;
+        void *shared = nullptr;  // the shared name, null when the name is not kept as one
+        unsigned epoch = 0;      // the store's namesEpoch when made
+    };
+    // Looks the name up (1 to MaxCompactLength characters without a terminator): 1 when it is
+    // kept as a shared name, 0 when it is not (the name then takes the usual way).
+    int prepareStartName(const char *chars, int length, StartName *name);
+    bool holdsStartName(const StartName &name) const { return name.shared && name.epoch == namesEpoch; }
+    // addComponentCopy(StructureStartTag, text, 0, StructureValueEndTagRule, rule,
+    // StructureValueQuickClose, quickClose) for a text whose characters are those `name` was
+    // prepared with: the name is not looked up again when the text is one plain place.
+    int addStartTagNamed(const StrStoreEx &text, const StartName &name, int rule, int quickClose);
     // An empty text for the next component, to be filled and given to addComponent, which
     // then keeps its contents in the text room (as addComponentCopy keeps a copy) without a
     // text object of its own. It stays valid until a component is added or another text is
@@ -975,6 +996,10 @@ private:
         SharedName *name;  // null: a free slot
     };
     SharedSlot *sharedNames;
+    // Changes whenever the shared names are given up (a number no other store had before),
+    // so that a StartName made before says it is no longer good.
+    unsigned namesEpoch;
+    static unsigned newNamesEpoch();
     int sharedCapacity;  // a power of two, 0 without a table
     int sharedShift;     // 64 less the bits of a slot number
     int sharedCount;

@@ -40,6 +40,8 @@ struct NameLookup {
     std::vector<int> ids;  // the active ones among them, in database order
     // The name's tag range in the structure, once a tag of the name was added to it.
     mutable nest::RangeOfName range;
+    // The name as the structure keeps it, looked up there once (good while it holds it).
+    mutable StructureStore::StartName startName;
     // A name of one active entry that has no text to show and no pseudo container: what its
     // check needs when the open-element list places it, made for a structure, a set of
     // openable plans and tag range count, and a numbering of the ranges.
@@ -1115,7 +1117,8 @@ unsigned tagDatabaseRunGeneration(ValidateArgsClass* run)
 namespace {
 int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                     RunLookups& lookups, int found, const NameLookup* lookup,
-                    const NameLookup* keptLookup, int serverPrefix, bool walkOpen);
+                    const NameLookup* keptLookup, int serverPrefix, bool walkOpen,
+                    StructureStore::StartName* startName);
 }  // namespace
 
 int checkTagNesting(int mode)
@@ -1126,6 +1129,14 @@ int checkTagNesting(int mode)
 
 int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
 {
+    return checkTagNesting(run, structure, mode, nullptr);
+}
+
+int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
+                    StructureStore::StartName* startName)
+{
+    if (startName)
+        *startName = StructureStore::StartName();
     if (!run || !run->tagDatabase || !structure)
         return 0;
     TagDisClass& tag = run->slots[0];
@@ -1165,6 +1176,11 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
     const int found =
         lookup ? lookup->found : findEntries(run, lookups, name, nameLength, &keptLookup);
     // The structure is given the tag under this name next (whatever the checks find).
+    if (startName && keptLookup) {
+        if (!structure->holdsStartName(keptLookup->startName))
+            structure->prepareStartName(name, static_cast<int>(nameLength), &keptLookup->startName);
+        *startName = keptLookup->startName;
+    }
     if (walkOpen)
         openElements.expectStartTag(keptLookup ? &keptLookup->range : nullptr,
                                     lookups.generation, name, nameLength);
@@ -1192,7 +1208,7 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
         }
     }
     return checkTagEntries(run, structure, mode, lookups, found, lookup, keptLookup, serverPrefix,
-                           walkOpen);
+                           walkOpen, startName);
 }
 
 namespace {
@@ -1201,7 +1217,8 @@ namespace {
 // entries of the name placed one by one, their rules joined.
 int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                     RunLookups& lookups, int found, const NameLookup* lookup,
-                    const NameLookup* keptLookup, int serverPrefix, bool walkOpen)
+                    const NameLookup* keptLookup, int serverPrefix, bool walkOpen,
+                    StructureStore::StartName* startName)
 {
     CfgStore* db = run->tagDatabase;
     TagDisClass& tag = run->slots[0];
@@ -1311,6 +1328,10 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                         return 0;
                     }
                     openElements.impliedPushed(structure, containerName.getString());
+                    // The second pass may take server-side words out of the name once more:
+                    // the name is then looked up the usual way.
+                    if (startName)
+                        *startName = StructureStore::StartName();
                     return checkTagNesting(run, structure, 1);
                 }
             }

@@ -4,8 +4,16 @@
 // isAllowedByPseudoEntry and isCategoryActive are declared with the other checks in
 // engine/checks.h). This header adds what the start-tag and attribute checks share with it.
 
+#include "engine/structurestore.h"
+
 class StrStore;
 class ValidateArgsClass;
+
+// checkTagNesting(run, structure, mode) that also gives the name the structure is to be given
+// the tag under, looked up ahead in that structure (*startName; not held when the name is not
+// kept for the run, or was not looked up), for StructureStore::addStartTagNamed.
+int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
+                    StructureStore::StartName* startName);
 
 // Tag-name property 7 of the tag database: 1 when a page may leave out the element's start
 // tag (html, head, body and tbody in HTML), so that the element can be open without one.

@@ -313,15 +313,19 @@ int checkQuickClose(StrStoreEx& text)
 
 namespace {
 
-[[gnu::always_inline]] inline int addStartTagComponentTo(ValidateArgsClass* run,
-                                                         StructureStore* structure, int nameSlot)
+// startName: the name of slot 0 as checkTagNesting looked it up in the structure, or null.
+[[gnu::always_inline]] inline int addStartTagComponentTo(
+    ValidateArgsClass* run, StructureStore* structure, int nameSlot,
+    const StructureStore::StartName* startName = nullptr)
 {
     if (!run || nameSlot < 0 || nameSlot >= TagSlotCount || !structure)
         return 0;
     const TagDisClass& slot = run->slots[nameSlot];
-    const int index = structure->addComponentCopy(StructureStartTag, slot.name, 0,
-                                                  StructureValueEndTagRule, run->endTagRule,
-                                                  StructureValueQuickClose, slot.quickClose);
+    const int index =
+        startName ? structure->addStartTagNamed(slot.name, *startName, run->endTagRule, slot.quickClose)
+                  : structure->addComponentCopy(StructureStartTag, slot.name, 0,
+                                                StructureValueEndTagRule, run->endTagRule,
+                                                StructureValueQuickClose, slot.quickClose);
     if (index < 0)
         return 0;
     run->currentComponent = index;
@@ -436,7 +440,9 @@ namespace {
     if (mode == 0) {
         // The structure is the run's for the whole tag: it is asked for once.
         StructureStore* structure = run->getStructure();
-        if (!checkTagNesting(run, structure, 0) || !addStartTagComponentTo(run, structure, 0) ||
+        StructureStore::StartName startName;
+        if (!checkTagNesting(run, structure, 0, &startName) ||
+            !addStartTagComponentTo(run, structure, 0, &startName) ||
             !scanRules(run)) {
             *result = 0;
             return 0;

@@ -325,6 +325,14 @@ public:
         return !extras && locFlag == 1 && cursor == 0 && flagCount == 0 &&
                locations.plainFirstRecord(line, column);
     }
+    // plainSinglePlace for a text without flags and without room made for them: 1 when a copy
+    // of it would hold one plain place at its first character and nothing else; 0 says
+    // nothing (a text with extras, among them).
+    int plainUnflaggedPlace(int* line, int* column) const
+    {
+        return !extras && locFlag == 1 && cursor == 0 && flagCount == 0 && flagRoom == 0 &&
+               locations.plainFirstRecord(line, column);
+    }
     // The flags of a text as a copy of it keeps them when they are few and small: up to
     // three values of a byte in a room of up to three.
     struct SmallFlags {

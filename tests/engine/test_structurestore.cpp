@@ -994,3 +994,61 @@ TEST_F(StructureStoreTest, NamesOfEveryLengthWithLineEndsAnywhere)
 }
 
 } // namespace
+
+// A start tag's name looked up ahead is added as addComponentCopy adds it, for as long as the
+// store holds it; a text it does not fit (another length, places in pieces) and a name given
+// up with the components take the usual way.
+TEST_F(StructureStoreTest, StartNameLookedUpAheadIsAddedAsACopy)
+{
+    auto token = [](const char *text, int line, int column) {
+        StrStoreEx made;
+        SpecificLocation at;
+        at.set(column, line, line);
+        made.addTextWithLoc(text, &at);
+        return made;
+    };
+    StructureStore::StartName name;
+    EXPECT_FALSE(store.holdsStartName(name));
+    EXPECT_EQ(store.prepareStartName("td", 0, &name), 0);
+    EXPECT_EQ(store.prepareStartName(std::string(300, 'a').c_str(), 300, &name), 0);
+    ASSERT_EQ(store.prepareStartName("td", 2, &name), 1);
+    EXPECT_TRUE(store.holdsStartName(name));
+
+    StrStoreEx plain = token("td", 4, 7);
+    StrStoreEx longer = token("tdx", 5, 1);
+    StrStoreEx pieces = token("t", 6, 1);
+    SpecificLocation later;
+    later.set(9, 6, 6);
+    pieces.addTextWithLoc("d", &later);
+    ASSERT_EQ(store.addStartTagNamed(plain, name, 0, 0), 0);
+    ASSERT_EQ(store.addStartTagNamed(longer, name, 1, 1), 1);
+    ASSERT_EQ(store.addStartTagNamed(pieces, name, 2, 0), 2);
+    const struct {
+        const char *name;
+        int line, column, rule, quick;
+    } expected[] = {{"td", 4, 7, 0, 0}, {"tdx", 5, 1, 1, 1}, {"td", 6, 1, 2, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(store.getComponentName(i, 0), expected[i].name) << i;
+        EXPECT_EQ(store.getComponentType(i), StructureStartTag);
+        const SpecificLocation place = store.getComponentLocation(i, 0, 0, 0, 0, 0);
+        EXPECT_EQ(place.getLine(), expected[i].line) << i;
+        EXPECT_EQ(place.getColumn(), expected[i].column) << i;
+        EXPECT_EQ(store.getComponentValue(i, StructureValueEndTagRule, 0), expected[i].rule) << i;
+        EXPECT_EQ(store.getComponentValue(i, StructureValueQuickClose, 0), expected[i].quick) << i;
+    }
+    EXPECT_EQ(store.findTagRange("td")->getStack().getCount(), 1);  // rule 2 is not pushed
+    EXPECT_EQ(store.findOpenTag("td", 0x1), 0);
+    EXPECT_EQ(store.getComponentText(2, 0, 0)->getLocation(1, 0).getColumn(), 9);
+
+    // Given up with the components: the tag is added the usual way.
+    ASSERT_EQ(store.reset(&errors), 1);
+    EXPECT_FALSE(store.holdsStartName(name));
+    ASSERT_EQ(store.addStartTagNamed(plain, name, 0, 0), 0);
+    EXPECT_STREQ(store.getComponentName(0, 0), "td");
+    EXPECT_EQ(store.findOpenTag("td", 0x1), 0);
+    StructureStore other(&errors);
+    ASSERT_EQ(other.reset(&errors), 1);
+    StructureStore::StartName fresh;
+    ASSERT_EQ(store.prepareStartName("td", 2, &fresh), 1);
+    EXPECT_FALSE(other.holdsStartName(fresh));
+}
