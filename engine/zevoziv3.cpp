@@ -521,6 +521,69 @@ private:
 
 } // namespace
 
+namespace {
+
+// The server sections of a tag token with marks, or of every tag token while MIVA blocks are
+// on, collapsed as the options ask. 1, or 0 when memory ran out.
+[[gnu::noinline]] int collapseMarkedTag(ValidateArgsClass* run, int marks)
+{
+    const uint32_t* word = run->getOptionWord(OptionWordValidator);
+    const uint32_t options = word ? *word : 0;
+    const bool collapse =
+        ((options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) &&
+         (marks & TokenMarkLessThan)) ||
+        run->mivaEnabled || ((options & ValidatorBits::Cfml) && (marks & TokenMarkHash));
+    return collapse ? collapseServerSectionsMarked(run, marks) : 1;
+}
+
+// The tokens of the document, from the first after the tokenizer's reset: 0 at the end of the
+// document or once a message limit is reached, else validateDocument's failure code. A loop
+// of its own, so that what it keeps for the whole run stays in registers.
+[[gnu::noinline]] int validateTokens(ValidateArgsClass* run)
+{
+    ValidationHost* host = getValidationHost();
+    // The host tells once whether the run shows progress at all; without it, nothing to move.
+    ValidationHost* progressHost = host && host->showsProgress(run) ? host : nullptr;
+    // Made by Initialize, the same for the whole run, as is the structure of the result
+    // (kept at hand by validateDocument).
+    MsgStore* messages = run->getMessages();
+    ErrorStore* resultErrors = run->getResultErrors();
+    StructureStore* structure = run->getStructure();
+    for (;;) {
+        if (messages && (messages->isErrorLimitReached() || messages->isWarningLimitReached()))
+            return 0;
+        if (!readNextToken(run, 0)) {
+            int failure = lastTokenizerFailure(run);
+            if (failure == TokenizerStoreFailed)
+                return -1;
+            if (failure == TokenizerEntityFailed)
+                return -5;
+            return 0;
+        }
+        if (progressHost)
+            progressHost->updateProgressBar(1);
+        if (resultErrors && resultErrors->getNumber() != 0) {
+            run->runErrors = *resultErrors;
+            return -2;
+        }
+        if (run->token.getFlags().getValue(0) == 1) {
+            if (!structure ||
+                structure->addComponentCopy(StructureText, run->token, 0, -1, 0, -1, 0) < 0)
+                return -5;
+            continue;
+        }
+        // Most tags hold nothing to collapse, which their marks (none for most) tell.
+        const int marks = run->tokenMarks;
+        if ((marks | run->mivaEnabled) && !collapseMarkedTag(run, marks))
+            return -1;
+        int code = handleTagToken(run, structure);
+        if (code != 0)
+            return code;
+    }
+}
+
+} // namespace
+
 int validateDocument(ValidateArgsClass* run)
 {
     if (!run)
@@ -541,55 +604,9 @@ int validateDocument(ValidateArgsClass* run)
     writeReportHeader();
     readNextToken(run, 1);
 
-    ValidationHost* host = getValidationHost();
-    // The host tells once whether the run shows progress at all; without it, nothing to move.
-    ValidationHost* progressHost = host && host->showsProgress(run) ? host : nullptr;
-    // Made by Initialize, the same for the whole run, as are the structure of the result
-    // (kept at hand above), the place of the validator option word and the MIVA option.
-    MsgStore* messages = run->getMessages();
-    ErrorStore* resultErrors = run->getResultErrors();
-    StructureStore* structure = run->getStructure();
-    const uint32_t* validatorWord = run->getOptionWord(OptionWordValidator);
-    const int miva = run->mivaEnabled;
-    StrStoreEx& token = run->token;
-    for (;;) {
-        if (messages && (messages->isErrorLimitReached() || messages->isWarningLimitReached()))
-            break;
-        if (!readNextToken(run, 0)) {
-            int failure = lastTokenizerFailure(run);
-            if (failure == TokenizerStoreFailed)
-                return -1;
-            if (failure == TokenizerEntityFailed)
-                return -5;
-            break;
-        }
-        if (progressHost)
-            progressHost->updateProgressBar(1);
-        if (resultErrors && resultErrors->getNumber() != 0) {
-            run->runErrors = *resultErrors;
-            return -2;
-        }
-        if (token.getFlags().getValue(0) == 1) {
-            if (!structure || structure->addComponentCopy(StructureText, token, 0, -1, 0, -1, 0) < 0)
-                return -5;
-            continue;
-        }
-        // Most tags hold nothing to collapse, which the tag's marks (none for most) and the
-        // options tell.
-        const int marks = run->tokenMarks;
-        if (marks | miva) {
-            const uint32_t options = validatorWord ? *validatorWord : 0;
-            const bool collapse =
-                ((options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) &&
-                 (marks & TokenMarkLessThan)) ||
-                miva || ((options & ValidatorBits::Cfml) && (marks & TokenMarkHash));
-            if (collapse && !collapseServerSectionsMarked(run, marks))
-                return -1;
-        }
-        int code = handleTagToken(run, structure);
-        if (code != 0)
-            return code;
-    }
+    const int code = validateTokens(run);
+    if (code != 0)
+        return code;
     return finishDocument(run);
 }
 
