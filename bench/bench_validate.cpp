@@ -133,6 +133,9 @@ public:
         return faults;
     }
 
+    // Runs the job and hands back its result (the caller frees it), or -1 when the run failed.
+    int runKeepingResult(int job) const { return QorRunJob(0, config, job, 0); }
+
     std::string failure;
 
 private:
@@ -191,5 +194,45 @@ void BM_HandOverAndValidatePage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
 }
 BENCHMARK(BM_HandOverAndValidatePage)->Unit(benchmark::kMillisecond);
+
+// The validation and then everything the editor can show of the result: the report (first
+// text) and the document structure (second text), every line read. A result makes its texts
+// only when they are first read, so this is what a caller that shows them pays.
+void BM_ValidateAndReadTexts(benchmark::State& state) {
+    Engine& e = engine();
+    if (!e.failure.empty()) {
+        state.SkipWithError(e.failure.c_str());
+        return;
+    }
+    const std::string page = makePage(1 << 20);
+    const int job = e.newJob(splitLines(page));
+    int64_t characters = 0;
+    for (auto _ : state) {
+        const int result = e.runKeepingResult(job);
+        if (result < 0) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        const int reportLines = QorGetIntegerEZ(result, 6002);
+        for (int i = 1; i <= reportLines; ++i) {
+            const char* line = QorGetString2(result, 12000, i);
+            characters += line ? static_cast<int64_t>(line[0] != 0) : 0;
+        }
+        const int structureLines = QorGetIntegerEZ(result, 6004);
+        for (int i = 1; i <= structureLines; ++i) {
+            const char* line = QorGetString2(result, 12002, i);
+            characters += line ? static_cast<int64_t>(line[0] != 0) : 0;
+        }
+        QorFreeHandle(result, 0);
+        if (reportLines == 0 || structureLines == 0) {
+            state.SkipWithError("the result has no texts");
+            break;
+        }
+    }
+    benchmark::DoNotOptimize(characters);
+    QorFreeHandle(job, 0);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_ValidateAndReadTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
