@@ -1382,15 +1382,18 @@ int StructureStore::prepareStartName(const char *chars, int length, StartName *n
     return 1;
 }
 
-int StructureStore::addStartTagNamed(const StrStoreEx &text, const StartName &name, int rule, int quickClose)
+int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, int rule, int quickClose)
 {
+    if (!holdsStartName(*name) &&
+        (&text == pendingText || !prepareStartName(text.getString(), text.getStringLength(), name)))
+        return addStartTagCopy(text, 0, rule, quickClose);
     // What makeCompactText asks before it shares a name: a text of one plain place without
     // flags, a place the component holds, and (known already) a name kept as a shared one.
     int line = 0;
     int column = -1;
     unsigned place = StructureComponent::NoPlace;
-    SharedName *shared = static_cast<SharedName *>(name.shared);
-    if (!holdsStartName(name) || &text == pendingText || text.getStringLength() != shared->text.length ||
+    SharedName *shared = static_cast<SharedName *>(name->shared);
+    if (&text == pendingText || text.getStringLength() != shared->text.length ||
         !text.plainUnflaggedPlace(&line, &column) || !StructureComponent::packPlace(line, column, &place))
         return addStartTagCopy(text, 0, rule, quickClose);
     dropPendingText();
@@ -1477,10 +1480,9 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
     // The cut of a text of one plain record at its first character is that record moved on
     // to the first character cut, without the source's flags and cursor: a compact text of
     // its own or a shared name, as addComponent would make of the cut.
-    StrStoreEx::SmallFlags flags;
     int line = 0;
     int column = -1;
-    if (length <= MaxCompactLength && source.plainSinglePlaceWithFlags(&line, &column, &flags)) {
+    if (length <= MaxCompactLength && source.plainSinglePlaceOfCut(&line, &column)) {
         dropPendingText();
         StructureComponent *slot = slotForNext();
         if (!slot)

@@ -568,10 +568,10 @@ public:
         const int length = token.getStringLength() - first;
         if (first < 1 || length < 1 || length > MaxCompactLength)
             return -3;
-        StrStoreEx::SmallFlags flags;
+        // (The cut keeps none of the token's flags.)
         int line = 0;
         int column = -1;
-        if (!token.plainSinglePlaceWithFlags(&line, &column, &flags))
+        if (!token.plainSinglePlaceOfCut(&line, &column))
             return -3;
         if (column != -1)
             column += first;
@@ -612,8 +612,10 @@ public:
     bool holdsStartName(const StartName &name) const { return name.shared && name.epoch == namesEpoch; }
     // addComponentCopy(StructureStartTag, text, 0, StructureValueEndTagRule, rule,
     // StructureValueQuickClose, quickClose) for a text whose characters are those `name` was
-    // prepared with: the name is not looked up again when the text is one plain place.
-    int addStartTagNamed(const StrStoreEx &text, const StartName &name, int rule, int quickClose);
+    // prepared with: the name is not looked up again when the text is one plain place. A
+    // name the store does not hold (not prepared yet, or given up since) is prepared from
+    // the text's characters first.
+    int addStartTagNamed(const StrStoreEx &text, StartName *name, int rule, int quickClose);
     // An empty text for the next component, to be filled and given to addComponent, which
     // then keeps its contents in the text room (as addComponentCopy keeps a copy) without a
     // text object of its own. It stays valid until a component is added or another text is

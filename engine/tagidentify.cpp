@@ -1118,7 +1118,7 @@ namespace {
 int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                     RunLookups& lookups, int found, const NameLookup* lookup,
                     const NameLookup* keptLookup, int serverPrefix, bool walkOpen,
-                    StructureStore::StartName* startName);
+                    StructureStore::StartName** startName);
 }  // namespace
 
 int checkTagNesting(int mode)
@@ -1133,10 +1133,10 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
 }
 
 int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
-                    StructureStore::StartName* startName)
+                    StructureStore::StartName** startName)
 {
     if (startName)
-        *startName = StructureStore::StartName();
+        *startName = nullptr;
     if (!run || !run->tagDatabase || !structure)
         return 0;
     TagDisClass& tag = run->slots[0];
@@ -1176,11 +1176,9 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
     const int found =
         lookup ? lookup->found : findEntries(run, lookups, name, nameLength, &keptLookup);
     // The structure is given the tag under this name next (whatever the checks find).
-    if (startName && keptLookup) {
-        if (!structure->holdsStartName(keptLookup->startName))
-            structure->prepareStartName(name, static_cast<int>(nameLength), &keptLookup->startName);
-        *startName = keptLookup->startName;
-    }
+    // (Looked up there when the tag is added, the first time or once the structure gave it up.)
+    if (startName && keptLookup)
+        *startName = &keptLookup->startName;
     if (walkOpen)
         openElements.expectStartTag(keptLookup ? &keptLookup->range : nullptr,
                                     lookups.generation, name, nameLength);
@@ -1218,7 +1216,7 @@ namespace {
 int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                     RunLookups& lookups, int found, const NameLookup* lookup,
                     const NameLookup* keptLookup, int serverPrefix, bool walkOpen,
-                    StructureStore::StartName* startName)
+                    StructureStore::StartName** startName)
 {
     CfgStore* db = run->tagDatabase;
     TagDisClass& tag = run->slots[0];
@@ -1331,7 +1329,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                     // The second pass may take server-side words out of the name once more:
                     // the name is then looked up the usual way.
                     if (startName)
-                        *startName = StructureStore::StartName();
+                        *startName = nullptr;
                     return checkTagNesting(run, structure, 1);
                 }
             }

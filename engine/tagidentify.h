@@ -9,11 +9,12 @@
 class StrStore;
 class ValidateArgsClass;
 
-// checkTagNesting(run, structure, mode) that also gives the name the structure is to be given
-// the tag under, looked up ahead in that structure (*startName; not held when the name is not
-// kept for the run, or was not looked up), for StructureStore::addStartTagNamed.
+// checkTagNesting(run, structure, mode) that also gives where the name the structure is to be
+// given the tag under is kept as the structure looked it up, for
+// StructureStore::addStartTagNamed: *startName, good until the next tag is checked, or null
+// when the name is not kept for the run.
 int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
-                    StructureStore::StartName* startName);
+                    StructureStore::StartName** startName);
 
 // Tag-name property 7 of the tag database: 1 when a page may leave out the element's start
 // tag (html, head, body and tbody in HTML), so that the element can be open without one.

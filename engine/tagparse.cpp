@@ -316,13 +316,13 @@ namespace {
 // startName: the name of slot 0 as checkTagNesting looked it up in the structure, or null.
 [[gnu::always_inline]] inline int addStartTagComponentTo(
     ValidateArgsClass* run, StructureStore* structure, int nameSlot,
-    const StructureStore::StartName* startName = nullptr)
+    StructureStore::StartName* startName = nullptr)
 {
     if (!run || nameSlot < 0 || nameSlot >= TagSlotCount || !structure)
         return 0;
     const TagDisClass& slot = run->slots[nameSlot];
     const int index =
-        startName ? structure->addStartTagNamed(slot.name, *startName, run->endTagRule, slot.quickClose)
+        startName ? structure->addStartTagNamed(slot.name, startName, run->endTagRule, slot.quickClose)
                   : structure->addComponentCopy(StructureStartTag, slot.name, 0,
                                                 StructureValueEndTagRule, run->endTagRule,
                                                 StructureValueQuickClose, slot.quickClose);
@@ -440,9 +440,9 @@ namespace {
     if (mode == 0) {
         // The structure is the run's for the whole tag: it is asked for once.
         StructureStore* structure = run->getStructure();
-        StructureStore::StartName startName;
+        StructureStore::StartName* startName = nullptr;
         if (!checkTagNesting(run, structure, 0, &startName) ||
-            !addStartTagComponentTo(run, structure, 0, &startName) ||
+            !addStartTagComponentTo(run, structure, 0, startName) ||
             !scanRules(run)) {
             *result = 0;
             return 0;

@@ -362,6 +362,20 @@ public:
             flags->values[i] = flagValues[i];
         return 1;
     }
+    // plainSinglePlaceWithFlags for a caller that keeps none of the flags (a cut of the text
+    // does not take them): the same answer, without giving them.
+    inline __attribute__((always_inline)) int plainSinglePlaceOfCut(int* line, int* column) const
+    {
+        if (extras) {
+            if (blockLive) {
+                SmallFlags unused;
+                return plainSinglePlaceWithExtras(line, column, &unused);
+            }
+            return locFlag == 1 && cursor == 0 && locations.plainFirstRecord(line, column) &&
+                   flagsAreSmall(extras->flags);
+        }
+        return locFlag == 1 && cursor == 0 && locations.plainFirstRecord(line, column);
+    }
     // Gives a text without extras the flags a copy of a text with those small flags holds.
     void setSmallFlags(const SmallFlags& flags);
 
@@ -488,6 +502,19 @@ private:
             if (value < -128 || value > 127)
                 return 0;
             flags->values[i] = static_cast<signed char>(value);
+        }
+        return 1;
+    }
+    // What smallFlagsOf answers, without giving the flags.
+    static int flagsAreSmall(const IntStore& source)
+    {
+        const int count = source.getCount();
+        if (source.getCapacity() > InlineFlags || count > InlineFlags || source.getErrorSlot() != 0)
+            return 0;
+        const int* values = source.data();
+        for (int i = 0; i < count; ++i) {
+            if (values[i] < -128 || values[i] > 127)
+                return 0;
         }
         return 1;
     }

@@ -996,8 +996,8 @@ TEST_F(StructureStoreTest, NamesOfEveryLengthWithLineEndsAnywhere)
 } // namespace
 
 // A start tag's name looked up ahead is added as addComponentCopy adds it, for as long as the
-// store holds it; a text it does not fit (another length, places in pieces) and a name given
-// up with the components take the usual way.
+// store holds it; a text it does not fit (another length, places in pieces) takes the usual
+// way, and a name given up with the components is looked up again.
 TEST_F(StructureStoreTest, StartNameLookedUpAheadIsAddedAsACopy)
 {
     auto token = [](const char *text, int line, int column) {
@@ -1020,9 +1020,9 @@ TEST_F(StructureStoreTest, StartNameLookedUpAheadIsAddedAsACopy)
     SpecificLocation later;
     later.set(9, 6, 6);
     pieces.addTextWithLoc("d", &later);
-    ASSERT_EQ(store.addStartTagNamed(plain, name, 0, 0), 0);
-    ASSERT_EQ(store.addStartTagNamed(longer, name, 1, 1), 1);
-    ASSERT_EQ(store.addStartTagNamed(pieces, name, 2, 0), 2);
+    ASSERT_EQ(store.addStartTagNamed(plain, &name, 0, 0), 0);
+    ASSERT_EQ(store.addStartTagNamed(longer, &name, 1, 1), 1);
+    ASSERT_EQ(store.addStartTagNamed(pieces, &name, 2, 0), 2);
     const struct {
         const char *name;
         int line, column, rule, quick;
@@ -1043,7 +1043,8 @@ TEST_F(StructureStoreTest, StartNameLookedUpAheadIsAddedAsACopy)
     // Given up with the components: the tag is added the usual way.
     ASSERT_EQ(store.reset(&errors), 1);
     EXPECT_FALSE(store.holdsStartName(name));
-    ASSERT_EQ(store.addStartTagNamed(plain, name, 0, 0), 0);
+    ASSERT_EQ(store.addStartTagNamed(plain, &name, 0, 0), 0);
+    EXPECT_TRUE(store.holdsStartName(name));  // looked up again from the text
     EXPECT_STREQ(store.getComponentName(0, 0), "td");
     EXPECT_EQ(store.findOpenTag("td", 0x1), 0);
     StructureStore other(&errors);

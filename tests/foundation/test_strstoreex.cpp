@@ -1092,3 +1092,41 @@ TEST_F(StrStoreExTest, PlacesFollowTheFirstExactlyWhenEveryCharacterSaysSo)
     EXPECT_EQ(late.placesFollowFirst(), 0);
     EXPECT_EQ(everyPlaceFollows(late), 0);
 }
+
+// The place a cut of a text takes gives the same answer whether or not the flags are given.
+TEST(StrStoreExPlainPlace, OfCutAnswersAsWithFlags)
+{
+    auto make = [](int variant) {
+        StrStoreEx text;
+        const SpecificLocation first = at(3, 5);
+        text.addTextWithLoc("abc", &first);
+        if (variant == 1)
+            text.getFlags().addValue(1, nullptr);
+        if (variant == 2)
+            text.getFlags().addValue(500, nullptr);  // too large to be kept small
+        if (variant == 3) {
+            for (int i = 0; i < 4; ++i)
+                text.getFlags().addValue(i, nullptr);  // too many
+        }
+        if (variant == 4)
+            text.setCursor(1);
+        if (variant == 5) {
+            const SpecificLocation later = at(4, 1);
+            text.addTextWithLoc("d", &later);
+        }
+        return text;
+    };
+    const int expected[] = {1, 1, 0, 0, 0, 0};
+    for (int variant = 0; variant < 6; ++variant) {
+        const StrStoreEx text = make(variant);
+        int line = 0, column = 0, cutLine = 0, cutColumn = 0;
+        StrStoreEx::SmallFlags flags;
+        const int withFlags = text.plainSinglePlaceWithFlags(&line, &column, &flags);
+        EXPECT_EQ(withFlags, expected[variant]) << variant;
+        EXPECT_EQ(text.plainSinglePlaceOfCut(&cutLine, &cutColumn), withFlags) << variant;
+        if (withFlags) {
+            EXPECT_EQ(cutLine, 3);
+            EXPECT_EQ(cutColumn, 5);
+        }
+    }
+}
