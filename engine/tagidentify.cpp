@@ -38,6 +38,10 @@ struct NameLookup {
     std::string name;      // exactly as written (after the server-side words are taken out)
     int found = 0;         // 1 when entries of that name exist
     std::vector<int> ids;  // the active ones among them, in database order
+    // Neither begins nor ends with a character a server-side word may (mayHoldServerWord):
+    // such a name is never cut, whatever the run collapses.
+    bool plainName = false;
+    uint64_t shortValue = 0;  // of a name below eight bytes: nameTail of all of them
     // The name's tag range in the structure, once a tag of the name was added to it.
     mutable nest::RangeOfName range;
     // The name as the structure keeps it, looked up there once (good while it holds it).
@@ -118,20 +122,11 @@ inline RunLookups& lookupsFor(ValidateArgsClass* run)
     return lookups;
 }
 
-// The name's bytes are taken eight, four, two and one at a time, each piece in bits of its
-// own, and mixed by one multiplication per eight bytes: a table slot from the high bits.
-inline unsigned hashName(const char* name, size_t length)
+// The last length % 8 bytes of a name (below eight: all of them), each piece of four, two
+// and one bytes in bits of its own: names of one length below eight bytes have the same
+// value only when they are the same.
+inline uint64_t nameTail(const char* rest, size_t left)
 {
-    uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, name + i, 8);
-        hash = (hash ^ w) * 0x100000001B3u;
-        hash ^= hash >> 29;
-    }
-    const char* rest = name + i;
-    const size_t left = length - i;
     uint64_t tail = 0;
     int shift = 0;
     if (left & 4) {
@@ -150,8 +145,37 @@ inline unsigned hashName(const char* name, size_t length)
     }
     if (left & 1)
         tail |= uint64_t{static_cast<unsigned char>(*rest)} << shift;
+    return tail;
+}
+
+// The name's bytes are taken eight at a time and then as nameTail gives the rest, mixed by
+// one multiplication per eight bytes: a table slot from the high bits.
+inline unsigned hashOfTail(uint64_t hash, uint64_t tail)
+{
     hash = (hash ^ tail) * 0x9E3779B97F4A7C15u;
     return static_cast<unsigned>(hash >> 32);
+}
+inline unsigned hashName(const char* name, size_t length)
+{
+    uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, name + i, 8);
+        hash = (hash ^ w) * 0x100000001B3u;
+        hash ^= hash >> 29;
+    }
+    return hashOfTail(hash, nameTail(name + i, length - i));
+}
+
+// Every server-side word begins with 'A', 'P', 'M' or 'C' and ends with 'P', 'A' or 'F'.
+inline bool mayBeginServerWord(char c)
+{
+    return c == 'A' || c == 'P' || c == 'M' || c == 'C';
+}
+inline bool mayEndServerWord(char c)
+{
+    return c == 'P' || c == 'A' || c == 'F';
 }
 
 // The kept look-up of a name, or null when it was not kept.
@@ -160,6 +184,18 @@ const NameLookup* findLookup(const RunLookups& lookups, const char* name, size_t
     if (lookups.table.empty())
         return nullptr;
     const size_t mask = lookups.table.size() - 1;
+    if (length < 8) {
+        // (Most tag names.) The value of the bytes tells the names of a length apart.
+        const uint64_t tail = nameTail(name, length);
+        for (size_t slot = hashOfTail(0x9E3779B97F4A7C15u ^ length, tail) & mask;;
+             slot = (slot + 1) & mask) {
+            const NameLookup& entry = lookups.table[slot];
+            if (entry.name.empty())
+                return nullptr;
+            if (entry.shortValue == tail && entry.name.size() == length)
+                return &entry;
+        }
+    }
     for (size_t slot = hashName(name, length) & mask;; slot = (slot + 1) & mask) {
         const NameLookup& entry = lookups.table[slot];
         if (entry.name.empty())
@@ -197,6 +233,8 @@ const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t lengt
         NameLookup& entry = lookups.table[slot];
         entry.ids.assign(ids, ids + count);
         entry.found = found;
+        entry.plainName = !mayBeginServerWord(name[0]) && !mayEndServerWord(name[length - 1]);
+        entry.shortValue = length < 8 ? nameTail(name, length) : 0;
         entry.name.assign(name, length);
         ++lookups.used;
         return &entry;
@@ -1034,7 +1072,7 @@ bool mayHoldServerWord(const StrStore& text, int end)
     if (length == 0)
         return false;
     const char c = text.getString()[end ? length - 1 : 0];
-    return end ? (c == 'P' || c == 'A' || c == 'F') : (c == 'A' || c == 'P' || c == 'M' || c == 'C');
+    return end ? mayEndServerWord(c) : mayBeginServerWord(c);
 }
 
 // Looks up the entries named like the tag (ignoring case), adds the active ones to the run's
@@ -1161,17 +1199,23 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
     const bool serverWords =
         (bits & (ValidatorBits::CollapseASP | ValidatorBits::PhpBlocks | ValidatorBits::Cfml)) != 0 ||
         run->mivaEnabled;
-    const int serverPrefix = serverWords && mayHoldServerWord(tag.name, 0) &&
-                             isServerSideName(tag.name.getString(), 2);
-    if (serverWords && !serverPrefix && mayHoldServerWord(tag.name, 1) &&
-        isServerSideName(tag.name.getString(), 4))
-        removeServerSideWords(&tag.name);
+    // A name kept for the run as one that holds no such word is looked up as it stands.
+    const char* name = tag.name.getString();
+    size_t nameLength = static_cast<size_t>(tag.name.getStringLength());
+    const NameLookup* lookup = findLookup(lookups, name, nameLength);
+    int serverPrefix = 0;
+    if (serverWords && !(lookup && lookup->plainName)) {
+        serverPrefix = mayHoldServerWord(tag.name, 0) && isServerSideName(tag.name.getString(), 2);
+        if (!serverPrefix && mayHoldServerWord(tag.name, 1) &&
+            isServerSideName(tag.name.getString(), 4)) {
+            removeServerSideWords(&tag.name);
+            name = tag.name.getString();
+            nameLength = static_cast<size_t>(tag.name.getStringLength());
+            lookup = findLookup(lookups, name, nameLength);
+        }
+    }
     // Nothing below changes the tag's name (a second pass for the first-tag assumption is the
     // last thing done here).
-    const char* name = tag.name.getString();
-    const size_t nameLength = static_cast<size_t>(tag.name.getStringLength());
-
-    const NameLookup* lookup = findLookup(lookups, name, nameLength);
     const NameLookup* keptLookup = lookup;
     const int found =
         lookup ? lookup->found : findEntries(run, lookups, name, nameLength, &keptLookup);
