@@ -250,14 +250,14 @@ struct TagCharKinds {
 };
 constexpr TagCharKinds tagCharKinds;
 
-// The end of every tag token that reaches the checks: the note on white space before its
-// closing '>', then the closing-tag or the start-tag checks. 0 to go on, or the run's
-// failure code.
+// The end of every tag token that reaches the checks (one with a character other than white
+// space or the terminator): the note on white space before its closing '>', then the
+// closing-tag or the start-tag checks. 0 to go on, or the run's failure code.
 inline int checkTagToken(ValidateArgsClass* run, const char* text, char first)
 {
+    // The token holds at least the first character, which is no terminator.
     const int length = run->token.getStringLength();
-    if (length > 0 &&
-        (tagCharKinds.kinds[static_cast<unsigned char>(text[length - 1])] & CharSpace) &&
+    if ((tagCharKinds.kinds[static_cast<unsigned char>(text[length - 1])] & CharSpace) &&
         !run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags)) {
         SpecificLocation place = tokenLocation(run, length - 1, 0);
         emitNote(76, &place, nullptr, nullptr);
