@@ -297,6 +297,10 @@ TEST_F(TagIdentifyTest, NameEndingInAServerBlockIsTheTagWithoutIt)
     validatorBits(ValidatorBits::IgnoreTextInPercents | ValidatorBits::CollapseASP, true);
     ASSERT_EQ(validate({"<body><p<%=x%>>y</p><ASPx></body>"}), 0);
     EXPECT_TRUE(placed().empty());
+    // The names again, once they are known for the run: without the block, with it, and a
+    // server-side tag.
+    ASSERT_EQ(validate({"<body><p>a</p><p<%=x%>>y</p><p<%=x%>>z</p><ASPx><ASPx><p>b</p></body>"}), 0);
+    EXPECT_TRUE(placed().empty());
 }
 
 // Tens of thousands of tags left open: each one is placed by the latest open container of
