@@ -641,7 +641,7 @@ StructureStore::StructureStore(ErrorStore *errors)
       farLines(nullptr), farLineCount(0), farLineCapacity(0), lineLocations(nullptr),
       lineLocationBase(0), lineLocationSkip(0), lineLocationCount(0), lineLocationCapacity(0),
       locatedTexts(deleteStrStoreEx), errors(errors),
-      sharedNames(nullptr), namesEpoch(newNamesEpoch()), sharedCapacity(0), sharedShift(63), sharedCount(0), owners(nullptr), ownerCount(0),
+      sharedNames(nullptr), lastStartName(nullptr), namesEpoch(newNamesEpoch()), sharedCapacity(0), sharedShift(63), sharedCount(0), owners(nullptr), ownerCount(0),
       ownerCapacity(0), handedOut(false)
 {
 }
@@ -705,6 +705,7 @@ void StructureStore::destroyComponents()
     }
     std::free(sharedNames);
     sharedNames = nullptr;
+    lastStartName = nullptr;
     namesEpoch = newNamesEpoch();
     sharedCapacity = 0;
     sharedShift = 63;
@@ -1228,6 +1229,7 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
                          : b == StructureValueEndTagRule ? c
                                                          : -1;
         const int noStack = rule == 2 ? 1 : 0;
+        lastStartName = shared;
         // A shared name knows its range once it was pushed.
         StructureStoreTagRangeDataClass *entry = shared ? shared->range : nullptr;
         if (!entry) {

@@ -578,7 +578,12 @@ public:
         unsigned place = 0;
         if (!StructureComponent::packPlace(line, column, &place))
             return -3;
-        SharedName *name = sharedName(token.getString() + first, length);
+        // Most closing tags close the start tag added last, and then its name is at hand.
+        const char *chars = token.getString() + first;
+        SharedName *name = lastStartName;
+        if (!name || name->text.length != length ||
+            !equalShortBytes(name->chars(), chars, static_cast<size_t>(length)))
+            name = sharedName(chars, length);
         if (!name)
             return -3;
         closing->shared = name;
@@ -998,6 +1003,7 @@ private:
         SharedName *name;  // null: a free slot
     };
     SharedSlot *sharedNames;
+    SharedName *lastStartName;  // of the start tag added last when it shares its name, or null
     // Changes whenever the shared names are given up (a number no other store had before),
     // so that a StartName made before says it is no longer good.
     unsigned namesEpoch;
