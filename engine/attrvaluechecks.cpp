@@ -44,6 +44,15 @@ bool equalsNoCase(const char* a, const char* b)
     }
 }
 
+// One or more characters of an alphanumeric string and nothing else.
+inline bool alphanumericString(const char* value)
+{
+    if (!value || !*value) return false;
+    for (; *value; ++value)
+        if (!isAlphanumericChar(*value)) return false;
+    return true;
+}
+
 // ---- Colour names -----------------------------------------------------------------------------
 
 const char* const BasicColorNames[] = {
@@ -171,8 +180,12 @@ struct ValueCache {
     unsigned generation = 0;
     int attributeCount = -1;
     int valueCount = -1;
-    std::vector<int> begin;  // by attribute id: its first ref, -1 not taken yet
-    std::vector<int> end;
+    // By attribute id: its first ref and one past its last (begin -1: not taken yet).
+    struct Span {
+        int begin;
+        int end;
+    };
+    std::vector<Span> spans;
     std::vector<ValueRef> refs;
 };
 
@@ -189,8 +202,7 @@ inline ValueCache& valueCacheFor(CfgStore* db, unsigned generation)
         cache.generation = generation;
         cache.attributeCount = attributeCount;
         cache.valueCount = valueCount;
-        cache.begin.clear();
-        cache.end.clear();
+        cache.spans.clear();
         if (cache.refs.capacity() > 65536)
             std::vector<ValueRef>().swap(cache.refs);
         else
@@ -204,10 +216,13 @@ inline ValueCache& valueCacheFor(CfgStore* db, unsigned generation)
 inline bool keptValues(const ValueCache& cache, int attributeId, const ValueRef** first,
                        const ValueRef** last)
 {
-    const size_t at = static_cast<size_t>(attributeId);
-    if (attributeId < 0 || at >= cache.begin.size() || cache.begin[at] < 0) return false;
-    *first = cache.refs.data() + cache.begin[at];
-    *last = cache.refs.data() + cache.end[at];
+    const size_t at = static_cast<size_t>(attributeId);  // a negative id is far past the end
+    if (at >= cache.spans.size()) return false;
+    const ValueCache::Span span = cache.spans[at];
+    if (span.begin < 0) return false;
+    const ValueRef* refs = cache.refs.data();
+    *first = refs + span.begin;
+    *last = refs + span.end;
     return true;
 }
 
@@ -222,11 +237,8 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
     // The cache was brought up to date by the caller.
     ValueCache& cache = theValueCache;
     try {
-        if (at >= cache.begin.size()) {
-            cache.begin.resize(at + 1, -1);
-            cache.end.resize(at + 1, -1);
-        }
-        if (cache.begin[at] < 0) {
+        if (at >= cache.spans.size()) cache.spans.resize(at + 1, ValueCache::Span{-1, -1});
+        if (cache.spans[at].begin < 0) {
             const IntStore& ids = *attribute->GetList(0);
             const size_t from = cache.refs.size();
             for (int k = 0; k < ids.getCount(); ++k) {
@@ -240,16 +252,16 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
                                                                           : 2;
                 cache.refs.push_back(ref);
             }
-            cache.begin[at] = static_cast<int>(from);
-            cache.end[at] = static_cast<int>(cache.refs.size());
+            cache.spans[at].begin = static_cast<int>(from);
+            cache.spans[at].end = static_cast<int>(cache.refs.size());
         }
     } catch (...) {
         cache.generation = 0;  // whatever was half made is made again
         cache.attributeCount = -1;
         return false;
     }
-    *first = cache.refs.data() + cache.begin[at];
-    *last = cache.refs.data() + cache.end[at];
+    *first = cache.refs.data() + cache.spans[at].begin;
+    *last = cache.refs.data() + cache.spans[at].end;
     return true;
 }
 
@@ -350,13 +362,7 @@ int isPercentValue(const char* value)
 
 int isNullStringValue(const char* value) { return (value && !*value) ? 1 : 0; }
 
-int isAlphanumericStringValue(const char* value)
-{
-    if (!value || !*value) return 0;
-    for (; *value; ++value)
-        if (!isAlphanumericChar(*value)) return 0;
-    return 1;
-}
+int isAlphanumericStringValue(const char* value) { return alphanumericString(value) ? 1 : 0; }
 
 int isBasicColorNameValue(const char* value) { return isNameInList(value, BasicColorNames); }
 
@@ -563,6 +569,28 @@ namespace {
     slot.valueIds.addValue(ref.id, nullptr);
     const int type = ref.kind;
     const int rule = ref.rule;
+    // The commonest entries (an attribute of text often allows the empty value, an
+    // alphanumeric one and any text, in that order) are judged here; a value refused by them
+    // is never retried without server-side words and has no verdict of its own.
+    if (type == ValueTypeString || type == ValueTypeNullString ||
+        type == ValueTypeAlphanumericString) {
+        if (!slot.hasValue) return slot.valueChecked == 1;
+        const bool accepted = type == ValueTypeString       ? *value != 0
+                              : type == ValueTypeNullString ? *value == 0
+                                                            : alphanumericString(value);
+        if (!accepted) {
+            slot.valueChecked = 0;
+            return false;
+        }
+        const int quoting = quotingMessage(run, slotIndex, rule);
+        if (quoting != -1) {
+            slot.valueChecked = 0;
+            slot.valueMessage = quoting;
+            return false;
+        }
+        slot.valueChecked = 1;
+        return true;
+    }
     if (type == ValueTypeLiteral) {
         const char* name = ref.name;
         if (slot.hasValue && equalsNoCase(value, name)) {

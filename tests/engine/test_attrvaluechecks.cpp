@@ -365,6 +365,31 @@ TEST_F(AttributeValueTest, LaterEntriesCanStillAccept)
     EXPECT_EQ(bare.valueMessage, 302);
 }
 
+TEST_F(AttributeValueTest, EmptyAlphanumericOrAnyText)
+{
+    // The list of most text attributes: every entry tried before the one that accepts is
+    // listed for the message, and a refusal for the quotes keeps its own verdict.
+    const int label = addAttribute(
+        "label", {builtin("(null string)"), builtin("(alphanum string)"), builtin("(string)")});
+    struct Case {
+        const char* value;
+        int quote;
+        int checked;
+        int message;
+        int listed;
+    } cases[] = {
+        {"", 2, 1, 86, 1},          {"", 0, 0, 82, 3},         {"main-2.b_c:d", 2, 1, 86, 2},
+        {"two words", 2, 1, 86, 3}, {"two words", 1, 0, 82, 3}, {"x", 0, 1, 86, 2},
+        {nullptr, 2, 0, 89, 3},
+    };
+    for (const Case& c : cases) {
+        TagDisClass& slot = check(label, c.value, c.quote);
+        EXPECT_EQ(slot.valueChecked, c.checked) << (c.value ? c.value : "(none)") << c.quote;
+        EXPECT_EQ(slot.valueMessage, c.message) << (c.value ? c.value : "(none)") << c.quote;
+        EXPECT_EQ(slot.valueIds.getCount(), c.listed) << (c.value ? c.value : "(none)") << c.quote;
+    }
+}
+
 TEST_F(AttributeValueTest, InactiveEntriesAreNotCandidates)
 {
     const int hidden = addCategory("hidden");
