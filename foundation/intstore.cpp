@@ -185,8 +185,13 @@ int IntStore::setSize(int n, int fill)
         return 1;
     if (!reserve(n, 1))
         return 0;
-    for (int i = count; i < n; ++i)
-        values[i] = fill;
+    if (fill == 0 || fill == -1) {
+        // Every byte alike (lists read from a file are sized with zeros, then filled).
+        std::memset(values + count, fill, sizeof(int) * static_cast<size_t>(n - count));
+    } else {
+        for (int i = count; i < n; ++i)
+            values[i] = fill;
+    }
     count = n;
     return 1;
 }
@@ -204,7 +209,8 @@ int IntStore::reserve(int n, int keep)
         capacity = static_cast<int>(grown);
         return 1;
     }
-    int *fresh = static_cast<int *>(std::calloc(static_cast<size_t>(grown), sizeof(int)));
+    // Values past the count are never read: the room needs no clearing.
+    int *fresh = static_cast<int *>(std::malloc(static_cast<size_t>(grown) * sizeof(int)));
     if (!fresh)
         return 0;
     if (keep && count > 0)

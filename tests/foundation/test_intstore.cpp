@@ -114,6 +114,17 @@ TEST(IntStore, SetSizeFillsNewValuesAndNeverShrinks)
     EXPECT_EQ(s.getCount(), 4);
     EXPECT_EQ(s.reset(2, 3), 1);
     EXPECT_EQ(valuesOf(s), (std::vector<int>{3, 3}));
+
+    // Zero and -1 fills over room that held other values, and behind kept values.
+    IntStore big(10, 5);
+    big.clear();
+    EXPECT_EQ(big.setSize(8, 0), 1);
+    EXPECT_EQ(valuesOf(big), std::vector<int>(8, 0));
+    big[0] = 9;
+    EXPECT_EQ(big.setSize(13, -1), 1);
+    std::vector<int> expected(13, -1);
+    for (int i = 0; i < 8; ++i) expected[i] = i == 0 ? 9 : 0;
+    EXPECT_EQ(valuesOf(big), expected);
 }
 
 TEST(IntStore, SizeBeyondIntRangeFailsAndLeavesStoreUnchanged)
