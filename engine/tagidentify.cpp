@@ -179,7 +179,8 @@ inline bool mayEndServerWord(char c)
 }
 
 // The kept look-up of a name, or null when it was not kept.
-const NameLookup* findLookup(const RunLookups& lookups, const char* name, size_t length)
+[[gnu::always_inline]] inline const NameLookup* findLookup(const RunLookups& lookups, const char* name,
+                                                            size_t length)
 {
     if (lookups.table.empty())
         return nullptr;
