@@ -62,10 +62,17 @@ int decodeAt(const char* text, int* used) {
     } else if (text[0] == '#') {
         value = numericValue(text + 1, 10, &semicolon);
     } else {
-        for (const CharacterEntity* e = CharacterEntityTable; e->name[0]; ++e)
-            if (e->name[0] == text[0] &&
-                StrStore::matchEntityName(e->name, e->value, text, used, &value))
-                return value;
+        // The name is compared where it stands, byte by byte: names are a few bytes long and
+        // most differ from the text at their first.
+        for (const CharacterEntity* e = CharacterEntityTable; e->name[0]; ++e) {
+            if (e->name[0] != text[0]) continue;
+            const char* n = e->name + 1;
+            const char* t = text + 1;
+            while (*n && *n == *t) ++n, ++t;
+            if (*n || *t != ';') continue;
+            if (used) *used = static_cast<int>(t - text) + 1;
+            return e->value;
+        }
         return 0;
     }
     if (value < 1) return 0;
@@ -91,27 +98,34 @@ int StrStore::matchEntityName(const char* name, int value, const char* source, i
 
 int StrStore::decodeEntities(EntityTestFunction test, int flags) {
     char* text = data();
-    if (!std::memchr(text, '&', static_cast<size_t>(length))) return (flags & 2) ? 0 : 1;
-    StrStore result(0, length + 1);
+    char* p = static_cast<char*>(std::memchr(text, '&', static_cast<size_t>(length)));
+    if (!p) return (flags & 2) ? 0 : 1;
+    // The text is read up to its first terminator: an '&' behind one is never decoded.
+    if (std::memchr(text, 0, static_cast<size_t>(p - text))) return 0;
+    // Decoded in place: a reference always decodes to fewer characters than it takes, so the
+    // decoded text never overtakes the text still to be read. Nothing is written before the
+    // first reference that decodes, and no buffer is made.
     int decoded = 0;
     int undecoded = 0;
-    const char* copied = text;  // start of the text not yet copied
-    char* p = text;
+    char* out = p;         // where the decoded text goes on
+    char* copied = p;      // start of the text read but not yet moved to out
     // The first ';' after the current '&', searched again only once the scan has passed it,
     // so the whole text is searched for ';' once however many '&' it holds; null when there
     // is none left.
-    char* semicolon = std::strchr(text, ';');
-    while ((p = std::strchr(p, '&')) != nullptr) {
+    char* semicolon = std::strchr(p, ';');
+    while (p) {
         char* after = p + 1;
         if (semicolon && semicolon < after) semicolon = std::strchr(after, ';');
-        result.addString(copied, static_cast<int>(p - copied));
         int used = 0;
-        int value = decodeAt(after, &used);
+        const int value = decodeAt(after, &used);
         if (value) {
-            char c = static_cast<char>(value);
-            result.addString(&c, 1);
-            copied = p = after + used;
+            const size_t run = static_cast<size_t>(p - copied);
+            if (out != copied && run) std::memmove(out, copied, run);
+            out += run;
+            *out++ = static_cast<char>(value);
+            copied = after + used;
             ++decoded;
+            p = std::strchr(copied, '&');
             continue;
         }
         bool acceptable = false;
@@ -125,10 +139,15 @@ int StrStore::decodeEntities(EntityTestFunction test, int flags) {
             *semicolon = ';';
         }
         if (!acceptable) ++undecoded;
-        copied = p;  // the '&' and what follows stay as they stand
-        p = after;
+        p = std::strchr(after, '&');  // the '&' and what follows stay as they stand
     }
-    if (decoded > 0 && result.addString(copied, -1)) adopt(result);
+    if (decoded > 0) {
+        const size_t rest = std::strlen(copied);
+        std::memmove(out, copied, rest);
+        out += rest;
+        *out = 0;
+        length = static_cast<int>(out - text);
+    }
     return (flags & 2) ? undecoded : 0;
 }
 
