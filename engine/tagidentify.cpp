@@ -1178,6 +1178,14 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
         *startName = nullptr;
     if (!run || !run->tagDatabase || !structure)
         return 0;
+    return checkTagNestingOfRun(run, structure, mode, startName);
+}
+
+int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int mode,
+                         StructureStore::StartName** startName)
+{
+    if (startName)
+        *startName = nullptr;
     TagDisClass& tag = run->slots[0];
     // The open-element list takes in the start tag checked before this one first.
     nest::OpenElements& openElements = nest::openElements();

@@ -15,6 +15,9 @@ class ValidateArgsClass;
 // when the name is not kept for the run.
 int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
                     StructureStore::StartName** startName);
+// The same for a run that has a tag database and a structure (the caller has made sure).
+int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int mode,
+                         StructureStore::StartName** startName);
 
 // Tag-name property 7 of the tag database: 1 when a page may leave out the element's start
 // tag (html, head, body and tbody in HTML), so that the element can be open without one.

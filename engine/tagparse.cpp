@@ -441,7 +441,8 @@ namespace {
         // The structure is the run's for the whole tag: it is asked for once.
         StructureStore* structure = run->getStructure();
         StructureStore::StartName* startName = nullptr;
-        if (!checkTagNesting(run, structure, 0, &startName) ||
+        if (!run->tagDatabase || !structure ||
+            !checkTagNestingOfRun(run, structure, 0, &startName) ||
             !addStartTagComponentTo(run, structure, 0, startName) ||
             !scanRules(run)) {
             *result = 0;
