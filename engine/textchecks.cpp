@@ -19,7 +19,7 @@ namespace {
 
 // ---- Built-in entity names ------------------------------------------------------------------
 
-const char* const Latin1EntityNames[] = {
+constexpr const char* Latin1EntityNames[] = {
     "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect", "uml", "copy", "ordf",
     "laquo", "not", "shy", "reg", "macr", "deg", "plusmn", "sup2", "sup3", "acute", "micro",
     "para", "middot", "cedil", "sup1", "ordm", "raquo", "frac14", "frac12", "frac34", "iquest",
@@ -33,7 +33,7 @@ const char* const Latin1EntityNames[] = {
     "amp", "gt", "lt", "quot",
 };
 
-const char* const SymbolEntityNames[] = {
+constexpr const char* SymbolEntityNames[] = {
     "fnof",
     "Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota", "Kappa",
     "Lambda", "Mu", "Nu", "Xi", "Omicron", "Pi", "Rho", "Sigma", "Tau", "Upsilon", "Phi", "Chi",
@@ -53,7 +53,7 @@ const char* const SymbolEntityNames[] = {
     "spades", "clubs", "hearts", "diams",
 };
 
-const char* const SpecialEntityNames[] = {
+constexpr const char* SpecialEntityNames[] = {
     "quot", "amp", "lt", "gt", "OElig", "oelig", "Scaron", "scaron", "Yuml", "circ", "tilde",
     "ensp", "emsp", "thinsp", "zwnj", "zwj", "lrm", "rlm", "ndash", "mdash", "lsquo", "rsquo",
     "sbquo", "ldquo", "rdquo", "bdquo", "dagger", "Dagger", "permil", "lsaquo", "rsaquo", "euro",
@@ -68,7 +68,7 @@ struct EntitySet {
     int count;
 };
 
-const EntitySet BuiltinEntitySets[BuiltinEntitySetCount] = {
+constexpr EntitySet BuiltinEntitySets[BuiltinEntitySetCount] = {
     {Latin1EntityNames, 100},
     {SymbolEntityNames, 124},
     {SpecialEntityNames, 32},
@@ -80,7 +80,7 @@ const size_t LongestBuiltinName = 8;
 // ---- Assigned code points ---------------------------------------------------------------------
 
 // Inclusive ranges, ascending; each list ends with -1.
-const int UnicodeRangeLow[] = {
+constexpr int UnicodeRangeLow[] = {
     32, 160, 546, 592, 688, 768, 864, 884, 890, 894, 900, 908, 910, 931, 976, 1024, 1160, 1232,
     1272, 1280, 1329, 1369, 1377, 1417, 1425, 1443, 1467, 1488, 1520, 1548, 1563, 1567, 1569,
     1600, 1632, 1776, 1792, 1807, 1840, 1920, 2305, 2309, 2364, 2384, 2392, 2433, 2437, 2447,
@@ -110,7 +110,7 @@ const int UnicodeRangeLow[] = {
     120134, 120138, 120146, 120488, 120782, 131072, 194560, 917505, 917536, -1,
 };
 
-const int UnicodeRangeHigh[] = {
+constexpr int UnicodeRangeHigh[] = {
     126, 544, 563, 685, 750, 847, 879, 885, 890, 894, 906, 908, 929, 974, 1014, 1158, 1230,
     1269, 1273, 1295, 1366, 1375, 1415, 1418, 1441, 1465, 1476, 1514, 1524, 1548, 1563, 1567,
     1594, 1621, 1773, 1790, 1805, 1836, 1866, 1969, 2307, 2361, 2381, 2388, 2416, 2435, 2444,
@@ -141,8 +141,41 @@ const int UnicodeRangeHigh[] = {
 };
 
 
-const int AssignedRangeCount = static_cast<int>(sizeof(UnicodeRangeLow) / sizeof(int)) - 1;
+constexpr int AssignedRangeCount = static_cast<int>(sizeof(UnicodeRangeLow) / sizeof(int)) - 1;
 static_assert(sizeof(UnicodeRangeLow) == sizeof(UnicodeRangeHigh));
+
+// The first 65,536 code points in blocks of 16, two bits each: 0 none of the block is
+// assigned, 1 all of it, 2 part of it (the ranges are searched). Most references on a page
+// (dashes, quotes, the euro sign...) fall in a block of one verdict. Made by the compiler.
+struct AssignedBlocks {
+    static constexpr int Shift = 4;
+    static constexpr int Count = 65536 >> Shift;
+    unsigned char bits[Count / 4];
+    constexpr AssignedBlocks() : bits()
+    {
+        for (int r = 0; r < AssignedRangeCount; ++r) {
+            const int low = UnicodeRangeLow[r];
+            const int high = UnicodeRangeHigh[r];
+            if (low > 65535) break;
+            for (int b = low >> Shift; b <= ((high > 65535 ? 65535 : high) >> Shift); ++b) {
+                const int first = b << Shift;
+                const int last = first + (1 << Shift) - 1;
+                // The ranges do not overlap: a block covered whole by one is no other's.
+                set(b, low <= first && high >= last ? 1 : 2);
+            }
+        }
+    }
+    constexpr void set(int block, int kind)
+    {
+        bits[block >> 2] = static_cast<unsigned char>(bits[block >> 2] | (kind << (2 * (block & 3))));
+    }
+    int kind(int codePoint) const
+    {
+        const int block = codePoint >> Shift;
+        return (bits[block >> 2] >> (2 * (block & 3))) & 3;
+    }
+};
+constexpr AssignedBlocks assignedBlocks;
 
 // ---- Small helpers ----------------------------------------------------------------------------
 
@@ -154,7 +187,7 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsNoCase(const char* a, const char* b)
 {
@@ -225,21 +258,21 @@ int numericReference(const char* name, size_t length, bool hints)
     if (length < 1 || name[0] != '#') return 0;
     const bool hexadecimal = length >= 2 && name[1] == 'x';
     const size_t first = hexadecimal ? 2 : 1;
+    // The digits are checked and their value taken in one pass. The value saturates:
+    // anything beyond the last code point is simply not assigned.
+    const long long base = hexadecimal ? 16 : 10;
+    const long long ceiling = 0x7fffffffLL;
+    long long value = 0;
     for (size_t i = first; i < length; ++i) {
-        if (hexadecimal ? hexValue(name[i]) < 0 : !isDigit(name[i])) return 0;
+        const int digit = hexadecimal ? hexValue(name[i]) : isDigit(name[i]) ? name[i] - '0' : -1;
+        if (digit < 0) return 0;
+        value = value * base + digit;
+        if (value > ceiling) value = ceiling;
     }
     ValidateArgsClass* run = getCurrentRun();
     if (hexadecimal && !entityOption(run, EntityBits::AllowHexadecimalEntities)) {
         if (hints && run) emitHintMessage(213, nullptr);
         return 0;
-    }
-    // The value saturates: anything beyond the last code point is simply not assigned.
-    const long long base = hexadecimal ? 16 : 10;
-    const long long ceiling = 0x7fffffffLL;
-    long long value = 0;
-    for (size_t i = first; i < length; ++i) {
-        value = value * base + (hexadecimal ? hexValue(name[i]) : name[i] - '0');
-        if (value > ceiling) value = ceiling;
     }
     if (value == 9 || value == 10) return 1;
     if (value >= 127 && value <= 159) return 0;
@@ -260,12 +293,12 @@ struct BuiltinNameIndex {
     static constexpr int Lengths = static_cast<int>(LongestBuiltinName) + 1;
     static constexpr int Groups = Letters * Lengths;
     static constexpr int NameCount = 100 + 124 + 32;
-    int start[Groups + 1];           // group g holds names[start[g] .. start[g + 1] - 1]
-    const char* names[NameCount];
-    uint64_t keys[NameCount];        // each name's characters as one number (keyOf)
+    int start[Groups + 1] = {};       // group g holds names[start[g] .. start[g + 1] - 1]
+    const char* names[NameCount] = {};
+    uint64_t keys[NameCount] = {};    // each name's characters as one number (keyOf)
 
     // The characters of a name of up to eight as one number, the first in the lowest byte.
-    static uint64_t keyOf(const char* name, size_t length)
+    static constexpr uint64_t keyOf(const char* name, size_t length)
     {
         uint64_t key = 0;
         for (size_t k = 0; k < length; ++k)
@@ -307,26 +340,34 @@ struct BuiltinNameIndex {
 #endif
     }
 
-    static int group(char first, size_t length)
+    static constexpr int group(char first, size_t length)
     {
         const char c = lowerCase(first);
         if (c < 'a' || c > 'z' || length == 0 || length > LongestBuiltinName) return -1;
         return (c - 'a') * Lengths + static_cast<int>(length);
     }
 
-    BuiltinNameIndex()
+    static constexpr size_t lengthOf(const char* name)
+    {
+        size_t length = 0;
+        while (name[length]) ++length;
+        return length;
+    }
+
+    // Made by the compiler: nothing to build or guard at run time.
+    constexpr BuiltinNameIndex()
     {
         int sizes[Groups] = {};
         for (const EntitySet& set : BuiltinEntitySets)
             for (int i = 0; i < set.count; ++i)
-                ++sizes[group(set.names[i][0], std::strlen(set.names[i]))];
+                ++sizes[group(set.names[i][0], lengthOf(set.names[i]))];
         start[0] = 0;
         for (int g = 0; g < Groups; ++g) start[g + 1] = start[g] + sizes[g];
-        int next[Groups];
+        int next[Groups] = {};
         for (int g = 0; g < Groups; ++g) next[g] = start[g];
         for (const EntitySet& set : BuiltinEntitySets)
             for (int i = 0; i < set.count; ++i) {
-                const size_t length = std::strlen(set.names[i]);
+                const size_t length = lengthOf(set.names[i]);
                 const int at = next[group(set.names[i][0], length)]++;
                 names[at] = set.names[i];
                 keys[at] = keyOf(set.names[i], length);
@@ -334,11 +375,9 @@ struct BuiltinNameIndex {
     }
 };
 
-const BuiltinNameIndex& builtinNameIndex()
-{
-    static const BuiltinNameIndex index;
-    return index;
-}
+constexpr BuiltinNameIndex theBuiltinNameIndex;
+
+inline const BuiltinNameIndex& builtinNameIndex() { return theBuiltinNameIndex; }
 
 // Whether the name is a built-in name exactly as the sets spell it (builtinLookup(name,
 // length, nullptr) == 1): one comparison of numbers per name of its group, without a call.
@@ -464,6 +503,26 @@ const char* findSemicolon(ValidateArgsClass* run, const void* document, const ch
     return semicolon;
 }
 
+// The first ';' or '&' among the eight characters from text, or null when there is none.
+inline const char* firstSemicolonOrAmpersand(const char* text)
+{
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    uint64_t word;
+    std::memcpy(&word, text, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    // A byte of x is zero where the character is the one looked for; the lowest flagged byte
+    // is exact (a borrow only flags bytes above a zero one).
+    const uint64_t semicolons = word ^ (ones * ';');
+    const uint64_t ampersands = word ^ (ones * '&');
+    const uint64_t found = ((semicolons - ones) & ~semicolons & highs) |
+                           ((ampersands - ones) & ~ampersands & highs);
+    if (!found) return nullptr;
+    return text + (__builtin_ctzll(found) >> 3);
+}
+
 // checkEntityInText with what the caller may know already: the line's terminator (null: the
 // text is measured), the document the line belongs to and the run's structure (both asked
 // for when null).
@@ -483,6 +542,16 @@ const char* checkEntityAt(const char* lineText, const char* lineEnd, const char*
         // by looking at its few characters. Any other case (another '&' first, or no ';') takes
         // the search below, which remembers its answer for the rest of the line.
         const char* q = name;
+        if (lineEnd - name >= 8) {
+            // The first eight characters at once: a name of up to seven is closed in them.
+            const char* stop = firstSemicolonOrAmpersand(name);
+            if (stop) {
+                if (*stop == ';') semicolon = stop;
+                q = lineEnd;  // decided
+            } else {
+                q = name + 8;
+            }
+        }
         while (q < lineEnd && *q != ';' && *q != '&')
             ++q;
         if (q < lineEnd && *q == ';')
@@ -560,6 +629,10 @@ const char* builtinEntityName(int set, int index)
 
 int isAssignedCodePoint(long long codePoint)
 {
+    if (codePoint >= 0 && codePoint < 65536) {
+        const int kind = assignedBlocks.kind(static_cast<int>(codePoint));
+        if (kind < 2) return kind;
+    }
     // Binary search for the last range whose low bound is at or below the code point.
     int low = 0;
     int high = AssignedRangeCount - 1;

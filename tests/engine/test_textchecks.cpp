@@ -64,6 +64,22 @@ TEST(AssignedCodePoints, RangesOfTheTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(isAssignedCodePoint(c.codePoint), c.assigned) << c.codePoint;
+
+    // Every code point counts: the ranges hold 50,212 of the first 65,536 and 95,156 in all,
+    // whichever way a code point is looked up. Around the punctuation often written as
+    // references the verdict changes within a block of sixteen.
+    int firstPlane = 0;
+    int all = 0;
+    for (long long c = 0; c <= 0x10FFFF; ++c) {
+        const int assigned = isAssignedCodePoint(c);
+        all += assigned;
+        if (c < 65536) firstPlane += assigned;
+    }
+    EXPECT_EQ(firstPlane, 50212);
+    EXPECT_EQ(all, 95156);
+    const int punctuation[] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(isAssignedCodePoint(8274 + i), punctuation[i]) << 8274 + i;
 }
 
 namespace {
@@ -431,6 +447,33 @@ TEST_F(EntityDocumentTest, WhereAReferenceEnds)
                                                                           {"eacute", 1, 40},
                                                                           {"amp", 2, 1},
                                                                           {"copy", 2, 7}}));
+}
+
+TEST_F(EntityDocumentTest, ReferenceEndsAroundTheFirstEightCharacters)
+{
+    // A ';' or '&' at each place of the first eight characters after the '&', just past them,
+    // and lines that end within them.
+    ASSERT_EQ(validate({"&thetasym;&epsilon;&alefsym;x&#8212;&amp&lt;&lt&abcdefg&gt;",
+                        "&#12345678;&copy", "&euro;", "&a;bcdefghi&;"}),
+              0);
+    const std::vector<std::tuple<int, int, int>> expected = {
+        {96, 1, -1}, {96, 1, -1}, {96, 1, -1}, {96, 2, -1}, {95, 2, 12}, {96, 4, -1}};
+    EXPECT_EQ(placed(), expected);
+    StructureStore* structure = run->getStructure();
+    std::vector<std::tuple<std::string, int, int>> entities;
+    for (int i = 0; i < structure->getComponentCount(0); ++i) {
+        if (structure->getComponentType(i) != 3) continue;
+        const SpecificLocation at = structure->getComponentLocation(i, 0, 0, 0, 0, 0);
+        entities.push_back({structure->getComponentText(i, 0, 0)->getString(), at.getLine(),
+                            at.getColumn()});
+    }
+    EXPECT_EQ(entities, (std::vector<std::tuple<std::string, int, int>>{{"thetasym", 1, 1},
+                                                                          {"epsilon", 1, 11},
+                                                                          {"alefsym", 1, 20},
+                                                                          {"#8212", 1, 30},
+                                                                          {"lt", 1, 41},
+                                                                          {"gt", 1, 56},
+                                                                          {"euro", 3, 1}}));
 }
 
 TEST_F(EntityDocumentTest, HighAsciiAtTheEndOfTheRun)
