@@ -217,6 +217,7 @@ MsgStore::MsgStore()
       firstWarningLine(0),
       warningLimitReached(0),
       errorLimitReached(0),
+      anyLimitReached(0),
       messageCount(0),
       warningCount(0),
       errorCount(0),
@@ -234,7 +235,7 @@ MsgStore::~MsgStore() {
 int MsgStore::reset() {
     messageCount = warningCount = errorCount = commentCount = droppedTotal = 0;
     for (int& number : reportNumbers) number = 0;
-    warningLimitReached = errorLimitReached = 0;
+    warningLimitReached = errorLimitReached = anyLimitReached = 0;
     outputCursor = -1;
     kept.clear(1, 0);
     dropped.clear(1, 0);
@@ -261,7 +262,7 @@ int MsgStore::admit(ConfigClass* options, unsigned char& severity, int messageNu
             if (warningCount > options->Validator.MaximumWarnings) {
                 --warningCount;
                 keep = 0;
-                warningLimitReached = 1;
+                warningLimitReached = anyLimitReached = 1;
                 if (exempt) {
                     ++warningCount;
                     keep = 1;
@@ -275,7 +276,7 @@ int MsgStore::admit(ConfigClass* options, unsigned char& severity, int messageNu
             messageNumber != 90) {
             --errorCount;
             keep = 0;
-            errorLimitReached = 1;
+            errorLimitReached = anyLimitReached = 1;
             if (exempt) {
                 ++errorCount;
                 keep = 1;
@@ -344,6 +345,7 @@ int MsgStore::dropsUnbuilt(int severity, int messageNumber, int flags) {
         commentCount = counts[3];
         warningLimitReached = counts[4];
         errorLimitReached = counts[5];
+        anyLimitReached = warningLimitReached | errorLimitReached;
         return 0;
     }
     ++droppedTotal;

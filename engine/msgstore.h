@@ -222,6 +222,8 @@ public:
     int getFirstWarningLine() const { return firstWarningLine; }
     int isWarningLimitReached() const { return warningLimitReached; }
     int isErrorLimitReached() const { return errorLimitReached; }
+    // Either limit reached: one test for a loop that stops at the first of them.
+    int isAnyLimitReached() const { return anyLimitReached; }
 
     // Walk state of the report writers: the index of the next kept message to output (-1
     // after reset) and the per-class numbers of a listing's headings (ReportNumber order).
@@ -240,6 +242,7 @@ private:
     int firstWarningLine;
     int warningLimitReached;
     int errorLimitReached;
+    int anyLimitReached;  // warningLimitReached || errorLimitReached, kept with them
     int messageCount;
     int warningCount;
     int errorCount;

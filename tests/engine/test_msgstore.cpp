@@ -206,7 +206,9 @@ TEST_F(MsgStoreTest, ErrorLimitDropsButTerminatingMessagesPass) {
     ASSERT_EQ(run.config.Validator.MaximumErrors, 20);
     for (int i = 1; i <= 20; ++i) ASSERT_EQ(add(SeverityPlaceError, i), 1);
     EXPECT_EQ(store.isErrorLimitReached(), 0);
+    EXPECT_EQ(store.isAnyLimitReached(), 0);
     EXPECT_EQ(add(SeverityPlaceError, 21), 1);
+    EXPECT_EQ(store.isAnyLimitReached(), 1);
     EXPECT_EQ(store.getErrorCount(), 20);
     EXPECT_EQ(store.getKeptCount(), 20);
     EXPECT_EQ(store.getDroppedCount(), 1);
@@ -234,6 +236,7 @@ TEST_F(MsgStoreTest, WarningLimitAndExemptWarnings) {
     EXPECT_EQ(store.getWarningCount(), 2);
     EXPECT_EQ(store.isWarningLimitReached(), 1);
     EXPECT_EQ(store.isErrorLimitReached(), 0);
+    EXPECT_EQ(store.isAnyLimitReached(), 1);
     SingleMsgStore* exempt = make(SeverityPlaceWarning, 4);
     exempt->flags |= MessageFlagExempt;
     store.add(exempt);
@@ -248,6 +251,7 @@ TEST_F(MsgStoreTest, HiddenWarningsAreNeitherCountedNorLimited) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(add(SeverityPlaceWarning, i + 1), 1);
     EXPECT_EQ(store.getWarningCount(), 0);
     EXPECT_EQ(store.isWarningLimitReached(), 0);
+    EXPECT_EQ(store.isAnyLimitReached(), 0);
     EXPECT_EQ(store.getKeptCount(), 0);
     EXPECT_EQ(store.getDroppedCount(), 5);
     EXPECT_EQ(store.getFirstWarningLine(), 0);
@@ -358,6 +362,7 @@ TEST_F(MsgStoreTest, UnbuiltMessagesCountAsAddedOnes) {
         EXPECT_EQ(asking.getMessageCount(), adding.getMessageCount());
         EXPECT_EQ(asking.isErrorLimitReached(), adding.isErrorLimitReached());
         EXPECT_EQ(asking.isWarningLimitReached(), adding.isWarningLimitReached());
+        EXPECT_EQ(asking.isAnyLimitReached(), adding.isAnyLimitReached());
         EXPECT_EQ(asking.getFirstErrorLine(), adding.getFirstErrorLine());
         EXPECT_EQ(asking.getFirstWarningLine(), adding.getFirstWarningLine());
         EXPECT_EQ(asking.getDroppedTotal(), adding.getDroppedTotal());
@@ -488,6 +493,7 @@ TEST_F(MsgStoreTest, ResetEmptiesEverything) {
     store.outputCursor = 2;
     store.reportNumbers[MsgStore::ReportErrors] = 4;
     EXPECT_EQ(store.reset(), 1);
+    EXPECT_EQ(store.isAnyLimitReached(), 0);
     EXPECT_EQ(store.getKeptCount(), 0);
     EXPECT_EQ(store.getDroppedCount(), 0);
     EXPECT_EQ(store.getDroppedTotal(), 0);
