@@ -260,9 +260,12 @@ void TokenScanner::setTextFlag(int value)
     IntStore& flags = run->token.getFlags();
     if (flags.getCount() > 0) {
         flags[0] = value;
+        run->tokenIsText = value;
         return;
     }
     flags.setValue(0, value, 1, 0);
+    // Text only when the flag could be stored, as a reader of the flags would see it.
+    run->tokenIsText = flags.getCount() > 0 ? value : 0;
 }
 
 // Called for every token handed out: a token without any piece must not keep the record

@@ -451,6 +451,9 @@ public:
     JobClass* scanJob = nullptr;
     // What the tokenizer saw in the last tag token it handed out (TokenMark... bits).
     int tokenMarks = 0;
+    // 1 when the last token handed out is text, else 0: the value the tokenizer also writes
+    // as flag value 0 of the token, kept here where the validation loop reads it per token.
+    int tokenIsText = 0;
     // The place of the blank that joins a line of the token to the next one, while the
     // tokenizer holds such a blank back.
     SpecificLocation joiningBlankPlace;

@@ -550,7 +550,7 @@ namespace {
     ErrorStore* resultErrors = run->getResultErrors();
     StructureStore* structure = run->getStructure();
     for (;;) {
-        if (messages && (messages->isErrorLimitReached() || messages->isWarningLimitReached()))
+        if (messages && messages->isAnyLimitReached())
             return 0;
         if (!readNextToken(run, 0)) {
             int failure = lastTokenizerFailure(run);
@@ -566,7 +566,7 @@ namespace {
             run->runErrors = *resultErrors;
             return -2;
         }
-        if (run->token.getFlags().getValue(0) == 1) {
+        if (run->tokenIsText == 1) {
             if (!structure ||
                 structure->addComponentCopy(StructureText, run->token, 0, -1, 0, -1, 0) < 0)
                 return -5;

@@ -28,6 +28,8 @@ protected:
         std::vector<Token> out;
         readNextToken(run, 1);
         while (readNextToken(run, 0)) {
+            // The run's own record of the kind says what the token's flags say.
+            EXPECT_EQ(run->tokenIsText, run->token.getFlags().getValue(0));
             out.push_back({run->token.getFlags().getValue(0) == 1, run->token.getString()});
             if (out.size() > 100000)
                 break;
