@@ -48,9 +48,9 @@ bool equalsNoCase(const char* a, const char* b)
 inline bool alphanumericString(const char* value)
 {
     if (!value || !*value) return false;
-    for (; *value; ++value)
-        if (!isAlphanumericChar(*value)) return false;
-    return true;
+    // The terminator is no such character: the scan stops there or at the first other one.
+    while (isAlphanumericChar(*value)) ++value;
+    return *value == '\0';
 }
 
 // ---- Colour names -----------------------------------------------------------------------------
@@ -157,6 +157,9 @@ struct ValueRef {
     // each time: an XHTML DOCTYPE turns a category on mid-run), 0 ask entryIsActive (an
     // undefined category gives its note).
     signed char activity;
+    // 1 when the kind is one of the commonest (any text, the empty value, an alphanumeric
+    // string), judged without the checkers.
+    signed char plain;
 };
 
 // What the checks read of a value entry (activity 0: ask entryIsActive).
@@ -171,6 +174,8 @@ ValueRef valueRefOf(const TagStore* entry, int id)
     ref.caseRule = entry->PeekProperty(1);
     ref.category = entry->category;
     ref.activity = 0;
+    ref.plain = ref.kind == ValueTypeString || ref.kind == ValueTypeNullString ||
+                ref.kind == ValueTypeAlphanumericString;
     return ref;
 }
 
@@ -572,8 +577,7 @@ namespace {
     // The commonest entries (an attribute of text often allows the empty value, an
     // alphanumeric one and any text, in that order) are judged here; a value refused by them
     // is never retried without server-side words and has no verdict of its own.
-    if (type == ValueTypeString || type == ValueTypeNullString ||
-        type == ValueTypeAlphanumericString) {
+    if (ref.plain) {
         if (!slot.hasValue) return slot.valueChecked == 1;
         const bool accepted = type == ValueTypeString       ? *value != 0
                               : type == ValueTypeNullString ? *value == 0
