@@ -1,7 +1,6 @@
 #include "engine_api/handletable.h"
 
 #include <climits>
-#include <atomic>
 #include <new>
 
 #include "engine/cfgstore.h"
@@ -20,14 +19,14 @@
 
 namespace qorapi {
 
-namespace {
+namespace detail {
+
+enum AttachState { NotAttached = 0, Attached = 1, Detached = 2 };
 
 // The library's attach state. It turns to attached before the attach work runs: a call that
 // reaches the engine while an attach box is up (a host's event loop runs under a modal box)
 // goes ahead instead of waiting for it.
-enum AttachState { NotAttached = 0, Attached = 1, Detached = 2 };
-std::atomic<int> attachState{NotAttached};
-int instanceHandle = 0;
+int attachState = NotAttached;
 
 // The table once made, for the look-up of every exported call without the guard of the
 // function-local object.
@@ -39,20 +38,35 @@ PointerArrayManager& tableInstance() {
     return table;
 }
 
+void attachOnce() {
+    int expected = NotAttached;
+    if (__atomic_compare_exchange_n(&attachState, &expected, Attached, false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_ACQUIRE))
+        DllEntryPoint(0, EntryAttach, 0);
+}
+
+}  // namespace detail
+
+namespace {
+
+int instanceHandle = 0;
+
 // Builds the library's static objects when it is loaded, in their order (the handle table,
 // the engine-wide settings with the named semaphores, the engine's interpreter; the UI
 // service that detach may still need), so that they outlive this object; its destruction at
 // unload runs the detach while they all still exist.
 struct LibraryLifetime {
     LibraryLifetime() {
-        tableInstance();
+        detail::tableInstance();
         getProgramConfig();
         getEngineInterpreter();
         qor::platform::uiService();
     }
     ~LibraryLifetime() {
         // After this no attach can run any more.
-        if (attachState.exchange(Detached) == Attached) DllEntryPoint(0, EntryDetach, 0);
+        if (__atomic_exchange_n(&detail::attachState, detail::Detached, __ATOMIC_ACQ_REL) ==
+            detail::Attached)
+            DllEntryPoint(0, EntryDetach, 0);
     }
 };
 
@@ -68,17 +82,6 @@ EngineSemaphoreHold::EngineSemaphoreHold(int semaphoreIndex)
 
 EngineSemaphoreHold::~EngineSemaphoreHold() {
     if (held) lock->release();
-}
-
-PointerArrayManager& handleTable() { return madeTable ? *madeTable : tableInstance(); }
-
-void ensureEngineAttached() {
-    // Every exported call comes here: once attached (or detached), a plain read settles it
-    // without the locked exchange.
-    if (attachState.load(std::memory_order_acquire) != NotAttached) return;
-    int expected = NotAttached;
-    if (attachState.compare_exchange_strong(expected, Attached))
-        DllEntryPoint(0, EntryAttach, 0);
 }
 
 int DllEntryPoint(int instance, int reason, int /*reserved*/) {

@@ -27,12 +27,30 @@ const int EntryAttach = 1;
 // the built-in text table. Detach (reason 0): frees every handle and the progress window.
 // Other reasons do nothing. Always 1.
 int DllEntryPoint(int instance, int reason, int reserved);
+namespace detail {
+// The library's attach state (AttachState in handletable.cpp: 0 not attached, 1 attached,
+// 2 detached), read and changed only atomically.
+extern int attachState;
+// The attach of the first exported call, out of line.
+void attachOnce();
+// The table once made, and the call that makes it.
+extern PointerArrayManager* madeTable;
+PointerArrayManager& tableInstance();
+}  // namespace detail
+
 // Runs the attach once per process; every export calls it first. Nothing happens after the
-// library has detached.
-void ensureEngineAttached();
+// library has detached. Once attached (or detached), a plain read where the export stands
+// settles it, without a call.
+inline void ensureEngineAttached() {
+    if (__atomic_load_n(&detail::attachState, __ATOMIC_ACQUIRE) != 0)  // not NotAttached
+        return;
+    detail::attachOnce();
+}
 
 // The table itself (slot mode).
-PointerArrayManager& handleTable();
+inline PointerArrayManager& handleTable() {
+    return detail::madeTable ? *detail::madeTable : detail::tableInstance();
+}
 
 // The object in the slot when the slot exists, is not empty and holds an object of that
 // type (ObjectType...; -1 accepts any type); otherwise null.
