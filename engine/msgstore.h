@@ -224,6 +224,8 @@ public:
     int isErrorLimitReached() const { return errorLimitReached; }
     // Either limit reached: one test for a loop that stops at the first of them.
     int isAnyLimitReached() const { return anyLimitReached; }
+    // Where that flag is kept, for a loop that reads it for every step of a run.
+    const int* anyLimitFlag() const { return &anyLimitReached; }
 
     // Walk state of the report writers: the index of the next kept message to output (-1
     // after reset) and the per-class numbers of a listing's headings (ReportNumber order).

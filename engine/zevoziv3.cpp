@@ -549,8 +549,11 @@ namespace {
     MsgStore* messages = run->getMessages();
     ErrorStore* resultErrors = run->getResultErrors();
     StructureStore* structure = run->getStructure();
+    // Read for every token: where the store keeps its limit flag, or a flag never set.
+    static const int noLimit = 0;
+    const int* limitReached = messages ? messages->anyLimitFlag() : &noLimit;
     for (;;) {
-        if (messages && messages->isAnyLimitReached())
+        if (*limitReached)
             return 0;
         if (!readNextToken(run, 0)) {
             int failure = lastTokenizerFailure(run);

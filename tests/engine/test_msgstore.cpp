@@ -207,8 +207,11 @@ TEST_F(MsgStoreTest, ErrorLimitDropsButTerminatingMessagesPass) {
     for (int i = 1; i <= 20; ++i) ASSERT_EQ(add(SeverityPlaceError, i), 1);
     EXPECT_EQ(store.isErrorLimitReached(), 0);
     EXPECT_EQ(store.isAnyLimitReached(), 0);
+    const int* limitFlag = store.anyLimitFlag();
+    EXPECT_EQ(*limitFlag, 0);
     EXPECT_EQ(add(SeverityPlaceError, 21), 1);
     EXPECT_EQ(store.isAnyLimitReached(), 1);
+    EXPECT_EQ(*limitFlag, 1);  // read where it is kept, as the validation loop does
     EXPECT_EQ(store.getErrorCount(), 20);
     EXPECT_EQ(store.getKeptCount(), 20);
     EXPECT_EQ(store.getDroppedCount(), 1);
