@@ -294,7 +294,9 @@ struct BuiltinNameIndex {
     static constexpr int Groups = Letters * Lengths;
     static constexpr int NameCount = 100 + 124 + 32;
     int start[Groups + 1] = {};       // group g holds names[start[g] .. start[g + 1] - 1]
-    const char* names[NameCount] = {};
+    // Each name as its set (high byte) and place in the set: numbers, not pointers, so that
+    // the index needs no relocation when the library is loaded.
+    unsigned short refs[NameCount] = {};
     uint64_t keys[NameCount] = {};    // each name's characters as one number (keyOf)
 
     // The characters of a name of up to eight as one number, the first in the lowest byte.
@@ -365,13 +367,20 @@ struct BuiltinNameIndex {
         for (int g = 0; g < Groups; ++g) start[g + 1] = start[g] + sizes[g];
         int next[Groups] = {};
         for (int g = 0; g < Groups; ++g) next[g] = start[g];
-        for (const EntitySet& set : BuiltinEntitySets)
+        for (int s = 0; s < BuiltinEntitySetCount; ++s) {
+            const EntitySet& set = BuiltinEntitySets[s];
             for (int i = 0; i < set.count; ++i) {
                 const size_t length = lengthOf(set.names[i]);
                 const int at = next[group(set.names[i][0], length)]++;
-                names[at] = set.names[i];
+                refs[at] = static_cast<unsigned short>((s << 8) | i);
                 keys[at] = keyOf(set.names[i], length);
             }
+        }
+    }
+
+    const char* name(int at) const
+    {
+        return BuiltinEntitySets[refs[at] >> 8].names[refs[at] & 0xff];
     }
 };
 
@@ -413,7 +422,7 @@ int builtinLookup(const char* name, size_t length, const char** suggestion)
     }
     int result = 0;
     for (int i = first; i < end; ++i) {
-        const char* candidate = index.names[i];
+        const char* candidate = index.name(i);
         size_t k = 0;
         while (k < length && candidate[k] == name[k]) ++k;
         if (k == length) {
@@ -424,7 +433,7 @@ int builtinLookup(const char* name, size_t length, const char** suggestion)
         }
     }
     for (int i = first; i < end; ++i) {
-        const char* candidate = index.names[i];
+        const char* candidate = index.name(i);
         bool same = true;
         for (size_t k = 0; k < length && same; ++k)
             same = lowerCase(candidate[k]) == lowerCase(name[k]);
