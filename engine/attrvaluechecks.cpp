@@ -119,6 +119,25 @@ bool allDigits(const char* text)
     return true;
 }
 
+// One or more decimal digits and nothing else, not the single "0".
+inline bool positiveInteger(const char* value)
+{
+    if (!value || !allDigits(value)) return false;
+    return !(value[0] == '0' && value[1] == '\0');
+}
+
+// Zero or a positive integer followed by '%' and nothing else: at least one digit, at most
+// three after the leading zeros.
+inline bool percent(const char* value)
+{
+    if (!value) return false;
+    const char* significant = value;
+    while (*significant == '0') ++significant;
+    const char* end = significant;
+    while (isDigit(*end)) ++end;
+    return end > value && end[0] == '%' && end[1] == '\0' && end - significant <= 3;
+}
+
 // The digits of a decimal digit run after its leading zeros.
 const char* skipLeadingZeros(const char* digits)
 {
@@ -294,11 +313,7 @@ void reportNewerConfiguration()
 
 // ---- The checkers ---------------------------------------------------------------------------
 
-int isPositiveIntegerValue(const char* value)
-{
-    if (!value || !allDigits(value)) return 0;
-    return std::strcmp(value, "0") == 0 ? 0 : 1;
-}
+int isPositiveIntegerValue(const char* value) { return positiveInteger(value) ? 1 : 0; }
 
 int isNegativeIntegerValue(const char* value)
 {
@@ -350,20 +365,7 @@ int isIntegerOffsetValue(const char* value)
     return isPositiveIntegerValue(value + 1);
 }
 
-int isPercentValue(const char* value)
-{
-    if (!value) return 0;
-    const size_t length = std::strlen(value);
-    if (length < 2 || value[length - 1] != '%') return 0;
-    // Zero or a positive integer before the '%': digits only, at most three after the
-    // leading zeros.
-    const size_t digits = length - 1;
-    size_t zeros = 0;
-    while (zeros < digits && value[zeros] == '0') ++zeros;
-    for (size_t i = zeros; i < digits; ++i)
-        if (!isDigit(value[i])) return 0;
-    return digits - zeros <= 3 ? 1 : 0;
-}
+int isPercentValue(const char* value) { return percent(value) ? 1 : 0; }
 
 int isNullStringValue(const char* value) { return (value && !*value) ? 1 : 0; }
 
@@ -479,10 +481,12 @@ bool retriesWithoutServerWords(int type)
 {
     if (specificMessage) *specificMessage = 0;
     if (!value) value = "";
-    // The two commonest types need no call.
-    int accepted = type == ValueTypeString       ? (*value ? 1 : 0)
-                   : type == ValueTypeNullString ? (*value ? 0 : 1)
-                                                 : runChecker(type, value, specificMessage);
+    // The commonest types need no dispatch (sizes: a percentage tried before a number).
+    int accepted = type == ValueTypeString            ? (*value ? 1 : 0)
+                   : type == ValueTypeNullString      ? (*value ? 0 : 1)
+                   : type == ValueTypePercent         ? (percent(value) ? 1 : 0)
+                   : type == ValueTypePositiveInteger ? (positiveInteger(value) ? 1 : 0)
+                                                      : runChecker(type, value, specificMessage);
     if (accepted == 0 && retriesWithoutServerWords(type) && isServerSideName(value, 1)) {
         StrStore copy(value);
         removeServerSideWords(&copy);
