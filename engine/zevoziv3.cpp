@@ -552,6 +552,8 @@ namespace {
     // Read for every token: where the store keeps its limit flag, or a flag never set.
     static const int noLimit = 0;
     const int* limitReached = messages ? messages->anyLimitFlag() : &noLimit;
+    // Likewise the number of the result's error (0 while there is none).
+    const int* resultErrorNumber = resultErrors ? &resultErrors->number : &noLimit;
     for (;;) {
         if (*limitReached)
             return 0;
@@ -565,7 +567,7 @@ namespace {
         }
         if (progressHost)
             progressHost->updateProgressBar(1);
-        if (resultErrors && resultErrors->getNumber() != 0) {
+        if (*resultErrorNumber != 0) {
             run->runErrors = *resultErrors;
             return -2;
         }
