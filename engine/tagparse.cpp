@@ -591,6 +591,16 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
     takeTokenWordSlow(target, token, word);
 }
 
+// takeTokenWord for the tag's name, cut before anything else looks at the token: its records
+// are known to be valid then.
+[[gnu::always_inline]] inline void takeTokenName(StrStoreEx& target, const StrStoreEx& token,
+                                                 const WordSpan& word)
+{
+    if (word.last >= word.first && target.cutFromPlacedWithLoc(token, word.first, word.last))
+        return;
+    takeTokenWordSlow(target, token, word);
+}
+
 }  // namespace
 
 int parseTagText(int mode, int flags)
@@ -627,7 +637,7 @@ int parseTagText(int mode, int flags)
             WordSpan word;
             word.first = 0;
             word.last = length - 1;
-            takeTokenWord(tag.name, token, word);
+            takeTokenName(tag.name, token, word);
             int result = 1;
             return startTag(run, mode, &result) ? 1 : result;
         }
@@ -662,7 +672,7 @@ int parseTagText(int mode, int flags)
     }
     run->slotCount = 1;
     tag.quote = word.quote;
-    takeTokenWord(tag.name, token, word);
+    takeTokenName(tag.name, token, word);
     // An unquoted name other than "=" has nothing to report.
     if ((word.quote || word.isEqualSign(text)) && !acceptNameWord(run, tag, word.quote, report))
         return 1;

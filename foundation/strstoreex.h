@@ -109,8 +109,13 @@ public:
         if (count != 1)
             return 0;
         const Record& record = storage.single;
-        if (record.index != 0 || record.length != -1 || record.extraValue != -1 || record.line < 1 ||
-            record.secondLine != record.line || (record.column != -1 && record.column < 1))
+        // One word for the four fields that must match exactly (index 0, length and extra
+        // value -1, the second line the line), and the line from 1 as one unsigned range.
+        const unsigned mismatch = static_cast<unsigned>(record.index) | ~static_cast<unsigned>(record.length) |
+                                  ~static_cast<unsigned>(record.extraValue) |
+                                  (static_cast<unsigned>(record.secondLine) ^ static_cast<unsigned>(record.line));
+        if (mismatch != 0 || static_cast<unsigned>(record.line) - 1u > 0x7FFFFFFEu ||
+            (record.column != -1 && record.column < 1))
             return 0;
         *line = record.line;
         *column = record.column;
@@ -421,7 +426,16 @@ public:
     inline __attribute__((always_inline)) bool cutCheckedWithLoc(const StrStoreEx& source, int first,
                                                                  int last)
     {
-        if (extras || !source.hasValidLocations())
+        if (!source.hasValidLocations())
+            return false;
+        return cutFromPlacedWithLoc(source, first, last);
+    }
+    // cutCheckedWithLoc for a caller that knows the source's records are valid: only the
+    // target's extras are looked at.
+    inline __attribute__((always_inline)) bool cutFromPlacedWithLoc(const StrStoreEx& source, int first,
+                                                                    int last)
+    {
+        if (extras)
             return false;
         locations.clear();
         cursor = 0;
