@@ -752,6 +752,11 @@ int readNextToken(ValidateArgsClass* run, int reset)
             document->resetCursor();
         return 1;
     }
+    return readTokenOfRun(run);
+}
+
+int readTokenOfRun(ValidateArgsClass* run)
+{
     run->tokenizerFailure = TokenizerEndOfDocument;
     FileStore* document = run->scanDocument && run->scanJob == run->job ? run->scanDocument
                                                                           : run->getDocument();

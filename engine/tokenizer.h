@@ -15,6 +15,9 @@ class ValidateArgsClass;
 // a text token, 0 for a tag token); 1 when a token was read, 0 at the end of the document or
 // when the token could not be stored.
 int readNextToken(ValidateArgsClass* run, int reset);
+// readNextToken(run, 0) for a caller that holds a run: the next token, without the tests of
+// the run and of a reset.
+int readTokenOfRun(ValidateArgsClass* run);
 
 // Why readNextToken last answered 0 for the run: TokenizerEndOfDocument, or a failure that
 // should end the run.

@@ -557,7 +557,7 @@ namespace {
     for (;;) {
         if (*limitReached)
             return 0;
-        if (!readNextToken(run, 0)) {
+        if (!readTokenOfRun(run)) {
             int failure = lastTokenizerFailure(run);
             if (failure == TokenizerStoreFailed)
                 return -1;

@@ -64,6 +64,27 @@ TEST_F(TokenizerTest, SplitsTextAndTagsAndJoinsLines)
     EXPECT_EQ(t[3].value, "/p");
 }
 
+// The loop's own entry reads the same tokens as the general one, and ends alike.
+TEST_F(TokenizerTest, ReadTokenOfRunReadsWhatReadNextTokenReads)
+{
+    const std::vector<std::string> lines = {"a <p class=x>b &amp; c", "d</p>", "<br", "> e"};
+    const std::vector<Token> expected = tokens(lines);
+    ASSERT_GT(expected.size(), 4u);
+    ASSERT_EQ(readNextToken(run, 1), 1);
+    std::vector<Token> read;
+    while (readTokenOfRun(run) && read.size() <= expected.size()) {
+        EXPECT_EQ(run->tokenIsText, run->token.getFlags().getValue(0));
+        read.push_back({run->token.getFlags().getValue(0) == 1, run->token.getString()});
+    }
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].text, expected[i].text) << i;
+        EXPECT_EQ(read[i].value, expected[i].value) << i;
+    }
+    EXPECT_EQ(lastTokenizerFailure(run), TokenizerEndOfDocument);
+    EXPECT_EQ(readTokenOfRun(run), 0);  // stays at the end
+}
+
 TEST_F(TokenizerTest, EveryCharacterOfAJoinedTagKeepsItsPlace)
 {
     startRun({"  <img", "src=\"a\">"});
