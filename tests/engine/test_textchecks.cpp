@@ -393,6 +393,19 @@ protected:
         const std::vector<int> numbers = keptNumbers();
         return static_cast<int>(std::count(numbers.begin(), numbers.end(), number));
     }
+    // The entities the structure recorded: name, line and column of their '&'.
+    std::vector<std::tuple<std::string, int, int>> entities()
+    {
+        StructureStore* structure = run->getStructure();
+        std::vector<std::tuple<std::string, int, int>> out;
+        for (int i = 0; i < structure->getComponentCount(0); ++i) {
+            if (structure->getComponentType(i) != 3) continue;
+            const SpecificLocation at = structure->getComponentLocation(i, 0, 0, 0, 0, 0);
+            out.push_back({structure->getComponentText(i, 0, 0)->getString(), at.getLine(),
+                           at.getColumn()});
+        }
+        return out;
+    }
 };
 
 }  // namespace
@@ -410,17 +423,9 @@ TEST_F(EntityDocumentTest, EntitiesOfTheText)
     EXPECT_EQ(count(213), 1);
 
     // Valid entities are recorded where their '&' stands.
-    StructureStore* structure = run->getStructure();
-    std::vector<std::tuple<std::string, int, int>> entities;
-    for (int i = 0; i < structure->getComponentCount(0); ++i) {
-        if (structure->getComponentType(i) != 3) continue;
-        const SpecificLocation at = structure->getComponentLocation(i, 0, 0, 0, 0, 0);
-        entities.push_back({structure->getComponentText(i, 0, 0)->getString(), at.getLine(),
-                            at.getColumn()});
-    }
-    EXPECT_EQ(entities, (std::vector<std::tuple<std::string, int, int>>{
+    EXPECT_EQ(entities(), (std::vector<std::tuple<std::string, int, int>>{
                             {"amp", 1, 9}, {"copy", 1, 21}, {"#8364", 1, 43}}));
-    EXPECT_EQ(structure->getTypeCounter(3), 3);
+    EXPECT_EQ(run->getStructure()->getTypeCounter(3), 3);
 }
 
 // Where a reference ends decides what it is: the first ';' of the line behind the '&', a name
@@ -432,15 +437,7 @@ TEST_F(EntityDocumentTest, WhereAReferenceEnds)
     const std::vector<std::tuple<int, int, int>> expected = {
         {96, 1, -1}, {96, 1, -1}, {96, 1, -1}, {96, 1, -1}, {96, 2, -1}, {95, 2, 14}};
     EXPECT_EQ(placed(), expected);
-    StructureStore* structure = run->getStructure();
-    std::vector<std::tuple<std::string, int, int>> entities;
-    for (int i = 0; i < structure->getComponentCount(0); ++i) {
-        if (structure->getComponentType(i) != 3) continue;
-        const SpecificLocation at = structure->getComponentLocation(i, 0, 0, 0, 0, 0);
-        entities.push_back({structure->getComponentText(i, 0, 0)->getString(), at.getLine(),
-                            at.getColumn()});
-    }
-    EXPECT_EQ(entities, (std::vector<std::tuple<std::string, int, int>>{{"lt", 1, 4},
+    EXPECT_EQ(entities(), (std::vector<std::tuple<std::string, int, int>>{{"lt", 1, 4},
                                                                           {"gt", 1, 8},
                                                                           {"amp", 1, 20},
                                                                           {"#65", 1, 32},
@@ -459,15 +456,7 @@ TEST_F(EntityDocumentTest, ReferenceEndsAroundTheFirstEightCharacters)
     const std::vector<std::tuple<int, int, int>> expected = {
         {96, 1, -1}, {96, 1, -1}, {96, 1, -1}, {96, 2, -1}, {95, 2, 12}, {96, 4, -1}};
     EXPECT_EQ(placed(), expected);
-    StructureStore* structure = run->getStructure();
-    std::vector<std::tuple<std::string, int, int>> entities;
-    for (int i = 0; i < structure->getComponentCount(0); ++i) {
-        if (structure->getComponentType(i) != 3) continue;
-        const SpecificLocation at = structure->getComponentLocation(i, 0, 0, 0, 0, 0);
-        entities.push_back({structure->getComponentText(i, 0, 0)->getString(), at.getLine(),
-                            at.getColumn()});
-    }
-    EXPECT_EQ(entities, (std::vector<std::tuple<std::string, int, int>>{{"thetasym", 1, 1},
+    EXPECT_EQ(entities(), (std::vector<std::tuple<std::string, int, int>>{{"thetasym", 1, 1},
                                                                           {"epsilon", 1, 11},
                                                                           {"alefsym", 1, 20},
                                                                           {"#8212", 1, 30},
