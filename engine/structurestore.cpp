@@ -1484,7 +1484,7 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
     // its own or a shared name, as addComponent would make of the cut.
     int line = 0;
     int column = -1;
-    if (length <= MaxCompactLength && source.plainSinglePlaceOfCut(&line, &column)) {
+    if (length <= MaxCompactLength && source.plainPlaceOfInnerCut(&line, &column)) {
         dropPendingText();
         StructureComponent *slot = slotForNext();
         if (!slot)

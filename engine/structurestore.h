@@ -571,7 +571,7 @@ public:
         // (The cut keeps none of the token's flags.)
         int line = 0;
         int column = -1;
-        if (!token.plainSinglePlaceOfCut(&line, &column))
+        if (!token.plainPlaceOfInnerCut(&line, &column))
             return -3;
         if (column != -1)
             column += first;

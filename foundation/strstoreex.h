@@ -381,6 +381,18 @@ public:
         }
         return locFlag == 1 && cursor == 0 && locations.plainFirstRecord(line, column);
     }
+    // For a cut of the text that starts behind its first character (which takes neither its
+    // flags nor its cursor): 1 when the cut's places all follow one plain place, the text's
+    // first, whatever flags the text has; its line and column are then set. 0 says nothing.
+    // (plainSinglePlaceOfCut answers as a copy of the text would, flags included.)
+    inline __attribute__((always_inline)) int plainPlaceOfInnerCut(int* line, int* column) const
+    {
+        if (blockLive) {
+            SmallFlags unused;
+            return plainSinglePlaceWithExtras(line, column, &unused);
+        }
+        return locFlag == 1 && cursor == 0 && locations.plainFirstRecord(line, column);
+    }
     // Gives a text without extras the flags a copy of a text with those small flags holds.
     void setSmallFlags(const SmallFlags& flags);
 

@@ -48,19 +48,22 @@ TEST(StructureCut, CutFromTokenAnswersAsTheCutText)
         const char *what;
         std::vector<Piece> token;
         int type;
-        int flag;  // a flag the token holds, -1 none
+        std::vector<int> flags;  // the flags the token holds
     };
     const std::vector<Case> cases = {
-        {"plain", {{"/p", 3, 5, -1}}, StructureClosingTag, -1},
-        {"no column", {{"/p", 3, -1, -1}}, StructureClosingTag, -1},
-        {"far column", {{"/div", 4, 9000, -1}}, StructureClosingTag, -1},
-        {"far line", {{"/div", 600000, 2, -1}}, StructureClosingTag, -1},
-        {"place with a length", {{"/em", 5, 2, 3}}, StructureClosingTag, -1},
-        {"two places", {{"/ta", 6, 1, -1}, {"ble", 7, 4, -1}}, StructureClosingTag, -1},
-        {"flagged token", {{"/span", 8, 3, -1}}, StructureClosingTag, 1},
-        {"line end", {{"/a\nb", 9, 2, -1}}, StructureClosingTag, -1},
-        {"long name", {{"/a-name-of-more-than-eight", 10, 2, -1}}, StructureClosingTag, -1},
-        {"text", {{"/plain text", 11, 7, -1}}, StructureText, -1},
+        {"plain", {{"/p", 3, 5, -1}}, StructureClosingTag, {}},
+        {"no column", {{"/p", 3, -1, -1}}, StructureClosingTag, {}},
+        {"far column", {{"/div", 4, 9000, -1}}, StructureClosingTag, {}},
+        {"far line", {{"/div", 600000, 2, -1}}, StructureClosingTag, {}},
+        {"place with a length", {{"/em", 5, 2, 3}}, StructureClosingTag, {}},
+        {"two places", {{"/ta", 6, 1, -1}, {"ble", 7, 4, -1}}, StructureClosingTag, {}},
+        {"flagged token", {{"/span", 8, 3, -1}}, StructureClosingTag, {1}},
+        {"large flag", {{"/span", 8, 3, -1}}, StructureClosingTag, {500}},
+        {"many flags", {{"/span", 8, 3, -1}}, StructureClosingTag, {1, 2, 3, 4}},
+        {"line end", {{"/a\nb", 9, 2, -1}}, StructureClosingTag, {}},
+        {"long name", {{"/a-name-of-more-than-eight", 10, 2, -1}}, StructureClosingTag, {}},
+        {"text", {{"/plain text", 11, 7, -1}}, StructureText, {}},
+        {"text of a flagged token", {{"/plain text", 11, 7, -1}}, StructureText, {300}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,8 +74,8 @@ TEST(StructureCut, CutFromTokenAnswersAsTheCutText)
         ASSERT_EQ(cutStore.reset(&errorsA), 1);
         ASSERT_EQ(madeStore.reset(&errorsB), 1);
         StrStoreEx token = pieces(c.token);
-        if (c.flag >= 0)
-            token.getFlags().addValue(c.flag, nullptr);
+        for (const int flag : c.flags)
+            token.getFlags().addValue(flag, nullptr);
         const std::string name = std::string(token.getString() + 1);
         // A start tag of the name first, for the closing tag to pop.
         StrStoreEx start = pieces({{name.c_str(), 1, 2, -1}});

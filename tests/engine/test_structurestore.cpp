@@ -950,6 +950,20 @@ TEST_F(StructureStoreTest, ClosingNameFindsItsOpenTagAndIsAddedAsACut)
     EXPECT_EQ(store.findTagRange("td")->getClosedCount(), 3);
     EXPECT_EQ(store.getTypeCounter(StructureClosingTag), 4);
 
+    // The token's flags stay behind: one with flags too large for a copy to keep is read from
+    // the range all the same.
+    ASSERT_EQ(store.addComponentCopy(StructureStartTag, td, 0, 0, 0, 4, 0), next);
+    const int openIndex = next++;
+    StrStoreEx flagged = token("/td", 10);
+    flagged.getFlags().addValue(500, nullptr);
+    StructureStore::ClosingName flaggedName;
+    EXPECT_EQ(store.findOpenTagOfClosing(flagged, 1, &flaggedName), openIndex);
+    ASSERT_EQ(store.addClosingTag(flagged, 1, flaggedName), next);
+    EXPECT_STREQ(store.getComponentName(next, 0), "td");
+    EXPECT_EQ(store.getComponentLocation(next, 0, 0, 0, 0, 0).getColumn(), 11);
+    EXPECT_EQ(store.findTagRange("td")->getClosedCount(), 4);
+    ++next;
+
     // A token whose places are not one plain record is cut the long way.
     StrStoreEx pieces = token("/t", 10);
     SpecificLocation later;

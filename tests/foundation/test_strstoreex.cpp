@@ -1093,6 +1093,44 @@ TEST_F(StrStoreExTest, PlacesFollowTheFirstExactlyWhenEveryCharacterSaysSo)
     EXPECT_EQ(everyPlaceFollows(late), 0);
 }
 
+// A cut behind the first character takes no flags: any flags leave the one plain place as
+// the answer, while a moved cursor, a second record or no records give none.
+TEST(StrStoreExPlainPlace, OfInnerCutIgnoresFlags)
+{
+    struct Case {
+        int variant;
+        int expected;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 0}, {5, 0}, {6, 0}};
+    for (const Case& c : cases) {
+        StrStoreEx text;
+        const SpecificLocation first = at(3, 5);
+        text.addTextWithLoc("abc", &first);
+        if (c.variant == 1)
+            text.getFlags().addValue(1, nullptr);
+        if (c.variant == 2)
+            text.getFlags().addValue(500, nullptr);  // too large to be kept small
+        if (c.variant == 3) {
+            for (int i = 0; i < 4; ++i)
+                text.getFlags().addValue(i, nullptr);  // too many
+        }
+        if (c.variant == 4)
+            text.setCursor(1);
+        if (c.variant == 5) {
+            const SpecificLocation later = at(4, 1);
+            text.addTextWithLoc("d", &later);
+        }
+        if (c.variant == 6)
+            text.setString("abc", 1);  // plain text: no records
+        int line = 0, column = 0;
+        EXPECT_EQ(text.plainPlaceOfInnerCut(&line, &column), c.expected) << c.variant;
+        if (c.expected) {
+            EXPECT_EQ(line, 3) << c.variant;
+            EXPECT_EQ(column, 5) << c.variant;
+        }
+    }
+}
+
 // The place a cut of a text takes gives the same answer whether or not the flags are given.
 TEST(StrStoreExPlainPlace, OfCutAnswersAsWithFlags)
 {
