@@ -93,13 +93,6 @@ StrStore fillText(const char* format, const char* first, const char* second)
     return text;
 }
 
-// Empties a list that is mostly empty already, without a call then.
-inline void emptyList(IntStore& list)
-{
-    if (list.getCount() != 0 || list.getErrorSlot() != 0)
-        list.clear();
-}
-
 // The place of a slot's value; a slot without a located value is placed at its name.
 SpecificLocation valueLocation(const TagDisClass& slot)
 {
@@ -778,8 +771,8 @@ int validateTag()
         return 0;
     IntStore& used = shownWhenUsed;
     IntStore& notValidated = shownWhenNotValidated;
-    emptyList(used);
-    emptyList(notValidated);
+    used.clear();
+    notValidated.clear();
     run->slotCount = 0;
     if (!parseTagText(0, 1))
         return 0;
