@@ -73,13 +73,11 @@ TOKENIZER_INLINE const char* skipPlain(const char* p, const bool* marked)
 // Reads one token. The scan works on the current line's text: [lineStart, lineEnd).
 class TokenScanner {
 public:
+    // Without a current line its length is 0: both ends are null then.
     TokenScanner(ValidateArgsClass* run, FileStore* document)
-        : run(run), document(document), lineStart(nullptr), lineEnd(nullptr)
+        : run(run), document(document), lineStart(run->currentLine),
+          lineEnd(run->currentLine + run->currentLineLength)
     {
-        if (run->currentLine) {
-            lineStart = run->currentLine;
-            lineEnd = lineStart + run->currentLineLength;
-        }
     }
 
     int read();
