@@ -430,76 +430,80 @@ int TokenScanner::read()
         // Text phase: a run of text up to the next '<'.
         const char* textStart = p;
         bool textSeen = false;
-        for (;;) {
-            // The terminator at lineEnd is marked: plain characters lie before it.
-            if (!characterClasses.text[static_cast<unsigned char>(*p)]) {
-                p = skipPlain(p + 1, characterClasses.text);
+        // Most tokens are tags that start at the cursor: they skip the text phase (the token
+        // is empty and joined false at the top of this loop).
+        if (*p != '<') {
+            for (;;) {
+                // The terminator at lineEnd is marked: plain characters lie before it.
+                if (!characterClasses.text[static_cast<unsigned char>(*p)]) {
+                    p = skipPlain(p + 1, characterClasses.text);
+                    textSeen = true;
+                }
+                const char c = *p;
+                // A tag, the most common stop; never the terminator at lineEnd.
+                if (c == '<') {
+                    if (!textSeen)
+                        break;
+                    run->scanCursor = p;
+                    setTextFlag(1);
+                    if (!joined) {
+                        // The whole text lies on the current line, in an empty token.
+                        if (!appendTextPiece(textStart, p))
+                            return fail(TokenizerStoreFailed);
+                        return 1;
+                    }
+                    if (!appendRange(textStart, p))
+                        return fail(TokenizerStoreFailed);
+                    return finishToken();
+                }
+                if (p >= lineEnd) {
+                    // Most lines end right behind a tag: nothing to append then.
+                    if (p > textStart && !appendRange(textStart, p))
+                        return fail(TokenizerStoreFailed);
+                    const int moved = nextLine();
+                    if (moved <= 0) {
+                        if (moved < 0)
+                            return fail(TokenizerStoreFailed);
+                        if (textSeen) {
+                            setTextFlag(1);
+                            return finishToken();
+                        }
+                        // The token keeps its joining blanks, as when it is handed out.
+                        if (!addPendingBlank())
+                            return fail(TokenizerStoreFailed);
+                        setTextFlag(0);
+                        return 0;
+                    }
+                    joined = true;
+                    p = textStart = lineStart;
+                    continue;
+                }
+                if (c == '"') {
+                    int line = run->lineLocation.getLine();
+                    if (!ignoring() && run->quoteMessageLine != line && !allowDoubleQuote()) {
+                        error(94, placeMessageAt(p));
+                        run->quoteMessageLine = line;
+                    }
+                } else if (c == '&') {
+                    if (!(miva() && p[1] == '[') && !ignoring() && validateEntities()) {
+                        const char* next = checkEntity(p);
+                        if (!next)
+                            return fail(TokenizerEntityFailed);
+                        if (next >= p && next < lineEnd)
+                            p = next;
+                    }
+                } else if (c == '>') {
+                    if (!ignoring())
+                        note(110, placeMessageAt(p), getMessageTableText(MsgTextUnopenedGreaterThan));
+                    ++p;
+                    emptyToken();
+                    textStart = p;
+                    textSeen = false;
+                    continue;
+                }
+                ++p;
                 textSeen = true;
             }
-            const char c = *p;
-            // A tag, the most common stop; never the terminator at lineEnd.
-            if (c == '<') {
-                if (!textSeen)
-                    break;
-                run->scanCursor = p;
-                setTextFlag(1);
-                if (!joined) {
-                    // The whole text lies on the current line, in an empty token.
-                    if (!appendTextPiece(textStart, p))
-                        return fail(TokenizerStoreFailed);
-                    return 1;
-                }
-                if (!appendRange(textStart, p))
-                    return fail(TokenizerStoreFailed);
-                return finishToken();
-            }
-            if (p >= lineEnd) {
-                // Most lines end right behind a tag: nothing to append then.
-                if (p > textStart && !appendRange(textStart, p))
-                    return fail(TokenizerStoreFailed);
-                const int moved = nextLine();
-                if (moved <= 0) {
-                    if (moved < 0)
-                        return fail(TokenizerStoreFailed);
-                    if (textSeen) {
-                        setTextFlag(1);
-                        return finishToken();
-                    }
-                    // The token keeps its joining blanks, as when it is handed out.
-                    if (!addPendingBlank())
-                        return fail(TokenizerStoreFailed);
-                    setTextFlag(0);
-                    return 0;
-                }
-                joined = true;
-                p = textStart = lineStart;
-                continue;
-            }
-            if (c == '"') {
-                int line = run->lineLocation.getLine();
-                if (!ignoring() && run->quoteMessageLine != line && !allowDoubleQuote()) {
-                    error(94, placeMessageAt(p));
-                    run->quoteMessageLine = line;
-                }
-            } else if (c == '&') {
-                if (!(miva() && p[1] == '[') && !ignoring() && validateEntities()) {
-                    const char* next = checkEntity(p);
-                    if (!next)
-                        return fail(TokenizerEntityFailed);
-                    if (next >= p && next < lineEnd)
-                        p = next;
-                }
-            } else if (c == '>') {
-                if (!ignoring())
-                    note(110, placeMessageAt(p), getMessageTableText(MsgTextUnopenedGreaterThan));
-                ++p;
-                emptyToken();
-                textStart = p;
-                textSeen = false;
-                continue;
-            }
-            ++p;
-            textSeen = true;
         }
 
         // A tag starts at p ('<'): what the token held so far were blank line joins (when
