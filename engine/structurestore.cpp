@@ -1408,6 +1408,53 @@ int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, in
 
 int StructureStore::addTextCopy(const StrStoreEx &text)
 {
+    // The common text, as the tokenizer gives a piece of one line: one plain place that the
+    // component holds, no flags or the one text flag (0 or 1), room left in the block and in
+    // the text room. It becomes what makeCompactText and addComponentAt make of it, in one
+    // straight run: the head, the characters (checked for a terminator as they are copied),
+    // the component written as its bits. Anything else takes the general way.
+    const int length = text.getStringLength();
+    int line = 0;
+    int column = -1;
+    StrStoreEx::SmallFlags flags;
+    unsigned place = StructureComponent::NoPlace;
+    unsigned char oneFlag = 0;
+    if (pendingText || componentCount >= blockLimit || static_cast<unsigned>(length) - 1u >= MaxCompactLength ||
+        !text.plainSinglePlaceWithFlags(&line, &column, &flags) ||
+        ((flags.count != 0 || flags.room != 0) && !CompactText::oneFlagBits(flags, &oneFlag)) ||
+        !StructureComponent::packPlace(line, column, &place) ||
+        static_cast<size_t>(textRoomEnd - textRoomAt) < sizeof(CompactText) + static_cast<size_t>(length) + 1 ||
+        typeCounters.getCount() <= StructureText)
+        return addTextCopySlow(text);
+    char *room = textRoomAt;
+    char *chars = room + sizeof(CompactText);
+    bool terminator = false;
+    bool lineEnd = false;
+    copyChecked(chars, text.getString(), length, &terminator, &lineEnd, false);
+    if (terminator)
+        return addTextCopySlow(text);  // copied whole there
+    chars[length] = 0;
+    textRoomAt = chars + length + 1;
+    CompactText *compact = new (room) CompactText;
+    compact->located = static_cast<unsigned char>(CompactText::Located | oneFlag);
+    compact->length = static_cast<unsigned char>(length);
+    const int index = componentCount;
+    const int offset = index - blockFirst;
+    StructureComponent *component = new (blockItems + offset) StructureComponent(index);
+    component->head = compact;
+    component->place = place;
+    component->bits = StructureComponent::HasRow | StructureComponent::TextCompact |
+                      (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
+    nextTypeAt = blockTypes + offset;
+    *nextTypeAt = static_cast<signed char>(StructureText);
+    componentCount = index + 1;
+    lastComponent = index;
+    ++typeCounters[StructureText];
+    return index;
+}
+
+int StructureStore::addTextCopySlow(const StrStoreEx &text)
+{
     return addComponentCopyOf(StructureText, text, 0, -1, 0, -1, 0);
 }
 

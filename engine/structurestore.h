@@ -802,6 +802,9 @@ private:
     // The ways of addComponentCopy.
     int addStartTagCopy(const StrStoreEx &text, int skipLeading, int rule, int quickClose);
     int addTextCopy(const StrStoreEx &text);
+    // addTextCopy for any text its straight run does not take (kept apart, so that the run
+    // stays short).
+    [[gnu::noinline]] int addTextCopySlow(const StrStoreEx &text);
     int addEntityCopy(const StrStoreEx &text, int value0);
     int addAnyComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d, int e);
     // addComponentCopy and addComponentCut, made inline where they are called.

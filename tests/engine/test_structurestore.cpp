@@ -822,6 +822,16 @@ TEST_F(StructureStoreTest, CompactPiecesOfTextKeepTheirFlags)
     texts[3].getFlags().setValue(0, 300, 1, 0); // a flag beyond a byte: copied
     texts[4] = StrStoreEx();
     texts[4].addTextWithLoc(std::string(200, 'w').c_str(), &at);  // long, one place
+    // Flagged as the tokenizer flags them, at places the component cannot hold itself.
+    for (int line : {600000, 3}) {
+        SpecificLocation far;
+        far.set(line, 9000, 9000);
+        StrStoreEx piece;
+        piece.addTextWithLoc("far text", &far);
+        ASSERT_TRUE(piece.getFlags().reserve(3, 1));
+        piece.getFlags().setValue(0, 1, 1, 0);
+        texts.push_back(piece);
+    }
     for (const StrStoreEx &text : texts)
         ASSERT_GE(store.addComponentCopy(StructureText, text, 0, -1, 0, -1, 0), 0);
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
