@@ -582,18 +582,10 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 }
 
 // Cuts a word of the token straight into its place. The token is read from its start, not
-// from its cursor, so a cut from the first character gets a cursor at 0 as well.
+// from its cursor, so a cut from the first character gets a cursor at 0 as well. For a token
+// whose records are known to be valid: parseTagText asks once, before the first word, and
+// nothing it calls changes the token.
 [[gnu::always_inline]] inline void takeTokenWord(StrStoreEx& target, const StrStoreEx& token,
-                                                 const WordSpan& word)
-{
-    if (word.last >= word.first && target.cutCheckedWithLoc(token, word.first, word.last))
-        return;
-    takeTokenWordSlow(target, token, word);
-}
-
-// takeTokenWord for the tag's name, cut before anything else looks at the token: its records
-// are known to be valid then.
-[[gnu::always_inline]] inline void takeTokenName(StrStoreEx& target, const StrStoreEx& token,
                                                  const WordSpan& word)
 {
     if (word.last >= word.first && target.cutFromPlacedWithLoc(token, word.first, word.last))
@@ -637,7 +629,7 @@ int parseTagText(int mode, int flags)
             WordSpan word;
             word.first = 0;
             word.last = length - 1;
-            takeTokenName(tag.name, token, word);
+            takeTokenWord(tag.name, token, word);
             int result = 1;
             return startTag(run, mode, &result) ? 1 : result;
         }
@@ -672,7 +664,7 @@ int parseTagText(int mode, int flags)
     }
     run->slotCount = 1;
     tag.quote = word.quote;
-    takeTokenName(tag.name, token, word);
+    takeTokenWord(tag.name, token, word);
     // An unquoted name other than "=" has nothing to report.
     if ((word.quote || word.isEqualSign(text)) && !acceptNameWord(run, tag, word.quote, report))
         return 1;
@@ -680,7 +672,8 @@ int parseTagText(int mode, int flags)
     int result = 1;
     if (!startTag(run, mode, &result))
         return result;
-    // The checks above leave the token alone; its text is taken again all the same.
+    // The checks above leave the token alone (its records stay valid, which the cuts below
+    // rely on); its text is taken again all the same.
     text = token.getString();
 
     if (!scanWord(token, text, length, &pos, word, report))
