@@ -133,7 +133,8 @@ private:
     // Its place is kept by the run (run->joiningBlankPlace): the earlier line's place, whose
     // column (blankColumn) is set only when the blank goes in, as most blanks never do.
     bool blankPending = false;
-    int blankColumn = 0;
+    // Set together with blankPending and read only while it is set: not cleared per call.
+    int blankColumn;
 };
 
 bool TokenScanner::fetchLine()
