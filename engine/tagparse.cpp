@@ -593,6 +593,35 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
     takeTokenWordSlow(target, token, word);
 }
 
+// The reports of the attribute loop, kept out of its way: a valid page needs none of them.
+[[gnu::cold, gnu::noinline]] void reportStrayEqualSign(const StrStoreEx& token, int index,
+                                                       const TagDisClass& tag)
+{
+    const SpecificLocation at = equalSignLocation(token, index);
+    emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
+}
+
+[[gnu::cold, gnu::noinline]] void reportQuotedName(const TagDisClass& slot)
+{
+    const SpecificLocation at = locationOfText(slot.name);
+    emitErrorMessage(59, &at, slot.name.getString(), nullptr, 0);
+}
+
+[[gnu::cold, gnu::noinline]] void noteSpacedEqualSign(ValidateArgsClass* run,
+                                                      const StrStoreEx& token, int index)
+{
+    if (option(run, OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual))
+        return;
+    const SpecificLocation at = equalSignLocation(token, index);
+    emitNote(61, &at, nullptr, nullptr);
+}
+
+[[gnu::cold, gnu::noinline]] void reportMissingValue(const TagDisClass& slot)
+{
+    const SpecificLocation at = locationOfText(slot.name);
+    emitErrorMessage(60, &at, slot.name.getString(), nullptr, 0);
+}
+
 }  // namespace
 
 int parseTagText(int mode, int flags)
@@ -688,17 +717,13 @@ int parseTagText(int mode, int flags)
         slot.Reset();
         slot.quote = 0;
         if (word.isEqualSign(text)) {
-            if (report) {
-                const SpecificLocation at = equalSignLocation(token, word.first);
-                emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
-            }
+            if (report)
+                reportStrayEqualSign(token, word.first, tag);
             return 1;
         }
         takeTokenWord(slot.name, token, word);
-        if (word.quote && report) {
-            const SpecificLocation at = locationOfText(slot.name);
-            emitErrorMessage(59, &at, slot.name.getString(), nullptr, 0);
-        }
+        if (word.quote && report)
+            reportQuotedName(slot);
 
         if (!scanWord(token, text, length, &pos, word, report)) {
             slot.valueMessage = 89;
@@ -714,26 +739,19 @@ int parseTagText(int mode, int flags)
             continue;
         }
 
-        if (word.spacing && report &&
-            !option(run, OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual)) {
-            const SpecificLocation at = equalSignLocation(token, word.first);
-            emitNote(61, &at, nullptr, nullptr);
-        }
+        if (word.spacing && report)
+            noteSpacedEqualSign(run, token, word.first);
         if (!scanWord(token, text, length, &pos, word, report)) {
-            if (report) {
-                const SpecificLocation at = locationOfText(slot.name);
-                emitErrorMessage(60, &at, slot.name.getString(), nullptr, 0);
-            }
+            if (report)
+                reportMissingValue(slot);
             setEmptyValue(slot);
             slot.valueChecked = 1;
             ++run->slotCount;
             return 1;
         }
         if (word.isEqualSign(text)) {
-            if (report) {
-                const SpecificLocation at = equalSignLocation(token, word.first);
-                emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
-            }
+            if (report)
+                reportStrayEqualSign(token, word.first, tag);
             return 1;
         }
         takeTokenWord(slot.value, token, word);
