@@ -707,13 +707,15 @@ int parseTagText(int mode, int flags)
 
     if (!scanWord(token, text, length, &pos, word, report))
         return 1;
+    // Nothing the loop calls changes the count of slots: it is kept here as well.
+    int count = run->slotCount;
     for (;;) {
-        if (run->slotCount > LastAttributeSlot) {
+        if (count > LastAttributeSlot) {
             if (report)
                 emitErrorMessage(64, nullptr, nullptr, nullptr, TagSlotCount);
             return 1;
         }
-        TagDisClass& slot = run->slots[run->slotCount];
+        TagDisClass& slot = run->slots[count];
         slot.Reset();
         slot.quote = 0;
         if (word.isEqualSign(text)) {
@@ -728,14 +730,14 @@ int parseTagText(int mode, int flags)
         if (!scanWord(token, text, length, &pos, word, report)) {
             slot.valueMessage = 89;
             setEmptyValue(slot);
-            ++run->slotCount;
+            run->slotCount = ++count;
             return 1;
         }
         if (!word.isEqualSign(text)) {
             // The word after the name is the next attribute's name.
             slot.valueMessage = 89;
             setEmptyValue(slot);
-            ++run->slotCount;
+            run->slotCount = ++count;
             continue;
         }
 
@@ -746,7 +748,7 @@ int parseTagText(int mode, int flags)
                 reportMissingValue(slot);
             setEmptyValue(slot);
             slot.valueChecked = 1;
-            ++run->slotCount;
+            run->slotCount = ++count;
             return 1;
         }
         if (word.isEqualSign(text)) {
@@ -764,7 +766,7 @@ int parseTagText(int mode, int flags)
             copyPlainValue(slot);
         slot.quote = word.quote;
         slot.hasValue = 1;
-        ++run->slotCount;
+        run->slotCount = ++count;
         if (!scanWord(token, text, length, &pos, word, report))
             return 1;
     }
