@@ -1409,20 +1409,26 @@ int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, in
 int StructureStore::addTextCopy(const StrStoreEx &text)
 {
     // The common text, as the tokenizer gives a piece of one line: one plain place that the
-    // component holds, no flags or the one text flag (0 or 1), room left in the block and in
-    // the text room. It becomes what makeCompactText and addComponentAt make of it, in one
-    // straight run: the head, the characters (checked for a terminator as they are copied),
-    // the component written as its bits. Anything else takes the general way.
+    // component holds, the one text flag (0 or 1) in a room of three, room left in the block
+    // and in the text room. It becomes what makeCompactText and addComponentAt make of it, in
+    // one straight run: the head, the characters (checked for a terminator as they are
+    // copied), the component written as its bits. Anything else (a text without flags among
+    // it) takes the general way. The flags are read from the text's own flag store, which
+    // the tokenizer's token always has.
     const int length = text.getStringLength();
     int line = 0;
     int column = -1;
-    StrStoreEx::SmallFlags flags;
     unsigned place = StructureComponent::NoPlace;
-    unsigned char oneFlag = 0;
     if (pendingText || componentCount >= blockLimit || static_cast<unsigned>(length) - 1u >= MaxCompactLength ||
-        !text.plainSinglePlaceWithFlags(&line, &column, &flags) ||
-        ((flags.count != 0 || flags.room != 0) && !CompactText::oneFlagBits(flags, &oneFlag)) ||
-        !StructureComponent::packPlace(line, column, &place) ||
+        !text.plainPlaceOfInnerCut(&line, &column))
+        return addTextCopySlow(text);
+    const IntStore &flags = text.getFlags();
+    if (flags.getCount() != 1 || flags.getCapacity() != 3 || flags.getErrorSlot() != 0 ||
+        static_cast<unsigned>(flags.data()[0]) > 1u)
+        return addTextCopySlow(text);
+    const unsigned char oneFlag =
+        static_cast<unsigned char>(CompactText::OneFlag | (flags.data()[0] ? CompactText::OneFlagSet : 0));
+    if (!StructureComponent::packPlace(line, column, &place) ||
         static_cast<size_t>(textRoomEnd - textRoomAt) < sizeof(CompactText) + static_cast<size_t>(length) + 1 ||
         typeCounters.getCount() <= StructureText)
         return addTextCopySlow(text);

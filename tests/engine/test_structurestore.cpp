@@ -832,6 +832,11 @@ TEST_F(StructureStoreTest, CompactPiecesOfTextKeepTheirFlags)
         piece.getFlags().setValue(0, 1, 1, 0);
         texts.push_back(piece);
     }
+    // Copies of the flagged texts, which keep their flags in the text itself.
+    for (int i : {5, 6}) {
+        const StrStoreEx copy(texts[static_cast<size_t>(i)]);
+        texts.push_back(copy);
+    }
     for (const StrStoreEx &text : texts)
         ASSERT_GE(store.addComponentCopy(StructureText, text, 0, -1, 0, -1, 0), 0);
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
