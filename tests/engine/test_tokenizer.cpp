@@ -277,6 +277,23 @@ TEST_F(TokenizerTest, QuotationMarksInText)
     EXPECT_EQ(count(94), 0);
 }
 
+// Runs of text are scanned in blocks: the first marked character is found wherever it lies
+// in a block, behind or at the line's end, and a run may end at the terminator.
+TEST_F(TokenizerTest, TextRunsOfEveryLengthStopAtTheirFirstMark)
+{
+    config->Validator.EntityFlags40 &= ~EntityBits::AllowDoubleQuote;
+    for (int n = 1; n <= 40; ++n) {
+        const std::string run(static_cast<size_t>(n), 'x');
+        auto t = tokens({"<b>" + run + "\"" + run, run + "<i>" + run});
+        ASSERT_EQ(t.size(), 4u) << n;
+        EXPECT_EQ(t[1].value, run + "\"" + run + " " + run) << n;
+        EXPECT_EQ(t[3].value, run) << n;
+        auto m = find(94);
+        ASSERT_TRUE(m.has_value()) << n;
+        EXPECT_EQ(m->column, n + 4) << n;
+    }
+}
+
 TEST_F(TokenizerTest, AmpersandsInTextAreCheckedWhereTheyStand)
 {
     config->Validator.EntityFlags40 |= EntityBits::ValidateEntities;
