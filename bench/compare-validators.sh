@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Times the engine against tidy and onsgmls on the same generated pages, side by side:
 #   page-1mb.html     a valid HTML 4.01 Strict page of about 1 MB
 #   page-10mb.html    the same page grown to about 10 MB
@@ -9,8 +9,9 @@
 #
 # BUILD_DIR is the build tree (default: build beside this script's folder); the engine is run
 # through BUILD_DIR/bench/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so. Each
-# program runs RUNS times (default 3) under /usr/bin/time -v; the table shows the best wall
-# time, the throughput and the peak memory (maximum resident set size). The pages are written
+# program runs RUNS times (default 3), timed from the shell's own clock around the command
+# alone, and once more under /usr/bin/time -v for its peak memory (maximum resident set size);
+# the table shows the best wall time, the throughput and the peak memory. The pages are written
 # to a temporary folder, removed at the end.
 set -eu
 
@@ -99,28 +100,31 @@ make_page 2097152 | tr '\n' ' ' > "$work/page-oneline.html"
 
 # --- Timing ---------------------------------------------------------------------------------
 
-# measure COMMAND...: runs the command $runs times; prints
-# "seconds kilobytes status" of the fastest run (peak memory is the largest of the runs).
+# measure COMMAND...: runs the command $runs times; prints "seconds kilobytes status" of the
+# fastest run. Only the command is inside the timed span: the clock is the shell's own
+# (EPOCHREALTIME, microseconds), so no helper process is counted in the time. The peak memory
+# comes from one more run under /usr/bin/time -v, which is not timed.
 measure() {
-    best="" peak=0 status=0
+    best="" status=0
     i=0
     while [ "$i" -lt "$runs" ]; do
         i=$((i + 1))
         set +e
-        start=$(date +%s%N)
-        /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/out.txt" 2>&1
+        start=${EPOCHREALTIME//[^0-9]/}
+        "$@" > "$work/out.txt" 2>&1
         status=$?
-        end=$(date +%s%N)
+        end=${EPOCHREALTIME//[^0-9]/}
         set -e
-        # Wall time in milliseconds from the clock (time -v shows only hundredths).
-        seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-        kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+        seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
         if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
             best=$seconds
         fi
-        [ "$kb" -gt "$peak" ] && peak=$kb
     done
-    echo "$best $peak $status"
+    set +e
+    /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/out.txt" 2>&1
+    set -e
+    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+    echo "$best ${kb:-0} $status"
 }
 
 results="$work/results.txt"
