@@ -506,14 +506,19 @@ int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, i
 bool nameAloneMeetsNothing(ValidateArgsClass* run, const AttributeCache& cache)
 {
     const bool showMissing = option(run, OptionWordOutput, OutputBits::ShowMissingAttWarnings);
+    // Nothing here changes the cache: its table is read once. The attributes that speak alone
+    // are a part of the list, so an empty list has none.
+    TagAttributes* const* const byTag = cache.byTag;
+    const unsigned size = static_cast<unsigned>(cache.size);
     for (int i = 0; i < TagIdListSize; ++i) {
         const int tagId = run->tagIds[i];
         if (tagId == -1)
             break;
-        if (tagId < 0 || tagId >= cache.size || !cache.byTag[tagId])
+        // A negative id is out of range as well.
+        if (static_cast<unsigned>(tagId) >= size || !byTag[tagId])
             return false;
-        const TagAttributes& list = *cache.byTag[tagId];
-        if (list.count != 0 && (showMissing ? list.alwaysShowingCount : list.alwaysCount) != 0)
+        const TagAttributes& list = *byTag[tagId];
+        if ((showMissing ? list.alwaysShowingCount : list.alwaysCount) != 0)
             return false;
     }
     return true;
