@@ -1154,10 +1154,11 @@ unsigned tagDatabaseRunGeneration(ValidateArgsClass* run)
 
 
 namespace {
-int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
-                    RunLookups& lookups, int found, const NameLookup* lookup,
-                    const NameLookup* keptLookup, int serverPrefix, bool walkOpen,
-                    StructureStore::StartName** startName);
+// Kept out of line: most start tags take the quick way and never need its frame.
+[[gnu::noinline]] int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
+                                      RunLookups& lookups, int found, const NameLookup* lookup,
+                                      const NameLookup* keptLookup, int serverPrefix,
+                                      bool walkOpen, StructureStore::StartName** startName);
 }  // namespace
 
 int checkTagNesting(int mode)
