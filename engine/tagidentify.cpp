@@ -72,6 +72,9 @@ struct RunLookups {
     // good while it stays the same.
     unsigned generation = 0;
     std::vector<NameLookup> table;  // open addressing; empty names are free slots
+    // table.size() - 1 (a power of two less one), 0 while the table is empty: every start
+    // tag looks its name up with it.
+    size_t mask = 0;
     int used = 0;
 
     void restart()
@@ -79,6 +82,7 @@ struct RunLookups {
         ++generation;
         tagidentify_detail::lastRunGeneration = generation;
         std::vector<NameLookup>().swap(table);
+        mask = 0;
         used = 0;
     }
 };
@@ -182,15 +186,16 @@ inline bool mayEndServerWord(char c)
 [[gnu::always_inline]] inline const NameLookup* findLookup(const RunLookups& lookups, const char* name,
                                                             size_t length)
 {
-    if (lookups.table.empty())
+    const size_t mask = lookups.mask;
+    if (mask == 0)
         return nullptr;
-    const size_t mask = lookups.table.size() - 1;
+    const NameLookup* table = lookups.table.data();
     if (length < 8) {
         // (Most tag names.) The value of the bytes tells the names of a length apart.
         const uint64_t tail = nameTail(name, length);
         for (size_t slot = hashOfTail(0x9E3779B97F4A7C15u ^ length, tail) & mask;;
              slot = (slot + 1) & mask) {
-            const NameLookup& entry = lookups.table[slot];
+            const NameLookup& entry = table[slot];
             if (entry.name.empty())
                 return nullptr;
             if (entry.shortValue == tail && entry.name.size() == length)
@@ -198,7 +203,7 @@ inline bool mayEndServerWord(char c)
         }
     }
     for (size_t slot = hashName(name, length) & mask;; slot = (slot + 1) & mask) {
-        const NameLookup& entry = lookups.table[slot];
+        const NameLookup& entry = table[slot];
         if (entry.name.empty())
             return nullptr;
         if (entry.name.size() == length && equalShortBytes(entry.name.data(), name, length))
@@ -226,6 +231,7 @@ const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t lengt
                 grown[slot] = std::move(entry);
             }
             lookups.table.swap(grown);
+            lookups.mask = lookups.table.size() - 1;
         }
         const size_t mask = lookups.table.size() - 1;
         size_t slot = hashName(name, length) & mask;
