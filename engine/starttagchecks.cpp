@@ -3,6 +3,7 @@
 // entities in values, missing values and repeated attributes.
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -385,45 +386,72 @@ public:
     {
         // -1 until needed: only an undefined category has anything to say at once.
         int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
-        auto isActive = [&]() {
-            if (active < 0)
-                active = ref.activity == 1 ? 1 : db->IsCategoryActive(ref.category) ? 1 : 0;
-            return active;
-        };
         int present = 0;
         if (letters.has(ref.firstLower)) {
             for (int k = 1; k < run->slotCount; ++k) {
                 if (slotFirst[k] != ref.firstLower)
                     continue;
-                TagDisClass& slot = run->slots[k];
-                if (slot.name.getStringLength() != ref.nameLength)
-                    continue;
-                // Most pages write names as the database does: the same bytes are equal in
-                // any letter case.
-                const char* slotName = slot.name.getString();
-                if (!equalShortBytes(slotName, ref.name, ref.nameLength) &&
-                    !equalNoCase(slotName, ref.name))
+                if (!names(ref, k))
                     continue;
                 present = 1;
-                if (isActive() && !slot.insertedForRequired && ref.showWhenUsed)
-                    used.addValue(ref.id, nullptr);
-                if (slot.known && slot.valueChecked)
-                    continue;
-                if (!active) {
-                    if (!slot.known)
-                        slot.attributeMessage = 81;
-                    continue;
-                }
-                slot.known = 1;
-                checkAttributeValueOfTag(run, k, ref.id);
-                if (!slot.valueChecked && ref.showWhenNotValidated)
-                    notValidated.addValue(ref.id, nullptr);
+                visitSlot(ref, k, active);
             }
         }
-        if (present)
+        if (!present)
+            reportMissing(ref, active);
+    }
+    // match for the slots already known to name the attribute (pairs: position * 64 + slot,
+    // those of this attribute, slots ascending).
+    [[gnu::always_inline]] inline void matchNamed(const AttributeRef& ref, const int* pairs,
+                                                  int count)
+    {
+        int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
+        for (int n = 0; n < count; ++n)
+            visitSlot(ref, pairs[n] & 63, active);
+        if (count == 0)
+            reportMissing(ref, active);
+    }
+    // Whether slot k names the attribute (its first letter already agrees).
+    [[gnu::always_inline]] inline bool names(const AttributeRef& ref, int k) const
+    {
+        const TagDisClass& slot = run->slots[k];
+        if (slot.name.getStringLength() != ref.nameLength)
+            return false;
+        // Most pages write names as the database does: the same bytes are equal in any
+        // letter case.
+        const char* slotName = slot.name.getString();
+        return equalShortBytes(slotName, ref.name, ref.nameLength) ||
+               equalNoCase(slotName, ref.name);
+    }
+
+private:
+    int isActive(const AttributeRef& ref, int& active)
+    {
+        if (active < 0)
+            active = ref.activity == 1 ? 1 : db->IsCategoryActive(ref.category) ? 1 : 0;
+        return active;
+    }
+    [[gnu::always_inline]] inline void visitSlot(const AttributeRef& ref, int k, int& active)
+    {
+        TagDisClass& slot = run->slots[k];
+        if (isActive(ref, active) && !slot.insertedForRequired && ref.showWhenUsed)
+            used.addValue(ref.id, nullptr);
+        if (slot.known && slot.valueChecked)
             return;
+        if (!active) {
+            if (!slot.known)
+                slot.attributeMessage = 81;
+            return;
+        }
+        slot.known = 1;
+        checkAttributeValueOfTag(run, k, ref.id);
+        if (!slot.valueChecked && ref.showWhenNotValidated)
+            notValidated.addValue(ref.id, nullptr);
+    }
+    void reportMissing(const AttributeRef& ref, int& active)
+    {
         const bool wanted = ref.required || (showMissing && ref.recommended);
-        if (!wanted || !isActive())
+        if (!wanted || !isActive(ref, active))
             return;
         const int appended = run->slotCount;
         appendMissingSlot(run, ref.name);
@@ -436,7 +464,6 @@ public:
             emitNote(107, &at, tagName, ref.name);
     }
 
-private:
     void noteSlot(int k)
     {
         const char* name = run->slots[k].name.getString();
@@ -500,6 +527,38 @@ int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, i
     return count;
 }
 
+static_assert(TagSlotCount <= 64, "a slot number must fit in the low six bits of a pair");
+// The pairs of an attribute of the list and a slot that names it, as position * 64 + slot,
+// ascending; their number, or -1 when more than room.
+int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int slotCount,
+               int* pairs, int room)
+{
+    int count = 0;
+    for (int k = 1; k < slotCount; ++k) {
+        const int letter = matcher.slotFirstLetter(k);
+        if (letter < 0 || letter >= 256)
+            return -1;
+        const int run = list.runOfLetter[letter];
+        if (run < 0)
+            continue;
+        for (int i = list.letterStart[run]; i < list.letterStart[run + 1]; ++i) {
+            const int index = list.byLetter[i];
+            if (!matcher.names(list.refs[index], k))
+                continue;
+            if (count == room)
+                return -1;
+            const int pair = index * 64 + k;
+            int at = count;
+            while (at > 0 && pairs[at - 1] > pair) {
+                pairs[at] = pairs[at - 1];
+                --at;
+            }
+            pairs[at] = pair;
+            ++count;
+        }
+    }
+    return count;
+}
 // Whether every tag entry in tagIds has its attribute list kept already, and none of them
 // has an attribute that speaks without a slot naming it (the only ones a tag of its name
 // alone meets).
@@ -551,6 +610,36 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
             if (matcher.slotCount() == 1 &&
                 (matcher.showsMissing() ? list->alwaysShowingCount : list->alwaysCount) == 0)
                 continue;
+            int pairs[64];
+            const int pairCount = namedPairs(*list, matcher, run->slotCount, pairs, 64);
+            if (pairCount >= 0) {
+                // The attributes in database order: those that speak whatever the slots are
+                // and those a slot names. Until a missing one adds a slot, the slots that name
+                // each are known; after that every slot is looked at again.
+                const int* always =
+                    matcher.showsMissing() ? list->alwaysShowing : list->always;
+                const int alwaysCount =
+                    matcher.showsMissing() ? list->alwaysShowingCount : list->alwaysCount;
+                const int slotsBefore = run->slotCount;
+                int a = 0;
+                int p = 0;
+                while (a < alwaysCount || p < pairCount) {
+                    const int nextAlways = a < alwaysCount ? always[a] : INT_MAX;
+                    const int nextNamed = p < pairCount ? pairs[p] >> 6 : INT_MAX;
+                    const int index = nextAlways < nextNamed ? nextAlways : nextNamed;
+                    if (nextAlways == index)
+                        ++a;
+                    const int first = p;
+                    while (p < pairCount && (pairs[p] >> 6) == index)
+                        ++p;
+                    const AttributeRef& ref = list->refs[index];
+                    if (run->slotCount == slotsBefore)
+                        matcher.matchNamed(ref, pairs + first, p - first);
+                    else
+                        matcher.match(ref);
+                }
+                continue;
+            }
             int pickedHere[64];
             int* picked = list->count <= 64 ? pickedHere : new (std::nothrow) int[list->count];
             if (picked) {
