@@ -150,6 +150,22 @@ TEST_F(StartTagTest, RepeatedAttributeIsReportedOnce)
     EXPECT_EQ(text(103), "The \"align\" attribute appears 3 times in the \"p\" tag.");
 }
 
+TEST_F(StartTagTest, AttributesOfTheSameNameAndRepeatedSlots)
+{
+    // A second required entry of the same name sees the slot the first one added for it, and
+    // a written name meets both entries.
+    const int altAgain = attribute("alt", {StringValue}, true);
+    addToList(img, 2, {altAgain});
+    ASSERT_EQ(validate({"<body><img src=\"a.gif\">"}), 0);
+    EXPECT_EQ(count(79), 1);
+    ASSERT_EQ(validate({"<body><img src=\"a.gif\" alt=\"x\">"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{69, 1, 2}}));
+
+    // Every slot that names an attribute has its value checked, in slot order.
+    ASSERT_EQ(validate({"<body><p align=\"up\" title=\"t\" align=\"down\">x</p></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{103, 1, 10}, {86, 1, 17}, {86, 1, 38}}));
+}
+
 TEST_F(StartTagTest, UpperCaseNames)
 {
     validatorBits(ValidatorBits::RequireLowercaseTags, true);
