@@ -387,15 +387,13 @@ public:
         // -1 until needed: only an undefined category has anything to say at once.
         int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
         int present = 0;
-        if (letters.has(ref.firstLower)) {
-            for (int k = 1; k < run->slotCount; ++k) {
-                if (slotFirst[k] != ref.firstLower)
-                    continue;
-                if (!names(ref, k))
-                    continue;
-                present = 1;
-                visitSlot(ref, k, active);
-            }
+        for (int k = 1; k < run->slotCount; ++k) {
+            if (slotFirst[k] != ref.firstLower)
+                continue;
+            if (!names(ref, k))
+                continue;
+            present = 1;
+            visitSlot(ref, k, active);
         }
         if (!present)
             reportMissing(ref, active);
@@ -470,7 +468,6 @@ private:
         // Most names begin with a small letter, which every locale keeps as it is.
         const unsigned char first = static_cast<unsigned char>(name[0]);
         slotFirst[k] = first >= 'a' && first <= 'z' ? first : std::tolower(first);
-        letters.add(slotFirst[k]);
     }
 
     ValidateArgsClass* run;
@@ -479,7 +476,6 @@ private:
     int showMissing;
     IntStore& used;
     IntStore& notValidated;
-    FirstLetters letters;
     int slotFirst[TagSlotCount];  // std::tolower of each slot name's first character
 };
 
