@@ -409,6 +409,16 @@ public:
         if (count == 0)
             reportMissing(ref, active);
     }
+    // Whether the name of a slot, of the length given, names the attribute (its first letter
+    // already agrees).
+    [[gnu::always_inline]] static inline bool namedBy(const AttributeRef& ref,
+                                                      const char* slotName, int slotLength)
+    {
+        return slotLength == ref.nameLength &&
+               (equalShortBytes(slotName, ref.name, ref.nameLength) ||
+                equalNoCase(slotName, ref.name));
+    }
+    const TagDisClass& slotAt(int k) const { return run->slots[k]; }
     // Whether slot k names the attribute (its first letter already agrees).
     [[gnu::always_inline]] inline bool names(const AttributeRef& ref, int k) const
     {
@@ -537,9 +547,14 @@ int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int s
         const int run = list.runOfLetter[letter];
         if (run < 0)
             continue;
-        for (int i = list.letterStart[run]; i < list.letterStart[run + 1]; ++i) {
+        // The slot's name is read once for the attributes of its letter.
+        const TagDisClass& slot = matcher.slotAt(k);
+        const char* slotName = slot.name.getString();
+        const int slotLength = slot.name.getStringLength();
+        const int end = list.letterStart[run + 1];
+        for (int i = list.letterStart[run]; i < end; ++i) {
             const int index = list.byLetter[i];
-            if (!matcher.names(list.refs[index], k))
+            if (!AttributeMatcher::namedBy(list.refs[index], slotName, slotLength))
                 continue;
             if (count == room)
                 return -1;
