@@ -634,6 +634,21 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
                 const int slotsBefore = run->slotCount;
                 int a = 0;
                 int p = 0;
+                if (alwaysCount == 0) {
+                    // (Most tags.) Only the attributes the slots name.
+                    while (p < pairCount) {
+                        const int index = pairs[p] >> 6;
+                        const int first = p;
+                        while (++p < pairCount && (pairs[p] >> 6) == index) {
+                        }
+                        const AttributeRef& ref = list->refs[index];
+                        if (run->slotCount == slotsBefore)
+                            matcher.matchNamed(ref, pairs + first, p - first);
+                        else
+                            matcher.match(ref);
+                    }
+                    continue;
+                }
                 while (a < alwaysCount || p < pairCount) {
                     const int nextAlways = a < alwaysCount ? always[a] : INT_MAX;
                     const int nextNamed = p < pairCount ? pairs[p] >> 6 : INT_MAX;
