@@ -576,15 +576,6 @@ int StructureStoreTagRangeClass::popTagRange(const char *name)
     return 1;
 }
 
-void StructureStoreTagRangeClass::popEntry(StructureStoreTagRangeDataClass *entry)
-{
-    lastFound = entry;
-    int count = entry->stack.getCount();
-    if (count > 0)
-        entry->stack.removeIndex(count - 1);
-    ++entry->closed;
-}
-
 int StructureStoreTagRangeClass::findOpenTag(const StructureStoreTagRangeDataClass *entry, int flags) const
 {
     if (!entry)
@@ -1590,7 +1581,7 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
     return addComponent(type, cut, b, c, d, e);
 }
 
-int StructureStore::addClosingTag(const StrStoreEx &token, int first, const ClosingName &closing)
+int StructureStore::addClosingTagSlow(const StrStoreEx &token, int first, const ClosingName &closing)
 {
     SharedName *name = static_cast<SharedName *>(closing.shared);
     if (!name)

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "foundation/errorstore.h"
 #include "foundation/intstore.h"
@@ -445,7 +446,14 @@ protected:
     StructureStoreTagRangeDataClass *entryFor(const char *name);
     // pushTagRange and popTagRange for an entry already found.
     int pushEntry(StructureStoreTagRangeDataClass *entry, int componentIndex, int noStack);
-    void popEntry(StructureStoreTagRangeDataClass *entry);
+    void popEntry(StructureStoreTagRangeDataClass *entry)
+    {
+        lastFound = entry;
+        const int count = entry->stack.getCount();
+        if (count > 0)
+            entry->stack.removeIndex(count - 1);
+        ++entry->closed;
+    }
 
     StructureStoreTagRangeDataClass *findEntry(const char *name) const;
 
@@ -597,7 +605,36 @@ public:
     }
     // addComponentCut(StructureClosingTag, token, first, -1, 0, -1, 0) for a token that has not
     // changed since findOpenTagOfClosing gave `closing` for it.
-    int addClosingTag(const StrStoreEx &token, int first, const ClosingName &closing);
+    // (Made in place by the caller for the usual closing tag: its name's range known, no text
+    // pending and a slot left in the current block.)
+    [[gnu::always_inline]] int addClosingTag(const StrStoreEx &token, int first, const ClosingName &closing)
+    {
+        const SharedName *name = static_cast<const SharedName *>(closing.shared);
+        StructureStoreTagRangeDataClass *entry = name ? name->range : nullptr;
+        if (!entry || pendingText || componentCount >= blockLimit ||
+            StructureClosingTag >= typeCounters.getCount())
+            return addClosingTagSlow(token, first, closing);
+        // What addComponentAt makes of a closing tag without values and with a shared name.
+        using Component = StructureComponent;
+        static_assert(StructureClosingTag <= Component::MaxBitsType && StructureClosingTag < TypeElsewhere,
+                      "a closing tag is written as bits, its type in the block's type bytes");
+        const int index = componentCount;
+        const int offset = index - blockFirst;
+        nextTypeAt = blockTypes + offset;
+        Component *component = new (blockItems + offset) Component(index);
+        component->bits = Component::HasRow | Component::TextCompact |
+                          (static_cast<unsigned>(StructureClosingTag + 1) << Component::TypeShift);
+        component->head = const_cast<CompactText *>(&name->text);
+        component->place = closing.place;
+        *nextTypeAt = static_cast<signed char>(StructureClosingTag);
+        componentCount = index + 1;
+        lastComponent = index;
+        if (++typeCounters[StructureClosingTag] < 0)
+            return Failed;
+        popEntry(entry);
+        return index;
+    }
+    int addClosingTagSlow(const StrStoreEx &token, int first, const ClosingName &closing);
     // A start tag's name as it is written, looked up once ahead of the tags that have it: the
     // shared record addComponentCopy would take for it. A caller may keep it for as long as
     // holdsStartName says it is good (the store's components and names being given up ends

@@ -991,6 +991,40 @@ TEST_F(StructureStoreTest, ClosingNameFindsItsOpenTagAndIsAddedAsACut)
     EXPECT_EQ(store.getComponentLocation(next, 1, 0, 0, 0, 0).getColumn(), 20);
 }
 
+// Closing tags added the short way across many component blocks, and after a text made for a
+// component that was never added, stand as the long way leaves them.
+TEST_F(StructureStoreTest, ClosingTagsAcrossBlocksAndAfterAPendingText)
+{
+    StrStoreEx td;
+    SpecificLocation at;
+    at.set(2, 1, 1);
+    td.addTextWithLoc("td", &at);
+    StrStoreEx closing;
+    SpecificLocation closeAt;
+    closeAt.set(6, 1, 1);
+    closing.addTextWithLoc("/td", &closeAt);
+    const int pairs = 5000;
+    for (int i = 0; i < pairs; ++i) {
+        ASSERT_EQ(store.addComponentCopy(StructureStartTag, td, 0, 0, 0, 4, 0), 2 * i);
+        if (i % 1000 == 999) {
+            ASSERT_NE(store.makeComponentText(), nullptr);  // given up by the add
+        }
+        StructureStore::ClosingName name;
+        ASSERT_EQ(store.findOpenTagOfClosing(closing, 1, &name), 2 * i) << i;
+        ASSERT_EQ(store.addClosingTag(closing, 1, name), 2 * i + 1) << i;
+    }
+    ASSERT_EQ(store.getComponentCount(0), 2 * pairs);
+    for (int i = 0; i < 2 * pairs; i += 997) {
+        EXPECT_EQ(store.getComponentType(i), i % 2 ? StructureClosingTag : StructureStartTag) << i;
+        EXPECT_STREQ(store.getComponentName(i, 0), "td") << i;
+        EXPECT_EQ(store.getComponentLocation(i, 0, 0, 0, 0, 0).getColumn(), i % 2 ? 7 : 2) << i;
+    }
+    EXPECT_EQ(store.findTagRange("td")->getClosedCount(), pairs);
+    EXPECT_EQ(store.findOpenTag("td", 0x1), -2);
+    EXPECT_EQ(store.getTypeCounter(StructureClosingTag), pairs);
+    EXPECT_EQ(store.getTypeCounter(StructureStartTag), pairs);
+}
+
 // Names of every length up to twenty, with a line end at each place or none, are kept as
 // written and break the outline where their line ends are.
 TEST_F(StructureStoreTest, NamesOfEveryLengthWithLineEndsAnywhere)
