@@ -489,6 +489,19 @@ private:
     int slotFirst[TagSlotCount];  // std::tolower of each slot name's first character
 };
 
+// Puts value into the ascending values[0..count-1] (which has room for one more); the new
+// count. The lists are a tag's few attributes, so a shift beats a search.
+inline int insertAscending(int* values, int count, int value)
+{
+    int at = count;
+    while (at > 0 && values[at - 1] > value) {
+        values[at] = values[at - 1];
+        --at;
+    }
+    values[at] = value;
+    return count + 1;
+}
+
 // The positions of the attributes of a tag entry that the matching must look at, ascending:
 // those that speak whatever the slots are, and those whose first letter a slot name has. The
 // others name no slot and have nothing to say. Into picked (room for list.count); their number.
@@ -521,13 +534,7 @@ int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, i
             const int index = list.byLetter[i];
             if (list.speaks[index] & speaks)
                 continue;  // picked already
-            int at = count;
-            while (at > 0 && picked[at - 1] > index) {
-                picked[at] = picked[at - 1];
-                --at;
-            }
-            picked[at] = index;
-            ++count;
+            count = insertAscending(picked, count, index);
         }
     }
     return count;
@@ -558,14 +565,7 @@ int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int s
                 continue;
             if (count == room)
                 return -1;
-            const int pair = index * 64 + k;
-            int at = count;
-            while (at > 0 && pairs[at - 1] > pair) {
-                pairs[at] = pairs[at - 1];
-                --at;
-            }
-            pairs[at] = pair;
-            ++count;
+            count = insertAscending(pairs, count, index * 64 + k);
         }
     }
     return count;
