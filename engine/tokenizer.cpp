@@ -176,6 +176,7 @@ private:
     TOKENIZER_INLINE const char* skipQuoted(const char* quote, int* marks, bool* open);
     const char* checkEntity(const char* ampersand);
     int fail(int reason);
+    int endInsideToken();
     bool wouldDropUncounted(bool warning) const;
     void error(int number, const SpecificLocation* location);
     void note(int number, const SpecificLocation* location, const char* text);
@@ -414,6 +415,16 @@ const char* TokenScanner::checkEntity(const char* ampersand)
     return checkEntityInLine(lineStart, lineEnd, ampersand, document, structure);
 }
 
+// The document ended inside a token that is not handed out: the token keeps its joining
+// blanks, as when it is handed out. 0, as at the end of the document.
+int TokenScanner::endInsideToken()
+{
+    if (!addPendingBlank())
+        return fail(TokenizerStoreFailed);
+    setTextFlag(0);
+    return 0;
+}
+
 int TokenScanner::fail(int reason)
 {
     setTextFlag(0);
@@ -532,11 +543,7 @@ int TokenScanner::read()
                             setTextFlag(1);
                             return finishToken();
                         }
-                        // The token keeps its joining blanks, as when it is handed out.
-                        if (!addPendingBlank())
-                            return fail(TokenizerStoreFailed);
-                        setTextFlag(0);
-                        return 0;
+                        return endInsideToken();
                     }
                     joined = true;
                     p = textStart = lineStart;
@@ -671,10 +678,7 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
                     return fail(TokenizerStoreFailed);
                 if (!ignoring())
                     error(inQuote ? 92 : 53, nullptr);
-                if (!addPendingBlank())
-                    return fail(TokenizerStoreFailed);
-                setTextFlag(0);
-                return 0;
+                return endInsideToken();
             }
             joined = true;
             p = tagStart = lineStart;
