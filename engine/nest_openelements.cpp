@@ -16,6 +16,29 @@ unsigned hashPointer(const void* pointer)
 
 OpenElements theOpenElements;
 OpenRequiredTags theOpenRequiredTags;
+uint64_t stateStamp = 1;
+
+bool OpenElements::settleSlow(uint64_t serial, StructureStore* structure)
+{
+    if (serial != runSerial || structure != owner)
+        restart(serial, structure);
+    if (broken)
+        return false;
+    const int at = structure->getLastStartTag();
+    if (at == lastStartTag) {
+        pendingRange = nullptr;
+        pendingByName = false;
+        return true;
+    }
+    const TagRange* range = pendingRange;
+    if (!range || at <= lastStartTag || list.size() == list.capacity())
+        return takeStartTag(structure);
+    pendingRange = nullptr;
+    lastStartTag = at;
+    if (topOf(range) == at)
+        list.push_back(Entry{range, at, pendingNumber});
+    return true;
+}
 
 void OpenElements::restart(uint64_t serial, StructureStore* structure)
 {
@@ -25,7 +48,9 @@ void OpenElements::restart(uint64_t serial, StructureStore* structure)
     byNumber.clear();
     slots.clear();
     ++numbersEpoch;
-    pending = false;
+    bumpStateStamp();
+    pendingRange = nullptr;
+    pendingByName = false;
     pendingRef = nullptr;
     broken = structure == nullptr;
     if (broken)
@@ -45,8 +70,8 @@ void OpenElements::expectNewName(RangeOfName* ref, unsigned generation, const ch
 {
     if (broken)
         return;
-    pending = true;
     // Looked up once the tag is added, and kept with the name when it was given.
+    pendingByName = true;
     pendingRange = nullptr;
     pendingRef = ref;
     pendingGeneration = generation;
@@ -62,12 +87,13 @@ bool OpenElements::takeStartTag(StructureStore* structure)
 {
     // The start tag expected was added (start tags only come later in the document).
     const int at = structure->getLastStartTag();
-    if (!pending || at < 0 || at <= lastStartTag) {
+    if ((!pendingRange && !pendingByName) || at < 0 || at <= lastStartTag) {
         broken = true;
         return false;
     }
-    pending = false;
     const TagRange* range = pendingRange;
+    pendingRange = nullptr;
+    pendingByName = false;
     int number = pendingNumber;
     if (!range) {
         range = pendingName.empty() ? nullptr : structure->findTagRange(pendingName.data());

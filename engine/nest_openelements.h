@@ -66,23 +66,31 @@ public:
     // trusted for this run.
     bool settle(uint64_t serial, StructureStore* structure)
     {
-        if (serial != runSerial || structure != owner)
-            restart(serial, structure);
-        if (broken)
+        return settleInStep(serial, structure) || settleSlow(serial, structure);
+    }
+
+    // The usual part of settle: the list belongs to the run and structure and is trusted, and
+    // either no start tag came since or the one expected with its range known. false, with
+    // nothing changed, for every other case (settle then takes the long way).
+    [[gnu::always_inline]] bool settleInStep(uint64_t serial, const StructureStore* structure)
+    {
+        if (serial != runSerial || structure != owner || broken)
             return false;
         const int at = structure->getLastStartTag();
-        if (at != lastStartTag) {
-            // Mostly the start tag expected, of a name whose range is known.
-            if (!pending || !pendingRange || at <= lastStartTag || list.size() == list.capacity())
-                return takeStartTag(structure);
-            pending = false;
-            lastStartTag = at;
-            // A tag without content is not put on its name's stack.
-            if (topOf(pendingRange) == at)
-                list.push_back(Entry{pendingRange, at, pendingNumber});
+        if (at == lastStartTag) {
+            pendingRange = nullptr;
+            pendingByName = false;
             return true;
         }
-        pending = false;
+        // Mostly the start tag expected, of a name whose range is known.
+        const TagRange* range = pendingRange;
+        if (!range || at <= lastStartTag || list.size() == list.capacity())
+            return false;
+        pendingRange = nullptr;
+        lastStartTag = at;
+        // A tag without content is not put on its name's stack.
+        if (topOf(range) == at)
+            list.push_back(Entry{range, at, pendingNumber});
         return true;
     }
 
@@ -91,13 +99,19 @@ public:
     void expectStartTag(RangeOfName* ref, unsigned generation, const char* name, size_t length)
     {
         if (ref && ref->epoch == numbersEpoch && ref->range && !broken) {
-            pending = true;
-            pendingRef = nullptr;
-            pendingRange = ref->range;
-            pendingNumber = ref->number;
+            expectKnown(ref->range, ref->number);
             return;
         }
         expectNewName(ref, generation, name, length);
+    }
+
+    // expectStartTag for a name whose range and number are known (as the ref of its name
+    // gave them for the current numbers), right after settleInStep found the list in step.
+    void expectKnown(const TagRange* range, int number)
+    {
+        pendingByName = false;
+        pendingRange = range;
+        pendingNumber = number;
     }
 
     // A closing tag was added that took the component `open` (as findOpenTag gave it before)
@@ -152,6 +166,7 @@ public:
 
 private:
     void restart(uint64_t serial, StructureStore* structure);
+    bool settleSlow(uint64_t serial, StructureStore* structure);
     bool takeStartTag(StructureStore* structure);
     void closedBelow(int open);
     void expectNewName(RangeOfName* ref, unsigned generation, const char* name, size_t length);
@@ -163,9 +178,10 @@ private:
     // comes after its identification (expectStartTag), every closing tag goes through
     // closed(), so a new one is the start tag expected.
     int lastStartTag = -2;
-    // The start tag expectStartTag named.
-    bool pending = false;
-    const TagRange* pendingRange = nullptr;  // null: look pendingName up
+    // The start tag expectStartTag named: by its range, or (pendingByName) by pendingName;
+    // never both, neither when none is expected.
+    const TagRange* pendingRange = nullptr;
+    bool pendingByName = false;
     int pendingNumber = -1;
     RangeOfName* pendingRef = nullptr;  // where to keep what pendingName gives, or null
     unsigned pendingGeneration = 0;     // of the kept names pendingRef is one of
@@ -218,6 +234,15 @@ extern OpenRequiredTags theOpenRequiredTags;
 
 // The list is kept for one run at a time.
 extern OpenElements theOpenElements;
+
+// A number that changes whenever the open-element list starts over, or the tag identification
+// starts its kept look-ups or placement plans over: what rests on all of them at once stays
+// good while it stays the same. Never 0.
+extern uint64_t stateStamp;
+inline void bumpStateStamp()
+{
+    ++stateStamp;
+}
 
 inline OpenElements& openElements()
 {

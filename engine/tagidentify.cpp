@@ -1,5 +1,6 @@
 #include "engine/tagidentify.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -41,24 +42,29 @@ struct NameLookup {
     // Neither begins nor ends with a character a server-side word may (mayHoldServerWord):
     // such a name is never cut, whatever the run collapses.
     bool plainName = false;
-    uint64_t shortValue = 0;  // of a name below eight bytes: nameTail of all of them
     // The name's tag range in the structure, once a tag of the name was added to it.
     mutable nest::RangeOfName range;
     // The name as the structure keeps it, looked up there once (good while it holds it).
     mutable StructureStore::StartName startName;
     // A name of one active entry that has no text to show and no pseudo container: what its
     // check needs when the open-element list places it, made for a structure, a set of
-    // openable plans and tag range count, and a numbering of the ranges.
+    // openable plans and tag range count, and a numbering of the ranges (all of which stay
+    // while nest::stateStamp does), with the name's range and its number as its ref has them.
     struct Quick {
-        const StructureStore* structure = nullptr;  // null: not made
-        unsigned plansVersion = 0;
+        uint64_t stamp = 0;  // nest::stateStamp when made; 0 not made
         int rangeCount = -1;
-        unsigned epoch = 0;
         int id = -1;
         int place = -1;  // of its openable plan
         int endRule = 0;
         int ignore = 0;
         int expected = 0;
+        const nest::TagRange* range = nullptr;
+        int number = -1;
+        // The table of containers of its openable plan (OpenablePlan::classes), which is made
+        // again only with other ranges or numbers, and keeps its bytes where they are when
+        // the plans move.
+        const unsigned char* classes = nullptr;
+        size_t classCount = 0;
     };
     mutable Quick quick;
 };
@@ -72,16 +78,26 @@ struct RunLookups {
     // good while it stays the same.
     unsigned generation = 0;
     std::vector<NameLookup> table;  // open addressing; empty names are free slots
+    // Beside each slot of the table, what tells a name below eight bytes at once: its bytes
+    // (nameTail) with its length in the top byte; 1 for a longer name, 0 for a free slot.
+    std::vector<uint64_t> keys;
+    // keys.data(), or a single free slot while the table is empty.
+    const uint64_t* keyData = &noKeys;
     // table.size() - 1 (a power of two less one), 0 while the table is empty: every start
     // tag looks its name up with it.
     size_t mask = 0;
     int used = 0;
 
+    static constexpr uint64_t noKeys = 0;
+
     void restart()
     {
         ++generation;
         tagidentify_detail::lastRunGeneration = generation;
+        nest::bumpStateStamp();
         std::vector<NameLookup>().swap(table);
+        std::vector<uint64_t>().swap(keys);
+        keyData = &noKeys;
         mask = 0;
         used = 0;
     }
@@ -182,6 +198,36 @@ inline bool mayEndServerWord(char c)
     return c == 'P' || c == 'A' || c == 'F';
 }
 
+// The key of a name of 1 to 7 bytes beside its slot (RunLookups::keys).
+inline uint64_t shortKey(uint64_t tail, size_t length)
+{
+    return tail | (uint64_t{length} << 56);
+}
+
+// The kept look-up of a name of 1 to 7 bytes by the value of its bytes (nameTail), or null.
+[[gnu::always_inline]] inline const NameLookup* findShortLookup(const RunLookups& lookups,
+                                                                 uint64_t tail, size_t length)
+{
+    const uint64_t key = shortKey(tail, length);
+    const uint64_t* keys = lookups.keyData;
+    const size_t mask = lookups.mask;
+    for (size_t slot = hashOfTail(0x9E3779B97F4A7C15u ^ length, tail) & mask;;
+         slot = (slot + 1) & mask) {
+        const uint64_t there = keys[slot];
+        if (there == key)
+            return &lookups.table[slot];
+        if (there == 0)
+            return nullptr;
+    }
+}
+
+// The kept look-up of a name as a string holds it, or null: a name below eight bytes has its
+// bytes read at once when its buffer has room for eight (the bytes after it left out).
+[[gnu::always_inline]] inline const NameLookup* findLookupOfText(const RunLookups& lookups,
+                                                                  const StrStore& text);
+[[gnu::noinline]] const NameLookup* findLookupOutOfLine(const RunLookups& lookups, const char* name,
+                                                        size_t length);
+
 // The kept look-up of a name, or null when it was not kept.
 [[gnu::always_inline]] inline const NameLookup* findLookup(const RunLookups& lookups, const char* name,
                                                             size_t length)
@@ -192,15 +238,7 @@ inline bool mayEndServerWord(char c)
     const NameLookup* table = lookups.table.data();
     if (length < 8) {
         // (Most tag names.) The value of the bytes tells the names of a length apart.
-        const uint64_t tail = nameTail(name, length);
-        for (size_t slot = hashOfTail(0x9E3779B97F4A7C15u ^ length, tail) & mask;;
-             slot = (slot + 1) & mask) {
-            const NameLookup& entry = table[slot];
-            if (entry.name.empty())
-                return nullptr;
-            if (entry.shortValue == tail && entry.name.size() == length)
-                return &entry;
-        }
+        return length == 0 ? nullptr : findShortLookup(lookups, nameTail(name, length), length);
     }
     for (size_t slot = hashName(name, length) & mask;; slot = (slot + 1) & mask) {
         const NameLookup& entry = table[slot];
@@ -209,6 +247,29 @@ inline bool mayEndServerWord(char c)
         if (entry.name.size() == length && equalShortBytes(entry.name.data(), name, length))
             return &entry;
     }
+}
+
+[[gnu::always_inline]] inline const NameLookup* findLookupOfText(const RunLookups& lookups,
+                                                                  const StrStore& text)
+{
+    const char* name = text.getString();
+    const size_t length = static_cast<size_t>(text.getStringLength());
+    if constexpr (std::endian::native == std::endian::little) {
+        // The eight bytes read as one number hold the name's bytes as nameTail places them.
+        if (length - 1 < 7 && text.getCapacity() >= 8) {
+            uint64_t bytes;
+            std::memcpy(&bytes, name, 8);
+            return findShortLookup(lookups, bytes & (~uint64_t{0} >> ((8 - length) * 8)), length);
+        }
+    }
+    return findLookupOutOfLine(lookups, name, length);
+}
+
+// findLookup for the few names findLookupOfText does not read at once.
+[[gnu::noinline]] const NameLookup* findLookupOutOfLine(const RunLookups& lookups, const char* name,
+                                                        size_t length)
+{
+    return findLookup(lookups, name, length);
 }
 
 // Keeps a look-up (the name must not be kept yet): the kept one, or null when the table is
@@ -221,16 +282,21 @@ const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t lengt
     try {
         if (static_cast<size_t>(lookups.used + 1) * 2 > lookups.table.size()) {
             std::vector<NameLookup> grown(lookups.table.empty() ? 64 : lookups.table.size() * 2);
+            std::vector<uint64_t> grownKeys(grown.size(), 0);
             const size_t mask = grown.size() - 1;
-            for (NameLookup& entry : lookups.table) {
+            for (size_t from = 0; from < lookups.table.size(); ++from) {
+                NameLookup& entry = lookups.table[from];
                 if (entry.name.empty())
                     continue;
                 size_t slot = hashName(entry.name.data(), entry.name.size()) & mask;
                 while (!grown[slot].name.empty())
                     slot = (slot + 1) & mask;
                 grown[slot] = std::move(entry);
+                grownKeys[slot] = lookups.keys[from];
             }
             lookups.table.swap(grown);
+            lookups.keys.swap(grownKeys);
+            lookups.keyData = lookups.keys.data();
             lookups.mask = lookups.table.size() - 1;
         }
         const size_t mask = lookups.table.size() - 1;
@@ -239,10 +305,10 @@ const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t lengt
             slot = (slot + 1) & mask;
         NameLookup& entry = lookups.table[slot];
         entry.ids.assign(ids, ids + count);
+        entry.name.assign(name, length);
         entry.found = found;
         entry.plainName = !mayBeginServerWord(name[0]) && !mayEndServerWord(name[length - 1]);
-        entry.shortValue = length < 8 ? nameTail(name, length) : 0;
-        entry.name.assign(name, length);
+        lookups.keys[slot] = length < 8 ? shortKey(nameTail(name, length), length) : 1;
         ++lookups.used;
         return &entry;
     } catch (...) {
@@ -331,6 +397,7 @@ OpenablePlan* openablePlanFor(const StructureStore* structure, int id)
             plans.generation = generation;
             plans.structure = structure;
             ++plans.version;
+            nest::bumpStateStamp();
         }
         if (static_cast<size_t>(id) >= plans.placeOfId.size())
             plans.placeOfId.resize(static_cast<size_t>(id) + 1, 0);
@@ -1165,6 +1232,11 @@ namespace {
                                       RunLookups& lookups, int found, const NameLookup* lookup,
                                       const NameLookup* keptLookup, int serverPrefix,
                                       bool walkOpen, StructureStore::StartName** startName);
+// Every check of a start tag: what checkTagNestingOfRun does when its quick way does not
+// settle the tag.
+[[gnu::noinline]] int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure,
+                                          int mode, StructureStore::StartName** startName);
+
 }  // namespace
 
 int checkTagNesting(int mode)
@@ -1188,8 +1260,94 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
     return checkTagNestingOfRun(run, structure, mode, startName);
 }
 
+// Most start tags: a name kept for the run, whose quick way (NameLookup::Quick) is still good,
+// found valid by the open element that decides for it, with nothing to report. Nothing is
+// changed before the tag is known to be one of these (the list's own catching up aside,
+// which the long way would do as well): any other tag goes the long way from the start.
 int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int mode,
                          StructureStore::StartName** startName)
+{
+    const RunLookups& lookups = theRunLookups;
+    const CfgStore* db = run->tagDatabase;
+    if (mode != 0 || !startName || lookups.serial != run->runSerial || lookups.db != db ||
+        lookups.tagCount != db->GetCount(CfgTableTagNames) ||
+        lookups.activeCount != db->GetActiveCategories().getCount())
+        return checkTagNestingFull(run, structure, mode, startName);
+    const uint32_t bits = validatorBits(run);
+    const TagDisClass& tag = run->slots[0];
+    const NameLookup* lookup = findLookupOfText(lookups, tag.name);
+    if (!lookup)
+        return checkTagNestingFull(run, structure, mode, startName);
+    const NameLookup::Quick& quick = lookup->quick;
+    if (quick.stamp != nest::stateStamp || quick.rangeCount != structure->getTagRangeCount() ||
+        (bits & ValidatorBits::TagRangeAlwaysValid) != 0)
+        return checkTagNestingFull(run, structure, mode, startName);
+    // A name that may hold a server-side word is looked at the long way when the run
+    // collapses such words.
+    if (!lookup->plainName &&
+        ((bits & (ValidatorBits::CollapseASP | ValidatorBits::PhpBlocks | ValidatorBits::Cfml)) !=
+             0 ||
+         run->mivaEnabled))
+        return checkTagNestingFull(run, structure, mode, startName);
+    nest::OpenElements& open = nest::openElements();
+    if (!open.settleInStep(run->runSerial, structure))
+        return checkTagNestingFull(run, structure, mode, startName);
+
+    // The latest open element that is one of the tag's containers decides: valid when it is
+    // an allowed one, opened by a tag of its own. (As walkOpenElements finds it: as many
+    // elements looked at at most.)
+    {
+        const unsigned char* classes = quick.classes;
+        const size_t classCount = quick.classCount;
+        const nest::OpenElements::Entry* first = open.begin();
+        const nest::OpenElements::Entry* entry = first + open.size();
+        if (open.size() > MaxOpenElementsWalked + 1)
+            first = entry - (MaxOpenElementsWalked + 1);
+        for (;;) {
+            if (entry == first)
+                return checkTagNestingFull(run, structure, mode, startName);
+            --entry;
+            const size_t number = static_cast<size_t>(entry->number);
+            if (number < classCount && classes[number] != 0 &&
+                nest::OpenElements::topOf(entry->range) == entry->index) {
+                if (classes[number] != 1 || entry->index < 0)
+                    return checkTagNestingFull(run, structure, mode, startName);
+                break;
+            }
+        }
+    }
+    // The rules, unless there is something to report or text to skip.
+    int rule = quick.endRule;
+    if (tag.quickClose == 1 && (bits & ValidatorBits::XMLCompatibility) != 0) {
+        if (rule == 0)
+            return checkTagNestingFull(run, structure, mode, startName);
+        rule = 2;
+    } else {
+        if (quick.ignore)
+            return checkTagNestingFull(run, structure, mode, startName);
+        if (rule == 1 && (bits & ValidatorBits::RequireOptionalClosingTags) != 0)
+            rule = 0;
+    }
+
+    *startName = &lookup->startName;
+    open.expectKnown(quick.range, quick.number);
+    // The list is always its ids followed by -1 to the end.
+    if (run->tagIds[1] != -1) {
+        for (int i = 1; i < TagIdListSize && run->tagIds[i] != -1; ++i)
+            run->tagIds[i] = -1;
+    }
+    run->tagIds[0] = quick.id;
+    run->tagNotChecked = 0;
+    run->endTagRule = rule;
+    run->attributesExpected = quick.expected;
+    run->ignoreToClose.active = 0;
+    return 1;
+}
+
+namespace {
+
+int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int mode,
+                        StructureStore::StartName** startName)
 {
     if (startName)
         *startName = nullptr;
@@ -1248,9 +1406,8 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     if (found && lookup && mode == 0 && walkOpen) {
         const NameLookup::Quick& quick = lookup->quick;
         const OpenablePlans& plans = openablePlans();
-        if (quick.structure == structure && quick.plansVersion == plans.version &&
+        if (quick.stamp == nest::stateStamp &&
             quick.rangeCount == structure->getTagRangeCount() &&
-            quick.epoch == openElements.epoch() &&
             (bits & ValidatorBits::TagRangeAlwaysValid) == 0) {
             int self = 0;
             if (walkOpenElements(openElements, plans.made[static_cast<size_t>(quick.place)], name,
@@ -1268,8 +1425,6 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     return checkTagEntries(run, structure, mode, lookups, found, lookup, keptLookup, serverPrefix,
                            walkOpen, startName);
 }
-
-namespace {
 
 // The checks of a start tag that the quick way above did not settle: an unknown name, the
 // entries of the name placed one by one, their rules joined.
@@ -1449,13 +1604,17 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
             run->placementPlans[static_cast<size_t>(id)].pseudo.empty()) {
             const int place = plans.placeOfId[static_cast<size_t>(id)] - 1;
             const OpenablePlan& openable = plans.made[static_cast<size_t>(place)];
+            const nest::RangeOfName& ref = keptLookup->range;
             if (openable.rangesSeen == rangeCount && openable.classesSeen == rangeCount &&
-                openable.classesEpoch == openElements.epoch() && !openable.classes.empty()) {
+                openable.classesEpoch == openElements.epoch() && !openable.classes.empty() &&
+                ref.epoch == openElements.epoch() && ref.range) {
                 NameLookup::Quick& quick = keptLookup->quick;
-                quick.structure = structure;
-                quick.plansVersion = plans.version;
+                quick.stamp = nest::stateStamp;
                 quick.rangeCount = rangeCount;
-                quick.epoch = openElements.epoch();
+                quick.range = ref.range;
+                quick.number = ref.number;
+                quick.classes = openable.classes.data();
+                quick.classCount = openable.classes.size();
                 quick.id = id;
                 quick.place = place;
                 quick.endRule = firstEndRule;
