@@ -208,6 +208,8 @@ struct ValueCache {
     struct Span {
         int begin;
         int end;
+        bool undefined;  // an entry of an undefined category is among them (its note)
+        int spare;       // (sixteen bytes: a span is found by a shift)
     };
     std::vector<Span> spans;
     std::vector<ValueRef> refs;
@@ -238,7 +240,7 @@ inline ValueCache& valueCacheFor(CfgStore* db, unsigned generation)
 // The value entries of an attribute entry already kept in the cache: into *first and *last
 // (one past). false when they are not kept yet.
 inline bool keptValues(const ValueCache& cache, int attributeId, const ValueRef** first,
-                       const ValueRef** last)
+                       const ValueRef** last, bool* undefined)
 {
     const size_t at = static_cast<size_t>(attributeId);  // a negative id is far past the end
     if (at >= cache.spans.size()) return false;
@@ -247,6 +249,7 @@ inline bool keptValues(const ValueCache& cache, int attributeId, const ValueRef*
     const ValueRef* refs = cache.refs.data();
     *first = refs + span.begin;
     *last = refs + span.end;
+    *undefined = span.undefined;
     return true;
 }
 
@@ -254,17 +257,20 @@ inline bool keptValues(const ValueCache& cache, int attributeId, const ValueRef*
 // exist left out: into *first and *last (one past). false when they could not be kept (memory,
 // or no run): the caller then reads the database directly.
 bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribute,
-                  int attributeId, const ValueRef** first, const ValueRef** last)
+                  int attributeId, const ValueRef** first, const ValueRef** last,
+                  bool* undefined)
 {
     if (!run || run->tagDatabase != db || attributeId < 0) return false;
     const size_t at = static_cast<size_t>(attributeId);
     // The cache was brought up to date by the caller.
     ValueCache& cache = theValueCache;
     try {
-        if (at >= cache.spans.size()) cache.spans.resize(at + 1, ValueCache::Span{-1, -1});
+        if (at >= cache.spans.size())
+            cache.spans.resize(at + 1, ValueCache::Span{-1, -1, false, 0});
         if (cache.spans[at].begin < 0) {
             const IntStore& ids = *attribute->GetList(0);
             const size_t from = cache.refs.size();
+            bool anyUndefined = false;
             for (int k = 0; k < ids.getCount(); ++k) {
                 const int id = ids.getValue(k);
                 const TagStore* entry = db->GetEntry(CfgTableValues, CfgById, id);
@@ -274,10 +280,12 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
                 ref.activity = categoryKind == CfgKindCategoryAll         ? 1
                                : categoryKind == CfgKindCategoryUndefined ? 0
                                                                           : 2;
+                if (ref.activity == 0) anyUndefined = true;
                 cache.refs.push_back(ref);
             }
             cache.spans[at].begin = static_cast<int>(from);
             cache.spans[at].end = static_cast<int>(cache.refs.size());
+            cache.spans[at].undefined = anyUndefined;
         }
     } catch (...) {
         cache.generation = 0;  // whatever was half made is made again
@@ -286,6 +294,7 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
     }
     *first = cache.refs.data() + cache.spans[at].begin;
     *last = cache.refs.data() + cache.spans[at].end;
+    *undefined = cache.spans[at].undefined;
     return true;
 }
 
@@ -536,7 +545,7 @@ const char* valueTypeDescriptionText(int type)
 namespace {
 
 // checkQuoting for the run in hand.
-inline int quotingMessage(ValidateArgsClass* run, int slotIndex, int rule)
+[[gnu::always_inline]] inline int quotingMessage(ValidateArgsClass* run, int slotIndex, int rule)
 {
     if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) return -1;
     // The option word is read once for its three questions.
@@ -569,13 +578,31 @@ int checkQuoting(int slotIndex, int rule)
 
 namespace {
 
-// Judges the slot's value against one active value entry; true when the value was accepted
-// (nothing further is tried then).
+// The verdict on a value equal to a literal entry's name ignoring case (sameCase: also in
+// letter case) goes into the slot.
+inline void judgeLiteralMatch(ValidateArgsClass* run, TagDisClass& slot, int slotIndex,
+                              const ValueRef& ref, bool sameCase)
+{
+    slot.valueMessage = quotingMessage(run, slotIndex, ref.rule);
+    if (slot.valueMessage == -1 && ref.caseRule == ValueCaseSensitive && !sameCase)
+        slot.valueMessage = 84;
+    if (slot.valueMessage == -1 && run->testOption(OptionWordValidator250, XhtmlValueCaseBit) &&
+        !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
+          run->slots[0].IsColdFusionTag(1) == 1) &&
+        !sameCase) {
+        slot.valueMessage = 444;
+        slot.expected = ref.name;
+    }
+    if (slot.valueMessage == -1) slot.valueChecked = 1;
+}
+
+// Judges the slot's value against one active value entry, whose id the caller has put into
+// the slot's valueIds (or noted); true when the value was accepted (nothing further is tried
+// then).
 [[gnu::always_inline]] inline bool judgeValue(ValidateArgsClass* run, TagDisClass& slot,
                                               int slotIndex, const char* value,
                                               const ValueRef& ref)
 {
-    slot.valueIds.addValue(ref.id, nullptr);
     const int type = ref.kind;
     const int rule = ref.rule;
     // The commonest entries (an attribute of text often allows the empty value, an
@@ -600,22 +627,8 @@ namespace {
         return true;
     }
     if (type == ValueTypeLiteral) {
-        const char* name = ref.name;
-        if (slot.hasValue && equalsNoCase(value, name)) {
-            const bool sameCase = std::strcmp(value, name) == 0;
-            slot.valueMessage = quotingMessage(run, slotIndex, rule);
-            if (slot.valueMessage == -1 && ref.caseRule == ValueCaseSensitive && !sameCase)
-                slot.valueMessage = 84;
-            if (slot.valueMessage == -1 &&
-                run->testOption(OptionWordValidator250, XhtmlValueCaseBit) &&
-                !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
-                  run->slots[0].IsColdFusionTag(1) == 1) &&
-                !sameCase) {
-                slot.valueMessage = 444;
-                slot.expected = name;
-            }
-            if (slot.valueMessage == -1) slot.valueChecked = 1;
-        }
+        if (slot.hasValue && equalsNoCase(value, ref.name))
+            judgeLiteralMatch(run, slot, slotIndex, ref, std::strcmp(value, ref.name) == 0);
     } else if (knownValueType(type)) {
         int specific = 0;
         if (type == ValueTypeNoValue) {
@@ -647,10 +660,50 @@ namespace {
 
 namespace {
 
+// Whether a kept value entry counts as active now (not for an undefined category, whose
+// entries go through entryIsActive for its note).
+inline bool keptEntryActive(CfgStore* db, const ValueRef& ref)
+{
+    return ref.activity == 1   ? true
+           : ref.activity == 2 ? db->IsCategoryActive(ref.category) == 1
+                               : entryIsActive(db, ref.entry);
+}
+
+// Adds the ids of the value entries noted in pending to the slot's valueIds: of each noted
+// attribute, the active ones among those that were looked at. Empties pending.
+void addPendingIds(ValidateArgsClass* run, TagDisClass& slot, PendingValueIds& pending)
+{
+    const int count = pending.count;
+    pending.count = 0;
+    CfgStore* db = runDatabase(run);
+    if (!db || run->tagDatabase != db) return;
+    const unsigned generation = lastTagDatabaseRunGeneration();
+    for (int n = 0; n < count; ++n) {
+        const int attributeId = pending.attributeIds[n];
+        const ValueRef* refs = nullptr;
+        const ValueRef* refsEnd = nullptr;
+        bool undefined = false;
+        if (!keptValues(valueCacheFor(db, generation), attributeId, &refs, &refsEnd,
+                        &undefined)) {
+            const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
+            if (!attribute ||
+                !cachedValues(run, db, attribute, attributeId, &refs, &refsEnd, &undefined))
+                continue;
+        }
+        const int walked = pending.walked[n];
+        for (int k = 0; k < walked && refs + k != refsEnd; ++k) {
+            // Only attributes without an undefined category are noted: no note is repeated.
+            if (keptEntryActive(db, refs[k])) slot.valueIds.addValue(refs[k].id, nullptr);
+        }
+    }
+}
+
 // checkAttributeValue for a run at hand; generation: the run's tagDatabaseRunGeneration, or
-// 0 to have it found here.
+// 0 to have it found here. pending: where the value entries' ids may be noted instead of
+// added (null: added).
 [[gnu::always_inline]] inline int checkValueOfSlot(ValidateArgsClass* run, int slotIndex,
-                                                 int attributeId, unsigned generation)
+                                                 int attributeId, unsigned generation,
+                                                 PendingValueIds* pending)
 {
     if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) return 1;
     TagDisClass& slot = run->slots[slotIndex];
@@ -672,28 +725,40 @@ namespace {
     CfgStore* db = runDatabase(run);
     const ValueRef* refs = nullptr;
     const ValueRef* refsEnd = nullptr;
+    bool undefined = false;
     // The entries of an attribute checked before in this state of the database are kept:
     // the attribute entry itself is looked up only the first time.
     bool kept = false;
     if (db && run->tagDatabase == db) {
         if (!generation) generation = tagDatabaseRunGeneration(run);
-        kept = keptValues(valueCacheFor(db, generation), attributeId, &refs, &refsEnd);
+        kept = keptValues(valueCacheFor(db, generation), attributeId, &refs, &refsEnd,
+                          &undefined);
     }
     const TagStore* attribute =
         kept ? nullptr : db ? db->GetEntry(CfgTableAttributes, CfgById, attributeId) : nullptr;
     if (!kept && !attribute) return 1;
 
-    if (kept || cachedValues(run, db, attribute, attributeId, &refs, &refsEnd)) {
-        for (const ValueRef* ref = refs; ref != refsEnd; ++ref) {
-            const bool active = ref->activity == 1   ? true
-                                : ref->activity == 2 ? db->IsCategoryActive(ref->category) == 1
-                                                     : entryIsActive(db, ref->entry);
-            if (!active) continue;
-            if (judgeValue(run, slot, slotIndex, value, *ref)) return 1;
+    if (kept || cachedValues(run, db, attribute, attributeId, &refs, &refsEnd, &undefined)) {
+        // The ids are left out when how many entries were looked at can tell them later.
+        const bool note = pending && !undefined && pending->count < PendingValueIds::Room;
+        // Else the ids noted before come first.
+        if (pending && !note && pending->count > 0) addPendingIds(run, slot, *pending);
+        const ValueRef* ref = refs;
+        while (ref != refsEnd) {
+            const ValueRef& entry = *ref++;
+            if (!keptEntryActive(db, entry)) continue;
+            if (!note) slot.valueIds.addValue(entry.id, nullptr);
+            if (judgeValue(run, slot, slotIndex, value, entry)) break;
+        }
+        if (note) {
+            const int n = pending->count++;
+            pending->attributeIds[n] = attributeId;
+            pending->walked[n] = static_cast<int>(ref - refs);
         }
         return 1;
     }
 
+    if (pending && pending->count > 0) addPendingIds(run, slot, *pending);
     // Without memory for the kept lists: every entry straight from the database. The ids are
     // copied: reporting an undefined category must not see a list that moves.
     const IntStore valueIds = *attribute->GetList(0);
@@ -702,6 +767,7 @@ namespace {
         const TagStore* entry = db->GetEntry(CfgTableValues, CfgById, id);
         if (!entry || !entryIsActive(db, entry)) continue;
         ValueRef ref = valueRefOf(entry, id);
+        slot.valueIds.addValue(id, nullptr);
         if (judgeValue(run, slot, slotIndex, value, ref)) return 1;
     }
     return 1;
@@ -711,12 +777,153 @@ namespace {
 
 int checkAttributeValue(int slotIndex, int attributeId)
 {
-    return checkValueOfSlot(getCurrentRun(), slotIndex, attributeId, 0);
+    return checkValueOfSlot(getCurrentRun(), slotIndex, attributeId, 0, nullptr);
 }
 
 int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId)
 {
-    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration());
+    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(),
+                            nullptr);
+}
+
+namespace {
+
+// checkAttributeValueOfTag the long way: whatever the quick way below does not take.
+[[gnu::noinline]] int checkValueOfTagSlow(ValidateArgsClass* run, int slotIndex,
+                                          int attributeId, PendingValueIds& pending)
+{
+    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(),
+                            &pending);
+}
+
+// judgeValue kept out of line, for the entries the quick way does not judge itself.
+[[gnu::noinline]] bool judgeValueApart(ValidateArgsClass* run, TagDisClass& slot,
+                                       int slotIndex, const char* value, const ValueRef& ref)
+{
+    return judgeValue(run, slot, slotIndex, value, ref);
+}
+
+// judgeLiteralMatch for a value that differs from the name in letter case, kept out of line.
+[[gnu::noinline]] void judgeLiteralCaseMatch(ValidateArgsClass* run, TagDisClass& slot,
+                                             int slotIndex, const ValueRef& ref)
+{
+    judgeLiteralMatch(run, slot, slotIndex, ref, false);
+}
+
+// 2 when two texts are the same, 1 when they are only equal ignoring case, else 0.
+inline int compareNoCase(const char* a, const char* b)
+{
+    // Letter case only changes the 0x20 bit, and only of letters: most texts differ at once.
+    if ((static_cast<unsigned char>(a[0]) | 0x20) != (static_cast<unsigned char>(b[0]) | 0x20))
+        return 0;
+    int same = 2;
+    for (;; ++a, ++b) {
+        if (*a != *b) {
+            if (lowerCase(*a) != lowerCase(*b)) return 0;
+            same = 1;
+        }
+        if (!*a) return same;
+    }
+}
+
+}  // namespace
+
+int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId,
+                             PendingValueIds& pending)
+{
+    // The quick way, for an attribute of a start tag whose value entries are kept and have no
+    // undefined category, with a value that needs no server-side look: the entries are
+    // judged one by one as judgeValue does, the commonest kinds here, and the ids noted.
+    if (!run || static_cast<unsigned>(slotIndex) >= static_cast<unsigned>(TagSlotCount) ||
+        pending.count >= PendingValueIds::Room)
+        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
+    CfgStore* db = run->tagDatabase;
+    TagDisClass& slot = run->slots[slotIndex];
+    if (!db || slot.serverSide != -1 || !slot.hasValue)
+        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
+    const char* value = slot.valueCopy.getString();
+    const char first = value[0];
+    // Every server-side word begins with one of these letters.
+    if (first == 'A' || first == 'P' || first == 'M' || first == 'C')
+        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
+    const ValueCache& cache = theValueCache;
+    if (cache.generation != lastTagDatabaseRunGeneration() ||
+        cache.attributeCount != db->GetCount(CfgTableAttributes) ||
+        cache.valueCount != db->GetCount(CfgTableValues))
+        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
+    const size_t at = static_cast<size_t>(attributeId);  // a negative id is far past the end
+    if (at >= cache.spans.size())
+        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
+    const ValueCache::Span span = cache.spans[at];
+    if (span.begin < 0 || span.undefined)
+        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
+    slot.serverSide = 0;
+
+    const ValueRef* const refs = cache.refs.data() + span.begin;
+    const int count = span.end - span.begin;
+    int walked = 0;
+    while (walked < count) {
+        const ValueRef& entry = refs[walked++];
+        if (entry.activity != 1 && db->IsCategoryActive(entry.category) != 1) continue;
+        bool accepted;
+        if (entry.plain) {
+            // As judgeValue judges them (the slot has a value).
+            const int type = entry.kind;
+            accepted = type == ValueTypeString       ? first != 0
+                       : type == ValueTypeNullString ? first == 0
+                                                     : alphanumericString(value);
+            if (accepted) {
+                const int quoting = quotingMessage(run, slotIndex, entry.rule);
+                if (quoting != -1) {
+                    slot.valueMessage = quoting;
+                    accepted = false;
+                }
+            }
+            slot.valueChecked = accepted ? 1 : 0;
+        } else if (entry.kind == ValueTypeLiteral) {
+            // As judgeValue judges it (the slot has a value); another text leaves the slot as
+            // it is.
+            const int match = compareNoCase(value, entry.name);
+            if (match == 2) {
+                // The same bytes: only the quoting may refuse it.
+                slot.valueMessage = quotingMessage(run, slotIndex, entry.rule);
+                if (slot.valueMessage == -1) slot.valueChecked = 1;
+            } else if (match == 1) {
+                judgeLiteralCaseMatch(run, slot, slotIndex, entry);
+            }
+            accepted = slot.valueChecked == 1;
+        } else if (entry.kind == ValueTypePercent ||
+                   (entry.kind == ValueTypePositiveInteger && positiveInteger(value))) {
+            // As judgeValue judges them when the value is a positive integer or for a
+            // percentage, which is not tried again without server-side words.
+            accepted = entry.kind == ValueTypePositiveInteger || percent(value);
+            if (accepted) {
+                const int quoting = quotingMessage(run, slotIndex, entry.rule);
+                if (quoting != -1) {
+                    slot.valueMessage = quoting;
+                    accepted = false;
+                }
+            }
+            slot.valueChecked = accepted ? 1 : 0;
+        } else {
+            accepted = judgeValueApart(run, slot, slotIndex, value, entry);
+        }
+        if (accepted) break;
+    }
+    const int n = pending.count++;
+    pending.attributeIds[n] = attributeId;
+    pending.walked[n] = walked;
+    return 1;
+}
+
+int addPendingValueIds(ValidateArgsClass* run, int slotIndex, PendingValueIds& pending)
+{
+    if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) {
+        pending.count = 0;
+        return 1;
+    }
+    if (pending.count > 0) addPendingIds(run, run->slots[slotIndex], pending);
+    return 1;
 }
 
 StrStore valueTypeDescription(int valueId)

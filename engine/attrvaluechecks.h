@@ -86,6 +86,26 @@ int isUIColorNameValue(const char* value);       // 21
 // (checkTagNesting), which brought the run's state of the tag database up to date.
 int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId);
 
+// The value entries a slot was judged against whose ids have not been put into its valueIds
+// yet: on a valid page the list is never read, so it is only written when a report needs it.
+// A slot's record is emptied (count 0) before its first check of a tag.
+struct PendingValueIds {
+    static constexpr int Room = 2;
+    int count;
+    int attributeIds[Room];  // the attribute entries, in the order they were checked
+    int walked[Room];        // how many of each one's kept value entries were looked at
+};
+
+// checkAttributeValueOfTag that leaves the ids of the value entries out of the slot's
+// valueIds and notes the attribute in pending instead, when that can be put right later
+// without a side effect (no entry of an undefined category, room in pending); else the ids
+// noted before and these are added as usual.
+int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId,
+                             PendingValueIds& pending);
+
+// Adds to the slot's valueIds what checkAttributeValueOfTag left out and empties pending. 1.
+int addPendingValueIds(ValidateArgsClass* run, int slotIndex, PendingValueIds& pending);
+
 // Runs the checker of a type (1-21, not 8 and 9, which need no text) on a value, with the
 // retry that the numeric, hexadecimal and colour-name types make on a copy without the
 // enabled server-side words. 1 accepted, 0 not, -1 for a type without a checker.

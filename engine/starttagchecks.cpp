@@ -358,6 +358,10 @@ const TagAttributes* tagAttributes(AttributeCache& cache, ValidateArgsClass* run
     return cache.byTag[tagId];
 }
 
+// The value entries each slot of the tag was judged against whose ids are not in its
+// valueIds yet (only a report of an invalid value reads them).
+PendingValueIds pendingValueIds[TagSlotCount];
+
 // The first letters of the slots' names, as std::tolower gives them, as a set: an attribute
 // whose first letter is not in it matches no slot.
 struct FirstLetters {
@@ -452,7 +456,7 @@ private:
             return;
         }
         slot.known = 1;
-        checkAttributeValueOfTag(run, k, ref.id);
+        checkAttributeValueOfTag(run, k, ref.id, pendingValueIds[k]);
         if (!slot.valueChecked && ref.showWhenNotValidated)
             notValidated.addValue(ref.id, nullptr);
     }
@@ -474,6 +478,7 @@ private:
 
     void noteSlot(int k)
     {
+        pendingValueIds[k].count = 0;
         const char* name = run->slots[k].name.getString();
         // Most names begin with a small letter, which every locale keeps as it is.
         const unsigned char first = static_cast<unsigned char>(name[0]);
@@ -791,6 +796,7 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
             const char* decoded = slot.valueCopy.getString();
             switch (number) {
                 case 86:
+                    addPendingValueIds(run, k, pendingValueIds[k]);
                     reportInvalidValue(run, slot);
                     break;
                 case 82: case 83: case 84: case 300: case 301: case 302: case 319: case 320:
