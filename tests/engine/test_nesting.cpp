@@ -114,6 +114,29 @@ TEST_F(NestingTest, RepeatedTagsAreCheckedAlike)
     }
 }
 
+TEST_F(NestingTest, NamesOfEveryLengthRepeated)
+{
+    // Names of one to seven bytes are found by their bytes, longer ones by their text: each
+    // line gives the same messages, misplaced tags among them, whatever the name's length.
+    const int blockquote = tag("blockquote", 0, {body});
+    const int table = tag("table", 0, {body});
+    tag("caption", 0, {table});
+    tag("optgroup", 0, {tag("select", 0, {form})});
+    tag("address", 0, {body});
+    addToList(p, 0, {blockquote});
+    const std::string line = "<blockquote><p>q</p></blockquote><caption>c</caption><b>x</b>"
+                             "<optgroup></optgroup><address>a</address><li>i";
+    config->Validator.MaximumErrors = 1000000;
+    ASSERT_EQ(validate({"<body>", line, line, line, "</body>"}), 0);
+    std::vector<std::vector<std::pair<int, int>>> byLine(3);
+    for (const Placed& m : placed())
+        if (m.line >= 2 && m.line <= 4)
+            byLine[static_cast<size_t>(m.line - 2)].push_back({m.number, m.column});
+    EXPECT_EQ(byLine[0], (std::vector<std::pair<int, int>>{{67, 35}, {67, 63}, {67, 104}}));
+    EXPECT_EQ(byLine[1], byLine[0]);
+    EXPECT_EQ(byLine[2], byLine[0]);
+}
+
 TEST_F(NestingTest, EachRunStartsWithNothingOpen)
 {
     const std::vector<std::string> page = {"<body><ul><li>x</ul><a href=\"y\">z"};
