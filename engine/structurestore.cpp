@@ -75,8 +75,8 @@ int deleteStyleSelectorGroup(void *item)
 // ---------------------------------------------------------------------------------------------
 // StructureComponent
 
-static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 24,
-              "a component is meant to take 24 bytes");
+static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 20,
+              "a component is meant to take 20 bytes");
 
 void StructureComponent::releaseFirstText()
 {
@@ -168,7 +168,7 @@ bool StructureComponent::moveToTail()
     Tail *tail = static_cast<Tail *>(std::malloc(sizeof(Tail)));
     if (!tail)
         return false;
-    tail->text0 = static_cast<StrStoreEx *>(head);
+    tail->text0 = static_cast<StrStoreEx *>(head());
     tail->text1 = nullptr;
     // Values never set read as -1 in either form.
     tail->valueCount = InlineValues;
@@ -179,11 +179,26 @@ bool StructureComponent::moveToTail()
     tail->spilled = nullptr;
     tail->rowCount = (bits & HasRow) ? 1 : 0;
     tail->type0 = -1;
+    // A component made on its own keeps its index; a store's answers its place in the store.
+    tail->indexKnown = place == AlonePlace;
+    tail->ownIndex = tail->indexKnown ? wide : -1;
     tail->rows = nullptr;
     tail->rowCapacity = 0;
-    head = tail;
+    setHead(tail);
     bits |= HasTail;
     return true;
+}
+
+void StructureComponent::setOwnIndex(int index)
+{
+    if (!(bits & HasTail) && place == AlonePlace) {
+        wide = index;
+        return;
+    }
+    if (!moveToTail())
+        return;  // memory ran out: the index stays as it was
+    tailPart()->ownIndex = index;
+    tailPart()->indexKnown = true;
 }
 
 StructureComponent::ValueList StructureComponent::tailValues(int row) const
@@ -200,6 +215,9 @@ int StructureComponent::addRow()
     const int row = getRowCount();
     if (row == 0x7fffffff)
         return Failed;
+    // A component made on its own keeps its index in the tail once it has a row.
+    if (row == 0 && !(bits & HasTail) && place == AlonePlace && !moveToTail())
+        return Failed;
     if (row == 0) {
         if (bits & HasTail) {
             Tail *tail = tailPart();
@@ -208,7 +226,7 @@ int StructureComponent::addRow()
             tail->rowCount = 1;
             bits &= StateMask;  // type -1, no values
         } else {
-            head = nullptr;
+            setHead(nullptr);
             bits &= StateMask;
         }
         bits |= HasRow;
@@ -627,8 +645,8 @@ StyleObject::~StyleObject()
 StructureStore::StructureStore(ErrorStore *errors)
     : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
       lastComponent(-1), blocks(), textChunks(nullptr), textRoomAt(nullptr), textRoomEnd(nullptr),
-      nextChunkSize(FirstTextChunk), componentCount(0), nextTypeAt(nullptr), blockFirst(0),
-      blockLimit(0), blockItems(nullptr), blockTypes(nullptr), pendingText(nullptr),
+      nextChunkSize(FirstTextChunk), componentCount(0), blockFirst(0),
+      blockLimit(0), blockItems(nullptr), pendingText(nullptr),
       farLines(nullptr), farLineCount(0), farLineCapacity(0), lineLocations(nullptr),
       lineLocationBase(0), lineLocationSkip(0), lineLocationCount(0), lineLocationCapacity(0),
       locatedTexts(deleteStrStoreEx), errors(errors),
@@ -665,7 +683,7 @@ void StructureStore::destroyComponents()
         if (component.ownsMemory()) {
             component.~StructureComponent();
             component.bits = 0;  // visited once only
-            component.head = nullptr;
+            component.setHead(nullptr);
         }
     };
     if (handedOut) {
@@ -687,7 +705,6 @@ void StructureStore::destroyComponents()
     blockFirst = 0;
     blockLimit = 0;
     blockItems = nullptr;
-    blockTypes = nullptr;
     ownerCount = 0;
     handedOut = false;
     for (int k = 0; k < MaxBlocks && blocks[k]; ++k) {
@@ -804,12 +821,11 @@ struct LineBuffer {
     }
 };
 
-// Room for `count` items of `itemSize` bytes behind `head` bytes, aligned to a cache line;
-// null when memory ran out. The room is not touched here, so pages no component reaches
-// are never faulted in.
-char *allocateBlock(size_t head, size_t count, size_t itemSize)
+// Room for `count` items of `itemSize` bytes, aligned to a cache line; null when memory ran
+// out. The room is not touched here, so pages no component reaches are never faulted in.
+char *allocateBlock(size_t count, size_t itemSize)
 {
-    const size_t bytes = head + count * itemSize;
+    const size_t bytes = count * itemSize;
     return static_cast<char *>(std::aligned_alloc(64, (bytes + 63) & ~static_cast<size_t>(63)));
 }
 
@@ -823,7 +839,7 @@ StructureComponent *StructureStore::slotForNextSlow()
     const int k = blockOf(componentCount, &offset);
     if (!blocks[k]) {
         const size_t size = static_cast<size_t>(blockSize(k));
-        blocks[k] = allocateBlock(size, size, sizeof(StructureComponent));
+        blocks[k] = allocateBlock(size, sizeof(StructureComponent));
         if (!blocks[k])
             return nullptr;
     }
@@ -831,8 +847,6 @@ StructureComponent *StructureStore::slotForNextSlow()
     const long long limit = static_cast<long long>(blockFirst) + blockSize(k);
     blockLimit = limit < MaxComponents ? static_cast<int>(limit) : MaxComponents;
     blockItems = componentsOfBlock(k);
-    blockTypes = typesOfBlock(k);
-    nextTypeAt = blockTypes + offset;
     return blockItems + offset;
 }
 
@@ -1168,11 +1182,13 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
     // The component is complete before it counts, so a failure leaves no half-made
     // component behind.
     const int index = componentCount;
-    StructureComponent *component = new (slot) StructureComponent(index);
+    using Component = StructureComponent;
+    Component *component = new (slot) Component(Component::InStore());
+    component->setHead(nullptr);
+    component->place = Component::NoPlace;
+    component->wide = 0;
     // The row is made in place: [type, 2], then the values. The run's types and values (of
     // a code) are written as bits at once; anything else takes the setters.
-    using Component = StructureComponent;
-    const bool plainType = type >= 0 && type < TypeElsewhere;
     unsigned bits = Component::HasRow | (static_cast<unsigned>(type + 1) << Component::TypeShift);
     bool direct = type >= 0 && type <= Component::MaxBitsType;
     if (b >= 0) {
@@ -1202,7 +1218,6 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
     component->setFirstText(text);
     component->place = place;
     component->bits |= textState;
-    *nextTypeAt = plainType ? static_cast<signed char>(type) : TypeElsewhere;
     componentCount = index + 1;
     // (Only the setters make a tail.)
     if ((!direct || textState != StructureComponent::TextCompact) && component->ownsMemory())
@@ -1436,14 +1451,13 @@ int StructureStore::addTextCopy(const StrStoreEx &text)
     compact->located = static_cast<unsigned char>(CompactText::Located | oneFlag);
     compact->length = static_cast<unsigned char>(length);
     const int index = componentCount;
-    const int offset = index - blockFirst;
-    StructureComponent *component = new (blockItems + offset) StructureComponent(index);
-    component->head = compact;
+    StructureComponent *component =
+        new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
+    component->setHead(compact);
     component->place = place;
+    component->wide = 0;
     component->bits = StructureComponent::HasRow | StructureComponent::TextCompact |
                       (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
-    nextTypeAt = blockTypes + offset;
-    *nextTypeAt = static_cast<signed char>(StructureText);
     componentCount = index + 1;
     lastComponent = index;
     ++typeCounters[StructureText];
@@ -1603,9 +1617,28 @@ int StructureStore::getComponentCount(int list) const
 StructureComponent *StructureStore::getComponent(int index, int list) const
 {
     StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
-    if (component)
-        handedOut = true;  // whatever the caller does with it
+    if (!component)
+        return nullptr;
+    handedOut = true;  // whatever the caller does with it
+    // A component handed out answers its own index by itself, from its tail.
+    if (!component->moveToTail())
+        return nullptr;
+    StructureComponent::Tail *tail = component->tailPart();
+    if (!tail->indexKnown) {
+        tail->ownIndex = index;
+        tail->indexKnown = true;
+    }
     return component;
+}
+
+int StructureStore::ownIndexOf(const StructureComponent &component, int index)
+{
+    if (component.bits & StructureComponent::HasTail) {
+        const StructureComponent::Tail *tail = component.tailPart();
+        if (tail->indexKnown)
+            return tail->ownIndex;
+    }
+    return index;
 }
 
 StrStoreEx *StructureStore::getComponentText(int index, int list, int which) const
@@ -1641,7 +1674,7 @@ SpecificLocation StructureStore::getComponentLocation(int index, int position, i
 int StructureStore::getComponentIndexAt(int position) const
 {
     StructureComponent *component = componentAt(position);
-    return component ? component->getOwnIndex() : NotFound;
+    return component ? ownIndexOf(*component, position) : NotFound;
 }
 
 int StructureStore::compareComponentTexts(int indexA, int indexB, int exact, int which) const
@@ -1676,7 +1709,7 @@ int StructureStore::findEnclosingOpenTag(int index, int flag) const
             continue;
         if (flag && component->getValue(StructureValueNestingReported, 0) == 1)
             return NotFound;
-        return component->getOwnIndex();
+        return ownIndexOf(*component, i);
     }
     return NotFound;
 }
@@ -1685,33 +1718,25 @@ int StructureStore::findUnclosedStartTag(int from) const
 {
     if (from < 0)
         from = 0;
+    using Component = StructureComponent;
+    // A start tag in its compact form, closed: its type, row and the code of 1 as its
+    // value StructureValueClosed, with no tail.
+    constexpr unsigned closedShift = Component::CodeShift + 3 * StructureValueClosed;
+    constexpr unsigned Mask = Component::TypeAndRowMask | Component::HasTail | (7u << closedShift);
+    constexpr unsigned ClosedStart = Component::typeAndRow(StructureStartTag) | (2u << closedShift);
     while (from < componentCount) {
-        // A start tag's type is always in the block's type bytes (its byte is 0).
         int offset = 0;
         const int k = blockOf(from, &offset);
         const int base = from - offset;
         const int end = componentCount - base < blockSize(k) ? componentCount - base : blockSize(k);
-        const signed char *types = typesOfBlock(k);
-        const StructureComponent *components = componentsOfBlock(k);
-        int o = offset;
-        // Eight type bytes at a time: only the start tags among them (the bytes of 0) are
-        // looked at. A byte is 0 exactly where ((v & 0x7f..) + 0x7f..) | v lacks its top bit.
-        constexpr uint64_t Lows = 0x7f7f7f7f7f7f7f7fULL;
-        static_assert(StructureStartTag == 0, "start tags are found as bytes of 0");
-        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first type byte is the lowest");
-        for (; o + 8 <= end; o += 8) {
-            uint64_t v;
-            std::memcpy(&v, types + o, sizeof v);
-            uint64_t starts = ~(((v & Lows) + Lows) | v) & ~Lows;
-            while (starts) {
-                const int at = o + (__builtin_ctzll(starts) >> 3);
-                if (!components[at].isClosed())
-                    return base + at;
-                starts &= starts - 1;
-            }
-        }
-        for (; o < end; ++o) {
-            if (types[o] == StructureStartTag && !components[o].isClosed())
+        const Component *components = componentsOfBlock(k);
+        for (int o = offset; o < end; ++o) {
+            const unsigned bits = components[o].bits;
+            if ((bits & Mask) == ClosedStart)
+                continue;
+            // (A start tag's type is always in the bits.)
+            if ((bits & Component::TypeAndRowMask) == Component::typeAndRow(StructureStartTag) &&
+                !components[o].isClosed())
                 return base + o;
         }
         from = base + end;
@@ -1947,11 +1972,10 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
 
     for (int k = 0, first = 0; k < MaxBlocks && first < componentCount && ok;
          first += blockSize(k), ++k) {
-        const signed char *types = typesOfBlock(k);
         StructureComponent *items = componentsOfBlock(k);
         const int used = componentCount - first < blockSize(k) ? componentCount - first : blockSize(k);
         for (int i = 0; i < used && ok; ++i) {
-            const int type = types[i] != TypeElsewhere ? types[i] : items[i].getType();
+            const int type = items[i].getType();
             if (type != StructureStartTag && type != StructureClosingTag &&
                 !(type == StructureEntity && entities))
                 continue;

@@ -149,10 +149,8 @@ struct CompactText {
 // compact form that holds what the run stores, and the store keeps the components in blocks.
 class StructureComponent {
 public:
-    explicit StructureComponent(int ownIndex)
-        : head(nullptr), ownIndex(ownIndex), place(NoPlace), wide(0), bits(0)
-    {
-    }
+    // A component of its own, outside any store, that answers ownIndex as its index.
+    explicit StructureComponent(int ownIndex) : bits(0), place(AlonePlace), wide(ownIndex), rawHead() {}
     ~StructureComponent();
     StructureComponent(const StructureComponent &) = delete;
     StructureComponent &operator=(const StructureComponent &) = delete;
@@ -212,8 +210,14 @@ public:
         return (bits & HasTail) ? tailPart()->rowCount : ((bits & HasRow) ? 1 : 0);
     }
 
-    int getOwnIndex() const { return ownIndex; }
-    void setOwnIndex(int index) { ownIndex = index; }
+    // A store's component answers its place in the store unless it was given another.
+    int getOwnIndex() const
+    {
+        if (bits & HasTail)
+            return tailPart()->ownIndex;
+        return place == AlonePlace ? wide : -1;
+    }
+    void setOwnIndex(int index);
 
 private:
     friend class StructureStore;
@@ -238,6 +242,9 @@ private:
     // `place`: the line + 1 and column + 1 of a compact text's first character, or NoPlace
     // (the text keeps them itself, or has none).
     static constexpr unsigned NoPlace = 0xffffffffu;
+    // `place` of a component made on its own, without a row or tail yet: `wide` is its own
+    // index then (packPlace never gives this number).
+    static constexpr unsigned AlonePlace = 0xfffffffeu;
     static constexpr int PlaceColumnBits = 13;
     // The place of the numbers, or false when they do not fit.
     static bool packPlace(int line, int column, unsigned *packed)
@@ -309,11 +316,21 @@ private:
         const unsigned rule = (bits >> CodeShift) & 7u;
         return rule != WideCode ? static_cast<int>(rule) - 1 : wide;
     }
+    // A component of a store, written by the store field by field.
+    struct InStore {};
+    explicit StructureComponent(InStore) {}
     // Whether the component holds anything that must be given back when it goes (a text
     // object, a tail).
     bool ownsMemory() const
     {
-        return (bits & (HasTail | TextInBlock)) != 0 || (!(bits & TextCompact) && head);
+        return (bits & (HasTail | TextInBlock)) != 0 || (!(bits & TextCompact) && head());
+    }
+    // The type as the bits keep it (type + 1, TypeInTail, or 0 without a type), with the row
+    // bit: what a walk over the components compares.
+    static constexpr unsigned TypeAndRowMask = (127u << TypeShift) | HasRow;
+    static constexpr unsigned typeAndRow(int type)
+    {
+        return (static_cast<unsigned>(type + 1) << TypeShift) | HasRow;
     }
     // Sets the type of row 0; false when a type that does not fit the bits cannot be kept.
     bool setFirstType(int rowType);
@@ -344,12 +361,14 @@ private:
         IntStore *spilled;
         int rowCount;
         int type0;  // the type of row 0 when it does not fit the bits
+        int ownIndex;     // the component's own index when indexKnown
+        bool indexKnown;  // else a store's component answers its place in the store
         Row *rows;  // rows 1.. (rowCount - 1 of them)
         int rowCapacity;
     };
-    Tail *tailPart() const { return static_cast<Tail *>(head); }
+    Tail *tailPart() const { return static_cast<Tail *>(head()); }
     // Text 0 of row 0 as it is kept: a StrStoreEx, or a CompactText under TextCompact.
-    void *firstRaw() const { return (bits & HasTail) ? tailPart()->text0 : head; }
+    void *firstRaw() const { return (bits & HasTail) ? tailPart()->text0 : head(); }
     // Text 0 of row 0 when it is not compact.
     StrStoreEx *firstText() const { return static_cast<StrStoreEx *>(firstRaw()); }
     const CompactText *compactText() const { return static_cast<const CompactText *>(firstRaw()); }
@@ -360,7 +379,7 @@ private:
         if (bits & HasTail)
             tailPart()->text0 = static_cast<StrStoreEx *>(text);
         else
-            head = text;
+            setHead(text);
     }
     // Moves row 0 into the tail; false when memory ran out (nothing changes then).
     bool moveToTail();
@@ -370,16 +389,25 @@ private:
     // Gives up text 0 of row 0: a text kept in the store's blocks is only destroyed.
     void releaseFirstText();
 
-    // A component is 24 bytes. Row 0 in its compact form: text 0 in `head` (with the place
+    // A component is 20 bytes. Row 0 in its compact form: text 0 in `head` (with the place
     // of its first character in `place` when it is compact), the values as codes, one value
     // that does not fit a code in `wide`. Whatever the run never does (a second text, a
     // second such value, an index beyond the inline ones, more rows, a type beyond the bits)
-    // moves row 0 into a tail that `head` then points to.
-    void *head;
-    int ownIndex;
+    // moves row 0 into a tail that `head` then points to. A store's component keeps no index
+    // of its own: its place in the store is its index (one handed out, or given another, has
+    // it in its tail).
+    // `head` is kept as bytes, so that the components follow each other without a gap.
+    void *head() const
+    {
+        void *pointer;
+        std::memcpy(&pointer, rawHead, sizeof pointer);
+        return pointer;
+    }
+    void setHead(const void *pointer) { std::memcpy(rawHead, &pointer, sizeof pointer); }
+    unsigned bits;
     unsigned place;
     int wide;
-    unsigned bits;
+    unsigned char rawHead[sizeof(void *)];
 };
 
 int deleteStructureComponent(void *item);
@@ -616,17 +644,14 @@ public:
             return addClosingTagSlow(token, first, closing);
         // What addComponentAt makes of a closing tag without values and with a shared name.
         using Component = StructureComponent;
-        static_assert(StructureClosingTag <= Component::MaxBitsType && StructureClosingTag < TypeElsewhere,
-                      "a closing tag is written as bits, its type in the block's type bytes");
+        static_assert(StructureClosingTag <= Component::MaxBitsType, "a closing tag is written as bits");
         const int index = componentCount;
-        const int offset = index - blockFirst;
-        nextTypeAt = blockTypes + offset;
-        Component *component = new (blockItems + offset) Component(index);
+        Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
         component->bits = Component::HasRow | Component::TextCompact |
                           (static_cast<unsigned>(StructureClosingTag + 1) << Component::TypeShift);
-        component->head = const_cast<CompactText *>(&name->text);
+        component->setHead(&name->text);
         component->place = closing.place;
-        *nextTypeAt = static_cast<signed char>(StructureClosingTag);
+        component->wide = 0;
         componentCount = index + 1;
         lastComponent = index;
         if (++typeCounters[StructureClosingTag] < 0)
@@ -674,8 +699,7 @@ public:
             return Failed;
         int offset = 0;
         const int k = blockOf(index, &offset);
-        const signed char type = typesOfBlock(k)[offset];
-        return type != TypeElsewhere ? type : componentsOfBlock(k)[offset].getType();
+        return componentsOfBlock(k)[offset].getType();
     }
     // Text 0 or 1 of row 0, null when absent.
     StrStoreEx *getComponentText(int index, int list, int which) const;
@@ -761,13 +785,11 @@ public:
 
 private:
     // Components live in blocks that double in size: block k holds 64 << k of them, so an
-    // index finds its block from its highest bit and nothing is ever moved or copied. Each
-    // block begins with a byte per component holding its type (TypeElsewhere when the type
-    // does not fit), so walks over the types read a dense array instead of the components.
+    // index finds its block from its highest bit and nothing is ever moved or copied. Walks
+    // over the types read them from the components' bits.
     static constexpr int FirstBlockShift = 6;
     static constexpr int MaxBlocks = 25;
     static constexpr int MaxComponents = 0x7fff0000;
-    static constexpr signed char TypeElsewhere = 127;
     // Component texts up to this length are kept in compact form when they can be.
     static constexpr int MaxCompactLength = 255;
     static constexpr size_t FirstTextChunk = 16384;
@@ -780,11 +802,7 @@ private:
         return k;
     }
     static int blockSize(int k) { return 1 << (k + FirstBlockShift); }
-    signed char *typesOfBlock(int k) const { return reinterpret_cast<signed char *>(blocks[k]); }
-    StructureComponent *componentsOfBlock(int k) const
-    {
-        return reinterpret_cast<StructureComponent *>(blocks[k] + blockSize(k));
-    }
+    StructureComponent *componentsOfBlock(int k) const { return reinterpret_cast<StructureComponent *>(blocks[k]); }
     StructureComponent *componentAt(int index) const
     {
         if (index < 0 || index >= componentCount)
@@ -799,9 +817,7 @@ private:
     {
         // Within the block the last slot came from, no block needs finding.
         if (componentCount < blockLimit) {
-            const int offset = componentCount - blockFirst;
-            nextTypeAt = blockTypes + offset;
-            return blockItems + offset;
+            return blockItems + (componentCount - blockFirst);
         }
         return slotForNextSlow();
     }
@@ -931,6 +947,8 @@ private:
     void noteOwner(int index) const;
     // Destroys every component and gives back the blocks.
     void destroyComponents();
+    // The own index of the store's component at that index.
+    static int ownIndexOf(const StructureComponent &component, int index);
 
     PointerArrayManager styleObjects;         // owned StyleObject
     PointerArrayManager styleSelectorGroups;  // owned StyleSelectorGroup
@@ -951,14 +969,11 @@ private:
     char *textRoomEnd;
     size_t nextChunkSize;
     int componentCount;
-    // The type byte of the slot slotForNext gave last (the next component's).
-    signed char *nextTypeAt;
     // The block slotForNextSlow found last: its first index, the index after its last slot
-    // (0 when none was found since the components went), its components and type bytes.
+    // (0 when none was found since the components went) and its components.
     int blockFirst;
     int blockLimit;
     StructureComponent *blockItems;
-    signed char *blockTypes;
     StrStoreEx *pendingText;  // made by makeComponentText for the next component, or null
     // Where makeComponentText makes its text: the text is kept in compact form or copied
     // into the text room when it is added.

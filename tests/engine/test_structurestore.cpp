@@ -617,6 +617,50 @@ TEST(StructureComponentAlone, SecondTextAndValuesOfTheFirstRow)
     EXPECT_EQ(component.getOwnIndex(), 4);
 }
 
+// A component keeps no index of its own in the store: the one handed out, or given another
+// index, answers it from its tail, and the store's look-ups follow; one made alone keeps its
+// index through its rows.
+TEST_F(StructureStoreTest, OwnIndexesOfComponentsHandedOutOrAlone)
+{
+    const int a = addStart(store, "div", 0, 3, 4);
+    addText(store, "words", 3, 9);
+    const int b = addStart(store, "p", 0, 4, 1);
+    const int c = addStart(store, "em", 0, 4, 5);
+    EXPECT_EQ(store.findEnclosingOpenTag(a, 0), c);
+
+    StructureComponent *handed = store.getComponent(c, 0);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed->getOwnIndex(), c);
+    EXPECT_EQ(handed->getType(), StructureStartTag);
+    EXPECT_STREQ(handed->getText(0, 0)->getString(), "em");
+    EXPECT_EQ(handed->getLocation(0, 0, 0, 0).getColumn(), 5);
+    handed->setOwnIndex(70000);
+    EXPECT_EQ(handed->getOwnIndex(), 70000);
+    EXPECT_EQ(store.getComponentIndexAt(c), 70000);
+    EXPECT_EQ(store.findEnclosingOpenTag(a, 0), 70000);
+    EXPECT_EQ(store.getComponentIndexAt(b), b);
+    // Handed out again, it keeps the index it was given; closing it still works.
+    EXPECT_EQ(store.getComponent(c, 0)->getOwnIndex(), 70000);
+    EXPECT_EQ(store.closeStartTag(c, 99999), 0);
+    EXPECT_EQ(store.getComponentValue(c, StructureValueCloseB, 0), 99999);
+    EXPECT_EQ(store.findEnclosingOpenTag(a, 0), b);
+    EXPECT_EQ(store.findUnclosedStartTag(0), a);
+    EXPECT_EQ(store.findUnclosedStartTag(b + 1), StructureStore::NotFound);
+
+    StructureComponent alone(-7);
+    EXPECT_EQ(alone.getOwnIndex(), -7);
+    alone.setOwnIndex(12);
+    EXPECT_EQ(alone.getRowCount(), 0);
+    EXPECT_EQ(alone.addRow(), 0);
+    EXPECT_EQ(alone.getOwnIndex(), 12);
+    EXPECT_EQ(alone.setValue(StructureValueCloseB, 123456, 0), 1);
+    EXPECT_EQ(alone.getValue(StructureValueCloseB, 0), 123456);
+    EXPECT_EQ(alone.getValue(StructureValueClosed, 0), -1);
+    alone.setOwnIndex(13);
+    EXPECT_EQ(alone.getOwnIndex(), 13);
+    EXPECT_EQ(alone.getType(), -1);
+}
+
 // The outline continues a target whose last line is open, and a name holding a line end
 // still maps the line the piece ends on.
 TEST_F(StructureStoreTest, OutlineAfterAnOpenLineAndNameWithLineEnd)
