@@ -578,7 +578,8 @@ int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int s
 // Whether every tag entry in tagIds has its attribute list kept already, and none of them
 // has an attribute that speaks without a slot naming it (the only ones a tag of its name
 // alone meets).
-bool nameAloneMeetsNothing(ValidateArgsClass* run, const AttributeCache& cache)
+[[gnu::always_inline]] inline bool nameAloneMeetsNothing(ValidateArgsClass* run,
+                                                         const AttributeCache& cache)
 {
     const bool showMissing = option(run, OptionWordOutput, OutputBits::ShowMissingAttWarnings);
     // Nothing here changes the cache: its table is read once. The attributes that speak alone
@@ -890,21 +891,70 @@ int countDuplicates(int i)
     return count;
 }
 
+namespace {
+
+// Whether the checks of a start tag of its name alone (just parsed) have nothing to do: no
+// attribute was expected, the name may hold no server-side word and is no JSP name, the tag's
+// entries have no attribute that speaks without a slot (their kept lists tell), and the name
+// has no capital letter that lowercase tags would report. (Most tags of a page.)
+[[gnu::always_inline]] inline bool nameAloneHasNothingToCheck(ValidateArgsClass* run)
+{
+    if (run->attributesExpected && !run->anyAttributeAllowed)
+        return false;
+    const char* tagName = run->slots[0].name.getString();
+    const char first = tagName[0];
+    if (mayBeginServerWord(first) || (first | 0x20) == 'j')
+        return false;
+    if (!run->tagNotChecked) {
+        CfgStore* db = run->tagDatabase;
+        if (db && run->tagIds[0] != -1 && !run->anyAttributeAllowed) {
+            // The kept lists, when they are kept for the run's database as it is.
+            const AttributeCache& cache = attributeCache();
+            if (cache.generation != lastTagDatabaseRunGeneration() ||
+                cache.attributeCount != db->GetCount(CfgTableAttributes) ||
+                !nameAloneMeetsNothing(run, cache))
+                return false;
+        }
+    }
+    if (option(run, OptionWordValidator, ValidatorBits::RequireLowercaseTags)) {
+        for (const char* p = tagName; *p; ++p) {
+            if (*p >= 'A' && *p <= 'Z')
+                return false;
+        }
+    }
+    return true;
+}
+
+// validateTag for a tag whose checks have something to do.
+[[gnu::noinline]] int checkParsedTag(ValidateArgsClass* run);
+
+}  // namespace
+
 int validateTag()
 {
     ValidateArgsClass* run = getCurrentRun();
     if (!run)
         return 0;
+    run->slotCount = 0;
+    if (!parseTagText(0, 1))
+        return 0;
+    const int slotCount = run->slotCount;
+    run->parsedCount = slotCount;
+    if (slotCount == 0)
+        return 1;
+    if (slotCount == 1 && nameAloneHasNothingToCheck(run))
+        return 1;
+    return checkParsedTag(run);
+}
+
+namespace {
+
+int checkParsedTag(ValidateArgsClass* run)
+{
     IntStore& used = shownWhenUsed;
     IntStore& notValidated = shownWhenNotValidated;
     used.clear();
     notValidated.clear();
-    run->slotCount = 0;
-    if (!parseTagText(0, 1))
-        return 0;
-    run->parsedCount = run->slotCount;
-    if (run->slotCount == 0)
-        return 1;
 
     TagDisClass& tag = run->slots[0];
     const char* tagName = tag.name.getString();
@@ -1033,3 +1083,5 @@ int validateTag()
     }
     return 1;
 }
+
+}  // namespace
