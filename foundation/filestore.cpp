@@ -527,9 +527,13 @@ int FileStore::addLineGeneral(const char *text, int length, int flags)
     if (length < 0 || !text)
         length = 0;
     const size_t n = static_cast<size_t>(length);
+    const char *newline = static_cast<const char *>(std::memchr(s, '\n', n));
+    // A text of many lines (a whole document handed over at once) is copied in long runs.
+    if (!(flags & ~1) && newline)
+        return addManyLines(s, length, static_cast<int>(newline - s), flags);
     // A text of one piece (no line end in it, no CR at its end) is stored or appended as it
     // stands.
-    if (!(flags & ~1) && !std::memchr(s, '\n', n) && (n == 0 || s[n - 1] != '\r')) {
+    if (!(flags & ~1) && !newline && (n == 0 || s[n - 1] != '\r')) {
         if (lastOpen == 1) {
             if (lineCount < 1)
                 return -2;
@@ -542,6 +546,87 @@ int FileStore::addLineGeneral(const char *text, int length, int flags)
         return 0;
     }
     return addPieces(s, length, flags);
+}
+
+int FileStore::addManyLines(const char *s, int length, int firstEnd, int flags)
+{
+    int start = 0;
+    if (lastOpen == 1) {
+        // The first piece continues the open last line.
+        if (lineCount < 1)
+            return -2;
+        const int pieceEnd = firstEnd > 0 && s[firstEnd - 1] == '\r' ? firstEnd - 1 : firstEnd;
+        if (appendToLine(lineCount - 1, s, pieceEnd) != 0)
+            return -1;
+        lastOpen = 0;
+        start = firstEnd + 1;
+    }
+    while (start < length) {
+        // A run of whole lines at most this long: its places then fit a packed record.
+        constexpr size_t RunLimit = size_t(1) << PlaceBits;
+        size_t take = static_cast<size_t>(length - start);
+        if (take >= RunLimit) {
+            const void *last = memrchr(s + start, '\n', RunLimit - 1);
+            if (!last) {
+                // A line longer than a run is stored on its own.
+                const char *newline = static_cast<const char *>(
+                    std::memchr(s + start + RunLimit - 1, '\n', take - (RunLimit - 1)));
+                const int end = newline ? static_cast<int>(newline - s) : length;
+                const int pieceEnd = s[end - 1] == '\r' ? end - 1 : end;
+                if (storeNewLine(s + start, pieceEnd - start) != 0)
+                    return -1;
+                start = end + 1;
+                continue;
+            }
+            take = static_cast<size_t>(static_cast<const char *>(last) - (s + start)) + 1;
+        }
+        // The run is copied as it stands and cut in place: each line end (with the CR before
+        // it) becomes the terminator of its line; a run that does not end in a line end gets
+        // one more byte for its terminator.
+        const bool closed = s[start + static_cast<int>(take) - 1] == '\n';
+        int block = 0;
+        char *room = allocate(take + (closed ? 0 : 1), &block);
+        if (!room)
+            return -1;
+        std::memcpy(room, s + start, take);
+        char *end = room + take;
+        if (!closed)
+            *end = '\0';
+        const char *base = blockBases[block];
+        const bool packable = static_cast<Record>(block) <= BlockMask;
+        for (char *p = room; p < end;) {
+            char *newline = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!newline)
+                newline = end;
+            *newline = '\0';
+            int lineLength = static_cast<int>(newline - p);
+            if (lineLength > 0 && p[lineLength - 1] == '\r')
+                p[--lineLength] = '\0';
+            Record *record = nextRecord();
+            if (!record)
+                return -1;
+            const Record place = static_cast<Record>(p - base);
+            if (packable && static_cast<Record>(lineLength) < LongMark && place <= PlaceMask) {
+                *record = (static_cast<Record>(lineLength) << (PlaceBits + BlockBits)) |
+                          (static_cast<Record>(block) << PlaceBits) | place;
+            } else {
+                *record = 0;
+                LongLine *line = longLineOf(record);
+                if (!line)
+                    return -1;
+                line->text = p;
+                line->length = lineLength;
+                line->capacity = static_cast<unsigned>(lineLength) + 1;
+            }
+            ++recordFree;
+            ++lineCount;
+            textLength += lineLength;
+            p = newline + 1;
+        }
+        start += static_cast<int>(take);
+    }
+    lastOpen = flags & 1;
+    return 0;
 }
 
 char *FileStore::fetchLine(int index)

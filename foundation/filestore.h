@@ -234,6 +234,9 @@ private:
     LongLine *longLineOf(Record *record);
     // addLine for a text of any kind and any state of the store.
     int addLineGeneral(const char *text, int length, int flags);
+    // addLine for a text of flags 0 or 1 with a line end in it, the first at firstEnd: whole
+    // lines are copied in long runs and cut in place. 0, -1 or -2.
+    int addManyLines(const char *text, int length, int firstEnd, int flags);
     // Adds a text cut at its line ends (the general form of addLine); 0, -1 or -2.
     int addPieces(const char *text, int length, int flags);
     // Appends to the stored line of that index; 0, or -1 when memory ran out (the line's

@@ -338,6 +338,59 @@ TEST_F(FileStoreTest, ManyLinesOfEveryLengthKeepTheirTexts)
     }
 }
 
+TEST_F(FileStoreTest, ManyLinesAtOnceAreCutAtTheirLineEnds)
+{
+    // A text of many lines (several times the longest run the store copies at once, with
+    // lines longer than a run, empty lines, CR LF and lone CRs) gives one line per piece, one
+    // CR at its end dropped; it continues an open last line and may leave its own open.
+    std::string text;
+    Lines pieces;
+    for (int i = 0; pieces.size() < 60000; ++i) {
+        std::string piece(static_cast<size_t>((i * 53) % 180), static_cast<char>('a' + i % 26));
+        if (i % 11 == 5 && !piece.empty())
+            piece[piece.size() / 2] = '\r';  // a CR inside stays
+        if (i % 7 == 3)
+            piece += '\r';  // a CR LF line end
+        if (i == 9000)
+            piece.assign((1u << 20) + 5, 'R');  // longer than a run
+        if (i == 20000)
+            piece.assign((1u << 20) - 1, 'S');  // a run of its own
+        text += piece + "\n";
+        pieces.push_back(piece);
+    }
+    text += "last\r\r";
+    pieces.push_back("last\r\r");
+
+    for (int flags = 0; flags <= 1; ++flags) {
+        Lines expected{"open"};
+        long long size = 5;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            std::string line = pieces[i];
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (i == 0)
+                expected[0] += line;
+            else
+                expected.push_back(line);
+            size += static_cast<long long>(line.size()) + (i == 0 ? 0 : 1);
+        }
+        FileStore atOnce;
+        ASSERT_EQ(atOnce.addLine("open", 1), 0);
+        ASSERT_EQ(atOnce.addLine(text.c_str(), flags), 0);
+        EXPECT_TRUE(linesOf(atOnce) == expected);
+        EXPECT_EQ(atOnce.getTextSize(0), size);
+        EXPECT_EQ(atOnce.getSetting(2), flags);
+        // The lines cut in place grow and shrink as any other.
+        ASSERT_EQ(atOnce.addLine("+", 0), 0);
+        EXPECT_EQ(std::string(atOnce.getLineText(atOnce.getNumberOfLines() - 1)),
+                  flags ? "last\r+" : "+");
+        atOnce.getLineText(5)[1] = '\0';
+        ASSERT_EQ(atOnce.updateLineLengths(), 1);
+        EXPECT_EQ(std::strlen(atOnce.getLineText(5)), 1u);
+        EXPECT_EQ(std::string(atOnce.getLineText(6)), expected[6]);
+    }
+}
+
 TEST_F(FileStoreTest, OpenLineGrowsByAppendsWhateverLiesAroundIt)
 {
     // A line kept open and continued many times grows in place, then moves out when its room
