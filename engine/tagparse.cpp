@@ -13,6 +13,7 @@
 #include "engine/nest_openelements.h"
 #include "engine/structurestore.h"
 #include "engine/tagidentify.h"
+#include "engine/tokenizer.h"
 #include "engine/validateargs.h"
 
 namespace {
@@ -61,33 +62,48 @@ struct WordSpan {
     }
 };
 
+// Where the words of a tag are read from: a located text, or (text null) the view of its line
+// that the tokenizer handed out in place of the run's token.
+struct TagSource {
+    ValidateArgsClass* run;
+    const StrStoreEx* text;
+    // The located text whose places the messages take: for a view, the token, made now.
+    const StrStoreEx& placed() const
+    {
+        if (text)
+            return *text;
+        makePendingToken(run);
+        return run->token;
+    }
+};
+
 // The scanner's messages, kept out of its loop.
 [[gnu::noinline]] void reportUnpairedQuote()
 {
     emitErrorMessage(56, nullptr, nullptr, nullptr, 0);
 }
 
-[[gnu::noinline]] void reportTextAfterQuote(const StrStoreEx& source, int at)
+[[gnu::noinline]] void reportTextAfterQuote(const TagSource& source, int at)
 {
-    const SpecificLocation place = characterLocation(source, at);
+    const SpecificLocation place = characterLocation(source.placed(), at);
     emitErrorMessage(57, &place, nullptr, nullptr, 0);
 }
 
-[[gnu::noinline]] void reportQuoteInWord(const StrStoreEx& source, int at)
+[[gnu::noinline]] void reportQuoteInWord(const TagSource& source, int at)
 {
     // Past the error limit such an error would only be dropped: a word made of nothing but
     // quotation marks then costs no message per character.
     ValidateArgsClass* run = getCurrentRun();
     MsgStore* messages = run ? run->getMessages() : nullptr;
     if (!messages || !messages->isErrorLimitReached()) {
-        const SpecificLocation place = characterLocation(source, at);
+        const SpecificLocation place = characterLocation(source.placed(), at);
         emitErrorMessage(63, &place, nullptr, nullptr, 0);
     }
 }
 
 // Finds the next word of text (length characters, the source's own text) from *pos and moves
 // *pos behind it, emitting what the word reader reports. false at the end of the text.
-[[gnu::always_inline]] inline bool scanWord(const StrStoreEx& source, const char* text, int length,
+[[gnu::always_inline]] inline bool scanWord(const TagSource& source, const char* text, int length,
                                             int* pos, WordSpan& word, int report)
 {
     word.quote = 0;
@@ -196,6 +212,40 @@ int isEqualSign(const TagWord& word)
     return word.quote == 0 && word.text.getStringLength() == 1 && word.text.getChar(0) == '=';
 }
 
+// Whether the n characters of a text hold a '&'. Values are short: up to 16 characters are
+// looked at in two words that cover them (they may overlap), without a call.
+inline bool holdsAmpersand(const char* text, int n)
+{
+    if (n > 16)
+        return std::memchr(text, '&', static_cast<size_t>(n)) != nullptr;
+    if (n >= 8) {
+        unsigned long long head, tail;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + n - 8, 8);
+        const unsigned long long low = 0x0101010101010101ULL;
+        const unsigned long long high = 0x8080808080808080ULL;
+        const unsigned long long ampersands = low * static_cast<unsigned char>('&');
+        head ^= ampersands;
+        tail ^= ampersands;
+        // A word holds a zero byte (an ampersand before the xor) exactly when this is not 0.
+        return ((((head - low) & ~head) | ((tail - low) & ~tail)) & high) != 0;
+    }
+    if (n >= 4) {
+        unsigned head, tail;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + n - 4, 4);
+        const unsigned ampersands = 0x01010101u * static_cast<unsigned char>('&');
+        head ^= ampersands;
+        tail ^= ampersands;
+        return ((((head - 0x01010101u) & ~head) | ((tail - 0x01010101u) & ~tail)) & 0x80808080u) != 0;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (text[i] == '&')
+            return true;
+    }
+    return false;
+}
+
 // Sets the slot's value to an empty text placed at the start of its name.
 void setEmptyValue(TagDisClass& slot)
 {
@@ -250,7 +300,8 @@ int readWord(TagWord& word, StrStoreEx& source)
     word.end = 0;
     int pos = source.getCursor();
     WordSpan span;
-    if (!scanWord(source, source.getString(), source.getStringLength(), &pos, span, word.report)) {
+    const TagSource from{nullptr, &source};
+    if (!scanWord(from, source.getString(), source.getStringLength(), &pos, span, word.report)) {
         word.end = 1;
         word.spacing = span.spacing;
         source.setCursor(pos);
@@ -571,33 +622,43 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
     }
 }
 
-// takeTokenWord for the texts the short way leaves (a target with extras, an empty word).
+// takeTagWord for the texts the short way leaves (a target with extras, an empty word).
 // (The word is given by value, so that the caller's copy may stay in registers.)
-[[gnu::noinline]] void takeTokenWordSlow(StrStoreEx& target, const StrStoreEx& token,
+[[gnu::noinline]] void takeTokenWordSlow(StrStoreEx& target, const TagSource& source,
                                          WordSpan word)
 {
-    takeWord(target, token, word);
+    takeWord(target, source.placed(), word);
     if (word.first == 0 && word.last >= 0 && target.getCursor() != 0)
         target.setCursor(0);
 }
 
-// Cuts a word of the token straight into its place. The token is read from its start, not
-// from its cursor, so a cut from the first character gets a cursor at 0 as well. For a token
-// whose records are known to be valid: parseTagText asks once, before the first word, and
-// nothing it calls changes the token.
-[[gnu::always_inline]] inline void takeTokenWord(StrStoreEx& target, const StrStoreEx& token,
-                                                 const WordSpan& word)
+// Cuts a word of a start tag straight into its place, from the token or from the view of its
+// line that stands in for it (start: the view's first place, null for the token). The token
+// is read from its start, not from its cursor, so a cut from the first character gets a
+// cursor at 0 as well. For a token whose records are known to be valid: parseTagText asks
+// once, before the first word, and nothing it calls changes the token. A view's characters
+// follow its first one on one line, as the token's would: a cut gets the place it would
+// get from the token.
+[[gnu::always_inline]] inline void takeTagWord(StrStoreEx& target, const TagSource& source,
+                                               const char* text, const SpecificLocation* start,
+                                               const WordSpan& word)
 {
-    if (word.last >= word.first && target.cutFromPlacedWithLoc(token, word.first, word.last))
-        return;
-    takeTokenWordSlow(target, token, word);
+    if (word.last >= word.first) {
+        if (start) {
+            if (target.cutFromLineWithLoc(text, word.first, word.last - word.first + 1, *start))
+                return;
+        } else if (target.cutFromPlacedWithLoc(*source.text, word.first, word.last)) {
+            return;
+        }
+    }
+    takeTokenWordSlow(target, source, word);
 }
 
 // The reports of the attribute loop, kept out of its way: a valid page needs none of them.
-[[gnu::cold, gnu::noinline]] void reportStrayEqualSign(const StrStoreEx& token, int index,
+[[gnu::cold, gnu::noinline]] void reportStrayEqualSign(const TagSource& source, int index,
                                                        const TagDisClass& tag)
 {
-    const SpecificLocation at = equalSignLocation(token, index);
+    const SpecificLocation at = equalSignLocation(source.placed(), index);
     emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
 }
 
@@ -608,11 +669,11 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 }
 
 [[gnu::cold, gnu::noinline]] void noteSpacedEqualSign(ValidateArgsClass* run,
-                                                      const StrStoreEx& token, int index)
+                                                      const TagSource& source, int index)
 {
     if (option(run, OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual))
         return;
-    const SpecificLocation at = equalSignLocation(token, index);
+    const SpecificLocation at = equalSignLocation(source.placed(), index);
     emitNote(61, &at, nullptr, nullptr);
 }
 
@@ -620,6 +681,15 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 {
     const SpecificLocation at = locationOfText(slot.name);
     emitErrorMessage(60, &at, slot.name.getString(), nullptr, 0);
+}
+
+// findQuickClose on the token, for a tag whose text may end in one: for a view, the token is
+// made first, as the quick close's messages are placed in it.
+[[gnu::noinline]] int findQuickCloseOf(ValidateArgsClass* run, int length)
+{
+    if (!makePendingToken(run))
+        return -1;
+    return findQuickClose(run->token, length, false);
 }
 
 }  // namespace
@@ -631,20 +701,30 @@ int parseTagText(int mode, int flags)
         return 0;
     const int report = (flags & 1) ? 1 : 0;
     run->slotCount = 0;
-    if (!run->token.hasValidLocations())
-        return parseUnlocatedTag(run, mode, report);
-
     // The words are read straight from the token, which stays as it is (a quick close only
-    // shortens the part read), and each is cut into the slot it belongs to.
-    const StrStoreEx& token = run->token;
-    int length = token.getStringLength();
+    // shortens the part read), or from the view of the line that stands in for it, and each
+    // is cut into the slot it belongs to.
+    const SpecificLocation* start = nullptr;
+    const char* text;
+    int length;
+    if (run->tokenPending) {
+        start = &run->tokenStart;
+        text = run->pendingTagText;
+        length = run->pendingTagLength;
+    } else {
+        if (!run->token.hasValidLocations())
+            return parseUnlocatedTag(run, mode, report);
+        text = run->token.getString();
+        length = run->token.getStringLength();
+    }
+    const TagSource source{run, start ? nullptr : &run->token};
 
     // Many tags are a name alone: no white space, '=' or quotation mark, and no '/' at the
-    // end that a quick close could take. Such a token is its one word, with nothing to report.
+    // end that a quick close could take. Such a text is its one word, with nothing to report.
     // The name's end found here is kept: a name followed by white space is not read again.
     int nameEnd = 0;
     {
-        const char* chars = token.getString();
+        const char* chars = text;
         int end = 0;
         while (end < length && !isWordSpecial(chars[end]))
             ++end;
@@ -658,17 +738,16 @@ int parseTagText(int mode, int flags)
             WordSpan word;
             word.first = 0;
             word.last = length - 1;
-            takeTokenWord(tag.name, token, word);
+            takeTagWord(tag.name, source, text, start, word);
             int result = 1;
             return startTag(run, mode, &result) ? 1 : result;
         }
     }
     // Only a text whose last character is '/' or white space may end in a quick close.
-    const char lastChar = length > 0 ? token.getString()[length - 1] : '\0';
+    const char lastChar = length > 0 ? text[length - 1] : '\0';
     const int slash = (lastChar == '/' || isCLocaleSpace(lastChar))
-                          ? findQuickClose(run->token, length, false)
+                          ? findQuickCloseOf(run, length)
                           : -1;
-    const char* text = token.getString();
     if (slash >= 0) {
         // Where a cut copy would end: at the '/', or at a NUL before it.
         length = static_cast<int>(strnlen(text, static_cast<size_t>(slash)));
@@ -688,12 +767,12 @@ int parseTagText(int mode, int flags)
         word.quote = 0;
         word.spacing = 1;
         pos = nameEnd;
-    } else if (!scanWord(token, text, length, &pos, word, report)) {
+    } else if (!scanWord(source, text, length, &pos, word, report)) {
         return 1;
     }
     run->slotCount = 1;
     tag.quote = word.quote;
-    takeTokenWord(tag.name, token, word);
+    takeTagWord(tag.name, source, text, start, word);
     // An unquoted name other than "=" has nothing to report.
     if ((word.quote || word.isEqualSign(text)) && !acceptNameWord(run, tag, word.quote, report))
         return 1;
@@ -702,10 +781,9 @@ int parseTagText(int mode, int flags)
     if (!startTag(run, mode, &result))
         return result;
     // The checks above leave the token alone (its records stay valid, which the cuts below
-    // rely on); its text is taken again all the same.
-    text = token.getString();
+    // rely on), and the view's line as well.
 
-    if (!scanWord(token, text, length, &pos, word, report))
+    if (!scanWord(source, text, length, &pos, word, report))
         return 1;
     // Nothing the loop calls changes the count of slots: it is kept here as well.
     int count = run->slotCount;
@@ -720,14 +798,14 @@ int parseTagText(int mode, int flags)
         slot.quote = 0;
         if (word.isEqualSign(text)) {
             if (report)
-                reportStrayEqualSign(token, word.first, tag);
+                reportStrayEqualSign(source, word.first, tag);
             return 1;
         }
-        takeTokenWord(slot.name, token, word);
+        takeTagWord(slot.name, source, text, start, word);
         if (word.quote && report)
             reportQuotedName(slot);
 
-        if (!scanWord(token, text, length, &pos, word, report)) {
+        if (!scanWord(source, text, length, &pos, word, report)) {
             slot.valueMessage = 89;
             setEmptyValue(slot);
             run->slotCount = ++count;
@@ -742,8 +820,8 @@ int parseTagText(int mode, int flags)
         }
 
         if (word.spacing && report)
-            noteSpacedEqualSign(run, token, word.first);
-        if (!scanWord(token, text, length, &pos, word, report)) {
+            noteSpacedEqualSign(run, source, word.first);
+        if (!scanWord(source, text, length, &pos, word, report)) {
             if (report)
                 reportMissingValue(slot);
             setEmptyValue(slot);
@@ -753,21 +831,20 @@ int parseTagText(int mode, int flags)
         }
         if (word.isEqualSign(text)) {
             if (report)
-                reportStrayEqualSign(token, word.first, tag);
+                reportStrayEqualSign(source, word.first, tag);
             return 1;
         }
-        takeTokenWord(slot.value, token, word);
+        takeTagWord(slot.value, source, text, start, word);
         // value holds it: only the decoded copy is made, which for a value without '&' is a
         // plain copy (the slot's count of bad entities stays the 0 its reset gave).
-        if (std::memchr(slot.value.getString(), '&',
-                        static_cast<size_t>(slot.value.getStringLength())))
+        if (holdsAmpersand(slot.value.getString(), slot.value.getStringLength()))
             slot.SetAttributeText(slot.value.getString(), 2);
         else
             copyPlainValue(slot);
         slot.quote = word.quote;
         slot.hasValue = 1;
         run->slotCount = ++count;
-        if (!scanWord(token, text, length, &pos, word, report))
+        if (!scanWord(source, text, length, &pos, word, report))
             return 1;
     }
 }

@@ -133,13 +133,37 @@ TOKENIZER_INLINE const char* skipPlainText(const char* p)
     return skipPlainBlocks(p, characterClasses.text, '"', '&', '<', '>', '>');
 }
 
+// Flag value 0 of the token: 1 text, 0 tag; set once, when the call ends.
+TOKENIZER_INLINE void setTokenTextFlag(ValidateArgsClass* run, int value)
+{
+    IntStore& flags = run->token.getFlags();
+    if (flags.getCount() > 0) {
+        flags[0] = value;
+        run->tokenIsText = value;
+        return;
+    }
+    flags.setValue(0, value, 1, 0);
+    // Text only when the flag could be stored, as a reader of the flags would see it.
+    run->tokenIsText = flags.getCount() > 0 ? value : 0;
+}
+
+// The first piece of an empty token, at the place given.
+TOKENIZER_INLINE bool appendFirstTokenPiece(ValidateArgsClass* run, const char* first, int count,
+                                            const SpecificLocation& location)
+{
+    if (!run->token.appendWithLocInline(first, count, location))
+        return false;
+    return run->tokenPieces.add(0, location.getLine(), location.getColumn()) == 1;
+}
+
 // Reads one token. The scan works on the current line's text: [lineStart, lineEnd).
 class TokenScanner {
 public:
-    // Without a current line its length is 0: both ends are null then.
-    TokenScanner(ValidateArgsClass* run, FileStore* document)
+    // Without a current line its length is 0: both ends are null then. deferTags: start tags
+    // of one line may be handed out as views (readTokenOfRunDeferred).
+    TokenScanner(ValidateArgsClass* run, FileStore* document, bool deferTags)
         : run(run), document(document), lineStart(run->currentLine),
-          lineEnd(run->currentLine + run->currentLineLength)
+          lineEnd(run->currentLine + run->currentLineLength), deferTags(deferTags)
     {
     }
 
@@ -188,6 +212,7 @@ private:
     FileStore* document;
     const char* lineStart;
     const char* lineEnd;
+    const bool deferTags;
     // Neither changes while a token is read; read where a character needs them.
     bool ignoring() const { return run->ignoreToClose.active != 0; }
     bool miva() const { return run->mivaEnabled != 0; }
@@ -317,18 +342,9 @@ void TokenScanner::emptyTokenFully()
     run->tokenPieces.clear();
 }
 
-// Flag value 0 of the token: 1 text, 0 tag; set once, when the call ends.
 void TokenScanner::setTextFlag(int value)
 {
-    IntStore& flags = run->token.getFlags();
-    if (flags.getCount() > 0) {
-        flags[0] = value;
-        run->tokenIsText = value;
-        return;
-    }
-    flags.setValue(0, value, 1, 0);
-    // Text only when the flag could be stored, as a reader of the flags would see it.
-    run->tokenIsText = flags.getCount() > 0 ? value : 0;
+    setTokenTextFlag(run, value);
 }
 
 // Called for every token handed out: a token without any piece must not keep the record
@@ -343,12 +359,9 @@ int TokenScanner::finishToken()
     return 1;
 }
 
-// The first piece of an empty token, at the place given.
 bool TokenScanner::appendFirstPiece(const char* first, int count, const SpecificLocation& location)
 {
-    if (!run->token.appendWithLocInline(first, count, location))
-        return false;
-    return run->tokenPieces.add(0, location.getLine(), location.getColumn()) == 1;
+    return appendFirstTokenPiece(run, first, count, location);
 }
 
 // A quoted value of a tag outside Miva blocks, from its opening mark: within the quotes only
@@ -388,9 +401,18 @@ int TokenScanner::handOutTag(const char* tagStart, const char* end, int marks, b
 {
     if (!joined) {
         // The whole tag lies on the current line behind tokenStart, in an empty token.
-        setTextFlag(0);
         run->scanCursor = end + 1;
         run->tokenMarks = marks;
+        if (deferTags && end > tagStart && marks == 0 && *tagStart != '/' && !ignoring() &&
+            !miva()) {
+            // A start tag (most likely): its token is made only when something needs it.
+            run->tokenIsText = 0;
+            run->tokenPending = 1;
+            run->pendingTagText = tagStart;
+            run->pendingTagLength = static_cast<int>(end - tagStart);
+            return 1;
+        }
+        setTextFlag(0);
         if (end > tagStart) {
             if (!appendFirstPiece(tagStart, static_cast<int>(end - tagStart), run->tokenStart))
                 return fail(TokenizerStoreFailed);
@@ -488,6 +510,7 @@ void TokenScanner::note(int number, const SpecificLocation* location, const char
 
 int TokenScanner::read()
 {
+    run->tokenPending = 0;
     emptyToken();
     if (!lineStart && !fetchLine()) {
         setTextFlag(0);
@@ -811,6 +834,7 @@ int readNextToken(ValidateArgsClass* run, int reset)
         run->scanDocument = document;
         run->scanJob = run->job;
         run->tokenMarks = 0;
+        run->tokenPending = 0;
         // A new run starts from an empty token.
         run->token.reset(0);
         run->tokenPieces.clear();
@@ -825,15 +849,45 @@ int readNextToken(ValidateArgsClass* run, int reset)
     return readTokenOfRun(run);
 }
 
-int readTokenOfRun(ValidateArgsClass* run)
+namespace {
+
+TOKENIZER_INLINE int readToken(ValidateArgsClass* run, bool deferTags)
 {
     run->tokenizerFailure = TokenizerEndOfDocument;
     FileStore* document = run->scanDocument && run->scanJob == run->job ? run->scanDocument
                                                                           : run->getDocument();
-    if (!document)
+    if (!document) {
+        run->tokenPending = 0;
         return 0;
-    TokenScanner scanner(run, document);
+    }
+    TokenScanner scanner(run, document, deferTags);
     return scanner.read();
+}
+
+} // namespace
+
+int readTokenOfRun(ValidateArgsClass* run)
+{
+    return readToken(run, false);
+}
+
+int readTokenOfRunDeferred(ValidateArgsClass* run)
+{
+    return readToken(run, true);
+}
+
+int makePendingToken(ValidateArgsClass* run)
+{
+    if (!run->tokenPending)
+        return 1;
+    // The token was emptied when the tag was read, and the tag's line is still the document's.
+    run->tokenPending = 0;
+    setTokenTextFlag(run, 0);
+    if (!appendFirstTokenPiece(run, run->pendingTagText, run->pendingTagLength, run->tokenStart)) {
+        run->tokenizerFailure = TokenizerStoreFailed;
+        return 0;
+    }
+    return 1;
 }
 
 int lastTokenizerFailure(const ValidateArgsClass* run)

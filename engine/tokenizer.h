@@ -18,6 +18,15 @@ int readNextToken(ValidateArgsClass* run, int reset);
 // readNextToken(run, 0) for a caller that holds a run: the next token, without the tests of
 // the run and of a reset.
 int readTokenOfRun(ValidateArgsClass* run);
+// readTokenOfRun for the validation loop: a start tag that lies on one line, outside Miva
+// macros, ignored sections and marks, is handed out as a view of its line (run->tokenPending
+// 1, pendingTagText and pendingTagLength; tokenStart as always) with the token left empty.
+// Whoever needs the token itself calls makePendingToken first.
+int readTokenOfRunDeferred(ValidateArgsClass* run);
+// Makes the token of a start tag handed out as a view, as readTokenOfRun would have made it,
+// and clears tokenPending. 1 (also when nothing was pending), or 0 when the token could not
+// be stored (the run's tokenizer failure is then TokenizerStoreFailed).
+int makePendingToken(ValidateArgsClass* run);
 
 // Why readNextToken last answered 0 for the run: TokenizerEndOfDocument, or a failure that
 // should end the run.

@@ -379,6 +379,9 @@ int ValidateArgsClass::Initialize(int flags)
     scanDocument = nullptr;
     scanJob = nullptr;
     tokenMarks = 0;
+    tokenPending = 0;
+    pendingTagLength = 0;
+    pendingTagText = nullptr;
     validatedStructure = nullptr;
     validatedResult = nullptr;
     validatedMessages = nullptr;

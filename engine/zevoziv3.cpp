@@ -250,19 +250,34 @@ struct TagCharKinds {
 };
 constexpr TagCharKinds tagCharKinds;
 
+// The note on white space before a tag's closing '>', placed in the token (made now when the
+// tag was handed out as a view). 0, or -1 when the token could not be stored.
+[[gnu::noinline]] int noteSpaceBeforeClose(ValidateArgsClass* run)
+{
+    if (run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags))
+        return 0;
+    if (!makePendingToken(run))
+        return -1;
+    SpecificLocation place = tokenLocation(run, run->token.getStringLength() - 1, 0);
+    emitNote(76, &place, nullptr, nullptr);
+    return 0;
+}
+
 // The end of every tag token that reaches the checks (one with a character other than white
-// space or the terminator): the note on white space before its closing '>', then the
-// closing-tag or the start-tag checks. 0 to go on, or the run's failure code.
-inline int checkTagToken(ValidateArgsClass* run, const char* text, char first)
+// space or the terminator; text and length are the token's, or the view's that stands in
+// for it): the note on white space before its closing '>', then the closing-tag or the
+// start-tag checks. 0 to go on, or the run's failure code.
+inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, char first)
 {
     // The token holds at least the first character, which is no terminator.
-    const int length = run->token.getStringLength();
     if ((tagCharKinds.kinds[static_cast<unsigned char>(text[length - 1])] & CharSpace) &&
-        !run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags)) {
-        SpecificLocation place = tokenLocation(run, length - 1, 0);
-        emitNote(76, &place, nullptr, nullptr);
-    }
+        noteSpaceBeforeClose(run) < 0)
+        return -1;
     if (first == '/') {
+        // The closing-tag check reads the token itself (the tokenizer hands no closing tag
+        // out as a view, but whatever it hands out as one is made here).
+        if (run->tokenPending && !makePendingToken(run))
+            return -1;
         if (!validateCloseTag()) {
             run->runErrors.setError(RunErrorCloseTagFailed, "validateCloseTag() failed");
             return -3;
@@ -351,7 +366,7 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, char first)
     }
     if (t[0] == '#' && t[1] == '#')
         return 0;
-    return checkTagToken(run, text, *t);
+    return checkTagToken(run, text, token.getStringLength(), *t);
 }
 
 // A tag token once the server sections are collapsed. 0 to go on, or the run's failure code.
@@ -359,12 +374,17 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, char first)
 // checks at once.
 inline int handleTagToken(ValidateArgsClass* run, StructureStore* structure)
 {
-    const char* text = run->token.getString();
+    const bool view = run->tokenPending != 0;
+    const char* text = view ? run->pendingTagText : run->token.getString();
     const char first = text[0];
     if ((tagCharKinds.kinds[static_cast<unsigned char>(first)] & CharNeedsLook) ||
-        run->ignoreToClose.active)
+        run->ignoreToClose.active) {
+        if (!makePendingToken(run))
+            return -1;
         return handleOtherTagToken(run, structure);
-    return checkTagToken(run, text, first);
+    }
+    return checkTagToken(run, text, view ? run->pendingTagLength : run->token.getStringLength(),
+                         first);
 }
 
 // The options of the structure text.
@@ -527,6 +547,8 @@ namespace {
 // on, collapsed as the options ask. 1, or 0 when memory ran out.
 [[gnu::noinline]] int collapseMarkedTag(ValidateArgsClass* run, int marks)
 {
+    if (!makePendingToken(run))
+        return 0;
     const uint32_t* word = run->getOptionWord(OptionWordValidator);
     const uint32_t options = word ? *word : 0;
     const bool collapse =
@@ -555,9 +577,12 @@ namespace {
     // Likewise the number of the result's error (0 while there is none).
     const int* resultErrorNumber = resultErrors ? &resultErrors->number : &noLimit;
     for (;;) {
-        if (*limitReached)
-            return 0;
-        if (!readTokenOfRun(run)) {
+        if (*limitReached) {
+            // The run ends with the last token made, as it was read.
+            return makePendingToken(run) ? 0 : -1;
+        }
+        // A start tag may come as a view of its line: what needs the token makes it.
+        if (!readTokenOfRunDeferred(run)) {
             int failure = lastTokenizerFailure(run);
             if (failure == TokenizerStoreFailed)
                 return -1;
@@ -568,6 +593,7 @@ namespace {
         if (progressHost)
             progressHost->updateProgressBar(1);
         if (*resultErrorNumber != 0) {
+            makePendingToken(run);
             run->runErrors = *resultErrors;
             return -2;
         }
@@ -582,8 +608,10 @@ namespace {
         if ((marks | run->mivaEnabled) && !collapseMarkedTag(run, marks))
             return -1;
         int code = handleTagToken(run, structure);
-        if (code != 0)
+        if (code != 0) {
+            makePendingToken(run);
             return code;
+        }
     }
 }
 

@@ -82,6 +82,17 @@ public:
         }
         return assignCutOfMany(from, first, last);
     }
+    // Makes the list the one record that assignCut gives for a cut from first of a text whose
+    // one record, at index 0, is the location: the location moved on to first.
+    void assignPlaced(const SpecificLocation& location, int first)
+    {
+        if (count > 1)
+            std::free(block());
+        Record& record = storage.single;
+        store(record, 0, location);
+        moveOn(record, first);
+        count = 1;
+    }
     void clear()
     {
         if (count > 1)
@@ -458,6 +469,28 @@ public:
         }
         locFlag = 1;
         locations.assignCut(source.locations, first, last);
+        return true;
+    }
+    // cutFromPlacedWithLoc for a source that is no located text but a piece of one line
+    // whose first character stands at the location given: its characters first..first+n-1
+    // (n 1 or more; fewer when a terminator comes first), which lie outside this text, placed
+    // as the same cut of a text with that location as its one record. false, and nothing
+    // changed, for a text with extras; else true, also when memory ran out (the text is then
+    // empty, as after a failed cut).
+    inline __attribute__((always_inline)) bool cutFromLineWithLoc(const char* line, int first, int n,
+                                                                  const SpecificLocation& location)
+    {
+        if (extras)
+            return false;
+        cursor = 0;
+        flagCount = 0;
+        if (setUpTo(line + first, n) < 0) {
+            locations.clear();
+            assignFailed();
+            return true;
+        }
+        locFlag = 1;
+        locations.assignPlaced(location, first);
         return true;
     }
     StrStoreEx getSubString(int start, int count, int mode) const;

@@ -441,3 +441,83 @@ TEST_F(TokenizerTest, TheLoopCollapsesWhatTheMarksShow)
 }
 
 } // namespace
+
+namespace {
+
+// What a token holds that its readers see: kind, text, cursor, flag and the place of every
+// character and of its end.
+struct TokenImage {
+    int isText;
+    std::string value;
+    int cursor;
+    int flag;
+    int located;
+    std::vector<std::vector<int>> places;
+
+    static TokenImage of(ValidateArgsClass* run)
+    {
+        TokenImage image;
+        const StrStoreEx& token = run->token;
+        image.isText = run->tokenIsText;
+        image.value = token.getString();
+        image.cursor = token.getCursor();
+        image.flag = token.getFlags().getValue(0);
+        image.located = token.hasValidLocations();
+        for (int i = 0; image.located && i <= token.getStringLength(); ++i) {
+            const SpecificLocation l = token.getLocation(i, 0);
+            image.places.push_back({l.getLine(), l.getColumn(), l.getLength(), l.getSecondLine(),
+                                    l.getExtraValue(1)});
+        }
+        return image;
+    }
+    bool operator==(const TokenImage& o) const
+    {
+        return isText == o.isText && value == o.value && cursor == o.cursor && flag == o.flag &&
+               located == o.located && places == o.places;
+    }
+};
+
+} // namespace
+
+// The loop's deferred read hands out a start tag of one line as a view of its line and leaves
+// the token empty; the token made from the view is the one the plain read makes, place for
+// place. Text, closing tags, tags over lines, tags with marks and empty tags are made at
+// once, as always.
+TEST_F(TokenizerTest, DeferredStartTagsMakeTheTokenThePlainReadMakes)
+{
+    setBits(OptionWordValidator, ValidatorBits::IgnoreTextInPercents, true);
+    const std::vector<std::string> lines = {
+        "a <p class=x>b &amp; c", "  <img src=\"a\" alt=''/> d</p>", "<br", "> e<>",
+        "<a href=\"<%=x%>\">", "<b x=#y#><i\t>", "<!-- c --><em>"};
+    startRun(lines);
+    readNextToken(run, 1);
+    std::vector<TokenImage> expected;
+    while (readTokenOfRun(run))
+        expected.push_back(TokenImage::of(run));
+    ASSERT_EQ(lastTokenizerFailure(run), TokenizerEndOfDocument);
+
+    readNextToken(run, 1);
+    std::vector<std::string> views;
+    size_t index = 0;
+    while (readTokenOfRunDeferred(run)) {
+        ASSERT_LT(index, expected.size());
+        SCOPED_TRACE(expected[index].value);
+        if (run->tokenPending) {
+            EXPECT_EQ(run->tokenIsText, 0);
+            EXPECT_EQ(run->token.getStringLength(), 0);
+            const std::string view(run->pendingTagText, static_cast<size_t>(run->pendingTagLength));
+            EXPECT_EQ(view, expected[index].value);
+            views.push_back(view);
+            ASSERT_EQ(makePendingToken(run), 1);
+            EXPECT_EQ(run->tokenPending, 0);
+            EXPECT_EQ(makePendingToken(run), 1);  // nothing pending: nothing changes
+        }
+        EXPECT_TRUE(TokenImage::of(run) == expected[index]);
+        ++index;
+    }
+    EXPECT_EQ(index, expected.size());
+    EXPECT_EQ(run->tokenPending, 0);
+    const std::vector<std::string> deferred = {"p class=x", "img src=\"a\" alt=''/", "i\t",
+                                               "!-- c --", "em"};
+    EXPECT_EQ(views, deferred);
+}

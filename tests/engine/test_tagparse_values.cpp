@@ -1,0 +1,74 @@
+// The decoded copy of an attribute value: the value as it is, unless a '&' stands anywhere in
+// it, however long the value.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/checks.h"
+#include "tagchecks_fixture.h"
+
+namespace {
+
+class TagValueCopyTest : public TagChecksTest {
+protected:
+    void SetUp() override
+    {
+        TagChecksTest::SetUp();
+        buildHtml();
+    }
+};
+
+TEST_F(TagValueCopyTest, ReferencesAreDecodedWhereverTheyStand)
+{
+    for (int n = 1; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        // The first value has no '&'; value k (from 1) has "&amp;" in place of character k - 1.
+        std::vector<std::string> values;
+        std::vector<std::string> copies;
+        std::string tag = "<p";
+        for (int k = 0; k <= n; ++k) {
+            std::string value(static_cast<size_t>(n), 'x');
+            std::string copy = value;
+            if (k > 0) {
+                value.replace(static_cast<size_t>(k - 1), 1, "&amp;");
+                copy[static_cast<size_t>(k - 1)] = '&';
+            }
+            tag += " t" + std::to_string(k) + "=\"" + value + "\"";
+            values.push_back(value);
+            copies.push_back(copy);
+        }
+        tag += ">";
+        validate({tag});
+        ASSERT_EQ(run->slotCount, n + 2);
+        for (int k = 0; k <= n; ++k) {
+            const TagDisClass& slot = run->slots[k + 1];
+            EXPECT_EQ(std::string(slot.value.getString()), values[static_cast<size_t>(k)]) << k;
+            EXPECT_EQ(std::string(slot.valueCopy.getString()), copies[static_cast<size_t>(k)]) << k;
+            EXPECT_EQ(slot.badEntities, 0) << k;
+        }
+    }
+}
+
+// A '&' that is no reference is counted, wherever it stands; a value without one counts none.
+TEST_F(TagValueCopyTest, BareAmpersandsAreCountedWhereverTheyStand)
+{
+    for (int n = 1; n <= 24; ++n) {
+        SCOPED_TRACE(n);
+        std::string tag = "<p";
+        for (int k = 0; k <= n; ++k) {
+            std::string value(static_cast<size_t>(n), 'x');
+            if (k > 0)
+                value[static_cast<size_t>(k - 1)] = '&';
+            tag += " t" + std::to_string(k) + "=\"" + value + " \"";
+        }
+        tag += ">";
+        validate({tag});
+        ASSERT_EQ(run->slotCount, n + 2);
+        for (int k = 0; k <= n; ++k)
+            EXPECT_EQ(run->slots[k + 1].badEntities, k > 0 ? 1 : 0) << k;
+    }
+}
+
+} // namespace
