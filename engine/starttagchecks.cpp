@@ -213,6 +213,19 @@ struct TagAttributes {
     int letterCount = 0;
     // The run of each letter 0-255 (-1 none), so that a slot's letter finds it at once.
     short runOfLetter[256];
+    // The pairs of attributes and slots (namedPairs) of the slot names met last with the
+    // entry: the tags of a page repeat the same names, which then find their pairs at once.
+    struct PairMemo {
+        static constexpr int MaxSlots = 16;
+        static constexpr int MaxPairs = 16;
+        static constexpr int MaxBytes = 128;
+        int slotCount = -1;  // -1: none kept
+        int pairCount = 0;
+        unsigned char lengths[MaxSlots];  // of the names of slots 1..slotCount-1
+        int pairs[MaxPairs];
+        char names[MaxBytes];  // those names one after the other
+    };
+    mutable PairMemo memo;
 
     ~TagAttributes()
     {
@@ -575,6 +588,51 @@ int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int s
     }
     return count;
 }
+// namedPairs through the entry's memo: the pairs kept for the same slot names (the same bytes),
+// else those namedPairs gives, which are kept when they fit.
+int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int slotCount,
+                   int* pairs, int room)
+{
+    TagAttributes::PairMemo& memo = list.memo;
+    if (memo.slotCount == slotCount) {
+        const char* kept = memo.names;
+        int k = 1;
+        for (; k < slotCount; ++k) {
+            const StrStoreEx& name = matcher.slotAt(k).name;
+            const int length = name.getStringLength();
+            if (length != memo.lengths[k] ||
+                !equalShortBytes(name.getString(), kept, static_cast<size_t>(length)))
+                break;
+            kept += length;
+        }
+        if (k == slotCount && memo.pairCount <= room) {
+            for (int n = 0; n < memo.pairCount; ++n)
+                pairs[n] = memo.pairs[n];
+            return memo.pairCount;
+        }
+    }
+    const int count = namedPairs(list, matcher, slotCount, pairs, room);
+    memo.slotCount = -1;
+    if (count < 0 || count > TagAttributes::PairMemo::MaxPairs ||
+        slotCount > TagAttributes::PairMemo::MaxSlots)
+        return count;
+    int bytes = 0;
+    for (int k = 1; k < slotCount; ++k) {
+        const StrStoreEx& name = matcher.slotAt(k).name;
+        const int length = name.getStringLength();
+        if (length > 255 || bytes + length > TagAttributes::PairMemo::MaxBytes)
+            return count;
+        memo.lengths[k] = static_cast<unsigned char>(length);
+        std::memcpy(memo.names + bytes, name.getString(), static_cast<size_t>(length));
+        bytes += length;
+    }
+    for (int n = 0; n < count; ++n)
+        memo.pairs[n] = pairs[n];
+    memo.pairCount = count;
+    memo.slotCount = slotCount;
+    return count;
+}
+
 // Whether every tag entry in tagIds has its attribute list kept already, and none of them
 // has an attribute that speaks without a slot naming it (the only ones a tag of its name
 // alone meets).
@@ -628,7 +686,7 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
                 (matcher.showsMissing() ? list->alwaysShowingCount : list->alwaysCount) == 0)
                 continue;
             int pairs[64];
-            const int pairCount = namedPairs(*list, matcher, run->slotCount, pairs, 64);
+            const int pairCount = memoNamedPairs(*list, matcher, run->slotCount, pairs, 64);
             if (pairCount >= 0) {
                 // The attributes in database order: those that speak whatever the slots are
                 // and those a slot names. Until a missing one adds a slot, the slots that name

@@ -98,6 +98,24 @@ TEST_F(ValueListTest, MoreAttributesOfTheNameThanAreNotedAtOnce)
                         "\"v2\", \"v3\", or \"v4\".");
 }
 
+TEST_F(ValueListTest, TagsThatRepeatTheSameNames)
+{
+    // The attributes the names find are the same however often the names come again; the
+    // values are judged every time.
+    ASSERT_EQ(validate({"<body><p align=\"left\" title=\"a\">x</p>",
+                        "<p align=\"left\" title=\"a\">x</p>",
+                        "<p align=\"middle\" title=\"a\">x</p>",
+                        "<p ALIGN=\"left\" title=\"a\">x</p>",
+                        "<p title=\"a\" align=\"right\">x</p>",
+                        "<p title=\"a\" align=\"up\">x</p>",
+                        "<p title=\"a\" alignx=\"left\">x</p>",
+                        "<p align=\"left\" align=\"left\">x</p>",
+                        "<p align=\"left\">x</p><img src=\"i\" alt=\"a\" align=\"x\"></body>"}),
+              0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{86, 3, 11}, {86, 6, 21}, {85, 7, 14}, {103, 8, 4},
+                                             {86, 9, 50}}));
+}
+
 TEST_F(ValueListTest, VerdictsOfTheCommonestKinds)
 {
     const int percent = value("(percent)", 7);
