@@ -49,7 +49,8 @@ struct NameLookup {
     // A name of one active entry that has no text to show and no pseudo container: what its
     // check needs when the open-element list places it, made for a structure, a set of
     // openable plans and tag range count, and a numbering of the ranges (all of which stay
-    // while nest::stateStamp does), with the name's range and its number as its ref has them.
+    // while nest::stateStamp does). The name's range (above) is then of these numbers or
+    // not known yet.
     struct Quick {
         uint64_t stamp = 0;  // nest::stateStamp when made; 0 not made
         int rangeCount = -1;
@@ -58,13 +59,6 @@ struct NameLookup {
         int endRule = 0;
         int ignore = 0;
         int expected = 0;
-        const nest::TagRange* range = nullptr;
-        int number = -1;
-        // The table of containers of its openable plan (OpenablePlan::classes), which is made
-        // again only with other ranges or numbers, and keeps its bytes where they are when
-        // the plans move.
-        const unsigned char* classes = nullptr;
-        size_t classCount = 0;
     };
     mutable Quick quick;
 };
@@ -364,6 +358,10 @@ struct OpenablePlan {
     std::vector<unsigned char> classes;
     unsigned classesEpoch = 0;
     int classesSeen = -1;
+    // The ranges numbered when the table was made: every container among them that has a
+    // range has its number; a range numbered later was not in the structure, or not numbered,
+    // then, and the table does not tell whether it is a container.
+    size_t numbered = 0;
 };
 
 struct OpenablePlans {
@@ -627,6 +625,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         nest::OpenElements& open = nest::openElements();
         if (openable->classesEpoch != open.epoch() || openable->classesSeen != rangeCount) {
             openable->classes.clear();
+            openable->numbered = 0;
             openable->classesEpoch = open.epoch();
             openable->classesSeen = rangeCount;
             try {
@@ -642,10 +641,16 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
                             static_cast<unsigned char>(list + 1);
                     }
                 }
-                // A plan without containers still needs its table to be told apart.
+                // Every range numbered by now has its place in the table, and a plan without
+                // containers still needs its table to be told apart.
+                const size_t numbered = open.numberCount();
+                if (openable->classes.size() < numbered)
+                    openable->classes.resize(numbered, 0);
                 openable->classes.push_back(0);
+                openable->numbered = numbered;
             } catch (...) {
                 openable->classes.clear();
+                openable->numbered = 0;
             }
         }
         const Placement decided = walkOpenElements(open, *openable, tagName, cfml, bySelf);
@@ -1279,8 +1284,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     if (!lookup)
         return checkTagNestingFull(run, structure, mode, startName);
     const NameLookup::Quick& quick = lookup->quick;
-    if (quick.stamp != nest::stateStamp || quick.rangeCount != structure->getTagRangeCount() ||
-        (bits & ValidatorBits::TagRangeAlwaysValid) != 0)
+    if (quick.stamp != nest::stateStamp || (bits & ValidatorBits::TagRangeAlwaysValid) != 0)
         return checkTagNestingFull(run, structure, mode, startName);
     // A name that may hold a server-side word is looked at the long way when the run
     // collapses such words.
@@ -1295,10 +1299,12 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
 
     // The latest open element that is one of the tag's containers decides: valid when it is
     // an allowed one, opened by a tag of its own. (As walkOpenElements finds it: as many
-    // elements looked at at most.)
+    // elements looked at at most.) The plan's table may be older than some ranges: an element
+    // of a range it does not know takes the long way, which makes the table again.
     {
-        const unsigned char* classes = quick.classes;
-        const size_t classCount = quick.classCount;
+        const OpenablePlan& plan = theOpenablePlans.made.data()[quick.place];
+        const unsigned char* classes = plan.classes.data();
+        const size_t classCount = plan.numbered;
         const nest::OpenElements::Entry* first = open.begin();
         const nest::OpenElements::Entry* entry = first + open.size();
         if (open.size() > MaxOpenElementsWalked + 1)
@@ -1308,8 +1314,9 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
                 return checkTagNestingFull(run, structure, mode, startName);
             --entry;
             const size_t number = static_cast<size_t>(entry->number);
-            if (number < classCount && classes[number] != 0 &&
-                nest::OpenElements::topOf(entry->range) == entry->index) {
+            if (number >= classCount)
+                return checkTagNestingFull(run, structure, mode, startName);
+            if (classes[number] != 0 && nest::OpenElements::topOf(entry->range) == entry->index) {
                 if (classes[number] != 1 || entry->index < 0)
                     return checkTagNestingFull(run, structure, mode, startName);
                 break;
@@ -1329,8 +1336,14 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
             rule = 0;
     }
 
+    // The name's range is known once its first tag was added (for the numbers the quick way
+    // was made with, which it forgot otherwise).
+    const nest::RangeOfName& ref = lookup->range;
+    if (!ref.range)
+        return checkTagNestingFull(run, structure, mode, startName);
+
     *startName = &lookup->startName;
-    open.expectKnown(quick.range, quick.number);
+    open.expectKnown(ref.range, ref.number);
     // The list is always its ids followed by -1 to the end.
     if (run->tagIds[1] != -1) {
         for (int i = 1; i < TagIdListSize && run->tagIds[i] != -1; ++i)
@@ -1604,17 +1617,17 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
             run->placementPlans[static_cast<size_t>(id)].pseudo.empty()) {
             const int place = plans.placeOfId[static_cast<size_t>(id)] - 1;
             const OpenablePlan& openable = plans.made[static_cast<size_t>(place)];
-            const nest::RangeOfName& ref = keptLookup->range;
             if (openable.rangesSeen == rangeCount && openable.classesSeen == rangeCount &&
-                openable.classesEpoch == openElements.epoch() && !openable.classes.empty() &&
-                ref.epoch == openElements.epoch() && ref.range) {
+                openable.classesEpoch == openElements.epoch() && !openable.classes.empty()) {
+                // The name's range, once known, is known for these numbers: a range of other
+                // numbers is forgotten (expectStartTag would not take it either).
+                nest::RangeOfName& ref = keptLookup->range;
+                if (ref.epoch != openElements.epoch())
+                    ref.range = nullptr;
                 NameLookup::Quick& quick = keptLookup->quick;
                 quick.stamp = nest::stateStamp;
                 quick.rangeCount = rangeCount;
-                quick.range = ref.range;
-                quick.number = ref.number;
-                quick.classes = openable.classes.data();
-                quick.classCount = openable.classes.size();
+
                 quick.id = id;
                 quick.place = place;
                 quick.endRule = firstEndRule;
