@@ -147,15 +147,21 @@ public:
     const SpecificLocation* get()
     {
         if (!known) {
-            at = locationOfText(run->token);
+            // Made only now: most closing tags have no message.
+            new (&place.at) SpecificLocation();
+            place.at = locationOfText(run->token);
             known = true;
         }
-        return &at;
+        return &place.at;
     }
 
 private:
+    union Place {
+        Place() {}
+        SpecificLocation at;
+    };
     ValidateArgsClass* run;
-    SpecificLocation at;
+    Place place;
     bool known = false;
 };
 
@@ -237,6 +243,11 @@ bool isPlainClosingToken(const StrStoreEx& token)
                                               StrStoreEx* closing, int open, int implied,
                                               TokenPlace& at);
 
+// validateCloseTag for a token that is not a plain "/name": parsed into the slots first.
+// listed: the open-element list took in the last start tag.
+[[gnu::noinline]] int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure,
+                                             bool listed, TokenPlace& at);
+
 }  // namespace
 
 int validateCloseTag()
@@ -277,7 +288,16 @@ int validateCloseTag()
         const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
         return closeOpenTag(run, structure, name, &run->token, &cut, nullptr, open, implied, at);
     }
+    return validateParsedCloseTag(run, structure, listed, at);
+}
 
+namespace {
+
+int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bool listed,
+                           TokenPlace& at)
+{
+    TagDisClass& tag = run->slots[0];
+    nest::OpenElements& openElements = nest::openElements();
     run->slotCount = 0;
     if (!parseTagText(1, 1))
         return 0;
@@ -340,8 +360,6 @@ int validateCloseTag()
     }
     return closeOpenTag(run, structure, name, nullptr, nullptr, closing, open, implied, at);
 }
-
-namespace {
 
 [[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
                                               const char* name, const StrStoreEx* token,
