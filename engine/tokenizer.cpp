@@ -510,8 +510,12 @@ void TokenScanner::note(int number, const SpecificLocation* location, const char
 
 int TokenScanner::read()
 {
-    run->tokenPending = 0;
-    emptyToken();
+    // A start tag handed out as a view left the token empty (and no blank pending): there is
+    // nothing to empty then.
+    if (run->tokenPending)
+        run->tokenPending = 0;
+    else
+        emptyToken();
     if (!lineStart && !fetchLine()) {
         setTextFlag(0);
         return 0;
