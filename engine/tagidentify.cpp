@@ -535,8 +535,11 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         const int allowedCount = allowed.getCount();
         const int excludedCount = excluded.getCount();
         // A container that is neither everywhere nor first-tag never decides in the first
-        // pass, and one with a negative id is no entry at all.
+        // pass, and one with a negative id is no entry at all. The pseudo containers are
+        // tried in turns from both lists; the ordinary ones are kept in each list's order.
         plan.known = 1;
+        plan.allowed.reserve(static_cast<size_t>(allowedCount));
+        plan.excluded.reserve(static_cast<size_t>(excludedCount));
         for (int k = 0; k < allowedCount || k < excludedCount; ++k) {
             for (int list = 0; list < 2; ++list) {
                 if (k >= (list == 0 ? allowedCount : excludedCount))
@@ -544,16 +547,11 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
                 const int container = (list == 0 ? allowed : excluded).getValue(k);
                 if (container < 0)
                     continue;
-                const int kind = slotOf(container).kind;
+                const ValidateArgsClass::ContainerSlot& slot = slotOf(container);
+                const int kind = slot.kind;
                 if (kind == CfgKindEverywhere || kind == CfgKindFirstTag)
                     plan.pseudo.push_back(container * 4 + list + (kind == CfgKindFirstTag ? 2 : 0));
-            }
-        }
-        for (int list = 0; list < 2; ++list) {
-            const IntStore& ids = list == 0 ? allowed : excluded;
-            for (int k = 0; k < ids.getCount(); ++k) {
-                const int container = ids.getValue(k);
-                if (container >= 0 && slotOf(container).name)
+                if (slot.name)
                     (list == 0 ? plan.allowed : plan.excluded).push_back(container);
             }
         }
