@@ -17,12 +17,13 @@ unsigned hashPointer(const void* pointer)
 OpenElements theOpenElements;
 OpenRequiredTags theOpenRequiredTags;
 uint64_t stateStamp = 1;
+alignas(16) const unsigned char OpenElements::brokenMark[16] = {};
 
 bool OpenElements::settleSlow(uint64_t serial, StructureStore* structure)
 {
     if (serial != runSerial || structure != owner)
         restart(serial, structure);
-    if (broken)
+    if (broken())
         return false;
     const int at = structure->getLastStartTag();
     if (at == lastStartTag) {
@@ -52,15 +53,15 @@ void OpenElements::restart(uint64_t serial, StructureStore* structure)
     pendingRange = nullptr;
     pendingByName = false;
     pendingRef = nullptr;
-    broken = structure == nullptr;
-    if (broken)
+    trusted = structure ? structure : notAStructure();
+    if (broken())
         return;
     // The list begins empty: it is in step only when nothing is open yet.
     const int ranges = structure->getTagRangeCount();
-    for (int i = 0; i < ranges && !broken; ++i) {
+    for (int i = 0; i < ranges && !broken(); ++i) {
         const TagRange* range = structure->getTagRange(i);
         if (!range || range->getStack().getCount() != 0)
-            broken = true;
+            markBroken();
     }
     lastStartTag = structure->getLastStartTag();
 }
@@ -68,7 +69,7 @@ void OpenElements::restart(uint64_t serial, StructureStore* structure)
 void OpenElements::expectNewName(RangeOfName* ref, unsigned generation, const char* name,
                                  size_t length)
 {
-    if (broken)
+    if (broken())
         return;
     // Looked up once the tag is added, and kept with the name when it was given.
     pendingByName = true;
@@ -79,7 +80,7 @@ void OpenElements::expectNewName(RangeOfName* ref, unsigned generation, const ch
         pendingName.assign(name, name + length);
         pendingName.push_back('\0');
     } catch (...) {
-        broken = true;
+        markBroken();
     }
 }
 
@@ -88,7 +89,7 @@ bool OpenElements::takeStartTag(StructureStore* structure)
     // The start tag expected was added (start tags only come later in the document).
     const int at = structure->getLastStartTag();
     if ((!pendingRange && !pendingByName) || at < 0 || at <= lastStartTag) {
-        broken = true;
+        markBroken();
         return false;
     }
     const TagRange* range = pendingRange;
@@ -99,7 +100,7 @@ bool OpenElements::takeStartTag(StructureStore* structure)
         range = pendingName.empty() ? nullptr : structure->findTagRange(pendingName.data());
         number = range ? numberOf(range) : -1;
         if (number < 0) {
-            broken = true;
+            markBroken();
             return false;
         }
         // The kept names may have been made again since: the range is kept only with the
@@ -116,7 +117,7 @@ bool OpenElements::takeStartTag(StructureStore* structure)
         try {
             list.push_back(Entry{range, at, number});
         } catch (...) {
-            broken = true;
+            markBroken();
             return false;
         }
     }
@@ -125,12 +126,12 @@ bool OpenElements::takeStartTag(StructureStore* structure)
 
 void OpenElements::impliedPushed(StructureStore* structure, const char* name)
 {
-    if (broken || structure != owner)
+    if (structure != trusted)
         return;
     const TagRange* range = structure->findTagRange(name);
     const int number = range ? numberOf(range) : -1;
     if (number < 0 || structure->getLastStartTag() != -1 || topOf(range) != -1) {
-        broken = true;
+        markBroken();
         return;
     }
     lastStartTag = -1;
@@ -138,7 +139,7 @@ void OpenElements::impliedPushed(StructureStore* structure, const char* name)
     try {
         list.insert(list.begin(), Entry{range, -1, number});
     } catch (...) {
-        broken = true;
+        markBroken();
     }
 }
 
@@ -152,7 +153,7 @@ void OpenElements::closedBelow(int open)
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(k - 1));
         return;
     }
-    broken = true;
+    markBroken();
 }
 
 int OpenElements::numberOf(const TagRange* range)

@@ -74,7 +74,7 @@ public:
     // nothing changed, for every other case (settle then takes the long way).
     [[gnu::always_inline]] bool settleInStep(uint64_t serial, const StructureStore* structure)
     {
-        if (serial != runSerial || structure != owner || broken)
+        if (serial != runSerial || structure != trusted)
             return false;
         const int at = structure->getLastStartTag();
         if (at == lastStartTag) {
@@ -98,7 +98,7 @@ public:
     // (a name not kept for the run), and then the name is looked up when it is added.
     void expectStartTag(RangeOfName* ref, unsigned generation, const char* name, size_t length)
     {
-        if (ref && ref->epoch == numbersEpoch && ref->range && !broken) {
+        if (ref && ref->epoch == numbersEpoch && ref->range && !broken()) {
             expectKnown(ref->range, ref->number);
             return;
         }
@@ -118,10 +118,10 @@ public:
     // off its name's stack.
     void closed(StructureStore* structure, int open)
     {
-        if (broken || structure != owner)
+        if (structure != trusted)
             return;
         if (structure->getLastStartTag() != lastStartTag) {
-            broken = true;  // a start tag came in between
+            markBroken();  // a start tag came in between
             return;
         }
         // -2: nothing of that name was open, no stack changed. -1: a tag taken to be open
@@ -153,7 +153,7 @@ public:
     void impliedPushed(StructureStore* structure, const char* name);
 
     // Gives up for the rest of the run.
-    void giveUp() { broken = true; }
+    void giveUp() { markBroken(); }
 
     // The number of a tag range, -1 when memory ran out.
     int numberOf(const TagRange* range);
@@ -173,9 +173,21 @@ private:
     void closedBelow(int open);
     void expectNewName(RangeOfName* ref, unsigned generation, const char* name, size_t length);
 
+    // Not to be trusted for the rest of the run.
+    bool broken() const { return trusted != owner; }
+    void markBroken() { trusted = notAStructure(); }
+    // What trusted holds while the list is broken: no structure's address (nor null).
+    static const StructureStore* notAStructure()
+    {
+        return reinterpret_cast<const StructureStore*>(&brokenMark);
+    }
+    alignas(16) static const unsigned char brokenMark[16];
+
     uint64_t runSerial = 0;
     const StructureStore* owner = nullptr;
-    bool broken = true;
+    // The owner while the list is trusted, notAStructure() once it is broken: the one
+    // comparison every token makes.
+    const StructureStore* trusted = notAStructure();
     // The structure's last start tag (getLastStartTag) when last in step: every start tag
     // comes after its identification (expectStartTag), every closing tag goes through
     // closed(), so a new one is the start tag expected.
