@@ -160,7 +160,7 @@ TOKENIZER_INLINE bool appendFirstTokenPiece(ValidateArgsClass* run, const char* 
 class TokenScanner {
 public:
     // Without a current line its length is 0: both ends are null then. deferTags: start tags
-    // of one line may be handed out as views (readTokenOfRunDeferred).
+    // of one line may be handed out as views (readDeferredTokenOf).
     TokenScanner(ValidateArgsClass* run, FileStore* document, bool deferTags)
         : run(run), document(document), lineStart(run->currentLine),
           lineEnd(run->currentLine + run->currentLineLength), deferTags(deferTags)
@@ -855,11 +855,9 @@ int readNextToken(ValidateArgsClass* run, int reset)
 
 namespace {
 
-TOKENIZER_INLINE int readToken(ValidateArgsClass* run, bool deferTags)
+TOKENIZER_INLINE int readToken(ValidateArgsClass* run, FileStore* document, bool deferTags)
 {
     run->tokenizerFailure = TokenizerEndOfDocument;
-    FileStore* document = run->scanDocument && run->scanJob == run->job ? run->scanDocument
-                                                                          : run->getDocument();
     if (!document) {
         run->tokenPending = 0;
         return 0;
@@ -870,14 +868,19 @@ TOKENIZER_INLINE int readToken(ValidateArgsClass* run, bool deferTags)
 
 } // namespace
 
-int readTokenOfRun(ValidateArgsClass* run)
+FileStore* tokenizerDocument(ValidateArgsClass* run)
 {
-    return readToken(run, false);
+    return run->scanDocument && run->scanJob == run->job ? run->scanDocument : run->getDocument();
 }
 
-int readTokenOfRunDeferred(ValidateArgsClass* run)
+int readTokenOfRun(ValidateArgsClass* run)
 {
-    return readToken(run, true);
+    return readToken(run, tokenizerDocument(run), false);
+}
+
+int readDeferredTokenOf(ValidateArgsClass* run, FileStore* document)
+{
+    return readToken(run, document, true);
 }
 
 int makePendingToken(ValidateArgsClass* run)

@@ -8,6 +8,7 @@
 // text shows: quotation marks and ampersands in text, stray '<' and '>', unterminated
 // quotes, '<' and '>' inside comments, and a tag left open at the end of the document.
 
+class FileStore;
 class ValidateArgsClass;
 
 // reset != 0: empties the token, forgets the current line and moves the job's line cursor
@@ -18,11 +19,16 @@ int readNextToken(ValidateArgsClass* run, int reset);
 // readNextToken(run, 0) for a caller that holds a run: the next token, without the tests of
 // the run and of a reset.
 int readTokenOfRun(ValidateArgsClass* run);
-// readTokenOfRun for the validation loop: a start tag that lies on one line, outside Miva
-// macros, ignored sections and marks, is handed out as a view of its line (run->tokenPending
-// 1, pendingTagText and pendingTagLength; tokenStart as always) with the token left empty.
-// Whoever needs the token itself calls makePendingToken first.
-int readTokenOfRunDeferred(ValidateArgsClass* run);
+// readTokenOfRun for the validation loop, given the document the tokenizer reads, as
+// tokenizerDocument gave it for the run (a loop over the tokens of one job asks once): a start
+// tag that lies on one line, outside Miva macros, ignored sections and marks, is handed out as
+// a view of its line (run->tokenPending 1, pendingTagText and pendingTagLength; tokenStart as
+// always) with the token left empty. Whoever needs the token itself calls makePendingToken
+// first.
+int readDeferredTokenOf(ValidateArgsClass* run, FileStore* document);
+// The document readTokenOfRun reads for the run: the one of its reset while the run's job is
+// the same, else the run's own; null when there is none.
+FileStore* tokenizerDocument(ValidateArgsClass* run);
 // Makes the token of a start tag handed out as a view, as readTokenOfRun would have made it,
 // and clears tokenPending. 1 (also when nothing was pending), or 0 when the token could not
 // be stored (the run's tokenizer failure is then TokenizerStoreFailed).

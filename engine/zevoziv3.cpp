@@ -576,13 +576,15 @@ namespace {
     const int* limitReached = messages ? messages->anyLimitFlag() : &noLimit;
     // Likewise the number of the result's error (0 while there is none).
     const int* resultErrorNumber = resultErrors ? &resultErrors->number : &noLimit;
+    // The document the tokenizer reads, the same for the whole loop: the job's.
+    FileStore* const document = tokenizerDocument(run);
     for (;;) {
         if (*limitReached) {
             // The run ends with the last token made, as it was read.
             return makePendingToken(run) ? 0 : -1;
         }
         // A start tag may come as a view of its line: what needs the token makes it.
-        if (!readTokenOfRunDeferred(run)) {
+        if (!readDeferredTokenOf(run, document)) {
             int failure = lastTokenizerFailure(run);
             if (failure == TokenizerStoreFailed)
                 return -1;

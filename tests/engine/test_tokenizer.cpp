@@ -499,7 +499,9 @@ TEST_F(TokenizerTest, DeferredStartTagsMakeTheTokenThePlainReadMakes)
     readNextToken(run, 1);
     std::vector<std::string> views;
     size_t index = 0;
-    while (readTokenOfRunDeferred(run)) {
+    FileStore* const document = tokenizerDocument(run);
+    ASSERT_NE(document, nullptr);
+    while (readDeferredTokenOf(run, document)) {
         ASSERT_LT(index, expected.size());
         SCOPED_TRACE(expected[index].value);
         if (run->tokenPending) {
