@@ -45,7 +45,7 @@ bool equalsNoCase(const char* a, const char* b)
 }
 
 // One or more characters of an alphanumeric string and nothing else.
-inline bool alphanumericString(const char* value)
+[[gnu::always_inline]] inline bool alphanumericString(const char* value)
 {
     if (!value || !*value) return false;
     // The terminator is no such character: the scan stops there or at the first other one.
@@ -111,7 +111,7 @@ int isNameInList(const char* value, const char* const (&names)[N])
 // ---- Digit runs -------------------------------------------------------------------------------
 
 // 1 when text is one or more decimal digits and nothing else.
-bool allDigits(const char* text)
+[[gnu::always_inline]] inline bool allDigits(const char* text)
 {
     if (!*text) return false;
     for (; *text; ++text)
@@ -120,7 +120,7 @@ bool allDigits(const char* text)
 }
 
 // One or more decimal digits and nothing else, not the single "0".
-inline bool positiveInteger(const char* value)
+[[gnu::always_inline]] inline bool positiveInteger(const char* value)
 {
     if (!value || !allDigits(value)) return false;
     return !(value[0] == '0' && value[1] == '\0');
@@ -128,7 +128,7 @@ inline bool positiveInteger(const char* value)
 
 // Zero or a positive integer followed by '%' and nothing else: at least one digit, at most
 // three after the leading zeros.
-inline bool percent(const char* value)
+[[gnu::always_inline]] inline bool percent(const char* value)
 {
     if (!value) return false;
     const char* significant = value;
@@ -811,7 +811,7 @@ namespace {
 }
 
 // 2 when two texts are the same, 1 when they are only equal ignoring case, else 0.
-inline int compareNoCase(const char* a, const char* b)
+[[gnu::always_inline]] inline int compareNoCase(const char* a, const char* b)
 {
     // Letter case only changes the 0x20 bit, and only of letters: most texts differ at once.
     if ((static_cast<unsigned char>(a[0]) | 0x20) != (static_cast<unsigned char>(b[0]) | 0x20))
@@ -828,12 +828,15 @@ inline int compareNoCase(const char* a, const char* b)
 
 }  // namespace
 
-int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId,
-                             PendingValueIds& pending)
+namespace {
+
+// checkAttributeValueOfTag the quick way, for an attribute of a start tag whose value entries
+// are kept and have no undefined category, with a value that needs no server-side look: the
+// entries are judged one by one as judgeValue does, the commonest kinds here, and the ids
+// noted.
+[[gnu::noinline]] int checkValueOfTagQuick(ValidateArgsClass* run, int slotIndex,
+                                           int attributeId, PendingValueIds& pending)
 {
-    // The quick way, for an attribute of a start tag whose value entries are kept and have no
-    // undefined category, with a value that needs no server-side look: the entries are
-    // judged one by one as judgeValue does, the commonest kinds here, and the ids noted.
     if (!run || static_cast<unsigned>(slotIndex) >= static_cast<unsigned>(TagSlotCount) ||
         pending.count >= PendingValueIds::Room)
         return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
@@ -910,6 +913,92 @@ int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attribut
         }
         if (accepted) break;
     }
+    const int n = pending.count++;
+    pending.attributeIds[n] = attributeId;
+    pending.walked[n] = walked;
+    return 1;
+}
+
+}  // namespace
+
+int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId,
+                             PendingValueIds& pending)
+{
+    // The quickest way calls nothing: for entries that are always active and of the commonest
+    // kinds, judged as judgeValue does. Whatever it meets that needs more, the quick way
+    // judges again from the first entry on; judging is the same every time, so the slot ends
+    // as if it had been judged that way alone.
+    if (!run || static_cast<unsigned>(slotIndex) >= static_cast<unsigned>(TagSlotCount) ||
+        pending.count >= PendingValueIds::Room)
+        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+    CfgStore* db = run->tagDatabase;
+    TagDisClass& slot = run->slots[slotIndex];
+    if (!db || slot.serverSide != -1 || !slot.hasValue)
+        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+    const char* value = slot.valueCopy.getString();
+    const char first = value[0];
+    // Every server-side word begins with one of these letters.
+    if (first == 'A' || first == 'P' || first == 'M' || first == 'C')
+        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+    const ValueCache& cache = theValueCache;
+    if (cache.generation != lastTagDatabaseRunGeneration() ||
+        cache.attributeCount != db->GetCount(CfgTableAttributes) ||
+        cache.valueCount != db->GetCount(CfgTableValues))
+        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+    const size_t at = static_cast<size_t>(attributeId);  // a negative id is far past the end
+    if (at >= cache.spans.size())
+        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+    const ValueCache::Span span = cache.spans[at];
+    if (span.begin < 0 || span.undefined)
+        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+
+    const ValueRef* const refs = cache.refs.data() + span.begin;
+    const int count = span.end - span.begin;
+    int walked = 0;
+    int checked = slot.valueChecked;
+    int message = slot.valueMessage;
+    while (walked < count) {
+        const ValueRef& entry = refs[walked++];
+        if (entry.activity != 1)
+            return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+        bool accepted;
+        const int kind = entry.kind;
+        if (entry.plain) {
+            accepted = kind == ValueTypeString       ? first != 0
+                       : kind == ValueTypeNullString ? first == 0
+                                                     : alphanumericString(value);
+        } else if (kind == ValueTypeLiteral) {
+            const int match = compareNoCase(value, entry.name);
+            if (match == 1)
+                return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+            // The same bytes: only the quoting may refuse it; another text leaves the slot
+            // as it is.
+            if (match == 2) {
+                message = quotingMessage(run, slotIndex, entry.rule);
+                if (message == -1) checked = 1;
+            }
+            if (checked == 1) break;
+            continue;
+        } else if (kind == ValueTypePercent) {
+            accepted = percent(value);
+        } else if (kind == ValueTypePositiveInteger && positiveInteger(value)) {
+            accepted = true;
+        } else {
+            return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+        }
+        if (accepted) {
+            const int quoting = quotingMessage(run, slotIndex, entry.rule);
+            if (quoting != -1) {
+                message = quoting;
+                accepted = false;
+            }
+        }
+        checked = accepted ? 1 : 0;
+        if (accepted) break;
+    }
+    slot.serverSide = 0;
+    slot.valueChecked = checked;
+    slot.valueMessage = message;
     const int n = pending.count++;
     pending.attributeIds[n] = attributeId;
     pending.walked[n] = walked;

@@ -84,6 +84,22 @@ TEST_F(ValueListTest, AnUndefinedCategoryAmongTheAttributes)
     EXPECT_EQ(numberOf(101), 1);
 }
 
+TEST_F(ValueListTest, ValuesOfOtherCategories)
+{
+    // A value of a category that is not active is neither taken nor listed; one of an active
+    // category is both.
+    const int legacy = category("legacy");
+    const int modern = category("modern");
+    ASSERT_EQ(db()->ActivateCategory(modern, CompareCategoryIdOrder), 1);
+    addToList(p, 2, {attribute("align", {valueOfCategory("old", legacy),
+                                         valueOfCategory("new", modern)})});
+    ASSERT_EQ(validate({"<body><p align=\"old\">x</p><p align=\"new\">y</p></body>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{86, 1, 17}}));
+    EXPECT_EQ(text(86), "The \"align\" attribute has an invalid attribute value \"old\". Try using "
+                        "one of the following values: \"left\", \"center\", \"right\", or "
+                        "\"new\".");
+}
+
 TEST_F(ValueListTest, MoreAttributesOfTheNameThanAreNotedAtOnce)
 {
     std::vector<int> more;
