@@ -167,9 +167,18 @@ public:
     {
     }
 
-    int read();
+    // Reads the next token of a document that is there: a scanner of its own, one call.
+    __attribute__((noinline)) static int readOf(ValidateArgsClass* run, FileStore* document,
+                                                bool deferTags)
+    {
+        run->tokenizerFailure = TokenizerEndOfDocument;
+        TokenScanner scanner(run, document, deferTags);
+        return scanner.read();
+    }
 
 private:
+    TOKENIZER_INLINE int read();
+
     // The options are read where a character needs them, which most tokens never do.
     uint32_t validatorWord() const { return optionWord(run, OptionWordValidator); }
     uint32_t outputWord() const { return optionWord(run, OptionWordOutput); }
@@ -857,13 +866,12 @@ namespace {
 
 TOKENIZER_INLINE int readToken(ValidateArgsClass* run, FileStore* document, bool deferTags)
 {
-    run->tokenizerFailure = TokenizerEndOfDocument;
     if (!document) {
+        run->tokenizerFailure = TokenizerEndOfDocument;
         run->tokenPending = 0;
         return 0;
     }
-    TokenScanner scanner(run, document, deferTags);
-    return scanner.read();
+    return TokenScanner::readOf(run, document, deferTags);
 }
 
 } // namespace
