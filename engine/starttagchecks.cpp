@@ -221,6 +221,8 @@ struct TagAttributes {
         static constexpr int MaxBytes = 128;
         int slotCount = -1;  // -1: none kept
         int pairCount = 0;
+        bool namesDiffer = false;  // no two of the names are equal ignoring case
+
         unsigned char lengths[MaxSlots];  // of the names of slots 1..slotCount-1
         int pairs[MaxPairs];
         char names[MaxBytes];  // those names one after the other
@@ -590,9 +592,29 @@ int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int s
 }
 // namedPairs through the entry's memo: the pairs kept for the same slot names (the same bytes),
 // else those namedPairs gives, which are kept when they fit.
-int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int slotCount,
-                   int* pairs, int room)
+// Whether no two of the names of slots 1..slotCount-1 (the empty ones aside) are equal ignoring
+// case, as the check of repeated attributes compares them.
+bool slotNamesDiffer(const AttributeMatcher& matcher, int slotCount)
 {
+    for (int k = 1; k < slotCount - 1; ++k) {
+        const StrStoreEx& name = matcher.slotAt(k).name;
+        const int length = name.getStringLength();
+        if (length == 0)
+            continue;
+        for (int j = k + 1; j < slotCount; ++j) {
+            const StrStoreEx& other = matcher.slotAt(j).name;
+            if (other.getStringLength() == length && other.isEqualNoCase(name.getString()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// *namesDiffer: whether the slot names are known to differ (slotNamesDiffer), else false.
+int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int slotCount,
+                   int* pairs, int room, bool* namesDiffer)
+{
+    *namesDiffer = false;
     TagAttributes::PairMemo& memo = list.memo;
     if (memo.slotCount == slotCount) {
         const char* kept = memo.names;
@@ -608,6 +630,7 @@ int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, i
         if (k == slotCount && memo.pairCount <= room) {
             for (int n = 0; n < memo.pairCount; ++n)
                 pairs[n] = memo.pairs[n];
+            *namesDiffer = memo.namesDiffer;
             return memo.pairCount;
         }
     }
@@ -629,7 +652,9 @@ int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, i
     for (int n = 0; n < count; ++n)
         memo.pairs[n] = pairs[n];
     memo.pairCount = count;
+    memo.namesDiffer = slotNamesDiffer(matcher, slotCount);
     memo.slotCount = slotCount;
+    *namesDiffer = memo.namesDiffer;
     return count;
 }
 
@@ -661,9 +686,13 @@ int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, i
 // Matches the attributes of the tag entries in tagIds with the slots, checks the values of
 // the matched ones, and adds the required (and recommended) attributes that are missing, in
 // database order. used and notValidated receive the attributes whose display-when-used and
-// display-when-not-validated texts are candidates to be shown.
-void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValidated)
+// display-when-not-validated texts are candidates to be shown. *namesDiffer: whether the names
+// of the slots as they were before the matching are known to differ (slotNamesDiffer), else
+// false.
+void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValidated,
+                     bool* namesDiffer)
 {
+    *namesDiffer = false;
     CfgStore* db = run->tagDatabase;
     if (!db || run->tagIds[0] == -1 || run->anyAttributeAllowed)
         return;
@@ -686,7 +715,12 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
                 (matcher.showsMissing() ? list->alwaysShowingCount : list->alwaysCount) == 0)
                 continue;
             int pairs[64];
-            const int pairCount = memoNamedPairs(*list, matcher, run->slotCount, pairs, 64);
+            bool differ = false;
+            const int pairCount =
+                memoNamedPairs(*list, matcher, run->slotCount, pairs, 64, &differ);
+            // The first entry sees the slots as they were parsed.
+            if (i == 0)
+                *namesDiffer = differ;
             if (pairCount >= 0) {
                 // The attributes in database order: those that speak whatever the slots are
                 // and those a slot names. Until a missing one adds a slot, the slots that name
@@ -1058,8 +1092,11 @@ int checkParsedTag(ValidateArgsClass* run)
     if (serverTag || beginsWithJsp(tagName))
         run->addToCounter(CounterNotContent, 1);
 
+    // Whether the names are known to differ: then no name is repeated.
+    bool namesDiffer = false;
+    const int slotsBeforeMatching = run->slotCount;
     if (!run->tagNotChecked)
-        matchAttributes(run, used, notValidated);
+        matchAttributes(run, used, notValidated, &namesDiffer);
 
     if (!run->anyAttributeAllowed) {
         // Empty lists show nothing.
@@ -1122,6 +1159,9 @@ int checkParsedTag(ValidateArgsClass* run)
         }
     }
 
+    // (Unless the matching added slots for missing attributes.)
+    if (namesDiffer && run->slotCount == slotsBeforeMatching)
+        return 1;
     for (int k = 1; k < run->slotCount - 1; ++k) {
         const TagDisClass& slot = run->slots[k];
         const int length = slot.name.getStringLength();
