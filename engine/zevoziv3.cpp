@@ -374,8 +374,15 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
 // checks at once.
 inline int handleTagToken(ValidateArgsClass* run, StructureStore* structure)
 {
-    const bool view = run->tokenPending != 0;
-    const char* text = view ? run->pendingTagText : run->token.getString();
+    const char* text;
+    int length;
+    if (run->tokenPending) {
+        text = run->pendingTagText;
+        length = run->pendingTagLength;
+    } else {
+        text = run->token.getString();
+        length = run->token.getStringLength();
+    }
     const char first = text[0];
     if ((tagCharKinds.kinds[static_cast<unsigned char>(first)] & CharNeedsLook) ||
         run->ignoreToClose.active) {
@@ -383,8 +390,7 @@ inline int handleTagToken(ValidateArgsClass* run, StructureStore* structure)
             return -1;
         return handleOtherTagToken(run, structure);
     }
-    return checkTagToken(run, text, view ? run->pendingTagLength : run->token.getStringLength(),
-                         first);
+    return checkTagToken(run, text, length, first);
 }
 
 // The options of the structure text.
