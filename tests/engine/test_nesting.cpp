@@ -137,6 +137,17 @@ TEST_F(NestingTest, NamesOfEveryLengthRepeated)
     EXPECT_EQ(byLine[2], byLine[0]);
 }
 
+TEST_F(NestingTest, ContainerOfANameFirstOpenedAfterTheTagWasPlaced)
+{
+    // The link was placed (and found valid) before any link was open; the first link opened
+    // later excludes the next one, whose check then learns of the link's element.
+    ASSERT_EQ(validate({"<body><a href=\"x\">t</a><p>u</p><a href=\"y\"><b><a href=\"z\">w</a>"
+                        "</b></a><a href=\"v\">s</a></body>"}),
+              0);
+    EXPECT_EQ(numbered(67), (std::vector<Placed>{{67, 1, 48}}));
+    EXPECT_EQ(text(67), nestedLink);
+}
+
 TEST_F(NestingTest, EachRunStartsWithNothingOpen)
 {
     const std::vector<std::string> page = {"<body><ul><li>x</ul><a href=\"y\">z"};
