@@ -5,7 +5,8 @@
 //
 // The library is opened with dlopen and reached only through its exported functions: a
 // configuration with the default options and the tag database, one validation job per file
-// whose lines are handed over one by one, and the result's counters and messages. The exit
+// whose text is handed over (at once, or line by line), and the result's counters and
+// messages. The exit
 // --dump prints everything the result holds (counters, both result texts, every message with
 // its numbers, the tag counts) so that two builds of the engine can be compared by their
 // output. The exit
@@ -13,12 +14,16 @@
 // file or the engine could not be used.
 //
 // Unless QOR_REGISTRY names one, the engine gets a registry store of its own in the temporary
-// folder, so that running this program never reads or changes the user's settings.
+// folder, so that running this program never reads or changes the user's settings. As the
+// editor's start-up does, it writes the install folder and the editor's program file into
+// the store when they are missing, as an installer would have (the engine reports a missing
+// install folder); SQLite is the one shared library the engine uses as well.
 //
 // The program stands for a caller that already holds the text, so it costs as little as it
-// can around the engine: a file is mapped rather than read into fresh memory (only a line at
-// a time is copied, to end it with a NUL), and it uses the C library only, so that starting
-// it loads and relocates no C++ runtime of its own.
+// can around the engine: a file is mapped rather than read into fresh memory and handed over
+// from the mapping (only a text with a NUL in it is copied, a line at a time), and it uses the
+// C library, SQLite and a private C++ runtime only, so that starting it loads and relocates no
+// shared C++ runtime.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -33,6 +38,8 @@
 #include <cstring>
 
 #include "engine_api/qorvalidator.h"
+#include "platform/installentries.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -108,6 +115,7 @@ struct Text {
     const char* data = nullptr;
     size_t size = 0;
     bool mapped = false;
+    bool terminated = false;  // a NUL follows the last character
 };
 
 bool openText(const char* path, Text& text) {
@@ -128,6 +136,9 @@ bool openText(const char* path, Text& text) {
             text.data = static_cast<const char*>(map);
             text.size = static_cast<size_t>(info.st_size);
             text.mapped = true;
+            // The rest of the last page of a mapping reads as zeros.
+            const long page = sysconf(_SC_PAGESIZE);
+            text.terminated = page > 0 && text.size % static_cast<size_t>(page) != 0;
             return true;
         }
     }
@@ -136,7 +147,8 @@ bool openText(const char* path, Text& text) {
     size_t room = 0;
     bool ok = true;
     for (;;) {
-        if (size == room) {
+        // Room for one more byte is always left, for the terminator.
+        if (size + 1 >= room) {
             const size_t more = room ? room * 2 : 1 << 16;
             char* grown = static_cast<char*>(std::realloc(buffer, more));
             if (!grown) {
@@ -158,6 +170,10 @@ bool openText(const char* path, Text& text) {
     if (!ok) {
         std::free(buffer);
         return false;
+    }
+    if (buffer) {
+        buffer[size] = '\0';
+        text.terminated = true;
     }
     text.data = buffer;
     text.size = size;
@@ -206,9 +222,28 @@ void dumpResult(const Engine& e, int32_t result) {
     }
 }
 
-// Hands the text to the job one line at a time, without its line end, as the editor hands
-// over its buffer. Each line is copied into one reused buffer to end it with a NUL.
+// Whether a line of the text ends in two CRs or more. Handed over alone, such a line loses
+// two of them: the one cut off here and the one the job drops at the end of a text.
+bool hasDoubleCarriageReturn(const Text& text) {
+    const char* end = text.data + text.size;
+    for (const char* p = text.data;
+         (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))); ++p)
+        if (end - p >= 2 && p[1] == '\r' && (end - p == 2 || p[2] == '\n')) return true;
+    return false;
+}
+
+// Hands the text to the job. A text that is one C string as it stands (a NUL right after its
+// end and none inside) goes over in one call, which the job cuts at its line feeds (dropping
+// a CR before one, and at the very end) as the lines below are cut: no copy of it is made
+// here. Any other (or one with a line that ends in two CRs) is handed over one line at a
+// time, without its line end, as the editor hands over its buffer, each line copied into one
+// reused buffer to end it with a NUL (a NUL inside a line then ends that line's text).
 bool addLines(const Engine& e, int32_t job, const Text& text) {
+    if (text.size > 0 && text.terminated && !std::memchr(text.data, '\0', text.size) &&
+        !hasDoubleCarriageReturn(text)) {
+        e.QorSetString(job, 8002, text.data);
+        return true;
+    }
     char* line = nullptr;
     size_t room = 0;
     size_t start = 0;
@@ -293,6 +328,19 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
     return errors == 0 && warnings == 0 ? 0 : 1;
 }
 
+// What an installer would have left in the registry: the install folder (the engine's, as an
+// absolute path) and the editor's program file, where missing. The store is opened quickly
+// (the engine checks the file when it opens the store itself; values lost to a power cut
+// are written again at the next start) and closed again before the engine opens it.
+void writeInstallEntries() {
+    const char* folder = std::getenv("QOR_INSTALL_DIR");
+    char* absolute = folder ? realpath(folder, nullptr) : nullptr;
+    qor::platform::registryReopen({}, true);
+    qor::platform::writeMissingInstallEntries(absolute ? absolute : folder ? folder : "");
+    qor::platform::registryReopen();
+    std::free(absolute);
+}
+
 void usage() {
     std::fprintf(stderr, "usage: qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] FILE...\n");
 }
@@ -350,6 +398,7 @@ int main(int argc, char** argv) {
         setenv("QOR_REGISTRY", ownStore, 1);
     }
     if (!std::getenv("QOR_INSTALL_DIR")) setenv("QOR_INSTALL_DIR", libraryFolder, 1);
+    writeInstallEntries();
 
     // Lazy binding: a run calls few of the library's imports, so resolving them all at load
     // is wasted work.

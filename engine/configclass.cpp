@@ -3,8 +3,9 @@
 #include <new>
 
 #include "engine/cfgstore.h"
+#include "platform/installentries.h"
 
-const char* const ProductRegistryKeyPath = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2";
+const char* const ProductRegistryKeyPath = qor::platform::ProductKeyPath;
 const char* const EngineRegistryKeyPath =
     "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Validator DLL";
 

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -205,18 +206,24 @@ public:
         sqlite3_close_v2(db_);
     }
 
-    // Opens the file; on failure answers false with a reason and leaves no connection.
-    bool openFile(const std::string& path, std::string& why) {
+    // Opens the file; on failure answers false with a reason and leaves no connection. A
+    // quick connection neither checks the whole file nor waits for the disk (see
+    // registryReopen).
+    bool openFile(const std::string& path, bool quick, std::string& why) {
         path_ = path;
+        quick_ = quick;
         // A file already there has its folder; one still empty is set up as a new store.
         struct stat st;
         const bool exists = ::stat(path.c_str(), &st) == 0;
         const bool fresh = !exists || st.st_size == 0;
+        inWal_ = !fresh && walHeader(path);
         const size_t slash = path.rfind('/');
         if (!exists && slash != std::string::npos && slash > 0) makeFolders(path.substr(0, slash), 0700);
         int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) rc = prepare(fresh);
+        if (rc == SQLITE_OK && quick)
+            rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             if (rc == SQLITE_CORRUPT) why = "the file is damaged";
@@ -454,12 +461,24 @@ private:
         return rc;
     }
 
+    // Whether the file's header says it is a store in WAL mode already (the mode stays with
+    // the file), so that opening it need not set the mode again.
+    static bool walHeader(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        unsigned char header[20];
+        const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+        ::close(fd);
+        return read && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 &&
+               header[19] == 2;
+    }
+
     int makeReady() {
-        int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        int rc = inWal_ ? SQLITE_OK : sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
         {
             ReadScope scope(*this, true);
-            if (schemaReady()) return integrityCheck();
+            if (schemaReady()) return quick_ ? SQLITE_OK : integrityCheck();
         }
         rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
@@ -469,7 +488,7 @@ private:
             return rc;
         }
         rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        return rc == SQLITE_OK ? integrityCheck() : rc;
+        return rc == SQLITE_OK && !quick_ ? integrityCheck() : rc;
     }
 
     // True when the tables and the root keys the schema makes are all there already, so that
@@ -572,12 +591,15 @@ private:
     bool broken_ = false;
     std::string brokenReason_;
     int depth_ = 0;
+    bool quick_ = false;
+    bool inWal_ = false;
     unsigned generation_ = processGeneration();
 };
 
 std::mutex storeMutex;
 std::unique_ptr<Store> store;
 std::string requestedPath;
+bool quickOpen = false;
 bool reported = false;
 std::string pendingReport;
 
@@ -586,6 +608,8 @@ const char kReportCaption[] = "ZEVE Rezevazev: Settings Store";
 void noteFailure(const std::string& path, const std::string& why) {
     if (reported) return;
     reported = true;
+    // The library that opens the store after a quick connection reports it itself.
+    if (quickOpen) return;
     pendingReport = "The settings store \"" + path + "\" cannot be used (" + why +
                     "). Qor ZEVE Rezevazev Lite goes on with its default settings; settings "
                     "changed now are kept only until it ends.";
@@ -634,7 +658,7 @@ void ensureOpen() {
     }
     auto s = std::make_unique<Store>();
     std::string why;
-    if (s->openFile(path, why)) {
+    if (s->openFile(path, quickOpen, why)) {
         store = std::move(s);
         return;
     }
@@ -674,11 +698,12 @@ void raise(const char* what, const std::string& name) {
 
 }  // namespace
 
-void registryReopen(const std::string& path) {
+void registryReopen(const std::string& path, bool quick) {
     std::lock_guard<std::mutex> lock(storeMutex);
     if (store && !store->ownedHere()) store->abandon();
     store.reset();
     requestedPath = path;
+    quickOpen = quick;
     reported = false;
     pendingReport.clear();
 }

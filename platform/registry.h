@@ -50,8 +50,13 @@ enum : uint32_t {
 // Where the store lives. The next access after registryReopen opens `path`, or the default
 // place (QOR_REGISTRY, else $XDG_CONFIG_HOME/qor/registry.db) when it is empty. Also the way
 // for a forked child to get a connection of its own (a child that forgets it gets one
-// anyway on its first access). Reopening also re-arms the one-time failure report.
-void registryReopen(const std::string& path = {});
+// anyway on its first access). Reopening also re-arms the one-time failure report. A `quick`
+// connection is for a host that only sets a few values, which it would set again at its next
+// start, before a library that checks the file opens the store itself: it leaves out the
+// check of the whole file (a damaged page then shows only when it is read), its writes do
+// not wait for the disk (they are kept whole, but a power cut may take the last of them), and
+// a store it cannot use is not reported (the library reports it when it opens the store).
+void registryReopen(const std::string& path = {}, bool quick = false);
 // The file in use ("" before the first access).
 std::string registryPath();
 // True when the store could not be used and the program runs on defaults in memory.

@@ -425,6 +425,34 @@ TEST_F(RegistryTest, UnusableLocationIsReportedOnce) {
     EXPECT_EQ(ui.callCount(), 1u);
 }
 
+TEST_F(RegistryTest, QuickConnectionWritesForTheNextAndReportsNothing) {
+    // A new store made by a quick connection, its values then read by a checking one.
+    registryReopen(file, true);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Quick", true));
+        reg.WriteString("v", "kept");
+    }
+    registryReopen(file);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Quick", false));
+        EXPECT_EQ(reg.ReadString("v"), "kept");
+    }
+    // A location it cannot use is left for the checking connection to report.
+    ASSERT_EQ(mkdir((folder + "/adir.db").c_str(), 0700), 0);
+    registryReopen(folder + "/adir.db", true);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("K", true));
+        EXPECT_TRUE(registryOnDefaults());
+    }
+    EXPECT_EQ(ui.callCount(), 0u);
+    registryReopen(folder + "/adir.db");
+    EXPECT_TRUE(registryOnDefaults());
+    EXPECT_EQ(ui.callCount(), 1u);
+}
+
 TEST_F(RegistryTest, DefaultPlaceFollowsTheEnvironment) {
     const char* savedRegistry = std::getenv("QOR_REGISTRY");
     const std::string saved = savedRegistry ? savedRegistry : "";
