@@ -59,6 +59,12 @@ struct NameLookup {
         int endRule = 0;
         int ignore = 0;
         int expected = 0;
+        // The validator option word it was made under (never with tag ranges always valid),
+        // and what follows from it: the end-tag rule of a tag not closed by a slash (-1 when
+        // text up to its closing tag is to be skipped), and whether a slash closes tags.
+        uint32_t bits = 0;
+        int openRule = -1;
+        bool slashCloses = false;
     };
     mutable Quick quick;
 };
@@ -1282,7 +1288,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     if (!lookup)
         return checkTagNestingFull(run, structure, mode, startName);
     const NameLookup::Quick& quick = lookup->quick;
-    if (quick.stamp != nest::stateStamp || (bits & ValidatorBits::TagRangeAlwaysValid) != 0)
+    if (quick.stamp != nest::stateStamp || quick.bits != bits)
         return checkTagNestingFull(run, structure, mode, startName);
     // A name that may hold a server-side word is looked at the long way when the run
     // collapses such words.
@@ -1322,16 +1328,13 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
         }
     }
     // The rules, unless there is something to report or text to skip.
-    int rule = quick.endRule;
-    if (tag.quickClose == 1 && (bits & ValidatorBits::XMLCompatibility) != 0) {
-        if (rule == 0)
+    int rule = quick.openRule;
+    if (quick.slashCloses && tag.quickClose == 1) {
+        if (quick.endRule == 0)
             return checkTagNestingFull(run, structure, mode, startName);
         rule = 2;
-    } else {
-        if (quick.ignore)
-            return checkTagNestingFull(run, structure, mode, startName);
-        if (rule == 1 && (bits & ValidatorBits::RequireOptionalClosingTags) != 0)
-            rule = 0;
+    } else if (rule < 0) {
+        return checkTagNestingFull(run, structure, mode, startName);
     }
 
     // The name's range is known once its first tag was added (for the numbers the quick way
@@ -1631,6 +1634,14 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                 quick.endRule = firstEndRule;
                 quick.ignore = firstIgnore;
                 quick.expected = expected;
+                const uint32_t bits = validatorBits(run);
+                quick.bits = bits;
+                quick.slashCloses = (bits & ValidatorBits::XMLCompatibility) != 0;
+                quick.openRule = firstIgnore ? -1
+                                 : firstEndRule == 1 &&
+                                         (bits & ValidatorBits::RequireOptionalClosingTags) != 0
+                                     ? 0
+                                     : firstEndRule;
             }
         }
     }
