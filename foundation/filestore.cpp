@@ -8,6 +8,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Blocks start small, since many stores hold a few lines, and double up to a size at which
@@ -548,6 +552,112 @@ int FileStore::addLineGeneral(const char *text, int length, int flags)
     return addPieces(s, length, flags);
 }
 
+int FileStore::addRunLine(char *text, int lineLength, int block)
+{
+    Record *record = nextRecord();
+    if (!record)
+        return -1;
+    const Record place = static_cast<Record>(text - blockBases[block]);
+    if (static_cast<Record>(block) <= BlockMask && static_cast<Record>(lineLength) < LongMark &&
+        place <= PlaceMask) {
+        *record = (static_cast<Record>(lineLength) << (PlaceBits + BlockBits)) |
+                  (static_cast<Record>(block) << PlaceBits) | place;
+    } else {
+        *record = 0;
+        LongLine *line = longLineOf(record);
+        if (!line)
+            return -1;
+        line->text = text;
+        line->length = lineLength;
+        line->capacity = static_cast<unsigned>(lineLength) + 1;
+    }
+    ++recordFree;
+    ++lineCount;
+    textLength += lineLength;
+    return 0;
+}
+
+char *FileStore::copyAndCutRun(const char *from, size_t size, char *room, int block)
+{
+    char *lineStart = room;
+    size_t i = 0;
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+    // Sixteen characters a round: copied, and their line feeds found in the same pass. When
+    // every line of the run fits a packed record (its block, place and length do), each takes
+    // the next free record, and the store's counters are kept in locals meanwhile (the
+    // characters written could alias them).
+    const char *base = blockBases[block];
+    if (static_cast<Record>(block) <= BlockMask && static_cast<size_t>(room - base) + size <= PlaceMask + 1 &&
+        static_cast<Record>(size) < LongMark) {
+        const Record blockBits = static_cast<Record>(block) << PlaceBits;
+        Record *next = recordFree;
+        Record *last = recordEnd;
+        char *const runEnd = room + (size & ~size_t(15));
+        const __m128i feeds = _mm_set1_epi8('\n');
+        char *at = room;
+        long long dropped = 0;  // the CRs and the line feeds cut off
+        bool ok = true;
+        for (; at != runEnd; from += 16, at += 16) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), chars);
+            unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, feeds)));
+            for (; found; found &= found - 1) {
+                if (next == last) {
+                    // The chunk of records is full: the next one.
+                    lineCount += static_cast<int>(next - recordFree);
+                    recordFree = next;
+                    if (!nextRecordSlow()) {
+                        ok = false;
+                        break;
+                    }
+                    next = recordFree;
+                    last = recordEnd;
+                }
+                char *feed = at + __builtin_ctz(found);
+                *feed = '\0';
+                Record lineLength = static_cast<Record>(feed - lineStart);
+                if (lineLength > 0 && feed[-1] == '\r') {
+                    feed[-1] = '\0';
+                    --lineLength;
+                    ++dropped;
+                }
+                *next++ = (lineLength << (PlaceBits + BlockBits)) | blockBits |
+                          static_cast<Record>(lineStart - base);
+                lineStart = feed + 1;
+                ++dropped;
+            }
+            if (!ok)
+                break;
+        }
+        lineCount += static_cast<int>(next - recordFree);
+        recordFree = next;
+        textLength += (lineStart - room) - dropped;
+        if (!ok)
+            return nullptr;
+        i = static_cast<size_t>(at - room);
+        from -= i;
+    }
+#endif
+    if (i < size) {
+        std::memcpy(room + i, from + i, size - i);
+        char *end = room + size;
+        for (char *p = room + i;;) {
+            char *feed = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!feed)
+                break;
+            *feed = '\0';
+            int lineLength = static_cast<int>(feed - lineStart);
+            if (lineLength > 0 && feed[-1] == '\r')
+                lineStart[--lineLength] = '\0';
+            if (addRunLine(lineStart, lineLength, block) != 0)
+                return nullptr;
+            lineStart = feed + 1;
+            p = lineStart;
+        }
+    }
+    return lineStart;
+}
+
 int FileStore::addManyLines(const char *s, int length, int firstEnd, int flags)
 {
     int start = 0;
@@ -588,40 +698,17 @@ int FileStore::addManyLines(const char *s, int length, int firstEnd, int flags)
         char *room = allocate(take + (closed ? 0 : 1), &block);
         if (!room)
             return -1;
-        std::memcpy(room, s + start, take);
-        char *end = room + take;
-        if (!closed)
-            *end = '\0';
-        const char *base = blockBases[block];
-        const bool packable = static_cast<Record>(block) <= BlockMask;
-        for (char *p = room; p < end;) {
-            char *newline = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            if (!newline)
-                newline = end;
-            *newline = '\0';
-            int lineLength = static_cast<int>(newline - p);
-            if (lineLength > 0 && p[lineLength - 1] == '\r')
-                p[--lineLength] = '\0';
-            Record *record = nextRecord();
-            if (!record)
+        char *rest = copyAndCutRun(s + start, take, room, block);
+        if (!rest)
+            return -1;
+        if (!closed) {
+            // The last line, ended by the text's end: one more terminator.
+            room[take] = '\0';
+            int lineLength = static_cast<int>(room + take - rest);
+            if (lineLength > 0 && rest[lineLength - 1] == '\r')
+                rest[--lineLength] = '\0';
+            if (addRunLine(rest, lineLength, block) != 0)
                 return -1;
-            const Record place = static_cast<Record>(p - base);
-            if (packable && static_cast<Record>(lineLength) < LongMark && place <= PlaceMask) {
-                *record = (static_cast<Record>(lineLength) << (PlaceBits + BlockBits)) |
-                          (static_cast<Record>(block) << PlaceBits) | place;
-            } else {
-                *record = 0;
-                LongLine *line = longLineOf(record);
-                if (!line)
-                    return -1;
-                line->text = p;
-                line->length = lineLength;
-                line->capacity = static_cast<unsigned>(lineLength) + 1;
-            }
-            ++recordFree;
-            ++lineCount;
-            textLength += lineLength;
-            p = newline + 1;
         }
         start += static_cast<int>(take);
     }

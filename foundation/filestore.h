@@ -237,6 +237,13 @@ private:
     // addLine for a text of flags 0 or 1 with a line end in it, the first at firstEnd: whole
     // lines are copied in long runs and cut in place. 0, -1 or -2.
     int addManyLines(const char *text, int length, int firstEnd, int flags);
+    // Copies a run of lines (`size` characters) into its room in that block and adds a line
+    // for each line feed, which becomes the line's terminator. The place after the last line
+    // feed (where a last line without one begins), or null when memory ran out.
+    char *copyAndCutRun(const char *from, size_t size, char *room, int block);
+    // Adds the line of that text and length (its terminator written already) in that block.
+    // 0, or -1 when memory ran out.
+    int addRunLine(char *text, int lineLength, int block);
     // Adds a text cut at its line ends (the general form of addLine); 0, -1 or -2.
     int addPieces(const char *text, int length, int flags);
     // Appends to the stored line of that index; 0, or -1 when memory ran out (the line's

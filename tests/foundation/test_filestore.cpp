@@ -75,6 +75,18 @@ std::vector<std::string> linesOf(const FileStore &fs)
 
 using Lines = std::vector<std::string>;
 
+// The lines as the counted reader gives them: each text cut at the length stored for it.
+Lines countedLinesOf(FileStore &fs)
+{
+    Lines out;
+    fs.resetCursor();
+    SpecificLocation place;
+    int length = 0;
+    while (const char *text = fs.getNextLineCounted(&place, &length))
+        out.emplace_back(text, static_cast<size_t>(length));
+    return out;
+}
+
 // A store whose lines are given; the cursor on line 1.
 void fill(FileStore &fs, const Lines &lines)
 {
@@ -378,6 +390,7 @@ TEST_F(FileStoreTest, ManyLinesAtOnceAreCutAtTheirLineEnds)
         ASSERT_EQ(atOnce.addLine("open", 1), 0);
         ASSERT_EQ(atOnce.addLine(text.c_str(), flags), 0);
         EXPECT_TRUE(linesOf(atOnce) == expected);
+        EXPECT_TRUE(countedLinesOf(atOnce) == expected);
         EXPECT_EQ(atOnce.getTextSize(0), size);
         EXPECT_EQ(atOnce.getSetting(2), flags);
         // The lines cut in place grow and shrink as any other.
@@ -389,6 +402,24 @@ TEST_F(FileStoreTest, ManyLinesAtOnceAreCutAtTheirLineEnds)
         EXPECT_EQ(std::strlen(atOnce.getLineText(5)), 1u);
         EXPECT_EQ(std::string(atOnce.getLineText(6)), expected[6]);
     }
+
+    // Many short texts of a few lines each, which share the blocks with each other.
+    FileStore shared;
+    Lines expected;
+    long long size = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        for (int k = 0; k < 1 + i % 5; ++k) {
+            const std::string line(static_cast<size_t>((i * 7 + k * 13) % 40), static_cast<char>('A' + k));
+            text += line + (k % 2 ? "\r\n" : "\n");
+            expected.push_back(line);
+            size += static_cast<long long>(line.size()) + 1;
+        }
+        ASSERT_EQ(shared.addLine(text.c_str(), 0), 0);
+    }
+    EXPECT_TRUE(linesOf(shared) == expected);
+    EXPECT_TRUE(countedLinesOf(shared) == expected);
+    EXPECT_EQ(shared.getTextSize(0), size);
 }
 
 TEST_F(FileStoreTest, OpenLineGrowsByAppendsWhateverLiesAroundIt)
