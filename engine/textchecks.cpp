@@ -532,6 +532,53 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
     return text + (__builtin_ctzll(found) >> 3);
 }
 
+// The ';' that closes the reference at ampersand when the quick look did not find one (the
+// line's terminator or another '&' came first, or the line was not measured): searched for,
+// remembered for the rest of the line. Null when the reference is reported as not closed
+// (95) or as running over the next '&' (96). Kept out of line: a valid page never needs it.
+[[gnu::noinline]] const char* semicolonTheLongWay(ValidateArgsClass* run, const char* lineText,
+                                                  const char* lineEnd, const char* ampersand,
+                                                  const void* document, const SpecificLocation& place)
+{
+    if (!document && run) document = run->getDocument();
+    const char* semicolon = findSemicolon(run, document, lineText, lineEnd, ampersand);
+    if (!semicolon) {
+        if (run) run->messageLocation = place;
+        emitEntityError(95, &place, nullptr, nullptr, 207);
+        return nullptr;
+    }
+    const char* name = ampersand + 1;
+    const size_t length = static_cast<size_t>(semicolon - name);
+    if (length != 0 && std::memchr(name, '&', length)) {
+        // Not a name: it runs over the next '&' (which is checked on its own). Only the
+        // numeric test could say more, and a digit string holds no '&'.
+        if (run) run->messageLocation = place;
+        const StrStore shown = shownForm(name, length);
+        emitEntityError(96, nullptr, shown.getString(), nullptr, 0);
+        return nullptr;
+    }
+    return semicolon;
+}
+
+// The full check of a name that is neither a built-in name as the sets spell it nor a valid
+// numeric reference: 1 valid, 0 reported, -1 when memory ran out. Kept out of line, so that
+// the common path keeps a small frame.
+[[gnu::noinline]] int checkOtherName(const char* name, size_t length)
+{
+    // The name as a text of its own: short names (all real ones) in a buffer here.
+    char buffer[64];
+    StrStore text;
+    const char* nameText = buffer;
+    if (length < sizeof(buffer)) {
+        std::memcpy(buffer, name, length);
+        buffer[length] = '\0';
+    } else {
+        if (!text.addString(name, static_cast<int>(length))) return -1;
+        nameText = text.getString();
+    }
+    return checkEntityName(nameText, nullptr, 1) ? 1 : 0;
+}
+
 // checkEntityInText with what the caller may know already: the line's terminator (null: the
 // text is measured), the document the line belongs to and the run's structure (both asked
 // for when null).
@@ -567,22 +614,8 @@ const char* checkEntityAt(const char* lineText, const char* lineEnd, const char*
             semicolon = q;
     }
     if (!semicolon) {
-        if (!document && run) document = run->getDocument();
-        semicolon = findSemicolon(run, document, lineText, lineEnd, ampersand);
-        if (!semicolon) {
-            if (run) run->messageLocation = place;
-            emitEntityError(95, &place, nullptr, nullptr, 207);
-            return ampersand;
-        }
-        const size_t length = static_cast<size_t>(semicolon - name);
-        if (length != 0 && std::memchr(name, '&', length)) {
-            // Not a name: it runs over the next '&' (which is checked on its own). Only the
-            // numeric test could say more, and a digit string holds no '&'.
-            if (run) run->messageLocation = place;
-            const StrStore shown = shownForm(name, length);
-            emitEntityError(96, nullptr, shown.getString(), nullptr, 0);
-            return ampersand;
-        }
+        semicolon = semicolonTheLongWay(run, lineText, lineEnd, ampersand, document, place);
+        if (!semicolon) return ampersand;
     }
 
     const size_t length = static_cast<size_t>(semicolon - name);
@@ -592,22 +625,11 @@ const char* checkEntityAt(const char* lineText, const char* lineEnd, const char*
     // Most names are built-in ones written as they are, or numeric references: such a name
     // is valid as it stands (neither holds a "##" that could make another name of it), and
     // the full check, with its hints, is left for the others.
-    const bool valid = isBuiltinSpelling(name, length) ||
-                       (name[0] == '#' && numericReference(name, length, false));
-
-    if (!valid) {
-        // The name as a text of its own: short names (all real ones) in a buffer here.
-        char buffer[64];
-        StrStore text;
-        const char* nameText = buffer;
-        if (length < sizeof(buffer)) {
-            std::memcpy(buffer, name, length);
-            buffer[length] = '\0';
-        } else {
-            if (!text.addString(name, static_cast<int>(length))) return nullptr;
-            nameText = text.getString();
-        }
-        if (!checkEntityName(nameText, nullptr, 1)) return ampersand;
+    if (!isBuiltinSpelling(name, length) &&
+        !(name[0] == '#' && numericReference(name, length, false))) {
+        const int verdict = checkOtherName(name, length);
+        if (verdict < 0) return nullptr;
+        if (verdict == 0) return ampersand;
     }
 
     if (!structure) structure = run ? run->getStructure() : nullptr;
