@@ -1276,9 +1276,12 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
 int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int mode,
                          StructureStore::StartName** startName)
 {
+    // The kept look-ups may be another run's: then no quick way in them is good, as the
+    // open-element list starts over (changing the stamp) before it takes this run's tags,
+    // and only the long way, which brings the look-ups in step first, makes one.
     const RunLookups& lookups = theRunLookups;
     const CfgStore* db = run->tagDatabase;
-    if (mode != 0 || !startName || lookups.serial != run->runSerial || lookups.db != db ||
+    if (mode != 0 || !startName || lookups.db != db ||
         lookups.tagCount != db->GetCount(CfgTableTagNames) ||
         lookups.activeCount != db->GetActiveCategories().getCount())
         return checkTagNestingFull(run, structure, mode, startName);

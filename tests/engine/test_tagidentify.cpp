@@ -113,6 +113,24 @@ TEST_F(TagIdentifyTest, EachRunTakesTheDatabaseAfresh)
     EXPECT_EQ(count(67), 1);
 }
 
+TEST_F(TagIdentifyTest, NextRunBeginningWithAClosingTagTakesTheDatabaseAfresh)
+{
+    // The second run's first tag is a closing tag, so its list of open elements starts over
+    // before any of its start tags is looked up: what the first run kept of a paragraph is
+    // still not taken for it.
+    const std::vector<std::string> page = {"</i><body><p>y</p><p>z</p></body>"};
+    startRun(page);
+    ASSERT_EQ(validateDocument(run), 0);
+    run->Uninitialize(1);
+    EXPECT_EQ(count(67), 0);
+
+    addToList(p, 1, {body});  // p not inside body
+    ASSERT_EQ(run->Initialize(1), 0);
+    ASSERT_EQ(validateDocument(run), 0);
+    run->Uninitialize(1);
+    EXPECT_EQ(count(67), 2);
+}
+
 TEST_F(TagIdentifyTest, CategoryTurnedOnByAnXhtmlDoctypeCountsFromThereOn)
 {
     // The DOCTYPE of an XHTML page turns the XHTML category on for the rest of the run: a tag
