@@ -266,12 +266,26 @@ void copyPlainValue(TagDisClass& slot)
 using nest::OpenRequiredTags;
 using nest::theOpenRequiredTags;
 
+// The run keeps whether the list holds all its required start tags (requiredListState): it
+// does while the list started over only for the first of them, all in one structure. A list
+// that starts over later (its structure started again, or another run used the list in
+// between) lacks the earlier ones.
 int noteRequiredOpenTag(ValidateArgsClass* run, const StructureStore* structure, int index)
 {
     OpenRequiredTags& tags = theOpenRequiredTags;
+    const bool first = run->requiredListState == 0;
+    if (first) {
+        run->requiredListState = 1;
+        run->requiredListStructure = structure;
+    } else if (run->requiredListStructure != structure) {
+        run->requiredListState = 2;
+    }
     if (!tags.isFor(structure, run->runSerial) ||
-        (!tags.indexes.empty() && tags.indexes.back() >= index))
+        (!tags.indexes.empty() && tags.indexes.back() >= index)) {
+        if (!first)
+            run->requiredListState = 2;
         tags.restart(structure, run->runSerial);
+    }
     try {
         tags.indexes.push_back(index);
     } catch (const std::bad_alloc&) {
@@ -396,6 +410,18 @@ int addStartTagComponent(int nameSlot)
 {
     ValidateArgsClass* run = getCurrentRun();
     return addStartTagComponentTo(run, run ? run->getStructure() : nullptr, nameSlot);
+}
+
+const int* listedRequiredTags(const ValidateArgsClass* run, const StructureStore* structure,
+                              int* count)
+{
+    const OpenRequiredTags& tags = theOpenRequiredTags;
+    *count = 0;
+    if (!run || !structure || run->requiredListState != 1 ||
+        run->requiredListStructure != structure || !tags.isFor(structure, run->runSerial))
+        return nullptr;
+    *count = static_cast<int>(tags.indexes.size());
+    return tags.indexes.data();
 }
 
 int findLastUnclosedRequiredTag(StructureStore* structure, int after)

@@ -59,3 +59,13 @@ int beginsWithServerWord(const char* text);
 // asks for the latest one after a given component without walking back through the
 // structure. The component index of the latest such start tag above `after`, else -1.
 int findLastUnclosedRequiredTag(StructureStore* structure, int after);
+
+// Every start tag whose end tag is required (end-tag rule 0) that the parser added to the run's
+// structure and that was not yet found closed at the top of the list, in rising order of
+// their component indexes (closed ones may be among them): *count of them. Null when the list
+// cannot be vouched for (no such tag was added, the list started over in the middle of the
+// run, it belongs to another run or structure), so that the caller looks at the structure
+// itself.
+class ValidateArgsClass;
+const int* listedRequiredTags(const ValidateArgsClass* run, const StructureStore* structure,
+                              int* count);

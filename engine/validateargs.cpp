@@ -349,6 +349,8 @@ int ValidateArgsClass::Initialize(int flags)
     categoryKinds.clear();
     containerSlotsStructure = nullptr;
     runSerial = nextRunSerial();
+    requiredListState = 0;
+    requiredListStructure = nullptr;
     docTypeFlags = DocTypeNotSeen;
     messageText[0] = '\0';
 

@@ -438,6 +438,11 @@ public:
     // or in the lists above) is keyed on it, so that a later run, even one at the same
     // address, never takes another run's data for its own.
     uint64_t runSerial;
+    // Whether the parser's list of the start tags whose end tag is required (tagparse.cpp)
+    // holds every such tag of this run: 0 none noted yet, 1 all of them (for the structure
+    // below), 2 not (the list started over after the first of them, or another structure).
+    int requiredListState = 0;
+    const void* requiredListStructure = nullptr;
     StrStore docTypeText;              // the DOCTYPE text SetDocType was given
 
     // ---- Tokenizer state (kept from its reset call to the end of the run) ----

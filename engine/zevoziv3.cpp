@@ -9,6 +9,7 @@
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
 #include "engine/structurestore.h"
+#include "engine/tagparse.h"
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
 #include "foundation/filestore.h"
@@ -656,6 +657,36 @@ int collapseServerSections(ValidateArgsClass* run)
     return collapseServerSectionsMarked(run, -1);
 }
 
+namespace {
+
+// The end-of-document message of the unclosed start tag at component i, if it gets one.
+void reportUnclosedTag(StructureStore* structure, int i, bool quickCloseRequired, bool cfml)
+{
+    if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1)
+        return;
+    const int rule = structure->getComponentValue(i, StructureValueEndTagRule, 0);
+    int number = 0;
+    if (rule == 0)
+        number = 69;
+    else if (quickCloseRequired &&
+             structure->getComponentValue(i, StructureValueQuickClose, 0) != 1)
+        number = rule == 2 ? 311 : 312;
+    if (number == 0)
+        return;
+    StrStoreEx* text = structure->getComponentText(i, 0, 0);
+    const char* name = text ? text->getString() : "";
+    if (number != 69 && cfml && beginsNoCase(name, "cf"))
+        return;
+    SpecificLocation place;
+    if (text && text->getStringLength() > 0 && text->hasValidLocations())
+        place = structure->getComponentLocation(i, 0, 0, 0, 0, 1);
+    else
+        place.setLines(structure->getComponentLine(i, 0), structure->getComponentLine(i, 0));
+    emitErrorMessage(number, &place, name, nullptr, structure->getComponentLine(i, 0));
+}
+
+} // namespace
+
 int checkUnclosedTags(ValidateArgsClass* run)
 {
     StructureStore* structure = run ? run->getStructure() : nullptr;
@@ -664,33 +695,27 @@ int checkUnclosedTags(ValidateArgsClass* run)
     const bool quickCloseRequired =
         run->testOption(OptionWordValidator, ValidatorBits::RequireQuickClose);
     const bool cfml = run->testOption(OptionWordValidator, ValidatorBits::Cfml);
+    // Without the quick-close rule only the start tags whose end tag is required get a
+    // message: when the parser's list of them can be vouched for, only they are visited.
+    int listed = 0;
+    const int* required = quickCloseRequired ? nullptr : listedRequiredTags(run, structure, &listed);
+    if (required) {
+        const int count = structure->getComponentCount(0);
+        for (int k = 0; k < listed; ++k) {
+            const int i = required[k];
+            if (i < 0 || i >= count || structure->getComponentValue(i, StructureValueClosed, 0) == 1)
+                continue;
+            reportUnclosedTag(structure, i, false, cfml);
+        }
+        return 1;
+    }
     // Closed tags get none of the messages below: only the start tags left open are visited.
     for (int i = structure->findUnclosedStartTag(0); i >= 0;
-         i = structure->findUnclosedStartTag(i + 1)) {
-        if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1)
-            continue;
-        const int rule = structure->getComponentValue(i, StructureValueEndTagRule, 0);
-        int number = 0;
-        if (rule == 0)
-            number = 69;
-        else if (quickCloseRequired &&
-                 structure->getComponentValue(i, StructureValueQuickClose, 0) != 1)
-            number = rule == 2 ? 311 : 312;
-        if (number == 0)
-            continue;
-        StrStoreEx* text = structure->getComponentText(i, 0, 0);
-        const char* name = text ? text->getString() : "";
-        if (number != 69 && cfml && beginsNoCase(name, "cf"))
-            continue;
-        SpecificLocation place;
-        if (text && text->getStringLength() > 0 && text->hasValidLocations())
-            place = structure->getComponentLocation(i, 0, 0, 0, 0, 1);
-        else
-            place.setLines(structure->getComponentLine(i, 0), structure->getComponentLine(i, 0));
-        emitErrorMessage(number, &place, name, nullptr, structure->getComponentLine(i, 0));
-    }
+         i = structure->findUnclosedStartTag(i + 1))
+        reportUnclosedTag(structure, i, quickCloseRequired, cfml);
     return 1;
 }
+
 
 void buildSummaryText(int errors, int warnings, int messages, int comments, char* buffer,
                       int size)
