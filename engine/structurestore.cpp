@@ -80,9 +80,9 @@ static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 20,
 
 void StructureComponent::releaseFirstText()
 {
-    if (bits & TextCompact) {
-        // Its room goes with the store's text room.
-        bits &= ~TextCompact;
+    if (bits & (TextCompact | TextView)) {
+        // Its room goes with the store's text room (a view's with its document).
+        bits &= ~(TextCompact | TextView);
         setFirstText(nullptr);
         return;
     }
@@ -296,13 +296,13 @@ int StructureComponent::setRow(int rowType, int, StrStoreEx *t0, StrStoreEx *t1,
 bool StructureComponent::setFirstType(int rowType)
 {
     if (rowType >= -1 && rowType <= MaxBitsType) {
-        bits = (bits & ((1u << TypeShift) - 1)) | (static_cast<unsigned>(rowType + 1) << TypeShift);
+        bits = (bits & ~(TypeBits << TypeShift)) | (static_cast<unsigned>(rowType + 1) << TypeShift);
         return true;
     }
     if (!moveToTail())
         return false;
     tailPart()->type0 = rowType;
-    bits = (bits & ((1u << TypeShift) - 1)) | (TypeInTail << TypeShift);
+    bits = (bits & ~(TypeBits << TypeShift)) | (TypeInTail << TypeShift);
     return true;
 }
 
@@ -339,7 +339,7 @@ StrStoreEx *StructureComponent::getText(int which, int row) const
         return nullptr;
     if (row == 0) {
         if (which == 0)
-            return (bits & TextCompact) ? materialiseText() : firstText();
+            return (bits & (TextCompact | TextView)) ? materialiseText() : firstText();
         return which == 1 && (bits & HasTail) ? tailPart()->text1 : nullptr;
     }
     if (which != 0 && which != 1)
@@ -357,11 +357,14 @@ const char *StructureComponent::getTextString(int which) const
 
 StrStoreEx *StructureComponent::materialiseText() const
 {
-    const CompactText *compact = compactText();
+    // A view's head is kept in the component, its characters in its line.
+    const CompactText ofView = viewHead();
+    const bool view = (bits & TextView) != 0;
+    const CompactText *compact = view ? &ofView : compactText();
     StrStoreEx *full = new (std::nothrow) StrStoreEx();
     if (!full)
         return nullptr;
-    const char *chars = compact->chars();
+    const char *chars = view ? static_cast<const char *>(firstRaw()) : compact->chars();
     int made = 0;
     if (compact->located & CompactText::Located) {
         const SpecificLocation first = compact->firstLocation(placeLine(), placeColumn());
@@ -378,7 +381,7 @@ StrStoreEx *StructureComponent::materialiseText() const
     // From here on the component owns the text as any text given to it; the compact form
     // stays unused in the text room (or shared by the other components of its name).
     StructureComponent *self = const_cast<StructureComponent *>(this);
-    self->bits &= ~TextCompact;
+    self->bits &= ~(TextCompact | TextView);
     self->setFirstText(full);
     return full;
 }
@@ -957,6 +960,68 @@ template <bool LineEndsToo>
         copyCheckedAs<false>(chars, source, length, terminator, lineEnd);
 }
 
+// Whether the length characters at a and at b are the same, none of them a terminator;
+// eight at a time as copyCheckedAs copies them.
+[[gnu::always_inline]] inline bool sameCharsWithoutTerminator(const char *a, const char *b, int length)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ULL;
+    constexpr uint64_t Tops = 0x8080808080808080ULL;
+    uint64_t differ = 0;
+    uint64_t zeroBytes = 0;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t u;
+        uint64_t v;
+        std::memcpy(&u, a + i, sizeof u);
+        std::memcpy(&v, b + i, sizeof v);
+        differ |= u ^ v;
+        zeroBytes |= (u - Ones) & ~u & Tops;
+    }
+    if (i < length) {
+        if (length >= 8) {
+            // The last eight characters, some of them compared a second time.
+            uint64_t u;
+            uint64_t v;
+            std::memcpy(&u, a + length - 8, sizeof u);
+            std::memcpy(&v, b + length - 8, sizeof v);
+            differ |= u ^ v;
+            zeroBytes |= (u - Ones) & ~u & Tops;
+        } else {
+            // Pieces of four, two (filled up with blanks to four) and one.
+            constexpr uint32_t Ones4 = 0x01010101u;
+            constexpr uint32_t Tops4 = 0x80808080u;
+            uint32_t differ4 = 0;
+            uint32_t zero4 = 0;
+            if (length & 4) {
+                uint32_t u;
+                uint32_t v;
+                std::memcpy(&u, a, sizeof u);
+                std::memcpy(&v, b, sizeof v);
+                differ4 |= u ^ v;
+                zero4 |= (u - Ones4) & ~u & Tops4;
+                i = 4;
+            }
+            if (length & 2) {
+                uint16_t pu;
+                uint16_t pv;
+                std::memcpy(&pu, a + i, sizeof pu);
+                std::memcpy(&pv, b + i, sizeof pv);
+                differ4 |= static_cast<uint32_t>(pu ^ pv);
+                const uint32_t u = pu | 0x20200000u;
+                zero4 |= (u - Ones4) & ~u & Tops4;
+                i += 2;
+            }
+            if (length & 1) {
+                differ4 |= static_cast<uint32_t>(a[i] != b[i]);
+                zero4 |= a[i] == 0;
+            }
+            differ |= differ4;
+            zeroBytes |= zero4;
+        }
+    }
+    return (differ | zeroBytes) == 0;
+}
+
 } // namespace
 
 StructureStore::SharedName *StructureStore::sharedNameFrom(unsigned slot, const char *chars, int length,
@@ -1392,6 +1457,44 @@ int StructureStore::prepareStartName(const char *chars, int length, StartName *n
 
 int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, int rule, int quickClose)
 {
+    // The usual start tag: its name held, a text of one plain place without flags at a place
+    // the component holds, no text pending, a slot left in the current block, values of a
+    // code, the range of its name known with room on its stack. It becomes what
+    // addComponentAt makes of it in one straight run that calls nothing; anything else takes
+    // the long way.
+    using Component = StructureComponent;
+    const SharedName *shared = static_cast<const SharedName *>(name->shared);
+    StructureStoreTagRangeDataClass *entry = nullptr;
+    int line = 0;
+    int column = -1;
+    unsigned place = 0;
+    const bool noStack = rule == 2;
+    if (!shared || name->epoch != namesEpoch || pendingText || componentCount >= blockLimit ||
+        (entry = shared->range) == nullptr || static_cast<unsigned>(rule) + 1u > Component::MaxCodedValue + 1u ||
+        static_cast<unsigned>(quickClose) + 1u > Component::MaxCodedValue + 1u ||
+        typeCounters.getCount() <= StructureStartTag || text.getStringLength() != shared->text.length ||
+        !text.plainUnflaggedPlace(&line, &column) || !Component::packPlace(line, column, &place) ||
+        (!noStack && entry->getStack().getCount() >= entry->getStack().getCapacity()))
+        return addStartTagNamedSlow(text, name, rule, quickClose);
+    const int index = componentCount;
+    Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
+    component->setHead(&shared->text);
+    component->place = place;
+    component->wide = 0;
+    component->bits = Component::typeAndRow(StructureStartTag) | Component::TextCompact |
+                      (static_cast<unsigned>(rule) + 1u) << (Component::CodeShift + 3 * StructureValueEndTagRule) |
+                      (static_cast<unsigned>(quickClose) + 1u) << (Component::CodeShift + 3 * StructureValueQuickClose);
+    componentCount = index + 1;
+    lastComponent = index;
+    if (++typeCounters[StructureStartTag] < 0)
+        return Failed;
+    lastStartName = const_cast<SharedName *>(shared);
+    // (Room on the stack was found above: nothing fails.)
+    return pushEntry(entry, index, noStack ? 1 : 0) < 0 ? Failed : index;
+}
+
+int StructureStore::addStartTagNamedSlow(const StrStoreEx &text, StartName *name, int rule, int quickClose)
+{
     if (!holdsStartName(*name) &&
         (&text == pendingText || !prepareStartName(text.getString(), text.getStringLength(), name)))
         return addStartTagCopy(text, 0, rule, quickClose);
@@ -1457,6 +1560,41 @@ int StructureStore::addTextCopy(const StrStoreEx &text)
     component->place = place;
     component->wide = 0;
     component->bits = StructureComponent::HasRow | StructureComponent::TextCompact |
+                      (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
+    componentCount = index + 1;
+    lastComponent = index;
+    ++typeCounters[StructureText];
+    return index;
+}
+
+int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, int lineLength, int lineNumber)
+{
+    // What addTextCopy's straight run takes, at its own place in the line: the component
+    // keeps what the compact copy's head would hold, and points to the line's characters.
+    const int length = text.getStringLength();
+    int line = 0;
+    int column = -1;
+    unsigned place = StructureComponent::NoPlace;
+    if (!lineText || pendingText || componentCount >= blockLimit ||
+        static_cast<unsigned>(length) - 1u >= MaxCompactLength || !text.plainPlaceOfInnerCut(&line, &column) ||
+        line != lineNumber || column < 1 || column - 1 > lineLength - length)
+        return addTextCopy(text);
+    const IntStore &flags = text.getFlags();
+    const char *chars = lineText + (column - 1);
+    if (flags.getCount() != 1 || flags.getCapacity() != 3 || flags.getErrorSlot() != 0 ||
+        static_cast<unsigned>(flags.data()[0]) > 1u || !StructureComponent::packPlace(line, column, &place) ||
+        typeCounters.getCount() <= StructureText || !sameCharsWithoutTerminator(chars, text.getString(), length))
+        return addTextCopy(text);
+    // (The flag is 0 or 1.)
+    const unsigned located = CompactText::Located | CompactText::OneFlag |
+                             static_cast<unsigned>(flags.data()[0]) * CompactText::OneFlagSet;
+    const int index = componentCount;
+    StructureComponent *component =
+        new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
+    component->setHead(chars);
+    component->place = place;
+    component->wide = static_cast<int>(located << 8 | static_cast<unsigned>(length));
+    component->bits = StructureComponent::HasRow | StructureComponent::TextView |
                       (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
     componentCount = index + 1;
     lastComponent = index;
@@ -1683,8 +1821,9 @@ int StructureStore::compareComponentTexts(int indexA, int indexB, int exact, int
     StructureComponent *b = componentAt(indexB);
     if (!a || !b)
         return Failed;
-    const char *textA = a->getTextString(which);
-    const char *textB = b->getTextString(which);
+    // (A view is made into a text object of its own, which the component then holds.)
+    const char *textA = textStringOf(indexA, a, which);
+    const char *textB = textStringOf(indexB, b, which);
     if (!textA || !textB)
         return Failed;
     return exact ? compareExact(textA, textB) : compareNoCase(textA, textB);
@@ -1693,7 +1832,16 @@ int StructureStore::compareComponentTexts(int indexA, int indexB, int exact, int
 const char *StructureStore::getComponentName(int index, int list) const
 {
     StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
-    return component ? component->getTextString(0) : nullptr;
+    return component ? textStringOf(index, component, 0) : nullptr;
+}
+
+const char *StructureStore::textStringOf(int index, StructureComponent *component, int which) const
+{
+    const bool owned = component->ownsMemory();
+    const char *text = component->getTextString(which);
+    if (!owned && component->ownsMemory())
+        noteOwner(index);
+    return text;
 }
 
 int StructureStore::findEnclosingOpenTag(int index, int flag) const

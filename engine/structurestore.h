@@ -169,7 +169,7 @@ public:
     {
         if (!(bits & HasRow))
             return -1;
-        const unsigned kept = bits >> TypeShift;
+        const unsigned kept = (bits >> TypeShift) & TypeBits;
         return kept != TypeInTail ? static_cast<int>(kept) - 1 : tailPart()->type0;
     }
     // Value list 1 of the row; -1 when never set, -1000000000 when the row does not exist.
@@ -225,7 +225,8 @@ private:
     static constexpr int InlineValues = 7;
     // `bits`: the state (below), then a code of three bits for each inline value of row 0 in
     // its compact form (the value + 1 for the values -1..5, WideCode for the one value kept
-    // in `wide`; codes of 0 read as -1), then the type of row 0 + 1 (TypeInTail: in the tail).
+    // in `wide`; codes of 0 read as -1), then the type of row 0 + 1 (TypeInTail: in the tail),
+    // and last the TextView bit.
     static constexpr unsigned StateMask = 0xf;
     static constexpr unsigned HasRow = 0x1;       // row 0 exists
     static constexpr unsigned HasTail = 0x2;      // `head` is the tail
@@ -235,8 +236,14 @@ private:
     static constexpr unsigned WideCode = 7;
     static constexpr int MaxCodedValue = 5;
     static constexpr unsigned TypeShift = CodeShift + 3 * InlineValues;  // 25
-    static constexpr unsigned TypeInTail = 127;
-    static constexpr int MaxBitsType = 125;
+    static constexpr unsigned TypeBits = 63;  // the type's field, after the shift
+    static constexpr unsigned TypeInTail = 63;
+    static constexpr int MaxBitsType = 61;
+    // Text 0 of row 0 is a view of the characters of a document's line (`head` points to its
+    // first character, which the component's place gives) that the store does not own: its
+    // length is the low byte of `wide`, the CompactText bits of its head the next byte. Such
+    // a component keeps no value in `wide`: a value that does not fit a code goes to a tail.
+    static constexpr unsigned TextView = 0x80000000u;
     // The lowest bit of each value's code.
     static constexpr unsigned CodeLows = 01111111u << CodeShift;
     // `place`: the line + 1 and column + 1 of a compact text's first character, or NoPlace
@@ -285,7 +292,7 @@ private:
         unsigned code = static_cast<unsigned>(value) + 1u;
         if (value < -1 || value > MaxCodedValue) {
             // A value that does not fit a code (a component index) takes the wide place.
-            if (otherWide(index))
+            if (otherWide(index) || (bits & TextView))
                 return false;
             code = WideCode;
             wide = value;
@@ -307,7 +314,7 @@ private:
         if (closing < -1 || closing > MaxCodedValue) {
             // The wide place, unless a value other than these two holds it.
             const unsigned wides = bits & (bits >> 1) & (bits >> 2) & CodeLows;
-            if (wides & ~((1u << closedShift) | (1u << closeShift)))
+            if ((wides & ~((1u << closedShift) | (1u << closeShift))) || (bits & TextView))
                 return -1000000000;
             code = WideCode;
             wide = closing;
@@ -323,11 +330,11 @@ private:
     // object, a tail).
     bool ownsMemory() const
     {
-        return (bits & (HasTail | TextInBlock)) != 0 || (!(bits & TextCompact) && head());
+        return (bits & (HasTail | TextInBlock)) != 0 || (!(bits & (TextCompact | TextView)) && head());
     }
     // The type as the bits keep it (type + 1, TypeInTail, or 0 without a type), with the row
     // bit: what a walk over the components compares.
-    static constexpr unsigned TypeAndRowMask = (127u << TypeShift) | HasRow;
+    static constexpr unsigned TypeAndRowMask = (TypeBits << TypeShift) | HasRow;
     static constexpr unsigned typeAndRow(int type)
     {
         return (static_cast<unsigned>(type + 1) << TypeShift) | HasRow;
@@ -372,8 +379,17 @@ private:
     // Text 0 of row 0 when it is not compact.
     StrStoreEx *firstText() const { return static_cast<StrStoreEx *>(firstRaw()); }
     const CompactText *compactText() const { return static_cast<const CompactText *>(firstRaw()); }
-    // Turns a compact text 0 into a StrStoreEx of its own; null when memory ran out.
+    // Turns a compact text 0 (or a view) into a StrStoreEx of its own; null when memory ran
+    // out.
     StrStoreEx *materialiseText() const;
+    // The head of a view's text: its bits and length.
+    CompactText viewHead() const
+    {
+        CompactText kept;
+        kept.located = static_cast<unsigned char>(static_cast<unsigned>(wide) >> 8);
+        kept.length = static_cast<unsigned char>(wide);
+        return kept;
+    }
     void setFirstText(void *text)
     {
         if (bits & HasTail)
@@ -577,6 +593,14 @@ public:
             return addEntityCopy(text, c);
         return addAnyComponentCopy(type, text, skipLeading, b, c, d, e);
     }
+    // addComponentCopy(StructureText, text, 0, -1, 0, -1, 0) for a piece of text the caller
+    // read from a line of its document (lineText, lineLength characters, numbered lineNumber
+    // as the text's places number it): when the text's characters stand as they are at its
+    // place in that line, the component keeps a view of them instead of a copy. The line's
+    // characters must then stay as they are, and where they are, for as long as the store
+    // holds its components (until releaseComponents, reset or its end); every text asked of
+    // the component is the one the copy would give.
+    int addTextOfLine(const StrStoreEx &text, const char *lineText, int lineLength, int lineNumber);
     // The same as filling makeComponentText's text with source.assignRangeWithLoc(its
     // characters from `first` to the end) and adding it with addComponent, without the cut:
     // a source of one plain place gives the compact (or shared) text straight from its
@@ -852,6 +876,8 @@ private:
     // makeCompactText for a text of 1 to MaxCompactLength characters that is not one plain
     // place with nothing else to keep.
     CompactText *makeCompactTextSlow(const StrStoreEx &text, int length, unsigned *placeBits);
+    // addStartTagNamed for any start tag its straight run does not take.
+    [[gnu::noinline]] int addStartTagNamedSlow(const StrStoreEx &text, StartName *name, int rule, int quickClose);
     // The ways of addComponentCopy.
     int addStartTagCopy(const StrStoreEx &text, int skipLeading, int rule, int quickClose);
     int addTextCopy(const StrStoreEx &text);
@@ -947,6 +973,9 @@ private:
     void noteOwner(int index) const;
     // Destroys every component and gives back the blocks.
     void destroyComponents();
+    // The string of a text of the component at that index (getTextString), with the text
+    // object it may make noted.
+    const char *textStringOf(int index, StructureComponent *component, int which) const;
     // The own index of the store's component at that index.
     static int ownIndexOf(const StructureComponent &component, int index);
 

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/structurestore.h"
+#include "foundation/filestore.h"
+
+namespace {
+
+// A piece of text as the tokenizer gives it: one place, its text flag (0 or 1) in a room of
+// three.
+StrStoreEx piece(const std::string &text, int line, int column, int flag = 1)
+{
+    SpecificLocation at;
+    at.set(column, line, line);
+    StrStoreEx made;
+    made.appendWithLoc(text.data(), static_cast<int>(text.size()), at);
+    made.getFlags().reserve(3, 1);
+    made.getFlags().setValue(0, flag, 1, 0);
+    return made;
+}
+
+// Everything a caller can read of text 0 of a component, as one string.
+std::string readBack(StructureStore &store, int index)
+{
+    std::string seen = std::to_string(store.getComponentType(index)) + "|";
+    const char *name = store.getComponentName(index, 0);
+    seen += name ? name : "(null)";
+    seen += "|" + std::to_string(store.getComponentLine(index, 0));
+    const StrStoreEx *text = store.getComponentText(index, 0, 0);
+    if (!text)
+        return seen + "|no text";
+    seen += "|" + std::to_string(text->getStringLength()) + "|" + std::to_string(text->hasValidLocations());
+    const IntStore &flags = text->getFlags();
+    seen += "|flags";
+    for (int i = 0; i < flags.getCount(); ++i)
+        seen += " " + std::to_string(flags.getValue(i));
+    seen += "/" + std::to_string(flags.getCapacity());
+    if (text->hasValidLocations()) {
+        for (int at = 0; at <= text->getStringLength(); ++at) {
+            for (int mode = 0; mode < 4; ++mode) {
+                const SpecificLocation place = text->getLocation(at, mode);
+                seen += " " + std::to_string(place.getLine()) + ":" + std::to_string(place.getColumn()) + ":" +
+                        std::to_string(place.getLength()) + ":" + std::to_string(place.getSecondLine()) + ":" +
+                        std::to_string(place.getExtraValue(1));
+            }
+        }
+    }
+    for (int value = 0; value < 8; ++value)
+        seen += " v" + std::to_string(store.getComponentValue(index, value, 0));
+    return seen;
+}
+
+// A piece of text viewed in its line answers everything as the copy addComponentCopy keeps;
+// a piece that does not stand as it is at its place in the line given is copied instead.
+TEST(StructureStoreTextViews, ViewsAnswerAsCopiesAndOthersAreCopied)
+{
+    std::string line = "ab <b>text here</b> cd";
+    line += '\0';
+    line += "zero";  // a terminator among the line's characters
+    const int length = static_cast<int>(line.size());
+    struct Case {
+        StrStoreEx text;
+        int lineNumber;
+        int lineLength;
+    };
+    std::vector<Case> cases = {
+        {piece("text here", 3, 7), 3, length},         // viewed
+        {piece("ab", 3, 1, 0), 3, length},             // at the first column, flag 0
+        {piece("cd", 3, 21), 3, 22},                   // at the last characters
+        {piece("cd", 3, 21), 3, 21},                   // beyond the line
+        {piece("text here", 4, 7), 3, length},         // another line's number
+        {piece("text hers", 3, 7), 3, length},         // other characters
+        {piece(std::string("cd\0zer", 6), 3, 21), 3, length},  // a terminator among them
+        {piece("b", 3, 0), 3, length},                 // no column
+        {piece(std::string(300, 'x'), 3, 1), 3, length},  // too long to view
+    };
+    // Places the component cannot hold, flags other than the text flag, two places.
+    cases.push_back({piece("ab", 600000, 1), 600000, length});
+    cases.push_back({piece("ab", 3, 1, 7), 3, length});
+    {
+        SpecificLocation at;
+        at.set(4, 3, 3);
+        SpecificLocation on;
+        on.set(9, 3, 3);
+        StrStoreEx two;
+        two.addTextWithLoc("<b", &at);
+        two.addTextWithLoc("te", &on);
+        two.getFlags().reserve(3, 1);
+        two.getFlags().setValue(0, 1, 1, 0);
+        cases.push_back({two, 3, length});
+    }
+    ErrorStore errors;
+    StructureStore viewed(&errors);
+    StructureStore copied(&errors);
+    ASSERT_EQ(viewed.reset(&errors), 1);
+    ASSERT_EQ(copied.reset(&errors), 1);
+    // (The first component of a block takes the long way, which copies.)
+    ASSERT_EQ(viewed.addTextOfLine(piece("ab", 3, 1), nullptr, 0, 3), 0);
+    ASSERT_EQ(copied.addComponentCopy(StructureText, piece("ab", 3, 1), 0, -1, 0, -1, 0), 0);
+    // The line as the document holds it, for as long as the store's components.
+    const std::string lineOfDocument = line;
+    for (const Case &c : cases) {
+        const int at = viewed.addTextOfLine(c.text, lineOfDocument.data(), c.lineLength, c.lineNumber);
+        ASSERT_EQ(at, copied.addComponentCopy(StructureText, c.text, 0, -1, 0, -1, 0));
+        // A copy does not depend on the line: only views must have it stay.
+        EXPECT_EQ(readBack(viewed, at), readBack(copied, at)) << at;
+    }
+    EXPECT_EQ(viewed.getTypeCounter(StructureText), copied.getTypeCounter(StructureText));
+}
+
+// A view keeps no value in the component's wide place: values of every size go elsewhere and
+// read back as set; the component can be handed out, compared and given up.
+TEST(StructureStoreTextViews, ValuesComparisonsAndComponentsHandedOut)
+{
+    const std::string line = "<p>alpha beta</p><p>alpha</p>";
+    ErrorStore errors;
+    StructureStore store(&errors);
+    ASSERT_EQ(store.reset(&errors), 1);
+    const int lineLength = static_cast<int>(line.size());
+    ASSERT_EQ(store.addComponentCopy(StructureText, piece("<p>", 8, 1), 0, -1, 0, -1, 0), 0);
+    ASSERT_EQ(store.addTextOfLine(piece("alpha beta", 8, 4), line.data(), lineLength, 8), 1);
+    ASSERT_EQ(store.addTextOfLine(piece("alpha", 8, 21), line.data(), lineLength, 8), 2);
+    ASSERT_EQ(store.addTextOfLine(piece("beta", 8, 10), line.data(), lineLength, 8), 3);
+    ASSERT_EQ(store.addTextOfLine(piece("p>al", 8, 19), line.data(), lineLength, 8), 4);
+
+    EXPECT_EQ(store.setComponentValue(1, StructureValueCloseB, 70000, 0, 0), 1);
+    EXPECT_EQ(store.setComponentValue(1, StructureValueClosed, 1, 0, 0), 1);
+    EXPECT_EQ(store.getComponentValue(1, StructureValueCloseB, 0), 70000);
+    EXPECT_EQ(store.getComponentValue(1, StructureValueClosed, 0), 1);
+    EXPECT_STREQ(store.getComponentText(1, 0, 0)->getString(), "alpha beta");
+    EXPECT_EQ(store.setComponentValue(2, 2, 3, 0, 0), 1);
+    EXPECT_EQ(store.getComponentValue(2, 2, 0), 3);
+
+    EXPECT_EQ(store.compareComponentTexts(2, 1, 1, 0), -1);
+    EXPECT_EQ(store.compareComponentTexts(3, 2, 0, 0), 1);
+    EXPECT_STREQ(store.getComponentName(3, 0), "beta");
+    EXPECT_EQ(store.getComponentLocation(3, 3, 0, 0, 0, 0).getColumn(), 13);
+
+    StructureComponent *handed = store.getComponent(4, 0);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed->getType(), StructureText);
+    EXPECT_STREQ(handed->getText(0, 0)->getString(), "p>al");
+    EXPECT_EQ(handed->getOwnIndex(), 4);
+    EXPECT_EQ(handed->setValue(StructureValueCloseA, -5000, 0), 1);
+    EXPECT_EQ(store.getComponentValue(4, StructureValueCloseA, 0), -5000);
+    EXPECT_EQ(store.findUnclosedStartTag(0), StructureStore::NotFound);
+
+    // The outline shows no text.
+    FileStore outline;
+    ASSERT_EQ(store.writeStructureText(&outline, 0), 1);
+    EXPECT_EQ(outline.getNumberOfLines(), 3);
+    store.releaseComponents();
+    EXPECT_EQ(store.getComponentCount(0), 0);
+    EXPECT_EQ(store.getTypeCounter(StructureText), 5);
+}
+
+} // namespace
