@@ -213,8 +213,9 @@ struct TagAttributes {
     int letterCount = 0;
     // The run of each letter 0-255 (-1 none), so that a slot's letter finds it at once.
     short runOfLetter[256];
-    // The pairs of attributes and slots (namedPairs) of the slot names met last with the
-    // entry: the tags of a page repeat the same names, which then find their pairs at once.
+    // The pairs of attributes and slots (namedPairs) of the two sets of slot names met last
+    // with the entry: the tags of a page repeat the same names, which then find their pairs
+    // at once.
     struct PairMemo {
         static constexpr int MaxSlots = 16;
         static constexpr int MaxPairs = 16;
@@ -227,7 +228,8 @@ struct TagAttributes {
         int pairs[MaxPairs];
         char names[MaxBytes];  // those names one after the other
     };
-    mutable PairMemo memo;
+    mutable PairMemo memos[2];
+    mutable int replaceNext = 0;  // the memo a new set of names takes: the one used less lately
 
     ~TagAttributes()
     {
@@ -590,8 +592,6 @@ int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int s
     }
     return count;
 }
-// namedPairs through the entry's memo: the pairs kept for the same slot names (the same bytes),
-// else those namedPairs gives, which are kept when they fit.
 // Whether no two of the names of slots 1..slotCount-1 (the empty ones aside) are equal ignoring
 // case, as the check of repeated attributes compares them.
 bool slotNamesDiffer(const AttributeMatcher& matcher, int slotCount)
@@ -610,31 +610,43 @@ bool slotNamesDiffer(const AttributeMatcher& matcher, int slotCount)
     return true;
 }
 
-// *namesDiffer: whether the slot names are known to differ (slotNamesDiffer), else false.
+// Whether the memo holds the names of slots 1..slotCount-1 (the same bytes).
+inline bool memoHoldsNames(const TagAttributes::PairMemo& memo, const AttributeMatcher& matcher,
+                           int slotCount)
+{
+    if (memo.slotCount != slotCount)
+        return false;
+    const char* kept = memo.names;
+    for (int k = 1; k < slotCount; ++k) {
+        const StrStoreEx& name = matcher.slotAt(k).name;
+        const int length = name.getStringLength();
+        if (length != memo.lengths[k] ||
+            !equalShortBytes(name.getString(), kept, static_cast<size_t>(length)))
+            return false;
+        kept += length;
+    }
+    return true;
+}
+
+// namedPairs through the entry's memos: the pairs kept for the same slot names, else those
+// namedPairs gives, which are kept when they fit. *namesDiffer: whether the slot names are
+// known to differ (slotNamesDiffer), else false.
 int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int slotCount,
                    int* pairs, int room, bool* namesDiffer)
 {
     *namesDiffer = false;
-    TagAttributes::PairMemo& memo = list.memo;
-    if (memo.slotCount == slotCount) {
-        const char* kept = memo.names;
-        int k = 1;
-        for (; k < slotCount; ++k) {
-            const StrStoreEx& name = matcher.slotAt(k).name;
-            const int length = name.getStringLength();
-            if (length != memo.lengths[k] ||
-                !equalShortBytes(name.getString(), kept, static_cast<size_t>(length)))
-                break;
-            kept += length;
-        }
-        if (k == slotCount && memo.pairCount <= room) {
+    for (int way = 0; way < 2; ++way) {
+        const TagAttributes::PairMemo& memo = list.memos[way];
+        if (memo.pairCount <= room && memoHoldsNames(memo, matcher, slotCount)) {
             for (int n = 0; n < memo.pairCount; ++n)
                 pairs[n] = memo.pairs[n];
             *namesDiffer = memo.namesDiffer;
+            list.replaceNext = 1 - way;
             return memo.pairCount;
         }
     }
     const int count = namedPairs(list, matcher, slotCount, pairs, room);
+    TagAttributes::PairMemo& memo = list.memos[list.replaceNext];
     memo.slotCount = -1;
     if (count < 0 || count > TagAttributes::PairMemo::MaxPairs ||
         slotCount > TagAttributes::PairMemo::MaxSlots)
@@ -654,6 +666,7 @@ int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, i
     memo.pairCount = count;
     memo.namesDiffer = slotNamesDiffer(matcher, slotCount);
     memo.slotCount = slotCount;
+    list.replaceNext = 1 - list.replaceNext;
     *namesDiffer = memo.namesDiffer;
     return count;
 }

@@ -132,6 +132,32 @@ TEST_F(ValueListTest, TagsThatRepeatTheSameNames)
                                              {86, 9, 50}}));
 }
 
+TEST_F(ValueListTest, TagsThatTakeTurnsWithTheirNames)
+{
+    // Three sets of names take turns; every bad value is found, each at its own place.
+    std::vector<std::string> lines;
+    std::vector<Placed> expected;
+    const char* shapes[] = {"<p align=\"%s\" title=\"t\">x</p>", "<p title=\"t\">x</p>",
+                            "<p title=\"t\" align=\"%s\">x</p>"};
+    for (int line = 1; line <= 12; ++line) {
+        const int shape = line % 3;
+        const bool bad = line % 4 == 0;
+        std::string text = line == 1 ? "<body>" : "";
+        const int at = static_cast<int>(text.size());
+        std::string tag = shapes[shape];
+        const size_t hole = tag.find("%s");
+        if (hole != std::string::npos) {
+            tag.replace(hole, 2, bad ? "wrong" : "left");
+            if (bad)
+                expected.push_back({86, line, at + static_cast<int>(hole) + 1});
+        }
+        lines.push_back(text + tag);
+    }
+    lines.back() += "</body>";
+    ASSERT_EQ(validate(lines), 0);
+    EXPECT_EQ(placed(), expected);
+}
+
 TEST_F(ValueListTest, VerdictsOfTheCommonestKinds)
 {
     const int percent = value("(percent)", 7);
