@@ -277,6 +277,7 @@ ValidateArgsClass::ValidateArgsClass()
 {
     for (int i = 0; i < TagIdListSize; ++i)
         tagIds[i] = -1;
+    takeTestedWords();
     currentMessage = nullptr;
     messageText[0] = '\0';
 }
@@ -462,6 +463,15 @@ void ValidateArgsClass::setRunConfig(ConfigClass* config)
     // them many times per tag, so their places are taken once.
     for (int i = 0; i < OptionWordPlaces; ++i)
         optionWords[i] = config ? config->GetFlagWord(FirstOptionWord + i) : nullptr;
+    takeTestedWords();
+}
+
+const uint32_t ValidateArgsClass::noOptionBits = 0;
+
+void ValidateArgsClass::takeTestedWords()
+{
+    for (int i = 0; i < OptionWordPlaces; ++i)
+        testedWords[i] = optionWords[i] ? optionWords[i] : &noOptionBits;
 }
 
 int ValidateArgsClass::getReportLineLength()
@@ -481,6 +491,7 @@ void ValidateArgsClass::keepForLaterTexts(FileStore* document)
             optionWords[i] = &keptWords[i];
         }
     }
+    takeTestedWords();
     keptDocument = document;
     keptForLater = 1;
 }

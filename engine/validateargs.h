@@ -319,8 +319,10 @@ public:
     // 1 when any bit of mask is set in the word, 0 otherwise (also without a private copy).
     int testOption(int wordId, uint32_t mask)
     {
-        const uint32_t* word = getOptionWord(wordId);
-        return (word && (*word & mask) != 0) ? 1 : 0;
+        const unsigned place = static_cast<unsigned>(wordId - FirstOptionWord);
+        return place < static_cast<unsigned>(OptionWordPlaces) && (*testedWords[place] & mask) != 0
+                   ? 1
+                   : 0;
     }
     // Sets or clears bits of a word of the private copy only.
     void setOption(int wordId, uint32_t mask, int on);
@@ -503,6 +505,12 @@ private:
     static constexpr int FirstOptionWord = 1000;
     static constexpr int OptionWordPlaces = 23;
     uint32_t* optionWords[OptionWordPlaces] = {};
+    // The words testOption reads, never null: each that of optionWords, or a word without
+    // bits where there is none (the checks test options many times per tag).
+    const uint32_t* testedWords[OptionWordPlaces];
+    static const uint32_t noOptionBits;
+    // Takes optionWords into testedWords.
+    void takeTestedWords();
 
     ConfigClass* runConfig;    // the object behind privateConfig, null when none
     Interpreter* interpreter;  // owned
