@@ -25,20 +25,8 @@ bool OpenElements::settleSlow(uint64_t serial, StructureStore* structure)
         restart(serial, structure);
     if (broken())
         return false;
-    const int at = structure->getLastStartTag();
-    if (at == lastStartTag) {
-        pendingRange = nullptr;
-        pendingByName = false;
-        return true;
-    }
-    const TagRange* range = pendingRange;
-    if (!range || at <= lastStartTag || list.size() == list.capacity())
-        return takeStartTag(structure);
-    pendingRange = nullptr;
-    lastStartTag = at;
-    if (topOf(range) == at)
-        list.push_back(Entry{range, at, pendingNumber});
-    return true;
+    // In step with the structure now, or else another start tag than the one expected came.
+    return settleInStep(serial, structure) || takeStartTag(structure);
 }
 
 void OpenElements::restart(uint64_t serial, StructureStore* structure)
