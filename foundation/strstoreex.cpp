@@ -340,14 +340,10 @@ IntStore& StrStoreEx::madeFlags() const
     return made ? made->flags : scratchFlags();
 }
 
-const IntStore& StrStoreEx::getFlags() const
+const IntStore& StrStoreEx::noFlags()
 {
-    // Flags never used read as the one empty store, which nobody can change: reading them
-    // makes nothing.
     static const IntStore none;
-    if (extras)
-        return extras->flags;
-    return flagRoom == 0 ? none : madeFlags();
+    return none;
 }
 
 void StrStoreEx::takeCursorBlock(const StrStoreEx& other)

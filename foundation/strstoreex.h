@@ -517,7 +517,14 @@ public:
     const IntStore& getCursorBlock() const { return blockLive ? extras->cursorBlock : madeCursorBlock(); }
     // Marks for the owner's use.
     IntStore& getFlags() { return extras ? extras->flags : madeFlags(); }
-    const IntStore& getFlags() const;
+    // Flags never used read as the one empty store, which nobody can change: reading them
+    // makes nothing. (Asked for every text the structure keeps: inline.)
+    const IntStore& getFlags() const
+    {
+        if (extras)
+            return extras->flags;
+        return flagRoom == 0 ? noFlags() : madeFlags();
+    }
 
 private:
     // The cursor block and the flags as stores of their own, and the extra strings. Most
@@ -605,6 +612,8 @@ private:
     // and in use from then on), or the flags of a text that has no extras yet.
     IntStore& madeCursorBlock() const;
     IntStore& madeFlags() const;
+    // The one empty store of the texts whose flags were never used.
+    static const IntStore& noFlags();
     void dropExtras();
     // Assigns the other's cursor block, or its flags, to this text's.
     void takeCursorBlock(const StrStoreEx& other);
