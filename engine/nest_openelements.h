@@ -88,9 +88,13 @@ public:
             return false;
         pendingRange = nullptr;
         lastStartTag = at;
-        // A tag without content is not put on its name's stack.
-        if (topOf(range) == at)
+        // A tag without content is not put on its name's stack. (There is room, as the
+        // compiler is told: the vector's way of growing, a call, is left out.)
+        if (topOf(range) == at) {
+            if (list.size() >= list.capacity())
+                __builtin_unreachable();
             list.push_back(Entry{range, at, pendingNumber});
+        }
         return true;
     }
 

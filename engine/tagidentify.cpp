@@ -221,13 +221,6 @@ inline uint64_t shortKey(uint64_t tail, size_t length)
     }
 }
 
-// The kept look-up of a name as a string holds it, or null: a name below eight bytes has its
-// bytes read at once when its buffer has room for eight (the bytes after it left out).
-[[gnu::always_inline]] inline const NameLookup* findLookupOfText(const RunLookups& lookups,
-                                                                  const StrStore& text);
-[[gnu::noinline]] const NameLookup* findLookupOutOfLine(const RunLookups& lookups, const char* name,
-                                                        size_t length);
-
 // The kept look-up of a name, or null when it was not kept.
 [[gnu::always_inline]] inline const NameLookup* findLookup(const RunLookups& lookups, const char* name,
                                                             size_t length)
@@ -247,29 +240,6 @@ inline uint64_t shortKey(uint64_t tail, size_t length)
         if (entry.name.size() == length && equalShortBytes(entry.name.data(), name, length))
             return &entry;
     }
-}
-
-[[gnu::always_inline]] inline const NameLookup* findLookupOfText(const RunLookups& lookups,
-                                                                  const StrStore& text)
-{
-    const char* name = text.getString();
-    const size_t length = static_cast<size_t>(text.getStringLength());
-    if constexpr (std::endian::native == std::endian::little) {
-        // The eight bytes read as one number hold the name's bytes as nameTail places them.
-        if (length - 1 < 7 && text.getCapacity() >= 8) {
-            uint64_t bytes;
-            std::memcpy(&bytes, name, 8);
-            return findShortLookup(lookups, bytes & (~uint64_t{0} >> ((8 - length) * 8)), length);
-        }
-    }
-    return findLookupOutOfLine(lookups, name, length);
-}
-
-// findLookup for the few names findLookupOfText does not read at once.
-[[gnu::noinline]] const NameLookup* findLookupOutOfLine(const RunLookups& lookups, const char* name,
-                                                        size_t length)
-{
-    return findLookup(lookups, name, length);
 }
 
 // Keeps a look-up (the name must not be kept yet): the kept one, or null when the table is
@@ -1285,11 +1255,22 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
         lookups.tagCount != db->GetCount(CfgTableTagNames) ||
         lookups.activeCount != db->GetActiveCategories().getCount())
         return checkTagNestingFull(run, structure, mode, startName);
-    const uint32_t bits = validatorBits(run);
+    // A name below eight bytes has its bytes read at once when its buffer has room for
+    // eight (the bytes after it left out): as one number they are its bytes as nameTail
+    // places them. Longer names (few) go the long way, which has a quick way of its own:
+    // this one then makes no call but the ones it ends with.
     const TagDisClass& tag = run->slots[0];
-    const NameLookup* lookup = findLookupOfText(lookups, tag.name);
+    const size_t length = static_cast<size_t>(tag.name.getStringLength());
+    if (std::endian::native != std::endian::little || length - 1 >= 7 ||
+        tag.name.getCapacity() < 8)
+        return checkTagNestingFull(run, structure, mode, startName);
+    uint64_t bytes;
+    std::memcpy(&bytes, tag.name.getString(), 8);
+    const NameLookup* lookup =
+        findShortLookup(lookups, bytes & (~uint64_t{0} >> ((8 - length) * 8)), length);
     if (!lookup)
         return checkTagNestingFull(run, structure, mode, startName);
+    const uint32_t bits = validatorBits(run);
     const NameLookup::Quick& quick = lookup->quick;
     if (quick.stamp != nest::stateStamp || quick.bits != bits)
         return checkTagNestingFull(run, structure, mode, startName);
