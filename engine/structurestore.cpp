@@ -1618,6 +1618,33 @@ int StructureStore::addAnyComponentCopy(int type, const StrStoreEx &text, int sk
 
 int StructureStore::addEntityCopy(const StrStoreEx &text, int value0)
 {
+    // The usual entity: a name of one plain place without flags at a place the component
+    // holds, shared, with a value of a code, no text pending and a slot left in the current
+    // block. What makeCompactText and addComponentAt make of it, in one straight run.
+    using Component = StructureComponent;
+    const int length = text.getStringLength();
+    int line = 0;
+    int column = -1;
+    unsigned place = 0;
+    if (!pendingText && componentCount < blockLimit && static_cast<unsigned>(length) - 1u < MaxCompactLength &&
+        static_cast<unsigned>(value0) + 1u <= Component::MaxCodedValue + 1u &&
+        typeCounters.getCount() > StructureEntity && text.plainUnflaggedPlace(&line, &column) &&
+        Component::packPlace(line, column, &place)) {
+        if (const SharedName *name = sharedName(text.getString(), length)) {
+            const int index = componentCount;
+            Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
+            component->setHead(&name->text);
+            component->place = place;
+            component->wide = 0;
+            component->bits = Component::typeAndRow(StructureEntity) | Component::TextCompact |
+                              (static_cast<unsigned>(value0) + 1u) << Component::CodeShift;
+            componentCount = index + 1;
+            lastComponent = index;
+            if (++typeCounters[StructureEntity] < 0)
+                return Failed;
+            return index;
+        }
+    }
     return addComponentCopyOf(StructureEntity, text, 0, 0, value0, -1, 0);
 }
 
