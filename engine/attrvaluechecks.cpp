@@ -209,7 +209,10 @@ struct ValueCache {
         int begin;
         int end;
         bool undefined;  // an entry of an undefined category is among them (its note)
-        int spare;       // (sixteen bytes: a span is found by a shift)
+        // The first entry of any text ("(string)") that is always active and follows entries
+        // of known kinds only, -1 when there is none: a value it takes is taken whatever the
+        // entries before it say. (Sixteen bytes in all: a span is found by a shift.)
+        int takesText;
     };
     std::vector<Span> spans;
     std::vector<ValueRef> refs;
@@ -253,6 +256,9 @@ inline bool keptValues(const ValueCache& cache, int attributeId, const ValueRef*
     return true;
 }
 
+// A type the value checks know.
+bool knownValueType(int type) { return type >= ValueTypeLiteral && type <= ValueTypeLast; }
+
 // The value entries of an attribute entry for this run, in list order, entries that do not
 // exist left out: into *first and *last (one past). false when they could not be kept (memory,
 // or no run): the caller then reads the database directly.
@@ -266,11 +272,13 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
     ValueCache& cache = theValueCache;
     try {
         if (at >= cache.spans.size())
-            cache.spans.resize(at + 1, ValueCache::Span{-1, -1, false, 0});
+            cache.spans.resize(at + 1, ValueCache::Span{-1, -1, false, -1});
         if (cache.spans[at].begin < 0) {
             const IntStore& ids = *attribute->GetList(0);
             const size_t from = cache.refs.size();
             bool anyUndefined = false;
+            int takesText = -1;
+            bool allKnown = true;
             for (int k = 0; k < ids.getCount(); ++k) {
                 const int id = ids.getValue(k);
                 const TagStore* entry = db->GetEntry(CfgTableValues, CfgById, id);
@@ -281,11 +289,15 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
                                : categoryKind == CfgKindCategoryUndefined ? 0
                                                                           : 2;
                 if (ref.activity == 0) anyUndefined = true;
+                if (takesText < 0 && allKnown && ref.kind == ValueTypeString && ref.activity == 1)
+                    takesText = static_cast<int>(cache.refs.size() - from);
+                if (!knownValueType(ref.kind)) allKnown = false;
                 cache.refs.push_back(ref);
             }
             cache.spans[at].begin = static_cast<int>(from);
             cache.spans[at].end = static_cast<int>(cache.refs.size());
             cache.spans[at].undefined = anyUndefined;
+            cache.spans[at].takesText = takesText;
         }
     } catch (...) {
         cache.generation = 0;  // whatever was half made is made again
@@ -301,8 +313,6 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
 // Word 1021 bit set by an XHTML DOCTYPE: enumerated values must match the database's case.
 const uint32_t XhtmlValueCaseBit = 0x2;
 
-// A type the value checks know.
-bool knownValueType(int type) { return type >= ValueTypeLiteral && type <= ValueTypeLast; }
 
 void reportNewerConfiguration()
 {
@@ -953,6 +963,14 @@ int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attribut
         return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
 
     const ValueRef* const refs = cache.refs.data() + span.begin;
+    // A text that an entry of any text takes is taken, whichever entry takes it first: the
+    // slot's other verdicts and the entries looked at are then never read.
+    if (span.takesText >= 0 && first != 0 &&
+        quotingMessage(run, slotIndex, refs[span.takesText].rule) == -1) {
+        slot.serverSide = 0;
+        slot.valueChecked = 1;
+        return 1;
+    }
     const int count = span.end - span.begin;
     int walked = 0;
     int checked = slot.valueChecked;

@@ -165,9 +165,11 @@ TEST_F(ValueListTest, VerdictsOfTheCommonestKinds)
     const int empty = value("(null string)", 10);
     const int typed = value("(zero)", 3);
     const int exact = value("Exact", 0, 7, 5);
+    const int text = value("(string)", 4, 0);
     addToList(img, 2, {attribute("height", {percent, PositiveInteger}),
                        attribute("name", {empty, alphanumeric}),
-                       attribute("border", {typed}), attribute("class", {exact})});
+                       attribute("border", {typed}), attribute("class", {exact}),
+                       attribute("label", {alphanumeric, text})});
     struct Case {
         const char* attributes;
         std::vector<int> numbers;  // the messages other than comments, in order
@@ -193,6 +195,13 @@ TEST_F(ValueListTest, VerdictsOfTheCommonestKinds)
         {"align=\"left\"", {}},
         {"align='left'", {301}},
         {"align=\"LEFT\"", {}},
+        // Any text in double quotation marks, or an alphanumeric one in any.
+        {"label=\"a b\"", {}},
+        {"label=\"ab\"", {}},
+        {"label='ab'", {}},
+        {"label=ab", {82}},
+        {"label='a b'", {82}},
+        {"label=\"\"", {86}},
     };
     for (const Case& c : cases) {
         const std::string page =
