@@ -401,7 +401,14 @@ public:
 
     int showsMissing() const { return showMissing; }
     int slotCount() const { return run->slotCount; }
-    int slotFirstLetter(int k) const { return slotFirst[k]; }
+    // std::tolower of the first character of slot k's name, noted when first asked for: a tag
+    // whose names' pairs are kept never asks.
+    int slotFirstLetter(int k) const
+    {
+        if (k >= lettersNoted)
+            noteLetters();
+        return slotFirst[k];
+    }
 
     [[gnu::always_inline]] inline void match(const AttributeRef& ref)
     {
@@ -409,7 +416,7 @@ public:
         int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
         int present = 0;
         for (int k = 1; k < run->slotCount; ++k) {
-            if (slotFirst[k] != ref.firstLower)
+            if (slotFirstLetter(k) != ref.firstLower)
                 continue;
             if (!names(ref, k))
                 continue;
@@ -493,13 +500,18 @@ private:
             emitNote(107, &at, tagName, ref.name);
     }
 
-    void noteSlot(int k)
+    void noteSlot(int k) { pendingValueIds[k].count = 0; }
+    // The first letters of the slots not noted yet.
+    void noteLetters() const
     {
-        pendingValueIds[k].count = 0;
-        const char* name = run->slots[k].name.getString();
-        // Most names begin with a small letter, which every locale keeps as it is.
-        const unsigned char first = static_cast<unsigned char>(name[0]);
-        slotFirst[k] = first >= 'a' && first <= 'z' ? first : std::tolower(first);
+        for (int k = lettersNoted; k < run->slotCount; ++k) {
+            const char* name = run->slots[k].name.getString();
+            // Most names begin with a small letter, which every locale keeps as it is.
+            const unsigned char first = static_cast<unsigned char>(name[0]);
+            slotFirst[k] = first >= 'a' && first <= 'z' ? first : std::tolower(first);
+        }
+        if (run->slotCount > lettersNoted)
+            lettersNoted = run->slotCount;
     }
 
     ValidateArgsClass* run;
@@ -508,7 +520,8 @@ private:
     int showMissing;
     IntStore& used;
     IntStore& notValidated;
-    int slotFirst[TagSlotCount];  // std::tolower of each slot name's first character
+    mutable int slotFirst[TagSlotCount];  // std::tolower of each slot name's first character
+    mutable int lettersNoted = 1;         // slots 1..lettersNoted-1 have theirs noted
 };
 
 // Puts value into the ascending values[0..count-1] (which has room for one more); the new
