@@ -1029,9 +1029,24 @@ namespace {
             // The kept lists, when they are kept for the run's database as it is.
             const AttributeCache& cache = attributeCache();
             if (cache.generation != lastTagDatabaseRunGeneration() ||
-                cache.attributeCount != db->GetCount(CfgTableAttributes) ||
-                !nameAloneMeetsNothing(run, cache))
+                cache.attributeCount != db->GetCount(CfgTableAttributes))
                 return false;
+            // Without the option that shows missing attributes fewer of them speak alone:
+            // entries that have none even with it need no look at the option.
+            TagAttributes* const* const byTag = cache.byTag;
+            const unsigned size = static_cast<unsigned>(cache.size);
+            for (int i = 0; i < TagIdListSize; ++i) {
+                const int tagId = run->tagIds[i];
+                if (tagId == -1)
+                    break;
+                // A negative id is out of range as well.
+                if (static_cast<unsigned>(tagId) >= size || !byTag[tagId] ||
+                    byTag[tagId]->alwaysShowingCount != 0) {
+                    if (!nameAloneMeetsNothing(run, cache))
+                        return false;
+                    break;
+                }
+            }
         }
     }
     if (option(run, OptionWordValidator, ValidatorBits::RequireLowercaseTags)) {
