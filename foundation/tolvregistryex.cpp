@@ -7,12 +7,12 @@
 
 using qor::platform::HKEY_CURRENT_USER;
 using qor::platform::HKEY_USERS;
-using qor::platform::rdString;
-using qor::platform::TRegistry;
 
 namespace {
 
 std::string nameOf(const char* name) { return name ? name : ""; }
+
+bool isText(uint32_t type) { return type == qor::platform::REG_SZ || type == qor::platform::REG_EXPAND_SZ; }
 
 // Text to integer as the class library converts it: leading blanks, an optional sign, then
 // decimal digits or a hexadecimal number after "$" or "0x"; nothing may follow. Decimal
@@ -97,29 +97,34 @@ bool TolvRegistryEx::OpenKeyReadOnlyEx(const char* key) {
     return true;
 }
 
-bool TolvRegistryEx::readIntegerFrom(TRegistry& reg, const std::string& name, int& value) {
-    try {
-        if (reg.GetDataType(name) == rdString) {
-            int converted;
-            if (!textToInteger(reg.ReadString(name), converted)) return false;
-            value = converted;
-        } else {
-            value = reg.ReadInteger(name);
-        }
+bool TolvRegistryEx::integerOf(uint32_t type, const std::string& data, int& value) {
+    if (type == qor::platform::REG_SZ) {
+        // The text up to its first NUL, as ReadString gives it.
+        int converted;
+        if (!textToInteger(std::string(data.c_str()), converted)) return false;
+        value = converted;
         return true;
-    } catch (...) {
-        return false;
     }
+    if (type != qor::platform::REG_DWORD || data.size() != 4) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    value = static_cast<int>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                             static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    return true;
 }
 
 bool TolvRegistryEx::ReadIntegerEx(const char* name, int& value) {
     const std::string n = nameOf(name);
+    // Each value is read once, then converted as ReadInteger (a number) or the class
+    // library (a text) would; any other type leaves the default.
     try {
-        if (ValueExists(n)) {
-            readIntegerFrom(*this, n, value);
+        uint32_t type = qor::platform::REG_NONE;
+        std::string data;
+        if (ReadValue(n, type, data)) {
+            integerOf(type, data, value);
             return true;
         }
-        if ((options & OptionMirrorOpen) && mirror && mirror->ValueExists(n)) readIntegerFrom(*mirror, n, value);
+        if ((options & OptionMirrorOpen) && mirror && mirror->ReadValue(n, type, data))
+            integerOf(type, data, value);
     } catch (...) {
     }
     WriteIntegerEx(name, value);
@@ -128,15 +133,18 @@ bool TolvRegistryEx::ReadIntegerEx(const char* name, int& value) {
 
 bool TolvRegistryEx::ReadStringEx(const char* name, StrStore& value, int flags) {
     const std::string n = nameOf(name);
+    // Each value is read once: its text up to the first NUL, as ReadString gives it; a value
+    // of another type counts as a failed read.
     try {
-        if (ValueExists(n)) {
-            const std::string text = ReadString(n);
-            value.setString(text.c_str());
-            return true;
-        }
-        if ((options & OptionMirrorOpen) && mirror && mirror->ValueExists(n)) {
-            const std::string text = mirror->ReadString(n);
-            value.setString(text.c_str());
+        uint32_t type = qor::platform::REG_NONE;
+        std::string data;
+        if (ReadValue(n, type, data)) {
+            if (isText(type)) {
+                value.setString(data.c_str());
+                return true;
+            }
+        } else if ((options & OptionMirrorOpen) && mirror && mirror->ReadValue(n, type, data)) {
+            if (isText(type)) value.setString(data.c_str());
         }
     } catch (...) {
     }

@@ -43,8 +43,9 @@ public:
 
 private:
     bool openEx(const char* key, bool mayCreate, bool readOnly);
-    // Reads an integer the way ReadIntegerEx does from `reg`; false leaves `value` as it was.
-    static bool readIntegerFrom(qor::platform::TRegistry& reg, const std::string& name, int& value);
+    // The integer of a stored value the way ReadIntegerEx takes it (a number, or a text the
+    // class library converts); false leaves `value` as it was.
+    static bool integerOf(uint32_t type, const std::string& data, int& value);
 
     TolvRegistryEx* mirror;
     int options;

@@ -857,6 +857,10 @@ void TRegistry::writeValue(const std::string& name, uint32_t type, const std::st
         raise("Failed to set data for", name);
 }
 
+bool TRegistry::ReadValue(const std::string& name, uint32_t& type, std::string& data) {
+    return readValue(name, type, data);
+}
+
 bool TRegistry::ValueExists(const std::string& name) {
     uint32_t type;
     std::string data;

@@ -122,6 +122,10 @@ public:
     bool GetDataInfo(const std::string& name, TRegDataInfo& info);
     int GetDataSize(const std::string& name);  // bytes, -1 when missing
 
+    // The stored type and bytes of a value in one read: false when it is missing (or no key
+    // is open, or the name is invalid). Raises on a store failure.
+    bool ReadValue(const std::string& name, uint32_t& type, std::string& data);
+
     // Texts are stored with a terminating NUL (the data size counts it); reading stops at
     // the first NUL. A missing value reads as "", a non-text value raises.
     std::string ReadString(const std::string& name);

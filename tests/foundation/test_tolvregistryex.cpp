@@ -88,6 +88,9 @@ TEST_F(TolvRegistryExTest, ReadIntegerExTakesStoredMirrorOrDefault) {
     ASSERT_TRUE(reg.WriteStringEx("Text", "12"));
     ASSERT_TRUE(reg.WriteStringEx("Junk", "12abc"));
     ASSERT_TRUE(reg.WriteStringEx("Hex", "$FF"));
+    reg.WriteExpandString("Expand", "12");
+    const int four = 4;
+    reg.WriteBinaryData("Binary", &four, 4);
 
     struct Case {
         const char* name;
@@ -99,6 +102,8 @@ TEST_F(TolvRegistryExTest, ReadIntegerExTakesStoredMirrorOrDefault) {
         {"Text", 0, 12, false},         // a text value is converted, not rewritten
         {"Junk", 9, 9, false},          // not a number: unchanged
         {"Hex", 0, 255, false},
+        {"Expand", 6, 6, false},        // neither a plain text nor a number: unchanged
+        {"Binary", 6, 6, false},
         {"FromDefault", 1, 77, true},   // found in the default user's hive, then written
         {"TextDefault", 1, -12, true},
         {"Missing", 42, 42, true},      // the caller's default is written
