@@ -1894,24 +1894,36 @@ int StructureStore::findUnclosedStartTag(int from) const
     if (from < 0)
         from = 0;
     using Component = StructureComponent;
-    // A start tag in its compact form, closed: its type, row and the code of 1 as its
-    // value StructureValueClosed, with no tail.
+    // (A start tag's type is always in the bits.) One in its compact form is closed when its
+    // value StructureValueClosed has the code of 1.
+    constexpr unsigned StartTag = Component::typeAndRow(StructureStartTag);
     constexpr unsigned closedShift = Component::CodeShift + 3 * StructureValueClosed;
-    constexpr unsigned Mask = Component::TypeAndRowMask | Component::HasTail | (7u << closedShift);
-    constexpr unsigned ClosedStart = Component::typeAndRow(StructureStartTag) | (2u << closedShift);
+    constexpr unsigned ClosedMask = Component::HasTail | (7u << closedShift);
+    constexpr unsigned ClosedCompact = 2u << closedShift;
     while (from < componentCount) {
         int offset = 0;
         const int k = blockOf(from, &offset);
         const int base = from - offset;
         const int end = componentCount - base < blockSize(k) ? componentCount - base : blockSize(k);
         const Component *components = componentsOfBlock(k);
-        for (int o = offset; o < end; ++o) {
-            const unsigned bits = components[o].bits;
-            if ((bits & Mask) == ClosedStart)
-                continue;
-            // (A start tag's type is always in the bits.)
-            if ((bits & Component::TypeAndRowMask) == Component::typeAndRow(StructureStartTag) &&
-                !components[o].isClosed())
+        // Whether the component is a start tag that may be open (and so worth a closer look).
+        auto mayBeOpen = [](unsigned bits) {
+            return (bits & Component::TypeAndRowMask) == StartTag && (bits & ClosedMask) != ClosedCompact;
+        };
+        int o = offset;
+        // Four at a time: most components are no start tag or a closed one.
+        for (; o + 4 <= end; o += 4) {
+            const Component *four = components + o;
+            if (mayBeOpen(four[0].bits) | mayBeOpen(four[1].bits) | mayBeOpen(four[2].bits) |
+                mayBeOpen(four[3].bits)) {
+                for (int i = 0; i < 4; ++i) {
+                    if (mayBeOpen(four[i].bits) && !four[i].isClosed())
+                        return base + o + i;
+                }
+            }
+        }
+        for (; o < end; ++o) {
+            if (mayBeOpen(components[o].bits) && !components[o].isClosed())
                 return base + o;
         }
         from = base + end;
