@@ -53,7 +53,7 @@ bool isReadMode(const char *mode)
 } // namespace
 
 FileStore::FileStore()
-    : settings(3, -1), error(0), chunks{}, chunkCount(0), lineCount(0), recordFree(nullptr),
+    : fileSize(-1), lastLine(-1), error(0), chunks{}, chunkCount(0), lineCount(0), recordFree(nullptr),
       recordEnd(nullptr), longLines(nullptr), longCount(0), longRoom(0), blockBases(nullptr),
       blockCount(0), blockRoom(0), currentBlock(-1), firstStandard(0), blockFree(nullptr),
       blockEnd(nullptr), nextBlockSize(FirstBlockSize), currentBase(nullptr), currentBits(0),
@@ -218,8 +218,8 @@ void FileStore::clearText()
     fileName.setString("");
     buffer.reset(1);
     releaseLines(1);
-    settings[SettingFileSize] = -1;
-    settings[SettingLastLine] = -1;
+    fileSize = -1;
+    lastLine = -1;
     lastOpen = 0;
     resetCursor();
 }
@@ -257,11 +257,8 @@ void FileStore::swapLines(FileStore &other)
     std::swap(packLimit, other.packLimit);
     std::swap(textLength, other.textLength);
     std::swap(lastOpen, other.lastOpen);
-    for (int i = SettingFileSize; i <= SettingLastOpen; ++i) {
-        const int mine = settings.getValue(i);
-        settings[i] = other.settings.getValue(i);
-        other.settings[i] = mine;
-    }
+    std::swap(fileSize, other.fileSize);
+    std::swap(lastLine, other.lastLine);
     std::swap(cursor, other.cursor);
 }
 
@@ -303,7 +300,7 @@ int FileStore::loadWholeFile(FILE *file)
         return fail(9805243, "ftell() failed in loadWholeFile()");
     if (size == 0) {
         buffer.reset(1);
-        settings[SettingFileSize] = 0;
+        fileSize = 0;
         return 1;
     }
     if (std::fseek(file, 0, SEEK_SET) != 0)
@@ -317,7 +314,7 @@ int FileStore::loadWholeFile(FILE *file)
         return fail(9805246, "fread() failed in loadWholeFile()");
     }
     bytes[size] = '\0';
-    settings[SettingFileSize] = static_cast<int>(size);
+    fileSize = static_cast<int>(size);
     return 1;
 }
 
@@ -718,7 +715,7 @@ int FileStore::addManyLines(const char *s, int length, int firstEnd, int flags)
 
 char *FileStore::fetchLine(int index)
 {
-    settings[SettingLastLine] = index >= 0 && index < INT_MAX ? index + 1 : -1;
+    lastLine = index >= 0 && index < INT_MAX ? index + 1 : -1;
     return getLineText(index);
 }
 
@@ -758,7 +755,7 @@ char *FileStore::getNextLine(SpecificLocation *location, int *atEnd)
         return nullptr;
     // getLine(line - 1, location), then on to the next line.
     char *text = lineView(line - 1).text;
-    settings[SettingLastLine] = line;
+    lastLine = line;
     if (location) {
         moveCursor(line, -1);
         *location = cursor;
@@ -771,18 +768,27 @@ char *FileStore::getLastLineText() const
 {
     // Looked up by number rather than kept as a pointer: a pointer into a line would dangle
     // once that line grows or the lines are replaced.
-    int number = settings.getValue(SettingLastLine);
+    int number = lastLine;
     return number >= 1 ? getLineText(number - 1) : nullptr;
 }
 
 int FileStore::getLastLineNumber() const
 {
-    return settings.getValue(SettingLastLine);
+    return lastLine;
 }
 
 int FileStore::getSetting(int index) const
 {
-    return index == SettingLastOpen ? lastOpen : settings.getValue(index);
+    switch (index) {
+    case SettingFileSize:
+        return fileSize;
+    case SettingLastLine:
+        return lastLine;
+    case SettingLastOpen:
+        return lastOpen;
+    default:
+        return -1;
+    }
 }
 
 int FileStore::getTextSize(int flags) const

@@ -22,7 +22,7 @@ class FileStore {
 public:
     static constexpr int Failed = -1000000000;
 
-    // Indexes into the settings block.
+    // The settings getSetting answers.
     enum Setting {
         SettingFileSize = 0,   // bytes of the loaded file, -1 until a file is loaded
         SettingLastLine = 1,   // 1-based number of the line fetched last, -1 none
@@ -97,7 +97,7 @@ public:
             return nullptr;
         }
         const LineView view = lineView(line - 1);
-        settings[SettingLastLine] = line;
+        lastLine = line;
         // The place of the line's start (its column unset), then on to the next line.
         cursor.setLines(line, line);
         cursor.setColumn(-1);
@@ -277,7 +277,9 @@ private:
     // made empty for reuse).
     void releaseLines(int keepFirst);
 
-    IntStore settings;
+    // The settings SettingFileSize and SettingLastLine.
+    int fileSize;
+    int lastLine;
     ErrorStore error;
     StrStore fileName;
     StrStoreEx buffer;
