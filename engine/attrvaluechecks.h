@@ -99,7 +99,8 @@ struct PendingValueIds {
 // checkAttributeValueOfTag that leaves the ids of the value entries out of the slot's
 // valueIds and notes the attribute in pending instead, when that can be put right later
 // without a side effect (no entry of an undefined category, room in pending); else the ids
-// noted before and these are added as usual.
+// noted before and these are added as usual. The list of a value that was taken is never
+// read (only the report of a rejected value reads it): such a value may leave no note.
 int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId,
                              PendingValueIds& pending);
 
