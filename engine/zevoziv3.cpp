@@ -607,8 +607,13 @@ namespace {
             return -2;
         }
         if (run->tokenIsText == 1) {
-            if (!structure ||
-                structure->addComponentCopy(StructureText, run->token, 0, -1, 0, -1, 0) < 0)
+            // A text that stands as it is on the current line is kept as a view of it: the
+            // document's lines stay as they are for as long as the structure's components
+            // (the job lends its document to texts made later, and the components go once
+            // the texts are made). Any other text is copied.
+            if (!structure || structure->addTextOfLine(run->token, run->currentLine,
+                                                       run->currentLineLength,
+                                                       run->lineLocation.getLine()) < 0)
                 return -5;
             continue;
         }

@@ -523,3 +523,37 @@ TEST_F(TokenizerTest, DeferredStartTagsMakeTheTokenThePlainReadMakes)
                                                "!-- c --", "em"};
     EXPECT_EQ(views, deferred);
 }
+
+// The texts of the document as the structure keeps them: texts on one line (kept as views of
+// their line, one of them behind a stray '>', one with an entity) and one over several lines
+// (copied), each with its characters and the place of its first character, as the copies
+// always had.
+TEST_F(TokenizerTest, TextsKeptByTheStructureAnswerAsCopies)
+{
+    startRun({"<p>one two</p>", "three", "four<b>x > y</b>", "<i>&amp; z</i>"});
+    ASSERT_EQ(validateDocument(run), 0);
+    StructureStore* structure = run->getStructure();
+    ASSERT_NE(structure, nullptr);
+    struct Text {
+        std::string value;
+        int line, column;
+    };
+    std::vector<Text> texts;
+    for (int i = 0; i < structure->getComponentCount(0); ++i) {
+        if (structure->getComponentType(i) != StructureText)
+            continue;
+        StrStoreEx* text = structure->getComponentText(i, 0, 0);
+        ASSERT_NE(text, nullptr);
+        const SpecificLocation place = text->getLocation(0, 0);
+        texts.push_back({text->getString(), place.getLine(), place.getColumn()});
+    }
+    const std::vector<Text> expected = {
+        {"one two", 1, 4}, {" three four", 1, 15}, {" y", 3, 11}, {"&amp; z", 4, 4}};
+    ASSERT_EQ(texts.size(), expected.size());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        EXPECT_EQ(texts[k].value, expected[k].value) << k;
+        EXPECT_EQ(texts[k].line, expected[k].line) << k;
+        EXPECT_EQ(texts[k].column, expected[k].column) << k;
+    }
+    run->Uninitialize(1);
+}
