@@ -96,13 +96,13 @@ public:
             *length = 0;
             return nullptr;
         }
-        const LineView view = lineView(line - 1);
+        const LineView view = lineViewOf(*recordAt(line - 1));
         lastLine = line;
         // The place of the line's start (its column unset), then on to the next line.
         cursor.setLines(line, line);
         cursor.setColumn(-1);
         *location = cursor;
-        cursor.setLines(line + 1, line + 1);
+        cursor.addLines(1);
         *length = view.length;
         return view.text;
     }
@@ -185,7 +185,10 @@ private:
     {
         if (static_cast<unsigned>(index) >= static_cast<unsigned>(lineCount))
             return LineView{nullptr, 0};
-        const Record record = *recordAt(index);
+        return lineViewOf(*recordAt(index));
+    }
+    LineView lineViewOf(Record record) const
+    {
         if (isLong(record)) {
             const LongLine &line = longLines[record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
             return LineView{line.text, line.length};
