@@ -75,8 +75,8 @@ int deleteStyleSelectorGroup(void *item)
 // ---------------------------------------------------------------------------------------------
 // StructureComponent
 
-static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 20,
-              "a component is meant to take 20 bytes");
+static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 16,
+              "a component is meant to take 16 bytes");
 
 void StructureComponent::releaseFirstText()
 {
@@ -161,38 +161,48 @@ bool StructureComponent::ValueList::set(int index, int value) const
     return true;
 }
 
-bool StructureComponent::moveToTail()
+bool StructureComponent::moveToTail(int own)
 {
     if (bits & HasTail)
         return true;
+    // A value kept as its distance needs the component's index.
+    const unsigned wides = bits & (bits >> 1) & (bits >> 2) & CodeLows;
+    if ((bits & HasRow) && wides && own < 0)
+        return false;
     Tail *tail = static_cast<Tail *>(std::malloc(sizeof(Tail)));
     if (!tail)
         return false;
+    if (!fitsHead(tail)) {
+        std::free(tail);
+        return false;
+    }
     tail->text0 = static_cast<StrStoreEx *>(head());
     tail->text1 = nullptr;
     // Values never set read as -1 in either form.
     tail->valueCount = InlineValues;
     for (int i = 0; i < InlineValues; ++i) {
         const unsigned code = codeOf(i);
-        tail->values[i] = code != WideCode ? static_cast<int>(code) - 1 : wide;
+        tail->values[i] = code != WideCode ? static_cast<int>(code) - 1 : own + extra();
     }
     tail->spilled = nullptr;
     tail->rowCount = (bits & HasRow) ? 1 : 0;
     tail->type0 = -1;
     // A component made on its own keeps its index; a store's answers its place in the store.
-    tail->indexKnown = place == AlonePlace;
-    tail->ownIndex = tail->indexKnown ? wide : -1;
+    tail->indexKnown = alone();
+    tail->ownIndex = tail->indexKnown ? static_cast<int>(place) : -1;
+    if (tail->indexKnown)
+        place = NoPlace;
     tail->rows = nullptr;
     tail->rowCapacity = 0;
-    setHead(tail);
+    setHead(tail);  // (a view's length stays in the extra bits)
     bits |= HasTail;
     return true;
 }
 
 void StructureComponent::setOwnIndex(int index)
 {
-    if (!(bits & HasTail) && place == AlonePlace) {
-        wide = index;
+    if (alone()) {
+        place = static_cast<unsigned>(index);
         return;
     }
     if (!moveToTail())
@@ -216,7 +226,7 @@ int StructureComponent::addRow()
     if (row == 0x7fffffff)
         return Failed;
     // A component made on its own keeps its index in the tail once it has a row.
-    if (row == 0 && !(bits & HasTail) && place == AlonePlace && !moveToTail())
+    if (row == 0 && alone() && !moveToTail())
         return Failed;
     if (row == 0) {
         if (bits & HasTail) {
@@ -314,20 +324,21 @@ int StructureComponent::getValueSlow(int index, int row) const
         // Row 0 in its compact form.
         if (index < 0 || index >= InlineValues)
             return -1;
+        // (valueAt reads them; a value kept as its distance needs the component's index.)
         const unsigned code = codeOf(index);
-        return code != WideCode ? static_cast<int>(code) - 1 : wide;
+        return code != WideCode ? static_cast<int>(code) - 1 : Failed;
     }
     return tailValues(row).get(index);
 }
 
-int StructureComponent::setValueSlow(int index, int value, int row)
+int StructureComponent::setValueSlow(int index, int value, int row, int own)
 {
     if (row < 0 || row >= getRowCount() || index < 0)
         return Failed;
     if (!(bits & HasTail)) {
         // Row 0 in its compact form (setValueFast takes what fits it): anything else moves
         // the row into the tail.
-        if (!moveToTail())
+        if (!moveToTail(own))
             return Failed;
     }
     return tailValues(row).set(index, value) ? 1 : Failed;
@@ -364,6 +375,10 @@ StrStoreEx *StructureComponent::materialiseText() const
     StrStoreEx *full = new (std::nothrow) StrStoreEx();
     if (!full)
         return nullptr;
+    if ((bits & HasTail) == 0 && !fitsHead(full)) {
+        delete full;  // out of the component's reach, as if memory ran out
+        return nullptr;
+    }
     const char *chars = view ? static_cast<const char *>(firstRaw()) : compact->chars();
     int made = 0;
     if (compact->located & CompactText::Located) {
@@ -863,6 +878,10 @@ void *StructureStore::textRoomSlow(size_t bytes)
     char *chunk = static_cast<char *>(std::malloc(size));
     if (!chunk)
         return nullptr;
+    if (!StructureComponent::fitsHead(chunk + size)) {
+        std::free(chunk);  // out of the components' reach, as if memory ran out
+        return nullptr;
+    }
     std::memcpy(chunk, &textChunks, sizeof textChunks);
     textChunks = chunk;
     textRoomAt = chunk + Header + bytes;
@@ -1248,10 +1267,12 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
     // component behind.
     const int index = componentCount;
     using Component = StructureComponent;
+    // (Every text the store is given or makes has an address the component can hold.)
+    if (!Component::fitsHead(text))
+        return Failed;
     Component *component = new (slot) Component(Component::InStore());
-    component->setHead(nullptr);
+    component->setWord(nullptr, 0);
     component->place = Component::NoPlace;
-    component->wide = 0;
     // The row is made in place: [type, 2], then the values. The run's types and values (of
     // a code) are written as bits at once; anything else takes the setters.
     unsigned bits = Component::HasRow | (static_cast<unsigned>(type + 1) << Component::TypeShift);
@@ -1274,8 +1295,8 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
         component->bits = bits;
     } else {
         component->bits = Component::HasRow;
-        if (!component->setFirstType(type) || (b >= 0 && component->setValue(b, c, 0) != 1) ||
-            (d >= 0 && component->setValue(d, e, 0) != 1)) {
+        if (!component->setFirstType(type) || (b >= 0 && component->setValueAt(b, c, 0, index) != 1) ||
+            (d >= 0 && component->setValueAt(d, e, 0, index) != 1)) {
             component->~StructureComponent();  // the text is still the caller's
             return Failed;
         }
@@ -1295,7 +1316,7 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
     if (type == StructureStartTag) {
         // A row written as bits holds the end-tag rule the caller gave; only a row made by the
         // setters is asked.
-        const int rule = !direct ? component->getValue(StructureValueEndTagRule, 0)
+        const int rule = !direct ? component->valueAt(StructureValueEndTagRule, 0, index)
                          : d == StructureValueEndTagRule ? e
                          : b == StructureValueEndTagRule ? c
                                                          : -1;
@@ -1330,13 +1351,13 @@ int StructureStore::closeStartTagSlow(int open, int closing)
     StructureComponent *component = componentAt(open);
     if (!component)
         return Failed;
-    if (!component->setValueFast(StructureValueClosed, 1, 0) &&
+    if (!component->setValueFast(StructureValueClosed, 1, 0, open) &&
         setComponentValueSlow(open, component, StructureValueClosed, 1, 0) < 0)
         return Failed;
-    if (!component->setValueFast(StructureValueCloseB, closing, 0) &&
+    if (!component->setValueFast(StructureValueCloseB, closing, 0, open) &&
         setComponentValueSlow(open, component, StructureValueCloseB, closing, 0) < 0)
         return Failed;
-    return component->getValue(StructureValueEndTagRule, 0);
+    return component->valueAt(StructureValueEndTagRule, 0, open);
 }
 
 void StructureStore::noteOwner(int index) const
@@ -1361,7 +1382,7 @@ int StructureStore::setComponentValueSlow(int index, StructureComponent *compone
                                           int value, int row)
 {
     const bool owned = component->ownsMemory();
-    const int result = component->setValueSlow(valueIndex, value, row);
+    const int result = component->setValueSlow(valueIndex, value, row, index);
     if (!owned && component->ownsMemory())
         noteOwner(index);  // its row moved into a tail
     return result;
@@ -1478,9 +1499,8 @@ int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, in
         return addStartTagNamedSlow(text, name, rule, quickClose);
     const int index = componentCount;
     Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
-    component->setHead(&shared->text);
+    component->setWord(&shared->text, 0);
     component->place = place;
-    component->wide = 0;
     component->bits = Component::typeAndRow(StructureStartTag) | Component::TextCompact |
                       (static_cast<unsigned>(rule) + 1u) << (Component::CodeShift + 3 * StructureValueEndTagRule) |
                       (static_cast<unsigned>(quickClose) + 1u) << (Component::CodeShift + 3 * StructureValueQuickClose);
@@ -1556,9 +1576,8 @@ int StructureStore::addTextCopy(const StrStoreEx &text)
     const int index = componentCount;
     StructureComponent *component =
         new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
-    component->setHead(compact);
+    component->setWord(compact, 0);
     component->place = place;
-    component->wide = 0;
     component->bits = StructureComponent::HasRow | StructureComponent::TextCompact |
                       (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
     componentCount = index + 1;
@@ -1576,7 +1595,8 @@ int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, 
     int column = -1;
     unsigned place = StructureComponent::NoPlace;
     if (!lineText || pendingText || componentCount >= blockLimit ||
-        static_cast<unsigned>(length) - 1u >= MaxCompactLength || !text.plainPlaceOfInnerCut(&line, &column) ||
+        static_cast<unsigned>(length) - 1u >= MaxCompactLength || !StructureComponent::fitsHead(lineText + lineLength) ||
+        !text.plainPlaceOfInnerCut(&line, &column) ||
         line != lineNumber || column < 1 || column - 1 > lineLength - length)
         return addTextCopy(text);
     const IntStore &flags = text.getFlags();
@@ -1591,9 +1611,9 @@ int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, 
     const int index = componentCount;
     StructureComponent *component =
         new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
-    component->setHead(chars);
+    // The length and the text flag in the extra bits (viewHead).
+    component->setWord(chars, ((located & CompactText::OneFlagSet) ? 0x100u : 0u) | static_cast<unsigned>(length));
     component->place = place;
-    component->wide = static_cast<int>(located << 8 | static_cast<unsigned>(length));
     component->bits = StructureComponent::HasRow | StructureComponent::TextView |
                       (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
     componentCount = index + 1;
@@ -1633,9 +1653,8 @@ int StructureStore::addEntityCopy(const StrStoreEx &text, int value0)
         if (const SharedName *name = sharedName(text.getString(), length)) {
             const int index = componentCount;
             Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
-            component->setHead(&name->text);
+            component->setWord(&name->text, 0);
             component->place = place;
-            component->wide = 0;
             component->bits = Component::typeAndRow(StructureEntity) | Component::TextCompact |
                               (static_cast<unsigned>(value0) + 1u) << Component::CodeShift;
             componentCount = index + 1;
@@ -1786,7 +1805,7 @@ StructureComponent *StructureStore::getComponent(int index, int list) const
         return nullptr;
     handedOut = true;  // whatever the caller does with it
     // A component handed out answers its own index by itself, from its tail.
-    if (!component->moveToTail())
+    if (!component->moveToTail(index))
         return nullptr;
     StructureComponent::Tail *tail = component->tailPart();
     if (!tail->indexKnown) {
@@ -1879,10 +1898,10 @@ int StructureStore::findEnclosingOpenTag(int index, int flag) const
         if (getComponentType(i) != StructureStartTag)
             continue;
         StructureComponent *component = componentAt(i);
-        if (component->getValue(StructureValueEndTagRule, 0) != 0 ||
-            component->getValue(StructureValueClosed, 0) == 1)
+        if (component->valueAt(StructureValueEndTagRule, 0, i) != 0 ||
+            component->valueAt(StructureValueClosed, 0, i) == 1)
             continue;
-        if (flag && component->getValue(StructureValueNestingReported, 0) == 1)
+        if (flag && component->valueAt(StructureValueNestingReported, 0, i) == 1)
             return NotFound;
         return ownIndexOf(*component, i);
     }
@@ -1917,13 +1936,13 @@ int StructureStore::findUnclosedStartTag(int from) const
             if (mayBeOpen(four[0].bits) | mayBeOpen(four[1].bits) | mayBeOpen(four[2].bits) |
                 mayBeOpen(four[3].bits)) {
                 for (int i = 0; i < 4; ++i) {
-                    if (mayBeOpen(four[i].bits) && !four[i].isClosed())
+                    if (mayBeOpen(four[i].bits) && !four[i].isClosedAt(base + o + i))
                         return base + o + i;
                 }
             }
         }
         for (; o < end; ++o) {
-            if (mayBeOpen(components[o].bits) && !components[o].isClosed())
+            if (mayBeOpen(components[o].bits) && !components[o].isClosedAt(base + o))
                 return base + o;
         }
         from = base + end;
@@ -2179,14 +2198,14 @@ int StructureStore::writeStructureText(FileStore *target, int flags)
             switch (type) {
             case StructureStartTag:
                 newLine();
-                if (component.getValue(StructureValueClosed, 0) == 1) {
+                if (component.valueAt(StructureValueClosed, 0, first + i) == 1) {
                     if (!atLineStart)
                         pending = true;
                     newLine();
                     pending = true;
                     ++depth;
                 }
-                if (component.getValue(StructureValueQuickClose, 0) == 1) {
+                if (component.valueAt(StructureValueQuickClose, 0, first + i) == 1) {
                     closing = "/> ";
                     closingLength = 3;
                 }

@@ -150,7 +150,7 @@ struct CompactText {
 class StructureComponent {
 public:
     // A component of its own, outside any store, that answers ownIndex as its index.
-    explicit StructureComponent(int ownIndex) : bits(0), place(AlonePlace), wide(ownIndex), rawHead() {}
+    explicit StructureComponent(int ownIndex) : word(0), place(static_cast<unsigned>(ownIndex)), bits(0) {}
     ~StructureComponent();
     StructureComponent(const StructureComponent &) = delete;
     StructureComponent &operator=(const StructureComponent &) = delete;
@@ -173,23 +173,9 @@ public:
         return kept != TypeInTail ? static_cast<int>(kept) - 1 : tailPart()->type0;
     }
     // Value list 1 of the row; -1 when never set, -1000000000 when the row does not exist.
-    int getValue(int index, int row) const
-    {
-        // The run's components: row 0 in its compact form.
-        if (row == 0 && (bits & (HasRow | HasTail)) == HasRow &&
-            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues)) {
-            const unsigned code = (bits >> (CodeShift + 3 * index)) & 7u;
-            return code != WideCode ? static_cast<int>(code) - 1 : wide;  // -1 when never set
-        }
-        return getValueSlow(index, row);
-    }
+    int getValue(int index, int row) const { return valueAt(index, row, -1); }
     // 1, or -1000000000 when the row does not exist or the value cannot be stored.
-    int setValue(int index, int value, int row)
-    {
-        if (setValueFast(index, value, row))
-            return 1;
-        return setValueSlow(index, value, row);
-    }
+    int setValue(int index, int value, int row) { return setValueAt(index, value, row, -1); }
     // Text 0 or 1 of the row, null when absent.
     StrStoreEx *getText(int which, int row) const;
     // The string of text 0 or 1 of row 0, null when absent.
@@ -198,13 +184,7 @@ public:
     SpecificLocation getLocation(int position, int row, int which, int mode) const;
     // Whether value StructureValueClosed of row 0 is 1, read straight from its code in the
     // compact form.
-    bool isClosed() const
-    {
-        constexpr unsigned shift = CodeShift + 3 * StructureValueClosed;
-        if ((bits & (HasRow | HasTail)) == HasRow && ((bits >> shift) & 7u) != WideCode)
-            return ((bits >> shift) & 7u) == 2u;  // the code of 1
-        return getValue(StructureValueClosed, 0) == 1;
-    }
+    bool isClosed() const { return isClosedAt(-1); }
     int getRowCount() const
     {
         return (bits & HasTail) ? tailPart()->rowCount : ((bits & HasRow) ? 1 : 0);
@@ -215,7 +195,7 @@ public:
     {
         if (bits & HasTail)
             return tailPart()->ownIndex;
-        return place == AlonePlace ? wide : -1;
+        return alone() ? static_cast<int>(place) : -1;
     }
     void setOwnIndex(int index);
 
@@ -225,7 +205,7 @@ private:
     static constexpr int InlineValues = 7;
     // `bits`: the state (below), then a code of three bits for each inline value of row 0 in
     // its compact form (the value + 1 for the values -1..5, WideCode for the one value kept
-    // in `wide`; codes of 0 read as -1), then the type of row 0 + 1 (TypeInTail: in the tail),
+    // in `word`; codes of 0 read as -1), then the type of row 0 + 1 (TypeInTail: in the tail),
     // and last the TextView bit.
     static constexpr unsigned StateMask = 0xf;
     static constexpr unsigned HasRow = 0x1;       // row 0 exists
@@ -241,17 +221,15 @@ private:
     static constexpr int MaxBitsType = 61;
     // Text 0 of row 0 is a view of the characters of a document's line (`head` points to its
     // first character, which the component's place gives) that the store does not own: its
-    // length is the low byte of `wide`, the CompactText bits of its head the next byte. Such
-    // a component keeps no value in `wide`: a value that does not fit a code goes to a tail.
+    // length is the low byte of the extra bits of `word`, its text flag the next bit (see
+    // viewHead). Such a component keeps no value there: a value that does not fit a code
+    // goes to a tail.
     static constexpr unsigned TextView = 0x80000000u;
     // The lowest bit of each value's code.
     static constexpr unsigned CodeLows = 01111111u << CodeShift;
     // `place`: the line + 1 and column + 1 of a compact text's first character, or NoPlace
     // (the text keeps them itself, or has none).
     static constexpr unsigned NoPlace = 0xffffffffu;
-    // `place` of a component made on its own, without a row or tail yet: `wide` is its own
-    // index then (packPlace never gives this number).
-    static constexpr unsigned AlonePlace = 0xfffffffeu;
     static constexpr int PlaceColumnBits = 13;
     // The place of the numbers, or false when they do not fit.
     static bool packPlace(int line, int column, unsigned *packed)
@@ -277,34 +255,75 @@ private:
     void setState(unsigned newState) { bits = (bits & ~StateMask) | newState; }
     // The code of an inline value.
     unsigned codeOf(int index) const { return (bits >> (CodeShift + 3 * index)) & 7u; }
-    // Whether an inline value other than the one at index is kept in `wide`.
+    // Whether an inline value other than the one at index is kept in the extra bits.
     bool otherWide(int index) const
     {
         const unsigned wides = bits & (bits >> 1) & (bits >> 2) & CodeLows;
         return (wides & ~(1u << (CodeShift + 3 * index))) != 0;
     }
+    // A component made on its own without a row or tail yet: `place` is its own index then.
+    // (A store's component always has a row.)
+    bool alone() const { return !(bits & (HasRow | HasTail)); }
+    // The value at index of row 0, read in the compact form; own is the component's index in
+    // its store (-1: none), from which a value kept in `word` is counted.
+    int valueAt(int index, int row, int own) const
+    {
+        // The run's components: row 0 in its compact form.
+        if (row == 0 && (bits & (HasRow | HasTail)) == HasRow &&
+            static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues)) {
+            const unsigned code = (bits >> (CodeShift + 3 * index)) & 7u;
+            if (code != WideCode)
+                return static_cast<int>(code) - 1;  // -1 when never set
+            return own >= 0 ? own + extra() : -1000000000;
+        }
+        return getValueSlow(index, row);
+    }
+    int setValueAt(int index, int value, int row, int own)
+    {
+        if (setValueFast(index, value, row, own))
+            return 1;
+        return setValueSlow(index, value, row, own);
+    }
+    bool isClosedAt(int own) const
+    {
+        constexpr unsigned shift = CodeShift + 3 * StructureValueClosed;
+        if ((bits & (HasRow | HasTail)) == HasRow && ((bits >> shift) & 7u) != WideCode)
+            return ((bits >> shift) & 7u) == 2u;  // the code of 1
+        return valueAt(StructureValueClosed, 0, own) == 1;
+    }
+    // Whether a value can be kept as its distance from the component's own index.
+    static bool wideFits(int value, int own, int *distance)
+    {
+        const long long d = static_cast<long long>(value) - own;
+        if (own < 0 || d < -32768 || d > 32767)
+            return false;
+        *distance = static_cast<int>(d);
+        return true;
+    }
     // Sets a value of row 0 in its compact form; false when that takes the slow way.
-    bool setValueFast(int index, int value, int row)
+    bool setValueFast(int index, int value, int row, int own)
     {
         if (row != 0 || (bits & (HasRow | HasTail)) != HasRow ||
             static_cast<unsigned>(index) >= static_cast<unsigned>(InlineValues))
             return false;
         unsigned code = static_cast<unsigned>(value) + 1u;
         if (value < -1 || value > MaxCodedValue) {
-            // A value that does not fit a code (a component index) takes the wide place.
-            if (otherWide(index) || (bits & TextView))
+            // A value that does not fit a code (a component index) takes the wide place, as
+            // its distance from the component.
+            int distance = 0;
+            if (otherWide(index) || (bits & TextView) || !wideFits(value, own, &distance))
                 return false;
             code = WideCode;
-            wide = value;
+            setExtra(distance);
         }
         const unsigned shift = CodeShift + 3 * static_cast<unsigned>(index);
         bits = (bits & ~(7u << shift)) | (code << shift);
         return true;
     }
-    // closeStartTag on row 0 in its compact form: value StructureValueClosed 1 and
-    // StructureValueCloseB `closing` in one step, then the end-tag rule; -1000000000 (nothing
-    // changed) when that takes the setters.
-    int closeFast(int closing)
+    // closeStartTag on row 0 in its compact form (own is the component's index): value
+    // StructureValueClosed 1 and StructureValueCloseB `closing` in one step, then the end-tag
+    // rule; -1000000000 (nothing changed) when that takes the setters.
+    int closeFast(int closing, int own)
     {
         constexpr unsigned closedShift = CodeShift + 3 * StructureValueClosed;
         constexpr unsigned closeShift = CodeShift + 3 * StructureValueCloseB;
@@ -314,14 +333,16 @@ private:
         if (closing < -1 || closing > MaxCodedValue) {
             // The wide place, unless a value other than these two holds it.
             const unsigned wides = bits & (bits >> 1) & (bits >> 2) & CodeLows;
-            if ((wides & ~((1u << closedShift) | (1u << closeShift))) || (bits & TextView))
+            int distance = 0;
+            if ((wides & ~((1u << closedShift) | (1u << closeShift))) || (bits & TextView) ||
+                !wideFits(closing, own, &distance))
                 return -1000000000;
             code = WideCode;
-            wide = closing;
+            setExtra(distance);
         }
         bits = (bits & ~((7u << closedShift) | (7u << closeShift))) | (2u << closedShift) | (code << closeShift);
         const unsigned rule = (bits >> CodeShift) & 7u;
-        return rule != WideCode ? static_cast<int>(rule) - 1 : wide;
+        return rule != WideCode ? static_cast<int>(rule) - 1 : own + extra();
     }
     // A component of a store, written by the store field by field.
     struct InStore {};
@@ -386,8 +407,10 @@ private:
     CompactText viewHead() const
     {
         CompactText kept;
-        kept.located = static_cast<unsigned char>(static_cast<unsigned>(wide) >> 8);
-        kept.length = static_cast<unsigned char>(wide);
+        const unsigned value = static_cast<unsigned>(extra()) & 0xffffu;
+        kept.located = static_cast<unsigned char>(CompactText::Located | CompactText::OneFlag |
+                                                  ((value & 0x100u) ? CompactText::OneFlagSet : 0));
+        kept.length = static_cast<unsigned char>(value);
         return kept;
     }
     void setFirstText(void *text)
@@ -398,32 +421,40 @@ private:
             setHead(text);
     }
     // Moves row 0 into the tail; false when memory ran out (nothing changes then).
-    bool moveToTail();
+    // own: the component's index in its store, -1 when not known (then a value kept as its
+    // distance cannot be moved, and false comes back).
+    bool moveToTail(int own = -1);
     ValueList tailValues(int row) const;
     int getValueSlow(int index, int row) const;
-    int setValueSlow(int index, int value, int row);
+    int setValueSlow(int index, int value, int row, int own);
     // Gives up text 0 of row 0: a text kept in the store's blocks is only destroyed.
     void releaseFirstText();
 
-    // A component is 20 bytes. Row 0 in its compact form: text 0 in `head` (with the place
+    // A component is 16 bytes. Row 0 in its compact form: text 0 in `head` (with the place
     // of its first character in `place` when it is compact), the values as codes, one value
-    // that does not fit a code in `wide`. Whatever the run never does (a second text, a
-    // second such value, an index beyond the inline ones, more rows, a type beyond the bits)
-    // moves row 0 into a tail that `head` then points to. A store's component keeps no index
-    // of its own: its place in the store is its index (one handed out, or given another, has
-    // it in its tail).
-    // `head` is kept as bytes, so that the components follow each other without a gap.
-    void *head() const
+    // that does not fit a code kept as its distance from the component's index in the
+    // extra bits of `word` (a view's length and text flag are kept there instead). Whatever the
+    // run never does (a second text, a second such value or one far away, an index beyond the
+    // inline ones, more rows, a type beyond the bits) moves row 0 into a tail that `head` then
+    // points to. A store's component keeps no index of its own: its place in the store is its
+    // index (one handed out, or given another index, has it in its tail; one made alone, in
+    // `place` until it gets a row).
+    // `word`: `head` in its low 48 bits (no address a process is given reaches beyond them),
+    // the extra 16 bits above.
+    static constexpr uint64_t HeadMask = (uint64_t(1) << 48) - 1;
+    static bool fitsHead(const void *pointer) { return (reinterpret_cast<uintptr_t>(pointer) >> 48) == 0; }
+    void *head() const { return reinterpret_cast<void *>(static_cast<uintptr_t>(word & HeadMask)); }
+    void setHead(const void *pointer) { word = (word & ~HeadMask) | reinterpret_cast<uintptr_t>(pointer); }
+    // The head with the extra bits at once.
+    void setWord(const void *pointer, unsigned extraBits)
     {
-        void *pointer;
-        std::memcpy(&pointer, rawHead, sizeof pointer);
-        return pointer;
+        word = reinterpret_cast<uintptr_t>(pointer) | (static_cast<uint64_t>(extraBits & 0xffffu) << 48);
     }
-    void setHead(const void *pointer) { std::memcpy(rawHead, &pointer, sizeof pointer); }
-    unsigned bits;
+    int extra() const { return static_cast<int16_t>(static_cast<uint16_t>(word >> 48)); }
+    void setExtra(int value) { word = (word & HeadMask) | (static_cast<uint64_t>(static_cast<uint16_t>(value)) << 48); }
+    uint64_t word;
     unsigned place;
-    int wide;
-    unsigned char rawHead[sizeof(void *)];
+    unsigned bits;
 };
 
 int deleteStructureComponent(void *item);
@@ -673,9 +704,8 @@ public:
         Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
         component->bits = Component::HasRow | Component::TextCompact |
                           (static_cast<unsigned>(StructureClosingTag + 1) << Component::TypeShift);
-        component->setHead(&name->text);
+        component->setWord(&name->text, 0);
         component->place = closing.place;
-        component->wide = 0;
         componentCount = index + 1;
         lastComponent = index;
         if (++typeCounters[StructureClosingTag] < 0)
@@ -740,7 +770,7 @@ public:
     int getComponentValue(int index, int valueIndex, int row) const
     {
         StructureComponent *component = componentAt(index);
-        return component ? component->getValue(valueIndex, row) : Failed;
+        return component ? component->valueAt(valueIndex, row, index) : Failed;
     }
     // 1, -1000000000 when absent.
     int setComponentValue(int index, int valueIndex, int value, int row, int list)
@@ -748,7 +778,7 @@ public:
         StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
         if (!component)
             return Failed;
-        if (component->setValueFast(valueIndex, value, row))
+        if (component->setValueFast(valueIndex, value, row, index))
             return 1;
         return setComponentValueSlow(index, component, valueIndex, value, row);
     }
@@ -761,7 +791,7 @@ public:
         if (static_cast<unsigned>(open) < static_cast<unsigned>(componentCount)) {
             int offset = 0;
             const int k = blockOf(open, &offset);
-            const int rule = componentsOfBlock(k)[offset].closeFast(closing);
+            const int rule = componentsOfBlock(k)[offset].closeFast(closing, open);
             if (rule != Failed)
                 return rule;
         }

@@ -661,6 +661,64 @@ TEST_F(StructureStoreTest, OwnIndexesOfComponentsHandedOutOrAlone)
     EXPECT_EQ(alone.getType(), -1);
 }
 
+// A value that does not fit a code is kept as its distance from the component when it is
+// near enough, else the row moves to a tail: either way every value reads back as set, by
+// the store and by a component handed out.
+TEST_F(StructureStoreTest, IndexValuesNearAndFarFromTheirComponent)
+{
+    const int count = 70000;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(addStart(store, i % 2 ? "td" : "tr", 0, 1 + i / 100, 1 + i % 100), i);
+    struct Case {
+        int component;
+        int valueIndex;
+        int value;
+    };
+    const std::vector<Case> cases = {
+        {0, StructureValueCloseB, 69999},      // far beyond
+        {1, StructureValueCloseB, 2},          // a code
+        {3, StructureValueCloseB, 32770},      // just in reach
+        {4, StructureValueCloseB, 32772},      // just beyond
+        {60000, StructureValueCloseA, 10},     // far before
+        {60001, StructureValueCloseA, 59000},  // before, in reach
+        {60002, StructureValueCloseA, 27234},  // just in reach before
+        {60003, StructureValueCloseA, 27234},  // just beyond before
+        {65000, StructureValueEndTagRule, 65001},
+        {65001, StructureValueClosed, -7},
+    };
+    for (const Case &c : cases)
+        ASSERT_EQ(store.setComponentValue(c.component, c.valueIndex, c.value, 0, 0), 1) << c.component;
+    // Closed by closing tags near and far, in one step.
+    EXPECT_EQ(store.closeStartTag(10, 40000), 0);
+    EXPECT_EQ(store.closeStartTag(11, 50000), 0);
+    EXPECT_EQ(store.closeStartTag(65000, 66000), 65001);
+    EXPECT_EQ(store.closeStartTag(12, -5), 0);
+    for (const Case &c : cases)
+        EXPECT_EQ(store.getComponentValue(c.component, c.valueIndex, 0), c.value) << c.component;
+    for (int open : {10, 11, 65000, 12}) {
+        EXPECT_EQ(store.getComponentValue(open, StructureValueClosed, 0), 1) << open;
+        EXPECT_EQ(store.getComponentValue(open, StructureValueCloseB, 0),
+                  open == 10 ? 40000 : open == 11 ? 50000 : open == 12 ? -5 : 66000);
+    }
+    // A second value beyond a code moves the row to a tail; the first stays.
+    EXPECT_EQ(store.setComponentValue(3, StructureValueCloseA, 30000, 0, 0), 1);
+    EXPECT_EQ(store.getComponentValue(3, StructureValueCloseA, 0), 30000);
+    EXPECT_EQ(store.getComponentValue(3, StructureValueCloseB, 0), 32770);
+    // The walks read the values of every form.
+    EXPECT_EQ(store.findUnclosedStartTag(0), 0);
+    EXPECT_EQ(store.findUnclosedStartTag(10), 13);
+    EXPECT_EQ(store.findEnclosingOpenTag(count - 3, 0), count - 1);
+    for (const Case &c : cases) {
+        StructureComponent *handed = store.getComponent(c.component, 0);
+        ASSERT_NE(handed, nullptr);
+        EXPECT_EQ(handed->getValue(c.valueIndex, 0), c.value) << c.component;
+        EXPECT_EQ(handed->getOwnIndex(), c.component);
+        EXPECT_STREQ(handed->getText(0, 0)->getString(), c.component % 2 ? "td" : "tr");
+    }
+    EXPECT_EQ(store.getComponent(11, 0)->getValue(StructureValueCloseB, 0), 50000);
+    EXPECT_EQ(store.getComponentValue(11, StructureValueCloseB, 0), 50000);
+}
+
 // The outline continues a target whose last line is open, and a name holding a line end
 // still maps the line the piece ends on.
 TEST_F(StructureStoreTest, OutlineAfterAnOpenLineAndNameWithLineEnd)
