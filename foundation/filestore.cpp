@@ -579,9 +579,9 @@ char *FileStore::copyAndCutRun(const char *from, size_t size, char *room, int bl
     char *lineStart = room;
     size_t i = 0;
 #if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
-    // Sixteen characters a round: copied, and their line feeds found in the same pass. When
-    // every line of the run fits a packed record (its block, place and length do), each takes
-    // the next free record, and the store's counters are kept in locals meanwhile (the
+    // Thirty-two characters a round: copied, and their line feeds found in the same pass.
+    // When every line of the run fits a packed record (its block, place and length do), each
+    // takes the next free record, and the store's counters are kept in locals meanwhile (the
     // characters written could alias them).
     const char *base = blockBases[block];
     if (static_cast<Record>(block) <= BlockMask && static_cast<size_t>(room - base) + size <= PlaceMask + 1 &&
@@ -589,15 +589,18 @@ char *FileStore::copyAndCutRun(const char *from, size_t size, char *room, int bl
         const Record blockBits = static_cast<Record>(block) << PlaceBits;
         Record *next = recordFree;
         Record *last = recordEnd;
-        char *const runEnd = room + (size & ~size_t(15));
+        char *const runEnd = room + (size & ~size_t(31));
         const __m128i feeds = _mm_set1_epi8('\n');
         char *at = room;
         long long dropped = 0;  // the CRs and the line feeds cut off
         bool ok = true;
-        for (; at != runEnd; from += 16, at += 16) {
-            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), chars);
-            unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, feeds)));
+        for (; at != runEnd; from += 32, at += 32) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 16), high);
+            unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, feeds))) |
+                             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, feeds))) << 16;
             for (; found; found &= found - 1) {
                 if (next == last) {
                     // The chunk of records is full: the next one.
