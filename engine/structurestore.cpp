@@ -1926,8 +1926,9 @@ int StructureStore::findUnclosedStartTag(int from) const
         const int end = componentCount - base < blockSize(k) ? componentCount - base : blockSize(k);
         const Component *components = componentsOfBlock(k);
         // Whether the component is a start tag that may be open (and so worth a closer look).
-        auto mayBeOpen = [](unsigned bits) {
-            return (bits & Component::TypeAndRowMask) == StartTag && (bits & ClosedMask) != ClosedCompact;
+        auto mayBeOpen = [](unsigned bits) -> unsigned {
+            return static_cast<unsigned>((bits & Component::TypeAndRowMask) == StartTag) &
+                   static_cast<unsigned>((bits & ClosedMask) != ClosedCompact);
         };
         int o = offset;
         // Four at a time: most components are no start tag or a closed one.
