@@ -266,7 +266,8 @@ int validateCloseTag()
     nest::OpenElements& openElements = nest::openElements();
     const bool listed = openElements.settle(run->runSerial, structure);
 
-    if (isPlainClosingToken(run->token)) {
+    // The tokenizer tells of most plain closing tags as it reads them.
+    if (run->tokenPlainClosing || isPlainClosingToken(run->token)) {
         // Most closing tags: the name is cut from the token straight into the structure,
         // without a copy in slot 0 first (which is left empty).
         run->slotCount = 1;

@@ -53,6 +53,10 @@ struct CharacterClasses {
         for (const char* c = "'<#"; *c; ++c)
             singleQuoted[static_cast<unsigned char>(*c)] = true;
         text[0] = tag[0] = plainTag[0] = doubleQuoted[0] = singleQuoted[0] = true;
+        for (int c = 0; c <= ' '; ++c)
+            closingName[c] = true;
+        for (const char* c = "=\"'#<>"; *c; ++c)
+            closingName[static_cast<unsigned char>(*c)] = true;
     }
     bool text[256] = {};
     bool tag[256] = {};
@@ -63,6 +67,9 @@ struct CharacterClasses {
     // What counts within a quoted value of a tag (outside Miva blocks).
     bool doubleQuoted[256] = {};
     bool singleQuoted[256] = {};
+    // What ends the name of a plain closing tag: white space and control characters, '=',
+    // quotation marks, the marks, and the characters that end a tag (plainTag's among them).
+    bool closingName[256] = {};
 };
 const CharacterClasses characterClasses;
 
@@ -204,6 +211,7 @@ private:
     void emptyTokenFully();
     TOKENIZER_INLINE int finishToken();
     TOKENIZER_INLINE int handOutTag(const char* tagStart, const char* end, int marks, bool joined);
+    TOKENIZER_INLINE int handOutPlainClosingTag(const char* tagStart, const char* end);
     __attribute__((noinline)) bool appendTextPiece(const char* first, const char* end);
     TOKENIZER_INLINE void setTextFlag(int value);
     TOKENIZER_INLINE const char* skipQuoted(const char* quote, int* marks, bool* open);
@@ -439,6 +447,18 @@ int TokenScanner::handOutTag(const char* tagStart, const char* end, int marks, b
     return finishToken();
 }
 
+// A plain closing tag (run->tokenPlainClosing) that ends at end (its '>') on the current line.
+int TokenScanner::handOutPlainClosingTag(const char* tagStart, const char* end)
+{
+    run->scanCursor = end + 1;
+    run->tokenMarks = 0;
+    run->tokenPlainClosing = 1;
+    setTextFlag(0);
+    if (!appendFirstPiece(tagStart, static_cast<int>(end - tagStart), run->tokenStart))
+        return fail(TokenizerStoreFailed);
+    return 1;
+}
+
 // An entity in the text: checked with what the scan knows of the line and the run.
 const char* TokenScanner::checkEntity(const char* ampersand)
 {
@@ -525,6 +545,7 @@ int TokenScanner::read()
         run->tokenPending = 0;
     else
         emptyToken();
+    run->tokenPlainClosing = 0;
     if (!lineStart && !fetchLine()) {
         setTextFlag(0);
         return 0;
@@ -664,6 +685,16 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
     char quoteChar = 'x';
     const char* p = tagStart;
     if (!inComment && block == NoBlock && !miva()) {
+        if (*p == '/') {
+            // A closing tag: most are '/' and a name up to the '>', which the checks then
+            // take as it is. Anything else goes on from where the name stopped.
+            const char* q = p + 1;
+            if (!characterClasses.closingName[static_cast<unsigned char>(*q)])
+                q = skipPlain(q + 1, characterClasses.closingName);
+            if (*q == '>' && q[-1] != '/')
+                return handOutPlainClosingTag(tagStart, q);
+            p = q;
+        }
         // Most tags: no comment, block or Miva macro. Only the characters that can end the
         // tag, open a quote or mark the tag count here; a '<' or the line's end goes on below.
         for (;;) {
@@ -847,6 +878,7 @@ int readNextToken(ValidateArgsClass* run, int reset)
         run->scanDocument = document;
         run->scanJob = run->job;
         run->tokenMarks = 0;
+        run->tokenPlainClosing = 0;
         run->tokenPending = 0;
         // A new run starts from an empty token.
         run->token.reset(0);

@@ -382,6 +382,7 @@ int ValidateArgsClass::Initialize(int flags)
     scanDocument = nullptr;
     scanJob = nullptr;
     tokenMarks = 0;
+    tokenPlainClosing = 0;
     tokenPending = 0;
     pendingTagLength = 0;
     pendingTagText = nullptr;

@@ -458,6 +458,10 @@ public:
     JobClass* scanJob = nullptr;
     // What the tokenizer saw in the last tag token it handed out (TokenMark... bits).
     int tokenMarks = 0;
+    // 1 when the last token handed out is a closing tag the tokenizer saw to be plain: on one
+    // line, '/' and at least one more character, none of them white space, a control
+    // character, '=', a quotation mark, '<' or '#', and no '/' at its end; else 0.
+    int tokenPlainClosing = 0;
     // 1 when the last token handed out is text, else 0: the value the tokenizer also writes
     // as flag value 0 of the token, kept here where the validation loop reads it per token.
     int tokenIsText = 0;
