@@ -179,7 +179,6 @@ constexpr AssignedBlocks assignedBlocks;
 
 // ---- Small helpers ----------------------------------------------------------------------------
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -257,17 +256,24 @@ int numericReference(const char* name, size_t length, bool hints)
 {
     if (length < 1 || name[0] != '#') return 0;
     const bool hexadecimal = length >= 2 && name[1] == 'x';
-    const size_t first = hexadecimal ? 2 : 1;
     // The digits are checked and their value taken in one pass. The value saturates:
     // anything beyond the last code point is simply not assigned.
-    const long long base = hexadecimal ? 16 : 10;
     const long long ceiling = 0x7fffffffLL;
     long long value = 0;
-    for (size_t i = first; i < length; ++i) {
-        const int digit = hexadecimal ? hexValue(name[i]) : isDigit(name[i]) ? name[i] - '0' : -1;
-        if (digit < 0) return 0;
-        value = value * base + digit;
-        if (value > ceiling) value = ceiling;
+    if (hexadecimal) {
+        for (size_t i = 2; i < length; ++i) {
+            const int digit = hexValue(name[i]);
+            if (digit < 0) return 0;
+            value = value * 16 + digit;
+            if (value > ceiling) value = ceiling;
+        }
+    } else {
+        for (size_t i = 1; i < length; ++i) {
+            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(name[i])) - '0';
+            if (digit > 9) return 0;
+            value = value * 10 + digit;
+            if (value > ceiling) value = ceiling;
+        }
     }
     ValidateArgsClass* run = getCurrentRun();
     if (hexadecimal && !entityOption(run, EntityBits::AllowHexadecimalEntities)) {
@@ -298,6 +304,15 @@ struct BuiltinNameIndex {
     // the index needs no relocation when the library is loaded.
     unsigned short refs[NameCount] = {};
     uint64_t keys[NameCount] = {};    // each name's characters as one number (keyOf)
+    // The keys once more, hashed into a table a quarter full (0 marks a free slot; no key is
+    // 0), so that an exact spelling is found in one or two looks.
+    static constexpr int SpellingSlots = 1024;
+    uint64_t spellings[SpellingSlots] = {};
+
+    static constexpr unsigned slotOf(uint64_t key)
+    {
+        return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> 54);
+    }
 
     // The characters of a name of up to eight as one number, the first in the lowest byte.
     static constexpr uint64_t keyOf(const char* name, size_t length)
@@ -374,6 +389,10 @@ struct BuiltinNameIndex {
                 const int at = next[group(set.names[i][0], length)]++;
                 refs[at] = static_cast<unsigned short>((s << 8) | i);
                 keys[at] = keyOf(set.names[i], length);
+                unsigned slot = slotOf(keys[at]);
+                while (spellings[slot] != 0 && spellings[slot] != keys[at])
+                    slot = (slot + 1) & (SpellingSlots - 1);
+                spellings[slot] = keys[at];
             }
         }
     }
@@ -389,16 +408,19 @@ constexpr BuiltinNameIndex theBuiltinNameIndex;
 inline const BuiltinNameIndex& builtinNameIndex() { return theBuiltinNameIndex; }
 
 // Whether the name is a built-in name exactly as the sets spell it (builtinLookup(name,
-// length, nullptr) == 1): one comparison of numbers per name of its group, without a call.
+// length, nullptr) == 1): its characters as one number, looked for in the hashed table,
+// without a call.
 inline bool isBuiltinSpelling(const char* name, size_t length)
 {
-    const int g = BuiltinNameIndex::group(length > 0 ? name[0] : '\0', length);
-    if (g < 0) return false;
+    if (length - 1 >= LongestBuiltinName) return false;  // empty, or longer than any
     const BuiltinNameIndex& index = builtinNameIndex();
     const uint64_t key = BuiltinNameIndex::keyOfShort(name, length);
-    for (int i = index.start[g], end = index.start[g + 1]; i < end; ++i)
-        if (index.keys[i] == key) return true;
-    return false;
+    for (unsigned slot = BuiltinNameIndex::slotOf(key);;
+         slot = (slot + 1) & (BuiltinNameIndex::SpellingSlots - 1)) {
+        const uint64_t found = index.spellings[slot];
+        if (found == key) return true;
+        if (found == 0) return false;
+    }
 }
 
 // The built-in lookup on a name given by its characters; the spelling of a match ignoring
@@ -582,8 +604,9 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
 // checkEntityInText with what the caller may know already: the line's terminator (null: the
 // text is measured), the document the line belongs to and the run's structure (both asked
 // for when null).
-const char* checkEntityAt(const char* lineText, const char* lineEnd, const char* ampersand,
-                          const void* document, StructureStore* structure)
+[[gnu::always_inline]] inline const char* checkEntityAt(const char* lineText, const char* lineEnd,
+                                                        const char* ampersand, const void* document,
+                                                        StructureStore* structure)
 {
     if (!lineText || !ampersand) return ampersand;
     ValidateArgsClass* run = getCurrentRun();

@@ -23,11 +23,23 @@ TEST(BuiltinEntities, SetsAndLookup)
     EXPECT_STREQ(builtinEntityName(2, 31), "euro");
     EXPECT_EQ(builtinEntityName(1, 124), nullptr);
 
-    // Every built-in name is found with its exact case.
+    // Every built-in name is found with its exact case, and taken as known as it stands;
+    // another case, a piece or a longer name is not.
     for (int set = 0; set < BuiltinEntitySetCount; ++set)
-        for (int i = 0; i < builtinEntitySetSize(set); ++i)
-            EXPECT_EQ(builtinEntityLookup(builtinEntityName(set, i), nullptr), 1)
-                << builtinEntityName(set, i);
+        for (int i = 0; i < builtinEntitySetSize(set); ++i) {
+            const std::string name = builtinEntityName(set, i);
+            EXPECT_EQ(builtinEntityLookup(name.c_str(), nullptr), 1) << name;
+            EXPECT_EQ(isKnownEntity(name.c_str()), 1) << name;
+            std::string other = name;
+            other[0] = static_cast<char>(other[0] ^ 0x20);
+            if (builtinEntityLookup(other.c_str(), nullptr) != 1) {
+                EXPECT_EQ(isKnownEntity(other.c_str()), 0) << other;
+            }
+            EXPECT_EQ(isKnownEntity((name + "x").c_str()), 0) << name;
+            if (name.size() > 1 && builtinEntityLookup(name.substr(1).c_str(), nullptr) != 1) {
+                EXPECT_EQ(isKnownEntity(name.substr(1).c_str()), 0) << name;
+            }
+        }
 
     struct {
         const char* name;
