@@ -840,6 +840,36 @@ namespace {
 
 namespace {
 
+// The kept value entries of the attribute when the quick ways may judge the slot: an
+// attribute of a start tag whose entries are kept and have no undefined category, with a
+// value that needs no server-side look. Null otherwise.
+[[gnu::always_inline]] inline const ValueCache::Span* quickSpan(ValidateArgsClass* run,
+                                                                int slotIndex, int attributeId,
+                                                                const PendingValueIds& pending)
+{
+    if (!run || static_cast<unsigned>(slotIndex) >= static_cast<unsigned>(TagSlotCount) ||
+        pending.count >= PendingValueIds::Room)
+        return nullptr;
+    CfgStore* db = run->tagDatabase;
+    const TagDisClass& slot = run->slots[slotIndex];
+    if (!db || slot.serverSide != -1 || !slot.hasValue)
+        return nullptr;
+    const char first = slot.valueCopy.getString()[0];
+    // Every server-side word begins with one of these letters.
+    if (first == 'A' || first == 'P' || first == 'M' || first == 'C')
+        return nullptr;
+    const ValueCache& cache = theValueCache;
+    if (cache.generation != lastTagDatabaseRunGeneration() ||
+        cache.attributeCount != db->GetCount(CfgTableAttributes) ||
+        cache.valueCount != db->GetCount(CfgTableValues))
+        return nullptr;
+    const size_t at = static_cast<size_t>(attributeId);  // a negative id is far past the end
+    if (at >= cache.spans.size())
+        return nullptr;
+    const ValueCache::Span& span = cache.spans[at];
+    return (span.begin < 0 || span.undefined) ? nullptr : &span;
+}
+
 // checkAttributeValueOfTag the quick way, for an attribute of a start tag whose value entries
 // are kept and have no undefined category, with a value that needs no server-side look: the
 // entries are judged one by one as judgeValue does, the commonest kinds here, and the ids
@@ -847,29 +877,15 @@ namespace {
 [[gnu::noinline]] int checkValueOfTagQuick(ValidateArgsClass* run, int slotIndex,
                                            int attributeId, PendingValueIds& pending)
 {
-    if (!run || static_cast<unsigned>(slotIndex) >= static_cast<unsigned>(TagSlotCount) ||
-        pending.count >= PendingValueIds::Room)
+    const ValueCache::Span* found = quickSpan(run, slotIndex, attributeId, pending);
+    if (!found)
         return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
     CfgStore* db = run->tagDatabase;
     TagDisClass& slot = run->slots[slotIndex];
-    if (!db || slot.serverSide != -1 || !slot.hasValue)
-        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
     const char* value = slot.valueCopy.getString();
     const char first = value[0];
-    // Every server-side word begins with one of these letters.
-    if (first == 'A' || first == 'P' || first == 'M' || first == 'C')
-        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
     const ValueCache& cache = theValueCache;
-    if (cache.generation != lastTagDatabaseRunGeneration() ||
-        cache.attributeCount != db->GetCount(CfgTableAttributes) ||
-        cache.valueCount != db->GetCount(CfgTableValues))
-        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
-    const size_t at = static_cast<size_t>(attributeId);  // a negative id is far past the end
-    if (at >= cache.spans.size())
-        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
-    const ValueCache::Span span = cache.spans[at];
-    if (span.begin < 0 || span.undefined)
-        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
+    const ValueCache::Span span = *found;
     slot.serverSide = 0;
 
     const ValueRef* const refs = cache.refs.data() + span.begin;
@@ -938,29 +954,14 @@ int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attribut
     // kinds, judged as judgeValue does. Whatever it meets that needs more, the quick way
     // judges again from the first entry on; judging is the same every time, so the slot ends
     // as if it had been judged that way alone.
-    if (!run || static_cast<unsigned>(slotIndex) >= static_cast<unsigned>(TagSlotCount) ||
-        pending.count >= PendingValueIds::Room)
+    const ValueCache::Span* found = quickSpan(run, slotIndex, attributeId, pending);
+    if (!found)
         return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
-    CfgStore* db = run->tagDatabase;
     TagDisClass& slot = run->slots[slotIndex];
-    if (!db || slot.serverSide != -1 || !slot.hasValue)
-        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
     const char* value = slot.valueCopy.getString();
     const char first = value[0];
-    // Every server-side word begins with one of these letters.
-    if (first == 'A' || first == 'P' || first == 'M' || first == 'C')
-        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
     const ValueCache& cache = theValueCache;
-    if (cache.generation != lastTagDatabaseRunGeneration() ||
-        cache.attributeCount != db->GetCount(CfgTableAttributes) ||
-        cache.valueCount != db->GetCount(CfgTableValues))
-        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
-    const size_t at = static_cast<size_t>(attributeId);  // a negative id is far past the end
-    if (at >= cache.spans.size())
-        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
-    const ValueCache::Span span = cache.spans[at];
-    if (span.begin < 0 || span.undefined)
-        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+    const ValueCache::Span span = *found;
 
     const ValueRef* const refs = cache.refs.data() + span.begin;
     // A text that an entry of any text takes is taken, whichever entry takes it first: the

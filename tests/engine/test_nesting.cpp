@@ -31,6 +31,16 @@ protected:
         return out;
     }
 
+    // Number and column of each message of lines 2, 3 and 4, by line.
+    std::vector<std::vector<std::pair<int, int>>> messagesOfLines234() const
+    {
+        std::vector<std::vector<std::pair<int, int>>> byLine(3);
+        for (const Placed& m : placed())
+            if (m.line >= 2 && m.line <= 4)
+                byLine[static_cast<size_t>(m.line - 2)].push_back({m.number, m.column});
+        return byLine;
+    }
+
     static constexpr const char* nestedLink =
         "The \"a\" tag was found, but it is not valid due to where it is used. It is nested in "
         "another \"a\" tag and cannot be nested. Was the previous \"a\" tag left unclosed?";
@@ -104,10 +114,7 @@ TEST_F(NestingTest, RepeatedTagsAreCheckedAlike)
         validatorBits(bits, true);
         config->Validator.MaximumErrors = 1000000;
         ASSERT_EQ(validate({"<body>", line, line, line, "</body>"}), 0);
-        std::vector<std::vector<std::pair<int, int>>> byLine(3);
-        for (const Placed& m : placed())
-            if (m.line >= 2 && m.line <= 4)
-                byLine[static_cast<size_t>(m.line - 2)].push_back({m.number, m.column});
+        const auto byLine = messagesOfLines234();
         EXPECT_FALSE(byLine[0].empty()) << bits;
         EXPECT_EQ(byLine[1], byLine[0]) << bits;
         EXPECT_EQ(byLine[2], byLine[0]) << bits;
@@ -128,10 +135,7 @@ TEST_F(NestingTest, NamesOfEveryLengthRepeated)
                              "<optgroup></optgroup><address>a</address><li>i";
     config->Validator.MaximumErrors = 1000000;
     ASSERT_EQ(validate({"<body>", line, line, line, "</body>"}), 0);
-    std::vector<std::vector<std::pair<int, int>>> byLine(3);
-    for (const Placed& m : placed())
-        if (m.line >= 2 && m.line <= 4)
-            byLine[static_cast<size_t>(m.line - 2)].push_back({m.number, m.column});
+    const auto byLine = messagesOfLines234();
     EXPECT_EQ(byLine[0], (std::vector<std::pair<int, int>>{{67, 35}, {67, 63}, {67, 104}}));
     EXPECT_EQ(byLine[1], byLine[0]);
     EXPECT_EQ(byLine[2], byLine[0]);
