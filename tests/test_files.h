@@ -3,11 +3,13 @@
 // Whole files as strings, for tests that check what a program wrote or lay down what it
 // reads.
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // The file's bytes; empty when it cannot be read.
 inline std::string readFile(const std::string& path)
@@ -26,4 +28,15 @@ inline void writeFile(const std::string& path, const std::string& bytes)
 inline bool fileExists(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;
+}
+
+// A new empty folder under $TMPDIR (or /tmp) whose name begins with prefix; empty when none
+// could be made.
+inline std::string newTempFolder(const char* prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }

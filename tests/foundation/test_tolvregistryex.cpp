@@ -7,6 +7,7 @@
 #include "foundation/tolvregistryex.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
+#include "tests/test_files.h"
 
 using namespace qor::platform;
 
@@ -16,12 +17,8 @@ namespace {
 class TolvRegistryExTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/tolvreg-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        folder = buf.data();
+        folder = newTempFolder("tolvreg");
+        ASSERT_FALSE(folder.empty());
         previousUi = setUiService(&ui);
         registryReopen(folder + "/registry.db");
     }

@@ -7,6 +7,7 @@
 #include "platform/installentries.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
+#include "tests/test_files.h"
 
 using namespace qor::platform;
 
@@ -27,12 +28,8 @@ std::string valueOf(HKEY root, const std::string& key, const std::string& name) 
 class InstallEntriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/install-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        folder = buf.data();
+        folder = newTempFolder("install");
+        ASSERT_FALSE(folder.empty());
         previousUi = setUiService(&ui);
         registryReopen(folder + "/registry.db");
     }
