@@ -13,6 +13,7 @@
 #include "engine/structurestore.h"
 #include "engine/tagidentify.h"
 #include "engine/tagparse.h"
+#include "engine/tokenizer.h"
 #include "engine/validateargs.h"
 #include "foundation/strstore.h"
 #include "foundation/strstoreex.h"
@@ -143,13 +144,13 @@ namespace {
 // first message needs it.
 class TokenPlace {
 public:
-    explicit TokenPlace(ValidateArgsClass* run) : run(run) {}
+    explicit TokenPlace(const StrStoreEx* token) : token(token) {}
     const SpecificLocation* get()
     {
         if (!known) {
             // Made only now: most closing tags have no message.
             new (&place.at) SpecificLocation();
-            place.at = locationOfText(run->token);
+            place.at = locationOfText(*token);
             known = true;
         }
         return &place.at;
@@ -160,7 +161,7 @@ private:
         Place() {}
         SpecificLocation at;
     };
-    ValidateArgsClass* run;
+    const StrStoreEx* token;
     Place place;
     bool known = false;
 };
@@ -258,37 +259,50 @@ int validateCloseTag()
     StructureStore* structure = run->getStructure();
     if (!structure)
         return 0;
-    // Every message of a closing tag stands at the start of the token.
-    TokenPlace at(run);
     TagDisClass& tag = run->slots[0];
     // The open-element list takes in the start tag checked last; it finds the open tag of
     // the name at once when that is the latest open element.
     nest::OpenElements& openElements = nest::openElements();
     const bool listed = openElements.settle(run->runSerial, structure);
 
-    // The tokenizer tells of most plain closing tags as it reads them.
-    if (run->tokenPlainClosing || isPlainClosingToken(run->token)) {
+    // A plain closing tag handed out as a view of its line (the token is not made), or one the
+    // tokenizer saw to be plain as it read it.
+    const bool view = run->tokenPending != 0;
+    if (view || run->tokenPlainClosing || isPlainClosingToken(run->token)) {
         // Most closing tags: the name is cut from the token straight into the structure,
-        // without a copy in slot 0 first (which is left empty).
+        // without being parsed into slot 0 first (which is left empty, or given the text of
+        // a view as parsing would give it).
         run->slotCount = 1;
         run->anyAttributeAllowed = 0;
         tag.Reset();
         tag.quote = 0;
         tag.quickClose = 0;
         tag.name.reset(1);
-        const char* written = run->token.getString();
+        const StrStoreEx* token = &run->token;
+        if (view) {
+            if (!tag.name.appendWithLocInline(run->pendingTagText, run->pendingTagLength,
+                                              run->tokenStart)) {
+                run->tokenizerFailure = TokenizerStoreFailed;
+                return 0;
+            }
+            token = &tag.name;
+        }
+        // Every message of a closing tag stands at the start of the token.
+        TokenPlace at(token);
+        const char* written = token->getString();
         checkLowercaseName(run, written, at);
         const char* name = written + 1;
         // The name's open start tag is read from the range the structure keeps with the name
         // as it is written, which its component is then added with; a name first seen is
         // looked up.
         StructureStore::ClosingName cut;
-        int open = structure->findOpenTagOfClosing(run->token, 1, &cut);
+        int open = structure->findOpenTagOfClosing(*token, 1, &cut);
         if (open < -2)
             open = listed ? openElements.findOpenTag(structure, name) : structure->findOpenTag(name, 0x1);
         const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
-        return closeOpenTag(run, structure, name, &run->token, &cut, nullptr, open, implied, at);
+        return closeOpenTag(run, structure, name, token, &cut, nullptr, open, implied, at);
     }
+    TokenPlace at(&run->token);
     return validateParsedCloseTag(run, structure, listed, at);
 }
 

@@ -166,20 +166,23 @@ TOKENIZER_INLINE bool appendFirstTokenPiece(ValidateArgsClass* run, const char* 
 // Reads one token. The scan works on the current line's text: [lineStart, lineEnd).
 class TokenScanner {
 public:
-    // Without a current line its length is 0: both ends are null then. deferTags: start tags
-    // of one line may be handed out as views (readDeferredTokenOf).
-    TokenScanner(ValidateArgsClass* run, FileStore* document, bool deferTags)
+    // Without a current line its length is 0: both ends are null then. What may be handed
+    // out as a view: nothing, the start tags of one line (readDeferredTokenOf), or these and
+    // the plain closing tags (readDeferredTagOf).
+    enum Defer { DeferNone = 0, DeferStartTags = 1, DeferAllTags = 2 };
+    TokenScanner(ValidateArgsClass* run, FileStore* document, Defer defer)
         : run(run), document(document), lineStart(run->currentLine),
-          lineEnd(run->currentLine + run->currentLineLength), deferTags(deferTags)
+          lineEnd(run->currentLine + run->currentLineLength), deferTags(defer != DeferNone),
+          deferClosingTags(defer == DeferAllTags)
     {
     }
 
     // Reads the next token of a document that is there: a scanner of its own, one call.
     __attribute__((noinline)) static int readOf(ValidateArgsClass* run, FileStore* document,
-                                                bool deferTags)
+                                                Defer defer)
     {
         run->tokenizerFailure = TokenizerEndOfDocument;
-        TokenScanner scanner(run, document, deferTags);
+        TokenScanner scanner(run, document, defer);
         return scanner.read();
     }
 
@@ -230,6 +233,7 @@ private:
     const char* lineStart;
     const char* lineEnd;
     const bool deferTags;
+    const bool deferClosingTags;
     // Neither changes while a token is read; read where a character needs them.
     bool ignoring() const { return run->ignoreToClose.active != 0; }
     bool miva() const { return run->mivaEnabled != 0; }
@@ -453,6 +457,14 @@ int TokenScanner::handOutPlainClosingTag(const char* tagStart, const char* end)
     run->scanCursor = end + 1;
     run->tokenMarks = 0;
     run->tokenPlainClosing = 1;
+    if (deferClosingTags && !ignoring()) {
+        // The closing-tag check reads it from its line.
+        run->tokenIsText = 0;
+        run->tokenPending = 1;
+        run->pendingTagText = tagStart;
+        run->pendingTagLength = static_cast<int>(end - tagStart);
+        return 1;
+    }
     setTextFlag(0);
     if (!appendFirstPiece(tagStart, static_cast<int>(end - tagStart), run->tokenStart))
         return fail(TokenizerStoreFailed);
@@ -896,14 +908,15 @@ int readNextToken(ValidateArgsClass* run, int reset)
 
 namespace {
 
-TOKENIZER_INLINE int readToken(ValidateArgsClass* run, FileStore* document, bool deferTags)
+TOKENIZER_INLINE int readToken(ValidateArgsClass* run, FileStore* document,
+                               TokenScanner::Defer defer)
 {
     if (!document) {
         run->tokenizerFailure = TokenizerEndOfDocument;
         run->tokenPending = 0;
         return 0;
     }
-    return TokenScanner::readOf(run, document, deferTags);
+    return TokenScanner::readOf(run, document, defer);
 }
 
 } // namespace
@@ -915,12 +928,17 @@ FileStore* tokenizerDocument(ValidateArgsClass* run)
 
 int readTokenOfRun(ValidateArgsClass* run)
 {
-    return readToken(run, tokenizerDocument(run), false);
+    return readToken(run, tokenizerDocument(run), TokenScanner::DeferNone);
 }
 
 int readDeferredTokenOf(ValidateArgsClass* run, FileStore* document)
 {
-    return readToken(run, document, true);
+    return readToken(run, document, TokenScanner::DeferStartTags);
+}
+
+int readDeferredTagOf(ValidateArgsClass* run, FileStore* document)
+{
+    return readToken(run, document, TokenScanner::DeferAllTags);
 }
 
 int makePendingToken(ValidateArgsClass* run)

@@ -465,9 +465,10 @@ public:
     // 1 when the last token handed out is text, else 0: the value the tokenizer also writes
     // as flag value 0 of the token, kept here where the validation loop reads it per token.
     int tokenIsText = 0;
-    // A start tag on one line that the validation loop's read handed out as a view of its
-    // line (tokenPending 1): its characters, the first one at tokenStart. The token itself
-    // is left empty until something needs it (makePendingToken, tokenizer.h).
+    // A start tag on one line, or a plain closing tag, that the validation loop's read handed
+    // out as a view of its line (tokenPending 1): its characters, the first one at
+    // tokenStart. The token itself is left empty until something needs it (makePendingToken,
+    // tokenizer.h).
     int tokenPending = 0;
     int pendingTagLength = 0;
     const char* pendingTagText = nullptr;

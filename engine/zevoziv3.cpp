@@ -275,11 +275,12 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
         noteSpaceBeforeClose(run) < 0)
         return -1;
     if (first == '/') {
-        // The closing-tag check reads the token itself (the tokenizer hands no closing tag
-        // out as a view, but whatever it hands out as one is made here).
-        if (run->tokenPending && !makePendingToken(run))
-            return -1;
+        // A plain closing tag handed out as a view is read by the closing-tag check from its
+        // line: the token is not made. Memory running out for its copy there ends the run as
+        // it would have when the tokenizer made the token.
         if (!validateCloseTag()) {
+            if (run->tokenPending && lastTokenizerFailure(run) == TokenizerStoreFailed)
+                return -1;
             run->runErrors.setError(RunErrorCloseTagFailed, "validateCloseTag() failed");
             return -3;
         }
@@ -590,8 +591,9 @@ namespace {
             // The run ends with the last token made, as it was read.
             return makePendingToken(run) ? 0 : -1;
         }
-        // A start tag may come as a view of its line: what needs the token makes it.
-        if (!readDeferredTokenOf(run, document)) {
+        // A start tag or a plain closing tag may come as a view of its line: what needs the
+        // token makes it.
+        if (!readDeferredTagOf(run, document)) {
             int failure = lastTokenizerFailure(run);
             if (failure == TokenizerStoreFailed)
                 return -1;

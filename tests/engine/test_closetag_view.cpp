@@ -1,11 +1,13 @@
 // Closing tags the tokenizer sees to be plain as it reads them, and the closing-tag checks that
 // take its word for it.
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
+#include "foundation/filestore.h"
 #include "tagchecks_fixture.h"
 #include "validation_fixture.h"
 
@@ -70,6 +72,42 @@ TEST_F(ClosingTagTokenTest, TheTokenizerTellsWhichClosingTagsArePlain)
     EXPECT_EQ(readNextToken(run, 0), 0);
     readNextToken(run, 1);
     EXPECT_EQ(run->tokenPlainClosing, 0);
+}
+
+TEST_F(ClosingTagTokenTest, PlainClosingTagsComeAsViewsOfTheirLine)
+{
+    // Tag, whether it comes as a view, its column.
+    struct Case {
+        const char* tag;
+        int pending;
+        int column;
+    } cases[] = {
+        {"</p>", 1, 3}, {"</p x>", 0, 3}, {"</p/>", 0, 3}, {"</>", 0, 3}, {"<br>", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        startRun({std::string("x") + c.tag + "y"});
+        readNextToken(run, 1);
+        FileStore* document = tokenizerDocument(run);
+        ASSERT_EQ(readDeferredTagOf(run, document), 1);  // the text
+        ASSERT_EQ(readDeferredTagOf(run, document), 1);
+        EXPECT_EQ(run->tokenPending, c.pending);
+        EXPECT_EQ(run->tokenIsText, 0);
+        const std::string inner(c.tag + 1, std::strlen(c.tag) - 2);
+        if (c.pending) {
+            EXPECT_EQ(run->token.getStringLength(), 0);
+            EXPECT_EQ(std::string(run->pendingTagText, run->pendingTagLength), inner);
+            // The token made later is the one the plain read makes.
+            ASSERT_EQ(makePendingToken(run), 1);
+        }
+        EXPECT_EQ(run->tokenPending, 0);
+        EXPECT_EQ(std::string(run->token.getString()), inner);
+        EXPECT_EQ(run->token.getLocation(0, 0).getColumn(), c.column);
+        EXPECT_EQ(run->token.getFlags().getValue(0), 0);
+        ASSERT_EQ(readDeferredTagOf(run, document), 1);
+        EXPECT_EQ(std::string(run->token.getString()), "y");
+        EXPECT_EQ(run->tokenPlainClosing, 0);
+    }
 }
 
 class ClosingTagChecksTest : public TagChecksTest {
