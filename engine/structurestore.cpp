@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/filestore.h"
 
 namespace {
@@ -979,66 +983,83 @@ template <bool LineEndsToo>
         copyCheckedAs<false>(chars, source, length, terminator, lineEnd);
 }
 
-// Whether the length characters at a and at b are the same, none of them a terminator;
-// eight at a time as copyCheckedAs copies them.
+// Whether the length characters (1 or more) at a and at b are the same, none of them a
+// terminator. Sixteen at a time, the last sixteen overlapping those before; a shorter run as
+// two overlapping pieces of eight, four or two (a byte is 0 where (v - 0x01..) & ~v has its
+// top bit). Nothing is read outside the characters.
+[[gnu::always_inline]] inline uint64_t zeroBytesOf(uint64_t v)
+{
+    return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
+}
+
 [[gnu::always_inline]] inline bool sameCharsWithoutTerminator(const char *a, const char *b, int length)
 {
-    constexpr uint64_t Ones = 0x0101010101010101ULL;
-    constexpr uint64_t Tops = 0x8080808080808080ULL;
-    uint64_t differ = 0;
-    uint64_t zeroBytes = 0;
-    int i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t u;
-        uint64_t v;
-        std::memcpy(&u, a + i, sizeof u);
-        std::memcpy(&v, b + i, sizeof v);
-        differ |= u ^ v;
-        zeroBytes |= (u - Ones) & ~u & Tops;
-    }
-    if (i < length) {
-        if (length >= 8) {
-            // The last eight characters, some of them compared a second time.
+    if (length >= 16) {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        __m128i bad = zero;  // not 0 in a byte where the two differ or a's is a terminator
+        for (int i = 0; i < length - 16; i += 16) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(u, v), _mm_cmpeq_epi8(u, zero)));
+        }
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + length - 16));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + length - 16));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(u, v), _mm_cmpeq_epi8(u, zero)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) == 0xFFFF;
+#else
+        uint64_t bad = 0;
+        for (int i = 0; i < length - 8; i += 8) {
             uint64_t u;
             uint64_t v;
-            std::memcpy(&u, a + length - 8, sizeof u);
-            std::memcpy(&v, b + length - 8, sizeof v);
-            differ |= u ^ v;
-            zeroBytes |= (u - Ones) & ~u & Tops;
-        } else {
-            // Pieces of four, two (filled up with blanks to four) and one.
-            constexpr uint32_t Ones4 = 0x01010101u;
-            constexpr uint32_t Tops4 = 0x80808080u;
-            uint32_t differ4 = 0;
-            uint32_t zero4 = 0;
-            if (length & 4) {
-                uint32_t u;
-                uint32_t v;
-                std::memcpy(&u, a, sizeof u);
-                std::memcpy(&v, b, sizeof v);
-                differ4 |= u ^ v;
-                zero4 |= (u - Ones4) & ~u & Tops4;
-                i = 4;
-            }
-            if (length & 2) {
-                uint16_t pu;
-                uint16_t pv;
-                std::memcpy(&pu, a + i, sizeof pu);
-                std::memcpy(&pv, b + i, sizeof pv);
-                differ4 |= static_cast<uint32_t>(pu ^ pv);
-                const uint32_t u = pu | 0x20200000u;
-                zero4 |= (u - Ones4) & ~u & Tops4;
-                i += 2;
-            }
-            if (length & 1) {
-                differ4 |= static_cast<uint32_t>(a[i] != b[i]);
-                zero4 |= a[i] == 0;
-            }
-            differ |= differ4;
-            zeroBytes |= zero4;
+            std::memcpy(&u, a + i, sizeof u);
+            std::memcpy(&v, b + i, sizeof v);
+            bad |= (u ^ v) | zeroBytesOf(u);
         }
+        uint64_t u;
+        uint64_t v;
+        std::memcpy(&u, a + length - 8, sizeof u);
+        std::memcpy(&v, b + length - 8, sizeof v);
+        return (bad | (u ^ v) | zeroBytesOf(u)) == 0;
+#endif
     }
-    return (differ | zeroBytes) == 0;
+    if (length >= 8) {
+        uint64_t u0, v0, u1, v1;
+        std::memcpy(&u0, a, sizeof u0);
+        std::memcpy(&v0, b, sizeof v0);
+        std::memcpy(&u1, a + length - 8, sizeof u1);
+        std::memcpy(&v1, b + length - 8, sizeof v1);
+        return ((u0 ^ v0) | (u1 ^ v1) | zeroBytesOf(u0) | zeroBytesOf(u1)) == 0;
+    }
+    // Up to seven characters: two pieces of four (or of two) side by side in one word.
+    uint32_t u0, v0, u1, v1;
+    if (length >= 4) {
+        std::memcpy(&u0, a, sizeof u0);
+        std::memcpy(&v0, b, sizeof v0);
+        std::memcpy(&u1, a + length - 4, sizeof u1);
+        std::memcpy(&v1, b + length - 4, sizeof v1);
+    } else if (length >= 2) {
+        uint16_t p;
+        std::memcpy(&p, a, sizeof p);
+        u0 = p;
+        std::memcpy(&p, a + length - 2, sizeof p);
+        u0 |= static_cast<uint32_t>(p) << 16;
+        std::memcpy(&p, b, sizeof p);
+        v0 = p;
+        std::memcpy(&p, b + length - 2, sizeof p);
+        v0 |= static_cast<uint32_t>(p) << 16;
+        u1 = u0;
+        v1 = v0;
+    } else {
+        // One character, filled up with blanks.
+        u0 = static_cast<unsigned char>(a[0]) | 0x20202000u;
+        v0 = static_cast<unsigned char>(b[0]) | 0x20202000u;
+        u1 = u0;
+        v1 = v0;
+    }
+    const uint64_t u = u0 | static_cast<uint64_t>(u1) << 32;
+    const uint64_t v = v0 | static_cast<uint64_t>(v1) << 32;
+    return ((u ^ v) | zeroBytesOf(u)) == 0;
 }
 
 } // namespace
@@ -1665,6 +1686,45 @@ int StructureStore::addEntityCopy(const StrStoreEx &text, int value0)
         }
     }
     return addComponentCopyOf(StructureEntity, text, 0, 0, value0, -1, 0);
+}
+
+int StructureStore::addEntityNamed(const char *chars, int length, const SpecificLocation &place, int value0)
+{
+    // addEntityCopy's straight run, with what it asks of the text read from the place that
+    // would be its one record, at index 0 (as LocationRecordList::plainFirstRecord reads
+    // it): length and extra value -1, the second line the line, a line from 1, a column of
+    // -1 or from 1. A text made with appendWithLoc has a valid record, cursor 0 and no flags.
+    using Component = StructureComponent;
+    const int line = place.getLine();
+    const int column = place.getColumn();
+    const unsigned mismatch = ~static_cast<unsigned>(place.getLength()) |
+                              ~static_cast<unsigned>(place.getExtraValue(1)) |
+                              (static_cast<unsigned>(place.getSecondLine()) ^ static_cast<unsigned>(line));
+    unsigned packed = 0;
+    if (mismatch == 0 && static_cast<unsigned>(line) - 1u <= 0x7FFFFFFEu && (column == -1 || column >= 1) &&
+        !pendingText && componentCount < blockLimit && static_cast<unsigned>(length) - 1u < MaxCompactLength &&
+        static_cast<unsigned>(value0) + 1u <= Component::MaxCodedValue + 1u &&
+        typeCounters.getCount() > StructureEntity && Component::packPlace(line, column, &packed)) {
+        if (const SharedName *name = sharedName(chars, length)) {
+            const int index = componentCount;
+            Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
+            component->setWord(&name->text, 0);
+            component->place = packed;
+            component->bits = Component::typeAndRow(StructureEntity) | Component::TextCompact |
+                              (static_cast<unsigned>(value0) + 1u) << Component::CodeShift;
+            componentCount = index + 1;
+            lastComponent = index;
+            if (++typeCounters[StructureEntity] < 0)
+                return Failed;
+            return index;
+        }
+    }
+    // Anything else (a terminator among the characters, a place kept in the text) the long
+    // way, with the text made.
+    StrStoreEx text;
+    if (!text.appendWithLoc(chars, length, place))
+        return Failed;
+    return addEntityCopy(text, value0);
 }
 
 [[gnu::always_inline]] inline int StructureStore::addComponentCopyOf(int type, const StrStoreEx &text,

@@ -632,6 +632,11 @@ public:
     // holds its components (until releaseComponents, reset or its end); every text asked of
     // the component is the one the copy would give.
     int addTextOfLine(const StrStoreEx &text, const char *lineText, int lineLength, int lineNumber);
+    // addComponentCopy(StructureEntity, text, 0, 0, value0, -1, 0) for the text that
+    // StrStoreEx::appendWithLoc(chars, length, place) makes of an empty one (length 1 or more
+    // characters that do not lie in the store), without making that text: the same component,
+    // the same index or -1000000000.
+    int addEntityNamed(const char *chars, int length, const SpecificLocation &place, int value0);
     // The same as filling makeComponentText's text with source.assignRangeWithLoc(its
     // characters from `first` to the end) and adding it with addComponent, without the cut:
     // a source of one plain place gives the compact (or shared) text straight from its

@@ -658,10 +658,8 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
     if (!structure) structure = run ? run->getStructure() : nullptr;
     if (!structure) return semicolon;
     // The entity is recorded with its verdict (valid) as value 0; the structure keeps its own
-    // copy of the name and its place.
-    StrStoreEx component;
-    if (!component.appendWithLocInline(name, static_cast<int>(length), place)) return nullptr;
-    if (structure->addComponentCopy(StructureEntity, component, 0, 0, 1, -1, 0) < 0) return nullptr;
+    // copy of the name and its place, taken straight from the line.
+    if (structure->addEntityNamed(name, static_cast<int>(length), place, 1) < 0) return nullptr;
     return semicolon;
 }
 

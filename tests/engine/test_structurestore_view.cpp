@@ -156,4 +156,103 @@ TEST(StructureStoreTextViews, ValuesComparisonsAndComponentsHandedOut)
     EXPECT_EQ(store.getTypeCounter(StructureText), 5);
 }
 
+// The comparison that decides on a view reads runs of every length in pieces: a difference
+// or a terminator at the first, a middle or the last character of any length is seen (the
+// text is then copied, and answers as the copy does either way).
+TEST(StructureStoreTextViews, EveryLengthComparedToItsLastCharacter)
+{
+    ErrorStore errors;
+    StructureStore viewed(&errors);
+    StructureStore copied(&errors);
+    ASSERT_EQ(viewed.reset(&errors), 1);
+    ASSERT_EQ(copied.reset(&errors), 1);
+    ASSERT_EQ(viewed.addComponentCopy(StructureText, piece("a", 1, 1), 0, -1, 0, -1, 0), 0);
+    ASSERT_EQ(copied.addComponentCopy(StructureText, piece("a", 1, 1), 0, -1, 0, -1, 0), 0);
+    std::vector<std::string> lines;  // kept for as long as the stores' components
+    lines.reserve(64 * 7);
+    for (int length = 1; length <= 64; ++length) {
+        std::string chars;
+        for (int i = 0; i < length; ++i)
+            chars += static_cast<char>('a' + i % 26);
+        // What the line holds at the text's place (column 3): the same characters, or one of
+        // them changed or a terminator.
+        std::vector<std::string> held = {chars};
+        for (const int at : {0, length / 2, length - 1}) {
+            std::string other = chars;
+            other[static_cast<size_t>(at)] = 'Z';
+            held.push_back(other);
+            other[static_cast<size_t>(at)] = '\0';
+            held.push_back(other);
+        }
+        for (const std::string &inLine : held) {
+            lines.push_back("<>" + inLine + "</>");
+            const std::string &line = lines.back();
+            const StrStoreEx text = piece(chars, 5, 3);
+            const int at = viewed.addTextOfLine(text, line.data(), static_cast<int>(line.size()), 5);
+            ASSERT_EQ(at, copied.addComponentCopy(StructureText, text, 0, -1, 0, -1, 0));
+            EXPECT_EQ(readBack(viewed, at), readBack(copied, at)) << length;
+            EXPECT_STREQ(viewed.getComponentText(at, 0, 0)->getString(), chars.c_str()) << length;
+        }
+    }
+    EXPECT_EQ(viewed.getTypeCounter(StructureText), copied.getTypeCounter(StructureText));
+}
+
+// An entity added from its characters and place is the component a copy of the text made
+// with those characters and that place gives, whatever the place, name and value.
+TEST(StructureStoreEntities, NamedEntityIsTheCopyOfItsText)
+{
+    struct Case {
+        std::string name;
+        int column;
+        int line;
+        int secondLine;
+        int length;
+        int extra;
+        int value;
+    };
+    const std::vector<Case> cases = {
+        {"amp", 4, 2, 2, -1, -1, 1},        // the usual one
+        {"amp", 9, 2, 2, -1, -1, 1},        // shared with the one before
+        {"#160", -1, 3, 3, -1, -1, 0},      // no column
+        {"nbsp", 4, 3, 3, 6, -1, 1},        // a place with a length
+        {"nbsp", 4, 3, 3, -1, 7, 1},        // with an extra value
+        {"nbsp", 4, 3, 4, -1, -1, 1},       // over two lines
+        {"lt", 4, -1, -1, -1, -1, 1},       // no line
+        {"gt", 9000, 3, 3, -1, -1, 1},      // a column the component cannot hold
+        {"gt", 4, 700000, 700000, -1, -1, 1},  // nor a line
+        {std::string("a\0b", 3), 4, 3, 3, -1, -1, 1},  // a terminator among the characters
+        {std::string("a\nb", 3), 4, 3, 3, -1, -1, 1},  // a line end
+        {std::string(300, 'e'), 4, 3, 3, -1, -1, 1},   // too long to keep compact
+        {"quot", 4, 3, 3, -1, -1, 6},       // values beyond a code
+        {"quot", 4, 3, 3, -1, -1, -5},
+    };
+    ErrorStore errors;
+    StructureStore named(&errors);
+    StructureStore copied(&errors);
+    ASSERT_EQ(named.reset(&errors), 1);
+    ASSERT_EQ(copied.reset(&errors), 1);
+    ASSERT_EQ(named.addComponentCopy(StructureText, piece("a", 1, 1), 0, -1, 0, -1, 0), 0);
+    ASSERT_EQ(copied.addComponentCopy(StructureText, piece("a", 1, 1), 0, -1, 0, -1, 0), 0);
+    for (const Case &c : cases) {
+        SpecificLocation place;
+        place.set(c.column, c.line, c.secondLine);
+        place.setLength(c.length);
+        place.setExtraValue(c.extra, 1);
+        const int length = static_cast<int>(c.name.size());
+        StrStoreEx text;
+        ASSERT_EQ(text.appendWithLoc(c.name.data(), length, place), 1);
+        const int at = named.addEntityNamed(c.name.data(), length, place, c.value);
+        ASSERT_EQ(at, copied.addComponentCopy(StructureEntity, text, 0, 0, c.value, -1, 0)) << c.name;
+        EXPECT_EQ(readBack(named, at), readBack(copied, at)) << c.name;
+    }
+    EXPECT_EQ(named.getTypeCounter(StructureEntity), copied.getTypeCounter(StructureEntity));
+    FileStore namedOutline;
+    FileStore copiedOutline;
+    ASSERT_EQ(named.writeStructureText(&namedOutline, 0), 1);
+    ASSERT_EQ(copied.writeStructureText(&copiedOutline, 0), 1);
+    ASSERT_EQ(namedOutline.getNumberOfLines(), copiedOutline.getNumberOfLines());
+    for (int line = 0; line < namedOutline.getNumberOfLines(); ++line)
+        EXPECT_STREQ(namedOutline.getLineText(line), copiedOutline.getLineText(line)) << line;
+}
+
 } // namespace
