@@ -1611,36 +1611,31 @@ int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, 
 {
     // What addTextCopy's straight run takes, at its own place in the line: the component
     // keeps what the compact copy's head would hold, and points to the line's characters.
+    // Only a text as the tokenizer's token is looked at here (anything else is copied, which
+    // answers the same); the run calls nothing, so that it saves no registers.
     const int length = text.getStringLength();
-    int line = 0;
-    int column = -1;
-    unsigned place = StructureComponent::NoPlace;
-    if (!lineText || pendingText || componentCount >= blockLimit ||
-        static_cast<unsigned>(length) - 1u >= MaxCompactLength || !StructureComponent::fitsHead(lineText + lineLength) ||
-        !text.plainPlaceOfInnerCut(&line, &column) ||
-        line != lineNumber || column < 1 || column - 1 > lineLength - length)
-        return addTextCopy(text);
-    const IntStore &flags = text.getFlags();
-    const char *chars = lineText + (column - 1);
-    if (flags.getCount() != 1 || flags.getCapacity() != 3 || flags.getErrorSlot() != 0 ||
-        static_cast<unsigned>(flags.data()[0]) > 1u || !StructureComponent::packPlace(line, column, &place) ||
-        typeCounters.getCount() <= StructureText || !sameCharsWithoutTerminator(chars, text.getString(), length))
-        return addTextCopy(text);
-    // (The flag is 0 or 1.)
-    const unsigned located = CompactText::Located | CompactText::OneFlag |
-                             static_cast<unsigned>(flags.data()[0]) * CompactText::OneFlagSet;
-    const int index = componentCount;
-    StructureComponent *component =
-        new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
-    // The length and the text flag in the extra bits (viewHead).
-    component->setWord(chars, ((located & CompactText::OneFlagSet) ? 0x100u : 0u) | static_cast<unsigned>(length));
-    component->place = place;
-    component->bits = StructureComponent::HasRow | StructureComponent::TextView |
-                      (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
-    componentCount = index + 1;
-    lastComponent = index;
-    ++typeCounters[StructureText];
-    return index;
+    int column = 0;
+    int flag = 0;
+    unsigned place = 0;
+    if (lineText && !pendingText && componentCount < blockLimit &&
+        static_cast<unsigned>(length) - 1u < MaxCompactLength && StructureComponent::fitsHead(lineText + lineLength) &&
+        typeCounters.getCount() > StructureText && text.plainPieceOnLine(lineNumber, &column, &flag) &&
+        column - 1 <= lineLength - length && StructureComponent::packPlace(lineNumber, column, &place) &&
+        sameCharsWithoutTerminator(lineText + (column - 1), text.getString(), length)) {
+        const int index = componentCount;
+        StructureComponent *component =
+            new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
+        // The length and the text flag (0 or 1) in the extra bits (viewHead).
+        component->setWord(lineText + (column - 1), static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length));
+        component->place = place;
+        component->bits = StructureComponent::HasRow | StructureComponent::TextView |
+                          (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
+        componentCount = index + 1;
+        lastComponent = index;
+        ++typeCounters[StructureText];
+        return index;
+    }
+    return addTextCopy(text);
 }
 
 int StructureStore::addTextCopySlow(const StrStoreEx &text)
@@ -1688,6 +1683,22 @@ int StructureStore::addEntityCopy(const StrStoreEx &text, int value0)
     return addComponentCopyOf(StructureEntity, text, 0, 0, value0, -1, 0);
 }
 
+namespace {
+
+// Any entity addEntityNamed's straight run does not take (a terminator among its characters,
+// a place kept in the text): the long way, with the text made. Kept out of line, so that the
+// straight run keeps a small frame.
+[[gnu::noinline]] int addEntityNamedSlow(StructureStore &store, const char *chars, int length,
+                                         const SpecificLocation &place, int value0)
+{
+    StrStoreEx text;
+    if (!text.appendWithLoc(chars, length, place))
+        return StructureStore::Failed;
+    return store.addComponentCopy(StructureEntity, text, 0, 0, value0, -1, 0);
+}
+
+} // namespace
+
 int StructureStore::addEntityNamed(const char *chars, int length, const SpecificLocation &place, int value0)
 {
     // addEntityCopy's straight run, with what it asks of the text read from the place that
@@ -1719,12 +1730,7 @@ int StructureStore::addEntityNamed(const char *chars, int length, const Specific
             return index;
         }
     }
-    // Anything else (a terminator among the characters, a place kept in the text) the long
-    // way, with the text made.
-    StrStoreEx text;
-    if (!text.appendWithLoc(chars, length, place))
-        return Failed;
-    return addEntityCopy(text, value0);
+    return addEntityNamedSlow(*this, chars, length, place, value0);
 }
 
 [[gnu::always_inline]] inline int StructureStore::addComponentCopyOf(int type, const StrStoreEx &text,

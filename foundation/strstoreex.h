@@ -132,6 +132,22 @@ public:
         *column = record.column;
         return 1;
     }
+    // plainFirstRecord for a record on the given line at a column from 1: 1 with the column
+    // set, 0 otherwise.
+    int plainFirstRecordOnLine(int line, int* column) const
+    {
+        if (count != 1)
+            return 0;
+        const Record& record = storage.single;
+        const unsigned mismatch = static_cast<unsigned>(record.index) | ~static_cast<unsigned>(record.length) |
+                                  ~static_cast<unsigned>(record.extraValue) |
+                                  (static_cast<unsigned>(record.secondLine) ^ static_cast<unsigned>(line)) |
+                                  (static_cast<unsigned>(record.line) ^ static_cast<unsigned>(line));
+        if (mismatch != 0 || static_cast<unsigned>(line) - 1u > 0x7FFFFFFEu || record.column < 1)
+            return 0;
+        *column = record.column;
+        return 1;
+    }
     int lineAt(int position) const { return records()[position].line; }
     // The record as a location (no source id).
     SpecificLocation locationAt(int position) const
@@ -403,6 +419,24 @@ public:
             return plainSinglePlaceWithExtras(line, column, &unused);
         }
         return locFlag == 1 && cursor == 0 && locations.plainFirstRecord(line, column);
+    }
+    // For a piece of a line as the tokenizer's token holds it (its flags in extras, its cursor
+    // and records flag the plain members): 1 when a copy of the text would hold one plain
+    // place at its first character, on the given line at a column from 1, and one flag of 0
+    // or 1 in a room of three; the column and the flag are then given. 0 says nothing (the
+    // caller looks at the text the long way).
+    inline __attribute__((always_inline)) int plainPieceOnLine(int line, int* column, int* flag) const
+    {
+        if (!extras || blockLive || locFlag != 1 || cursor != 0 || !locations.plainFirstRecordOnLine(line, column))
+            return 0;
+        const IntStore& flags = extras->flags;
+        if (flags.getCount() != 1 || flags.getCapacity() != 3 || flags.getErrorSlot() != 0)
+            return 0;
+        const int value = flags.data()[0];
+        if (static_cast<unsigned>(value) > 1u)
+            return 0;
+        *flag = value;
+        return 1;
     }
     // Gives a text without extras the flags a copy of a text with those small flags holds.
     void setSmallFlags(const SmallFlags& flags);
