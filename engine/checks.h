@@ -33,7 +33,8 @@ int countDuplicates(int i);
 
 // Checks the current token as a closing tag and records it in the structure. 1 handled;
 // 0 when parsing or the structure failed. A plain "/name" token is not parsed into the slots:
-// its name goes from the token straight into the structure, and slot 0 is left empty. A plain
+// its name goes from the token straight into the structure, and slot 0's name is left empty
+// (the rest of the slot is read by no check before the next tag's parse resets it). A plain
 // closing tag handed out as a view (run->tokenPending) leaves the token unmade: slot 0's name
 // takes its text with its places, as parsing would give it, and is read instead of the token
 // (0 with the run's tokenizer failure TokenizerStoreFailed when memory ran out for it).

@@ -270,13 +270,11 @@ int validateCloseTag()
     const bool view = run->tokenPending != 0;
     if (view || run->tokenPlainClosing || isPlainClosingToken(run->token)) {
         // Most closing tags: the name is cut from the token straight into the structure,
-        // without being parsed into slot 0 first (which is left empty, or given the text of
-        // a view as parsing would give it).
+        // without being parsed into slot 0 first. Its name is left empty, or given the text
+        // of a view as parsing would give it; the rest of the slot is read by no check
+        // before the next tag's parse resets it.
         run->slotCount = 1;
         run->anyAttributeAllowed = 0;
-        tag.Reset();
-        tag.quote = 0;
-        tag.quickClose = 0;
         tag.name.reset(1);
         const StrStoreEx* token = &run->token;
         if (view) {
