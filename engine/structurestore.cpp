@@ -1511,14 +1511,19 @@ int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, in
     int column = -1;
     unsigned place = 0;
     const bool noStack = rule == 2;
+    // A counter that the addition cannot take below 0 (the long way tells that failure).
     if (!shared || name->epoch != namesEpoch || pendingText || componentCount >= blockLimit ||
         (entry = shared->range) == nullptr || static_cast<unsigned>(rule) + 1u > Component::MaxCodedValue + 1u ||
         static_cast<unsigned>(quickClose) + 1u > Component::MaxCodedValue + 1u ||
-        typeCounters.getCount() <= StructureStartTag || text.getStringLength() != shared->text.length ||
-        !text.plainUnflaggedPlace(&line, &column) || !Component::packPlace(line, column, &place) ||
+        typeCounters.getCount() <= StructureStartTag ||
+        static_cast<unsigned>(typeCounters.data()[StructureStartTag]) + 1u >= 0x80000000u ||
+        text.getStringLength() != shared->text.length || !text.plainUnflaggedPlace(&line, &column) ||
+        !Component::packPlace(line, column, &place) ||
         (!noStack && entry->getStack().getCount() >= entry->getStack().getCapacity()))
         return addStartTagNamedSlow(text, name, rule, quickClose);
     const int index = componentCount;
+    // Pushed first, while the room found above is known to be there: the push calls nothing.
+    pushEntryWithRoom(entry, index, noStack);
     Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
     component->setWord(&shared->text, 0);
     component->place = place;
@@ -1527,11 +1532,9 @@ int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, in
                       (static_cast<unsigned>(quickClose) + 1u) << (Component::CodeShift + 3 * StructureValueQuickClose);
     componentCount = index + 1;
     lastComponent = index;
-    if (++typeCounters[StructureStartTag] < 0)
-        return Failed;
+    ++typeCounters[StructureStartTag];
     lastStartName = const_cast<SharedName *>(shared);
-    // (Room on the stack was found above: nothing fails.)
-    return pushEntry(entry, index, noStack ? 1 : 0) < 0 ? Failed : index;
+    return index;
 }
 
 int StructureStore::addStartTagNamedSlow(const StrStoreEx &text, StartName *name, int rule, int quickClose)

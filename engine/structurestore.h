@@ -521,6 +521,18 @@ protected:
     StructureStoreTagRangeDataClass *entryFor(const char *name);
     // pushTagRange and popTagRange for an entry already found.
     int pushEntry(StructureStoreTagRangeDataClass *entry, int componentIndex, int noStack);
+    // pushEntry for a component index of 0 or more and an entry whose stack has room (when it
+    // is pushed on): nothing can fail, and nothing is called.
+    void pushEntryWithRoom(StructureStoreTagRangeDataClass *entry, int componentIndex, bool noStack)
+    {
+        lastFound = entry;
+        if (!noStack) {
+            entry->stack.addValue(componentIndex, nullptr);
+            ++entry->opened;
+        }
+        ++entry->occurrences;
+        lastStartTag = componentIndex;
+    }
     void popEntry(StructureStoreTagRangeDataClass *entry)
     {
         lastFound = entry;
