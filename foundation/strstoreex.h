@@ -180,12 +180,10 @@ private:
     };
     static void store(Record& record, int index, const SpecificLocation& location)
     {
-        record.length = location.length;
-        record.line = location.line;
-        record.column = location.column;
-        record.secondLine = location.secondLine;
+        // The location's bytes as they lie, then the index over its source id.
+        static_assert(sizeof(Record) == sizeof(SpecificLocation), "a record lies as a location does");
+        std::memcpy(static_cast<void*>(&record), static_cast<const void*>(&location), sizeof record);
         record.index = index;
-        record.extraValue = location.extraValue;
     }
     // The record as a location (no source id).
     static SpecificLocation locationOf(const Record& record)
