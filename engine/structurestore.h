@@ -975,32 +975,35 @@ private:
         constexpr uint64_t Multiplier = 0x9e3779b97f4a7c15ULL;
         uint64_t h = static_cast<uint64_t>(length) * Multiplier;
         int i = 0;
-        for (; i + 8 <= length; i += 8) {
+        for (; i + 8 < length; i += 8) {
             uint64_t v;
             std::memcpy(&v, chars + i, sizeof v);
             h = (h ^ v) * Multiplier;
             h ^= h >> 29;
         }
-        // The last characters in pieces of four, two and one, each in bits of its own (the
-        // same characters give the same value, and for one length only they do).
-        uint64_t rest = 0;
-        const int left = length - i;
-        if (left & 4) {
-            uint32_t piece;
-            std::memcpy(&piece, chars + i, sizeof piece);
-            rest = piece;
-            i += 4;
-        }
-        if (left & 2) {
-            uint16_t piece;
-            std::memcpy(&piece, chars + i, sizeof piece);
-            rest |= static_cast<uint64_t>(piece) << 32;
-            i += 2;
-        }
-        if (left & 1)
-            rest |= static_cast<uint64_t>(static_cast<unsigned char>(chars[i])) << 48;
-        h = (h ^ rest) * Multiplier;
+        h = (h ^ lastCharsKey(chars + i, length - i)) * Multiplier;
         return h ^ (h >> 32);
+    }
+    // The last 1 to 8 characters of a name as one value (0 for none): two pieces of four (or
+    // of two) that overlap when there are fewer, or the one character. For one count of characters the
+    // same characters give the same value, and only they do.
+    static uint64_t lastCharsKey(const char *chars, int n)
+    {
+        if (n >= 4) {
+            uint32_t low;
+            uint32_t high;
+            std::memcpy(&low, chars, sizeof low);
+            std::memcpy(&high, chars + n - 4, sizeof high);
+            return low | static_cast<uint64_t>(high) << 32;
+        }
+        if (n >= 2) {
+            uint16_t low;
+            uint16_t high;
+            std::memcpy(&low, chars, sizeof low);
+            std::memcpy(&high, chars + n - 2, sizeof high);
+            return low | static_cast<uint64_t>(high) << 16;
+        }
+        return n == 1 ? static_cast<unsigned char>(chars[0]) : 0u;
     }
     // A copy of the text in the text room; null when memory ran out.
     StrStoreEx *copyIntoTextRoom(const StrStoreEx &text);

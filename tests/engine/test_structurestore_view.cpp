@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/structurestore.h"
@@ -253,6 +254,34 @@ TEST(StructureStoreEntities, NamedEntityIsTheCopyOfItsText)
     ASSERT_EQ(namedOutline.getNumberOfLines(), copiedOutline.getNumberOfLines());
     for (int line = 0; line < namedOutline.getNumberOfLines(); ++line)
         EXPECT_STREQ(namedOutline.getLineText(line), copiedOutline.getLineText(line)) << line;
+}
+
+// Names of up to eight characters are told apart by their hash alone: every name of one to
+// eight characters that differs from others of its length in any one place keeps its own
+// spelling.
+TEST(StructureStoreEntities, ShortNamesDifferingAnywhereStayApart)
+{
+    ErrorStore errors;
+    StructureStore store(&errors);
+    ASSERT_EQ(store.reset(&errors), 1);
+    ASSERT_EQ(store.addComponentCopy(StructureText, piece("a", 1, 1), 0, -1, 0, -1, 0), 0);
+    std::vector<std::pair<int, std::string>> added;
+    for (int length = 1; length <= 12; ++length) {
+        const std::string base(static_cast<size_t>(length), 'm');
+        for (int at = 0; at < length; ++at) {
+            for (const char c : {'a', 'm', 'z', '#', '1'}) {
+                std::string name = base;
+                name[static_cast<size_t>(at)] = c;
+                SpecificLocation place;
+                place.set(3, 2, 2);
+                const int index = store.addEntityNamed(name.data(), length, place, 1);
+                ASSERT_GE(index, 0);
+                added.emplace_back(index, name);
+            }
+        }
+    }
+    for (const auto &[index, name] : added)
+        EXPECT_STREQ(store.getComponentName(index, 0), name.c_str()) << index;
 }
 
 } // namespace
