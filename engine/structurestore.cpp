@@ -1719,7 +1719,20 @@ int StructureStore::addEntityNamed(const char *chars, int length, const Specific
         !pendingText && componentCount < blockLimit && static_cast<unsigned>(length) - 1u < MaxCompactLength &&
         static_cast<unsigned>(value0) + 1u <= Component::MaxCodedValue + 1u &&
         typeCounters.getCount() > StructureEntity && Component::packPlace(line, column, &packed)) {
-        if (const SharedName *name = sharedName(chars, length)) {
+        // A short name met before is found in the table here, as sharedName finds it, without a
+        // call; any other goes to sharedName out of line.
+        const SharedName *name = nullptr;
+        if (length <= 8 && sharedCapacity > 0) {
+            const uint64_t hash = charsHash(chars, length);
+            const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
+            unsigned slot = sharedSlotOf(hash) & mask;
+            while ((name = sharedNames[slot].name) != nullptr &&
+                   (sharedNames[slot].hash != hash || name->text.length != length))
+                slot = (slot + 1) & mask;
+        }
+        if (!name)
+            name = [this](const char *c, int n) __attribute__((noinline)) { return sharedName(c, n); }(chars, length);
+        if (name) {
             const int index = componentCount;
             Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
             component->setWord(&name->text, 0);
