@@ -985,19 +985,26 @@ template <bool LineEndsToo>
 
 // Whether the length characters (1 or more) at a and at b are the same, none of them a
 // terminator. Sixteen at a time, the last sixteen overlapping those before; a shorter run as
-// two overlapping pieces of eight, four or two (a byte is 0 where (v - 0x01..) & ~v has its
-// top bit). Nothing is read outside the characters.
+// two overlapping pieces of eight or four, or its first two and last character (without
+// vector registers, a byte is 0 where (v - 0x01..) & ~v has its top bit). Nothing is read
+// outside the characters.
+#if !defined(__SSE2__)
 [[gnu::always_inline]] inline uint64_t zeroBytesOf(uint64_t v)
 {
     return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
 }
+#endif
 
 [[gnu::always_inline]] inline bool sameCharsWithoutTerminator(const char *a, const char *b, int length)
 {
-    if (length >= 16) {
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        __m128i bad = zero;  // not 0 in a byte where the two differ or a's is a terminator
+    // In vector registers only, so that the caller keeps its own free. `bad` is not 0 in a
+    // byte where the two differ or a's is a terminator; `lanes` are the bytes that count.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bad;
+    int lanes = 0xFFFF;
+    if (length >= 16) {
+        bad = zero;
         for (int i = 0; i < length - 16; i += 16) {
             const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
@@ -1006,8 +1013,37 @@ template <bool LineEndsToo>
         const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + length - 16));
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + length - 16));
         bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(u, v), _mm_cmpeq_epi8(u, zero)));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) == 0xFFFF;
+    } else {
+        __m128i u;
+        __m128i v;
+        if (length >= 8) {
+            u = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + length - 8)));
+            v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(b)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + length - 8)));
+        } else if (length >= 4) {
+            int32_t p[4];
+            std::memcpy(&p[0], a, 4);
+            std::memcpy(&p[1], a + length - 4, 4);
+            std::memcpy(&p[2], b, 4);
+            std::memcpy(&p[3], b + length - 4, 4);
+            u = _mm_unpacklo_epi32(_mm_cvtsi32_si128(p[0]), _mm_cvtsi32_si128(p[1]));
+            v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(p[2]), _mm_cvtsi32_si128(p[3]));
+            lanes = 0x00FF;
+        } else {
+            // One to three characters: the first two and the last (or the one twice).
+            const int h = length >= 2 ? 1 : 0;
+            u = _mm_cvtsi32_si128(static_cast<unsigned char>(a[0]) | static_cast<unsigned char>(a[h]) << 8 |
+                                  static_cast<unsigned char>(a[length - 1]) << 16);
+            v = _mm_cvtsi32_si128(static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[h]) << 8 |
+                                  static_cast<unsigned char>(b[length - 1]) << 16);
+            lanes = 0x0007;
+        }
+        bad = _mm_or_si128(_mm_xor_si128(u, v), _mm_cmpeq_epi8(u, zero));
+    }
+    return (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) & lanes) == lanes;
 #else
+    if (length >= 8) {
         uint64_t bad = 0;
         for (int i = 0; i < length - 8; i += 8) {
             uint64_t u;
@@ -1021,15 +1057,6 @@ template <bool LineEndsToo>
         std::memcpy(&u, a + length - 8, sizeof u);
         std::memcpy(&v, b + length - 8, sizeof v);
         return (bad | (u ^ v) | zeroBytesOf(u)) == 0;
-#endif
-    }
-    if (length >= 8) {
-        uint64_t u0, v0, u1, v1;
-        std::memcpy(&u0, a, sizeof u0);
-        std::memcpy(&v0, b, sizeof v0);
-        std::memcpy(&u1, a + length - 8, sizeof u1);
-        std::memcpy(&v1, b + length - 8, sizeof v1);
-        return ((u0 ^ v0) | (u1 ^ v1) | zeroBytesOf(u0) | zeroBytesOf(u1)) == 0;
     }
     // Up to seven characters: two pieces of four (or of two) side by side in one word.
     uint32_t u0, v0, u1, v1;
@@ -1060,6 +1087,7 @@ template <bool LineEndsToo>
     const uint64_t u = u0 | static_cast<uint64_t>(u1) << 32;
     const uint64_t v = v0 | static_cast<uint64_t>(v1) << 32;
     return ((u ^ v) | zeroBytesOf(u)) == 0;
+#endif
 }
 
 } // namespace
