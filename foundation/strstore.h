@@ -178,26 +178,34 @@ protected:
     // or -1 when memory ran out. A short source (a word) is copied here, without a call.
     inline __attribute__((always_inline)) int setUpTo(const char* source, int n)
     {
-        // No growth and no shrinking of a large buffer.
-        if (n < capacity && n <= InlineCapacity && capacity <= 1024) {
-            char* text = data();
-            if (n >= 1 && (n <= 16 ? copyWithoutTerminator(text, source, n)
-                                   : copyWithoutTerminator(text, source, 16) &&
-                                         copyWithoutTerminator(text + 16, source + 16, n - 16))) {
-                text[n] = 0;
-                length = n;
-                return n;
-            }
-            int i = 0;
-            while (i < n && source[i]) {
-                text[i] = source[i];
-                ++i;
-            }
-            text[i] = 0;
-            length = i;
-            return i;
+        // No growth and no shrinking of a large buffer. The inline bytes (most strings) are
+        // told apart first: there, fitting is the one test, and the buffer is known.
+        char* text;
+        if (capacity <= InlineCapacity) {
+            if (n >= capacity)
+                return setUpToGrowing(source, n);
+            text = storage.inlineText;
+        } else {
+            // A block holds more than the inline bytes: a piece of up to their size fits.
+            if (n > InlineCapacity || capacity > 1024)
+                return setUpToGrowing(source, n);
+            text = storage.block;
         }
-        return setUpToGrowing(source, n);
+        if (n >= 1 && (n <= 16 ? copyWithoutTerminator(text, source, n)
+                               : copyWithoutTerminator(text, source, 16) &&
+                                     copyWithoutTerminator(text + 16, source + 16, n - 16))) {
+            text[n] = 0;
+            length = n;
+            return n;
+        }
+        int i = 0;
+        while (i < n && source[i]) {
+            text[i] = source[i];
+            ++i;
+        }
+        text[i] = 0;
+        length = i;
+        return i;
     }
 
     // Copies n > 0 bytes between buffers that do not overlap. A short piece (most are) is
