@@ -30,6 +30,16 @@ const size_t FileWindowSize = 32 * 1024;
 
 }  // namespace
 
+// The room the lists of a file's entries are carved from (see CfgStore::listRoom): blocks of
+// list slots from the front, values from the back part. Empty ends when there is none; the
+// lists are then allocated one by one.
+struct CfgListRoom {
+    IntStore *slots = nullptr;
+    IntStore *slotsEnd = nullptr;
+    int *values = nullptr;
+    int *valuesEnd = nullptr;
+};
+
 // The bytes of a database: all of them in memory, or a file read a window at a time. Every
 // count is checked against the bytes that remain (by the file's size) before it is used.
 class CfgByteReader {
@@ -104,8 +114,10 @@ public:
         return true;
     }
 
-    // Integer block: tag 1, count >= 0, the values.
-    bool Ints(IntStore &target)
+    // Integer block: tag 1, count >= 0, the values. A list longer than the store holds in
+    // itself takes its values' room from `room` while there is some: as much as growing to the
+    // count would give it.
+    bool Ints(IntStore &target, CfgListRoom *room = nullptr)
     {
         int count = 0;
         if (!BlockHeader(count) || static_cast<long long>(count) * 4 > Remaining())
@@ -113,8 +125,13 @@ public:
         target.clear();
         if (count == 0)
             return true;
-        if (!target.setSize(count, 0))
+        const long long rounded = (static_cast<long long>(count) + 2) / 3 * 3;
+        if (count > 3 && room && rounded <= room->valuesEnd - room->values) {
+            target.useBlock(room->values, count, static_cast<int>(rounded));
+            room->values += rounded;
+        } else if (!target.setSize(count, 0)) {
             return false;
+        }
         // The values are one block of the store: copied at once where the machine's byte
         // order is the file's, else value by value.
         int *values = &target[0];
@@ -212,9 +229,8 @@ private:
 
 namespace {
 
-// One entry record into the entry.
 // One entry record into a freshly made entry (all its lists and texts empty).
-bool readRecord(CfgByteReader &in, TagStore &entry)
+bool readRecord(CfgByteReader &in, TagStore &entry, CfgListRoom &room)
 {
     int version = 0;
     if (!in.Int(version) || version < 1 || version > 3)
@@ -232,8 +248,15 @@ bool readRecord(CfgByteReader &in, TagStore &entry)
     for (int l = 0; l < TagStore::ListCount; ++l) {
         if (in.SkipEmptyBlock())
             continue;
+        if (!entry.lists.isMade() && room.slots != room.slotsEnd) {
+            IntStore *made = room.slots;
+            room.slots += TagStore::ListCount;
+            for (int i = 0; i < TagStore::ListCount; ++i)
+                new (made + i) IntStore();
+            entry.lists.adopt(made);
+        }
         IntStore *list = entry.GetList(l);
-        if (!list || !in.Ints(*list))
+        if (!list || !in.Ints(*list, &room))
             return false;
     }
     if (version == 1) {
@@ -243,7 +266,7 @@ bool readRecord(CfgByteReader &in, TagStore &entry)
                 return false;
         }
     } else {
-        if (!in.Ints(entry.properties))
+        if (!in.Ints(entry.properties, &room))
             return false;
         int textCount = 0;
         if (!in.Int(textCount))
@@ -409,13 +432,29 @@ int CfgStore::ReadAll(CfgByteReader &in)
             return 0;
         entryBlockSize = records;
     }
+    // One more for their lists, as large as they can need: a block of slots for every entry,
+    // and values no more than the rest of the file holds. Only the part used is ever touched.
+    // Without it (no memory) every list is allocated on its own.
+    CfgListRoom room;
+    if (records > 0) {
+        const size_t slotBytes = static_cast<size_t>(records) * TagStore::ListCount * sizeof(IntStore);
+        const size_t valueBytes = static_cast<size_t>(in.Remaining()) / sizeof(int) * sizeof(int);
+        listRoom = static_cast<char *>(std::malloc(slotBytes + valueBytes));
+        if (listRoom) {
+            listRoomSize = slotBytes + valueBytes;
+            room.slots = reinterpret_cast<IntStore *>(listRoom);
+            room.slotsEnd = room.slots + records * TagStore::ListCount;
+            room.values = reinterpret_cast<int *>(listRoom + slotBytes);
+            room.valuesEnd = room.values + valueBytes / sizeof(int);
+        }
+    }
     long long made = 0;
     for (int t = 0; t < CfgTableCount; ++t) {
         for (int i = 0; i < wanted[t]; ++i) {
             TagStore *entry = new (entryBlock + made++) TagStore;
             tables[t][i] = entry;
             counts[t] = i + 1;
-            if (!readRecord(in, *entry))
+            if (!readRecord(in, *entry, room))
                 return 0;
         }
     }

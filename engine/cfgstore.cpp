@@ -116,6 +116,8 @@ CfgStore::CfgStore(IntCompareFunction comparator, ErrorStore *errors)
       errors(errors),
       entryBlock(nullptr),
       entryBlockSize(0),
+      listRoom(nullptr),
+      listRoomSize(0),
       fileName(CfgNoFileLoaded),
       comparator(comparator),
       fileVersion(6),
@@ -152,6 +154,10 @@ int CfgStore::FreeTables(int deleteEntries)
     std::free(entryBlock);
     entryBlock = nullptr;
     entryBlockSize = 0;
+    // After the entries: their lists may stand in it.
+    std::free(listRoom);
+    listRoom = nullptr;
+    listRoomSize = 0;
     return 1;
 }
 
@@ -160,10 +166,19 @@ void CfgStore::DestroyEntry(TagStore *entry)
     const auto place = reinterpret_cast<std::uintptr_t>(entry);
     const auto first = reinterpret_cast<std::uintptr_t>(entryBlock);
     if (entry && entryBlock && place >= first &&
-        place < first + static_cast<std::uintptr_t>(entryBlockSize) * sizeof(TagStore))
+        place < first + static_cast<std::uintptr_t>(entryBlockSize) * sizeof(TagStore)) {
+        // List slots made in the shared room are destroyed here and left to it.
+        const auto lists = reinterpret_cast<std::uintptr_t>(entry->lists.madeBlock());
+        const auto room = reinterpret_cast<std::uintptr_t>(listRoom);
+        if (lists && listRoom && lists >= room && lists < room + listRoomSize) {
+            IntStore *made = entry->lists.release();
+            for (int l = 0; l < TagStore::ListCount; ++l)
+                made[l].~IntStore();
+        }
         entry->~TagStore();
-    else
+    } else {
         delete entry;
+    }
 }
 
 void CfgStore::ShowError(const char *function, const char *reason) const

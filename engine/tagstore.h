@@ -47,6 +47,18 @@ public:
         T *writable(int i) { return block || make() ? &block[i] : nullptr; }
         // 1 when the block was made (some slot may hold something).
         bool isMade() const { return block != nullptr; }
+        // The block, made or not (null), to tell whose it is.
+        const T *madeBlock() const { return block; }
+        // Takes Count slots that the caller has made in memory it owns, for an entry that has
+        // no block yet (a database makes the lists of its loaded entries side by side). Before
+        // the entry is destroyed the caller takes them back with release() and destroys them.
+        void adopt(T *made) { block = made; }
+        T *release()
+        {
+            T *made = block;
+            block = nullptr;
+            return made;
+        }
 
     private:
         bool make();

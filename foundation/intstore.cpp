@@ -215,10 +215,24 @@ int IntStore::reserve(int n, int keep)
         return 0;
     if (keep && count > 0)
         std::memcpy(fresh, values, sizeof(int) * static_cast<size_t>(count));
-    if (values != inlineValues)
+    if (ownsBlock())
         std::free(values);
     values = fresh;
+    inlineValues[0] = OwnBlock;
     capacity = static_cast<int>(grown);
+    return 1;
+}
+
+int IntStore::useBlock(int *block, int n, int room)
+{
+    if (!block || n < 0 || room < n)
+        return 0;
+    if (ownsBlock())
+        std::free(values);
+    values = block;
+    inlineValues[0] = BorrowedBlock;
+    count = n;
+    capacity = room;
     return 1;
 }
 

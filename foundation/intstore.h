@@ -32,7 +32,7 @@ public:
     IntStore(const IntStore &other);
     ~IntStore()
     {
-        if (values != inlineValues)
+        if (ownsBlock())
             std::free(values);
     }
 
@@ -98,6 +98,14 @@ public:
     int setSize(int n, int fill);
     int reserve(int n, int keep);
 
+    // Holds the n values that stand in `block`, which has room for `room` values (n..room) and
+    // belongs to someone else: many short lists can then share one allocation of their owner.
+    // The store reads and writes its values there and never frees the block; growing past the
+    // room moves them to a block of its own. The owner keeps the block until the store is
+    // destroyed or has moved out. What the store held before is dropped. 0 (and nothing
+    // changed) for a null block or counts out of order.
+    int useBlock(int *block, int n, int room);
+
     // Reads a block: int32 tag (1), int32 count, count int32 values, all little-endian.
     int readFromFile(FILE *file);
 
@@ -115,14 +123,19 @@ private:
     int removeIndexSlow(int index);
     // Index of an occurrence of the value (binary search with a comparator, else linear), or -1.
     int locate(int value, IntCompareFunction compare) const;
+    // Whether the values are a block this store allocated (and frees). While the values are
+    // not in the object, its inline room is free: its first value says whose block it is.
+    bool ownsBlock() const { return values != inlineValues && values && inlineValues[0] != BorrowedBlock; }
 
     // Every store grows by this many values; it is the same for all, so it is no field.
     static constexpr int GrowStep = 3;
     // Short lists (settings blocks, cursor blocks, flags) keep their values in the object:
     // the first step of growth fits.
     static constexpr int InlineCapacity = GrowStep;
+    static constexpr int OwnBlock = 0;
+    static constexpr int BorrowedBlock = 1;
 
-    int *values;  // null, inlineValues, or an owned block
+    int *values;  // null, inlineValues, an owned block or a borrowed one (see useBlock)
     int count;
     int errorSlot;
     int capacity;

@@ -194,3 +194,76 @@ TEST_F(CfgReaderTest, ContentReaderStartsAtTheFilePosition)
 }
 
 }  // namespace
+
+namespace {
+
+// Two tag names: "a" (id 0) with lists of two and five ids and four properties, "b" (id 1)
+// with one list of seven.
+std::string twoEntryFile()
+{
+    Bytes b;
+    b.i(6).i(0).i(0).i(2).i(0).i(0).i(0).i(0).i(0);
+    for (int k = 0; k < 10; ++k)
+        b.text("");
+    b.ints({});
+    b.ints({0, 1});
+    for (int t = 1; t < 6; ++t)
+        b.ints({});
+    b.i(3).i(0).i(0).i(0).text("a");
+    b.ints({1, 2}).ints({10, 11, 12, 13, 14}).ints({}).ints({}).ints({});
+    b.ints({5, 6, 7, 8});
+    b.i(0);
+    b.i(3).i(1).i(0).i(0).text("b");
+    b.ints({}).ints({}).ints({20, 21, 22, 23, 24, 25, 26}).ints({}).ints({});
+    b.ints({});
+    b.i(0);
+    return b.data;
+}
+
+}  // namespace
+
+// The lists of loaded entries share their room; changing them afterwards (growing past what
+// was read, writing lists that were empty, properties past the read ones), deleting an entry
+// and loading again over them leaves every list its own values (the sanitizer run shows that
+// nothing is freed twice or lost).
+TEST_F(CfgReaderTest, LoadedListsChangeLikeOthers)
+{
+    const std::string path = tempFile("twoentries.cfg", twoEntryFile());
+    ASSERT_EQ(db.LoadFile(path.c_str()), 0);
+    TagStore *a = db.GetEntry(CfgTableTagNames, CfgById, 0);
+    TagStore *b = db.GetEntry(CfgTableTagNames, CfgById, 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->lists[0].getCount(), 2);
+    EXPECT_EQ(a->lists[1].getValue(4), 14);
+    EXPECT_EQ(a->PeekProperty(3), 8);
+    EXPECT_EQ(b->lists[2].getValue(6), 26);
+
+    for (int v = 15; v < 40; ++v)
+        ASSERT_EQ(a->lists[1].addValue(v, nullptr), 1);
+    ASSERT_EQ(a->SetProperty(30, 3), 1);
+    ASSERT_EQ(a->lists[4].addValue(99, nullptr), 1);
+    EXPECT_EQ(b->lists[2].removeValue(20, nullptr), 1);
+    IntStore copied = b->lists[2];
+    b->lists[0] = a->lists[1];
+    ASSERT_EQ(a->lists[1].getCount(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(a->lists[1].getValue(i), 10 + i) << i;
+    EXPECT_EQ(a->PeekProperty(3), 8);
+    EXPECT_EQ(a->PeekProperty(30), 3);
+    EXPECT_EQ(a->PeekProperty(29), -1);
+    EXPECT_EQ(a->lists[0].getValue(1), 2);
+    EXPECT_EQ(b->lists[0].getCount(), 30);
+    EXPECT_EQ(copied.getCount(), 6);
+    EXPECT_EQ(copied.getValue(0), 21);
+
+    ASSERT_EQ(db.DeleteEntry(CfgTableTagNames, CfgById, 1), 1);
+    EXPECT_EQ(a->lists[4].getValue(0), 99);
+    ASSERT_EQ(db.LoadFile(path.c_str()), 0);
+    a = db.GetEntry(CfgTableTagNames, CfgById, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->lists[1].getCount(), 5);
+    EXPECT_EQ(a->lists[4].getCount(), 0);
+    EXPECT_EQ(copied.getValue(5), 26);
+    std::remove(path.c_str());
+}

@@ -332,3 +332,63 @@ TEST(IntStore, ResetAfterCopiesAndAssignmentsWritesItsValues)
         }
     }
 }
+
+// A store over a block it does not own reads and writes its values there while they fit, moves
+// them to a block of its own when it grows past the room, and never frees the block (here an
+// array on the stack, which freeing would show at once under the sanitizer). Copies are deep.
+TEST(IntStore, BorrowedBlockIsUsedInPlaceAndLeftToItsOwner)
+{
+    int block[8] = {4, 5, 6, 7, 8, 0, 0, 99};
+    {
+        IntStore s;
+        EXPECT_EQ(s.useBlock(nullptr, 1, 1), 0);
+        EXPECT_EQ(s.useBlock(block, 3, 2), 0);
+        EXPECT_EQ(s.useBlock(block, -1, 2), 0);
+        EXPECT_EQ(s.getCount(), 0);
+
+        ASSERT_EQ(s.useBlock(block, 5, 6), 1);
+        EXPECT_EQ(s.getCount(), 5);
+        EXPECT_EQ(s.getCapacity(), 6);
+        EXPECT_EQ(s.data(), block);
+        EXPECT_EQ(s.getValue(4), 8);
+        s[0] = 40;
+        EXPECT_EQ(block[0], 40);
+        ASSERT_EQ(s.addValue(9, nullptr), 1);  // the room's last place
+        EXPECT_EQ(block[5], 9);
+        EXPECT_EQ(s.removeValue(5, nullptr), 1);
+        EXPECT_EQ(block[1], 6);
+
+        IntStore copy(s);
+        EXPECT_NE(copy.data(), block);
+        copy[0] = 1;
+        EXPECT_EQ(block[0], 40);
+
+        ASSERT_EQ(s.addValue(10, nullptr), 1);
+        ASSERT_EQ(s.addValue(11, nullptr), 1);  // past the room: a block of its own
+        EXPECT_NE(s.data(), block);
+        EXPECT_EQ(s.getCount(), 7);
+        const int expected[] = {40, 6, 7, 8, 9, 10, 11};
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(s.getValue(i), expected[i]) << i;
+        EXPECT_EQ(block[7], 99);
+    }
+    {
+        // Dropped for another block, cleared and refilled, assigned over, destroyed: the
+        // borrowed block is never freed, a block of its own always is.
+        IntStore s(10, 1);
+        ASSERT_EQ(s.useBlock(block, 2, 3), 1);
+        EXPECT_EQ(s.getValue(1), 6);
+        s.clear();
+        ASSERT_EQ(s.addValue(3, nullptr), 1);
+        EXPECT_EQ(block[0], 3);
+        IntStore longer(12, 2);
+        s = longer;
+        EXPECT_NE(s.data(), block);
+        EXPECT_EQ(s.getCount(), 12);
+        IntStore t;
+        ASSERT_EQ(t.useBlock(block, 0, 3), 1);
+        ASSERT_EQ(t.reset(5, 7), 1);
+        EXPECT_NE(t.data(), block);
+        EXPECT_EQ(t.getValue(4), 7);
+    }
+}
