@@ -260,7 +260,7 @@ void setEmptyValue(TagDisClass& slot)
 // copy is made by that length without measuring it again.
 void copyPlainValue(TagDisClass& slot)
 {
-    slot.valueCopy.setPiece(slot.value.getString(), slot.value.getStringLength());
+    slot.valueCopy.setPlainPiece(slot.value.getString(), slot.value.getStringLength());
 }
 
 using nest::OpenRequiredTags;
@@ -473,6 +473,20 @@ int linksIgnoreAll(CfgStore* db, int id)
     // The plans are only read and written here, never added: taken once.
     ValidateArgsClass::PlacementPlan* const plans = run->placementPlans.data();
     const size_t planCount = run->placementPlans.size();
+    // Most tags have one entry whose plan knows the answer already.
+    {
+        const int id = run->tagIds[0];
+        if (id == -1)
+            return 1;
+        if (run->tagIds[1] == -1 && static_cast<unsigned>(id) < planCount) {
+            const int links = plans[static_cast<size_t>(id)].ignoreAll;
+            if (links >= 0) {
+                if (links)
+                    run->anyAttributeAllowed = 1;
+                return 1;
+            }
+        }
+    }
     for (int i = 0; i < TagIdListSize; ++i) {
         const int id = run->tagIds[i];
         if (id == -1)

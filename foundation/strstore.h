@@ -96,6 +96,26 @@ public:
     // buffer, which may end earlier at a terminator; a short one is copied without a call.
     // 1, or 0 when memory ran out (the string then stays as it was).
     int setPiece(const char* source, int n) { return setUpTo(source, n) >= 0 ? 1 : 0; }
+    // setPiece for n (0 or more) characters known to hold no terminator: nothing is looked
+    // for among them. 1, or 0 when memory ran out (the string then stays as it was).
+    inline __attribute__((always_inline)) int setPlainPiece(const char* source, int n)
+    {
+        char* text;
+        if (capacity <= InlineCapacity) {
+            if (n >= capacity)
+                return setCounted(source, n);
+            text = storage.inlineText;
+        } else {
+            if (n > InlineCapacity || capacity > 1024)
+                return setCounted(source, n);
+            text = storage.block;
+        }
+        if (n > 0)
+            copyBytes(text, source, n);
+        text[n] = 0;
+        length = n;
+        return 1;
+    }
     int clear()
     {
         length = 0;

@@ -628,3 +628,23 @@ TEST(StrStoreAssign, SetPieceIsSetStringOfThePieceUpToATerminator) {
         }
     }
 }
+
+// A piece known to hold no terminator ends as setPiece leaves it: the same text, length and
+// room, into inline and block buffers, small and large, growing or not.
+TEST(StrStoreAssign, SetPlainPieceIsSetPieceOfATextWithoutTerminator) {
+    std::string source;
+    for (int i = 0; i < 3000; ++i)
+        source += static_cast<char>('a' + i % 26);
+    for (int capacity : {1, 8, 32, 33, 200, 1024, 1025, 4000}) {
+        for (int n : {0, 1, 3, 7, 8, 16, 17, 31, 32, 33, 100, 1023, 2000}) {
+            StrStore plain(0, capacity), expected(0, capacity);
+            plain = "earlier text";
+            expected = "earlier text";
+            ASSERT_EQ(expected.setPiece(source.c_str() + 5, n), 1);
+            ASSERT_EQ(plain.setPlainPiece(source.c_str() + 5, n), 1);
+            EXPECT_EQ(plain.getStringLength(), n) << capacity << " " << n;
+            EXPECT_EQ(plain.getCapacity(), expected.getCapacity()) << capacity << " " << n;
+            EXPECT_STREQ(plain.getString(), expected.getString());
+        }
+    }
+}
