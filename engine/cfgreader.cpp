@@ -114,9 +114,9 @@ public:
         return true;
     }
 
-    // Integer block: tag 1, count >= 0, the values. A list longer than the store holds in
-    // itself takes its values' room from `room` while there is some: as much as growing to the
-    // count would give it.
+    // Integer block: tag 1, count >= 0, the values. A list takes its values' room from `room`
+    // while there is some: as much as growing to the count would give it (a short list too,
+    // which is then filled without the store's growing and clearing).
     bool Ints(IntStore &target, CfgListRoom *room = nullptr)
     {
         int count = 0;
@@ -126,7 +126,7 @@ public:
         if (count == 0)
             return true;
         const long long rounded = (static_cast<long long>(count) + 2) / 3 * 3;
-        if (count > 3 && room && rounded <= room->valuesEnd - room->values) {
+        if (room && rounded <= room->valuesEnd - room->values) {
             target.useBlock(room->values, count, static_cast<int>(rounded));
             room->values += rounded;
         } else if (!target.setSize(count, 0)) {

@@ -236,9 +236,9 @@ private:
     // Entries added later are single objects.
     TagStore *entryBlock;
     long long entryBlockSize;
-    // Likewise the lists of those entries: their blocks of list slots and the values of lists
-    // longer than a store holds in itself are carved side by side out of one allocation, which
-    // goes with the tables (a list that grows later moves to a block of its own).
+    // Likewise the lists of those entries: their blocks of list slots and the lists' values
+    // are carved side by side out of one allocation, which goes with the tables (a list that
+    // grows later moves to a block of its own).
     char *listRoom;
     size_t listRoomSize;
     int capacities[CfgTableCount];
