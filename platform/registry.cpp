@@ -517,10 +517,11 @@ private:
     }
 
     // A damaged page far from the header shows only when it is read; check once, so that a
-    // damaged file is reported at the start instead of failing one read in the middle.
+    // damaged file is reported at the start instead of failing one read in the middle. Only
+    // the file is checked: checking every schema would set up the empty temporary one first.
     int integrityCheck() {
         int rc;
-        Stmt q(db_, "PRAGMA quick_check", &rc);
+        Stmt q(db_, "PRAGMA main.quick_check", &rc);
         if (rc != SQLITE_OK) return rc;
         rc = sqlite3_step(q.s);
         if (rc != SQLITE_ROW) return rc;
