@@ -55,6 +55,9 @@ struct WordSpan {
     int last = -1;    // last character; last < first for an empty quoted word
     int quote = 0;    // 0 none, 1 single, 2 double quotation marks
     int spacing = 0;  // as TagWord::spacing
+    // An unquoted word: 1 when the scanner passed over none of its characters that stop a
+    // word (a quotation mark, a control character), so that none of them is a terminator.
+    int plain = 0;
     // The unquoted "=" alone.
     bool isEqualSign(const char* text) const
     {
@@ -155,6 +158,7 @@ struct TagSource {
         }
 
         const int start = at;
+        int plain = 1;
         while (at < length) {
             // Most characters of a word are none of the special ones.
             if (!isWordSpecial(text[at])) {
@@ -163,17 +167,47 @@ struct TagSource {
             }
             if (isCLocaleSpace(text[at]) || text[at] == '=')
                 break;
+            plain = 0;
             if (isQuoteChar(text[at]) && report)
                 reportQuoteInWord(source, at);
             ++at;
         }
         word.first = start;
         word.last = at - 1;
+        word.plain = plain;
         if (at < length && isCLocaleSpace(text[at]))
             word.spacing = 1;
         *pos = at;
         return true;
     }
+}
+
+// The '=' and the value of an attribute written name="value" (or with single quotation
+// marks) from *pos, where the name ended, when white space or the end of the text follows
+// the closing mark: the value's span in word and *pos behind it, as two scans would leave
+// them (the '=' has no white space around it and nothing is to be reported). false, with
+// nothing changed, for any other text.
+[[gnu::always_inline]] inline bool takeQuotedValueAt(const char* text, int length, int* pos,
+                                                     WordSpan& word)
+{
+    const int at = *pos;
+    if (at + 1 >= length || text[at] != '=' || !isQuoteChar(text[at + 1]))
+        return false;
+    const char mark = text[at + 1];
+    const void* found =
+        std::memchr(text + at + 2, mark, static_cast<size_t>(length - at - 2));
+    if (!found)
+        return false;
+    const int close = static_cast<int>(static_cast<const char*>(found) - text);
+    const int behind = close + 1;
+    if (behind < length && !isCLocaleSpace(text[behind]))
+        return false;
+    word.quote = mark == '"' ? 2 : 1;
+    word.first = at + 2;
+    word.last = close - 1;
+    word.spacing = behind < length ? 1 : 0;
+    *pos = behind;
+    return true;
 }
 
 // Gives target the characters of a scanned word with their places, as a newly made located
@@ -685,7 +719,10 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 {
     if (word.last >= word.first) {
         if (start) {
-            if (target.cutFromLineWithLoc(text, word.first, word.last - word.first + 1, *start))
+            const int n = word.last - word.first + 1;
+            if (word.quote == 0 && word.plain
+                    ? target.cutPlainFromLineWithLoc(text, word.first, n, *start)
+                    : target.cutFromLineWithLoc(text, word.first, n, *start))
                 return;
         } else if (target.cutFromPlacedWithLoc(*source.text, word.first, word.last)) {
             return;
@@ -778,6 +815,8 @@ int parseTagText(int mode, int flags)
             WordSpan word;
             word.first = 0;
             word.last = length - 1;
+            // None of its characters stops a word: none is a terminator.
+            word.plain = 1;
             takeTagWord(tag.name, source, text, start, word);
             int result = 1;
             return startTag(run, mode, &result) ? 1 : result;
@@ -806,6 +845,7 @@ int parseTagText(int mode, int flags)
         word.last = nameEnd - 1;
         word.quote = 0;
         word.spacing = 1;
+        word.plain = 1;
         pos = nameEnd;
     } else if (!scanWord(source, text, length, &pos, word, report)) {
         return 1;
@@ -845,34 +885,39 @@ int parseTagText(int mode, int flags)
         if (word.quote && report)
             reportQuotedName(slot);
 
-        if (!scanWord(source, text, length, &pos, word, report)) {
-            slot.valueMessage = 89;
-            setEmptyValue(slot);
-            run->slotCount = ++count;
-            return 1;
-        }
-        if (!word.isEqualSign(text)) {
-            // The word after the name is the next attribute's name.
-            slot.valueMessage = 89;
-            setEmptyValue(slot);
-            run->slotCount = ++count;
-            continue;
-        }
+        // Most attributes are written name="value" followed by white space or the end: the
+        // '=' and the quoted value are read here as the scanner would read them, with
+        // nothing to report.
+        if (!takeQuotedValueAt(text, length, &pos, word)) {
+            if (!scanWord(source, text, length, &pos, word, report)) {
+                slot.valueMessage = 89;
+                setEmptyValue(slot);
+                run->slotCount = ++count;
+                return 1;
+            }
+            if (!word.isEqualSign(text)) {
+                // The word after the name is the next attribute's name.
+                slot.valueMessage = 89;
+                setEmptyValue(slot);
+                run->slotCount = ++count;
+                continue;
+            }
 
-        if (word.spacing && report)
-            noteSpacedEqualSign(run, source, word.first);
-        if (!scanWord(source, text, length, &pos, word, report)) {
-            if (report)
-                reportMissingValue(slot);
-            setEmptyValue(slot);
-            slot.valueChecked = 1;
-            run->slotCount = ++count;
-            return 1;
-        }
-        if (word.isEqualSign(text)) {
-            if (report)
-                reportStrayEqualSign(source, word.first, tag);
-            return 1;
+            if (word.spacing && report)
+                noteSpacedEqualSign(run, source, word.first);
+            if (!scanWord(source, text, length, &pos, word, report)) {
+                if (report)
+                    reportMissingValue(slot);
+                setEmptyValue(slot);
+                slot.valueChecked = 1;
+                run->slotCount = ++count;
+                return 1;
+            }
+            if (word.isEqualSign(text)) {
+                if (report)
+                    reportStrayEqualSign(source, word.first, tag);
+                return 1;
+            }
         }
         takeTagWord(slot.value, source, text, start, word);
         // value holds it: only the decoded copy is made, which for a value without '&' is a

@@ -525,6 +525,24 @@ public:
         locations.assignPlaced(location, first);
         return true;
     }
+    // cutFromLineWithLoc for characters known to hold no terminator: nothing is looked for
+    // among them.
+    inline __attribute__((always_inline)) bool cutPlainFromLineWithLoc(const char* line, int first, int n,
+                                                                       const SpecificLocation& location)
+    {
+        if (extras)
+            return false;
+        cursor = 0;
+        flagCount = 0;
+        if (!setPlainPiece(line + first, n)) {
+            locations.clear();
+            assignFailed();
+            return true;
+        }
+        locFlag = 1;
+        locations.assignPlaced(location, first);
+        return true;
+    }
     StrStoreEx getSubString(int start, int count, int mode) const;
     int removeLeading(int n);
     int replaceSections(const char* startMarker, const char* endMarker, const char* replacement,

@@ -72,3 +72,29 @@ TEST_F(TagValueCopyTest, BareAmpersandsAreCountedWhereverTheyStand)
 }
 
 } // namespace
+
+// Values in quotation marks right behind the '=': empty, holding the other mark, at the end of
+// the tag, before white space of any kind, and beside values written otherwise.
+TEST_F(TagValueCopyTest, QuotedValuesBehindTheEqualSign)
+{
+    validate({"<p title=\"\" class='a\"b'\tid=\"c'd\"\n lang=e dir = \"ltr\" style=\"f\">"});
+    struct Expected {
+        const char* name;
+        const char* value;
+        int quote, valueColumn;
+    } expected[] = {
+        {"title", "", 2, 11}, {"class", "a\"b", 1, 20}, {"id", "c'd", 2, 29},
+        {"lang", "e", 0, 7},  {"dir", "ltr", 2, 16},    {"style", "f", 2, 28},
+    };
+    ASSERT_EQ(run->parsedCount, 7);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const TagDisClass& slot = run->slots[k + 1];
+        EXPECT_STREQ(slot.name.getString(), expected[k].name);
+        EXPECT_STREQ(slot.value.getString(), expected[k].value);
+        EXPECT_STREQ(slot.valueCopy.getString(), expected[k].value);
+        EXPECT_EQ(slot.quote, expected[k].quote);
+        EXPECT_EQ(slot.hasValue, 1);
+        EXPECT_EQ(slot.value.getLocation(0, 0).getColumn(), expected[k].valueColumn);
+    }
+}
