@@ -126,17 +126,27 @@ public:
         if (count == 0)
             return true;
         const long long rounded = (static_cast<long long>(count) + 2) / 3 * 3;
+        int *values;
         if (room && rounded <= room->valuesEnd - room->values) {
-            target.useBlock(room->values, count, static_cast<int>(rounded));
+            values = room->values;
             room->values += rounded;
-        } else if (!target.setSize(count, 0)) {
-            return false;
+            target.useBlock(values, count, static_cast<int>(rounded));
+        } else {
+            if (!target.setSize(count, 0))
+                return false;
+            values = &target[0];
         }
         // The values are one block of the store: copied at once where the machine's byte
-        // order is the file's, else value by value.
-        int *values = &target[0];
+        // order is the file's (straight from the window when it holds them all, the usual
+        // case), else value by value.
         if constexpr (std::endian::native == std::endian::little) {
-            return Bytes(values, static_cast<size_t>(count) * 4);
+            const size_t bytes = static_cast<size_t>(count) * 4;
+            if (static_cast<size_t>(end - cur) >= bytes) {
+                std::memcpy(values, cur, bytes);
+                cur += bytes;
+                return true;
+            }
+            return Bytes(values, bytes);
         } else {
             for (int i = 0; i < count; ++i) {
                 if (!Int(values[i]))
