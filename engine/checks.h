@@ -35,9 +35,10 @@ int countDuplicates(int i);
 // 0 when parsing or the structure failed. A plain "/name" token is not parsed into the slots:
 // its name goes from the token straight into the structure, and slot 0's name is left empty
 // (the rest of the slot is read by no check before the next tag's parse resets it). A plain
-// closing tag handed out as a view (run->tokenPending) leaves the token unmade: slot 0's name
-// takes its text with its places, as parsing would give it, and is read instead of the token
-// (0 with the run's tokenizer failure TokenizerStoreFailed when memory ran out for it).
+// closing tag handed out as a view (run->tokenPending) leaves the token unmade: its name goes
+// to the structure by its characters, and slot 0's name takes its text with its places, as
+// parsing would give it, only when a message or the nesting check reads it (0 with the run's
+// tokenizer failure TokenizerStoreFailed when memory ran out for it).
 int validateCloseTag();
 // 1 when the text holds a letter A-Z once the enabled server-side words are removed.
 int hasUpperCaseOutsideServerWords(const char* text);

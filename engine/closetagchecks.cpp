@@ -145,6 +145,8 @@ namespace {
 class TokenPlace {
 public:
     explicit TokenPlace(const StrStoreEx* token) : token(token) {}
+    // The token, for a place made before the token was.
+    void setToken(const StrStoreEx* made) { token = made; }
     const SpecificLocation* get()
     {
         if (!known) {
@@ -244,6 +246,11 @@ bool isPlainClosingToken(const StrStoreEx& token)
                                               StrStoreEx* closing, int open, int implied,
                                               TokenPlace& at);
 
+// validateCloseTag for a plain closing tag handed out as a view of its line, taken by its
+// characters while nothing needs a text of it: -1 when it must take the usual way (nothing
+// done yet), else validateCloseTag's answer.
+[[gnu::always_inline]] inline int closeViewedTag(ValidateArgsClass* run, StructureStore* structure);
+
 // validateCloseTag for a token that is not a plain "/name": parsed into the slots first.
 // listed: the open-element list took in the last start tag.
 [[gnu::noinline]] int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure,
@@ -278,6 +285,10 @@ int validateCloseTag()
         tag.name.reset(1);
         const StrStoreEx* token = &run->token;
         if (view) {
+            // Most of them need no text at all.
+            const int done = closeViewedTag(run, structure);
+            if (done >= 0)
+                return done;
             if (!tag.name.appendWithLocInline(run->pendingTagText, run->pendingTagLength,
                                               run->tokenStart)) {
                 run->tokenizerFailure = TokenizerStoreFailed;
@@ -305,6 +316,84 @@ int validateCloseTag()
 }
 
 namespace {
+
+// Slot 0's name made of a viewed closing tag, as parsing would give it: null with the run's
+// tokenizer failure when memory ran out.
+const StrStoreEx* nameOfViewedTag(ValidateArgsClass* run)
+{
+    TagDisClass& tag = run->slots[0];
+    if (!tag.name.appendWithLoc(run->pendingTagText, run->pendingTagLength, run->tokenStart)) {
+        run->tokenizerFailure = TokenizerStoreFailed;
+        return nullptr;
+    }
+    return &tag.name;
+}
+
+// 1 when the characters hold a capital letter.
+bool anyCapital(const char* chars, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (chars[i] >= 'A' && chars[i] <= 'Z')
+            return true;
+    }
+    return false;
+}
+
+int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
+{
+    // The name's characters after the '/', placed as the cut of a token made of the view
+    // would place them: only a plain place (no length, no extra value, one line from 1, a
+    // column of -1 or from 1) is taken here.
+    const SpecificLocation& start = run->tokenStart;
+    const int line = start.getLine();
+    const int column = start.getColumn();
+    const unsigned mismatch = ~static_cast<unsigned>(start.getLength()) |
+                              ~static_cast<unsigned>(start.getExtraValue(1)) |
+                              (static_cast<unsigned>(start.getSecondLine()) ^ static_cast<unsigned>(line));
+    if (mismatch != 0 || static_cast<unsigned>(line) - 1u > 0x7FFFFFFEu || (column != -1 && column < 1))
+        return -1;
+    // Error 315 needs a capital in the name (its other tests follow with the text).
+    if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
+        anyCapital(run->pendingTagText, run->pendingTagLength))
+        return -1;
+    // Only a closing tag of an open start tag, whose name is kept shared, is taken: the
+    // others need their name as a text to look for it or to report it.
+    StructureStore::ClosingName cut;
+    const int open = structure->findOpenTagOfClosing(run->pendingTagText + 1, run->pendingTagLength - 1, line,
+                                                     column == -1 ? -1 : column + 1, &cut);
+    if (open < 0)
+        return -1;
+    const int index = structure->addClosingTag(cut);
+    if (index == StructureStore::NeedsText)
+        return -1;
+    nest::OpenElements& openElements = nest::openElements();
+    if (index < 0) {
+        openElements.giveUp();
+        return 0;
+    }
+    openElements.closed(structure, open);
+    const int rule = structure->closeStartTag(open, index);
+    if (rule == StructureStore::Failed)
+        return 0;
+    // From here on the name is read as a text only for a message or the nesting check.
+    TokenPlace at(nullptr);
+    const StrStoreEx* token = nullptr;
+    if (rule == 2) {
+        if (!(token = nameOfViewedTag(run)))
+            return 0;
+        at.setToken(token);
+        emitErrorMessage(78, at.get(), token->getString() + 1, nullptr, 0);
+    }
+    if (!nest::theOpenRequiredTags.closedAndAnyAbove(structure, run->runSerial, open) ||
+        !run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
+        return 1;
+    if (!token) {
+        if (!(token = nameOfViewedTag(run)))
+            return 0;
+        at.setToken(token);
+    }
+    return checkNestingAtClose(run, structure, open, token->getString() + 1, at);
+}
 
 int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bool listed,
                            TokenPlace& at)

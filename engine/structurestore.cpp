@@ -1669,6 +1669,36 @@ int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, 
     return addTextCopy(text);
 }
 
+int StructureStore::addTextOfLine(const char *chars, int length, const SpecificLocation &lineLocation, int column,
+                                  int flag)
+{
+    // The text that would be made holds one record, at its first character: the line's
+    // place moved to the column. It is plain (as plainPieceOnLine asks) when the line's place
+    // is: no length (moving the column keeps none), no extra value, one line from 1.
+    const int line = lineLocation.getLine();
+    const unsigned mismatch = ~static_cast<unsigned>(lineLocation.getLength()) |
+                              ~static_cast<unsigned>(lineLocation.getExtraValue(1)) |
+                              (static_cast<unsigned>(lineLocation.getSecondLine()) ^ static_cast<unsigned>(line));
+    unsigned place = 0;
+    if (mismatch != 0 || static_cast<unsigned>(line) - 1u > 0x7FFFFFFEu || column < 1 ||
+        static_cast<unsigned>(flag) > 1u || pendingText || componentCount >= blockLimit ||
+        static_cast<unsigned>(length) - 1u >= MaxCompactLength || !StructureComponent::fitsHead(chars + length) ||
+        typeCounters.getCount() <= StructureText || !StructureComponent::packPlace(line, column, &place))
+        return NeedsText;
+    const int index = componentCount;
+    StructureComponent *component =
+        new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
+    // The length and the text flag in the extra bits (viewHead), as the other form keeps them.
+    component->setWord(chars, static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length));
+    component->place = place;
+    component->bits = StructureComponent::HasRow | StructureComponent::TextView |
+                      (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
+    componentCount = index + 1;
+    lastComponent = index;
+    ++typeCounters[StructureText];
+    return index;
+}
+
 int StructureStore::addTextCopySlow(const StrStoreEx &text)
 {
     return addComponentCopyOf(StructureText, text, 0, -1, 0, -1, 0);
@@ -1891,9 +1921,14 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
 
 int StructureStore::addClosingTagSlow(const StrStoreEx &token, int first, const ClosingName &closing)
 {
-    SharedName *name = static_cast<SharedName *>(closing.shared);
-    if (!name)
+    if (!closing.shared)
         return addComponentCut(StructureClosingTag, token, first, -1, 0, -1, 0);
+    return addClosingTagShared(closing);
+}
+
+int StructureStore::addClosingTagShared(const ClosingName &closing)
+{
+    SharedName *name = static_cast<SharedName *>(closing.shared);
     // The cut as addComponentCut makes it of a name it shares.
     dropPendingText();
     StructureComponent *slot = slotForNext();

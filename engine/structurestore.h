@@ -592,6 +592,9 @@ class StructureStore : public StructureStoreTagRangeClass {
 public:
     static constexpr int Failed = -1000000000;
     static constexpr int NotFound = -1000000001;
+    // What the ways that take a token's characters instead of its text answer when the text
+    // must be made and given the usual way (nothing was added).
+    static constexpr int NeedsText = -1000000002;
 
     // The error record (not owned) receives the store's own errors; it may be null.
     explicit StructureStore(ErrorStore *errors);
@@ -644,6 +647,14 @@ public:
     // holds its components (until releaseComponents, reset or its end); every text asked of
     // the component is the one the copy would give.
     int addTextOfLine(const StrStoreEx &text, const char *lineText, int lineLength, int lineNumber);
+    // The same for a one-line text the caller has not made: its length characters (no
+    // terminator among them) at column `column` (from 1) of the line whose place is
+    // lineLocation, and the text's flag value 0 (0 or 1), as StrStoreEx::appendWithLoc(chars,
+    // length, lineLocation moved to that column) and that flag would make the text. The
+    // characters are kept as a view, under the same terms. The new index, -1000000000, or
+    // NeedsText (nothing added) when the component cannot be a view: the caller then makes
+    // the text and gives it to the other form.
+    int addTextOfLine(const char *chars, int length, const SpecificLocation &lineLocation, int column, int flag);
     // addComponentCopy(StructureEntity, text, 0, 0, value0, -1, 0) for the text that
     // StrStoreEx::appendWithLoc(chars, length, place) makes of an empty one (length 1 or more
     // characters that do not lie in the store), without making that text: the same component,
@@ -672,22 +683,29 @@ public:
     // *closing.
     [[gnu::always_inline]] int findOpenTagOfClosing(const StrStoreEx &token, int first, ClosingName *closing)
     {
-        closing->shared = nullptr;
         const int length = token.getStringLength() - first;
-        if (first < 1 || length < 1 || length > MaxCompactLength)
-            return -3;
         // (The cut keeps none of the token's flags.)
         int line = 0;
         int column = -1;
-        if (!token.plainPlaceOfInnerCut(&line, &column))
+        if (first < 1 || length < 1 || length > MaxCompactLength || !token.plainPlaceOfInnerCut(&line, &column)) {
+            closing->shared = nullptr;
             return -3;
+        }
         if (column != -1)
             column += first;
+        return findOpenTagOfClosing(token.getString() + first, length, line, column, closing);
+    }
+    // The same for a name given by its characters (length of them, no terminator among them and
+    // none needed behind them), the first one at the plain place of that line and column (a
+    // column of -1 or from 1), as the cut of a token of one plain place would hold them.
+    [[gnu::always_inline]] int findOpenTagOfClosing(const char *chars, int length, int line, int column,
+                                                    ClosingName *closing)
+    {
+        closing->shared = nullptr;
         unsigned place = 0;
-        if (!StructureComponent::packPlace(line, column, &place))
+        if (length < 1 || length > MaxCompactLength || !StructureComponent::packPlace(line, column, &place))
             return -3;
         // Most closing tags close the start tag added last, and then its name is at hand.
-        const char *chars = token.getString() + first;
         SharedName *name = lastStartName;
         if (!name || name->text.length != length ||
             !equalShortBytes(name->chars(), chars, static_cast<size_t>(length)))
@@ -709,11 +727,22 @@ public:
     // pending and a slot left in the current block.)
     [[gnu::always_inline]] int addClosingTag(const StrStoreEx &token, int first, const ClosingName &closing)
     {
+        if (!closing.shared)
+            return addClosingTagSlow(token, first, closing);
+        return addClosingTag(closing);
+    }
+    // The same for a closing tag whose name findOpenTagOfClosing looked up by its characters:
+    // the new index or -1000000000, or NeedsText (nothing added) when the name is not kept as a
+    // shared one, and the closing tag must be added with its text (addComponentCut).
+    [[gnu::always_inline]] int addClosingTag(const ClosingName &closing)
+    {
         const SharedName *name = static_cast<const SharedName *>(closing.shared);
-        StructureStoreTagRangeDataClass *entry = name ? name->range : nullptr;
+        if (!name)
+            return NeedsText;
+        StructureStoreTagRangeDataClass *entry = name->range;
         if (!entry || pendingText || componentCount >= blockLimit ||
             StructureClosingTag >= typeCounters.getCount())
-            return addClosingTagSlow(token, first, closing);
+            return addClosingTagShared(closing);
         // What addComponentAt makes of a closing tag without values and with a shared name.
         using Component = StructureComponent;
         static_assert(StructureClosingTag <= Component::MaxBitsType, "a closing tag is written as bits");
@@ -731,6 +760,8 @@ public:
         return index;
     }
     int addClosingTagSlow(const StrStoreEx &token, int first, const ClosingName &closing);
+    // addClosingTag for a name kept as a shared one, the long way.
+    int addClosingTagShared(const ClosingName &closing);
     // A start tag's name as it is written, looked up once ahead of the tags that have it: the
     // shared record addComponentCopy would take for it. A caller may keep it for as long as
     // holdsStartName says it is good (the store's components and names being given up ends

@@ -574,6 +574,10 @@ int TokenScanner::read()
         // Text phase: a run of text up to the next '<'.
         const char* textStart = p;
         bool textSeen = false;
+        // A terminator among the characters of the text (seen only where the scan stops):
+        // such a text is not handed out as a view, whose reader takes its characters as they
+        // stand.
+        bool terminatorSeen = false;
         // Most tokens are tags that start at the cursor: they skip the text phase (the token
         // is empty and joined false at the top of this loop).
         if (*p != '<') {
@@ -589,13 +593,24 @@ int TokenScanner::read()
                     if (!textSeen)
                         break;
                     run->scanCursor = p;
-                    setTextFlag(1);
                     if (!joined) {
-                        // The whole text lies on the current line, in an empty token.
+                        // The whole text lies on the current line, in an empty token. The
+                        // validation loop takes it as a view of the line; the token is made
+                        // only when something needs it (its flag stored then, into the room
+                        // an earlier token left).
+                        if (deferClosingTags && !terminatorSeen && run->token.getFlags().getCount() > 0) {
+                            run->tokenIsText = 1;
+                            run->tokenPending = 1;
+                            run->pendingTagText = textStart;
+                            run->pendingTagLength = static_cast<int>(p - textStart);
+                            return 1;
+                        }
+                        setTextFlag(1);
                         if (!appendTextPiece(textStart, p))
                             return fail(TokenizerStoreFailed);
                         return 1;
                     }
+                    setTextFlag(1);
                     if (!appendRange(textStart, p))
                         return fail(TokenizerStoreFailed);
                     return finishToken();
@@ -629,8 +644,15 @@ int TokenScanner::read()
                         const char* next = checkEntity(p);
                         if (!next)
                             return fail(TokenizerEntityFailed);
-                        if (next >= p && next < lineEnd)
+                        if (next >= p && next < lineEnd) {
+                            // A name the entity check took as valid holds no terminator as
+                            // a rule, but one cut short at a terminator could be taken.
+                            for (const char* r = p + 1; r < next; ++r) {
+                                if (*r == '\0')
+                                    terminatorSeen = true;
+                            }
                             p = next;
+                        }
                     }
                 } else if (c == '>') {
                     if (!ignoring())
@@ -640,6 +662,8 @@ int TokenScanner::read()
                     textStart = p;
                     textSeen = false;
                     continue;
+                } else if (c == '\0') {
+                    terminatorSeen = true;
                 }
                 ++p;
                 textSeen = true;
@@ -945,8 +969,22 @@ int makePendingToken(ValidateArgsClass* run)
 {
     if (!run->tokenPending)
         return 1;
-    // The token was emptied when the tag was read, and the tag's line is still the document's.
+    // The token was emptied when the tag or text was read, and its line is still the
+    // document's current one.
     run->tokenPending = 0;
+    if (run->tokenIsText == 1) {
+        // A text of one line, placed as the scan places its piece.
+        setTokenTextFlag(run, 1);
+        SpecificLocation location = run->lineLocation;
+        location.setColumn(static_cast<int>(run->pendingTagText - run->currentLine) + 1);
+        if (!appendFirstTokenPiece(run, run->pendingTagText, run->pendingTagLength, location)) {
+            // As the scan leaves a text it could not store.
+            setTokenTextFlag(run, 0);
+            run->tokenizerFailure = TokenizerStoreFailed;
+            return 0;
+        }
+        return 1;
+    }
     setTokenTextFlag(run, 0);
     if (!appendFirstTokenPiece(run, run->pendingTagText, run->pendingTagLength, run->tokenStart)) {
         run->tokenizerFailure = TokenizerStoreFailed;

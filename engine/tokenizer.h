@@ -27,12 +27,13 @@ int readTokenOfRun(ValidateArgsClass* run);
 // first.
 int readDeferredTokenOf(ValidateArgsClass* run, FileStore* document);
 // readDeferredTokenOf that hands out a plain closing tag (run->tokenPlainClosing) outside
-// ignored sections as a view of its line too.
+// ignored sections, and a text that lies on one line (run->tokenIsText 1; its first character
+// at its own column of the current line), as a view of its line too.
 int readDeferredTagOf(ValidateArgsClass* run, FileStore* document);
 // The document readTokenOfRun reads for the run: the one of its reset while the run's job is
 // the same, else the run's own; null when there is none.
 FileStore* tokenizerDocument(ValidateArgsClass* run);
-// Makes the token of a tag handed out as a view, as readTokenOfRun would have made it,
+// Makes the token of a tag or text handed out as a view, as readTokenOfRun would have made it,
 // and clears tokenPending. 1 (also when nothing was pending), or 0 when the token could not
 // be stored (the run's tokenizer failure is then TokenizerStoreFailed).
 int makePendingToken(ValidateArgsClass* run);

@@ -467,8 +467,9 @@ public:
     int tokenIsText = 0;
     // A start tag on one line, or a plain closing tag, that the validation loop's read handed
     // out as a view of its line (tokenPending 1): its characters, the first one at
-    // tokenStart. The token itself is left empty until something needs it (makePendingToken,
-    // tokenizer.h).
+    // tokenStart; or a text of one line (tokenIsText 1 too), the first character at its own
+    // column of the current line (lineLocation). The token itself is left empty until
+    // something needs it (makePendingToken, tokenizer.h).
     int tokenPending = 0;
     int pendingTagLength = 0;
     const char* pendingTagText = nullptr;

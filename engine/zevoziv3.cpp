@@ -613,6 +613,21 @@ namespace {
             // document's lines stay as they are for as long as the structure's components
             // (the job lends its document to texts made later, and the components go once
             // the texts are made). Any other text is copied.
+            // A text of one line comes as a view of it, and is kept by its characters: the
+            // token is made only when the structure asks for the text itself.
+            if (run->tokenPending && structure) {
+                const int added = structure->addTextOfLine(
+                    run->pendingTagText, run->pendingTagLength, run->lineLocation,
+                    static_cast<int>(run->pendingTagText - run->currentLine) + 1, 1);
+                if (added >= 0)
+                    continue;
+                if (added != StructureStore::NeedsText) {
+                    makePendingToken(run);  // the run ends with the token made, as it was read
+                    return -5;
+                }
+            }
+            if (!makePendingToken(run))
+                return -1;
             if (!structure || structure->addTextOfLine(run->token, run->currentLine,
                                                        run->currentLineLength,
                                                        run->lineLocation.getLine()) < 0)
