@@ -37,8 +37,9 @@ int countDuplicates(int i);
 // (the rest of the slot is read by no check before the next tag's parse resets it). A plain
 // closing tag handed out as a view (run->tokenPending) leaves the token unmade: its name goes
 // to the structure by its characters, and slot 0's name takes its text with its places, as
-// parsing would give it, only when a message or the nesting check reads it (0 with the run's
-// tokenizer failure TokenizerStoreFailed when memory ran out for it).
+// parsing would give it, only when a message or the nesting check reads it (else it is left
+// as it was; 0 with the run's tokenizer failure TokenizerStoreFailed when memory ran out for
+// it).
 int validateCloseTag();
 // 1 when the text holds a letter A-Z once the enabled server-side words are removed.
 int hasUpperCaseOutsideServerWords(const char* text);

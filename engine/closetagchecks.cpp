@@ -278,17 +278,20 @@ int validateCloseTag()
     if (view || run->tokenPlainClosing || isPlainClosingToken(run->token)) {
         // Most closing tags: the name is cut from the token straight into the structure,
         // without being parsed into slot 0 first. Its name is left empty, or given the text
-        // of a view as parsing would give it; the rest of the slot is read by no check
-        // before the next tag's parse resets it.
+        // of a view as parsing would give it when something reads it (a view taken by its
+        // characters leaves it as it was); no check reads the slot before the next tag's
+        // parse resets it.
         run->slotCount = 1;
         run->anyAttributeAllowed = 0;
-        tag.name.reset(1);
         const StrStoreEx* token = &run->token;
         if (view) {
-            // Most of them need no text at all.
+            // Most of them need no text at all (slot 0's name is then left as it is).
             const int done = closeViewedTag(run, structure);
             if (done >= 0)
                 return done;
+        }
+        tag.name.reset(1);
+        if (view) {
             if (!tag.name.appendWithLocInline(run->pendingTagText, run->pendingTagLength,
                                               run->tokenStart)) {
                 run->tokenizerFailure = TokenizerStoreFailed;
@@ -322,6 +325,7 @@ namespace {
 const StrStoreEx* nameOfViewedTag(ValidateArgsClass* run)
 {
     TagDisClass& tag = run->slots[0];
+    tag.name.reset(1);
     if (!tag.name.appendWithLoc(run->pendingTagText, run->pendingTagLength, run->tokenStart)) {
         run->tokenizerFailure = TokenizerStoreFailed;
         return nullptr;
