@@ -90,8 +90,13 @@ public:
             if (target->setStringLength(length + 1) != 1)
                 return false;
             char *text = target->getString();
-            if (!Bytes(text, static_cast<size_t>(length)))
+            if (end - cur >= length) {
+                // All in the window, the usual case.
+                std::memcpy(text, cur, static_cast<size_t>(length));
+                cur += length;
+            } else if (!Bytes(text, static_cast<size_t>(length))) {
                 return false;
+            }
             text[length] = '\0';
             return true;
         }

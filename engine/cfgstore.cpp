@@ -143,9 +143,10 @@ int CfgStore::FreeTables(int deleteEntries)
     (void)deleteEntries;  // the tables own their entries: they always go with the tables
     for (int t = 0; t < CfgTableCount; ++t) {
         if (tables[t]) {
-            for (int i = 0; i < counts[t]; ++i)
-                DestroyEntry(tables[t][i]);
-            std::free(tables[t]);
+            TagStore **slots = tables[t];
+            for (int i = 0, n = counts[t]; i < n; ++i)
+                DestroyEntry(slots[i]);
+            std::free(slots);
         }
         tables[t] = nullptr;
         counts[t] = 0;
@@ -161,7 +162,7 @@ int CfgStore::FreeTables(int deleteEntries)
     return 1;
 }
 
-void CfgStore::DestroyEntry(TagStore *entry)
+inline void CfgStore::DestroyEntry(TagStore *entry)
 {
     const auto place = reinterpret_cast<std::uintptr_t>(entry);
     const auto first = reinterpret_cast<std::uintptr_t>(entryBlock);
