@@ -1713,6 +1713,22 @@ int StructureStore::addAnyComponentCopy(int type, const StrStoreEx &text, int sk
     return addComponentCopyOf(type, text, skipLeading, b, c, d, e);
 }
 
+inline int StructureStore::addSharedEntity(const SharedName *name, unsigned place, int value0)
+{
+    using Component = StructureComponent;
+    const int index = componentCount;
+    Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
+    component->setWord(&name->text, 0);
+    component->place = place;
+    component->bits = Component::typeAndRow(StructureEntity) | Component::TextCompact |
+                      (static_cast<unsigned>(value0) + 1u) << Component::CodeShift;
+    componentCount = index + 1;
+    lastComponent = index;
+    if (++typeCounters[StructureEntity] < 0)
+        return Failed;
+    return index;
+}
+
 int StructureStore::addEntityCopy(const StrStoreEx &text, int value0)
 {
     // The usual entity: a name of one plain place without flags at a place the component
@@ -1727,19 +1743,8 @@ int StructureStore::addEntityCopy(const StrStoreEx &text, int value0)
         static_cast<unsigned>(value0) + 1u <= Component::MaxCodedValue + 1u &&
         typeCounters.getCount() > StructureEntity && text.plainUnflaggedPlace(&line, &column) &&
         Component::packPlace(line, column, &place)) {
-        if (const SharedName *name = sharedName(text.getString(), length)) {
-            const int index = componentCount;
-            Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
-            component->setWord(&name->text, 0);
-            component->place = place;
-            component->bits = Component::typeAndRow(StructureEntity) | Component::TextCompact |
-                              (static_cast<unsigned>(value0) + 1u) << Component::CodeShift;
-            componentCount = index + 1;
-            lastComponent = index;
-            if (++typeCounters[StructureEntity] < 0)
-                return Failed;
-            return index;
-        }
+        if (const SharedName *name = sharedName(text.getString(), length))
+            return addSharedEntity(name, place, value0);
     }
     return addComponentCopyOf(StructureEntity, text, 0, 0, value0, -1, 0);
 }
@@ -1790,19 +1795,8 @@ int StructureStore::addEntityNamed(const char *chars, int length, const Specific
         }
         if (!name)
             name = [this](const char *c, int n) __attribute__((noinline)) { return sharedName(c, n); }(chars, length);
-        if (name) {
-            const int index = componentCount;
-            Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
-            component->setWord(&name->text, 0);
-            component->place = packed;
-            component->bits = Component::typeAndRow(StructureEntity) | Component::TextCompact |
-                              (static_cast<unsigned>(value0) + 1u) << Component::CodeShift;
-            componentCount = index + 1;
-            lastComponent = index;
-            if (++typeCounters[StructureEntity] < 0)
-                return Failed;
-            return index;
-        }
+        if (name)
+            return addSharedEntity(name, packed, value0);
     }
     return addEntityNamedSlow(*this, chars, length, place, value0);
 }

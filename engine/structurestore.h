@@ -963,6 +963,9 @@ private:
     // stays short).
     [[gnu::noinline]] int addTextCopySlow(const StrStoreEx &text);
     int addEntityCopy(const StrStoreEx &text, int value0);
+    // Adds an entity whose name is kept shared, at a packed place, in the current block (the
+    // caller has checked there is room and that value0 can be coded): its index, or Failed.
+    [[gnu::always_inline]] inline int addSharedEntity(const SharedName *name, unsigned place, int value0);
     int addAnyComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d, int e);
     // addComponentCopy and addComponentCut, made inline where they are called.
     inline int addComponentCopyOf(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,

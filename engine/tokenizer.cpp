@@ -215,6 +215,9 @@ private:
     TOKENIZER_INLINE int finishToken();
     TOKENIZER_INLINE int handOutTag(const char* tagStart, const char* end, int marks, bool joined);
     TOKENIZER_INLINE int handOutPlainClosingTag(const char* tagStart, const char* end);
+    // Hands the characters first..end - 1 of the current line out as a view: the token is
+    // made only when something needs it (makePendingToken). 1.
+    TOKENIZER_INLINE int handOutView(const char* first, const char* end, int isText);
     __attribute__((noinline)) bool appendTextPiece(const char* first, const char* end);
     TOKENIZER_INLINE void setTextFlag(int value);
     TOKENIZER_INLINE const char* skipQuoted(const char* quote, int* marks, bool* open);
@@ -427,11 +430,7 @@ int TokenScanner::handOutTag(const char* tagStart, const char* end, int marks, b
         if (deferTags && end > tagStart && marks == 0 && *tagStart != '/' && !ignoring() &&
             !miva()) {
             // A start tag (most likely): its token is made only when something needs it.
-            run->tokenIsText = 0;
-            run->tokenPending = 1;
-            run->pendingTagText = tagStart;
-            run->pendingTagLength = static_cast<int>(end - tagStart);
-            return 1;
+            return handOutView(tagStart, end, 0);
         }
         setTextFlag(0);
         if (end > tagStart) {
@@ -451,6 +450,15 @@ int TokenScanner::handOutTag(const char* tagStart, const char* end, int marks, b
     return finishToken();
 }
 
+int TokenScanner::handOutView(const char* first, const char* end, int isText)
+{
+    run->tokenIsText = isText;
+    run->tokenPending = 1;
+    run->pendingTagText = first;
+    run->pendingTagLength = static_cast<int>(end - first);
+    return 1;
+}
+
 // A plain closing tag (run->tokenPlainClosing) that ends at end (its '>') on the current line.
 int TokenScanner::handOutPlainClosingTag(const char* tagStart, const char* end)
 {
@@ -459,11 +467,7 @@ int TokenScanner::handOutPlainClosingTag(const char* tagStart, const char* end)
     run->tokenPlainClosing = 1;
     if (deferClosingTags && !ignoring()) {
         // The closing-tag check reads it from its line.
-        run->tokenIsText = 0;
-        run->tokenPending = 1;
-        run->pendingTagText = tagStart;
-        run->pendingTagLength = static_cast<int>(end - tagStart);
-        return 1;
+        return handOutView(tagStart, end, 0);
     }
     setTextFlag(0);
     if (!appendFirstPiece(tagStart, static_cast<int>(end - tagStart), run->tokenStart))
@@ -599,11 +603,7 @@ int TokenScanner::read()
                         // only when something needs it (its flag stored then, into the room
                         // an earlier token left).
                         if (deferClosingTags && !terminatorSeen && run->token.getFlags().getCount() > 0) {
-                            run->tokenIsText = 1;
-                            run->tokenPending = 1;
-                            run->pendingTagText = textStart;
-                            run->pendingTagLength = static_cast<int>(p - textStart);
-                            return 1;
+                            return handOutView(textStart, p, 1);
                         }
                         setTextFlag(1);
                         if (!appendTextPiece(textStart, p))

@@ -512,29 +512,26 @@ public:
     inline __attribute__((always_inline)) bool cutFromLineWithLoc(const char* line, int first, int n,
                                                                   const SpecificLocation& location)
     {
-        if (extras)
-            return false;
-        cursor = 0;
-        flagCount = 0;
-        if (setUpTo(line + first, n) < 0) {
-            locations.clear();
-            assignFailed();
-            return true;
-        }
-        locFlag = 1;
-        locations.assignPlaced(location, first);
-        return true;
+        return cutLineWithLoc<false>(line, first, n, location);
     }
     // cutFromLineWithLoc for characters known to hold no terminator: nothing is looked for
     // among them.
     inline __attribute__((always_inline)) bool cutPlainFromLineWithLoc(const char* line, int first, int n,
                                                                        const SpecificLocation& location)
     {
+        return cutLineWithLoc<true>(line, first, n, location);
+    }
+    // The two above: Plain when the characters are known to hold no terminator.
+    template <bool Plain>
+    inline __attribute__((always_inline)) bool cutLineWithLoc(const char* line, int first, int n,
+                                                              const SpecificLocation& location)
+    {
         if (extras)
             return false;
         cursor = 0;
         flagCount = 0;
-        if (!setPlainPiece(line + first, n)) {
+        const bool stored = Plain ? setPlainPiece(line + first, n) != 0 : setUpTo(line + first, n) >= 0;
+        if (!stored) {
             locations.clear();
             assignFailed();
             return true;

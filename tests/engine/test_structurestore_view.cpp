@@ -6,21 +6,9 @@
 
 #include "engine/structurestore.h"
 #include "foundation/filestore.h"
+#include "tests/engine/text_piece.h"
 
 namespace {
-
-// A piece of text as the tokenizer gives it: one place, its text flag (0 or 1) in a room of
-// three.
-StrStoreEx piece(const std::string &text, int line, int column, int flag = 1)
-{
-    SpecificLocation at;
-    at.set(column, line, line);
-    StrStoreEx made;
-    made.appendWithLoc(text.data(), static_cast<int>(text.size()), at);
-    made.getFlags().reserve(3, 1);
-    made.getFlags().setValue(0, flag, 1, 0);
-    return made;
-}
 
 // Everything a caller can read of text 0 of a component, as one string.
 std::string readBack(StructureStore &store, int index)

@@ -8,21 +8,10 @@
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
 #include "foundation/filestore.h"
+#include "tests/engine/text_piece.h"
 #include "validation_fixture.h"
 
 namespace {
-
-// A piece of text as the tokenizer gives it: one place, its text flag in a room of three.
-StrStoreEx piece(const std::string& text, int line, int column, int flag)
-{
-    SpecificLocation at;
-    at.set(column, line, line);
-    StrStoreEx made;
-    made.appendWithLoc(text.data(), static_cast<int>(text.size()), at);
-    made.getFlags().reserve(3, 1);
-    made.getFlags().setValue(0, flag, 1, 0);
-    return made;
-}
 
 // What a reader sees of text 0 of a component: its characters, flags and every place.
 std::string readBack(StructureStore& store, int index)
