@@ -579,6 +579,17 @@ namespace {
     }
 }
 
+// Whether the quoting takes a value otherwise accepted; when it does not, its message becomes
+// the slot's value message.
+[[gnu::always_inline]] inline bool quotingAllows(ValidateArgsClass* run, TagDisClass& slot, int slotIndex,
+                                                 int rule)
+{
+    const int quoting = quotingMessage(run, slotIndex, rule);
+    if (quoting == -1) return true;
+    slot.valueMessage = quoting;
+    return false;
+}
+
 }  // namespace
 
 int checkQuoting(int slotIndex, int rule)
@@ -901,13 +912,7 @@ namespace {
             accepted = type == ValueTypeString       ? first != 0
                        : type == ValueTypeNullString ? first == 0
                                                      : alphanumericString(value);
-            if (accepted) {
-                const int quoting = quotingMessage(run, slotIndex, entry.rule);
-                if (quoting != -1) {
-                    slot.valueMessage = quoting;
-                    accepted = false;
-                }
-            }
+            accepted = accepted && quotingAllows(run, slot, slotIndex, entry.rule);
             slot.valueChecked = accepted ? 1 : 0;
         } else if (entry.kind == ValueTypeLiteral) {
             // As judgeValue judges it (the slot has a value); another text leaves the slot as
@@ -926,13 +931,7 @@ namespace {
             // As judgeValue judges them when the value is a positive integer or for a
             // percentage, which is not tried again without server-side words.
             accepted = entry.kind == ValueTypePositiveInteger || percent(value);
-            if (accepted) {
-                const int quoting = quotingMessage(run, slotIndex, entry.rule);
-                if (quoting != -1) {
-                    slot.valueMessage = quoting;
-                    accepted = false;
-                }
-            }
+            accepted = accepted && quotingAllows(run, slot, slotIndex, entry.rule);
             slot.valueChecked = accepted ? 1 : 0;
         } else {
             accepted = judgeValueApart(run, slot, slotIndex, value, entry);

@@ -1587,6 +1587,21 @@ int StructureStore::addStartTagNamedSlow(const StrStoreEx &text, StartName *name
                           place, shared, StructureValueEndTagRule, rule, StructureValueQuickClose, quickClose);
 }
 
+inline int StructureStore::addTextComponent(const void *word, unsigned extraBits, unsigned place, unsigned textBits)
+{
+    const int index = componentCount;
+    StructureComponent *component =
+        new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
+    component->setWord(word, extraBits);
+    component->place = place;
+    component->bits = StructureComponent::HasRow | textBits |
+                      (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
+    componentCount = index + 1;
+    lastComponent = index;
+    ++typeCounters[StructureText];
+    return index;
+}
+
 int StructureStore::addTextCopy(const StrStoreEx &text)
 {
     // The common text, as the tokenizer gives a piece of one line: one plain place that the
@@ -1625,17 +1640,7 @@ int StructureStore::addTextCopy(const StrStoreEx &text)
     CompactText *compact = new (room) CompactText;
     compact->located = static_cast<unsigned char>(CompactText::Located | oneFlag);
     compact->length = static_cast<unsigned char>(length);
-    const int index = componentCount;
-    StructureComponent *component =
-        new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
-    component->setWord(compact, 0);
-    component->place = place;
-    component->bits = StructureComponent::HasRow | StructureComponent::TextCompact |
-                      (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
-    componentCount = index + 1;
-    lastComponent = index;
-    ++typeCounters[StructureText];
-    return index;
+    return addTextComponent(compact, 0, place, StructureComponent::TextCompact);
 }
 
 int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, int lineLength, int lineNumber)
@@ -1653,18 +1658,9 @@ int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, 
         typeCounters.getCount() > StructureText && text.plainPieceOnLine(lineNumber, &column, &flag) &&
         column - 1 <= lineLength - length && StructureComponent::packPlace(lineNumber, column, &place) &&
         sameCharsWithoutTerminator(lineText + (column - 1), text.getString(), length)) {
-        const int index = componentCount;
-        StructureComponent *component =
-            new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
         // The length and the text flag (0 or 1) in the extra bits (viewHead).
-        component->setWord(lineText + (column - 1), static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length));
-        component->place = place;
-        component->bits = StructureComponent::HasRow | StructureComponent::TextView |
-                          (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
-        componentCount = index + 1;
-        lastComponent = index;
-        ++typeCounters[StructureText];
-        return index;
+        return addTextComponent(lineText + (column - 1), static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length),
+                                place, StructureComponent::TextView);
     }
     return addTextCopy(text);
 }
@@ -1685,18 +1681,9 @@ int StructureStore::addTextOfLine(const char *chars, int length, const SpecificL
         static_cast<unsigned>(length) - 1u >= MaxCompactLength || !StructureComponent::fitsHead(chars + length) ||
         typeCounters.getCount() <= StructureText || !StructureComponent::packPlace(line, column, &place))
         return NeedsText;
-    const int index = componentCount;
-    StructureComponent *component =
-        new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
     // The length and the text flag in the extra bits (viewHead), as the other form keeps them.
-    component->setWord(chars, static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length));
-    component->place = place;
-    component->bits = StructureComponent::HasRow | StructureComponent::TextView |
-                      (static_cast<unsigned>(StructureText + 1) << StructureComponent::TypeShift);
-    componentCount = index + 1;
-    lastComponent = index;
-    ++typeCounters[StructureText];
-    return index;
+    return addTextComponent(chars, static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length), place,
+                            StructureComponent::TextView);
 }
 
 int StructureStore::addTextCopySlow(const StrStoreEx &text)

@@ -966,6 +966,11 @@ private:
     // Adds an entity whose name is kept shared, at a packed place, in the current block (the
     // caller has checked there is room and that value0 can be coded): its index, or Failed.
     [[gnu::always_inline]] inline int addSharedEntity(const SharedName *name, unsigned place, int value0);
+    // Adds a text component at a packed place in the current block (the caller has checked
+    // there is room): its text word (a compact text or the line's characters, with its extra
+    // bits) and TextCompact or TextView. Its index.
+    [[gnu::always_inline]] inline int addTextComponent(const void *word, unsigned extraBits, unsigned place,
+                                                       unsigned textBits);
     int addAnyComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d, int e);
     // addComponentCopy and addComponentCut, made inline where they are called.
     inline int addComponentCopyOf(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
