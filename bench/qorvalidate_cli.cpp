@@ -3,15 +3,20 @@
 //
 //   qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] FILE...
 //
+// Without -q it prints each file's counters, then its errors, warnings and messages as
+// FILE:LINE:COLUMN: KIND: TEXT (scripts/run uses it so while the editor is not built).
+//
 // The library is opened with dlopen and reached only through its exported functions: a
 // configuration with the default options and the tag database, one validation job per file
 // whose text is handed over (at once, or line by line), and the result's counters and
-// messages. The exit
+// messages.
+//
 // --dump prints everything the result holds (counters, both result texts, every message with
 // its numbers, the tag counts) so that two builds of the engine can be compared by their
-// output. The exit
-// status is 0 when every file is clean (no errors, no warnings), 1 when one is not, 2 when a
-// file or the engine could not be used.
+// output.
+//
+// The exit status is 0 when every file is clean (no errors, no warnings), 1 when one is not,
+// 2 when a file or the engine could not be used.
 //
 // Unless QOR_REGISTRY names one, the engine gets a registry store of its own in the temporary
 // folder, so that running this program never reads or changes the user's settings. As the
@@ -201,12 +206,15 @@ const char* kindName(int32_t kind) {
 const char* orNull(const char* text) { return text ? text : "(null)"; }
 
 // Prints every value of the result, one per line.
+// Line indexes of the result texts count from 0, message indexes from 1 and tag-entry indexes
+// from 0; 6005 is a value a result takes but does not give (asking for it is an error).
 void dumpResult(const Engine& e, int32_t result) {
-    for (int32_t id = 6000; id <= 6009; ++id) std::printf("%d=%d\n", id, e.QorGetIntegerEZ(result, id));
+    for (int32_t id = 6000; id <= 6009; ++id)
+        if (id != 6005) std::printf("%d=%d\n", id, e.QorGetIntegerEZ(result, id));
     const int32_t firstLines = e.QorGetIntegerEZ(result, 6002);
-    for (int32_t i = 1; i <= firstLines; ++i) std::printf("T1|%s\n", orNull(e.QorGetString2(result, 12000, i)));
+    for (int32_t i = 0; i < firstLines; ++i) std::printf("T1|%s\n", orNull(e.QorGetString2(result, 12000, i)));
     const int32_t secondLines = e.QorGetIntegerEZ(result, 6004);
-    for (int32_t i = 1; i <= secondLines; ++i) std::printf("T2|%s\n", orNull(e.QorGetString2(result, 12002, i)));
+    for (int32_t i = 0; i < secondLines; ++i) std::printf("T2|%s\n", orNull(e.QorGetString2(result, 12002, i)));
     const int32_t kept = e.QorGetIntegerEZ(result, 6003);
     for (int32_t i = 1; i <= kept; ++i) {
         std::printf("M");
@@ -319,9 +327,14 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
         for (int32_t i = 1; i <= kept; ++i) {
             const int32_t kind = e.QorGetInteger2EZ(result, 15000, i);
             if (kind == 3) continue;  // the comments are hints and the summary
+            // As compilers write them, so that editors and terminals can jump to the place.
             const char* message = e.QorGetString2(result, 12001, i);
-            std::printf("  %s:%d:%d: %s: %s\n", path, e.QorGetInteger2EZ(result, 15001, i),
-                        e.QorGetInteger2EZ(result, 15002, i), kindName(kind), message ? message : "");
+            const int32_t line = e.QorGetInteger2EZ(result, 15001, i);
+            if (line >= 1)
+                std::printf("%s:%d:%d: %s: %s\n", path, line, e.QorGetInteger2EZ(result, 15002, i),
+                            kindName(kind), message ? message : "");
+            else
+                std::printf("%s: %s: %s\n", path, kindName(kind), message ? message : "");
         }
     }
     e.QorFreeHandle(result, 0);

@@ -1,0 +1,38 @@
+#!/bin/sh
+# The validating tool as scripts/run and the engine comparison use it:
+#   qorvalidate_test.sh QORVALIDATE CORPUS_DIR
+# its plain output lists the messages as FILE:LINE:COLUMN: KIND: TEXT, --dump gives every value
+# of the result without an engine error box or a missing line, and the exit status says
+# whether the page is clean.
+tool=$1
+corpus=$2
+out=$TMPDIR/out.txt
+err=$TMPDIR/err.txt
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+bad=$corpus/html401-strict-err-img-alt.html
+good=$corpus/html401-strict-table.html
+
+"$tool" "$bad" >"$out" 2>"$err"
+[ $? -eq 1 ] || fail "a page with errors does not give exit status 1"
+[ -s "$err" ] && fail "the plain run wrote to stderr: $(cat "$err")"
+grep -qx "$bad:14:7: error: The \"img\" tag is missing the required attribute \"alt\"." "$out" ||
+  fail "the plain run does not list the message as FILE:LINE:COLUMN: KIND: TEXT"
+sed 1d "$out" | grep -v "^$bad:[0-9]*:[0-9]*: \(error\|warning\|message\): " && fail "lines of another form"
+
+"$tool" --dump "$bad" >"$out" 2>"$err"
+[ $? -eq 1 ] || fail "--dump of a page with errors does not give exit status 1"
+[ -s "$err" ] && fail "--dump wrote to stderr: $(cat "$err")"
+grep -q '(null)' "$out" && fail "--dump printed a missing text"
+first=$(sed -n 's/^6002=//p' "$out")
+second=$(sed -n 's/^6004=//p' "$out")
+[ "$(grep -c '^T1|' "$out")" = "$first" ] || fail "--dump does not print the $first lines of the report"
+[ "$(grep -c '^T2|' "$out")" = "$second" ] || fail "--dump does not print the $second lines of the structure"
+[ "$(grep -m1 '^T2|' "$out")" = "T2|<html> (2) " ] || fail "the structure does not start at its first line"
+[ "$(grep -c '^M ' "$out")" = "$(sed -n 's/^6003=//p' "$out")" ] || fail "--dump does not print every message"
+
+"$tool" "$good" >"$out" 2>"$err"
+[ $? -eq 0 ] || fail "a valid page does not give exit status 0"
+[ "$(wc -l <"$out")" -eq 1 ] || fail "a valid page lists messages: $(cat "$out")"
+exit $failed

@@ -1,0 +1,184 @@
+// Golden files of the whole output: for every page of the corpus (tests/data/corpus), the
+// messages as a user reads them (line:column: kind: text, in the order the report lists them)
+// and the document structure (the second result text), compared with tests/data/golden/<page>.txt.
+// A change of the engine's output shows as a readable diff of those files.
+//
+// After a deliberate change, write them anew and read the diff (scripts/update-golden does both):
+//   QOR_UPDATE_GOLDEN=1 ctest --test-dir build -R Golden && git diff tests/data/golden
+//
+// The output depends on nothing but the page and the tag database: the job is given the bare
+// file name, and the report's header (dates, times, the path) is not part of it.
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "platform/folders.h"
+
+namespace {
+
+std::string dataDir() {
+    const char* data = std::getenv("QOR_TEST_DATA");
+    return data ? data : "tests/data";
+}
+std::string corpusDir() { return dataDir() + "/corpus"; }
+std::string goldenDir() { return dataDir() + "/golden"; }
+
+bool updating() {
+    const char* update = std::getenv("QOR_UPDATE_GOLDEN");
+    return update && *update && std::string(update) != "0";
+}
+
+// The names in a folder that end in the suffix, sorted.
+std::vector<std::string> filesEndingIn(const std::string& folder, const std::string& suffix) {
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* item = readdir(dir)) {
+            const std::string name = item->d_name;
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                files.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string goldenName(const std::string& page) {
+    return page.substr(0, page.rfind('.')) + ".txt";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const char* kindName(int kind) {
+    switch (kind) {
+        case 1: return "error";
+        case 2: return "warning";
+        case 3: return "comment";
+        case 4: return "message";
+        default: return "other";
+    }
+}
+
+class GoldenTest : public EngineTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // Options as a new user has them, with the tag database the build ships.
+        useFreshRegistry();
+        config = QorGetNewHandle(9);
+        ASSERT_GE(config, 0);
+        const std::string database = qor::platform::installDir() + "/varuvidiroz35.cfg";
+        ASSERT_EQ(QorSetString(config, 7000, database.c_str()), 0);
+        ASSERT_GE(QorHTMLConfiguration(0, config, 1), 0) << database << " does not load";
+    }
+
+    // The page through the editor's road (a job of type 6 with the structure asked for, the
+    // buffer's lines one by one), written as the golden text.
+    std::string outputOf(const std::string& page) {
+        const std::vector<std::string> lines = readLines(corpusDir() + "/" + page);
+        const int job = QorGetNewHandle(2);
+        EXPECT_GE(job, 0);
+        EXPECT_EQ(QorSetInteger(job, 5001, 6), 0);
+        EXPECT_EQ(QorSetFlag(job, 2000, 0x4000, 1), 0);
+        EXPECT_EQ(QorSetFlag(job, 2000, 0x8000, 1), 0);
+        EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
+        for (const std::string& line : lines) EXPECT_EQ(QorSetString(job, 8002, line.c_str()), 0);
+        EXPECT_EQ(QorSetFlag(job, 2000, 0x2000, 1), 0);
+        EXPECT_EQ(QorSetString(job, 8000, page.c_str()), 0);
+        const int result = QorRunJob(0, config, job, 0);
+        EXPECT_EQ(QorFreeHandle(job, 0), job);
+        if (result < 0) return "QorRunJob failed: " + std::to_string(result) + "\n";
+
+        std::string out = "# " + page + ": the messages (line:column: kind: text), then the structure\n";
+        const int kept = QorGetIntegerEZ(result, 6003);
+        for (int i = 1; i <= kept; ++i) {
+            const int kind = QorGetInteger2EZ(result, 15000, i);
+            const int line = QorGetInteger2EZ(result, 15001, i);
+            const int column = QorGetInteger2EZ(result, 15002, i);
+            const char* text = QorGetString2(result, 12001, i);
+            const char* group = QorGetString2(result, 12004, i);
+            if (line >= 1) out += std::to_string(line) + ":" + std::to_string(column) + ": ";
+            out += std::string(kindName(kind)) + ": " + (text ? text : "(none)");
+            if (group && *group) out += " [" + std::string(group) + "]";
+            out += "\n";
+        }
+        out += "-- structure\n";
+        const int structureLines = QorGetIntegerEZ(result, 6004);
+        for (int i = 0; i < structureLines; ++i) {
+            const char* text = QorGetString2(result, 12002, i);
+            std::string line = text ? text : "(none)";
+            // Trailing blanks are invisible in a diff; the structure writer leaves one.
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += line + "\n";
+        }
+        EXPECT_EQ(QorFreeHandle(result, 0), result);
+        return out;
+    }
+
+    int config = -1;
+};
+
+TEST_P(GoldenTest, OutputIsTheGoldenFile) {
+    const std::string page = GetParam();
+    const std::string output = outputOf(page);
+    const std::string golden = goldenDir() + "/" + goldenName(page);
+    EXPECT_TRUE(boxes().empty()) << page << ": " << boxes().front().text;
+    if (updating()) {
+        std::ofstream(golden, std::ios::binary) << output;
+        ASSERT_EQ(readFile(golden), output) << "cannot write " << golden;
+        return;
+    }
+    const std::string expected = readFile(golden);
+    ASSERT_FALSE(expected.empty()) << golden << " is missing: make it with scripts/update-golden";
+    EXPECT_EQ(output, expected) << page << " no longer gives its golden file; after a deliberate "
+                                << "change run scripts/update-golden and commit the diff";
+}
+
+std::string testName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.substr(0, info.param.rfind('.'));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenTest, ::testing::ValuesIn(filesEndingIn(corpusDir(), ".html")),
+                         testName);
+
+// Every golden file belongs to a page: one left behind by a removed page is a mistake.
+TEST(GoldenFiles, EachBelongsToAPageOfTheCorpus) {
+    const std::vector<std::string> pages = filesEndingIn(corpusDir(), ".html");
+    ASSERT_FALSE(pages.empty()) << "no pages in " << corpusDir();
+    for (const std::string& golden : filesEndingIn(goldenDir(), ".txt")) {
+        const bool known = std::any_of(pages.begin(), pages.end(), [&](const std::string& page) {
+            return goldenName(page) == golden;
+        });
+        EXPECT_TRUE(known) << golden << " has no page in " << corpusDir();
+    }
+}
+
+}  // namespace
