@@ -2,8 +2,15 @@
 // engine's own function of the same name, and lets nothing escape to the caller. An engine
 // that ran out of memory in a place that has no code of its own answers QOR_INTERNAL_FAILURE
 // (texts: null); a new handle that cannot be made answers -2.
+//
+// One process-wide recursive lock is held around each call: the engine's objects, its handle
+// table and its working state are shared by every thread of the host, and the engine runs
+// one job at a time anyway. It is recursive because a box the engine shows runs the host's
+// event loop, from which the host may call the engine again on the same thread.
 
 #include "engine_api/qorvalidator.h"
+
+#include <mutex>
 
 #include "engine_api/configcommands.h"
 #include "engine_api/handletable.h"
@@ -12,8 +19,12 @@
 
 namespace {
 
+// Constant-initialised, so it exists before any static object of the host may call in.
+std::recursive_mutex engineLock;
+
 template <typename Call>
 int32_t guarded(int32_t failure, Call call) {
+    std::lock_guard<std::recursive_mutex> hold(engineLock);
     try {
         qorapi::ensureEngineAttached();
         return call();
@@ -24,6 +35,7 @@ int32_t guarded(int32_t failure, Call call) {
 
 template <typename Call>
 const char* guardedText(Call call) {
+    std::lock_guard<std::recursive_mutex> hold(engineLock);
     try {
         qorapi::ensureEngineAttached();
         return call();

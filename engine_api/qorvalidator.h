@@ -8,6 +8,14 @@
  * (0 = none). A text returned by the engine belongs to it and stays valid only until the next
  * engine call or until its object changes, so a caller copies it at once.
  *
+ * Every function may be called from any thread. The engine holds one process-wide recursive
+ * lock for the whole of each call, so calls from several threads run one after the other (a
+ * long run makes the others wait); a call made on the same thread while the engine is inside
+ * another one (from a box's event loop) goes ahead. A returned text that an object holds
+ * changes only when that object changes; a few texts made for the answer alone change with
+ * the next call of any thread. A host whose threads share objects, or read such texts,
+ * copies the texts under a lock of its own.
+ *
  * Failures come back as small negative codes (texts as null); faults of the call itself also
  * show the engine's error box. Nothing is ever thrown out of these functions. When the
  * engine runs out of memory in an unforeseen place, integer functions answer
