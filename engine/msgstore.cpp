@@ -396,6 +396,8 @@ SingleMsgStore* MsgStore::getDroppedMessage(int index) const {
 }
 
 SingleMsgStore* MsgStore::keptAt(int oneBasedIndex) const {
+    // Checked before the subtraction, which INT_MIN would overflow.
+    if (oneBasedIndex < 1) return nullptr;
     return getKeptMessage(oneBasedIndex - 1);
 }
 

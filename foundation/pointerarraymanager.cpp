@@ -6,7 +6,7 @@
 #include <new>
 
 PointerArrayManager::PointerArrayManager()
-    : items(nullptr), allocated(0), userValues(nullptr), settings{}, changes(0), deleteFunction(nullptr),
+    : items(nullptr), allocated(0), userValues(nullptr), settings{}, changes(0), fullBelow(0), deleteFunction(nullptr),
       destroyFunction(nullptr), copyFunction(nullptr)
 {
     initSettings();
@@ -38,6 +38,8 @@ void PointerArrayManager::putSetting(int setting, int value)
     ++changes;
     if (settings[setting] == value)
         return;
+    if (setting == SettingSlotMode || setting == SettingCount)
+        fullBelow = 0;
     settings[setting] = value;
     if (setting != SettingUnchanged)
         settings[SettingUnchanged] = 0;
@@ -210,6 +212,8 @@ int PointerArrayManager::putPointer(void *item, int index)
     if (index < 0 || index >= getCapacity())
         return 0;
     items[index] = item;
+    if (!item && index < fullBelow)
+        fullBelow = index;
     ++changes;
     settings[SettingUnchanged] = 0;
     return 1;
@@ -278,9 +282,15 @@ int PointerArrayManager::findFreeSlot(int mode) const
 {
     if (mode & 1) {
         int used = usedSlots();
-        for (int i = 0; i < used; ++i)
-            if (!items[i])
+        for (int i = isSlotMode() ? fullBelow : 0; i < used; ++i) {
+            if (!items[i]) {
+                if (isSlotMode())
+                    fullBelow = i;
                 return i;
+            }
+        }
+        if (isSlotMode())
+            fullBelow = used;
         return -1;
     }
     int count = getCount();
@@ -315,6 +325,7 @@ int PointerArrayManager::compact(int flags)
 {
     int capacity = getCapacity();
     int front = 0;
+    fullBelow = 0;
     for (int i = 0; i < capacity; ++i) {
         if (items[i]) {
             void *item = items[i];
@@ -334,6 +345,7 @@ int PointerArrayManager::compact(int flags)
 int PointerArrayManager::clear(int releaseItems, int mode)
 {
     deleteUserValues();
+    fullBelow = 0;
     if (releaseItems) {
         int result = 1;
         // Each item leaves its slot before its callback runs, and the slots are read afresh
@@ -349,6 +361,7 @@ int PointerArrayManager::clear(int releaseItems, int mode)
                 if (!item)
                     continue;
                 items[i] = nullptr;
+                fullBelow = 0;
                 if (!destroyFunction && !deleteFunction)
                     continue;
                 const unsigned before = changes;
@@ -380,6 +393,7 @@ int PointerArrayManager::clear(int releaseItems, int mode)
             continue;
         }
         items[i] = nullptr;
+        fullBelow = 0;
         if (deleteFunction(item)) {
             ++removed;
         } else if (i < getCapacity() && !items[i]) {
@@ -416,6 +430,7 @@ int PointerArrayManager::changeSetting(int setting, int delta, int flags)
     if (!allowed)
         return 0;
     settings[setting] = static_cast<int>(value);
+    fullBelow = 0;
     if (delta != 0)
         settings[SettingUnchanged] = 0;
     return 0;

@@ -118,6 +118,10 @@ private:
     // Counts the changes of the slots made through the member functions, so that clear can
     // tell whether a release callback reached back into the list.
     unsigned changes;
+    // In slot mode every slot below this one holds an item, so that the search for a free
+    // slot starts there: making many handles one after the other costs constant time each.
+    // Anything that may empty a slot below it or move items lowers it.
+    mutable int fullBelow;
     PointerDeleteFunction deleteFunction;
     PointerDeleteFunction destroyFunction;
     PointerCopyFunction copyFunction;

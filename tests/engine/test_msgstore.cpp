@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 #include <vector>
 
@@ -464,7 +466,8 @@ TEST_F(MsgStoreTest, IndexedGetters) {
     EXPECT_EQ(store.getMessageInteger(1, MessageIntegerSecondId), 7);
     EXPECT_EQ(store.getLongestTextLength(), 21);
 
-    for (int bad : {0, 3, -1}) {
+    // The ends of the range too: no index may overflow on its way to the check.
+    for (int bad : {0, 3, -1, INT_MIN, INT_MIN + 1, INT_MAX}) {
         EXPECT_EQ(store.getMessageText(bad), nullptr);
         EXPECT_EQ(store.getMessageSecondText(bad), nullptr);
         EXPECT_EQ(store.getMessageLine(bad), -1);

@@ -471,6 +471,49 @@ TEST_F(PointerArrayManagerTest, FreeSlotSearch)
     list.clear(0, 0);
 }
 
+// A handle table's search for a free slot starts behind the slots known to be full; every
+// way of emptying or moving a slot must still leave the lowest free one to be found.
+TEST_F(PointerArrayManagerTest, FreeSlotInSlotModeIsAlwaysTheLowest)
+{
+    Item a{1, 0};
+    PointerArrayManager table;
+    auto fill = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            int slot = table.findFreeSlot(1);
+            table.setPointer(&a, slot < 0 ? table.getCapacity() : slot, 0, 1, 0);
+        }
+    };
+    fill(50);
+    EXPECT_EQ(table.getNumberOfPointers(), 50);
+    EXPECT_EQ(table.getCapacity(), 50);
+    EXPECT_EQ(table.findFreeSlot(1), -1);
+
+    table.setPointer(nullptr, 30, 0, 0, 0);
+    EXPECT_EQ(table.findFreeSlot(1), 30);
+    table.putPointer(nullptr, 10);
+    EXPECT_EQ(table.findFreeSlot(1), 10);
+    table.setPointer(&a, 10, 0, 0, 0);
+    EXPECT_EQ(table.findFreeSlot(1), 30);
+    table.setPointer(&a, 30, 0, 0, 0);
+    EXPECT_EQ(table.findFreeSlot(1), -1);
+
+    // Moving the items to the front empties the slots at the end, which stay beyond the count
+    // once slot mode is left; entering it again finds them.
+    table.putPointer(nullptr, 0);
+    table.putPointer(nullptr, 1);
+    EXPECT_EQ(table.compact(0), 1);
+    EXPECT_EQ(table.findFreeSlot(1), table.getCapacity() - 2);
+    table.changeSetting(PointerArrayManager::SettingSlotMode, -1, 1);
+    table.changeSetting(PointerArrayManager::SettingSlotMode, 1, 1);
+    EXPECT_EQ(table.findFreeSlot(1), table.getCapacity() - 2);
+
+    // Emptied without callbacks: the search starts at the front again.
+    table.clear(0, 0);
+    table.setPointer(&a, 3, 0, 1, 0);
+    EXPECT_EQ(table.findFreeSlot(1), 0);
+    table.clear(0, 0);
+}
+
 TEST_F(PointerArrayManagerTest, UserValues)
 {
     PointerArrayManager list;
