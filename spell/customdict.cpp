@@ -1,0 +1,693 @@
+#include "spell/customdict.h"
+
+#include "platform/classes/typinfo.h"
+#include "platform/namedlock.h"
+#include "spell/spellformats.h"
+#include "spell/spellutils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QOR_IMPLEMENT_CLASS(TCustomDictionary, TObject, "Orto") {}
+
+using namespace qor::spell;
+
+std::function<void(const std::string&, const std::string&)> TCustomDictionary::OnSaveFailed;
+
+namespace {
+
+std::string folderOf(const std::string& name)
+{
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return name.substr(0, slash);
+}
+
+// Whether a file of this name could be made: its folder, or the nearest existing folder
+// above it (the missing ones are created at the first save), is writable.
+bool canCreate(const std::string& name)
+{
+    std::string folder = folderOf(name);
+    for (int depth = 0; depth < 256; ++depth) {
+        struct stat st;
+        if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+        if (folder == "/" || folder == ".") return false;
+        folder = folderOf(folder);
+    }
+    return false;
+}
+
+// One lock per dictionary file, shared by every process of the user.
+std::string lockNameOf(const std::string& name)
+{
+    std::string path = name;
+    char resolved[PATH_MAX];
+    if (::realpath(folderOf(name).c_str(), resolved)) {
+        size_t slash = name.rfind('/');
+        path = std::string(resolved) + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
+    }
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : path) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "spelldict-%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+}  // namespace
+
+TCustomDictionary::~TCustomDictionary()
+{
+    if (modified_ && !fileName_.empty()) Save();
+}
+
+TCustomDictionary::FileIdentity TCustomDictionary::identityOf(const std::string& name)
+{
+    FileIdentity id;
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return id;
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = int64_t(st.st_size);
+    id.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+bool TCustomDictionary::readFile(const std::string& name, std::vector<unsigned char>& bytes, std::string& why)
+{
+    bytes.clear();
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("cannot open the file: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "not a regular file";
+        return false;
+    }
+    if (st.st_size > kMaxFileSize) {
+        ::close(fd);
+        why = "the file is too large for a user dictionary";
+        return false;
+    }
+    try {
+        bytes.resize(size_t(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        why = "out of memory";
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (done != bytes.size()) {
+        why = "the file could not be read whole";
+        return false;
+    }
+    return true;
+}
+
+bool TCustomDictionary::parseFile(const std::vector<unsigned char>& bytes, Content& out, std::string& why)
+{
+    const int64_t size = int64_t(bytes.size());
+    if (size < kAduEmptyFileSize) {
+        why = "the file is too short to be a user dictionary";
+        return false;
+    }
+    if (std::memcmp(bytes.data(), kAduSignature.data(), kAduSignature.size()) != 0 || bytes[119] != 0) {
+        why = "the file is not a user dictionary";
+        return false;
+    }
+    const unsigned char* p = bytes.data();
+    const int32_t n = int32_t(readLE32(p + 137));
+    if (n < 0 || n == 1 || 145 + 4 * int64_t(n) > size) {
+        why = "the table size does not fit the file";
+        return false;
+    }
+    const int64_t storeAt = 141 + 4 * int64_t(n);
+    const int32_t used = int32_t(readLE32(p + storeAt));
+    if (used < 0 || storeAt + 4 + used != size) {
+        why = "the word store does not fit the file";
+        return false;
+    }
+    try {
+        out.table.resize(size_t(n));
+        out.store.assign(p + storeAt + 4, p + size);
+    } catch (const std::bad_alloc&) {
+        why = "out of memory";
+        return false;
+    }
+    const char* s = out.store.data();
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t v = int32_t(readLE32(p + 141 + 4 * int64_t(i)));
+        out.table[size_t(i)] = v;
+        if (v == 0 || v == -1) continue;
+        if (v < 0 || v >= used) {
+            why = "a table slot points outside the word store";
+            return false;
+        }
+        const char kind = s[v - 1];
+        if (kind != kIgnore && kind != kExclude && kind != kAutoCorrect) {
+            why = "a table slot points at no entry";
+            return false;
+        }
+        const void* end = std::memchr(s + v, 0, size_t(used - v));
+        if (!end) {
+            why = "an entry runs past the word store";
+            return false;
+        }
+        if (kind == kAutoCorrect) {
+            const char* r = static_cast<const char*>(end) + 1;
+            if (r >= s + used || !std::memchr(r, 0, size_t(s + used - r))) {
+                why = "an auto-correct entry runs past the word store";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool TCustomDictionary::loadFrom(const std::string& name, std::string& why)
+{
+    std::vector<unsigned char> bytes;
+    FileIdentity before = identityOf(name);
+    if (!readFile(name, bytes, why)) return false;
+    Content c;
+    if (!parseFile(bytes, c, why)) return false;
+    table_ = std::move(c.table);
+    store_ = std::move(c.store);
+    indexValid_ = false;
+    // The counts are those of the table, whatever the file claims.
+    ignoreCount_ = excludeCount_ = autoCorrectCount_ = wordCount_ = 0;
+    for (int32_t v : table_) {
+        if (v <= 0) continue;
+        ++wordCount_;
+        ++*countOf(store_[size_t(v - 1)]);
+    }
+    fileIdentity_ = before;
+    return true;
+}
+
+std::vector<unsigned char> TCustomDictionary::serialize() const
+{
+    std::vector<unsigned char> out(size_t(kAduEmptyFileSize) + table_.size() * 4 + store_.size());
+    unsigned char* p = out.data();
+    std::memcpy(p, kAduSignature.data(), kAduSignature.size());
+    p[119] = 0x00;
+    p[120] = 0x1A;
+    p += kAduHeaderSize;
+    auto put = [&p](uint32_t v) {
+        p[0] = static_cast<unsigned char>(v);
+        p[1] = static_cast<unsigned char>(v >> 8);
+        p[2] = static_cast<unsigned char>(v >> 16);
+        p[3] = static_cast<unsigned char>(v >> 24);
+        p += 4;
+    };
+    put(uint32_t(ignoreCount_));
+    put(uint32_t(excludeCount_));
+    put(uint32_t(autoCorrectCount_));
+    put(uint32_t(wordCount_));
+    put(uint32_t(table_.size()));
+    for (int32_t v : table_) put(uint32_t(v));
+    put(uint32_t(store_.size()));
+    if (!store_.empty()) std::memcpy(p, store_.data(), store_.size());
+    return out;
+}
+
+bool TCustomDictionary::writeAtomic(const std::string& name, std::string& why) const
+{
+    const std::string folder = folderOf(name);
+    ADForceDirectories(folder);
+    std::vector<unsigned char> bytes = serialize();
+    std::string tmp = name + ".XXXXXX";
+    std::vector<char> tmpl(tmp.begin(), tmp.end());
+    tmpl.push_back('\0');
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        why = std::string("cannot create a file in the dictionary's folder: ") + std::strerror(errno);
+        return false;
+    }
+    tmp = tmpl.data();
+    struct stat st;
+    mode_t mode = (::stat(name.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
+    ::fchmod(fd, mode);
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (!ok) why = std::string("cannot write the dictionary: ") + std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::string("cannot write the dictionary: ") + std::strerror(errno);
+    }
+    if (ok && ::rename(tmp.c_str(), name.c_str()) != 0) {
+        ok = false;
+        why = std::string("cannot replace the dictionary file: ") + std::strerror(errno);
+    }
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool TCustomDictionary::IsCustomDictionary(const std::string& name)
+{
+    if (name.empty()) return true;
+    if (!identityOf(name).exists) {
+        struct stat st;
+        if (::stat(name.c_str(), &st) == 0) {
+            lastError_ = "not a regular file";
+            return false;
+        }
+        if (!canCreate(name)) {
+            lastError_ = "the file cannot be created";
+            return false;
+        }
+        return true;
+    }
+    std::vector<unsigned char> bytes;
+    Content c;
+    std::string why;
+    if (!readFile(name, bytes, why) || !parseFile(bytes, c, why)) {
+        lastError_ = why;
+        return false;
+    }
+    return true;
+}
+
+void TCustomDictionary::clearContent()
+{
+    ignoreCount_ = excludeCount_ = autoCorrectCount_ = wordCount_ = 0;
+    store_.clear();
+    store_.shrink_to_fit();
+    table_.clear();
+    table_.shrink_to_fit();
+    indexValid_ = false;
+    ignoreList_.clear();
+    excludeList_.clear();
+    autoCorrectList_.clear();
+    changes_.clear();
+}
+
+void TCustomDictionary::WriteLoaded(bool flag)
+{
+    if (flag == loaded_) return;
+    if (flag) {
+        loaded_ = true;
+        if (fileName_.empty()) return;
+        if (identityOf(fileName_).exists) {
+            std::string why;
+            if (!loadFrom(fileName_, why)) {
+                lastError_ = why;
+                clearContent();
+                loaded_ = false;
+            }
+        } else if (IsCustomDictionary(fileName_)) {
+            fileIdentity_ = FileIdentity();
+            modified_ = true;
+        } else {
+            loaded_ = false;
+        }
+        return;
+    }
+    // A save that fails keeps everything in memory, so nothing is lost.
+    if (modified_ && !fileName_.empty() && !Save()) return;
+    modified_ = false;
+    clearContent();
+    loaded_ = false;
+}
+
+bool TCustomDictionary::ensureLoaded()
+{
+    if (!loaded_) WriteLoaded(true);
+    return loaded_;
+}
+
+void TCustomDictionary::WriteFilename(const std::string& name)
+{
+    if (!IsCustomDictionary(name)) return;
+    const bool wasLoaded = loaded_;
+    if (loaded_) {
+        WriteLoaded(false);
+        if (loaded_) return;  // the old file could not be saved: keep it
+    }
+    fileName_ = name;
+    fileIdentity_ = FileIdentity();
+    if (wasLoaded) WriteLoaded(true);
+}
+
+int32_t* TCustomDictionary::countOf(char kind)
+{
+    static int32_t sink;
+    switch (kind) {
+    case kIgnore: return &ignoreCount_;
+    case kExclude: return &excludeCount_;
+    case kAutoCorrect: return &autoCorrectCount_;
+    default: sink = 0; return &sink;
+    }
+}
+
+std::string TCustomDictionary::StringFromStreamPos(int32_t position) const
+{
+    if (position < 1 || size_t(position) >= store_.size()) return {};
+    const char* s = store_.data() + position;
+    const void* end = std::memchr(s, 0, store_.size() - size_t(position));
+    return end ? std::string(s, static_cast<const char*>(end)) : std::string();
+}
+
+bool TCustomDictionary::FindWord(char kind, const std::string& word, int32_t& position, int32_t& slot)
+{
+    position = slot = -1;
+    if (!ensureLoaded()) return false;
+    const int32_t n = int32_t(table_.size());
+    if (n <= 0 || word.find('\0') != std::string::npos) return false;
+    int32_t s = HashString(word, n);
+    const int32_t step = SecondaryHash(s);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t v = table_[size_t(s)];
+        if (v == 0) return false;
+        if (v > 0) {
+            const char* at = store_.data() + v;
+            if (std::strncmp(at, word.c_str(), word.size() + 1) == 0) {
+                position = v;
+                slot = s;
+                return kind == kAnyKind || store_[size_t(v - 1)] == kind;
+            }
+        }
+        s = int32_t((int64_t(s) + step) % n);
+    }
+    return false;
+}
+
+bool TCustomDictionary::insertPosition(std::vector<int32_t>& table, int32_t position) const
+{
+    const int32_t n = int32_t(table.size());
+    if (n <= 0) return false;
+    const std::string word = StringFromStreamPos(position);
+    int32_t s = HashString(word, n);
+    if (table[size_t(s)] > 0) {
+        const int32_t step = SecondaryHash(s);
+        int32_t k = 0;
+        while (table[size_t(s)] != 0) {
+            if (++k >= n) return false;
+            s = int32_t((int64_t(s) + step) % n);
+        }
+    }
+    table[size_t(s)] = position;
+    return true;
+}
+
+bool TCustomDictionary::growTable()
+{
+    int64_t size = int64_t(table_.size());
+    for (;;) {
+        const uint32_t next = GetNextPrime(uint32_t(size));
+        if (int64_t(next) <= size) return false;
+        std::vector<int32_t> t;
+        try {
+            t.assign(next, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        bool ok = true;
+        for (int32_t v : table_)
+            if (v > 0 && !insertPosition(t, v)) {
+                ok = false;
+                break;
+            }
+        if (ok) {
+            table_ = std::move(t);
+            indexValid_ = false;
+            return true;
+        }
+        size = next;  // a table that cannot hold them all: one size larger
+    }
+}
+
+bool TCustomDictionary::AddWord(char kind, const std::string& word, const std::string& replacement)
+{
+    if (!ensureLoaded()) return false;
+    if (word.size() + replacement.size() > kMaxEntryBytes) return false;
+    if (word.empty() || word.find('\0') != std::string::npos || replacement.find('\0') != std::string::npos)
+        return false;
+    int32_t pos, slot;
+    if (FindWord(kAnyKind, word, pos, slot)) return false;
+    std::string record(1, kind);
+    record += word;
+    record += '\0';
+    if (kind == kAutoCorrect) {
+        record += replacement;
+        record += '\0';
+    }
+    if (store_.size() + record.size() >= size_t(INT32_MAX) - 65535) return false;
+    const int32_t position = int32_t(store_.size()) + 1;
+    try {
+        store_.insert(store_.end(), record.begin(), record.end());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ++wordCount_;
+    bool ok = true;
+    if (4 * int64_t(wordCount_) >= int64_t(table_.size())) ok = growTable();
+    if (ok && !insertPosition(table_, position)) ok = growTable() && insertPosition(table_, position);
+    if (!ok) {
+        store_.resize(size_t(position - 1));
+        --wordCount_;
+        return false;
+    }
+    if (indexValid_) {
+        if (kind == kIgnore) ignoreList_.push_back(position);
+        else if (kind == kExclude) excludeList_.push_back(position);
+        else autoCorrectList_.push_back(position);
+    }
+    return true;
+}
+
+bool TCustomDictionary::RemoveWord(char kind, const std::string& word)
+{
+    int32_t pos, slot;
+    if (!FindWord(kind, word, pos, slot)) return false;
+    indexValid_ = false;
+    table_[size_t(slot)] = -1;
+    --wordCount_;
+    return true;
+}
+
+bool TCustomDictionary::addEntry(char kind, const std::string& word, const std::string& replacement, Op op)
+{
+    if (!AddWord(kind, word, replacement)) return false;
+    if (!fileName_.empty()) changes_.push_back({op, word, replacement});
+    modified_ = true;
+    ++*countOf(kind);
+    return true;
+}
+
+bool TCustomDictionary::removeEntry(char kind, const std::string& word, Op op)
+{
+    if (!RemoveWord(kind, word)) return false;
+    if (!fileName_.empty()) changes_.push_back({op, word, {}});
+    modified_ = true;
+    --*countOf(kind);
+    return true;
+}
+
+bool TCustomDictionary::AddIgnore(const std::string& word) { return addEntry(kIgnore, word, {}, Op::AddI); }
+bool TCustomDictionary::AddExclude(const std::string& word) { return addEntry(kExclude, word, {}, Op::AddE); }
+bool TCustomDictionary::AddAutoCorrect(const std::string& word, const std::string& replacement)
+{
+    return addEntry(kAutoCorrect, word, replacement, Op::AddA);
+}
+bool TCustomDictionary::RemoveIgnore(const std::string& word) { return removeEntry(kIgnore, word, Op::RemoveI); }
+bool TCustomDictionary::RemoveExclude(const std::string& word) { return removeEntry(kExclude, word, Op::RemoveE); }
+bool TCustomDictionary::RemoveAutoCorrect(const std::string& word)
+{
+    return removeEntry(kAutoCorrect, word, Op::RemoveA);
+}
+
+void TCustomDictionary::replay(const Change& c)
+{
+    switch (c.op) {
+    case Op::AddI: AddIgnore(c.word); break;
+    case Op::AddE: AddExclude(c.word); break;
+    case Op::AddA: AddAutoCorrect(c.word, c.replacement); break;
+    case Op::RemoveI: RemoveIgnore(c.word); break;
+    case Op::RemoveE: RemoveExclude(c.word); break;
+    case Op::RemoveA: RemoveAutoCorrect(c.word); break;
+    case Op::Clear: RemoveAll(); break;
+    }
+}
+
+void TCustomDictionary::SetupIndexLists()
+{
+    if (indexValid_) return;
+    if (!ensureLoaded()) return;
+    ignoreList_.clear();
+    excludeList_.clear();
+    autoCorrectList_.clear();
+    ignoreList_.reserve(size_t(std::max(0, ignoreCount_)) + 256);
+    excludeList_.reserve(size_t(std::max(0, excludeCount_)) + 256);
+    autoCorrectList_.reserve(size_t(std::max(0, autoCorrectCount_)) + 256);
+    for (int32_t v : table_) {
+        if (v <= 0) continue;
+        switch (store_[size_t(v - 1)]) {
+        case kIgnore: ignoreList_.push_back(v); break;
+        case kExclude: excludeList_.push_back(v); break;
+        case kAutoCorrect: autoCorrectList_.push_back(v); break;
+        default: break;
+        }
+    }
+    indexValid_ = true;
+}
+
+const std::vector<int32_t>& TCustomDictionary::indexOf(char kind)
+{
+    SetupIndexLists();
+    if (kind == kIgnore) return ignoreList_;
+    if (kind == kExclude) return excludeList_;
+    return autoCorrectList_;
+}
+
+int32_t TCustomDictionary::ReadIgnoreCount() { return int32_t(indexOf(kIgnore).size()); }
+int32_t TCustomDictionary::ReadExcludeCount() { return int32_t(indexOf(kExclude).size()); }
+int32_t TCustomDictionary::ReadAutoCorrectCount() { return int32_t(indexOf(kAutoCorrect).size()); }
+
+std::string TCustomDictionary::GetIgnoreWord(int32_t index)
+{
+    const auto& l = indexOf(kIgnore);
+    return index >= 0 && size_t(index) < l.size() ? StringFromStreamPos(l[size_t(index)]) : std::string();
+}
+
+std::string TCustomDictionary::GetExcludeWord(int32_t index)
+{
+    const auto& l = indexOf(kExclude);
+    return index >= 0 && size_t(index) < l.size() ? StringFromStreamPos(l[size_t(index)]) : std::string();
+}
+
+std::string TCustomDictionary::GetAutoCorrectWord(int32_t index, std::string& replacement)
+{
+    replacement.clear();
+    const auto& l = indexOf(kAutoCorrect);
+    if (index < 0 || size_t(index) >= l.size()) return {};
+    const int32_t v = l[size_t(index)];
+    std::string w = StringFromStreamPos(v);
+    replacement = StringFromStreamPos(v + int32_t(w.size()) + 1);
+    return w;
+}
+
+bool TCustomDictionary::IgnoreExists(const std::string& word)
+{
+    int32_t p, s;
+    return FindWord(kIgnore, word, p, s);
+}
+
+bool TCustomDictionary::ExcludeExists(const std::string& word)
+{
+    int32_t p, s;
+    return FindWord(kExclude, word, p, s);
+}
+
+bool TCustomDictionary::AutoCorrectExists(const std::string& word, std::string& replacement)
+{
+    int32_t p, s;
+    if (!FindWord(kAutoCorrect, word, p, s)) return false;
+    replacement = StringFromStreamPos(p + int32_t(word.size()) + 1);
+    return true;
+}
+
+void TCustomDictionary::RemoveAll()
+{
+    if (!ensureLoaded()) return;
+    ignoreCount_ = excludeCount_ = autoCorrectCount_ = wordCount_ = 0;
+    table_.clear();
+    store_.clear();
+    indexValid_ = false;
+    ignoreList_.clear();
+    excludeList_.clear();
+    autoCorrectList_.clear();
+    changes_.clear();
+    // Emptied, then whatever follows: replayed in that order on another writer's file.
+    if (!fileName_.empty()) changes_.push_back({Op::Clear, {}, {}});
+}
+
+bool TCustomDictionary::failSave(const std::string& why)
+{
+    lastError_ = why;
+    if (OnSaveFailed) OnSaveFailed(fileName_, why);
+    return false;
+}
+
+bool TCustomDictionary::Save()
+{
+    if (!modified_) return true;
+    if (fileName_.empty()) {
+        modified_ = false;
+        changes_.clear();
+        return true;
+    }
+    qor::platform::NamedLock lock(lockNameOf(fileName_));
+    if (lock.acquire(10000) != qor::platform::LockResult::Acquired)
+        return failSave("the dictionary is locked by another program");
+    const FileIdentity now = identityOf(fileName_);
+    std::string why;
+    if (!now.exists || now == fileIdentity_) {
+        if (!writeAtomic(fileName_, why)) {
+            lock.release();
+            return failSave(why);
+        }
+    } else {
+        // Another writer changed the file: replay this dictionary's changes on its content.
+        std::unique_ptr<TCustomDictionary> other(CreateInstance());
+        if (!other->loadFrom(fileName_, why)) {
+            lock.release();
+            return failSave("the dictionary file was changed by another program and cannot be read: " + why);
+        }
+        other->loaded_ = true;
+        for (const Change& c : changes_) other->replay(c);
+        if (!other->writeAtomic(fileName_, why)) {
+            lock.release();
+            return failSave(why);
+        }
+    }
+    lock.release();
+    modified_ = false;
+    changes_.clear();
+    lastError_.clear();
+    return true;
+}
+
+bool TCustomDictionary::SaveAs(const std::string& name)
+{
+    if (name.empty() || !ensureLoaded()) return false;
+    qor::platform::NamedLock lock(lockNameOf(name));
+    if (lock.acquire(10000) != qor::platform::LockResult::Acquired) {
+        lastError_ = "the dictionary is locked by another program";
+        return false;
+    }
+    std::string why;
+    const bool ok = writeAtomic(name, why);
+    lock.release();
+    if (!ok) lastError_ = why;
+    return ok;
+}

@@ -1,0 +1,366 @@
+#include "spell/maindict.h"
+
+#include "platform/classes/typinfo.h"
+#include "spell/spellformats.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QOR_IMPLEMENT_CLASS(TMainDictionary, TObject, "Orto") {}
+
+using namespace qor::spell;
+
+namespace {
+
+constexpr size_t kCandidateMax = 512;
+
+void appendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool readAll(int fd, int64_t at, void* buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done, off_t(at + int64_t(done)));
+        if (r <= 0) return false;
+        done += size_t(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+TMainDictionary::~TMainDictionary() { WriteLoaded(false); }
+
+void TMainDictionary::WriteFilename(const std::string& name)
+{
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    wordsFound_ = 0;
+    const bool wasLoaded = loaded_;
+    WriteLoaded(false);
+    const int64_t size = int64_t(st.st_size);
+    unsigned char header[kAdmHeaderBlock + 1];
+    if (size <= kAdmHeaderBlock || !readAll(fd, 0, header, sizeof header) ||
+        std::memcmp(header, kAdmSignature.data(), kAdmSignature.size()) != 0) {
+        ::close(fd);
+        return;
+    }
+    const unsigned titleLength = header[kAdmHeaderBlock];
+    const int64_t titleBytes = 2 * (int64_t(titleLength) + 1);
+    std::vector<unsigned char> rest(size_t(titleBytes) + 48);
+    if (int64_t(kAdmHeaderBlock + 1) + int64_t(rest.size()) > size ||
+        !readAll(fd, kAdmHeaderBlock + 1, rest.data(), rest.size())) {
+        ::close(fd);
+        return;
+    }
+    ::close(fd);
+    std::string title;
+    for (unsigned i = 0; i <= titleLength && i < 257; ++i) {
+        const uint16_t u = readLE16(rest.data() + 2 * i);
+        if (u == 0) break;
+        if (u >= 0xD800 && u <= 0xDFFF) appendUtf8(title, 0xFFFD);
+        else appendUtf8(title, u);
+    }
+    const unsigned char* p = rest.data() + titleBytes;
+    const uint32_t language = readLE32(p);
+    const uint32_t value2 = readLE32(p + 4);
+    const uint32_t nodes = readLE32(p + 8);
+    uint32_t counts[kAdmClasses];
+    for (int k = 0; k < kAdmClasses; ++k) counts[k] = readLE32(p + 12 + 4 * k);
+    int64_t offsets[10];
+    int64_t first[10];
+    offsets[0] = kAdmHeaderBlock + 1 + titleBytes + 48;
+    first[0] = 0;
+    for (int k = 1; k <= kAdmClasses; ++k) {
+        offsets[k] = offsets[k - 1] + int64_t(counts[k - 1]) * (k + 3);
+        first[k] = first[k - 1] + counts[k - 1];
+    }
+    title_ = title;
+    language_ = language;
+    headerValue2_ = value2;
+    nodeCount_ = nodes;
+    std::copy(counts, counts + kAdmClasses, classCounts_);
+    std::copy(offsets, offsets + 10, sectionOffsets_);
+    std::copy(first, first + 10, firstIndices_);
+    fileName_ = name;
+    if (wasLoaded) WriteLoaded(true);
+}
+
+void TMainDictionary::WriteLoaded(bool flag)
+{
+    if (flag == loaded_) return;
+    if (!flag) {
+        if (view_) ::munmap(const_cast<unsigned char*>(view_), viewSize_);
+        if (fd_ >= 0) ::close(fd_);
+        view_ = nullptr;
+        viewSize_ = 0;
+        fd_ = -1;
+        linkage_ = nullptr;
+        linkageSize_ = 0;
+        loaded_ = false;
+        return;
+    }
+    if (fileName_.empty()) return;
+    loaded_ = true;
+    fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size <= 0) {
+        WriteLoaded(false);
+        return;
+    }
+    const int64_t size = int64_t(st.st_size);
+    const int64_t e = sectionOffsets_[9];
+    if (size <= e + 4) {
+        WriteLoaded(false);
+        return;
+    }
+    void* v = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd_, 0);
+    if (v == MAP_FAILED) {
+        WriteLoaded(false);
+        return;
+    }
+    view_ = static_cast<const unsigned char*>(v);
+    viewSize_ = size_t(size);
+    linkageSize_ = readLE32(view_ + e);
+    if (size < e + 4 + int64_t(linkageSize_) + kAdmRootTableSize + kAdmReservedSize ||
+        std::memcmp(view_, kAdmSignature.data(), kAdmSignature.size()) != 0) {
+        WriteLoaded(false);
+        return;
+    }
+    linkage_ = view_ + e + 4;
+    std::memcpy(root_, linkage_ + linkageSize_, sizeof root_);
+}
+
+bool TMainDictionary::getNode(uint32_t index, Node& node) const
+{
+    if (!view_ || int64_t(index) >= firstIndices_[9]) return false;
+    int k = kAdmClasses - 1;
+    while (k > 0 && (firstIndices_[k] > int64_t(index) || classCounts_[k] == 0)) --k;
+    const int64_t at = sectionOffsets_[k] + (int64_t(index) - firstIndices_[k]) * (k + 4);
+    if (at < 0 || at + k + 4 > sectionOffsets_[9]) return false;
+    const uint32_t w = readLE32(view_ + at);
+    node.ch = static_cast<unsigned char>(w & 0xFF);
+    node.endsWord = (w >> 31) != 0;
+    const uint32_t count = (w >> 28) & 7;
+    const uint32_t ref = (w >> 8) & 0xFFFFF;
+    node.children = ChildSet();
+    if (count > 0) {
+        node.children.count = count;
+        node.children.reference = ref;
+    } else if (ref != kAdmNoChildren) {
+        if (ref >= linkageSize_) return false;
+        node.children.count = linkage_[ref];
+        node.children.reference = ref + 1;
+        node.children.viaCountByte = true;
+    }
+    node.extra = view_ + at + 4;
+    node.extraCount = uint32_t(k);
+    return true;
+}
+
+bool TMainDictionary::readLinkageIndex(uint32_t& position, uint32_t& index) const
+{
+    const uint64_t l = linkageSize_;
+    if (nodeCount_ < 65535) {
+        if (uint64_t(position) + 2 > l) return false;
+        index = readLE16(linkage_ + position);
+        position += 2;
+        return true;
+    }
+    if (uint64_t(position) + 1 > l) return false;
+    const unsigned b0 = linkage_[position];
+    if (b0 >= 0x80) {
+        if (uint64_t(position) + 2 > l) return false;
+        index = (b0 - 0x80) * 256u + linkage_[position + 1];
+        position += 2;
+    } else {
+        if (uint64_t(position) + 3 > l) return false;
+        index = (b0 << 16) | (uint32_t(linkage_[position + 1]) << 8) | linkage_[position + 2];
+        position += 3;
+    }
+    return true;
+}
+
+bool TMainDictionary::childIndex(const ChildSet& set, uint32_t i, uint32_t& index) const
+{
+    // i counts from 0 and is walked in order by the callers; a single child is the reference.
+    if (set.count == 1 && !set.viaCountByte) {
+        index = set.reference;
+        return i == 0;
+    }
+    uint32_t pos = set.reference;
+    for (uint32_t k = 0; k <= i; ++k)
+        if (!readLinkageIndex(pos, index)) return false;
+    return true;
+}
+
+bool TMainDictionary::findChild(const ChildSet& set, unsigned char ch, Node& node) const
+{
+    if (set.count == 0) return false;
+    if (set.count == 1 && !set.viaCountByte) return getNode(set.reference, node) && node.ch == ch;
+    uint32_t pos = set.reference;
+    for (uint32_t i = 0; i < set.count; ++i) {
+        uint32_t index;
+        if (!readLinkageIndex(pos, index)) return false;
+        if (getNode(index, node) && node.ch == ch) return true;
+    }
+    return false;
+}
+
+bool TMainDictionary::internalWordExists(const std::string& word, int32_t& matched)
+{
+    matched = 0;
+    if (!loaded_) WriteLoaded(true);
+    if (!loaded_ || word.empty()) return false;
+    const unsigned char* r = root_ + 8 * static_cast<unsigned char>(word[0]);
+    if (word.size() == 1 && r[0] != 0) {
+        matched = 1;
+        return true;
+    }
+    if (r[1] == 0) return false;
+    matched = 1;
+    ChildSet set;
+    set.count = r[1];
+    set.reference = readLE32(r + 4);
+    size_t i = 1;
+    Node node;
+    while (i < word.size()) {
+        if (!findChild(set, static_cast<unsigned char>(word[i]), node)) return false;
+        ++matched;
+        ++i;
+        if (i == word.size()) return node.endsWord;
+        for (uint32_t e = 0; e < node.extraCount; ++e) {
+            if (i >= word.size() || static_cast<unsigned char>(word[i]) != node.extra[e]) return false;
+            ++matched;
+            ++i;
+        }
+        if (node.children.count == 0) return false;
+        set = node.children;
+    }
+    return false;
+}
+
+bool TMainDictionary::WordExists(const std::string& word)
+{
+    int32_t m;
+    return internalWordExists(word, m);
+}
+
+int32_t TMainDictionary::WordLength(const std::string& word)
+{
+    int32_t m;
+    internalWordExists(word, m);
+    return m;
+}
+
+void TMainDictionary::Suggest(const std::string& word, TPhoneticsMap* map, TSuggestionList& list)
+{
+    if (!map) return;
+    targetMap_ = map->GetMapping(word);
+    if (targetMap_.size() <= 1) return;
+    if (!loaded_) WriteLoaded(true);
+    if (!loaded_) return;
+    const size_t depth = std::min(word.size(), size_t(std::max(0, map->StartDepth())));
+    const std::string prefix = word.substr(0, depth);
+    if (prefix.empty()) return;
+    // Down the trie along the prefix, from the top node.
+    Node node;
+    if (!getNode(0, node)) return;
+    uint32_t nodeIndex = 0;
+    size_t ownAt = 0;  // where the last node's own character stands in the prefix
+    size_t i = 0;
+    while (i < prefix.size()) {
+        const ChildSet set = node.children;
+        bool found = false;
+        for (uint32_t k = 0; k < set.count && !found; ++k) {
+            uint32_t index;
+            if (!childIndex(set, k, index)) break;
+            Node c;
+            if (getNode(index, c) && c.ch == static_cast<unsigned char>(prefix[i])) {
+                node = c;
+                nodeIndex = index;
+                found = true;
+            }
+        }
+        if (!found) return;
+        ownAt = i++;
+        if (i < prefix.size()) {
+            for (uint32_t e = 0; e < node.extraCount; ++e) {
+                // A prefix that ends inside the extra characters, or differs, finds nothing.
+                if (i >= prefix.size() || static_cast<unsigned char>(prefix[i]) != node.extra[e]) return;
+                ++i;
+            }
+        }
+        if (node.children.count == 0) return;
+    }
+    list_ = &list;
+    map_ = map;
+    visits_ = 0;
+    stopWalk_ = false;
+    candidate_ = prefix.substr(0, ownAt);
+    internalPrefixWords(nodeIndex, ownAt, 0);
+    list_ = nullptr;
+    map_ = nullptr;
+}
+
+void TMainDictionary::internalPrefixWords(uint32_t nodeIndex, size_t position, int depth)
+{
+    // Each node of a well-formed trie is met once in a walk: more visits than nodes, or a
+    // candidate longer than the buffer, can only come from a corrupt file.
+    if (stopWalk_ || depth > int(kCandidateMax) + 1 || ++visits_ > uint64_t(firstIndices_[9]) + 1) {
+        stopWalk_ = true;
+        return;
+    }
+    Node node;
+    if (!getNode(nodeIndex, node)) return;
+    size_t next = position;
+    if (nodeIndex != 0) {
+        if (position + 1 + node.extraCount > kCandidateMax) return;
+        candidate_.resize(position);
+        candidate_ += char(node.ch);
+        if (node.endsWord && foundWord()) return;
+        candidate_.append(reinterpret_cast<const char*>(node.extra), node.extraCount);
+        next = candidate_.size();
+    }
+    const ChildSet set = node.children;
+    if (set.count == 1 && !set.viaCountByte) {
+        internalPrefixWords(set.reference, next, depth + 1);
+        return;
+    }
+    uint32_t pos = set.reference;
+    for (uint32_t k = 0; k < set.count && !stopWalk_; ++k) {
+        uint32_t index;
+        if (!readLinkageIndex(pos, index)) return;
+        internalPrefixWords(index, next, depth + 1);
+    }
+}
+
+bool TMainDictionary::foundWord()
+{
+    const std::string m = map_->GetMapping(candidate_);
+    if (m != targetMap_) return m.size() > targetMap_.size();
+    if (list_->size() > 500) return true;
+    if (std::find(list_->begin(), list_->end(), candidate_) == list_->end()) list_->push_back(candidate_);
+    return false;
+}

@@ -1,0 +1,234 @@
+#include "spell/parser.h"
+
+#include "platform/classes/typinfo.h"
+
+using namespace qor::spell;
+
+QOR_IMPLEMENT_CLASS(TControlParser, TObject, "Orto") {}
+QOR_IMPLEMENT_CLASS(TStringParser, TControlParser, "Orto") {}
+QOR_IMPLEMENT_CLASS(TParsingEngine, TObject, "Orto") {}
+QOR_IMPLEMENT_CLASS(TMainParsingEngine, TParsingEngine, "Orto") {}
+
+namespace qor::spell {
+
+// ---- TStringParser ------------------------------------------------------------------------
+
+void TStringParser::Initialize(void* source)
+{
+    text_ = static_cast<std::string*>(source);
+    column_ = 1;
+    endSet_ = false;
+    endColumn_ = 0;
+    selectedLength_ = 0;
+}
+
+char TStringParser::GetChar()
+{
+    if (!text_ || column_ < 1 || size_t(column_) > text_->size()) return 0;
+    return (*text_)[size_t(column_ - 1)];
+}
+
+std::string TStringParser::GetLine() { return text_ ? *text_ : std::string(); }
+
+bool TStringParser::MoveNext()
+{
+    const int64_t len = text_ ? int64_t(text_->size()) : 0;
+    bool r = column_ <= len;
+    if (column_ < kNoLimit) ++column_;
+    if (r && endSet_ && column_ > endColumn_) r = false;
+    return r;
+}
+
+bool TStringParser::MovePrevious()
+{
+    if (column_ > 1) {
+        --column_;
+        return true;
+    }
+    return false;
+}
+
+void TStringParser::SetPosition(int32_t x, int32_t, TPositionType type)
+{
+    if (type == ptCurrent) {
+        column_ = x < 1 ? 1 : x;
+    } else if (type == ptEnd) {
+        endSet_ = true;
+        endColumn_ = x;
+    }
+}
+
+void TStringParser::GetPosition(int32_t& x, int32_t& y)
+{
+    x = column_;
+    y = 0;
+}
+
+void TStringParser::GetCursorPosition(int32_t& x, int32_t& y) { GetPosition(x, y); }
+
+void TStringParser::GetSelectionPosition(int32_t& startX, int32_t& startY, int32_t& endX, int32_t& endY)
+{
+    startX = endX = column_;
+    startY = endY = 0;
+}
+
+void TStringParser::SelectWord(int32_t length)
+{
+    selectedLength_ = length < 0 ? 0 : length;
+    column_ -= selectedLength_;
+    if (column_ < 1) column_ = 1;
+}
+
+void TStringParser::ReplaceWord(const std::string& replacement, int32_t)
+{
+    if (!text_) return;
+    const int32_t rlen = int32_t(replacement.size());
+    if (endSet_ && endColumn_ < kNoLimit) endColumn_ += rlen - selectedLength_;
+    size_t at = size_t(column_ - 1);
+    if (at > text_->size()) at = text_->size();
+    size_t count = std::min(size_t(selectedLength_), text_->size() - at);
+    text_->replace(at, count, replacement);
+    column_ += rlen;
+    selectedLength_ = rlen;
+}
+
+void TStringParser::IgnoreWord(int32_t) { column_ += selectedLength_; }
+
+// ---- TMainParsingEngine -------------------------------------------------------------------
+
+std::string TMainParsingEngine::DefaultCharSet()
+{
+    std::string s;
+    s += char(0x92);
+    s += "1234567890&'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int b = 0xC0; b <= 0xFF; ++b) s += char(b);
+    static constexpr unsigned char kMore[] = {
+        0xB8, 0xA8, 0xE1, 0xE8, 0xEF, 0xE9, 0xEC, 0xED, 0xF2, 0xF3, 0xF8, 0x9A, 0x9D, 0xFA,
+        0xF9, 0xFD, 0x9E, 0xC1, 0xC8, 0xCF, 0xC9, 0xCC, 0xCD, 0xD2, 0xD3, 0xD8, 0x8A, 0x8D,
+        0xDA, 0xD9, 0xDD, 0x8E, 0x9C, 0xB2, 0xA2, 0xB1, 0xA1, 0xBC, 0xAC, 0xB6, 0xA6};
+    for (unsigned char b : kMore) s += char(b);
+    return s;
+}
+
+TMainParsingEngine::TMainParsingEngine() : wordChars_(DefaultCharSet()) { rebuild(); }
+
+void TMainParsingEngine::rebuild()
+{
+    for (int i = 0; i < 256; ++i) wordChar_[i] = midWord_[i] = endForbiddenTab_[i] = false;
+    for (char c : wordChars_) {
+        unsigned char b = static_cast<unsigned char>(c);
+        wordChar_[b] = true;
+        if (midForbidden_.find(c) == std::string::npos) midWord_[b] = true;
+    }
+    for (char c : endForbidden_) endForbiddenTab_[static_cast<unsigned char>(c)] = true;
+}
+
+void TMainParsingEngine::SetCharSet(const std::string& chars)
+{
+    wordChars_ = chars;
+    rebuild();
+}
+
+void TMainParsingEngine::SetMidWord(const std::string& chars)
+{
+    midForbidden_ = chars;
+    rebuild();
+}
+
+void TMainParsingEngine::SetForbidEnd(const std::string& chars)
+{
+    endForbidden_ = chars;
+    rebuild();
+}
+
+void TMainParsingEngine::Initialize(TControlParser* parser, TCheckType checkType)
+{
+    parser_ = parser;
+    if (!parser_) return;
+    int32_t sx, sy, ex, ey;
+    parser_->GetSelectionPosition(sx, sy, ex, ey);
+    switch (checkType) {
+    case ctSelected:
+        AdjustToPosition(sx, sy);
+        parser_->SetPosition(ex, ey, ptEnd);
+        break;
+    case ctFromCursor: AdjustToPosition(sx, sy); break;
+    case ctAll: parser_->SetPosition(0, 0, ptCurrent); break;
+    default: break;
+    }
+}
+
+void TMainParsingEngine::AdjustToPosition(int32_t x, int32_t y)
+{
+    if (!parser_) return;
+    parser_->SetPosition(x, y, ptCurrent);
+    while (isMidWord(parser_->GetChar()))
+        if (!parser_->MovePrevious()) break;
+}
+
+std::string TMainParsingEngine::NextWord()
+{
+    if (!parser_) return {};
+    for (;;) {
+        // Find a start.
+        char c;
+        for (;;) {
+            c = parser_->GetChar();
+            if (OnInlineIgnore) {
+                int32_t bx, by, ax, ay;
+                parser_->GetPosition(bx, by);
+                bool ignore = false;
+                OnInlineIgnore(c, parser_, ignore);
+                parser_->GetPosition(ax, ay);
+                // A rule that skipped something asks again where it left the parser; one
+                // that claims a skip without moving is not asked again here, so that no
+                // rule can hold the loop in place.
+                if (ignore && (ax != bx || ay != by)) continue;
+                c = parser_->GetChar();
+            }
+            if (c != 0 && isWordChar(c) && StartForbidden.find(c) == std::string::npos) break;
+            if (!parser_->MoveNext()) return {};
+        }
+        std::string word(1, c);
+        bool periodSeen = false;
+        for (;;) {
+            if (!parser_->MoveNext()) {
+                if (!AllowIncompleteLastWord) word.clear();
+                break;
+            }
+            c = parser_->GetChar();
+            if (!isMidWord(c)) {
+                bool stop = true;
+                if (AllowMidWordPeriod && c == '.') {
+                    if (parser_->MoveNext() && isMidWord(parser_->GetChar())) stop = false;
+                    if (word.find('.') != std::string::npos) {
+                        periodSeen = true;
+                        stop = false;
+                    }
+                    parser_->MovePrevious();
+                }
+                if (stop) break;
+            }
+            word += c;
+        }
+        const unsigned char period = static_cast<unsigned char>('.');
+        const bool liftPeriod = periodSeen && endForbiddenTab_[period];
+        if (liftPeriod) endForbiddenTab_[period] = false;
+        while (!word.empty() && endForbiddenTab_[static_cast<unsigned char>(word.back())]) {
+            word.pop_back();
+            parser_->MovePrevious();
+        }
+        if (liftPeriod) endForbiddenTab_[period] = true;
+        // An empty word ends the text (a range that ends inside a word drops that word).
+        if (word.empty()) return {};
+        if (OnWordIgnore) {
+            bool ignore = false;
+            OnWordIgnore(word, parser_, ignore);
+            if (ignore) continue;
+        }
+        lastWord_ = word;
+        return word;
+    }
+}
+
+}  // namespace qor::spell

@@ -1,0 +1,262 @@
+#include "spell/spellutils.h"
+
+#include "platform/classes/typinfo.h"
+#include "platform/folders.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QOR_IMPLEMENT_CLASS(TEventList, TObject, "Orto") {}
+QOR_IMPLEMENT_CLASS(TParserIgnoreWordEventList, TEventList, "Orto") {}
+QOR_IMPLEMENT_CLASS(TPopupResultEventList, TEventList, "Orto") {}
+
+namespace qor::spell {
+
+std::string GetOrtoVersion() { return "3.2.2 Pro"; }
+
+std::string ReplaceString(std::string_view oldText, std::string_view newText, std::string_view text)
+{
+    std::string r(text);
+    if (oldText.empty()) return r;
+    size_t p = r.find(oldText);
+    if (p != std::string::npos) r.replace(p, oldText.size(), newText);
+    return r;
+}
+
+namespace {
+
+std::string programName()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "qor";
+    std::string path(buf, size_t(n));
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+std::string userName()
+{
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_name &&
+        *result->pw_name && std::string_view(result->pw_name).size() < 256)
+        return result->pw_name;
+    const char* env = std::getenv("USER");
+    if (env && *env && std::string_view(env).size() < 256) return env;
+    return "default";
+}
+
+// %NAME% references of the environment; names that are not set stay as written. A result
+// of 4096 bytes or more leaves the text unchanged.
+std::string expandEnvironment(const std::string& text)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '%') {
+            size_t end = text.find('%', i + 1);
+            if (end != std::string::npos && end > i + 1) {
+                std::string name = text.substr(i + 1, end - i - 1);
+                const char* v = std::getenv(name.c_str());
+                if (v) {
+                    out += v;
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    if (out.size() >= 4096) return text;
+    return out;
+}
+
+}  // namespace
+
+std::string GetSpecialFolder(int folderId)
+{
+    std::string r;
+    if (folderId == CSIDL_APPDATA) {
+        r = qor::platform::userDataDir();
+    } else if (folderId == CSIDL_PERSONAL) {
+        const char* home = std::getenv("HOME");
+        if (home && *home) r = std::string(home) + "/Documents";
+    }
+    return AdExcludeTrailingBackslash(r);
+}
+
+std::string ExpandBasicVars(std::string_view input)
+{
+    std::string text(input);
+    if (text.find("%AppDir%") != std::string::npos)
+        text = ReplaceString("%AppDir%", AdExcludeTrailingBackslash(qor::platform::installDir()), text);
+    if (text.find("%AppName%") != std::string::npos) text = ReplaceString("%AppName%", programName(), text);
+    if (input.find("%UserName%") != std::string_view::npos) text = ReplaceString("%UserName%", userName(), text);
+    if (input.find("%AppData%") != std::string_view::npos)
+        text = ReplaceString("%AppData%", GetSpecialFolder(CSIDL_APPDATA), text);
+    if (input.find("%MyDocuments%") != std::string_view::npos)
+        text = ReplaceString("%MyDocuments%", GetSpecialFolder(CSIDL_PERSONAL), text);
+    return expandEnvironment(text);
+}
+
+bool CanFileBeWritten(const std::string& name, bool deleteOnClose)
+{
+    if (name.empty()) return false;
+    bool existed = FileExists(name);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    if (deleteOnClose && !existed) ::unlink(name.c_str());
+    return true;
+}
+
+void ADForceDirectories(const std::string& path)
+{
+    if (path.empty() || DirectoryExists(path)) return;
+    qor::platform::makeFolders(AdExcludeTrailingBackslash(path));
+}
+
+std::string AdExcludeTrailingBackslash(std::string_view path)
+{
+    std::string r(path);
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+}
+
+bool FileExists(const std::string& name)
+{
+    struct stat st;
+    return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& name)
+{
+    struct stat st;
+    return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint32_t GetNextPrime(uint32_t n)
+{
+    static constexpr uint32_t kPrimes[] = {
+        251u, 509u, 1021u, 2039u, 4093u, 8191u, 16381u, 32749u, 65521u, 131071u, 262139u,
+        524287u, 1048573u, 2097143u, 4194301u, 8388593u, 16777213u, 33554393u, 67108859u,
+        134217689u, 268435399u, 536870909u, 1073741789u, 2147483647u};
+    for (uint32_t p : kPrimes)
+        if (p > n) return p;
+    return kPrimes[std::size(kPrimes) - 1];
+}
+
+int32_t HashString(std::string_view text, int32_t size)
+{
+    if (size < 2) return 0;
+    int32_t h = 0;
+    int32_t a = 31415;
+    for (char ch : text) {
+        uint32_t c = static_cast<unsigned char>(ch);
+        if (c == 0) break;
+        // The product and sum wrap at 32 bits; the remainder is the truncating signed one.
+        uint32_t t = uint32_t(a) * uint32_t(h) + c;
+        h = int32_t(t) % size;
+        if (h < 0) h = (-h) % size;
+        a = int32_t(uint32_t(a) * 27183u) % (size - 1);
+    }
+    return h;
+}
+
+int32_t SecondaryHash(int32_t v) { return (v % 97) + 1; }
+
+int32_t GetEditDistance(std::string_view a, std::string_view b)
+{
+    const size_t la = a.size(), lb = b.size();
+    if (la >= 255 || lb >= 255) return int32_t(std::max(la, lb));
+    static thread_local unsigned char d[256][256];
+    for (size_t i = 0; i <= la; ++i) d[i][0] = static_cast<unsigned char>(i);
+    for (size_t j = 0; j <= lb; ++j) d[0][j] = static_cast<unsigned char>(j);
+    for (size_t i = 1; i <= la; ++i) {
+        for (size_t j = 1; j <= lb; ++j) {
+            if (a[i - 1] == b[j - 1]) {
+                d[i][j] = d[i - 1][j - 1];
+            } else {
+                unsigned char m = std::min({d[i - 1][j], d[i][j - 1], d[i - 1][j - 1]});
+                d[i][j] = static_cast<unsigned char>(m + 1);
+            }
+        }
+    }
+    int32_t r = d[la][lb];
+    size_t shorter = std::min(la, lb);
+    // 1-based p: a[p] is a[p - 1] here.
+    for (size_t p = 2; p <= shorter; ++p) {
+        if (a[p - 1] == b[p - 2] && a[p - 2] == b[p - 1] && a[p - 1] != a[p - 2] && r > 0) {
+            --r;
+            ++p;
+        }
+    }
+    return r;
+}
+
+bool IsDecimalNumber(std::string_view s)
+{
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t exp = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
+        if (exp == 0) return false;
+    }
+    return i == s.size();
+}
+
+}  // namespace qor::spell
+
+TEventList::~TEventList()
+{
+    listeners_.clear();
+    events_.clear();
+}
+
+void TEventList::Add(TObject* listener, const TNotifyEvent& event)
+{
+    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return;
+    listeners_.push_back(listener);
+    events_.push_back(event);
+}
+
+void TEventList::Remove(TObject* listener)
+{
+    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it == listeners_.end()) return;
+    events_.erase(events_.begin() + (it - listeners_.begin()));
+    listeners_.erase(it);
+}
+
+void TEventList::Notify(TObject* sender)
+{
+    // A handler may remove listeners while the list is walked: walk a copy.
+    std::vector<TNotifyEvent> events = events_;
+    for (auto& e : events)
+        if (e.Assigned()) e(sender);
+}
+
+TNotifyEvent TEventList::ReadItems(int index) const
+{
+    if (index < 0 || index >= int(events_.size())) return TNotifyEvent();
+    return events_[size_t(index)];
+}

@@ -1,0 +1,287 @@
+#include "spell/customdict.h"
+#include "spell/spellformats.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string tempPath(const std::string& name)
+{
+    const char* t = std::getenv("TMPDIR");
+    return std::string(t ? t : "/tmp") + "/" + name;
+}
+
+std::string le32(uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[size_t(i)] = char(v >> (8 * i));
+    return s;
+}
+
+// A file of the format from its parts.
+std::string aduFile(const std::vector<int32_t>& table, const std::string& store, uint32_t words = 0)
+{
+    std::string f(qor::spell::kAduSignature);
+    f += '\0';
+    f += '\x1A';
+    f += le32(0) + le32(0) + le32(0) + le32(words) + le32(uint32_t(table.size()));
+    for (int32_t v : table) f += le32(uint32_t(v));
+    f += le32(uint32_t(store.size()));
+    f += store;
+    return f;
+}
+
+}  // namespace
+
+TEST(CustomDictionary, ANewFileIsWrittenEmptyWhenUnloaded)
+{
+    const std::string name = tempPath("new.adu");
+    TCustomDictionary d;
+    d.WriteFilename(name);
+    EXPECT_EQ(d.Filename(), name);
+    d.WriteLoaded(true);
+    EXPECT_TRUE(d.Modified());
+    d.WriteLoaded(false);
+    EXPECT_EQ(readFile(name).size(), 145u);
+    EXPECT_EQ(readFile(name), aduFile({}, ""));
+}
+
+TEST(CustomDictionary, TableGrowsAtAQuarter)
+{
+    TCustomDictionary d;
+    EXPECT_TRUE(d.AddIgnore("w0"));
+    EXPECT_EQ(d.TableSize(), 251);
+    for (int i = 1; i < 62; ++i) EXPECT_TRUE(d.AddIgnore("w" + std::to_string(i)));
+    EXPECT_EQ(d.TableSize(), 251);
+    EXPECT_TRUE(d.AddIgnore("w62"));
+    EXPECT_EQ(d.TableSize(), 509);
+    for (int i = 0; i < 63; ++i) EXPECT_TRUE(d.IgnoreExists("w" + std::to_string(i)));
+    EXPECT_EQ(d.ReadIgnoreCount(), 63);
+}
+
+TEST(CustomDictionary, KindsSizesAndCase)
+{
+    TCustomDictionary d;
+    EXPECT_TRUE(d.AddExclude("teh"));
+    EXPECT_FALSE(d.AddIgnore("teh"));
+    const int32_t used = d.UsedSize();
+    EXPECT_TRUE(d.RemoveExclude("teh"));
+    EXPECT_TRUE(d.AddIgnore("teh"));
+    EXPECT_GT(d.UsedSize(), used);  // the removed record's bytes stay
+    EXPECT_TRUE(d.IgnoreExists("teh"));
+    EXPECT_FALSE(d.ExcludeExists("teh"));
+
+    EXPECT_TRUE(d.AddAutoCorrect(std::string(250, 'a'), std::string(250, 'b')));
+    EXPECT_FALSE(d.AddAutoCorrect(std::string(250, 'c'), std::string(251, 'd')));
+    EXPECT_FALSE(d.AddIgnore(std::string(10000, 'x')));
+    EXPECT_FALSE(d.AddIgnore(""));
+    EXPECT_FALSE(d.AddIgnore(std::string("a\0b", 3)));
+    std::string r;
+    EXPECT_TRUE(d.AutoCorrectExists(std::string(250, 'a'), r));
+    EXPECT_EQ(r, std::string(250, 'b'));
+
+    EXPECT_TRUE(d.AddIgnore("Word"));
+    EXPECT_TRUE(d.AddIgnore("word"));
+    EXPECT_TRUE(d.RemoveIgnore("Word"));
+    EXPECT_TRUE(d.IgnoreExists("word"));
+    EXPECT_EQ(d.GetIgnoreWord(d.ReadIgnoreCount()), "");
+    EXPECT_EQ(d.GetIgnoreWord(-1), "");
+    EXPECT_EQ(d.GetAutoCorrectWord(0, r), std::string(250, 'a'));
+    EXPECT_EQ(r, std::string(250, 'b'));
+}
+
+TEST(CustomDictionary, SavedContentReadsBack)
+{
+    const std::string name = tempPath("words.adu");
+    {
+        TCustomDictionary d;
+        d.WriteFilename(name);
+        for (int i = 0; i < 1000; ++i) ASSERT_TRUE(d.AddIgnore("word" + std::to_string(i)));
+        d.AddExclude("alot");
+        d.AddAutoCorrect("recieve", "receive");
+        for (int i = 0; i < 1000; i += 3) d.RemoveIgnore("word" + std::to_string(i));
+    }
+    TCustomDictionary d;
+    d.WriteFilename(name);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(d.IgnoreExists("word" + std::to_string(i)), i % 3 != 0) << i;
+    EXPECT_TRUE(d.ExcludeExists("alot"));
+    std::string r;
+    EXPECT_TRUE(d.AutoCorrectExists("recieve", r));
+    EXPECT_EQ(r, "receive");
+    EXPECT_EQ(d.ReadIgnoreCount(), 666);
+}
+
+TEST(CustomDictionary, TwoWritersMergeInTheOrderOfTheirChanges)
+{
+    const std::string name = tempPath("shared.adu");
+    {
+        TCustomDictionary seed;
+        seed.WriteFilename(name);
+        seed.AddIgnore("alpha");
+    }
+    TCustomDictionary a, b;
+    a.WriteFilename(name);
+    b.WriteFilename(name);
+    ASSERT_TRUE(a.IgnoreExists("alpha"));
+    ASSERT_TRUE(b.IgnoreExists("alpha"));
+    EXPECT_TRUE(b.AddIgnore("beta"));
+    EXPECT_TRUE(b.Save());
+    // Removed, then added again: the word stays.
+    EXPECT_TRUE(a.RemoveIgnore("alpha"));
+    EXPECT_TRUE(a.AddIgnore("alpha"));
+    EXPECT_TRUE(a.AddIgnore("gamma"));
+    EXPECT_TRUE(a.Save());
+    EXPECT_FALSE(a.IgnoreExists("beta"));  // memory keeps its own content
+    TCustomDictionary check;
+    check.WriteFilename(name);
+    EXPECT_TRUE(check.IgnoreExists("alpha"));
+    EXPECT_TRUE(check.IgnoreExists("beta"));
+    EXPECT_TRUE(check.IgnoreExists("gamma"));
+    // A later save of the same object merges again and still loses nothing.
+    EXPECT_TRUE(b.AddIgnore("delta"));
+    EXPECT_TRUE(b.Save());
+    TCustomDictionary again;
+    again.WriteFilename(name);
+    for (const char* w : {"alpha", "beta", "gamma", "delta"}) EXPECT_TRUE(again.IgnoreExists(w)) << w;
+}
+
+TEST(CustomDictionary, ProcessesAddingAtOnceLoseNoWord)
+{
+    const std::string name = tempPath("procs.adu");
+    constexpr int kProcs = 4, kWords = 40;
+    std::vector<pid_t> pids;
+    for (int p = 0; p < kProcs; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            TCustomDictionary d;
+            d.WriteFilename(name);
+            bool ok = true;
+            for (int i = 0; i < kWords; ++i) {
+                d.AddIgnore("p" + std::to_string(p) + "w" + std::to_string(i));
+                ok = d.Save() && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TCustomDictionary d;
+    d.WriteFilename(name);
+    EXPECT_EQ(d.ReadIgnoreCount(), kProcs * kWords);
+    for (int p = 0; p < kProcs; ++p)
+        for (int i = 0; i < kWords; ++i)
+            EXPECT_TRUE(d.IgnoreExists("p" + std::to_string(p) + "w" + std::to_string(i)));
+}
+
+TEST(CustomDictionary, AFailedSaveKeepsTheChangesAndSaysWhy)
+{
+    const std::string name = tempPath("fail.adu");
+    TCustomDictionary d;
+    d.WriteFilename(name);
+    d.AddIgnore("kept");
+    ASSERT_TRUE(d.Save());
+    std::string reported;
+    TCustomDictionary::OnSaveFailed = [&](const std::string&, const std::string& why) { reported = why; };
+    d.AddIgnore("second");
+    // The file's place is taken by a folder: the rename cannot succeed, whoever runs this.
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+    EXPECT_FALSE(d.Save());
+    EXPECT_TRUE(d.Modified());
+    EXPECT_FALSE(d.LastError().empty());
+    EXPECT_EQ(reported, d.LastError());
+    d.WriteLoaded(false);  // unloading does not drop what could not be saved
+    EXPECT_TRUE(d.Loaded());
+    EXPECT_TRUE(d.IgnoreExists("second"));
+    ASSERT_EQ(rmdir(name.c_str()), 0);
+    EXPECT_TRUE(d.Save());
+    TCustomDictionary::OnSaveFailed = nullptr;
+    TCustomDictionary check;
+    check.WriteFilename(name);
+    EXPECT_TRUE(check.IgnoreExists("kept"));
+    EXPECT_TRUE(check.IgnoreExists("second"));
+}
+
+TEST(CustomDictionary, CorruptFilesAreRefusedAndNeverWrittenOver)
+{
+    const std::string good = aduFile(std::vector<int32_t>(251, 0), "");
+    std::string store = std::string("Iword") + '\0';
+    std::vector<int32_t> t(251, 0);
+    t[10] = 2;  // points into the word, not at a kind byte's follower
+    std::vector<int32_t> tOut(251, 0);
+    tOut[3] = 999;
+    std::vector<int32_t> tNeg(251, 0);
+    tNeg[3] = -7;
+    const std::string noNul = "Iword";
+    std::vector<int32_t> tNoNul(251, 0);
+    tNoNul[0] = 1;
+    const std::vector<std::string> bad = {
+        "",
+        good.substr(0, 100),
+        good.substr(0, good.size() - 1),
+        good + "x",
+        "not a dictionary at all, but long enough to pass the first size check......................"
+        "....................................................................",
+        aduFile({0}, ""),  // a table of one slot
+        aduFile(t, store),
+        aduFile(tOut, store),
+        aduFile(tNeg, store),
+        aduFile(tNoNul, noNul),
+        aduFile({}, "") .substr(0, 137) + le32(0x7FFFFFFF) + le32(0),
+        aduFile(std::vector<int32_t>(2, 0), "").substr(0, 149) + le32(0xFFFFFFF0),
+    };
+    const std::string previous = tempPath("previous.adu");
+    for (size_t i = 0; i < bad.size(); ++i) {
+        const std::string name = tempPath("bad" + std::to_string(i) + ".adu");
+        writeFile(name, bad[i]);
+        TCustomDictionary d;
+        d.WriteFilename(previous);
+        d.WriteFilename(name);
+        EXPECT_EQ(d.Filename(), previous) << i;
+        EXPECT_FALSE(d.LastError().empty()) << i;
+        EXPECT_EQ(readFile(name), bad[i]) << i;
+    }
+    // A file that turns bad after it was read: the save refuses to write over it.
+    const std::string name = tempPath("turns.adu");
+    writeFile(name, good);
+    TCustomDictionary d;
+    d.WriteFilename(name);
+    d.AddIgnore("mine");
+    writeFile(name, "garbage");
+    EXPECT_FALSE(d.Save());
+    EXPECT_EQ(readFile(name), "garbage");
+    EXPECT_TRUE(d.Modified());
+}
+
+TEST(CustomDictionary, AProbeWithNoFreeSlotEnds)
+{
+    // Every slot removed: a lookup walks the table once and ends; an insertion grows.
+    const std::string name = tempPath("full.adu");
+    writeFile(name, aduFile(std::vector<int32_t>(251, -1), ""));
+    TCustomDictionary d;
+    d.WriteFilename(name);
+    EXPECT_EQ(d.Filename(), name);
+    EXPECT_FALSE(d.IgnoreExists("anything"));
+    EXPECT_TRUE(d.AddIgnore("anything"));
+    EXPECT_TRUE(d.IgnoreExists("anything"));
+    // Every slot taken by one live entry: the same.
+    std::vector<int32_t> all(7, 1);
+    writeFile(name, aduFile(all, std::string("Ix") + '\0'));
+    TCustomDictionary e;
+    e.WriteFilename(name);
+    EXPECT_EQ(e.Filename(), name);
+    EXPECT_FALSE(e.IgnoreExists("absent"));
+    EXPECT_TRUE(e.AddIgnore("absent"));
+    EXPECT_TRUE(e.IgnoreExists("absent"));
+}

@@ -1,0 +1,115 @@
+#include "spell/ignore.h"
+#include "spell/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace qor::spell;
+
+namespace {
+
+std::vector<std::string> words(std::string text, TCheckType type = ctAll, bool html = false)
+{
+    TStringParser parser;
+    parser.Initialize(&text);
+    TMainParsingEngine engine;
+    THTMLIgnore rule;
+    if (html)
+        engine.OnInlineIgnore = [&](char c, TControlParser* p, bool& ignore) { ignore = rule.ExecuteIgnore(c, p); };
+    engine.Initialize(&parser, type);
+    std::vector<std::string> out;
+    for (std::string w = engine.NextWord(); !w.empty(); w = engine.NextWord()) out.push_back(w);
+    return out;
+}
+
+using V = std::vector<std::string>;
+
+}  // namespace
+
+TEST(Parser, WordsOfTheDefaultTokenizer)
+{
+    EXPECT_EQ(words(""), V{});
+    EXPECT_EQ(words("Hello."), V{"Hello"});
+    EXPECT_EQ(words("'quoted'"), V{"quoted"});
+    EXPECT_EQ(words("U.S.A. is"), (V{"U.S.A.", "is"}));
+    EXPECT_EQ(words("e.g. this"), (V{"e.g.", "this"}));
+    EXPECT_EQ(words("end.Next"), V{"end.Next"});
+    EXPECT_EQ(words("don't stop"), (V{"don't", "stop"}));
+    EXPECT_EQ(words("AT&T"), (V{"AT", "&T"}));
+    EXPECT_EQ(words("&nbsp;abc123"), (V{"&nbsp", "abc123"}));
+    EXPECT_EQ(words("well-known"), (V{"well", "known"}));
+    EXPECT_EQ(words("last word"), (V{"last", "word"}));
+    EXPECT_EQ(words("\"\"\" ... !!!"), V{});
+}
+
+TEST(Parser, ASelectionEndingInsideAWordDropsThatWord)
+{
+    std::string text = "alpha beta gamma";
+    TStringParser parser;
+    parser.Initialize(&text);
+    parser.SetPosition(1, 0, ptCurrent);
+    parser.SetPosition(9, 0, ptEnd);  // inside "beta"
+    TMainParsingEngine engine;
+    engine.Initialize(&parser, ctCurrent);
+    EXPECT_EQ(engine.NextWord(), "alpha");
+    EXPECT_EQ(engine.NextWord(), "");
+}
+
+TEST(Parser, StringParserPositionsAndReplacements)
+{
+    std::string text = "one two three";
+    TStringParser p;
+    p.Initialize(&text);
+    p.SetPosition(0, 0, ptCurrent);
+    int32_t x, y;
+    p.GetPosition(x, y);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(p.GetChar(), 'o');
+    p.SetPosition(11, 0, ptEnd);
+    p.SetPosition(8, 0, ptCurrent);  // after "two"
+    p.SelectWord(3);
+    p.GetPosition(x, y);
+    EXPECT_EQ(x, 5);
+    p.ReplaceWord("seven", rsChange);
+    EXPECT_EQ(text, "one seven three");
+    p.GetPosition(x, y);
+    EXPECT_EQ(x, 10);
+    // The end mark moved with the text: it still stands inside "three".
+    while (p.MoveNext()) {
+    }
+    p.GetPosition(x, y);
+    EXPECT_EQ(x, 14);
+    // Past the end of the text reads 0, reached once with true.
+    std::string s = "ab";
+    TStringParser q;
+    q.Initialize(&s);
+    EXPECT_TRUE(q.MoveNext());
+    EXPECT_TRUE(q.MoveNext());
+    EXPECT_EQ(q.GetChar(), 0);
+    EXPECT_FALSE(q.MoveNext());
+    q.SetPosition(1, 0, ptCurrent);
+    EXPECT_FALSE(q.MovePrevious());
+}
+
+TEST(Parser, MarkupIsSkippedInline)
+{
+    EXPECT_EQ(words("<p class=\"x\">Hello <b>world</b></p>", ctAll, true), (V{"Hello", "world"}));
+    EXPECT_EQ(words("<!-- a > b --> after", ctAll, true), V{"after"});
+    EXPECT_EQ(words("<% if a > b %> text <?php x ?> more", ctAll, true), (V{"text", "more"}));
+    EXPECT_EQ(words("before <unterminated tag with words", ctAll, true), V{"before"});
+    EXPECT_EQ(words("<p><b><i></i></b></p>", ctAll, true), V{});
+    EXPECT_EQ(words("text<", ctAll, true), V{"text"});
+}
+
+TEST(Parser, HugeAndBinaryTextsEndWithoutHanging)
+{
+    std::string big(10000, 'a');
+    EXPECT_EQ(words(big + " b"), (V{big, "b"}));
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += char((i * 7919) & 0xFF);
+    auto w = words(binary, ctAll, true);
+    for (auto& s : w) EXPECT_FALSE(s.empty());
+    std::string nuls(100, '\0');
+    EXPECT_EQ(words(nuls + "word"), V{"word"});
+}
