@@ -1,0 +1,285 @@
+// Colour data: lines are coloured lazily through the buffer's parser, from the state stored at
+// the line's start, at most 100 lines ahead of the line asked for; web and e-mail addresses
+// may be marked with the "Url" style; the longest line is tracked for the view.
+#include "components/editor/zcstring.h"
+
+#include "components/base/zcsystem_parser.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint8_t UrlStyle = 12;
+
+bool isWordChar(char32_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           (c >= 0xC0 && c != 0xD7 && c != 0xF7 && MemoUpCase(c) != MemoLowCase(c));
+}
+
+bool isHotSpotChar(char32_t c)
+{
+    return c == '-' || c == '.' || c == '/' || c == ':' || c == '=' || c == '?' || c == '@' || c == '~';
+}
+
+bool startsWithNoCase(const TMemoString& s, const char* prefix)
+{
+    size_t i = 0;
+    for (; prefix[i]; ++i)
+        if (i >= s.size() || MemoLowCase(s[i]) != char32_t(prefix[i])) return false;
+    return true;
+}
+
+}    // namespace
+
+// A word that reads as a web address (a scheme or "www." in front) or an e-mail address (a
+// name, "@", and a domain with a dot).
+bool IsMemoStringHot(const TMemoString& Word)
+{
+    TMemoString w = Word;
+    while (!w.empty() && !isWordChar(w.back()) && w.back() != '/') w.pop_back();
+    for (const char* p : {"http://", "https://", "ftp://", "file://", "mailto:", "news:"})
+        if (startsWithNoCase(w, p)) return w.size() > std::char_traits<char>::length(p);
+    if (startsWithNoCase(w, "www.")) return w.size() > 4;
+    const size_t at = w.find(U'@');
+    if (at == TMemoString::npos || at == 0 || w.find(U'@', at + 1) != TMemoString::npos) return false;
+    const size_t dot = w.find(U'.', at + 1);
+    return dot != TMemoString::npos && dot > at + 1 && dot + 1 < w.size();
+}
+
+bool TCustomMemoSource::StoreColorData() const { return SyntaxParser && SyntaxParser->StoreColorData(); }
+
+void TCustomMemoSource::ParserChanged()
+{
+    if (destroying_) return;
+    BeginUpdate(57);
+    MemoState |= MemoStateBit(msParserChanged);
+    const bool store = StoreColorData();
+    for (int32_t i = 0; i < GetStrCount(); ++i) {
+        TStringItem* it = GetStringItem(i);
+        it->LineStates &= uint8_t(~isWasParsed);
+        if (!store) {
+            it->ColorBytes.clear();
+            it->ColorBytes.shrink_to_fit();
+        }
+        it->PixelHeight = it->PixelWidth = it->PixelBase = 0;
+    }
+    ParsedTo = 0;
+    ReCalculateMaxLine();
+    EndUpdate();
+}
+
+int32_t TCustomMemoSource::ParseStrings(int32_t From, int32_t To, bool Force)
+{
+    To = std::min(To, GetStrCount() - 1);
+    From = std::max(From, 0);
+    if (To < From) return ParseChangeLimit;
+    if (SyntaxParser) {
+        int32_t d = From == 0 ? InitialParserState : GetStringItem(From - 1)->EndState;
+        for (int32_t i = From; i <= To; ++i) {
+            TStringItem* it = GetStringItem(i);
+            if ((it->LineStates & isWasParsed) && it->StartState == d) {
+                d = it->EndState;
+                continue;
+            }
+            TMemoString text = it->LineText;
+            std::string colors = it->ColorBytes;
+            SyntaxParser->PrepareColorData(i, text, colors);
+            it->StartState = d;
+            SyntaxParser->UpdateLinePos(i);
+            if (colors.size() != text.size()) colors.resize(text.size(), '\0');
+            d = SyntaxParser->ColorString(text, d, colors);
+            it->LineStates |= isWasParsed;
+            AfterParse(i, text, colors);
+            if (HighlightUrls) ParseUrl(i, text, colors);
+            it->ColorBytes = std::move(colors);
+            CheckStringItem(it);
+            if (d != it->EndState) {
+                ParseChangeLimit = std::max(ParseChangeLimit, i + 1);
+                it->EndState = d;
+            }
+            GetLineHeight(i, it);
+        }
+    } else if (Force || HighlightUrls) {
+        for (int32_t i = From; i <= To; ++i) {
+            TStringItem* it = GetStringItem(i);
+            if (it->LineStates & isWasParsed) continue;
+            TMemoString text = it->LineText;
+            std::string colors;
+            if (HighlightUrls) {
+                colors.assign(text.size(), '\0');
+                ParseUrl(i, text, colors);
+            }
+            it->ColorBytes = std::move(colors);
+            it->LineStates |= isWasParsed;
+            AfterParse(i, text, it->ColorBytes);
+            GetLineHeight(i, it);
+        }
+    }
+    ParsedTo = To + 1;
+    return ParseChangeLimit;
+}
+
+int32_t TCustomMemoSource::ParseToString(int32_t Index, bool Force)
+{
+    int32_t to = Index;
+    if (Index >= ParsedTo && Index < MaxInt - 100) to = Index + 100;
+    return ParseStrings(ParsedTo, to, Force);
+}
+
+std::string TCustomMemoSource::GetColorData(int32_t i)
+{
+    TStringItem* it = GetStringItem(i);
+    if (!it) return {};
+    if (!(it->LineStates & isWasParsed)) {
+        if (i < ParsedTo) ParsedTo = i;
+        ParseToString(i, false);
+    }
+    std::string c = it->ColorBytes;
+    c.resize(it->LineText.size(), '\0');
+    return c;
+}
+
+std::string TCustomMemoSource::GetStoredColorData(int32_t i)
+{
+    std::string c = GetColorData(i);
+    CheckColorData(GetStoredLine(i), c);
+    return c;
+}
+
+bool TCustomMemoSource::UpdateString(int32_t i)
+{
+    TStringItem* it = GetStringItem(i);
+    if (!it || (Importing && i == GetStrCount() - 1)) {
+        UpdateChanged(i, i);
+        return false;
+    }
+    const int32_t h = it->PixelHeight;
+    const int32_t es = it->EndState;
+    UpdateChanged(i, i);
+    const int32_t saved = ParsedTo;
+    it->LineStates &= uint8_t(~isWasParsed);
+    ParseStrings(i, i, true);
+    ParsedTo = saved;
+    const bool changed = it->EndState != es;
+    if (changed || it->PixelHeight != h) UpdateChangedLines(i, MaxInt);
+    return changed && !StoreColorData();
+}
+
+void TCustomMemoSource::CheckStringItem(TStringItem* Item)
+{
+    if (Item && Item->ColorBytes.size() != Item->LineText.size()) Item->ColorBytes.resize(Item->LineText.size(), '\0');
+}
+
+void TCustomMemoSource::MoveColorData(const std::string& NewColors, std::string& LineColors, int32_t Line, int32_t Index)
+{
+    if (Index < 1) return;
+    const size_t at = size_t(Index - 1);
+    if (LineColors.size() < at + NewColors.size()) LineColors.resize(at + NewColors.size(), '\0');
+    std::string old = LineColors.substr(at, NewColors.size());
+    if (old == NewColors) return;
+    LineColors.replace(at, NewColors.size(), NewColors);
+    ColorDataChanged(old, Line, Index);
+}
+
+void TCustomMemoSource::ColorDataChanged(const std::string& OldColors, int32_t Line, int32_t Index)
+{
+    if (!AllowUndo) return;
+    if (TUndoRecord* r = CreateNewUndoRecord(soUpdateColorData)) {
+        r->DeltaLine = Line;
+        r->DeltaChar = Index;
+        r->ColorData = OldColors;
+    }
+}
+
+uint8_t TCustomMemoSource::GetAttr(TMemoPoint P)
+{
+    if (!GetStringItem(P.Y)) return 0;
+    if (InsertAttr >= 0) return uint8_t(InsertAttr);
+    const std::string D = GetStoredColorData(P.Y);
+    if (D.empty()) return 0;
+    int32_t k = std::clamp<int32_t>(P.X, 1, int32_t(D.size()));
+    if (uint8_t(D[size_t(k - 1)]) != UrlStyle) return uint8_t(D[size_t(k - 1)]);
+    while (k >= 1 && uint8_t(D[size_t(k - 1)]) == UrlStyle) --k;
+    return k >= 1 ? uint8_t(D[size_t(k - 1)]) : 0;
+}
+
+void TCustomMemoSource::AfterParse(int32_t Index, TMemoString& S, std::string& ColorS)
+{
+    if (OnAfterParse) OnAfterParse(this, Index, S, ColorS);
+}
+
+void TCustomMemoSource::GetLineHeight(int32_t Index, TStringItem* Item)
+{
+    if (OnGetLineHeight && Item) OnGetLineHeight(this, Index, Item);
+}
+
+int32_t TCustomMemoSource::GetMaxLen(int32_t i)
+{
+    TStringItem* it = GetStringItem(i);
+    if (!it) return 0;
+    if (OnGetLineHeight) {
+        if (!(it->LineStates & isWasParsed) && (SyntaxParser || HighlightUrls))
+            ParseStrings(i, i, true);
+        else if (!(it->LineStates & isWasParsed))
+            GetLineHeight(i, it);
+        if (it->PixelWidth > 0) return it->PixelWidth;
+    }
+    return ExpandedLength(i, false);
+}
+
+void TCustomMemoSource::ReCalculateMaxLine()
+{
+    if (DeferMaxLine) {
+        MaxLinePending = true;
+        return;
+    }
+    MaxLineLength = 0;
+    MaxLineIndex = -1;
+    if (!TrackMaxLine) return;
+    if (OnGetLineHeight) ParseStrings(0, GetStrCount() - 1, true);
+    for (int32_t i = 0; i < GetStrCount(); ++i) {
+        const int32_t len = GetMaxLen(i);
+        if (len >= MaxLineLength) {
+            MaxLineLength = len;
+            MaxLineIndex = i;
+        }
+    }
+}
+
+void TCustomMemoSource::UpdateMaxLine(bool On)
+{
+    TrackMaxLine = TrackMaxLine || On;
+    ReCalculateMaxLine();
+}
+
+void TCustomMemoSource::SetHighLightUrls(bool Value)
+{
+    if (Value == HighlightUrls) return;
+    HighlightUrls = Value;
+    ParserChanged();
+}
+
+void TCustomMemoSource::ParseUrl(int32_t Line, const TMemoString& Text, std::string& Colors)
+{
+    if (SkipUrlParse || Colors.size() != Text.size()) return;
+    const size_t n = Text.size();
+    size_t i = 0;
+    while (i < n) {
+        if (!isWordChar(Text[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < n && (isWordChar(Text[j]) || isHotSpotChar(Text[j]))) ++j;
+        const TMemoString word = Text.substr(i, (j < n ? j + 1 : j) - i);
+        if (IsMemoStringHot(word)) {
+            const std::string url(j - i, char(UrlStyle));
+            if (StoreColorData())
+                MoveColorData(url, Colors, Line, int32_t(i) + 1);
+            else
+                Colors.replace(i, j - i, url);
+        }
+        i = j;
+    }
+}

@@ -1,0 +1,675 @@
+// The text buffer's line store, update protocol, line attributes, names and registry.
+#include "components/editor/zcstring.h"
+
+#include "components/base/zcsystem_parser.h"
+#include "platform/classes/sysutils.h"
+#include "platform/uiservice.h"
+
+#include <QChar>
+
+#include <algorithm>
+
+QOR_IMPLEMENT_CLASS(TCustomMemoSource, TComponent, "Zcstring") {}
+
+TClipFormat TCustomMemoSource::ClipSelType = cfStreamSel;
+
+// ---- characters ------------------------------------------------------------------------------
+
+char32_t MemoUpCase(char32_t C)
+{
+    if (C < 128) return (C >= 'a' && C <= 'z') ? C - 32 : C;
+    const char32_t u = QChar::toUpper(C);
+    return u;
+}
+
+char32_t MemoLowCase(char32_t C)
+{
+    if (C < 128) return (C >= 'A' && C <= 'Z') ? C + 32 : C;
+    return QChar::toLower(C);
+}
+
+TMemoString Utf8ToMemo(const std::string& S)
+{
+    TMemoString r;
+    r.reserve(S.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(S.data());
+    const size_t n = S.size();
+    size_t i = 0;
+    while (i < n) {
+        unsigned c = p[i];
+        if (c < 0x80) {
+            r.push_back(c);
+            ++i;
+            continue;
+        }
+        int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0) : c >= 0xC2 ? 2 : 0;
+        char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        bool ok = len != 0 && i + size_t(len) <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            unsigned d = p[i + size_t(k)];
+            if ((d & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+            ok = false;
+        if (!ok) {
+            r.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        r.push_back(cp);
+        i += size_t(len);
+    }
+    return r;
+}
+
+std::string MemoToUtf8(const TMemoString& S)
+{
+    std::string r;
+    r.reserve(S.size());
+    for (char32_t c : S) {
+        if (c < 0x80) {
+            r.push_back(char(c));
+        } else if (c < 0x800) {
+            r.push_back(char(0xC0 | (c >> 6)));
+            r.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+            r.push_back(char(0xE0 | (c >> 12)));
+            r.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            r.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c <= 0x10FFFF) {
+            r.push_back(char(0xF0 | (c >> 18)));
+            r.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            r.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            r.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            r += "\xEF\xBF\xBD";
+        }
+    }
+    return r;
+}
+
+TMemoLines SplitMemoLines(const TMemoString& Text)
+{
+    TMemoLines r;
+    size_t start = 0;
+    const size_t n = Text.size();
+    for (size_t i = 0; i < n; ++i) {
+        char32_t c = Text[i];
+        if (c == U'\r' || c == U'\n') {
+            r.emplace_back(Text, start, i - start);
+            if (c == U'\r' && i + 1 < n && Text[i + 1] == U'\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n) r.emplace_back(Text, start, n - start);
+    return r;
+}
+
+// ---- the UI seams ----------------------------------------------------------------------------
+
+namespace {
+TLocalMemoClipboard& localClipboard()
+{
+    static TLocalMemoClipboard c;
+    return c;
+}
+TMemoClipboard* gClipboard = nullptr;
+TMemoSourceUI& defaultUI()
+{
+    static TMemoSourceUI ui;
+    return ui;
+}
+TMemoSourceUI* gUI = nullptr;
+}    // namespace
+
+void TMemoSourceUI::ShowInfo(const std::string& Text)
+{
+    qor::platform::uiService().messageBox(0, "Information", Text, qor::platform::MB_OK | qor::platform::MB_ICONINFORMATION);
+}
+
+TMemoClipboard& MemoClipboard() { return gClipboard ? *gClipboard : localClipboard(); }
+TMemoClipboard* SetMemoClipboard(TMemoClipboard* Clipboard)
+{
+    TMemoClipboard* old = gClipboard;
+    gClipboard = Clipboard;
+    return old;
+}
+TMemoSourceUI& MemoSourceUI() { return gUI ? *gUI : defaultUI(); }
+TMemoSourceUI* SetMemoSourceUI(TMemoSourceUI* UI)
+{
+    TMemoSourceUI* old = gUI;
+    gUI = UI;
+    return old;
+}
+
+// ---- positions -------------------------------------------------------------------------------
+
+TPosition::TPosition(TCustomMemoSource* Owner) : owner_(Owner)
+{
+    if (owner_) owner_->Positions.push_back(this);
+}
+
+TPosition::~TPosition()
+{
+    if (owner_) {
+        auto& v = owner_->Positions;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+}
+
+// ---- line store ------------------------------------------------------------------------------
+
+TInternalStrings::~TInternalStrings() { Clear(); }
+
+TMemoString TInternalStrings::Get(int32_t i) const
+{
+    if (i < 0 || i >= Count()) return {};
+    TMemoString s = items_[size_t(i)]->LineText;
+    if (!KeepTabs) owner_->CheckForTabs(s);
+    return s;
+}
+
+const TMemoString& TInternalStrings::GetStored(int32_t i) const
+{
+    static const TMemoString empty;
+    if (i < 0 || i >= Count()) return empty;
+    return items_[size_t(i)]->LineText;
+}
+
+void TInternalStrings::Put(int32_t i, const TMemoString& S)
+{
+    if (i < 0 || i >= Count()) return;
+    TStringItem* it = items_[size_t(i)];
+    it->LineText = S;
+    it->LineStates &= uint8_t(~isWasParsed);
+}
+
+void TInternalStrings::Insert(int32_t i, const TMemoString& S)
+{
+    if (i < 0 || i > Count()) return;
+    std::unique_ptr<TStringItem> it = LineClass ? LineClass() : std::make_unique<TStringItem>();
+    it->LineText = S;
+    if (items_.size() == items_.capacity()) items_.reserve(items_.capacity() + std::max<size_t>(items_.capacity() / 2, 64));
+    items_.insert(items_.begin() + i, it.release());
+}
+
+void TInternalStrings::Delete(int32_t i)
+{
+    if (i < 0 || i >= Count()) return;
+    delete items_[size_t(i)];
+    items_.erase(items_.begin() + i);
+}
+
+void TInternalStrings::Clear()
+{
+    for (TStringItem* it : items_) delete it;
+    items_.clear();
+    items_.shrink_to_fit();
+}
+
+TObject* TInternalStrings::GetObject(int32_t i) const
+{
+    TStringItem* it = Item(i);
+    return it ? it->LineObject : nullptr;
+}
+
+void TInternalStrings::PutObject(int32_t i, TObject* O)
+{
+    if (TStringItem* it = Item(i)) it->LineObject = O;
+}
+
+TMemoString TInternalStrings::GetTextStr() const
+{
+    TMemoString r;
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (i) r += U"\r\n";
+        r += items_[size_t(i)]->LineText;
+    }
+    return r;
+}
+
+// ---- construction ----------------------------------------------------------------------------
+
+std::vector<TCustomMemoSource*>& TCustomMemoSource::MemoSources()
+{
+    static std::vector<TCustomMemoSource*> list;
+    return list;
+}
+
+TCustomMemoSource* TCustomMemoSource::MemoSourceByName(const std::string& Name)
+{
+    for (TCustomMemoSource* s : MemoSources())
+        if (SameText(s->ObjectName, Name)) return s;
+    return nullptr;
+}
+
+TCustomMemoSource::TCustomMemoSource(TComponent* AOwner) : TComponent(AOwner)
+{
+    Notifiers = std::make_unique<TNotifierList>();
+    Strings = std::make_unique<TInternalStrings>(this);
+    CaretPosition = new TPosition(this);
+    BlockStart = new TPosition(this);
+    BlockEnd = new TPosition(this);
+    OldBlockStart = new TPosition(this);
+    OldBlockEnd = new TPosition(this);
+    BlockStart->OnAllowUpdate = MakeEvent(this, &TCustomMemoSource::AllowUpdate);
+    BlockEnd->OnAllowUpdate = MakeEvent(this, &TCustomMemoSource::AllowUpdate);
+    for (char32_t c = 0; c <= 32; ++c) DelimiterSet.Include(c);
+    MemoSources().push_back(this);
+    SetTabStops("9,17");
+}
+
+TCustomMemoSource::~TCustomMemoSource()
+{
+    destroying_ = true;
+    auto& all = MemoSources();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    MemoSourceUI().SourceDestroyed(this);
+    if (SyntaxParser) {
+        SyntaxParser->UnRegisterNotifier(MakeEvent(this, &TCustomMemoSource::ParserOnChange));
+        SyntaxParser = nullptr;
+    }
+    NotifyDestroying(this, Notifiers.get());
+    Notifiers.reset();
+    Strings.reset();
+    delete safeBlockStart_;
+    delete safeBlockEnd_;
+    delete safeCaret_;
+    // Positions still alive (copies the caller did not free) are detached, then freed.
+    std::vector<TPosition*> rest;
+    rest.swap(Positions);
+    for (TPosition* p : rest) {
+        p->owner_ = nullptr;
+        delete p;
+    }
+}
+
+void TCustomMemoSource::Loaded()
+{
+    TComponent::Loaded();
+    BeginUpdate(61);
+    SetModified(false);
+    JumpTo(0, 0);
+    EndUpdate();
+    ClearUndoBuffer();
+}
+
+void TCustomMemoSource::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == ActiveMemo) ActiveMemo = nullptr;
+    if (AComponent == SyntaxParser) {
+        SetSyntaxParser(nullptr);
+    } else if (Notifiers) {
+        Notifiers->DeleteWithData(AComponent);
+    }
+}
+
+void TCustomMemoSource::AllowUpdate(TPosition* Item, bool& AllowX, bool& AllowY)
+{
+    if (Item == BlockStart || Item == BlockEnd) {
+        AllowX = SelectionType != stBlockSel;
+        AllowY = AllowX;
+    }
+}
+
+// ---- notification ----------------------------------------------------------------------------
+
+void TCustomMemoSource::RegisterNotifier(const TNotifierProc& Method, bool Initial)
+{
+    if (Initial) BeginUpdate(50);
+    Notifiers->AddMethod(Method);
+    if (Initial) {
+        UpdateChanged(0, MaxInt);
+        MemoState = msFullNotification;
+    }
+    if (auto* c = dynamic_cast<TComponent*>(Method.Object)) c->FreeNotification(this);
+    if (Initial) EndUpdate();
+}
+
+void TCustomMemoSource::UnregisterNotifier(const TNotifierProc& Method)
+{
+    if (Notifiers) Notifiers->DeleteMethod(Method);
+}
+
+void TCustomMemoSource::BeginUpdate(int32_t Code)
+{
+    if (UpdateCount > 0) {
+        ++UpdateCount;
+        return;
+    }
+    OldLineCount = GetStrCount();
+    MemoState = 0;
+    OldFoundRect = FoundRect;
+    FoundRect = TMemoRect();
+    FirstChangedLine = MaxInt;
+    LastChangedLine = -MaxInt;
+    NewUndoGroup = true;
+    ParseChangeLimit = -1;
+    UpdateCode = Code;
+    oldModified_ = Modified;
+    OldBlockStart->Assign(*BlockStart);
+    OldBlockEnd->Assign(*BlockEnd);
+    OldSelectionType = SelectionType;
+    OldPosition = GetCaretPoint();
+    UpdateCount = 1;
+    TempUnhighlightLine();
+}
+
+void TCustomMemoSource::BeginSafeUpdate(int32_t Code)
+{
+    if (UpdateCount == 0 && !safeUpdate_) {
+        safeSelectionType_ = SelectionType;
+        safeBlockStart_ = CopyPosition(*BlockStart);
+        safeBlockEnd_ = CopyPosition(*BlockEnd);
+        safeCaret_ = CopyPosition(*CaretPosition);
+        safeUpdate_ = true;
+    }
+    BeginUpdate(Code);
+}
+
+void TCustomMemoSource::UpdateSavedPos()
+{
+    if (!safeUpdate_) return;
+    safeSelectionType_ = SelectionType;
+    safeBlockStart_->Assign(*BlockStart);
+    safeBlockEnd_->Assign(*BlockEnd);
+    safeCaret_->Assign(*CaretPosition);
+}
+
+void TCustomMemoSource::UpdateChanged(int32_t First, int32_t Last)
+{
+    MemoState |= MemoStateBit(msEdited);
+    UpdateChangedLines(First, Last);
+}
+
+void TCustomMemoSource::UpdateChangedLines(int32_t First, int32_t Last)
+{
+    FirstChangedLine = std::min(FirstChangedLine, First);
+    LastChangedLine = std::max(LastChangedLine, Last);
+}
+
+void TCustomMemoSource::UpdateNoEdit(int32_t First, int32_t Last)
+{
+    UpdateChangedLines(First, Last);
+    MemoState |= MemoStateBit(msBlockChanged);
+}
+
+void TCustomMemoSource::ReportBlockChanged(const TMemoRect& OldR, TSelectionType OldT)
+{
+    MemoState |= MemoStateBit(msBlockChanged);
+    const TMemoRect R = GetSelectionRect();
+    if (OldT == SelectionType && (SelectionType != stBlockSel || (OldR.Left == R.Left && OldR.Right == R.Right))) {
+        UpdateChangedLines(std::min(OldR.Top, R.Top), std::max(OldR.Top, R.Top));
+        UpdateChangedLines(std::min(OldR.Bottom, R.Bottom), std::max(OldR.Bottom, R.Bottom));
+    } else {
+        UpdateChangedLines(std::min(OldR.Top, R.Top), std::max(OldR.Bottom, R.Bottom));
+    }
+}
+
+void TCustomMemoSource::EndUpdate()
+{
+    if (safeUpdate_ && UpdateCount == 1) {
+        safeUpdate_ = false;
+        SelectionType = safeSelectionType_;
+        BlockStart->Assign(*safeBlockStart_);
+        BlockEnd->Assign(*safeBlockEnd_);
+        delete safeBlockStart_;
+        delete safeBlockEnd_;
+        safeBlockStart_ = safeBlockEnd_ = nullptr;
+        TPosition* c = safeCaret_;
+        safeCaret_ = nullptr;
+        RestorePosition(c);
+    }
+    if (UpdateCount == 0) return;
+    if (--UpdateCount > 0) return;
+
+    if (!(GetCaretPoint() == OldPosition) || CenterOnJump) MemoState |= MemoStateBit(msPositionChanged);
+    if (SelectionType != stNotSelected && IsBlockEmpty(SelectionType)) SelectionType = stNotSelected;
+    if ((MemoState & (MemoStateBit(msPositionChanged) | MemoStateBit(msEdited))) && !(MemoState & MemoStateBit(msUndo)))
+        CurrentRedoList().Clear();
+
+    const TMemoRect oldR{OldBlockStart->Column, OldBlockStart->LineNo, OldBlockEnd->Column, OldBlockEnd->LineNo};
+    const bool moved = !BlockStart->SameAs(*OldBlockStart) || !BlockEnd->SameAs(*OldBlockEnd);
+    if (SelectionType != OldSelectionType) {
+        ReportBlockChanged(oldR, OldSelectionType);
+    } else if (SelectionType != stNotSelected) {
+        if (moved) {
+            ReportBlockChanged(oldR, OldSelectionType);
+        } else if (!HasOption(soPersistentBlocks) && (MemoState & MemoStateBit(msPositionChanged)) && KeepSelection == 0) {
+            SelectionType = stNotSelected;
+            ReportBlockChanged(oldR, OldSelectionType);
+        }
+    }
+    if (!(FoundRect == OldFoundRect)) {
+        MemoState |= MemoStateBit(msFoundRectChanged);
+        const bool a = FoundRect.IsEmpty() && FoundRect.Top == 0 && FoundRect.Bottom == 0;
+        const bool b = OldFoundRect.IsEmpty() && OldFoundRect.Top == 0 && OldFoundRect.Bottom == 0;
+        if (!a) UpdateChangedLines(FoundRect.Top, FoundRect.Bottom);
+        if (!b) UpdateChangedLines(OldFoundRect.Top, OldFoundRect.Bottom);
+    }
+    if (GetStrCount() != OldLineCount) MemoState |= MemoStateBit(msCountChanged);
+    if (MemoState & MemoStateBit(msEdited)) {
+        Modified = true;
+        ParsedTo = std::min(ParsedTo, FirstChangedLine);
+    }
+    if (MemoState & MemoStateBit(msParserChanged)) {
+        ParsedTo = 0;
+        FirstChangedLine = 0;
+        LastChangedLine = MaxInt;
+    }
+    if (Modified != oldModified_) MemoState |= MemoStateBit(msModifiedChanged);
+    if (MemoState) NotifyEvents(FirstChangedLine, LastChangedLine);
+}
+
+void TCustomMemoSource::NotifyEvents(int32_t First, int32_t Last)
+{
+    if (Notifiers) Notifiers->NotifyEvents(this, First, Last);
+}
+
+void TCustomMemoSource::Clear()
+{
+    BeginUpdate(58);
+    SelectAll();
+    DeleteBlock();
+    JumpTo(0, 0);
+    EndUpdate();
+}
+
+// ---- whole text ------------------------------------------------------------------------------
+
+TMemoString TCustomMemoSource::GetText() const
+{
+    TMemoString r;
+    for (int32_t i = 0; i < GetStrCount(); ++i) {
+        if (i) r.push_back(U'\n');
+        r += GetStoredLine(i);
+    }
+    return r;
+}
+
+std::string TCustomMemoSource::GetTextUtf8() const { return MemoToUtf8(GetText()); }
+
+void TCustomMemoSource::ClearAllLines()
+{
+    Strings->Clear();
+    BookMarks.Clear();
+    HiddenLines.Clear();
+    SelectionType = stNotSelected;
+}
+
+void TCustomMemoSource::SetLinesFromText(const TMemoString& Text)
+{
+    ClearAllLines();
+    QuickLoading = true;
+    for (TMemoString& s : SplitMemoLines(Text)) Strings->Add(s);
+    QuickLoading = false;
+}
+
+void TCustomMemoSource::SetText(const TMemoString& Text)
+{
+    BeginSafeUpdate(60);
+    try {
+        SetLinesFromText(Text);
+        UpdateChanged(0, MaxInt);
+        ReCalculateMaxLine();
+        CaretPosition->SetPosition(0, 0);
+        for (TPosition* p : Positions) p->SetPosition(0, 0);
+        UpdateSavedPos();
+    } catch (...) {
+        EndUpdate();
+        ClearUndoBuffer();
+        throw;
+    }
+    EndUpdate();
+    ClearUndoBuffer();
+}
+
+void TCustomMemoSource::SetTextUtf8(const std::string& Text) { SetText(Utf8ToMemo(Text)); }
+
+// ---- read-only and line attributes -----------------------------------------------------------
+
+void TCustomMemoSource::SetROnly(bool Value)
+{
+    if (Value == ReadOnly) return;
+    BeginUpdate(70);
+    ReadOnly = Value;
+    MemoState |= MemoStateBit(msReadOnlyChanged);
+    EndUpdate();
+}
+
+bool TCustomMemoSource::ReadOnlyLine() const { return GetReadOnly() || GetLineReadOnly(GetCurLine()); }
+bool TCustomMemoSource::ReadOnlyNextLine() const { return GetReadOnly() || GetLineReadOnly(GetCurLine() + 1); }
+
+bool TCustomMemoSource::GetLineReadOnly(int32_t i) const
+{
+    TStringItem* it = GetStringItem(i);
+    return it && (it->LineStates & isReadOnly);
+}
+
+bool TCustomMemoSource::SetLineState(int32_t i, int32_t LastLine, bool Value, TStringItemState State)
+{
+    TStringItem* it = GetStringItem(i);
+    if (!it) return false;
+    if (bool(it->LineStates & State) == Value) return false;
+    if (Value)
+        it->LineStates |= State;
+    else
+        it->LineStates &= uint8_t(~State);
+    BeginUpdate(73);
+    UpdateNoEdit(i, LastLine);
+    EndUpdate();
+    return true;
+}
+
+uint8_t TCustomMemoSource::GetLineTextStyle(int32_t i) const
+{
+    TStringItem* it = GetStringItem(i);
+    return it ? it->LineStyle : 0;
+}
+
+void TCustomMemoSource::SetLineTextStyle(int32_t i, uint8_t Style)
+{
+    TStringItem* it = GetStringItem(i);
+    if (!it || it->LineStyle == Style) return;
+    BeginUpdate(68);
+    it->LineStyle = Style;
+    UpdateNoEdit(i, i);
+    EndUpdate();
+}
+
+void TCustomMemoSource::TempHighlightLine(int32_t i, uint8_t Style)
+{
+    TempUnhighlightLine();
+    TempHighlightStyle = GetLineTextStyle(i);
+    SetLineTextStyle(i, Style);
+    TempHighlightedLine = i + 1;
+}
+
+void TCustomMemoSource::TempUnhighlightLine()
+{
+    if (TempHighlightedLine <= 0) return;
+    const int32_t line = TempHighlightedLine - 1;
+    TempHighlightedLine = 0;
+    if (TStringItem* it = GetStringItem(line)) {
+        if (it->LineStyle != TempHighlightStyle) {
+            it->LineStyle = TempHighlightStyle;
+            UpdateNoEdit(line, line);
+        }
+    }
+}
+
+// ---- names, parser, options ------------------------------------------------------------------
+
+bool TCustomMemoSource::ChangeObjectName(const std::string& Name)
+{
+    if (Name != ObjectName) {
+        OldObjectName = ObjectName;
+        BeginUpdate(56);
+        ObjectName = Name;
+        MemoState |= MemoStateBit(msObjNameChanged);
+        EndUpdate();
+    }
+    return true;
+}
+
+std::string TCustomMemoSource::GetShortObjectName() const
+{
+    std::string s = ObjectName;
+    const size_t slash = s.find_last_of('/');
+    if (slash != std::string::npos) s.erase(0, slash + 1);
+    const size_t dot = s.find_last_of('.');
+    if (dot != std::string::npos) s.erase(dot);
+    return s;
+}
+
+void TCustomMemoSource::SetSyntaxParser(TSimpleParser* P)
+{
+    if (P == SyntaxParser) return;
+    if (SyntaxParser) {
+        SyntaxParser->UnRegisterNotifier(MakeEvent(this, &TCustomMemoSource::ParserOnChange));
+        SyntaxParser->RemoveFreeNotification(this);
+    }
+    SyntaxParser = P;
+    if (P) {
+        P->FreeNotification(this);
+        P->RegisterNotifier(MakeEvent(this, &TCustomMemoSource::ParserOnChange));
+    }
+    ParserChanged();
+}
+
+void TCustomMemoSource::ParserOnChange(TObject* Sender, int32_t A, int32_t B)
+{
+    (void)A;
+    (void)B;
+    if (Sender == SyntaxParser) ParserChanged();
+}
+
+bool TCustomMemoSource::IsSyntaxParser() const
+{
+    return SyntaxParser && SameText(SyntaxParser->ClassName(), "TSyntaxParser");
+}
+
+void TCustomMemoSource::SetOptions(TStringsOptions Value)
+{
+    const TStringsOptions tab = OptionBit(soUseTabCharacter), smart = OptionBit(soSmartTab);
+    if ((Value & tab) && !(Options & tab))
+        Value &= ~smart;
+    else if ((Value & tab) && (Value & smart))
+        Value &= ~tab;
+    const bool beyondRemoved = (Options & OptionBit(soBeyondFileEnd)) && !(Value & OptionBit(soBeyondFileEnd));
+    Options = Value;
+    if (beyondRemoved && GetCurLine() >= GetStrCount() && GetStrCount() > 0) JumpToFileEnd();
+}
+
+void TCustomMemoSource::SetDelimeters(const std::string& S)
+{
+    if (S == Delimeters) return;
+    Delimeters = S;
+    DelimiterSet = TDelimiterSet();
+    for (char32_t c = 0; c <= 32; ++c) DelimiterSet.Include(c);
+    for (char32_t c : Utf8ToMemo(S)) DelimiterSet.Include(c);
+}

@@ -1,0 +1,174 @@
+// Editing commands: Enter, Tab, Backspace, words, lines, overwrite mode and brackets.
+#include "memo_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const TStringsOptions noSmart = DefaultStringsOptions & ~OptionBit(soSmartTab);
+}
+
+TEST(MemoCommands, EnterIndentsLikeTheLinesAbove)
+{
+    auto m = makeMemo("    indented\ntext");
+    m->JumpTo(0, 1);
+    m->PressEnter();
+    EXPECT_EQ(text(*m), "    indented\n\n    text");
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{4, 2}));
+
+    auto n = makeMemo("      word");
+    n->JumpTo(2, 0);
+    n->PressEnter();
+    EXPECT_EQ(text(*n), "\n      word");
+    EXPECT_EQ(n->GetCaretPoint(), (TMemoPoint{2, 1}));
+}
+
+TEST(MemoCommands, EnterWithOptimalFillUsesTabsThenBlanks)
+{
+    for (auto [indent, expected] : {std::pair{12, std::string("\t   x")}, std::pair{8, std::string("        x")}}) {
+        auto m = makeMemo("", noSmart | OptionBit(soUseTabCharacter) | OptionBit(soOptimalFill));
+        m->SetTextUtf8(std::string(size_t(indent), ' ') + "a");
+        m->JumpToLineEnd();
+        m->PressEnter();
+        m->Insert(U"x");
+        EXPECT_EQ(line(*m, 1), expected) << indent;
+    }
+}
+
+TEST(MemoCommands, TabUsesStopsOrTheWordsAbove)
+{
+    auto m = makeMemo("abc", noSmart);
+    m->JumpTo(3, 0);
+    m->PressTab();
+    EXPECT_EQ(line(*m, 0), "abc      ");
+    EXPECT_EQ(m->GetCurChar(), 9);
+
+    auto s = makeMemo("ab  word\nxyz");
+    s->JumpTo(3, 1);
+    s->PressTab();
+    EXPECT_EQ(line(*s, 1), "xyz ");
+    EXPECT_EQ(s->GetCurChar(), 4);
+}
+
+TEST(MemoCommands, TabWithSeveralSelectedLinesIndentsThem)
+{
+    auto m = makeMemo("a\nb\nc\nd", noSmart);
+    m->SetSelection(stStreamSel, 0, 0, 1, 2);
+    m->KeepSelection = 1;
+    m->JumpTo(1, 2);
+    m->KeepSelection = 0;
+    m->PressTab();
+    EXPECT_EQ(text(*m), "        a\n        b\n        c\nd");    // the fill reaches the stop after column 1
+    m->Undo();
+    EXPECT_EQ(text(*m), "a\nb\nc\nd");
+}
+
+TEST(MemoCommands, BackspaceUnindentsToTheWordAbove)
+{
+    auto m = makeMemo("    word\n        x\n        y");
+    m->JumpTo(8, 2);
+    m->DeleteCharLeft();
+    EXPECT_EQ(line(*m, 2), "    y");
+    EXPECT_EQ(m->GetCurChar(), 4);
+}
+
+TEST(MemoCommands, BackspaceAtColumnZeroJoins)
+{
+    auto m = makeMemo("ab\ncd");
+    m->JumpTo(0, 1);
+    m->DeleteCharLeft();
+    EXPECT_EQ(text(*m), "abcd");
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{2, 0}));
+    m->DeleteCharLeft();
+    EXPECT_EQ(text(*m), "acd");
+}
+
+TEST(MemoCommands, DeleteLineOnTheLastLineEmptiesIt)
+{
+    auto m = makeMemo("one\ntwo\nthree");
+    m->JumpTo(2, 1);
+    m->DeleteLine();
+    EXPECT_EQ(text(*m), "one\nthree");
+    m->JumpTo(0, 1);
+    m->DeleteLine();
+    EXPECT_EQ(text(*m), "one\n");
+    EXPECT_EQ(m->GetStrCount(), 2);
+}
+
+TEST(MemoCommands, WordJumpsAndWordText)
+{
+    auto m = makeMemo("alpha beta\ngamma");
+    m->JumpTo(0, 0);
+    m->JumpWordRight();
+    EXPECT_EQ(m->GetCurChar(), 6);
+    m->JumpWordRight();
+    EXPECT_EQ(m->GetCurChar(), 10);
+    m->JumpWordRight();
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{0, 1}));
+    m->JumpWordLeft();
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{10, 0}));
+    m->JumpWordLeft();
+    EXPECT_EQ(m->GetCurChar(), 6);
+    EXPECT_EQ(m->GetTextAt(7, 0), U"beta");
+    EXPECT_EQ(m->CorrectTextAt(5, 0), U"");
+    m->SetDelimeters(".");
+    m->SetTextUtf8("a.b\u00e9c");
+    EXPECT_EQ(m->GetTextAt(3, 0), U"b\u00e9c");
+}
+
+TEST(MemoCommands, CaseChangesKeepLengthAndCaret)
+{
+    auto m = makeMemo("stra\u00dfe \u00e9t\u00e9 word");
+    m->JumpTo(1, 0);
+    m->UpperCaseWord();
+    EXPECT_EQ(line(*m, 0), "STRA\u00dfE \u00e9t\u00e9 word");    // sharp s has no one-to-one upper case
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{1, 0}));
+    m->JumpTo(8, 0);
+    m->ToggleWordCase();
+    EXPECT_EQ(line(*m, 0), "STRA\u00dfE \u00c9T\u00c9 word");
+    m->CapitalizeLine();
+    EXPECT_EQ(line(*m, 0), "Stra\u00dfe \u00c9t\u00e9 Word");
+}
+
+TEST(MemoCommands, OverwriteModeIsSharedByAllBuffers)
+{
+    auto a = makeMemo();
+    auto b = makeMemo();
+    ChangeRecorder rec(b.get());
+    a->SetOverwrite(true);
+    EXPECT_TRUE(b->GetOverwrite());
+    b->SetInsertMode();
+    EXPECT_TRUE(rec.has(msInsState));
+    EXPECT_FALSE(a->GetOverwrite());
+}
+
+TEST(MemoCommands, BracketMatching)
+{
+    auto m = makeMemo("f(a, (b))\n{\n  x[1]\n}");
+    m->JumpTo(1, 0);
+    m->NextBracket();
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{8, 0}));
+    m->PrevBracket();
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{1, 0}));
+    m->JumpTo(0, 1);
+    m->NextBracket();
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{0, 3}));
+    m->FindNextBracket();
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{0, 1}));
+}
+
+TEST(MemoCommands, BracketInsideAStringIsNotMatched)
+{
+    struct StringParser : CountingParser {
+        int32_t ColorString(const std::u32string& S, int32_t, std::string& C) override
+        {
+            for (size_t i = 0; i < S.size(); ++i) C[i] = i < 3 ? 1 : 3;
+            return 0;
+        }
+    } parser;
+    auto m = makeMemo("(((x)");
+    m->SetSyntaxParser(&parser);
+    m->JumpTo(0, 0);
+    m->NextBracket();
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{0, 0}));
+    m->SetSyntaxParser(nullptr);
+}

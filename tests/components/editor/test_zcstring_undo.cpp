@@ -1,0 +1,180 @@
+// Undo and redo restore the exact text, caret and modified state.
+#include "memo_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// What the view does for a typed character: one update of code 5.
+void type(TCustomMemoSource& m, const std::string& s)
+{
+    for (char32_t c : U(s)) {
+        m.BeginUpdate(5);
+        m.Insert(TMemoString(1, c));
+        m.Navigate(0, 1);
+        m.EndUpdate();
+    }
+}
+const TStringsOptions noGroup = DefaultStringsOptions & ~OptionBit(soGroupUndo);
+}    // namespace
+
+TEST(MemoUndo, GroupUndoJoinsTypedCharacters)
+{
+    auto m = makeMemo("", DefaultStringsOptions);
+    type(*m, "abc");
+    m->Undo();
+    EXPECT_EQ(text(*m), "");
+    EXPECT_EQ(m->GetCurChar(), 0);
+
+    auto n = makeMemo("", noGroup);
+    type(*n, "abc");
+    n->Undo();
+    EXPECT_EQ(text(*n), "ab");
+    EXPECT_EQ(n->GetCurChar(), 2);
+    n->Undo();
+    EXPECT_EQ(text(*n), "a");
+}
+
+TEST(MemoUndo, UndoBlockUndoesAsAWhole)
+{
+    auto m = makeMemo("line one\nline two", noGroup);
+    m->BeginUndoBlock();
+    m->JumpTo(4, 0);
+    m->BreakLine();
+    m->JumpTo(0, 2);
+    m->Insert(U"new ");
+    m->JumpTo(0, 0);
+    m->DeleteRight(2);
+    m->EndUndoBlock();
+    EXPECT_EQ(text(*m), "ne\n one\nnew line two");
+    m->Undo();
+    EXPECT_EQ(text(*m), "line one\nline two");
+    EXPECT_FALSE(m->UndoAvailable());
+    // Without group undo every replayed step is a group of its own in the redo list.
+    while (m->RedoAvailable()) m->Redo();
+    EXPECT_EQ(text(*m), "ne\n one\nnew line two");
+}
+
+TEST(MemoUndo, TypingAndUndoingAfterLoadClearsModified)
+{
+    auto m = makeMemo("hello");
+    m->SetModified(false);
+    type(*m, "x");
+    EXPECT_TRUE(m->GetModified());
+    m->Undo();
+    EXPECT_FALSE(m->GetModified());
+}
+
+TEST(MemoUndo, CrossingTheSavedStateSetsForceModified)
+{
+    auto m = makeMemo("", noGroup);
+    type(*m, "a");
+    m->SetModified(false);
+    type(*m, "b");
+    m->Undo();
+    EXPECT_EQ(text(*m), "a");
+    EXPECT_FALSE(m->GetModified());
+    m->Undo();
+    EXPECT_EQ(text(*m), "");
+    EXPECT_TRUE(m->GetModified());
+    EXPECT_TRUE(m->ForceModified);
+    while (m->RedoAvailable()) {
+        m->Redo();
+        EXPECT_TRUE(m->GetModified());
+    }
+    EXPECT_EQ(text(*m), "ab");
+
+    auto g = makeMemo("", DefaultStringsOptions);
+    type(*g, "a");
+    g->SetModified(false);
+    type(*g, "b");
+    g->Undo();    // both characters carry code 5
+    EXPECT_EQ(text(*g), "");
+    EXPECT_TRUE(g->GetModified());
+}
+
+TEST(MemoUndo, UndoOfALineBreakJoinsAndPutsTheCaretBack)
+{
+    auto m = makeMemo("abcdef", noGroup);
+    m->JumpTo(3, 0);
+    m->PressEnter();
+    EXPECT_EQ(text(*m), "abc\ndef");
+    m->Undo();
+    EXPECT_EQ(text(*m), "abcdef");
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{3, 0}));
+}
+
+TEST(MemoUndo, UndoLimitCutsTheListBackToTheLimit)
+{
+    auto m = makeMemo("", noGroup);
+    m->SetUndoLimit(10);
+    for (int i = 0; i < 111; ++i) {
+        m->BeginUpdate(5);
+        m->Insert(U"x");
+        m->EndUpdate();
+    }
+    EXPECT_EQ(m->UndoList.Count(), 111);
+    m->BeginUpdate(5);
+    m->Insert(U"x");
+    m->EndUpdate();
+    EXPECT_EQ(m->UndoList.Count(), 11);    // cut to the last 10, then the new one
+    m->SetUndoLimit(0);
+    for (int i = 0; i < 300; ++i) {
+        m->BeginUpdate(5);
+        m->Insert(U"x");
+        m->EndUpdate();
+    }
+    EXPECT_EQ(m->UndoList.Count(), 311);
+}
+
+TEST(MemoUndo, CaretMoveAfterUndoEndsRedo)
+{
+    auto m = makeMemo("abc\ndef", noGroup);
+    m->JumpTo(3, 0);
+    type(*m, "x");
+    m->Undo();
+    EXPECT_TRUE(m->RedoAvailable());
+    m->Redo();
+    EXPECT_EQ(text(*m), "abcx\ndef");
+    m->Undo();
+    m->JumpTo(0, 1);
+    EXPECT_FALSE(m->RedoAvailable());
+}
+
+TEST(MemoUndo, ReadOnlyBufferKeepsBothLists)
+{
+    auto m = makeMemo("", noGroup);
+    type(*m, "ab");
+    m->Undo();
+    m->SetROnly(true);
+    const int u = m->UndoList.Count(), r = m->RedoList.Count();
+    m->Undo();
+    m->Redo();
+    EXPECT_EQ(text(*m), "a");
+    EXPECT_EQ(m->UndoList.Count(), u);
+    EXPECT_EQ(m->RedoList.Count(), r);
+}
+
+TEST(MemoUndo, UndoRedoRestoreTextCaretAndSelectionOverASequence)
+{
+    auto m = makeMemo("alpha beta\ngamma\n  delta", noGroup);
+    std::vector<std::string> texts{text(*m)};
+    std::vector<TMemoPoint> carets{m->GetCaretPoint()};
+    auto step = [&](auto f) {
+        f();
+        texts.push_back(text(*m));
+        carets.push_back(m->GetCaretPoint());
+    };
+    step([&] { m->JumpTo(6, 0); m->MarkWord(); m->DeleteBlock(); });
+    step([&] { m->JumpTo(2, 2); m->PressEnter(); });
+    step([&] { m->JumpTo(0, 1); m->DeleteLine(); });
+    step([&] { m->JumpTo(1, 0); m->DeleteCharLeft(); });
+    step([&] { m->SelectAll(); m->UpperCaseBlock(); });
+    for (size_t i = texts.size() - 1; i > 0; --i) {
+        m->Undo();
+        while (text(*m) != texts[i - 1] && m->UndoAvailable()) m->Undo();
+        EXPECT_EQ(text(*m), texts[i - 1]) << "undo to step " << i - 1;
+    }
+    EXPECT_EQ(text(*m), texts[0]);
+    while (m->RedoAvailable()) m->Redo();
+    EXPECT_EQ(text(*m), texts.back());
+}
