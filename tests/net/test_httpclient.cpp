@@ -1,0 +1,478 @@
+#include "net_test_support.h"
+
+#include "platform/classes/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <unistd.h>
+
+namespace {
+
+const char* const defaultAccept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
+const char* const defaultAgent = "User-Agent: Mozilla/3.0 (compatible)\r\n";
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApp(); }
+};
+
+// A peer that records each request and answers it with the given reply.
+ScriptedPeer::Script Answer(ScriptedPeer*& self, std::vector<std::string> replies)
+{
+    return [&self, replies](int fd, int i) {
+        std::string req = ReadRequest(fd);
+        while (!self) ::usleep(1000);
+        self->Record(req);
+        SendAll(fd, replies[size_t(i) < replies.size() ? size_t(i) : replies.size() - 1]);
+    };
+}
+
+struct Peer {
+    ScriptedPeer* p = nullptr;
+    std::unique_ptr<ScriptedPeer> owner;
+    Peer(std::vector<std::string> replies, int connections = 1)
+    {
+        owner = std::make_unique<ScriptedPeer>(Answer(p, std::move(replies)), connections);
+        p = owner.get();
+    }
+    std::string Url(const std::string& path = "/dir/page.htm") const
+    {
+        return "http://127.0.0.1:" + p->PortText() + path;
+    }
+};
+
+TEST_F(HttpClientTest, GetSendsExactlyTheseBytes)
+{
+    Peer peer({"HTTP/1.0 200 OK\r\nContent-Type: Text/HTML\r\nContent-Length: 5\r\n\r\nhello"});
+    THttpClient http(nullptr);
+    TStringStream body;
+    http.ReceiveStream = &body;
+    http.URL = peer.Url();
+    std::vector<std::string> states;
+    http.Get();
+    ASSERT_EQ(peer.p->Received().size(), 1u);
+    EXPECT_EQ(peer.p->Received()[0], std::string("GET /dir/page.htm HTTP/1.0\r\n") + defaultAccept + defaultAgent +
+                                         "Host: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(http.StatusCode(), 200);
+    EXPECT_EQ(http.ReasonPhrase(), "OK");
+    EXPECT_EQ(body.DataString(), "hello");
+    EXPECT_EQ(http.ContentType(), "text/html");
+    EXPECT_EQ(http.ContentLength(), 5);
+    EXPECT_EQ(http.DocName(), "page.htm");
+    ASSERT_EQ(http.ReceivedHeader().size(), 3u);
+    EXPECT_EQ(http.ReceivedHeader()[0], "HTTP/1.0 200 OK");
+}
+
+TEST_F(HttpClientTest, ProxyGetCarriesTheWholeUrlAndProxyAuthorization)
+{
+    Peer proxy({"HTTP/1.0 200 OK\r\n\r\nvia proxy"});
+    THttpClient http(nullptr);
+    TStringStream body;
+    http.ReceiveStream = &body;
+    http.URL = "http://example.test:8080/a.htm";
+    http.Proxy = "127.0.0.1";
+    http.ProxyPort = proxy.p->PortText();
+    http.ProxyUsername = "puser";
+    http.ProxyPassword = "ppass";
+    http.Get();
+    ASSERT_EQ(proxy.p->Received().size(), 1u);
+    EXPECT_EQ(proxy.p->Received()[0], std::string("GET http://example.test:8080/a.htm HTTP/1.0\r\n") + defaultAccept +
+                                          defaultAgent + "Host: example.test\r\n" +
+                                          "Proxy-Authorization: Basic " + EncodeStr(encBase64, "puser:ppass") +
+                                          "\r\n\r\n");
+    EXPECT_EQ(body.DataString(), "via proxy");
+}
+
+TEST_F(HttpClientTest, PostFollowsARedirectionAsGet)
+{
+    Peer peer({"HTTP/1.0 302 Found\r\nLocation: /done.htm\r\n\r\n", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"}, 2);
+    THttpClient http(nullptr);
+    TStringStream post("a=1&b=2");
+    TStringStream body;
+    http.PostStream = &post;
+    http.ReceiveStream = &body;
+    http.URL = peer.Url("/form.cgi");
+    int locationChanges = 0;
+    struct L {
+        int* n;
+        void On(TObject*) { ++*n; }
+    } l{&locationChanges};
+    http.OnLocationChange = TNotifyEvent(&l, &L::On);
+    http.Post();
+    auto got = peer.p->Received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], std::string("POST /form.cgi HTTP/1.0\r\n") + defaultAccept +
+                          "Content-Type: application/x-www-form-urlencoded\r\n" + defaultAgent +
+                          "Host: 127.0.0.1\r\nContent-Length: 7\r\n\r\na=1&b=2");
+    EXPECT_EQ(got[1], std::string("GET /done.htm HTTP/1.0\r\n") + defaultAccept + defaultAgent + "Host: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(locationChanges, 1);
+    EXPECT_EQ(http.Location(), "http://127.0.0.1:" + peer.p->PortText() + "/done.htm");
+    EXPECT_EQ(body.DataString(), "ok");
+    EXPECT_EQ(http.SentCount(), 7);
+}
+
+TEST_F(HttpClientTest, RangeRequestAndTheOptionalLines)
+{
+    Peer peer({"HTTP/1.0 206 Partial\r\nContent-Range: bytes 100-199/2000\r\nAccept-Ranges: bytes\r\n"
+               "Set-Cookie: k=v\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\n"});
+    THttpClient http(nullptr);
+    http.URL = peer.Url("/f.bin");
+    http.ContentRangeBegin = "100";
+    http.Sender = "me@example.org";
+    http.Reference = "http://ref/";
+    http.NoCache = true;
+    http.Username = "u";
+    http.Password = "p";
+    http.Cookie = "c=1";
+    std::string cookie;
+    struct C {
+        std::string* c;
+        void On(TObject*, const std::string& d, bool&) { *c = d; }
+    } c{&cookie};
+    http.OnCookie = TCookieRcvdEvent(&c, &C::On);
+    http.Get();
+    ASSERT_EQ(peer.p->Received().size(), 1u);
+    EXPECT_EQ(peer.p->Received()[0], std::string("GET /f.bin HTTP/1.0\r\nFrom: me@example.org\r\n") + defaultAccept +
+                                         "Referer: http://ref/\r\n" + defaultAgent +
+                                         "Host: 127.0.0.1\r\nPragma: no-cache\r\nAuthorization: Basic dTpw\r\n"
+                                         "Cookie: c=1\r\nRange: bytes=100-\r\n\r\n");
+    EXPECT_EQ(http.ContentRangeBegin, "100");
+    EXPECT_EQ(http.ContentRangeEnd, "199");
+    EXPECT_EQ(http.AcceptRanges(), "bytes");
+    EXPECT_EQ(cookie, "k=v");
+    ASSERT_EQ(http.AuthChallenges().size(), 1u);
+    EXPECT_EQ(http.AuthChallenges()[0], "Basic realm=\"r\"");
+}
+
+TEST_F(HttpClientTest, IfModifiedSinceIsSentAsGmt)
+{
+    Peer peer({"HTTP/1.0 304 Not Modified\r\nContent-Length: 0\r\n\r\n"});
+    setenv("TZ", "CET-1", 1);
+    tzset();
+    THttpClient http(nullptr);
+    http.URL = peer.Url("/x");
+    http.ModifiedSince = 46369.5;    // 13 December 2026, 12:00 local time
+    http.Get();
+    unsetenv("TZ");
+    tzset();
+    ASSERT_EQ(peer.p->Received().size(), 1u);
+    EXPECT_NE(peer.p->Received()[0].find("If-Modified-Since: Sun, 13 Dec 2026 11:00:00 GMT\r\n"), std::string::npos)
+        << peer.p->Received()[0];
+    EXPECT_EQ(http.StatusCode(), 304);
+}
+
+TEST_F(HttpClientTest, ErrorStatusRaisesAndStopsReading)
+{
+    Peer peer({"HTTP/1.0 404 Not Found\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'e')});
+    THttpClient http(nullptr);
+    http.URL = peer.Url();
+    try {
+        http.Get();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode, 404);
+        EXPECT_EQ(e.Message, "Not Found");
+    }
+    EXPECT_LE(http.ReceivedCount(), 8192);
+}
+
+TEST_F(HttpClientTest, DocumentWithoutHeader)
+{
+    Peer peer({"<HTML><body>x</body>\r\nmore\r\n"});
+    THttpClient http(nullptr);
+    TStringStream body;
+    http.ReceiveStream = &body;
+    http.URL = peer.Url("/setup.exe");
+    // No status line: the document is taken as it came, and it is a failure only when the
+    // connection is cut inside a header.
+    http.Get();
+    EXPECT_EQ(http.ContentType(), "text/html");
+    EXPECT_EQ(body.DataString(), "<HTML><body>x</body>\r\nmore\r\n");
+}
+
+TEST_F(HttpClientTest, HtmlDocNameGetsHtm)
+{
+    Peer peer({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>"});
+    THttpClient http(nullptr);
+    http.URL = peer.Url("/setup.exe");
+    http.Get();
+    EXPECT_EQ(http.DocName(), "setup.htm");
+}
+
+// Every faulty reply ends the request with status 404 and a reason, within the time-out.
+TEST_F(HttpClientTest, FaultyRepliesEndWithAReason)
+{
+    struct Case {
+        std::string reply;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"", "Connection closed without a response"},
+        {"H", "Connection closed inside the response header"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n", "Connection closed inside the response header"},
+        {"HTTP/1.0 2x0 OK\r\n\r\n", "Invalid status line in the response"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", "Invalid Content-Length in the response"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 100000000000000000000\r\n\r\n", "Invalid Content-Length in the response"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n", "Invalid Content-Length in the response"},
+        {"HTTP/1.0 200 OK\r\nX: " + std::string(9000, 'h') + "\r\n\r\n", "HTTP line too long"},
+        {std::string("\x00\x01\x02garbage\n\xff\xfe", 13), "The response does not begin with a status line"},
+        {"\r\n\r\n", "The response has no status line"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nshort", "Connection closed before the end of the document (5 of 10 bytes)"},
+        {"HTTP/1.0 301 Moved\r\nLocation: HTTPS://secure.example/\r\n\r\n", "Unsupported protocol in redirection: https"},
+        {"HTTP/1.0 301 Moved\r\nLocation: ftp://h/f\r\n\r\n", "Unsupported protocol in redirection: ftp"},
+    };
+    for (const Case& c : cases) {
+        Peer peer({c.reply});
+        THttpClient http(nullptr);
+        http.URL = peer.Url();
+        http.Timeout = 5;
+        try {
+            http.Get();
+            ADD_FAILURE() << "no failure for " << c.reply.substr(0, 40);
+        } catch (EHttpException& e) {
+            EXPECT_EQ(e.ErrorCode, 404) << c.reply.substr(0, 40);
+            EXPECT_EQ(e.Message, c.reason) << c.reply.substr(0, 40);
+        }
+        EXPECT_EQ(http.State(), httpReady);
+    }
+}
+
+TEST_F(HttpClientTest, AHugeHeaderEndsTheRequest)
+{
+    std::string header = "HTTP/1.0 200 OK\r\n";
+    while (header.size() < 10 * 1024 * 1024) header += "X-Filler: " + std::string(100, 'f') + "\r\n";
+    Peer peer({header + "\r\n"});
+    THttpClient http(nullptr);
+    http.URL = peer.Url();
+    try {
+        http.Get();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.Message, "HTTP header too large");
+    }
+    EXPECT_LT(http.ReceivedHeader().size(), 5000u);
+}
+
+TEST_F(HttpClientTest, ChunkedHttp11ReplyIsReadAsItCame)
+{
+    const std::string body = "5\r\nhello\r\n0\r\n\r\n";
+    Peer peer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + body});
+    THttpClient http(nullptr);
+    TStringStream got;
+    http.ReceiveStream = &got;
+    http.URL = peer.Url();
+    http.Get();
+    EXPECT_EQ(got.DataString(), body);
+}
+
+TEST_F(HttpClientTest, AServerThatNeverAnswersTimesOut)
+{
+    std::atomic<bool> release{false};
+    ScriptedPeer peer([&](int fd, int) {
+        ReadRequest(fd);
+        while (!release) ::usleep(10000);
+    });
+    THttpClient http(nullptr);
+    http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
+    http.Timeout = 1;
+    auto t0 = std::chrono::steady_clock::now();
+    try {
+        http.Get();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.Message, "Request timed out after 1 seconds without progress");
+    }
+    auto s = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(s, 4000);
+    release = true;
+}
+
+TEST_F(HttpClientTest, AFloodIsCappedByTheCaller)
+{
+    ScriptedPeer peer([&](int fd, int) {
+        ReadRequest(fd);
+        SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
+        std::string chunk(65536, 'f');
+        for (int i = 0; i < 2000 && SendAll(fd, chunk); ++i) {
+        }
+    });
+    THttpClient http(nullptr);
+    TMemoryStream body;
+    http.ReceiveStream = &body;
+    http.MaxBodySize = 1024 * 1024;
+    http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
+    try {
+        http.Get();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.Message, "The document is larger than 1048576 bytes");
+    }
+    EXPECT_LE(body.Size(), 1024 * 1024);
+}
+
+TEST_F(HttpClientTest, UnreachableAndUnresolvableHosts)
+{
+    THttpClient http(nullptr);
+    http.URL = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
+    try {
+        http.Get();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode, 404);
+        EXPECT_EQ(e.Message, "Connection refused (Error #10061)");
+    }
+    EXPECT_EQ(http.RequestDoneError(), 10061);
+    http.URL = "http://no-such-host.invalid/";
+    try {
+        http.Get();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.Message, "can't resolve hostname to IP address");
+    }
+    http.URL = "https://example.org/";
+    try {
+        http.Get();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.Message, "Unsupported protocol: https");
+    }
+}
+
+TEST_F(HttpClientTest, BusyAndNothingToPost)
+{
+    ScriptedPeer peer([&](int fd, int) {
+        ReadRequest(fd);
+        ::usleep(200000);
+        SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    THttpClient http(nullptr);
+    http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
+    try {
+        http.Post();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode, 2);
+        EXPECT_EQ(e.Message, "HTTP component has nothing to post");
+    }
+    int done = 0;
+    struct D {
+        int* n;
+        void On(TObject*, THttpRequest, uint16_t) { ++*n; }
+    } d{&done};
+    http.OnRequestDone = THttpRequestDone(&d, &D::On);
+    http.GetASync();
+    try {
+        http.GetASync();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode, 1);
+        EXPECT_EQ(e.Message, "HTTP component is busy");
+    }
+    ASSERT_TRUE(WaitFor([&] { return done == 1; }, 5000));
+    EXPECT_EQ(http.StatusCode(), 200);
+}
+
+TEST_F(HttpClientTest, AbortEndsTheRequest)
+{
+    std::atomic<bool> release{false};
+    ScriptedPeer peer([&](int fd, int) {
+        ReadRequest(fd);
+        while (!release) ::usleep(10000);
+    });
+    THttpClient http(nullptr);
+    uint16_t doneError = 0;
+    struct D {
+        uint16_t* e;
+        void On(TObject*, THttpRequest, uint16_t err) { *e = err; }
+    } d{&doneError};
+    http.OnRequestDone = THttpRequestDone(&d, &D::On);
+    http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
+    http.GetASync();
+    ASSERT_TRUE(WaitFor([&] { return http.State() == httpWaitingHeader; }, 5000));
+    http.Abort();
+    EXPECT_EQ(http.State(), httpReady);
+    EXPECT_EQ(http.StatusCode(), 404);
+    EXPECT_EQ(http.ReasonPhrase(), "Connection aborted on request");
+    ASSERT_TRUE(WaitFor([&] { return doneError == 3; }, 2000));
+    release = true;
+}
+
+TEST_F(HttpClientTest, RedirectionsAreLimited)
+{
+    Peer peer({"HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\n"}, 20);
+    THttpClient http(nullptr);
+    http.URL = peer.Url("/");
+    try {
+        http.Get();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.Message, "Too many redirections (more than 10)");
+    }
+    EXPECT_EQ(peer.p->Received().size(), 11u);
+}
+
+TEST_F(HttpClientTest, RedirectionToAnotherServerDropsCredentialsAndCookie)
+{
+    Peer second({"HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\n2"});
+    Peer first({"HTTP/1.0 301 Moved\r\nLocation: hTTp://127.0.0.1:" + second.p->PortText() + "/b\r\n\r\n"});
+    THttpClient http(nullptr);
+    http.URL = "http://user:secret@127.0.0.1:" + first.p->PortText() + "/a";
+    http.Cookie = "session=1";
+    http.Get();
+    ASSERT_EQ(first.p->Received().size(), 1u);
+    ASSERT_EQ(second.p->Received().size(), 1u);
+    EXPECT_NE(first.p->Received()[0].find("Authorization: Basic "), std::string::npos);
+    EXPECT_NE(first.p->Received()[0].find("Cookie: session=1"), std::string::npos);
+    EXPECT_EQ(second.p->Received()[0].find("Authorization"), std::string::npos);
+    EXPECT_EQ(second.p->Received()[0].find("Cookie"), std::string::npos);
+    EXPECT_EQ(http.StatusCode(), 200);
+}
+
+TEST_F(HttpClientTest, NoLineBreakReachesTheRequest)
+{
+    Peer peer({"HTTP/1.0 200 OK\r\n\r\n"});
+    THttpClient http(nullptr);
+    http.URL = peer.Url("/x");
+    http.Agent = "agent\r\nX-Injected: 1";
+    try {
+        http.Get();
+        FAIL();
+    } catch (EHttpException& e) {
+        EXPECT_EQ(e.Message, "A request header value holds a line break");
+    }
+    PumpFor(100);
+    EXPECT_TRUE(peer.p->Received().empty() || peer.p->Received()[0].find("X-Injected") == std::string::npos);
+}
+
+TEST_F(HttpClientTest, ByteByByteReply)
+{
+    const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbody";
+    ScriptedPeer peer([&](int fd, int) {
+        ReadRequest(fd);
+        for (char c : reply) {
+            SendAll(fd, std::string(1, c));
+            ::usleep(1000);
+        }
+    });
+    THttpClient http(nullptr);
+    TStringStream body;
+    http.ReceiveStream = &body;
+    http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
+    http.Get();
+    EXPECT_EQ(body.DataString(), "body");
+}
+
+TEST_F(HttpClientTest, FedReplyWithoutConnection)
+{
+    THttpClient http(nullptr);
+    TStringStream body;
+    http.ReceiveStream = &body;
+    http.BeginReplyWithoutConnection();
+    std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdef";
+    http.DataReceived(reply.data(), int32_t(reply.size()));
+    EXPECT_EQ(http.State(), httpReady);
+    EXPECT_EQ(body.DataString(), "abc");
+}
+
+}    // namespace

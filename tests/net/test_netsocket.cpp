@@ -1,0 +1,460 @@
+#include "net_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Records the events of a socket in order.
+struct Events {
+    std::vector<std::string> log;
+    std::string data;
+    int available = 0;
+    bool readInHandler = true;
+    TCustomNetSocket* sock = nullptr;
+
+    void Connected(TObject*, uint16_t e) { log.push_back("connected " + std::to_string(e)); }
+    void Closed(TObject*, uint16_t e) { log.push_back("closed " + std::to_string(e)); }
+    void Sent(TObject*, uint16_t) { log.push_back("sent"); }
+    void Dns(TObject*, uint16_t e) { log.push_back("dns " + std::to_string(e)); }
+    void Available(TObject*, uint16_t)
+    {
+        ++available;
+        if (!readInHandler) return;
+        char buf[4096];
+        int32_t n = sock->Receive(buf, sizeof buf);
+        if (n > 0) data.append(buf, size_t(n));
+    }
+    void Attach(TCustomNetSocket* s)
+    {
+        sock = s;
+        s->OnSessionConnected = TSessionConnected(this, &Events::Connected);
+        s->OnSessionClosed = TSessionClosed(this, &Events::Closed);
+        s->OnDataSent = TDataSent(this, &Events::Sent);
+        s->OnDnsLookupDone = TDnsLookupDone(this, &Events::Dns);
+        s->OnDataAvailable = TDataAvailable(this, &Events::Available);
+    }
+    bool Has(const std::string& e) const { return std::find(log.begin(), log.end(), e) != log.end(); }
+};
+
+class NetSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApp(); }
+};
+
+TEST_F(NetSocketTest, ConnectSendReceiveClose)
+{
+    ScriptedPeer peer([&](int fd, int) {
+        std::string got = ReadN(fd, 3000);
+        SendAll(fd, "echo:" + std::to_string(got.size()));
+        ReadAll(fd, 300);
+    });
+    TNetSocket s(nullptr);
+    Events ev;
+    ev.Attach(&s);
+    int sendData = 0;
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    EXPECT_EQ(s.State(), wsConnecting);
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected && ev.Has("connected 0"); }, 5000));
+    // Setting the same address while connected is accepted; another is refused.
+    s.SetAddr("127.0.0.1");
+    EXPECT_THROW(s.SetAddr("127.0.0.2"), ESocketException);
+    EXPECT_THROW(s.Connect(), ESocketException);
+    // 3000 bytes go out in blocks of 1460; OnDataSent only fires from the queue, after Send.
+    ev.log.clear();
+    std::string payload(3000, 'p');
+    EXPECT_EQ(s.Send(payload.data(), 3000), 3000);
+    EXPECT_FALSE(ev.Has("sent"));
+    ASSERT_TRUE(WaitFor([&] { return ev.data == "echo:3000"; }, 5000));
+    EXPECT_TRUE(ev.Has("sent"));
+    EXPECT_EQ(s.GetPeerAddr(), "127.0.0.1");
+    EXPECT_EQ(s.GetPeerPort(), peer.PortText());
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 5000));
+    EXPECT_TRUE(ev.Has("closed 0"));
+    EXPECT_EQ(s.GetPeerAddr(), "error");
+    (void)sendData;
+    // The marks are reset at every close.
+    try {
+        s.Connect();
+        FAIL();
+    } catch (ESocketException& e) {
+        EXPECT_EQ(e.Message, "Connect: No Port Specified");
+    }
+}
+
+TEST_F(NetSocketTest, RefusedConnection)
+{
+    uint16_t port = FreeLoopbackPort();
+    TNetSocket s(nullptr);
+    Events ev;
+    ev.Attach(&s);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(std::to_string(port));
+    try {
+        s.Connect();
+    } catch (ESocketException&) {
+    }
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed && !ev.log.empty(); }, 5000));
+    ASSERT_GE(ev.log.size(), 2u);
+    EXPECT_EQ(ev.log[0], "connected 10061");
+    EXPECT_EQ(ev.log[1], "closed 0");
+}
+
+TEST_F(NetSocketTest, GracefulCloseDeliversEveryQueuedByte)
+{
+    const size_t size = 8 * 1024 * 1024;
+    std::atomic<size_t> got{0};
+    ScriptedPeer peer([&](int fd, int) {
+        ::usleep(300000);    // let the sender's queue fill before reading
+        got = ReadAll(fd, 20000).size();
+    });
+    TNetSocket s(nullptr);
+    Events ev;
+    ev.Attach(&s);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
+    std::string payload(size, 'q');
+    s.Send(payload.data(), int32_t(payload.size()));
+    EXPECT_GT(s.BufferedByteCount(), 0);
+    s.Close();
+    EXPECT_EQ(s.State(), wsClosed);
+    ASSERT_TRUE(WaitFor([&] { return got.load() > 0; }, 20000));
+    EXPECT_EQ(got.load(), size);
+}
+
+TEST_F(NetSocketTest, AbortResets)
+{
+    std::atomic<int> err{0};
+    std::atomic<bool> done{false};
+    ScriptedPeer peer([&](int fd, int) {
+        char buf[16];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) n = ::recv(fd, buf, sizeof buf, 0);
+        err = n < 0 ? errno : 0;
+        done = true;
+    });
+    TNetSocket s(nullptr);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
+    s.SendStr("x");
+    PumpFor(100);
+    s.Abort();
+    ASSERT_TRUE(WaitFor([&] { return done.load(); }, 5000));
+    EXPECT_EQ(err.load(), ECONNRESET);
+}
+
+TEST_F(NetSocketTest, HandlerThatReadsNothingCausesNoBusyLoop)
+{
+    ScriptedPeer peer([&](int fd, int) {
+        SendAll(fd, "unread bytes");
+        ReadAll(fd, 3000);
+    });
+    TNetSocket s(nullptr);
+    Events ev;
+    ev.Attach(&s);
+    ev.readInHandler = false;
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return ev.available > 0; }, 5000));
+    PumpFor(300);
+    EXPECT_LE(ev.available, 2);
+    // A read later brings the notifications back.
+    char buf[64];
+    EXPECT_EQ(s.Receive(buf, 6), 6);
+    ASSERT_TRUE(WaitFor([&] { return ev.available > 1; }, 2000));
+    s.Abort();
+}
+
+TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
+{
+    ScriptedPeer peer([&](int fd, int i) {
+        if (i == 1) {
+            ::usleep(200000);
+            SendAll(fd, "second");
+            ReadAll(fd, 1000);
+        }
+    }, 2);
+    TNetSocket s(nullptr);
+    Events ev;
+    ev.Attach(&s);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
+    // The peer closes: let the close notification be queued, then drop the connection
+    // before it is delivered and open a new one (on the same descriptor number).
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    for (int i = 0; i < 200 && PendingMessageCount() == 0; ++i) {
+        d->processEvents(QEventLoop::AllEvents);
+        ::usleep(5000);
+    }
+    ASSERT_GT(PendingMessageCount(), 0);
+    int oldFd = s.HSocket();
+    s.Abort();
+    ev.data.clear();
+    ev.log.clear();
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    EXPECT_EQ(s.HSocket(), oldFd);
+    ASSERT_TRUE(WaitFor([&] { return ev.data == "second"; }, 5000));
+    EXPECT_EQ(s.State(), wsConnected);
+    EXPECT_FALSE(ev.Has("closed 0"));
+    s.Abort();
+}
+
+TEST_F(NetSocketTest, SendingToAClosedPeerRaisesNoSignal)
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    ScriptedPeer peer([&](int fd, int) {
+        linger l{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);    // the close resets
+    });
+    TNetSocket s(nullptr);
+    Events ev;
+    ev.Attach(&s);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return ev.Has("connected 0"); }, 5000));
+    PumpFor(200);
+    std::string chunk(65536, 'z');
+    for (int i = 0; i < 20 && s.State() == wsConnected; ++i) {
+        try {
+            s.Send(chunk.data(), int32_t(chunk.size()));
+        } catch (ESocketException&) {
+        }
+        PumpFor(10);
+    }
+    EXPECT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 5000));
+}
+
+TEST_F(NetSocketTest, NameLookups)
+{
+    TNetSocket s(nullptr);
+    Events ev;
+    ev.Attach(&s);
+    // A dotted address completes before the call returns.
+    s.DnsLookup("127.0.0.1");
+    ASSERT_EQ(ev.log.size(), 1u);
+    EXPECT_EQ(ev.log[0], "dns 0");
+    EXPECT_EQ(s.DnsResult(), "127.0.0.1");
+    EXPECT_TRUE(s.DnsResultList().empty());
+    // A name goes to the worker thread and answers from the queue.
+    ev.log.clear();
+    s.DnsLookup("localhost");
+    EXPECT_TRUE(ev.log.empty());
+    ASSERT_TRUE(WaitFor([&] { return !ev.log.empty(); }, 5000));
+    EXPECT_EQ(ev.log[0], "dns 0");
+    EXPECT_FALSE(s.DnsResultList().empty());
+    EXPECT_EQ(s.DnsResult(), s.DnsResultList().front());
+    // A second lookup replaces the first: one answer only.
+    ev.log.clear();
+    s.DnsLookup("localhost");
+    s.DnsLookup("127.0.0.2");
+    EXPECT_EQ(ev.log.size(), 1u);
+    PumpFor(300);
+    EXPECT_EQ(ev.log.size(), 1u);
+    EXPECT_EQ(s.DnsResult(), "127.0.0.2");
+    // Cancelling fires 10004.
+    ev.log.clear();
+    s.DnsLookup("localhost");
+    s.CancelDnsLookup();
+    ASSERT_EQ(ev.log.size(), 1u);
+    EXPECT_EQ(ev.log[0], "dns 10004");
+    PumpFor(300);
+    EXPECT_EQ(ev.log.size(), 1u);
+    // An empty name is refused.
+    EXPECT_THROW(s.DnsLookup(""), ESocketException);
+    // Destroying a socket with a pending lookup fires nothing.
+    {
+        TNetSocket t(nullptr);
+        Events ev2;
+        ev2.Attach(&t);
+        t.DnsLookup("localhost");
+    }
+    PumpFor(200);
+}
+
+TEST_F(NetSocketTest, IPv6OnlyPeer)
+{
+    ScriptedPeer peer([&](int fd, int) {
+        SendAll(fd, "six");
+        ReadAll(fd, 1000);
+    }, 1, true);
+    TNetSocket s(nullptr);
+    Events ev;
+    ev.Attach(&s);
+    s.SetAddr("::1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return ev.data == "six"; }, 5000));
+    EXPECT_EQ(s.GetPeerAddr(), "::1");
+    s.Abort();
+}
+
+TEST_F(NetSocketTest, ListenAndAccept)
+{
+    TNetSocket server(nullptr), client(nullptr), served(nullptr);
+    Events evServed, evClient;
+    bool available = false;
+    struct Acceptor {
+        TNetSocket* server;
+        TNetSocket* served;
+        bool* available;
+        void Avail(TObject*, uint16_t)
+        {
+            *available = true;
+            served->Dup(server->Accept());
+        }
+    } acc{&server, &served, &available};
+    server.OnSessionAvailable = TSessionAvailable(&acc, &Acceptor::Avail);
+    server.SetAddr("127.0.0.1");
+    server.SetPort("0");
+    server.Listen();
+    ASSERT_EQ(server.State(), wsListening);
+    evServed.Attach(&served);
+    evClient.Attach(&client);
+    client.SetAddr("127.0.0.1");
+    client.SetPort(server.GetXPort());
+    client.Connect();
+    ASSERT_TRUE(WaitFor([&] { return available && served.State() == wsConnected; }, 5000));
+    client.SendStr("hello");
+    ASSERT_TRUE(WaitFor([&] { return evServed.data == "hello"; }, 5000));
+    served.SendStr("back");
+    ASSERT_TRUE(WaitFor([&] { return evClient.data == "back"; }, 5000));
+    served.Close();
+    ASSERT_TRUE(WaitFor([&] { return client.State() == wsClosed; }, 5000));
+}
+
+// ---- line mode --------------------------------------------------------------------------------
+
+struct LineReader {
+    TNetSocket* s;
+    std::vector<std::string> lines;
+    void Avail(TObject*, uint16_t)
+    {
+        char buf[256];
+        int32_t n = s->Receive(buf, sizeof buf);
+        if (n > 0) lines.emplace_back(buf, size_t(n));
+    }
+};
+
+TEST_F(NetSocketTest, LineMode)
+{
+    ScriptedPeer peer([&](int fd, int) {
+        SendAll(fd, "ab");
+        ::usleep(100000);
+        SendAll(fd, "\r\ncd");
+        ::usleep(100000);
+        SendAll(fd, "\r");
+        ::usleep(100000);
+        SendAll(fd, "\nlast");
+        ::usleep(100000);
+    });
+    TNetSocket s(nullptr);
+    LineReader r{&s, {}};
+    s.OnDataAvailable = TDataAvailable(&r, &LineReader::Avail);
+    s.SetLineMode(true);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed && s.GetAddr() == "127.0.0.1" && r.lines.size() >= 3; }, 5000));
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[0], "ab\r\n");
+    EXPECT_EQ(r.lines[1], "cd\r\n");    // the line end split over two reads is found
+    EXPECT_EQ(r.lines[2], "last");      // the rest at the close as a last line
+}
+
+TEST_F(NetSocketTest, LineLimitAndEditing)
+{
+    ScriptedPeer peer([&](int fd, int) {
+        SendAll(fd, std::string(20, 'x'));
+        ::usleep(150000);
+        SendAll(fd, "ab\bc\r\n");
+        ::usleep(150000);
+        SendAll(fd, "abc\tz\r\n");
+        ReadAll(fd, 500);
+    });
+    TNetSocket s(nullptr);
+    LineReader r{&s, {}};
+    int32_t exceeded = 0;
+    struct Limit {
+        int32_t* seen;
+        void On(TObject*, int32_t n, bool&) { *seen = n; }
+    } lim{&exceeded};
+    s.OnDataAvailable = TDataAvailable(&r, &LineReader::Avail);
+    s.OnLineLimitExceeded = TLineLimitEvent(&lim, &Limit::On);
+    s.LineLimit = 10;
+    s.LineEdit = true;
+    s.SetLineMode(true);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return r.lines.size() >= 2; }, 5000));
+    EXPECT_EQ(exceeded, 20);
+    EXPECT_EQ(r.lines[0], "ac\r\n");              // the 20 bytes were dropped; a, b, backspace, c gives a, c
+    EXPECT_EQ(r.lines[1], "abc     z\r\n");       // a tab after 3 bytes: 5 blanks
+    s.Abort();
+}
+
+TEST_F(NetSocketTest, ReadLineWaitsWithTimeOut)
+{
+    ScriptedPeer peer([&](int fd, int) {
+        SendAll(fd, "one\r\npart");
+        ReadAll(fd, 3000);
+    });
+    TNetSocket s(nullptr);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
+    std::string line;
+    s.ReadLine(-2000, line);
+    EXPECT_EQ(line, "one\r\n");
+    auto t0 = std::chrono::steady_clock::now();
+    s.ReadLine(-300, line);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(line, "part");    // the incomplete line at the time-out
+    EXPECT_GE(ms, 250);
+    EXPECT_LT(ms, 2000);
+    s.Abort();
+    std::string none;
+    EXPECT_THROW(s.ReadLine(1, none), ESocketException);
+}
+
+TEST_F(NetSocketTest, SwitchingLineModeOffDeliversBufferedBytes)
+{
+    ScriptedPeer peer([&](int fd, int) {
+        SendAll(fd, "12345");
+        ReadAll(fd, 2000);
+    });
+    TNetSocket s(nullptr);
+    LineReader r{&s, {}};
+    s.OnDataAvailable = TDataAvailable(&r, &LineReader::Avail);
+    s.SetLineMode(true);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.LineBufferCount() == 5; }, 5000));
+    EXPECT_TRUE(r.lines.empty());
+    s.SetLineMode(false);
+    ASSERT_TRUE(WaitFor([&] { return !r.lines.empty(); }, 2000));
+    EXPECT_EQ(r.lines[0], "12345");
+    s.Abort();
+}
+
+}    // namespace
