@@ -1,11 +1,16 @@
 #include "foundation/filestore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
 #include <utility>
 
 #if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
@@ -262,9 +267,30 @@ void FileStore::swapLines(FileStore &other)
     std::swap(cursor, other.cursor);
 }
 
+// Only a regular file is read: a pipe would never end (and opening one for reading would
+// wait for a writer), and a device such as /dev/zero has no end or no size. The file is
+// opened without blocking, so that a name that turns out to be a pipe returns at once.
+FILE *FileStore::openRegularFile(const char *name, const char *mode)
+{
+    if (!name || !isReadMode(mode))
+        return nullptr;
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE *file = ::fdopen(fd, mode);
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 int FileStore::loadFile(const char *name, const char *mode)
 {
-    FILE *file = (name && isReadMode(mode)) ? std::fopen(name, mode) : nullptr;
+    FILE *file = openRegularFile(name, mode);
     if (!file)
         return fail(9805241, "loadFile() can't open file");
     int result = loadFile(file, 1);
@@ -298,18 +324,37 @@ int FileStore::loadWholeFile(FILE *file)
     long size = std::ftell(file);
     if (size == -1)
         return fail(9805243, "ftell() failed in loadWholeFile()");
-    if (size == 0) {
-        buffer.reset(1);
-        fileSize = 0;
-        return 1;
-    }
     if (std::fseek(file, 0, SEEK_SET) != 0)
         return fail(9805244, "fseek() failed in loadWholeFile()");
     // The buffer's size is an int: a file that does not fit cannot be held.
     if (size < 0 || size >= INT_MAX || buffer.setStringLength(static_cast<int>(size) + 1) != 1)
         return fail(9805245, "setStringLength() failed in loadWholeFile()");
     char *bytes = buffer.getString();
-    if (std::fread(bytes, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+    if (size > 0 && std::fread(bytes, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+        buffer.reset(1);
+        return fail(9805246, "fread() failed in loadWholeFile()");
+    }
+    // A file may hold more than its size told: one that grew meanwhile, or a system file
+    // (under /proc) that tells a size of 0. What follows is read to the end.
+    char more[4096];
+    size_t extra = std::fread(more, 1, sizeof more, file);
+    if (extra > 0) {
+        std::string whole(bytes, static_cast<size_t>(size));
+        do {
+            if (whole.size() + extra >= static_cast<size_t>(INT_MAX)) {
+                buffer.reset(1);
+                return fail(9805245, "setStringLength() failed in loadWholeFile()");
+            }
+            whole.append(more, extra);
+            extra = std::fread(more, 1, sizeof more, file);
+        } while (extra > 0);
+        size = static_cast<long>(whole.size());
+        if (buffer.setStringLength(static_cast<int>(size) + 1) != 1)
+            return fail(9805245, "setStringLength() failed in loadWholeFile()");
+        bytes = buffer.getString();
+        std::memcpy(bytes, whole.data(), whole.size());
+    }
+    if (std::ferror(file)) {
         buffer.reset(1);
         return fail(9805246, "fread() failed in loadWholeFile()");
     }

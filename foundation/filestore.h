@@ -36,7 +36,12 @@ public:
     FileStore &operator=(const FileStore &) = delete;
 
     // Loading and building.
+    // Reads a regular file only (see openRegularFile); anything else fails as a file that
+    // cannot be opened.
     int loadFile(const char *fileName, const char *mode);
+    // The file opened for reading (mode "r..." without '+') when it is a regular file; else
+    // null. Opening never blocks.
+    static FILE *openRegularFile(const char *fileName, const char *mode);
     int loadFile(FILE *file, int closeFile);
     int loadWholeFile(FILE *file);
     int parseWholeFile();
