@@ -27,7 +27,7 @@ int showEngineBox(int ownerWindow, const char* caption, const std::string& text,
                                                      caption ? caption : "", text, flags);
     } catch (...) {
         // A box that cannot be shown must not take the engine call down with it.
-        return qor::platform::defaultAnswer(flags);
+        return qor::platform::unattendedAnswer(flags);
     }
 }
 

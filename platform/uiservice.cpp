@@ -55,6 +55,12 @@ int defaultAnswer(unsigned flags) {
     return index < buttons.size() ? buttons[index] : buttons[0];
 }
 
+int unattendedAnswer(unsigned flags) {
+    const unsigned type = flags & MB_TYPEMASK;
+    if (type == MB_YESNO || type == MB_YESNOCANCEL) return IDNO;
+    return defaultAnswer(flags);
+}
+
 bool isOpenableTarget(const std::string& target) {
     if (target.empty()) return false;
     for (unsigned char c : target)
@@ -121,7 +127,7 @@ int NonInteractiveUiService::messageBox(uint32_t, const std::string& caption,
                                         const std::string& text, unsigned flags) {
     std::fprintf(stderr, "[%s]\n%s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
-    return defaultAnswer(flags);
+    return unattendedAnswer(flags);
 }
 
 std::string NonInteractiveUiService::chooseOpenFile(uint32_t, const std::string&,

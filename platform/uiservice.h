@@ -57,6 +57,9 @@ enum : int {
 // The buttons a box of these flags shows, in order, and the one it answers by default.
 std::vector<int> messageBoxButtons(unsigned flags);
 int defaultAnswer(unsigned flags);
+// The answer of a box nobody sees: "No" for a question with a "No" button, so that nothing is
+// deleted, overwritten or started on a "Yes"; else the default answer.
+int unattendedAnswer(unsigned flags);
 
 // True for the targets the desktop may open: http, https, mailto and file addresses
 // (scheme letters in any case) and names of existing files or folders. Texts with control
@@ -92,7 +95,7 @@ protected:
                                const std::vector<std::string>& args) = 0;
 };
 
-// Boxes to stderr with their default answer, no chooser (empty answer); documents open
+// Boxes to stderr with their unattended answer, no chooser (empty answer); documents open
 // through xdg-open and programs start through posix_spawnp.
 class NonInteractiveUiService : public UiService {
 public:

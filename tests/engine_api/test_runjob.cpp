@@ -472,3 +472,61 @@ TEST_F(RunJobTest, ValidationShowsAndHidesTheProgressWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The service of a host without a person at the screen, that records instead of starting.
+class UnattendedUi : public qor::platform::NonInteractiveUiService {
+public:
+    int started = 0;
+
+protected:
+    bool launchProgram(const std::string&, const std::vector<std::string>&) override {
+        ++started;
+        return true;
+    }
+    bool launchDocument(const std::string&) override {
+        ++started;
+        return true;
+    }
+};
+
+}  // namespace
+
+// Only a regular file is read: a pipe would never end and a device has no end; both fail as
+// a file that cannot be opened, at once, with no result. A system file that tells a size of
+// 0 is read to its end.
+TEST_F(RunJobTest, FileJobsReadOnlyRegularFiles) {
+    const std::string pipe = folder + "/pipe.htm";
+    std::remove(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    QorSetFlag(job, 2000, 0x10, 1);
+    const int handles = QorGetNumberOfHandles(0);
+    for (const std::string& name : {pipe, std::string("/dev/zero"), std::string("/dev/null"), folder}) {
+        QorSetString(job, 8000, name.c_str());
+        EXPECT_EQ(run(), -11) << name;
+        EXPECT_EQ(QorGetNumberOfHandles(0), handles) << name;
+    }
+    std::remove(pipe.c_str());
+
+    // /proc/self/status tells a size of 0 but holds lines.
+    QorSetString(job, 8000, "/proc/self/status");
+    const int result = run();
+    ASSERT_GE(result, 0);
+    JobClass* object = static_cast<JobClass*>(qorapi::GetObjectByHandle(job, ObjectTypeJob));
+    EXPECT_GT(object->documentToChange().getNumberOfLines(), 3);
+}
+
+// With nobody at the screen the viewer question is answered "No": nothing is started.
+TEST_F(RunJobTest, UnattendedRunStartsNoViewer) {
+    UnattendedUi unattended;
+    qor::platform::setUiService(&unattended);
+    testing::internal::CaptureStderr();
+    fileJob(Faulty);
+    const int result = run();
+    const std::string shown = testing::internal::GetCapturedStderr();
+    qor::platform::setUiService(&ui);
+    ASSERT_GE(result, 0);
+    EXPECT_NE(shown.find("Do you want to open the viewer"), std::string::npos) << shown;
+    EXPECT_EQ(unattended.started, 0);
+}

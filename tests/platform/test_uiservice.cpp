@@ -117,6 +117,26 @@ TEST(UiService, NonInteractiveBoxesGoToStderr) {
     EXPECT_EQ(ui.chooseOpenFile(0, "t", "", ""), "");
 }
 
+// Nobody is there to agree: a question is answered "No" whatever its default button, so that
+// no "Yes" deletes, overwrites or starts anything; other boxes answer their default.
+TEST(UiService, NonInteractiveQuestionsAreAnsweredNo) {
+    NonInteractiveUiService ui;
+    struct Case {
+        unsigned flags;
+        int answer;
+    } cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, IDNO},
+        {MB_YESNO | MB_DEFBUTTON1, IDNO},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDNO},
+        {MB_OK | MB_ICONERROR, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) EXPECT_EQ(ui.messageBox(0, "c", "t", c.flags), c.answer) << std::hex << c.flags;
+    testing::internal::GetCapturedStderr();
+}
+
 // The arguments reach the program as they are: no shell sees them.
 TEST(UiService, StartProgramPassesArgumentsLiterally) {
     NonInteractiveUiService ui;
