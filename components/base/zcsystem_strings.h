@@ -6,6 +6,8 @@
 // so that a position found in a folded copy is the same position in the original text.
 #pragma once
 
+#include "platform/classes/geometry.h"
+
 #include "platform/classes/events.h"
 #include "platform/classes/lists.h"
 
@@ -85,13 +87,8 @@ struct TCharSet {
     }
 };
 
-// A point of two 32-bit integers; for the text search X is the 1-based column and Y the
+// Points (platform/classes/geometry.h): for the text search X is the 1-based column and Y the
 // 0-based line index.
-struct TPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    bool operator==(const TPoint& o) const { return X == o.X && Y == o.Y; }
-};
 
 // Flags of the text search (a set: the bits 1, 2 and 4).
 enum : uint32_t {

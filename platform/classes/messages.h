@@ -212,4 +212,77 @@ enum : uint32_t {
     CM_BASE = 0xB000,
     CM_ACTIVATE = CM_BASE + 0,
     CM_DEACTIVATE = CM_BASE + 1,
+    CM_GOTFOCUS = CM_BASE + 2,
+    CM_LOSTFOCUS = CM_BASE + 3,
+    CM_CANCELMODE = CM_BASE + 4,
+    CM_DIALOGKEY = CM_BASE + 5,
+    CM_DIALOGCHAR = CM_BASE + 6,
+    CM_FOCUSCHANGED = CM_BASE + 7,
+    CM_PARENTFONTCHANGED = CM_BASE + 8,
+    CM_PARENTCOLORCHANGED = CM_BASE + 9,
+    CM_HITTEST = CM_BASE + 10,
+    CM_VISIBLECHANGED = CM_BASE + 11,
+    CM_ENABLEDCHANGED = CM_BASE + 12,
+    CM_COLORCHANGED = CM_BASE + 13,
+    CM_FONTCHANGED = CM_BASE + 14,
+    CM_CURSORCHANGED = CM_BASE + 15,
+    CM_TEXTCHANGED = CM_BASE + 18,
+    CM_MOUSEENTER = CM_BASE + 19,
+    CM_MOUSELEAVE = CM_BASE + 20,
+    CM_MENUCHANGED = CM_BASE + 21,
+    CM_APPKEYDOWN = CM_BASE + 22,
+    CM_APPSYSCOMMAND = CM_BASE + 23,
+    CM_BUTTONPRESSED = CM_BASE + 24,
+    CM_SHOWINGCHANGED = CM_BASE + 25,
+    CM_ENTER = CM_BASE + 26,
+    CM_EXIT = CM_BASE + 27,
+    CM_WANTSPECIALKEY = CM_BASE + 30,
+    CM_INVOKEHELP = CM_BASE + 31,
+    CM_RELEASE = CM_BASE + 33,
+    CM_SHOWHINTCHANGED = CM_BASE + 34,
+    CM_PARENTSHOWHINTCHANGED = CM_BASE + 35,
+    CM_SYSCOLORCHANGE = CM_BASE + 36,
+    CM_TABSTOPCHANGED = CM_BASE + 40,
+    CM_CHILDKEY = CM_BASE + 46,
+    CM_DRAG = CM_BASE + 47,
+    CM_HINTSHOW = CM_BASE + 48,
+    CM_INVALIDATE = CM_BASE + 52,
+    CM_CONTROLCHANGE = CM_BASE + 54,
+    CM_CHANGED = CM_BASE + 55,
+    CM_BORDERCHANGED = CM_BASE + 59,
+    CM_MOUSEWHEEL = CM_BASE + 67,
+
+    // Control notifications: the message a control receives before (or instead of) the
+    // window message itself, CN_BASE plus the window message.
+    CN_BASE = 0xBC00,
+    CN_COMMAND = CN_BASE + WM_COMMAND,
+    CN_KEYDOWN = CN_BASE + WM_KEYDOWN,
+    CN_KEYUP = CN_BASE + WM_KEYUP,
+    CN_CHAR = CN_BASE + WM_CHAR,
+    CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN,
+    CN_SYSCHAR = CN_BASE + WM_SYSCHAR,
+    CN_HSCROLL = CN_BASE + WM_HSCROLL,
+    CN_VSCROLL = CN_BASE + WM_VSCROLL,
+    CN_DRAWITEM = CN_BASE + WM_DRAWITEM,
+
+    // Dialog codes (answers of WM_GETDLGCODE).
+    DLGC_WANTARROWS = 0x0001,
+    DLGC_WANTTAB = 0x0002,
+    DLGC_WANTALLKEYS = 0x0004,
+    DLGC_WANTMESSAGE = 0x0004,
+    DLGC_HASSETSEL = 0x0008,
+    DLGC_WANTCHARS = 0x0080,
+
+    // Size kinds of WM_SIZE.
+    SIZE_RESTORED = 0,
+    SIZE_MINIMIZED = 1,
+    SIZE_MAXIMIZED = 2,
 };
+
+// Two 16-bit halves in one parameter, as mouse and size messages pack their coordinates.
+inline LPARAM MAKELPARAM(int Low, int High)
+{
+    return LPARAM(int32_t(uint32_t(uint16_t(Low)) | (uint32_t(uint16_t(High)) << 16)));
+}
+inline int16_t LoWordSigned(LPARAM L) { return int16_t(uint16_t(uintptr_t(L) & 0xFFFF)); }
+inline int16_t HiWordSigned(LPARAM L) { return int16_t(uint16_t((uintptr_t(L) >> 16) & 0xFFFF)); }

@@ -1,0 +1,664 @@
+#include "platform/visual/forms.h"
+
+#include "platform/uiservice.h"
+#include "platform/visual/menus.h"
+#include "platform/visual/qorwidget.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+
+QOR_IMPLEMENT_CLASS(TCustomForm, TWinControl, "Forms") {}
+QOR_IMPLEMENT_CLASS(TForm, TCustomForm, "Forms") {}
+QOR_IMPLEMENT_CLASS(TDataModule, TComponent, "Forms") {}
+QOR_IMPLEMENT_CLASS(TScreen, TComponent, "Forms") {}
+QOR_IMPLEMENT_CLASS(TApplication, TComponent, "Forms") {}
+
+template <>
+TApplication* TGlobalRef<TApplication>::Get() const
+{
+    static TApplication* a = new TApplication(nullptr);
+    return a;
+}
+template <>
+TScreen* TGlobalRef<TScreen>::Get() const
+{
+    static TScreen* s = new TScreen(nullptr);
+    return s;
+}
+const TGlobalRef<TApplication> Application{};
+const TGlobalRef<TScreen> Screen{};
+
+static TRect fromQRect(const QRect& R) { return Bounds(R.x(), R.y(), R.width(), R.height()); }
+
+// ---- TCustomForm ----------------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
+{
+    color_ = clBtnFace;
+    visible_ = false;
+    parentFont_ = false;
+    width_ = 320;
+    height_ = 240;
+    ControlStyle |= csAcceptsControls;
+    Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm()
+{
+    if (destroyedFlag_) *destroyedFlag_ = true;
+    if (OnDestroy) {
+        try {
+            OnDestroy(this);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+    Screen->RemoveForm(this);
+    if (Application->MainForm() == this) Application->SetMainForm(nullptr);
+    while (!controls_.empty()) {
+        TControl* c = controls_.back();
+        RemoveControl(c);
+        c->Free();
+    }
+    DestroyWnd();
+}
+
+QWidget* TCustomForm::CreateWidget(QWidget* Parent) { return new QorWidget(this, Parent); }
+
+void TCustomForm::CreateWnd()
+{
+    Application->connectIdle();
+    TWinControl::CreateWnd();
+    widget_->setFocusPolicy(Qt::NoFocus);
+}
+
+void TCustomForm::UpdateWidgetText()
+{
+    if (widget_ && widget_->isWindow()) widget_->setWindowTitle(QString::fromStdString(text_));
+}
+
+void TCustomForm::UpdateWindowFlags()
+{
+    if (!widget_) return;
+    Qt::WindowFlags f = Qt::Window;
+    switch (borderStyle_) {
+    case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
+    case bsDialog: f = Qt::Dialog; break;
+    case bsToolWindow:
+    case bsSizeToolWin: f = Qt::Tool; break;
+    default: break;
+    }
+    if (formStyle_ == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+    bool shown = widget_->isVisible();
+    widget_->setWindowFlags(f);
+    if (shown) widget_->show();
+}
+
+void TCustomForm::SetBorderStyle(TBorderStyle Value)
+{
+    if (Value == borderStyle_) return;
+    borderStyle_ = Value;
+    if (widget_ && !parent_) UpdateWindowFlags();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value)
+{
+    if (Value == formStyle_) return;
+    formStyle_ = Value;
+    if (widget_ && !parent_) UpdateWindowFlags();
+}
+
+TWindowState TCustomForm::GetWindowState() const
+{
+    if (widget_) {
+        if (widget_->isMinimized()) return wsMinimized;
+        if (widget_->isMaximized()) return wsMaximized;
+        if (widget_->isVisible()) return wsNormal;
+    }
+    return windowState_;
+}
+
+void TCustomForm::SetWindowState(TWindowState Value)
+{
+    windowState_ = Value;
+    if (!widget_ || !widget_->isVisible()) return;
+    switch (Value) {
+    case wsMinimized: widget_->showMinimized(); break;
+    case wsMaximized: widget_->showMaximized(); break;
+    default: widget_->showNormal(); break;
+    }
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control)
+{
+    if (Control && (!ContainsControl(Control) || Control == this)) return;
+    activeControl_ = Control;
+    if (Control && active_ && Control->WidgetIfAllocated() && Control->CanFocus())
+        Control->WidgetIfAllocated()->setFocus(Qt::OtherFocusReason);
+}
+
+void TCustomForm::SetModalResult(TModalResult Value) { modalResult_ = Value; }
+
+void TCustomForm::placeOnScreen()
+{
+    if (placed_ || parent_) return;
+    placed_ = true;
+    TRect work = Screen->WorkAreaRect();
+    TRect around = work;
+    if (Position == poMainFormCenter || Position == poOwnerFormCenter) {
+        TCustomForm* ref = Position == poMainFormCenter ? Application->MainForm()
+                                                        : dynamic_cast<TCustomForm*>(GetOwnerComponent());
+        if (ref && ref != this && ref->WidgetIfAllocated() && ref->WidgetIfAllocated()->isVisible())
+            around = ref->BoundsRect();
+    }
+    if (Position == poScreenCenter || Position == poDesktopCenter || Position == poMainFormCenter ||
+        Position == poOwnerFormCenter) {
+        SetBounds(around.Left + (around.Width() - width_) / 2, around.Top + (around.Height() - height_) / 2, width_,
+                  height_);
+    }
+    TRect r = KeepOnScreen(BoundsRect());
+    SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+int TCustomForm::ShowModal()
+{
+    if (modalLevel_ > 0 || (widget_ && widget_->isVisible()))
+        throw EInvalidOperation("Cannot make a visible window modal");
+    bool destroyed = false;
+    bool* savedFlag = destroyedFlag_;
+    destroyedFlag_ = &destroyed;
+    modalResult_ = mrNone;
+    ++modalLevel_;
+    HandleNeeded();
+    widget_->setWindowModality(Qt::ApplicationModal);
+    try {
+        Show();
+        BringToFrontAndActivate();
+        while (true) {
+            if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            else ::ProcessMessages();
+            if (destroyed) return mrCancel;
+            if (Application->Terminated()) {
+                if (modalResult_ == mrNone) modalResult_ = mrCancel;
+                break;
+            }
+            if (modalResult_ == mrNone && (!widget_ || !widget_->isVisible() || !visible_)) modalResult_ = mrCancel;
+            if (modalResult_ != mrNone) {
+                TCloseAction action = caHide;
+                if (CloseQuery()) {
+                    DoClose(action);
+                    if (destroyed) return mrCancel;
+                    if (action != caNone) break;
+                }
+                if (destroyed) return mrCancel;
+                modalResult_ = mrNone;
+                if (!visible_) Show();
+            }
+        }
+    } catch (...) {
+        if (!destroyed) {
+            --modalLevel_;
+            destroyedFlag_ = savedFlag;
+        }
+        throw;
+    }
+    --modalLevel_;
+    destroyedFlag_ = savedFlag;
+    if (widget_) widget_->setWindowModality(Qt::NonModal);
+    Hide();
+    return modalResult_;
+}
+
+bool TCustomForm::CloseQuery()
+{
+    bool can = true;
+    if (OnCloseQuery) OnCloseQuery(this, can);
+    return can;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action)
+{
+    if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::Close()
+{
+    if (Modal()) {
+        modalResult_ = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = caHide;
+    bool destroyed = false;
+    bool* saved = destroyedFlag_;
+    destroyedFlag_ = &destroyed;
+    DoClose(action);
+    if (destroyed) return;
+    destroyedFlag_ = saved;
+    bool isMain = Application->MainForm() == this;
+    switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Release(); break;
+    default: break;
+    }
+    if (isMain && action != caNone) Application->Terminate();
+}
+
+void TCustomForm::Release()
+{
+    if (!::PostMessage(GetHandle(), CM_RELEASE, 0, 0)) Free();
+}
+
+void TCustomForm::BringToFrontAndActivate()
+{
+    Show();
+    if (widget_) {
+        widget_->raise();
+        widget_->activateWindow();
+    }
+}
+
+bool TCustomForm::IsShortCut(uint16_t Key, TShiftState Shift)
+{
+    bool handled = false;
+    if (OnShortCut) OnShortCut(Key, Shift, handled);
+    if (handled) return true;
+    return menu_ && menu_->IsShortCut(Key, Shift);
+}
+
+void TCustomForm::FocusedControlChanged(TWinControl* Control)
+{
+    if (Control == focusedControl_) return;
+    TWinControl* old = focusedControl_;
+    focusedControl_ = Control;
+    activeControl_ = Control;
+    if (old) old->Perform(CM_EXIT, 0, 0);
+    if (Control && focusedControl_ == Control) Control->Perform(CM_ENTER, 0, 0);
+    if (Screen->OnActiveControlChange) Screen->OnActiveControlChange(Screen.Get());
+}
+
+void TCustomForm::DefocusControl(TWinControl* Control, bool Removing)
+{
+    (void)Removing;
+    if (focusedControl_ && (focusedControl_ == Control || Control->ContainsControl(focusedControl_)))
+        focusedControl_ = nullptr;
+    if (activeControl_ && (activeControl_ == Control || Control->ContainsControl(activeControl_)))
+        activeControl_ = nullptr;
+}
+
+void TCustomForm::DoShow()
+{
+    if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide()
+{
+    if (OnHide) OnHide(this);
+}
+
+void TCustomForm::Activate()
+{
+    active_ = true;
+    Screen->FormActivated(this);
+    if (activeControl_ && activeControl_->CanFocus() && activeControl_->WidgetIfAllocated() &&
+        !activeControl_->Focused())
+        activeControl_->WidgetIfAllocated()->setFocus(Qt::ActiveWindowFocusReason);
+    if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate()
+{
+    active_ = false;
+    if (OnDeactivate) OnDeactivate(this);
+}
+
+void TCustomForm::PaintWindow(QPainter* Painter)
+{
+    (void)Painter;
+    if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::WndProc(TMessage& M)
+{
+    switch (M.Msg) {
+    case WM_SHOWWINDOW:
+        if (M.WParam) {
+            visible_ = true;
+            DoShow();
+        } else {
+            if (widget_ && !widget_->isVisible()) visible_ = false;
+            DoHide();
+        }
+        return;
+    case WM_ACTIVATE:
+        if (M.WParam) Activate();
+        else Deactivate();
+        return;
+    case WM_CLOSE:
+        Close();
+        return;
+    case CM_RELEASE:
+        Free();
+        return;
+    case CM_DIALOGKEY: {
+        uint16_t key = uint16_t(M.WParam);
+        if (GetKeyState(VK_MENU) >= 0) {
+            if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+                SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
+                M.Result = 1;
+                return;
+            }
+            if ((key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) && activeControl_ &&
+                activeControl_->GetParent()) {
+                activeControl_->GetParent()->SelectNext(activeControl_, key == VK_RIGHT || key == VK_DOWN, false);
+                M.Result = 1;
+                return;
+            }
+        }
+        TWinControl::WndProc(M);
+        return;
+    }
+    default:
+        TWinControl::WndProc(M);
+        return;
+    }
+}
+
+// ---- TDataModule ----------------------------------------------------------------------------
+
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) { Screen->AddDataModule(this); }
+
+TDataModule::~TDataModule()
+{
+    if (OnDestroy) OnDestroy(this);
+    Screen->RemoveDataModule(this);
+}
+
+// ---- TScreen --------------------------------------------------------------------------------
+
+struct TScreen::CursorTable {
+    std::map<TCursor, QCursor> table;
+};
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner), cursors_(new CursorTable) {}
+TScreen::~TScreen() { delete cursors_; }
+
+TWinControl* TScreen::ActiveControl() const { return activeForm_ ? activeForm_->GetActiveControl() : nullptr; }
+
+void TScreen::SetCursor(TCursor Value)
+{
+    if (Value == cursor_) return;
+    bool gui = TApplication::HasGui();
+    if (gui && cursor_ != crDefault) QApplication::restoreOverrideCursor();
+    cursor_ = Value;
+    if (gui && Value != crDefault) QApplication::setOverrideCursor(CursorOf(Value));
+}
+
+void TScreen::SetCursors(TCursor Index, const QCursor& Cursor) { cursors_->table[Index] = Cursor; }
+bool TScreen::HasCursor(TCursor Index) const { return cursors_->table.count(Index) != 0; }
+QCursor TScreen::Cursors(TCursor Index) const
+{
+    auto it = cursors_->table.find(Index);
+    return it == cursors_->table.end() ? QCursor(Qt::ArrowCursor) : it->second;
+}
+
+static QScreen* primary() { return TApplication::HasGui() ? QGuiApplication::primaryScreen() : nullptr; }
+
+int TScreen::Width() const { return primary() ? primary()->geometry().width() : 1024; }
+int TScreen::Height() const { return primary() ? primary()->geometry().height() : 768; }
+
+TRect TScreen::WorkAreaRect() const
+{
+    return primary() ? fromQRect(primary()->availableGeometry()) : Rect(0, 0, 1024, 768);
+}
+
+int TScreen::MonitorCount() const { return TApplication::HasGui() ? int(QGuiApplication::screens().size()) : 1; }
+
+TMonitor TScreen::Monitors(int Index) const
+{
+    TMonitor m;
+    m.MonitorNum = Index;
+    if (!TApplication::HasGui()) {
+        m.BoundsRect = m.WorkareaRect = Rect(0, 0, 1024, 768);
+        m.Primary = true;
+        return m;
+    }
+    auto screens = QGuiApplication::screens();
+    if (Index < 0 || Index >= screens.size()) return m;
+    QScreen* s = screens[Index];
+    m.BoundsRect = fromQRect(s->geometry());
+    m.WorkareaRect = fromQRect(s->availableGeometry());
+    m.Primary = s == QGuiApplication::primaryScreen();
+    return m;
+}
+
+TMonitor TScreen::MonitorFromRect(const TRect& R) const
+{
+    int cx = R.Left + R.Width() / 2, cy = R.Top + R.Height() / 2;
+    TMonitor best = Monitors(0);
+    long long bestDist = LLONG_MAX;
+    for (int i = 0; i < MonitorCount(); ++i) {
+        TMonitor m = Monitors(i);
+        const TRect& b = m.BoundsRect;
+        long long dx = cx < b.Left ? b.Left - cx : cx >= b.Right ? cx - b.Right + 1 : 0;
+        long long dy = cy < b.Top ? b.Top - cy : cy >= b.Bottom ? cy - b.Bottom + 1 : 0;
+        long long d = dx * dx + dy * dy;
+        if (d < bestDist) {
+            bestDist = d;
+            best = m;
+        }
+    }
+    return best;
+}
+
+std::vector<std::string> TScreen::Fonts() const
+{
+    std::vector<std::string> v;
+    if (!TApplication::HasGui()) return v;
+    for (const QString& f : QFontDatabase::families()) v.push_back(f.toStdString());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+void TScreen::AddForm(TCustomForm* Form) { forms_.push_back(Form); }
+
+void TScreen::RemoveForm(TCustomForm* Form)
+{
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), Form), forms_.end());
+    if (activeForm_ == Form) {
+        activeForm_ = nullptr;
+        if (OnActiveFormChange) OnActiveFormChange(this);
+    }
+}
+
+void TScreen::FormActivated(TCustomForm* Form)
+{
+    auto it = std::find(forms_.begin(), forms_.end(), Form);
+    if (it != forms_.end()) {
+        forms_.erase(it);
+        forms_.insert(forms_.begin(), Form);
+    }
+    if (activeForm_ != Form) {
+        activeForm_ = Form;
+        if (OnActiveFormChange) OnActiveFormChange(this);
+    }
+}
+
+void TScreen::AddDataModule(TDataModule* M) { dataModules_.push_back(M); }
+void TScreen::RemoveDataModule(TDataModule* M)
+{
+    dataModules_.erase(std::remove(dataModules_.begin(), dataModules_.end(), M), dataModules_.end());
+}
+
+TRect KeepOnScreen(const TRect& R)
+{
+    TMonitor m = Screen->MonitorFromRect(R);
+    const TRect& w = m.WorkareaRect;
+    int width = std::min(R.Width(), w.Width()), height = std::min(R.Height(), w.Height());
+    int left = std::clamp(R.Left, w.Left, w.Right - width);
+    int top = std::clamp(R.Top, w.Top, w.Bottom - height);
+    return Bounds(left, top, width, height);
+}
+
+// ---- TApplication ---------------------------------------------------------------------------
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+TApplication::~TApplication()
+{
+    if (handle_) DeallocateHWnd(handle_);
+}
+
+bool TApplication::HasGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+void TApplication::connectIdle()
+{
+    if (idleConnected_ || !HasGui()) return;
+    idleConnected_ = true;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                     [](Qt::ApplicationState s) { Application->SetActive(s == Qt::ApplicationActive); });
+    if (auto* d = QAbstractEventDispatcher::instance())
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, qApp, [] { Application->DoIdle(); });
+}
+
+void TApplication::Run()
+{
+    connectIdle();
+    if (mainForm_) mainForm_->Show();
+    if (!QCoreApplication::instance()) return;
+    while (!terminated_) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ::ProcessMessages();
+    }
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    if (QCoreApplication::instance()) QCoreApplication::postEvent(qApp, new QEvent(QEvent::User));
+}
+
+void TApplication::ProcessMessages()
+{
+    connectIdle();
+    ::ProcessMessages();
+}
+
+void TApplication::HandleMessage()
+{
+    connectIdle();
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ::ProcessMessages();
+    DoIdle();
+}
+
+void TApplication::DoIdle()
+{
+    bool done = true;
+    if (OnIdle) {
+        try {
+            OnIdle(this, done);
+        } catch (...) {
+            HandleException(this);
+        }
+    }
+}
+
+void TApplication::HandleException(TObject* Sender)
+{
+    try {
+        throw;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        if (OnException) {
+            try {
+                OnException(Sender, e);
+            } catch (...) {
+            }
+        } else {
+            ShowException(e);
+        }
+    } catch (...) {
+    }
+}
+
+void TApplication::ShowException(const std::exception& E)
+{
+    qor::platform::uiService().messageBox(0, title_.empty() ? std::string("Error") : title_, E.what(),
+                                          qor::platform::MB_OK | qor::platform::MB_ICONSTOP);
+}
+
+HWND TApplication::Handle()
+{
+    if (!handle_) handle_ = AllocateHWnd([this](TMessage& M) { DispatchToHooks(M); });
+    return handle_;
+}
+
+std::string TApplication::ExeName() const
+{
+    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath().toStdString();
+    return std::string();
+}
+
+void TApplication::HookMainWindow(void* Key, TWindowHook Hook) { hooks_.emplace_back(Key, std::move(Hook)); }
+
+void TApplication::UnhookMainWindow(void* Key)
+{
+    for (auto it = hooks_.begin(); it != hooks_.end(); ++it)
+        if (it->first == Key) {
+            hooks_.erase(it);
+            return;
+        }
+}
+
+bool TApplication::DispatchToHooks(TMessage& Message)
+{
+    // A copy: a hook may remove itself (a popup closing on deactivation).
+    auto hooks = hooks_;
+    for (auto& entry : hooks) {
+        void* key = entry.first;
+        bool still = std::any_of(hooks_.begin(), hooks_.end(), [key](auto& h) { return h.first == key; });
+        if (still && entry.second(Message)) return true;
+    }
+    return false;
+}
+
+void TApplication::SetActive(bool Value)
+{
+    if (Value == active_) return;
+    active_ = Value;
+    TMessage m;
+    m.Msg = WM_ACTIVATEAPP;
+    m.WParam = Value;
+    DispatchToHooks(m);
+    TMessage c;
+    c.Msg = Value ? CM_ACTIVATE : CM_DEACTIVATE;
+    DispatchToHooks(c);
+    if (!Value) {
+        if (TControl* cap = GetCaptureControl()) cap->Perform(WM_CANCELMODE, 0, 0);
+        CancelHint();
+        if (OnDeactivate) OnDeactivate(this);
+    } else if (OnActivate) {
+        OnActivate(this);
+    }
+}
+
+void TApplication::CancelHint() {}
+
+bool TApplication::HelpContext(intptr_t Context) { return HelpCommand(0x0008 /* context */, Context); }
+
+bool TApplication::HelpCommand(uint16_t Command, intptr_t Data)
+{
+    bool callHelp = true;
+    if (OnHelp) return OnHelp(Command, Data, callHelp);
+    return false;
+}

@@ -1,0 +1,185 @@
+#include "platform/visual/menus.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+
+QOR_IMPLEMENT_CLASS(TMenuItem, TComponent, "Menus") {}
+QOR_IMPLEMENT_CLASS(TMenu, TComponent, "Menus") {}
+QOR_IMPLEMENT_CLASS(TMainMenu, TMenu, "Menus") {}
+QOR_IMPLEMENT_CLASS(TPopupMenu, TMenu, "Menus") {}
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+
+TMenuItem::~TMenuItem()
+{
+    Clear();
+    if (parentItem_) parentItem_->Remove(this);
+}
+
+void TMenuItem::Add(TMenuItem* Item) { Insert(Count(), Item); }
+
+void TMenuItem::Insert(int Index, TMenuItem* Item)
+{
+    if (!Item) return;
+    if (Item->parentItem_) throw EInvalidOperation("Menu inserted twice");
+    Index = std::clamp(Index, 0, Count());
+    items_.insert(items_.begin() + Index, Item);
+    Item->parentItem_ = this;
+}
+
+void TMenuItem::Delete(int Index)
+{
+    if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    items_[size_t(Index)]->parentItem_ = nullptr;
+    items_.erase(items_.begin() + Index);
+}
+
+void TMenuItem::Remove(TMenuItem* Item)
+{
+    int i = IndexOf(Item);
+    if (i >= 0) Delete(i);
+}
+
+int TMenuItem::IndexOf(TMenuItem* Item) const
+{
+    auto it = std::find(items_.begin(), items_.end(), Item);
+    return it == items_.end() ? -1 : int(it - items_.begin());
+}
+
+void TMenuItem::Clear()
+{
+    while (!items_.empty()) {
+        TMenuItem* i = items_.back();
+        items_.pop_back();
+        i->parentItem_ = nullptr;
+        i->Free();
+    }
+}
+
+TMenuItem* TMenuItem::Find(const std::string& Caption) const
+{
+    for (TMenuItem* i : items_) {
+        std::string c;
+        for (char ch : i->caption_)
+            if (ch != '&') c += ch;
+        if (SameText(c, Caption)) return i;
+    }
+    return nullptr;
+}
+
+void TMenuItem::Click()
+{
+    if (Enabled && OnClick) OnClick(this);
+}
+
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(nullptr)) {}
+TMenu::~TMenu() { items_->Free(); }
+
+static TMenuItem* findShortCut(TMenuItem* parent, TShortCut sc)
+{
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem* it = parent->Items(i);
+        if (!it->Visible) continue;
+        if (it->ShortCut == sc && it->Enabled) return it;
+        if (TMenuItem* f = findShortCut(it, sc)) return f;
+    }
+    return nullptr;
+}
+
+TMenuItem* TMenu::FindItemByShortCut(TShortCut SC) const { return SC ? findShortCut(items_, SC) : nullptr; }
+
+bool TMenu::IsShortCut(uint16_t Key, TShiftState Shift)
+{
+    TMenuItem* item = FindItemByShortCut(::ShortCut(Key, Shift & (ssShift | ssCtrl | ssAlt)));
+    if (!item) return false;
+    item->Click();
+    return true;
+}
+
+struct TPopupMenu::Open {
+    QPointer<QMenu> menu;
+};
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner), open_(new Open) {}
+
+TPopupMenu::~TPopupMenu()
+{
+    CloseMenu();
+    delete open_;
+}
+
+static QString qtCaption(const std::string& caption)
+{
+    return QString::fromStdString(caption);
+}
+
+static void fillMenu(QMenu* menu, TMenuItem* parent)
+{
+    QActionGroup* group = nullptr;
+    int groupIndex = -1;
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem* item = parent->Items(i);
+        if (!item->Visible) continue;
+        if (item->IsLine()) {
+            menu->addSeparator();
+            continue;
+        }
+        if (item->Count() > 0) {
+            QMenu* sub = menu->addMenu(qtCaption(item->GetCaption()));
+            sub->setEnabled(item->Enabled);
+            fillMenu(sub, item);
+            continue;
+        }
+        QAction* a = menu->addAction(qtCaption(item->GetCaption()));
+        a->setEnabled(item->Enabled);
+        if (item->ShortCut) {
+            // Shown only: the shortcut itself runs through IsShortCut.
+            a->setShortcutVisibleInContextMenu(true);
+            a->setText(a->text() + "\t" + QString::fromStdString(ShortCutToText(item->ShortCut)));
+        }
+        if (item->Checked || item->RadioItem) {
+            a->setCheckable(true);
+            a->setChecked(item->Checked);
+            if (item->RadioItem) {
+                if (!group || groupIndex != item->GroupIndex) {
+                    group = new QActionGroup(menu);
+                    groupIndex = item->GroupIndex;
+                }
+                group->addAction(a);
+            }
+        }
+        if (item->Default) {
+            QFont f = a->font();
+            f.setBold(true);
+            a->setFont(f);
+        }
+        QPointer<QMenu> guard(menu);
+        QObject::connect(a, &QAction::triggered, menu, [item] { item->Click(); });
+    }
+}
+
+void TPopupMenu::Popup(int X, int Y)
+{
+    CloseMenu();
+    if (OnPopup) OnPopup(this);
+    auto* m = new QMenu;
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    fillMenu(m, GetItems());
+    open_->menu = m;
+    m->popup(QPoint(X, Y));
+}
+
+QMenu* TPopupMenu::OpenMenu() const { return open_->menu && open_->menu->isVisible() ? open_->menu.data() : nullptr; }
+
+void TPopupMenu::CloseMenu()
+{
+    if (open_->menu) {
+        QMenu* m = open_->menu;
+        open_->menu = nullptr;
+        m->close();
+    }
+}
