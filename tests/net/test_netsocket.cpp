@@ -220,6 +220,7 @@ TEST_F(NetSocketTest, SendingToAClosedPeerRaisesNoSignal)
 {
     std::signal(SIGPIPE, SIG_DFL);
     ScriptedPeer peer([&](int fd, int) {
+        ReadN(fd, 1);
         linger l{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);    // the close resets
     });
@@ -230,6 +231,7 @@ TEST_F(NetSocketTest, SendingToAClosedPeerRaisesNoSignal)
     s.SetPort(peer.PortText());
     s.Connect();
     ASSERT_TRUE(WaitFor([&] { return ev.Has("connected 0"); }, 5000));
+    s.SendStr("x");
     PumpFor(200);
     std::string chunk(65536, 'z');
     for (int i = 0; i < 20 && s.State() == wsConnected; ++i) {
