@@ -28,6 +28,7 @@
 #include <vector>
 
 class TSimpleParser;
+class TSearchOptions;
 
 struct TMemoRect {
     int32_t Left = 0;
@@ -496,6 +497,38 @@ public:
     int32_t RealToVisibleIndex(int32_t Line) const { return HiddenLines.RealToVisibleIndex(Line); }
     int32_t VisibleToRealIndex(int32_t V) const { return HiddenLines.VisibleToRealIndex(V); }
 
+    // ---- search and replace (the shared options: zcstring_options.h)
+    virtual bool Find();
+    virtual bool FindNext();
+    virtual bool Replace();
+    void KeyFindNext() { FindNext(); }
+    void KeyReplace() { Replace(); }
+    void ToggleCaseSensitiveSearch();
+    void ToggleRegularExprSearch();
+    bool InternalFind(int32_t& FoundLength);
+    bool InternalReplace();
+    // Searches Lines (null: the buffer's tab-expanded lines) from P (X 1-based column, Y line).
+    bool SearchinStrings(const TMemoLines* Lines, TSearchOptions* O, TMemoPoint& P, int32_t& FoundLength,
+                         const TDelimiterSet& Delimiters);
+    void SetFoundRect(const TMemoRect& R);
+    virtual bool HandleSearchException(const std::string& Message);
+    virtual void BeforeFindReplace(bool InReplace);
+    void SmartSearchOptions();
+    virtual TMemoDialog* CreateSearchDialog();
+    virtual TMemoDialog* CreateReplaceDialog();
+    virtual TMemoDialog* CreateNotModalSearchDialog();
+    bool CheckNotModalSearchRepl(int Page);
+    virtual void ShowSearchDialog();
+    virtual void ShowReplaceDialog();
+    void ShowGoToLineDialog();
+    // The buffer that opened the running modal dialog; cleared when it is destroyed.
+    static TCustomMemoSource* LastSource;
+
+    // ---- global options
+    virtual void SetUseGlobalOptions(bool Value);
+    bool GetUseGlobalOptions() const { return UseGlobalOptions; }
+    void LoadGlobalOptions();
+
     // ---- state (public as the view reads it during notifications)
     int32_t TempHighlightedLine = 0;
     uint8_t TempHighlightStyle = 0;
@@ -595,6 +628,8 @@ protected:
     void MoveLineProps(TStringItem* From, TStringItem* To);
     void ClearAllLines();
     void SetLinesFromText(const TMemoString& Text);
+    // One replace step: -1 error or cancel, 0 nothing found, 1 done (replaced or skipped).
+    bool ReplaceStep();
 
 private:
     friend class TPosition;

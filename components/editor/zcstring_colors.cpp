@@ -131,7 +131,10 @@ std::string TCustomMemoSource::GetColorData(int32_t i)
 {
     TStringItem* it = GetStringItem(i);
     if (!it) return {};
-    if (!(it->LineStates & isWasParsed)) {
+    // Lines from ParsedTo on may start from a changed state although their own text did not
+    // change: they are brought up to date too (a line whose start state still matches costs
+    // one comparison).
+    if (!(it->LineStates & isWasParsed) || i >= ParsedTo) {
         if (i < ParsedTo) ParsedTo = i;
         ParseToString(i, false);
     }

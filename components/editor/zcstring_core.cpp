@@ -267,6 +267,7 @@ TCustomMemoSource::~TCustomMemoSource()
     auto& all = MemoSources();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     MemoSourceUI().SourceDestroyed(this);
+    if (LastSource == this) LastSource = nullptr;
     if (SyntaxParser) {
         SyntaxParser->UnRegisterNotifier(MakeEvent(this, &TCustomMemoSource::ParserOnChange));
         SyntaxParser = nullptr;
