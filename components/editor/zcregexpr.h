@@ -79,7 +79,6 @@ private:
     int32_t matchEnd_ = 0;
     bool matchEndSet_ = false;
     int64_t steps_ = 0;
-    int32_t depth_ = 0;
 };
 
 // True for the patterns that match an empty line: "^", "$" and "^$".
