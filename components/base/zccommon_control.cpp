@@ -1,0 +1,134 @@
+#include "components/base/zccommon_control.h"
+
+QOR_IMPLEMENT_CLASS(TZcCustomControl, TCustomControl, "Zccommon") {}
+QOR_IMPLEMENT_CLASS(TCustomZcOleControl, TCustomControl, "Zccommon") {}
+
+TZcCustomControl::TZcCustomControl(TComponent* AOwner) : TCustomControl(AOwner), keys_(new TKeyList)
+{
+    SetTabStop(true);
+}
+
+TZcCustomControl::~TZcCustomControl() { delete keys_; }
+
+void TZcCustomControl::ensureKeys()
+{
+    if (!keysPending_ || building_) return;
+    keysPending_ = false;
+    initProc_ = GetKeyboardInitProc(ClassType(), keyMapping_);
+    UpdateKeyMapping();
+}
+
+void TZcCustomControl::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    ensureKeys();
+}
+
+TKeyList* TZcCustomControl::Keys()
+{
+    ensureKeys();
+    return keys_;
+}
+
+void TZcCustomControl::SetKeyMapping(const std::string& Value)
+{
+    if (Value == keyMapping_) {
+        ensureKeys();
+        return;
+    }
+    keyMapping_ = Value;
+    keysPending_ = false;
+    initProc_ = GetKeyboardInitProc(ClassType(), Value);
+    UpdateKeyMapping();
+}
+
+void TZcCustomControl::ClearKeys() { keys_->Clear(); }
+
+void TZcCustomControl::UpdateKeyMapping()
+{
+    keysPending_ = false;
+    building_ = true;
+    try {
+        ClearKeys();
+        if (initProc_) initProc_(this);
+        else InitDefaultKeyMapping();
+    } catch (...) {
+        building_ = false;
+        throw;
+    }
+    building_ = false;
+}
+
+bool TZcCustomControl::InsertChar(char32_t Ch)
+{
+    (void)Ch;
+    return false;
+}
+
+void TZcCustomControl::KeyDown(uint16_t& Key, TShiftState Shift)
+{
+    TCustomControl::KeyDown(Key, Shift);
+    if ((Key == VK_RETURN && !WantReturns) || (Key == VK_TAB && !WantTabs)) {
+        if (!(Shift & ssCtrl)) return;
+        Shift = 0;
+    }
+    if (Key == 0 || IsDesigning()) return;
+    TKeyData* k = Keys()->FindKeyData(Key, Shift, uint8_t(KeyState & 0xFF));
+    if (k) {
+        // Read before the call: the method may change or empty the list.
+        int next = int(int8_t(k->NextState));
+        TKeyboardMethod method = k->Method;
+        CallMethod(method);
+        Key = 0;
+        KeyState = next;
+    } else {
+        KeyState = 0;
+    }
+}
+
+void TZcCustomControl::KeyUp(uint16_t& Key, TShiftState Shift) { TCustomControl::KeyUp(Key, Shift); }
+
+void TZcCustomControl::KeyPress(char32_t& Key)
+{
+    TCustomControl::KeyPress(Key);
+    if (IsDesigning() || KeyState != 0) return;
+    if (OemConvert) Key = CharToOem(Key);
+    if (InsertChar(Key)) Key = 0;
+}
+
+void TZcCustomControl::WndProc(TMessage& M)
+{
+    switch (M.Msg) {
+    case WM_GETDLGCODE: {
+        LRESULT r = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+        if (WantTabs) r |= DLGC_WANTTAB;
+        if (!WantReturns) r &= ~LRESULT(DLGC_WANTALLKEYS);
+        M.Result = r;
+        return;
+    }
+    case CN_KEYDOWN:
+        if (KeyState != 0) {
+            uint16_t key = uint16_t(M.WParam);
+            KeyDown(key, KeysToShift());
+            if (key == 0) {
+                M.Result = 1;
+                return;
+            }
+        }
+        TCustomControl::WndProc(M);
+        return;
+    case CN_SYSKEYDOWN: {
+        uint16_t key = uint16_t(M.WParam);
+        KeyDown(key, KeysToShift());
+        if (key == 0) {
+            M.Result = 1;
+            return;
+        }
+        TCustomControl::WndProc(M);
+        return;
+    }
+    default:
+        TCustomControl::WndProc(M);
+        return;
+    }
+}
