@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/cfgstore.h"
 #include "engine/configclass.h"
@@ -583,19 +584,40 @@ const char* QorGetString6(int id, int argument) {
 
 namespace {
 
-// A document line as a caller hands it over (no line end in it, no CR at its end) is measured
-// and checked in one pass and written straight into its new line; any other text takes the
-// general path, which cuts it at its line ends or continues an open last line.
+// A text of many lines: CR LF, LF and a CR on its own all end a line. The store cuts at line
+// feeds (dropping the CR of a CR LF pair), so a text with a CR on its own goes over as a copy
+// with a line feed in its place.
+[[gnu::noinline]] void addDocumentText(FileStore& document, const char* text) {
+    const size_t length = std::strlen(text);
+    if (length >= static_cast<size_t>(INT_MAX)) {
+        document.addLine(text, 0);  // fails as too long
+        return;
+    }
+    const char* end = text + length;
+    const char* cr = static_cast<const char*>(std::memchr(text, '\r', length));
+    while (cr && cr[1] == '\n') cr = static_cast<const char*>(std::memchr(cr + 2, '\r', static_cast<size_t>(end - cr - 2)));
+    if (!cr) {
+        document.addLine(text, static_cast<int>(length), 0);
+        return;
+    }
+    std::string copy(text, length);
+    for (size_t i = static_cast<size_t>(cr - text); i < length; ++i)
+        if (copy[i] == '\r' && (i + 1 == length || copy[i + 1] != '\n')) copy[i] = '\n';
+    document.addLine(copy.data(), static_cast<int>(length), 0);
+}
+
+// A document line as a caller hands it over (no line end in it) is measured and checked in
+// one pass and written straight into its new line; any other text takes the general path.
 [[gnu::always_inline]] inline void addDocumentLine(FileStore& document, const char* text) {
     const char* end = strchrnul(text, '\n');
     const size_t length = static_cast<size_t>(end - text);
-    if (*end == '\0' && length < static_cast<size_t>(INT_MAX) && (length == 0 || end[-1] != '\r')) {
+    if (*end == '\0' && length < static_cast<size_t>(INT_MAX) && !std::memchr(text, '\r', length)) {
         if (char* room = document.addLineRoom(static_cast<int>(length))) {
             std::memcpy(room, text, length);
             return;
         }
     }
-    document.addLine(text, 0);
+    addDocumentText(document, text);
 }
 
 // QorSetString for every handle and value id (a job's document lines take the short way

@@ -239,7 +239,10 @@ TEST_F(ValueTest, DocumentLinesAndNames) {
         {"plain <b>text</b>", {"plain <b>text</b>"}},
         {"cr at the end\r", {"cr at the end"}},
         {"\r", {""}},
-        {"a\r\rb", {"a\r\rb"}},
+        // CR, LF and CR LF all end a line of a text handed over whole.
+        {"a\r\rb", {"a", "", "b"}},
+        {"one\rtwo\rthree", {"one", "two", "three"}},
+        {"a\r\nb\rc\nd\r", {"a", "b", "c", "d"}},
         {"ends in a line end\n", {"ends in a line end"}},
         {"x\ny\r\n\nz", {"x", "y", "", "z"}},
     };
