@@ -233,6 +233,10 @@ constexpr CatalogEntry catalogEntries[] = {
      "Reached the end of the line before the end of a Miva macro. As currently configured, ZEVE "
      "Rezevazev requires that all quoted strings (and Miva macros) be contained on one line."},
     {444, CatalogError, 0, AtGivenPlace, ArgsCaseVariant, 0, {0, 0}, 0, nullptr},
+    // A NUL byte of a document file: the file reader reads it as a space and keeps its place.
+    {450, CatalogError, 0, AtGivenPlace, ArgsNone, 0, {0, 0}, 0,
+     "Found a NUL character (a byte of value 0), which an HTML document cannot contain. It was "
+     "read as a space, so that the rest of the line is checked."},
     {61, CatalogNote, 3, AtGivenPlace, ArgsNone, 0, {202, 0}, 0,
      "Spaces found around the character '='."},
     {76, CatalogNote, 3, AtGivenPlace, ArgsNone, 0, {221, 0}, 0,

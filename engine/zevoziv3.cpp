@@ -648,6 +648,22 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// The NUL bytes the file reader met (each read as a space), each at its place.
+void reportNulBytes(const FileStore* document)
+{
+    int line = 0, column = 0;
+    for (int i = 0; document->getNulPlace(i, &line, &column); ++i) {
+        SpecificLocation place;
+        place.set(column, line, line);
+        place.setLength(1);
+        emitErrorMessage(450, &place, nullptr, nullptr, 0);
+    }
+}
+
+} // namespace
+
 int validateDocument(ValidateArgsClass* run)
 {
     if (!run)
@@ -666,6 +682,8 @@ int validateDocument(ValidateArgsClass* run)
         return -1;
 
     writeReportHeader();
+    if (document)
+        reportNulBytes(document);
     readNextToken(run, 1);
 
     const int code = validateTokens(run);

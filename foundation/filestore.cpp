@@ -220,6 +220,7 @@ int FileStore::fail(int number, const char *text)
 
 void FileStore::clearText()
 {
+    nulPlaces.reset(0, 0);
     fileName.setString("");
     buffer.reset(1);
     releaseLines(1);
@@ -367,17 +368,30 @@ int FileStore::parseWholeFile()
 {
     releaseLines(1);
     lastOpen = 0;
-    // Lines end in CR LF, CR or LF; a NUL inside a line ends its text there.
+    nulPlaces.reset(0, 0);
+    // Lines end in CR LF, CR or LF. A NUL byte would end its line's text, hiding the rest:
+    // it is read as a space instead, and its place is kept so that it can be reported.
     const char *text = buffer.getString();
     const int length = buffer.getStringLength();
+    const bool hasNul = std::memchr(text, '\0', static_cast<size_t>(length)) != nullptr;
     int cursor = 0;
     while (cursor < length) {
         int end = cursor;
         while (end < length && text[end] != '\r' && text[end] != '\n')
             ++end;
-        const int lineLength = static_cast<int>(strnlen(text + cursor, static_cast<size_t>(end - cursor)));
+        const int lineLength = end - cursor;
         if (storeNewLine(text + cursor, lineLength) != 0)
             return fail(9805247, "addLine() failed in parseWholeFile()");
+        if (hasNul && std::memchr(text + cursor, '\0', static_cast<size_t>(lineLength))) {
+            char *stored = getLineText(lineCount - 1);
+            for (int i = 0; i < lineLength; ++i) {
+                if (stored[i] != '\0')
+                    continue;
+                stored[i] = ' ';
+                if (nulPlaces.addValue(lineCount, nullptr) != 1 || nulPlaces.addValue(i + 1, nullptr) != 1)
+                    return fail(9805247, "addLine() failed in parseWholeFile()");
+            }
+        }
         if (end < length)
             end += (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ? 2 : 1;
         cursor = end;

@@ -85,6 +85,19 @@ public:
     // and the token reader's buffers stay with each store.
     void swapLines(FileStore &other);
 
+    // The NUL bytes parseWholeFile met in the lines of a file, each read as a space so that
+    // the rest of its line stays: their number, and the place of one (line from 1, column
+    // from 1); false for an index out of range.
+    int getNulCount() const { return nulPlaces.getCount() / 2; }
+    bool getNulPlace(int index, int *line, int *column) const
+    {
+        if (index < 0 || index >= getNulCount())
+            return false;
+        *line = nulPlaces.getValue(2 * index);
+        *column = nulPlaces.getValue(2 * index + 1);
+        return true;
+    }
+
     // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.
     int getNumberOfLines() const { return lineCount; }
     char *getLineText(int index) const { return lineView(index).text; }
@@ -317,4 +330,5 @@ private:
     // The sum of the stored line lengths, kept as they change.
     long long textLength;
     int lastOpen;         // the setting SettingLastOpen
+    IntStore nulPlaces;   // line and column of each NUL byte of a parsed file
 };

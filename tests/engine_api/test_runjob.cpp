@@ -530,3 +530,54 @@ TEST_F(RunJobTest, UnattendedRunStartsNoViewer) {
     EXPECT_NE(shown.find("Do you want to open the viewer"), std::string::npos) << shown;
     EXPECT_EQ(unattended.started, 0);
 }
+
+namespace {
+
+// The errors of a result as "line:column text", in the order they were found.
+std::vector<std::string> errorPlaces(int result) {
+    std::vector<std::string> places;
+    const int kept = QorGetIntegerEZ(result, 6003);
+    for (int i = 1; i <= kept; ++i) {
+        if (QorGetInteger2EZ(result, 15000, i) != 1) continue;
+        const char* text = QorGetString2(result, 12001, i);
+        places.push_back(std::to_string(QorGetInteger2EZ(result, 15001, i)) + ":" +
+                         std::to_string(QorGetInteger2EZ(result, 15002, i)) + " " + (text ? text : ""));
+    }
+    return places;
+}
+
+}  // namespace
+
+// A NUL byte in a file is reported at its place and read as a space: the rest of its line is
+// still checked (the unclosed p behind the second one).
+TEST_F(RunJobTest, NulBytesAreReportedAndTheLineGoesOn) {
+    const std::string nul =
+        "Found a NUL character (a byte of value 0), which an HTML document cannot contain. It "
+        "was read as a space, so that the rest of the line is checked.";
+    fileJob(std::string("<p>a\0b</p>\n<p>c\0</p><p>d\n", 25));
+    const int result = run();
+    ASSERT_GE(result, 0);
+    const std::vector<std::string> errors = errorPlaces(result);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0], "1:5 " + nul);
+    EXPECT_EQ(errors[1], "2:5 " + nul);
+    EXPECT_EQ(errors[2].substr(0, 2), "2:") << errors[2];
+    EXPECT_EQ(QorGetIntegerEZ(result, 6000), 3);
+    JobClass* object = static_cast<JobClass*>(qorapi::GetObjectByHandle(job, ObjectTypeJob));
+    EXPECT_STREQ(object->documentToChange().getLineText(1), "<p>c </p><p>d");
+}
+
+// A text handed over whole ends its lines at CR, LF and CR LF alike: the fault on line 5 is
+// reported there.
+TEST_F(RunJobTest, LoneCarriageReturnsEndLinesOfAHandedOverText) {
+    for (const char* text : {"<p>1</p>\r<p>2</p>\r<p>3</p>\r<p>4</p>\r<p>5\r",
+                             "<p>1</p>\r\n<p>2</p>\r<p>3</p>\n<p>4</p>\r\n<p>5"}) {
+        QorSetInteger(job, 5003, 0);
+        QorSetString(job, 8002, text);
+        const int result = run();
+        ASSERT_GE(result, 0);
+        const std::vector<std::string> errors = errorPlaces(result);
+        ASSERT_EQ(errors.size(), 1u) << text;
+        EXPECT_EQ(errors[0].substr(0, 2), "5:") << errors[0];
+    }
+}
