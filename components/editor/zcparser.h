@@ -1,0 +1,308 @@
+// The table-driven tokenizer every hand-written language parser derives from, and the HTML
+// parser.
+//
+// A language is a set of handler tables, one per parser state, each indexed by the current
+// character; an entry names a small handler that reads one token and returns its kind:
+//   -1 none (scanning goes on), 0 end of text, 1 string, 2 comment, 3 identifier, 4 integer,
+//   5 float, 6 reserved word, 7 delimiter, 8 preprocessor, 9 assembler, 10 HTML tag,
+//   11 HTML tag parameter, 12 end of line (TStringsParser with its end-of-line flag).
+// As a colouring parser (ColorString) every character gets the kind of the token covering it
+// (0 where none does), and the parser state at the end of the line is the line's end state.
+// As a token reader it gives a token stream with saved states for lookahead.
+//
+// Text is one code point per character. The tables have one more entry past the 256
+// character codes: it stands for every character at or above 256, which counts as a letter
+// (a character set that holds the letters, or that runs up to 255, holds it too).
+#pragma once
+
+#include "components/base/zcsystem_parser.h"
+#include "platform/classes/lists.h"
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCustomZcParser;
+
+// Token kinds.
+enum : int32_t {
+    tokNone = -1,
+    tokEof = 0,
+    tokString = 1,
+    tokComment = 2,
+    tokIdentifier = 3,
+    tokInteger = 4,
+    tokFloat = 5,
+    tokResWord = 6,
+    tokDelimiter = 7,
+    tokPreprocessor = 8,
+    tokAssembler = 9,
+    tokHtmlTag = 10,
+    tokHtmlParam = 11,
+    tokEol = 12,
+};
+
+// A set of characters for registering handlers; index 256 stands for every character at or
+// above 256.
+class TZcCharSet {
+public:
+    static constexpr size_t kHigh = 256;
+    TZcCharSet() = default;
+    // The characters of a text of single bytes ("+-*/").
+    static TZcCharSet Of(const char* Chars);
+    // lo..hi; a range that reaches 255 also holds the characters above.
+    static TZcCharSet Range(unsigned Lo, unsigned Hi);
+    // "A".."Z", "a".."z" and the characters above 255.
+    static TZcCharSet Letters();
+    static TZcCharSet Digits() { return Range('0', '9'); }
+    TZcCharSet operator|(const TZcCharSet& O) const
+    {
+        TZcCharSet r = *this;
+        r.bits_ |= O.bits_;
+        return r;
+    }
+    bool Has(char32_t C) const { return bits_[C < 256 ? size_t(C) : kHigh]; }
+    bool HasIndex(size_t I) const { return bits_[I]; }
+
+private:
+    std::bitset<257> bits_;
+};
+
+// A handler: a method of the parser that reads one token and returns its kind.
+using TParseProc = int32_t (TCustomZcParser::*)();
+
+// One saved state of the token reader.
+class TTokenData : public TCollectionItem {
+    QOR_CLASS(TTokenData)
+public:
+    explicit TTokenData(TCollection* Collection) : TCollectionItem(Collection) {}
+    // Called just before the entry is restored and removed by SinglePop.
+    virtual void ProcessSinglePop(TCustomZcParser* Parser) { (void)Parser; }
+
+    int32_t TokenKind = -1;
+    int32_t ParserState = 0;
+    int32_t LineNo = 0;
+    int32_t CharPos = 0;
+    int32_t TokenCharPos = 0;
+    uint32_t SkipFlags = 0;
+    int32_t IfDefLevel = 0;
+    int32_t ResWordId = 0;
+    const char32_t* LinePtr = nullptr;
+    bool Soft = false;
+};
+
+class TCustomZcParser : public TSimpleParser {
+    QOR_CLASS(TCustomZcParser)
+public:
+    explicit TCustomZcParser(TComponent* AOwner);
+    ~TCustomZcParser() override;
+    void Loaded() override;
+
+    // ---- colouring ----
+    int32_t ColorString(const std::u32string& S, int32_t StartState, std::string& ColorData) override;
+    TGetColorDataEvent OnGetColorData;
+    // Calls OnGetColorData and fits its result to the token: cut, or padded with Token.
+    virtual void DoGetColorData(int32_t Token, const std::u32string& TokenStr, std::string& ColorData);
+
+    // ---- set-up ----
+    void RegisterProc(std::initializer_list<int32_t> States, TParseProc Proc, const TZcCharSet& CharSet);
+    template <class P>
+    void RegisterProc(std::initializer_list<int32_t> States, int32_t (P::*Proc)(), const TZcCharSet& CharSet)
+    {
+        RegisterProc(States, static_cast<TParseProc>(Proc), CharSet);
+    }
+    template <class P>
+    void RegisterNormalProc(const TZcCharSet& CharSet, int32_t (P::*Proc)())
+    {
+        RegisterProc({0}, static_cast<TParseProc>(Proc), CharSet);
+    }
+    void CheckEnoughStates(int32_t MaxState);
+    void ClearParserStates();
+    void InitEolState(int32_t State);
+    virtual void InitCommon();
+    int32_t StateCount() const { return int32_t(tables_.size()); }
+
+    // ---- reserved words ----
+    TStrings* GetResWords() const { return resWords_.get(); }
+    void SetResWords(TStrings* Value);
+    bool GetCaseSensitive() const { return caseSensitive_; }
+    void SetCaseSensitive(bool Value);
+    // Rebuilds the reserved-word index and tells the buffers that use the parser.
+    void OnChange(TObject* Sender);
+    virtual void UpdateSettings();
+    // True when S is a reserved word; the reserved-word id is then set.
+    bool FindResWord(const std::string& S);
+    // The reserved words, sorted without regard to case; an id is a position here.
+    const std::vector<std::string>& WordList() const { return words_; }
+    int32_t ResWordId() const { return resWordId_; }
+    // The bucket of a word in the reserved-word index (0..255).
+    static int WordBucket(const std::string& S);
+    std::string GetVersion() const { return std::string(); }
+    void SetVersion(const std::string&) {}
+
+    // ---- the token reader ----
+    // Points the reader at a line ending with the character 0 (kept by the caller).
+    void SetLinePtr(const char32_t* P);
+    virtual int32_t NextToken() { return SimpleNextToken(); }
+    int32_t SimpleNextToken();
+    int32_t NextValidToken();
+    int32_t SkipTokens(int32_t N);
+    virtual void TokenString(std::u32string& S);
+    std::u32string TokenText();
+    int32_t NextTokenStr(std::u32string& S);
+    int32_t NextValidTokenStr(std::u32string& S);
+    int32_t PeekToken();
+    int32_t PeekTokenStr(std::u32string& S);
+    int32_t PeekValidTokenStr(std::u32string& S);
+    bool IsPeekTokenChar(char32_t C);
+    bool IsPeekTokenResWord(int32_t Id);
+    bool ParserEOF() const { return tokenKind_ == 0; }
+    bool IsTokenChar(char32_t C) const;
+    bool IsTokenResWord(int32_t Id) const { return tokenKind_ == tokResWord && resWordId_ == Id; }
+    bool IsNextTokenChar(char32_t C);
+    bool IsNextTokenResWord(int32_t Id);
+    bool SkipToResWord(int32_t Id);
+    bool SkipToChar(char32_t C);
+    void CheckChar(char32_t C);
+    void CheckNextChar(char32_t C);
+    void CheckResWord(int32_t Id);
+    void CheckNextResWord(int32_t Id);
+    int32_t GetTokenCharPos() const { return int32_t(tokenPtr_ - linePtr_); }
+    int32_t GetCharPos() const { return int32_t(sourcePtr_ - linePtr_); }
+    // Positions beyond the end of the line stop at its end.
+    void SetTokenCharPos(int32_t N) { tokenPtr_ = PosInLine(N); }
+    void SetCharPos(int32_t N) { sourcePtr_ = PosInLine(N); }
+    virtual void SetLinePos(int32_t Value) { LinePos = Value; }
+    virtual void GetErrorPoint(int32_t& X, int32_t& Y) const;
+    virtual void GetErrorDesc(std::string& S) const { S.clear(); }
+    int32_t TokenKind() const { return tokenKind_; }
+    int32_t GetParserState() const { return parserState_; }
+    void SetParserState(int32_t S) { parserState_ = S; }
+    bool Unterminated() const { return unterminated_; }
+
+    // ---- saved states ----
+    int32_t PushState();
+    int32_t SoftPushState();
+    int32_t PopState();
+    bool SoftPopState();
+    bool SinglePop();
+    int32_t GetInternalState() const;
+    void SetInternalState(int32_t Index);
+
+    // Raises Exception "<Msg> at Line:<y>, Char:<x>. <desc>".
+    [[noreturn]] void Error(const std::string& Msg) const;
+
+    // Conditional compilation state of the module parser.
+    uint32_t SkipFlags = 0;
+    int32_t IfDefLevel = 0;
+    int32_t SpecialResWordId = 0;
+
+    // ---- shared handlers ----
+    int32_t ParseWhiteChar();
+    int32_t Parse1310Eol() { return ParseEol(U'\n'); }
+    int32_t Parse1013Eol() { return ParseEol(U'\r'); }
+    int32_t ParseEol(char32_t Pair);
+    int32_t RestIsComment();
+    virtual int32_t ParseComment();
+    int32_t ParseBraceComment() { return ParseComment(); }
+    int32_t ParseCComment();
+    int32_t ParseComplexComment();
+    int32_t ParseUniComplexCommentEnd(char32_t Close);
+    int32_t ParseComplexCommentEnd() { return ParseUniComplexCommentEnd(U')'); }
+    int32_t ParseJscrComment();
+    int32_t ParseJScrCommentEnd() { return ParseUniComplexCommentEnd(U'/'); }
+    int32_t ParseUniStrConst(char32_t Q);
+    int32_t ParseStrConst();
+    int32_t ParseVBStrConst() { return ParseUniStrConst(U'"'); }
+    int32_t ParseCharConst();
+    int32_t ParseCStrConst();
+    int32_t ParseNumConst();
+    int32_t ParseHexConst();
+    int32_t ParseIdentifier();
+    int32_t ParseIdentifierEx(const TZcCharSet& CharSet);
+
+protected:
+    virtual TClass GetTokenDataClass() const { return TTokenData::StaticClass(); }
+    virtual void UpdateLinePtr() {}
+    virtual void StateToTokenData(TTokenData* Item);
+    virtual void TokenDataToState(TTokenData* Item);
+    // Sets the line, source and token pointers to P whether or not they moved.
+    void ResetLinePtr(const char32_t* P);
+    const char32_t* PosInLine(int32_t N) const;
+
+    // Scanning helpers: the line ends at the first character below 32 other than tab.
+    static bool IsEol(char32_t C) { return C < 32 && C != 9; }
+    static bool IsLetter(char32_t C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C >= 256; }
+    static bool IsDigit(char32_t C) { return C >= '0' && C <= '9'; }
+    static bool IsHexDigit(char32_t C) { return IsDigit(C) || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
+    bool SkipToCharOrEol(char32_t C);
+    void SkipDigits();
+    void SkipHexDigits();
+    void SkipExponent();
+    char32_t Cur() const { return *sourcePtr_; }
+    // The character after the current one, or 0 at the end of the text.
+    char32_t Next() const { return *sourcePtr_ ? sourcePtr_[1] : 0; }
+    void Step()
+    {
+        if (*sourcePtr_) ++sourcePtr_;
+    }
+
+    const char32_t* tokenPtr_ = nullptr;
+    const char32_t* sourcePtr_ = nullptr;
+    const char32_t* linePtr_ = nullptr;
+    int32_t tokenKind_ = -1;
+    int32_t parserState_ = 0;
+    int32_t resWordId_ = 0;
+    bool unterminated_ = false;
+
+private:
+    using Table = std::array<TParseProc, 257>;
+    std::vector<std::unique_ptr<Table>> tables_;
+    std::unique_ptr<TStringList> resWords_;
+    std::vector<std::string> words_;
+    std::array<std::vector<std::pair<std::string, int32_t>>, 256> buckets_;
+    bool caseSensitive_ = false;
+    std::unique_ptr<TCollection> tokens_;
+    static const char32_t kEmpty[1];
+};
+
+// A token reader over a list of lines; every language parser derives from it.
+class TStringsParser : public TCustomZcParser {
+    QOR_CLASS(TStringsParser)
+public:
+    explicit TStringsParser(TComponent* AOwner) : TCustomZcParser(AOwner) {}
+    // Reads on over the end of a line into the next one; 0 after the last line.
+    int32_t NextToken() override;
+    void SetLinePos(int32_t Value) override;
+    TStrings* GetStrings() const { return strings_; }
+    // The lines are not owned.
+    void SetStrings(TStrings* L);
+    void ResetParser();
+    // With the flag set, a line end in state 0 is the token 12.
+    bool EolFlag = false;
+
+protected:
+    void UpdateLinePtr() override;
+
+private:
+    TStrings* strings_ = nullptr;
+    std::u32string line_;
+};
+
+// Colours HTML: tags with their "<" and ">" (10), tag parameters (11), comments (2),
+// double-quoted strings (1), words (3), numbers (4, 5) and other printable characters of the
+// text (7). States: 0 text, 2 in a comment, 3 in a tag.
+class THTMLParser : public TStringsParser {
+    QOR_CLASS(THTMLParser)
+public:
+    explicit THTMLParser(TComponent* AOwner);
+
+    int32_t ParseHTMLTag();
+    int32_t ParseHTMLComment();
+    int32_t ParseHTMLCommentEnd();
+    int32_t ParseHtmlParam();
+    int32_t ParseHTMLTagEnd();
+};
