@@ -175,15 +175,15 @@ std::string TMainParsingEngine::NextWord()
         for (;;) {
             c = parser_->GetChar();
             if (OnInlineIgnore) {
-                int32_t bx, by, ax, ay;
-                parser_->GetPosition(bx, by);
+                int32_t beforeX, beforeY, afterX, afterY;
+                parser_->GetPosition(beforeX, beforeY);
                 bool ignore = false;
                 OnInlineIgnore(c, parser_, ignore);
-                parser_->GetPosition(ax, ay);
+                parser_->GetPosition(afterX, afterY);
                 // A rule that skipped something asks again where it left the parser; one
                 // that claims a skip without moving is not asked again here, so that no
                 // rule can hold the loop in place.
-                if (ignore && (ax != bx || ay != by)) continue;
+                if (ignore && (afterX != beforeX || afterY != beforeY)) continue;
                 c = parser_->GetChar();
             }
             if (c != 0 && isWordChar(c) && StartForbidden.find(c) == std::string::npos) break;

@@ -1,0 +1,643 @@
+// The component: properties, the configuration link and the dictionaries in force.
+#include "spell/ortospell.h"
+
+#include "platform/classes/typinfo.h"
+#include "platform/registry.h"
+#include "spell/codepage.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QOR_IMPLEMENT_CLASS(TOrtoSpell3Base, TComponent, "Orto") {}
+
+using namespace qor::spell;
+
+namespace {
+
+bool hasFolder(const std::string& name) { return name.find('/') != std::string::npos; }
+
+std::string join(const std::string& folder, const std::string& name)
+{
+    return AdExcludeTrailingBackslash(folder) + "/" + name;
+}
+
+std::string baseName(const std::string& path)
+{
+    size_t s = path.rfind('/');
+    return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t s = path.rfind('/');
+    return s == std::string::npos ? std::string(".") : path.substr(0, s == 0 ? 1 : s);
+}
+
+bool listHasExact(TStrings* list, const std::string& s)
+{
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->Strings(i) == s) return true;
+    return false;
+}
+
+int indexOfExact(TStrings* list, const std::string& s)
+{
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->Strings(i) == s) return i;
+    return -1;
+}
+
+}  // namespace
+
+TOrtoSpell3Base::TOrtoSpell3Base(TComponent* AOwner) : TComponent(AOwner)
+{
+    generator_ = std::make_unique<TSuggestionsGenerator>();
+    phonetics_ = std::make_unique<TPhoneticsMap>();
+    engine_ = std::make_unique<TMainParsingEngine>();
+    installEngineEvents(engine_.get());
+    config_ = std::make_unique<TOrtoConfig>(this);
+    ConfigAvailableOptions = optionBit(soUpcase) | optionBit(soNumbers) | optionBit(soPrimaryOnly) | optionBit(soRepeated);
+    ConfigDefaultOptions = optionBit(soLiveSpelling) | optionBit(soLiveCorrect) | optionBit(soInternet) |
+                           optionBit(soAbbreviations) | optionBit(soRepeated);
+    // The per-user folder first (what the checker writes goes there), the install's folder,
+    // which may be read-only, after it.
+    dictionaryDir_.Add("%AppData%/Dictionary");
+    dictionaryDir_.Add("%AppDir%/Dictionary");
+    defaultMain_.Add("American.adm");
+    mergeFolders();
+    dictionaryDir_.OnChange = TNotifyEvent(this, &TOrtoSpell3Base::NotifyDictionariesPathChanged);
+}
+
+TOrtoSpell3Base::~TOrtoSpell3Base()
+{
+    dictionaryDir_.OnChange = TNotifyEvent();
+    if (checking_) {
+        canceled_ = true;
+        releaseParser();
+        checking_ = false;
+    }
+    config_.reset();
+    // Custom dictionaries save themselves as they go.
+    activeDict_.reset();
+    learningDict_.reset();
+    mappingDict_.reset();
+    customDicts_.clear();
+}
+
+void TOrtoSpell3Base::installEngineEvents(TParsingEngine* engine)
+{
+    engine->OnInlineIgnore = [this](char c, TControlParser* p, bool& ignore) { RunInlineIgnore(c, p, ignore); };
+    engine->OnWordIgnore = [this](const std::string& w, TControlParser* p, bool& ignore) {
+        RunPreCheckIgnore(w, p, ignore);
+    };
+}
+
+void TOrtoSpell3Base::ensureConfig() { config_->EnsureLoaded(); }
+
+// ---- property writers ---------------------------------------------------------------------
+
+void TOrtoSpell3Base::WriteParsingEngine(TParsingEngine* engine)
+{
+    if (!engine) return;
+    engine_.reset(engine);
+    installEngineEvents(engine);
+    ResynchOptions(true);
+}
+
+void TOrtoSpell3Base::WriteSuggestions(TSuggestionsGenerator* generator)
+{
+    if (generator) generator_.reset(generator);
+}
+
+void TOrtoSpell3Base::WritePhoneticsMap(TPhoneticsMap* map)
+{
+    if (map) phonetics_.reset(map);
+}
+
+void TOrtoSpell3Base::WriteConfigStorage(TConfigStorage v)
+{
+    configStorage_ = v;
+    if (config_->Loaded()) config_->ReloadConfiguration();
+}
+
+void TOrtoSpell3Base::WriteConfigID(const std::string& v)
+{
+    configID_ = v;
+    if (config_->Loaded()) config_->ReloadConfiguration();
+}
+
+void TOrtoSpell3Base::WriteConfigFilename(const std::string& v)
+{
+    configFilename_ = v;
+    if (configStorage_ == csFile && config_->Loaded()) config_->ReloadConfiguration();
+}
+
+void TOrtoSpell3Base::WriteConfigRegistryKey(const std::string& v)
+{
+    configRegistryKey_ = v;
+    if (configStorage_ == csRegistry && config_->Loaded()) config_->ReloadConfiguration();
+}
+
+void TOrtoSpell3Base::WriteConfigDictionaryDir(TStrings* list)
+{
+    dictionaryDir_.Assign(list);  // its change handler reloads the dictionaries
+    mergeFolders();
+    clearAvailability();
+}
+
+void TOrtoSpell3Base::WriteQuoteChars(const std::string& v)
+{
+    quoteChars_ = v;
+    ResynchOptions(true);
+}
+
+void TOrtoSpell3Base::WriteKeepDictionariesActive(bool flag)
+{
+    keepActive_ = flag;
+    if (!flag) UnloadDictionaries();
+}
+
+void TOrtoSpell3Base::WriteMappingDictionary(const std::string& name)
+{
+    if (name == mappingName_) return;
+    mappingName_ = name;
+    mappingDict_.reset();
+    if (!mainDicts_.empty()) ReloadDictionaries();
+}
+
+void TOrtoSpell3Base::WriteLearnSuggestions(bool flag)
+{
+    if (flag == learning_) return;
+    learningDict_.reset();
+    learning_ = flag;
+    if (flag && config_->Loaded()) ReloadDictionaries();
+}
+
+void TOrtoSpell3Base::WriteSuggestionsDictFN(const std::string& name)
+{
+    if (name == learningDictName_) return;
+    learningDictName_ = name;
+    if (learningDict_ && learning_) {
+        learningDict_.reset();
+        ReloadDictionaries();
+    }
+}
+
+// ---- configuration link -------------------------------------------------------------------
+
+std::string TOrtoSpell3Base::FireReadString(const std::string& configId, const std::string& key,
+                                            const std::string& def)
+{
+    std::string v = def;
+    if (OnConfigReadString.Assigned()) OnConfigReadString(this, configId, key, def, v);
+    return v;
+}
+
+void TOrtoSpell3Base::FireWriteString(const std::string& configId, const std::string& key, const std::string& value)
+{
+    if (OnConfigWriteString.Assigned()) OnConfigWriteString(this, configId, key, value);
+}
+
+void TOrtoSpell3Base::FireConfigLoaded()
+{
+    if (OnConfigLoaded.Assigned()) OnConfigLoaded(this);
+}
+
+void TOrtoSpell3Base::FireConfigSaved()
+{
+    if (OnConfigSaved.Assigned()) OnConfigSaved(this);
+}
+
+std::string TOrtoSpell3Base::ExpandOrtoVars(const std::string& text)
+{
+    return ReplaceString("%ConfigID%", ExpandBasicVars(configID_), text);
+}
+
+std::string TOrtoSpell3Base::ExpandVars(const std::string& text) { return ExpandOrtoVars(ExpandBasicVars(text)); }
+
+void TOrtoSpell3Base::mergeFolders()
+{
+    mergedFolders_.Clear();
+    mergedFolders_.AddStrings(&dictionaryDir_);
+    if (config_ && config_->Loaded()) mergedFolders_.AddStrings(config_->ReadNewDictionaryPaths());
+}
+
+void TOrtoSpell3Base::clearAvailability()
+{
+    availableMain_.Clear();
+    availableCustom_.Clear();
+    availableWord_.Clear();
+}
+
+void TOrtoSpell3Base::NotifyDictionariesPathChanged(TObject*)
+{
+    if (ComponentState() & (csLoading | csReading)) return;
+    FireConfigurationChanged(true);
+}
+
+void TOrtoSpell3Base::FireConfigurationChanged(bool reload)
+{
+    mergeFolders();
+    clearAvailability();
+    if (reload && config_->Loaded()) {
+        const std::string before = activeDict_ ? activeDict_->Filename() : std::string();
+        ReloadDictionaries();
+        if (!activeDict_ || activeDict_->Filename() != before) undo_.clear();
+    }
+    ResynchOptions(false);
+    if (OnConfigChanged.Assigned()) OnConfigChanged(this);
+    ConfigChangedListeners.Notify(this);
+}
+
+void TOrtoSpell3Base::ResynchOptions(bool force)
+{
+    if (ComponentState() & (csReading | csDesigning)) return;
+    if (!config_->Loaded()) return;  // the load resynchronises
+    const TSpellOptions options = config_->ReadSpellOptions();
+    if (hasSnapshot_ && options == optionSnapshot_ && !force) return;
+    optionSnapshot_ = options;
+    hasSnapshot_ = true;
+    ClearIgnoreList();
+    if (hasOption(options, soInternet)) AddIgnore(new TURLIgnore());
+    if (hasOption(options, soUpcase)) AddIgnore(new TUppercaseWordIgnore());
+    if (hasOption(options, soNumbers)) AddIgnore(new TNumbersIgnore());
+    if (hasOption(options, soHTML)) AddIgnore(new THTMLIgnore());
+    if (hasOption(options, soQuoted)) {
+        auto* q = new TQuotedLineIgnore();
+        q->QuoteChars = quoteChars_;
+        AddIgnore(q);
+    }
+    if (hasOption(options, soAbbreviations)) AddIgnore(new TAbbreviationsIgnore());
+    primaryOnly_ = hasOption(options, soPrimaryOnly);
+    repeated_ = hasOption(options, soRepeated);
+    liveSpelling_ = hasOption(options, soLiveSpelling);
+    liveCorrect_ = hasOption(options, soLiveCorrect);
+    if (OnAddCustomIgnore.Assigned()) OnAddCustomIgnore(this);
+    AddCustomIgnoreListeners.Notify(this);
+}
+
+std::string TOrtoSpell3Base::GetString(int id)
+{
+    std::string text = qor::spell::GetString(id, UILanguage);
+    if (OnGetString.Assigned()) OnGetString(this, id, text);
+    return text;
+}
+
+void TOrtoSpell3Base::InternalSetup(TComponent*)
+{
+    if (OnShowConfigDialog.Assigned()) OnShowConfigDialog(this);
+}
+
+void TOrtoSpell3Base::InternalSetupCustomDictionaries(TComponent*)
+{
+    if (OnShowCustomDictionariesDialog.Assigned()) OnShowCustomDictionariesDialog(this);
+}
+
+void TOrtoSpell3Base::InternalEditCustomDictionary(TComponent*, TCustomDictionary* dictionary)
+{
+    if (OnShowEditCustomDictionaryDialog.Assigned()) OnShowEditCustomDictionaryDialog(this, dictionary);
+}
+
+void TOrtoSpell3Base::InternalSetupAddDictionaryDir(TComponent*)
+{
+    if (OnShowAddDictionaryDir.Assigned()) OnShowAddDictionaryDir(this);
+}
+
+// ---- ignore rules -------------------------------------------------------------------------
+
+void TOrtoSpell3Base::AddIgnore(TParserIgnore* rule)
+{
+    if (!rule) return;
+    if (rule->NeededBeforeCheck()) preRules_.push_back(rule);
+    if (rule->LineCheckNeeded()) lineRules_.push_back(rule);
+    postRules_.emplace_back(rule);
+}
+
+void TOrtoSpell3Base::ClearIgnoreList()
+{
+    preRules_.clear();
+    lineRules_.clear();
+    postRules_.clear();
+}
+
+void TOrtoSpell3Base::RunInlineIgnore(char c, TControlParser* parser, bool& ignore)
+{
+    ignore = false;
+    for (TParserIgnore* r : preRules_)
+        if (r->ExecuteIgnore(c, parser)) {
+            ignore = true;
+            return;
+        }
+}
+
+void TOrtoSpell3Base::RunPreCheckIgnore(const std::string& word, TControlParser* parser, bool& ignore)
+{
+    ignore = false;
+    for (TParserIgnore* r : preRules_)
+        if (r->ExecuteWordIgnorePreCheck(word, parser)) {
+            ignore = true;
+            return;
+        }
+}
+
+bool TOrtoSpell3Base::RunPostCheckIgnore(const std::string& word, TControlParser* parser)
+{
+    for (auto& r : postRules_)
+        if (r->ExecuteWordIgnorePostCheck(word, parser)) return true;
+    return false;
+}
+
+bool TOrtoSpell3Base::RunLineIgnore(const std::string& line)
+{
+    for (TParserIgnore* r : lineRules_)
+        if (r->ExecuteLineIgnore(line)) return true;
+    return false;
+}
+
+// ---- dictionaries in force ----------------------------------------------------------------
+
+void TOrtoSpell3Base::ReloadDictionaries()
+{
+    possessivesAllowed_ = false;
+    optimiseCountdown_ = 100;
+    TStringList* mains = config_->ReadMainDictionaries();
+    mainDicts_.clear();
+    for (int i = 0; i < mains->Count(); ++i) {
+        if (auto d = GetMainDictionary(mains->Strings(i))) {
+            if ((d->LanguageId() & 0xFF) == 9) possessivesAllowed_ = true;
+            mainDicts_.push_back(std::move(d));
+        }
+    }
+    const std::string active = config_->RawActiveCustom();
+    TStringList* customs = config_->ReadCustomDictionaries();
+    customDicts_.clear();
+    for (int i = 0; i < customs->Count(); ++i) {
+        if (customs->Strings(i) == active) continue;
+        if (auto d = GetCustomDictionary(customs->Strings(i))) customDicts_.push_back(std::move(d));
+    }
+    TStringList* words = config_->ReadWordProcessorCustomDictionaries();
+    wordDicts_.clear();
+    for (int i = 0; i < words->Count(); ++i)
+        if (auto d = GetWordProcessorCustomDictionary(words->Strings(i))) wordDicts_.push_back(std::move(d));
+    activeDict_.reset();
+    activeDict_ = GetCustomDictionary(active);
+    if (!mappingDict_ && !mappingName_.empty()) mappingDict_ = GetCustomDictionary(mappingName_);
+    if (!learningDict_ && learning_) learningDict_ = GetCustomDictionary(learningDictName_);
+    if (OnDictionariesChanged.Assigned()) OnDictionariesChanged(this);
+}
+
+void TOrtoSpell3Base::UnloadDictionaries()
+{
+    if (keepActive_ || checking_) return;
+    config_->SaveConfiguration();
+    for (auto& d : mainDicts_) d->WriteLoaded(false);
+    if (activeDict_) activeDict_->WriteLoaded(false);
+    for (auto& d : customDicts_) d->WriteLoaded(false);
+    if (learningDict_) learningDict_->WriteLoaded(false);
+}
+
+bool TOrtoSpell3Base::SaveCustomDictionaries()
+{
+    bool ok = true;
+    if (activeDict_) ok = activeDict_->Save() && ok;
+    if (learningDict_) ok = learningDict_->Save() && ok;
+    if (mappingDict_) ok = mappingDict_->Save() && ok;
+    for (auto& d : customDicts_) ok = d->Save() && ok;
+    return ok;
+}
+
+void TOrtoSpell3Base::OptimizeMainDictionaryOrder()
+{
+    if (mainDicts_.size() >= 2) {
+        size_t best = 0;
+        for (size_t i = 1; i < mainDicts_.size(); ++i)
+            if (mainDicts_[i]->WordsFound() > mainDicts_[best]->WordsFound()) best = i;
+        if (best != 0) {
+            auto d = std::move(mainDicts_[best]);
+            mainDicts_.erase(mainDicts_.begin() + std::ptrdiff_t(best));
+            mainDicts_.insert(mainDicts_.begin(), std::move(d));
+        }
+    }
+    if (!mainDicts_.empty()) generator_->WriteLanguage(int32_t(mainDicts_[0]->LanguageId()));
+}
+
+std::unique_ptr<TMainDictionary> TOrtoSpell3Base::GetMainDictionary(const std::string& name)
+{
+    auto d = std::make_unique<TMainDictionary>();
+    std::string asked;
+    if (!hasFolder(name)) {
+        for (int i = 0; i < mergedFolders_.Count(); ++i) {
+            asked = ExpandVars(join(mergedFolders_.Strings(i), name));
+            d->WriteFilename(asked);
+            if (d->Filename() == asked) break;
+        }
+    } else {
+        asked = ExpandVars(name);
+        d->WriteFilename(asked);
+    }
+    if (asked.empty() || d->Filename() != asked) return nullptr;
+    return d;
+}
+
+std::string TOrtoSpell3Base::resolveInFolders(const std::string& name, bool)
+{
+    if (hasFolder(name)) return ExpandVars(name);
+    for (int i = 0; i < mergedFolders_.Count(); ++i) {
+        const std::string full = ExpandVars(join(mergedFolders_.Strings(i), name));
+        if (FileExists(full)) return full;
+    }
+    if (mergedFolders_.Count() > 0) return ExpandVars(join(mergedFolders_.Strings(0), name));
+    return name;
+}
+
+void TOrtoSpell3Base::saveDictionaryNamed(const std::string& fullName)
+{
+    for (auto& d : customDicts_)
+        if (d->Filename() == fullName) d->Save();
+    if (activeDict_ && activeDict_->Filename() == fullName) activeDict_->Save();
+    if (learningDict_ && learningDict_->Filename() == fullName) learningDict_->Save();
+    if (mappingDict_ && mappingDict_->Filename() == fullName) mappingDict_->Save();
+}
+
+std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::GetCustomDictionary(const std::string& name)
+{
+    if (name.empty()) return nullptr;
+    TCustomDictionary* supplied = nullptr;
+    if (OnCreateCustomDictionary.Assigned()) OnCreateCustomDictionary(this, supplied);
+    std::unique_ptr<TCustomDictionary> d(supplied ? supplied : new TCustomDictionary());
+    const std::string full = resolveInFolders(name, false);
+    saveDictionaryNamed(full);
+    d->WriteFilename(full);
+    if (d->Filename() != full) return nullptr;
+    return d;
+}
+
+std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::GetWordProcessorCustomDictionary(const std::string& file)
+{
+    if (!FileExists(file)) return nullptr;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    auto d = std::make_unique<TCustomDictionary>();
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line) && lines++ < 1000000) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) d->AddIgnore(fromUtf8(line, CodePage::Cp1252));
+    }
+    return d;
+}
+
+void TOrtoSpell3Base::GetAvailableDictionaries(const std::string& extension, TStrings* list)
+{
+    ensureConfig();
+    std::vector<std::string> names;
+    const std::string suffix = "." + extension;
+    for (int i = 0; i < mergedFolders_.Count(); ++i) {
+        const std::string folder = ExpandVars(AdExcludeTrailingBackslash(mergedFolders_.Strings(i)));
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) continue;
+        std::vector<std::string> here;
+        while (dirent* e = ::readdir(dir)) {
+            std::string n = e->d_name;
+            if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                FileExists(join(folder, n)))
+                here.push_back(n);
+        }
+        ::closedir(dir);
+        std::sort(here.begin(), here.end());
+        for (auto& n : here)
+            if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    }
+    for (auto& n : names) list->Add(n);
+}
+
+TStringList* TOrtoSpell3Base::ReadAvailableMain()
+{
+    if (availableMain_.Count() == 0) GetAvailableDictionaries("adm", &availableMain_);
+    return &availableMain_;
+}
+
+TStringList* TOrtoSpell3Base::ReadAvailableCustom()
+{
+    if (availableCustom_.Count() == 0) {
+        GetAvailableDictionaries("adu", &availableCustom_);
+        const std::string active = config_->RawActiveCustom();
+        if (!active.empty() && !listHasExact(&availableCustom_, active)) availableCustom_.Insert(0, active);
+    }
+    return &availableCustom_;
+}
+
+TStringList* TOrtoSpell3Base::ReadAvailableWordProcessorCustom()
+{
+    if (availableWord_.Count() == 0) {
+        // A word processor's list of its users' dictionaries, one file per value "1", "2", ...
+        try {
+            qor::platform::TRegistry reg;
+            if (reg.OpenKeyReadOnly("\\Software\\Shared Tools\\Proofing Tools\\Custom Dictionaries")) {
+                for (int i = 1; i < 1000; ++i) {
+                    const std::string key = std::to_string(i);
+                    if (!reg.ValueExists(key)) break;
+                    std::string file = reg.ReadString(key);
+                    if (file.empty()) break;
+                    if (!hasFolder(file)) file = GetSpecialFolder(CSIDL_APPDATA) + "/Proof/" + file;
+                    if (FileExists(file)) availableWord_.Add(file);
+                }
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return &availableWord_;
+}
+
+void TOrtoSpell3Base::EnableCustomDictionary(const std::string& name, bool enable)
+{
+    TStringList* list = config_->ReadCustomDictionaries();
+    const int at = indexOfExact(list, name);
+    if (at >= 0) {
+        if (enable) return;
+        const bool wasActive = config_->RawActiveCustom() == name;
+        list->Delete(at);
+        if (wasActive) config_->WriteActiveCustom(list->Count() > 0 ? list->Strings(0) : std::string());
+        return;
+    }
+    if (!enable) return;
+    if (auto d = GetCustomDictionary(name)) list->Add(name);
+}
+
+void TOrtoSpell3Base::EnableWordDictionary(const std::string& file, bool enable)
+{
+    TStringList* list = config_->ReadWordProcessorCustomDictionaries();
+    const int at = indexOfExact(list, file);
+    if (at >= 0) {
+        if (!enable) list->Delete(at);
+        return;
+    }
+    if (enable && FileExists(file)) list->Add(file);
+}
+
+void TOrtoSpell3Base::RemoveCustomDictionary(const std::string& name)
+{
+    EnableCustomDictionary(name, false);
+    availableCustom_.Clear();
+    if (auto d = GetCustomDictionary(name)) {
+        const std::string file = d->Filename();
+        d->SetModified(false);
+        d.reset();
+        if (FileExists(file)) ::unlink(file.c_str());
+    }
+}
+
+void TOrtoSpell3Base::CreateNewCustomDictionary(const std::string& input)
+{
+    std::string name = baseName(input);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    if (name.empty()) return;
+    name += ".adu";
+    if (auto d = GetCustomDictionary(name)) {
+        d->WriteLoaded(true);
+        d->SetModified(true);
+        d->Save();
+    }
+    TStringList* list = config_->ReadCustomDictionaries();
+    if (!listHasExact(list, name)) list->Add(name);
+    availableCustom_.Clear();
+}
+
+bool TOrtoSpell3Base::RenameCustomDictionary(const std::string& oldName, const std::string& newInput)
+{
+    if (oldName == newInput || !listHasExact(ReadAvailableCustom(), oldName)) return false;
+    auto d = GetCustomDictionary(oldName);
+    if (!d || d->Filename().empty()) return false;
+    std::string newName = baseName(newInput);
+    const size_t dot = newName.rfind('.');
+    if (dot != std::string::npos && dot > 0) newName.resize(dot);
+    if (newName.empty()) return false;
+    newName += ".adu";
+    const std::string target = join(folderOf(d->Filename()), newName);
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 || !CanFileBeWritten(target, true)) return false;
+    d->WriteLoaded(true);
+    d->SetModified(true);
+    if (!d->Save()) return false;
+    const std::string source = d->Filename();
+    d->SetModified(false);
+    d.reset();
+    if (::rename(source.c_str(), target.c_str()) != 0) return false;
+    TStringList* list = config_->ReadCustomDictionaries();
+    const bool wasActive = config_->RawActiveCustom() == oldName;
+    const int at = indexOfExact(list, oldName);
+    if (at >= 0) list->Delete(at);
+    list->Add(newName);
+    if (wasActive) config_->WriteActiveCustom(newName);
+    availableCustom_.Clear();
+    return true;
+}
+
+int32_t TOrtoSpell3Base::ReadTextPrimaryLanguage()
+{
+    return mainDicts_.empty() ? 0 : int32_t(mainDicts_[0]->LanguageId());
+}

@@ -1,0 +1,213 @@
+#include "spell_fixture.h"
+
+#include "platform/uiservice.h"
+
+using namespace qor::spell;
+using V = std::vector<std::string>;
+
+TEST_F(SpellTest, ChangeIgnoreAndTheWordsOfATextWithoutErrors)
+{
+    EXPECT_EQ(check("Ths is a tset.", {"change:This", "change:test"}), "This is a test.");
+    EXPECT_EQ(script.prompts, (V{"Ths", "tset"}));
+    EXPECT_EQ(check("The cat sat on the mat.", {}), "The cat sat on the mat.");
+    EXPECT_TRUE(script.prompts.empty());
+    EXPECT_EQ(spell->WordCount(), 6);
+    // One letter, numbers and possessives of an English dictionary pass; "inf", "nan" and
+    // hexadecimal forms are words like any other.
+    EXPECT_EQ(check("x 3.14 1e5 cat's CAT'S inf nan 0x1A", {"ignore", "ignore", "ignore"}), "x 3.14 1e5 cat's CAT'S inf nan 0x1A");
+    EXPECT_EQ(script.prompts, (V{"inf", "nan", "0x1A"}));
+}
+
+TEST_F(SpellTest, RepeatedWords)
+{
+    EXPECT_EQ(check("the the cat", {"delete"}), "the cat");
+    EXPECT_EQ(script.prompts, V{"the the*"});
+    EXPECT_EQ(check("The the cat", {}), "The the cat");
+    EXPECT_TRUE(script.prompts.empty());
+    EXPECT_EQ(check("the  the cat", {}), "the  the cat");
+    EXPECT_TRUE(script.prompts.empty());
+    // At a repeat, the commands for a misspelling do nothing; Ignore goes on.
+    EXPECT_EQ(check("a dog dog sat", {"change:x", "ignore"}), "a dog dog sat");
+    EXPECT_EQ(script.prompts, V{"dog dog*"});
+}
+
+TEST_F(SpellTest, ChangeAllAndOneUndoOfTheWholeChain)
+{
+    EXPECT_EQ(check("teh cat teh dog teh", {"changeall:the"}), "the cat the dog the");
+    EXPECT_EQ(script.prompts, V{"teh"});
+    // The pair lives on for the rest of the run.
+    EXPECT_EQ(check("teh", {}), "the");
+
+    auto fresh = std::make_unique<TOrtoSpell3Base>(nullptr);
+    spell.swap(fresh);
+    SetUp();
+    // Undo at "zzq" reverts both automatic corrections and the Change All itself.
+    EXPECT_EQ(check("teh a teh b teh zzq", {"changeall:the", "undo", "ignore", "ignore", "ignore", "ignore"}),
+              "teh a teh b teh zzq");
+    EXPECT_EQ(script.prompts, (V{"teh", "zzq", "teh", "teh", "teh", "zzq"}));
+}
+
+TEST_F(SpellTest, UndoLimits)
+{
+    spell->MaxUndo = 0;
+    // Nothing to undo: the check stays at the word and goes on with the next answer.
+    EXPECT_EQ(check("zza zzb", {"ignore", "undo"}), "zza zzb");
+    EXPECT_EQ(script.prompts, (V{"zza", "zzb"}));
+    EXPECT_TRUE(spell->Checking());
+    spell->Check_Ignore();
+    EXPECT_FALSE(spell->Checking());
+
+    spell->MaxUndo = 3;
+    EXPECT_EQ(check("zza zzb zzc zzd zze", {"change:a", "change:be", "change:cat", "change:dog", "undo", "undo",
+                                            "undo", "undo"}),
+              "a zzb zzc zzd zze");
+    // Three answers undone, back to "zzb"; the fourth Undo finds nothing and leaves the check
+    // waiting there.
+    EXPECT_EQ(script.prompts, (V{"zza", "zzb", "zzc", "zzd", "zze", "zzd", "zzc", "zzb"}));
+    EXPECT_TRUE(spell->Checking());
+    spell->Check_Cancel();
+    EXPECT_FALSE(spell->Checking());
+}
+
+TEST_F(SpellTest, AddAndAutoCorrectGoToTheActiveDictionaryInThePerUserFolder)
+{
+    EXPECT_EQ(check("qorword qorword wrld", {"add", "autocorrect:world"}), "qorword qorword world");
+    EXPECT_EQ(script.prompts, (V{"qorword", "wrld"}));
+    ASSERT_NE(spell->ActiveCustomDictionary(), nullptr);
+    const std::string file = spell->ActiveCustomDictionary()->Filename();
+    EXPECT_EQ(file, folder + "/user.adu");
+    ASSERT_TRUE(spell->SaveCustomDictionaries());
+    TCustomDictionary d;
+    d.WriteFilename(file);
+    EXPECT_TRUE(d.IgnoreExists("qorword"));
+    std::string r;
+    EXPECT_TRUE(d.AutoCorrectExists("wrld", r));
+    EXPECT_EQ(r, "world");
+    // The auto-correction applies without a stop from now on.
+    EXPECT_EQ(check("wrld", {}), "world");
+    EXPECT_TRUE(script.prompts.empty());
+    // Ignore All: later occurrences pass for the rest of the run.
+    EXPECT_EQ(check("zzx a zzx b zzx", {"ignoreall"}), "zzx a zzx b zzx");
+    EXPECT_EQ(script.prompts, V{"zzx"});
+}
+
+TEST_F(SpellTest, ExcludedWordWithACorrectionIsReplacedAndUndoneWithTheNextAnswer)
+{
+    spell->Configuration()->EnsureLoaded();
+    ASSERT_NE(spell->ActiveCustomDictionary(), nullptr);
+    spell->ActiveCustomDictionary()->AddExclude("cat");
+    EXPECT_EQ(check("a cat", {"ignore"}), "a cat");
+    EXPECT_EQ(script.prompts, V{"cat"});
+    spell->ActiveCustomDictionary()->RemoveExclude("cat");
+    spell->ActiveCustomDictionary()->AddAutoCorrect("recieve", "receive");
+    // Undo at "zzr" reverts both automatic corrections with the Ignore before them; checked
+    // again, the words are corrected again.
+    EXPECT_EQ(check("zzq recieve recieve zzr", {"ignore", "undo", "ignore", "ignore"}), "zzq receive receive zzr");
+    EXPECT_EQ(script.prompts, (V{"zzq", "zzr", "zzq", "zzr"}));
+    EXPECT_EQ(script.replaceStates, (std::vector<int32_t>{2, 2, 3, 3, 2, 2}));
+}
+
+TEST_F(SpellTest, MarkupBinaryAndHugeWords)
+{
+    spell->ConfigDefaultOptions |= optionBit(soHTML);
+    spell->Configuration()->ResetConfigurationDefaults();
+    spell->Configuration()->EnsureLoaded();
+    const std::string html = "<p class=\"intro\">Helo <b>wrld</b> &nbsp; &amp;<!-- commment --></p>";
+    EXPECT_EQ(check(html, {"ignore", "ignore"}), html);
+    EXPECT_EQ(script.prompts, (V{"Helo", "wrld"}));
+    EXPECT_EQ(check("<html><head><title></title></head><body><br/><img src=\"x.png\"></body></html>", {}),
+              "<html><head><title></title></head><body><br/><img src=\"x.png\"></body></html>");
+    EXPECT_TRUE(script.prompts.empty());
+
+    std::string binary;
+    for (int i = 0; i < 20000; ++i) binary += char((i * 2654435761u) >> 24);
+    std::vector<std::string> ignores(20000, "ignore");
+    check(binary, ignores);
+    EXPECT_FALSE(spell->Checking());
+
+    const std::string huge(10000, 'q');
+    EXPECT_EQ(check("a " + huge + " cat", {"ignore"}), "a " + huge + " cat");
+    EXPECT_EQ(script.prompts, V{huge});
+    TSuggestionList list;
+    spell->Suggest(huge, list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(SpellTest, SuggestionsRanking)
+{
+    TSuggestionList list;
+    spell->Suggest("teh", list);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0], "the");
+    spell->MaxSuggestions = 5;
+    spell->Suggest("tha", list);
+    EXPECT_LE(list.size(), 5u);
+    // A learned replacement comes first, even when nothing near the word would give it.
+    EXPECT_EQ(check("zzfriend", {"change:friend"}), "friend");
+    list.clear();
+    spell->Suggest("zzfriend", list);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0], "friend");
+    // A mapping dictionary's pair is the one suggestion.
+    TCustomDictionary mapping;
+    mapping.WriteFilename(folder + "/mapping.adu");
+    mapping.AddAutoCorrect("colour", "color");
+    mapping.Save();
+    spell->WriteMappingDictionary("mapping.adu");
+    spell->ReloadDictionaries();
+    list.clear();
+    spell->Suggest("colour", list);
+    EXPECT_EQ(list, TSuggestionList{"color"});
+    EXPECT_EQ(check("colour", {}), "color");
+}
+
+TEST_F(SpellTest, SmartCheckWrapsAroundTheCaretAndCounts)
+{
+    std::string text = "zza cat zzb dog zzc";
+    auto* p = new TStringParser();
+    p->Initialize(&text);
+    p->SetPosition(9, 0, ptCurrent);  // inside "zzb"
+    script.commands = {"ignore", "ignore", "ignore"};
+    spell->CheckParser(p, ctSmart);
+    EXPECT_EQ(script.prompts, (V{"zzb", "zzc", "zza"}));
+    EXPECT_EQ(spell->WordCount(), 5);
+    EXPECT_FALSE(spell->Checking());
+}
+
+TEST_F(SpellTest, Counts)
+{
+    EXPECT_EQ(spell->GetWordCountString("The cat sat on zzz mat."), 6);
+    EXPECT_EQ(spell->GetErrorCountString("The cat zzz sat the the zzy"), 3);
+    EXPECT_TRUE(spell->ErrorsPresetInString("zzz"));
+    EXPECT_FALSE(spell->ErrorsPresetInString("the cat"));
+    std::string text = "one two";
+    auto* p = new TStringParser();
+    p->Initialize(&text);
+    EXPECT_EQ(spell->GetWordCountParser(p, ctFromCursor), 0);
+}
+
+TEST_F(SpellTest, EndMessageThroughTheUiService)
+{
+    qor::platform::ScriptedUiService ui;
+    auto* previous = qor::platform::setUiService(&ui);
+    spell->UIType = suiDialog;
+    spell->EndMessage = emAlways;
+    spell->EndMessageWordCount = true;
+    check("the cat", {});
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].caption, "Spelling");
+    EXPECT_EQ(ui.calls()[0].text, "The spelling check is complete.\r\n\r\nWords checked: 2");
+    ui.clear();
+    spell->EndMessage = emNoDialog;
+    check("the cat", {});
+    EXPECT_EQ(ui.callCount(), 0u);
+    spell->EndMessage = emExceptCancel;
+    check("zzz", {"cancel"});
+    EXPECT_EQ(ui.callCount(), 0u);
+    spell->UILanguage = ltGerman;
+    spell->EndMessageWordCount = false;
+    check("cat", {});
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, "Die Rechtschreibprüfung ist abgeschlossen.");
+    qor::platform::setUiService(previous);
+}

@@ -1,0 +1,121 @@
+#include "spell_fixture.h"
+
+#include <chrono>
+#include <map>
+
+using namespace qor::spell;
+
+namespace {
+
+std::unique_ptr<TOrtoSpell3Base> fileComponent(const std::string& cfg)
+{
+    auto s = std::make_unique<TOrtoSpell3Base>(nullptr);
+    s->WriteConfigStorage(csFile);
+    s->WriteConfigID("tester");
+    s->WriteConfigFilename(cfg);
+    return s;
+}
+
+}  // namespace
+
+TEST(SpellConfig, FirstRunIsWrittenAndReadBack)
+{
+    const std::string cfg = spellTemp("conf/Spell.cfg");
+    {
+        auto s = fileComponent(cfg);
+        TOrtoConfig* c = s->Configuration();
+        EXPECT_EQ(c->ReadMainDictionaries()->Count(), 1);
+        EXPECT_EQ(c->RawActiveCustom(), "tester.adu");  // %ConfigID% expanded
+        EXPECT_TRUE(hasOption(c->ReadSpellOptions(), soRepeated));
+        EXPECT_EQ(c->ReadDialogX(), -1);
+        c->WriteSpellOptions(optionBit(soHTML) | optionBit(soUser2));
+        c->ReadMainDictionaries()->Add("Second.adm");
+        c->WriteDialogX(120);
+        c->SetConfigurationData("colour", "blue");
+        c->SaveConfiguration();
+    }
+    const std::string text = readFile(cfg);
+    EXPECT_NE(text.find("[tester]"), std::string::npos);
+    EXPECT_NE(text.find("_FirstRun=+"), std::string::npos);
+    EXPECT_NE(text.find("_Main_count=2"), std::string::npos);
+    EXPECT_NE(text.find("_Main_1=Second.adm"), std::string::npos);
+    EXPECT_NE(text.find("_soHTML=+"), std::string::npos);
+    EXPECT_NE(text.find("_soRepeated=-"), std::string::npos);
+    auto s = fileComponent(cfg);
+    TOrtoConfig* c = s->Configuration();
+    EXPECT_EQ(c->ReadSpellOptions(), optionBit(soHTML) | optionBit(soUser2));
+    EXPECT_EQ(c->ReadMainDictionaries()->Count(), 2);
+    EXPECT_EQ(c->ReadDialogX(), 120);
+    EXPECT_EQ(c->GetConfigurationData("colour"), "blue");
+    // Reset keeps the user pairs.
+    c->ResetConfigurationDefaults();
+    EXPECT_EQ(c->ReadMainDictionaries()->Count(), 1);
+    EXPECT_EQ(c->GetConfigurationData("colour"), "blue");
+}
+
+TEST(SpellConfig, HostileFilesAreReadSafely)
+{
+    const std::string cfg = spellTemp("hostile.cfg");
+    writeFile(cfg, "[tester]\r\n_FirstRun=+\r\n_Main_count=2000000000\r\n_Main_0=A.adm\r\n_Custom_count=0x10\r\n"
+                   "_MSWordCustom_count=-5\r\n_soHTML=yes\r\n_soUpcase=+\r\n_DialogX=inf\r\n_DialogY=99999999999\r\n"
+                   "_NewPaths_count=1e9\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    auto s = fileComponent(cfg);
+    TOrtoConfig* c = s->Configuration();
+    EXPECT_EQ(c->ReadMainDictionaries()->Count(), 1);
+    EXPECT_EQ(c->ReadCustomDictionaries()->Count(), 0);
+    EXPECT_EQ(c->ReadSpellOptions(), optionBit(soUpcase));
+    EXPECT_EQ(c->ReadDialogX(), -1);
+    EXPECT_EQ(c->ReadDialogY(), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // A file the store cannot read: first-run values, a reason, and the file left alone.
+    const std::string bad = spellTemp("bad.cfg");
+    const std::string content = std::string("[tester]\r\n_FirstRun=+\0\0\0garbage", 30);
+    writeFile(bad, content);
+    auto t = fileComponent(bad);
+    EXPECT_EQ(t->Configuration()->ReadMainDictionaries()->Count(), 1);
+    EXPECT_FALSE(t->Configuration()->LastError().empty());
+    t->Configuration()->WriteDialogX(5);
+    t->Configuration()->SaveConfiguration();
+    t.reset();
+    EXPECT_EQ(readFile(bad), content);
+}
+
+TEST(SpellConfig, RegistryAndCallbackStores)
+{
+    {
+        TOrtoSpell3Base s(nullptr);
+        s.WriteConfigRegistryKey("Software\\Velmora\\SpellTest\\Dictionary");
+        s.WriteConfigID("user1");
+        s.Configuration()->EnsureLoaded();
+        s.Configuration()->WriteSpellOptions(optionBit(soNumbers));
+        s.Configuration()->SaveConfiguration();
+    }
+    TOrtoSpell3Base s(nullptr);
+    s.WriteConfigRegistryKey("Software\\Velmora\\SpellTest\\Dictionary");
+    s.WriteConfigID("user1");
+    EXPECT_EQ(s.Configuration()->ReadSpellOptions(), optionBit(soNumbers));
+
+    struct Store : TObject {
+        std::map<std::string, std::string> values;
+        void Read(TObject*, const std::string& id, const std::string& key, const std::string&, std::string& v)
+        {
+            auto it = values.find(id + "/" + key);
+            if (it != values.end()) v = it->second;
+        }
+        void Write(TObject*, const std::string& id, const std::string& key, const std::string& v)
+        {
+            values[id + "/" + key] = v;
+        }
+    } store;
+    TOrtoSpell3Base c(nullptr);
+    c.WriteConfigStorage(csCallback);
+    c.WriteConfigID("cb");
+    c.OnConfigReadString = TOrtoSpell3Base::TReadStringEvent(&store, &Store::Read);
+    c.OnConfigWriteString = TOrtoSpell3Base::TWriteStringEvent(&store, &Store::Write);
+    c.Configuration()->EnsureLoaded();
+    c.Configuration()->SaveConfiguration();
+    EXPECT_EQ(store.values["cb/_FirstRun"], "+");
+    EXPECT_EQ(store.values["cb/_Main_0"], "American.adm");
+}
