@@ -3,6 +3,13 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/qorwidget.h"
+#include "platform/visual/scrollbars.h"
+
+void LayoutWindowScrollBars(TWinControl* c);
+void ApplyWindowScrollBars(TWinControl* c);
+void FreeWindowScrollBars(TWindowScrollBars*& s);
+void ForgetWindowScrollBarWidgets(TWindowScrollBars* s);
+TRect ClientRectWithoutScrollBars(const TWinControl* c, int w, int h);
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -754,7 +761,10 @@ TWinControl::~TWinControl()
         c->Free();
     }
     DestroyWnd();
+    FreeWindowScrollBars(scrollBars_);
 }
+
+TRect TWinControl::GetClientRect() const { return ClientRectWithoutScrollBars(this, width_, height_); }
 
 HWND TWinControl::GetHandle()
 {
@@ -807,6 +817,7 @@ void TWinControl::CreateWnd()
         if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
     if (pw) widget_->setVisible(visible_);
     ControlState &= ~csCreating;
+    ApplyWindowScrollBars(this);
     Realign();
 }
 
@@ -818,6 +829,7 @@ void TWinControl::DestroyWnd()
         if (auto* w = dynamic_cast<TWinControl*>(c)) w->DestroyWnd();
     if (gCapture == this) SetCaptureControl(nullptr);
     if (mouseControl_) mouseControl_ = nullptr;
+    ForgetWindowScrollBarWidgets(scrollBars_);
     DestroyWindow(handle_);
     controlTable().erase(handle_);
     handle_ = 0;
@@ -1113,6 +1125,7 @@ void TWinControl::BoundsChanged()
         } else if (widget_->geometry() != g) {
             widget_->setGeometry(g);
         }
+        LayoutWindowScrollBars(this);
     }
     Realign();
 }
@@ -1250,6 +1263,7 @@ void TWinControl::WndProc(TMessage& M)
         if (w != width_ || h != height_) {
             width_ = w;
             height_ = h;
+            LayoutWindowScrollBars(this);
             Realign();
             Resize();
         }

@@ -27,6 +27,7 @@ class TCustomForm;
 class TPopupMenu;
 class TCanvas;
 class TDragObject;
+struct TWindowScrollBars;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -313,6 +314,8 @@ public:
     void DragAcceptFiles(bool Accept);
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // The window without its scroll bars.
+    TRect GetClientRect() const override;
     void SetVisible(bool Value) override;
     void SetEnabled(bool Value) override;
     void WndProc(TMessage& Message) override;
@@ -363,8 +366,13 @@ protected:
     int aligning_ = 0;
     bool acceptFiles_ = false;
     TControl* mouseControl_ = nullptr;    // the graphic child the mouse is over
+    TWindowScrollBars* scrollBars_ = nullptr;    // the window's own scroll bars (scrollbars.h)
 
     friend class TControl;
+    friend struct ScrollAccess;
+    friend void LayoutWindowScrollBars(TWinControl*);
+    friend void ApplyWindowScrollBars(TWinControl*);
+    friend TRect ClientRectWithoutScrollBars(const TWinControl*, int, int);
     friend class TCustomForm;
     friend struct QorDispatcher;
 };

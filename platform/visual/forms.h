@@ -73,7 +73,6 @@ public:
     void DefocusControl(TWinControl* Control, bool Removing);
 
     void WndProc(TMessage& Message) override;
-    TRect GetClientRect() const override { return Rect(0, 0, width_, height_); }
 
     TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint;
     TCloseEvent OnClose;

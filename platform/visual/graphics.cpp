@@ -705,6 +705,12 @@ int TCanvas::DrawText(const std::string& Text, TRect& R, uint32_t Flags)
     QPainter* p = Painter();
     if (!p) return 0;
     if (Flags & DT_END_ELLIPSIS) s = fm.elidedText(s, Qt::ElideRight, R.Width());
+    if (brush_->GetStyle() != bsClear) {
+        // The text's own cell gets the background, as opaque text does.
+        QRect cell = fm.boundingRect(toQRect(R), f, s);
+        if (!(Flags & DT_NOCLIP)) cell = cell.intersected(toQRect(R));
+        p->fillRect(cell, ToQColor(brush_->GetColor()));
+    }
     applyFont();
     p->setPen(ToQColor(font_->GetColor()));
     penApplied_ = false;

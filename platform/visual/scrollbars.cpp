@@ -1,0 +1,248 @@
+#include "platform/visual/scrollbars.h"
+
+#include "platform/visual/controls.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+
+struct TWindowScrollBars {
+    struct Bar {
+        QScrollBar* bar = nullptr;
+        SCROLLINFO info;
+        bool shownByCaller = true;    // ShowScrollBar(false) hides it whatever the range
+        bool wanted = false;          // the window has a bar of this kind
+        bool disableNoScroll = false;
+        bool enabled = true;
+        int trackPos = 0;
+    } bars[2];
+};
+
+int ScrollBarExtent()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 16;
+    return std::max(8, QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
+
+struct ScrollAccess {
+    static TWindowScrollBars* state(HWND Wnd, bool create)
+    {
+        TWinControl* c = FindControl(Wnd);
+        if (!c) return nullptr;
+        if (!c->scrollBars_ && create) c->scrollBars_ = new TWindowScrollBars;
+        return c->scrollBars_;
+    }
+    static bool needed(const TWindowScrollBars::Bar& b)
+    {
+        if (!b.wanted || !b.shownByCaller) return false;
+        if (b.disableNoScroll) return true;
+        const SCROLLINFO& i = b.info;
+        if (i.nMax <= i.nMin) return false;
+        return !(i.nPage > 0 && int64_t(i.nMax) - i.nMin + 1 <= int64_t(i.nPage));
+    }
+    static void post(HWND wnd, int kind, int code, int pos)
+    {
+        PostMessage(wnd, kind == SB_VERT ? WM_VSCROLL : WM_HSCROLL, WPARAM(uint32_t(code & 0xFFFF) | (uint32_t(pos & 0xFFFF) << 16)), 0);
+    }
+    static void makeBar(TWinControl* c, TWindowScrollBars::Bar& b, int kind)
+    {
+        if (b.bar || !c->WidgetIfAllocated()) return;
+        b.bar = new QScrollBar(kind == SB_VERT ? Qt::Vertical : Qt::Horizontal, c->WidgetIfAllocated());
+        b.bar->setFocusPolicy(Qt::NoFocus);
+        HWND wnd = c->GetHandle();
+        QScrollBar* qb = b.bar;
+        QObject::connect(qb, &QAbstractSlider::actionTriggered, qb, [wnd, kind, qb](int action) {
+            TWindowScrollBars* s = state(wnd, false);
+            if (!s) return;
+            TWindowScrollBars::Bar& bb = s->bars[kind];
+            int code = -1;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+            case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+            case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+            case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+            case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+            case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+            case QAbstractSlider::SliderMove:
+                bb.trackPos = qb->sliderPosition();
+                post(wnd, kind, SB_THUMBTRACK, bb.trackPos);
+                return;
+            default: return;
+            }
+            // The window decides the new position.
+            qb->setSliderPosition(bb.info.nPos);
+            post(wnd, kind, code, 0);
+            post(wnd, kind, SB_ENDSCROLL, 0);
+        });
+        QObject::connect(qb, &QAbstractSlider::sliderReleased, qb, [wnd, kind, qb] {
+            TWindowScrollBars* s = state(wnd, false);
+            if (!s) return;
+            s->bars[kind].trackPos = qb->sliderPosition();
+            post(wnd, kind, SB_THUMBPOSITION, s->bars[kind].trackPos);
+            post(wnd, kind, SB_ENDSCROLL, 0);
+        });
+    }
+    static void apply(TWinControl* c, TWindowScrollBars& s)
+    {
+        bool changed = false;
+        for (int kind = 0; kind < 2; ++kind) {
+            auto& b = s.bars[kind];
+            bool show = needed(b);
+            if (show) makeBar(c, b, kind);
+            if (!b.bar) continue;
+            const SCROLLINFO& i = b.info;
+            int page = int(std::max<uint32_t>(1, std::min<uint32_t>(i.nPage, uint32_t(INT32_MAX))));
+            int hi = std::max(i.nMin, int(std::min<int64_t>(INT32_MAX, int64_t(i.nMax) - page + 1)));
+            QSignalBlocker block(b.bar);
+            b.bar->setRange(i.nMin, hi);
+            b.bar->setPageStep(page);
+            b.bar->setSingleStep(1);
+            b.bar->setValue(std::clamp(i.nPos, i.nMin, hi));
+            bool canScroll = i.nMax > i.nMin && !(i.nPage > 0 && int64_t(i.nMax) - i.nMin + 1 <= int64_t(i.nPage));
+            b.bar->setEnabled(b.enabled && canScroll);
+            if (b.bar->isVisibleTo(c->WidgetIfAllocated()) != show) {
+                b.bar->setVisible(show);
+                changed = true;
+            }
+        }
+        layout(c, s);
+        if (changed) {
+            // The client area changed: as after a resize.
+            c->Realign();
+            c->Resize();
+            c->Invalidate();
+        }
+    }
+    static void layout(TWinControl* c, TWindowScrollBars& s)
+    {
+        int e = ScrollBarExtent();
+        bool v = s.bars[SB_VERT].bar && s.bars[SB_VERT].bar->isVisibleTo(c->WidgetIfAllocated());
+        bool h = s.bars[SB_HORZ].bar && s.bars[SB_HORZ].bar->isVisibleTo(c->WidgetIfAllocated());
+        int w = c->GetWidth(), hh = c->GetHeight();
+        if (v) s.bars[SB_VERT].bar->setGeometry(w - e, 0, e, hh - (h ? e : 0));
+        if (h) s.bars[SB_HORZ].bar->setGeometry(0, hh - e, w - (v ? e : 0), e);
+    }
+};
+
+void LayoutWindowScrollBars(TWinControl* c)
+{
+    if (c->scrollBars_ && c->WidgetIfAllocated()) ScrollAccess::layout(c, *c->scrollBars_);
+}
+
+void ApplyWindowScrollBars(TWinControl* c)
+{
+    if (c->scrollBars_ && c->WidgetIfAllocated()) ScrollAccess::apply(c, *c->scrollBars_);
+}
+
+void FreeWindowScrollBars(TWindowScrollBars*& s)
+{
+    delete s;
+    s = nullptr;
+}
+
+void ForgetWindowScrollBarWidgets(TWindowScrollBars* s)
+{
+    if (s)
+        for (auto& b : s->bars) b.bar = nullptr;
+}
+
+TRect ClientRectWithoutScrollBars(const TWinControl* c, int w, int h)
+{
+    if (!c->scrollBars_) return Rect(0, 0, w, h);
+    int e = ScrollBarExtent();
+    const auto& s = *c->scrollBars_;
+    bool v = ScrollAccess::needed(s.bars[SB_VERT]);
+    bool hz = ScrollAccess::needed(s.bars[SB_HORZ]);
+    return Rect(0, 0, std::max(0, w - (v ? e : 0)), std::max(0, h - (hz ? e : 0)));
+}
+
+int SetScrollInfo(HWND Wnd, int Bar, const SCROLLINFO& Info, bool Redraw)
+{
+    (void)Redraw;
+    if (Bar != SB_HORZ && Bar != SB_VERT) return 0;
+    TWindowScrollBars* s = ScrollAccess::state(Wnd, true);
+    if (!s) return 0;
+    auto& b = s->bars[Bar];
+    b.wanted = true;
+    if (Info.fMask & SIF_RANGE) {
+        b.info.nMin = Info.nMin;
+        b.info.nMax = Info.nMax;
+    }
+    if (Info.fMask & SIF_PAGE) b.info.nPage = Info.nPage;
+    if (Info.fMask & SIF_POS) b.info.nPos = Info.nPos;
+    b.disableNoScroll = Info.fMask & SIF_DISABLENOSCROLL;
+    // The position stays within what the range and page allow.
+    int64_t hi = int64_t(b.info.nMax) - std::max<int64_t>(int64_t(b.info.nPage) - 1, 0);
+    hi = std::max<int64_t>(hi, b.info.nMin);
+    b.info.nPos = int32_t(std::clamp<int64_t>(b.info.nPos, b.info.nMin, hi));
+    ScrollAccess::apply(FindControl(Wnd), *s);
+    return b.info.nPos;
+}
+
+bool GetScrollInfo(HWND Wnd, int Bar, SCROLLINFO& Info)
+{
+    if (Bar != SB_HORZ && Bar != SB_VERT) return false;
+    TWindowScrollBars* s = ScrollAccess::state(Wnd, false);
+    if (!s || !s->bars[Bar].wanted) return false;
+    const auto& b = s->bars[Bar];
+    if (Info.fMask & SIF_RANGE) {
+        Info.nMin = b.info.nMin;
+        Info.nMax = b.info.nMax;
+    }
+    if (Info.fMask & SIF_PAGE) Info.nPage = b.info.nPage;
+    if (Info.fMask & SIF_POS) Info.nPos = b.info.nPos;
+    if (Info.fMask & SIF_TRACKPOS) Info.nTrackPos = b.bar && b.bar->isSliderDown() ? b.trackPos : b.info.nPos;
+    return true;
+}
+
+int SetScrollPos(HWND Wnd, int Bar, int Pos, bool Redraw)
+{
+    int old = GetScrollPos(Wnd, Bar);
+    SCROLLINFO i;
+    i.fMask = SIF_POS;
+    i.nPos = Pos;
+    SetScrollInfo(Wnd, Bar, i, Redraw);
+    return old;
+}
+
+int GetScrollPos(HWND Wnd, int Bar)
+{
+    SCROLLINFO i;
+    i.fMask = SIF_POS;
+    return GetScrollInfo(Wnd, Bar, i) ? i.nPos : 0;
+}
+
+bool SetScrollRange(HWND Wnd, int Bar, int Min, int Max, bool Redraw)
+{
+    SCROLLINFO i;
+    i.fMask = SIF_RANGE;
+    i.nMin = Min;
+    i.nMax = Max;
+    return SetScrollInfo(Wnd, Bar, i, Redraw) >= Min || true;
+}
+
+bool ShowScrollBar(HWND Wnd, int Bar, bool Show)
+{
+    TWindowScrollBars* s = ScrollAccess::state(Wnd, true);
+    if (!s) return false;
+    for (int kind = 0; kind < 2; ++kind)
+        if (Bar == kind || Bar == SB_BOTH) {
+            s->bars[kind].wanted = true;
+            s->bars[kind].shownByCaller = Show;
+            if (Show && s->bars[kind].info.nMax <= s->bars[kind].info.nMin) s->bars[kind].disableNoScroll = true;
+        }
+    ScrollAccess::apply(FindControl(Wnd), *s);
+    return true;
+}
+
+bool EnableScrollBar(HWND Wnd, int Bar, bool Enable)
+{
+    TWindowScrollBars* s = ScrollAccess::state(Wnd, true);
+    if (!s) return false;
+    for (int kind = 0; kind < 2; ++kind)
+        if (Bar == kind || Bar == SB_BOTH) s->bars[kind].enabled = Enable;
+    ScrollAccess::apply(FindControl(Wnd), *s);
+    return true;
+}
