@@ -409,6 +409,15 @@ void THttpClient::SendRequest(const std::string& Method, const std::string& Vers
 void THttpClient::SocketDataAvailable(TObject*, uint16_t)
 {
     Touch();
+    if (state_ == httpWaitingBody && next_ == NextLine::Body && rcvdCnt_ == 0 && requestType_ != httpAbort && !failed_) {
+        // The body: one large read (fewer system calls), handed on in pieces of at most BufLen
+        // bytes as they would have come.
+        if (bodyBuffer_.empty()) bodyBuffer_.resize(size_t(BufLen) * 8);
+        int32_t n = ctrlSocket_->Receive(bodyBuffer_.data(), int32_t(bodyBuffer_.size()));
+        for (int32_t at = 0; at < n && state_ == httpWaitingBody && !failed_; at += BufLen)
+            GetBodyLineNext(bodyBuffer_.data() + at, size_t(std::min(BufLen, n - at)));
+        return;
+    }
     if (rcvdCnt_ >= BufLen) {
         Fail("HTTP line too long");
         return;

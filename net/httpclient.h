@@ -208,6 +208,8 @@ private:
     THttpRequest requestType_ = httpAbort;
     static constexpr int32_t BufLen = 8192;
     char rcvdBuffer_[BufLen + 1] = {};
+    // Body bytes are read from the socket in larger reads and handed on in pieces of BufLen.
+    std::vector<char> bodyBuffer_;
     int32_t rcvdCnt_ = 0;
     std::string lastResponse_;
     int32_t headerLineCount_ = 0;

@@ -1,0 +1,184 @@
+// The HTTP client against curl on the same local lighttpd, side by side in one run:
+// a 200 MB download (throughput and memory while the body streams into a sink), and the
+// rate of 1,000 small requests in a row. Ends with one "goal" line per goal.
+//
+//   build/bench/netbench [megabytes] [rounds]
+
+#include "net/httpclient.h"
+#include "platform/classes/streams.h"
+
+#include "net/net_test_support.h"
+#include "net/realpeers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long rssKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// A stream that keeps nothing: the body is counted and dropped.
+class TSinkStream : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t Count) override
+    {
+        size_ += Count;
+        return Count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return size_; }
+    int64_t size_ = 0;
+};
+
+struct Download {
+    double seconds = 0;
+    int64_t bytes = 0;
+    long peakRssGrowthKb = 0;
+};
+
+Download ours(const std::string& url)
+{
+    THttpClient http(nullptr);
+    TSinkStream sink;
+    http.ReceiveStream = &sink;
+    http.URL = url;
+    const long rss0 = rssKb();
+    long peak = rss0;
+    int pieces = 0;
+    struct Probe {
+        long* peak;
+        int* pieces;
+        void On(TObject*, const void*, int32_t)
+        {
+            if (++*pieces % 256 == 0) *peak = std::max(*peak, rssKb());
+        }
+    } probe{&peak, &pieces};
+    http.OnDocData = TDocDataEvent(&probe, &Probe::On);
+    double t0 = now();
+    http.Get();
+    Download d;
+    d.seconds = now() - t0;
+    d.bytes = sink.size_;
+    d.peakRssGrowthKb = std::max(peak, rssKb()) - rss0;
+    return d;
+}
+
+double curlSeconds(const std::string& url)
+{
+    std::vector<std::string> args = {"curl", "-s", "-o", "/dev/null", url};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    double t0 = now();
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double s = now() - t0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+void writeBigFile(const std::string& path, int64_t bytes)
+{
+    std::ifstream probe(path, std::ios::binary | std::ios::ate);
+    if (probe && int64_t(probe.tellg()) == bytes) return;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string block(1 << 20, '\0');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = char((i * 131 + 7) & 0xFF);
+    for (int64_t done = 0; done < bytes; done += int64_t(block.size()))
+        out.write(block.data(), std::streamsize(std::min<int64_t>(int64_t(block.size()), bytes - done)));
+}
+
+}    // namespace
+
+int main(int argc, char** argv)
+{
+    const int64_t megabytes = argc > 1 ? std::atoll(argv[1]) : 200;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int64_t size = megabytes * 1024 * 1024;
+    EnsureApp();
+
+    RealPeer web("netbench-lighttpd", "lighttpd.conf", R"(server.document-root = "@DIR@/www"
+server.bind = "127.0.0.1"
+server.port = @PORT@
+server.errorlog = "@DIR@/error.log"
+mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
+)",
+                 {"/usr/sbin/lighttpd", "-D", "-f", "@DIR@/lighttpd.conf"});
+    if (!web.Problem().empty()) {
+        std::fprintf(stderr, "netbench: lighttpd cannot run: %s\n", web.Problem().c_str());
+        return 1;
+    }
+    // The big file lives beside the peers' folders and is kept between runs.
+    std::string big = web.Dir() + "/../netbench-big.bin";
+    writeBigFile(big, size);
+    web.WriteFile("www/small.txt", std::string(1024, 's'));
+    ::symlink(big.c_str(), (web.Dir() + "/www/big.bin").c_str());
+    const std::string base = "http://127.0.0.1:" + web.PortText();
+
+    std::printf("download of %lld MB from a local lighttpd, best of %d rounds each, side by side\n",
+                static_cast<long long>(megabytes), rounds);
+    curlSeconds(base + "/big.bin");    // warms the page cache for both
+    double bestOurs = 1e9, bestCurl = 1e9;
+    long worstGrowth = 0;
+    for (int r = 0; r < rounds; ++r) {
+        Download d = ours(base + "/big.bin");
+        if (d.bytes != size) {
+            std::fprintf(stderr, "netbench: our client received %lld of %lld bytes\n", static_cast<long long>(d.bytes),
+                         static_cast<long long>(size));
+            return 1;
+        }
+        double c = curlSeconds(base + "/big.bin");
+        if (c < 0) {
+            std::fprintf(stderr, "netbench: curl failed\n");
+            return 1;
+        }
+        std::printf("  round %d: ours %.3f s (%.0f MB/s, RSS +%ld KB)   curl %.3f s (%.0f MB/s)\n", r + 1, d.seconds,
+                    double(megabytes) / d.seconds, d.peakRssGrowthKb, c, double(megabytes) / c);
+        bestOurs = std::min(bestOurs, d.seconds);
+        bestCurl = std::min(bestCurl, c);
+        worstGrowth = std::max(worstGrowth, d.peakRssGrowthKb);
+    }
+    const double oursMBs = double(megabytes) / bestOurs, curlMBs = double(megabytes) / bestCurl;
+
+    const int small = 1000;
+    THttpClient http(nullptr);
+    TSinkStream sink;
+    http.ReceiveStream = &sink;
+    http.URL = base + "/small.txt";
+    double t0 = now();
+    for (int i = 0; i < small; ++i) http.Get();
+    double smallSeconds = now() - t0;
+    std::printf("%d small requests (1 KB) in a row: %.3f s, %.0f requests/s\n", small, smallSeconds,
+                double(small) / smallSeconds);
+
+    const double ratio = oursMBs / curlMBs;
+    std::printf("goal download-throughput: %.0f MB/s vs curl %.0f MB/s (>= 80 %% of curl; %.0f %%) %s\n", oursMBs,
+                curlMBs, ratio * 100, ratio >= 0.8 ? "met" : "not met");
+    std::printf("goal flat-memory: RSS +%.1f MB vs a body of %lld MB (growth < 16 MB) %s\n", double(worstGrowth) / 1024,
+                static_cast<long long>(megabytes), worstGrowth < 16 * 1024 ? "met" : "not met");
+    std::printf("goal small-requests: %.0f requests/s vs none (printed only) met\n", double(small) / smallSeconds);
+    return 0;
+}
