@@ -23,12 +23,14 @@
 #include "platform/classes/persistent.h"
 
 #include <cstdint>
+#include <sys/types.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TSimpleParser;
 class TSearchOptions;
+class TStream;
 
 struct TMemoRect {
     int32_t Left = 0;
@@ -524,6 +526,31 @@ public:
     // The buffer that opened the running modal dialog; cleared when it is destroyed.
     static TCustomMemoSource* LastSource;
 
+    // ---- files (bytes, encodings and line ends: zcstring_encoding.h)
+    void LoadFromFile(const std::string& Name);
+    void QuickLoadFromFile(const std::string& Name);
+    virtual void DoLoadFromFile(const std::string& Name);
+    // The whole text from a file's bytes: encoding, BOM, line ends and final newline are
+    // remembered for saving; lines are kept as they are (tabs, trailing blanks, NULs).
+    void LoadFromBytes(const std::string& Bytes);
+    void LoadFromStream(TStream* S);
+    void LoadFromStrings(const TMemoLines& Strings);
+    // The text as the file's bytes; a character the encoding cannot hold switches to UTF-8
+    // (SaveSwitchedEncoding tells).
+    std::string SaveToBytes();
+    void SaveToStream(TStream* S);
+    // Writes a temporary file beside the target, flushes it to disk and renames it over the
+    // target (following a symbolic link, keeping the file's mode); with soCreateBackups the
+    // old file is kept under GetBackupName first. The old file stays intact on any failure.
+    void SaveToFile(const std::string& Name);
+    virtual void DoSaveToFile(const std::string& Name);
+    virtual std::string GetBackupName(const std::string& Name);
+    virtual bool Save() { return false; }
+    bool SaveWithQuestion();
+    TMemoLines AssignLines(bool SelectionOnly);
+    // An explicit conversion of the line ends written from now on.
+    void SetOutFormat(TOutFormatType F) { OutFormat = F; }
+
     // ---- global options
     virtual void SetUseGlobalOptions(bool Value);
     bool GetUseGlobalOptions() const { return UseGlobalOptions; }
@@ -610,6 +637,8 @@ public:
     TTextEncoding Encoding = teUtf8;
     bool HasBOM = false;
     bool FinalNewline = true;
+    bool MixedLineEnds = false;         // the file read had line ends of several styles
+    bool SaveSwitchedEncoding = false;  // the last save had to switch to UTF-8
 
     // Clipboard text kind of this program's last copy.
     static TClipFormat ClipSelType;
@@ -643,6 +672,10 @@ private:
     TPosition* safeCaret_ = nullptr;
     bool oldModified_ = false;
 };
+
+// The write call of saves; tests put a failing writer here (a full disk).
+using TMemoWriteProc = ssize_t (*)(int, const void*, size_t);
+extern TMemoWriteProc MemoWriteProc;
 
 // A buffer with its properties published (the same class here).
 using TMemoSource = TCustomMemoSource;
