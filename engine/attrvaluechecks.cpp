@@ -8,6 +8,7 @@
 #include "engine/messagecatalog.h"
 #include "engine/tagidentify.h"
 #include "engine/validateargs.h"
+#include "foundation/asciichars.h"
 #include "platform/uiservice.h"
 #include "foundation/strstore.h"
 
@@ -15,34 +16,18 @@ namespace {
 
 // ---- Character classes (C locale, whatever locale the process runs in) ---------------------
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // The characters of an alphanumeric string, by byte: one load per character.
 struct AlphanumericTable {
     bool of[256];
     constexpr AlphanumericTable() : of()
     {
         for (int c = 0; c < 256; ++c)
-            of[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '.' || c == '_' || c == ':';
+            of[c] = ascii::isAlnum(static_cast<char>(c)) || c == '-' || c == '.' || c == '_' || c == ':';
     }
 };
 constexpr AlphanumericTable alphanumericTable;
 
 bool isAlphanumericChar(char c) { return alphanumericTable.of[static_cast<unsigned char>(c)]; }
-char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        if (lowerCase(*a) != lowerCase(*b)) return false;
-        if (!*a) return true;
-    }
-}
 
 // One or more characters of an alphanumeric string and nothing else.
 [[gnu::always_inline]] inline bool alphanumericString(const char* value)
@@ -104,7 +89,7 @@ int isNameInList(const char* value, const char* const (&names)[N])
     // No colour name is longer than 20 characters; a longer value needs no comparing.
     if (std::strlen(value) > 20) return 0;
     for (const char* name : names)
-        if (equalsNoCase(value, name)) return 1;
+        if (ascii::equalsNoCase(value, name)) return 1;
     return 0;
 }
 
@@ -115,7 +100,7 @@ int isNameInList(const char* value, const char* const (&names)[N])
 {
     if (!*text) return false;
     for (; *text; ++text)
-        if (!isDigit(*text)) return false;
+        if (!ascii::isDigit(*text)) return false;
     return true;
 }
 
@@ -134,7 +119,7 @@ int isNameInList(const char* value, const char* const (&names)[N])
     const char* significant = value;
     while (*significant == '0') ++significant;
     const char* end = significant;
-    while (isDigit(*end)) ++end;
+    while (ascii::isDigit(*end)) ++end;
     return end > value && end[0] == '%' && end[1] == '\0' && end - significant <= 3;
 }
 
@@ -352,7 +337,7 @@ int isSixDigitHexValue(const char* value, int* specificMessage)
     if (length == 7 && value[0] == '#') {
         bool hex = true;
         for (int i = 1; i < 7; ++i)
-            if (!isHexDigit(value[i])) hex = false;
+            if (!ascii::isXDigit(value[i])) hex = false;
         if (hex) return 1;
     }
     // Why it was refused, when the value looks like a colour written slightly wrong.
@@ -368,8 +353,8 @@ int isSixDigitHexValue(const char* value, int* specificMessage)
                 const char c = digits[i];
                 const bool isO = (c == 'O' || c == 'o');
                 if (isO) hasO = true;
-                if (!isHexDigit(c)) hexOnly = false;
-                if (!isHexDigit(c) && !isO) hexOrO = false;
+                if (!ascii::isXDigit(c)) hexOnly = false;
+                if (!ascii::isXDigit(c) && !isO) hexOrO = false;
             }
             if (digits == value && hexOnly) *specificMessage = HexMissingHashMessage;
             else if (hexOrO && hasO) *specificMessage = HexLetterOMessage;
@@ -420,7 +405,7 @@ int isColdFusionVariableValue(const char* value, int cfml)
     if (!value) return 0;
     if (cfml) return std::strncmp(value, "CxF", 3) == 0 ? 1 : 0;
     const size_t length = std::strlen(value);
-    return (length >= 3 && value[0] == '#' && isLetter(value[1]) && value[length - 1] == '#')
+    return (length >= 3 && value[0] == '#' && ascii::isAlpha(value[1]) && value[length - 1] == '#')
                ? 1
                : 0;
 }
@@ -648,7 +633,7 @@ inline void judgeLiteralMatch(ValidateArgsClass* run, TagDisClass& slot, int slo
         return true;
     }
     if (type == ValueTypeLiteral) {
-        if (slot.hasValue && equalsNoCase(value, ref.name))
+        if (slot.hasValue && ascii::equalsNoCase(value, ref.name))
             judgeLiteralMatch(run, slot, slotIndex, ref, std::strcmp(value, ref.name) == 0);
     } else if (knownValueType(type)) {
         int specific = 0;
@@ -840,7 +825,7 @@ namespace {
     int same = 2;
     for (;; ++a, ++b) {
         if (*a != *b) {
-            if (lowerCase(*a) != lowerCase(*b)) return 0;
+            if (ascii::toLower(*a) != ascii::toLower(*b)) return 0;
             same = 1;
         }
         if (!*a) return same;

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/asciichars.h"
 #include "foundation/errorstore.h"
 #include "platform/folders.h"
 #include "platform/uiservice.h"
@@ -23,11 +24,6 @@ CfgStore *currentCfgStore = nullptr;
 
 // The one engine-wide buffer of GetNameWithId.
 char nameWithIdBuffer[92];
-
-int lowerAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
 
 // Order of two entries: name ignoring case, then id.
 int compareEntries(const TagStore *a, const TagStore *b)
@@ -51,20 +47,7 @@ int removeAll(IntStore &list, int value)
 
 int CompareCfgNames(const char *a, const char *b)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(a ? a : "");
-    const unsigned char *q = reinterpret_cast<const unsigned char *>(b ? b : "");
-    for (;; ++p, ++q) {
-        // Equal bytes are equal ignoring case: the case is looked at only where they differ.
-        if (*p == *q) {
-            if (*p == 0)
-                return 0;
-            continue;
-        }
-        int x = lowerAscii(*p);
-        int y = lowerAscii(*q);
-        if (x != y)
-            return x - y;
-    }
+    return ascii::compareNoCase(a ? a : "", b ? b : "");
 }
 
 CfgStore *GetCurrentCfgStore()

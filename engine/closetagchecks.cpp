@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 #include "engine/checks.h"
 #include "engine/configoptions.h"
@@ -15,17 +14,9 @@
 #include "engine/tagparse.h"
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
+#include "foundation/asciichars.h"
 #include "foundation/strstore.h"
 #include "foundation/strstoreex.h"
-
-namespace {
-
-int beginsNoCase(const char* text, const char* prefix)
-{
-    return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-}  // namespace
 
 namespace {
 
@@ -174,9 +165,9 @@ private:
                                                      const char* written, TokenPlace& at)
 {
     if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
-        !beginsNoCase(written, "/jsp:") &&
+        !ascii::beginsNoCase(written, "/jsp:") &&
         !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
-          beginsNoCase(written, "/cf")) &&
+          ascii::beginsNoCase(written, "/cf")) &&
         hasUpperCaseOutsideServerWords(written))
         emitErrorMessage(315, at.get(), written, nullptr, 0);
 }

@@ -1,15 +1,14 @@
 #include "engine/interpreter.h"
 
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <new>
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/asciichars.h"
 #include "foundation/errorstore.h"
 
 // Tokens, read from the cursor after white space:
@@ -52,15 +51,11 @@ void setFlag(StrStoreEx* text, int index, int value) {
     text->getFlags().setValue(index, value, 1, 0);
 }
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool isAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool isAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-bool isNumberChar(char c) { return isDigit(c) || c == '.' || c == 'e' || c == 'E'; }
+bool isNumberChar(char c) { return ascii::isDigit(c) || c == '.' || c == 'e' || c == 'E'; }
 
 // 1 when only white space follows the position.
 int onlySpaceFrom(const char* s, int pos, int length) {
-    while (pos < length && isSpace(s[pos])) ++pos;
+    while (pos < length && ascii::isSpace(s[pos])) ++pos;
     return pos >= length ? 1 : 0;
 }
 
@@ -148,7 +143,7 @@ int getExpressionToken(StrStoreEx* token, StrStoreEx* line, ErrorStore* errors, 
     int next = pos; // where reading goes on
 
     for (;;) {
-        while (pos < length && isSpace(s[pos])) ++pos;
+        while (pos < length && ascii::isSpace(s[pos])) ++pos;
         start = pos;
         if (pos >= length) {
             end = next = length;
@@ -167,9 +162,9 @@ int getExpressionToken(StrStoreEx* token, StrStoreEx* line, ErrorStore* errors, 
             continue;
         }
         int p = pos + 1;
-        if (isAlpha(c)) {
-            while (p < length && (isAlnum(s[p]) || s[p] == '_')) ++p;
-        } else if (isDigit(c) || c == '.') {
+        if (ascii::isAlpha(c)) {
+            while (p < length && (ascii::isAlnum(s[p]) || s[p] == '_')) ++p;
+        } else if (ascii::isDigit(c) || c == '.') {
             while (p < length && isNumberChar(s[p])) ++p;
         } else if (c == '+' || c == '-') {
             if (flags & 1) {
@@ -206,7 +201,7 @@ int getExpressionToken(StrStoreEx* token, StrStoreEx* line, ErrorStore* errors, 
     }
 
     if (end >= 0 && end > start) token->addString(s + start, end - start);
-    while (next < length && isSpace(s[next])) ++next;
+    while (next < length && ascii::isSpace(s[next])) ++next;
     const int atEnd = next >= length ? 1 : 0;
     line->setCursor(next);
     line->getCursorBlock()[1] = start;
@@ -292,7 +287,7 @@ int SymbolValueStore::locate(const char* name) const {
     int hi = symbols.getCount() - 1;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
-        const int cmp = strcasecmp(name, symbolAt(mid)->getName());
+        const int cmp = ascii::compareNoCase(name, symbolAt(mid)->getName());
         if (cmp == 0) return mid;
         if (cmp < 0)
             hi = mid - 1;

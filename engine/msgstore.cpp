@@ -1,12 +1,12 @@
 #include "engine/msgstore.h"
 
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <new>
 
 #include "engine/configclass.h"
 #include "engine/interpreter.h"
+#include "foundation/asciichars.h"
 #include "foundation/errorstore.h"
 #include "foundation/strstoreex.h"
 
@@ -14,14 +14,12 @@ namespace {
 
 MessageRunContext* currentMessageRun = nullptr;
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal number made of the leading digits of the text; 0 when there are none, and
 // INT_MAX for a number too large to hold.
 int readLeadingNumber(const char* s) {
     long long value = 0;
-    for (; isDigit(*s); ++s) {
+    for (; ascii::isDigit(*s); ++s) {
         value = value * 10 + (*s - '0');
         if (value > INT_MAX) return INT_MAX;
     }
@@ -108,7 +106,7 @@ int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumb
     if (s[0] == '[') {
         id = readLeadingNumber(s + 1);
         const char* close = std::strchr(s, ']');
-        if (close && isSpace(close[1]) && close[2] == '[') secondId = readLeadingNumber(close + 3);
+        if (close && ascii::isSpace(close[1]) && close[2] == '[') secondId = readLeadingNumber(close + 3);
     }
     return ok;
 }

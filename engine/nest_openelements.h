@@ -14,26 +14,9 @@
 
 #include "engine/structurestore.h"
 
-namespace nest {
+#include "foundation/asciichars.h"
 
-// Names compared as the structure compares them: only ASCII letters ignore case.
-inline bool sameNameNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x != y) {
-            if (x >= 'A' && x <= 'Z')
-                x = static_cast<unsigned char>(x + ('a' - 'A'));
-            if (y >= 'A' && y <= 'Z')
-                y = static_cast<unsigned char>(y + ('a' - 'A'));
-            if (x != y)
-                return false;
-        } else if (x == 0) {
-            return true;
-        }
-    }
-}
+namespace nest {
 
 using TagRange = StructureStoreTagRangeDataClass;
 
@@ -146,7 +129,8 @@ public:
     {
         if (!list.empty()) {
             const TagRange* range = list.back().range;
-            if (sameNameNoCase(range->getName().getString(), name))
+            // Names compared as the structure compares them: only ASCII letters ignore case.
+            if (ascii::compareNoCase(range->getName().getString(), name) == 0)
                 return topOf(range);
         }
         return structure->findOpenTag(name, 0x1);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,10 +58,36 @@ int isKeyValueReport(ValidateArgsClass* run)
 
 // ---- Shared with the log record -------------------------------------------------------------
 
+namespace {
+
+// Numbers are written as the C locale writes them (a '.' before the decimals), whatever
+// locale the host process set: the thread formats in the C locale and is given its own back.
+class CLocaleFormatting {
+public:
+    CLocaleFormatting()
+    {
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        previous = cLocale ? uselocale(cLocale) : locale_t(nullptr);
+    }
+    ~CLocaleFormatting()
+    {
+        if (previous)
+            uselocale(previous);
+    }
+    CLocaleFormatting(const CLocaleFormatting&) = delete;
+    CLocaleFormatting& operator=(const CLocaleFormatting&) = delete;
+
+private:
+    locale_t previous;
+};
+
+}  // namespace
+
 std::string formatReportText(const char* format, ...)
 {
     if (!format)
         return std::string();
+    const CLocaleFormatting cLocale;
     char small[256];
     va_list args;
     va_start(args, format);

@@ -2,12 +2,10 @@
 // entries allow, their values, the required and recommended attributes, letter case,
 // entities in values, missing values and repeated attributes.
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <strings.h>
 #include <vector>
 
 #include "engine/attrvaluechecks.h"
@@ -18,6 +16,7 @@
 #include "engine/tagidentify.h"
 #include "engine/tagparse.h"
 #include "engine/validateargs.h"
+#include "foundation/asciichars.h"
 #include "foundation/intstore.h"
 #include "foundation/strstore.h"
 
@@ -34,23 +33,7 @@ const char* tableText(int entry, const char* fallback)
     return text ? text : fallback;
 }
 
-int equalNoCase(const char* a, const char* b)
-{
-    return a && b && strcasecmp(a, b) == 0;
-}
-
-// prefix is in lower case; most texts already differ in their first letter.
-int beginsNoCase(const char* text, const char* prefix)
-{
-    if (!text)
-        return 0;
-    const unsigned char first = static_cast<unsigned char>(text[0]);
-    const unsigned char lower = first >= 'A' && first <= 'Z' ? first + ('a' - 'A') : first;
-    return lower == static_cast<unsigned char>(prefix[0]) &&
-           strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// beginsNoCase(text, "jsp:") for every start tag, without a library call.
+// ascii::beginsNoCase(text, "jsp:") for every start tag, without a library call.
 inline bool beginsWithJsp(const char* text)
 {
     return text && (text[0] | 0x20) == 'j' && (text[1] | 0x20) == 's' &&
@@ -159,7 +142,7 @@ struct AttributeRef {
     int nameLength;
     int id;
     int category;
-    int firstLower;            // std::tolower of the name's first character
+    int firstLower;            // the name's first character, lower case
     signed char activity;      // 1 always active, 0 ask isAttributeActive (undefined category:
                                // its note), 2 active when the database has the category active
     signed char required;      // property 0 is 3
@@ -176,7 +159,7 @@ void makeAttributeRef(ValidateArgsClass* run, CfgStore* db, const TagStore* attr
     ref.nameLength = attribute->name.getStringLength();
     ref.id = id;
     ref.category = attribute->category;
-    ref.firstLower = std::tolower(static_cast<unsigned char>(ref.name[0]));
+    ref.firstLower = ascii::lowerByte(ref.name[0]);
     if (ref.category < 0) {
         ref.activity = 0;
     } else {
@@ -444,7 +427,7 @@ public:
     {
         return slotLength == ref.nameLength &&
                (equalShortBytes(slotName, ref.name, ref.nameLength) ||
-                equalNoCase(slotName, ref.name));
+                ascii::equalsNoCase(slotName, ref.name));
     }
     const TagDisClass& slotAt(int k) const { return run->slots[k]; }
     // Whether slot k names the attribute (its first letter already agrees).
@@ -457,7 +440,7 @@ public:
         // letter case.
         const char* slotName = slot.name.getString();
         return equalShortBytes(slotName, ref.name, ref.nameLength) ||
-               equalNoCase(slotName, ref.name);
+               ascii::equalsNoCase(slotName, ref.name);
     }
 
 private:
@@ -506,9 +489,7 @@ private:
     {
         for (int k = lettersNoted; k < run->slotCount; ++k) {
             const char* name = run->slots[k].name.getString();
-            // Most names begin with a small letter, which every locale keeps as it is.
-            const unsigned char first = static_cast<unsigned char>(name[0]);
-            slotFirst[k] = first >= 'a' && first <= 'z' ? first : std::tolower(first);
+            slotFirst[k] = ascii::lowerByte(name[0]);
         }
         if (run->slotCount > lettersNoted)
             lettersNoted = run->slotCount;
@@ -520,7 +501,7 @@ private:
     int showMissing;
     IntStore& used;
     IntStore& notValidated;
-    mutable int slotFirst[TagSlotCount];  // std::tolower of each slot name's first character
+    mutable int slotFirst[TagSlotCount];  // each slot name's first character, lower case
     mutable int lettersNoted = 1;         // slots 1..lettersNoted-1 have theirs noted
 };
 
@@ -866,7 +847,7 @@ void collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
                 continue;
             bool seen = false;
             for (int j = 0; j < valid.getCount() && !seen; ++j)
-                seen = equalNoCase(attribute->name.getString(),
+                seen = ascii::equalsNoCase(attribute->name.getString(),
                                    db->GetName(CfgTableAttributes, CfgById, valid.getValue(j)));
             if (!seen)
                 valid.addValue(id, nullptr);
@@ -1001,7 +982,7 @@ int countDuplicates(int i)
     int count = 1;
     const char* name = run->slots[i].name.getString();
     for (int k = i + 1; k < run->slotCount; ++k) {
-        if (equalNoCase(run->slots[k].name.getString(), name)) {
+        if (ascii::equalsNoCase(run->slots[k].name.getString(), name)) {
             ++count;
             run->slots[k].name.reset(1);
         }
@@ -1153,7 +1134,7 @@ int checkParsedTag(ValidateArgsClass* run)
 
     if (option(run, OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
         !beginsWithJsp(tagName) &&
-        !(option(run, OptionWordValidator, ValidatorBits::Cfml) && beginsNoCase(tagName, "cf"))) {
+        !(option(run, OptionWordValidator, ValidatorBits::Cfml) && ascii::beginsNoCase(tagName, "cf"))) {
         if (hasUpperCaseOutsideServerWords(tagName)) {
             const SpecificLocation tagAt = locationOfText(tag.name);
             emitErrorMessage(315, &tagAt, tagName, nullptr, 0);

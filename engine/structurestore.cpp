@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/asciichars.h"
 #include "foundation/filestore.h"
 
 namespace {
@@ -17,24 +18,11 @@ namespace {
 constexpr int Failed = StructureStore::Failed;
 constexpr int NotFound = StructureStore::NotFound;
 
-// Tag names are compared without regard to case, C locale.
-int lowerAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
+// Tag names are compared without regard to case, C locale: -1, 0 or 1; null as empty.
 int compareNoCase(const char *a, const char *b)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(a ? a : "");
-    const unsigned char *q = reinterpret_cast<const unsigned char *>(b ? b : "");
-    for (;; ++p, ++q) {
-        int x = lowerAscii(*p);
-        int y = lowerAscii(*q);
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (x == 0)
-            return 0;
-    }
+    const int d = ascii::compareNoCase(a ? a : "", b ? b : "");
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
 int compareExact(const char *a, const char *b)
@@ -441,7 +429,7 @@ struct FoldTable {
     FoldTable()
     {
         for (int c = 0; c < 256; ++c)
-            folded[c] = static_cast<unsigned char>(lowerAscii(static_cast<unsigned char>(c)));
+            folded[c] = ascii::lowerByte(static_cast<char>(c));
     }
 };
 const FoldTable foldTable;
@@ -460,20 +448,10 @@ unsigned nameHash(const char *name)
 }
 
 // compareNoCase(a, b) == 0.
+// Names are mostly written as they were first seen: equal bytes need no folding.
 bool equalNoCase(const char *a, const char *b)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
-    const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
-    for (;; ++p, ++q) {
-        // Names are mostly written as they were first seen: equal bytes need no folding.
-        if (*p == *q) {
-            if (*p == 0)
-                return true;
-            continue;
-        }
-        if (foldTable.folded[*p] != foldTable.folded[*q])
-            return false;
-    }
+    return ascii::compareNoCase(a, b) == 0;
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "engine/cfgstore.h"
@@ -17,6 +16,7 @@
 #include "engine/tagparse.h"
 #include "engine/validateargs.h"
 #include "engine/zevoziv3.h"
+#include "foundation/asciichars.h"
 #include "foundation/intstore.h"
 #include "foundation/strstore.h"
 
@@ -298,23 +298,13 @@ const char* tableText(int entry, const char* fallback)
     return text ? text : fallback;
 }
 
-int equalNoCase(const char* a, const char* b)
-{
-    return a && b && strcasecmp(a, b) == 0;
-}
-
-int beginsNoCase(const char* text, const char* prefix)
-{
-    return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 // The most recent open start tag of a name: its component index, -1 for a container taken
 // to be open without a tag of its own, -2 when none is open. Containers of the valid range
 // (list 0) also find "body" open in a CFML document.
 int openContainer(StructureStore* structure, const char* name, int cfmlBody)
 {
     int index = structure->findOpenTag(name, 0x1);
-    if (index < -1 && cfmlBody && equalNoCase(name, "body"))
+    if (index < -1 && cfmlBody && ascii::equalsNoCase(name, "body"))
         index = -1;
     return index;
 }
@@ -457,7 +447,7 @@ inline const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, in
                 size_t at = 0;
                 while (plan.excluded[at] != range)
                     ++at;
-                *bySelf = equalNoCase(plan.excludedNames[at], tagName);
+                *bySelf = ascii::equalsNoCase(plan.excludedNames[at], tagName);
                 return PlacementInvalid;
             }
         }
@@ -493,7 +483,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
             slot.kind = db->GetKind(CfgTableTagNames, CfgById, container);
             if (slot.kind == CfgKindOrdinary) {
                 slot.name = db->GetName(CfgTableTagNames, CfgById, container);
-                slot.isBody = equalNoCase(slot.name, "body") ? 1 : 0;
+                slot.isBody = ascii::equalsNoCase(slot.name, "body") ? 1 : 0;
             }
         }
         return slot;
@@ -665,7 +655,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
             size_t latestExcludedAt = 0;
             while (top(excluded[latestExcludedAt]) != latestExcluded)
                 ++latestExcludedAt;
-            *bySelf = equalNoCase(openable->excludedNames[latestExcludedAt], tagName);
+            *bySelf = ascii::equalsNoCase(openable->excludedNames[latestExcludedAt], tagName);
             return PlacementInvalid;
         }
         return PlacementUndecided;
@@ -683,7 +673,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         const int index = openIndex(slots[container], 0);
         if (index > latestExcluded) {
             latestExcluded = index;
-            self = equalNoCase(slots[container].name, tagName);
+            self = ascii::equalsNoCase(slots[container].name, tagName);
         }
     }
     if (latestAllowed >= -1 && latestAllowed > latestExcluded)
@@ -705,7 +695,7 @@ void gatherNames(CfgStore* db, const IntStore& list, IntStore& ids)
             continue;
         bool seen = false;
         for (int j = 0; j < ids.getCount() && !seen; ++j)
-            seen = equalNoCase(name, db->GetName(CfgTableTagNames, CfgById, ids.getValue(j)));
+            seen = ascii::equalsNoCase(name, db->GetName(CfgTableTagNames, CfgById, ids.getValue(j)));
         if (!seen)
             ids.addValue(id, nullptr);
     }
@@ -838,10 +828,10 @@ const char* chooseFirstTagContainer(CfgStore* db, const IntStore& removed)
         const char* name = db->GetName(CfgTableTagNames, CfgById, id);
         if (!name)
             continue;
-        if (equalNoCase(name, "body") || equalNoCase(name, "head") || equalNoCase(name, "form") ||
-            equalNoCase(name, "html"))
+        if (ascii::equalsNoCase(name, "body") || ascii::equalsNoCase(name, "head") || ascii::equalsNoCase(name, "form") ||
+            ascii::equalsNoCase(name, "html"))
             return name;
-        if (!other && !beginsNoCase(name, "cf"))
+        if (!other && !ascii::beginsNoCase(name, "cf"))
             other = name;
     }
     return other;
@@ -868,7 +858,7 @@ int hasProperty(CfgStore* db, const char* name, int property, int value)
     for (int position = firstEntryPosition(db, name); position >= 0 && position < count;
          ++position) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !equalNoCase(entry->name.getString(), name))
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
             break;
         if (entry->PeekProperty(property) == value && isActiveQuietly(db, entry->category))
             return 1;
@@ -883,13 +873,13 @@ int mayStandIn(CfgStore* db, const char* name, const char* container)
     for (int position = firstEntryPosition(db, name); position >= 0 && position < count;
          ++position) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !equalNoCase(entry->name.getString(), name))
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
             break;
         if (!isActiveQuietly(db, entry->category))
             continue;
         const IntStore& allowed = *entry->GetList(0);
         for (int k = 0; k < allowed.getCount(); ++k) {
-            if (equalNoCase(db->GetName(CfgTableTagNames, CfgById, allowed.getValue(k)),
+            if (ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, allowed.getValue(k)),
                             container))
                 return 1;
         }
@@ -909,7 +899,7 @@ int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** f
     for (int position = firstEntryPosition(db, name); position >= 0 && position < count;
          ++position) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !equalNoCase(entry->name.getString(), name))
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
             break;
         if (!isActiveQuietly(db, entry->category))
             continue;
@@ -953,7 +943,7 @@ int isClosingTagNamed(const StructureStore* structure, int index, const char* na
     if (structure->getComponentType(index) != StructureClosingTag)
         return 0;
     const char* text = structure->getComponentName(index, 0);
-    return text && equalNoCase(text, name);
+    return text && ascii::equalsNoCase(text, name);
 }
 
 }  // namespace
@@ -1003,7 +993,7 @@ int findOmittedStartTag(const char* name, int lookup)
         const char* tagName = structure->getComponentName(k, 0);
         if (!tagName)
             continue;
-        if (equalNoCase(tagName, name))
+        if (ascii::equalsNoCase(tagName, name))
             return -2;  // written out, or already closed
         if (type != StructureStartTag)
             continue;
@@ -1099,9 +1089,9 @@ int collectDisplayTexts(int table, int option, int textIndex, const IntStore& id
         for (int j = 0; j < shownHere.getCount() && !repeated; ++j) {
             const TagStore* other = db->GetEntry(table, CfgById, shownHere.getValue(j));
             repeated = other && (other->id == id ||
-                                 equalNoCase(other->GetStringStore(textIndex)->getString(),
+                                 ascii::equalsNoCase(other->GetStringStore(textIndex)->getString(),
                                              text->getString()) ||
-                                 equalNoCase(other->name.getString(), entry->name.getString()));
+                                 ascii::equalsNoCase(other->name.getString(), entry->name.getString()));
         }
         if (repeated)
             continue;
@@ -1148,7 +1138,7 @@ int findEntries(ValidateArgsClass* run, RunLookups& lookups, const char* name, s
     const int count = db->GetCount(CfgTableTagNames);
     for (int position = first; position < count; ++position) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !equalNoCase(entry->name.getString(), name))
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
             break;
         if (db->GetKind(CfgTableCategories, CfgById, entry->category) == CfgKindCategoryUndefined)
             keep = false;

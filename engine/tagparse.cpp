@@ -1,6 +1,5 @@
 #include "engine/tagparse.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -15,6 +14,7 @@
 #include "engine/tagidentify.h"
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
+#include "foundation/asciichars.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ struct TagSource {
     word.spacing = 0;
     int at = *pos < 0 ? 0 : *pos;
     for (;;) {
-        while (at < length && isCLocaleSpace(text[at])) {
+        while (at < length && ascii::isSpace(text[at])) {
             ++at;
             word.spacing = 1;
         }
@@ -126,7 +126,7 @@ struct TagSource {
         if (c == '=') {
             word.first = word.last = at;
             ++at;
-            if (at < length && isCLocaleSpace(text[at]))
+            if (at < length && ascii::isSpace(text[at]))
                 word.spacing = 1;
             *pos = at;
             return true;
@@ -147,7 +147,7 @@ struct TagSource {
             word.first = at + 1;
             word.last = close - 1;
             at = close + 1;
-            if (at < length && isCLocaleSpace(text[at])) {
+            if (at < length && ascii::isSpace(text[at])) {
                 word.spacing = 1;
             } else if (at < length && text[at] != '=' && !beginsWithServerWord(text + at)) {
                 if (report)
@@ -165,7 +165,7 @@ struct TagSource {
                 ++at;
                 continue;
             }
-            if (isCLocaleSpace(text[at]) || text[at] == '=')
+            if (ascii::isSpace(text[at]) || text[at] == '=')
                 break;
             plain = 0;
             if (isQuoteChar(text[at]) && report)
@@ -175,7 +175,7 @@ struct TagSource {
         word.first = start;
         word.last = at - 1;
         word.plain = plain;
-        if (at < length && isCLocaleSpace(text[at]))
+        if (at < length && ascii::isSpace(text[at]))
             word.spacing = 1;
         *pos = at;
         return true;
@@ -200,7 +200,7 @@ struct TagSource {
         return false;
     const int close = static_cast<int>(static_cast<const char*>(found) - text);
     const int behind = close + 1;
-    if (behind < length && !isCLocaleSpace(text[behind]))
+    if (behind < length && !ascii::isSpace(text[behind]))
         return false;
     word.quote = mark == '"' ? 2 : 1;
     word.first = at + 2;
@@ -380,13 +380,13 @@ int findQuickClose(StrStoreEx& text, int length, bool cut)
         return -1;
     const char* chars = text.getString();
     int last = length - 1;
-    while (last >= 0 && isCLocaleSpace(chars[last]))
+    while (last >= 0 && ascii::isSpace(chars[last]))
         --last;
     if (last < 0 || chars[last] != '/')
         return -1;
 
     const SpecificLocation slash = characterLocation(text, last);
-    const bool joined = last > 0 && !isCLocaleSpace(chars[last - 1]);
+    const bool joined = last > 0 && !ascii::isSpace(chars[last - 1]);
     if (cut) {
         text.getString()[last] = '\0';
         text.updateLength();
@@ -395,7 +395,7 @@ int findQuickClose(StrStoreEx& text, int length, bool cut)
         emitNote(109, &slash, nullptr, nullptr);
     bool onlyBlanks = true;
     for (int i = 0; i < last && onlyBlanks; ++i)
-        onlyBlanks = isCLocaleSpace(chars[i]);
+        onlyBlanks = ascii::isSpace(chars[i]);
     if (onlyBlanks) {
         const SpecificLocation at = locationOfText(run->token);
         emitErrorMessage(88, &at, nullptr, nullptr, 0);
@@ -824,7 +824,7 @@ int parseTagText(int mode, int flags)
     }
     // Only a text whose last character is '/' or white space may end in a quick close.
     const char lastChar = length > 0 ? text[length - 1] : '\0';
-    const int slash = (lastChar == '/' || isCLocaleSpace(lastChar))
+    const int slash = (lastChar == '/' || ascii::isSpace(lastChar))
                           ? findQuickCloseOf(run, length)
                           : -1;
     if (slash >= 0) {
@@ -839,7 +839,7 @@ int parseTagText(int mode, int flags)
 
     int pos = 0;
     WordSpan word;
-    if (nameEnd > 0 && nameEnd < length && isCLocaleSpace(text[nameEnd])) {
+    if (nameEnd > 0 && nameEnd < length && ascii::isSpace(text[nameEnd])) {
         // An unquoted name up to white space, as the scanner would read it.
         word.first = 0;
         word.last = nameEnd - 1;

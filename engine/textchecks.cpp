@@ -10,6 +10,7 @@
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
 #include "engine/validateargs.h"
+#include "foundation/asciichars.h"
 #include "foundation/filestore.h"
 #include "foundation/specificlocation.h"
 #include "foundation/strstore.h"
@@ -186,15 +187,6 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-constexpr char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        if (lowerCase(*a) != lowerCase(*b)) return false;
-        if (!*a) return true;
-    }
-}
 
 // A name as messages show it: at most EntityShownNameLength characters.
 StrStore shownForm(const char* name, size_t length)
@@ -359,7 +351,7 @@ struct BuiltinNameIndex {
 
     static constexpr int group(char first, size_t length)
     {
-        const char c = lowerCase(first);
+        const char c = ascii::toLower(first);
         if (c < 'a' || c > 'z' || length == 0 || length > LongestBuiltinName) return -1;
         return (c - 'a') * Lengths + static_cast<int>(length);
     }
@@ -458,7 +450,7 @@ int builtinLookup(const char* name, size_t length, const char** suggestion)
         const char* candidate = index.name(i);
         bool same = true;
         for (size_t k = 0; k < length && same; ++k)
-            same = lowerCase(candidate[k]) == lowerCase(name[k]);
+            same = ascii::toLower(candidate[k]) == ascii::toLower(name[k]);
         if (same) {
             if (result == 0) result = 2;
             if (suggestion) *suggestion = candidate;
@@ -477,7 +469,7 @@ bool databaseEntityKnown(CfgStore* db, const char* name)
     const int count = db->GetCount(CfgTableEntities);
     for (int p = first; p < count; ++p) {
         const TagStore* entry = db->GetEntry(CfgTableEntities, CfgByPosition, p);
-        if (!entry || !equalsNoCase(entry->name.getString(), name)) break;
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name)) break;
         if (std::strcmp(entry->name.getString(), name) != 0) continue;
         if (db->GetKind(CfgTableCategories, CfgById, entry->category) == CfgKindCategoryAll ||
             db->IsCategoryActive(entry->category) == 1)
@@ -780,7 +772,7 @@ int checkEntityName(const char* name, const char* shownName, int flags)
     const int count = db->GetCount(CfgTableEntities);
     for (int p = first; p < count; ++p) {
         const TagStore* entry = db->GetEntry(CfgTableEntities, CfgByPosition, p);
-        if (!entry || !equalsNoCase(entry->name.getString(), checked)) break;
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), checked)) break;
         const bool active =
             isCategoryActive(entry->category, entry->name.getString(), 1) == 1 ||
             db->IsCategoryActive(entry->category) == 1;

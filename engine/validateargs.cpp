@@ -1,7 +1,6 @@
 #include "engine/validateargs.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +9,7 @@
 #include "engine/checks.h"
 #include "engine/configclass.h"
 #include "engine/interpreter.h"
+#include "foundation/asciichars.h"
 
 namespace {
 
@@ -21,23 +21,6 @@ std::atomic<uint64_t> lastRunSerial{0};
 uint64_t nextRunSerial()
 {
     return lastRunSerial.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-bool beginsNoCase(const char* text, const char* prefix)
-{
-    if (!text)
-        return false;
-    for (; *prefix; ++prefix, ++text) {
-        if (std::tolower(static_cast<unsigned char>(*text)) !=
-            std::tolower(static_cast<unsigned char>(*prefix)))
-            return false;
-    }
-    return true;
-}
-
-bool isBlank(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 } // namespace
@@ -138,9 +121,9 @@ StrStoreEx* TagDisClass::GetAttributeTextEx(int flags)
 int TagDisClass::IsColdFusionTag(int kind) const
 {
     if (kind == 1)
-        return beginsNoCase(name.getString(), "cf") ? 1 : 0;
+        return ascii::beginsNoCase(name.getString(), "cf") ? 1 : 0;
     if (kind == 2)
-        return beginsNoCase(name.getString(), "/cf") ? 1 : 0;
+        return ascii::beginsNoCase(name.getString(), "/cf") ? 1 : 0;
     return -1;
 }
 
@@ -431,7 +414,7 @@ int ValidateArgsClass::SetDocType(const char* text, int flags)
     StrStore work(0, static_cast<int>(std::strlen(text)) + 1);
     bool pendingBlank = false;
     for (const char* p = text; *p; ++p) {
-        if (isBlank(*p)) {
+        if (ascii::isSpace(*p)) {
             pendingBlank = true;
             continue;
         }

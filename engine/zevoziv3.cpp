@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/cfgstore.h"
 #include "engine/checks.h"
@@ -12,6 +11,7 @@
 #include "engine/tagparse.h"
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
+#include "foundation/asciichars.h"
 #include "foundation/filestore.h"
 #include "foundation/strstore.h"
 #include "platform/uiservice.h"
@@ -28,17 +28,6 @@ const uint32_t XhtmlValidatorBits =
     ValidatorBits::RequireLowercaseTags | ValidatorBits::CheckNesting |
     ValidatorBits::RequireAttValues;
 const uint32_t XhtmlValidator250Bits = 0x2;
-
-// White space as the C locale has it, whatever locale the process runs in.
-bool isSpace(char c)
-{
-    return isCLocaleSpace(c);
-}
-
-bool beginsNoCase(const char* text, const char* prefix)
-{
-    return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 // The location of a character of the token; all fields -1 when the token has none there.
 // Asking the token for a place it does not have would be recorded as an internal error of
@@ -302,7 +291,7 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
     const char* text = token.getString();
     int skipped = 0;
     // The terminator is no white space: the skip stops there.
-    while (isSpace(text[skipped]))
+    while (ascii::isSpace(text[skipped]))
         ++skipped;
     const char* t = text + skipped;
 
@@ -315,8 +304,8 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
         while (*name == ' ' || *name == '\t')
             ++name;
         int nameLength = ignore.tagName.getStringLength();
-        if (nameLength == 0 || strncasecmp(name, ignore.tagName.getString(), nameLength) != 0 ||
-            !(name[nameLength] == '\0' || isSpace(name[nameLength])))
+        if (nameLength == 0 || ascii::compareNoCase(name, ignore.tagName.getString(), nameLength) != 0 ||
+            !(name[nameLength] == '\0' || ascii::isSpace(name[nameLength])))
             return 0;
         run->addToCounter(CounterLinesIgnored, run->lineLocation.getLine() - ignore.startLine);
         ignore.active = 0;
@@ -336,7 +325,7 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
         if (!addTokenComponent(run, StructureDeclaration, 0, structure))
             return -5;
         SpecificLocation place = tokenLocation(run, 0, 1);
-        if (beginsNoCase(t, "!DOCTYPE")) {
+        if (ascii::beginsNoCase(t, "!DOCTYPE")) {
             run->SetDocType(t, 1);
             int doctypes = run->addToCounter(CounterDocTypes, 1);
             if (structureSizeWithoutIgnored(1) > 0 || doctypes > 1)
@@ -715,7 +704,7 @@ void reportUnclosedTag(StructureStore* structure, int i, bool quickCloseRequired
         return;
     StrStoreEx* text = structure->getComponentText(i, 0, 0);
     const char* name = text ? text->getString() : "";
-    if (number != 69 && cfml && beginsNoCase(name, "cf"))
+    if (number != 69 && cfml && ascii::beginsNoCase(name, "cf"))
         return;
     SpecificLocation place;
     if (text && text->getStringLength() > 0 && text->hasValidLocations())

@@ -12,6 +12,7 @@
 #include "engine_api/errorreport.h"
 #include "engine_api/jobclass.h"
 #include "engine_api/resultclass.h"
+#include "foundation/asciichars.h"
 #include "foundation/datetimehelpers.h"
 #include "foundation/errorstore.h"
 #include "foundation/filestore.h"
@@ -48,16 +49,6 @@ struct StripState {
 };
 
 StripState strip;
-
-// Letter case in the C locale, whatever locale the host process runs in.
-char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool isAlnumAscii(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-bool isSpaceAscii(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool beginsWith(const char* text, const char* prefix) {
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -200,7 +191,7 @@ int convertTagCase(char* line, int reset, int jobType) {
             }
             // A quote of the other kind inside a quoted value is ordinary text.
         } else if (s.outsideQuotes) {
-            line[i] = upper ? toUpperAscii(c) : toLowerAscii(c);
+            line[i] = upper ? ascii::toUpper(c) : ascii::toLower(c);
         }
         i += 1;
     }
@@ -287,10 +278,10 @@ int stripTags(char* line, int reset) {
 int parseSymbolLine(int window, const char* line, SymbolValueStore* symbols) {
     if (!line || !symbols) return 0;
     const char* p = line;
-    while (isSpaceAscii(*p)) ++p;
+    while (ascii::isSpace(*p)) ++p;
     if (!*p) return 1;
     const char* nameStart = p;
-    while (isAlnumAscii(*p)) ++p;
+    while (ascii::isAlnum(*p)) ++p;
     if (p == nameStart) return 0;  // a symbol needs a name
     std::string name(nameStart, static_cast<size_t>(p - nameStart));
     if (*p == '=') return symbols->addSymbol(name.c_str(), p + 1, 0, 0) ? 1 : 0;

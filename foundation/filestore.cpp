@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,8 @@
 #if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
 #include <emmintrin.h>
 #endif
+
+#include "foundation/asciichars.h"
 
 namespace {
 
@@ -39,14 +40,9 @@ bool inside(const char *p, const char *buffer, size_t size)
     return std::less_equal<const char *>()(buffer, p) && std::less<const char *>()(p, buffer + size);
 }
 
-bool isSpace(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 bool isTokenChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
+    return ascii::isAlnum(c) || c == '-';
 }
 
 // Loading reads only: a mode that could truncate or write the file is refused.
@@ -938,7 +934,7 @@ char FileStore::peekNextChar(int flags) const
         return 0;
     ++i;
     if (flags & 1)
-        while (s[i] != '\0' && isSpace(s[i]))
+        while (s[i] != '\0' && ascii::isSpace(s[i]))
             ++i;
     return s[i];
 }
@@ -1030,7 +1026,7 @@ int FileStore::getNextToken(StrStoreEx *out)
 
     // Skip white space, line ends included.
     for (;;) {
-        while (s[i] != '\0' && isSpace(s[i]))
+        while (s[i] != '\0' && ascii::isSpace(s[i]))
             ++i;
         if (s[i] != '\0')
             break;

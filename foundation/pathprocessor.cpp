@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "foundation/asciichars.h"
 
-inline bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+namespace {
 
 // Drops the first n characters.
 void dropFront(StrStore& s, int n) {
@@ -19,7 +17,7 @@ void dropFront(StrStore& s, int n) {
 int isAbsolutePath(const char* text) {
     if (!text) return 0;
     const char* p = text;
-    while (isSpace(*p)) ++p;
+    while (ascii::isSpace(*p)) ++p;
     // Trailing white space holds no ':' and no separator, so trimming the end changes nothing.
     for (; *p; ++p) {
         if (*p == ':') return 1;

@@ -1,5 +1,6 @@
 #include "foundation/strstore.h"
 
+#include "foundation/asciichars.h"
 #include "foundation/pathprocessor.h"
 
 #include <climits>
@@ -10,24 +11,6 @@
 namespace {
 
 const int Failed = -1000000000;
-
-// Character classes of the C locale, independent of the process locale.
-inline bool isSpace(char c) { return isCLocaleSpace(c); }
-inline bool isPrintable(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u <= 0x7e;
-}
-inline unsigned char lower(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
-}
-// Case-insensitive comparison of two NUL-terminated texts (the C locale's strcasecmp).
-int compareNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        int d = lower(*a) - lower(*b);
-        if (d != 0 || *a == 0) return d;
-    }
-}
 
 // The number of bytes really allocated for a buffer of the given capacity. Small and medium
 // buffers are allocated exactly. Past 64 KiB the block is rounded up to a quarter of its
@@ -59,8 +42,8 @@ bool inside(const char* p, const char* buffer, int capacity) {
 template <bool Reverse>
 int searchNoCaseIn(const char* hay, size_t n, const char* pat, size_t m) {
     if (m == 0 || m > n) return -1;
-    auto h = [hay, n](size_t i) { return lower(Reverse ? hay[n - 1 - i] : hay[i]); };
-    auto p = [pat, m](size_t j) { return lower(Reverse ? pat[m - 1 - j] : pat[j]); };
+    auto h = [hay, n](size_t i) { return ascii::lowerByte(Reverse ? hay[n - 1 - i] : hay[i]); };
+    auto p = [pat, m](size_t j) { return ascii::lowerByte(Reverse ? pat[m - 1 - j] : pat[j]); };
     auto startOf = [n, m](size_t i) { return static_cast<int>(Reverse ? n - i - m : i); };
     size_t localTable[64];
     size_t* fail = m <= 64 ? localTable : static_cast<size_t*>(std::malloc(m * sizeof(size_t)));
@@ -409,7 +392,7 @@ int StrStore::operator!=(const StrStore& other) const {
 
 int StrStore::isEqualNoCase(const char* other) const {
     const char* text = data();
-    return compareNoCase(text, other ? other : "") == 0 ? 1 : 0;
+    return ascii::compareNoCase(text, other ? other : "") == 0 ? 1 : 0;
 }
 
 char StrStore::getChar(int index) const {
@@ -426,7 +409,7 @@ int StrStore::containsChar(char c) const {
 int StrStore::hasUpperCase() const {
     const char* text = data();
     for (int i = 0; i < length; ++i)
-        if (text[i] >= 'A' && text[i] <= 'Z') return 1;
+        if (ascii::isUpper(text[i])) return 1;
     return 0;
 }
 
@@ -438,7 +421,7 @@ int StrStore::findString(const char* search, int flags) const {
     if (flags & 2) {
         if (m > static_cast<size_t>(length)) return -1;
         const char* tail = text + length - m;
-        int equal = (flags & 4) ? compareNoCase(tail, search) == 0 : std::strcmp(tail, search) == 0;
+        int equal = (flags & 4) ? ascii::compareNoCase(tail, search) == 0 : std::strcmp(tail, search) == 0;
         return equal ? length - static_cast<int>(m) : -1;
     }
     if (flags & 4) return searchNoCase(text, static_cast<size_t>(length), search, m, false);
@@ -545,8 +528,8 @@ int StrStore::collapseWhitespace(int flags) {
     while (i < length) {
         char c = text[i];
         int j = i;
-        if (isSpace(c)) {
-            while (j < length && isSpace(text[j])) ++j;
+        if (ascii::isSpace(c)) {
+            while (j < length && ascii::isSpace(text[j])) ++j;
             if (!result.addString(" ", 1)) return 0;
             i = j;
             continue;
@@ -555,7 +538,7 @@ int StrStore::collapseWhitespace(int flags) {
             const char* close = static_cast<const char*>(std::memchr(text + i + 1, c, static_cast<size_t>(length - i - 1)));
             j = close ? static_cast<int>(close - text) + 1 : length;
         } else {
-            while (j < length && !isSpace(text[j]) && !(quotes && isQuote(text[j]))) ++j;
+            while (j < length && !ascii::isSpace(text[j]) && !(quotes && isQuote(text[j]))) ++j;
         }
         if (!result.addString(text + i, j - i)) return 0;
         i = j;
@@ -570,13 +553,13 @@ int StrStore::trim(int mode) {
     int start = 0;
     int end = length;
     if (mode == 0 || mode == 1)
-        while (start < end && isSpace(text[start])) ++start;
+        while (start < end && ascii::isSpace(text[start])) ++start;
     if (mode == 0 || mode == 2)
-        while (end > start && isSpace(text[end - 1])) --end;
+        while (end > start && ascii::isSpace(text[end - 1])) --end;
     if (start == 0 && end == length) {
         // A text of white space only becomes empty in every mode.
         int i = 0;
-        while (i < length && isSpace(text[i])) ++i;
+        while (i < length && ascii::isSpace(text[i])) ++i;
         if (i < length) return 1;
         end = 0;
     }
@@ -590,7 +573,7 @@ int StrStore::removeNonPrintable() {
     char* text = data();
     int kept = 0;
     for (int i = 0; i < length; ++i)
-        if (isPrintable(text[i])) text[kept++] = text[i];
+        if (ascii::isPrint(text[i])) text[kept++] = text[i];
     length = kept;
     text[length] = 0;
     return 1;
@@ -598,7 +581,7 @@ int StrStore::removeNonPrintable() {
 
 int StrStore::toLowerCase() {
     char* text = data();
-    for (int i = 0; i < length; ++i) text[i] = static_cast<char>(lower(text[i]));
+    for (int i = 0; i < length; ++i) text[i] = static_cast<char>(ascii::lowerByte(text[i]));
     return 1;
 }
 
@@ -626,7 +609,7 @@ int StrStore::removeEnding(const char* ending, int flags) {
     if (!ending) return 0;
     size_t m = std::strlen(ending);
     if (m == 0 || m > static_cast<size_t>(length)) return 0;
-    if (compareNoCase(text + length - m, ending) != 0) return 0;
+    if (ascii::compareNoCase(text + length - m, ending) != 0) return 0;
     return removeChars(static_cast<int>(m), flags);
 }
 

@@ -12,12 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// White space as the C locale classifies it (blank, tab, line feed, vertical tab, form feed,
-// carriage return), whatever locale the process runs in, without a library call.
-inline bool isCLocaleSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Whether two pieces of `length` bytes are the same. Names are short: they are compared in
 // place, in pieces of four, two and one bytes, rather than through a library call.
 inline bool equalShortBytes(const char* a, const char* b, std::size_t length) {

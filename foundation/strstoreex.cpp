@@ -1,8 +1,8 @@
 #include "foundation/strstoreex.h"
 
+#include "foundation/asciichars.h"
 #include "foundation/errorstore.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +17,6 @@ int deleteExtraString(void* item)
 {
     delete static_cast<StrStore*>(item);
     return 1;
-}
-
-bool isSpace(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 // Distance of a pointer from the start of a text, without pointer arithmetic on pointers
@@ -720,7 +715,7 @@ SpecificLocation StrStoreEx::getLocationChecked(int index, int mode) const
     }
     if (mode == 1) {
         const char* text = getString();
-        while (runEnd > index && isSpace(text[runEnd]))
+        while (runEnd > index && ascii::isSpace(text[runEnd]))
             --runEnd;
     }
     result.setLength(runEnd - index + 1);
@@ -971,7 +966,7 @@ int StrStoreEx::skipWhitespace()
 {
     int position = readPosition();
     const char* text = getString();
-    while (position < getStringLength() && isSpace(text[position]))
+    while (position < getStringLength() && ascii::isSpace(text[position]))
         ++position;
     setCursorValue(position);
     return 1;

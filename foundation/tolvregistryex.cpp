@@ -1,9 +1,10 @@
 #include "foundation/tolvregistryex.h"
 
-#include <cctype>
 #include <climits>
 #include <new>
 #include <string>
+
+#include "foundation/asciichars.h"
 
 using qor::platform::HKEY_CURRENT_USER;
 using qor::platform::HKEY_USERS;
@@ -36,7 +37,7 @@ bool textToInteger(const std::string& text, int& out) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         int digit;
         if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
+        else if (hex && ascii::isXDigit(c)) digit = ascii::lowerByte(c) - 'a' + 10;
         else return false;
         value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
         if (value > 0xffffffffULL) return false;
