@@ -1192,3 +1192,25 @@ private:
     mutable int ownerCapacity;
     mutable bool handedOut;
 };
+
+[[gnu::always_inline]] inline int StructureStoreTagRangeClass::pushEntry(StructureStoreTagRangeDataClass *entry, int componentIndex,
+                                           int noStack)
+{
+    lastFound = entry;  // the checks of the next tag ask for the name again
+    if (!noStack) {
+        // A tag nested in itself again and again grows its stack by doubling, not by the
+        // store's small steps.
+        IntStore &stack = entry->stack;
+        if (stack.getCount() >= stack.getCapacity() && stack.getCapacity() >= 16 &&
+            !stack.reserve(2 * stack.getCapacity(), 1))
+            return StructureStore::Failed;
+        if (!stack.addValue(componentIndex, nullptr))
+            return StructureStore::Failed;
+        if (componentIndex >= 0)
+            ++entry->opened;
+    }
+    if (componentIndex >= 0)
+        ++entry->occurrences;
+    lastStartTag = componentIndex;
+    return 1;
+}
