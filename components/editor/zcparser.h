@@ -224,6 +224,19 @@ public:
     int32_t ParseIdentifier();
     int32_t ParseIdentifierEx(const TZcCharSet& CharSet);
 
+    // ---- C-style languages (zcparser_c.cpp) ----
+    void InitJSSyntax();
+    void InitJScrSyntax();
+    void InitCSyntax();
+    void InitCppSyntax();
+    // A preprocessor line (state 10: continued by a backslash at the end of the line).
+    int32_t ParseDefines();
+    int32_t ParseJHexConst();
+    int32_t ParseCHexConst();
+    int32_t ParseCNumConst();
+    // Steps over at most one number suffix (ui64, ul, L, ...).
+    int32_t ParseCSuffixes();
+
 protected:
     virtual TClass GetTokenDataClass() const { return TTokenData::StaticClass(); }
     virtual void UpdateLinePtr() {}
@@ -290,6 +303,28 @@ protected:
 private:
     TStrings* strings_ = nullptr;
     std::u32string line_;
+};
+
+// C: reserved words of C, preprocessor lines, "/* */" comments (state 2), backslash escapes
+// in strings, hexadecimal numbers and number suffixes; case sensitive.
+class TCParser : public TStringsParser {
+    QOR_CLASS(TCParser)
+public:
+    explicit TCParser(TComponent* AOwner);
+};
+
+// C++: the C rules with the reserved words of C++.
+class TCPPParser : public TCParser {
+    QOR_CLASS(TCPPParser)
+public:
+    explicit TCPPParser(TComponent* AOwner);
+};
+
+// JavaScript: the C rules without the preprocessor and number suffixes.
+class TJavaScriptParser : public TStringsParser {
+    QOR_CLASS(TJavaScriptParser)
+public:
+    explicit TJavaScriptParser(TComponent* AOwner);
 };
 
 // Colours HTML: tags with their "<" and ">" (10), tag parameters (11), comments (2),
