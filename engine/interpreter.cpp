@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -480,10 +481,17 @@ StrStore Interpreter::evaluateExpression(StrStoreEx* line, ErrorStore* errors) {
                              token.getString());
             return value;
         }
+        const long long length =
+            (first ? 0LL : static_cast<long long>(value.getStringLength())) + term.getStringLength();
+        if (!first && !hasError(errors) && !fitsValueLimit(length, errors)) return value;
         if (first)
             value = term;
         else
             value << term;
+        if (value.getStringLength() != length) {
+            fitsValueLimit(-1, errors);
+            return value;
+        }
 
         if (hasError(errors) || getFlag(line, TokenFlagAtEnd) == 1) return value;
         if (!getExpressionToken(&token, line, errors, 0)) return value;
@@ -492,6 +500,16 @@ StrStore Interpreter::evaluateExpression(StrStoreEx* line, ErrorStore* errors) {
             return value;
         }
     }
+}
+
+bool Interpreter::fitsValueLimit(long long length, ErrorStore* errors) const {
+    if (length >= 0 && length < INT_MAX && (valueLimit == 0 || length <= valueLimit)) return true;
+    if (length < 0)
+        errors->setError(InterpreterErrorValueTooLong, "not enough memory for the value");
+    else
+        errors->setError(InterpreterErrorValueTooLong, "the value would be longer than %s bytes",
+                         std::to_string(valueLimit > 0 ? valueLimit : INT_MAX - 1LL).c_str());
+    return false;
 }
 
 StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors) {
@@ -515,7 +533,14 @@ StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors) {
     }
     struct stat info;
     FILE* file = nullptr;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = ::fdopen(fd, "rb");
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A file larger than any value may be is not read at all.
+        if (!fitsValueLimit(static_cast<long long>(info.st_size), errors)) {
+            ::close(fd);
+            return value;
+        }
+        file = ::fdopen(fd, "rb");
+    }
     char* text = file ? readWholeFile(file) : nullptr;
     if (file)
         std::fclose(file);
@@ -525,8 +550,13 @@ StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors) {
         errors->setError(InterpreterErrorReadFile, "cannot read file \"%s\"", name.getString());
         return value;
     }
-    value.setString(text);
+    const long long length = static_cast<long long>(std::strlen(text));
+    if (fitsValueLimit(length, errors)) {
+        value.setString(text);
+        if (value.getStringLength() != length) fitsValueLimit(-1, errors);
+    }
     delete[] text;
+    if (hasError(errors)) return value;
 
     expectCloseParenthesis(line, errors, FileContentsContext);
     return value;

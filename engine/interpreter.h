@@ -29,6 +29,7 @@ const int InterpreterErrorMissingQuote = 98012904;
 const int InterpreterErrorTokenType = 98012905;
 const int InterpreterErrorOpenFile = 98013001;
 const int InterpreterErrorReadFile = 98013003;
+const int InterpreterErrorValueTooLong = 98013004;
 const int InterpreterErrorTextAtEnd = 98013102;
 const int InterpreterErrorCommentEnd = 98081601;
 
@@ -138,6 +139,11 @@ public:
     void setDocumentName(const char* name);
     const char* getDocumentFolder() const { return documentFolder.getString(); }
 
+    // The longest value an expression may make, in bytes (0: no limit but memory); a longer
+    // one, or one there is no memory for, is an error (98013004) instead of a value.
+    void setValueLimit(long long bytes) { valueLimit = bytes > 0 ? bytes : 0; }
+    long long getValueLimit() const { return valueLimit; }
+
     // Programs run (counter 0); nothing runs programs, so it stays 0.
     int getProgramsRun() const { return counters.getValue(0); }
 
@@ -146,8 +152,12 @@ public:
 
 private:
     StrStore resolveFileName(const char* name) const;
+    // True when a value of this length may be made; else records the error (a negative
+    // length: memory ran out).
+    bool fitsValueLimit(long long length, ErrorStore* errors) const;
 
     IntStore counters;
+    long long valueLimit = 0;
     SymbolValueStore symbols;
     StrStore documentFolder;
 };

@@ -77,9 +77,27 @@ StrStore templatePath(const char* documentName, const char* templateName, int* s
     return resolvePath(documentName, templateName, 6, status);
 }
 
-// Appends the expansion of one template line to text. 1, or 0 for a '$"' without its
-// closing quote.
-int expandTemplateLine(const char* line, const SymbolValueStore& symbols, StrStore& text) {
+// The template tool writes at most 64 times its document plus 16 MB: a template that repeats a
+// large symbol, or a symbol that joins a large file many times, is stopped long before it
+// eats the machine.
+long long templateOutputLimit(const FileStore& document) {
+    return 64LL * document.getTextSize(0) + 16LL * 1024 * 1024;
+}
+
+enum ExpandResult { ExpandFormatError = 0, ExpandDone = 1, ExpandTooLarge = -1, ExpandNoMemory = -2 };
+
+// Appends length characters to text while it stays within room bytes.
+ExpandResult appendBounded(StrStore& text, const char* piece, size_t length, long long room) {
+    if (static_cast<long long>(text.getStringLength()) + static_cast<long long>(length) > room)
+        return ExpandTooLarge;
+    if (length > 0 && text.addString(piece, static_cast<int>(length)) != 1) return ExpandNoMemory;
+    return ExpandDone;
+}
+
+// Appends the expansion of one template line to text, which may grow to room bytes. 1; 0 for
+// a '$"' without its closing quote; ExpandTooLarge or ExpandNoMemory when it cannot grow.
+ExpandResult expandTemplateLine(const char* line, const SymbolValueStore& symbols, StrStore& text,
+                                long long room) {
     const char* rest = line;
     for (;;) {
         const char* dollar = std::strchr(rest, '$');
@@ -88,22 +106,40 @@ int expandTemplateLine(const char* line, const SymbolValueStore& symbols, StrSto
         if (!dollar) break;
         if (dollar[1] == '$') {
             // "$$" gives one '$'.
-            text.addString(rest, static_cast<int>(dollar - rest) + 1);
+            const ExpandResult put = appendBounded(text, rest, static_cast<size_t>(dollar - rest) + 1, room);
+            if (put != ExpandDone) return put;
             rest = dollar + 2;
             continue;
         }
         const char* nameStart = dollar + 2;
         const char* close = std::strchr(nameStart, '"');
-        if (!close) return 0;
-        text.addString(rest, static_cast<int>(dollar - rest));
+        if (!close) return ExpandFormatError;
+        ExpandResult put = appendBounded(text, rest, static_cast<size_t>(dollar - rest), room);
+        if (put != ExpandDone) return put;
         std::string name(nameStart, static_cast<size_t>(close - nameStart));
         const char* value = symbols.getValueByName(name.c_str(), 0);
-        if (value) text.addString(value);
+        if (value) {
+            put = appendBounded(text, value, std::strlen(value), room);
+            if (put != ExpandDone) return put;
+        }
         rest = close + 1;
     }
-    text.addString(rest);
-    return 1;
+    return appendBounded(text, rest, std::strlen(rest), room);
 }
+
+// Sets the interpreter's value limit for its scope.
+class InterpreterValueLimit {
+public:
+    explicit InterpreterValueLimit(long long bytes) : previous(getEngineInterpreter()->getValueLimit()) {
+        getEngineInterpreter()->setValueLimit(bytes);
+    }
+    ~InterpreterValueLimit() { getEngineInterpreter()->setValueLimit(previous); }
+    InterpreterValueLimit(const InterpreterValueLimit&) = delete;
+    InterpreterValueLimit& operator=(const InterpreterValueLimit&) = delete;
+
+private:
+    long long previous;
+};
 
 // Defines CURRENTTIME or CURRENTDATE from the picture in the symbol named by pictureSymbol,
 // or else from the current configuration's default picture.
@@ -318,12 +354,35 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
         showEngineBox(window, caption, text, TemplateBoxFlags);
         return 0;
     };
+    // What the tool writes is counted against its limit; symbol values are held to it too.
+    const long long limit = templateOutputLimit(*document);
+    const InterpreterValueLimit valueLimit(limit);
+    long long written = 0;
+    auto outputFailed = [&](ExpandResult why) {
+        if (why == ExpandNoMemory)
+            return box("ZEVE Rezevazev: Template Tool Out Of Memory",
+                       "There is not enough memory for the output of the template tool for " +
+                           quoted(name) + ". The tool stopped and nothing was written.");
+        return box("ZEVE Rezevazev: Template Output Too Large",
+                   "The output of the template tool for " + quoted(name) +
+                       " would be larger than " + std::to_string(limit) +
+                       " bytes (64 times the document plus 16 MB). The tool stopped and nothing "
+                       "was written.");
+    };
+    // Adds a line to the output: ExpandDone, or why it could not.
+    auto put = [&](const char* line, size_t length) {
+        if (written + static_cast<long long>(length) + 1 > limit) return ExpandTooLarge;
+        if (output->addLine(line, static_cast<int>(length), 0) != 0) return ExpandNoMemory;
+        written += static_cast<long long>(length) + 1;
+        return ExpandDone;
+    };
+    auto copy = [&](const char* line) { return put(line, std::strlen(line)); };
     for (;;) {
         // Copy up to and including the next TEMPLATESTART line.
         for (;;) {
             if (index >= lineCount) return 1;
             const char* line = document->getLineText(index++);
-            output->addLine(line, 0);
+            if (const ExpandResult r = copy(line); r != ExpandDone) return outputFailed(r);
             if (beginsWith(line, TemplateStartMarker)) break;
         }
 
@@ -334,7 +393,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                            "Reached the end of the document without finding the end of the "
                            "symbol list in " + quoted(name) + ".");
             const char* line = document->getLineText(index++);
-            output->addLine(line, 0);
+            if (const ExpandResult r = copy(line); r != ExpandDone) return outputFailed(r);
             if (beginsWith(line, "-->")) {
                 defineTimeSymbol(symbols, "CURRENTTIME", "TIMEFORMAT", false);
                 defineTimeSymbol(symbols, "CURRENTDATE", "DATEFORMAT", true);
@@ -373,14 +432,19 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
         const int templateLines = templateFile.getNumberOfLines();
         for (int t = 0; t < templateLines; ++t) {
             StrStore expanded;
-            if (!expandTemplateLine(templateFile.getLineText(t), symbols, expanded))
+            const ExpandResult expansion =
+                expandTemplateLine(templateFile.getLineText(t), symbols, expanded, limit - written);
+            if (expansion == ExpandTooLarge || expansion == ExpandNoMemory) return outputFailed(expansion);
+            if (expansion == ExpandFormatError)
                 return box("ZEVE Rezevazev: Format Error",
                            "A format error occurred processing line number " + std::to_string(t + 1) +
                                " in the template file " + quoted(templateText.c_str()) +
                                " called from " + quoted(name) +
                                ". The correct format for specifying a symbol in a template file "
                                "is $\"SYMBOLNAME\" (with double quotes).");
-            output->addLine(expanded.getString(), 0);
+            if (const ExpandResult r = put(expanded.getString(), static_cast<size_t>(expanded.getStringLength()));
+                r != ExpandDone)
+                return outputFailed(r);
         }
 
         // Skip the old region up to its own end marker; nested regions inside it go with it.
@@ -394,7 +458,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                 ++nesting;
             } else if (beginsWith(line, TemplateEndMarker)) {
                 if (nesting == 0) {
-                    output->addLine(line, 0);
+                    if (const ExpandResult r = copy(line); r != ExpandDone) return outputFailed(r);
                     break;
                 }
                 --nesting;

@@ -123,6 +123,34 @@ TEST(Interpreter, FileContentsReadsTheWholeFile) {
     EXPECT_EQ(e.value, "");
 }
 
+// A value may not grow past the limit: neither by joining terms nor by reading a file.
+TEST(Interpreter, ValuesStayWithinTheLimit) {
+    std::string path = writeFile("twenty.txt", std::string(20, 'z'));
+    Interpreter interpreter;
+    interpreter.setValueLimit(20);
+    const struct {
+        std::string line;
+        int error;
+    } rows[] = {
+        {"'0123456789' + '0123456789'", 0},
+        {"'0123456789' + '0123456789' + '!'", InterpreterErrorValueTooLong},
+        {"FileContents('" + path + "')", 0},
+        {"FileContents('" + path + "') + '!'", InterpreterErrorValueTooLong},
+        {"'!' + FileContents('" + path + "')", InterpreterErrorValueTooLong},
+    };
+    for (const auto& row : rows) {
+        const Evaluation e = evaluate(interpreter, row.line);
+        EXPECT_EQ(e.error, row.error) << row.line;
+        if (row.error) {
+            EXPECT_EQ(e.message, "the value would be longer than 20 bytes") << row.line;
+        }
+    }
+    interpreter.setValueLimit(10);
+    Evaluation e = evaluate(interpreter, "FileContents('" + path + "')");
+    EXPECT_EQ(e.error, InterpreterErrorValueTooLong);  // the file is not read at all
+    EXPECT_EQ(e.value, "");
+}
+
 TEST(Interpreter, FileContentsResolvesRelativeNamesAgainstTheDocumentFolder) {
     std::string folder = tempFolder();
     writeFile("relative.txt", "near the document");

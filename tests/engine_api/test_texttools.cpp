@@ -492,3 +492,60 @@ TEST_F(TemplateTest, SymbolLines) {
 }
 
 }  // namespace
+
+// The output may not grow past 64 times the document plus 16 MB, whether a template repeats a
+// large symbol (on one line or on many) or a symbol joins a large file many times: the tool
+// stops with its box and marks the result, so nothing is written.
+TEST_F(TemplateTest, OutputIsBoundedByTheDocumentsSize) {
+    const std::string megabyte(1024 * 1024 - 1, 'x');
+    writeFile(folder + "/big.txt", megabyte + "\n");
+    std::string joined = "BIG:=FileContents(\"big.txt\")";
+    for (int i = 0; i < 39; ++i) joined += "+FileContents(\"big.txt\")";
+    std::string oneLine, manyLines;
+    for (int i = 0; i < 20; ++i) {
+        oneLine += "$\"BIG\"";
+        manyLines += "$\"BIG\"\n";
+    }
+    const struct {
+        const char* name;
+        std::string symbol;
+        std::string templateText;
+        const char* caption;
+    } rows[] = {
+        {"a symbol repeated on one line", "BIG:=FileContents(\"big.txt\")", oneLine + "\n",
+         "ZEVE Rezevazev: Template Output Too Large"},
+        {"a symbol repeated on many lines", "BIG:=FileContents(\"big.txt\")", manyLines,
+         "ZEVE Rezevazev: Template Output Too Large"},
+        {"a symbol joining a file 40 times", joined, "$\"BIG\"\n",
+         "ZEVE Rezevazev: Template Tool Function Error"},
+    };
+    for (const auto& row : rows) {
+        writeFile(folder + "/t.tpl", row.templateText);
+        const Lines doc = {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", row.symbol, "-->", "old",
+                           "<!-- TEMPLATEEND -->"};
+        long long size = 0;
+        for (const std::string& line : doc) size += static_cast<long long>(line.size()) + 1;
+        const std::string limit = std::to_string(64 * size + 16 * 1024 * 1024);
+        ui.clear();
+        run(4, doc);
+        EXPECT_EQ(QorGetFlag(result, 3000, 1), 1) << row.name;
+        // A symbol that cannot be made also fails its symbol list: a second box follows.
+        const auto shown = boxes();
+        ASSERT_GE(shown.size(), 1u) << row.name;
+        EXPECT_EQ(shown[0].caption, row.caption) << row.name;
+        if (std::string(row.caption).find("Too Large") != std::string::npos) {
+            EXPECT_EQ(shown[0].text, "The output of the template tool for \"" + page +
+                                         "\" would be larger than " + limit +
+                                         " bytes (64 times the document plus 16 MB). The tool "
+                                         "stopped and nothing was written.")
+                << row.name;
+        } else {
+            EXPECT_NE(shown[0].text.find("the value would be longer than " + limit + " bytes"),
+                      std::string::npos)
+                << shown[0].text;
+        }
+        long long kept = 0;
+        for (const std::string& line : resultLines(result)) kept += static_cast<long long>(line.size()) + 1;
+        EXPECT_LE(kept, 64 * size + 16 * 1024 * 1024) << row.name;
+    }
+}
