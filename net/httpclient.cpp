@@ -2,6 +2,8 @@
 
 #include "platform/classes/streams.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -174,6 +176,12 @@ void THttpClient::DoRequestAsync(THttpRequest Rq)
 
     Touch();
     if (hWnd_ && Timeout > 0) SetTimer(hWnd_, TimeoutTimer, 1000);
+    if (!QCoreApplication::instance()) {
+        // Readiness and time-outs come from the application's event loop: without it a
+        // request could never end.
+        Fail("No application event loop for the network");
+        return;
+    }
     if (!proto.empty() && proto != "http") {
         Fail("Unsupported protocol: " + proto);
         return;

@@ -120,6 +120,16 @@ struct TCustomNetSocket::LookupJob {
     int32_t error = 0;
 };
 
+bool TimerIsSet(const TTimeVal& T) { return T.tv_sec != 0 || T.tv_usec != 0; }
+
+void TimerClear(TTimeVal& T) { T = TTimeVal(); }
+
+bool TimerCmp(const TTimeVal& A, const TTimeVal& B, bool Equal)
+{
+    bool same = A.tv_sec == B.tv_sec && A.tv_usec == B.tv_usec;
+    return same ? Equal : !Equal;
+}
+
 void NetWaitForEvents(int Ms)
 {
     if (ProcessMessages() > 0 || PendingMessageCount() > 0) return;
@@ -194,43 +204,27 @@ void TCustomNetSocket::AssignDefaultValue()
 
 // ---- properties -----------------------------------------------------------------------------
 
-void TCustomNetSocket::SetAddr(const std::string& Value)
+// The remote address, port and protocol: a change is refused unless closed (setting the text
+// it already holds is accepted), and a new text must be resolved again.
+void TCustomNetSocket::setRemoteText(std::string& Field, bool& Resolved, bool& Assigned, const std::string& Value,
+                                     const char* Name)
 {
     std::string v = Trim(Value);
     if (state_ != wsClosed) {
-        if (v == addrStr_) return;
-        RaiseException("Cannot change Addr if not closed");
+        if (v == Field) return;
+        RaiseException(std::string("Cannot change ") + Name + " if not closed");
         return;
     }
-    addrStr_ = v;
-    addrResolved_ = false;
-    addrAssigned_ = true;
+    Field = v;
+    Resolved = false;
+    Assigned = true;
 }
 
-void TCustomNetSocket::SetPort(const std::string& Value)
-{
-    std::string v = Trim(Value);
-    if (state_ != wsClosed) {
-        if (v == portStr_) return;
-        RaiseException("Cannot change Port if not closed");
-        return;
-    }
-    portStr_ = v;
-    portResolved_ = false;
-    portAssigned_ = true;
-}
-
+void TCustomNetSocket::SetAddr(const std::string& Value) { setRemoteText(addrStr_, addrResolved_, addrAssigned_, Value, "Addr"); }
+void TCustomNetSocket::SetPort(const std::string& Value) { setRemoteText(portStr_, portResolved_, portAssigned_, Value, "Port"); }
 void TCustomNetSocket::SetProto(const std::string& Value)
 {
-    std::string v = Trim(Value);
-    if (state_ != wsClosed) {
-        if (v == protoStr_) return;
-        RaiseException("Cannot change Proto if not closed");
-        return;
-    }
-    protoStr_ = v;
-    protoResolved_ = false;
-    protoAssigned_ = true;
+    setRemoteText(protoStr_, protoResolved_, protoAssigned_, Value, "Proto");
 }
 
 void TCustomNetSocket::SetLocalAddr(const std::string& Value)
@@ -461,7 +455,7 @@ void TCustomNetSocket::HandleMessage(TMessage& MsgRec)
     case WM_ASYNCGETHOSTBYNAME: WMAsyncGetHostByName(MsgRec); break;
     case WM_ASYNCGETHOSTBYADDR: WMAsyncGetHostByAddr(MsgRec); break;
     case WM_CLOSE_DELAYED: Close(); break;
-    case WM_WSOCKET_RELEASE: Free(); break;
+    case WM_SOCKET_RELEASE: Free(); break;
     case WM_TEST_EXCEPTION: throw ESocketException("Test exception in NetSocket");
     default: MsgRec.Result = DefWindowProc(hWnd_, MsgRec.Msg, MsgRec.WParam, MsgRec.LParam);
     }
@@ -1155,7 +1149,7 @@ void TCustomNetSocket::Abort()
 
 void TCustomNetSocket::CloseDelayed() { PostMessage(hWnd_, WM_CLOSE_DELAYED, 0, 0); }
 
-void TCustomNetSocket::Release() { PostMessage(hWnd_, WM_WSOCKET_RELEASE, 0, 0); }
+void TCustomNetSocket::Release() { PostMessage(hWnd_, WM_SOCKET_RELEASE, 0, 0); }
 
 void TCustomNetSocket::Shutdown(int How)
 {

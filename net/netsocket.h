@@ -71,7 +71,7 @@ enum : uint32_t {
     WM_ASYNCGETHOSTBYNAME = WM_USER + 2,
     WM_ASYNCGETHOSTBYADDR = WM_USER + 3,
     WM_CLOSE_DELAYED = WM_USER + 4,
-    WM_WSOCKET_RELEASE = WM_USER + 5,
+    WM_SOCKET_RELEASE = WM_USER + 5,
     WM_TEST_EXCEPTION = WM_USER + 6,
     WM_TRIGGER_DATA_AVAILABLE = WM_USER + 20,
 };
@@ -268,6 +268,7 @@ private:
     int32_t setLastErrno();
     void startLookup(const std::string& Name, bool Reverse);
     void resolveForConnect(bool includeLocal);
+    void setRemoteText(std::string& Field, bool& Resolved, bool& Assigned, const std::string& Value, const char* Name);
 
     std::deque<std::unique_ptr<TBuffer>> bufList_;
     int32_t bufSize_ = 1460;
@@ -439,6 +440,16 @@ class TSocksNetSocket : public TNetSocket {
 public:
     explicit TSocksNetSocket(TComponent* AOwner) : TNetSocket(AOwner) {}
 };
+
+// Time values (seconds, microseconds): set when either field is not 0.
+struct TTimeVal {
+    int32_t tv_sec = 0;
+    int32_t tv_usec = 0;
+};
+bool TimerIsSet(const TTimeVal& T);
+void TimerClear(TTimeVal& T);
+// Equal when both fields match; the answer is Equal then, and not Equal otherwise.
+bool TimerCmp(const TTimeVal& A, const TTimeVal& B, bool Equal);
 
 // Waits for the next event of the thread for at most Ms milliseconds, delivering it; returns
 // at once when messages are queued. The waits of the layer use it instead of spinning.

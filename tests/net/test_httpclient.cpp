@@ -476,3 +476,57 @@ TEST_F(HttpClientTest, FedReplyWithoutConnection)
 }
 
 }    // namespace
+
+namespace {
+
+// Every event of a plain successful GET, in order.
+struct EventLog {
+    THttpClient* http;
+    std::vector<std::string> log;
+    void Add(const std::string& s) { log.push_back(s); }
+    void State(TObject*) { Add("state " + std::to_string(int(http->State()))); }
+    void Connected(TObject*) { Add("session connected"); }
+    void ReqBegin(TObject*) { Add("request header begin"); }
+    void ReqEnd(TObject*) { Add("request header end"); }
+    void Command(TObject*, std::string& s) { Add("command " + s); }
+    void HeaderBegin(TObject*) { Add("header begin"); }
+    void HeaderData(TObject*) { Add("header data"); }
+    void HeaderEnd(TObject*) { Add("header end"); }
+    void DocBegin(TObject*) { Add("doc begin"); }
+    void DocData(TObject*, const void*, int32_t n) { Add("doc data " + std::to_string(n)); }
+    void DocEnd(TObject*) { Add("doc end"); }
+    void Done(TObject*, THttpRequest r, uint16_t e) { Add("done " + std::to_string(int(r)) + " " + std::to_string(e)); }
+};
+
+TEST_F(HttpClientTest, EventsOfAPlainGetInOrder)
+{
+    Peer peer({"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabc"});
+    THttpClient http(nullptr);
+    EventLog ev{&http, {}};
+    http.OnStateChange = TNotifyEvent(&ev, &EventLog::State);
+    http.OnSessionConnected = TNotifyEvent(&ev, &EventLog::Connected);
+    http.OnRequestHeaderBegin = TNotifyEvent(&ev, &EventLog::ReqBegin);
+    http.OnRequestHeaderEnd = TNotifyEvent(&ev, &EventLog::ReqEnd);
+    http.OnCommand = TOnCommand(&ev, &EventLog::Command);
+    http.OnHeaderBegin = TNotifyEvent(&ev, &EventLog::HeaderBegin);
+    http.OnHeaderData = TNotifyEvent(&ev, &EventLog::HeaderData);
+    http.OnHeaderEnd = TNotifyEvent(&ev, &EventLog::HeaderEnd);
+    http.OnDocBegin = TNotifyEvent(&ev, &EventLog::DocBegin);
+    http.OnDocData = TDocDataEvent(&ev, &EventLog::DocData);
+    http.OnDocEnd = TNotifyEvent(&ev, &EventLog::DocEnd);
+    http.OnRequestDone = THttpRequestDone(&ev, &EventLog::Done);
+    http.URL = peer.Url("/p");
+    http.Agent.clear();
+    http.Accept.clear();
+    http.Get();
+    ASSERT_TRUE(WaitFor([&] { return !ev.log.empty() && ev.log.back().rfind("done", 0) == 0; }, 2000));
+    const std::vector<std::string> want = {
+        "state 1", "state 3", "state 4", "state 2", "session connected", "state 5", "request header begin",
+        "command GET /p HTTP/1.0", "command Host: 127.0.0.1", "request header end", "command ", "header begin",
+        "header data", "header data", "state 6", "header end", "doc begin", "doc data 3", "doc end", "state 0",
+        "done 1 0",
+    };
+    EXPECT_EQ(ev.log, want);
+}
+
+}    // namespace

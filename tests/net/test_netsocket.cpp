@@ -202,6 +202,10 @@ TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
         ::usleep(5000);
     }
     ASSERT_GT(PendingMessageCount(), 0);
+    // Held back, to be delivered once the next connection is up.
+    MSG stale;
+    ASSERT_TRUE(PeekMessage(stale, s.Handle(), WM_ASYNCSELECT, WM_ASYNCSELECT, true));
+    ASSERT_TRUE(uint32_t(stale.lParam) & FD_CLOSE);
     int oldFd = s.HSocket();
     s.Abort();
     ev.data.clear();
@@ -210,6 +214,8 @@ TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
     s.SetPort(peer.PortText());
     s.Connect();
     EXPECT_EQ(s.HSocket(), oldFd);
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
+    PostMessage(stale.hwnd, stale.message, stale.wParam, stale.lParam);
     ASSERT_TRUE(WaitFor([&] { return ev.data == "second"; }, 5000));
     EXPECT_EQ(s.State(), wsConnected);
     EXPECT_FALSE(ev.Has("closed 0"));
