@@ -1,0 +1,290 @@
+// Side by side with Debian's hunspell (en_US, the same word-list family): words checked per
+// second on a 5 MB English text, the time to load the main dictionary, and how often the
+// intended word comes first, and among the first five, for 2,000 misspellings made by one
+// random edit of words drawn from the list with a fixed seed. Ends with one line per goal.
+//
+//   spell_compare [--dictionary FILE.adm] [--wordlist FILE] [--hunspell-dictionary NAME]
+//
+// hunspell runs as a separate program through pipes; nothing of it is linked here.
+#include "spell/codepage.h"
+#include "spell/ortospell.h"
+#include "tools/admcompile/admwriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace qor::spell;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+std::string readAll(const std::string& path)
+{
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+void writeAll(const std::string& path, const std::string& s)
+{
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(s.data(), 1, s.size(), f);
+        std::fclose(f);
+    }
+}
+
+// Runs a program with stdin and stdout redirected to files; answers the wall time, or -1.
+double runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out)
+{
+    const auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int i = ::open(in.c_str(), O_RDONLY);
+        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (i < 0 || o < 0) _exit(127);
+        dup2(i, 0);
+        dup2(o, 1);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return seconds(start, Clock::now());
+}
+
+std::string misspell(const std::string& w, std::mt19937& rng)
+{
+    std::string s = w;
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    switch (rng() % 4) {
+    case 0: s.insert(s.begin() + std::ptrdiff_t(rng() % (s.size() + 1)), letters[rng() % 26]); break;
+    case 1: s.erase(rng() % s.size(), 1); break;
+    case 2: s[rng() % s.size()] = letters[rng() % 26]; break;
+    default: {
+        const size_t p = rng() % (s.size() - 1);
+        std::swap(s[p], s[p + 1]);
+    }
+    }
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dictionary, wordlist = "/usr/share/dict/american-english", hunspellDict = "en_US";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--dictionary") dictionary = argv[i + 1];
+        else if (a == "--wordlist") wordlist = argv[i + 1];
+        else if (a == "--hunspell-dictionary") hunspellDict = argv[i + 1];
+    }
+    if (dictionary.empty()) {
+        char exe[4096];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string(".");
+        dir = dir.substr(0, dir.rfind('/'));
+        dictionary = dir + "/../bin/Dictionary/American.adm";
+    }
+    std::vector<std::string> words;
+    std::string error;
+    if (!readWordList(wordlist, words, error)) {
+        std::fprintf(stderr, "spell_compare: %s\n", error.c_str());
+        return 1;
+    }
+    const std::set<std::string> known(words.begin(), words.end());
+    std::vector<std::string> plain;  // letters only, for the sentences and the misspellings
+    for (auto& w : words)
+        if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            plain.push_back(w);
+
+    // ---- a 5 MB English text: sentences of list words, one word in a hundred misspelled
+    std::mt19937 rng(20261213);
+    std::string text;
+    text.reserve(5 * 1024 * 1024 + 200);
+    size_t lineStart = 0;
+    while (text.size() < 5u * 1024 * 1024) {
+        const int n = 5 + int(rng() % 11);
+        for (int k = 0; k < n; ++k) {
+            std::string w = (rng() % 3 == 0) ? words[rng() % words.size()] : plain[rng() % plain.size()];
+            if (rng() % 100 == 0 && w.size() > 2) w = misspell(w, rng);
+            if (k == 0) w[0] = char(upper1252(static_cast<unsigned char>(w[0])));
+            // Lines of at most about 72 characters, as a text file holds them.
+            if (text.size() - lineStart + w.size() > 72) {
+                if (!text.empty() && text.back() == ' ') text.back() = '\n';
+                else text += '\n';
+                lineStart = text.size();
+            }
+            text += w;
+            if (k + 1 == n) text += '.';
+            else if (rng() % 8 == 0) text += ',';
+            text += ' ';
+        }
+    }
+    char tmpl[] = "/tmp/spell_compare.XXXXXX";
+    const std::string work = mkdtemp(tmpl) ? tmpl : "/tmp";
+    const std::string textUtf8 = toUtf8(text, CodePage::Cp1252);
+    writeAll(work + "/text.txt", textUtf8);
+    writeAll(work + "/empty.txt", "");
+
+    // ---- ours: load, then every word of the text
+    setenv("XDG_DATA_HOME", work.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", work.c_str(), 1);
+    auto loadStart = Clock::now();
+    TOrtoSpell3Base spell(nullptr);
+    spell.WriteConfigStorage(csNone);
+    TStringList dirs;
+    dirs.Add(dictionary.substr(0, dictionary.rfind('/')));
+    spell.WriteConfigDictionaryDir(&dirs);
+    TStringList mains;
+    mains.Add(dictionary.substr(dictionary.rfind('/') + 1));
+    spell.WriteDefaultMain(&mains);
+    spell.WriteLearnSuggestions(false);
+    spell.WriteKeepDictionariesActive(true);
+    spell.WordExists("the");
+    const double ourLoad = seconds(loadStart, Clock::now());
+    if (spell.MainDictionaries().empty()) {
+        std::fprintf(stderr, "spell_compare: cannot open %s\n", dictionary.c_str());
+        return 1;
+    }
+    const int32_t wordCount = spell.GetWordCountString(text);
+    auto t0 = Clock::now();
+    const int32_t ourErrors = spell.GetErrorCountString(text);
+    const double ourTime = seconds(t0, Clock::now());
+
+    // ---- hunspell: load (an empty text), then the text
+    const double hunLoad = runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/empty.txt", work + "/out0.txt");
+    const double hunTotal = runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/text.txt", work + "/out1.txt");
+    size_t hunErrors = 0;
+    for (char c : readAll(work + "/out1.txt"))
+        if (c == '\n') ++hunErrors;
+    const double hunTime = hunTotal - hunLoad;
+
+    // ---- suggestions for 2,000 one-edit misspellings of words both dictionaries hold (a word
+    // hunspell's list lacks could never be its suggestion)
+    std::mt19937 rng2(4242);
+    std::vector<std::pair<std::string, std::string>> drawn;
+    while (drawn.size() < 3000) {
+        const std::string& w = plain[rng2() % plain.size()];
+        const std::string m = misspell(w, rng2);
+        if (m == w || known.count(m) || m.size() < 2) continue;
+        drawn.emplace_back(w, m);
+    }
+    std::string intended;
+    for (auto& c : drawn) intended += "^" + c.first + "\n";
+    writeAll(work + "/intended.txt", intended);
+    runProgram({"hunspell", "-d", hunspellDict, "-a"}, work + "/intended.txt", work + "/out3.txt");
+    std::vector<std::pair<std::string, std::string>> cases;
+    {
+        std::istringstream out(readAll(work + "/out3.txt"));
+        std::string line;
+        std::getline(out, line);  // the version line
+        size_t index = 0;
+        while (std::getline(out, line) && cases.size() < 2000) {
+            if (line.empty()) {
+                ++index;
+                continue;
+            }
+            if (index < drawn.size() && (line[0] == '*' || line[0] == '+' || line[0] == '-')) cases.push_back(drawn[index]);
+        }
+    }
+    int ourFirst = 0, ourFive = 0;
+    t0 = Clock::now();
+    for (auto& [w, m] : cases) {
+        TSuggestionList list;
+        spell.Suggest(m, list);
+        if (!list.empty() && list[0] == w) ++ourFirst;
+        for (size_t i = 0; i < list.size() && i < 5; ++i)
+            if (list[i] == w) {
+                ++ourFive;
+                break;
+            }
+    }
+    const double ourSuggestTime = seconds(t0, Clock::now());
+    std::string pipeIn;
+    for (auto& c : cases) pipeIn += "^" + c.second + "\n";
+    writeAll(work + "/typos.txt", pipeIn);
+    const double hunSuggestTotal =
+        runProgram({"hunspell", "-d", hunspellDict, "-a"}, work + "/typos.txt", work + "/out2.txt");
+    int hunFirst = 0, hunFive = 0;
+    {
+        std::istringstream out(readAll(work + "/out2.txt"));
+        std::string line;
+        size_t index = 0;
+        bool first = true;
+        while (std::getline(out, line)) {
+            if (first) {  // the version line
+                first = false;
+                continue;
+            }
+            if (line.empty()) {
+                ++index;
+                continue;
+            }
+            if (index >= cases.size() || line[0] != '&') continue;
+            const size_t colon = line.find(": ");
+            if (colon == std::string::npos) continue;
+            std::vector<std::string> sugg;
+            std::string rest = line.substr(colon + 2), item;
+            std::istringstream items(rest);
+            while (std::getline(items, item, ',')) {
+                if (!item.empty() && item[0] == ' ') item.erase(0, 1);
+                sugg.push_back(item);
+            }
+            const std::string& w = cases[index].first;
+            if (!sugg.empty() && sugg[0] == w) ++hunFirst;
+            for (size_t i = 0; i < sugg.size() && i < 5; ++i)
+                if (sugg[i] == w) {
+                    ++hunFive;
+                    break;
+                }
+        }
+    }
+
+    const double ourRate = wordCount / ourTime, hunRate = hunTime > 0 ? wordCount / hunTime : 0;
+    std::printf("text: %.1f MB, %d words; misspellings found: ours %d, hunspell %zu\n", text.size() / 1048576.0,
+                wordCount, ourErrors, hunErrors);
+    std::printf("check:      ours %.3f s (%.0f words/s)   hunspell %.3f s after its load (%.0f words/s)\n", ourTime,
+                ourRate, hunTime, hunRate);
+    std::printf("load:       ours %.2f ms   hunspell %.2f ms (a whole run on an empty text)\n", ourLoad * 1000,
+                hunLoad * 1000);
+    std::printf("suggest:    ours %.2f s   hunspell %.2f s (whole run) for %zu misspellings\n", ourSuggestTime,
+                hunSuggestTotal, cases.size());
+    std::printf("first:      ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFirst, 100.0 * ourFirst / cases.size(),
+                hunFirst, 100.0 * hunFirst / cases.size());
+    std::printf("top five:   ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFive, 100.0 * ourFive / cases.size(),
+                hunFive, 100.0 * hunFive / cases.size());
+    auto goal = [](const char* name, double ours, double anchor, const char* unit) {
+        std::printf("goal %s: %.1f%s vs %.1f%s (at least hunspell's) %s\n", name, ours, unit, anchor, unit,
+                    ours >= anchor ? "met" : "not met");
+    };
+    goal("words-per-second", ourRate, hunRate, "");
+    goal("first-suggestion-share", 100.0 * ourFirst / cases.size(), 100.0 * hunFirst / cases.size(), "%");
+    goal("top-five-share", 100.0 * ourFive / cases.size(), 100.0 * hunFive / cases.size(), "%");
+    for (const char* f : {"text.txt", "empty.txt", "out0.txt", "out1.txt", "out2.txt", "out3.txt", "typos.txt", "intended.txt"})
+        ::unlink((work + "/" + f).c_str());
+    ::rmdir(work.c_str());
+    return 0;
+}
