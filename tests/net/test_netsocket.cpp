@@ -466,3 +466,110 @@ TEST_F(NetSocketTest, SwitchingLineModeOffDeliversBufferedBytes)
 }
 
 }    // namespace
+
+namespace {
+
+TEST_F(NetSocketTest, Datagrams)
+{
+    // A datagram socket to the broadcast address is connected at once, with no traffic.
+    TNetSocket b(nullptr);
+    Events evb;
+    evb.Attach(&b);
+    b.SetProto("udp");
+    b.SetAddr("255.255.255.255");
+    b.SetPort("9");
+    b.Connect();
+    EXPECT_EQ(b.State(), wsConnected);
+    ASSERT_FALSE(evb.log.empty());
+    EXPECT_EQ(evb.log[0], "connected 0");
+    b.Close();
+
+    // One datagram socket listening, one sending to it.
+    TNetSocket server(nullptr), client(nullptr);
+    Events evs;
+    evs.Attach(&server);
+    server.SetProto("udp");
+    server.SetAddr("127.0.0.1");
+    server.SetPort("0");
+    server.Listen();
+    EXPECT_EQ(server.State(), wsConnected);
+    client.SetProto("udp");
+    client.SetAddr("127.0.0.1");
+    client.SetPort(server.GetXPort());
+    client.Connect();
+    client.SendStr("datagram");
+    ASSERT_TRUE(WaitFor([&] { return evs.data == "datagram"; }, 5000));
+}
+
+TEST_F(NetSocketTest, DelayedCloseReleaseAndBackgroundExceptions)
+{
+    ScriptedPeer peer([&](int fd, int) { ReadAll(fd, 2000); }, 2);
+    TNetSocket s(nullptr);
+    Events ev;
+    ev.Attach(&s);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
+    s.CloseDelayed();
+    EXPECT_EQ(s.State(), wsConnected);    // the close comes from the queue
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 2000));
+
+    // An exception while a message is handled: OnBgException decides, then the socket aborts.
+    struct Bg {
+        std::string text;
+        void On(TObject*, std::exception* e, bool& canClose)
+        {
+            text = e->what();
+            canClose = true;
+        }
+    } bg;
+    s.OnBgException = TBgExceptionEvent(&bg, &Bg::On);
+    s.SetAddr("127.0.0.1");
+    s.SetPort(peer.PortText());
+    s.Connect();
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
+    PostMessage(s.Handle(), WM_TEST_EXCEPTION, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 2000));
+    EXPECT_EQ(bg.text, "Test exception in NetSocket");
+
+    // Release destroys the object from the queue.
+    TNetSocket* r = new TNetSocket(nullptr);
+    HWND wnd = r->Handle();
+    r->Release();
+    EXPECT_TRUE(IsWindow(wnd));
+    PumpFor(50);
+    EXPECT_FALSE(IsWindow(wnd));
+}
+
+TEST_F(NetSocketTest, QueueBlocksAndRefusals)
+{
+    TNetSocket s(nullptr);
+    std::string data(3000, 'd');
+    s.PutDataInSendBuffer(data.data(), 3000);
+    EXPECT_EQ(s.BufferedByteCount(), 3000);
+    s.DeleteBufferedData();
+    EXPECT_EQ(s.BufferedByteCount(), 0);
+    EXPECT_EQ(s.GetPeerAddr(), "error");
+    EXPECT_EQ(s.GetXPort(), "error");
+    try {
+        s.Send("x", 1);
+        FAIL();
+    } catch (ESocketException& e) {
+        EXPECT_EQ(e.Message, "Error 10057 in function Send\r\nSocket is not connected");
+    }
+    // With OnError hooked, failures are told there and nothing is raised.
+    int errors = 0;
+    struct E {
+        int* n;
+        void On(TObject*) { ++*n; }
+    } e{&errors};
+    s.OnError = TNotifyEvent(&e, &E::On);
+    EXPECT_EQ(s.Send("x", 1), -1);
+    s.Connect();
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(s.LastErrorText(), "Connect: No Port Specified");
+    EXPECT_EQ(s.LastError(), WSAENOTCONN);
+}
+
+}    // namespace
