@@ -63,6 +63,13 @@ enum TSpellAction : uint8_t {
     saIgnore = 0, saIgnoreAll = 1, saChange = 2, saChangeAll = 3, saAdd = 4, saAutoCorrect = 5,
 };
 
+// The parts of the correction menu of one word, and its result.
+enum TSpellPopupOption : uint8_t {
+    spCancel = 0, spDialog = 1, spAutoCorrect = 2, spChangeAll = 3, spAdd = 4, spIgnoreAll = 5, spIgnore = 6,
+    spReplace = 7,
+};
+using TSpellPopupOptions = uint8_t;  // bit n for option n
+
 // The 19 dialog commands, as bits of TSpellDialogCommands.
 using TSpellDialogCommands = uint32_t;
 inline constexpr TSpellDialogCommands kAllDialogCommands = (1u << 19) - 1;
@@ -119,6 +126,15 @@ public:
     using TIgnoreWordEvent = TEvent<void(TObject* Sender, bool Before, int32_t State)>;
     using TUndoLastEvent = TEvent<void(TObject* Sender, int32_t UndoState, int32_t UndoAction, int32_t& UndoData)>;
     using TCreateCustomDictEvent = TEvent<void(TObject* Sender, TCustomDictionary*& Dictionary)>;
+    // The correction menu: its menu and items are the menu side's own objects.
+    using TPopupCreateMenuEvent = TEvent<void(TObject* Sender, TComponent* Owner, TObject*& PopupMenu)>;
+    using TPopupAddMenuItemEvent = TEvent<void(TObject* Sender, TObject* Menu, TObject* SubMenu,
+                                               const std::string& Caption, bool Enable, bool HasChildren,
+                                               int32_t Tag, TObject*& MenuItem)>;
+    using TPopupDoMenuEvent = TEvent<void(TObject* Sender, TObject* Menu, int32_t XPos, int32_t YPos,
+                                          int32_t& PopupAction, std::string& PopupWord)>;
+    using TPopupResultEvent = TEvent<void(TObject* Sender, const std::string& Word, std::string& NewWord,
+                                          qor::spell::TSpellPopupOption& Result)>;
 
     explicit TOrtoSpell3Base(TComponent* AOwner);
     ~TOrtoSpell3Base() override;
@@ -213,6 +229,11 @@ public:
     TIgnoreWordEvent OnParserIgnoreWord;
     TUndoLastEvent OnParserUndoLast;
     TCreateCustomDictEvent OnCreateCustomDictionary;
+    TPopupCreateMenuEvent OnPopupCreateMenu;
+    TPopupAddMenuItemEvent OnPopupAddMenuItem;
+    TPopupDoMenuEvent OnPopupDoMenu;
+    TPopupResultEvent OnPopupResult;
+    TPopupResultEventList PopupResultListeners;
     TEventList AddCustomIgnoreListeners;
     TEventList ConfigChangedListeners;
     TParserIgnoreWordEventList IgnoreWordListeners;
@@ -315,6 +336,14 @@ public:
     virtual void InternalSuggest(const std::string& word, int32_t maximum, qor::spell::TSuggestionList& list);
     virtual void LearnSuggestion(const std::string& word, const std::string& replacement);
 
+    // ---- the correction menu of one word (at screen point x, y). Captions are UTF-8; the word
+    // given and given back is 8-bit like every word of the checker. The engine changes no
+    // text: the caller replaces the word when the result and the word say so.
+    virtual qor::spell::TSpellPopupOption ShowPopupMenu(TComponent* owner, qor::spell::TSpellPopupOptions options,
+                                                        int32_t x, int32_t y, std::string& word);
+    // A clicked item: its tag and caption become the popup's action and word.
+    void PopupMenuHook(int32_t tag, const std::string& caption);
+
     // ---- undo
     bool ReadCanUndo() const { return !undo_.empty(); }
     virtual void ResetUndo() { undo_.clear(); }
@@ -338,6 +367,13 @@ protected:
     // The dialog side: none in this class (a silent check).
     virtual TSpellDialogHost* CreateSpellDialog() { return nullptr; }
     virtual void ReleaseSpellDialog(TSpellDialogHost* host) { (void)host; }
+    // The menu side: through the OnPopup events here; a menu of the window system in the
+    // component with dialogs.
+    virtual TObject* CreatePopupMenu(TComponent* owner);
+    virtual TObject* AddMenuItem(TObject* menu, TObject* subMenu, const std::string& caption, bool enable,
+                                 bool hasChildren, int32_t tag);
+    virtual void DoPopup(TObject* menu, int32_t x, int32_t y, int32_t& action, std::string& popupWord);
+    virtual void ReleasePopupMenu(TObject* menu) { (void)menu; }
     virtual void EnsureUI();
     virtual void ShutdownUI();
     virtual void ShowEndMessage();
@@ -404,4 +440,7 @@ private:
     int32_t startX_ = 0, startY_ = 0;
     qor::spell::TSpellOptions optionSnapshot_ = 0;
     TSpellDialogHost* dialog_ = nullptr;
+    bool popupShowing_ = false;
+    int32_t popupAction_ = 0;
+    std::string popupWord_;
 };

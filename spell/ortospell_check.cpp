@@ -705,3 +705,111 @@ void TOrtoSpell3Base::ShowEndMessage()
     qor::platform::uiService().messageBox(0, GetString(lsSpelling), text,
                                           qor::platform::MB_OK | qor::platform::MB_ICONINFORMATION);
 }
+
+// ---- the correction menu ------------------------------------------------------------------
+
+TObject* TOrtoSpell3Base::CreatePopupMenu(TComponent* owner)
+{
+    TObject* menu = nullptr;
+    if (OnPopupCreateMenu.Assigned()) OnPopupCreateMenu(this, owner, menu);
+    return menu;
+}
+
+TObject* TOrtoSpell3Base::AddMenuItem(TObject* menu, TObject* subMenu, const std::string& caption, bool enable,
+                                      bool hasChildren, int32_t tag)
+{
+    TObject* item = nullptr;
+    if (OnPopupAddMenuItem.Assigned()) OnPopupAddMenuItem(this, menu, subMenu, caption, enable, hasChildren, tag, item);
+    return item;
+}
+
+void TOrtoSpell3Base::DoPopup(TObject* menu, int32_t x, int32_t y, int32_t& action, std::string& popupWord)
+{
+    if (OnPopupDoMenu.Assigned()) OnPopupDoMenu(this, menu, x, y, action, popupWord);
+}
+
+void TOrtoSpell3Base::PopupMenuHook(int32_t tag, const std::string& caption)
+{
+    popupAction_ = tag;
+    popupWord_ = caption;
+}
+
+TSpellPopupOption TOrtoSpell3Base::ShowPopupMenu(TComponent* owner, TSpellPopupOptions options, int32_t x, int32_t y,
+                                                 std::string& word)
+{
+    if (word.empty() || popupShowing_) return spCancel;
+    popupShowing_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{popupShowing_};
+    ensureConfig();
+    auto has = [options](TSpellPopupOption o) { return (options >> o) & 1u; };
+    TObject* menu = CreatePopupMenu(owner);
+    TSuggestionList suggestions;
+    if (has(spReplace)) {
+        InternalSuggest(word, 5, suggestions);
+        for (auto& s : suggestions) AddMenuItem(menu, nullptr, toUtf8(s, CodePage::Cp1252), true, false, spReplace);
+        if (suggestions.empty()) AddMenuItem(menu, nullptr, GetString(lsMnNoSuggestions), false, false, 0);
+        AddMenuItem(menu, nullptr, "-", true, false, 0);
+    }
+    if (has(spIgnore)) AddMenuItem(menu, nullptr, GetString(lsMnIgnore), true, false, spIgnore);
+    if (has(spIgnoreAll)) AddMenuItem(menu, nullptr, GetString(lsMnIgnoreAll), true, false, spIgnoreAll);
+    if (has(spAdd)) AddMenuItem(menu, nullptr, GetString(lsMnAdd), activeDict_ != nullptr, false, spAdd);
+    AddMenuItem(menu, nullptr, "-", true, false, 0);
+    if (has(spChangeAll) && !suggestions.empty()) {
+        TObject* sub = AddMenuItem(menu, nullptr, GetString(lsMnChangeAll), true, true, 0);
+        for (auto& s : suggestions) AddMenuItem(menu, sub, toUtf8(s, CodePage::Cp1252), true, false, spChangeAll);
+    }
+    if (has(spAutoCorrect) && !suggestions.empty() && activeDict_) {
+        TObject* sub = AddMenuItem(menu, nullptr, GetString(lsMnAutoCorrect), true, true, 0);
+        for (auto& s : suggestions) AddMenuItem(menu, sub, toUtf8(s, CodePage::Cp1252), true, false, spAutoCorrect);
+    }
+    if (has(spDialog)) AddMenuItem(menu, nullptr, GetString(lsMnSpelling), true, false, spDialog);
+
+    popupAction_ = 0;
+    popupWord_.clear();
+    DoPopup(menu, x, y, popupAction_, popupWord_);
+    const std::string chosen = fromUtf8(popupWord_, CodePage::Cp1252);
+    const std::string given = word;
+    TSpellPopupOption result = spCancel;
+    switch (popupAction_) {
+    case spDialog: result = spDialog; break;
+    case spAutoCorrect:
+        if (activeDict_) {
+            activeDict_->AddAutoCorrect(word, chosen);
+            LearnSuggestion(word, chosen);
+            word = chosen;
+            result = spAutoCorrect;
+        }
+        break;
+    case spChangeAll:
+        internalDict_.AddAutoCorrect(word, chosen);
+        LearnSuggestion(word, chosen);
+        word = chosen;
+        result = spChangeAll;
+        break;
+    case spAdd:
+        if (activeDict_) {
+            activeDict_->AddIgnore(word);
+            result = spAdd;
+        }
+        break;
+    case spIgnoreAll:
+        internalDict_.AddIgnore(word);
+        result = spIgnoreAll;
+        break;
+    case spIgnore: result = spIgnore; break;
+    case spReplace:
+        LearnSuggestion(word, chosen);
+        word = chosen;
+        result = spReplace;
+        break;
+    default: break;
+    }
+    if (OnPopupResult.Assigned()) OnPopupResult(this, given, word, result);
+    PopupResultListeners.Result = result;
+    PopupResultListeners.Notify(this);
+    ReleasePopupMenu(menu);
+    return result;
+}

@@ -1,0 +1,140 @@
+#include "spell_fixture.h"
+
+#include <sys/stat.h>
+
+using namespace qor::spell;
+
+namespace {
+
+// A component over two folders: the user's (writable, first) and an install folder.
+struct TwoFolders {
+    std::string user = spellTemp("user-dicts");
+    std::string install = spellTemp("install-dicts");
+    std::unique_ptr<TOrtoSpell3Base> spell;
+
+    TwoFolders()
+    {
+        ADForceDirectories(install);
+        compileDictionary(testWords(), install + "/Test.adm");
+        spell = std::make_unique<TOrtoSpell3Base>(nullptr);
+        spell->WriteConfigStorage(csNone);
+        TStringList dirs;
+        dirs.Add(user);
+        dirs.Add(install);
+        spell->WriteConfigDictionaryDir(&dirs);
+        TStringList mains;
+        mains.Add("Test.adm");
+        spell->WriteDefaultMain(&mains);
+        spell->ConfigDefaultActiveCustom = "mine.adu";
+        spell->WriteLearnSuggestions(false);
+    }
+};
+
+}  // namespace
+
+TEST(Dictionaries, NewDictionariesGoToTheUserFolderAndTheInstallFolderIsSearchedAfter)
+{
+    TwoFolders f;
+    f.spell->Configuration()->EnsureLoaded();
+    ASSERT_EQ(f.spell->MainDictionaries().size(), 1u);
+    EXPECT_EQ(f.spell->MainDictionaries()[0]->Filename(), f.install + "/Test.adm");
+    ASSERT_NE(f.spell->ActiveCustomDictionary(), nullptr);
+    EXPECT_EQ(f.spell->ActiveCustomDictionary()->Filename(), f.user + "/mine.adu");
+    EXPECT_TRUE(f.spell->ActiveCustomDictionary()->AddIgnore("qorword"));
+    EXPECT_TRUE(f.spell->SaveCustomDictionaries());
+    struct stat st;
+    EXPECT_EQ(stat((f.user + "/mine.adu").c_str(), &st), 0);
+    EXPECT_TRUE(f.spell->WordAcceptable("qorword"));
+
+    // The same name in both folders: the first folder wins, and it is listed once.
+    TCustomDictionary other;
+    other.WriteFilename(f.install + "/mine.adu");
+    other.AddIgnore("installword");
+    other.Save();
+    f.spell->ReadAvailableCustom()->Clear();
+    EXPECT_EQ(f.spell->ReadAvailableCustom()->Count(), 1);
+    f.spell->ReloadDictionaries();
+    EXPECT_EQ(f.spell->ActiveCustomDictionary()->Filename(), f.user + "/mine.adu");
+    EXPECT_FALSE(f.spell->WordAcceptable("installword"));
+}
+
+TEST(Dictionaries, CreateRenameRemoveAndEnable)
+{
+    TwoFolders f;
+    f.spell->CreateNewCustomDictionary("Extra words.txt");
+    EXPECT_TRUE(FileExists(f.user + "/Extra words.adu"));
+    TStringList* customs = f.spell->Configuration()->ReadCustomDictionaries();
+    EXPECT_GE(customs->IndexOf("Extra words.adu"), 0);
+    EXPECT_GE(f.spell->ReadAvailableCustom()->IndexOf("Extra words.adu"), 0);
+
+    f.spell->CreateNewCustomDictionary("taken");
+    EXPECT_FALSE(f.spell->RenameCustomDictionary("Extra words.adu", "taken"));  // exists already
+    EXPECT_TRUE(f.spell->RenameCustomDictionary("Extra words.adu", "renamed"));
+    EXPECT_FALSE(FileExists(f.user + "/Extra words.adu"));
+    EXPECT_TRUE(FileExists(f.user + "/renamed.adu"));
+    EXPECT_GE(customs->IndexOf("renamed.adu"), 0);
+    EXPECT_LT(customs->IndexOf("Extra words.adu"), 0);
+
+    // Removing the active dictionary makes the first of the list active.
+    f.spell->Configuration()->WriteActiveCustom("renamed.adu");
+    f.spell->RemoveCustomDictionary("renamed.adu");
+    EXPECT_FALSE(FileExists(f.user + "/renamed.adu"));
+    EXPECT_NE(f.spell->Configuration()->RawActiveCustom(), "renamed.adu");
+    EXPECT_EQ(f.spell->Configuration()->RawActiveCustom(), customs->Count() ? customs->Strings(0) : "");
+
+    // Without folders nothing is found.
+    TStringList none;
+    f.spell->WriteConfigDictionaryDir(&none);
+    EXPECT_TRUE(f.spell->MainDictionaries().empty());
+}
+
+TEST(Dictionaries, ARefusedFileIsLeftOutAndTheUsersFileIsKept)
+{
+    TwoFolders f;
+    ADForceDirectories(f.user);
+    const std::string junk = "this is no dictionary at all";
+    writeFile(f.user + "/mine.adu", junk);
+    writeFile(f.user + "/Test.adm", junk + std::string(2000, 'x'));
+    f.spell->Configuration()->EnsureLoaded();
+    EXPECT_EQ(f.spell->ActiveCustomDictionary(), nullptr);  // Add and Auto-Correct have nowhere to go
+    ASSERT_EQ(f.spell->MainDictionaries().size(), 1u);     // the install's copy is taken
+    EXPECT_EQ(f.spell->MainDictionaries()[0]->Filename(), f.install + "/Test.adm");
+    std::string text = "zzz";
+    SpellScript script;
+    script.spell = f.spell.get();
+    script.commands = {"add"};
+    f.spell->OnPromptWord = TOrtoSpell3Base::TWordPromptEvent(&script, &SpellScript::Prompt);
+    f.spell->CheckString(text);
+    EXPECT_FALSE(f.spell->Checking());
+    EXPECT_EQ(readFile(f.user + "/mine.adu"), junk);
+}
+
+TEST(Dictionaries, OptionsRebuildTheRulesOnlyWhenTheyChange)
+{
+    TwoFolders f;
+    struct Adder : TObject {
+        int calls = 0;
+        void Add(TObject* sender)
+        {
+            ++calls;
+            static_cast<TOrtoSpell3Base*>(sender)->AddIgnore(new TNumbersIgnore());
+        }
+    } adder;
+    f.spell->OnAddCustomIgnore = TNotifyEvent(&adder, &Adder::Add);
+    f.spell->Configuration()->EnsureLoaded();
+    const int after = adder.calls;
+    EXPECT_GE(after, 1);
+    EXPECT_TRUE(f.spell->WordAcceptable("abc1"));  // the added rule is in force
+    f.spell->ResynchOptions(false);
+    EXPECT_EQ(adder.calls, after);
+    EXPECT_TRUE(f.spell->WordAcceptable("abc1"));
+    f.spell->ResynchOptions(true);
+    EXPECT_EQ(adder.calls, after + 1);
+
+    // Quote characters take effect for the next word.
+    f.spell->Configuration()->WriteSpellOptions(f.spell->Configuration()->ReadSpellOptions() | optionBit(soQuoted));
+    EXPECT_TRUE(f.spell->RunLineIgnore("> quoted"));
+    f.spell->WriteQuoteChars("|");
+    EXPECT_FALSE(f.spell->RunLineIgnore("> quoted"));
+    EXPECT_TRUE(f.spell->RunLineIgnore("| quoted"));
+}
