@@ -616,7 +616,9 @@ void THttpClient::HeaderEnded()
         ctrlSocket_->Abort();    // the rest of this reply is of no use
         return;
     }
-    if (contentLength_ == 0) {
+    // No body follows: an empty one, or a reply that never has one (to HEAD, 204, 304), so
+    // a server that keeps the connection open does not keep the request waiting.
+    if (contentLength_ == 0 || requestType_ == httpHEAD || statusCode_ == 204 || statusCode_ == 304) {
         TriggerHeaderEnd();
         FinishRequest();
         return;

@@ -530,3 +530,30 @@ TEST_F(HttpClientTest, EventsOfAPlainGetInOrder)
 }
 
 }    // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, RepliesWithoutBodyEndAtTheirHeader)
+{
+    // The server keeps the connection open after the header: the request still ends there.
+    for (const char* reply : {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n", "HTTP/1.0 304 Not Modified\r\n\r\n"}) {
+        std::atomic<bool> release{false};
+        ScriptedPeer peer([&](int fd, int) {
+            ReadRequest(fd);
+            SendAll(fd, reply);
+            while (!release) ::usleep(10000);
+        });
+        THttpClient http(nullptr);
+        http.Timeout = 5;
+        http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
+        auto t0 = std::chrono::steady_clock::now();
+        if (std::string(reply).find("304") != std::string::npos) http.Get();
+        else http.Head();
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(ms, 2000);
+        EXPECT_EQ(http.ReceivedCount(), 0);
+        release = true;
+    }
+}
+
+}    // namespace
