@@ -374,6 +374,9 @@ protected:
                                  bool hasChildren, int32_t tag);
     virtual void DoPopup(TObject* menu, int32_t x, int32_t y, int32_t& action, std::string& popupWord);
     virtual void ReleasePopupMenu(TObject* menu) { (void)menu; }
+    // The busy cursor of a long check (UseHourglassCursor): shown once a run of the loop has
+    // taken a second, the former cursor back when the run returns. Nothing in this class.
+    virtual void ShowBusyCursor(bool busy) { (void)busy; }
     virtual void EnsureUI();
     virtual void ShutdownUI();
     virtual void ShowEndMessage();

@@ -6,6 +6,7 @@
 #include "spell/codepage.h"
 
 #include <algorithm>
+#include <chrono>
 
 using namespace qor::spell;
 
@@ -155,7 +156,22 @@ void TOrtoSpell3Base::ContinueCheck()
 void TOrtoSpell3Base::runLoop()
 {
     repeatPending_ = false;
+    const auto started = std::chrono::steady_clock::now();
+    struct Busy {
+        TOrtoSpell3Base* self;
+        bool shown = false;
+        ~Busy()
+        {
+            if (shown) self->ShowBusyCursor(false);
+        }
+    } busy{this};
+    uint32_t tick = 0;
     while (checking_ && parser_) {
+        if (UseHourglassCursor && !busy.shown && (++tick & 255) == 0 &&
+            std::chrono::steady_clock::now() - started > std::chrono::seconds(1)) {
+            busy.shown = true;
+            ShowBusyCursor(true);
+        }
         const std::string word = engine_->NextWord();
         if (word.empty()) {
             CompleteCheck();
