@@ -31,6 +31,7 @@
 class TSimpleParser;
 class TSearchOptions;
 class TStream;
+class TExternalStrings;
 
 struct TMemoRect {
     int32_t Left = 0;
@@ -167,6 +168,8 @@ public:
     TMemoString GetText() const;
     // Replaces the whole text (lines split at CR LF, CR or LF), outside the undo history.
     void SetText(const TMemoString& Text);
+    // The buffer as a plain string list (zcstring_lines.h), made on first use.
+    TExternalStrings* Lines();
     // The whole text as UTF-8, lines joined by LF.
     std::string GetTextUtf8() const;
     void SetTextUtf8(const std::string& Text);
@@ -664,6 +667,7 @@ private:
     friend class TPosition;
     friend class TInternalStrings;
     bool destroying_ = false;
+    std::unique_ptr<TExternalStrings> lines_;
     // Safe-update copies.
     bool safeUpdate_ = false;
     TSelectionType safeSelectionType_ = stNotSelected;

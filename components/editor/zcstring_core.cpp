@@ -1,5 +1,6 @@
 // The text buffer's line store, update protocol, line attributes, names and registry.
 #include "components/editor/zcstring.h"
+#include "components/editor/zcstring_lines.h"
 
 #include "components/base/zcsystem_parser.h"
 #include "platform/classes/sysutils.h"
@@ -274,6 +275,7 @@ TCustomMemoSource::~TCustomMemoSource()
     }
     NotifyDestroying(this, Notifiers.get());
     Notifiers.reset();
+    lines_.reset();
     Strings.reset();
     delete safeBlockStart_;
     delete safeBlockEnd_;

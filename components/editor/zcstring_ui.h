@@ -24,6 +24,9 @@
 //     AskReplace, Cancel for AskSaveChanges), shows boxes through the platform's UI service
 //     and makes no dialogs.
 //
+//     Watch / Unwatch / NotifyChanged: the clipboard tells watchers when its contents change
+//     (the clipboard-watching buffer collects every new text).
+//
 //   * The view hooks live on the buffer itself: RegisterNotifier (the change method, called
 //     with the changed line range at the end of every outermost update), ActiveMemo,
 //     OnGetNavigation (the active view adjusts caret moves and answers GetMemoIndent),
@@ -31,6 +34,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 
 class TCustomMemoSource;
@@ -49,6 +54,20 @@ enum TMemoModalResult : int {
 class TMemoClipboard {
 public:
     virtual ~TMemoClipboard() = default;
+    // Watchers of clipboard changes (the clipboard-watching buffer): an implementation calls
+    // NotifyChanged whenever the contents change, from whichever program.
+    int Watch(std::function<void()> OnChanged)
+    {
+        watchers_[++lastWatch_] = std::move(OnChanged);
+        return lastWatch_;
+    }
+    void Unwatch(int Id) { watchers_.erase(Id); }
+    void NotifyChanged()
+    {
+        const auto copy = watchers_;
+        for (auto& [id, w] : copy)
+            if (watchers_.count(id)) w();
+    }
     virtual bool HasText() = 0;
     // The text as UTF-8.
     virtual std::string GetText() = 0;
@@ -56,6 +75,10 @@ public:
     virtual void Empty() = 0;
     // True when the current contents were put there by this program.
     virtual bool OwnedByThisProgram() = 0;
+
+private:
+    std::map<int, std::function<void()>> watchers_;
+    int lastWatch_ = 0;
 };
 
 // A clipboard inside the process: what the buffer uses until a window system installs one.
@@ -68,12 +91,14 @@ public:
         text_ = Text;
         hasText_ = true;
         ownText_ = true;
+        NotifyChanged();
     }
     void Empty() override
     {
         text_.clear();
         hasText_ = false;
         ownText_ = true;
+        NotifyChanged();
     }
     bool OwnedByThisProgram() override { return ownText_; }
     // Text put there by another program.
@@ -82,6 +107,7 @@ public:
         text_ = Text;
         hasText_ = true;
         ownText_ = false;
+        NotifyChanged();
     }
     // Contents without text (a picture from elsewhere).
     void SetForeignNonText()
@@ -89,6 +115,7 @@ public:
         text_.clear();
         hasText_ = false;
         ownText_ = false;
+        NotifyChanged();
     }
 
 private:

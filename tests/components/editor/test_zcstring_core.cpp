@@ -147,3 +147,26 @@ TEST(MemoCore, CharactersAreCodePoints)
     // Invalid UTF-8 never crashes and becomes replacement characters.
     EXPECT_EQ(Utf8ToMemo(std::string("a\xFF\xC3", 3)), TMemoString(U"a\uFFFD\uFFFD"));
 }
+
+#include "components/editor/zcstring_lines.h"
+
+TEST(MemoLines, TheStringListFaceIsOutsideTheUndoHistory)
+{
+    auto m = makeMemo("one\ntwo\nthree");
+    m->JumpTo(1, 1);
+    m->Insert(U"x");
+    ASSERT_TRUE(m->UndoAvailable());
+    TStrings* L = m->Lines();
+    EXPECT_EQ(L->Count(), 3);
+    L->Add("four\tfive");
+    EXPECT_FALSE(m->UndoAvailable());
+    EXPECT_EQ(L->Get(3), "four        five");    // a tab becomes SpacesInTab (8) blanks
+    L->Insert(0, "zero");
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{1, 2}));    // the caret followed its line
+    L->Delete(1);
+    L->Put(0, "ZERO");
+    EXPECT_EQ(text(*m), "ZERO\ntxwo\nthree\nfour        five");
+    L->Clear();
+    EXPECT_EQ(m->GetStrCount(), 0);
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{0, 0}));
+}
