@@ -20,6 +20,7 @@
 
 #include <array>
 #include <bitset>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,6 +136,7 @@ public:
     virtual void UpdateSettings();
     // True when S is a reserved word; the reserved-word id is then set.
     bool FindResWord(const std::string& S);
+    bool FindResWord(const char32_t* P, size_t N);
     // The reserved words, sorted without regard to case; an id is a position here.
     const std::vector<std::string>& WordList() const { return words_; }
     int32_t ResWordId() const { return resWordId_; }
@@ -237,6 +239,30 @@ public:
     // Steps over at most one number suffix (ui64, ul, L, ...).
     int32_t ParseCSuffixes();
 
+    // ---- Object Pascal and form text (zcparser_pascal.cpp) ----
+    void InitDelphiSyntax();
+    void InitDFMSyntax();
+    int32_t ParseDelphiIdentifier();
+    bool NextWordIsEnd() const;
+    int32_t ParseAsm();
+    int32_t ParseAsmComment();
+    int32_t ParseAsmCComment();
+    int32_t ParseAsmComplexComment();
+    int32_t ParseAsmComplexCommentEnd();
+
+    // ---- VBScript, Python and SQL (zcparser_script.cpp) ----
+    void InitVBSyntax();
+    void InitPythonSyntax();
+    void InitSqlSyntax();
+    int32_t ParseVBIdentifier();
+    int32_t ParseVBHexConst();
+    int32_t ParsePythonStrConst();
+    int32_t ParsePythonCStrConst();
+    int32_t ParseUniPythonStrConstEnd(char32_t Q);
+    int32_t ParsePythonStrConstEnd() { return ParseUniPythonStrConstEnd(U'\''); }
+    int32_t ParsePythonCStrConstEnd() { return ParseUniPythonStrConstEnd(U'"'); }
+    int32_t ParseOracleComment();
+
 protected:
     virtual TClass GetTokenDataClass() const { return TTokenData::StaticClass(); }
     virtual void UpdateLinePtr() {}
@@ -263,6 +289,10 @@ protected:
         if (*sourcePtr_) ++sourcePtr_;
     }
 
+    // Handlers that return without moving (an empty token that only changes the state) in a
+    // row; past a few the scan steps on, so tables that send each other back and forth
+    // cannot hang it.
+    int32_t stalls_ = 0;
     const char32_t* tokenPtr_ = nullptr;
     const char32_t* sourcePtr_ = nullptr;
     const char32_t* linePtr_ = nullptr;
@@ -325,6 +355,71 @@ class TJavaScriptParser : public TStringsParser {
     QOR_CLASS(TJavaScriptParser)
 public:
     explicit TJavaScriptParser(TComponent* AOwner);
+};
+
+// Object Pascal: reserved words in any letter case, brace comments (state 1), "(* *)"
+// comments (state 2), "//" comments, strings joined with "#" character codes, "$" numbers,
+// and assembler blocks after "asm" up to "end" (states 4 to 7).
+class TDelphiParser : public TStringsParser {
+    QOR_CLASS(TDelphiParser)
+public:
+    explicit TDelphiParser(TComponent* AOwner);
+};
+
+// The text form of form files: the Pascal rules with the words object, item, end, inherited
+// and inline, without "$" numbers and assembler blocks.
+class TDFMParser : public TStringsParser {
+    QOR_CLASS(TDFMParser)
+public:
+    explicit TDFMParser(TComponent* AOwner);
+};
+
+// VBScript: "'" and "Rem" comments to the end of the line, "&H" numbers.
+class TVBScriptParser : public TStringsParser {
+    QOR_CLASS(TVBScriptParser)
+public:
+    explicit TVBScriptParser(TComponent* AOwner);
+};
+
+// Python: "#" comments, strings in three quotes across lines (states 8 and 9).
+class TPythonParser : public TStringsParser {
+    QOR_CLASS(TPythonParser)
+public:
+    explicit TPythonParser(TComponent* AOwner);
+};
+
+// SQL: "--" and "/* */" comments (state 2), reserved words in any letter case.
+class TSqlParser : public TStringsParser {
+    QOR_CLASS(TSqlParser)
+public:
+    explicit TSqlParser(TComponent* AOwner);
+};
+
+// Perl: "#" comments, strings with backslash escapes, here-documents (state 11).
+//
+// The line state of a line inside a here-document carries its terminator: 11 in the low byte
+// and, above it, the number under which the parser keeps the terminator's text. So colouring
+// any line from its stored start state gives the same colours whatever was coloured before.
+class TPerlParser : public TStringsParser {
+    QOR_CLASS(TPerlParser)
+public:
+    explicit TPerlParser(TComponent* AOwner);
+    int32_t ColorString(const std::u32string& S, int32_t StartState, std::string& ColorData) override;
+
+    int32_t ParsePerlComment();
+    int32_t ParsePerlIdentifier();
+    int32_t ParsePerlStrConst(char32_t Q);
+    int32_t ParsePerlConst() { return ParsePerlStrConst(U'"'); }
+    int32_t ParsePerlConst1() { return ParsePerlStrConst(U'\''); }
+    int32_t ParseMultiLineString();
+    int32_t ParseMultiLineStringEnd();
+    const std::u32string& Terminator() const { return terminator_; }
+
+private:
+    bool InTermSet(char32_t C) const;
+    std::u32string terminator_;
+    std::vector<std::u32string> terminators_{std::u32string()};    // numbers of the line states
+    std::map<std::u32string, size_t> terminatorIndex_;
 };
 
 // Colours HTML: tags with their "<" and ">" (10), tag parameters (11), comments (2),

@@ -120,16 +120,31 @@ void TCustomZcParser::OnChange(TObject* Sender)
     if (Notifiers) Notifiers->NotifyEvents(this, 0, 0);
 }
 
-int TCustomZcParser::WordBucket(const std::string& S)
+namespace {
+// The bucket of a word: over its characters (code points), letter case folded for a to z.
+int bucketOf(const char32_t* P, size_t N)
 {
-    // Over the characters of the word (code points), letter case folded for a to z.
-    std::u32string w = Utf8ToMemo(S);
-    uint32_t h = uint32_t(int32_t(w.size()) - 1);
-    for (char32_t c : w) {
+    uint32_t h = uint32_t(int32_t(N) - 1);
+    for (size_t i = 0; i < N; ++i) {
+        char32_t c = P[i];
         if (c >= 'a' && c <= 'z') c -= 32;
         h = (h ^ uint32_t(c)) * 2u;
     }
     return int((h >> 1) & 255u);
+}
+}    // namespace
+
+int TCustomZcParser::WordBucket(const std::string& S)
+{
+    std::u32string w = Utf8ToMemo(S);
+    return bucketOf(w.data(), w.size());
+}
+
+bool TCustomZcParser::FindResWord(const char32_t* P, size_t N)
+{
+    // Most words are not reserved: an empty bucket answers without making a text.
+    if (buckets_[size_t(bucketOf(P, N))].empty()) return false;
+    return FindResWord(MemoToUtf8(std::u32string(P, N)));
 }
 
 void TCustomZcParser::UpdateSettings()
@@ -231,9 +246,15 @@ int32_t TCustomZcParser::SimpleNextToken()
         if (parserState_ < 0 || parserState_ >= int32_t(tables_.size())) parserState_ = 0;
         TParseProc proc = tables_.empty() ? nullptr : (*tables_[size_t(parserState_)])[c < 256 ? size_t(c) : 256];
         if (proc) {
+            const int32_t before = parserState_;
             kind = (this->*proc)();
-            // A handler always moves on; one that did not is stepped over so no loop can hang.
-            if (sourcePtr_ == tokenPtr_) ++sourcePtr_;
+            if (sourcePtr_ != tokenPtr_) {
+                stalls_ = 0;
+            } else if (parserState_ == before || ++stalls_ > 8) {
+                // A handler that neither moved nor changed the state is stepped over.
+                stalls_ = 0;
+                ++sourcePtr_;
+            }
         } else {
             ++sourcePtr_;
             kind = -1;
@@ -702,16 +723,14 @@ int32_t TCustomZcParser::ParseIdentifier()
 {
     Step();
     while (IsLetter(Cur()) || IsDigit(Cur()) || Cur() == '_') Step();
-    return FindResWord(MemoToUtf8(std::u32string(tokenPtr_, size_t(sourcePtr_ - tokenPtr_)))) ? tokResWord
-                                                                                             : tokIdentifier;
+    return FindResWord(tokenPtr_, size_t(sourcePtr_ - tokenPtr_)) ? tokResWord : tokIdentifier;
 }
 
 int32_t TCustomZcParser::ParseIdentifierEx(const TZcCharSet& CharSet)
 {
     Step();
     while (*sourcePtr_ && CharSet.Has(Cur())) Step();
-    return FindResWord(MemoToUtf8(std::u32string(tokenPtr_, size_t(sourcePtr_ - tokenPtr_)))) ? tokResWord
-                                                                                             : tokIdentifier;
+    return FindResWord(tokenPtr_, size_t(sourcePtr_ - tokenPtr_)) ? tokResWord : tokIdentifier;
 }
 
 // ---- the reader over lines -------------------------------------------------------------------

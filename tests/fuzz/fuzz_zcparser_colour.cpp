@@ -12,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
     static TCustomZcParser* parsers[] = {new THTMLParser(nullptr), new TCParser(nullptr), new TCPPParser(nullptr),
-                                         new TJavaScriptParser(nullptr)};
+                                         new TJavaScriptParser(nullptr), new TDelphiParser(nullptr),
+                                         new TDFMParser(nullptr), new TVBScriptParser(nullptr),
+                                         new TPythonParser(nullptr), new TPerlParser(nullptr),
+                                         new TSqlParser(nullptr)};
     const int32_t start = int32_t(data[0] % 8) - 1;
     std::u32string text = Utf8ToMemo(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     // Line breaks are LF only here, and the character 0 ends a text: both are the buffer's.
