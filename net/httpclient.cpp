@@ -215,6 +215,12 @@ void THttpClient::Login()
     try {
         ctrlSocket_->SetLocalAddr(LocalAddr);
         if (hostName_.empty()) throw ESocketException("DNS lookup: invalid host name.");
+        if (!SocksServer.empty() && UpperCase(SocksLevel) != "4") {
+            // SOCKS 5 and 4A carry the name: the SOCKS server resolves it, this side need not
+            // (and may not be able to).
+            ConnectTo(hostName_);
+            return;
+        }
         ctrlSocket_->DnsLookup(hostName_);
     } catch (Exception& e) {
         statusCode_ = 404;
@@ -245,7 +251,12 @@ void THttpClient::SocketDNSLookupDone(TObject*, uint16_t Error)
         FinishRequest();
         return;
     }
-    dnsResult_ = ctrlSocket_->DnsResult();
+    ConnectTo(ctrlSocket_->DnsResult());
+}
+
+void THttpClient::ConnectTo(const std::string& Address)
+{
+    dnsResult_ = Address;
     StateChange(httpDnsLookupDone);
     ctrlSocket_->ClearLastError();
     try {
@@ -260,8 +271,6 @@ void THttpClient::SocketDNSLookupDone(TObject*, uint16_t Error)
             ctrlSocket_->SetSocksLevel(SocksLevel);
             ctrlSocket_->SetSocksPort(SocksPort);
             ctrlSocket_->SetSocksServer(SocksServer);
-            // Through SOCKS the server resolves the destination itself.
-            ctrlSocket_->SetAddr(hostName_);
         }
         ctrlSocket_->Connect();
     } catch (Exception&) {

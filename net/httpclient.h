@@ -174,6 +174,9 @@ private:
     void DoRequestAsync(THttpRequest Rq);
     void DoRequestSync(THttpRequest Rq);
     void SendRequest(const std::string& Method, const std::string& Version);
+    // Gives the connection's settings to the socket and connects to the address (or, through
+    // SOCKS, to the name the SOCKS server resolves).
+    void ConnectTo(const std::string& Address);
     void SendBodyPiece();
     void GetHeaderLineNext(const std::string& Line, const char* Raw, size_t RawLen);
     void GetBodyLineNext(const char* Data, size_t Len);

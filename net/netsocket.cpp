@@ -350,7 +350,7 @@ void TCustomNetSocket::openNotifiers()
 {
     dropNotifiers();
     serial_ = nextSerial();
-    readPosted_ = readSincePost_ = writeWanted_ = eofPosted_ = false;
+    readPosted_ = readSincePost_ = writeWanted_ = eofPosted_ = connectSeen_ = false;
     if (hSocket_ == INVALID_SOCKET || !QCoreApplication::instance()) return;
     readNotifier_ = std::make_unique<QSocketNotifier>(hSocket_, QSocketNotifier::Read);
     writeNotifier_ = std::make_unique<QSocketNotifier>(hSocket_, QSocketNotifier::Write);
@@ -374,7 +374,7 @@ void TCustomNetSocket::armNotifiers()
     if (!readNotifier_ || hSocket_ == INVALID_SOCKET) return;
     bool active = !paused_ && selectMask_ != 0;
     bool wantRead = active && !readPosted_ && !eofPosted_ && (selectMask_ & (FD_READ | FD_ACCEPT | FD_CLOSE)) &&
-                    state_ != wsConnecting && state_ != wsOpened;
+                    ((state_ != wsConnecting && state_ != wsOpened) || connectSeen_);
     bool wantWrite = active && (selectMask_ & (FD_WRITE | FD_CONNECT)) && (state_ == wsConnecting || writeWanted_);
     readNotifier_->setEnabled(wantRead);
     writeNotifier_->setEnabled(wantWrite);
@@ -421,15 +421,12 @@ void TCustomNetSocket::onWriteReady()
         socklen_t len = sizeof err;
         if (::getsockopt(hSocket_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
         int32_t code = SocketErrorFromErrno(err);
-        // The connection is marked up here so that reads are watched from now on; the
-        // notification makes it wsConnected and fires the event from the queue.
+        // The notification makes the socket wsConnected and fires the event from the queue.
         writeWanted_ = false;
         PostNotification(code ? FD_CONNECT : (FD_CONNECT | FD_WRITE), code);
         if (code == 0) {
-            TSocketState keep = state_;
-            state_ = wsConnected;    // lets armNotifiers watch reads
+            connectSeen_ = true;    // reads are watched from now on
             armNotifiers();
-            state_ = keep;
         }
         return;
     }

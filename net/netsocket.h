@@ -290,6 +290,7 @@ private:
     bool readSincePost_ = false;
     bool writeWanted_ = false;
     bool eofPosted_ = false;
+    bool connectSeen_ = false;    // the connection's completion is told (and queued)
     uint64_t recvCalls_ = 0;
 };
 

@@ -308,23 +308,28 @@ TEST_F(SocksTest, LongValuesAreRefusedBeforeSending)
 
 TEST_F(SocksTest, HttpThroughSocks5)
 {
+    std::string name, hostLine;
     ScriptedPeer server([&](int fd, int) {
         ReadN(fd, 3);
         SendAll(fd, bytes({5, 0}));
         std::string head = ReadN(fd, 5);
-        ReadN(fd, size_t((unsigned char)head[4]) + 2);
+        name = ReadN(fd, size_t((unsigned char)head[4]) + 2);
         SendAll(fd, bytes({5, 0, 0, 1, 127, 0, 0, 1, 0, 80}));
         std::string req = ReadRequest(fd);
+        hostLine = req.substr(req.find("Host: "), 20);
         SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
     });
     THttpClient http(nullptr);
     TStringStream body;
     http.ReceiveStream = &body;
-    http.URL = "http://127.0.0.1/x";
+    // A name this side cannot resolve: the SOCKS server resolves it.
+    http.URL = "http://dest.invalid/x";
     http.SocksServer = "127.0.0.1";
     http.SocksPort = server.PortText();
     http.Get();
     EXPECT_EQ(body.DataString(), "ok");
+    EXPECT_EQ(name, "dest.invalid" + bytes({0, 80}));
+    EXPECT_EQ(hostLine, "Host: dest.invalid\r\n");
     // A SOCKS failure ends the request with its reason.
     ScriptedPeer refusing([&](int fd, int) {
         ReadN(fd, 3);
