@@ -2,14 +2,14 @@
 
 namespace qor::spell {
 
-bool rectsIntersect(const TScreenRect& a, const TScreenRect& b)
+bool rectsIntersect(const TRect& a, const TRect& b)
 {
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
-TScreenRect AdjustDialogPosition(const TScreenRect& form, const TScreenRect& monitor, int32_t left, int32_t top)
+TRect AdjustDialogPosition(const TRect& form, const TRect& monitor, int32_t left, int32_t top)
 {
-    const int32_t w = rectWidth(form), h = rectHeight(form);
+    const int32_t w = form.Width(), h = form.Height();
     if (left < monitor.Left) left = monitor.Left;
     if (top < monitor.Top) top = monitor.Top;
     if (int64_t(left) + w > monitor.Right) left = monitor.Right - w;
@@ -17,22 +17,22 @@ TScreenRect AdjustDialogPosition(const TScreenRect& form, const TScreenRect& mon
     return {left, top, left + w, top + h};
 }
 
-TScreenRect AdjustDialogToRect(const TScreenRect& form, const TScreenRect& monitor, const TScreenRect& r,
+TRect AdjustDialogToRect(const TRect& form, const TRect& monitor, const TRect& r,
                                bool horizontal, bool vertical)
 {
-    const int32_t w = rectWidth(form), h = rectHeight(form);
+    const int32_t w = form.Width(), h = form.Height();
     int32_t left = form.Left, top = form.Top;
     if (horizontal) left = (int64_t(r.Left) + w > monitor.Right) ? monitor.Right - w : r.Left;
     if (vertical) top = (int64_t(r.Bottom) + h > monitor.Bottom) ? r.Top - h : r.Bottom;
     return AdjustDialogPosition(form, monitor, left, top);
 }
 
-TScreenRect AdjustDialogToControl(const TScreenRect& form, const TScreenRect& monitor, const TScreenRect& control,
-                                  const TScreenRect& selection, bool showImmediate)
+TRect AdjustDialogToControl(const TRect& form, const TRect& monitor, const TRect& control,
+                                  const TRect& selection, bool showImmediate)
 {
-    TScreenRect r = control;
+    TRect r = control;
     if (r.Left == -1 && r.Top == -1 && r.Right == -1 && r.Bottom == -1) r = monitor;
-    const int32_t w = rectWidth(form), h = rectHeight(form);
+    const int32_t w = form.Width(), h = form.Height();
     int32_t left, top;
     if (int64_t(r.Bottom) + h <= monitor.Bottom) {
         left = r.Left;
@@ -55,7 +55,7 @@ TScreenRect AdjustDialogToControl(const TScreenRect& form, const TScreenRect& mo
     return AdjustDialogPosition(form, monitor, left, top);
 }
 
-TScreenRect AvoidSelection(const TScreenRect& form, const TScreenRect& monitor, const TScreenRect& selection, int mode)
+TRect AvoidSelection(const TRect& form, const TRect& monitor, const TRect& selection, int mode)
 {
     const bool overlap = rectsIntersect(selection, form);
     switch (mode) {

@@ -11,9 +11,84 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QOR_IMPLEMENT_CLASS(TOrtoSpell3Base, TComponent, "Orto") {}
-
 using namespace qor::spell;
+
+namespace {
+const TTypeInfo TypeInfoTConfigStorage = MakeEnumType("TConfigStorage", {"csFile", "csRegistry", "csCallback", "csNone"});
+const TTypeInfo TypeInfoTSpellOption = MakeEnumType(
+    "TSpellOption", {"soLiveSpelling", "soLiveCorrect", "soUpcase", "soNumbers", "soHTML", "soInternet", "soQuoted",
+                     "soAbbreviations", "soPrimaryOnly", "soRepeated", "soUser1", "soUser2", "soUser3", "soUser4"});
+const TTypeInfo TypeInfoTSpellOptions = MakeSetType("TSpellOptions", &TypeInfoTSpellOption);
+const TTypeInfo TypeInfoTSpellDialogInitialPos = MakeEnumType(
+    "TSpellDialogInitialPos",
+    {"ipScreenCenter", "ipUnderSelection", "ipAvoidControl", "ipUserDefined", "ipLastUserPos", "ipIgnore"});
+const TTypeInfo TypeInfoTSpellDialogAvoidPos =
+    MakeEnumType("TSpellDialogAvoidPos", {"saNone", "saAvoid", "saAvoidUpDown", "saMove", "saMoveUpDown"});
+const TTypeInfo TypeInfoTSpellEndMessage =
+    MakeEnumType("TSpellEndMessage", {"emNever", "emAlways", "emExceptCancel", "emNoDialog"});
+const TTypeInfo TypeInfoTSpellEndPosition = MakeEnumType("TSpellEndPosition", {"epHome", "epOriginal", "epNoModify"});
+const TTypeInfo TypeInfoTSpellLanguageType = MakeEnumType(
+    "TSpellLanguageType", {"ltEnglish", "ltSwedish", "ltBrPort", "ltAfrikaans", "ltGerman", "ltSpanish", "ltRussian",
+                           "ltCzech", "ltDutch", "ltDanish", "ltPolish", "ltNorwegianBok", "ltFrench"});
+const TTypeInfo TypeInfoTSpellUI = MakeEnumType("TSpellUI", {"suiDialog", "suiSilent"});
+}  // namespace
+
+QOR_IMPLEMENT_CLASS(TOrtoSpell3Base, TComponent, "Orto")
+{
+    using C = TOrtoSpell3Base;
+    b.Enum("ConfigStorage", &TypeInfoTConfigStorage, &C::ConfigStorage, &C::WriteConfigStorage).Default(csRegistry);
+    b.Str("ConfigID", &C::ConfigID, &C::WriteConfigID);
+    b.Str("ConfigFilename", &C::ConfigFilename, &C::WriteConfigFilename);
+    b.Str("ConfigRegistryKey", &C::ConfigRegistryKey, &C::WriteConfigRegistryKey);
+    b.Set("ConfigAvailableOptions", &TypeInfoTSpellOptions, &C::ConfigAvailableOptions, &C::ConfigAvailableOptions);
+    b.Str("ConfigUserOption1", &C::ConfigUserOption1, &C::ConfigUserOption1);
+    b.Str("ConfigUserOption2", &C::ConfigUserOption2, &C::ConfigUserOption2);
+    b.Str("ConfigUserOption3", &C::ConfigUserOption3, &C::ConfigUserOption3);
+    b.Str("ConfigUserOption4", &C::ConfigUserOption4, &C::ConfigUserOption4);
+    b.Bool("ConfigUseWordProcessorCustom", &C::ConfigUseWordProcessorCustom, &C::ConfigUseWordProcessorCustom).Default(1);
+    b.Str("ConfigDefaultActiveCustom", &C::ConfigDefaultActiveCustom, &C::ConfigDefaultActiveCustom);
+    b.Set("ConfigDefaultOptions", &TypeInfoTSpellOptions, &C::ConfigDefaultOptions, &C::ConfigDefaultOptions);
+    b.Bool("ConfigDefaultUseWordProcessorCustom", &C::ConfigDefaultUseWordProcessorCustom,
+           &C::ConfigDefaultUseWordProcessorCustom).Default(0);
+    b.Str("HelpFile", &C::HelpFile, &C::HelpFile);
+    b.Int("HelpCtxSpellDialog", &C::HelpCtxSpellDialog, &C::HelpCtxSpellDialog).Default(0);
+    b.Int("HelpCtxConfigDialog", &C::HelpCtxConfigDialog, &C::HelpCtxConfigDialog).Default(0);
+    b.Int("HelpCtxDictionariesDialog", &C::HelpCtxDictionariesDialog, &C::HelpCtxDictionariesDialog).Default(0);
+    b.Int("HelpCtxDictionaryEditDialog", &C::HelpCtxDictionaryEditDialog, &C::HelpCtxDictionaryEditDialog).Default(0);
+    b.Bool("SuggestionsAutoReplace", &C::SuggestionsAutoReplace, &C::SuggestionsAutoReplace).Default(0);
+    b.Bool("SuggestionsLearning", &C::SuggestionsLearning, &C::WriteLearnSuggestions).Default(1);
+    b.Str("SuggestionsLearningDict", &C::SuggestionsLearningDict, &C::WriteSuggestionsDictFN);
+    b.Str("QuoteChars", &C::QuoteChars, &C::WriteQuoteChars);
+    b.Enum("DialogInitialPos", &TypeInfoTSpellDialogInitialPos, &C::DialogInitialPos, &C::DialogInitialPos)
+        .Default(ipLastUserPos);
+    b.Enum("DialogSelectionAvoid", &TypeInfoTSpellDialogAvoidPos, &C::DialogSelectionAvoid, &C::DialogSelectionAvoid)
+        .Default(saAvoid);
+    b.Bool("DialogShowImmediate", &C::DialogShowImmediate, &C::DialogShowImmediate).Default(0);
+    b.Bool("DialogShowModal", &C::DialogShowModal, &C::DialogShowModal).Default(0);
+    b.Enum("EndMessage", &TypeInfoTSpellEndMessage, &C::EndMessage, &C::EndMessage).Default(emExceptCancel);
+    b.Enum("EndCursorPosition", &TypeInfoTSpellEndPosition, &C::EndCursorPosition, &C::EndCursorPosition)
+        .Default(epOriginal);
+    b.Bool("EndMessageWordCount", &C::EndMessageWordCount, &C::EndMessageWordCount).Default(0);
+    b.Int("MaxUndo", &C::MaxUndo, &C::MaxUndo).Default(-1);
+    b.Int("MaxSuggestions", &C::MaxSuggestions, &C::MaxSuggestions).Default(-1);
+    b.Bool("KeepDictionariesActive", &C::KeepDictionariesActive, &C::WriteKeepDictionariesActive).Default(0);
+    b.Bool("SynchronousCheck", &C::SynchronousCheck, &C::SynchronousCheck).Default(1);
+    b.Bool("UseHourglassCursor", &C::UseHourglassCursor, &C::UseHourglassCursor).Default(1);
+    b.Int("CommandsVisible", &C::CommandsVisible, &C::CommandsVisible, &TypeInfoCardinal);
+    b.Int("CommandsEnabled", &C::CommandsEnabled, &C::CommandsEnabled, &TypeInfoCardinal);
+    b.Bool("PhoneticSuggestions", &C::PhoneticSuggestions, &C::PhoneticSuggestions).Default(1);
+    b.Int("PhoneticMaxDistance", &C::ReadPhoneticMaxDistance, &C::WritePhoneticMaxDistance).Default(4);
+    b.Int("PhoneticDivisor", &C::ReadPhoneticDivisor, &C::WritePhoneticDivisor).Default(2);
+    b.Int("PhoneticDepth", &C::ReadPhoneticDepth, &C::WritePhoneticDepth).Default(2);
+    b.Str("MappingDictionaryName", &C::MappingDictionaryName, &C::WriteMappingDictionary);
+    b.Bool("MappingAutoReplace", &C::MappingAutoReplace, &C::MappingAutoReplace).Default(1);
+    b.Bool("UseExcludeWords", &C::UseExcludeWords, &C::UseExcludeWords).Default(1);
+    b.Bool("UseAutoCorrectFirst", &C::UseAutoCorrectFirst, &C::UseAutoCorrectFirst).Default(0);
+    b.Bool("RecheckReplacedWords", &C::RecheckReplacedWords, &C::RecheckReplacedWords).Default(1);
+    b.Bool("ResumeFromLastPosition", &C::ResumeFromLastPosition, &C::ResumeFromLastPosition).Default(1);
+    b.Enum("UILanguage", &TypeInfoTSpellLanguageType, &C::UILanguage, &C::UILanguage).Default(ltEnglish);
+    b.Enum("UIType", &TypeInfoTSpellUI, &C::UIType, &C::UIType);
+}
 
 namespace {
 

@@ -70,7 +70,12 @@ enum TSpellPopupOption : uint8_t {
 };
 using TSpellPopupOptions = uint8_t;  // bit n for option n
 
-// The 19 dialog commands, as bits of TSpellDialogCommands.
+// The dialog commands, as bits of TSpellDialogCommands (19 bits; the spell dialog's buttons
+// use these ten).
+enum TSpellDialogCommand : uint8_t {
+    sdcIgnore = 0, sdcIgnoreAll = 1, sdcChange = 2, sdcChangeAll = 3, sdcAdd = 4, sdcAutoCorrect = 5,
+    sdcUndo = 6, sdcHelp = 7, sdcCancel = 8, sdcOptions = 9,
+};
 using TSpellDialogCommands = uint32_t;
 inline constexpr TSpellDialogCommands kAllDialogCommands = (1u << 19) - 1;
 

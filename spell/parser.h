@@ -21,6 +21,7 @@
 //   caret goes back where it was.
 #pragma once
 
+#include "platform/classes/geometry.h"
 #include "platform/classes/object.h"
 
 #include <cstdint>
@@ -35,10 +36,8 @@ enum TPositionType : uint8_t { ptCurrent = 0, ptEnd = 1 };
 // (from the caret to the end, then the start up to the caret), or the cursor as it stands.
 enum TCheckType : uint8_t { ctSelected = 0, ctFromCursor = 1, ctAll = 2, ctSmart = 3, ctCurrent = 4 };
 
-// Screen rectangles of the source; all four -1 when there is none.
-struct TScreenRect {
-    int32_t Left = -1, Top = -1, Right = -1, Bottom = -1;
-};
+// Screen rectangles of the source are TRect; all four -1 when there is none.
+inline TRect NoScreenRect() { return Rect(-1, -1, -1, -1); }
 
 inline constexpr int32_t kNoLimit = 2147483647;
 
@@ -65,8 +64,8 @@ public:
     virtual void CenterSelection() = 0;
     virtual void GetCursorPosition(int32_t& x, int32_t& y) = 0;
     virtual void GetSelectionPosition(int32_t& startX, int32_t& startY, int32_t& endX, int32_t& endY) = 0;
-    virtual void GetControlScreenPosition(TScreenRect& r) = 0;
-    virtual void GetSelectionScreenPosition(TScreenRect& r) = 0;
+    virtual void GetControlScreenPosition(TRect& r) = 0;
+    virtual void GetSelectionScreenPosition(TRect& r) = 0;
     // Undo state 0: a record is being made (data may be set), 1: about to undo it, 2: undone.
     virtual void UndoLast(int32_t undoState, int32_t undoAction, int32_t& undoData) = 0;
 };
@@ -90,8 +89,8 @@ public:
     void CenterSelection() override {}
     void GetCursorPosition(int32_t& x, int32_t& y) override;
     void GetSelectionPosition(int32_t& startX, int32_t& startY, int32_t& endX, int32_t& endY) override;
-    void GetControlScreenPosition(TScreenRect& r) override { r = TScreenRect(); }
-    void GetSelectionScreenPosition(TScreenRect& r) override { r = TScreenRect(); }
+    void GetControlScreenPosition(TRect& r) override { r = NoScreenRect(); }
+    void GetSelectionScreenPosition(TRect& r) override { r = NoScreenRect(); }
     void UndoLast(int32_t, int32_t, int32_t&) override {}
 
 private:

@@ -5,9 +5,9 @@
 using namespace qor::spell;
 
 namespace {
-const TScreenRect kMonitor{0, 0, 1920, 1080};
-const TScreenRect kForm{100, 100, 500, 400};  // 400 x 300
-bool same(const TScreenRect& a, const TScreenRect& b)
+const TRect kMonitor{0, 0, 1920, 1080};
+const TRect kForm{100, 100, 500, 400};  // 400 x 300
+bool same(const TRect& a, const TRect& b)
 {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
 }
@@ -15,37 +15,37 @@ bool same(const TScreenRect& a, const TScreenRect& b)
 
 TEST(DialogPlacement, KeptOnTheMonitor)
 {
-    EXPECT_TRUE(same(AdjustDialogPosition(kForm, kMonitor, -50, -20), TScreenRect{0, 0, 400, 300}));
-    EXPECT_TRUE(same(AdjustDialogPosition(kForm, kMonitor, 1800, 1000), TScreenRect{1520, 780, 1920, 1080}));
+    EXPECT_TRUE(same(AdjustDialogPosition(kForm, kMonitor, -50, -20), TRect{0, 0, 400, 300}));
+    EXPECT_TRUE(same(AdjustDialogPosition(kForm, kMonitor, 1800, 1000), TRect{1520, 780, 1920, 1080}));
     // Taller than the room below its top: moved up.
-    EXPECT_TRUE(same(AdjustDialogPosition(kForm, kMonitor, 10, 900), TScreenRect{10, 780, 410, 1080}));
+    EXPECT_TRUE(same(AdjustDialogPosition(kForm, kMonitor, 10, 900), TRect{10, 780, 410, 1080}));
 }
 
 TEST(DialogPlacement, NextToTheSelection)
 {
-    const TScreenRect word{300, 200, 360, 218};
-    EXPECT_TRUE(same(AdjustDialogToRect(kForm, kMonitor, word, true, true), TScreenRect{300, 218, 700, 518}));
-    const TScreenRect low{300, 900, 360, 918};  // no room below: above it
-    EXPECT_TRUE(same(AdjustDialogToRect(kForm, kMonitor, low, true, true), TScreenRect{300, 600, 700, 900}));
+    const TRect word{300, 200, 360, 218};
+    EXPECT_TRUE(same(AdjustDialogToRect(kForm, kMonitor, word, true, true), TRect{300, 218, 700, 518}));
+    const TRect low{300, 900, 360, 918};  // no room below: above it
+    EXPECT_TRUE(same(AdjustDialogToRect(kForm, kMonitor, low, true, true), TRect{300, 600, 700, 900}));
     // Up or down only: the form keeps its left; and only when it covers the word.
-    const TScreenRect covered{150, 150, 200, 168};
-    EXPECT_TRUE(same(AvoidSelection(kForm, kMonitor, covered, 2), TScreenRect{100, 168, 500, 468}));
-    EXPECT_TRUE(same(AvoidSelection(kForm, kMonitor, TScreenRect{600, 50, 660, 68}, 2), kForm));
+    const TRect covered{150, 150, 200, 168};
+    EXPECT_TRUE(same(AvoidSelection(kForm, kMonitor, covered, 2), TRect{100, 168, 500, 468}));
+    EXPECT_TRUE(same(AvoidSelection(kForm, kMonitor, TRect{600, 50, 660, 68}, 2), kForm));
     EXPECT_TRUE(same(AvoidSelection(kForm, kMonitor, covered, 0), kForm));
-    EXPECT_TRUE(same(AvoidSelection(kForm, kMonitor, word, 3), TScreenRect{300, 218, 700, 518}));
+    EXPECT_TRUE(same(AvoidSelection(kForm, kMonitor, word, 3), TRect{300, 218, 700, 518}));
 }
 
 TEST(DialogPlacement, OutsideTheControl)
 {
-    const TScreenRect none{-1, -1, -1, -1};
+    const TRect none{-1, -1, -1, -1};
     // Room below the control.
     EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, {0, 0, 800, 600}, none, false),
-                     TScreenRect{0, 600, 400, 900}));
+                     TRect{0, 600, 400, 900}));
     // A control at the bottom right: above it.
     EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, {1600, 800, 1920, 1080}, none, false),
-                     TScreenRect{1520, 500, 1920, 800}));
+                     TRect{1520, 500, 1920, 800}));
     // The whole monitor: next to the selection, or centred when nothing is selected yet.
-    const TScreenRect word{300, 200, 360, 218};
-    EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, kMonitor, word, false), TScreenRect{300, 218, 700, 518}));
-    EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, none, word, true), TScreenRect{760, 390, 1160, 690}));
+    const TRect word{300, 200, 360, 218};
+    EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, kMonitor, word, false), TRect{300, 218, 700, 518}));
+    EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, none, word, true), TRect{760, 390, 1160, 690}));
 }

@@ -138,3 +138,28 @@ TEST(Dictionaries, OptionsRebuildTheRulesOnlyWhenTheyChange)
     EXPECT_FALSE(f.spell->RunLineIgnore("> quoted"));
     EXPECT_TRUE(f.spell->RunLineIgnore("| quoted"));
 }
+
+TEST(SpellComponent, PublishedPropertiesWithTheirDefaults)
+{
+    TOrtoSpell3Base s(nullptr);
+    struct Case {
+        const char* name;
+        int64_t value;
+    } ords[] = {
+        {"ConfigStorage", csRegistry}, {"DialogInitialPos", ipLastUserPos}, {"EndMessage", emExceptCancel},
+        {"MaxUndo", -1}, {"PhoneticMaxDistance", 4}, {"PhoneticDivisor", 2}, {"PhoneticDepth", 2},
+        {"SynchronousCheck", 1}, {"UIType", suiSilent}, {"UILanguage", ltEnglish},
+    };
+    for (const Case& c : ords) {
+        const TPropInfo* p = GetPropInfo(&s, c.name);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(GetOrdProp(&s, p), c.value) << c.name;
+    }
+    EXPECT_EQ(GetStrProp(&s, GetPropInfo(&s, "ConfigID")), "%UserName%");
+    EXPECT_EQ(GetStrProp(&s, GetPropInfo(&s, "QuoteChars")), ">");
+    SetOrdProp(&s, GetPropInfo(&s, "PhoneticDepth"), 3);
+    EXPECT_EQ(s.PhoneticsMap()->StartDepth(), 3);
+    SetStrProp(&s, GetPropInfo(&s, "QuoteChars"), "|");
+    EXPECT_EQ(s.QuoteChars(), "|");
+    EXPECT_EQ(s.Version(), "3.2.2 Pro");
+}
