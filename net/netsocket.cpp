@@ -132,7 +132,9 @@ bool TimerCmp(const TTimeVal& A, const TTimeVal& B, bool Equal)
 
 void NetWaitForEvents(int Ms)
 {
-    if (ProcessMessages() > 0 || PendingMessageCount() > 0) return;
+    // A quit message left at the head of the queue stops the delivery but must not make the
+    // wait spin: only messages delivered now end it early.
+    if (ProcessMessages() > 0) return;
     QCoreApplication* app = QCoreApplication::instance();
     QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QThread::currentThread());
     if (!app || !d) {
