@@ -1,5 +1,6 @@
 #include "platform/visual/controls.h"
 
+#include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/qorwidget.h"
@@ -793,7 +794,7 @@ QWidget* TWinControl::CreateWidget(QWidget* Parent)
 
 void TWinControl::CreateWnd()
 {
-    QWidget* pw = parent_ ? parent_->Widget() : nullptr;
+    QWidget* pw = parent_ && !floating_ ? parent_->Widget() : nullptr;
     ControlState |= csCreating;
     widget_ = CreateWidget(pw);
     if (pw && widget_->parentWidget() != pw) widget_->setParent(pw);
@@ -814,7 +815,7 @@ void TWinControl::CreateWnd()
     applyWidgetCursor();
     UpdateWidgetText();
     for (TControl* c : controls_)
-        if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && !w->floating_) w->HandleNeeded();
     if (pw) widget_->setVisible(visible_);
     ControlState &= ~csCreating;
     ApplyWindowScrollBars(this);
@@ -866,7 +867,7 @@ void TWinControl::InsertControl(TControl* AControl)
     AControl->parent_ = this;
     if (AControl->parentFont_) AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
     if (AControl->parentColor_) AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
-    if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
+    if (auto* w = dynamic_cast<TWinControl*>(AControl); w && !w->floating_) {
         if (widget_) {
             if (w->widget_) {
                 w->widget_->setParent(widget_);
@@ -894,7 +895,7 @@ void TWinControl::RemoveControl(TControl* AControl)
     Perform(CM_CONTROLCHANGE, WPARAM(AControl), 0);
     controls_.erase(std::find(controls_.begin(), controls_.end(), AControl));
     AControl->parent_ = nullptr;
-    if (auto* w = dynamic_cast<TWinControl*>(AControl); w && w->widget_ && !(ComponentState() & csDestroying)) {
+    if (auto* w = dynamic_cast<TWinControl*>(AControl); w && w->widget_ && !w->floating_ && !(ComponentState() & csDestroying)) {
         // Out of the window tree: the widget is made again when the control gets a parent.
         w->DestroyWnd();
     }
@@ -1134,6 +1135,11 @@ void TWinControl::SetVisible(bool Value)
 {
     if (Value == visible_) return;
     TControl::SetVisible(Value);
+    if (floating_) {
+        if (Value) ShowWithoutActivation(this);
+        else if (widget_) widget_->hide();
+        return;
+    }
     if (widget_ && (parent_ || !Value)) widget_->setVisible(Value);
     else if (!parent_ && Value) {
         HandleNeeded();

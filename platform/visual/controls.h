@@ -357,6 +357,9 @@ protected:
     void applyWidgetCursor();
     // Whether the widget is the plain one that the control paints itself (not a wrapped Qt control).
     bool ownPaint_ = true;
+    // A floating control is a top-level window although it may have a Parent (popups, hints);
+    // its bounds are screen coordinates and it is shown without activation.
+    bool floating_ = false;
 
     QWidget* widget_ = nullptr;
     HWND handle_ = 0;
