@@ -203,12 +203,16 @@ struct ValueCache {
     std::vector<ValueRef> refs;
 };
 
-ValueCache theValueCache;
-
-// The cache emptied when it was made for another state of the database.
-inline ValueCache& valueCacheFor(CfgStore* db, unsigned generation)
+// The run's cache.
+inline ValueCache& valueCache(ValidateArgsClass* run)
 {
-    ValueCache& cache = theValueCache;
+    return run->caches.get<ValueCache>(RunCaches::AttributeValues);
+}
+
+// The run's cache, emptied when it was made for another state of the database.
+inline ValueCache& valueCacheFor(ValidateArgsClass* run, CfgStore* db, unsigned generation)
+{
+    ValueCache& cache = valueCache(run);
     const int attributeCount = db->GetCount(CfgTableAttributes);
     const int valueCount = db->GetCount(CfgTableValues);
     if (cache.generation != generation || cache.attributeCount != attributeCount ||
@@ -254,7 +258,7 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
     if (!run || run->tagDatabase != db || attributeId < 0) return false;
     const size_t at = static_cast<size_t>(attributeId);
     // The cache was brought up to date by the caller.
-    ValueCache& cache = theValueCache;
+    ValueCache& cache = valueCache(run);
     try {
         if (at >= cache.spans.size())
             cache.spans.resize(at + 1, ValueCache::Span{-1, -1, false, -1});
@@ -683,13 +687,13 @@ void addPendingIds(ValidateArgsClass* run, TagDisClass& slot, PendingValueIds& p
     pending.count = 0;
     CfgStore* db = runDatabase(run);
     if (!db || run->tagDatabase != db) return;
-    const unsigned generation = lastTagDatabaseRunGeneration();
+    const unsigned generation = lastTagDatabaseRunGeneration(run);
     for (int n = 0; n < count; ++n) {
         const int attributeId = pending.attributeIds[n];
         const ValueRef* refs = nullptr;
         const ValueRef* refsEnd = nullptr;
         bool undefined = false;
-        if (!keptValues(valueCacheFor(db, generation), attributeId, &refs, &refsEnd,
+        if (!keptValues(valueCacheFor(run, db, generation), attributeId, &refs, &refsEnd,
                         &undefined)) {
             const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
             if (!attribute ||
@@ -737,7 +741,7 @@ void addPendingIds(ValidateArgsClass* run, TagDisClass& slot, PendingValueIds& p
     bool kept = false;
     if (db && run->tagDatabase == db) {
         if (!generation) generation = tagDatabaseRunGeneration(run);
-        kept = keptValues(valueCacheFor(db, generation), attributeId, &refs, &refsEnd,
+        kept = keptValues(valueCacheFor(run, db, generation), attributeId, &refs, &refsEnd,
                           &undefined);
     }
     const TagStore* attribute =
@@ -788,7 +792,7 @@ int checkAttributeValue(int slotIndex, int attributeId)
 
 int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId)
 {
-    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(),
+    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(run),
                             nullptr);
 }
 
@@ -798,7 +802,7 @@ namespace {
 [[gnu::noinline]] int checkValueOfTagSlow(ValidateArgsClass* run, int slotIndex,
                                           int attributeId, PendingValueIds& pending)
 {
-    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(),
+    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(run),
                             &pending);
 }
 
@@ -854,8 +858,8 @@ namespace {
     // Every server-side word begins with one of these letters.
     if (first == 'A' || first == 'P' || first == 'M' || first == 'C')
         return nullptr;
-    const ValueCache& cache = theValueCache;
-    if (cache.generation != lastTagDatabaseRunGeneration() ||
+    const ValueCache& cache = valueCache(run);
+    if (cache.generation != lastTagDatabaseRunGeneration(run) ||
         cache.attributeCount != db->GetCount(CfgTableAttributes) ||
         cache.valueCount != db->GetCount(CfgTableValues))
         return nullptr;
@@ -880,7 +884,7 @@ namespace {
     TagDisClass& slot = run->slots[slotIndex];
     const char* value = slot.valueCopy.getString();
     const char first = value[0];
-    const ValueCache& cache = theValueCache;
+    const ValueCache& cache = valueCache(run);
     const ValueCache::Span span = *found;
     slot.serverSide = 0;
 
@@ -944,7 +948,7 @@ int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attribut
     TagDisClass& slot = run->slots[slotIndex];
     const char* value = slot.valueCopy.getString();
     const char first = value[0];
-    const ValueCache& cache = theValueCache;
+    const ValueCache& cache = valueCache(run);
     const ValueCache::Span span = *found;
 
     const ValueRef* const refs = cache.refs.data() + span.begin;

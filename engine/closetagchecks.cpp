@@ -260,7 +260,7 @@ int validateCloseTag()
     TagDisClass& tag = run->slots[0];
     // The open-element list takes in the start tag checked last; it finds the open tag of
     // the name at once when that is the latest open element.
-    nest::OpenElements& openElements = nest::openElements();
+    nest::OpenElements& openElements = nest::openElements(run);
     const bool listed = openElements.settle(run->runSerial, structure);
 
     // A plain closing tag handed out as a view of its line (the token is not made), or one the
@@ -361,7 +361,7 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
     const int index = structure->addClosingTag(cut);
     if (index == StructureStore::NeedsText)
         return -1;
-    nest::OpenElements& openElements = nest::openElements();
+    nest::OpenElements& openElements = nest::openElements(run);
     if (index < 0) {
         openElements.giveUp();
         return 0;
@@ -379,7 +379,7 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
         at.setToken(token);
         emitErrorMessage(78, at.get(), token->getString() + 1, nullptr, 0);
     }
-    if (!nest::theOpenRequiredTags.closedAndAnyAbove(structure, run->runSerial, open) ||
+    if (!nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open) ||
         !run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
         return 1;
     if (!token) {
@@ -394,7 +394,7 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
                            TokenPlace& at)
 {
     TagDisClass& tag = run->slots[0];
-    nest::OpenElements& openElements = nest::openElements();
+    nest::OpenElements& openElements = nest::openElements(run);
     run->slotCount = 0;
     if (!parseTagText(1, 1))
         return 0;
@@ -466,7 +466,7 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
 {
     // The open-element list follows the closing tag (it took in the start tag before when
     // the closing tag's check began).
-    nest::OpenElements& openElements = nest::openElements();
+    nest::OpenElements& openElements = nest::openElements(run);
     // The structure owns the text from here on, also when the add fails.
     const int index = token ? structure->addClosingTag(*token, 1, *cut)
                             : structure->addComponent(StructureClosingTag, closing, -1, 0, -1, 0);
@@ -491,7 +491,7 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
 
     // The start tag closed leaves the list of open required tags at once when it is the
     // latest there; without a tag listed above it there is nothing for the nesting check.
-    if (!nest::theOpenRequiredTags.closedAndAnyAbove(structure, run->runSerial, open))
+    if (!nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open))
         return 1;
     return checkNestingAtClose(run, structure, open, name, at);
 }

@@ -14,9 +14,6 @@ unsigned hashPointer(const void* pointer)
 
 }  // namespace
 
-OpenElements theOpenElements;
-OpenRequiredTags theOpenRequiredTags;
-uint64_t stateStamp = 1;
 alignas(16) const unsigned char OpenElements::brokenMark[16] = {};
 
 bool OpenElements::settleSlow(uint64_t serial, StructureStore* structure)
@@ -37,7 +34,7 @@ void OpenElements::restart(uint64_t serial, StructureStore* structure)
     byNumber.clear();
     slots.clear();
     ++numbersEpoch;
-    bumpStateStamp();
+    bumpStateStamp(caches);
     pendingRange = nullptr;
     pendingByName = false;
     pendingRef = nullptr;

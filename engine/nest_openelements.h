@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/runcaches.h"
 #include "engine/structurestore.h"
+#include "engine/validateargs.h"
 
 #include "foundation/asciichars.h"
 
@@ -30,6 +32,11 @@ struct RangeOfName {
 
 class OpenElements {
 public:
+    // The list of a run, whose state stamp it changes when it starts over.
+    explicit OpenElements(RunCaches& caches) : caches(caches) {}
+    OpenElements(const OpenElements&) = delete;
+    OpenElements& operator=(const OpenElements&) = delete;
+
     struct Entry {
         const TagRange* range;  // of its name
         int index;              // component index of the start tag
@@ -171,6 +178,7 @@ private:
     }
     alignas(16) static const unsigned char brokenMark[16];
 
+    RunCaches& caches;
     uint64_t runSerial = 0;
     const StructureStore* owner = nullptr;
     // The owner while the list is trusted, notAStructure() once it is broken: the one
@@ -232,23 +240,22 @@ struct OpenRequiredTags {
     }
 };
 
-extern OpenRequiredTags theOpenRequiredTags;
-
-// The list is kept for one run at a time.
-extern OpenElements theOpenElements;
-
-// A number that changes whenever the open-element list starts over, or the tag identification
-// starts its kept look-ups or placement plans over: what rests on all of them at once stays
-// good while it stays the same. Never 0.
-extern uint64_t stateStamp;
-inline void bumpStateStamp()
+// The run's lists.
+inline OpenRequiredTags& openRequiredTags(ValidateArgsClass* run)
 {
-    ++stateStamp;
+    return run->caches.get<OpenRequiredTags>(RunCaches::OpenRequired);
+}
+inline OpenElements& openElements(ValidateArgsClass* run)
+{
+    return run->caches.get<OpenElements>(RunCaches::OpenElements);
 }
 
-inline OpenElements& openElements()
+// A number of the run (RunCaches::stateStamp) that changes whenever the open-element list
+// starts over, or the tag identification starts its kept look-ups or placement plans over:
+// what rests on all of them at once stays good while it stays the same. Never 0.
+inline void bumpStateStamp(RunCaches& caches)
 {
-    return theOpenElements;
+    ++caches.stateStamp;
 }
 
 }  // namespace nest

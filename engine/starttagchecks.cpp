@@ -245,11 +245,9 @@ struct AttributeCache {
     ~AttributeCache() { clear(); }
 };
 
-AttributeCache theAttributeCache;
-
-AttributeCache& attributeCache()
+AttributeCache& attributeCache(ValidateArgsClass* run)
 {
-    return theAttributeCache;
+    return run->caches.get<AttributeCache>(RunCaches::TagAttributes);
 }
 
 // Takes the attributes of a tag entry from the database; null when memory ran out.
@@ -320,11 +318,11 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
 }
 
 // The cache, emptied when it belongs to another run or database.
-AttributeCache& attributeCacheFor(CfgStore* db)
+AttributeCache& attributeCacheFor(ValidateArgsClass* run, CfgStore* db)
 {
-    AttributeCache& cache = attributeCache();
+    AttributeCache& cache = attributeCache(run);
     // The tag was identified just before: the number is up to date.
-    const unsigned generation = lastTagDatabaseRunGeneration();
+    const unsigned generation = lastTagDatabaseRunGeneration(run);
     const int attributeCount = db->GetCount(CfgTableAttributes);
     if (cache.generation != generation || cache.attributeCount != attributeCount) {
         cache.clear();
@@ -360,7 +358,13 @@ const TagAttributes* tagAttributes(AttributeCache& cache, ValidateArgsClass* run
 
 // The value entries each slot of the tag was judged against whose ids are not in its
 // valueIds yet (only a report of an invalid value reads them).
-PendingValueIds pendingValueIds[TagSlotCount];
+struct PendingValues {
+    PendingValueIds of[TagSlotCount];
+};
+inline PendingValueIds* pendingValueIds(ValidateArgsClass* run)
+{
+    return run->caches.get<PendingValues>(RunCaches::PendingValues).of;
+}
 
 // The first letters of the slots' names, as std::tolower gives them, as a set: an attribute
 // whose first letter is not in it matches no slot.
@@ -463,7 +467,7 @@ private:
             return;
         }
         slot.known = 1;
-        checkAttributeValueOfTag(run, k, ref.id, pendingValueIds[k]);
+        checkAttributeValueOfTag(run, k, ref.id, pendingValueIds(run)[k]);
         if (!slot.valueChecked && ref.showWhenNotValidated)
             notValidated.addValue(ref.id, nullptr);
     }
@@ -483,7 +487,7 @@ private:
             emitNote(107, &at, tagName, ref.name);
     }
 
-    void noteSlot(int k) { pendingValueIds[k].count = 0; }
+    void noteSlot(int k) { pendingValueIds(run)[k].count = 0; }
     // The first letters of the slots not noted yet.
     void noteLetters() const
     {
@@ -703,7 +707,7 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
     CfgStore* db = run->tagDatabase;
     if (!db || run->tagIds[0] == -1 || run->anyAttributeAllowed)
         return;
-    AttributeCache& cache = attributeCacheFor(db);
+    AttributeCache& cache = attributeCacheFor(run, db);
     // A tag of its name alone meets only the attributes that speak whatever the slots are;
     // the entries of most tags have none, which their kept lists tell at once.
     if (run->slotCount == 1 && nameAloneMeetsNothing(run, cache))
@@ -896,7 +900,7 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
             const char* decoded = slot.valueCopy.getString();
             switch (number) {
                 case 86:
-                    addPendingValueIds(run, k, pendingValueIds[k]);
+                    addPendingValueIds(run, k, pendingValueIds(run)[k]);
                     reportInvalidValue(run, slot);
                     break;
                 case 82: case 83: case 84: case 300: case 301: case 302: case 319: case 320:
@@ -945,8 +949,10 @@ inline void reportSlots(ValidateArgsClass* run)
 
 // The attributes of a start tag whose texts may be shown: lists kept from tag to tag and
 // emptied for each, so that a tag makes and frees none of its own.
-IntStore shownWhenUsed;
-IntStore shownWhenNotValidated;
+struct ShownAttributes {
+    IntStore whenUsed;
+    IntStore whenNotValidated;
+};
 
 }  // namespace
 
@@ -1008,8 +1014,8 @@ namespace {
         CfgStore* db = run->tagDatabase;
         if (db && run->tagIds[0] != -1 && !run->anyAttributeAllowed) {
             // The kept lists, when they are kept for the run's database as it is.
-            const AttributeCache& cache = attributeCache();
-            if (cache.generation != lastTagDatabaseRunGeneration() ||
+            const AttributeCache& cache = attributeCache(run);
+            if (cache.generation != lastTagDatabaseRunGeneration(run) ||
                 cache.attributeCount != db->GetCount(CfgTableAttributes))
                 return false;
             // Without the option that shows missing attributes fewer of them speak alone:
@@ -1065,8 +1071,9 @@ namespace {
 
 int checkParsedTag(ValidateArgsClass* run)
 {
-    IntStore& used = shownWhenUsed;
-    IntStore& notValidated = shownWhenNotValidated;
+    ShownAttributes& shown = run->caches.get<ShownAttributes>(RunCaches::ShownAttributes);
+    IntStore& used = shown.whenUsed;
+    IntStore& notValidated = shown.whenNotValidated;
     used.clear();
     notValidated.clear();
 

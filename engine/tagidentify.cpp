@@ -20,8 +20,6 @@
 #include "foundation/intstore.h"
 #include "foundation/strstore.h"
 
-unsigned tagidentify_detail::lastRunGeneration = 0;
-
 namespace {
 
 enum Placement { PlacementUndecided, PlacementValid, PlacementInvalid, PlacementWalkTooLong };
@@ -49,10 +47,10 @@ struct NameLookup {
     // A name of one active entry that has no text to show and no pseudo container: what its
     // check needs when the open-element list places it, made for a structure, a set of
     // openable plans and tag range count, and a numbering of the ranges (all of which stay
-    // while nest::stateStamp does). The name's range (above) is then of these numbers or
+    // while run->caches.stateStamp does). The name's range (above) is then of these numbers or
     // not known yet.
     struct Quick {
-        uint64_t stamp = 0;  // nest::stateStamp when made; 0 not made
+        uint64_t stamp = 0;  // run->caches.stateStamp when made; 0 not made
         int rangeCount = -1;
         int id = -1;
         int place = -1;  // of its openable plan
@@ -90,11 +88,11 @@ struct RunLookups {
 
     static constexpr uint64_t noKeys = 0;
 
-    void restart()
+    void restart(RunCaches& caches)
     {
         ++generation;
-        tagidentify_detail::lastRunGeneration = generation;
-        nest::bumpStateStamp();
+        caches.tagDatabaseGeneration = generation;
+        nest::bumpStateStamp(caches);
         std::vector<NameLookup>().swap(table);
         std::vector<uint64_t>().swap(keys);
         keyData = &noKeys;
@@ -106,19 +104,17 @@ struct RunLookups {
 // Names kept per run at most: a page of countless invented names costs no more memory.
 constexpr int MaxKeptNames = 4096;
 
-RunLookups theRunLookups;
-
-RunLookups& runLookups()
+RunLookups& runLookups(ValidateArgsClass* run)
 {
-    return theRunLookups;
+    return run->caches.get<RunLookups>(RunCaches::TagLookups);
 }
 
 // Starts the look-ups over for a new run (or a changed database): the run's own lists of the
 // database's entries are made again as well.
 void restartLookups(ValidateArgsClass* run, int tagCount, int activeCount)
 {
-    RunLookups& lookups = theRunLookups;
-    lookups.restart();
+    RunLookups& lookups = runLookups(run);
+    lookups.restart(run->caches);
     lookups.serial = run->runSerial;
     lookups.db = run->tagDatabase;
     lookups.tagCount = tagCount;
@@ -132,7 +128,7 @@ void restartLookups(ValidateArgsClass* run, int tagCount, int activeCount)
 // Brings the look-ups in step with the run: emptied when a new run began.
 inline RunLookups& lookupsFor(ValidateArgsClass* run)
 {
-    RunLookups& lookups = theRunLookups;
+    RunLookups& lookups = runLookups(run);
     const CfgStore* db = run->tagDatabase;
     const int tagCount = db->GetCount(CfgTableTagNames);
     const int activeCount = db->GetActiveCategories().getCount();
@@ -340,20 +336,18 @@ struct OpenablePlans {
     std::vector<OpenablePlan> made;
 };
 
-constinit OpenablePlans theOpenablePlans;
-
-inline OpenablePlans& openablePlans()
+inline OpenablePlans& openablePlans(ValidateArgsClass* run)
 {
-    return theOpenablePlans;
+    return run->caches.get<OpenablePlans>(RunCaches::OpenablePlans);
 }
 
 // The openable plan of a tag entry for the run's structure, null when memory ran out.
-OpenablePlan* openablePlanFor(const StructureStore* structure, int id)
+OpenablePlan* openablePlanFor(ValidateArgsClass* run, const StructureStore* structure, int id)
 {
     if (id < 0)
         return nullptr;
-    OpenablePlans& plans = openablePlans();
-    const unsigned generation = runLookups().generation;
+    OpenablePlans& plans = openablePlans(run);
+    const unsigned generation = runLookups(run).generation;
     try {
         if (plans.generation != generation || plans.structure != structure) {
             std::vector<int>().swap(plans.placeOfId);
@@ -361,7 +355,7 @@ OpenablePlan* openablePlanFor(const StructureStore* structure, int id)
             plans.generation = generation;
             plans.structure = structure;
             ++plans.version;
-            nest::bumpStateStamp();
+            nest::bumpStateStamp(run->caches);
         }
         if (static_cast<size_t>(id) >= plans.placeOfId.size())
             plans.placeOfId.resize(static_cast<size_t>(id) + 1, 0);
@@ -554,7 +548,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         return index;
     };
     ValidateArgsClass::ContainerSlot* slots = run->containerSlots.data();
-    OpenablePlan* openable = openablePlanFor(structure, id);
+    OpenablePlan* openable = openablePlanFor(run, structure, id);
     if (openable && openable->rangesSeen != rangeCount) {
         try {
             openable->rangesSeen = -1;
@@ -586,7 +580,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
     if (openable && walkOpen) {
         // The latest open container of either list decides, found by walking the open
         // elements from the latest down.
-        nest::OpenElements& open = nest::openElements();
+        nest::OpenElements& open = nest::openElements(run);
         if (openable->classesEpoch != open.epoch() || openable->classesSeen != rangeCount) {
             openable->classes.clear();
             openable->numbered = 0;
@@ -932,10 +926,9 @@ struct CheckedOmittedEnds {
     IntStore pairs;
 };
 
-CheckedOmittedEnds& checkedOmittedEnds()
+CheckedOmittedEnds& checkedOmittedEnds(ValidateArgsClass* run)
 {
-    static CheckedOmittedEnds ends;
-    return ends;
+    return run->caches.get<CheckedOmittedEnds>(RunCaches::OmittedEnds);
 }
 
 int isClosingTagNamed(const StructureStore* structure, int index, const char* name)
@@ -968,7 +961,7 @@ int findOmittedStartTag(const char* name, int lookup)
 
     // This closing tag becomes the component at index count.
     const int count = structure->getComponentCount(0);
-    CheckedOmittedEnds& checked = checkedOmittedEnds();
+    CheckedOmittedEnds& checked = checkedOmittedEnds(run);
     if (checked.serial != run->runSerial || checked.structure != structure) {
         checked.serial = run->runSerial;
         checked.structure = structure;
@@ -1236,10 +1229,11 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
 int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int mode,
                          StructureStore::StartName** startName)
 {
-    // The kept look-ups may be another run's: then no quick way in them is good, as the
-    // open-element list starts over (changing the stamp) before it takes this run's tags,
-    // and only the long way, which brings the look-ups in step first, makes one.
-    const RunLookups& lookups = theRunLookups;
+    // The kept look-ups may be an earlier run's (the run object initialised again): then no
+    // quick way in them is good, as the open-element list starts over (changing the stamp)
+    // before it takes this run's tags, and only the long way, which brings the look-ups in
+    // step first, makes one.
+    const RunLookups& lookups = runLookups(run);
     const CfgStore* db = run->tagDatabase;
     if (mode != 0 || !startName || lookups.db != db ||
         lookups.tagCount != db->GetCount(CfgTableTagNames) ||
@@ -1262,7 +1256,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
         return checkTagNestingFull(run, structure, mode, startName);
     const uint32_t bits = validatorBits(run);
     const NameLookup::Quick& quick = lookup->quick;
-    if (quick.stamp != nest::stateStamp || quick.bits != bits)
+    if (quick.stamp != run->caches.stateStamp || quick.bits != bits)
         return checkTagNestingFull(run, structure, mode, startName);
     // A name that may hold a server-side word is looked at the long way when the run
     // collapses such words.
@@ -1271,7 +1265,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
              0 ||
          run->mivaEnabled))
         return checkTagNestingFull(run, structure, mode, startName);
-    nest::OpenElements& open = nest::openElements();
+    nest::OpenElements& open = nest::openElements(run);
     if (!open.settleInStep(run->runSerial, structure))
         return checkTagNestingFull(run, structure, mode, startName);
 
@@ -1280,7 +1274,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     // elements looked at at most.) The plan's table may be older than some ranges: an element
     // of a range it does not know takes the long way, which makes the table again.
     {
-        const OpenablePlan& plan = theOpenablePlans.made.data()[quick.place];
+        const OpenablePlan& plan = openablePlans(run).made.data()[quick.place];
         const unsigned char* classes = plan.classes.data();
         const size_t classCount = plan.numbered;
         const nest::OpenElements::Entry* first = open.begin();
@@ -1341,7 +1335,7 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
         *startName = nullptr;
     TagDisClass& tag = run->slots[0];
     // The open-element list takes in the start tag checked before this one first.
-    nest::OpenElements& openElements = nest::openElements();
+    nest::OpenElements& openElements = nest::openElements(run);
     const bool walkOpen = openElements.settle(run->runSerial, structure);
     RunLookups& lookups = lookupsFor(run);
 
@@ -1393,8 +1387,8 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
     // checks below take it over.
     if (found && lookup && mode == 0 && walkOpen) {
         const NameLookup::Quick& quick = lookup->quick;
-        const OpenablePlans& plans = openablePlans();
-        if (quick.stamp == nest::stateStamp &&
+        const OpenablePlans& plans = openablePlans(run);
+        if (quick.stamp == run->caches.stateStamp &&
             quick.rangeCount == structure->getTagRangeCount() &&
             (bits & ValidatorBits::TagRangeAlwaysValid) == 0) {
             int self = 0;
@@ -1423,7 +1417,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
 {
     CfgStore* db = run->tagDatabase;
     TagDisClass& tag = run->slots[0];
-    nest::OpenElements& openElements = nest::openElements();
+    nest::OpenElements& openElements = nest::openElements(run);
     const char* name = tag.name.getString();
     if (!found) {
         run->endTagRule = 1;
@@ -1582,7 +1576,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
         keptLookup->ids.size() == 1 && run->tagIds[0] == keptLookup->ids[0] &&
         firstDisplay != 1) {
         const int id = run->tagIds[0];
-        const OpenablePlans& plans = openablePlans();
+        const OpenablePlans& plans = openablePlans(run);
         const int rangeCount = structure->getTagRangeCount();
         if (plans.structure == structure && plans.generation == lookups.generation &&
             static_cast<size_t>(id) < plans.placeOfId.size() &&
@@ -1600,7 +1594,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                 if (ref.epoch != openElements.epoch())
                     ref.range = nullptr;
                 NameLookup::Quick& quick = keptLookup->quick;
-                quick.stamp = nest::stateStamp;
+                quick.stamp = run->caches.stateStamp;
                 quick.rangeCount = rangeCount;
 
                 quick.id = id;

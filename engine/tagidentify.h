@@ -5,9 +5,9 @@
 // engine/checks.h). This header adds what the start-tag and attribute checks share with it.
 
 #include "engine/structurestore.h"
+#include "engine/validateargs.h"
 
 class StrStore;
-class ValidateArgsClass;
 
 // checkTagNesting(run, structure, mode) that also gives where the name the structure is to be
 // given the tag under is kept as the structure looked it up, for
@@ -54,10 +54,12 @@ unsigned tagDatabaseRunGeneration(ValidateArgsClass* run);
 // What tagDatabaseRunGeneration gave last, without looking at the run and database again: for
 // the checks of a start tag after its identification (checkTagNesting), which brought the number
 // up to date. (Asked for every start tag and attribute: answered inline.)
-namespace tagidentify_detail {
-extern unsigned lastRunGeneration;  // the number as it was made last
+inline unsigned lastTagDatabaseRunGeneration(const ValidateArgsClass* run)
+{
+    return run->caches.tagDatabaseGeneration;
 }
 inline unsigned lastTagDatabaseRunGeneration()
 {
-    return tagidentify_detail::lastRunGeneration;
+    const ValidateArgsClass* run = getCurrentRun();
+    return run ? lastTagDatabaseRunGeneration(run) : 0;
 }

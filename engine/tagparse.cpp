@@ -298,15 +298,13 @@ void copyPlainValue(TagDisClass& slot)
 }
 
 using nest::OpenRequiredTags;
-using nest::theOpenRequiredTags;
 
 // The run keeps whether the list holds all its required start tags (requiredListState): it
 // does while the list started over only for the first of them, all in one structure. A list
-// that starts over later (its structure started again, or another run used the list in
-// between) lacks the earlier ones.
+// that starts over later (its structure started again) lacks the earlier ones.
 int noteRequiredOpenTag(ValidateArgsClass* run, const StructureStore* structure, int index)
 {
-    OpenRequiredTags& tags = theOpenRequiredTags;
+    OpenRequiredTags& tags = nest::openRequiredTags(run);
     const bool first = run->requiredListState == 0;
     if (first) {
         run->requiredListState = 1;
@@ -449,20 +447,22 @@ int addStartTagComponent(int nameSlot)
 const int* listedRequiredTags(const ValidateArgsClass* run, const StructureStore* structure,
                               int* count)
 {
-    const OpenRequiredTags& tags = theOpenRequiredTags;
     *count = 0;
-    if (!run || !structure || run->requiredListState != 1 ||
-        run->requiredListStructure != structure || !tags.isFor(structure, run->runSerial))
+    const OpenRequiredTags* tags = run ? run->caches.find<OpenRequiredTags>(RunCaches::OpenRequired) : nullptr;
+    if (!tags || !structure || run->requiredListState != 1 ||
+        run->requiredListStructure != structure || !tags->isFor(structure, run->runSerial))
         return nullptr;
-    *count = static_cast<int>(tags.indexes.size());
-    return tags.indexes.data();
+    *count = static_cast<int>(tags->indexes.size());
+    return tags->indexes.data();
 }
 
 int findLastUnclosedRequiredTag(StructureStore* structure, int after)
 {
-    OpenRequiredTags& tags = theOpenRequiredTags;
-    const ValidateArgsClass* run = getCurrentRun();
-    if (!structure || !run || !tags.isFor(structure, run->runSerial))
+    ValidateArgsClass* run = getCurrentRun();
+    if (!structure || !run)
+        return -1;
+    OpenRequiredTags& tags = nest::openRequiredTags(run);
+    if (!tags.isFor(structure, run->runSerial))
         return -1;
     // Only start tags whose end tag is required are listed, and neither their kind nor their
     // rule changes afterwards: whether they are closed yet is all there is to ask. The indexes

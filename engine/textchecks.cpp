@@ -490,14 +490,14 @@ struct SemicolonCache {
     const char* semicolon = nullptr;     // the first ';' after it, or null
     const char* end = nullptr;           // the line's terminator, when no ';' was found
 };
-SemicolonCache semicolonCache;
 
 // lineEnd: the line's terminator when the caller knows it (null: measured here); document:
 // the document the line belongs to.
 const char* findSemicolon(ValidateArgsClass* run, const void* document, const char* line,
                           const char* lineEnd, const char* ampersand)
 {
-    SemicolonCache& c = semicolonCache;
+    SemicolonCache outsideRun;  // without a run nothing is kept
+    SemicolonCache& c = run ? run->caches.get<SemicolonCache>(RunCaches::Semicolons) : outsideRun;
     const int lineNumber = run ? run->lineLocation.getLine() : -1;
     const bool sameLine = c.run == run && c.document == document && c.line == line &&
                           c.lineNumber == lineNumber && c.searchedFrom &&

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/msgstore.h"
+#include "engine/runcaches.h"
 #include "foundation/errorstore.h"
 #include "foundation/intstore.h"
 #include "foundation/specificlocation.h"
@@ -436,10 +437,12 @@ public:
     std::vector<int> categoryKinds;
     const void* containerSlotsStructure = nullptr;
     // Which run this is: a number no other run of the process has had, taken when the object
-    // is made and again at every Initialize. What the checks keep for a run (outside the run
-    // or in the lists above) is keyed on it, so that a later run, even one at the same
-    // address, never takes another run's data for its own.
+    // is made and again at every Initialize. What the checks keep for a run (in caches or in
+    // the lists above) is keyed on it, so that a later run in the same object never takes the
+    // earlier one's data for its own.
     uint64_t runSerial;
+    // What the checks keep for the run (their caches and lists), freed with it.
+    RunCaches caches;
     // Whether the parser's list of the start tags whose end tag is required (tagparse.cpp)
     // holds every such tag of this run: 0 none noted yet, 1 all of them (for the structure
     // below), 2 not (the list started over after the first of them, or another structure).
