@@ -422,6 +422,44 @@ private:
     std::map<std::u32string, size_t> terminatorIndex_;
 };
 
+enum TZcPlatformKind : uint8_t { pkWindows, pkLinux };
+
+// Reads Object Pascal as a compiler sees it: the directives inside brace comments are
+// carried out (defines, conditionals, includes) and the tokens of regions whose condition is
+// false are skipped. String tokens read back decoded.
+class TModuleParser : public TCustomZcParser {
+    QOR_CLASS(TModuleParser)
+public:
+    explicit TModuleParser(TComponent* AOwner);
+
+    int32_t NextToken() override;
+    void TokenString(std::u32string& S) override;
+    int32_t ParseComment() override;
+    virtual bool DefineIsDefined(const std::string& Name);
+    // Called for an include directive outside a skipped region; nothing here.
+    virtual void ParseIncludeFile(const std::string& FileName, bool IsSource)
+    {
+        (void)FileName;
+        (void)IsSource;
+    }
+
+    TStringList* Defines() const { return defines_.get(); }
+    TStringList* IgnoreDefines() const { return ignoreDefines_.get(); }
+    void SetIgnoreDefines(TStrings* Strings) { ignoreDefines_->Assign(Strings); }
+    void IgnoreDefinesAsLine(std::string& S) const;
+    bool GetSkipFlag(int32_t Level) const { return (SkipFlags >> (uint32_t(Level) & 31u)) & 1u; }
+    void SetSkipFlag(int32_t Level, bool Value);
+    TZcPlatformKind PlatformKind = pkWindows;
+
+private:
+    bool Skipped(int32_t Level) const { return Level >= 0 && GetSkipFlag(Level); }
+    void OpenLevel(int kind, const char32_t* argStart);
+    void CheckLevel(const char* Name) const;
+    std::unique_ptr<TStringList> defines_;
+    std::unique_ptr<TStringList> ignoreDefines_;
+    int32_t directiveDepth_ = 0;
+};
+
 // Colours HTML: tags with their "<" and ">" (10), tag parameters (11), comments (2),
 // double-quoted strings (1), words (3), numbers (4, 5) and other printable characters of the
 // text (7). States: 0 text, 2 in a comment, 3 in a tag.

@@ -1,4 +1,4 @@
-// Feeds arbitrary text to the tokenizers' colouring. Any text, from any start state, must
+// Feeds arbitrary text to the tokenizers' colouring and to the module parser's token reader. Any text, from any start state, must
 // colour without a crash or a hang, and colouring it line by line must give the same colours
 // and end state as colouring it in one pass.
 #include "components/editor/zcparser.h"
@@ -40,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (byLine != whole) std::abort();
         // An empty text hands its start state on; otherwise the end states agree.
         if (!text.empty() && state != endWhole && (start >= 0 && start < p->StateCount())) std::abort();
+    }
+    // The module parser reads the same text as tokens, carrying out its directives.
+    TModuleParser m(nullptr);
+    m.SetLinePtr(text.c_str());
+    std::u32string tok;
+    try {
+        while (m.NextTokenStr(tok) != 0) {
+        }
+    } catch (const Exception&) {
     }
     return 0;
 }
