@@ -70,6 +70,8 @@ const char16_t* table(CodePage cp)
     }
 }
 
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
@@ -89,8 +91,6 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-// Decodes one UTF-8 character at s[i]; advances i. Answers 0xFFFFFFFF for a malformed one
-// (which then takes one byte).
 char32_t decodeUtf8(std::string_view s, size_t& i)
 {
     unsigned char b = static_cast<unsigned char>(s[i]);
@@ -133,7 +133,24 @@ char32_t decodeUtf8(std::string_view s, size_t& i)
     return c;
 }
 
-}  // namespace
+
+std::u16string utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t c = decodeUtf8(utf8, i);
+        if (c == 0xFFFFFFFF) c = 0xFFFD;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += char16_t(0xD800 + (c >> 10));
+            out += char16_t(0xDC00 + (c & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    return out;
+}
 
 char32_t codePoint(unsigned char b, CodePage cp)
 {

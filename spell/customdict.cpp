@@ -21,24 +21,16 @@ std::function<void(const std::string&, const std::string&)> TCustomDictionary::O
 
 namespace {
 
-std::string folderOf(const std::string& name)
-{
-    size_t slash = name.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return name.substr(0, slash);
-}
-
 // Whether a file of this name could be made: its folder, or the nearest existing folder
 // above it (the missing ones are created at the first save), is writable.
 bool canCreate(const std::string& name)
 {
-    std::string folder = folderOf(name);
+    std::string folder = ExtractFileDir(name);
     for (int depth = 0; depth < 256; ++depth) {
         struct stat st;
         if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
         if (folder == "/" || folder == ".") return false;
-        folder = folderOf(folder);
+        folder = ExtractFileDir(folder);
     }
     return false;
 }
@@ -48,9 +40,8 @@ std::string lockNameOf(const std::string& name)
 {
     std::string path = name;
     char resolved[PATH_MAX];
-    if (::realpath(folderOf(name).c_str(), resolved)) {
-        size_t slash = name.rfind('/');
-        path = std::string(resolved) + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
+    if (::realpath(ExtractFileDir(name).c_str(), resolved)) {
+        path = std::string(resolved) + "/" + ExtractFileName(name);
     }
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : path) {
@@ -232,7 +223,7 @@ std::vector<unsigned char> TCustomDictionary::serialize() const
 
 bool TCustomDictionary::writeAtomic(const std::string& name, std::string& why) const
 {
-    const std::string folder = folderOf(name);
+    const std::string folder = ExtractFileDir(name);
     ADForceDirectories(folder);
     std::vector<unsigned char> bytes = serialize();
     std::string tmp = name + ".XXXXXX";

@@ -1,6 +1,7 @@
 #include "spell/maindict.h"
 
 #include "platform/classes/typinfo.h"
+#include "spell/codepage.h"
 #include "spell/spellformats.h"
 
 #include <algorithm>
@@ -17,20 +18,6 @@ using namespace qor::spell;
 namespace {
 
 constexpr size_t kCandidateMax = 512;
-
-void appendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 bool readAll(int fd, int64_t at, void* buf, size_t n)
 {

@@ -99,18 +99,6 @@ std::string join(const std::string& folder, const std::string& name)
     return AdExcludeTrailingBackslash(folder) + "/" + name;
 }
 
-std::string baseName(const std::string& path)
-{
-    size_t s = path.rfind('/');
-    return s == std::string::npos ? path : path.substr(s + 1);
-}
-
-std::string folderOf(const std::string& path)
-{
-    size_t s = path.rfind('/');
-    return s == std::string::npos ? std::string(".") : path.substr(0, s == 0 ? 1 : s);
-}
-
 bool listHasExact(TStrings* list, const std::string& s)
 {
     for (int i = 0; i < list->Count(); ++i)
@@ -667,7 +655,7 @@ void TOrtoSpell3Base::RemoveCustomDictionary(const std::string& name)
 
 void TOrtoSpell3Base::CreateNewCustomDictionary(const std::string& input)
 {
-    std::string name = baseName(input);
+    std::string name = ExtractFileName(input);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     if (name.empty()) return;
@@ -687,12 +675,12 @@ bool TOrtoSpell3Base::RenameCustomDictionary(const std::string& oldName, const s
     if (oldName == newInput || !listHasExact(ReadAvailableCustom(), oldName)) return false;
     auto d = GetCustomDictionary(oldName);
     if (!d || d->Filename().empty()) return false;
-    std::string newName = baseName(newInput);
+    std::string newName = ExtractFileName(newInput);
     const size_t dot = newName.rfind('.');
     if (dot != std::string::npos && dot > 0) newName.resize(dot);
     if (newName.empty()) return false;
     newName += ".adu";
-    const std::string target = join(folderOf(d->Filename()), newName);
+    const std::string target = join(ExtractFileDir(d->Filename()), newName);
     struct stat st;
     if (::stat(target.c_str(), &st) == 0 || !CanFileBeWritten(target, true)) return false;
     d->WriteLoaded(true);

@@ -132,6 +132,19 @@ std::string AdExcludeTrailingBackslash(std::string_view path)
     return r;
 }
 
+std::string ExtractFileDir(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool FileExists(const std::string& name)
 {
     struct stat st;

@@ -38,6 +38,9 @@ bool CanFileBeWritten(const std::string& name, bool deleteOnClose);
 void ADForceDirectories(const std::string& path);
 // The path without a final '/' (the root "/" stays).
 std::string AdExcludeTrailingBackslash(std::string_view path);
+// The folder of a path ("." for a bare name, "/" for the root) and its last part.
+std::string ExtractFileDir(const std::string& path);
+std::string ExtractFileName(const std::string& path);
 bool FileExists(const std::string& name);
 bool DirectoryExists(const std::string& name);
 

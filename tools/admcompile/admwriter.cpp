@@ -191,26 +191,7 @@ bool buildAdm(std::vector<std::string> words, const std::string& titleUtf8, uint
     }
 
     // The title as UTF-16 units.
-    std::vector<uint16_t> title;
-    {
-        size_t i = 0;
-        while (i < titleUtf8.size()) {
-            unsigned char b = static_cast<unsigned char>(titleUtf8[i]);
-            uint32_t c;
-            int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : 3;
-            c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-            for (int k = 1; k <= extra && i + size_t(k) < titleUtf8.size(); ++k)
-                c = (c << 6) | (static_cast<unsigned char>(titleUtf8[i + size_t(k)]) & 0x3F);
-            i += size_t(extra) + 1;
-            if (c >= 0x10000) {
-                c -= 0x10000;
-                title.push_back(uint16_t(0xD800 + (c >> 10)));
-                title.push_back(uint16_t(0xDC00 + (c & 0x3FF)));
-            } else {
-                title.push_back(uint16_t(c));
-            }
-        }
-    }
+    const std::u16string title = utf8ToUtf16(titleUtf8);
     if (title.size() > 255) {
         error = "the title is longer than 255 units";
         return false;
@@ -220,7 +201,7 @@ bool buildAdm(std::vector<std::string> words, const std::string& titleUtf8, uint
     out.resize(kAdmHeaderBlock, 0);
     std::memcpy(out.data(), kAdmSignature.data(), kAdmSignature.size());
     out.push_back(static_cast<unsigned char>(title.size()));
-    for (uint16_t u : title) {
+    for (char16_t u : title) {
         out.push_back(static_cast<unsigned char>(u));
         out.push_back(static_cast<unsigned char>(u >> 8));
     }
