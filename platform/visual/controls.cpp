@@ -838,6 +838,9 @@ void TWinControl::DestroyWnd()
     widget_ = nullptr;
     auto* b = dynamic_cast<QorWidgetBase*>(w);
     if (b) b->control = nullptr;
+    // Qt's signals of a widget that goes must not reach its control any more.
+    w->blockSignals(true);
+    for (QObject* o : w->findChildren<QObject*>()) o->blockSignals(true);
     if (b && b->dispatching > 0) {
         // Freed from inside its own handler: the widget goes once the event has returned.
         w->hide();

@@ -1,6 +1,7 @@
 #include "platform/visual/forms.h"
 
 #include "platform/uiservice.h"
+#include "platform/visual/dialogs.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/qorwidget.h"
 
@@ -524,6 +525,7 @@ void TApplication::connectIdle()
 {
     if (idleConnected_ || !HasGui()) return;
     idleConnected_ = true;
+    InstallQtUiService();
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
                      [](Qt::ApplicationState s) { Application->SetActive(s == Qt::ApplicationActive); });
     if (auto* d = QAbstractEventDispatcher::instance())

@@ -1,0 +1,156 @@
+#include "platform/visual/dialogs.h"
+
+#include "platform/visual/controls.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+QOR_IMPLEMENT_CLASS(TFontDialog, TComponent, "Dialogs") {}
+QOR_IMPLEMENT_CLASS(TColorDialog, TComponent, "Dialogs") {}
+QOR_IMPLEMENT_CLASS(TPrintDialog, TComponent, "Dialogs") {}
+QOR_IMPLEMENT_CLASS(TPrinterSetupDialog, TComponent, "Dialogs") {}
+
+using namespace qor::platform;
+
+static QWidget* ownerWidget(uint32_t wnd)
+{
+    if (TWinControl* c = FindControl(HWND(wnd))) return c->WidgetIfAllocated() ? c->WidgetIfAllocated()->window() : nullptr;
+    return QApplication::activeWindow();
+}
+
+TFontDialog::TFontDialog(TComponent* AOwner) : TComponent(AOwner), font_(new TFont) {}
+TFontDialog::~TFontDialog() { delete font_; }
+
+bool TFontDialog::Execute()
+{
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, font_->GetQFont(), QApplication::activeWindow());
+    if (!ok) return false;
+    font_->SetName(f.family().toStdString());
+    if (f.pixelSize() > 0) font_->SetHeight(-f.pixelSize());
+    else font_->SetSize(int(f.pointSize()));
+    font_->SetStyle(TFontStyles((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
+                                (f.strikeOut() ? fsStrikeOut : 0)));
+    return true;
+}
+
+bool TColorDialog::Execute()
+{
+    QColor c = QColorDialog::getColor(ToQColor(Color), QApplication::activeWindow());
+    if (!c.isValid()) return false;
+    Color = FromQColor(c);
+    return true;
+}
+
+bool TPrintDialog::Execute()
+{
+    QPrinter printer;
+    printer.setCopyCount(Copies);
+    if (FromPage > 0 && ToPage >= FromPage) printer.setFromTo(FromPage, ToPage);
+    QPrintDialog d(&printer, QApplication::activeWindow());
+    if (d.exec() != QDialog::Accepted) return false;
+    Copies = printer.copyCount();
+    FromPage = printer.fromPage();
+    ToPage = printer.toPage();
+    return true;
+}
+
+bool TPrinterSetupDialog::Execute()
+{
+    QPrinter printer;
+    QPageSetupDialog d(&printer, QApplication::activeWindow());
+    return d.exec() == QDialog::Accepted;
+}
+
+int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text, unsigned flags)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return NonInteractiveUiService::messageBox(ownerWindow, caption, text, flags);
+    QMessageBox box(ownerWidget(ownerWindow));
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct B {
+        int id;
+        const char* text;
+        QMessageBox::ButtonRole role;
+    };
+    static const B kinds[] = {{IDOK, "OK", QMessageBox::AcceptRole},       {IDCANCEL, "Cancel", QMessageBox::RejectRole},
+                              {IDABORT, "Abort", QMessageBox::RejectRole}, {IDRETRY, "Retry", QMessageBox::AcceptRole},
+                              {IDIGNORE, "Ignore", QMessageBox::AcceptRole}, {IDYES, "Yes", QMessageBox::YesRole},
+                              {IDNO, "No", QMessageBox::NoRole}};
+    std::vector<std::pair<QPushButton*, int>> made;
+    int def = defaultAnswer(flags);
+    for (int id : messageBoxButtons(flags))
+        for (const B& k : kinds)
+            if (k.id == id) {
+                QPushButton* b = box.addButton(QString::fromLatin1(k.text), k.role);
+                made.emplace_back(b, id);
+                if (id == def) box.setDefaultButton(b);
+                if (id == IDCANCEL || (id == IDNO && !(flags & MB_TYPEMASK)) ) box.setEscapeButton(b);
+            }
+    box.exec();
+    for (auto& [b, id] : made)
+        if (box.clickedButton() == b) return id;
+    // Closed without a button: Cancel where there is one, else the default.
+    for (auto& [b, id] : made)
+        if (id == IDCANCEL) return id;
+    return def;
+}
+
+std::string QtFileFilter(const std::string& Filter)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= Filter.size()) {
+        size_t bar = Filter.find('|', start);
+        parts.push_back(Filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    std::string out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        if (!out.empty()) out += ";;";
+        out += parts[i] + " (" + patterns + ")";
+    }
+    return out;
+}
+
+std::string QtUiService::chooseOpenFile(uint32_t ownerWindow, const std::string& title, const std::string& filter,
+                                        const std::string& initialFolder)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return NonInteractiveUiService::chooseOpenFile(ownerWindow, title, filter, initialFolder);
+    return QFileDialog::getOpenFileName(ownerWidget(ownerWindow), QString::fromStdString(title),
+                                        QString::fromStdString(initialFolder), QString::fromStdString(QtFileFilter(filter)))
+        .toStdString();
+}
+
+bool InstallQtUiService()
+{
+    static QtUiService service;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    UiService* current = setUiService(nullptr);
+    if (current && current != &service) {
+        setUiService(current);    // a service of the host's own stays
+        return false;
+    }
+    setUiService(&service);
+    return true;
+}

@@ -1,0 +1,1061 @@
+#include "platform/visual/stdctrls_qt.h"
+
+#include "platform/visual/extctrls.h"
+#include "platform/visual/forms.h"
+#include "platform/visual/qorwidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+QOR_IMPLEMENT_CLASS(TLabel, TGraphicControl, "StdCtrls") {}
+QOR_IMPLEMENT_CLASS(TButton, TWinControl, "StdCtrls") {}
+QOR_IMPLEMENT_CLASS(TCheckBox, TWinControl, "StdCtrls") {}
+QOR_IMPLEMENT_CLASS(TRadioButton, TWinControl, "StdCtrls") {}
+QOR_IMPLEMENT_CLASS(TGroupBox, TWinControl, "StdCtrls") {}
+QOR_IMPLEMENT_CLASS(TEdit, TWinControl, "StdCtrls") {}
+QOR_IMPLEMENT_CLASS(TMemo, TWinControl, "StdCtrls") {}
+QOR_IMPLEMENT_CLASS(TComboBox, TWinControl, "StdCtrls") {}
+QOR_IMPLEMENT_CLASS(TPageControl, TWinControl, "ComCtrls") {}
+QOR_IMPLEMENT_CLASS(TTabSheet, TWinControl, "ComCtrls") {}
+QOR_IMPLEMENT_CLASS(TTabControl, TWinControl, "ComCtrls") {}
+QOR_IMPLEMENT_CLASS(TStatusBar, TCustomControl, "ComCtrls") {}
+QOR_IMPLEMENT_CLASS(TScrollBar, TWinControl, "StdCtrls") {}
+QOR_IMPLEMENT_CLASS(TTrackBar, TWinControl, "ComCtrls") {}
+QOR_IMPLEMENT_CLASS(TUpDown, TCustomControl, "ComCtrls") {}
+QOR_IMPLEMENT_CLASS(TProgressBar, TWinControl, "ComCtrls") {}
+QOR_IMPLEMENT_CLASS(TListView, TWinControl, "ComCtrls") {}
+
+static QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::string TCallbackStrings::Get(int Index) const
+{
+    if (Index < 0 || Index >= GetCount()) Error("List index out of bounds (%d)", Index);
+    return get(Index);
+}
+
+void TCallbackStrings::Insert(int Index, const std::string& S)
+{
+    if (Index < 0 || Index > GetCount()) Error("List index out of bounds (%d)", Index);
+    insert(Index, S);
+}
+
+void TCallbackStrings::Delete(int Index)
+{
+    if (Index < 0 || Index >= GetCount()) Error("List index out of bounds (%d)", Index);
+    remove(Index);
+}
+
+// Lines stored in a string list that a widget shows: changes go to both.
+static TCallbackStrings* mirrored(TStringList* store, std::function<void()> changed)
+{
+    auto* s = new TCallbackStrings;
+    s->get = [store](int i) { return store->Strings(i); };
+    s->count = [store] { return store->Count(); };
+    s->insert = [store, changed](int i, const std::string& t) {
+        store->Insert(i, t);
+        changed();
+    };
+    s->remove = [store, changed](int i) {
+        store->Delete(i);
+        changed();
+    };
+    s->clear = [store, changed] {
+        store->Clear();
+        changed();
+    };
+    s->object = [store](int i) { return store->Objects(i); };
+    s->setObject = [store](int i, TObject* o) { store->PutObject(i, o); };
+    return s;
+}
+
+// ---- label ----------------------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(0, 0, 65, 17);
+    ControlStyle |= csOpaque;
+    ControlStyle &= ~csCaptureMouse;
+}
+
+void TLabel::SetAutoSize(bool Value)
+{
+    autoSize_ = Value;
+    adjust();
+}
+
+void TLabel::adjust()
+{
+    if (!autoSize_ || WordWrap) return;
+    TRect r = Rect(0, 0, 0, 0);
+    Canvas()->GetFont()->Assign(font_);
+    Canvas()->DrawText(text_.empty() ? std::string(" ") : text_, r,
+                       DT_CALCRECT | DT_SINGLELINE | (ShowAccelChar ? 0u : uint32_t(DT_NOPREFIX)));
+    SetBounds(left_, top_, r.Width(), r.Height());
+}
+
+void TLabel::TextChanged() { adjust(); }
+
+void TLabel::WndProc(TMessage& M)
+{
+    TGraphicControl::WndProc(M);
+    if (M.Msg == CM_FONTCHANGED) adjust();
+}
+
+void TLabel::Paint()
+{
+    TCanvas* c = Canvas();
+    TRect r = GetClientRect();
+    if (!Transparent) {
+        c->GetBrush()->SetColor(parent_ ? parent_->GetColor() : color_);
+        c->FillRect(r);
+    }
+    c->GetBrush()->SetStyle(bsClear);
+    if (!enabled_) c->GetFont()->SetColor(clGrayText);
+    uint32_t f = (WordWrap ? uint32_t(DT_WORDBREAK) : uint32_t(DT_SINGLELINE)) |
+                 (Alignment == taCenter ? uint32_t(DT_CENTER) : Alignment == taRightJustify ? uint32_t(DT_RIGHT) : 0u) |
+                 (ShowAccelChar ? 0u : uint32_t(DT_NOPREFIX));
+    c->DrawText(text_, r, f);
+}
+
+// ---- buttons --------------------------------------------------------------------------------
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    tabStop_ = true;
+    ControlStyle &= ~(csClickEvents | csCaptureMouse);
+    SetBounds(0, 0, 75, 25);
+}
+
+QWidget* TButton::CreateWidget(QWidget* Parent)
+{
+    auto* b = new QorWidgetT<QPushButton>(this, Parent);
+    QObject::connect(b, &QPushButton::clicked, b, [this] { Click(); });
+    return b;
+}
+
+QPushButton* TButton::Q() { return static_cast<QPushButton*>(Widget()); }
+
+void TButton::UpdateWidgetText()
+{
+    if (!widget_) return;
+    static_cast<QPushButton*>(widget_)->setText(qs(text_));
+    static_cast<QPushButton*>(widget_)->setDefault(Default);
+}
+
+void TButton::Click()
+{
+    if (ModalResult != 0)
+        if (TCustomForm* f = GetParentForm(this)) f->SetModalResult(ModalResult);
+    TWinControl::Click();
+}
+
+void TButton::WndProc(TMessage& M)
+{
+    if (M.Msg == CM_DIALOGKEY && enabled_ && visible_) {
+        if ((M.WParam == VK_RETURN && Default) || (M.WParam == VK_ESCAPE && Cancel)) {
+            Click();
+            M.Result = 1;
+            return;
+        }
+    }
+    TWinControl::WndProc(M);
+}
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    tabStop_ = true;
+    ControlStyle &= ~(csClickEvents | csCaptureMouse);
+    SetBounds(0, 0, 97, 17);
+}
+
+QWidget* TCheckBox::CreateWidget(QWidget* Parent)
+{
+    auto* b = new QorWidgetT<QCheckBox>(this, Parent);
+    QObject::connect(b, &QCheckBox::clicked, b, [this, b] {
+        state_ = b->checkState() == Qt::Checked ? cbChecked : b->checkState() == Qt::PartiallyChecked ? cbGrayed : cbUnchecked;
+        Click();
+    });
+    return b;
+}
+
+void TCheckBox::UpdateWidgetText()
+{
+    if (!widget_) return;
+    auto* b = static_cast<QCheckBox*>(widget_);
+    b->setText(qs(text_));
+    b->setTristate(AllowGrayed);
+    b->setCheckState(state_ == cbChecked ? Qt::Checked : state_ == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+void TCheckBox::SetState(TCheckBoxState Value)
+{
+    if (Value == cbGrayed && !AllowGrayed) Value = cbUnchecked;
+    if (Value == state_) return;
+    state_ = Value;
+    UpdateWidgetText();
+    Click();
+}
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    ControlStyle &= ~(csClickEvents | csCaptureMouse);
+    SetBounds(0, 0, 113, 17);
+}
+
+QWidget* TRadioButton::CreateWidget(QWidget* Parent)
+{
+    auto* b = new QorWidgetT<QRadioButton>(this, Parent);
+    QObject::connect(b, &QRadioButton::toggled, b, [this](bool on) {
+        checked_ = on;
+        if (on) Click();
+    });
+    return b;
+}
+
+void TRadioButton::UpdateWidgetText()
+{
+    if (!widget_) return;
+    auto* b = static_cast<QRadioButton*>(widget_);
+    b->setText(qs(text_));
+    b->setChecked(checked_);
+}
+
+void TRadioButton::SetChecked(bool Value)
+{
+    if (Value == checked_) return;
+    checked_ = Value;
+    if (widget_) static_cast<QRadioButton*>(widget_)->setChecked(Value);
+    if (Value && parent_) {
+        for (int i = 0; i < parent_->ControlCount(); ++i)
+            if (auto* r = dynamic_cast<TRadioButton*>(parent_->Controls(i)); r && r != this) r->SetChecked(false);
+    }
+}
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    ControlStyle |= csAcceptsControls;
+    SetBounds(0, 0, 185, 105);
+}
+
+QWidget* TGroupBox::CreateWidget(QWidget* Parent) { return new QorWidgetT<QGroupBox>(this, Parent); }
+
+void TGroupBox::UpdateWidgetText()
+{
+    if (widget_) static_cast<QGroupBox*>(widget_)->setTitle(qs(text_));
+}
+
+// ---- edits ----------------------------------------------------------------------------------
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    tabStop_ = true;
+    ControlStyle &= ~csClickEvents;
+    SetBounds(0, 0, 121, 24);
+}
+
+QLineEdit* TEdit::Q() { return static_cast<QLineEdit*>(Widget()); }
+
+QWidget* TEdit::CreateWidget(QWidget* Parent)
+{
+    auto* e = new QorWidgetT<QLineEdit>(this, Parent);
+    QObject::connect(e, &QLineEdit::textChanged, e, [this](const QString& t) {
+        fromWidget_ = true;
+        SetText(t.toStdString());
+        fromWidget_ = false;
+    });
+    return e;
+}
+
+void TEdit::UpdateWidgetText()
+{
+    if (widget_ && !fromWidget_) {
+        auto* e = static_cast<QLineEdit*>(widget_);
+        e->setMaxLength(MaxLength > 0 ? MaxLength : 32767);
+        e->setReadOnly(readOnly_);
+        e->setEchoMode(PasswordChar ? QLineEdit::Password : QLineEdit::Normal);
+        if (e->text().toStdString() != text_) e->setText(qs(text_));
+    }
+    Change();
+}
+
+void TEdit::Change()
+{
+    if (OnChange && !(ControlState & csCreating)) OnChange(this);
+}
+
+void TEdit::SetReadOnly(bool Value)
+{
+    readOnly_ = Value;
+    if (widget_) static_cast<QLineEdit*>(widget_)->setReadOnly(Value);
+}
+
+int TEdit::GetSelStart()
+{
+    QLineEdit* e = Q();
+    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+}
+
+void TEdit::SetSelStart(int Value) { Q()->setCursorPosition(Value); }
+int TEdit::GetSelLength() { return int(Q()->selectedText().size()); }
+void TEdit::SetSelLength(int Value) { Q()->setSelection(GetSelStart(), Value); }
+std::string TEdit::GetSelText() { return Q()->selectedText().toStdString(); }
+void TEdit::SelectAll() { Q()->selectAll(); }
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner), store_(new TStringList)
+{
+    ownPaint_ = false;
+    tabStop_ = true;
+    ControlStyle &= ~csClickEvents;
+    SetBounds(0, 0, 185, 89);
+    lines_ = mirrored(store_, [this] {
+        if (syncing_ || !widget_) return;
+        syncing_ = true;
+        std::string t;
+        for (int i = 0; i < store_->Count(); ++i) t += (i ? "\n" : "") + store_->Strings(i);
+        static_cast<QPlainTextEdit*>(widget_)->setPlainText(qs(t));
+        syncing_ = false;
+    });
+}
+
+TMemo::~TMemo()
+{
+    DestroyWnd();
+    delete lines_;
+    delete store_;
+}
+
+QPlainTextEdit* TMemo::Q() { return static_cast<QPlainTextEdit*>(Widget()); }
+
+QWidget* TMemo::CreateWidget(QWidget* Parent)
+{
+    auto* e = new QorWidgetT<QPlainTextEdit>(this, Parent);
+    QObject::connect(e, &QPlainTextEdit::textChanged, e, [this, e] {
+        if (syncing_) return;
+        syncing_ = true;
+        store_->SetTextStr(e->toPlainText().toStdString());
+        syncing_ = false;
+        if (OnChange) OnChange(this);
+    });
+    return e;
+}
+
+void TMemo::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    auto* e = static_cast<QPlainTextEdit*>(widget_);
+    e->setReadOnly(ReadOnly);
+    e->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    e->setTabChangesFocus(!WantTabs);
+    syncing_ = true;
+    std::string t;
+    for (int i = 0; i < store_->Count(); ++i) t += (i ? "\n" : "") + store_->Strings(i);
+    e->setPlainText(qs(t));
+    syncing_ = false;
+}
+
+void TMemo::WndProc(TMessage& M)
+{
+    if (M.Msg == WM_GETDLGCODE) {
+        M.Result = LRESULT(DLGC_WANTARROWS | DLGC_WANTCHARS) | (WantTabs ? LRESULT(DLGC_WANTTAB) : 0) |
+                   (WantReturns ? LRESULT(DLGC_WANTALLKEYS) : 0);
+        return;
+    }
+    TWinControl::WndProc(M);
+}
+
+// ---- combo box ------------------------------------------------------------------------------
+
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), store_(new TStringList)
+{
+    ownPaint_ = false;
+    tabStop_ = true;
+    ControlStyle &= ~csClickEvents;
+    SetBounds(0, 0, 145, 24);
+    items_ = mirrored(store_, [this] {
+        if (itemIndex_ >= store_->Count()) itemIndex_ = -1;
+        if (!widget_ || syncing_) return;
+        syncing_ = true;
+        auto* c = static_cast<QComboBox*>(widget_);
+        c->clear();
+        for (int i = 0; i < store_->Count(); ++i) c->addItem(qs(store_->Strings(i)));
+        c->setCurrentIndex(itemIndex_);
+        syncing_ = false;
+    });
+}
+
+TComboBox::~TComboBox()
+{
+    DestroyWnd();
+    delete items_;
+    delete store_;
+}
+
+QComboBox* TComboBox::Q() { return static_cast<QComboBox*>(Widget()); }
+
+QWidget* TComboBox::CreateWidget(QWidget* Parent)
+{
+    auto* c = new QorWidgetT<QComboBox>(this, Parent);
+    QObject::connect(c, &QComboBox::currentIndexChanged, c, [this, c](int i) {
+        if (syncing_) return;
+        itemIndex_ = i;
+        syncing_ = true;
+        SetText(c->currentText().toStdString());
+        syncing_ = false;
+        Click();
+        if (OnChange) OnChange(this);
+    });
+    QObject::connect(c, &QComboBox::editTextChanged, c, [this](const QString& t) {
+        if (syncing_) return;
+        syncing_ = true;
+        SetText(t.toStdString());
+        syncing_ = false;
+        if (OnChange) OnChange(this);
+    });
+    return c;
+}
+
+void TComboBox::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    auto* c = static_cast<QComboBox*>(widget_);
+    syncing_ = true;
+    c->setEditable(Style != csDropDownList);
+    c->setMaxVisibleItems(std::max(1, DropDownCount));
+    for (int i = 0; i < store_->Count(); ++i) c->addItem(qs(store_->Strings(i)));
+    c->setCurrentIndex(itemIndex_);
+    if (c->isEditable()) c->setEditText(qs(text_));
+    syncing_ = false;
+}
+
+void TComboBox::UpdateWidgetText()
+{
+    if (!widget_ || syncing_) return;
+    auto* c = static_cast<QComboBox*>(widget_);
+    syncing_ = true;
+    if (c->isEditable()) c->setEditText(qs(text_));
+    syncing_ = false;
+}
+
+void TComboBox::SetItemIndex(int Value)
+{
+    if (Value < -1 || Value >= store_->Count()) Value = -1;
+    itemIndex_ = Value;
+    syncing_ = true;
+    SetText(Value >= 0 ? store_->Strings(Value) : std::string());
+    if (widget_) static_cast<QComboBox*>(widget_)->setCurrentIndex(Value);
+    syncing_ = false;
+}
+
+// ---- pages and tabs -------------------------------------------------------------------------
+
+static int tabBarHeight(QTabBar* bar) { return bar ? bar->sizeHint().height() : 24; }
+
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
+{
+    tabStop_ = true;
+    color_ = clBtnFace;
+    ControlStyle |= csAcceptsControls;
+    SetBounds(0, 0, 289, 193);
+}
+
+TPageControl::~TPageControl()
+{
+    // The pages go with the control's children: they must not call back into it.
+    for (TTabSheet* p : pages_) p->pageControl_ = nullptr;
+    pages_.clear();
+    active_ = nullptr;
+}
+
+TRect TPageControl::GetClientRect() const
+{
+    TRect r = TWinControl::GetClientRect();
+    r.Top += tabBarHeight(bar_);
+    InflateRect(r, -2, 0);
+    r.Left = std::max(r.Left, 2);
+    r.Bottom -= 2;
+    return r;
+}
+
+void TPageControl::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    bar_ = new QTabBar(widget_);
+    bar_->setDrawBase(false);
+    bar_->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(bar_, &QTabBar::currentChanged, bar_, [this](int i) {
+        if (syncing_ || i < 0) return;
+        bool allow = true;
+        if (OnChanging) OnChanging(this, allow);
+        std::vector<TTabSheet*> shown;
+        for (TTabSheet* p : pages_)
+            if (p->TabVisible) shown.push_back(p);
+        if (!allow || i >= int(shown.size())) {
+            updateTabs();
+            return;
+        }
+        SetActivePage(shown[size_t(i)]);
+        if (OnChange) OnChange(this);
+    });
+    updateTabs();
+    bar_->show();
+    BoundsChanged();
+}
+
+void TPageControl::BoundsChanged()
+{
+    TWinControl::BoundsChanged();
+    if (bar_) bar_->setGeometry(2, 0, std::max(0, width_ - 4), tabBarHeight(bar_));
+    TRect r = GetClientRect();
+    for (TTabSheet* p : pages_) p->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TPageControl::updateTabs()
+{
+    if (!bar_) return;
+    syncing_ = true;
+    while (bar_->count() > 0) bar_->removeTab(0);
+    int current = -1;
+    for (TTabSheet* p : pages_) {
+        if (!p->TabVisible) continue;
+        if (p == active_) current = bar_->count();
+        bar_->addTab(qs(p->GetCaption()));
+    }
+    bar_->setCurrentIndex(current);
+    syncing_ = false;
+}
+
+void TPageControl::InsertPage(TTabSheet* Page)
+{
+    pages_.push_back(Page);
+    Page->SetParent(this);
+    TRect r = GetClientRect();
+    Page->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    Page->SetVisible(false);
+    if (!active_) SetActivePage(Page);
+    updateTabs();
+}
+
+void TPageControl::RemovePage(TTabSheet* Page)
+{
+    auto it = std::find(pages_.begin(), pages_.end(), Page);
+    if (it == pages_.end()) return;
+    pages_.erase(it);
+    if (active_ == Page) {
+        active_ = nullptr;
+        if (!pages_.empty()) SetActivePage(pages_.front());
+    }
+    updateTabs();
+}
+
+void TPageControl::SetActivePage(TTabSheet* Page)
+{
+    if (Page && Page->GetPageControl() != this) return;
+    if (Page == active_) return;
+    if (active_) active_->SetVisible(false);
+    active_ = Page;
+    if (Page) {
+        Page->SetVisible(true);
+        Page->BringToFront();
+    }
+    updateTabs();
+}
+
+int TPageControl::GetActivePageIndex() const
+{
+    auto it = std::find(pages_.begin(), pages_.end(), active_);
+    return it == pages_.end() ? -1 : int(it - pages_.begin());
+}
+
+void TPageControl::SetActivePageIndex(int Index)
+{
+    SetActivePage(Index >= 0 && Index < PageCount() ? pages_[size_t(Index)] : nullptr);
+}
+
+void TPageControl::SelectNextPage(bool GoForward)
+{
+    if (pages_.empty()) return;
+    int n = PageCount(), i = GetActivePageIndex();
+    for (int k = 1; k <= n; ++k) {
+        TTabSheet* p = pages_[size_t(((i + (GoForward ? k : -k)) % n + n) % n)];
+        if (p->TabVisible) {
+            bool allow = true;
+            if (OnChanging) OnChanging(this, allow);
+            if (!allow) return;
+            SetActivePage(p);
+            if (OnChange) OnChange(this);
+            return;
+        }
+    }
+}
+
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner)
+{
+    color_ = clBtnFace;
+    ControlStyle |= csAcceptsControls;
+    visible_ = false;
+}
+
+TTabSheet::~TTabSheet()
+{
+    if (pageControl_) pageControl_->RemovePage(this);
+}
+
+void TTabSheet::SetPageControl(TPageControl* Value)
+{
+    if (Value == pageControl_) return;
+    if (pageControl_) pageControl_->RemovePage(this);
+    pageControl_ = Value;
+    if (Value) Value->InsertPage(this);
+}
+
+int TTabSheet::PageIndex() const
+{
+    if (!pageControl_) return -1;
+    for (int i = 0; i < pageControl_->PageCount(); ++i)
+        if (pageControl_->Pages(i) == this) return i;
+    return -1;
+}
+
+void TTabSheet::TextChanged()
+{
+    if (pageControl_) pageControl_->updateTabs();
+}
+
+TTabControl::TTabControl(TComponent* AOwner) : TWinControl(AOwner), store_(new TStringList)
+{
+    tabStop_ = true;
+    color_ = clBtnFace;
+    ControlStyle |= csAcceptsControls;
+    SetBounds(0, 0, 289, 193);
+    tabs_ = mirrored(store_, [this] {
+        if (tabIndex_ >= store_->Count()) tabIndex_ = store_->Count() - 1;
+        if (tabIndex_ < 0 && store_->Count() > 0) tabIndex_ = 0;
+        sync();
+    });
+}
+
+TTabControl::~TTabControl()
+{
+    DestroyWnd();
+    delete tabs_;
+    delete store_;
+}
+
+TRect TTabControl::GetClientRect() const
+{
+    TRect r = TWinControl::GetClientRect();
+    r.Top += tabBarHeight(bar_);
+    return r;
+}
+
+void TTabControl::sync()
+{
+    if (!bar_) return;
+    syncing_ = true;
+    while (bar_->count() > 0) bar_->removeTab(0);
+    for (int i = 0; i < store_->Count(); ++i) bar_->addTab(qs(store_->Strings(i)));
+    bar_->setCurrentIndex(tabIndex_);
+    syncing_ = false;
+}
+
+void TTabControl::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    bar_ = new QTabBar(widget_);
+    bar_->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(bar_, &QTabBar::currentChanged, bar_, [this](int i) {
+        if (syncing_) return;
+        if (!CanChange()) {
+            sync();
+            return;
+        }
+        tabIndex_ = i;
+        Change();
+    });
+    sync();
+    bar_->show();
+    BoundsChanged();
+}
+
+void TTabControl::BoundsChanged()
+{
+    TWinControl::BoundsChanged();
+    if (bar_) bar_->setGeometry(0, 0, width_, tabBarHeight(bar_));
+}
+
+void TTabControl::SetTabIndex(int Value)
+{
+    if (Value < -1 || Value >= store_->Count()) return;
+    tabIndex_ = Value;
+    sync();
+}
+
+bool TTabControl::CanChange()
+{
+    bool allow = true;
+    if (OnChanging) OnChanging(this, allow);
+    return allow;
+}
+
+void TTabControl::Change()
+{
+    if (OnChange) OnChange(this);
+}
+
+// ---- status bar -----------------------------------------------------------------------------
+
+TStatusBar::TStatusBar(TComponent* AOwner) : TCustomControl(AOwner)
+{
+    color_ = clBtnFace;
+    SetTabStop(false);
+    SetBounds(0, 0, 200, 22);
+    SetAlign(alBottom);
+    ControlStyle |= csOpaque;
+}
+
+void TStatusBar::SetSimpleText(const std::string& V)
+{
+    simpleText_ = V;
+    Invalidate();
+}
+
+void TStatusBar::SetPanelText(int Index, const std::string& V)
+{
+    if (Index < 0 || Index >= int(panels_.size())) return;
+    panels_[size_t(Index)].Text = V;
+    Invalidate();
+}
+
+TRect TStatusBar::PanelRect(int Index) const
+{
+    int x = 0;
+    for (int i = 0; i < int(panels_.size()); ++i) {
+        int w = i == int(panels_.size()) - 1 ? std::max(panels_[size_t(i)].Width, width_ - x) : panels_[size_t(i)].Width;
+        if (i == Index) return Rect(x, 2, x + w - 2, height_);
+        x += w;
+    }
+    return TRect();
+}
+
+void TStatusBar::Paint()
+{
+    TCanvas* c = Canvas();
+    TRect all = GetClientRect();
+    c->GetBrush()->SetColor(color_);
+    c->FillRect(all);
+    c->GetPen()->SetColor(clBtnShadow);
+    c->MoveTo(0, 0);
+    c->LineTo(width_, 0);
+    auto text = [&](const std::string& s, TRect r, TAlignment a) {
+        c->GetBrush()->SetStyle(bsClear);
+        InflateRect(r, -3, 0);
+        c->DrawText(s, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
+                              (a == taCenter ? uint32_t(DT_CENTER) : a == taRightJustify ? uint32_t(DT_RIGHT) : 0u));
+    };
+    if (SimplePanel || panels_.empty()) {
+        text(simpleText_, Rect(0, 2, width_, height_), taLeftJustify);
+        return;
+    }
+    for (int i = 0; i < int(panels_.size()); ++i) {
+        TRect r = PanelRect(i);
+        TRect f = r;
+        Frame3D(c, f, clBtnShadow, clBtnHighlight, 1);
+        TStatusPanel& p = panels_[size_t(i)];
+        if (p.Style == psOwnerDraw && OnDrawPanel) OnDrawPanel(this, &p, f);
+        else text(p.Text, f, p.Alignment);
+    }
+}
+
+// ---- scroll bar, track bar, up-down, progress -----------------------------------------------
+
+TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    tabStop_ = true;
+    ControlStyle &= ~csClickEvents;
+    SetBounds(0, 0, 121, 17);
+}
+
+QWidget* TScrollBar::CreateWidget(QWidget* Parent)
+{
+    auto* b = new QorWidgetT<QScrollBar>(this, Kind == sbVertical ? Qt::Vertical : Qt::Horizontal, Parent);
+    QObject::connect(b, &QAbstractSlider::actionTriggered, b, [this, b](int action) {
+        TScrollCode code = scPosition;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
+        case QAbstractSlider::SliderSingleStepSub: code = scLineUp; break;
+        case QAbstractSlider::SliderPageStepAdd: code = scPageDown; break;
+        case QAbstractSlider::SliderPageStepSub: code = scPageUp; break;
+        case QAbstractSlider::SliderToMinimum: code = scTop; break;
+        case QAbstractSlider::SliderToMaximum: code = scBottom; break;
+        case QAbstractSlider::SliderMove: code = scTrack; break;
+        default: break;
+        }
+        int pos = b->sliderPosition();
+        if (OnScroll) OnScroll(this, code, pos);
+        b->setSliderPosition(pos);
+        if (pos != position_) {
+            position_ = pos;
+            if (OnChange) OnChange(this);
+        }
+    });
+    b->setRange(min_, std::max(min_, max_ - std::max(0, PageSize - 1)));
+    b->setPageStep(std::max(LargeChange, PageSize));
+    b->setValue(position_);
+    return b;
+}
+
+void TScrollBar::SetParams(int APosition, int AMin, int AMax)
+{
+    if (AMax < AMin) AMax = AMin;
+    APosition = std::clamp(APosition, AMin, AMax);
+    bool changed = APosition != position_;
+    position_ = APosition;
+    min_ = AMin;
+    max_ = AMax;
+    apply();
+    if (changed && OnChange) OnChange(this);
+}
+
+void TScrollBar::apply()
+{
+    if (!widget_) return;
+    auto* b = static_cast<QScrollBar*>(widget_);
+    QSignalBlocker block(b);
+    b->setRange(min_, std::max(min_, max_ - std::max(0, PageSize - 1)));
+    b->setPageStep(std::max(LargeChange, PageSize));
+    b->setSingleStep(SmallChange);
+    b->setValue(position_);
+}
+
+TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    tabStop_ = true;
+    ControlStyle &= ~csClickEvents;
+    SetBounds(0, 0, 150, 45);
+}
+
+QWidget* TTrackBar::CreateWidget(QWidget* Parent)
+{
+    auto* s = new QorWidgetT<QSlider>(this, Orientation == trVertical ? Qt::Vertical : Qt::Horizontal, Parent);
+    s->setTickPosition(QSlider::TicksBelow);
+    QObject::connect(s, &QSlider::valueChanged, s, [this](int v) {
+        position_ = v;
+        if (OnChange) OnChange(this);
+    });
+    s->setRange(min_, max_);
+    s->setTickInterval(std::max(1, Frequency));
+    s->setValue(position_);
+    return s;
+}
+
+void TTrackBar::apply()
+{
+    if (!widget_) return;
+    auto* s = static_cast<QSlider*>(widget_);
+    QSignalBlocker block(s);
+    s->setRange(min_, max_);
+    s->setTickInterval(std::max(1, Frequency));
+    s->setValue(position_);
+}
+
+void TTrackBar::SetMin(int V)
+{
+    min_ = V;
+    max_ = std::max(max_, V);
+    position_ = std::clamp(position_, min_, max_);
+    apply();
+}
+
+void TTrackBar::SetMax(int V)
+{
+    max_ = V;
+    min_ = std::min(min_, V);
+    position_ = std::clamp(position_, min_, max_);
+    apply();
+}
+
+void TTrackBar::SetPosition(int V)
+{
+    V = std::clamp(V, min_, max_);
+    if (V == position_) return;
+    position_ = V;
+    apply();
+    if (OnChange) OnChange(this);
+}
+
+TUpDown::TUpDown(TComponent* AOwner) : TCustomControl(AOwner)
+{
+    SetTabStop(false);
+    SetBounds(0, 0, 17, 24);
+    color_ = clBtnFace;
+}
+
+void TUpDown::SetPosition(int V)
+{
+    position_ = std::clamp(V, Min, Max);
+    if (Associate) Associate->SetText(std::to_string(position_));
+    Invalidate();
+}
+
+void TUpDown::Step(TUDBtnType Button)
+{
+    int p = position_ + (Button == btNext ? Increment : -Increment);
+    if (p > Max) p = Wrap ? Min : Max;
+    if (p < Min) p = Wrap ? Max : Min;
+    SetPosition(p);
+    if (OnClick) OnClick(this, Button);
+}
+
+void TUpDown::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft) Step(Y < height_ / 2 ? btNext : btPrev);
+}
+
+void TUpDown::Paint()
+{
+    TCanvas* c = Canvas();
+    c->GetBrush()->SetColor(color_);
+    c->FillRect(GetClientRect());
+    int h = height_ / 2;
+    for (int half = 0; half < 2; ++half) {
+        TRect r = Rect(0, half * h, width_, half ? height_ : h);
+        TRect f = r;
+        Frame3D(c, f, clBtnHighlight, clBtnShadow, 1);
+        int cx = width_ / 2, cy = r.Top + r.Height() / 2;
+        c->GetBrush()->SetColor(enabled_ ? clBtnText : clGrayText);
+        c->GetPen()->SetColor(enabled_ ? clBtnText : clGrayText);
+        if (half == 0) c->Polygon({{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}});
+        else c->Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+        c->GetBrush()->SetColor(color_);
+    }
+}
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    SetBounds(0, 0, 150, 16);
+}
+
+QWidget* TProgressBar::CreateWidget(QWidget* Parent)
+{
+    auto* p = new QorWidgetT<QProgressBar>(this, Parent);
+    p->setTextVisible(false);
+    p->setRange(min_, max_);
+    p->setValue(position_);
+    return p;
+}
+
+void TProgressBar::apply()
+{
+    if (!widget_) return;
+    auto* p = static_cast<QProgressBar*>(widget_);
+    p->setRange(min_, max_);
+    p->setValue(position_);
+}
+
+void TProgressBar::SetRange(int AMin, int AMax)
+{
+    min_ = AMin;
+    max_ = std::max(AMin, AMax);
+    position_ = std::clamp(position_, min_, max_);
+    apply();
+}
+
+void TProgressBar::SetPosition(int V)
+{
+    position_ = std::clamp(V, min_, max_);
+    apply();
+}
+
+void TProgressBar::StepIt()
+{
+    int p = position_ + Step;
+    // As the system's bar does: past the end it starts again from the beginning.
+    if (p > max_) p = min_ + (p - max_) % std::max(1, max_ - min_);
+    SetPosition(p);
+}
+
+// ---- list view ------------------------------------------------------------------------------
+
+TListView::TListView(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    tabStop_ = true;
+    SetBounds(0, 0, 250, 150);
+}
+
+QWidget* TListView::CreateWidget(QWidget* Parent)
+{
+    auto* t = new QorWidgetT<QTreeWidget>(this, Parent);
+    t->setRootIsDecorated(false);
+    t->setUniformRowHeights(true);
+    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this, t](QTreeWidgetItem* cur, QTreeWidgetItem*) {
+        if (syncing_) return;
+        itemIndex_ = cur ? t->indexOfTopLevelItem(cur) : -1;
+        if (OnChange) OnChange(this);
+    });
+    return t;
+}
+
+int TListView::AddItem(const std::string& Caption, const std::vector<std::string>& SubItems)
+{
+    items_.push_back(Item{Caption, SubItems, nullptr});
+    Refresh();
+    return int(items_.size()) - 1;
+}
+
+void TListView::Clear()
+{
+    items_.clear();
+    itemIndex_ = -1;
+    Refresh();
+}
+
+void TListView::SetItemIndex(int Value)
+{
+    itemIndex_ = Value >= 0 && Value < int(items_.size()) ? Value : -1;
+    Refresh();
+}
+
+void TListView::Refresh()
+{
+    if (!widget_) return;
+    auto* t = static_cast<QTreeWidget*>(widget_);
+    syncing_ = true;
+    t->clear();
+    QStringList headers;
+    for (const Column& c : Columns) headers << qs(c.Caption);
+    t->setColumnCount(std::max(1, int(Columns.size())));
+    t->setHeaderLabels(headers);
+    for (int i = 0; i < int(Columns.size()); ++i) t->setColumnWidth(i, Columns[size_t(i)].Width);
+    for (const Item& it : items_) {
+        QStringList cells;
+        cells << qs(it.Caption);
+        for (const std::string& s : it.SubItems) cells << qs(s);
+        t->addTopLevelItem(new QTreeWidgetItem(cells));
+    }
+    if (itemIndex_ >= 0) t->setCurrentItem(t->topLevelItem(itemIndex_));
+    syncing_ = false;
+}

@@ -1,0 +1,212 @@
+#include "visual_app.h"
+
+#include "platform/visual/clipbrd.h"
+#include "platform/visual/dialogs.h"
+#include "platform/visual/extctrls.h"
+#include "platform/visual/forms.h"
+#include "platform/visual/screenshot.h"
+#include "platform/visual/stdctrls.h"
+#include "platform/visual/stdctrls_qt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+namespace {
+struct Counter : TObject {
+    int n = 0;
+    void Hit(TObject*) { ++n; }
+};
+}    // namespace
+
+struct StdControls : VisualTest {
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        form = new TForm(nullptr);
+        form->SetCaption("Standard controls");
+        form->SetBounds(40, 40, 520, 360);
+    }
+    void TearDown() override { delete form; }
+    template <class T>
+    T* add(int l, int t, int w, int h, const std::string& caption = "")
+    {
+        T* c = new T(form);
+        c->SetBounds(l, t, w, h);
+        if (!caption.empty()) c->SetCaption(caption);
+        c->SetParent(form);
+        return c;
+    }
+    TForm* form = nullptr;
+};
+
+TEST_F(StdControls, EveryKindInOneFormWithItsBehaviour)
+{
+    auto* label = add<TLabel>(8, 8, 0, 0, "&Name:");
+    auto* edit = add<TEdit>(70, 6, 150, 24);
+    auto* button = add<TButton>(230, 6, 75, 25, "OK");
+    button->Default = true;
+    button->ModalResult = mrOk;
+    auto* check = add<TCheckBox>(8, 40, 120, 20, "Check me");
+    auto* radio1 = add<TRadioButton>(140, 40, 90, 20, "First");
+    auto* radio2 = add<TRadioButton>(230, 40, 90, 20, "Second");
+    auto* combo = add<TComboBox>(8, 66, 150, 24);
+    combo->Style = csDropDownList;
+    combo->Items()->Add("alpha");
+    combo->Items()->Add("beta");
+    combo->SetItemIndex(1);
+    auto* list = add<TListBox>(8, 96, 150, 80);
+    for (const char* s : {"one", "two", "three", "four", "five", "six", "seven"}) list->Items()->Add(s);
+    list->SetItemIndex(2);
+    auto* group = add<TGroupBox>(170, 96, 150, 80, "Group");
+    auto* inner = new TCheckBox(form);
+    inner->SetCaption("Inside");
+    inner->SetBounds(10, 24, 120, 20);
+    inner->SetParent(group);
+    auto* memo = add<TMemo>(330, 6, 180, 80);
+    memo->Lines()->Add("first line");
+    memo->Lines()->Add("second line");
+    auto* pages = add<TPageControl>(330, 96, 180, 100);
+    auto* p1 = new TTabSheet(form);
+    p1->SetCaption("General");
+    p1->SetPageControl(pages);
+    auto* p2 = new TTabSheet(form);
+    p2->SetCaption("Colours");
+    p2->SetPageControl(pages);
+    auto* pl = new TLabel(form);
+    pl->SetCaption("On the first page");
+    pl->SetBounds(8, 8, 0, 0);
+    pl->SetParent(p1);
+    auto* tabs = add<TTabControl>(8, 186, 200, 60);
+    tabs->Tabs()->Add("HTML");
+    tabs->Tabs()->Add("CSS");
+    auto* track = add<TTrackBar>(220, 186, 150, 40);
+    track->SetMax(20);
+    track->SetPosition(5);
+    auto* up = add<TUpDown>(380, 206, 17, 24);
+    auto* upEdit = add<TEdit>(330, 206, 50, 24);
+    up->Associate = upEdit;
+    up->Max = 3;
+    auto* progress = add<TProgressBar>(8, 256, 200, 16);
+    progress->SetPosition(40);
+    auto* bar = add<TScrollBar>(220, 256, 150, 17);
+    bar->SetParams(30, 0, 100);
+    auto* view = add<TListView>(380, 236, 130, 60);
+    view->Columns = {{"Name", 60}, {"Size", 50}};
+    auto* panel = add<TPanel>(8, 280, 200, 30, "Panel");
+    auto* status = new TStatusBar(form);
+    status->Panels() = {TStatusPanel{"Line 1", 80}, TStatusPanel{"Insert", 80}, TStatusPanel{"Ready", 100}};
+    status->SetParent(form);
+    form->Show();
+    view->AddItem("index.html", {"12 KB"});
+    view->AddItem("style.css", {"3 KB"});
+    QApplication::setActiveWindow(form->Widget());
+    QApplication::processEvents();
+    SaveScreenshot(form, "TForm_standard_controls");
+
+    // Typing into the edit updates its text and fires OnChange.
+    Counter changes;
+    edit->OnChange = TNotifyEvent(&changes, &Counter::Hit);
+    edit->SetFocus();
+    QTest::keyClicks(edit->Widget(), "abc");
+    EXPECT_EQ(edit->GetText(), "abc");
+    EXPECT_EQ(changes.n, 3);
+    EXPECT_EQ(label->GetWidth() > 0, true) << "the label fits its caption";
+
+    // Enter reaches the default button, which sets the form's result.
+    QTest::keyClick(edit->Widget(), Qt::Key_Return);
+    EXPECT_EQ(form->GetModalResult(), mrOk);
+
+    QTest::mouseClick(check->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    EXPECT_TRUE(check->GetChecked());
+    radio1->SetChecked(true);
+    radio2->SetChecked(true);
+    EXPECT_FALSE(radio1->GetChecked());
+    EXPECT_EQ(combo->GetText(), "beta");
+    static_cast<QComboBox*>(combo->Widget())->setCurrentIndex(0);
+    EXPECT_EQ(combo->GetItemIndex(), 0);
+    EXPECT_EQ(combo->GetText(), "alpha");
+    EXPECT_EQ(memo->Lines()->Count(), 2);
+    EXPECT_EQ(pages->GetActivePage(), p1);
+    pages->SelectNextPage(true);
+    EXPECT_EQ(pages->GetActivePage(), p2);
+    EXPECT_FALSE(p1->GetVisible());
+    up->Step(btNext);
+    EXPECT_EQ(upEdit->GetText(), "1");
+    up->SetPosition(99);
+    EXPECT_EQ(up->GetPosition(), 3);
+    progress->SetPosition(500);
+    EXPECT_EQ(progress->GetPosition(), 100);
+    EXPECT_EQ(track->GetPosition(), 5);
+    EXPECT_EQ(bar->GetPosition(), 30);
+    EXPECT_EQ(tabs->GetTabIndex(), 0);
+    EXPECT_EQ(status->GetAlign(), alBottom);
+    EXPECT_EQ(status->GetTop(), form->ClientHeight() - status->GetHeight());
+    EXPECT_EQ(PixelOf(panel->Widget(), 100, 4), ColorToRGB(clBtnFace));
+    EXPECT_EQ(PixelOf(list->Widget(), 20, 2 * list->GetItemHeight() + 3), ColorToRGB(clHighlight));
+}
+
+TEST_F(StdControls, ListBoxKeysMouseAndMessages)
+{
+    auto* list = add<TListBox>(8, 8, 120, 60);
+    for (int i = 0; i < 10; ++i) list->Items()->Add("item " + std::to_string(i));
+    form->Show();
+    QApplication::setActiveWindow(form->Widget());
+    list->SetFocus();
+    Counter clicks;
+    list->OnClick = TNotifyEvent(&clicks, &Counter::Hit);
+    QTest::mouseClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, list->GetItemHeight() + 2));
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    EXPECT_EQ(clicks.n, 1);
+    QTest::keyClick(list->Widget(), Qt::Key_End);
+    EXPECT_EQ(list->GetItemIndex(), 9);
+    EXPECT_GT(list->GetTopIndex(), 0) << "the selection stays in view";
+    std::string key = "ITEM 4";
+    EXPECT_EQ(list->Perform(LB_FINDSTRING, WPARAM(intptr_t(-1)), LPARAM(&key)), 4);
+    list->SetSorted(true);
+    list->Items()->Add("a first");
+    EXPECT_EQ(list->Items()->Strings(0), "a first");
+}
+
+TEST(Clipboard, TextAndRichTextTogether)
+{
+    qorTestApp();
+    uint32_t rtf = RegisterClipboardFormat("Rich Text Format");
+    EXPECT_EQ(RegisterClipboardFormat("rich text format"), rtf);
+    Clipboard()->SetTextAndRichText("plain", "{\\rtf1 plain}");
+    EXPECT_EQ(Clipboard()->GetAsText(), "plain");
+    EXPECT_TRUE(Clipboard()->HasFormat(rtf));
+    EXPECT_EQ(Clipboard()->GetFormat(rtf), "{\\rtf1 plain}");
+    Clipboard()->SetAsText("only text");
+    EXPECT_FALSE(Clipboard()->HasFormat(rtf));
+    EXPECT_TRUE(Clipboard()->HasFormat(CF_TEXT));
+}
+
+TEST(QtUiServiceBoxes, CaptionsButtonsAndDefaults)
+{
+    qorTestApp();
+    EXPECT_EQ(QtFileFilter("Pages|*.htm;*.html|All|*"), "Pages (*.htm *.html);;All (*)");
+    QtUiService ui;
+    std::string seenTitle;
+    int seenButtons = 0;
+    auto answer = [&](int key) {
+        QTimer::singleShot(20, [&, key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            seenTitle = box->windowTitle().toStdString();
+            seenButtons = int(box->buttons().size());
+            QTest::keyClick(box, Qt::Key(key));
+        });
+    };
+    using namespace qor::platform;
+    answer(Qt::Key_Return);
+    EXPECT_EQ(ui.messageBox(0, "Validator", "Save changes?", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(seenTitle, "Validator");
+    EXPECT_EQ(seenButtons, 3);
+    answer(Qt::Key_Escape);
+    EXPECT_EQ(ui.messageBox(0, "Validator", "Go on?", MB_OKCANCEL), IDCANCEL);
+}
