@@ -505,7 +505,7 @@ std::unique_ptr<TMainDictionary> TOrtoSpell3Base::GetMainDictionary(const std::s
     return d;
 }
 
-std::string TOrtoSpell3Base::resolveInFolders(const std::string& name, bool)
+std::string TOrtoSpell3Base::resolveInFolders(const std::string& name)
 {
     if (hasFolder(name)) return ExpandVars(name);
     for (int i = 0; i < mergedFolders_.Count(); ++i) {
@@ -531,7 +531,7 @@ std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::GetCustomDictionary(const st
     TCustomDictionary* supplied = nullptr;
     if (OnCreateCustomDictionary.Assigned()) OnCreateCustomDictionary(this, supplied);
     std::unique_ptr<TCustomDictionary> d(supplied ? supplied : new TCustomDictionary());
-    const std::string full = resolveInFolders(name, false);
+    const std::string full = resolveInFolders(name);
     saveDictionaryNamed(full);
     d->WriteFilename(full);
     if (d->Filename() != full) return nullptr;

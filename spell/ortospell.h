@@ -25,6 +25,21 @@
 // 4. Boxes. The end message and the question of a smart check over a selection go through
 //    qor::platform::uiService() (message boxes), so tests script them.
 //
+// 5. Menus and placement. The correction menu of one word (ShowPopupMenu) builds its items
+//    through CreatePopupMenu / AddMenuItem / DoPopup, which the component with dialogs
+//    overrides with a window-system menu (or the OnPopup events supply). The dialog's
+//    placement is arithmetic on rectangles in spell/dialogplacement.h; the busy cursor of a
+//    long check is ShowBusyCursor.
+//
+// Encodings: words, suggestions and replacements are 8-bit Windows-1252 (the dictionaries'
+// form); interface texts (GetString) and menu captions are UTF-8. An adapter over Unicode
+// text converts its characters (qor::spell::byteOf / codePoint in spell/codepage.h).
+//
+// Folders: ConfigDictionaryDir starts as the per-user "%AppData%/Dictionary" (new custom
+// dictionaries and added words go there) followed by the install's "%AppDir%/Dictionary"
+// (read-only, searched after); the configuration file and the learning dictionary default to
+// the per-user folder too.
+//
 // Answering from inside OnPromptWord does not nest the loop: the answer is carried out at
 // once and the loop goes on when the handler returns, so a text of thousands of stops is
 // checked in constant stack depth.
@@ -404,8 +419,9 @@ private:
     int32_t countWords(qor::spell::TControlParser* parser, TCheckType checkType, bool stopAtFirst, bool test,
                        int32_t& errors);
     void releaseParser();
-    std::string resolveInFolders(const std::string& name, bool mustExist);
-    std::string firstFolderJoin(const std::string& name);
+    // The full name of a custom dictionary: the first folder that has it, else the first
+    // folder (where it will be made).
+    std::string resolveInFolders(const std::string& name);
     void mergeFolders();
     void clearAvailability();
     void saveDictionaryNamed(const std::string& fullName);
