@@ -381,7 +381,7 @@ int CfgStore::ReadBytes(const unsigned char *data, long long size, const char *p
 
 int CfgStore::ReadFrom(CfgByteReader &in, const char *path)
 {
-    if (!ReadAll(in) || !VerifyTables()) {
+    if (!ReadAll(in) || !VerifyTables() || !VerifyReferences()) {
         Reset(1, 1);
         return 0;
     }

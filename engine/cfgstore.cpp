@@ -732,6 +732,38 @@ int CfgStore::AddBuiltInEntries()
     return 0;
 }
 
+int CfgStore::VerifyReferences() const
+{
+    // Lists may hold ids whose entries are gone (they are passed over where they are used),
+    // but no id may be larger than the file's id space, or than a small fixed room: a run
+    // sizes its tables by the ids it meets, which must cost no more than the file is long.
+    int limit = MinimumIdRoom;
+    for (int t = 0; t < CfgTableCount; ++t)
+        if (idMaps[t].getCount() > limit)
+            limit = idMaps[t].getCount();
+    auto within = [limit](const IntStore &list) {
+        for (int i = 0; i < list.getCount(); ++i) {
+            const int id = list.getValue(i);
+            if (id < 0 || id >= limit)
+                return false;
+        }
+        return true;
+    };
+    if (!within(activeCategories))
+        return 0;
+    for (int t = 0; t < CfgTableCount; ++t) {
+        for (int i = 0; i < counts[t]; ++i) {
+            const TagStore *entry = EntryAt(t, i);
+            if (entry->category < -1 || entry->category >= limit)
+                return 0;
+            for (int l = 0; l < TagStore::ListCount; ++l)
+                if (!within(*entry->GetList(l)))
+                    return 0;
+        }
+    }
+    return 1;
+}
+
 int CfgStore::VerifyTables() const
 {
     for (int t = 0; t < CfgTableCount; ++t) {

@@ -191,6 +191,12 @@ public:
     // 1 when every table is sorted, every id is unique and every map entry names the position
     // of its id's entry; else 0. A loaded file must pass this.
     int VerifyTables() const;
+    // 1 when every id an entry refers to (its category, the ids of its lists) and every active
+    // category lies below the size of the largest id map, or below MinimumIdRoom when that
+    // is larger (a category may also be -1); else 0. A loaded file must pass this too, so
+    // that nothing is ever sized by an id larger than the file could describe.
+    static constexpr int MinimumIdRoom = 65536;
+    int VerifyReferences() const;
 
 private:
     // The checks ask the database for entries, kinds and names many times per tag: these

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/cfgstore.h"
@@ -266,4 +267,114 @@ TEST_F(CfgReaderTest, LoadedListsChangeLikeOthers)
     EXPECT_EQ(a->lists[4].getCount(), 0);
     EXPECT_EQ(copied.getValue(5), 26);
     std::remove(path.c_str());
+}
+
+namespace {
+
+// A database of one tag name whose category, list member or active category is the given id.
+std::string fileReferring(int category, int member, int activeCategory)
+{
+    Bytes b;
+    b.i(6).i(0).i(0).i(1).i(0).i(0).i(0).i(0).i(0);
+    for (int k = 0; k < 10; ++k)
+        b.text("");
+    if (activeCategory == -1)
+        b.ints({});
+    else
+        b.ints({activeCategory});
+    b.ints({0});
+    for (int t = 1; t < 6; ++t)
+        b.ints({});
+    b.i(3).i(0).i(0).i(category).text("p");
+    b.ints({}).ints({}).ints({member}).ints({}).ints({});
+    b.ints({});
+    b.i(0);
+    return b.data;
+}
+
+// Every id of a loaded database lies below its limit: the largest id map, or the fixed room.
+bool idsBounded(const CfgStore &db)
+{
+    int limit = CfgStore::MinimumIdRoom;
+    for (int t = 0; t < CfgTableCount; ++t)
+        if (db.GetIdMap(t)->getCount() > limit)
+            limit = db.GetIdMap(t)->getCount();
+    for (int i = 0; i < db.GetActiveCategories().getCount(); ++i)
+        if (db.GetActiveCategories().getValue(i) < 0 || db.GetActiveCategories().getValue(i) >= limit)
+            return false;
+    for (int t = 0; t < CfgTableCount; ++t) {
+        for (int i = 0; i < db.GetCount(t); ++i) {
+            const TagStore *entry = db.GetEntry(t, CfgByPosition, i);
+            if (!entry || entry->category < -1 || entry->category >= limit)
+                return false;
+            for (int l = 0; l < TagStore::ListCount; ++l)
+                for (int k = 0; k < entry->GetList(l)->getCount(); ++k)
+                    if (entry->GetList(l)->getValue(k) < 0 || entry->GetList(l)->getValue(k) >= limit)
+                        return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// An id no table could hold is refused, wherever it stands: a run would size its tables by it.
+TEST_F(CfgReaderTest, IdsBeyondTheFilesIdSpaceAreRefused)
+{
+    const struct {
+        const char *what;
+        int category, member, active;
+        bool loads;
+    } rows[] = {
+        {"ids within the tables", 0, 0, 0, true},
+        {"an id of an entry that is gone", -1, 500, -1, true},
+        {"a member of 0x01000000", 0, 0x01000000, -1, false},
+        {"a member of 0x40000000", 0, 0x40000000, -1, false},
+        {"a negative member", 0, -7, -1, false},
+        {"a category of 0x10000000", 0x10000000, 0, -1, false},
+        {"a category below -1", -2, 0, -1, false},
+        {"an active category of 0x7fffffff", 0, 0, 0x7fffffff, false},
+    };
+    for (const auto &row : rows) {
+        const std::string data = fileReferring(row.category, row.member, row.active);
+        EXPECT_EQ(db.ReadBytes(reinterpret_cast<const unsigned char *>(data.data()),
+                               static_cast<long long>(data.size()), "refs.cfg"),
+                  row.loads ? 1 : 0)
+            << row.what;
+        if (!row.loads) {
+            EXPECT_EQ(db.GetCount(CfgTableTagNames), 0) << row.what;
+        }
+    }
+}
+
+// Single-byte corruptions of the shipped database: whatever still loads holds no id beyond
+// its bound.
+TEST_F(CfgReaderTest, CorruptedShippedDatabaseNeverHoldsAnUnboundedId)
+{
+    const char *install = std::getenv("QOR_INSTALL_DIR");
+    ASSERT_NE(install, nullptr);
+    std::ifstream in(std::string(install) + "/varuvidiroz35.cfg", std::ios::binary);
+    const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(shipped.size(), 1000u);
+    ASSERT_EQ(db.ReadBytes(reinterpret_cast<const unsigned char *>(shipped.data()),
+                           static_cast<long long>(shipped.size()), "shipped.cfg"),
+              1);
+    int loaded = 0;
+    unsigned seed = 12345;
+    for (int n = 0; n < 600; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        std::string damaged = shipped;
+        const size_t at = (seed >> 4) % damaged.size();
+        // The high byte of a little-endian integer makes the largest ids.
+        const char values[] = {'\x01', '\x10', '\x40', '\x7f'};
+        damaged[at] = values[(seed >> 28) & 3];
+        if (damaged[at] == shipped[at])
+            damaged[at] = '\x55';
+        if (db.ReadBytes(reinterpret_cast<const unsigned char *>(damaged.data()),
+                         static_cast<long long>(damaged.size()), "damaged.cfg") != 1)
+            continue;
+        ++loaded;
+        EXPECT_TRUE(idsBounded(db)) << "byte " << at;
+    }
+    EXPECT_GT(loaded, 0);  // texts and properties may change without harm
 }
