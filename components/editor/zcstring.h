@@ -128,8 +128,8 @@ public:
     // The stored text; empty out of range.
     const TMemoString& GetStored(int32_t i) const;
     void Put(int32_t i, const TMemoString& S);
-    void Insert(int32_t i, const TMemoString& S);
-    void Add(const TMemoString& S) { Insert(Count(), S); }
+    void Insert(int32_t i, TMemoString S);
+    void Add(TMemoString S) { Insert(Count(), std::move(S)); }
     void Delete(int32_t i);
     void Clear();
     TStringItem* Item(int32_t i) const { return i >= 0 && i < Count() ? items_[size_t(i)] : nullptr; }

@@ -187,11 +187,11 @@ void TInternalStrings::Put(int32_t i, const TMemoString& S)
     it->LineStates &= uint8_t(~isWasParsed);
 }
 
-void TInternalStrings::Insert(int32_t i, const TMemoString& S)
+void TInternalStrings::Insert(int32_t i, TMemoString S)
 {
     if (i < 0 || i > Count()) return;
     std::unique_ptr<TStringItem> it = LineClass ? LineClass() : std::make_unique<TStringItem>();
-    it->LineText = S;
+    it->LineText = std::move(S);
     if (items_.size() == items_.capacity()) items_.reserve(items_.capacity() + std::max<size_t>(items_.capacity() / 2, 64));
     items_.insert(items_.begin() + i, it.release());
 }
@@ -508,7 +508,7 @@ void TCustomMemoSource::SetLinesFromText(const TMemoString& Text)
 {
     ClearAllLines();
     QuickLoading = true;
-    for (TMemoString& s : SplitMemoLines(Text)) Strings->Add(s);
+    for (TMemoString& s : SplitMemoLines(Text)) Strings->Add(std::move(s));
     QuickLoading = false;
 }
 

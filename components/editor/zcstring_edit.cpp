@@ -290,7 +290,16 @@ bool TCustomMemoSource::Insert(const TMemoString& Text)
         const int32_t g = (trimmed ? GetRelativeTabIndex(nt, LengthWithoutTrailingBlanks(nt)) : newExp) - e;
         const bool hasTab = Text.find(U'\t') != TMemoString::npos;
         LastInsertLength = hasTab ? newExp - std::max(oldExp, c) : int32_t(Text.size());
-        if (count == int32_t(Text.size())) {
+        const int32_t pad = explen < c ? c - explen : 0;
+        if (pad > 0) {
+            // The blanks that filled the gap up to the caret are undone with the text, so
+            // that undo gives back the exact line.
+            BeginUndoBlock();
+            if (TUndoRecord* r = CreateNewUndoRecord(soNavigate)) r->DeltaChar = -pad;
+            if (TUndoRecord* r = CreateNewUndoRecord(soInsert)) r->DeltaLine = count + pad;
+            if (TUndoRecord* r = CreateNewUndoRecord(soNavigate)) r->DeltaChar = pad;
+            EndUndoBlock();
+        } else if (count == int32_t(Text.size())) {
             if (TUndoRecord* r = CreateNewUndoRecord(soInsert)) r->DeltaLine = count;
         } else {
             BeginUndoBlock();
@@ -434,7 +443,7 @@ void TCustomMemoSource::BreakLine()
         HiddenLines.LineChanged(L, 1);
         TStringItem* nx = GetStringItem(L + 1);
         const int32_t k = GetRealTabIndex(it->LineText, c);
-        if (c == 0) nx->AuxText = it->AuxText;
+        if (c == 0 && it->AuxText) nx->AuxText = std::make_unique<TMemoString>(*it->AuxText);
         if (int32_t(it->LineText.size()) > k) {
             nx->LineText = it->LineText.substr(size_t(k));
             it->LineText.erase(size_t(k));
@@ -494,6 +503,21 @@ void TCustomMemoSource::JoinLines()
     try {
         if (GetCollapseState(L) == csCollapsed) SetCollapseState(L, csExpanded);
         if (GetCollapseState(L + 1) == csCollapsed) SetCollapseState(L + 1, csExpanded);
+        if (k > int32_t(it->LineText.size())) {
+            if (UndoSwapped) {
+                // Replaying: the line is joined as it was broken, without a gap.
+                k = int32_t(it->LineText.size());
+            } else {
+                // The gap up to the caret is filled by an undoable insertion.
+                const int32_t c = GetCurChar(), end = ExpandedLength(L, false);
+                const int32_t gap = k - int32_t(it->LineText.size());
+                Navigate(0, end - c);
+                Insert(TMemoString(size_t(gap), U' '));
+                Navigate(0, c - end);
+                it = GetStringItem(L);
+                k = int32_t(it->LineText.size());
+            }
+        }
         TStringItem* nx = GetStringItem(L + 1);
         const int32_t tlen = int32_t(it->LineText.size());
         const int32_t p = k - tlen;
@@ -511,7 +535,7 @@ void TCustomMemoSource::JoinLines()
         if (StoreColorData()) CheckStringItem(it);
         it->LineStates &= uint8_t(~isWasParsed);
         it->LineStates |= isUserEdited;
-        if (GetCurChar() == 0) it->AuxText = nx->AuxText;
+        if (GetCurChar() == 0) it->AuxText = std::move(nx->AuxText);
         it->ImageBits |= nx->ImageBits;
         if (!it->LineStyle) it->LineStyle = nx->LineStyle;
         if (!it->LineObject) it->LineObject = nx->LineObject;

@@ -8,29 +8,46 @@ const char32_t cp1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// Splits characters into lines at CR LF, CR or LF and notes the line ends.
-void splitLines(const TMemoString& T, TDecodedText& D)
+// Splits characters into lines at CR LF, CR or LF and notes the line ends. Next(c) gives the
+// next character (false at the end); every line gets exactly the memory it needs.
+template <class NextChar>
+void splitLines(NextChar Next, TDecodedText& D)
 {
     int first = -1;
-    size_t start = 0;
-    const size_t n = T.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char32_t c = T[i];
-        if (c != U'\r' && c != U'\n') continue;
-        D.Lines.emplace_back(T, start, i - start);
-        int style;
-        if (c == U'\r' && i + 1 < n && T[i + 1] == U'\n') {
-            style = ofWindows;
-            ++i;
-        } else {
-            style = c == U'\r' ? ofMac : ofUnix;
-        }
+    TMemoString line;
+    char32_t c = 0;
+    bool pendingCR = false, any = false, lastWasEnd = false;
+    auto endLine = [&](int style) {
+        D.Lines.emplace_back(line.begin(), line.end());
+        line.clear();
         if (first < 0) first = style;
         else if (style != first) D.MixedLineEnds = true;
-        start = i + 1;
+        lastWasEnd = true;
+    };
+    while (Next(c)) {
+        any = true;
+        if (pendingCR) {
+            pendingCR = false;
+            if (c == U'\n') {
+                endLine(ofWindows);
+                continue;
+            }
+            endLine(ofMac);
+        }
+        if (c == U'\r') {
+            pendingCR = true;
+            continue;
+        }
+        if (c == U'\n') {
+            endLine(ofUnix);
+            continue;
+        }
+        lastWasEnd = false;
+        line.push_back(c);
     }
-    if (start < n) D.Lines.emplace_back(T, start, n - start);
-    D.FinalNewline = n > 0 && (T.back() == U'\n' || T.back() == U'\r');
+    if (pendingCR) endLine(ofMac);
+    else if (!lastWasEnd && any) D.Lines.emplace_back(line.begin(), line.end());
+    D.FinalNewline = any && lastWasEnd;
     D.LineEnd = first < 0 ? ofUnix : TOutFormatType(first);
 }
 
@@ -103,34 +120,69 @@ bool IsValidUtf8(const char* Bytes, size_t Size)
 TDecodedText DecodeDocument(const std::string& Bytes)
 {
     TDecodedText D;
-    TMemoString text;
     const size_t n = Bytes.size();
-    auto at = [&](size_t i) { return static_cast<unsigned char>(Bytes[i]); };
-    bool done = false;
-    if (n >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF && IsValidUtf8(Bytes.data() + 3, n - 3)) {
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
+    // Valid UTF-8 from byte From on, decoded as it is split.
+    auto utf8From = [&](size_t From) {
+        size_t i = From;
+        splitLines(
+            [&](char32_t& c) {
+                if (i >= n) return false;
+                const unsigned b = p[i];
+                if (b < 0x80) {
+                    c = b;
+                    ++i;
+                } else if (b < 0xE0) {
+                    c = ((b & 0x1F) << 6) | (p[i + 1] & 0x3F);
+                    i += 2;
+                } else if (b < 0xF0) {
+                    c = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+                    i += 3;
+                } else {
+                    c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+                    i += 4;
+                }
+                return true;
+            },
+            D);
+    };
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF && IsValidUtf8(Bytes.data() + 3, n - 3)) {
         D.Encoding = teUtf8;
         D.HasBOM = true;
-        text = Utf8ToMemo(Bytes.substr(3));
-        done = true;
-    } else if (n >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) {
-        const bool be = at(0) == 0xFE;
+        utf8From(3);
+        return D;
+    }
+    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+        const bool be = p[0] == 0xFE;
+        TMemoString text;
         if (decodeUtf16(Bytes, 2, be, text)) {
             D.Encoding = be ? teUtf16BE : teUtf16LE;
             D.HasBOM = true;
-            done = true;
+            size_t i = 0;
+            splitLines(
+                [&](char32_t& c) {
+                    if (i >= text.size()) return false;
+                    c = text[i++];
+                    return true;
+                },
+                D);
+            return D;
         }
     }
-    if (!done && IsValidUtf8(Bytes.data(), n)) {
+    if (IsValidUtf8(Bytes.data(), n)) {
         D.Encoding = teUtf8;
-        text = Utf8ToMemo(Bytes);
-        done = true;
+        utf8From(0);
+        return D;
     }
-    if (!done) {
-        D.Encoding = teWindows1252;
-        text.resize(n);
-        for (size_t i = 0; i < n; ++i) text[i] = Cp1252ToChar(at(i));
-    }
-    splitLines(text, D);
+    D.Encoding = teWindows1252;
+    size_t i = 0;
+    splitLines(
+        [&](char32_t& c) {
+            if (i >= n) return false;
+            c = Cp1252ToChar(p[i++]);
+            return true;
+        },
+        D);
     return D;
 }
 

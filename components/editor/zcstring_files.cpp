@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,13 +119,14 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
         ClearAllLines();
         const bool quick = QuickLoading;
         QuickLoading = true;
-        for (TMemoString& l : d.Lines) Strings->Add(l);
+        for (TMemoString& l : d.Lines) Strings->Add(std::move(l));
+        TMemoLines().swap(d.Lines);
         QuickLoading = quick;
         Encoding = d.Encoding;
         HasBOM = d.HasBOM;
         FinalNewline = d.FinalNewline;
         MixedLineEnds = d.MixedLineEnds;
-        if (!d.Lines.empty() || d.FinalNewline) OutFormat = d.LineEnd;
+        if (GetStrCount() > 0 || d.FinalNewline) OutFormat = d.LineEnd;
         SaveSwitchedEncoding = false;
         ReCalculateMaxLine();
         UpdateChanged(0, MaxInt);
@@ -139,6 +141,8 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
     EndUpdate();
     ClearUndoBuffer();
     SetModified(false);
+    // The decoding's scratch memory goes back to the system, not only to the allocator.
+    malloc_trim(0);
 }
 
 void TCustomMemoSource::LoadFromStrings(const TMemoLines& Lines)

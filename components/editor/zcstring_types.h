@@ -55,7 +55,7 @@ public:
     virtual ~TStringItem() = default;
 
     TMemoString LineText;           // as stored (real tabs only when tab characters are kept)
-    TMemoString AuxText;            // carried along for descendants, never filled by the buffer
+    std::unique_ptr<TMemoString> AuxText;    // carried along for descendants, never filled by the buffer
     TObject* LineObject = nullptr;  // the owner's object of the line (not owned)
     std::string ColorBytes;         // one style byte per character of LineText
     int32_t EndState = 0;

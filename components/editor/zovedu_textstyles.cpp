@@ -384,6 +384,13 @@ void TTextStyles::LoadColorStylesFromFile(const std::string& FileName)
     Assign(&read);
 }
 
+void TTextStyles::LoadColorStylesFromStream(TStream* Stream)
+{
+    TTextStyles read(nullptr);
+    ReadObjFromTextStream(Stream, &read);
+    Assign(&read);
+}
+
 void TTextStyles::SaveColorStylesToFile(const std::string& FileName)
 {
     std::string name = FileName;

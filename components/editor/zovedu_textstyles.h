@@ -23,6 +23,7 @@
 #include <string>
 
 class TCustomMemoSource;
+class TStream;
 
 using TColor = int32_t;
 
@@ -149,6 +150,7 @@ public:
     // Reading replaces the styles with the file's only when the whole file reads; otherwise
     // the styles stay as they were and the read error passes on.
     void LoadColorStylesFromFile(const std::string& FileName);
+    void LoadColorStylesFromStream(TStream* Stream);
     // Writes FileName with its extension replaced by ".RGB".
     void SaveColorStylesToFile(const std::string& FileName);
 

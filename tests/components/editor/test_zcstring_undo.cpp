@@ -178,3 +178,18 @@ TEST(MemoUndo, UndoRedoRestoreTextCaretAndSelectionOverASequence)
     while (m->RedoAvailable()) m->Redo();
     EXPECT_EQ(text(*m), texts.back());
 }
+
+TEST(MemoUndo, GapsFilledBeyondTheLineEndAreUndoneToo)
+{
+    auto m = makeMemo("ab\ncd", noGroup);
+    m->JumpTo(5, 0);
+    m->Insert(U"x");    // three blanks fill the gap
+    EXPECT_EQ(text(*m), "ab   x\ncd");
+    m->JumpTo(9, 0);
+    m->JoinLines();    // the gap before the join as well
+    EXPECT_EQ(text(*m), "ab   x   cd");
+    while (m->UndoAvailable()) m->Undo();
+    EXPECT_EQ(text(*m), "ab\ncd");
+    while (m->RedoAvailable()) m->Redo();
+    EXPECT_EQ(text(*m), "ab   x   cd");
+}

@@ -1,0 +1,288 @@
+// The editor's text buffer on generated documents, with a widely used editing component
+// loading and searching the same text side by side when it is installed. Run by hand:
+//   build/bench/memobench
+// Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
+#include "components/base/zcsystem_parser.h"
+#include "components/editor/zcregexpr.h"
+#include "components/editor/zcstring.h"
+#include "components/editor/zcstring_options.h"
+
+#include <ctime>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifdef QOR_HAVE_QSCINTILLA
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#endif
+
+namespace {
+
+// Times are the processor time of this thread, so that other programs on the machine do not
+// change the figures.
+struct Clock {
+    using time_point = double;
+    static double now()
+    {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+    }
+};
+double msSince(double t) { return Clock::now() - t; }
+
+long residentBytes()
+{
+    std::ifstream f("/proc/self/statm");
+    long size = 0, rss = 0;
+    f >> size >> rss;
+    return rss * sysconf(_SC_PAGESIZE);
+}
+
+// A page of about 10 MB in 200,000 lines: markup, comments, scripts, styles, non-ASCII text.
+std::string bigPage()
+{
+    std::string s;
+    s.reserve(11 << 20);
+    s += "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<title>Gro\xC3\x9F" "e Seite</title>\n";
+    int line = 4;
+    for (int block = 0; line < 200000; ++block) {
+        switch (block % 4) {
+        case 0:
+            s += "<style>\n  p.c" + std::to_string(block) + " { color: #336699; margin: 0 1em; }\n</style>\n";
+            line += 3;
+            break;
+        case 1:
+            s += "<script>\n  var n" + std::to_string(block) + " = \"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\";\n"
+                 "  for (var i = 0; i < 10; i++) { total += i * 2; }\n</script>\n";
+            line += 4;
+            break;
+        case 2:
+            s += "<!-- section " + std::to_string(block) + ": a comment that\n     spans two lines -->\n";
+            line += 2;
+            break;
+        default:
+            for (int k = 0; k < 6; ++k, ++line)
+                s += "<p class=\"c" + std::to_string(k) + "\">Stra\xC3\x9F" "e und Caf\xC3\xA9 number " +
+                     std::to_string(line) + " &amp; more text here, and a little more.</p>\n";
+        }
+    }
+    s += "</body>\n</html>\n";
+    return s;
+}
+
+std::string minifiedPage()
+{
+    std::string s = "<!DOCTYPE html><html><head><title>m</title></head><body>";
+    while (s.size() < (2u << 20)) s += "<div class=\"a\"><span>text \xC3\xA9t\xC3\xA9 and more</span></div>";
+    return s + "</body></html>";
+}
+
+// A small colouring parser of comments and tags, counting its calls.
+class CountingHtmlParser : public TSimpleParser {
+public:
+    CountingHtmlParser() : TSimpleParser(nullptr) {}
+    int32_t ColorString(const std::u32string& S, int32_t State, std::string& C) override
+    {
+        ++calls;
+        for (size_t i = 0; i < S.size(); ++i) {
+            if (State == 0 && S.compare(i, 4, U"<!--") == 0) State = 1;
+            else if (State == 0 && S[i] == U'<') State = 2;
+            C[i] = char(State == 1 ? 2 : State == 2 ? 10 : 0);
+            if (State == 1 && i >= 2 && S.compare(i - 2, 3, U"-->") == 0) State = 0;
+            else if (State == 2 && S[i] == U'>') State = 0;
+        }
+        return State;
+    }
+    long calls = 0;
+};
+
+struct Goal {
+    std::string name, ours, anchor, target;
+    bool met;
+};
+std::vector<Goal> goals;
+
+std::string fmt(double v, const char* unit)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%.1f %s", v, unit);
+    return b;
+}
+
+}    // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef QOR_HAVE_QSCINTILLA
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
+    (void)argc;
+    (void)argv;
+#endif
+    const std::string page = bigPage();
+    const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+    const std::string file = dir + "/memobench-page.html";
+    std::ofstream(file, std::ios::binary) << page;
+    std::printf("fixture: %zu bytes\n", page.size());
+
+    // ---- load and memory
+    const long rss0 = residentBytes();
+    auto t = Clock::now();
+    auto memo = std::make_unique<TCustomMemoSource>(nullptr);
+    memo->LoadFromFile(file);
+    const double loadMs = msSince(t);
+    const long rss1 = residentBytes();
+    long chars = 0;
+    for (int i = 0; i < memo->GetStrCount(); ++i) chars += long(memo->GetStoredLine(i).size());
+    const double perChar = double(rss1 - rss0) / double(chars);
+    std::printf("load: %.1f ms, %d lines, %ld characters, %.2f bytes per character resident\n", loadMs, memo->GetStrCount(),
+                chars, perChar);
+    goals.push_back({"memory after load", fmt(perChar, "B/char"), "-", "<= 6 B/char", perChar <= 6.0});
+
+    // ---- lazy colouring
+    CountingHtmlParser parser;
+    memo->SetSyntaxParser(&parser);
+    const int visible = 50;
+    for (int i = 0; i < visible; ++i) memo->GetColorData(i);
+    const long first = parser.calls;
+    parser.calls = 0;
+    memo->JumpTo(0, 1);
+    memo->Insert(U"<!--");
+    for (int i = 0; i < visible; ++i) memo->GetColorData(i);
+    const long afterTyping = parser.calls;
+    parser.calls = 0;
+    memo->JumpToFileEnd();
+    for (int i = memo->GetStrCount() - visible; i < memo->GetStrCount(); ++i) memo->GetColorData(i);
+    const long atEnd = parser.calls;
+    std::printf("colouring calls: first screen %ld, after typing \"<!--\" on line 1 %ld, after a jump to the end %ld\n",
+                first, afterTyping, atEnd);
+    goals.push_back({"colouring first screen", std::to_string(first) + " calls", "-", "<= " + std::to_string(visible + 100),
+                     first <= visible + 100});
+    goals.push_back({"colouring after typing", std::to_string(afterTyping) + " calls", "-",
+                     "<= " + std::to_string(visible + 100), afterTyping <= visible + 100});
+    goals.push_back({"colouring after jump to end", std::to_string(atEnd) + " calls", "-",
+                     "<= " + std::to_string(memo->GetStrCount()), atEnd <= memo->GetStrCount()});
+    memo->SetSyntaxParser(nullptr);
+    memo->Undo();
+
+    // ---- search for an absent word
+    TSearchOptions* O = GetSearchOptions();
+    O->InitValues();
+    O->TextToFind = "zqxjkwv";
+    O->ShowNotFound = false;
+    auto searchRate = [&](bool caseSens) {
+        O->CaseSensitive = caseSens;
+        memo->JumpTo(0, 0);
+        auto s = Clock::now();
+        int32_t len;
+        O->FirstSearch = true;
+        O->ShowNotFound = false;
+        memo->InternalFind(len);
+        return double(page.size()) / (1 << 20) / (msSince(s) / 1000.0);
+    };
+    const double literal = searchRate(true);
+    const double nocase = searchRate(false);
+    std::printf("search for an absent word: %.0f MB/s literal, %.0f MB/s ignoring case\n", literal, nocase);
+    goals.push_back({"literal search", fmt(literal, "MB/s"), "-", ">= 200 MB/s", literal >= 200});
+    goals.push_back({"case-insensitive search", fmt(nocase, "MB/s"), "-", ">= 200 MB/s", nocase >= 200});
+
+    // ---- a tab-heavy file: lines are expanded for searching
+    {
+        std::string tabs;
+        for (int i = 0; i < 100000; ++i) tabs += "\t\tkey" + std::to_string(i) + "\t=\tvalue;\t// note\n";
+        TCustomMemoSource m(nullptr);
+        t = Clock::now();
+        m.LoadFromBytes(tabs);
+        const double tl = msSince(t);
+        O->CaseSensitive = true;
+        O->FirstSearch = true;
+        t = Clock::now();
+        int32_t len;
+        m.InternalFind(len);
+        const double rate = double(tabs.size()) / (1 << 20) / (msSince(t) / 1000.0);
+        std::printf("tab-heavy file (%zu bytes): load %.1f ms, literal search %.0f MB/s of file\n", tabs.size(), tl, rate);
+        goals.push_back({"literal search, tab-heavy", fmt(rate, "MB/s"), "-", ">= 200 MB/s", rate >= 200});
+    }
+
+    // ---- .*z over the single-line page
+    const std::u32string single = Utf8ToMemo(minifiedPage());
+    TRegExpr re(U".*z", true);
+    t = Clock::now();
+    bool budget = false;
+    try {
+        int32_t pos = 0, len = 0;
+        re.Find(single, pos, true, len);
+    } catch (const ERegExprBudget&) {
+        budget = true;
+    }
+    const double reMs = msSince(t);
+    std::printf("regex .*z over a %zu-character line: %s after %.0f ms\n", single.size(),
+                budget ? "stopped by its step budget" : "finished", reMs);
+    goals.push_back({"regex .*z ends", fmt(reMs, "ms"), "-", "within its budget", reMs < 10000});
+
+    // ---- replace-all of 10,000 matches and its undo
+    {
+        std::string doc;
+        for (int i = 0; i < 10000; ++i) doc += "item " + std::to_string(i) + " oldword end\n";
+        TCustomMemoSource r(nullptr);
+        r.SetTextUtf8(doc);
+        struct Counter : TObject {
+            void Changed(TObject*, int32_t, int32_t) { ++n; }
+            int n = 0;
+        } counter;
+        r.RegisterNotifier(MakeEvent(&counter, &Counter::Changed), false);
+        O->InitValues();
+        O->TextToFind = "oldword";
+        O->ReplaceWith = "newer word";
+        O->ReplaceAll = true;
+        t = Clock::now();
+        r.Replace();
+        const double repMs = msSince(t);
+        const int notes = counter.n;
+        t = Clock::now();
+        r.Undo();
+        const double undoMs = msSince(t);
+        std::printf("replace-all: %d replacements in %.0f ms with %d change notification(s); undo %.0f ms\n", r.ReplaceCount,
+                    repMs, notes, undoMs);
+        goals.push_back({"replace-all notifications", std::to_string(notes), "-", "1", notes == 1});
+        r.UnregisterNotifier(MakeEvent(&counter, &Counter::Changed));
+        O->InitValues();
+    }
+
+    // ---- side by side with the anchor
+#ifdef QOR_HAVE_QSCINTILLA
+    {
+        QsciScintilla sci;
+        const QString qtext = QString::fromUtf8(page.data(), int(page.size()));
+        t = Clock::now();
+        {
+            std::ifstream in(file, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            sci.setText(QString::fromUtf8(bytes.data(), int(bytes.size())));
+        }
+        const double sciLoad = msSince(t);
+        t = Clock::now();
+        sci.setCursorPosition(0, 0);
+        const bool found = sci.findFirst("zqxjkwv", false, true, false, false, true, 0, 0, false);
+        const double sciSearchMs = msSince(t);
+        const double sciRate = double(page.size()) / (1 << 20) / (sciSearchMs / 1000.0);
+        std::printf("anchor: load %.1f ms, search %.0f MB/s (found: %d)\n", sciLoad, sciRate, found);
+        goals.push_back({"load vs anchor", fmt(loadMs, "ms"), fmt(sciLoad, "ms"), "at least as fast", loadMs <= sciLoad});
+        goals.push_back({"search vs anchor", fmt(literal, "MB/s"), fmt(sciRate, "MB/s"), "at least as fast", literal >= sciRate});
+    }
+#else
+    std::printf("anchor: not built (Debian libqscintilla2-qt6-dev missing)\n");
+#endif
+    memo.reset();
+    unlink(file.c_str());
+    for (const Goal& g : goals)
+        std::printf("goal %s: %s vs %s (%s) %s\n", g.name.c_str(), g.ours.c_str(), g.anchor.c_str(), g.target.c_str(),
+                    g.met ? "met" : "not met");
+    return 0;
+}
