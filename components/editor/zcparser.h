@@ -27,6 +27,7 @@
 #include <vector>
 
 class TCustomZcParser;
+class TStream;
 
 // Token kinds.
 enum : int32_t {
@@ -181,6 +182,8 @@ public:
     virtual void GetErrorPoint(int32_t& X, int32_t& Y) const;
     virtual void GetErrorDesc(std::string& S) const { S.clear(); }
     int32_t TokenKind() const { return tokenKind_; }
+    // The start of the current line.
+    const char32_t* LinePtr() const { return linePtr_; }
     int32_t GetParserState() const { return parserState_; }
     void SetParserState(int32_t S) { parserState_ = S; }
     bool Unterminated() const { return unterminated_; }
@@ -265,6 +268,8 @@ public:
 
 protected:
     virtual TClass GetTokenDataClass() const { return TTokenData::StaticClass(); }
+    // The newest saved state; null when none.
+    TTokenData* TopTokenData() const;
     virtual void UpdateLinePtr() {}
     virtual void StateToTokenData(TTokenData* Item);
     virtual void TokenDataToState(TTokenData* Item);
@@ -458,6 +463,94 @@ private:
     std::unique_ptr<TStringList> defines_;
     std::unique_ptr<TStringList> ignoreDefines_;
     int32_t directiveDepth_ = 0;
+};
+
+// A saved state of the include parser: it also records what popping it must do with the
+// include buffers (free the innermost, or give back one that a later pop took away).
+class TZcIncludeTokenData : public TTokenData {
+    QOR_CLASS(TZcIncludeTokenData)
+public:
+    explicit TZcIncludeTokenData(TCollection* Collection) : TTokenData(Collection) {}
+    struct Operation {
+        std::unique_ptr<std::u32string> Buffer;    // held while removed from the parser
+        bool Removed = false;
+    };
+    void AddOperation(std::unique_ptr<std::u32string> Buffer, bool Removed)
+    {
+        operations_.push_back({std::move(Buffer), Removed});
+    }
+    void ProcessSinglePop(TCustomZcParser* Parser) override;
+
+private:
+    std::vector<Operation> operations_;
+};
+
+using TZcFileConfirmEvent = TEvent<void(TObject* Sender, std::string& FileName, bool& Skip)>;
+
+// The module parser that follows include directives: an included file is read into memory
+// and tokenized in place, and at its end reading goes on after the directive (lookahead
+// included).
+class TZcIncludeParser : public TModuleParser {
+    QOR_CLASS(TZcIncludeParser)
+public:
+    explicit TZcIncludeParser(TComponent* AOwner) : TModuleParser(AOwner) {}
+
+    int32_t NextToken() override;
+    void ParseIncludeFile(const std::string& FileName, bool IsSource) override;
+    // Splits at ";"; each folder ends with "/".
+    void LoadUnitPaths(const std::string& Paths);
+    void AddIncludeFile(const std::string& FileName, bool IsSource);
+    void AddIncludeStream(TStream* Stream);
+    bool PopIncludeStream();
+    bool StoreOperation(std::unique_ptr<std::u32string> Buffer, bool Removed);
+    virtual void GetParsedFileName(std::string& S) const { S = ParsedFileName; }
+    // Without OnFileConfirm: Exception "File <name> not found".
+    virtual void DoFileConfirm(std::string& FileName, bool& Skip);
+
+    std::string ParsedFileName;
+    TStringList* UnitPaths() { return &unitPaths_; }
+    // Upper-cased names of the files included; the object is 1 for a source, 0 for a resource.
+    TStringList* IncludedFiles() { return &included_; }
+    size_t IncludeDepth() const { return buffers_.size(); }
+    TZcFileConfirmEvent OnFileConfirm;
+
+protected:
+    TClass GetTokenDataClass() const override { return TZcIncludeTokenData::StaticClass(); }
+
+private:
+    friend class TZcIncludeTokenData;
+    bool TryInclude(const std::string& Folder, const std::string& Name, bool IsSource);
+    TStringList unitPaths_;
+    TStringList included_;
+    std::vector<std::unique_ptr<std::u32string>> buffers_;
+};
+
+// Source with conditional regions, comments and strings' quotes treated as plain text: the
+// tokens outside skipped regions, one line break between token lines. Source is a file name
+// when IsFile.
+void ZcRemoveIfDefsEx(const std::string& Source, const std::string& Defines, const std::string& IgnoreDefines,
+                      std::string& Result, const TZcFileConfirmEvent& FileConfirm, bool IsFile,
+                      const std::string& UnitPaths);
+void ZcRemoveIfDefs(const std::string& Source, const std::string& Defines, const std::string& IgnoreDefines,
+                    std::string& Result, bool IsFile, const std::string& UnitPaths);
+void LoadAndParseIfDefs(const std::string& FileName, const std::string& Defines, const std::string& IgnoreDefines,
+                        std::string& Result, const std::string& UnitPaths);
+// Writes the interface part of a unit (up to "implementation") to the file's ".INT".
+void CreateIntFile(const std::string& FileName);
+// The characters of a set written as Pascal character constants: 'a'..'c', '_', #9.
+// Raises Exception "Invalid charset definition".
+void ParseCharSetDef(const std::string& S, std::bitset<256>& CharSet);
+
+// A two-way map between strings and integer ids; id 0 is the string of one character 0.
+class TZcIDStringConvert : public TObject {
+public:
+    TZcIDStringConvert();
+    std::string IDToString(int32_t ID) const;
+    int32_t StringToID(const std::string& S);
+
+private:
+    std::vector<std::string> strings_;
+    std::map<std::string, int32_t> lookup_;
 };
 
 // Colours HTML: tags with their "<" and ">" (10), tag parameters (11), comments (2),

@@ -247,8 +247,9 @@ int32_t TCustomZcParser::SimpleNextToken()
         TParseProc proc = tables_.empty() ? nullptr : (*tables_[size_t(parserState_)])[c < 256 ? size_t(c) : 256];
         if (proc) {
             const int32_t before = parserState_;
+            const char32_t *at = sourcePtr_, *line = linePtr_;
             kind = (this->*proc)();
-            if (sourcePtr_ != tokenPtr_) {
+            if (sourcePtr_ != at || linePtr_ != line) {
                 stalls_ = 0;
             } else if (parserState_ == before || ++stalls_ > 8) {
                 // A handler that neither moved nor changed the state is stepped over.
@@ -523,6 +524,11 @@ bool TCustomZcParser::SoftPopState()
 }
 
 int32_t TCustomZcParser::GetInternalState() const { return tokens_->Count() - 1; }
+
+TTokenData* TCustomZcParser::TopTokenData() const
+{
+    return tokens_->Count() ? static_cast<TTokenData*>(tokens_->Items(tokens_->Count() - 1)) : nullptr;
+}
 
 void TCustomZcParser::SetInternalState(int32_t Index)
 {

@@ -1,0 +1,156 @@
+// The include parser and the source tools: following includes (with lookahead across their
+// ends), removing conditional regions, interface files, character sets and string ids.
+#include "parser_test_util.h"
+
+#include "platform/classes/sysutils.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string tokens(TZcIncludeParser& p, const std::u32string& text)
+{
+    p.SetLinePtr(text.c_str());
+    std::string out;
+    std::u32string s;
+    while (p.NextValidTokenStr(s) != tokEof) out += (out.empty() ? "" : " ") + MemoToUtf8(s);
+    return out;
+}
+
+struct Files {
+    std::string dir = newTempFolder("incl");
+    std::string put(const std::string& rel, const std::string& text)
+    {
+        std::string p = dir + "/" + rel;
+        size_t s = p.rfind('/');
+        mkdir(p.substr(0, s).c_str(), 0700);
+        writeFile(p, text);
+        return p;
+    }
+};
+
+TEST(IncludeParser, FollowsIncludesAndUnitPaths)
+{
+    Files f;
+    std::string main = f.put("main.pas", "");
+    f.put("inner.inc", "in1 {$I deeper} in2");
+    f.put("deeper.pas", "deep");
+    f.put("lib/shared.inc", "shared");
+    f.put("main.res", "");
+    TZcIncludeParser p(nullptr);
+    p.ParsedFileName = main;
+    p.LoadUnitPaths(f.dir + "/lib;" + f.dir + "/nowhere/");
+    EXPECT_EQ(p.UnitPaths()->Get(0), f.dir + "/lib/");
+    std::u32string text = U"a {$I inner.inc} b {$INCLUDE shared.inc} c {$R *.res} {$R missing.res} d";
+    EXPECT_EQ(tokens(p, text), "a in1 deep in2 b shared c d");
+    EXPECT_EQ(p.IncludeDepth(), 0u);
+    EXPECT_GE(p.IncludedFiles()->Count(), 4);
+    // A name with a folder is looked for beside the parsed file only.
+    TZcIncludeParser q(nullptr);
+    q.ParsedFileName = main;
+    q.LoadUnitPaths(f.dir + "/lib");
+    EXPECT_THROW(tokens(q, U"{$I sub/shared.inc}"), Exception);
+    try {
+        tokens(q, U"{$I nothere.inc}");
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "File nothere.inc not found");
+    }
+    // The confirm event may rename the file or skip it.
+    struct Confirm : TObject {
+        int calls = 0;
+        std::string to;
+        void Ask(TObject*, std::string& name, bool& skip)
+        {
+            ++calls;
+            if (to.empty())
+                skip = true;
+            else
+                name = to;
+        }
+    } c;
+    c.to = "deeper.pas";
+    q.OnFileConfirm = MakeEvent(&c, &Confirm::Ask);
+    EXPECT_EQ(tokens(q, U"x {$I gone.inc} y"), "x deep y");
+    c.to.clear();
+    EXPECT_EQ(tokens(q, U"x {$I gone.inc} y"), "x y");
+}
+
+TEST(IncludeParser, LookaheadAcrossTheEndOfAnInclude)
+{
+    Files f;
+    std::string main = f.put("main.pas", "");
+    f.put("one.inc", "first last");
+    TZcIncludeParser p(nullptr);
+    p.ParsedFileName = main;
+    std::u32string text = U"{$I one.inc} after more";
+    p.SetLinePtr(text.c_str());
+    std::u32string s;
+    p.NextValidTokenStr(s);
+    EXPECT_EQ(s, U"first");
+    p.NextValidTokenStr(s);
+    EXPECT_EQ(s, U"last");
+    std::u32string peeked;
+    EXPECT_EQ(p.PeekTokenStr(peeked), tokIdentifier);
+    EXPECT_EQ(peeked, U"after");
+    EXPECT_EQ(p.TokenText(), U"last");
+    EXPECT_EQ(p.NextValidTokenStr(s), tokIdentifier);
+    EXPECT_EQ(s, U"after");
+    EXPECT_EQ(p.IncludeDepth(), 0u);
+    p.NextValidTokenStr(s);
+    EXPECT_EQ(s, U"more");
+    EXPECT_EQ(p.NextToken(), tokEof);
+}
+
+TEST(SourceTools, RemoveIfDefs)
+{
+    std::string r;
+    ZcRemoveIfDefs("unit A;\n{$IFDEF NOPE}\nhidden;\n{$ENDIF}\n  shown  here;\n\n\nend.", "X;Y", "", r, false, "");
+    EXPECT_EQ(r, "unit A;\r\n  shown  here;\r\nend.");
+    ZcRemoveIfDefs("{$IFDEF X} a {$ENDIF} {$IFDEF Z} b {$ENDIF}", "X; Y", "", r, false, "");
+    EXPECT_EQ(r, " a  ");
+    Files f;
+    std::string file = f.put("u.pas", "x {$I part.inc} y\n");
+    f.put("part.inc", "p");
+    LoadAndParseIfDefs(file, "", "", r, "");
+    EXPECT_EQ(r, "x p y");
+}
+
+TEST(SourceTools, InterfaceFile)
+{
+    Files f;
+    std::string file = f.put("shapes.pas", "unit Shapes;\ninterface\nprocedure P;\nimplementation\nprocedure P; begin end;\nend.\n");
+    CreateIntFile(file);
+    EXPECT_EQ(readFile(f.dir + "/shapes.INT"), "unit Shapes;\ninterface\nprocedure P;\nimplementation");
+    // Without "implementation" nothing is written and an existing file stays as it was.
+    std::string other = f.put("other.pas", "unit Other; interface end.");
+    writeFile(f.dir + "/other.INT", "kept");
+    CreateIntFile(other);
+    EXPECT_EQ(readFile(f.dir + "/other.INT"), "kept");
+}
+
+TEST(SourceTools, CharSetDefinitions)
+{
+    std::bitset<256> set;
+    ParseCharSetDef("'a'..'c', '_'", set);
+    EXPECT_EQ(set.count(), 4u);
+    EXPECT_TRUE(set['a'] && set['b'] && set['c'] && set['_']);
+    ParseCharSetDef("#9, 'x'", set);
+    EXPECT_TRUE(set[9] && set['x']);
+    EXPECT_EQ(set.count(), 2u);
+    EXPECT_THROW(ParseCharSetDef("abc", set), Exception);
+    EXPECT_THROW(ParseCharSetDef("'a'..", set), Exception);
+    EXPECT_THROW(ParseCharSetDef("'a'..'c' 'd'", set), Exception);
+}
+
+TEST(SourceTools, StringIds)
+{
+    TZcIDStringConvert c;
+    EXPECT_EQ(c.IDToString(0), std::string(1, '\0'));
+    int32_t a = c.StringToID("alpha");
+    EXPECT_EQ(c.StringToID("alpha"), a);
+    EXPECT_NE(c.StringToID("beta"), a);
+    EXPECT_EQ(c.IDToString(a), "alpha");
+    EXPECT_EQ(c.IDToString(99), "");
+}
+
+}    // namespace
