@@ -9,6 +9,7 @@
 #include "foundation/strstore.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/folders.h"
+#include "platform/registry.h"
 #include "platform/uiservice.h"
 
 namespace {
@@ -185,6 +186,8 @@ int ConfigClass::WriteOptionsToRegistry() {
 
     registry->CloseKey();
     delete registry;
+    // A store that could not be used keeps the values in memory only: they were not saved.
+    if (qor::platform::registryOnDefaults()) ok = false;
     return ok ? 0 : -1;
 }
 

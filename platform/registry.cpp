@@ -20,7 +20,9 @@ namespace qor::platform {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
+// How long an access waits for another program's write to end before the store counts as
+// unusable (reported once; the program then goes on with its defaults).
+constexpr int kBusyTimeoutMs = 2000;
 constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxValueName = 16383;
 
@@ -197,6 +199,8 @@ const char kSchema[] =
     " (4, 0, 'HKEY_USERS', 'hkey_users');"
     "INSERT OR IGNORE INTO keys(parent, name, lname) VALUES (4, '.DEFAULT', '.default');";
 
+const char kLockedReason[] = "another program keeps it locked";
+
 // One connection, used under the store mutex only.
 class Store {
 public:
@@ -227,6 +231,7 @@ public:
         if (rc != SQLITE_OK) {
             why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             if (rc == SQLITE_CORRUPT) why = "the file is damaged";
+            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) why = kLockedReason;
             statements_.finalizeAll();
             sqlite3_close_v2(db_);
             db_ = nullptr;
@@ -479,6 +484,9 @@ private:
         {
             ReadScope scope(*this, true);
             if (schemaReady()) return quick_ ? SQLITE_OK : integrityCheck();
+            // Locked by another program: waited for once is enough.
+            const int last = sqlite3_errcode(db_) & 0xff;
+            if (last == SQLITE_BUSY || last == SQLITE_LOCKED) return SQLITE_BUSY;
         }
         rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
@@ -517,11 +525,13 @@ private:
     }
 
     // A damaged page far from the header shows only when it is read; check once, so that a
-    // damaged file is reported at the start instead of failing one read in the middle. Only
-    // the file is checked: checking every schema would set up the empty temporary one first.
+    // damaged file is reported at the start instead of failing one read in the middle. The
+    // whole check, indexes against their tables too (a damaged index would let every save
+    // add a duplicate row): the store is small. Only the file is checked: checking every
+    // schema would set up the empty temporary one first.
     int integrityCheck() {
         int rc;
-        Stmt q(db_, "PRAGMA main.quick_check", &rc);
+        Stmt q(db_, "PRAGMA main.integrity_check(1)", &rc);
         if (rc != SQLITE_OK) return rc;
         rc = sqlite3_step(q.s);
         if (rc != SQLITE_ROW) return rc;
@@ -578,9 +588,13 @@ private:
 
     void note(int rc) {
         const int primary = rc & 0xff;
+        // A store another program keeps locked past the wait is given up like a damaged one:
+        // every later access would wait again.
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
-            primary == SQLITE_CANTOPEN) {
-            if (!broken_) brokenReason_ = sqlite3_errmsg(db_);
+            primary == SQLITE_CANTOPEN || primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+            if (!broken_)
+                brokenReason_ = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? kLockedReason
+                                                                                 : sqlite3_errmsg(db_);
             broken_ = true;
         }
     }
@@ -656,6 +670,14 @@ void ensureOpen() {
             }
             path = dir + "/registry.db";
         }
+    }
+    // Only a regular file (or none yet) can be the store: a device, a pipe or a folder would
+    // be opened and written as one.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        noteFailure(path, "it is not a regular file");
+        useMemory();
+        return;
     }
     auto s = std::make_unique<Store>();
     std::string why;

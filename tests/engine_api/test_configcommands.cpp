@@ -462,6 +462,32 @@ TEST_F(ConfigCommandTest, RegistryFailures) {
     EXPECT_EQ(QorGetNumberOfHandles(0), before);  // nothing left behind
 }
 
+// A store another program keeps locked is given up after a short wait, with its report; the
+// options then live in memory only, and saving them says it failed.
+TEST_F(ConfigCommandTest, OptionsKeptOnlyInMemoryAreNotReportedSaved) {
+    useFreshRegistry();
+    {
+        qor::platform::TRegistry registry;  // makes the store
+        registry.OpenKey("\\Software", true);
+    }
+    qor::platform::registryReopen(registryFile);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(registryFile.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE keys SET name = name",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const int handle = QorGetNewHandle(9);
+    EXPECT_GE(handle, 0);  // the defaults serve
+    EXPECT_EQ(QorWriteToRegistry(Window, handle, 1), -2);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Settings Store");
+    EXPECT_NE(shown[0].text.find("another program keeps it locked"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[1].caption, "ZEVE Rezevazev: Error Saving Options To Registry");
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
 TEST_F(ConfigCommandTest, ADefaultFileThatCannotBeLoadedFailsTheNewHandle) {
     useFreshRegistry();
     {

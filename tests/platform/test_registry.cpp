@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -474,6 +476,105 @@ TEST_F(RegistryTest, DefaultPlaceFollowsTheEnvironment) {
     if (savedRegistry) setenv("QOR_REGISTRY", saved.c_str(), 1);
     if (savedConfig) setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
+}
+
+// A store whose index no longer matches its table passes the quick check; the full check at
+// opening finds it, and the store is then treated as damaged.
+TEST_F(RegistryTest, DamagedIndexIsFoundAtStart) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Indexed", true));
+        reg.WriteString("v", "x");
+    }
+    int page = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* q = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_keys_1'",
+                                     -1, &q, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+        page = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+    }
+    registryReopen(file);  // closing the last connection checkpoints into the main file
+    // One letter of a key name changed in the index only: the index stays in order and
+    // whole, but names a row the table does not hold.
+    std::string bytes = readFile(file);
+    ASSERT_GT(page, 1);
+    const size_t start = static_cast<size_t>(page - 1) * 4096;
+    const size_t at = bytes.find("hkey_users", start);
+    ASSERT_TRUE(at != std::string::npos && at < start + 4096);
+    bytes[at + 9] = 't';
+    writeFile(file, bytes);
+
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey("Software\\Indexed", false));
+    EXPECT_TRUE(registryOnDefaults());
+    const auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].text.find("the file is damaged"), std::string::npos) << calls[0].text;
+}
+
+// A store another program keeps locked is waited for about two seconds, then reported and
+// given up: the program goes on with its defaults, and every later access is quick.
+TEST_F(RegistryTest, LockedStoreIsGivenUpAfterAShortWait) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Locked", true));
+        reg.WriteInteger("n", 1);
+    }
+    registryReopen(file);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                  "UPDATE vals SET type = type",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey("Software\\Locked", false));  // the defaults in memory
+    ASSERT_TRUE(reg.OpenKey("Software\\Locked", true));
+    for (int i = 0; i < 20; ++i) reg.WriteInteger("m", i);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 6.0);
+    EXPECT_TRUE(registryOnDefaults());
+    const auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].text.find("another program keeps it locked"), std::string::npos) << calls[0].text;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+// The store must be a regular file: a device, a pipe or a folder named by QOR_REGISTRY is
+// refused with the reason, and the program goes on with its defaults.
+TEST_F(RegistryTest, StoreThatIsNoRegularFileIsRefused) {
+    const char* savedRegistry = std::getenv("QOR_REGISTRY");
+    const std::string saved = savedRegistry ? savedRegistry : "";
+    const std::string pipe = folder + "/pipe.db";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/null"), pipe, folder}) {
+        setenv("QOR_REGISTRY", path.c_str(), 1);
+        registryReopen();
+        ui.clear();
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("K", true));
+        reg.WriteString("v", "x");
+        EXPECT_TRUE(registryOnDefaults()) << path;
+        const auto calls = ui.calls();
+        ASSERT_EQ(calls.size(), 1u) << path;
+        EXPECT_NE(calls[0].text.find("\"" + path + "\" cannot be used (it is not a regular file)"),
+                  std::string::npos)
+            << calls[0].text;
+    }
+    struct stat st;
+    EXPECT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    if (savedRegistry) setenv("QOR_REGISTRY", saved.c_str(), 1);
+    else unsetenv("QOR_REGISTRY");
 }
 
 }  // namespace
