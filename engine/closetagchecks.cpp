@@ -266,7 +266,7 @@ int validateCloseTag()
     // A plain closing tag handed out as a view of its line (the token is not made), or one the
     // tokenizer saw to be plain as it read it.
     const bool view = run->tokenPending != 0;
-    if (view || run->tokenPlainClosing || isPlainClosingToken(run->token)) {
+    if (view || run->tokenPlainClosing || isPlainClosingToken(*run->token())) {
         // Most closing tags: the name is cut from the token straight into the structure,
         // without being parsed into slot 0 first. Its name is left empty, or given the text
         // of a view as parsing would give it when something reads it (a view taken by its
@@ -274,7 +274,8 @@ int validateCloseTag()
         // parse resets it.
         run->slotCount = 1;
         run->anyAttributeAllowed = 0;
-        const StrStoreEx* token = &run->token;
+        // A token that is not a view was made when it was read.
+        const StrStoreEx* token = view ? nullptr : run->token();
         if (view) {
             // Most of them need no text at all (slot 0's name is then left as it is).
             const int done = closeViewedTag(run, structure);
@@ -305,7 +306,7 @@ int validateCloseTag()
         const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
         return closeOpenTag(run, structure, name, token, &cut, nullptr, open, implied, at);
     }
-    TokenPlace at(&run->token);
+    TokenPlace at(run->token());
     return validateParsedCloseTag(run, structure, listed, at);
 }
 

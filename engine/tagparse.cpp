@@ -48,6 +48,22 @@ SpecificLocation characterLocation(const StrStoreEx& text, int index)
     return run ? run->tokenStart : SpecificLocation();
 }
 
+SpecificLocation equalSignLocation(const StrStoreEx& source, int index);
+
+// characterLocation and equalSignLocation in a text that may be missing (a token that could
+// not be made): then the token's start.
+SpecificLocation placeIn(const StrStoreEx* text, int index)
+{
+    if (text)
+        return characterLocation(*text, index);
+    ValidateArgsClass* run = getCurrentRun();
+    return run ? run->tokenStart : SpecificLocation();
+}
+SpecificLocation equalSignPlaceIn(const StrStoreEx* text, int index)
+{
+    return text ? equalSignLocation(*text, index) : placeIn(nullptr, index);
+}
+
 // One word of a tag text as the scanner finds it, before its characters are taken anywhere:
 // where it lies in the source, so that it can be cut straight into the place it belongs to.
 struct WordSpan {
@@ -70,14 +86,9 @@ struct WordSpan {
 struct TagSource {
     ValidateArgsClass* run;
     const StrStoreEx* text;
-    // The located text whose places the messages take: for a view, the token, made now.
-    const StrStoreEx& placed() const
-    {
-        if (text)
-            return *text;
-        makePendingToken(run);
-        return run->token;
-    }
+    // The located text whose places the messages take: for a view, the token, made now
+    // (null when it could not be made).
+    const StrStoreEx* placed() const { return text ? text : run->token(); }
 };
 
 // The scanner's messages, kept out of its loop.
@@ -88,7 +99,7 @@ struct TagSource {
 
 [[gnu::noinline]] void reportTextAfterQuote(const TagSource& source, int at)
 {
-    const SpecificLocation place = characterLocation(source.placed(), at);
+    const SpecificLocation place = placeIn(source.placed(), at);
     emitErrorMessage(57, &place, nullptr, nullptr, 0);
 }
 
@@ -99,7 +110,7 @@ struct TagSource {
     ValidateArgsClass* run = getCurrentRun();
     MsgStore* messages = run ? run->getMessages() : nullptr;
     if (!messages || !messages->isErrorLimitReached()) {
-        const SpecificLocation place = characterLocation(source.placed(), at);
+        const SpecificLocation place = placeIn(source.placed(), at);
         emitErrorMessage(63, &place, nullptr, nullptr, 0);
     }
 }
@@ -395,7 +406,8 @@ int findQuickClose(StrStoreEx& text, int length, bool cut)
     for (int i = 0; i < last && onlyBlanks; ++i)
         onlyBlanks = ascii::isSpace(chars[i]);
     if (onlyBlanks) {
-        const SpecificLocation at = locationOfText(run->token);
+        const StrStoreEx* token = run->token();
+        const SpecificLocation at = token ? locationOfText(*token) : run->tokenStart;
         emitErrorMessage(88, &at, nullptr, nullptr, 0);
     }
     return last;
@@ -603,8 +615,11 @@ int acceptNameWord(ValidateArgsClass* run, TagDisClass& tag, int quote, int repo
 // Tags whose token has no places: the words are read from a copy, as readWord reads them.
 int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 {
+    const StrStoreEx* token = run->token();
+    if (!token)
+        return 0;
     StrStoreEx work;
-    work.setString(run->token.getString(), 1);
+    work.setString(token->getString(), 1);
     work.setCursor(0);
 
     TagDisClass& tag = run->slots[0];
@@ -701,7 +716,12 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 [[gnu::noinline]] void takeTokenWordSlow(StrStoreEx& target, const TagSource& source,
                                          WordSpan word)
 {
-    takeWord(target, source.placed(), word);
+    const StrStoreEx* placed = source.placed();
+    if (!placed) {
+        target.clear();  // the token could not be made (memory): the run ends with its failure
+        return;
+    }
+    takeWord(target, *placed, word);
     if (word.first == 0 && word.last >= 0 && target.getCursor() != 0)
         target.setCursor(0);
 }
@@ -735,7 +755,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 [[gnu::cold, gnu::noinline]] void reportStrayEqualSign(const TagSource& source, int index,
                                                        const TagDisClass& tag)
 {
-    const SpecificLocation at = equalSignLocation(source.placed(), index);
+    const SpecificLocation at = equalSignPlaceIn(source.placed(), index);
     emitErrorMessage(77, &at, tag.name.getString(), nullptr, 0);
 }
 
@@ -750,7 +770,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 {
     if (option(run, OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual))
         return;
-    const SpecificLocation at = equalSignLocation(source.placed(), index);
+    const SpecificLocation at = equalSignPlaceIn(source.placed(), index);
     emitNote(61, &at, nullptr, nullptr);
 }
 
@@ -764,9 +784,10 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 // made first, as the quick close's messages are placed in it.
 [[gnu::noinline]] int findQuickCloseOf(ValidateArgsClass* run, int length)
 {
-    if (!makePendingToken(run))
+    StrStoreEx* token = run->token();
+    if (!token)
         return -1;
-    return findQuickClose(run->token, length, false);
+    return findQuickClose(*token, length, false);
 }
 
 }  // namespace
@@ -789,12 +810,13 @@ int parseTagText(int mode, int flags)
         text = run->pendingTagText;
         length = run->pendingTagLength;
     } else {
-        if (!run->token.hasValidLocations())
+        const StrStoreEx* token = run->token();
+        if (!token->hasValidLocations())
             return parseUnlocatedTag(run, mode, report);
-        text = run->token.getString();
-        length = run->token.getStringLength();
+        text = token->getString();
+        length = token->getStringLength();
     }
-    const TagSource source{run, start ? nullptr : &run->token};
+    const TagSource source{run, start ? nullptr : run->token()};
 
     // Many tags are a name alone: no white space, '=' or quotation mark, and no '/' at the
     // end that a quick close could take. Such a text is its one word, with nothing to report.

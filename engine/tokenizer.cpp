@@ -143,7 +143,7 @@ TOKENIZER_INLINE const char* skipPlainText(const char* p)
 // Flag value 0 of the token: 1 text, 0 tag; set once, when the call ends.
 TOKENIZER_INLINE void setTokenTextFlag(ValidateArgsClass* run, int value)
 {
-    IntStore& flags = run->token.getFlags();
+    IntStore& flags = run->tokenBeingRead().getFlags();
     if (flags.getCount() > 0) {
         flags[0] = value;
         run->tokenIsText = value;
@@ -158,7 +158,7 @@ TOKENIZER_INLINE void setTokenTextFlag(ValidateArgsClass* run, int value)
 TOKENIZER_INLINE bool appendFirstTokenPiece(ValidateArgsClass* run, const char* first, int count,
                                             const SpecificLocation& location)
 {
-    if (!run->token.appendWithLocInline(first, count, location))
+    if (!run->tokenBeingRead().appendWithLocInline(first, count, location))
         return false;
     return run->tokenPieces.add(0, location.getLine(), location.getColumn()) == 1;
 }
@@ -288,7 +288,7 @@ bool TokenScanner::appendPiece(const char* first, int count, const SpecificLocat
 {
     if (count <= 0)
         return true;
-    StrStoreEx& token = run->token;
+    StrStoreEx& token = run->tokenBeingRead();
     int offset = token.getStringLength();
     if (!token.appendWithLoc(first, count, location))
         return false;
@@ -349,7 +349,7 @@ void TokenScanner::emptyToken()
     // (finishToken), so no old record outlives its text. The first piece of a token always
     // starts at its first character.
     if (run->tokenPieces.getCount() <= 1) {
-        StrStoreEx& token = run->token;
+        StrStoreEx& token = run->tokenBeingRead();
         token.StrStore::clear();
         if (token.getCursor() != 0)
             token.setCursor(0);
@@ -362,7 +362,7 @@ void TokenScanner::emptyToken()
 
 void TokenScanner::emptyTokenFully()
 {
-    run->token.reset(0);
+    run->tokenBeingRead().reset(0);
     run->tokenPieces.clear();
 }
 
@@ -377,8 +377,8 @@ int TokenScanner::finishToken()
 {
     if (blankPending && !addPendingBlank())
         return fail(TokenizerStoreFailed);
-    if (run->tokenPieces.getCount() == 0 && run->token.hasValidLocations()) {
-        run->token.reset(0);
+    if (run->tokenPieces.getCount() == 0 && run->tokenBeingRead().hasValidLocations()) {
+        run->tokenBeingRead().reset(0);
     }
     return 1;
 }
@@ -438,8 +438,8 @@ int TokenScanner::handOutTag(const char* tagStart, const char* end, int marks, b
                 return fail(TokenizerStoreFailed);
             return 1;
         }
-        if (run->token.hasValidLocations())
-            run->token.reset(0);
+        if (run->tokenBeingRead().hasValidLocations())
+            run->tokenBeingRead().reset(0);
         return 1;
     }
     if (!appendRange(tagStart, end))
@@ -602,7 +602,7 @@ int TokenScanner::read()
                         // validation loop takes it as a view of the line; the token is made
                         // only when something needs it (its flag stored then, into the room
                         // an earlier token left).
-                        if (deferClosingTags && !terminatorSeen && run->token.getFlags().getCount() > 0) {
+                        if (deferClosingTags && !terminatorSeen && run->tokenBeingRead().getFlags().getCount() > 0) {
                             return handOutView(textStart, p, 1);
                         }
                         setTextFlag(1);
@@ -674,7 +674,7 @@ int TokenScanner::read()
         // it holds anything). A token that holds only a pending blank (a line ended before
         // the tag) just drops the blank.
         if (joined) {
-            if (run->tokenPieces.getCount() != 0 || run->token.getStringLength() != 0)
+            if (run->tokenPieces.getCount() != 0 || run->tokenBeingRead().getStringLength() != 0)
                 emptyToken();
             else
                 blankPending = false;
@@ -917,7 +917,7 @@ int readNextToken(ValidateArgsClass* run, int reset)
         run->tokenPlainClosing = 0;
         run->tokenPending = 0;
         // A new run starts from an empty token.
-        run->token.reset(0);
+        run->tokenBeingRead().reset(0);
         run->tokenPieces.clear();
         run->currentLine = nullptr;
         run->currentLineLength = 0;
@@ -970,8 +970,8 @@ int makePendingToken(ValidateArgsClass* run)
     if (!run->tokenPending)
         return 1;
     // The token was emptied when the tag or text was read, and its line is still the
-    // document's current one.
-    run->tokenPending = 0;
+    // document's current one. It stays pending until it is made: a token that could not be
+    // stored is never taken for one made.
     if (run->tokenIsText == 1) {
         // A text of one line, placed as the scan places its piece.
         setTokenTextFlag(run, 1);
@@ -983,6 +983,7 @@ int makePendingToken(ValidateArgsClass* run)
             run->tokenizerFailure = TokenizerStoreFailed;
             return 0;
         }
+        run->tokenPending = 0;
         return 1;
     }
     setTokenTextFlag(run, 0);
@@ -990,6 +991,7 @@ int makePendingToken(ValidateArgsClass* run)
         run->tokenizerFailure = TokenizerStoreFailed;
         return 0;
     }
+    run->tokenPending = 0;
     return 1;
 }
 

@@ -326,7 +326,7 @@ int ValidateArgsClass::Initialize(int flags)
     workBuffer.reset(1);
     catalogErrors.clear();
     runErrors.clear();
-    token.reset(1);
+    tokenText.reset(1);
     docTypeText.clear();
     containerSlots.clear();
     placementPlans.clear();

@@ -39,6 +39,8 @@ class ResultClass;
 class StructureStore;
 class StructureStoreTagRangeDataClass;
 class ValidateArgsClass;
+// Makes the token of a tag or text handed out as a view (tokenizer.h).
+int makePendingToken(ValidateArgsClass* run);
 
 // ---- Sizes ---------------------------------------------------------------------------------
 
@@ -385,8 +387,22 @@ public:
     SpecificLocation lineLocation;     // tokenizer's line cursor: its line is the current line
     SpecificLocation tokenStart;       // first character of the current token
     SpecificLocation messageLocation;  // given to the next message
-    // The current token; its flags value 0 is 1 for a text token, 0 for a tag token.
-    StrStoreEx token;
+    // The current token; its flags value 0 is 1 for a text token, 0 for a tag token. Every
+    // reader takes it here: a token the validation loop's read handed out as a view of its
+    // line (tokenPending) is made first (makePendingToken), so that no check reads a token
+    // that was not made. Null when it could not be made (memory; the tokenizer's failure is
+    // then TokenizerStoreFailed).
+    [[nodiscard]] StrStoreEx* token()
+    {
+        if (tokenPending && !makePendingToken(this))
+            return nullptr;
+        return &tokenText;
+    }
+    // Makes a token handed out as a view for a run that ends with it, as it was read (a
+    // failure is kept as the tokenizer's and the run ends all the same).
+    void completeToken() { (void)token(); }
+    // The token as the tokenizer fills it, made or not: for the tokenizer and for tests of it.
+    StrStoreEx& tokenBeingRead() { return tokenText; }
     IntStore shownDisplayTexts;        // tag entries whose display text was already shown
     // currentMessage and messageText come from MessageRunContext.
     StrStoreEx workBuffer;             // the catalogs' work buffer
@@ -500,6 +516,7 @@ public:
     int isKeptForLaterTexts() const { return keptForLater; }
 
 private:
+    StrStoreEx tokenText;  // the current token (token())
     friend ValidateArgsClass* getCurrentRun();
     friend void setCurrentRun(ValidateArgsClass* run);
     static ValidateArgsClass* current;  // the run in progress

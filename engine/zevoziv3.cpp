@@ -34,10 +34,10 @@ const uint32_t XhtmlValidator250Bits = 0x2;
 // the run, so the question is only asked when it has an answer.
 SpecificLocation tokenLocation(ValidateArgsClass* run, int index, int mode)
 {
-    StrStoreEx& token = run->token;
-    if (!token.hasValidLocations() || index < 0 || index >= token.getStringLength())
+    const StrStoreEx* token = run->token();
+    if (!token || !token->hasValidLocations() || index < 0 || index >= token->getStringLength())
         return run->tokenStart;
-    return token.getLocation(index, mode);
+    return token->getLocation(index, mode);
 }
 
 bool pushValue(IntStore& list, int value)
@@ -55,7 +55,8 @@ int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading,
     if (!structure)
         return 0;
     // The structure keeps its copy of the token (text and locations) in its own blocks.
-    return structure->addComponentCopy(type, run->token, skipLeading, -1, 0, -1, 0) >= 0 ? 1 : 0;
+    const StrStoreEx* token = run->token();
+    return token && structure->addComponentCopy(type, *token, skipLeading, -1, 0, -1, 0) >= 0 ? 1 : 0;
 }
 
 // Replaces every section that starts with `open` and ends with the next `close` after it by
@@ -67,7 +68,10 @@ int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading,
 int collapseSections(ValidateArgsClass* run, const char* open, const char* close,
                      const char* replacement, const char* keep)
 {
-    StrStoreEx& token = run->token;
+    StrStoreEx* made = run->token();
+    if (!made)
+        return -1;
+    StrStoreEx& token = *made;
     const char* text = token.getString();
     const int length = token.getStringLength();
     const int openLength = static_cast<int>(std::strlen(open));
@@ -167,14 +171,15 @@ int collapseSections(ValidateArgsClass* run, const char* open, const char* close
 // -1 when they are not known: the token is then searched for the markers' first characters.
 int collapseServerSectionsMarked(ValidateArgsClass* run, int marks)
 {
-    if (!run)
+    const StrStoreEx* token = run ? run->token() : nullptr;
+    if (!token)
         return 0;
     uint32_t* word = run->getOptionWord(OptionWordValidator);
     const uint32_t options = word ? *word : 0;
     // Most tags hold none of the markers: one look for their first characters settles it.
     if (options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) {
         const bool maybeAngle = marks >= 0 ? (marks & TokenMarkLessThan) != 0
-                                           : std::strchr(run->token.getString(), '<') != nullptr;
+                                           : std::strchr(token->getString(), '<') != nullptr;
         if ((options & ValidatorBits::IgnoreTextInPercents) && maybeAngle) {
             const char* collapsed = (options & ValidatorBits::CollapseASP) ? "ASP" : "";
             int n = collapseSections(run, "<%", "%>", collapsed, nullptr);
@@ -191,7 +196,7 @@ int collapseServerSectionsMarked(ValidateArgsClass* run, int marks)
                 emitHintMessage(220, nullptr);
         }
     }
-    if (run->mivaEnabled && std::strchr(run->token.getString(), '&')) {
+    if (run->mivaEnabled && std::strchr(token->getString(), '&')) {
         int n = collapseSections(run, "&[", "]", "MIVA", nullptr);
         if (n < 0)
             return 0;
@@ -200,7 +205,7 @@ int collapseServerSectionsMarked(ValidateArgsClass* run, int marks)
     }
     // The collapses above add no '#': a token without one has none now.
     if ((options & ValidatorBits::Cfml) && (marks < 0 || (marks & TokenMarkHash)) &&
-        std::strchr(run->token.getString(), '#')) {
+        std::strchr(token->getString(), '#')) {
         if (collapseSections(run, "#", "#", "CxF", "#") < 0)
             return 0;
     }
@@ -246,9 +251,10 @@ constexpr TagCharKinds tagCharKinds;
 {
     if (run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags))
         return 0;
-    if (!makePendingToken(run))
+    const StrStoreEx* token = run->token();
+    if (!token)
         return -1;
-    SpecificLocation place = tokenLocation(run, run->token.getStringLength() - 1, 0);
+    SpecificLocation place = tokenLocation(run, token->getStringLength() - 1, 0);
     emitNote(76, &place, nullptr, nullptr);
     return 0;
 }
@@ -287,7 +293,10 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
 // closing tag.
 [[gnu::noinline]] int handleOtherTagToken(ValidateArgsClass* run, StructureStore* structure)
 {
-    StrStoreEx& token = run->token;
+    StrStoreEx* made = run->token();
+    if (!made)
+        return -1;
+    StrStoreEx& token = *made;
     const char* text = token.getString();
     int skipped = 0;
     // The terminator is no white space: the skip stops there.
@@ -371,13 +380,14 @@ inline int handleTagToken(ValidateArgsClass* run, StructureStore* structure)
         text = run->pendingTagText;
         length = run->pendingTagLength;
     } else {
-        text = run->token.getString();
-        length = run->token.getStringLength();
+        const StrStoreEx* token = run->token();  // made already
+        text = token->getString();
+        length = token->getStringLength();
     }
     const char first = text[0];
     if ((tagCharKinds.kinds[static_cast<unsigned char>(first)] & CharNeedsLook) ||
         run->ignoreToClose.active) {
-        if (!makePendingToken(run))
+        if (!run->token())
             return -1;
         return handleOtherTagToken(run, structure);
     }
@@ -544,7 +554,7 @@ namespace {
 // on, collapsed as the options ask. 1, or 0 when memory ran out.
 [[gnu::noinline]] int collapseMarkedTag(ValidateArgsClass* run, int marks)
 {
-    if (!makePendingToken(run))
+    if (!run->token())
         return 0;
     const uint32_t* word = run->getOptionWord(OptionWordValidator);
     const uint32_t options = word ? *word : 0;
@@ -578,7 +588,7 @@ namespace {
     for (;;) {
         if (*limitReached) {
             // The run ends with the last token made, as it was read.
-            return makePendingToken(run) ? 0 : -1;
+            return run->token() ? 0 : -1;
         }
         // A start tag or a plain closing tag may come as a view of its line: what needs the
         // token makes it.
@@ -593,7 +603,7 @@ namespace {
         if (progressHost)
             progressHost->updateProgressBar(1);
         if (*resultErrorNumber != 0) {
-            makePendingToken(run);
+            run->completeToken();
             run->runErrors = *resultErrors;
             return -2;
         }
@@ -611,13 +621,14 @@ namespace {
                 if (added >= 0)
                     continue;
                 if (added != StructureStore::NeedsText) {
-                    makePendingToken(run);  // the run ends with the token made, as it was read
+                    run->completeToken();  // the run ends with the token made, as it was read
                     return -5;
                 }
             }
-            if (!makePendingToken(run))
+            const StrStoreEx* token = run->token();
+            if (!token)
                 return -1;
-            if (!structure || structure->addTextOfLine(run->token, run->currentLine,
+            if (!structure || structure->addTextOfLine(*token, run->currentLine,
                                                        run->currentLineLength,
                                                        run->lineLocation.getLine()) < 0)
                 return -5;
@@ -629,7 +640,7 @@ namespace {
             return -1;
         int code = handleTagToken(run, structure);
         if (code != 0) {
-            makePendingToken(run);
+            run->completeToken();
             return code;
         }
     }
@@ -667,7 +678,7 @@ int validateDocument(ValidateArgsClass* run)
 
     FileStore* document = run->getDocument();
     int size = document ? document->getTextSize(0) : 0;
-    if (!run->token.reserveLocations(size / 10))
+    if (!run->tokenBeingRead().reserveLocations(size / 10))
         return -1;
 
     writeReportHeader();

@@ -54,7 +54,7 @@ TEST_F(ClosingTagTokenTest, TheTokenizerTellsWhichClosingTagsArePlain)
                 continue;
             }
             found = true;
-            EXPECT_EQ(std::string(run->token.getString()), c.token);
+            EXPECT_EQ(std::string(run->tokenBeingRead().getString()), c.token);
             EXPECT_EQ(run->tokenPlainClosing, c.plain);
             break;
         }
@@ -67,7 +67,7 @@ TEST_F(ClosingTagTokenTest, TheTokenizerTellsWhichClosingTagsArePlain)
     const int expected[] = {1, 0, 0, 0};
     for (int plain : expected) {
         ASSERT_EQ(readNextToken(run, 0), 1);
-        EXPECT_EQ(run->tokenPlainClosing, plain) << run->token.getString();
+        EXPECT_EQ(run->tokenPlainClosing, plain) << run->tokenBeingRead().getString();
     }
     EXPECT_EQ(readNextToken(run, 0), 0);
     readNextToken(run, 1);
@@ -95,17 +95,22 @@ TEST_F(ClosingTagTokenTest, PlainClosingTagsComeAsViewsOfTheirLine)
         EXPECT_EQ(run->tokenIsText, 0);
         const std::string inner(c.tag + 1, std::strlen(c.tag) - 2);
         if (c.pending) {
-            EXPECT_EQ(run->token.getStringLength(), 0);
+            EXPECT_EQ(run->tokenBeingRead().getStringLength(), 0);
             EXPECT_EQ(std::string(run->pendingTagText, run->pendingTagLength), inner);
-            // The token made later is the one the plain read makes.
-            ASSERT_EQ(makePendingToken(run), 1);
         }
+        // A check reads the token through its accessor, which makes a view's first: the one
+        // the plain read makes, made once.
+        StrStoreEx* token = run->token();
+        ASSERT_NE(token, nullptr);
+        EXPECT_EQ(token, &run->tokenBeingRead());
         EXPECT_EQ(run->tokenPending, 0);
-        EXPECT_EQ(std::string(run->token.getString()), inner);
-        EXPECT_EQ(run->token.getLocation(0, 0).getColumn(), c.column);
-        EXPECT_EQ(run->token.getFlags().getValue(0), 0);
+        EXPECT_EQ(std::string(token->getString()), inner);
+        EXPECT_EQ(token->getLocation(0, 0).getColumn(), c.column);
+        EXPECT_EQ(token->getFlags().getValue(0), 0);
+        EXPECT_EQ(run->token(), token);
+        EXPECT_EQ(std::string(run->token()->getString()), inner);
         ASSERT_EQ(readDeferredTagOf(run, document), 1);
-        EXPECT_EQ(std::string(run->token.getString()), "y");
+        EXPECT_EQ(std::string(run->tokenBeingRead().getString()), "y");
         EXPECT_EQ(run->tokenPlainClosing, 0);
     }
 }

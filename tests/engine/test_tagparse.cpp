@@ -233,7 +233,7 @@ TEST_F(TagParseTest, ParserAloneOnAClosingTagText)
     SpecificLocation at;
     at.setLines(3, 3);
     at.setColumn(5);
-    run->token.addTextWithLoc("/td class = 'x' y", &at);
+    run->tokenBeingRead().addTextWithLoc("/td class = 'x' y", &at);
     run->slotCount = 0;
     ASSERT_EQ(parseTagText(1, 1), 1);
     ASSERT_EQ(run->slotCount, 3);

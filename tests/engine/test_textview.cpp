@@ -106,7 +106,7 @@ protected:
     // text, its flag and the place of each character.
     static std::string describe(ValidateArgsClass* run)
     {
-        const StrStoreEx& token = run->token;
+        const StrStoreEx& token = run->tokenBeingRead();
         std::string seen = std::to_string(run->tokenIsText) + "|" + token.getString() + "|flag " +
                            std::to_string(token.getFlags().getValue(0)) + "|";
         for (int at = 0; at < token.getStringLength(); ++at) {
@@ -143,10 +143,10 @@ TEST_F(TextViewTest, OneLineTextsComeAsViewsAndMakeTheTokenThePlainReadMakes)
         while (readDeferredTagOf(run, document)) {
             if (run->tokenPending && run->tokenIsText == 1) {
                 ++views;
-                EXPECT_EQ(run->token.getStringLength(), 0);
+                EXPECT_EQ(run->tokenBeingRead().getStringLength(), 0);
                 const std::string chars(run->pendingTagText, static_cast<size_t>(run->pendingTagLength));
                 ASSERT_EQ(makePendingToken(run), 1);
-                EXPECT_EQ(chars, run->token.getString());
+                EXPECT_EQ(chars, run->tokenBeingRead().getString());
             } else {
                 ASSERT_EQ(makePendingToken(run), 1);
             }

@@ -29,8 +29,8 @@ protected:
         readNextToken(run, 1);
         while (readNextToken(run, 0)) {
             // The run's own record of the kind says what the token's flags say.
-            EXPECT_EQ(run->tokenIsText, run->token.getFlags().getValue(0));
-            out.push_back({run->token.getFlags().getValue(0) == 1, run->token.getString()});
+            EXPECT_EQ(run->tokenIsText, run->tokenBeingRead().getFlags().getValue(0));
+            out.push_back({run->tokenBeingRead().getFlags().getValue(0) == 1, run->tokenBeingRead().getString()});
             if (out.size() > 100000)
                 break;
         }
@@ -40,7 +40,7 @@ protected:
     // Line and column of a character of the current token.
     std::pair<int, int> at(int index)
     {
-        SpecificLocation l = run->token.getLocation(index, 0);
+        SpecificLocation l = run->tokenBeingRead().getLocation(index, 0);
         return {l.getLine(), l.getColumn()};
     }
 
@@ -73,8 +73,8 @@ TEST_F(TokenizerTest, ReadTokenOfRunReadsWhatReadNextTokenReads)
     ASSERT_EQ(readNextToken(run, 1), 1);
     std::vector<Token> read;
     while (readTokenOfRun(run) && read.size() <= expected.size()) {
-        EXPECT_EQ(run->tokenIsText, run->token.getFlags().getValue(0));
-        read.push_back({run->token.getFlags().getValue(0) == 1, run->token.getString()});
+        EXPECT_EQ(run->tokenIsText, run->tokenBeingRead().getFlags().getValue(0));
+        read.push_back({run->tokenBeingRead().getFlags().getValue(0) == 1, run->tokenBeingRead().getString()});
     }
     ASSERT_EQ(read.size(), expected.size());
     for (size_t i = 0; i < read.size(); ++i) {
@@ -91,9 +91,9 @@ TEST_F(TokenizerTest, EveryCharacterOfAJoinedTagKeepsItsPlace)
     readNextToken(run, 1);
     ASSERT_EQ(readNextToken(run, 0), 1);
     // The leading blanks are a text run of their own.
-    EXPECT_TRUE(run->token.getFlags().getValue(0) == 1);
+    EXPECT_TRUE(run->tokenBeingRead().getFlags().getValue(0) == 1);
     ASSERT_EQ(readNextToken(run, 0), 1);
-    EXPECT_EQ(std::string(run->token.getString()), "img src=\"a\"");
+    EXPECT_EQ(std::string(run->tokenBeingRead().getString()), "img src=\"a\"");
     EXPECT_EQ(at(0), std::make_pair(1, 4));   // i
     EXPECT_EQ(at(2), std::make_pair(1, 6));   // g
     EXPECT_EQ(at(4), std::make_pair(2, 1));   // s
@@ -111,10 +111,10 @@ TEST_F(TokenizerTest, BlanksJoiningLinesOfText)
     startRun({"<p>", "ab", "", "cd", "<b>", "ef", ""});
     readNextToken(run, 1);
     ASSERT_EQ(readNextToken(run, 0), 1);
-    EXPECT_EQ(std::string(run->token.getString()), "p");
+    EXPECT_EQ(std::string(run->tokenBeingRead().getString()), "p");
     ASSERT_EQ(readNextToken(run, 0), 1);
-    ASSERT_EQ(run->token.getFlags().getValue(0), 1);
-    EXPECT_EQ(std::string(run->token.getString()), " ab  cd ");
+    ASSERT_EQ(run->tokenBeingRead().getFlags().getValue(0), 1);
+    EXPECT_EQ(std::string(run->tokenBeingRead().getString()), " ab  cd ");
     EXPECT_EQ(at(0), std::make_pair(1, 4));  // after "<p>"
     EXPECT_EQ(at(1), std::make_pair(2, 1));  // a
     EXPECT_EQ(at(3), std::make_pair(2, 3));  // after "ab"
@@ -122,9 +122,9 @@ TEST_F(TokenizerTest, BlanksJoiningLinesOfText)
     EXPECT_EQ(at(6), std::make_pair(4, 2));  // d
     EXPECT_EQ(at(7), std::make_pair(4, 3));  // after "cd"
     ASSERT_EQ(readNextToken(run, 0), 1);
-    EXPECT_EQ(std::string(run->token.getString()), "b");
+    EXPECT_EQ(std::string(run->tokenBeingRead().getString()), "b");
     ASSERT_EQ(readNextToken(run, 0), 1);
-    EXPECT_EQ(std::string(run->token.getString()), " ef ");
+    EXPECT_EQ(std::string(run->tokenBeingRead().getString()), " ef ");
     EXPECT_EQ(at(3), std::make_pair(6, 3));
     EXPECT_EQ(readNextToken(run, 0), 0);
 
@@ -362,7 +362,7 @@ TEST_F(TokenizerTest, ResetStartsAgainFromTheFirstLine)
     ASSERT_EQ(readNextToken(run, 0), 1);
     ASSERT_EQ(readNextToken(run, 1), 1);
     ASSERT_EQ(readNextToken(run, 0), 1);
-    EXPECT_EQ(std::string(run->token.getString()), "a");
+    EXPECT_EQ(std::string(run->tokenBeingRead().getString()), "a");
 }
 
 TEST_F(TokenizerTest, BadInputStaysLinear)
@@ -421,9 +421,9 @@ TEST_F(TokenizerTest, TagMarksTellWhatTheTagHolds)
     for (const Case& c : cases) {
         startRun(c.lines);
         readNextToken(run, 1);
-        while (readNextToken(run, 0) && run->token.getFlags().getValue(0) == 1) {
+        while (readNextToken(run, 0) && run->tokenBeingRead().getFlags().getValue(0) == 1) {
         }
-        EXPECT_STREQ(run->token.getString(), c.tag);
+        EXPECT_STREQ(run->tokenBeingRead().getString(), c.tag);
         EXPECT_EQ(run->tokenMarks, c.marks) << c.tag;
     }
 }
@@ -457,7 +457,7 @@ struct TokenImage {
     static TokenImage of(ValidateArgsClass* run)
     {
         TokenImage image;
-        const StrStoreEx& token = run->token;
+        const StrStoreEx& token = run->tokenBeingRead();
         image.isText = run->tokenIsText;
         image.value = token.getString();
         image.cursor = token.getCursor();
@@ -506,7 +506,7 @@ TEST_F(TokenizerTest, DeferredStartTagsMakeTheTokenThePlainReadMakes)
         SCOPED_TRACE(expected[index].value);
         if (run->tokenPending) {
             EXPECT_EQ(run->tokenIsText, 0);
-            EXPECT_EQ(run->token.getStringLength(), 0);
+            EXPECT_EQ(run->tokenBeingRead().getStringLength(), 0);
             const std::string view(run->pendingTagText, static_cast<size_t>(run->pendingTagLength));
             EXPECT_EQ(view, expected[index].value);
             views.push_back(view);

@@ -267,20 +267,20 @@ TEST_F(ValidationLoopTest, ServerSectionsCollapseInsideTags)
                 ValidatorBits::PhpBlocks | ValidatorBits::MivaBlocks,
             true);
     ASSERT_EQ(readTag("<a href=\"<%=x%>\" id=<?php echo 1 ?> x=<?xml?> y=&[v]>"), 1);
-    EXPECT_STREQ(run->token.getString(), "a href=\"ASP\" id=PHP x=<?xml?> y=MIVA");
+    EXPECT_STREQ(run->tokenBeingRead().getString(), "a href=\"ASP\" id=PHP x=<?xml?> y=MIVA");
     EXPECT_EQ(result.counters.getValue(CounterServerSections), 1);
     EXPECT_EQ(count(220), 1);
     EXPECT_EQ(count(224), 1);
     // Characters behind a section keep their places; a replacement has a line only.
-    EXPECT_EQ(run->token.getLocation(11, 0).getColumn(), 16);
-    SpecificLocation asp = run->token.getLocation(8, 0);
+    EXPECT_EQ(run->tokenBeingRead().getLocation(11, 0).getColumn(), 16);
+    SpecificLocation asp = run->tokenBeingRead().getLocation(8, 0);
     EXPECT_EQ(asp.getLine(), 1);
     EXPECT_EQ(asp.getColumn(), -1);
-    EXPECT_EQ(run->token.getLocation(13, 0).getColumn(), 18);
+    EXPECT_EQ(run->tokenBeingRead().getLocation(13, 0).getColumn(), 18);
 
     setBits(OptionWordValidator, ValidatorBits::CollapseASP, false);
     ASSERT_EQ(readTag("<a href=\"<%=x%>\">"), 1);
-    EXPECT_STREQ(run->token.getString(), "a href=\"\"");
+    EXPECT_STREQ(run->tokenBeingRead().getString(), "a href=\"\"");
 
     validate({"<a href=\"<%=x%>\">", "<% x %>"});
     EXPECT_EQ(result.counters.getValue(CounterServerSections), 2) << "one section, one '<%' tag";
@@ -290,13 +290,13 @@ TEST_F(ValidationLoopTest, ColdFusionExpressionsCollapse)
 {
     setBits(OptionWordValidator, ValidatorBits::Cfml, true);
     ASSERT_EQ(readTag("<a x=#v# y=#w", "#>"), 1);
-    EXPECT_STREQ(run->token.getString(), "a x=CxF y=CxF");
-    SpecificLocation second = run->token.getLocation(10, 0);
+    EXPECT_STREQ(run->tokenBeingRead().getString(), "a x=CxF y=CxF");
+    SpecificLocation second = run->tokenBeingRead().getLocation(10, 0);
     EXPECT_EQ(second.getLine(), 1) << "a section over two lines is placed on its first";
     EXPECT_EQ(second.getColumn(), -1);
 
     ASSERT_EQ(readTag("<a y=## z>"), 1);
-    EXPECT_STREQ(run->token.getString(), "a y=## z") << "a '#' directly followed by '#' stays";
+    EXPECT_STREQ(run->tokenBeingRead().getString(), "a y=## z") << "a '#' directly followed by '#' stays";
 }
 
 TEST_F(ValidationLoopTest, ManySectionsInOneTag)
@@ -308,7 +308,7 @@ TEST_F(ValidationLoopTest, ManySectionsInOneTag)
     tag += ">";
     ASSERT_EQ(readTag(tag), 1);
     EXPECT_EQ(result.counters.getValue(CounterServerSections), 20000);
-    EXPECT_EQ(run->token.getStringLength(), 2 + 3 * 20000);
+    EXPECT_EQ(run->tokenBeingRead().getStringLength(), 2 + 3 * 20000);
 }
 
 TEST_F(ValidationLoopTest, IgnoredSectionsUpToTheClosingTag)
