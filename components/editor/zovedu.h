@@ -1,0 +1,350 @@
+// The editor view: a self-painted control that shows one text buffer with syntax colours, a
+// gutter with line numbers, a right margin and the selection, moves its own caret and turns
+// keys into buffer and view commands through named keyboard schemes.
+//
+// The view never holds text. It registers its change method with the buffer and repaints and
+// places its caret when the buffer reports a change. In fixed-pitch mode (UseMonoFont) every
+// character sits in one cell of the average character width, whatever font is chosen; every
+// division by a metric is guarded, so a font that measures zero still paints.
+//
+// TMemoEnvOptions is the program-wide set of view options; views with UseGlobalOptions copy
+// it and follow its changes (message cmUpdateOptions to every view).
+#pragma once
+
+#include "components/base/zccommon_control.h"
+#include "components/base/zcsystem_options.h"
+#include "components/editor/zcstring.h"
+#include "components/editor/zovedu_textstyles.h"
+#include "platform/visual/graphics.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TCustomZOVedu;
+
+enum TMemoOption : uint32_t {
+    moDrawMargin,
+    moDrawGutter,
+    moThumbTracking,
+    moDblClickLine,
+    moColorSyntax,
+    moLineNumbers,
+    moOverwriteCaret,
+    moLeftIndent,
+    moDisableDrag,
+    moSelectOnlyText,
+    moLineNumbersOnGutter,
+    moNotePadCursorStyle,
+    moBreakWordAtMargin,
+    moDrawSpecialSymbols,
+    moDisableRightClickMove,
+    moColoredLineStyle,
+    moDisableInvertedSel,
+    moHideInvisibleLines,
+    moDrawLineBookmarks,
+    moShowScrollHint,
+    moUseReadOnlyColor,
+    moExtendedSel,
+    moCenterOnBookmark,
+    moTripleClick,
+    moLimitLineNumbers,
+};
+using TMemoOptions = uint32_t;
+constexpr TMemoOptions MemoOptionBit(TMemoOption o) { return TMemoOptions(1) << o; }
+
+extern const TTypeInfo TypeInfoTMemoOption;
+extern const TTypeInfo TypeInfoTMemoOptions;
+
+// Which scroll bars the view shows.
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// Messages of the view's option handling.
+inline constexpr uint32_t cmUpdateOptions = 2079;
+
+// ---- global editor options ---------------------------------------------------------------
+
+class TMemoEnvOptions : public TOptionExt {
+    QOR_CLASS(TMemoEnvOptions)
+public:
+    TMemoEnvOptions();
+    ~TMemoEnvOptions() override;
+    std::string GetKey() override { return "CodeEdit\\"; }
+    void InitValues() override;
+    // Every registered view hears cmUpdateOptions (unless updates are disabled).
+    void Update() override;
+
+    TMemoOptions GetOptions() const { return options_; }
+    void SetOptions(TMemoOptions v);
+    const std::string& GetKeyMapping() const { return keyMapping_; }
+    void SetKeyMapping(const std::string& v);
+    int32_t GetMarginPos() const { return marginPos_; }
+    void SetMarginPos(int32_t v);
+    int32_t GetGutterWidth() const { return gutterWidth_; }
+    void SetGutterWidth(int32_t v);
+    TColor GetGutterColor() const { return gutterColor_; }
+    void SetGutterColor(TColor v);
+    TColor GetMarginColor() const { return marginColor_; }
+    void SetMarginColor(TColor v);
+    TMemoFont* GetFont() const { return font_; }
+    void SetFont(TMemoFont* v);
+    TTextStyles* GetTextStyles() const { return textStyles_; }
+    void SetTextStyles(TTextStyles* v);
+    TColor GetColor() const { return color_; }
+    void SetColor(TColor v);
+    bool GetUseMonoFont() const { return useMonoFont_; }
+    void SetUseMonoFont(bool v);
+    TColor GetReadOnlyColor() const { return readOnlyColor_; }
+    void SetReadOnlyColor(TColor v);
+    const std::string& GetColorSchema() const { return colorSchema_; }
+    void SetColorSchema(const std::string& v) { colorSchema_ = v; }
+
+private:
+    void OnNeedUpdate(TObject* Sender);
+    TMemoOptions options_ = 0;
+    std::string keyMapping_ = "Default";
+    int32_t marginPos_ = 80;
+    int32_t gutterWidth_ = 32;
+    TColor gutterColor_ = clBtnFace;
+    TColor marginColor_ = clGrayText;
+    TMemoFont* font_ = nullptr;
+    TTextStyles* textStyles_ = nullptr;
+    TColor color_ = clWindow;
+    bool useMonoFont_ = true;
+    TColor readOnlyColor_ = clWindow;
+    std::string colorSchema_;
+    bool initializing_ = false;
+};
+
+// The process's global editor options (made and loaded on first use).
+TMemoEnvOptions* GlobalMemoOptions();
+// The objects that hear cmUpdateOptions: every live view registers itself.
+std::vector<TObject*>& EnvOptObjectList();
+
+// ---- the view ------------------------------------------------------------------------------
+
+class TCustomZOVedu : public TZcCustomControl, public TTextStyleHost {
+    QOR_CLASS(TCustomZOVedu)
+public:
+    explicit TCustomZOVedu(TComponent* AOwner);
+    ~TCustomZOVedu() override;
+
+    // The buffer shown: the assigned one, else the view's own.
+    TCustomMemoSource* GetSource() const { return memoSource_ ? memoSource_ : defaultSource_; }
+    TCustomMemoSource* GetMemoSource() const { return memoSource_; }
+    void SetSource(TCustomMemoSource* Value);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // ---- properties
+    TMemoOptions GetOptions() const { return options_; }
+    void SetOptions(TMemoOptions Value);
+    bool HasOption(TMemoOption O) const { return (options_ & MemoOptionBit(O)) != 0; }
+    int32_t GetMarginPos() const { return marginPos_; }
+    void SetMarginPos(int32_t Value);
+    int32_t GetGutterWidth() const { return gutterWidth_; }
+    void SetGutterWidth(int32_t Value);
+    TColor GetGutterColor() const { return gutterColor_; }
+    void SetGutterColor(TColor Value);
+    TColor GetMarginColor() const { return marginColor_; }
+    void SetMarginColor(TColor Value);
+    TMemoFont* GetFont() const { return font_; }
+    void SetFont(TMemoFont* Value) { font_->Assign(Value); }
+    TTextStyles* GetTextStyles() const { return textStyles_; }
+    void SetTextStyles(TTextStyles* Value);
+    bool GetUseMonoFont() const { return useMonoFont_; }
+    void SetUseMonoFont(bool Value);
+    TColor GetReadOnlyColor() const { return readOnlyColor_; }
+    void SetReadOnlyColor(TColor Value);
+    bool GetUseGlobalOptions() const { return useGlobalOptions_; }
+    virtual void SetUseGlobalOptions(bool Value);
+    virtual void LoadGlobalOptions();
+    int32_t GetLeftIndent() const { return leftIndent_; }
+    void SetLeftIndent(int32_t Value);
+    bool GetWordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool Value);
+    TScrollStyle GetScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle Value);
+
+    TColor SelColor = clHighlightText;
+    TColor SelBackColor = clHighlight;
+    TColor MatchColor = 0x00FF00;    // lime
+    TColor MatchBackColor = clWindowText;
+    TColor LineNumColor = 0;
+    TColor GutterLineColor = 0x808080;
+    TColor DisabledColor = clGrayText;
+    bool HideSelection = false;
+    bool HideCaret = false;
+    TNotifyEvent OnChange;
+
+    // ---- geometry (pixels; visual lines; columns)
+    int32_t GetWinLine() const { return winLine_; }
+    int32_t GetWinChar() const { return winChar_; }
+    void SetWinLine(int32_t Value);
+    void SetWinChar(int32_t Value);
+    // Height of one line and width of one character cell, never below 1.
+    int32_t LineHeight();
+    int32_t CharWidth();
+    // The gutter as drawn (0 without moDrawGutter), the line-number column, and where text starts.
+    int32_t RealGutterWidth() const { return HasOption(moDrawGutter) ? gutterWidth_ : 0; }
+    int32_t LineNumberWidth();
+    int32_t PaintX();
+    // Whole visual lines and whole columns that fit, at least 1.
+    int32_t VisibleLineCount();
+    int32_t VisibleCharCount();
+    // Number of visual lines of the document.
+    int32_t VisualLineCount();
+    // Visual line → (buffer line, first column of that piece); and back.
+    void VisualToBuffer(int32_t VLine, int32_t& Line, int32_t& StartChar);
+    int32_t BufferToVisual(int32_t Line, int32_t Char);
+    // Pixel point of the client area → text position (char, line); and the reverse (top-left of the cell).
+    TMemoPoint PointToPos(int X, int Y);
+    TPoint PosToPoint(int32_t Char, int32_t Line);
+    // Where the caret is painted (client coordinates) and its size.
+    TRect CaretRect();
+    bool CaretShown() const { return caretOn_; }
+
+    // ---- view commands (keyboard schemes bind them)
+    void MemoCursorUp();
+    void MemoCursorDown();
+    void MemoCursorLeft();
+    void MemoCursorRight();
+    void PageUp();
+    void PageDown();
+    void ProcessEscape();
+    void ShowCodeTemplates() {}
+    void KeyMoveBlock() { GetSource()->KeyMoveBlock(); }
+    void MemoMarkDown();
+    void MemoMarkUp();
+    void MemoMarkLeft();
+    void MemoMarkToLineBegin();
+    void MemoMarkToLineEnd();
+    void MarkPageUp();
+    void MarkPageDown();
+    void MarkToTop();
+    void MarkToBottom();
+    void MarkColPageUp();
+    void MarkColPageDown();
+    void MarkColToTop();
+    void MarkColToBottom();
+    void MemoJumpToLineBegin();
+    void MemoJumpToLineEnd();
+    void JumpToScreenTop();
+    void JumpToScreenBottom();
+    void ScrollUp();
+    void ScrollDown();
+    void CenterScreenOnLine();
+    void PromptedGotoLine();
+    virtual void CutToClipboard();
+    virtual void CopyToClipboard();
+    virtual void PasteFromClipboard();
+    // Calls the current buffer's command (schemes bind buffer commands through these, so that a
+    // key acts on the buffer shown at the time of the press).
+    template <int N>
+    void ToggleBookMarkN()
+    {
+        GetSource()->ToggleBookMarkKey(N);
+    }
+    template <int N>
+    void GoToBookMarkN()
+    {
+        GetSource()->GoToBookMarkKey(N);
+    }
+
+    // Scrolls so that the caret is visible.
+    void MakeCaretVisible();
+
+    // ---- control base
+    void InitDefaultKeyMapping() override;
+    void UpdateKeyMapping() override;
+    bool InsertChar(char32_t Ch) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void WndProc(TMessage& Message) override;
+
+    // ---- text-style host
+    TColor GetHostColor() override { return GetColor(); }
+    const TMemoFont* GetHostFont() override { return font_; }
+    void SetHostColors(TUpdateMemoColors Kind, TColor Fore, TColor Back) override;
+    TCustomMemoSource* GetHostSource() override { return GetSource(); }
+    bool GetHostUseMonoFont() override { return useMonoFont_; }
+    void StylesChanged(bool Recoloured) override;
+
+    // The buffer's change method.
+    void SourceChanged(TObject* Sender, int32_t First, int32_t Last);
+
+protected:
+    void Paint() override;
+    void CreateWnd() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+    void Resize() override;
+
+private:
+    void FontOnChange(TObject* Sender);
+    void metricsChanged();
+    void ensureMetrics();
+    void applyFont(TCanvas* C, const TMemoFont* F, TColor Color);
+    void paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right);
+    void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y);
+    void wrapAll();
+    int32_t wrapWidth();
+    void updateScrollRanges();
+    void blink();
+    void restartBlink();
+    void caretMoved();
+    void markWith(void (TCustomZOVedu::*Move)(), TSelectionType T);
+    void pageMove(int32_t Dir);
+    TColor styleBack(uint8_t Style);
+    TColor styleFore(uint8_t Style);
+    const TMemoFont* styleFont(uint8_t Style);
+
+    TCustomMemoSource* memoSource_ = nullptr;
+    TCustomMemoSource* defaultSource_ = nullptr;
+    TMemoOptions options_ = MemoOptionBit(moThumbTracking) | MemoOptionBit(moColorSyntax);
+    int32_t marginPos_ = 80;
+    int32_t gutterWidth_ = 32;
+    TColor gutterColor_ = clBtnFace;
+    TColor marginColor_ = clGrayText;
+    TMemoFont* font_ = nullptr;
+    TTextStyles* textStyles_ = nullptr;
+    bool useMonoFont_ = true;
+    TColor readOnlyColor_ = clWindow;
+    bool useGlobalOptions_ = false;
+    int32_t leftIndent_ = 0;
+    bool wordWrap_ = false;
+    TScrollStyle scrollBars_ = ssNone;
+    int32_t winLine_ = 0;
+    int32_t winChar_ = 0;
+    int32_t lineHeight_ = 0;
+    int32_t charWidth_ = 0;
+    int32_t ascent_ = 0;
+    // Word wrap: for each visual line, its buffer line and the first column of the piece.
+    struct TVisualLine {
+        int32_t Line;
+        int32_t Start;
+    };
+    std::vector<TVisualLine> wrap_;
+    bool caretOn_ = false;
+    bool mouseSelecting_ = false;
+    bool mouseColumn_ = false;
+    TMemoPoint mouseAnchor_;
+    int wheelRest_ = 0;
+    TFont* drawFont_ = nullptr;
+    int blinkTimer_ = 0;
+};
+
+class TZOVedu : public TCustomZOVedu {
+    QOR_CLASS(TZOVedu)
+public:
+    using TCustomZOVedu::TCustomZOVedu;
+};
+
+// The five keyboard schemes (registered for TCustomZOVedu under "Default", "Classic", "Brief",
+// "Epsilon" and "Visual Studio" when the module starts).
+void InitDefaultKeyboard(TObject* Control);
+void InitClassicKeyboard(TObject* Control);
+void InitBriefKeyboard(TObject* Control);
+void InitEpsilonKeyboard(TObject* Control);
+void InitVisualStudioKeyboard(TObject* Control);
+void RegisterEditorKeyboards();

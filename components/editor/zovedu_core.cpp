@@ -1,0 +1,1139 @@
+// The editor view: buffer binding, metrics, painting of text, selection, gutter and caret,
+// word wrap, the view's cursor commands, scrolling and the mouse.
+#include "components/editor/zovedu.h"
+
+#include "platform/visual/scrollbars.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QMimeData>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr uintptr_t BlinkTimer = 3;
+
+// The system clipboard as the buffers see it: plain text, and whether this program put it
+// there (a column block is pasted as a column only then).
+class TQtMemoClipboard : public TMemoClipboard {
+public:
+    TQtMemoClipboard()
+    {
+        QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [this] {
+            if (!settingOwn_) ownText_ = false;
+            NotifyChanged();
+        });
+    }
+    bool HasText() override
+    {
+        const QMimeData* m = QApplication::clipboard()->mimeData();
+        return m && m->hasText();
+    }
+    std::string GetText() override { return QApplication::clipboard()->text().toStdString(); }
+    void SetText(const std::string& Text) override
+    {
+        settingOwn_ = true;
+        ownText_ = true;
+        QApplication::clipboard()->setText(QString::fromStdString(Text));
+        settingOwn_ = false;
+    }
+    void Empty() override
+    {
+        settingOwn_ = true;
+        ownText_ = true;
+        QApplication::clipboard()->clear();
+        settingOwn_ = false;
+    }
+    bool OwnedByThisProgram() override { return ownText_; }
+
+private:
+    bool ownText_ = false;
+    bool settingOwn_ = false;
+};
+
+void installQtClipboard()
+{
+    static TQtMemoClipboard* clip = nullptr;
+    if (clip || !QApplication::instance()) return;
+    clip = new TQtMemoClipboard();
+    SetMemoClipboard(clip);
+}
+
+// Control characters (and NUL) are shown as the visible pictures of the control codes.
+char32_t visibleChar(char32_t c)
+{
+    if (c < 0x20) return 0x2400 + c;
+    if (c == 0x7F) return 0x2421;
+    return c;
+}
+
+// The input method's side of the view: committed text is typed character by character, and
+// the caret rectangle is reported so that candidate windows sit at the caret.
+class TImeFilter : public QObject {
+public:
+    explicit TImeFilter(TCustomZOVedu* View) : view_(View) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::InputMethod) {
+            auto* ie = static_cast<QInputMethodEvent*>(e);
+            for (char32_t c : ie->commitString().toStdU32String()) view_->InsertChar(c);
+            e->accept();
+            return true;
+        }
+        if (e->type() == QEvent::InputMethodQuery) {
+            auto* q = static_cast<QInputMethodQueryEvent*>(e);
+            if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, true);
+            if (q->queries() & Qt::ImCursorRectangle) {
+                const TRect r = view_->CaretRect();
+                q->setValue(Qt::ImCursorRectangle, QRect(r.Left, r.Top, r.Width(), r.Height()));
+            }
+            if (q->queries() & Qt::ImHints) q->setValue(Qt::ImHints, int(Qt::ImhMultiLine));
+            e->accept();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    TCustomZOVedu* view_;
+};
+
+}    // namespace
+
+QOR_IMPLEMENT_CLASS(TCustomZOVedu, TZcCustomControl, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TZOVedu, TCustomZOVedu, "Zovedu") {}
+
+// ---- life ----------------------------------------------------------------------------------
+
+TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
+{
+    RegisterEditorKeyboards();
+    defaultSource_ = new TMemoSource(nullptr);
+    font_ = new TMemoFont();
+    font_->SetName("Courier New");
+    font_->SetSize(10);
+    font_->SetColor(0);
+    font_->OnChange = TNotifyEvent(this, &TCustomZOVedu::FontOnChange);
+    drawFont_ = new TFont();
+    textStyles_ = new TTextStyles(this);
+    textStyles_->SetDefaultStyles();
+    SetColor(clWindow);
+    SetBounds(0, 0, 185, 89);
+    WantTabs = true;
+    defaultSource_->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
+    EnvOptObjectList().push_back(this);
+}
+
+TCustomZOVedu::~TCustomZOVedu()
+{
+    auto& list = EnvOptObjectList();
+    list.erase(std::remove(list.begin(), list.end(), static_cast<TObject*>(this)), list.end());
+    if (HandleAllocated()) KillTimer(GetHandle(), BlinkTimer);
+    TCustomMemoSource* s = GetSource();
+    s->UnregisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged));
+    if (s->ActiveMemo == this) s->ActiveMemo = nullptr;
+    if (memoSource_) memoSource_->RemoveFreeNotification(this);
+    delete defaultSource_;
+    defaultSource_ = nullptr;
+    memoSource_ = nullptr;
+    delete textStyles_;
+    textStyles_ = nullptr;
+    delete font_;
+    font_ = nullptr;
+    delete drawFont_;
+}
+
+void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
+{
+    if (Value == defaultSource_) Value = nullptr;
+    if (Value == memoSource_) return;
+    TCustomMemoSource* old = GetSource();
+    old->UnregisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged));
+    if (old->ActiveMemo == this) old->ActiveMemo = nullptr;
+    if (memoSource_) memoSource_->RemoveFreeNotification(this);
+    memoSource_ = Value;
+    if (memoSource_) memoSource_->FreeNotification(this);
+    GetSource()->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
+    if (Focused()) GetSource()->ActiveMemo = this;
+    winLine_ = winChar_ = 0;
+    // Buffer commands are bound to the buffer object itself.
+    UpdateKeyMapping();
+    wrapAll();
+    MakeCaretVisible();
+    updateScrollRanges();
+    Invalidate();
+}
+
+void TCustomZOVedu::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TZcCustomControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == memoSource_ && memoSource_) {
+        memoSource_ = nullptr;
+        defaultSource_->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
+        winLine_ = winChar_ = 0;
+        UpdateKeyMapping();
+        wrapAll();
+        Invalidate();
+    }
+}
+
+void TCustomZOVedu::CreateWnd()
+{
+    TZcCustomControl::CreateWnd();
+    installQtClipboard();
+    if (QWidget* w = Widget()) {
+        w->setAttribute(Qt::WA_InputMethodEnabled, true);
+        w->installEventFilter(new TImeFilter(this));
+        w->setCursor(Qt::IBeamCursor);
+    }
+    updateScrollRanges();
+}
+
+// ---- properties ----------------------------------------------------------------------------
+
+void TCustomZOVedu::SetOptions(TMemoOptions Value)
+{
+    if (Value == options_) return;
+    options_ = Value;
+    wrapAll();
+    updateScrollRanges();
+    Invalidate();
+}
+
+void TCustomZOVedu::SetMarginPos(int32_t Value)
+{
+    Value = std::max<int32_t>(2, Value);
+    if (Value == marginPos_) return;
+    marginPos_ = Value;
+    if (wordWrap_ && HasOption(moBreakWordAtMargin)) wrapAll();
+    Invalidate();
+}
+
+void TCustomZOVedu::SetGutterWidth(int32_t Value)
+{
+    Value = std::max<int32_t>(5, Value);
+    if (Value == gutterWidth_) return;
+    gutterWidth_ = Value;
+    wrapAll();
+    Invalidate();
+}
+
+void TCustomZOVedu::SetGutterColor(TColor Value)
+{
+    if (Value == gutterColor_) return;
+    gutterColor_ = Value;
+    Invalidate();
+}
+
+void TCustomZOVedu::SetMarginColor(TColor Value)
+{
+    if (Value == marginColor_) return;
+    marginColor_ = Value;
+    Invalidate();
+}
+
+void TCustomZOVedu::SetTextStyles(TTextStyles* Value)
+{
+    if (Value && Value != textStyles_) textStyles_->Assign(Value);
+}
+
+void TCustomZOVedu::SetUseMonoFont(bool Value)
+{
+    if (Value == useMonoFont_) return;
+    useMonoFont_ = Value;
+    metricsChanged();
+}
+
+void TCustomZOVedu::SetReadOnlyColor(TColor Value)
+{
+    if (Value == readOnlyColor_) return;
+    readOnlyColor_ = Value;
+    Invalidate();
+}
+
+void TCustomZOVedu::SetLeftIndent(int32_t Value)
+{
+    Value = std::max<int32_t>(0, Value);
+    if (Value == leftIndent_) return;
+    leftIndent_ = Value;
+    wrapAll();
+    Invalidate();
+}
+
+void TCustomZOVedu::SetWordWrap(bool Value)
+{
+    if (Value == wordWrap_) return;
+    wordWrap_ = Value;
+    winChar_ = 0;
+    wrapAll();
+    MakeCaretVisible();
+    updateScrollRanges();
+    Invalidate();
+}
+
+void TCustomZOVedu::SetScrollBars(TScrollStyle Value)
+{
+    if (Value == scrollBars_) return;
+    scrollBars_ = Value;
+    updateScrollRanges();
+    Invalidate();
+}
+
+void TCustomZOVedu::FontOnChange(TObject*) { metricsChanged(); }
+
+void TCustomZOVedu::SetHostColors(TUpdateMemoColors Kind, TColor Fore, TColor Back)
+{
+    switch (Kind) {
+    case mcText:
+        font_->SetColor(Fore);
+        SetColor(Back);
+        break;
+    case mcSelection:
+        SelColor = Fore;
+        SelBackColor = Back;
+        break;
+    case mcSearchMatch:
+        MatchColor = Fore;
+        MatchBackColor = Back;
+        break;
+    default:
+        break;
+    }
+    Invalidate();
+}
+
+void TCustomZOVedu::StylesChanged(bool) { metricsChanged(); }
+
+// ---- metrics -------------------------------------------------------------------------------
+
+void TCustomZOVedu::metricsChanged()
+{
+    lineHeight_ = charWidth_ = 0;
+    wrapAll();
+    updateScrollRanges();
+    Invalidate();
+}
+
+void TCustomZOVedu::ensureMetrics()
+{
+    if (lineHeight_ > 0 && charWidth_ > 0) return;
+    drawFont_->SetName(font_->GetName());
+    drawFont_->SetHeight(font_->GetHeight());
+    drawFont_->SetStyle(font_->GetStyle());
+    const QFontMetrics fm(drawFont_->GetQFont());
+    // A font that fails to load or measures nothing still gives cells of one pixel.
+    lineHeight_ = std::max(1, fm.height());
+    ascent_ = fm.ascent();
+    int w = fm.horizontalAdvance(QChar('x'));
+    if (w <= 0) w = fm.averageCharWidth();
+    charWidth_ = std::max(1, w);
+}
+
+int32_t TCustomZOVedu::LineHeight()
+{
+    ensureMetrics();
+    return lineHeight_;
+}
+
+int32_t TCustomZOVedu::CharWidth()
+{
+    ensureMetrics();
+    return charWidth_;
+}
+
+int32_t TCustomZOVedu::LineNumberWidth()
+{
+    int32_t digits = 1;
+    for (int32_t n = std::max<int32_t>(1, GetSource()->GetStrCount()); n >= 10; n /= 10) ++digits;
+    digits = std::max<int32_t>(digits, 3);
+    return CharWidth() * (digits + 1);
+}
+
+int32_t TCustomZOVedu::PaintX()
+{
+    int32_t x = RealGutterWidth();
+    if (HasOption(moLineNumbers) && !(HasOption(moLineNumbersOnGutter) && HasOption(moDrawGutter)))
+        x += LineNumberWidth();
+    if (HasOption(moLeftIndent)) x += leftIndent_;
+    return x;
+}
+
+int32_t TCustomZOVedu::VisibleLineCount() { return std::max<int32_t>(1, ClientHeight() / LineHeight()); }
+
+int32_t TCustomZOVedu::VisibleCharCount()
+{
+    return std::max<int32_t>(1, (ClientWidth() - PaintX()) / CharWidth());
+}
+
+// ---- word wrap -----------------------------------------------------------------------------
+
+int32_t TCustomZOVedu::wrapWidth()
+{
+    return std::max<int32_t>(1, HasOption(moBreakWordAtMargin) ? marginPos_ : VisibleCharCount());
+}
+
+void TCustomZOVedu::wrapAll()
+{
+    wrap_.clear();
+    if (!wordWrap_) return;
+    TCustomMemoSource* s = GetSource();
+    const int32_t w = wrapWidth();
+    const int32_t n = std::max<int32_t>(1, s->GetStrCount());
+    wrap_.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const TMemoString t = s->GetLine(i);
+        const int32_t len = int32_t(t.size());
+        int32_t pos = 0;
+        wrap_.push_back({i, 0});
+        while (len - pos > w) {
+            // Break after the last blank that fits; a word longer than the width is cut.
+            int32_t end = pos + w;
+            int32_t b = end;
+            while (b > pos && t[size_t(b - 1)] != U' ') --b;
+            if (b > pos) end = b;
+            pos = end;
+            wrap_.push_back({i, pos});
+        }
+    }
+}
+
+int32_t TCustomZOVedu::VisualLineCount()
+{
+    if (wordWrap_) return std::max<int32_t>(1, int32_t(wrap_.size()));
+    return std::max<int32_t>(1, GetSource()->GetStrCount());
+}
+
+void TCustomZOVedu::VisualToBuffer(int32_t VLine, int32_t& Line, int32_t& StartChar)
+{
+    StartChar = 0;
+    if (!wordWrap_ || wrap_.empty()) {
+        Line = VLine;
+        return;
+    }
+    if (VLine < 0) VLine = 0;
+    if (VLine >= int32_t(wrap_.size())) {
+        // Beyond the last visual line: the lines that would follow it.
+        Line = wrap_.back().Line + (VLine - int32_t(wrap_.size()) + 1);
+        return;
+    }
+    Line = wrap_[size_t(VLine)].Line;
+    StartChar = wrap_[size_t(VLine)].Start;
+}
+
+int32_t TCustomZOVedu::BufferToVisual(int32_t Line, int32_t Char)
+{
+    if (!wordWrap_ || wrap_.empty()) return Line;
+    if (Line > wrap_.back().Line) return int32_t(wrap_.size()) - 1 + (Line - wrap_.back().Line);
+    auto it = std::upper_bound(wrap_.begin(), wrap_.end(), TVisualLine{Line, Char},
+                               [](const TVisualLine& a, const TVisualLine& b) {
+                                   return a.Line < b.Line || (a.Line == b.Line && a.Start < b.Start);
+                               });
+    // upper_bound with Start <= Char: step back to the piece holding Char.
+    while (it != wrap_.end() && it->Line == Line && it->Start <= Char) ++it;
+    return std::max<int32_t>(0, int32_t(it - wrap_.begin()) - 1);
+}
+
+// ---- geometry ------------------------------------------------------------------------------
+
+TMemoPoint TCustomZOVedu::PointToPos(int X, int Y)
+{
+    const int32_t vl = winLine_ + std::max(0, Y) / LineHeight();
+    int32_t line, start;
+    VisualToBuffer(vl, line, start);
+    // Round to the nearer cell edge.
+    const int32_t col = std::max(0, (X - PaintX() + CharWidth() / 2)) / CharWidth();
+    return {start + col + (wordWrap_ ? 0 : winChar_), line};
+}
+
+TPoint TCustomZOVedu::PosToPoint(int32_t Char, int32_t Line)
+{
+    const int32_t vl = BufferToVisual(Line, Char);
+    int32_t l, start;
+    VisualToBuffer(vl, l, start);
+    const int32_t col = Char - start - (wordWrap_ ? 0 : winChar_);
+    return {PaintX() + col * CharWidth(), (vl - winLine_) * LineHeight()};
+}
+
+TRect TCustomZOVedu::CaretRect()
+{
+    TCustomMemoSource* s = GetSource();
+    if (HideCaret) return {-5, -5, -5, -5};
+    const TPoint p = PosToPoint(s->GetCurChar(), s->GetCurLine());
+    int w = 2;
+    if (HasOption(moOverwriteCaret) && TCustomMemoSource::GetOverwrite()) w = CharWidth();
+    return {p.X, p.Y, p.X + w, p.Y + LineHeight()};
+}
+
+// ---- scrolling -----------------------------------------------------------------------------
+
+void TCustomZOVedu::SetWinLine(int32_t Value)
+{
+    Value = std::clamp<int32_t>(Value, 0, std::max<int32_t>(0, VisualLineCount() - 1));
+    if (Value == winLine_) return;
+    winLine_ = Value;
+    updateScrollRanges();
+    Invalidate();
+}
+
+void TCustomZOVedu::SetWinChar(int32_t Value)
+{
+    Value = std::clamp<int32_t>(Value, 0, wordWrap_ ? 0 : 512 * 1024);
+    if (Value == winChar_) return;
+    winChar_ = Value;
+    updateScrollRanges();
+    Invalidate();
+}
+
+void TCustomZOVedu::MakeCaretVisible()
+{
+    TCustomMemoSource* s = GetSource();
+    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
+    const int32_t vis = VisibleLineCount();
+    if (vl < winLine_) SetWinLine(vl);
+    else if (vl >= winLine_ + vis) SetWinLine(vl - vis + 1);
+    if (!wordWrap_) {
+        const int32_t c = s->GetCurChar(), chars = VisibleCharCount();
+        if (c < winChar_) SetWinChar(c);
+        else if (c >= winChar_ + chars) SetWinChar(c - chars + 1);
+    }
+}
+
+void TCustomZOVedu::updateScrollRanges()
+{
+    if (!HandleAllocated()) return;
+    const bool vert = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+    const bool horz = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
+    ShowScrollBar(GetHandle(), SB_VERT, vert);
+    ShowScrollBar(GetHandle(), SB_HORZ, horz);
+    if (!vert && !horz) return;
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = VisualLineCount() - 1 + VisibleLineCount() - 1;
+    si.nPage = uint32_t(VisibleLineCount());
+    si.nPos = winLine_;
+    if (vert) SetScrollInfo(GetHandle(), SB_VERT, si, true);
+    SCROLLINFO hi;
+    hi.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    hi.nMin = 0;
+    hi.nMax = wordWrap_ ? 0 : 511;
+    hi.nPage = uint32_t(VisibleCharCount());
+    hi.nPos = winChar_;
+    if (horz) SetScrollInfo(GetHandle(), SB_HORZ, hi, true);
+}
+
+void TCustomZOVedu::Resize()
+{
+    TZcCustomControl::Resize();
+    if (wordWrap_ && !HasOption(moBreakWordAtMargin)) wrapAll();
+    updateScrollRanges();
+}
+
+bool TCustomZOVedu::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
+{
+    if (TZcCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    // Steps of 120 scroll three lines; smaller deltas add up.
+    wheelRest_ += WheelDelta;
+    const int steps = wheelRest_ / 120;
+    wheelRest_ -= steps * 120;
+    if (steps) SetWinLine(winLine_ - steps * 3);
+    return true;
+}
+
+// ---- the buffer's notification -------------------------------------------------------------
+
+void TCustomZOVedu::SourceChanged(TObject*, int32_t, int32_t)
+{
+    TCustomMemoSource* s = GetSource();
+    const TMemoStates st = s->MemoState;
+    if (wordWrap_ && (st & (MemoStateBit(msEdited) | MemoStateBit(msCountChanged) | MemoStateBit(msUndo) |
+                            MemoStateBit(msParserChanged))))
+        wrapAll();
+    if (st & MemoStateBit(msPositionChanged)) {
+        MakeCaretVisible();
+        restartBlink();
+    }
+    updateScrollRanges();
+    Invalidate();
+    if ((st & MemoStateBit(msEdited)) && OnChange) OnChange(this);
+}
+
+// ---- caret ---------------------------------------------------------------------------------
+
+void TCustomZOVedu::restartBlink()
+{
+    caretOn_ = Focused();
+    if (!HandleAllocated()) return;
+    KillTimer(GetHandle(), BlinkTimer);
+    // The desktop's flash time is one on-and-off period; 0 means a steady caret.
+    const int flash = QApplication::cursorFlashTime();
+    if (caretOn_ && flash > 0) SetTimer(GetHandle(), BlinkTimer, uint32_t(flash / 2));
+    InvalidateRect(CaretRect());
+}
+
+void TCustomZOVedu::blink()
+{
+    caretOn_ = !caretOn_ && Focused();
+    InvalidateRect(CaretRect());
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+const TMemoFont* TCustomZOVedu::styleFont(uint8_t Style)
+{
+    if (Style < textStyles_->Count()) {
+        TTextStyle* st = textStyles_->GetItem(Style);
+        if (!st->GetUseMemoFont() && st->GetFont()) return st->GetFont();
+    }
+    return font_;
+}
+
+TColor TCustomZOVedu::styleFore(uint8_t Style)
+{
+    if (!GetEnabled()) return DisabledColor;
+    return styleFont(Style)->GetColor();
+}
+
+TColor TCustomZOVedu::styleBack(uint8_t Style)
+{
+    if (Style < textStyles_->Count()) {
+        TTextStyle* st = textStyles_->GetItem(Style);
+        if (!st->GetUseMemoColor()) return st->GetColor();
+    }
+    return GetColor();
+}
+
+void TCustomZOVedu::applyFont(TCanvas* C, const TMemoFont* F, TColor Color)
+{
+    TFont* f = C->GetFont();
+    f->SetName(font_->GetName());
+    f->SetHeight(font_->GetHeight());
+    f->SetStyle(F->GetStyle());
+    f->SetColor(Color);
+}
+
+void TCustomZOVedu::Paint()
+{
+    ensureMetrics();
+    TCanvas* C = Canvas();
+    const int lh = lineHeight_;
+    const int textX = PaintX();
+    const int right = ClientWidth();
+    for (int row = 0, y = 0; y < ClientHeight(); ++row, y += lh) paintLine(C, winLine_ + row, y, textX, right);
+    if (HasOption(moDrawMargin)) {
+        const int x = textX + (marginPos_ - (wordWrap_ ? 0 : winChar_)) * charWidth_;
+        if (x >= textX && x < right) {
+            C->GetPen()->SetColor(marginColor_);
+            C->MoveTo(x, 0);
+            C->LineTo(x, ClientHeight());
+        }
+    }
+    if (caretOn_ && Focused() && !HideCaret) {
+        C->GetBrush()->SetColor(font_->GetColor());
+        C->FillRect(CaretRect());
+    }
+}
+
+void TCustomZOVedu::paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y)
+{
+    TCustomMemoSource* s = GetSource();
+    const int lh = lineHeight_;
+    const int gw = RealGutterWidth();
+    const bool exists = Line < s->GetStrCount() || (Line == 0);
+    if (gw > 0) {
+        C->GetBrush()->SetColor(gutterColor_);
+        C->FillRect({0, Y, gw - 1, Y + lh});
+        C->GetPen()->SetColor(GutterLineColor);
+        C->MoveTo(gw - 1, Y);
+        C->LineTo(gw - 1, Y + lh);
+        // Bookmarks: a small numbered badge at the gutter's left.
+        // Numbers 1..10 (10 is the key 0); 0 is no bookmark.
+        const int32_t bm = exists && StartChar == 0 ? s->FGetBookmark(Line) : 0;
+        if (bm > 0 && bm <= 10) {
+            const int size = std::min(lh - 2, gw - 4);
+            if (size > 4) {
+                const TRect r{2, Y + 1, 2 + size, Y + 1 + size};
+                C->GetBrush()->SetColor(0x00A5FF);    // orange
+                C->GetPen()->SetColor(0x004080);
+                C->Rectangle(r);
+                C->GetBrush()->SetColor(0x00A5FF);
+                applyFont(C, font_, 0);
+                const std::string digit(1, char('0' + bm % 10));
+                C->TextRect(r, r.Left + (size - charWidth_) / 2, r.Top + (size - lh) / 2, digit);
+            }
+        }
+    }
+    if (!HasOption(moLineNumbers)) return;
+    (void)VLine;
+    const bool onGutter = HasOption(moLineNumbersOnGutter) && HasOption(moDrawGutter);
+    const int left = onGutter ? 0 : gw;
+    const int width = onGutter ? gw - 1 : LineNumberWidth();
+    if (!onGutter) {
+        C->GetBrush()->SetColor(GetColor());
+        C->FillRect({left, Y, left + width, Y + lh});
+    }
+    const bool limit = HasOption(moLimitLineNumbers);
+    if (StartChar != 0 || (limit && Line >= s->GetStrCount() && Line > 0)) return;
+    const std::string num = std::to_string(Line + 1);
+    applyFont(C, font_, LineNumColor);
+    C->GetBrush()->SetColor(onGutter ? gutterColor_ : GetColor());
+    const int tw = int(num.size()) * charWidth_;
+    const int x = onGutter ? std::max(0, width - tw - 2) : left + width - tw - charWidth_ / 2;
+    const TRect r{left, Y, left + width, Y + lh};
+    std::vector<int> dx(num.size(), charWidth_);
+    C->ExtTextOut(x, Y, ETO_CLIPPED, &r, num, dx.data());
+}
+
+void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right)
+{
+    TCustomMemoSource* s = GetSource();
+    const int lh = lineHeight_, cw = charWidth_;
+    int32_t line, start;
+    VisualToBuffer(VLine, line, start);
+    const bool exists = line < s->GetStrCount();
+    paintGutter(C, VLine, line, start, Y);
+    if (HasOption(moLeftIndent) && leftIndent_ > 0) {
+        C->GetBrush()->SetColor(GetColor());
+        C->FillRect({TextX - leftIndent_, Y, TextX, Y + lh});
+    }
+    TColor back = GetColor();
+    if (HasOption(moUseReadOnlyColor) && s->GetReadOnly()) back = readOnlyColor_;
+    const uint8_t lineStyle = exists ? s->GetLineTextStyle(line) : 0;
+    if (lineStyle) back = styleBack(lineStyle);
+    if (!exists) {
+        C->GetBrush()->SetColor(back);
+        C->FillRect({TextX, Y, Right, Y + lh});
+        return;
+    }
+    const TMemoString text = s->GetLine(line);
+    int32_t end = int32_t(text.size());
+    if (wordWrap_) {
+        const int32_t next = VLine + 1 < int32_t(wrap_.size()) ? VLine + 1 : -1;
+        if (next >= 0 && wrap_[size_t(next)].Line == line) end = wrap_[size_t(next)].Start;
+    }
+    std::string colors;
+    if (HasOption(moColorSyntax)) colors = s->GetColorData(line);
+    colors.resize(text.size(), '\0');
+    int32_t selFrom = 0, selTo = 0;
+    const bool showSel = !HideSelection || Focused();
+    if (showSel) s->SelectionBounds(line, selFrom, selTo);
+    const TMemoRect found = s->FoundRect;
+    const int32_t first = wordWrap_ ? start : std::max(start, winChar_);
+    const int32_t origin = wordWrap_ ? start : winChar_;
+    const int32_t last = std::min<int32_t>(end, origin + (Right - TextX) / cw + 1);
+    auto inSel = [&](int32_t c) { return c >= selFrom && c < selTo; };
+    auto inFound = [&](int32_t c) {
+        return !found.IsEmpty() && line == found.Top && c >= found.Left && c < found.Right;
+    };
+    int32_t c = first;
+    std::vector<int> dx;
+    while (c < last) {
+        const uint8_t st = uint8_t(colors[size_t(c)]);
+        const bool sel = inSel(c), fnd = inFound(c);
+        int32_t e = c + 1;
+        while (e < last && uint8_t(colors[size_t(e)]) == st && inSel(e) == sel && inFound(e) == fnd) ++e;
+        TColor fore, bg;
+        if (sel) {
+            fore = SelColor;
+            bg = SelBackColor;
+        } else if (fnd) {
+            fore = MatchColor;
+            bg = MatchBackColor;
+        } else {
+            fore = styleFore(st);
+            bg = st ? styleBack(st) : back;
+            if (st && styleBack(st) == GetColor()) bg = back;
+        }
+        if (lineStyle && !sel && !fnd && HasOption(moColoredLineStyle)) fore = styleFore(lineStyle);
+        TMemoString run = text.substr(size_t(c), size_t(e - c));
+        for (char32_t& ch : run) ch = visibleChar(ch);
+        applyFont(C, styleFont(st), fore);
+        C->GetBrush()->SetColor(bg);
+        const int x = TextX + (c - origin) * cw;
+        const TRect r{x, Y, std::min(Right, x + (e - c) * cw), Y + lh};
+        dx.assign(run.size(), cw);
+        C->ExtTextOut(x, Y, ETO_OPAQUE | ETO_CLIPPED, &r, run, dx.data());
+        c = e;
+    }
+    // The rest of the line: background, or the selection where it runs past the line end.
+    int x = TextX + std::max(0, last - origin) * cw;
+    if (x < Right) {
+        const bool selPast = showSel && selTo > end && !HasOption(moSelectOnlyText) &&
+                             (!wordWrap_ || end == int32_t(text.size()));
+        if (selPast) {
+            const int selX = TextX + (std::max(selFrom, end) - origin) * cw;
+            const int selR = selTo == MaxInt ? Right : std::min(Right, TextX + (selTo - origin) * cw);
+            C->GetBrush()->SetColor(back);
+            C->FillRect({x, Y, Right, Y + lh});
+            if (selR > selX) {
+                C->GetBrush()->SetColor(SelBackColor);
+                C->FillRect({std::max(x, selX), Y, selR, Y + lh});
+            }
+        } else {
+            C->GetBrush()->SetColor(back);
+            C->FillRect({x, Y, Right, Y + lh});
+        }
+    }
+}
+
+// ---- keys ----------------------------------------------------------------------------------
+
+void TCustomZOVedu::InitDefaultKeyMapping() { InitDefaultKeyboard(this); }
+
+void TCustomZOVedu::UpdateKeyMapping() { TZcCustomControl::UpdateKeyMapping(); }
+
+void TCustomZOVedu::KeyDown(uint16_t& Key, TShiftState Shift)
+{
+    // A modifier pressed on its own is part of the next chord key, not a key of its own: it
+    // must not end a pending chord.
+    switch (Key) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LSHIFT: case VK_RSHIFT:
+    case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU: case VK_CAPITAL:
+        return;
+    default:
+        TZcCustomControl::KeyDown(Key, Shift);
+    }
+}
+
+bool TCustomZOVedu::InsertChar(char32_t Ch)
+{
+    // Control characters from Ctrl+letter are commands, never text.
+    if (Ch < 0x20 && Ch != U'\t') return false;
+    if (Ch == 0x7F) return false;
+    TCustomMemoSource* s = GetSource();
+    if (s->GetReadOnly()) return true;
+    s->BeginUpdate(5);
+    try {
+        s->CheckOverwriteBlock();
+        if (TCustomMemoSource::GetOverwrite() && s->GetCurChar() < int32_t(s->GetLine(s->GetCurLine()).size()))
+            s->DeleteRight(1);
+        const int32_t c0 = s->GetCurChar();
+        if (s->Insert(TMemoString(1, Ch))) s->JumpToChar(c0 + s->LastInsertLength);
+    } catch (...) {
+        s->EndUpdate();
+        throw;
+    }
+    s->EndUpdate();
+    return true;
+}
+
+void TCustomZOVedu::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case cmUpdateOptions:
+        if (useGlobalOptions_) LoadGlobalOptions();
+        return;
+    case WM_GETDLGCODE:
+        Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+        return;
+    case WM_SETFOCUS:
+        TZcCustomControl::WndProc(Message);
+        GetSource()->ActiveMemo = this;
+        restartBlink();
+        return;
+    case WM_KILLFOCUS:
+        TZcCustomControl::WndProc(Message);
+        caretOn_ = false;
+        if (HandleAllocated()) KillTimer(GetHandle(), BlinkTimer);
+        Invalidate();
+        return;
+    case WM_TIMER:
+        if (Message.WParam == BlinkTimer) {
+            blink();
+            return;
+        }
+        break;
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        const bool vert = Message.Msg == WM_VSCROLL;
+        const int code = int(Message.WParam & 0xFFFF);
+        const int32_t page = vert ? VisibleLineCount() : VisibleCharCount();
+        int32_t pos = vert ? winLine_ : winChar_;
+        switch (code) {
+        case SB_LINEUP: --pos; break;
+        case SB_LINEDOWN: ++pos; break;
+        case SB_PAGEUP: pos -= page; break;
+        case SB_PAGEDOWN: pos += page; break;
+        case SB_TOP: pos = 0; break;
+        case SB_BOTTOM: pos = vert ? VisualLineCount() - 1 : 511; break;
+        case SB_THUMBTRACK:
+            if (!HasOption(moThumbTracking)) return;
+            [[fallthrough]];
+        case SB_THUMBPOSITION: {
+            SCROLLINFO si;
+            si.fMask = SIF_TRACKPOS;
+            if (GetScrollInfo(GetHandle(), vert ? SB_VERT : SB_HORZ, si)) pos = si.nTrackPos;
+            break;
+        }
+        default: return;
+        }
+        if (vert) SetWinLine(pos);
+        else SetWinChar(pos);
+        return;
+    }
+    default:
+        break;
+    }
+    TZcCustomControl::WndProc(Message);
+}
+
+// ---- view commands -------------------------------------------------------------------------
+
+void TCustomZOVedu::MemoCursorUp()
+{
+    TCustomMemoSource* s = GetSource();
+    if (HideCaret) return ScrollUp();
+    if (!wordWrap_) return s->CursorUp();
+    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
+    if (vl == 0) return;
+    int32_t l, st, pl, pst;
+    VisualToBuffer(vl, l, st);
+    VisualToBuffer(vl - 1, pl, pst);
+    int32_t col = pst + (s->GetCurChar() - st);
+    // Stay inside the piece above: its end belongs to the piece after it.
+    if (pl == l) col = std::min(col, st - 1);
+    s->JumpTo(std::max(0, col), pl);
+}
+
+void TCustomZOVedu::MemoCursorDown()
+{
+    TCustomMemoSource* s = GetSource();
+    if (HideCaret) return ScrollDown();
+    if (!wordWrap_) return s->CursorDown();
+    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
+    if (vl + 1 >= VisualLineCount()) return s->CursorDown();
+    int32_t l, st, nl, nst;
+    VisualToBuffer(vl, l, st);
+    VisualToBuffer(vl + 1, nl, nst);
+    int32_t col = nst + (s->GetCurChar() - st);
+    if (vl + 2 < VisualLineCount()) {
+        int32_t l2, st2;
+        VisualToBuffer(vl + 2, l2, st2);
+        if (l2 == nl) col = std::min(col, st2 - 1);
+    }
+    s->JumpTo(col, nl);
+}
+
+void TCustomZOVedu::MemoCursorLeft()
+{
+    TCustomMemoSource* s = GetSource();
+    if (HideCaret) return SetWinChar(winChar_ - 1);
+    if (HasOption(moNotePadCursorStyle) && s->GetCurChar() == 0 && s->GetCurLine() > 0) {
+        const int32_t prev = s->GetCurLine() - 1;
+        return s->JumpTo(int32_t(s->GetLine(prev).size()), prev);
+    }
+    s->CursorLeft();
+}
+
+void TCustomZOVedu::MemoCursorRight()
+{
+    if (HideCaret) return SetWinChar(winChar_ + 1);
+    GetSource()->CursorRight();
+}
+
+void TCustomZOVedu::pageMove(int32_t Dir)
+{
+    // The text moves by one screen and the caret keeps its row on the screen.
+    TCustomMemoSource* s = GetSource();
+    const int32_t n = VisibleLineCount();
+    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
+    const int32_t row = std::clamp<int32_t>(vl - winLine_, 0, n - 1);
+    const int32_t top = winLine_;
+    SetWinLine(winLine_ + Dir * n);
+    if (HideCaret) return;
+    int32_t target = winLine_ == top ? vl + Dir * n : winLine_ + row;
+    target = std::clamp<int32_t>(target, 0, VisualLineCount() - 1);
+    int32_t l, st, cl, cst;
+    VisualToBuffer(vl, cl, cst);
+    VisualToBuffer(target, l, st);
+    s->JumpTo(st + (s->GetCurChar() - cst), std::min(l, std::max<int32_t>(0, s->GetStrCount() - 1)));
+}
+
+void TCustomZOVedu::PageUp() { pageMove(-1); }
+void TCustomZOVedu::PageDown() { pageMove(1); }
+
+void TCustomZOVedu::ProcessEscape() {}
+
+void TCustomZOVedu::markWith(void (TCustomZOVedu::*Move)(), TSelectionType T)
+{
+    // Marking by a view move: repeat the buffer's one-line marking step so that the selection
+    // logic stays the buffer's.
+    TCustomMemoSource* s = GetSource();
+    const int32_t l0 = s->GetCurLine();
+    TMemoPoint before = s->GetCaretPoint();
+    (this->*Move)();
+    const TMemoPoint after = s->GetCaretPoint();
+    s->JumpTo(before.X, before.Y);
+    const int32_t delta = after.Y - l0;
+    s->BeginUpdate(16);
+    try {
+        for (int32_t i = 0; i < std::abs(delta); ++i) {
+            if (T == stBlockSel) delta > 0 ? s->MarkColDown() : s->MarkColUp();
+            else delta > 0 ? s->MarkDown() : s->MarkUp();
+        }
+    } catch (...) {
+        s->EndUpdate();
+        throw;
+    }
+    s->EndUpdate();
+}
+
+void TCustomZOVedu::MemoMarkDown() { GetSource()->MarkDown(); }
+void TCustomZOVedu::MemoMarkUp() { GetSource()->MarkUp(); }
+void TCustomZOVedu::MemoMarkLeft() { GetSource()->MarkLeft(); }
+void TCustomZOVedu::MemoMarkToLineBegin() { GetSource()->MarkToLineBegin(); }
+void TCustomZOVedu::MemoMarkToLineEnd() { GetSource()->MarkToLineEnd(); }
+void TCustomZOVedu::MarkPageUp() { markWith(&TCustomZOVedu::PageUp, stStreamSel); }
+void TCustomZOVedu::MarkPageDown() { markWith(&TCustomZOVedu::PageDown, stStreamSel); }
+void TCustomZOVedu::MarkToTop() { markWith(&TCustomZOVedu::JumpToScreenTop, stStreamSel); }
+void TCustomZOVedu::MarkToBottom() { markWith(&TCustomZOVedu::JumpToScreenBottom, stStreamSel); }
+void TCustomZOVedu::MarkColPageUp() { markWith(&TCustomZOVedu::PageUp, stBlockSel); }
+void TCustomZOVedu::MarkColPageDown() { markWith(&TCustomZOVedu::PageDown, stBlockSel); }
+void TCustomZOVedu::MarkColToTop() { markWith(&TCustomZOVedu::JumpToScreenTop, stBlockSel); }
+void TCustomZOVedu::MarkColToBottom() { markWith(&TCustomZOVedu::JumpToScreenBottom, stBlockSel); }
+
+void TCustomZOVedu::MemoJumpToLineBegin()
+{
+    TCustomMemoSource* s = GetSource();
+    if (!wordWrap_) return s->JumpToLineBegin();
+    int32_t l, st;
+    VisualToBuffer(BufferToVisual(s->GetCurLine(), s->GetCurChar()), l, st);
+    s->JumpTo(st, l);
+}
+
+void TCustomZOVedu::MemoJumpToLineEnd()
+{
+    TCustomMemoSource* s = GetSource();
+    if (!wordWrap_) return s->JumpToLineEnd();
+    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
+    int32_t l, st;
+    VisualToBuffer(vl, l, st);
+    int32_t end = int32_t(s->GetLine(l).size());
+    if (vl + 1 < int32_t(wrap_.size()) && wrap_[size_t(vl + 1)].Line == l) end = wrap_[size_t(vl + 1)].Start - 1;
+    s->JumpTo(std::max(st, end), l);
+}
+
+void TCustomZOVedu::JumpToScreenTop()
+{
+    TCustomMemoSource* s = GetSource();
+    int32_t l, st;
+    VisualToBuffer(winLine_, l, st);
+    s->JumpTo(s->GetCurChar(), std::min(l, std::max<int32_t>(0, s->GetStrCount() - 1)));
+}
+
+void TCustomZOVedu::JumpToScreenBottom()
+{
+    TCustomMemoSource* s = GetSource();
+    const int32_t vl = std::min(winLine_ + VisibleLineCount() - 1, VisualLineCount() - 1);
+    int32_t l, st;
+    VisualToBuffer(vl, l, st);
+    s->JumpTo(s->GetCurChar(), std::min(l, std::max<int32_t>(0, s->GetStrCount() - 1)));
+}
+
+void TCustomZOVedu::ScrollUp()
+{
+    SetWinLine(winLine_ - 1);
+    TCustomMemoSource* s = GetSource();
+    if (!HideCaret && BufferToVisual(s->GetCurLine(), s->GetCurChar()) >= winLine_ + VisibleLineCount())
+        MemoCursorUp();
+}
+
+void TCustomZOVedu::ScrollDown()
+{
+    SetWinLine(winLine_ + 1);
+    TCustomMemoSource* s = GetSource();
+    if (!HideCaret && BufferToVisual(s->GetCurLine(), s->GetCurChar()) < winLine_) MemoCursorDown();
+}
+
+void TCustomZOVedu::CenterScreenOnLine()
+{
+    TCustomMemoSource* s = GetSource();
+    SetWinLine(BufferToVisual(s->GetCurLine(), s->GetCurChar()) - VisibleLineCount() / 2);
+}
+
+void TCustomZOVedu::PromptedGotoLine() { GetSource()->ShowGoToLineDialog(); }
+void TCustomZOVedu::CutToClipboard() { GetSource()->CutBlock(); }
+void TCustomZOVedu::CopyToClipboard() { GetSource()->CopyBlock(); }
+void TCustomZOVedu::PasteFromClipboard() { GetSource()->PasteBlock(); }
+
+// ---- mouse ---------------------------------------------------------------------------------
+
+void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TZcCustomControl::MouseDown(Button, Shift, X, Y);
+    if (!Focused() && CanFocus()) SetFocus();
+    if (Button == mbRight && HasOption(moDisableRightClickMove)) return;
+    if (X < PaintX()) return;    // gutter clicks move nothing
+    TCustomMemoSource* s = GetSource();
+    TMemoPoint p = PointToPos(X, Y);
+    p.Y = std::clamp<int32_t>(p.Y, 0, std::max<int32_t>(0, s->GetStrCount() - 1));
+    if (Button != mbLeft) {
+        s->JumpTo(p.X, p.Y);
+        return;
+    }
+    if (Shift & ssDouble) {
+        s->JumpTo(p.X, p.Y);
+        if (HasOption(moDblClickLine)) s->MarkLine();
+        else s->MarkWord();
+        mouseSelecting_ = false;
+        return;
+    }
+    if (Shift & ssShift) {
+        const TMemoPoint c = s->GetCaretPoint();
+        const bool had = s->GetSelectionType() != stNotSelected;
+        const TMemoRect r = s->GetSelectionRect();
+        TMemoPoint anchor = c;
+        if (had) anchor = (c.X == r.Left && c.Y == r.Top) ? TMemoPoint{r.Right, r.Bottom} : TMemoPoint{r.Left, r.Top};
+        mouseAnchor_ = anchor;
+    } else {
+        mouseAnchor_ = p;
+        s->ClearSelection();
+    }
+    mouseSelecting_ = true;
+    // Alt at the press makes the whole drag a column block.
+    mouseColumn_ = (Shift & ssAlt) != 0;
+    MouseMove(Shift | ssLeft, X, Y);
+}
+
+void TCustomZOVedu::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TZcCustomControl::MouseMove(Shift, X, Y);
+    if (!mouseSelecting_ || !(Shift & ssLeft)) return;
+    TCustomMemoSource* s = GetSource();
+    TMemoPoint p = PointToPos(X, Y);
+    p.X = std::max<int32_t>(0, p.X);
+    p.Y = std::clamp<int32_t>(p.Y, 0, std::max<int32_t>(0, s->GetStrCount() - 1));
+    const bool column = mouseColumn_;
+    s->BeginUpdate(16);
+    try {
+        if (p.X == mouseAnchor_.X && p.Y == mouseAnchor_.Y) {
+            s->ClearSelection();
+        } else {
+            TMemoPoint a = mouseAnchor_, b = p;
+            if (column) {
+                s->SetSelection(stBlockSel, std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X),
+                                std::max(a.Y, b.Y));
+            } else {
+                if (b.Y < a.Y || (b.Y == a.Y && b.X < a.X)) std::swap(a, b);
+                s->SetSelection(stStreamSel, a.X, a.Y, b.X, b.Y);
+            }
+        }
+        s->JumpTo(p.X, p.Y);
+    } catch (...) {
+        s->EndUpdate();
+        throw;
+    }
+    s->EndUpdate();
+}
+
+void TCustomZOVedu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TZcCustomControl::MouseUp(Button, Shift, X, Y);
+    mouseSelecting_ = false;
+}

@@ -1,0 +1,41 @@
+// One editor view as a top-level window, focused and shown offscreen, and helpers to drive it.
+// (No form: the forms header and the buffer's headers both name modal results and TPosition,
+// so one file cannot include both.)
+#pragma once
+
+#include "visual_app.h"
+
+#include "components/editor/zovedu.h"
+#include "platform/visual/screenshot.h"
+
+#include <QApplication>
+#include <QTest>
+
+struct ViewTest : VisualTest {
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        view = new TZOVedu(nullptr);
+        view->SetBounds(0, 0, 500, 280);
+        view->Widget()->show();
+        QApplication::setActiveWindow(view->Widget());
+        view->SetFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override { delete view; }
+    TCustomMemoSource* src() { return view->GetSource(); }
+    void setText(const std::string& t) { src()->SetTextUtf8(t); }
+    std::string text() { return src()->GetTextUtf8(); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(view->Widget(), Qt::Key(k), m); }
+    void keys(std::initializer_list<std::pair<int, Qt::KeyboardModifiers>> ks)
+    {
+        for (auto& [k, m] : ks) key(k, m);
+    }
+    TMemoPoint caret() { return src()->GetCaretPoint(); }
+    TCustomZOVedu* view = nullptr;
+};
+
+inline constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+inline constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+inline constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+inline constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
