@@ -537,6 +537,14 @@ void LoadAndParseIfDefs(const std::string& FileName, const std::string& Defines,
                         std::string& Result, const std::string& UnitPaths);
 // Writes the interface part of a unit (up to "implementation") to the file's ".INT".
 void CreateIntFile(const std::string& FileName);
+// CreateIntFile for every "*.pas" file of Dir; each path is written to the standard output.
+void CreateINTsForDir(const std::string& Dir);
+// Reports the string literals of the "*.pas" files of Dir (and its subfolders) that are not
+// marked "don't resource" and lie outside "//BeginSkipConst" .. "//EndSkipConst", into
+// OutputFile (in the current folder when it names none); the files listed in BadFiles are
+// left out. True when something was reported.
+bool SearchNotResourcedStrings(const std::string& Dir, const std::string& OutputFile, const std::string& BadFiles,
+                               bool SubFolders);
 // The characters of a set written as Pascal character constants: 'a'..'c', '_', #9.
 // Raises Exception "Invalid charset definition".
 void ParseCharSetDef(const std::string& S, std::bitset<256>& CharSet);

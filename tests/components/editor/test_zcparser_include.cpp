@@ -154,3 +154,46 @@ TEST(SourceTools, StringIds)
 }
 
 }    // namespace
+
+namespace {
+
+TEST(SourceTools, InterfaceFilesOfAFolder)
+{
+    Files f;
+    f.put("a.pas", "unit A; interface implementation end.");
+    f.put("b.pas", "unit B; interface implementation end.");
+    f.put("c.txt", "interface implementation");
+    CreateINTsForDir(f.dir);
+    EXPECT_TRUE(fileExists(f.dir + "/a.INT"));
+    EXPECT_TRUE(fileExists(f.dir + "/b.INT"));
+    EXPECT_FALSE(fileExists(f.dir + "/c.INT"));
+}
+
+TEST(SourceTools, StringsThatAreNotResourced)
+{
+    Files f;
+    f.put("m.pas", "unit M;\n"
+                   "const A = 'Hello world';\n"
+                   "B = 'x'; C = '12345';\n"
+                   "D = 'Skip me'; // don't resource\n"
+                   "//BeginSkipConst\n"
+                   "E = 'Inside skip';\n"
+                   "//EndSkipConst\n"
+                   "F = '{Braced}'; G = 'One' + 'Two';\n");
+    f.put("sub/n.pas", "const X = 'In a subfolder';\n");
+    f.put("bad.pas", "const Y = 'Not looked at';\n");
+    f.put("bad.txt", "bad.pas\n");
+    std::string out = f.dir + "/report.txt";
+    EXPECT_TRUE(SearchNotResourcedStrings(f.dir, out, f.dir + "/bad.txt", false));
+    std::string r = readFile(out);
+    EXPECT_NE(r.find("Directory :  " + f.dir + "/\n"), std::string::npos);
+    EXPECT_NE(r.find("Not processed files:\n" + std::string(20, ' ') + "bad.pas\n"), std::string::npos);
+    EXPECT_NE(r.find(f.dir + "/m.pas  Line 2 'Hello world'\n"), std::string::npos);
+    EXPECT_NE(r.find(f.dir + "/m.pas  Line 8 'One'\n"), std::string::npos);
+    for (const char* absent : {"'x'", "12345", "Skip me", "Inside skip", "Braced", "'Two'", "subfolder", "Not looked"})
+        EXPECT_EQ(r.find(absent), std::string::npos) << absent;
+    EXPECT_TRUE(SearchNotResourcedStrings(f.dir, out, "", true));
+    EXPECT_NE(readFile(out).find("In a subfolder"), std::string::npos);
+}
+
+}    // namespace
