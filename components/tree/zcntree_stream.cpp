@@ -139,7 +139,9 @@ uint32_t getUInt32(TStream* s)
 {
     uint8_t b[4];
     s->ReadBuffer(b, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | b[i];    // little-endian
+    return v;
 }
 // A node count, checked against the bytes left.
 int32_t getCount(TStream* s)
