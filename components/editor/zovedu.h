@@ -286,8 +286,12 @@ private:
     void ensureMetrics();
     void applyFont(TCanvas* C, const TMemoFont* F, TColor Color);
     void paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right);
+    void drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Back);
     void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y);
     void wrapAll();
+    void rewrap(int32_t First, int32_t Last);
+    struct TVisualLine;
+    void wrapLine(int32_t Line, int32_t Width, std::vector<TVisualLine>& Out);
     int32_t wrapWidth();
     void updateScrollRanges();
     void blink();
@@ -325,6 +329,7 @@ private:
         int32_t Start;
     };
     std::vector<TVisualLine> wrap_;
+    int32_t wrappedCount_ = 0;
     bool caretOn_ = false;
     bool mouseSelecting_ = false;
     bool mouseColumn_ = false;

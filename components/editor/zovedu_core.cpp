@@ -378,29 +378,63 @@ int32_t TCustomZOVedu::wrapWidth()
     return std::max<int32_t>(1, HasOption(moBreakWordAtMargin) ? marginPos_ : VisibleCharCount());
 }
 
+void TCustomZOVedu::wrapLine(int32_t Line, int32_t Width, std::vector<TVisualLine>& Out)
+{
+    const TMemoString t = GetSource()->GetLine(Line);
+    const int32_t len = int32_t(t.size());
+    int32_t pos = 0;
+    Out.push_back({Line, 0});
+    while (len - pos > Width) {
+        // Break after the last blank that fits; a word longer than the width is cut.
+        int32_t end = pos + Width;
+        int32_t b = end;
+        while (b > pos && t[size_t(b - 1)] != U' ') --b;
+        if (b > pos) end = b;
+        pos = end;
+        Out.push_back({Line, pos});
+    }
+}
+
 void TCustomZOVedu::wrapAll()
 {
     wrap_.clear();
+    wrappedCount_ = 0;
     if (!wordWrap_) return;
-    TCustomMemoSource* s = GetSource();
     const int32_t w = wrapWidth();
-    const int32_t n = std::max<int32_t>(1, s->GetStrCount());
+    const int32_t n = std::max<int32_t>(1, GetSource()->GetStrCount());
     wrap_.reserve(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        const TMemoString t = s->GetLine(i);
-        const int32_t len = int32_t(t.size());
-        int32_t pos = 0;
-        wrap_.push_back({i, 0});
-        while (len - pos > w) {
-            // Break after the last blank that fits; a word longer than the width is cut.
-            int32_t end = pos + w;
-            int32_t b = end;
-            while (b > pos && t[size_t(b - 1)] != U' ') --b;
-            if (b > pos) end = b;
-            pos = end;
-            wrap_.push_back({i, pos});
-        }
+    for (int32_t i = 0; i < n; ++i) wrapLine(i, w, wrap_);
+    wrappedCount_ = n;
+}
+
+void TCustomZOVedu::rewrap(int32_t First, int32_t Last)
+{
+    if (!wordWrap_) return;
+    const int32_t n = std::max<int32_t>(1, GetSource()->GetStrCount());
+    const int32_t oldN = wrappedCount_;
+    const int32_t delta = n - oldN;
+    if (wrap_.empty() || First < 0 || First > Last || First >= n) return wrapAll();
+    // The changed lines First..Last were oldFirst..oldLast before; the lines after them only moved.
+    int32_t oldLast;
+    if (Last >= n - 1) {
+        Last = n - 1;
+        oldLast = oldN - 1;
+    } else {
+        oldLast = Last - delta;
     }
+    if (oldLast < First - 1) return wrapAll();
+    const auto byLine = [](const TVisualLine& a, int32_t l) { return a.Line < l; };
+    const auto lo = std::lower_bound(wrap_.begin(), wrap_.end(), First, byLine);
+    const auto hi = std::lower_bound(lo, wrap_.end(), oldLast + 1, byLine);
+    std::vector<TVisualLine> pieces;
+    const int32_t w = wrapWidth();
+    for (int32_t i = First; i <= Last; ++i) wrapLine(i, w, pieces);
+    const size_t at = size_t(lo - wrap_.begin());
+    wrap_.erase(lo, hi);
+    wrap_.insert(wrap_.begin() + std::ptrdiff_t(at), pieces.begin(), pieces.end());
+    if (delta != 0)
+        for (size_t j = at + pieces.size(); j < wrap_.size(); ++j) wrap_[j].Line += delta;
+    wrappedCount_ = n;
 }
 
 int32_t TCustomZOVedu::VisualLineCount()
@@ -548,12 +582,14 @@ bool TCustomZOVedu::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mouse
 
 // ---- the buffer's notification -------------------------------------------------------------
 
-void TCustomZOVedu::SourceChanged(TObject*, int32_t, int32_t)
+void TCustomZOVedu::SourceChanged(TObject*, int32_t First, int32_t Last)
 {
     TCustomMemoSource* s = GetSource();
     const TMemoStates st = s->MemoState;
-    if (wordWrap_ && (st & (MemoStateBit(msEdited) | MemoStateBit(msCountChanged) | MemoStateBit(msUndo) |
-                            MemoStateBit(msParserChanged))))
+    // Only the changed lines are wrapped again (every line when the range says nothing).
+    if (wordWrap_ && (st & (MemoStateBit(msEdited) | MemoStateBit(msCountChanged) | MemoStateBit(msUndo))))
+        rewrap(First, Last);
+    else if (wordWrap_ && (st & MemoStateBit(msParserChanged)))
         wrapAll();
     if (st & MemoStateBit(msPositionChanged)) {
         MakeCaretVisible();
@@ -709,6 +745,9 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     if (!exists) {
         C->GetBrush()->SetColor(back);
         C->FillRect({TextX, Y, Right, Y + lh});
+        // The end-of-file mark sits on a line of its own after the last line.
+        if (HasOption(moDrawSpecialSymbols) && line == std::max<int32_t>(1, s->GetStrCount()) && start == 0)
+            drawSymbol(C, U'_', TextX - (wordWrap_ ? 0 : winChar_) * cw, Y, back);
         return;
     }
     const TMemoString text = s->GetLine(line);
@@ -780,6 +819,20 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
             C->FillRect({x, Y, Right, Y + lh});
         }
     }
+    if (HasOption(moDrawSpecialSymbols) && end == int32_t(text.size()) && end >= origin) {
+        const bool selected = showSel && end >= selFrom && end < selTo;
+        drawSymbol(C, 0xB6, TextX + (end - origin) * cw, Y, selected ? SelBackColor : back);
+    }
+}
+
+void TCustomZOVedu::drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Back)
+{
+    if (X < PaintX() || X >= ClientWidth()) return;
+    applyFont(C, font_, clGrayText);
+    C->GetBrush()->SetColor(Back);
+    const TRect r{X, Y, X + charWidth_, Y + lineHeight_};
+    const int dx = charWidth_;
+    C->ExtTextOut(X, Y, ETO_OPAQUE | ETO_CLIPPED, &r, std::u32string(1, Ch), &dx);
 }
 
 // ---- keys ----------------------------------------------------------------------------------

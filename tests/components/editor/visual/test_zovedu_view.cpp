@@ -216,7 +216,7 @@ TEST_F(View, ColouredHtmlPageScreenshot)
     THTMLParser parser(nullptr);
     src()->SetSyntaxParser(&parser);
     view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter) | MemoOptionBit(moLineNumbers) |
-                     MemoOptionBit(moDrawMargin));
+                     MemoOptionBit(moDrawMargin) | MemoOptionBit(moDrawSpecialSymbols));
     view->SetMarginPos(60);
     setText("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <title>A page</title>\n</head>\n"
             "<!-- a comment -->\n<body class=\"main\">\n  <p>Some text, 42 and 3.14.</p>\n"
@@ -233,4 +233,44 @@ TEST_F(View, ColouredHtmlPageScreenshot)
     EXPECT_EQ(uint8_t(c[0]), 10);
     SaveScreenshot(view, "TZOVedu_html");
     src()->SetSyntaxParser(nullptr);
+}
+
+TEST_F(View, WrapFollowsEditsLineByLine)
+{
+    // After every kind of edit the kept wrap equals a wrap made from scratch.
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moBreakWordAtMargin));
+    view->SetMarginPos(12);
+    setText("alpha beta gamma delta\nshort\nepsilon zeta eta theta iota\n\nkappa");
+    view->SetWordWrap(true);
+    auto snapshot = [&] {
+        std::vector<std::pair<int32_t, int32_t>> v;
+        for (int32_t i = 0; i < view->VisualLineCount(); ++i) {
+            int32_t l, s;
+            view->VisualToBuffer(i, l, s);
+            v.emplace_back(l, s);
+        }
+        return v;
+    };
+    unsigned seed = 7;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    const int keysToPress[] = {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete};
+    for (int step = 0; step < 120; ++step) {
+        const int32_t line = rnd(src()->GetStrCount());
+        src()->JumpTo(rnd(int(src()->GetLine(line).size()) + 1), line);
+        const int k = keysToPress[rnd(5)];
+        if (k == Qt::Key_A) QTest::keyClicks(view->Widget(), "wordy");
+        else key(k);
+        const auto kept = snapshot();
+        view->SetWordWrap(false);
+        view->SetWordWrap(true);
+        ASSERT_EQ(kept, snapshot()) << "step " << step;
+    }
+    key(Qt::Key_Z, kCtrl);
+    const auto kept = snapshot();
+    view->SetWordWrap(false);
+    view->SetWordWrap(true);
+    EXPECT_EQ(kept, snapshot()) << "after undo";
 }
