@@ -1,0 +1,137 @@
+#include "components/base/zcsystem_filesystems.h"
+
+#include "components/base/zcapi.h"
+#include "platform/classes/sysutils.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+std::string tempRoot()
+{
+    std::string t = GetTemporaryPath() + "/fsXXXXXX";
+    if (!::mkdtemp(t.data())) return {};
+    return t;
+}
+
+}  // namespace
+
+TEST(FileSystems, SharedByFilerIdWithAReferenceCount)
+{
+    const std::string id = GetResFileSystemFilerID("");
+    ASSERT_EQ(id.rfind("TPF0", 0), 0u);
+    TFileSystem* a = GetFileSystem(id);
+    TFileSystem* b = GetFileSystem(id);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(dynamic_cast<TResFileSystem*>(a), nullptr);
+    EXPECT_EQ(a->GetFileSystemLevel(), flOnlyGetStream);
+    ReleaseFileSystem(a);
+    EXPECT_EQ(GetFileSystem(id), a);  // still alive after the first release
+    ReleaseFileSystem(a);
+    ReleaseFileSystem(a);
+
+    // A different module name is a different file system.
+    TFileSystem* other = GetFileSystem(GetResFileSystemFilerID("/usr/bin/other"));
+    EXPECT_EQ(static_cast<TResFileSystem*>(other)->GetFileName(), "/usr/bin/other");
+    EXPECT_FALSE(other->FileExists("RT_RCDATA\\X"));
+    ReleaseFileSystem(other);
+
+    EXPECT_EQ(GetFileSystem(""), Win32FileSystem());
+    ReleaseFileSystem(Win32FileSystem());  // nothing happens
+    EXPECT_EQ(GetFileSystem(""), Win32FileSystem());
+    EXPECT_THROW(GetFileSystem("TPF0 broken"), Exception);
+}
+
+TEST(FileSystems, ResourceNames)
+{
+    struct Case {
+        const char* file;
+        int type;
+        const char* typeName;
+        const char* name;
+    } cases[] = {
+        {"RT_RCDATA\\TFORM1.DFM", 10, "", "TFORM1"},
+        {"rt_rcdata\\TFORM1", 10, "", "TFORM1"},
+        {"RT_GROUP_ICON\\MAIN", 14, "", "MAIN"},
+        {"MYTYPE\\DATA", 0, "MYTYPE", "DATA"},
+        {"RT_UNKNOWN\\DATA", 0, "RT_UNKNOWN", "DATA"},
+        {"NOSEPARATOR.DFM", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const TResName r = SplitResFileName(c.file);
+        EXPECT_EQ(r.Type, c.type);
+        EXPECT_EQ(r.TypeName, c.typeName);
+        EXPECT_EQ(r.Name, c.name);
+    }
+    EXPECT_EQ(ResourcePath(SplitResFileName("RT_RCDATA\\TFORM1.DFM")), ":/rcdata/TFORM1");
+    EXPECT_EQ(StringFromRType(13), "13");
+    EXPECT_EQ(StringFromRType(22), "ANIICON");
+}
+
+TEST(FileSystems, ResourcesAreReadOnly)
+{
+    TResFileSystem fs(nullptr);
+    EXPECT_FALSE(fs.FileExists("RT_RCDATA\\NOSUCH"));
+    EXPECT_THROW(delete fs.GetFileStream("RT_RCDATA\\NOSUCH", fmOpenRead), EFOpenError);
+    EXPECT_THROW(delete fs.GetFileStream("RT_RCDATA\\NOSUCH", fmCreate), Exception);
+    EXPECT_THROW(delete fs.GetFileStream("RT_RCDATA\\NOSUCH", fmOpenReadWrite), Exception);
+    EXPECT_FALSE(ResourceUpdate("/bin/true", SplitResFileName("RT_RCDATA\\X"), "x", 1, 0));
+    EXPECT_FALSE(AddResFromFile("/etc/hostname", "/bin/true", "X"));
+    EXPECT_FALSE(IsFormInResource("", "NOSUCH", 10));
+    EXPECT_THROW(IsFormInResource("/no/such/module", "X", 10), Exception);
+}
+
+TEST(FileSystems, DiskOperations)
+{
+    const std::string dir = tempRoot();
+    ASSERT_FALSE(dir.empty());
+    TFileSystem* fs = Win32FileSystem();
+    const std::string a = dir + "/a.txt";
+    {
+        std::unique_ptr<TStream> s(fs->GetFileStream(a, fmCreate));
+        s->WriteBuffer("hello", 5);
+    }
+    EXPECT_TRUE(fs->FileExists(a));
+    EXPECT_FALSE(fs->FileExists(dir));
+    EXPECT_GT(fs->FileAge(a), 0);
+    EXPECT_FALSE(fs->IsReadonly(a));
+    EXPECT_EQ(fs->GetBackupFileName(a), dir + "/a.~txt");
+    EXPECT_EQ(fs->ChangeFileExt(a, ".bak"), dir + "/a.bak");
+    EXPECT_EQ(fs->ChangeFileExt(dir + "/x.y/name", ".z"), dir + "/x.y/name.z");
+
+    fs->RenameFileExcept(a, dir + "/b.txt");
+    EXPECT_TRUE(fs->FileExists(dir + "/b.txt"));
+    EXPECT_THROW(fs->RenameFileExcept(a, dir + "/c.txt"), Exception);
+    {
+        std::unique_ptr<TStream> s(fs->GetFileStream(dir + "/c.txt", fmCreate));
+    }
+    // An existing target is never replaced.
+    EXPECT_FALSE(fs->RenameFile(dir + "/b.txt", dir + "/c.txt"));
+    try {
+        fs->RenameFileExcept(dir + "/b.txt", dir + "/c.txt");
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Can't rename file " + dir + "/b.txt to file " + dir + "/c.txt");
+    }
+
+    fs->DeleteFileExcept(dir + "/missing.txt");  // nothing to do
+    fs->DeleteFileExcept(dir + "/b.txt");
+    EXPECT_FALSE(fs->FileExists(dir + "/b.txt"));
+
+    const std::string tmp = fs->GetTempFileName(dir + "/tpl.txt");
+    EXPECT_TRUE(fs->FileExists(tmp));
+    EXPECT_EQ(tmp.rfind(dir + "/", 0), 0u);
+
+    const std::string cwd = fs->GetCurrentDir();
+    fs->SetCurrentDir(dir);
+    char real[4096];
+    ASSERT_TRUE(::realpath(dir.c_str(), real));
+    EXPECT_EQ(fs->GetCurrentDir(), real);
+    fs->SetCurrentDir(cwd);
+}
