@@ -446,6 +446,13 @@ public:
     bool MoveBlock() { return MoveBlockEx(true); }
     bool CopyBlockToPos() { return MoveBlockEx(false); }
     bool KeyMoveBlock() { return MoveBlock(); }
+    // The selection's lines, each followed by a line end (LF), / lines read (split at CR LF,
+    // CR or LF) and inserted at the caret, as a column with AsColumn.
+    void WriteBlockToStream(TStream* S);
+    void ReadBlockFromStreamEx(TStream* S, bool AsColumn);
+    void ReadBlockFromStream(TStream* S) { ReadBlockFromStreamEx(S, false); }
+    void WriteBlockToFile(const std::string& Name);
+    void ReadBlockFromFile(const std::string& Name);
     void DoWithBlock(int32_t Code, void (TCustomMemoSource::*Mark)(), void (TCustomMemoSource::*Op)(), bool KeepCaret);
     void DoWithBlockStr(int32_t Code, TMemoString (TCustomMemoSource::*Proc)(const TMemoString&) const, bool KeepCaret);
     void UpperCaseBlock();
@@ -675,6 +682,15 @@ private:
     TPosition* safeBlockEnd_ = nullptr;
     TPosition* safeCaret_ = nullptr;
     bool oldModified_ = false;
+};
+
+// An update of the buffer for the life of a scope (ended also when an exception leaves it).
+struct TMemoUpdateScope {
+    TCustomMemoSource* Source;
+    TMemoUpdateScope(TCustomMemoSource* S, int32_t Code) : Source(S) { S->BeginUpdate(Code); }
+    ~TMemoUpdateScope() { Source->EndUpdate(); }
+    TMemoUpdateScope(const TMemoUpdateScope&) = delete;
+    TMemoUpdateScope& operator=(const TMemoUpdateScope&) = delete;
 };
 
 // The write call of saves; tests put a failing writer here (a full disk).

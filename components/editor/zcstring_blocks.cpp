@@ -3,16 +3,12 @@
 #include "components/editor/zcstring.h"
 #include "components/editor/zcstring_funcs.h"
 
+#include "platform/classes/streams.h"
+
 #include <algorithm>
 
 namespace {
 
-// Ends an update when the scope ends, also on an exception.
-struct UpdateScope {
-    TCustomMemoSource* s;
-    UpdateScope(TCustomMemoSource* src, int32_t code) : s(src) { s->BeginUpdate(code); }
-    ~UpdateScope() { s->EndUpdate(); }
-};
 
 // The characters of S at display columns [From, To), padded with blanks to Pad characters.
 TMemoString columnsOf(const TMemoString& E, int32_t From, int32_t To, int32_t Pad)
@@ -48,7 +44,7 @@ void TCustomMemoSource::CheckSelectionType(TSelectionType& Sel)
 void TCustomMemoSource::SetSelectionType(TSelectionType T)
 {
     if (T == SelectionType) return;
-    UpdateScope u(this, 13);
+    TMemoUpdateScope u(this, 13);
     SelectionType = T;
     CheckSelectionType(SelectionType);
 }
@@ -61,7 +57,7 @@ void TCustomMemoSource::SetBlockOption(TBlockOption O)
     else if (t == stBlockSel && O == bkStreamSel) t = stStreamSel;
     else if (O == bkNone) t = stNotSelected;
     if (t != SelectionType) {
-        UpdateScope u(this, 13);
+        TMemoUpdateScope u(this, 13);
         SelectionType = t;
     }
 }
@@ -73,14 +69,14 @@ TMemoRect TCustomMemoSource::GetSelectionRect() const
 
 void TCustomMemoSource::SetSelectionRect(const TMemoRect& R)
 {
-    UpdateScope u(this, 17);
+    TMemoUpdateScope u(this, 17);
     BlockStart->SetPosition(R.Left, R.Top);
     BlockEnd->SetPosition(R.Right, R.Bottom);
 }
 
 void TCustomMemoSource::SetSelection(TSelectionType T, int32_t StartChar, int32_t StartLine, int32_t EndChar, int32_t EndLine)
 {
-    UpdateScope u(this, 31);
+    TMemoUpdateScope u(this, 31);
     SelectionType = T;
     SetSelectionRect({StartChar, StartLine, EndChar, EndLine});
 }
@@ -172,27 +168,27 @@ TMemoPoint TCustomMemoSource::SelPointToPoint(TMemoPoint P) const
 
 void TCustomMemoSource::MarkBlockBegin()
 {
-    UpdateScope u(this, 11);
+    TMemoUpdateScope u(this, 11);
     BlockStart->Assign(*CaretPosition);
     if (SelectionType == stNotSelected) SelectionType = stStreamSel;
 }
 
 void TCustomMemoSource::MarkBlockEnd()
 {
-    UpdateScope u(this, 12);
+    TMemoUpdateScope u(this, 12);
     BlockEnd->Assign(*CaretPosition);
     if (SelectionType == stNotSelected) SelectionType = stStreamSel;
 }
 
 void TCustomMemoSource::SetBlockAsColBlock()
 {
-    UpdateScope u(this, 15);
+    TMemoUpdateScope u(this, 15);
     if (SelectionType == stStreamSel) SelectionType = stBlockSel;
 }
 
 void TCustomMemoSource::SetBlockAsLineBlock()
 {
-    UpdateScope u(this, 14);
+    TMemoUpdateScope u(this, 14);
     if (SelectionType == stBlockSel) SelectionType = stStreamSel;
 }
 
@@ -201,7 +197,7 @@ void TCustomMemoSource::SelectAll()
     if (BlockOption == bkNone) return;
     ++KeepSelection;
     try {
-        UpdateScope u(this, 18);
+        TMemoUpdateScope u(this, 18);
         SelectionType = stNotSelected;
         JumpTo(0, 0);
         MarkBlockBegin();
@@ -216,7 +212,7 @@ void TCustomMemoSource::SelectAll()
 
 void TCustomMemoSource::MarkLine()
 {
-    UpdateScope u(this, 19);
+    TMemoUpdateScope u(this, 19);
     SelectionType = stStreamSel;
     BlockStart->SetPosition(0, GetCurLine());
     BlockEnd->SetPosition(0, GetCurLine() + 1);
@@ -239,7 +235,7 @@ void TCustomMemoSource::JumpToBlockEnd()
 void TCustomMemoSource::UnivMark(void (TCustomMemoSource::*Move)(), TSelectionType SelType)
 {
     CheckSelectionType(SelType);
-    UpdateScope u(this, 16);
+    TMemoUpdateScope u(this, 16);
     const int32_t c0 = GetCurChar(), l0 = GetCurLine();
     TMemoRect R = GetSelectionRect();
     if (SelectionType != stNotSelected && IsValidBlockPos(c0, l0)) {
@@ -354,7 +350,7 @@ void TCustomMemoSource::DeleteBlock()
     if (SelectionType == stNotSelected) return;
     const TMemoRect r = GetSelectionRect();
     const TSelectionType t = SelectionType;
-    UpdateScope u(this, 22);
+    TMemoUpdateScope u(this, 22);
     TPosition* back = nullptr;
     DeferMaxLine = true;
     try {
@@ -432,7 +428,7 @@ void TCustomMemoSource::CopyBlock()
 void TCustomMemoSource::CutBlock()
 {
     if (SelectionType == stNotSelected) return;
-    UpdateScope u(this, 20);
+    TMemoUpdateScope u(this, 20);
     CopyBlock();
     if (!GetReadOnly()) DeleteBlock();
 }
@@ -475,7 +471,7 @@ void TCustomMemoSource::InsertString(const TMemoString& Text)
 {
     const TSelectionType t = SelectionType;
     const TMemoRect r = GetSelectionRect();
-    UpdateScope u(this, 39);
+    TMemoUpdateScope u(this, 39);
     auto restore = [&] {
         SelectionType = t;
         BlockStart->SetPosition(r.Left, r.Top);
@@ -502,7 +498,7 @@ void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings, const
         Insert(Strings[size_t(i)]);
         return LastInsertLength;
     };
-    UpdateScope u(this, 21);
+    TMemoUpdateScope u(this, 21);
     DeferMaxLine = true;
     try {
         if (count == 1 || AsColumn) {
@@ -561,7 +557,7 @@ void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings, const
 
 void TCustomMemoSource::ChangeBlockTo(const TMemoString& Text)
 {
-    UpdateScope u(this, 38);
+    TMemoUpdateScope u(this, 38);
     const TMemoRect r = GetSelectionRect();
     const bool had = SelectionType != stNotSelected;
     DeleteBlock();
@@ -572,7 +568,7 @@ void TCustomMemoSource::ChangeBlockTo(const TMemoString& Text)
 void TCustomMemoSource::DuplicateBlock()
 {
     if (SelectionType == stNotSelected) return;
-    UpdateScope u(this, 69);
+    TMemoUpdateScope u(this, 69);
     const bool column = SelectionType == stBlockSel;
     const TMemoLines lines = GetSelectionLines(true);
     SelectionType = stNotSelected;
@@ -582,7 +578,7 @@ void TCustomMemoSource::DuplicateBlock()
 bool TCustomMemoSource::MoveBlockEx(bool Move)
 {
     if (SelectionType == stNotSelected || IsPosInBlock(GetCurChar(), GetCurLine())) return false;
-    UpdateScope u(this, 23);
+    TMemoUpdateScope u(this, 23);
     const bool column = SelectionType == stBlockSel;
     const TMemoLines lines = GetSelectionLines(true);
     TPosition* at = CopyCurrent();
@@ -599,6 +595,34 @@ bool TCustomMemoSource::MoveBlockEx(bool Move)
     return true;
 }
 
+// ---- blocks in streams and files ------------------------------------------------------------
+
+void TCustomMemoSource::WriteBlockToStream(TStream* S)
+{
+    std::string out;
+    for (const TMemoString& l : GetSelectionLines(true)) out += MemoToUtf8(l) + "\n";
+    if (!out.empty()) S->WriteBuffer(out.data(), int64_t(out.size()));
+}
+
+void TCustomMemoSource::ReadBlockFromStreamEx(TStream* S, bool AsColumn)
+{
+    std::string in(size_t(S->Remaining()), '\0');
+    if (!in.empty()) S->ReadBuffer(in.data(), int64_t(in.size()));
+    InsertStrings(SplitMemoLines(Utf8ToMemo(in)), AsColumn);
+}
+
+void TCustomMemoSource::WriteBlockToFile(const std::string& Name)
+{
+    TFileStream f(Name, fmCreate);
+    WriteBlockToStream(&f);
+}
+
+void TCustomMemoSource::ReadBlockFromFile(const std::string& Name)
+{
+    TFileStream f(Name, fmOpenRead | fmShareDenyWrite);
+    ReadBlockFromStream(&f);
+}
+
 // ---- line transformations --------------------------------------------------------------------
 
 void TCustomMemoSource::DoWithBlock(int32_t Code, void (TCustomMemoSource::*Mark)(), void (TCustomMemoSource::*Op)(),
@@ -609,7 +633,7 @@ void TCustomMemoSource::DoWithBlock(int32_t Code, void (TCustomMemoSource::*Mark
     TPosition* be = CopyPosition(*BlockEnd);
     bool keep = false;
     TMemoPoint caret;
-    UpdateScope u(this, Code);
+    TMemoUpdateScope u(this, Code);
     auto finish = [&] {
         if (keep) JumpTo(caret.X, caret.Y);
         SelectionType = t;
@@ -637,7 +661,7 @@ void TCustomMemoSource::DoWithBlockStr(int32_t Code, TMemoString (TCustomMemoSou
                                        bool KeepCaret)
 {
     if (SelectionType == stNotSelected) return;
-    UpdateScope u(this, Code);
+    TMemoUpdateScope u(this, Code);
     const TMemoPoint caret = GetCaretPoint();
     const bool store = StoreColorData();
     TMemoLines L = GetSelectionLines(HasOption(soUseTabCharacter));
@@ -719,7 +743,7 @@ TMemoString TCustomMemoSource::FQuoteBlockStr(const TMemoString& S) const { retu
 void TCustomMemoSource::JustifyBlock()
 {
     if (SelectionType == stNotSelected) return;
-    UpdateScope u(this, 21);
+    TMemoUpdateScope u(this, 21);
     const TMemoPoint caret = GetCaretPoint();
     const TMemoRect r = GetSelectionRect();
     const bool column = SelectionType == stBlockSel;

@@ -13,11 +13,6 @@ namespace {
 
 bool gOverwrite = false;
 
-struct UpdateScope {
-    TCustomMemoSource* s;
-    UpdateScope(TCustomMemoSource* src, int32_t code) : s(src) { s->BeginUpdate(code); }
-    ~UpdateScope() { s->EndUpdate(); }
-};
 
 int32_t leadingBlanks(const TMemoString& E)
 {
@@ -55,7 +50,7 @@ bool TCustomMemoSource::GetOverwrite() { return gOverwrite; }
 void TCustomMemoSource::SetOverwrite(bool Value)
 {
     if (Value == gOverwrite) return;
-    UpdateScope u(this, 41);
+    TMemoUpdateScope u(this, 41);
     gOverwrite = Value;
     MemoState |= MemoStateBit(msInsState);
 }
@@ -93,7 +88,7 @@ bool TCustomMemoSource::WordBounds(int32_t Char, int32_t Line, int32_t& WordStar
 
 void TCustomMemoSource::MarkWordWithType(TWordSelType WordType)
 {
-    UpdateScope u(this, 30);
+    TMemoUpdateScope u(this, 30);
     SelectionType = stNotSelected;
     int32_t ws, we;
     if (WordBounds(GetCurChar(), GetCurLine(), ws, we, WordType)) {
@@ -121,7 +116,7 @@ TMemoString TCustomMemoSource::CorrectTextAt(int32_t Char, int32_t Line) const
 
 void TCustomMemoSource::JumpWordRight()
 {
-    UpdateScope u(this, 2);
+    TMemoUpdateScope u(this, 2);
     const TMemoString E = GetLine(GetCurLine());
     const int32_t len = int32_t(E.size());
     int32_t i = GetCurChar();
@@ -136,7 +131,7 @@ void TCustomMemoSource::JumpWordRight()
 
 void TCustomMemoSource::JumpWordLeft()
 {
-    UpdateScope u(this, 2);
+    TMemoUpdateScope u(this, 2);
     const TMemoString E = GetLine(GetCurLine());
     int32_t i = std::min<int32_t>(GetCurChar(), int32_t(E.size()));
     while (i > 0 && IsDelimiter(E[size_t(i - 1)])) --i;
@@ -163,7 +158,7 @@ void TCustomMemoSource::DeleteWordLeft()
 
 void TCustomMemoSource::DeleteWord()
 {
-    UpdateScope u(this, 32);
+    TMemoUpdateScope u(this, 32);
     const TMemoRect r = GetSelectionRect();
     MarkWord();
     DeleteBlock();
@@ -173,7 +168,7 @@ void TCustomMemoSource::DeleteWord()
 
 void TCustomMemoSource::CorrectMarkWordRight()
 {
-    UpdateScope u(this, 30);
+    TMemoUpdateScope u(this, 30);
     const TMemoString E = GetLine(GetCurLine());
     const int32_t len = int32_t(E.size()), c = GetCurChar(), line = GetCurLine();
     int32_t i = c;
@@ -221,7 +216,7 @@ void TCustomMemoSource::DeleteCharRight()
 
 void TCustomMemoSource::DeleteLine()
 {
-    UpdateScope u(this, 9);
+    TMemoUpdateScope u(this, 9);
     JumpToLineBegin();
     DeleteRight(MaxInt);
     JoinLines();
@@ -229,7 +224,7 @@ void TCustomMemoSource::DeleteLine()
 
 void TCustomMemoSource::DeleteToLineBegin()
 {
-    UpdateScope u(this, 10);
+    TMemoUpdateScope u(this, 10);
     const TMemoString& S = GetStoredLine(GetCurLine());
     const int32_t k = std::min<int32_t>(GetRealTabIndex(S, GetCurChar()), int32_t(S.size()));
     JumpToLineBegin();
@@ -266,7 +261,7 @@ int32_t TCustomMemoSource::GetSmartTabPos(int32_t TabIndex, int32_t Col, int32_t
 
 void TCustomMemoSource::PressEnter()
 {
-    UpdateScope u(this, 40);
+    TMemoUpdateScope u(this, 40);
     if (GetOverwrite()) {
         int32_t a = 0;
         if (HasOption(soAutoIndent)) {
@@ -332,7 +327,7 @@ void TCustomMemoSource::PressTab()
         int32_t n = SelectionLineCount();
         if (n == 1) DeleteBlock();
         const int32_t c = GetCurChar(), L = GetCurLine();
-        UpdateScope u(this, 52);
+        TMemoUpdateScope u(this, 52);
         int32_t k = 0;
         while (GetVirtualTabStop(k) <= c) ++k;
         const int32_t t = GetSmartTabPos(k, c, L);
@@ -389,7 +384,7 @@ void TCustomMemoSource::PressShiftTab()
 void TCustomMemoSource::DeleteCharLeft()
 {
     if (CheckOverwriteBlock()) return;
-    UpdateScope u(this, 8);
+    TMemoUpdateScope u(this, 8);
     const int32_t c = GetCurChar(), L = GetCurLine();
     if (c > 0) {
         const TMemoString E = GetLine(L);
@@ -561,7 +556,7 @@ bool TCustomMemoSource::FindOpenBracket(char32_t Close, bool MoveCaret, TMemoPoi
 
 void TCustomMemoSource::NextBracket()
 {
-    UpdateScope u(this, 2);
+    TMemoUpdateScope u(this, 2);
     TMemoPoint p;
     const char32_t ch = CorrectCharUnderCursor(p);
     if (!closingOf(ch)) return;
@@ -572,7 +567,7 @@ void TCustomMemoSource::NextBracket()
 
 void TCustomMemoSource::PrevBracket()
 {
-    UpdateScope u(this, 2);
+    TMemoUpdateScope u(this, 2);
     TMemoPoint p;
     const char32_t ch = CorrectCharUnderCursor(p);
     if (!openingOf(ch)) return;

@@ -11,11 +11,6 @@ bool ModalSearchAndReplace = true;
 
 namespace {
 
-struct UpdateScope {
-    TCustomMemoSource* s;
-    UpdateScope(TCustomMemoSource* src, int32_t code) : s(src) { s->BeginUpdate(code); }
-    ~UpdateScope() { s->EndUpdate(); }
-};
 
 std::string replaceAll(std::string s, const std::string& what, const std::string& with)
 {
@@ -73,7 +68,7 @@ void TCustomMemoSource::ToggleRegularExprSearch() { GetSearchOptions()->RegularE
 
 void TCustomMemoSource::SetFoundRect(const TMemoRect& R)
 {
-    UpdateScope u(this, 17);
+    TMemoUpdateScope u(this, 17);
     FoundRect = R;
 }
 
@@ -178,7 +173,7 @@ bool TCustomMemoSource::InternalFind(int32_t& FoundLength)
         if (O->FirstSearch) refuse("Tried to search marked block but it is invalid");
         return false;
     }
-    UpdateScope u(this, 55);
+    TMemoUpdateScope u(this, 55);
     const bool inSelection = O->Scope == ssSelectedText;
     TMemoLines selLines;
     TMemoPoint start = GetCaretPoint();
@@ -273,7 +268,7 @@ bool TCustomMemoSource::ReplaceStep()
     const TMemoString with = Utf8ToMemo(O->ReplaceWith);
     ExpandCollapsed = true;
     try {
-        UpdateScope u(this, 54);
+        TMemoUpdateScope u(this, 54);
         if (O->Direction == sdBackward) {
             DeleteRight(L);
             Insert(with);

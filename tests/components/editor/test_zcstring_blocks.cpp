@@ -1,6 +1,8 @@
 // Selections and block operations, with the clipboard faked.
 #include "memo_test_util.h"
 
+#include "platform/classes/sysutils.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,4 +156,20 @@ TEST(MemoBlocks, TypingReplacesTheSelectionWithOverwriteBlocks)
     m->CheckOverwriteBlock();
     m->Insert(U"bye");
     EXPECT_EQ(text(*m), "bye world");
+}
+
+#include "test_files.h"
+
+TEST(MemoBlocks, BlocksThroughFiles)
+{
+    const std::string dir = newTempFolder("memoblock");
+    auto m = makeMemo("one\ntwo\nthree");
+    m->SetSelection(stStreamSel, 1, 0, 2, 1);
+    m->WriteBlockToFile(dir + "/block.txt");
+    EXPECT_EQ(readFile(dir + "/block.txt"), "ne\ntw\n");
+    m->ClearSelection();
+    m->JumpTo(0, 2);
+    m->ReadBlockFromFile(dir + "/block.txt");
+    EXPECT_EQ(text(*m), "one\ntwo\nne\ntwthree");
+    EXPECT_THROW(m->ReadBlockFromFile(dir + "/missing.txt"), Exception);
 }
