@@ -17,11 +17,19 @@
 #include "components/editor/zovedu_textstyles.h"
 #include "platform/visual/graphics.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class TCustomZOVedu;
+
+using TJumpToUrlEvent = TEvent<void(TObject* Sender, const std::string& Url, bool& Handled)>;
+using TClickGutterEvent = TEvent<void(TObject* Sender, int32_t LinePos, int32_t ImageIndex, TShiftState Shift)>;
+
+// Whether a web-address hot spot may be handed to the desktop: http, https, mailto and bare
+// "www." addresses only.
+bool IsOpenableUrl(const std::string& Url);
 
 enum TMemoOption : uint32_t {
     moDrawMargin,
@@ -175,6 +183,9 @@ public:
     bool HideSelection = false;
     bool HideCaret = false;
     TNotifyEvent OnChange;
+    TJumpToUrlEvent OnJumpToUrl;
+    TClickGutterEvent OnClickGutter;
+    TWordSelType WordSelectionType = wsWordOnly;
 
     // ---- geometry (pixels; visual lines; columns)
     int32_t GetWinLine() const { return winLine_; }
@@ -249,6 +260,17 @@ public:
     {
         GetSource()->GoToBookMarkKey(N);
     }
+
+    // ---- mouse
+    void SetPosByMouse(int X, int Y);
+    void DoSelTimer();
+    void CancelDragging();
+    bool IsUrlUnderPoint(TMemoPoint P, std::string& Url, bool OnlyTest);
+    bool MouseAtHotString(int X, int Y);
+    virtual void MemoJumpToUrl(const std::string& Url);
+    virtual void DoClickGutter(int32_t LinePos, int32_t ImageIndex, TShiftState Shift);
+    // 0 none, 1 selecting, 2 dragging the block, 3 a word or line was selected by clicks.
+    int EditState() const { return editState_; }
 
     // Scrolls so that the caret is visible.
     void MakeCaretVisible();
@@ -331,9 +353,18 @@ private:
     std::vector<TVisualLine> wrap_;
     int32_t wrappedCount_ = 0;
     bool caretOn_ = false;
-    bool mouseSelecting_ = false;
+    void killSelTimer();
+    TMemoPoint clampedPos(int X, int Y);
+    int editState_ = 0;
     bool mouseColumn_ = false;
-    TMemoPoint mouseAnchor_;
+    TMemoPoint anchor_;
+    TMemoPoint lastMouse_;
+    TPoint lastMousePt_;
+    std::chrono::steady_clock::time_point dblTime_;
+    TPoint dblPt_;
+    bool hadDbl_ = false;
+    bool pressedHot_ = false;
+    bool pressedGutter_ = false;
     int wheelRest_ = 0;
     TFont* drawFont_ = nullptr;
     int blinkTimer_ = 0;

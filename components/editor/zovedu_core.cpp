@@ -2,9 +2,12 @@
 // word wrap, the view's cursor commands, scrolling and the mouse.
 #include "components/editor/zovedu.h"
 
+#include "components/base/zccommon_scroll.h"
 #include "platform/visual/scrollbars.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
@@ -13,10 +16,14 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstring>
 
 namespace {
 
+// Timer 1 follows the mouse while it selects or drags a block; 3 blinks the caret.
+constexpr uintptr_t SelTimer = 1;
 constexpr uintptr_t BlinkTimer = 3;
 
 // The system clipboard as the buffers see it: plain text, and whether this program put it
@@ -477,12 +484,14 @@ int32_t TCustomZOVedu::BufferToVisual(int32_t Line, int32_t Char)
 
 TMemoPoint TCustomZOVedu::PointToPos(int X, int Y)
 {
-    const int32_t vl = winLine_ + std::max(0, Y) / LineHeight();
+    // Points above or left of the text give lines and columns before the first shown ones.
+    const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const int32_t vl = std::max<int32_t>(0, winLine_ + floorDiv(Y, LineHeight()));
     int32_t line, start;
     VisualToBuffer(vl, line, start);
     // Round to the nearer cell edge.
-    const int32_t col = std::max(0, (X - PaintX() + CharWidth() / 2)) / CharWidth();
-    return {start + col + (wordWrap_ ? 0 : winChar_), line};
+    const int32_t col = floorDiv(X - PaintX() + CharWidth() / 2, CharWidth());
+    return {std::max<int32_t>(0, start + col + (wordWrap_ ? 0 : winChar_)), line};
 }
 
 TPoint TCustomZOVedu::PosToPoint(int32_t Char, int32_t Line)
@@ -891,6 +900,7 @@ void TCustomZOVedu::WndProc(TMessage& Message)
         restartBlink();
         return;
     case WM_KILLFOCUS:
+        CancelDragging();
         TZcCustomControl::WndProc(Message);
         caretOn_ = false;
         if (HandleAllocated()) KillTimer(GetHandle(), BlinkTimer);
@@ -899,6 +909,10 @@ void TCustomZOVedu::WndProc(TMessage& Message)
     case WM_TIMER:
         if (Message.WParam == BlinkTimer) {
             blink();
+            return;
+        }
+        if (Message.WParam == SelTimer) {
+            DoSelTimer();
             return;
         }
         break;
@@ -1011,7 +1025,7 @@ void TCustomZOVedu::pageMove(int32_t Dir)
 void TCustomZOVedu::PageUp() { pageMove(-1); }
 void TCustomZOVedu::PageDown() { pageMove(1); }
 
-void TCustomZOVedu::ProcessEscape() {}
+void TCustomZOVedu::ProcessEscape() { CancelDragging(); }
 
 void TCustomZOVedu::markWith(void (TCustomZOVedu::*Move)(), TSelectionType T)
 {
@@ -1115,78 +1129,253 @@ void TCustomZOVedu::CutToClipboard() { GetSource()->CutBlock(); }
 void TCustomZOVedu::CopyToClipboard() { GetSource()->CopyBlock(); }
 void TCustomZOVedu::PasteFromClipboard() { GetSource()->PasteBlock(); }
 
-// ---- mouse ---------------------------------------------------------------------------------
+// ---- mouse ----------------------------------------------------------------------------------
 
-void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+bool IsOpenableUrl(const std::string& Url)
 {
-    TZcCustomControl::MouseDown(Button, Shift, X, Y);
-    if (!Focused() && CanFocus()) SetFocus();
-    if (Button == mbRight && HasOption(moDisableRightClickMove)) return;
-    if (X < PaintX()) return;    // gutter clicks move nothing
-    TCustomMemoSource* s = GetSource();
-    TMemoPoint p = PointToPos(X, Y);
-    p.Y = std::clamp<int32_t>(p.Y, 0, std::max<int32_t>(0, s->GetStrCount() - 1));
-    if (Button != mbLeft) {
-        s->JumpTo(p.X, p.Y);
-        return;
-    }
-    if (Shift & ssDouble) {
-        s->JumpTo(p.X, p.Y);
-        if (HasOption(moDblClickLine)) s->MarkLine();
-        else s->MarkWord();
-        mouseSelecting_ = false;
-        return;
-    }
-    if (Shift & ssShift) {
-        const TMemoPoint c = s->GetCaretPoint();
-        const bool had = s->GetSelectionType() != stNotSelected;
-        const TMemoRect r = s->GetSelectionRect();
-        TMemoPoint anchor = c;
-        if (had) anchor = (c.X == r.Left && c.Y == r.Top) ? TMemoPoint{r.Right, r.Bottom} : TMemoPoint{r.Left, r.Top};
-        mouseAnchor_ = anchor;
-    } else {
-        mouseAnchor_ = p;
-        s->ClearSelection();
-    }
-    mouseSelecting_ = true;
-    // Alt at the press makes the whole drag a column block.
-    mouseColumn_ = (Shift & ssAlt) != 0;
-    MouseMove(Shift | ssLeft, X, Y);
+    auto starts = [&](const char* p) {
+        const size_t n = std::strlen(p);
+        if (Url.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(Url[i])) != p[i]) return false;
+        return true;
+    };
+    return starts("http://") || starts("https://") || starts("mailto:") || starts("www.");
 }
 
-void TCustomZOVedu::MouseMove(TShiftState Shift, int X, int Y)
+void TCustomZOVedu::SetPosByMouse(int X, int Y)
 {
-    TZcCustomControl::MouseMove(Shift, X, Y);
-    if (!mouseSelecting_ || !(Shift & ssLeft)) return;
+    if (wordWrap_) X = std::max(X, int(PaintX()));
     TCustomMemoSource* s = GetSource();
+    const TMemoPoint p = clampedPos(X, Y);
+    // The selection stays while the caret follows the mouse.
+    const TStringsOptions o = s->GetOptions();
+    s->SetOptions(o | OptionBit(soPersistentBlocks));
+    s->JumpTo(p.X, p.Y);
+    s->SetOptions(o);
+}
+
+TMemoPoint TCustomZOVedu::clampedPos(int X, int Y)
+{
     TMemoPoint p = PointToPos(X, Y);
     p.X = std::max<int32_t>(0, p.X);
-    p.Y = std::clamp<int32_t>(p.Y, 0, std::max<int32_t>(0, s->GetStrCount() - 1));
-    const bool column = mouseColumn_;
-    s->BeginUpdate(16);
-    try {
-        if (p.X == mouseAnchor_.X && p.Y == mouseAnchor_.Y) {
-            s->ClearSelection();
-        } else {
-            TMemoPoint a = mouseAnchor_, b = p;
-            if (column) {
+    p.Y = std::clamp<int32_t>(p.Y, 0, std::max<int32_t>(0, GetSource()->GetStrCount() - 1));
+    return p;
+}
+
+bool TCustomZOVedu::IsUrlUnderPoint(TMemoPoint P, std::string& Url, bool OnlyTest)
+{
+    TCustomMemoSource* s = GetSource();
+    if (P.Y < 0 || P.Y >= s->GetStrCount() || P.X < 0) return false;
+    const std::string colors = s->GetColorData(P.Y);
+    if (size_t(P.X) >= colors.size() || uint8_t(colors[size_t(P.X)]) != 12) return false;
+    if (OnlyTest) return true;
+    size_t a = size_t(P.X), b = size_t(P.X) + 1;
+    while (a > 0 && uint8_t(colors[a - 1]) == 12) --a;
+    while (b < colors.size() && uint8_t(colors[b]) == 12) ++b;
+    const TMemoString line = s->GetLine(P.Y);
+    Url = QString::fromStdU32String(line.substr(a, b - a)).toStdString();
+    return true;
+}
+
+bool TCustomZOVedu::MouseAtHotString(int X, int Y)
+{
+    if (!GetSource()->HighlightUrls || X < PaintX()) return false;
+    std::string url;
+    return IsUrlUnderPoint(PointToPos(X, Y), url, true);
+}
+
+void TCustomZOVedu::MemoJumpToUrl(const std::string& Url)
+{
+    bool handled = false;
+    if (OnJumpToUrl) OnJumpToUrl(this, Url, handled);
+    // Only web and mail addresses are handed to the desktop, never files or scripts.
+    if (!handled && IsOpenableUrl(Url)) JumpToURL(Url);
+}
+
+void TCustomZOVedu::DoClickGutter(int32_t LinePos, int32_t ImageIndex, TShiftState Shift)
+{
+    if (OnClickGutter) OnClickGutter(this, LinePos, ImageIndex, Shift);
+}
+
+void TCustomZOVedu::killSelTimer()
+{
+    if (editState_ != 1 && editState_ != 2) return;
+    if (HandleAllocated()) {
+        KillTimer(GetHandle(), SelTimer);
+        if (Widget()) Widget()->setCursor(Qt::IBeamCursor);
+    }
+    editState_ = 0;
+}
+
+void TCustomZOVedu::CancelDragging()
+{
+    if (editState_ != 1 && editState_ != 2) return;
+    TCustomMemoSource* s = GetSource();
+    s->BeginUpdate(44);
+    killSelTimer();
+    s->ClearSelection();
+    s->EndUpdate();
+}
+
+void TCustomZOVedu::DoSelTimer()
+{
+    if (editState_ != 1 && editState_ != 2) return;
+    TCustomMemoSource* s = GetSource();
+    int X = lastMousePt_.X;
+    if (wordWrap_) X = std::max(X, int(PaintX()));
+    const TMemoPoint m = clampedPos(X, lastMousePt_.Y);
+    if (m.X == lastMouse_.X && m.Y == s->GetCurLine()) return;
+    if (editState_ == 1) {
+        lastMouse_ = m;
+        s->BeginUpdate(43);
+        try {
+            const bool column = mouseColumn_ || (KeysToShift() & ssAlt);
+            TMemoPoint a = anchor_, b = m;
+            if (a.X == b.X && a.Y == b.Y) {
+                s->ClearSelection();
+            } else if (column) {
                 s->SetSelection(stBlockSel, std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X),
                                 std::max(a.Y, b.Y));
             } else {
                 if (b.Y < a.Y || (b.Y == a.Y && b.X < a.X)) std::swap(a, b);
                 s->SetSelection(stStreamSel, a.X, a.Y, b.X, b.Y);
             }
+            s->JumpTo(m.X, m.Y);
+        } catch (...) {
+            s->EndUpdate();
+            throw;
         }
-        s->JumpTo(p.X, p.Y);
-    } catch (...) {
         s->EndUpdate();
-        throw;
+    } else {
+        lastMouse_ = m;
+        const TStringsOptions o = s->GetOptions();
+        s->SetOptions(o | OptionBit(soPersistentBlocks));
+        s->JumpTo(m.X, m.Y);
+        s->SetOptions(o);
+        if (Widget())
+            Widget()->setCursor(s->IsPosInBlock(m.X, m.Y) ? Qt::ForbiddenCursor : Qt::DragMoveCursor);
     }
-    s->EndUpdate();
+}
+
+void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TCustomMemoSource* s = GetSource();
+    if (!Focused() && CanFocus()) {
+        // A click into an unfocused view starts afresh, even inside the selection.
+        if (Button == mbLeft) s->ClearSelection();
+        const int32_t wl = winLine_, wc = winChar_;
+        SetFocus();
+        SetWinLine(wl);
+        SetWinChar(wc);
+    }
+    const TMemoPoint before = s->GetCaretPoint();
+    if (!(Button != mbLeft && HasOption(moDisableRightClickMove))) SetPosByMouse(X, Y);
+    lastMousePt_ = {X, Y};
+    if (Button == mbLeft) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto sinceDbl = std::chrono::duration_cast<std::chrono::milliseconds>(now - dblTime_).count();
+        const int dist = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        if (Shift & ssDouble) {
+            dblTime_ = now;
+            dblPt_ = {X, Y};
+            hadDbl_ = true;
+            if (X >= PaintX()) {
+                editState_ = 3;
+                if (HasOption(moDblClickLine)) s->MarkLine();
+                else s->MarkWordWithType(WordSelectionType);
+            }
+        } else if (!HasOption(moDblClickLine) && HasOption(moTripleClick) && hadDbl_ &&
+                   sinceDbl < QApplication::doubleClickInterval() && X >= PaintX() &&
+                   std::abs(X - dblPt_.X) <= dist && std::abs(Y - dblPt_.Y) <= dist) {
+            editState_ = 3;
+            s->MarkLine();
+            hadDbl_ = false;
+        } else if (editState_ == 0) {
+            const TMemoPoint c = s->GetCaretPoint();
+            if (s->GetSelectionType() != stNotSelected && s->IsPosInBlock(c.X, c.Y) && !HasOption(moDisableDrag) &&
+                !s->GetReadOnly() && !(Shift & ssShift)) {
+                editState_ = 2;
+                anchor_ = c;
+            } else {
+                editState_ = 1;
+                mouseColumn_ = (Shift & ssAlt) != 0;
+                if (Shift & ssShift) {
+                    // Extend: the far end of the selection (or the caret before the click) stays.
+                    TMemoPoint a = before;
+                    if (s->GetSelectionType() != stNotSelected) {
+                        const TMemoRect r = s->GetSelectionRect();
+                        a = (before.X == r.Left && before.Y == r.Top) ? TMemoPoint{r.Right, r.Bottom}
+                                                                     : TMemoPoint{r.Left, r.Top};
+                    }
+                    anchor_ = a;
+                    lastMouse_ = {-1, -1};
+                    DoSelTimer();
+                } else {
+                    s->ClearSelection();
+                    anchor_ = c;
+                }
+            }
+            lastMouse_ = s->GetCaretPoint();
+            if (HandleAllocated()) SetTimer(GetHandle(), SelTimer, 30);
+        }
+    } else if (Button == mbRight) {
+        killSelTimer();
+    }
+    pressedHot_ = MouseAtHotString(X, Y);
+    pressedGutter_ = X >= 0 && X < RealGutterWidth();
+    TZcCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomZOVedu::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TZcCustomControl::MouseMove(Shift, X, Y);
+    lastMousePt_ = {X, Y};
+    if (editState_ == 1 || editState_ == 2) {
+        DoSelTimer();
+        return;
+    }
+    if (!Widget()) return;
+    const bool hot = editState_ == 0 && MouseAtHotString(X, Y);
+    Widget()->setCursor(hot ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
 
 void TCustomZOVedu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    TCustomMemoSource* s = GetSource();
+    if (Button == mbLeft) {
+        switch (editState_) {
+        case 0:
+            break;
+        case 1:
+            killSelTimer();
+            if (!s->IsValidBlockPos(s->GetCurChar(), s->GetCurLine())) s->ClearSelection();
+            break;
+        case 2: {
+            killSelTimer();
+            const bool done = s->MoveBlockEx(!(Shift & ssCtrl));
+            if (!done) s->ClearSelection();
+            break;
+        }
+        default:
+            editState_ = 0;
+            break;
+        }
+        if (pressedHot_ && editState_ == 0 && s->HighlightUrls) {
+            std::string url;
+            if (IsUrlUnderPoint(PointToPos(X, Y), url, false)) {
+                std::string upper = url;
+                for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+                if (IsEmailString(url) && upper.find("MAILTO:") == std::string::npos) url = "mailto:" + url;
+                MemoJumpToUrl(url);
+            }
+        }
+    }
+    pressedHot_ = false;
     TZcCustomControl::MouseUp(Button, Shift, X, Y);
-    mouseSelecting_ = false;
+    if (pressedGutter_ && X >= 0 && X < RealGutterWidth()) {
+        const TShiftState b = Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle;
+        DoClickGutter(clampedPos(X, Y).Y, -1, Shift | b);
+    }
+    pressedGutter_ = false;
 }

@@ -274,3 +274,104 @@ TEST_F(View, WrapFollowsEditsLineByLine)
     view->SetWordWrap(true);
     EXPECT_EQ(kept, snapshot()) << "after undo";
 }
+
+TEST_F(View, BlockDragMovesOrCopiesAndDropInsideClears)
+{
+    const int cw = view->CharWidth(), x0 = view->PaintX();
+    QWidget* w = view->Widget();
+    auto drag = [&](int fromCol, int toCol, Qt::KeyboardModifiers release) {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(x0 + fromCol * cw + 1, 3));
+        EXPECT_EQ(view->EditState(), 2);
+        QTest::mouseMove(w, QPoint(x0 + toCol * cw + 1, 3));
+        QTest::mouseRelease(w, Qt::LeftButton, release, QPoint(x0 + toCol * cw + 1, 3));
+        EXPECT_EQ(view->EditState(), 0);
+    };
+    setText("abc def");
+    src()->SetSelection(stStreamSel, 0, 0, 3, 0);
+    drag(1, 7, Qt::NoModifier);
+    EXPECT_EQ(text().find("abc"), text().rfind("abc")) << text();
+    EXPECT_NE(text().find("abc"), 0u) << "moved: " << text();
+
+    setText("abc def");
+    src()->SetSelection(stStreamSel, 0, 0, 3, 0);
+    drag(1, 7, Qt::ControlModifier);
+    EXPECT_NE(text().find("abc"), text().rfind("abc")) << "copied: " << text();
+
+    setText("abc def");
+    src()->SetSelection(stStreamSel, 0, 0, 3, 0);
+    drag(1, 2, Qt::NoModifier);
+    EXPECT_EQ(text(), "abc def");
+    EXPECT_EQ(src()->GetSelectionType(), stNotSelected);
+}
+
+TEST_F(View, DoubleAndTripleClick)
+{
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moTripleClick));
+    setText("one two three\nnext");
+    const int cw = view->CharWidth(), x0 = view->PaintX();
+    QWidget* w = view->Widget();
+    const QPoint p(x0 + 5 * cw + 1, 3);
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, p);
+    const TMemoRect word = src()->GetSelectionRect();
+    EXPECT_EQ(word.Left, 4);
+    EXPECT_EQ(word.Right, 7);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p);
+    const TMemoRect line = src()->GetSelectionRect();
+    EXPECT_EQ(line.Left, 0);
+    EXPECT_TRUE(line.Bottom > 0 || line.Right >= 13) << "the whole line";
+}
+
+TEST_F(View, DraggingAboveTheTopScrollsOnTheTimer)
+{
+    std::string t;
+    for (int i = 0; i < 100; ++i) t += "row " + std::to_string(i) + "\n";
+    setText(t);
+    view->SetWinLine(30);
+    QWidget* w = view->Widget();
+    const int x = view->PaintX() + 2;
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+    EXPECT_EQ(caret().Y, 30);
+    QTest::mouseMove(w, QPoint(x, -10));
+    QTest::qWait(200);
+    EXPECT_LT(view->GetWinLine(), 29) << "the timer keeps scrolling while the button is held";
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(x, -10));
+    EXPECT_EQ(src()->GetSelectionType(), stStreamSel);
+    EXPECT_EQ(src()->GetSelectionRect().Bottom, 30);
+}
+
+TEST_F(View, UrlHotSpotsAndGutterClicks)
+{
+    struct Holder : TObject {
+        std::vector<std::string> urls;
+        std::vector<int32_t> gutter;
+        void url(TObject*, const std::string& u, bool& handled)
+        {
+            urls.push_back(u);
+            handled = true;    // never handed to the desktop in a test
+        }
+        void click(TObject*, int32_t line, int32_t, TShiftState) { gutter.push_back(line); }
+    } h;
+    view->OnJumpToUrl = TJumpToUrlEvent(&h, &Holder::url);
+    view->OnClickGutter = TClickGutterEvent(&h, &Holder::click);
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter));
+    src()->SetHighLightUrls(true);
+    setText("see https://example.org/x now\nmail me@example.org\nplain");
+    const int lh = view->LineHeight(), cw = view->CharWidth(), x0 = view->PaintX();
+    QWidget* w = view->Widget();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(x0 + 8 * cw + 1, 3));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(x0 + 7 * cw + 1, lh + 3));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(x0 + 2 * cw + 1, 2 * lh + 3));
+    ASSERT_EQ(h.urls.size(), 2u);
+    EXPECT_EQ(h.urls[0], "https://example.org/x");
+    EXPECT_EQ(h.urls[1], "mailto:me@example.org");
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(3, 2 * lh + 3));
+    ASSERT_EQ(h.gutter.size(), 1u);
+    EXPECT_EQ(h.gutter[0], 2);
+
+    const std::pair<const char*, bool> urls[] = {
+        {"https://example.org", true}, {"HTTP://example.org", true}, {"mailto:a@b.org", true},
+        {"www.example.org", true},     {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+        {"ftp://example.org", false},  {"", false},
+    };
+    for (auto& [u, ok] : urls) EXPECT_EQ(IsOpenableUrl(u), ok) << u;
+}
