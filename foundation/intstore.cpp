@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/halvingsearch.h"
+
 namespace {
 
 // Reads one little-endian int32; 1 on success.
@@ -142,33 +144,7 @@ int IntStore::findSortedPosition(int key, IntCompareFunction compare) const
 {
     if (!compare || count == 0)
         return count;
-    // The halving search either meets an equal value or narrows to the insertion point; each
-    // step shrinks lo..hi or ends, so it terminates whatever the comparator answers.
-    int lo = 0;
-    int hi = count - 1;
-    int mid = (lo + hi) / 2;
-    for (;;) {
-        int c = compare(key, values[mid]);
-        if (c == 0)
-            return mid;
-        if (c < 0) {
-            if (mid == 0)
-                return 0;
-            hi = mid - 1;
-            int next = (lo + hi) / 2;
-            if (next == mid)
-                return mid;
-            mid = next;
-        } else {
-            if (mid == count - 1)
-                return count;
-            lo = mid + 1;
-            int next = (lo + hi) / 2;
-            if (next == mid)
-                return lo;
-            mid = next;
-        }
-    }
+    return halvingSearch(count, count - 1, [&](int at) { return compare(key, values[at]); });
 }
 
 int IntStore::findValue(int key) const

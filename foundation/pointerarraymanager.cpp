@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/halvingsearch.h"
+
 PointerArrayManager::PointerArrayManager()
     : items(nullptr), allocated(0), userValues(nullptr), settings{}, changes(0), fullBelow(0), deleteFunction(nullptr),
       destroyFunction(nullptr), copyFunction(nullptr)
@@ -228,32 +230,7 @@ int PointerArrayManager::findSortedPosition(const void *key, PointerCompareFunct
         return 0;
     if (!compare)
         return count;
-    // Each step shrinks lo..hi or ends, so the search terminates whatever the comparator answers.
-    int lo = 0;
-    int hi = count;
-    int mid = (lo + hi) / 2;
-    for (;;) {
-        int c = compare(key, items[mid]);
-        if (c == 0)
-            return mid;
-        if (c < 0) {
-            if (mid == 0)
-                return 0;
-            hi = mid - 1;
-            int next = (lo + hi) / 2;
-            if (next == mid)
-                return mid;
-            mid = next;
-        } else {
-            if (mid == count - 1)
-                return count;
-            lo = mid + 1;
-            int next = (lo + hi) / 2;
-            if (next == mid)
-                return lo;
-            mid = next;
-        }
-    }
+    return halvingSearch(count, count, [&](int at) { return compare(key, items[at]); });
 }
 
 int PointerArrayManager::findPointer(const void *key, PointerCompareFunction compare) const
