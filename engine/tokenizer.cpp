@@ -11,14 +11,10 @@
 #include "engine/validateargs.h"
 #include "foundation/filestore.h"
 
-// The text scan reads whole aligned blocks, which the address sanitizer would take for reads
-// outside the line: it scans one character at a time there.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOKENIZER_NO_BLOCK_SCAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || !defined(__SSE2__)
+// The text scan reads whole aligned blocks of sixteen characters around the line's own: the
+// document keeps its lines in buffers padded for that (FileStore), so that it reads nothing
+// outside them, under the address sanitizer too. Without SSE2 it scans a character at a time.
+#if !defined(__SSE2__)
 #define TOKENIZER_NO_BLOCK_SCAN 1
 #endif
 #ifndef TOKENIZER_NO_BLOCK_SCAN

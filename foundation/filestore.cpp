@@ -25,6 +25,16 @@ namespace {
 constexpr size_t FirstBlockSize = 2048;
 constexpr size_t LargestBlockSize = 1 << 20;
 
+// The buffers line texts are kept in begin on a 16-byte boundary and reach to the end of the
+// 16-byte block that holds the end of their room, so that a scan reading whole aligned blocks
+// of sixteen (the tokenizer's) never reads outside a buffer, whatever line it scans.
+constexpr size_t ScanBlock = 16;
+char *allocateLineBuffer(size_t bytes)
+{
+    const size_t padded = (bytes + 2 * ScanBlock - 1) & ~(ScanBlock - 1);
+    return static_cast<char *>(std::aligned_alloc(ScanBlock, padded));
+}
+
 // Room for a text in a heap buffer of its own: whole powers of two, so that a text that
 // keeps growing is moved only a few times.
 size_t heapRoom(size_t capacity)
@@ -89,7 +99,7 @@ char *FileStore::allocateSlow(size_t bytes, int *block)
 {
     if (bytes > nextBlockSize / 4) {
         // A large text gets a block of its own; the current block keeps its free room.
-        char *own = static_cast<char *>(std::malloc(bytes));
+        char *own = allocateLineBuffer(bytes);
         if (!own)
             return nullptr;
         if (!addBlock(own)) {
@@ -99,7 +109,7 @@ char *FileStore::allocateSlow(size_t bytes, int *block)
         *block = blockCount - 1;
         return own;
     }
-    char *fresh = static_cast<char *>(std::malloc(nextBlockSize));
+    char *fresh = allocateLineBuffer(nextBlockSize);
     if (!fresh)
         return nullptr;
     if (!addBlock(fresh)) {
@@ -462,7 +472,7 @@ int FileStore::appendToLine(int index, const char *text, int length)
             static_cast<size_t>(blockEnd - line->text) >= static_cast<size_t>(capacity)) {
             blockFree = line->text + capacity;
         } else {
-            char *moved = static_cast<char *>(std::malloc(heapRoom(static_cast<size_t>(capacity))));
+            char *moved = allocateLineBuffer(heapRoom(static_cast<size_t>(capacity)));
             if (!moved)
                 return -1;
             std::memcpy(moved, line->text, static_cast<size_t>(line->length));
@@ -473,7 +483,7 @@ int FileStore::appendToLine(int index, const char *text, int length)
         const size_t room = heapRoom(static_cast<size_t>(capacity));
         if (inside(text, line->text, static_cast<size_t>(line->capacity))) {
             // The text appended is a piece of this line: copied before the old buffer goes.
-            char *moved = static_cast<char *>(std::malloc(room));
+            char *moved = allocateLineBuffer(room);
             if (!moved)
                 return -1;
             std::memcpy(moved, line->text, static_cast<size_t>(line->length));
@@ -486,9 +496,11 @@ int FileStore::appendToLine(int index, const char *text, int length)
             textLength += length;
             return 0;
         }
-        char *moved = static_cast<char *>(std::realloc(line->text, room));
+        char *moved = allocateLineBuffer(room);
         if (!moved)
             return -1;
+        std::memcpy(moved, line->text, static_cast<size_t>(line->length));
+        std::free(line->text);
         line->text = moved;
     }
     std::memmove(line->text + line->length, text, static_cast<size_t>(length));

@@ -744,3 +744,51 @@ TEST_F(FileStoreTest, ClearResetsEverything)
     EXPECT_EQ(fs.getCursor().getSecondLine(), 1);
     EXPECT_EQ(fs.getCursor().getColumn(), -1);
 }
+
+namespace {
+
+// Reads every byte of the aligned blocks of sixteen that a line's characters and terminator
+// touch, as the tokenizer's block scan does: under the address sanitizer a buffer not padded
+// for it fails here.
+unsigned touchScanBlocks(const char *text, int length)
+{
+    const uintptr_t first = reinterpret_cast<uintptr_t>(text) & ~uintptr_t{15};
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(text + length) | 15) + 1;
+    unsigned sum = 0;
+    for (uintptr_t at = first; at < last; ++at)
+        sum += static_cast<unsigned char>(*reinterpret_cast<const volatile char *>(at));
+    return sum;
+}
+
+TEST(FileStoreScanPadding, EveryLineLiesInBlocksOfSixteenItsBufferHolds)
+{
+    FileStore store;
+    std::vector<std::string> lines;
+    // Lines of every short length filling several blocks, lines of their own, and lines that
+    // grow (in their block, onto the heap, and on the heap).
+    for (int round = 0; round < 40; ++round)
+        for (int length = 0; length < 70; ++length)
+            lines.push_back(std::string(static_cast<size_t>(length), static_cast<char>('a' + length % 26)));
+    lines.push_back(std::string(5000, 'x'));
+    lines.push_back(std::string(70000, 'y'));
+    for (const std::string &line : lines)
+        ASSERT_GE(store.addLine(line.c_str(), static_cast<int>(line.size()), 0), 0);
+    // A line left open grows with every piece added to it.
+    ASSERT_GE(store.addLine("g", 1, 1), 0);
+    std::string expected = "g";
+    for (int step = 1; step < 400; step *= 3) {
+        const std::string more(static_cast<size_t>(step), 'z');
+        ASSERT_GE(store.addLine(more.c_str(), step, step * 3 < 400 ? 1 : 0), 0);
+        expected += more;
+    }
+    lines.push_back(expected);
+    ASSERT_EQ(store.getNumberOfLines(), static_cast<int>(lines.size()));
+    for (int i = 0; i < store.getNumberOfLines(); ++i) {
+        const char *text = store.getLineText(i);
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(std::string(text), lines[static_cast<size_t>(i)]) << i;
+        touchScanBlocks(text, static_cast<int>(lines[static_cast<size_t>(i)].size()));
+    }
+}
+
+}  // namespace
