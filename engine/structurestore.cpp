@@ -6,11 +6,8 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/asciichars.h"
+#include "foundation/bytescan.h"
 #include "foundation/filestore.h"
 
 namespace {
@@ -594,203 +591,6 @@ void *StructureStore::textRoomSlow(size_t bytes)
     return chunk + Header;
 }
 
-namespace {
-
-// Copies length characters; whether any is a terminator, and (LineEndsToo) whether any is a
-// line end. Eight characters at a time: a byte is 0 where (v - 0x01..) & ~v has its top bit,
-// which tells exactly whether any byte is; a line end is a 0 of v ^ 0x0a...
-template <bool LineEndsToo>
-[[gnu::always_inline]] inline void copyCheckedAs(char *chars, const char *source, int length, bool *terminator,
-                                                 bool *lineEnd)
-{
-    constexpr uint64_t Ones = 0x0101010101010101ULL;
-    constexpr uint64_t Tops = 0x8080808080808080ULL;
-    constexpr uint64_t LineEnds = 0x0a0a0a0a0a0a0a0aULL;
-    uint64_t zeroBytes = 0;
-    uint64_t lineEndBytes = 0;
-    int i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, source + i, sizeof v);
-        std::memcpy(chars + i, &v, sizeof v);
-        const uint64_t w = v ^ LineEnds;
-        zeroBytes |= (v - Ones) & ~v & Tops;
-        if constexpr (LineEndsToo)
-            lineEndBytes |= (w - Ones) & ~w & Tops;
-    }
-    if (i < length) {
-        if (length >= 8) {
-            // The last eight characters, some of them copied and checked a second time.
-            uint64_t v;
-            std::memcpy(&v, source + length - 8, sizeof v);
-            std::memcpy(chars + length - 8, &v, sizeof v);
-            const uint64_t w = v ^ LineEnds;
-            zeroBytes |= (v - Ones) & ~v & Tops;
-            if constexpr (LineEndsToo)
-                lineEndBytes |= (w - Ones) & ~w & Tops;
-        } else {
-            // Pieces of four and two (the two filled up with blanks to four), and one.
-            constexpr uint32_t Ones4 = 0x01010101u;
-            constexpr uint32_t Tops4 = 0x80808080u;
-            constexpr uint32_t LineEnds4 = 0x0a0a0a0au;
-            uint32_t zero4 = 0;
-            uint32_t lineEnd4 = 0;
-            if (length & 4) {
-                uint32_t v;
-                std::memcpy(&v, source, sizeof v);
-                std::memcpy(chars, &v, sizeof v);
-                const uint32_t w = v ^ LineEnds4;
-                zero4 |= (v - Ones4) & ~v & Tops4;
-                if constexpr (LineEndsToo)
-                    lineEnd4 |= (w - Ones4) & ~w & Tops4;
-                i = 4;
-            }
-            if (length & 2) {
-                uint16_t piece;
-                std::memcpy(&piece, source + i, sizeof piece);
-                std::memcpy(chars + i, &piece, sizeof piece);
-                const uint32_t v = piece | 0x20200000u;
-                const uint32_t w = v ^ LineEnds4;
-                zero4 |= (v - Ones4) & ~v & Tops4;
-                if constexpr (LineEndsToo)
-                    lineEnd4 |= (w - Ones4) & ~w & Tops4;
-                i += 2;
-            }
-            if (length & 1) {
-                const char c = source[i];
-                chars[i] = c;
-                zero4 |= c == 0;
-                if constexpr (LineEndsToo)
-                    lineEnd4 |= c == '\n';
-            }
-            zeroBytes |= zero4;
-            lineEndBytes |= lineEnd4;
-        }
-    }
-    *terminator = zeroBytes != 0;
-    *lineEnd = lineEndBytes != 0;
-}
-
-// Copies length characters; whether any is a terminator, and (when lineEnds) whether any is
-// a line end, else false.
-[[gnu::always_inline]] inline void copyChecked(char *chars, const char *source, int length, bool *terminator,
-                                               bool *lineEnd, bool lineEnds = true)
-{
-    if (lineEnds)
-        copyCheckedAs<true>(chars, source, length, terminator, lineEnd);
-    else
-        copyCheckedAs<false>(chars, source, length, terminator, lineEnd);
-}
-
-// Whether the length characters (1 or more) at a and at b are the same, none of them a
-// terminator. Sixteen at a time, the last sixteen overlapping those before; a shorter run as
-// two overlapping pieces of eight or four, or its first two and last character (without
-// vector registers, a byte is 0 where (v - 0x01..) & ~v has its top bit). Nothing is read
-// outside the characters.
-#if !defined(__SSE2__)
-[[gnu::always_inline]] inline uint64_t zeroBytesOf(uint64_t v)
-{
-    return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
-}
-#endif
-
-[[gnu::always_inline]] inline bool sameCharsWithoutTerminator(const char *a, const char *b, int length)
-{
-#if defined(__SSE2__)
-    // In vector registers only, so that the caller keeps its own free. `bad` is not 0 in a
-    // byte where the two differ or a's is a terminator; `lanes` are the bytes that count.
-    const __m128i zero = _mm_setzero_si128();
-    __m128i bad;
-    int lanes = 0xFFFF;
-    if (length >= 16) {
-        bad = zero;
-        for (int i = 0; i < length - 16; i += 16) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-            bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(u, v), _mm_cmpeq_epi8(u, zero)));
-        }
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + length - 16));
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + length - 16));
-        bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(u, v), _mm_cmpeq_epi8(u, zero)));
-    } else {
-        __m128i u;
-        __m128i v;
-        if (length >= 8) {
-            u = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + length - 8)));
-            v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(b)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + length - 8)));
-        } else if (length >= 4) {
-            int32_t p[4];
-            std::memcpy(&p[0], a, 4);
-            std::memcpy(&p[1], a + length - 4, 4);
-            std::memcpy(&p[2], b, 4);
-            std::memcpy(&p[3], b + length - 4, 4);
-            u = _mm_unpacklo_epi32(_mm_cvtsi32_si128(p[0]), _mm_cvtsi32_si128(p[1]));
-            v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(p[2]), _mm_cvtsi32_si128(p[3]));
-            lanes = 0x00FF;
-        } else {
-            // One to three characters: the first two and the last (or the one twice).
-            const int h = length >= 2 ? 1 : 0;
-            u = _mm_cvtsi32_si128(static_cast<unsigned char>(a[0]) | static_cast<unsigned char>(a[h]) << 8 |
-                                  static_cast<unsigned char>(a[length - 1]) << 16);
-            v = _mm_cvtsi32_si128(static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[h]) << 8 |
-                                  static_cast<unsigned char>(b[length - 1]) << 16);
-            lanes = 0x0007;
-        }
-        bad = _mm_or_si128(_mm_xor_si128(u, v), _mm_cmpeq_epi8(u, zero));
-    }
-    return (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) & lanes) == lanes;
-#else
-    if (length >= 8) {
-        uint64_t bad = 0;
-        for (int i = 0; i < length - 8; i += 8) {
-            uint64_t u;
-            uint64_t v;
-            std::memcpy(&u, a + i, sizeof u);
-            std::memcpy(&v, b + i, sizeof v);
-            bad |= (u ^ v) | zeroBytesOf(u);
-        }
-        uint64_t u;
-        uint64_t v;
-        std::memcpy(&u, a + length - 8, sizeof u);
-        std::memcpy(&v, b + length - 8, sizeof v);
-        return (bad | (u ^ v) | zeroBytesOf(u)) == 0;
-    }
-    // Up to seven characters: two pieces of four (or of two) side by side in one word.
-    uint32_t u0, v0, u1, v1;
-    if (length >= 4) {
-        std::memcpy(&u0, a, sizeof u0);
-        std::memcpy(&v0, b, sizeof v0);
-        std::memcpy(&u1, a + length - 4, sizeof u1);
-        std::memcpy(&v1, b + length - 4, sizeof v1);
-    } else if (length >= 2) {
-        uint16_t p;
-        std::memcpy(&p, a, sizeof p);
-        u0 = p;
-        std::memcpy(&p, a + length - 2, sizeof p);
-        u0 |= static_cast<uint32_t>(p) << 16;
-        std::memcpy(&p, b, sizeof p);
-        v0 = p;
-        std::memcpy(&p, b + length - 2, sizeof p);
-        v0 |= static_cast<uint32_t>(p) << 16;
-        u1 = u0;
-        v1 = v0;
-    } else {
-        // One character, filled up with blanks.
-        u0 = static_cast<unsigned char>(a[0]) | 0x20202000u;
-        v0 = static_cast<unsigned char>(b[0]) | 0x20202000u;
-        u1 = u0;
-        v1 = v0;
-    }
-    const uint64_t u = u0 | static_cast<uint64_t>(u1) << 32;
-    const uint64_t v = v0 | static_cast<uint64_t>(v1) << 32;
-    return ((u ^ v) | zeroBytesOf(u)) == 0;
-#endif
-}
-
-} // namespace
-
 StructureStore::SharedName *StructureStore::sharedNameFrom(unsigned slot, const char *chars, int length,
                                                            uint64_t hash)
 {
@@ -841,7 +641,7 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     bool terminator = false;
     bool lineEnd = false;
     char *kept = reinterpret_cast<char *>(&name->text) + sizeof(CompactText);
-    copyChecked(kept, chars, length, &terminator, &lineEnd);
+    bytescan::copyChecked(kept, chars, length, &terminator, &lineEnd);
     if (terminator) {
         textRoomAt = static_cast<char *>(room);  // given back: such a name is copied whole
         return nullptr;
@@ -919,7 +719,7 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     bool terminator = false;
     bool lineEnd = false;
     // Only the names the outline writes are asked whether they hold a line end.
-    copyChecked(chars, source, length, &terminator, &lineEnd, shareName);
+    bytescan::copyChecked(chars, source, length, &terminator, &lineEnd, shareName);
     if (terminator) {
         // Copied whole instead; the room taken last is given back.
         textRoomAt = static_cast<char *>(room);
@@ -1331,7 +1131,7 @@ int StructureStore::addTextCopy(const StrStoreEx &text)
     char *chars = room + sizeof(CompactText);
     bool terminator = false;
     bool lineEnd = false;
-    copyChecked(chars, text.getString(), length, &terminator, &lineEnd, false);
+    bytescan::copyChecked(chars, text.getString(), length, &terminator, &lineEnd, false);
     if (terminator)
         return addTextCopySlow(text);  // copied whole there
     chars[length] = 0;
@@ -1356,7 +1156,7 @@ int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, 
         static_cast<unsigned>(length) - 1u < MaxCompactLength && StructureComponent::fitsHead(lineText + lineLength) &&
         typeCounters.getCount() > StructureText && text.plainPieceOnLine(lineNumber, &column, &flag) &&
         column - 1 <= lineLength - length && StructureComponent::packPlace(lineNumber, column, &place) &&
-        sameCharsWithoutTerminator(lineText + (column - 1), text.getString(), length)) {
+        bytescan::sameCharsWithoutTerminator(lineText + (column - 1), text.getString(), length)) {
         // The length and the text flag (0 or 1) in the extra bits (viewHead).
         return addTextComponent(lineText + (column - 1), static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length),
                                 place, StructureComponent::TextView);
@@ -1577,7 +1377,7 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
         }
         bool terminator = false;
         bool lineEnd = false;
-        copyChecked(kept, chars, length, &terminator, &lineEnd);
+        bytescan::copyChecked(kept, chars, length, &terminator, &lineEnd);
         if (!terminator) {
             kept[length] = 0;
             compact->length = static_cast<unsigned char>(length);
