@@ -1,0 +1,199 @@
+// Omitted start tags: whether a closing tag closes an element whose start tag the document
+// left out (its start tag is omissible), and where that element began.
+
+#include "engine/tagidentify.h"
+
+#include "engine/cfgstore.h"
+#include "engine/configoptions.h"
+#include "engine/runcaches.h"
+#include "engine/structurestore.h"
+#include "engine/validateargs.h"
+#include "foundation/asciichars.h"
+#include "foundation/intstore.h"
+
+namespace {
+
+// The most recent open start tag of a name: its component index, -1 for a container taken
+// to be open without a tag of its own, -2 when none is open. Containers of the valid range
+// (list 0) also find "body" open in a CFML document.
+int openContainer(StructureStore* structure, const char* name, int cfmlBody)
+{
+    int index = structure->findOpenTag(name, 0x1);
+    if (index < -1 && cfmlBody && ascii::equalsNoCase(name, "body"))
+        index = -1;
+    return index;
+}
+
+// 1 when an entry of the category counts as active, without the note for an undefined one.
+int isActiveQuietly(CfgStore* db, int category)
+{
+    return db->GetKind(CfgTableCategories, CfgById, category) == CfgKindCategoryAll ||
+           db->IsCategoryActive(category);
+}
+
+// The position of the first database entry named like the tag, -1 when there is none; the
+// entries of that name follow it.
+int firstEntryPosition(CfgStore* db, const char* name)
+{
+    return name ? db->FindByName(CfgTableTagNames, 1, name) : -1;
+}
+
+// 1 when an active entry of the tag name has the property set to the value.
+int hasProperty(CfgStore* db, const char* name, int property, int value)
+{
+    const int count = db->GetCount(CfgTableTagNames);
+    for (int position = firstEntryPosition(db, name); position >= 0 && position < count;
+         ++position) {
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
+            break;
+        if (entry->PeekProperty(property) == value && isActiveQuietly(db, entry->category))
+            return 1;
+    }
+    return 0;
+}
+
+// 1 when an active entry of the tag name lists the container in its valid range (list 0).
+int mayStandIn(CfgStore* db, const char* name, const char* container)
+{
+    const int count = db->GetCount(CfgTableTagNames);
+    for (int position = firstEntryPosition(db, name); position >= 0 && position < count;
+         ++position) {
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
+            break;
+        if (!isActiveQuietly(db, entry->category))
+            continue;
+        const IntStore& allowed = *entry->GetList(0);
+        for (int k = 0; k < allowed.getCount(); ++k) {
+            if (ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, allowed.getValue(k)),
+                            container))
+                return 1;
+        }
+    }
+    return 0;
+}
+
+// The most recent open container of the tag's valid range, as placement finds it: its
+// component index (-1 for one taken to be open), -2 when none is open; its name in *found.
+int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** found)
+{
+    CfgStore* db = run->tagDatabase;
+    StructureStore* structure = run->getStructure();
+    const int cfml = run->testOption(OptionWordValidator, ValidatorBits::Cfml);
+    const int count = db->GetCount(CfgTableTagNames);
+    int latest = -2;
+    for (int position = firstEntryPosition(db, name); position >= 0 && position < count;
+         ++position) {
+        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
+            break;
+        if (!isActiveQuietly(db, entry->category))
+            continue;
+        const IntStore& allowed = *entry->GetList(0);
+        for (int k = 0; k < allowed.getCount(); ++k) {
+            const int container = allowed.getValue(k);
+            if (db->GetKind(CfgTableTagNames, CfgById, container) != CfgKindOrdinary)
+                continue;
+            const char* containerName = db->GetName(CfgTableTagNames, CfgById, container);
+            if (!containerName)
+                continue;
+            const int index = openContainer(structure, containerName, cfml);
+            if (index > latest) {
+                latest = index;
+                *found = containerName;
+            }
+        }
+    }
+    return latest;
+}
+
+// The closing tags that findOmittedStartTag has looked at in the run, as pairs of the
+// container they were checked against and their component index: a later one for the same
+// container finds the element closed already, without walking the container's tags again (a
+// page of many stray end tags would otherwise walk them once for each). They belong to one
+// run (by its serial number) and its structure.
+struct CheckedOmittedEnds {
+    uint64_t serial = 0;
+    const StructureStore* structure = nullptr;
+    IntStore pairs;
+};
+
+CheckedOmittedEnds& checkedOmittedEnds(ValidateArgsClass* run)
+{
+    return run->caches.get<CheckedOmittedEnds>(RunCaches::OmittedEnds);
+}
+
+int isClosingTagNamed(const StructureStore* structure, int index, const char* name)
+{
+    if (structure->getComponentType(index) != StructureClosingTag)
+        return 0;
+    const char* text = structure->getComponentName(index, 0);
+    return text && ascii::equalsNoCase(text, name);
+}
+
+}  // namespace
+
+int findOmittedStartTag(const char* name, int lookup)
+{
+    ValidateArgsClass* run = getCurrentRun();
+    if (!run || !run->tagDatabase || !run->getStructure() || !name)
+        return -2;
+    CfgStore* db = run->tagDatabase;
+    StructureStore* structure = run->getStructure();
+    // XHTML, being XML, has no omitted start tags.
+    if ((run->docTypeFlags & DocTypeXhtml) || !hasProperty(db, name, TagPropertyOmissibleStart, 1))
+        return -2;
+    if (lookup == -1)
+        return -1;
+
+    const char* container = nullptr;
+    const int from = latestOpenContainer(run, name, &container);
+    if (from < -1 || !container)
+        return -2;
+
+    // This closing tag becomes the component at index count.
+    const int count = structure->getComponentCount(0);
+    CheckedOmittedEnds& checked = checkedOmittedEnds(run);
+    if (checked.serial != run->runSerial || checked.structure != structure) {
+        checked.serial = run->runSerial;
+        checked.structure = structure;
+        checked.pairs.clear();
+    }
+    for (int i = checked.pairs.getCount() - 2; i >= 0; i -= 2) {
+        const int closing = checked.pairs.getValue(i + 1);
+        if (checked.pairs.getValue(i) == from && closing > from &&
+            isClosingTagNamed(structure, closing, name))
+            return -2;  // the element was closed, or found not open, against this container
+    }
+    if (checked.pairs.addValue(from, nullptr) && !checked.pairs.addValue(count, nullptr))
+        checked.pairs.removeIndex(checked.pairs.getCount() - 1);
+
+    // Looking at the tags since the container opened, on its own level as far as the closing
+    // tags tell: the first thing the element may contain is where it began.
+    int began = -2;
+    for (int k = from + 1; k < count; ++k) {
+        const int type = structure->getComponentType(k);
+        if (type != StructureStartTag && type != StructureClosingTag)
+            continue;
+        const char* tagName = structure->getComponentName(k, 0);
+        if (!tagName)
+            continue;
+        if (ascii::equalsNoCase(tagName, name))
+            return -2;  // written out, or already closed
+        if (type != StructureStartTag)
+            continue;
+        if (mayStandIn(db, tagName, name)) {
+            if (began < -1)
+                began = k - 1;
+        } else if (began >= -1 && mayStandIn(db, tagName, container)) {
+            return -2;  // a tag that ended the element
+        }
+        if (structure->getComponentValue(k, StructureValueClosed, 0) == 1) {
+            const int closedBy = structure->getComponentValue(k, StructureValueCloseB, 0);
+            if (closedBy > k)
+                k = closedBy;
+        }
+    }
+    return began;
+}
