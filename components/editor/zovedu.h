@@ -170,6 +170,9 @@ public:
     void SetLeftIndent(int32_t Value);
     bool GetWordWrap() const { return wordWrap_; }
     void SetWordWrap(bool Value);
+    // Horizontal scroll range in characters.
+    int32_t GetHorzMaxPos() const { return horzMaxPos_; }
+    void SetHorzMaxPos(int32_t Value);
     TScrollStyle GetScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle Value);
 
@@ -340,6 +343,7 @@ private:
     int32_t leftIndent_ = 0;
     bool wordWrap_ = false;
     TScrollStyle scrollBars_ = ssNone;
+    int32_t horzMaxPos_ = 512;
     int32_t winLine_ = 0;
     int32_t winChar_ = 0;
     int32_t lineHeight_ = 0;

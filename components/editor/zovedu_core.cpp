@@ -284,6 +284,14 @@ void TCustomZOVedu::SetWordWrap(bool Value)
     Invalidate();
 }
 
+void TCustomZOVedu::SetHorzMaxPos(int32_t Value)
+{
+    Value = std::clamp<int32_t>(Value, 1, 65535);
+    if (Value == horzMaxPos_) return;
+    horzMaxPos_ = Value;
+    updateScrollRanges();
+}
+
 void TCustomZOVedu::SetScrollBars(TScrollStyle Value)
 {
     if (Value == scrollBars_) return;
@@ -499,8 +507,9 @@ TPoint TCustomZOVedu::PosToPoint(int32_t Char, int32_t Line)
     const int32_t vl = BufferToVisual(Line, Char);
     int32_t l, start;
     VisualToBuffer(vl, l, start);
-    const int32_t col = Char - start - (wordWrap_ ? 0 : winChar_);
-    return {PaintX() + col * CharWidth(), (vl - winLine_) * LineHeight()};
+    const int64_t col = int64_t(Char) - start - (wordWrap_ ? 0 : winChar_);
+    const auto clampPx = [](int64_t v) { return int(std::clamp<int64_t>(v, -100000000, 100000000)); };
+    return {clampPx(PaintX() + col * CharWidth()), clampPx(int64_t(vl - winLine_) * LineHeight())};
 }
 
 TRect TCustomZOVedu::CaretRect()
@@ -526,7 +535,9 @@ void TCustomZOVedu::SetWinLine(int32_t Value)
 
 void TCustomZOVedu::SetWinChar(int32_t Value)
 {
-    Value = std::clamp<int32_t>(Value, 0, wordWrap_ ? 0 : 512 * 1024);
+    // Lines may be tens of millions of characters long: the column is bounded only so that
+    // pixel arithmetic stays within range (positions are clamped below).
+    Value = std::clamp<int32_t>(Value, 0, wordWrap_ ? 0 : MaxInt / 4);
     if (Value == winChar_) return;
     winChar_ = Value;
     updateScrollRanges();
@@ -565,7 +576,7 @@ void TCustomZOVedu::updateScrollRanges()
     SCROLLINFO hi;
     hi.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     hi.nMin = 0;
-    hi.nMax = wordWrap_ ? 0 : 511;
+    hi.nMax = wordWrap_ ? 0 : std::max(horzMaxPos_, winChar_ + VisibleCharCount()) - 1;
     hi.nPage = uint32_t(VisibleCharCount());
     hi.nPos = winChar_;
     if (horz) SetScrollInfo(GetHandle(), SB_HORZ, hi, true);
@@ -672,11 +683,11 @@ void TCustomZOVedu::Paint()
     const int right = ClientWidth();
     for (int row = 0, y = 0; y < ClientHeight(); ++row, y += lh) paintLine(C, winLine_ + row, y, textX, right);
     if (HasOption(moDrawMargin)) {
-        const int x = textX + (marginPos_ - (wordWrap_ ? 0 : winChar_)) * charWidth_;
+        const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
         if (x >= textX && x < right) {
             C->GetPen()->SetColor(marginColor_);
-            C->MoveTo(x, 0);
-            C->LineTo(x, ClientHeight());
+            C->MoveTo(int(x), 0);
+            C->LineTo(int(x), ClientHeight());
         }
     }
     if (caretOn_ && Focused() && !HideCaret) {
@@ -928,7 +939,7 @@ void TCustomZOVedu::WndProc(TMessage& Message)
         case SB_PAGEUP: pos -= page; break;
         case SB_PAGEDOWN: pos += page; break;
         case SB_TOP: pos = 0; break;
-        case SB_BOTTOM: pos = vert ? VisualLineCount() - 1 : 511; break;
+        case SB_BOTTOM: pos = vert ? VisualLineCount() - 1 : horzMaxPos_ - 1; break;
         case SB_THUMBTRACK:
             if (!HasOption(moThumbTracking)) return;
             [[fallthrough]];

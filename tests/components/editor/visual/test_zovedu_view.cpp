@@ -375,3 +375,34 @@ TEST_F(View, UrlHotSpotsAndGutterClicks)
     };
     for (auto& [u, ok] : urls) EXPECT_EQ(IsOpenableUrl(u), ok) << u;
 }
+
+TEST_F(View, AFreedBufferLeavesTheViewOnItsOwn)
+{
+    setText("own text");
+    auto* doc = new TMemoSource(nullptr);
+    doc->SetTextUtf8("document");
+    view->SetSource(doc);
+    EXPECT_EQ(view->GetSource(), doc);
+    key(Qt::Key_End);
+    delete doc;    // the document closes while the view shows it
+    EXPECT_EQ(view->GetMemoSource(), nullptr);
+    EXPECT_EQ(text(), "own text");
+    key(Qt::Key_Y, kCtrl);    // the bindings now act on the view's own buffer
+    EXPECT_EQ(text(), "");
+    view->Repaint();
+}
+
+TEST_F(View, AVeryLongLineScrollsToItsEnd)
+{
+    std::string t(3'000'000, 'x');
+    t += "END";
+    setText(t);
+    view->SetScrollBars(ssBoth);
+    key(Qt::Key_End);
+    EXPECT_EQ(caret().X, 3'000'003);
+    EXPECT_GT(view->GetWinChar(), 2'999'000);
+    const TRect r = view->CaretRect();
+    EXPECT_GE(r.Left, view->PaintX());
+    EXPECT_LT(r.Left, view->ClientWidth());
+    view->Repaint();
+}
