@@ -130,6 +130,12 @@ void buildMessageTextTable();
 const char* getMessageTableText(int entry, int language);
 // The same in the language of the engine's program configuration.
 const char* getMessageTableText(int entry);
+// getMessageTableText(entry), or fallback for an entry without text.
+inline const char* messageTableTextOr(int entry, const char* fallback)
+{
+    const char* text = getMessageTableText(entry);
+    return text ? text : fallback;
+}
 
 // Error catalog: emits the error with the given number (its hints first), placed as the
 // catalog says. 1 for a number of the catalog; 0 for any other number (an internal-error

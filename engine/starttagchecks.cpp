@@ -22,17 +22,6 @@
 
 namespace {
 
-int option(ValidateArgsClass* run, int word, uint32_t mask)
-{
-    return run->testOption(word, mask);
-}
-
-const char* tableText(int entry, const char* fallback)
-{
-    const char* text = getMessageTableText(entry);
-    return text ? text : fallback;
-}
-
 // ascii::beginsNoCase(text, "jsp:") for every start tag, without a library call.
 inline bool beginsWithJsp(const char* text)
 {
@@ -379,7 +368,7 @@ class AttributeMatcher {
 public:
     AttributeMatcher(ValidateArgsClass* run, IntStore& used, IntStore& notValidated)
         : run(run), db(run->tagDatabase), tagName(run->slots[0].name.getString()),
-          showMissing(option(run, OptionWordOutput, OutputBits::ShowMissingAttWarnings)),
+          showMissing(run->testOption(OptionWordOutput, OutputBits::ShowMissingAttWarnings)),
           used(used), notValidated(notValidated)
     {
         for (int k = 1; k < run->slotCount; ++k)
@@ -675,7 +664,7 @@ int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, i
 [[gnu::always_inline]] inline bool nameAloneMeetsNothing(ValidateArgsClass* run,
                                                          const AttributeCache& cache)
 {
-    const bool showMissing = option(run, OptionWordOutput, OutputBits::ShowMissingAttWarnings);
+    const bool showMissing = run->testOption(OptionWordOutput, OutputBits::ShowMissingAttWarnings);
     // Nothing here changes the cache: its table is read once. The attributes that speak alone
     // are a part of the list, so an empty list has none.
     TagAttributes* const* const byTag = cache.byTag;
@@ -806,10 +795,10 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
 // Message 86 for a value that none of the attribute's value entries accepted.
 void reportInvalidValue(ValidateArgsClass* run, const TagDisClass& slot)
 {
-    StrStore text = fillText(tableText(MsgTextInvalidAttributeValue,
+    StrStore text = fillText(messageTableTextOr(MsgTextInvalidAttributeValue,
                                        "The \"%s\" attribute has an invalid attribute value \"%s\"."),
                              slot.name.getString(), slot.value.getString());
-    if (option(run, OptionWordOutput, OutputBits::ShowExtendedInfo)) {
+    if (run->testOption(OptionWordOutput, OutputBits::ShowExtendedInfo)) {
         CfgStore* db = run->tagDatabase;
         IntStore candidates;
         for (int i = 0; i < slot.valueIds.getCount(); ++i) {
@@ -821,8 +810,8 @@ void reportInvalidValue(ValidateArgsClass* run, const TagDisClass& slot)
         }
         if (candidates.getCount() > 0) {
             text << (candidates.getCount() == 1
-                         ? tableText(MsgTextTryValue, " Try using the following value: ")
-                         : tableText(MsgTextTryValues, " Try using one of the following values: "));
+                         ? messageTableTextOr(MsgTextTryValue, " Try using the following value: ")
+                         : messageTableTextOr(MsgTextTryValues, " Try using one of the following values: "));
             listNames(CfgTableValues, candidates, text, 1, 0);
             text << ".";
         }
@@ -868,17 +857,17 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
     const char* tagName = run->slots[0].name.getString();
     if (isLast && std::strcmp(slot.name.getString(), "/") == 0)
         emitHintMessage(227, nullptr);
-    StrStore text = fillText(tableText(MsgTextAttributeNotValid,
+    StrStore text = fillText(messageTableTextOr(MsgTextAttributeNotValid,
                                        "The \"%s\" attribute is not valid for the \"%s\" element."),
                              slot.name.getString(), tagName);
     if (valid.getCount() == 0) {
-        text << tableText(MsgTextNoAttributesAllowed, " This tag cannot have any attributes.");
+        text << messageTableTextOr(MsgTextNoAttributesAllowed, " This tag cannot have any attributes.");
     } else if (valid.getCount() == 1) {
-        text << tableText(MsgTextOnlyValidAttribute,
+        text << messageTableTextOr(MsgTextOnlyValidAttribute,
                           " The only valid attribute for this element is ")
              << "\"" << db->GetName(CfgTableAttributes, CfgById, valid.getValue(0)) << "\".";
-    } else if (option(run, OptionWordOutput, OutputBits::ShowExtendedInfo)) {
-        text << tableText(MsgTextValidAttributes, " The valid attributes for this element are: ");
+    } else if (run->testOption(OptionWordOutput, OutputBits::ShowExtendedInfo)) {
+        text << messageTableTextOr(MsgTextValidAttributes, " The valid attributes for this element are: ");
         listNames(CfgTableAttributes, valid, text, 0, 1);
         text << ".";
     }
@@ -1036,7 +1025,7 @@ namespace {
             }
         }
     }
-    if (option(run, OptionWordValidator, ValidatorBits::RequireLowercaseTags)) {
+    if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags)) {
         for (const char* p = tagName; *p; ++p) {
             if (*p >= 'A' && *p <= 'Z')
                 return false;
@@ -1139,9 +1128,9 @@ int checkParsedTag(ValidateArgsClass* run)
         }
     }
 
-    if (option(run, OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
+    if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
         !beginsWithJsp(tagName) &&
-        !(option(run, OptionWordValidator, ValidatorBits::Cfml) && ascii::beginsNoCase(tagName, "cf"))) {
+        !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) && ascii::beginsNoCase(tagName, "cf"))) {
         if (hasUpperCaseOutsideServerWords(tagName)) {
             const SpecificLocation tagAt = locationOfText(tag.name);
             emitErrorMessage(315, &tagAt, tagName, nullptr, 0);
@@ -1168,7 +1157,7 @@ int checkParsedTag(ValidateArgsClass* run)
     if (run->parsedCount <= 1 && run->slotCount <= 2)
         return 1;
 
-    if (option(run, OptionWordEntity, EntityBits::CheckEntitiesInAttValues)) {
+    if (run->testOption(OptionWordEntity, EntityBits::CheckEntitiesInAttValues)) {
         for (int k = 1; k < run->parsedCount; ++k) {
             const TagDisClass& slot = run->slots[k];
             if (slot.badEntities > 0) {
@@ -1178,7 +1167,7 @@ int checkParsedTag(ValidateArgsClass* run)
         }
     }
 
-    if (option(run, OptionWordValidator, ValidatorBits::RequireAttValues)) {
+    if (run->testOption(OptionWordValidator, ValidatorBits::RequireAttValues)) {
         for (int k = 1; k < run->parsedCount; ++k) {
             const TagDisClass& slot = run->slots[k];
             if (!slot.hasValue && slot.serverSide != 1) {

@@ -283,17 +283,6 @@ const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t lengt
     }
 }
 
-int option(ValidateArgsClass* run, int word, uint32_t mask)
-{
-    return run->testOption(word, mask);
-}
-
-const char* tableText(int entry, const char* fallback)
-{
-    const char* text = getMessageTableText(entry);
-    return text ? text : fallback;
-}
-
 // The ordinary containers of a tag entry that have a tag range in the structure, in list
 // order: containers never opened in the document have no range and never decide, so once the
 // ranges are known only these are read. Made again whenever the structure gains ranges.
@@ -516,7 +505,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         return PlacementValid;
     }
 
-    const int cfml = option(run, OptionWordValidator, ValidatorBits::Cfml);
+    const int cfml = run->testOption(OptionWordValidator, ValidatorBits::Cfml);
     const int rangeCount = structure->getTagRangeCount();
     // The open tag of an ordinary container, as openContainer finds it by name; a name
     // without a range is looked up again once ranges were added.
@@ -755,9 +744,9 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
     }
 
     StrStore explanation;
-    if (option(run, OptionWordOutput, OutputBits::ShowExtendedInfo)) {
+    if (run->testOption(OptionWordOutput, OutputBits::ShowExtendedInfo)) {
         if (allowedIds.getCount() > 0) {
-            explanation << tableText(MsgTextMayBeContainedIn, " This element may be contained in ");
+            explanation << messageTableTextOr(MsgTextMayBeContainedIn, " This element may be contained in ");
             listNames(CfgTableTagNames, allowedIds, explanation, 0, 1);
             explanation << ".";
             for (int i = 0; i < allowedIds.getCount(); ++i) {
@@ -769,18 +758,18 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
             }
         }
         if (excludedIds.getCount() > 0) {
-            explanation << tableText(MsgTextMayNotBeContainedIn,
+            explanation << messageTableTextOr(MsgTextMayNotBeContainedIn,
                                      " This element may not be contained in ");
             listNames(CfgTableTagNames, excludedIds, explanation, 0, 1);
             explanation << ".";
         }
     }
     if (!excluded)
-        explanation << tableText(MsgTextNotInAllowingContainer,
+        explanation << messageTableTextOr(MsgTextNotInAllowingContainer,
                                  " The tag is currently not contained in an element that allows "
                                  "its use.");
     else if (!bySelf)
-        explanation << tableText(MsgTextInForbiddenContainer,
+        explanation << messageTableTextOr(MsgTextInForbiddenContainer,
                                  " The tag is currently contained within an element that may "
                                  "not contain it.");
     else
@@ -824,7 +813,7 @@ const char* chooseFirstTagContainer(CfgStore* db, const IntStore& removed)
 
 void joinItems(StrStore& text, const StrStore* items, int count, int style)
 {
-    const char* word = style == 1 ? tableText(MsgTextAnd, "and") : tableText(MsgTextOr, "or");
+    const char* word = style == 1 ? messageTableTextOr(MsgTextAnd, "and") : messageTableTextOr(MsgTextOr, "or");
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
             if (i < count - 1)
@@ -869,7 +858,7 @@ int isAllowedByPseudoEntry(int id)
         return 1;
     if (kind == CfgKindFirstTag)
         return (structureSizeWithoutIgnored(1) == 0 ||
-                option(run, OptionWordValidator, ValidatorBits::FirstTagAnywhere))
+                run->testOption(OptionWordValidator, ValidatorBits::FirstTagAnywhere))
                    ? 1
                    : 0;
     return 0;
@@ -1242,7 +1231,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
         run->tagNotChecked = 1;
         if (serverPrefix)
             run->endTagRule = 2;
-        else if (!(option(run, OptionWordValidator250, Validator250Bits::IgnoreTagsWithColons) &&
+        else if (!(run->testOption(OptionWordValidator250, Validator250Bits::IgnoreTagsWithColons) &&
                    std::strchr(name, ':'))) {
             const SpecificLocation at = locationOfText(tag.name);
             emitErrorMessage(65, &at, name, nullptr, 0);
@@ -1291,7 +1280,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
 
     // Placement of every matched entry; those that may not stand here are taken out (most
     // tags stand where they are, and the list stays as it is).
-    const int alwaysValid = option(run, OptionWordValidator, ValidatorBits::TagRangeAlwaysValid);
+    const int alwaysValid = run->testOption(OptionWordValidator, ValidatorBits::TagRangeAlwaysValid);
     int placed = 0;
     int self = 0;
     Placement placement = PlacementValid;

@@ -34,11 +34,6 @@ inline bool isWordSpecial(char c)
     return static_cast<unsigned char>(c) <= ' ' || c == '=' || c == '"' || c == '\'';
 }
 
-int option(ValidateArgsClass* run, int word, uint32_t mask)
-{
-    return run->testOption(word, mask);
-}
-
 // The place of one character of a located text.
 SpecificLocation characterLocation(const StrStoreEx& text, int index)
 {
@@ -385,7 +380,7 @@ namespace {
 int findQuickClose(StrStoreEx& text, int length, bool cut)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || !option(run, OptionWordValidator, ValidatorBits::XMLCompatibility))
+    if (!run || !run->testOption(OptionWordValidator, ValidatorBits::XMLCompatibility))
         return -1;
     const char* chars = text.getString();
     int last = length - 1;
@@ -400,7 +395,7 @@ int findQuickClose(StrStoreEx& text, int length, bool cut)
         text.getString()[last] = '\0';
         text.updateLength();
     }
-    if (joined && option(run, OptionWordValidator, ValidatorBits::XMLNoSpaceWarning))
+    if (joined && run->testOption(OptionWordValidator, ValidatorBits::XMLNoSpaceWarning))
         emitNote(109, &slash, nullptr, nullptr);
     bool onlyBlanks = true;
     for (int i = 0; i < last && onlyBlanks; ++i)
@@ -681,7 +676,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
         }
 
         if (word.spacing && report &&
-            !option(run, OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual)) {
+            !run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual)) {
             const SpecificLocation at = locationOfText(word.text);
             emitNote(61, &at, nullptr, nullptr);
         }
@@ -768,7 +763,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 [[gnu::cold, gnu::noinline]] void noteSpacedEqualSign(ValidateArgsClass* run,
                                                       const TagSource& source, int index)
 {
-    if (option(run, OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual))
+    if (run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual))
         return;
     const SpecificLocation at = equalSignPlaceIn(source.placed(), index);
     emitNote(61, &at, nullptr, nullptr);
