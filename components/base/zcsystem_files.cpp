@@ -1,5 +1,6 @@
 #include "components/base/zcsystem_files.h"
 
+#include "components/base/zcapi.h"
 #include "components/base/zcsystem_strings.h"
 #include "platform/classes/streams.h"
 #include "platform/classes/sysutils.h"
@@ -50,31 +51,10 @@ std::string changeExt(const std::string& name, const std::string& ext)
     return name.substr(0, name.size() - e.size()) + ext;
 }
 
-std::string addSlash(const std::string& path)
-{
-    return path.empty() || path.back() == '/' ? path : path + '/';
-}
-
 bool fileExists(const std::string& name)
 {
     struct stat st;
     return !name.empty() && ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool folderExists(const std::string& name)
-{
-    struct stat st;
-    return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Makes the folder and its missing parents, parents first.
-void createAllDirectories(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty() || folderExists(path)) return;
-    const std::string parent = folderOf(path);
-    if (!parent.empty()) createAllDirectories(parent);
-    ::mkdir(path.c_str(), 0777);
 }
 
 std::string currentFolder()
@@ -96,8 +76,8 @@ std::string expandPath(const std::string& base, const std::string& rel)
         full = rel;
     } else {
         std::string b = base;
-        if (b.empty() || b[0] != '/') b = addSlash(currentFolder()) + b;
-        full = addSlash(b) + rel;
+        if (b.empty() || b[0] != '/') b = AddSlash(currentFolder()) + b;
+        full = AddSlash(b) + rel;
     }
     std::vector<std::string> parts;
     size_t i = 0;
@@ -314,7 +294,7 @@ std::string TempFileName(const std::string& Template)
     return buf.data();
 }
 
-std::string AppFolder() { return addSlash(qor::platform::installDir()); }
+std::string AppFolder() { return AddSlash(qor::platform::installDir()); }
 
 std::string ExtractOnlyName(const std::string& FileName)
 {
@@ -329,7 +309,7 @@ std::string ChangeFileName(const std::string& FileName, const std::string& NewNa
 
 std::string ZcChangeFilePath(const std::string& FileName, const std::string& NewPath)
 {
-    return addSlash(NewPath) + nameOf(FileName);
+    return AddSlash(NewPath) + nameOf(FileName);
 }
 
 void ZcChangeFilePathInStrings(TStrings* Strings, const std::string& NewPath)
@@ -373,13 +353,13 @@ std::string RemoveExtraSlash(const std::string& Path)
 
 std::string ZcExpandRelativePathEx(const std::string& Dir, const std::string& RelPath)
 {
-    if (RelPath.empty()) return addSlash(Dir);
+    if (RelPath.empty()) return AddSlash(Dir);
     return expandPath(Dir, RelPath);
 }
 
 std::string ZcExpandRelativeFileEx(const std::string& Dir, const std::string& FileName)
 {
-    return addSlash(ZcExpandRelativePathEx(Dir, folderOf(FileName))) + nameOf(FileName);
+    return AddSlash(ZcExpandRelativePathEx(Dir, folderOf(FileName))) + nameOf(FileName);
 }
 
 std::string ZcRelativeFileSearch(const std::string& FileName, const std::string& SearchPath)
@@ -458,7 +438,7 @@ void FindFilesEx(const std::string& Dir, const std::string& Masks, int32_t Attr,
     merged.SetDuplicates(dupIgnore);
     TStringList found;
     for (const std::string& m : masks) {
-        FindFiles(addSlash(Dir) + m, Attr, Recursive, &found);
+        FindFiles(AddSlash(Dir) + m, Attr, Recursive, &found);
         merged.AddStrings(&found);
     }
     Strings->Assign(&merged);
@@ -501,7 +481,7 @@ void ModifyFilesAttrInFolder(const std::string& Mask, int32_t RemoveAttr, int32_
 
 void SaveStringToFile(const std::string& FileName, const std::string& Text)
 {
-    createAllDirectories(folderOf(FileName));
+    CreateAllDirectories(folderOf(FileName));
     TStringList lines;
     lines.SetText(Text);
     lines.SaveToFile(FileName);

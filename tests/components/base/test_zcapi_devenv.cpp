@@ -137,8 +137,8 @@ TEST(DevEnvVersions, FoldersFromTheRegistry)
     EXPECT_EQ(six.substr(six.size() - 36), "/opt/d6/Lib/Obj;/opt/d6/Lib/Delphi2;");
 
     // Every occurrence of a placeholder is replaced, not only the first.
-    EXPECT_EQ(ProcessFileTemplate("%D3_HELP%a;%D3_HELP%b;%PROGRAMFILES%;%SYSTEM%"),
-              "/opt/d3/HELP/a;/opt/d3/HELP/b;/opt/;");
+    EXPECT_EQ(ProcessFileTemplate("1=%D3_HELP%one;2=%D3_HELP%two;%PROGRAMFILES%;%SYSTEM%"),
+              "1=/opt/d3/HELP/one;2=/opt/d3/HELP/two;/opt/;");
     const std::string dpu = ZcGenDPUPath(dvD4);
     EXPECT_EQ(dpu, GetTemporaryPath() + "/DPU_D4");
     EXPECT_TRUE(DirectoryExists(dpu));
