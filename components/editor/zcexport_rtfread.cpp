@@ -565,3 +565,59 @@ std::string ZcRemoveSlash(const std::string& S, bool RemoveLeadingSpace)
     }
     return out;
 }
+
+// ----- RTF to RTF ----------------------------------------------------------------------------
+
+void TZcRTFConverter::ParseRtf()
+{
+    for (TRtfToken t = Parser.Next(); t.Kind != rtEnd; t = Parser.Next()) {
+        switch (t.Kind) {
+        case rtGroupStart: {
+            TRtfToken next = Parser.Peek();
+            if (next.Kind == rtKnownWord && next.ResWordId == wColortbl)
+                ProcessColorTable();
+            else
+                Result += "{" + t.Text;
+            break;
+        }
+        case rtGroupEnd: Result += "}"; break;
+        case rtHexChar: {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\'%02x", t.SpecialChar);
+            Result += buf;
+            break;
+        }
+        case rtKnownWord: {
+            Result += "\r\n";
+            int32_t n = 0;
+            if (t.ResWordId == wF || t.ResWordId == wPnf) {
+                if (!Parser.ReadNumber(n)) {
+                    Result += t.Text;
+                } else if (n >= 0 && size_t(n) < FontTable.size()) {
+                    Result += t.Text +
+                              std::to_string(Writer.RtfWriter().FontWriter.AddFont("\\fnil " + FontTable[size_t(n)].Name, 1));
+                }
+            } else if (t.ResWordId == wCf) {
+                if (!Parser.ReadNumber(n)) {
+                    Result += t.Text;
+                } else if (n >= 0 && size_t(n) < ColorTable.size()) {
+                    Result += t.Text + std::to_string(AddColor(Writer, TColor(std::stoll(ColorTable[size_t(n)]))));
+                }
+            } else if (t.ResWordId == wRtf) {
+                SkipToFontTable();
+            } else {
+                Result += t.Text;
+            }
+            break;
+        }
+        default: Result += t.Text; break;
+        }
+    }
+}
+
+std::string Rtf2Rtf(const std::string& RtfText, TZcRTFExporter& Exporter)
+{
+    TZcRTFConverter converter(RtfText, Exporter);
+    converter.ParseRtf();
+    return converter.Result;
+}

@@ -114,3 +114,17 @@ std::string ZcExportToHTML(const std::string& Text);
 void ZcProcessHTMLSysSymbols(std::string& S);
 // The backslash removed from "\\", "\{" and "\}"; with RemoveLeadingSpace one leading space too.
 std::string ZcRemoveSlash(const std::string& S, bool RemoveLeadingSpace);
+
+// Re-numbers the fonts and colours of a foreign RTF fragment into an RTF exporter's tables, so
+// the fragment can stand inside a document being exported. The document head up to and with
+// the font table and the colour table are dropped; numbers beyond the fragment's tables drop
+// their control word.
+class TZcRTFConverter : public TRTFConverter {
+public:
+    TZcRTFConverter(const std::string& RtfText, TZcRTFExporter& Exporter) : TRTFConverter(RtfText), Writer(Exporter) {}
+    TZcRTFExporter& Writer;
+    std::string Result;
+    void ParseRtf();
+};
+
+std::string Rtf2Rtf(const std::string& RtfText, TZcRTFExporter& Exporter);

@@ -1,5 +1,8 @@
 #include "components/editor/zcexport_rtfread.h"
 
+#include "export_test_util.h"
+#include "platform/classes/streams.h"
+
 #include <gtest/gtest.h>
 
 TEST(RtfReader, TokenKinds)
@@ -103,4 +106,38 @@ TEST(RtfReader, PlainTextExportRoundTrip)
     std::string html = RtfToHtml(rtf);
     EXPECT_NE(html.find("line {1}"), std::string::npos) << html;
     EXPECT_NE(html.find("\tüber\\"), std::string::npos) << html;
+}
+
+TEST(RtfReader, Rtf2RtfRenumbersIntoTheExporter)
+{
+    TStringStream stream;
+    TZcRTFExporter e(&stream);
+    e.StartDocument("");
+    e.StartFont("Courier");
+    e.StartColor(0x00FF00);
+    e.FinishColor();
+    e.FinishFont();
+    std::string fragment = Rtf2Rtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Courier;}}"
+                                   "{\\colortbl;\\red255\\green0\\blue0;}\\f1\\cf1 Hi \\'e9\\{\\f9\\cf7 x\\par}",
+        e);
+    EXPECT_EQ(fragment, "{\r\n\r\n\\f2\r\n\\cf1 Hi \\'e9\\{\r\n\r\n x\r\n\\par}") << fragment;
+    e.WriteString(fragment);
+    e.FinishDocument();
+    std::string rtf = stream.DataString();
+    EXPECT_NE(rtf.find("{\\f2\\fcharset1 \\fnil Courier;}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\red0\\green255\\blue0;\r\n\\red255\\green0\\blue0;"), std::string::npos) << rtf;
+}
+
+// The exporter's document with an embedded fragment is still RTF a real reader takes.
+TEST(RtfReader, EmbeddedFragmentReadsBackByPandoc)
+{
+    if (!haveProgram("pandoc")) GTEST_SKIP() << "pandoc is not installed (scripts/install-deps adds it)";
+    TStringStream stream;
+    TZcRTFExporter e(&stream);
+    e.StartDocument("");
+    e.WriteString(Rtf2Rtf("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\cf1 Hi \\{there\\}\\par}", e));
+    e.FinishDocument();
+    std::string text;
+    ASSERT_TRUE(runOnFile("pandoc --wrap=none -f rtf -t plain", stream.DataString(), ".rtf", text));
+    EXPECT_NE(text.find("Hi {there}"), std::string::npos) << text;
 }
