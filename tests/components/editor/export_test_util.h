@@ -1,13 +1,16 @@
 // Helpers of the exporter tests: an exporter over a string stream and outside readers.
 #pragma once
 
+#include "components/editor/zcexport.h"
 #include "platform/classes/streams.h"
+#include "platform/visual/graphics.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 // QTextDocument needs a GUI application for its fonts; one for the whole test process.
 inline void ensureGuiApp()
@@ -45,4 +48,27 @@ inline bool runOnFile(const std::string& command, const std::string& content, co
 inline bool haveProgram(const std::string& name)
 {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Drives an exporter as the editor view does: document, background, default attributes, one
+// run per line with bold and a colour. FinishDocument is left to the caller.
+inline void exportViewLines(TZcExporter& e, const std::string& title, const std::vector<std::string>& lines)
+{
+    e.StartDocument(title);
+    e.StartBackground(clWhite);
+    e.StartFontWithCharSet("Courier New", 1);
+    e.StartFontSize(10);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) e.NewLine();
+        e.StartBold();
+        e.StartColor(0x0000FF);
+        std::string t;
+        e.TranslateString(lines[i], t);
+        e.WriteString(t);
+        e.FinishColor();
+        e.FinishBold();
+    }
+    e.FinishFontSize();
+    e.FinishFont();
+    e.FinishBackground();
 }

@@ -16,30 +16,11 @@ struct HtmlOut {
     std::string text() const { return stream.DataString(); }
 };
 
-// Drives the exporter as the editor view does: document, background, default attributes, lines
-// of runs with their attributes.
 std::string exportLines(const std::vector<std::string>& lines)
 {
     HtmlOut out;
-    TZcHTMLExporter& e = out.exporter;
-    e.StartDocument("a<b> & \"c\".html");
-    e.StartBackground(clWhite);
-    e.StartFontWithCharSet("Courier New", 1);
-    e.StartFontSize(10);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) e.NewLine();
-        e.StartBold();
-        e.StartColor(0x0000FF);
-        std::string t;
-        e.TranslateString(lines[i], t);
-        e.WriteString(t);
-        e.FinishColor();
-        e.FinishBold();
-    }
-    e.FinishFontSize();
-    e.FinishFont();
-    e.FinishBackground();
-    e.FinishDocument();
+    exportViewLines(out.exporter, "a<b> & \"c\".html", lines);
+    out.exporter.FinishDocument();
     return out.text();
 }
 

@@ -20,28 +20,10 @@ struct RtfOut {
 
 const char* const kHead = "{\\rtf1\\ansi {\\fonttbl\r\n{\\f0\\fcharset1 \\fnil Times New Roman;}\r\n}\r\n";
 
-// Exports lines as the editor view does, one run per line with a font, bold and a colour.
 std::string exportLines(const std::vector<std::string>& lines)
 {
     RtfOut out;
-    TZcRTFExporter& e = out.exporter;
-    e.StartDocument("doc");
-    e.StartBackground(clWhite);
-    e.StartFontWithCharSet("Courier New", 0);
-    e.StartFontSize(10);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) e.NewLine();
-        e.StartBold();
-        e.StartColor(0x0000FF);
-        std::string t;
-        e.TranslateString(lines[i], t);
-        e.WriteString(t);
-        e.FinishColor();
-        e.FinishBold();
-    }
-    e.FinishFontSize();
-    e.FinishFont();
-    e.FinishBackground();
+    exportViewLines(out.exporter, "doc", lines);
     return out.finish();
 }
 
