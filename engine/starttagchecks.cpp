@@ -367,7 +367,8 @@ struct FirstLetters {
 class AttributeMatcher {
 public:
     AttributeMatcher(ValidateArgsClass* run, IntStore& used, IntStore& notValidated)
-        : run(run), db(run->tagDatabase), tagName(run->slots[0].name.getString()),
+        : run(run), pending(pendingValueIds(run)), db(run->tagDatabase),
+          tagName(run->slots[0].name.getString()),
           showMissing(run->testOption(OptionWordOutput, OutputBits::ShowMissingAttWarnings)),
           used(used), notValidated(notValidated)
     {
@@ -377,7 +378,7 @@ public:
 
     int showsMissing() const { return showMissing; }
     int slotCount() const { return run->slotCount; }
-    // std::tolower of the first character of slot k's name, noted when first asked for: a tag
+    // The first character of slot k's name in lower case, noted when first asked for: a tag
     // whose names' pairs are kept never asks.
     int slotFirstLetter(int k) const
     {
@@ -456,7 +457,7 @@ private:
             return;
         }
         slot.known = 1;
-        checkAttributeValueOfTag(run, k, ref.id, pendingValueIds(run)[k]);
+        checkAttributeValueOfTag(run, k, ref.id, pending[k]);
         if (!slot.valueChecked && ref.showWhenNotValidated)
             notValidated.addValue(ref.id, nullptr);
     }
@@ -476,7 +477,7 @@ private:
             emitNote(107, &at, tagName, ref.name);
     }
 
-    void noteSlot(int k) { pendingValueIds(run)[k].count = 0; }
+    void noteSlot(int k) { pending[k].count = 0; }
     // The first letters of the slots not noted yet.
     void noteLetters() const
     {
@@ -489,6 +490,7 @@ private:
     }
 
     ValidateArgsClass* run;
+    PendingValueIds* pending;  // the run's, by slot
     CfgStore* db;
     const char* tagName;
     int showMissing;
