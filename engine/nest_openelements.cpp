@@ -151,8 +151,10 @@ int OpenElements::numberOf(const TagRange* range)
         }
     }
     try {
-        // Room first, so that nothing changes when memory runs out.
-        byNumber.reserve(byNumber.size() + 1);
+        // Room first, so that nothing changes when memory runs out; doubled, so that many
+        // distinct names cost constant time each instead of a copy of all of them each.
+        if (byNumber.size() == byNumber.capacity())
+            byNumber.reserve(byNumber.capacity() < 16 ? 16 : byNumber.capacity() * 2);
         if ((byNumber.size() + 1) * 2 > slots.size()) {
             std::vector<int> grown(slots.empty() ? 64 : slots.size() * 2, 0);
             const size_t mask = grown.size() - 1;
