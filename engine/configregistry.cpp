@@ -31,7 +31,10 @@ std::string keyPath(const char* path, const char* subkey = nullptr) {
 }
 
 bool openKey(TolvRegistryEx* registry, const std::string& path) {
-    return registry->OpenKeyEx(path.c_str(), true);
+    if (registry->OpenKeyEx(path.c_str(), true)) return true;
+    // Not the key of an earlier step: what follows then reads nothing and keeps its defaults.
+    registry->CloseKey();
+    return false;
 }
 
 bool readWord(TolvRegistryEx* registry, const char* name, uint32_t& word) {
@@ -138,6 +141,8 @@ int ConfigClass::ReadOptionsFromRegistry() {
     registry->CloseKey();
     delete registry;
     ClearProgramFlags(1);
+    // A store that may only be read was read; only the writing back of what was found failed.
+    if (!ok && qor::platform::registryReadOnly()) ok = true;
     return ok ? 0 : -1;
 }
 

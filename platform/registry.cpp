@@ -223,8 +223,12 @@ public:
         inWal_ = !fresh && walHeader(path);
         const size_t slash = path.rfind('/');
         if (!exists && slash != std::string::npos && slash > 0) makeFolders(path.substr(0, slash), 0700);
-        int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // A store this user may not write is read all the same, and its writes fail.
+        readOnly_ = exists && !fresh && ::access(path.c_str(), W_OK) != 0;
+        int rc = readOnly_ ? openReadOnly(path)
+                           : sqlite3_open_v2(path.c_str(), &db_,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                             nullptr);
         if (rc == SQLITE_OK) rc = prepare(fresh);
         if (rc == SQLITE_OK && quick)
             rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
@@ -250,6 +254,7 @@ public:
 
     const std::string& path() const { return path_; }
     bool memory() const { return memory_; }
+    bool readOnly() const { return readOnly_; }
     // True when this process opened the connection (not a parent before a fork).
     bool ownedHere() const { return generation_ == processGeneration(); }
     // Set when SQLite said the file is damaged or unreadable; the caller switches over.
@@ -478,7 +483,31 @@ private:
                header[19] == 2;
     }
 
+    // Opens a file this user may not write: read-only, and when its log's shared index
+    // cannot be made beside it (a folder this user may not write either), as a file nobody
+    // changes meanwhile.
+    int openReadOnly(const std::string& path) {
+        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+            rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) return rc;
+        }
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        char* uri = sqlite3_mprintf("file:%s?immutable=1", path.c_str());
+        if (!uri) return SQLITE_NOMEM;
+        rc = sqlite3_open_v2(uri, &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_free(uri);
+        return rc;
+    }
+
     int makeReady() {
+        if (readOnly_) {
+            ReadScope scope(*this, true);
+            if (!schemaReady()) return SQLITE_READONLY;  // nothing to read, and nothing can be made
+            return quick_ ? SQLITE_OK : integrityCheck();
+        }
         int rc = inWal_ ? SQLITE_OK : sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
         {
@@ -603,6 +632,7 @@ private:
     StatementCache statements_;
     std::string path_;
     bool memory_ = false;
+    bool readOnly_ = false;
     bool broken_ = false;
     std::string brokenReason_;
     int depth_ = 0;
@@ -747,6 +777,19 @@ bool registryOnDefaults() {
     }
     showPendingReport(std::move(report));
     return onDefaults;
+}
+
+bool registryReadOnly() {
+    std::string report;
+    bool readOnly;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        ensureOpen();
+        readOnly = store->readOnly();
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+    return readOnly;
 }
 
 // ---- TRegistry ----------------------------------------------------------------------------

@@ -61,6 +61,9 @@ void registryReopen(const std::string& path = {}, bool quick = false);
 std::string registryPath();
 // True when the store could not be used and the program runs on defaults in memory.
 bool registryOnDefaults();
+// True when the store file may only be read (it is not writable for this user): it is opened
+// read-only, its settings are read, and every write to it fails.
+bool registryReadOnly();
 
 // Raised by TRegistry for a value of the wrong type, a failed write, or a store failure.
 class ERegistryException : public std::runtime_error {

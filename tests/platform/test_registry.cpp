@@ -549,6 +549,62 @@ TEST_F(RegistryTest, LockedStoreIsGivenUpAfterAShortWait) {
     sqlite3_close(other);
 }
 
+// A store this user may not write is opened read-only and read; a write to it fails, and
+// nothing is reported (the settings are there). Run as an ordinary user: a child that gives
+// up root when the test runs as root.
+TEST_F(RegistryTest, ReadOnlyStoreIsReadAndRefusesWrites) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Stored", true));
+        reg.WriteInteger("n", 5);
+    }
+    registryReopen(file);  // closing the last connection folds the log into the file
+    // The test's own folders are closed to other users: the ordinary user's copy of the store
+    // lies in a folder of its own that every user may enter and read.
+    char place[] = "/tmp/qor-readonly-XXXXXX";
+    ASSERT_NE(mkdtemp(place), nullptr);
+    const std::string readOnlyFolder = place;
+    const std::string readOnlyFile = readOnlyFolder + "/registry.db";
+    writeFile(readOnlyFile, readFile(file));
+    ASSERT_EQ(chmod(readOnlyFile.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(readOnlyFolder.c_str(), 0555), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        ScriptedUiService own;
+        setUiService(&own);
+        registryReopen(readOnlyFile);
+        int code = 0;
+        try {
+            TRegistry reg;
+            if (!reg.OpenKey("Software\\Stored", false)) code = 11;
+            else if (reg.ReadInteger("n") != 5) code = 12;
+            else {
+                try {
+                    reg.WriteInteger("n", 6);
+                    code = 13;  // a write into a read-only store must fail
+                } catch (const ERegistryException&) {
+                }
+            }
+        } catch (...) {
+            code = 14;
+        }
+        if (!code && registryOnDefaults()) code = 15;
+        if (!code && !registryReadOnly()) code = 16;
+        if (!code && own.callCount() != 0) code = 17;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(readOnlyFolder.c_str(), 0700);
+    std::remove(readOnlyFile.c_str());
+    rmdir(readOnlyFolder.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 not opened, 12 not read, 13 write accepted, "
+                                         "14 raised, 15 on defaults, 16 not read-only, 17 box";
+}
+
 // The store must be a regular file: a device, a pipe or a folder named by QOR_REGISTRY is
 // refused with the reason, and the program goes on with its defaults.
 TEST_F(RegistryTest, StoreThatIsNoRegularFileIsRefused) {
