@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -218,8 +219,20 @@ bool SetWindowProc(HWND Wnd, TWndProc Proc)
 
 LRESULT DefWindowProc(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
 
+namespace {
+std::atomic<TCallWndProcHook> gCallWndProcHook{nullptr};
+}
+
+void SetCallWndProcHook(TCallWndProcHook Hook) { gCallWndProcHook = Hook; }
+
+void CallWndProcHook(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam)
+{
+    if (TCallWndProcHook h = gCallWndProcHook.load()) h(Wnd, Msg, WParam, LParam);
+}
+
 LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam)
 {
+    CallWndProcHook(Wnd, Msg, WParam, LParam);
     TWndProc proc;
     {
         Table& t = table();

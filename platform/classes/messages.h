@@ -46,6 +46,12 @@ LRESULT DefWindowProc(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
 LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
 // Queues the message; false for an unknown window.
 bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+// The call-window-procedure hook: told of every message sent to a window (SendMessage, and
+// the messages the window layer delivers from system events) before the window's procedure
+// runs. One hook for the process; null removes it.
+using TCallWndProcHook = void (*)(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+void SetCallWndProcHook(TCallWndProcHook Hook);
+void CallWndProcHook(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
 // Posts WM_QUIT (for message loops of our own).
 void PostQuitMessage(int ExitCode);
 

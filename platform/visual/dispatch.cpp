@@ -38,6 +38,8 @@ struct QorDispatcher {
         m.Msg = msg;
         m.WParam = wp;
         m.LParam = lp;
+        if (auto* wc = dynamic_cast<TWinControl*>(target); wc && wc->HandleAllocated())
+            CallWndProcHook(wc->GetHandle(), msg, wp, lp);
         TWndMethodEvent proc = target->WindowProc;    // the control may go while it runs
         proc(m);
         bool reached = w->defaultReached;
