@@ -158,7 +158,7 @@ void TFont::Assign(TPersistent* Source)
         style_ = f->style_;
         pitch_ = f->pitch_;
         charset_ = f->charset_;
-        dirty_ = true;
+        shapeChanged();
         Changed();
         return;
     }
@@ -170,7 +170,7 @@ void TFont::SetName(const std::string& Value)
     std::string v = Value.empty() ? std::string("MS Sans Serif") : Value;
     if (v == name_) return;
     name_ = v;
-    dirty_ = true;
+    shapeChanged();
     Changed();
 }
 
@@ -188,7 +188,7 @@ void TFont::SetHeight(int Value)
     if (Value == 0 || Value < -1333 || Value > 1333) Value = -11;
     if (Value == height_) return;
     height_ = Value;
-    dirty_ = true;
+    shapeChanged();
     Changed();
 }
 
@@ -204,7 +204,7 @@ void TFont::SetStyle(TFontStyles Value)
     Value &= 0x0F;
     if (Value == style_) return;
     style_ = Value;
-    dirty_ = true;
+    shapeChanged();
     Changed();
 }
 
@@ -212,7 +212,7 @@ void TFont::SetPitch(TFontPitch Value)
 {
     if (Value == pitch_) return;
     pitch_ = Value;
-    dirty_ = true;
+    shapeChanged();
     Changed();
 }
 
@@ -404,6 +404,9 @@ TCanvas::~TCanvas()
 
 void TCanvas::fontChanged(TObject*)
 {
+    // A colour change needs nothing here: the text colour is set with every text drawn.
+    if (font_->ShapeVersion() == fontShape_) return;
+    fontShape_ = font_->ShapeVersion();
     fontApplied_ = false;
     metrics_.reset();
 }
@@ -584,41 +587,48 @@ void TCanvas::DrawFocusRect(const TRect& R)
 
 void TCanvas::TextOut(int X, int Y, const std::string& Text)
 {
-    ExtTextOut(X, Y, 0, nullptr, Text, nullptr);
-    penPos_ = {X + TextWidth(Text), Y};
+    int w = drawText(X, Y, 0, nullptr, QString::fromUtf8(Text.data(), qsizetype(Text.size())));
+    penPos_ = {X + w, Y};
 }
 
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text)
 {
-    ExtTextOut(X, Y, uint32_t(ETO_CLIPPED) | (brush_->GetStyle() != bsClear ? uint32_t(ETO_OPAQUE) : 0u), &R, Text, nullptr);
+    drawText(X, Y, uint32_t(ETO_CLIPPED) | (brush_->GetStyle() != bsClear ? uint32_t(ETO_OPAQUE) : 0u), &R,
+             QString::fromUtf8(Text.data(), qsizetype(Text.size())));
+}
+
+int TCanvas::drawText(int X, int Y, uint32_t Options, const TRect* Rect, const QString& s)
+{
+    const QFontMetrics& fm = Metrics();
+    int width = fm.horizontalAdvance(s);
+    QPainter* p = Painter();
+    if (!p) return width;
+    bool clip = Rect && (Options & ETO_CLIPPED);
+    if (Rect && (Options & ETO_OPAQUE)) p->fillRect(toQRect(*Rect), ToQColor(brush_->GetColor()));
+    if (clip) {
+        p->save();
+        p->setClipRect(toQRect(*Rect), Qt::IntersectClip);
+    }
+    applyFont();
+    if (!(Options & ETO_OPAQUE) && brush_->GetStyle() != bsClear)
+        p->fillRect(QRect(X, Y, width, fm.height()), ToQColor(brush_->GetColor()));
+    p->setPen(ToQColor(font_->GetColor()));
+    penApplied_ = false;
+    p->drawText(QPoint(X, Y + fm.ascent()), s);
+    if (clip) {
+        p->restore();
+        fontApplied_ = penApplied_ = brushApplied_ = false;
+    }
+    return width;
 }
 
 void TCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, const std::string& Text, const int* Dx)
 {
+    QString s = QString::fromUtf8(Text.data(), qsizetype(Text.size()));
     if (!Dx) {
-        QPainter* p = Painter();
-        if (!p) return;
-        QString s = QString::fromUtf8(Text.data(), qsizetype(Text.size()));
-        bool clip = Rect && (Options & ETO_CLIPPED);
-        if (Rect && (Options & ETO_OPAQUE)) p->fillRect(toQRect(*Rect), ToQColor(brush_->GetColor()));
-        if (clip) {
-            p->save();
-            p->setClipRect(toQRect(*Rect), Qt::IntersectClip);
-        }
-        applyFont();
-        const QFontMetrics& fm = Metrics();
-        if (!(Options & ETO_OPAQUE) && brush_->GetStyle() != bsClear)
-            p->fillRect(QRect(X, Y, fm.horizontalAdvance(s), fm.height()), ToQColor(brush_->GetColor()));
-        p->setPen(ToQColor(font_->GetColor()));
-        penApplied_ = false;
-        p->drawText(QPoint(X, Y + fm.ascent()), s);
-        if (clip) {
-            p->restore();
-            fontApplied_ = penApplied_ = brushApplied_ = false;
-        }
+        drawText(X, Y, Options, Rect, s);
         return;
     }
-    QString s = QString::fromUtf8(Text.data(), qsizetype(Text.size()));
     std::u32string u;
     for (char32_t c : s.toUcs4()) u += c;
     ExtTextOut(X, Y, Options, Rect, u, Dx);

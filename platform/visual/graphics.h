@@ -167,6 +167,8 @@ public:
     const QFont& GetQFont() const;
     // A handle that stays the same for equal fonts for the life of the process.
     HFONT GetHandle() const;
+    // Changes with every change of face, size, style or pitch (not of colour).
+    uint32_t ShapeVersion() const { return shapeVersion_; }
 
 private:
     std::string name_ = "MS Sans Serif";
@@ -178,6 +180,12 @@ private:
     mutable QFont qfont_;
     mutable HFONT handle_ = 0;
     mutable bool dirty_ = true;
+    uint32_t shapeVersion_ = 0;
+    void shapeChanged()
+    {
+        dirty_ = true;
+        ++shapeVersion_;
+    }
 };
 
 // The font of a handle made by TFont::GetHandle (the default font for an unknown handle).
@@ -360,6 +368,9 @@ private:
     bool ownsPainter_ = false;
     bool fontApplied_ = false, penApplied_ = false, brushApplied_ = false;
     std::unique_ptr<QFontMetrics> metrics_;
+    uint32_t fontShape_ = ~0u;
+    // Draws the text (UTF-16 already) and answers its advance width.
+    int drawText(int X, int Y, uint32_t Options, const TRect* Rect, const QString& Text);
 };
 
 // ---- pictures ------------------------------------------------------------------------------

@@ -1,0 +1,161 @@
+// Painting and measuring through the visual layer against Qt directly, side by side in one
+// run: a 1920x1080 picture full of coloured text runs drawn through TCanvas and through
+// QPainter, and the font-metrics cache's GetCharsInWidth against asking QFontMetrics for
+// each character of a 200-character run. Ends with one line per goal.
+#include "components/base/fontman.h"
+#include "platform/visual/graphics.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <utility>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+    int x, y;
+    TColor fg, bg;
+    std::string text;
+};
+
+std::vector<Run> makeRuns(const QFont& font)
+{
+    static const char* words[] = {"<div", "class=\"main\">", "function", "return", "value;", "&nbsp;", "// comment",
+                                  "href=\"index.html\"", "</p>", "while", "(i < n)", "{", "}", "color:", "#ff0000;"};
+    static const TColor colours[] = {clNavy, clMaroon, clGreen, clPurple, clTeal, clBlack, clBlue, clRed};
+    QFontMetrics fm(font);
+    std::vector<Run> runs;
+    int lineH = fm.height();
+    int k = 0;
+    for (int y = 0; y + lineH <= 1080; y += lineH) {
+        int x = 0;
+        while (x < 1900) {
+            Run r;
+            r.text = words[k % 15];
+            r.text += ' ';
+            r.fg = colours[k % 8];
+            r.bg = k % 5 == 0 ? clSilver : clWhite;
+            r.x = x;
+            r.y = y;
+            x += fm.horizontalAdvance(QString::fromStdString(r.text));
+            runs.push_back(r);
+            ++k;
+        }
+    }
+    return runs;
+}
+
+template <class F>
+double once(F& f)
+{
+    auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The best time of each, the two taking turns, so that a busy machine slows both alike.
+template <class A, class B>
+std::pair<double, double> bestOfBoth(int reps, A a, B b)
+{
+    double ba = 1e100, bb = 1e100;
+    for (int i = 0; i < reps; ++i) {
+        ba = std::min(ba, once(a));
+        bb = std::min(bb, once(b));
+    }
+    return {ba, bb};
+}
+
+}    // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    SetFixedSystemColors(true);
+
+    // ---- canvas against QPainter ----
+    TBitmap bmp;
+    bmp.SetSize(1920, 1080);
+    TCanvas* canvas = bmp.GetCanvas();
+    canvas->GetFont()->SetName("DejaVu Sans Mono");
+    canvas->GetFont()->SetHeight(-13);
+    const QFont font = canvas->GetFont()->GetQFont();
+    std::vector<Run> runs = makeRuns(font);
+    QImage direct(1920, 1080, QImage::Format_RGB32);
+
+    auto viaCanvas = [&] {
+        for (const Run& r : runs) {
+            canvas->GetFont()->SetColor(r.fg);
+            canvas->GetBrush()->SetColor(r.bg);
+            canvas->TextOut(r.x, r.y, r.text);
+        }
+        bmp.Dormant();
+    };
+    auto viaPainter = [&] {
+        QPainter p(&direct);
+        p.setFont(font);
+        QFontMetrics fm(font);
+        for (const Run& r : runs) {
+            QString s = QString::fromUtf8(r.text.data(), qsizetype(r.text.size()));
+            p.fillRect(QRect(r.x, r.y, fm.horizontalAdvance(s), fm.height()), ToQColor(r.bg));
+            p.setPen(ToQColor(r.fg));
+            p.drawText(QPoint(r.x, r.y + fm.ascent()), s);
+        }
+    };
+    viaCanvas();
+    viaPainter();
+    auto [ours, anchor] = bestOfBoth(40, viaCanvas, viaPainter);
+    double overhead = (ours / anchor - 1.0) * 100.0;
+    std::printf("canvas: %zu runs on 1920x1080: TCanvas %.2f ms, QPainter %.2f ms (%+.1f %%)\n", runs.size(), ours,
+                anchor, overhead);
+
+    // ---- GetCharsInWidth against QFontMetrics ----
+    TFont f;
+    f.SetName("DejaVu Sans");
+    f.SetHeight(-13);
+    HFONT h = f.GetHandle();
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += char('a' + (i * 7) % 26);
+    QFontMetrics fm(f.GetQFont());
+    int full = GetWidth(h, text.data(), 200);
+    const int rounds = 20000;
+    volatile int sink = 0;
+    auto viaCache = [&] {
+        for (int i = 0; i < rounds; ++i) {
+            int pos = 0;
+            sink = sink + GetCharsInWidth(h, text.data(), 200, full - (i % 50), false, false, pos);
+        }
+    };
+    auto viaMetrics = [&] {
+        for (int i = 0; i < rounds; ++i) {
+            int width = full - (i % 50), x = 0, n = 0;
+            for (; n < 200; ++n) {
+                int w = fm.horizontalAdvance(QLatin1Char(text[size_t(n)]));
+                if (x + w > width) break;
+                x += w;
+            }
+            sink = sink + n;
+        }
+    };
+    viaCache();
+    viaMetrics();
+    auto [cache, metrics] = bestOfBoth(7, viaCache, viaMetrics);
+    double speedup = metrics / cache;
+    std::printf("chars in width: %d runs of 200 characters: cache %.2f ms, QFontMetrics %.2f ms (%.1fx)\n", rounds,
+                cache, metrics, speedup);
+
+    std::printf("goal canvas_text_runs_1920x1080: %+.1f%% vs QPainter (at most +15%%) %s\n", overhead,
+                overhead <= 15.0 ? "met" : "not met");
+    std::printf("goal chars_in_width_200: %.1fx vs QFontMetrics (at least 5x) %s\n", speedup,
+                speedup >= 5.0 ? "met" : "not met");
+    return 0;
+}
