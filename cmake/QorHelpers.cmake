@@ -22,30 +22,63 @@ function(qor_library name)
   endif()
 endfunction()
 
+# qor_isolate(<target> [ENV <NAME=value...>])
+# Every run of a test program (the tests, and the listing of them that gtest_discover_tests
+# makes at build time) goes through tests/isolate.sh: a home of its own under
+# build/testhome/<target> for HOME, the XDG folders, TMPDIR and the registry store, removed
+# when the process ends. So neither the build nor the suite touches the user's own folders.
+# Call it before gtest_discover_tests (which reads the setting when it is called).
+function(qor_isolate target)
+  cmake_parse_arguments(ARG "" "" "ENV" ${ARGN})
+  set(emulator /bin/sh ${PROJECT_SOURCE_DIR}/tests/isolate.sh ${CMAKE_BINARY_DIR}/testhome/${target}
+               /usr/bin/env QOR_INSTALL_DIR=${QOR_INSTALL_DIR} ${ARG_ENV})
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
+endfunction()
+
+# qor_discover_tests(<target> [LABELS <labels...>])
+# gtest_discover_tests for an isolated test program (qor_isolate), with the properties every
+# test of the suite shares: it runs between the snapshot of the user's folders and the check
+# that they were left alone (tests/CMakeLists.txt).
+function(qor_discover_tests target)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  set(properties FIXTURES_REQUIRED qor_user_folders)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()
+
 # qor_test_folder(<name> LIBS <libs...> [LABELS <labels...>])
-# One GoogleTest executable of every test_*.cpp in the current folder. Tests never touch
-# the user's own settings or files: the registry, config, data and runtime folders point
-# into the build tree.
+# One GoogleTest executable of every test_*.cpp in the current folder, isolated (qor_isolate),
+# with the test data folder at hand and screenshots going to build/screenshots. Window tests
+# carry the label "gui": they run once more under a real X server (scripts/test), and are
+# not built when QOR_GUI is off (the sanitizer build).
 function(qor_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
-  if(NOT srcs)
+  if(NOT srcs OR ("gui" IN_LIST ARG_LABELS AND NOT QOR_GUI))
     return()
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(home ${CMAKE_BINARY_DIR}/testhome/${name})
-  # Every test process gets a home of its own (tests/isolate.sh): per-user folders, TMPDIR and
-  # the registry store never touch the user's own, nor another test's.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "/bin/sh;${PROJECT_SOURCE_DIR}/tests/isolate.sh;${home};/usr/bin/env;QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QOR_INSTALL_DIR=${QOR_INSTALL_DIR};QOR_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
-  if(ARG_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  endif()
+  qor_isolate(${name} ENV QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
+                         QOR_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots)
+  qor_discover_tests(${name} LABELS ${ARG_LABELS})
 endfunction()
+
+# qor_gui_folder()
+# The first line of the CMakeLists.txt of every folder that holds windows, controls or views
+# (Qt Widgets), and of its tests folder: with -DQOR_GUI=OFF the folder is skipped. The
+# sanitizer build (scripts/sanitize) is made with QOR_GUI=OFF, so that it covers the code that
+# reads outside input (engine, data readers, object streams) and does not grow with the GUI.
+# A folder that links a GUI folder's library is a GUI folder too. (A macro: its return()
+# leaves the calling CMakeLists.txt.)
+macro(qor_gui_folder)
+  if(NOT QOR_GUI)
+    return()
+  endif()
+endmacro()
 
 # Adds each listed subfolder that has a CMakeLists.txt, so that folders can appear as work lands.
 function(qor_add_subdirectories)

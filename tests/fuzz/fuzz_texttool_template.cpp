@@ -1,6 +1,8 @@
 // libFuzzer target for the template tool (job type 4). The input is the document; a template
-// file with symbol references lies in the document's folder. Inputs holding '/' are skipped,
-// so that every file the document can name (the template, FileContents) lies in that folder.
+// file with symbol references lies in the document's folder, a fresh one in the temporary
+// folder, removed at exit. Inputs that call FileContents with a '/' anywhere in them are
+// skipped, so that every file the document can name lies in that folder; all others (the
+// corpus pages among them) are taken.
 // The tool must answer 1 without a box, or 0 after at least one box, and never crash or hang.
 
 #include <stdlib.h>
@@ -13,17 +15,28 @@
 #include <cstring>
 #include <string>
 
+#include "platform/folders.h"
 #include "platform/uiservice.h"
 #include "texttool_fuzz.h"
 
 namespace {
 
+std::string folderMade;
+
+void removeFolder()
+{
+    std::remove((folderMade + "/t.tpl").c_str());
+    rmdir(folderMade.c_str());
+}
+
 std::string makeFolder()
 {
-    char pattern[] = "/tmp/qor-fuzz-template-XXXXXX";
-    const char *folder = mkdtemp(pattern);
+    std::string pattern = qor::platform::tempDir() + "/qor-fuzz-template-XXXXXX";
+    const char *folder = mkdtemp(pattern.data());
     if (!folder)
         std::abort();
+    folderMade = folder;
+    std::atexit(removeFolder);
     const std::string name = std::string(folder) + "/t.tpl";
     FILE *file = std::fopen(name.c_str(), "wb");
     if (!file)
@@ -37,7 +50,9 @@ std::string makeFolder()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0 || std::memchr(data, '/', size))
+    static const char call[] = "FileContents";
+    if (size == 0 ||
+        (std::memchr(data, '/', size) && memmem(data, size, call, sizeof call - 1)))
         return 0;
     static const std::string folder = makeFolder();
     static qor::platform::ScriptedUiService *ui = [] {

@@ -1,0 +1,41 @@
+#!/bin/sh
+# The user's own folders before and after the test suite:
+#   user_folders.sh snapshot FILE    records them
+#   user_folders.sh compare FILE     fails when something in them was created, removed or
+#                                    changed in size since
+# The folders are those the program writes for the user who runs the tests: the settings
+# (~/.config/qor), the data folder (~/.local/share/qor) and the runtime folder
+# ($XDG_RUNTIME_DIR/qor, or qor-runtime-UID* in the temporary folder). Tests run in homes of
+# their own (tests/isolate.sh) and must never reach these.
+mode=$1
+file=$2
+tmp=${TMPDIR:-/tmp}
+state() {
+  for dir in "${XDG_CONFIG_HOME:-$HOME/.config}/qor" "${XDG_DATA_HOME:-$HOME/.local/share}/qor" \
+             ${XDG_RUNTIME_DIR:+"$XDG_RUNTIME_DIR/qor"} "$tmp/qor-runtime-$(id -u)"*; do
+    [ -e "$dir" ] || continue
+    # Name, type and size of everything in it. Times are left out: the same user's editor or
+    # tools, running meanwhile, may open and lock what is there; a test must not create,
+    # remove or rewrite anything.
+    find "$dir" -printf '%p %y %s\n' 2>/dev/null
+  done | LC_ALL=C sort
+}
+case $mode in
+  snapshot)
+    mkdir -p "$(dirname "$file")" && state >"$file" ;;
+  compare)
+    if [ ! -f "$file" ]; then
+      echo "no snapshot $file: the setup test did not run" >&2
+      exit 1
+    fi
+    now=$(state)
+    if [ "$now" != "$(cat "$file")" ]; then
+      echo "The test run changed the user's own folders (before <, after >):" >&2
+      printf '%s\n' "$now" | diff "$file" - >&2
+      exit 1
+    fi
+    rm -f "$file" ;;
+  *)
+    echo "usage: user_folders.sh snapshot|compare FILE" >&2
+    exit 2 ;;
+esac
