@@ -1,8 +1,8 @@
 #!/bin/sh
 # The user's own folders before and after the test suite:
 #   user_folders.sh snapshot FILE    records them
-#   user_folders.sh compare FILE     fails when something in them was created, removed or
-#                                    changed in size since
+#   user_folders.sh compare FILE     fails when one was created, or a file in the settings or
+#                                    data folder was created, removed or changed in size since
 # The folders are those the program writes for the user who runs the tests: the settings
 # (~/.config/qor), the data folder (~/.local/share/qor) and the runtime folder
 # ($XDG_RUNTIME_DIR/qor, or qor-runtime-UID* in the temporary folder). Tests run in homes of
@@ -11,14 +11,18 @@ mode=$1
 file=$2
 tmp=${TMPDIR:-/tmp}
 state() {
-  for dir in "${XDG_CONFIG_HOME:-$HOME/.config}/qor" "${XDG_DATA_HOME:-$HOME/.local/share}/qor" \
-             ${XDG_RUNTIME_DIR:+"$XDG_RUNTIME_DIR/qor"} "$tmp/qor-runtime-$(id -u)"*; do
-    [ -e "$dir" ] || continue
-    # Name, type and size of everything in it. Times are left out: the same user's editor or
-    # tools, running meanwhile, may open and lock what is there; a test must not create,
-    # remove or rewrite anything.
-    find "$dir" -printf '%p %y %s\n' 2>/dev/null
-  done | LC_ALL=C sort
+  # The settings and data folders: name, type and size of everything in them. Times are left
+  # out, and so are the files SQLite keeps beside a store only while it is open: the same
+  # user's editor or tools, running meanwhile, may open what is there; a test must not create,
+  # remove or rewrite anything.
+  for dir in "${XDG_CONFIG_HOME:-$HOME/.config}/qor" "${XDG_DATA_HOME:-$HOME/.local/share}/qor"; do
+    [ -e "$dir" ] && find "$dir" -printf '%p %y %s\n' 2>/dev/null | grep -Ev -- '-(wal|shm|journal) f [0-9]+$'
+  done
+  # The runtime folder holds the locks of every running instance: only whether it exists.
+  for dir in ${XDG_RUNTIME_DIR:+"$XDG_RUNTIME_DIR/qor"} "$tmp/qor-runtime-$(id -u)"*; do
+    [ -e "$dir" ] && echo "$dir"
+  done
+  return 0
 }
 case $mode in
   snapshot)
