@@ -1,7 +1,7 @@
 // libFuzzer target for the template tool (job type 4). The input is the document; a template
 // file with symbol references lies in the document's folder, a fresh one in the temporary
-// folder, removed at exit. Inputs that call FileContents with a '/' anywhere in them are
-// skipped, so that every file the document can name lies in that folder; all others (the
+// folder, removed at exit. Inputs with a '/' that mention the template symbol or FileContents
+// are skipped, so that every file the document can name lies in that folder; all others (the
 // corpus pages among them) are taken.
 // The tool must answer 1 without a box, or 0 after at least one box, and never crash or hang.
 
@@ -46,13 +46,24 @@ std::string makeFolder()
     return folder;
 }
 
+// Whether the document could name a file outside the folder: a '/' in a document that
+// mentions the template symbol or the FileContents call, in any case.
+bool namesAFolder(const uint8_t *data, size_t size)
+{
+    if (!std::memchr(data, '/', size))
+        return false;
+    std::string lower(reinterpret_cast<const char *>(data), size);
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("template") != std::string::npos || lower.find("filecontents") != std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const char call[] = "FileContents";
-    if (size == 0 ||
-        (std::memchr(data, '/', size) && memmem(data, size, call, sizeof call - 1)))
+    if (size == 0 || namesAFolder(data, size))
         return 0;
     static const std::string folder = makeFolder();
     static qor::platform::ScriptedUiService *ui = [] {
