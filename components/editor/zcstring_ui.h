@@ -33,6 +33,8 @@
 //     OnGetLineHeight (measures a line after it is coloured), OnCreateDialog.
 #pragma once
 
+#include "platform/classes/modalresult.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,15 +43,8 @@
 class TCustomMemoSource;
 class TObject;
 
-// Modal results of dialogs and questions.
-enum TMemoModalResult : int {
-    mrNone = 0,
-    mrOk = 1,
-    mrCancel = 2,
-    mrYes = 6,
-    mrNo = 7,
-    mrAll = 8,
-};
+// Modal results of dialogs and questions: the program's one set.
+using TMemoModalResult = TModalResult;
 
 class TMemoClipboard {
 public:

@@ -9,6 +9,7 @@
 // program makes one (the engine library never does).
 #pragma once
 
+#include "platform/classes/modalresult.h"
 #include "platform/visual/controls.h"
 
 #include <functional>
@@ -18,13 +19,10 @@
 class TMainMenu;
 
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
-enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+enum TFormPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
                  poMainFormCenter, poOwnerFormCenter };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
-using TModalResult = int;
-enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
-             mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
 // Border icons (a set).
 enum : uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 
@@ -43,7 +41,7 @@ public:
     uint8_t BorderIcons = biSystemMenu | biMinimize | biMaximize;
     TFormStyle GetFormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle Value);
-    TPosition Position = poDesigned;
+    TFormPosition Position = poDesigned;
     TWindowState GetWindowState() const;
     void SetWindowState(TWindowState Value);
     bool KeyPreview = false;

@@ -1,6 +1,4 @@
 // One editor view as a top-level window, focused and shown offscreen, and helpers to drive it.
-// (No form: the forms header and the buffer's headers both name modal results and TPosition,
-// so one file cannot include both.)
 #pragma once
 
 #include "visual_app.h"
