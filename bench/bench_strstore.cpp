@@ -16,7 +16,8 @@ namespace {
 const char* const Line = "<p class=\"note\">Some paragraph text of a document</p>\n";
 
 // A text of about `bytes` characters built line by line, with a marker line at the end.
-StrStore buildText(long bytes) {
+StrStore buildText(long bytes)
+{
     StrStore s;
     char number[16];
     int i = 0;
@@ -28,7 +29,8 @@ StrStore buildText(long bytes) {
     return s;
 }
 
-void BM_AppendLines(benchmark::State& state) {
+void BM_AppendLines(benchmark::State& state)
+{
     const long bytes = state.range(0);
     for (auto _ : state) {
         StrStore s = buildText(bytes);
@@ -37,32 +39,44 @@ void BM_AppendLines(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(bytes);
 }
-BENCHMARK(BM_AppendLines)->RangeMultiplier(10)->Range(10000, 10000000)->Complexity(benchmark::oN)
+BENCHMARK(BM_AppendLines)
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
-void BM_FindString(benchmark::State& state) {
+void BM_FindString(benchmark::State& state)
+{
     const long bytes = state.range(0);
     StrStore s = buildText(bytes);
     for (auto _ : state) benchmark::DoNotOptimize(s.findString("END MARKER", 1));
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(bytes);
 }
-BENCHMARK(BM_FindString)->RangeMultiplier(10)->Range(10000, 10000000)->Complexity(benchmark::oN)
+BENCHMARK(BM_FindString)
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
-void BM_FindStringNoCase(benchmark::State& state) {
+void BM_FindStringNoCase(benchmark::State& state)
+{
     const long bytes = state.range(0);
     StrStore s = buildText(bytes);
     for (auto _ : state) benchmark::DoNotOptimize(s.findString("end marker", 5));
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(bytes);
 }
-BENCHMARK(BM_FindStringNoCase)->RangeMultiplier(10)->Range(10000, 10000000)->Complexity(benchmark::oN)
+BENCHMARK(BM_FindStringNoCase)
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 // A pattern that matches partially at almost every position: a naive search would be
 // quadratic in the pattern's length.
-void BM_FindNoCaseRepetitive(benchmark::State& state) {
+void BM_FindNoCaseRepetitive(benchmark::State& state)
+{
     const long bytes = state.range(0);
     StrStore hay(0, static_cast<int>(bytes) + 2);
     char a = 'a';
@@ -76,10 +90,14 @@ void BM_FindNoCaseRepetitive(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(bytes);
 }
-BENCHMARK(BM_FindNoCaseRepetitive)->RangeMultiplier(10)->Range(10000, 10000000)->Complexity(benchmark::oN)
+BENCHMARK(BM_FindNoCaseRepetitive)
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
-void BM_ReplaceAll(benchmark::State& state) {
+void BM_ReplaceAll(benchmark::State& state)
+{
     const long bytes = state.range(0);
     StrStore original = buildText(bytes);
     for (auto _ : state) {
@@ -91,12 +109,16 @@ void BM_ReplaceAll(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetComplexityN(bytes);
 }
-BENCHMARK(BM_ReplaceAll)->RangeMultiplier(10)->Range(10000, 10000000)->Complexity(benchmark::oN)
+BENCHMARK(BM_ReplaceAll)
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 // A token of one short piece, emptied and filled again as the tokenizer does for every
 // token, the piece's length running through 1..24.
-void BM_TokenPieces(benchmark::State& state) {
+void BM_TokenPieces(benchmark::State& state)
+{
     const char* line = "table tr td class=\"cell\" id=\"x1\" p a href=\"page.html\"";
     const int lineLength = static_cast<int>(std::strlen(line));
     StrStoreEx token;
@@ -115,7 +137,8 @@ void BM_TokenPieces(benchmark::State& state) {
 BENCHMARK(BM_TokenPieces);
 
 // Words of 1..20 characters cut with their places out of a tag's text.
-void BM_CutWords(benchmark::State& state) {
+void BM_CutWords(benchmark::State& state)
+{
     StrStoreEx tag;
     SpecificLocation place;
     place.set(5, 3, 3);

@@ -20,25 +20,37 @@
 namespace {
 
 // One section of the page, about 1.3 KB; every tenth section also holds a form.
-void appendSection(std::string& page, int n) {
+void appendSection(std::string& page, int n)
+{
     const std::string id = std::to_string(n);
     page += "<div class=\"section\" id=\"s" + id + "\">\n";
     page += "<h2>Section " + id + ": <a href=\"#s" + id + "\" title=\"Link to section " + id +
             "\">permalink</a></h2>\n";
-    page += "<p>Paragraph text of section " + id + " with <em>emphasis</em>, <strong>strong "
-            "words</strong>, a <a href=\"page.html?id=" + id + "&amp;ref=list\">link</a> and "
+    page += "<p>Paragraph text of section " + id +
+            " with <em>emphasis</em>, <strong>strong "
+            "words</strong>, a <a href=\"page.html?id=" +
+            id +
+            "&amp;ref=list\">link</a> and "
             "entities: caf&eacute;&nbsp;&mdash; &copy; &lt;tag&gt; &#8364;.</p>\n";
-    page += "<ul>\n<li>First point of section " + id + "</li>\n<li>Second point with "
-            "<code>call(" + id + ")</code></li>\n<li>Third point</li>\n</ul>\n";
-    page += "<table summary=\"Figures of section " + id + "\">\n<tr><th scope=\"col\">Item</th>"
-            "<th scope=\"col\">Value</th></tr>\n<tr><td>Alpha</td><td>" + id + "</td></tr>\n"
-            "<tr><td>Beta</td><td>" + std::to_string(n * 2) + "</td></tr>\n</table>\n";
-    page += "<p><img src=\"img/" + id + ".png\" alt=\"Figure " + id + "\" width=\"120\" "
-            "height=\"80\"> Caption of figure " + id + ".</p>\n";
+    page += "<ul>\n<li>First point of section " + id +
+            "</li>\n<li>Second point with "
+            "<code>call(" +
+            id + ")</code></li>\n<li>Third point</li>\n</ul>\n";
+    page += "<table summary=\"Figures of section " + id +
+            "\">\n<tr><th scope=\"col\">Item</th>"
+            "<th scope=\"col\">Value</th></tr>\n<tr><td>Alpha</td><td>" +
+            id +
+            "</td></tr>\n"
+            "<tr><td>Beta</td><td>" +
+            std::to_string(n * 2) + "</td></tr>\n</table>\n";
+    page += "<p><img src=\"img/" + id + ".png\" alt=\"Figure " + id +
+            "\" width=\"120\" "
+            "height=\"80\"> Caption of figure " +
+            id + ".</p>\n";
     if (n % 10 == 0) {
-        page += "<form action=\"/comment\" method=\"post\"><fieldset><legend>Comment on section " +
-                id + "</legend>\n<p><label for=\"c" + id + "\">Comment</label>\n<textarea id=\"c" +
-                id + "\" name=\"text\" rows=\"3\" cols=\"40\"></textarea>\n<select name=\"rating\">"
+        page += "<form action=\"/comment\" method=\"post\"><fieldset><legend>Comment on section " + id +
+                "</legend>\n<p><label for=\"c" + id + "\">Comment</label>\n<textarea id=\"c" + id +
+                "\" name=\"text\" rows=\"3\" cols=\"40\"></textarea>\n<select name=\"rating\">"
                 "<option value=\"1\">1</option><option value=\"2\" selected>2</option></select>\n"
                 "<input type=\"submit\" value=\"Send\"></p>\n</fieldset></form>\n";
     }
@@ -46,7 +58,8 @@ void appendSection(std::string& page, int n) {
 }
 
 // A valid HTML 4.01 Strict page of at least `bytes` characters.
-std::string makePage(long bytes) {
+std::string makePage(long bytes)
+{
     std::string page =
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
         "\"http://www.w3.org/TR/html4/strict.dtd\">\n<html lang=\"en\">\n<head>\n"
@@ -60,7 +73,8 @@ std::string makePage(long bytes) {
     return page;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
+std::vector<std::string> splitLines(const std::string& text)
+{
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -72,7 +86,8 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-std::string databasePath() {
+std::string databasePath()
+{
     const char* install = std::getenv("QOR_INSTALL_DIR");
     if (install && *install) return std::string(install) + "/varuvidiroz35.cfg";
     char self[4096];
@@ -88,7 +103,8 @@ std::string databasePath() {
 // running meanwhile neither changes nor delays the runs measured.
 class Engine {
 public:
-    Engine() {
+    Engine()
+    {
         qor::platform::setUiService(&ui);
         char name[] = "/tmp/bench-validate-XXXXXX";
         if (mkdtemp(name)) {
@@ -102,7 +118,8 @@ public:
             QorHTMLConfiguration(0, config, 1) < 0)
             failure = "the tag database " + database + " does not load";
     }
-    ~Engine() {
+    ~Engine()
+    {
         QorFreeHandle(0, 1);
         if (folder.empty()) return;
         for (const char* file : {"/registry.db", "/registry.db-wal", "/registry.db-shm",
@@ -113,7 +130,8 @@ public:
     }
 
     // A validation job holding the lines, as the editor builds it (progress window off).
-    int newJob(const std::vector<std::string>& lines) const {
+    int newJob(const std::vector<std::string>& lines) const
+    {
         const int job = QorGetNewHandle(2);
         QorSetInteger(job, 5001, 6);
         QorSetFlag(job, 2000, 0x4000 | 0x8000, 1);
@@ -125,7 +143,8 @@ public:
     }
 
     // Runs the job; the number of errors and warnings, or -1 when the run failed.
-    int run(int job) const {
+    int run(int job) const
+    {
         const int result = QorRunJob(0, config, job, 0);
         if (result < 0) return -1;
         const int faults = QorGetIntegerEZ(result, 6000) + QorGetIntegerEZ(result, 6001);
@@ -144,13 +163,15 @@ private:
     int config = -1;
 };
 
-Engine& engine() {
+Engine& engine()
+{
     static Engine instance;
     return instance;
 }
 
 // The validation alone: the job holds the page already.
-void BM_ValidatePage(benchmark::State& state) {
+void BM_ValidatePage(benchmark::State& state)
+{
     Engine& e = engine();
     if (!e.failure.empty()) {
         state.SkipWithError(e.failure.c_str());
@@ -169,12 +190,17 @@ void BM_ValidatePage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
     state.SetComplexityN(static_cast<int64_t>(page.size()));
 }
-BENCHMARK(BM_ValidatePage)->Arg(256 << 10)->Arg(1 << 20)->Arg(4 << 20)->Complexity(benchmark::oN)
+BENCHMARK(BM_ValidatePage)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Arg(4 << 20)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 // The editor's whole road for the 1 MB page: a new job, the lines handed over one by one, the
 // run, the counters, and the handles freed.
-void BM_HandOverAndValidatePage(benchmark::State& state) {
+void BM_HandOverAndValidatePage(benchmark::State& state)
+{
     Engine& e = engine();
     if (!e.failure.empty()) {
         state.SkipWithError(e.failure.c_str());
@@ -198,7 +224,8 @@ BENCHMARK(BM_HandOverAndValidatePage)->Unit(benchmark::kMillisecond);
 // The validation and then everything the editor can show of the result: the report (first
 // text) and the document structure (second text), every line read. A result makes its texts
 // only when they are first read, so this is what a caller that shows them pays.
-void BM_ValidateAndReadTexts(benchmark::State& state) {
+void BM_ValidateAndReadTexts(benchmark::State& state)
+{
     Engine& e = engine();
     if (!e.failure.empty()) {
         state.SkipWithError(e.failure.c_str());

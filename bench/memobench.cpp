@@ -2,18 +2,18 @@
 // loading and searching the same text side by side when it is installed. Run by hand:
 //   build/bench/memobench
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
+#include "bench/bench_pages.h"
 #include "components/base/zcsystem_parser.h"
 #include "components/editor/zcregexpr.h"
 #include "components/editor/zcstring.h"
 #include "components/editor/zcstring_options.h"
-#include "bench/bench_pages.h"
 
-#include <ctime>
+#include <unistd.h>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #ifdef QOR_HAVE_QSCINTILLA
@@ -59,11 +59,15 @@ public:
     {
         ++calls;
         for (size_t i = 0; i < S.size(); ++i) {
-            if (State == 0 && S.compare(i, 4, U"<!--") == 0) State = 1;
-            else if (State == 0 && S[i] == U'<') State = 2;
+            if (State == 0 && S.compare(i, 4, U"<!--") == 0)
+                State = 1;
+            else if (State == 0 && S[i] == U'<')
+                State = 2;
             C[i] = char(State == 1 ? 2 : State == 2 ? 10 : 0);
-            if (State == 1 && i >= 2 && S.compare(i - 2, 3, U"-->") == 0) State = 0;
-            else if (State == 2 && S[i] == U'>') State = 0;
+            if (State == 1 && i >= 2 && S.compare(i - 2, 3, U"-->") == 0)
+                State = 0;
+            else if (State == 2 && S[i] == U'>')
+                State = 0;
         }
         return State;
     }
@@ -83,7 +87,7 @@ std::string fmt(double v, const char* unit)
     return b;
 }
 
-}    // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -110,8 +114,8 @@ int main(int argc, char** argv)
     long chars = 0;
     for (int i = 0; i < memo->GetStrCount(); ++i) chars += long(memo->GetStoredLine(i).size());
     const double perChar = double(rss1 - rss0) / double(chars);
-    std::printf("load: %.1f ms, %d lines, %ld characters, %.2f bytes per character resident\n", loadMs, memo->GetStrCount(),
-                chars, perChar);
+    std::printf("load: %.1f ms, %d lines, %ld characters, %.2f bytes per character resident\n", loadMs,
+                memo->GetStrCount(), chars, perChar);
     goals.push_back({"memory after load", fmt(perChar, "B/char"), "-", "<= 6 B/char", perChar <= 6.0});
 
     // ---- lazy colouring
@@ -129,10 +133,12 @@ int main(int argc, char** argv)
     memo->JumpToFileEnd();
     for (int i = memo->GetStrCount() - visible; i < memo->GetStrCount(); ++i) memo->GetColorData(i);
     const long atEnd = parser.calls;
-    std::printf("colouring calls: first screen %ld, after typing \"<!--\" on line 1 %ld, after a jump to the end %ld\n",
-                first, afterTyping, atEnd);
-    goals.push_back({"colouring first screen", std::to_string(first) + " calls", "-", "<= " + std::to_string(visible + 100),
-                     first <= visible + 100});
+    std::printf(
+        "colouring calls: first screen %ld, after typing \"<!--\" on line 1 %ld, after a jump to the end "
+        "%ld\n",
+        first, afterTyping, atEnd);
+    goals.push_back({"colouring first screen", std::to_string(first) + " calls", "-",
+                     "<= " + std::to_string(visible + 100), first <= visible + 100});
     goals.push_back({"colouring after typing", std::to_string(afterTyping) + " calls", "-",
                      "<= " + std::to_string(visible + 100), afterTyping <= visible + 100});
     goals.push_back({"colouring after jump to end", std::to_string(atEnd) + " calls", "-",
@@ -175,7 +181,8 @@ int main(int argc, char** argv)
         int32_t len;
         m.InternalFind(len);
         const double rate = double(tabs.size()) / (1 << 20) / (msSince(t) / 1000.0);
-        std::printf("tab-heavy file (%zu bytes): load %.1f ms, literal search %.0f MB/s of file\n", tabs.size(), tl, rate);
+        std::printf("tab-heavy file (%zu bytes): load %.1f ms, literal search %.0f MB/s of file\n",
+                    tabs.size(), tl, rate);
         goals.push_back({"literal search, tab-heavy", fmt(rate, "MB/s"), "-", ">= 200 MB/s", rate >= 200});
     }
 
@@ -217,8 +224,8 @@ int main(int argc, char** argv)
         t = Clock::now();
         r.Undo();
         const double undoMs = msSince(t);
-        std::printf("replace-all: %d replacements in %.0f ms with %d change notification(s); undo %.0f ms\n", r.ReplaceCount,
-                    repMs, notes, undoMs);
+        std::printf("replace-all: %d replacements in %.0f ms with %d change notification(s); undo %.0f ms\n",
+                    r.ReplaceCount, repMs, notes, undoMs);
         goals.push_back({"replace-all notifications", std::to_string(notes), "-", "1", notes == 1});
         r.UnregisterNotifier(MakeEvent(&counter, &Counter::Changed));
         O->InitValues();
@@ -242,8 +249,10 @@ int main(int argc, char** argv)
         const double sciSearchMs = msSince(t);
         const double sciRate = double(page.size()) / (1 << 20) / (sciSearchMs / 1000.0);
         std::printf("anchor: load %.1f ms, search %.0f MB/s (found: %d)\n", sciLoad, sciRate, found);
-        goals.push_back({"load vs anchor", fmt(loadMs, "ms"), fmt(sciLoad, "ms"), "at least as fast", loadMs <= sciLoad});
-        goals.push_back({"search vs anchor", fmt(literal, "MB/s"), fmt(sciRate, "MB/s"), "at least as fast", literal >= sciRate});
+        goals.push_back(
+            {"load vs anchor", fmt(loadMs, "ms"), fmt(sciLoad, "ms"), "at least as fast", loadMs <= sciLoad});
+        goals.push_back({"search vs anchor", fmt(literal, "MB/s"), fmt(sciRate, "MB/s"), "at least as fast",
+                         literal >= sciRate});
     }
 #else
     std::printf("anchor: not built (Debian libqscintilla2-qt6-dev missing)\n");
@@ -251,7 +260,7 @@ int main(int argc, char** argv)
     memo.reset();
     unlink(file.c_str());
     for (const Goal& g : goals)
-        std::printf("goal %s: %s vs %s (%s) %s\n", g.name.c_str(), g.ours.c_str(), g.anchor.c_str(), g.target.c_str(),
-                    g.met ? "met" : "not met");
+        std::printf("goal %s: %s vs %s (%s) %s\n", g.name.c_str(), g.ours.c_str(), g.anchor.c_str(),
+                    g.target.c_str(), g.met ? "met" : "not met");
     return 0;
 }

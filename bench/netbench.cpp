@@ -10,16 +10,16 @@
 #include "net/net_test_support.h"
 #include "net/realpeers.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -111,7 +111,7 @@ void writeBigFile(const std::string& path, int64_t bytes)
         out.write(block.data(), std::streamsize(std::min<int64_t>(int64_t(block.size()), bytes - done)));
 }
 
-}    // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -140,14 +140,14 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
 
     std::printf("download of %lld MB from a local lighttpd, best of %d rounds each, side by side\n",
                 static_cast<long long>(megabytes), rounds);
-    curlSeconds(base + "/big.bin");    // warms the page cache for both
+    curlSeconds(base + "/big.bin");  // warms the page cache for both
     double bestOurs = 1e9, bestCurl = 1e9;
     long worstGrowth = 0;
     for (int r = 0; r < rounds; ++r) {
         Download d = ours(base + "/big.bin");
         if (d.bytes != size) {
-            std::fprintf(stderr, "netbench: our client received %lld of %lld bytes\n", static_cast<long long>(d.bytes),
-                         static_cast<long long>(size));
+            std::fprintf(stderr, "netbench: our client received %lld of %lld bytes\n",
+                         static_cast<long long>(d.bytes), static_cast<long long>(size));
             return 1;
         }
         double c = curlSeconds(base + "/big.bin");
@@ -155,8 +155,8 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
             std::fprintf(stderr, "netbench: curl failed\n");
             return 1;
         }
-        std::printf("  round %d: ours %.3f s (%.0f MB/s, RSS +%ld KB)   curl %.3f s (%.0f MB/s)\n", r + 1, d.seconds,
-                    double(megabytes) / d.seconds, d.peakRssGrowthKb, c, double(megabytes) / c);
+        std::printf("  round %d: ours %.3f s (%.0f MB/s, RSS +%ld KB)   curl %.3f s (%.0f MB/s)\n", r + 1,
+                    d.seconds, double(megabytes) / d.seconds, d.peakRssGrowthKb, c, double(megabytes) / c);
         bestOurs = std::min(bestOurs, d.seconds);
         bestCurl = std::min(bestCurl, c);
         worstGrowth = std::max(worstGrowth, d.peakRssGrowthKb);
@@ -175,10 +175,12 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
                 double(small) / smallSeconds);
 
     const double ratio = oursMBs / curlMBs;
-    std::printf("goal download-throughput: %.0f MB/s vs curl %.0f MB/s (>= 80 %% of curl; %.0f %%) %s\n", oursMBs,
-                curlMBs, ratio * 100, ratio >= 0.8 ? "met" : "not met");
-    std::printf("goal flat-memory: RSS +%.1f MB vs a body of %lld MB (growth < 16 MB) %s\n", double(worstGrowth) / 1024,
-                static_cast<long long>(megabytes), worstGrowth < 16 * 1024 ? "met" : "not met");
-    std::printf("goal small-requests: %.0f requests/s vs none (printed only) met\n", double(small) / smallSeconds);
+    std::printf("goal download-throughput: %.0f MB/s vs curl %.0f MB/s (>= 80 %% of curl; %.0f %%) %s\n",
+                oursMBs, curlMBs, ratio * 100, ratio >= 0.8 ? "met" : "not met");
+    std::printf("goal flat-memory: RSS +%.1f MB vs a body of %lld MB (growth < 16 MB) %s\n",
+                double(worstGrowth) / 1024, static_cast<long long>(megabytes),
+                worstGrowth < 16 * 1024 ? "met" : "not met");
+    std::printf("goal small-requests: %.0f requests/s vs none (printed only) met\n",
+                double(small) / smallSeconds);
     return 0;
 }

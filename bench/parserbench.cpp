@@ -26,7 +26,7 @@ double cpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
-}    // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -57,7 +57,8 @@ int main(int argc, char** argv)
         }
         best = std::min(best, cpuMs() - t);
     }
-    std::printf("ours: %.1f ms for the whole page (best of 3), %zu characters coloured\n", best, coloured / 3);
+    std::printf("ours: %.1f ms for the whole page (best of 3), %zu characters coloured\n", best,
+                coloured / 3);
 
     double anchor = -1;
 #ifdef QOR_HAVE_QSCINTILLA

@@ -62,7 +62,8 @@ const int32_t JobFlagProgressHide = 0x40000;
 
 // A text made with printf's rules in memory of its own (freed by the caller); null when
 // memory ran out.
-__attribute__((format(printf, 1, 2))) char* format(const char* pattern, ...) {
+__attribute__((format(printf, 1, 2))) char* format(const char* pattern, ...)
+{
     va_list arguments;
     va_start(arguments, pattern);
     char* text = nullptr;
@@ -72,12 +73,14 @@ __attribute__((format(printf, 1, 2))) char* format(const char* pattern, ...) {
 }
 
 // The folder part of a path ("." when it has none).
-char* folderOf(const char* path) {
+char* folderOf(const char* path)
+{
     const char* slash = std::strrchr(path, '/');
     return slash ? strndup(path, static_cast<size_t>(slash - path)) : strdup(".");
 }
 
-char* selfFolder() {
+char* selfFolder()
+{
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return strdup(".");
@@ -88,7 +91,8 @@ char* selfFolder() {
 bool fileExists(const char* path) { return path && access(path, R_OK) == 0; }
 
 // The library beside this program, or in the install folder next to the bench folder.
-char* defaultLibrary() {
+char* defaultLibrary()
+{
     char* self = selfFolder();
     char* beside = self ? format("%s/%s", self, QOR_ENGINE_LIBRARY_NAME) : nullptr;
     char* installed = self ? format("%s/../bin/%s", self, QOR_ENGINE_LIBRARY_NAME) : nullptr;
@@ -101,13 +105,14 @@ char* defaultLibrary() {
     return beside;
 }
 
-bool bind(void* library, Engine& engine) {
+bool bind(void* library, Engine& engine)
+{
     bool ok = true;
-#define QOR_CLI_BIND(name, arguments)                                                  \
-    engine.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));          \
-    if (!engine.name) {                                                                 \
-        std::fprintf(stderr, "qorvalidate: the engine does not export %s\n", #name);   \
-        ok = false;                                                                     \
+#define QOR_CLI_BIND(name, arguments)                                                \
+    engine.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));        \
+    if (!engine.name) {                                                              \
+        std::fprintf(stderr, "qorvalidate: the engine does not export %s\n", #name); \
+        ok = false;                                                                  \
     }
     QOR_FOR_EACH_EXPORT(QOR_CLI_BIND)
 #undef QOR_CLI_BIND
@@ -123,7 +128,8 @@ struct Text {
     bool terminated = false;  // a NUL follows the last character
 };
 
-bool openText(const char* path, Text& text) {
+bool openText(const char* path, Text& text)
+{
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
@@ -134,8 +140,8 @@ bool openText(const char* path, Text& text) {
         }
         // Populated at once: the pages are in the file cache, so this maps them without a
         // fault each.
-        void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
-                         MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* map =
+            mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (map != MAP_FAILED) {
             close(fd);
             text.data = static_cast<const char*>(map);
@@ -185,7 +191,8 @@ bool openText(const char* path, Text& text) {
     return true;
 }
 
-void closeText(Text& text) {
+void closeText(Text& text)
+{
     if (text.mapped)
         munmap(const_cast<char*>(text.data), text.size);
     else
@@ -193,7 +200,8 @@ void closeText(Text& text) {
     text = Text();
 }
 
-const char* kindName(int32_t kind) {
+const char* kindName(int32_t kind)
+{
     switch (kind) {
         case 1: return "error";
         case 2: return "warning";
@@ -208,13 +216,16 @@ const char* orNull(const char* text) { return text ? text : "(null)"; }
 // Prints every value of the result, one per line.
 // Line indexes of the result texts count from 0, message indexes from 1 and tag-entry indexes
 // from 0; 6005 is a value a result takes but does not give (asking for it is an error).
-void dumpResult(const Engine& e, int32_t result) {
+void dumpResult(const Engine& e, int32_t result)
+{
     for (int32_t id = 6000; id <= 6009; ++id)
         if (id != 6005) std::printf("%d=%d\n", id, e.QorGetIntegerEZ(result, id));
     const int32_t firstLines = e.QorGetIntegerEZ(result, 6002);
-    for (int32_t i = 0; i < firstLines; ++i) std::printf("T1|%s\n", orNull(e.QorGetString2(result, 12000, i)));
+    for (int32_t i = 0; i < firstLines; ++i)
+        std::printf("T1|%s\n", orNull(e.QorGetString2(result, 12000, i)));
     const int32_t secondLines = e.QorGetIntegerEZ(result, 6004);
-    for (int32_t i = 0; i < secondLines; ++i) std::printf("T2|%s\n", orNull(e.QorGetString2(result, 12002, i)));
+    for (int32_t i = 0; i < secondLines; ++i)
+        std::printf("T2|%s\n", orNull(e.QorGetString2(result, 12002, i)));
     const int32_t kept = e.QorGetIntegerEZ(result, 6003);
     for (int32_t i = 1; i <= kept; ++i) {
         std::printf("M");
@@ -232,7 +243,8 @@ void dumpResult(const Engine& e, int32_t result) {
 
 // Whether a line of the text ends in two CRs or more. Handed over alone, such a line loses
 // two of them: the one cut off here and the one the job drops at the end of a text.
-bool hasDoubleCarriageReturn(const Text& text) {
+bool hasDoubleCarriageReturn(const Text& text)
+{
     const char* end = text.data + text.size;
     for (const char* p = text.data;
          (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))); ++p)
@@ -246,7 +258,8 @@ bool hasDoubleCarriageReturn(const Text& text) {
 // here. Any other (or one with a line that ends in two CRs) is handed over one line at a
 // time, without its line end, as the editor hands over its buffer, each line copied into one
 // reused buffer to end it with a NUL (a NUL inside a line then ends that line's text).
-bool addLines(const Engine& e, int32_t job, const Text& text) {
+bool addLines(const Engine& e, int32_t job, const Text& text)
+{
     if (text.size > 0 && text.terminated && !std::memchr(text.data, '\0', text.size) &&
         !hasDoubleCarriageReturn(text)) {
         e.QorSetString(job, 8002, text.data);
@@ -283,7 +296,8 @@ bool addLines(const Engine& e, int32_t job, const Text& text) {
 }
 
 // Validates one file. 0 clean, 1 with errors or warnings, 2 failure.
-int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, bool dump) {
+int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, bool dump)
+{
     Text text;
     if (!openText(path, text)) {
         std::fprintf(stderr, "qorvalidate: cannot read %s\n", path);
@@ -318,8 +332,8 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
     const int32_t warnings = e.QorGetIntegerEZ(result, 6001);
     const int32_t messages = e.QorGetIntegerEZ(result, 6007);
     const int32_t comments = e.QorGetIntegerEZ(result, 6008);
-    std::printf("%s: %d errors, %d warnings, %d messages, %d comments\n", path, errors, warnings,
-                messages, comments);
+    std::printf("%s: %d errors, %d warnings, %d messages, %d comments\n", path, errors, warnings, messages,
+                comments);
     if (dump) {
         dumpResult(e, result);
     } else if (!quiet) {
@@ -347,7 +361,8 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
 // are written again at the next start). The connection stays open until the program ends:
 // closing it, the last one, would fold the store's log back into the file and drop its
 // shared index, which the engine's connection would then have to build again.
-void writeInstallEntries() {
+void writeInstallEntries()
+{
     const char* folder = std::getenv("QOR_INSTALL_DIR");
     char* absolute = folder ? realpath(folder, nullptr) : nullptr;
     qor::platform::registryReopen({}, true);
@@ -355,18 +370,18 @@ void writeInstallEntries() {
     std::free(absolute);
 }
 
-void usage() {
-    std::fprintf(stderr, "usage: qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] FILE...\n");
-}
+void usage() { std::fprintf(stderr, "usage: qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] FILE...\n"); }
 
-int outOfMemory() {
+int outOfMemory()
+{
     std::fprintf(stderr, "qorvalidate: out of memory\n");
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     bool quiet = false;
     bool dump = false;
     const char* libraryArgument = nullptr;
@@ -432,8 +447,7 @@ int main(int argc, char** argv) {
     engine.QorSetString(config, 7000, databasePath);
     const int32_t loaded = engine.QorHTMLConfiguration(0, config, 1);
     if (loaded < 0) {
-        std::fprintf(stderr, "qorvalidate: cannot load the tag database %s (%d)\n", databasePath,
-                     loaded);
+        std::fprintf(stderr, "qorvalidate: cannot load the tag database %s (%d)\n", databasePath, loaded);
         return 2;
     }
 

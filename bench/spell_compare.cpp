@@ -10,17 +10,17 @@
 #include "spell/ortospell.h"
 #include "tools/admcompile/admwriter.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace qor::spell;
@@ -28,7 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
 
 std::string readAll(const std::string& path)
 {
@@ -79,13 +82,13 @@ std::string misspell(const std::string& w, std::mt19937& rng)
     std::string s = w;
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
     switch (rng() % 4) {
-    case 0: s.insert(s.begin() + std::ptrdiff_t(rng() % (s.size() + 1)), letters[rng() % 26]); break;
-    case 1: s.erase(rng() % s.size(), 1); break;
-    case 2: s[rng() % s.size()] = letters[rng() % 26]; break;
-    default: {
-        const size_t p = rng() % (s.size() - 1);
-        std::swap(s[p], s[p + 1]);
-    }
+        case 0: s.insert(s.begin() + std::ptrdiff_t(rng() % (s.size() + 1)), letters[rng() % 26]); break;
+        case 1: s.erase(rng() % s.size(), 1); break;
+        case 2: s[rng() % s.size()] = letters[rng() % 26]; break;
+        default: {
+            const size_t p = rng() % (s.size() - 1);
+            std::swap(s[p], s[p + 1]);
+        }
     }
     return s;
 }
@@ -97,9 +100,12 @@ int main(int argc, char** argv)
     std::string dictionary, wordlist = "/usr/share/dict/american-english", hunspellDict = "en_US";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--dictionary") dictionary = argv[i + 1];
-        else if (a == "--wordlist") wordlist = argv[i + 1];
-        else if (a == "--hunspell-dictionary") hunspellDict = argv[i + 1];
+        if (a == "--dictionary")
+            dictionary = argv[i + 1];
+        else if (a == "--wordlist")
+            wordlist = argv[i + 1];
+        else if (a == "--hunspell-dictionary")
+            hunspellDict = argv[i + 1];
     }
     if (dictionary.empty()) {
         char exe[4096];
@@ -133,13 +139,17 @@ int main(int argc, char** argv)
             if (k == 0) w[0] = char(upper1252(static_cast<unsigned char>(w[0])));
             // Lines of at most about 72 characters, as a text file holds them.
             if (text.size() - lineStart + w.size() > 72) {
-                if (!text.empty() && text.back() == ' ') text.back() = '\n';
-                else text += '\n';
+                if (!text.empty() && text.back() == ' ')
+                    text.back() = '\n';
+                else
+                    text += '\n';
                 lineStart = text.size();
             }
             text += w;
-            if (k + 1 == n) text += '.';
-            else if (rng() % 8 == 0) text += ',';
+            if (k + 1 == n)
+                text += '.';
+            else if (rng() % 8 == 0)
+                text += ',';
             text += ' ';
         }
     }
@@ -175,8 +185,10 @@ int main(int argc, char** argv)
     const double ourTime = seconds(t0, Clock::now());
 
     // ---- hunspell: load (an empty text), then the text
-    const double hunLoad = runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/empty.txt", work + "/out0.txt");
-    const double hunTotal = runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/text.txt", work + "/out1.txt");
+    const double hunLoad =
+        runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/empty.txt", work + "/out0.txt");
+    const double hunTotal =
+        runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/text.txt", work + "/out1.txt");
     size_t hunErrors = 0;
     for (char c : readAll(work + "/out1.txt"))
         if (c == '\n') ++hunErrors;
@@ -207,7 +219,8 @@ int main(int argc, char** argv)
                 ++index;
                 continue;
             }
-            if (index < drawn.size() && (line[0] == '*' || line[0] == '+' || line[0] == '-')) cases.push_back(drawn[index]);
+            if (index < drawn.size() && (line[0] == '*' || line[0] == '+' || line[0] == '-'))
+                cases.push_back(drawn[index]);
         }
     }
     int ourFirst = 0, ourFive = 0;
@@ -264,18 +277,18 @@ int main(int argc, char** argv)
     }
 
     const double ourRate = wordCount / ourTime, hunRate = hunTime > 0 ? wordCount / hunTime : 0;
-    std::printf("text: %.1f MB, %d words; misspellings found: ours %d, hunspell %zu\n", text.size() / 1048576.0,
-                wordCount, ourErrors, hunErrors);
-    std::printf("check:      ours %.3f s (%.0f words/s)   hunspell %.3f s after its load (%.0f words/s)\n", ourTime,
-                ourRate, hunTime, hunRate);
-    std::printf("load:       ours %.2f ms   hunspell %.2f ms (a whole run on an empty text)\n", ourLoad * 1000,
-                hunLoad * 1000);
-    std::printf("suggest:    ours %.2f s   hunspell %.2f s (whole run) for %zu misspellings\n", ourSuggestTime,
-                hunSuggestTotal, cases.size());
-    std::printf("first:      ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFirst, 100.0 * ourFirst / cases.size(),
-                hunFirst, 100.0 * hunFirst / cases.size());
-    std::printf("top five:   ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFive, 100.0 * ourFive / cases.size(),
-                hunFive, 100.0 * hunFive / cases.size());
+    std::printf("text: %.1f MB, %d words; misspellings found: ours %d, hunspell %zu\n",
+                text.size() / 1048576.0, wordCount, ourErrors, hunErrors);
+    std::printf("check:      ours %.3f s (%.0f words/s)   hunspell %.3f s after its load (%.0f words/s)\n",
+                ourTime, ourRate, hunTime, hunRate);
+    std::printf("load:       ours %.2f ms   hunspell %.2f ms (a whole run on an empty text)\n",
+                ourLoad * 1000, hunLoad * 1000);
+    std::printf("suggest:    ours %.2f s   hunspell %.2f s (whole run) for %zu misspellings\n",
+                ourSuggestTime, hunSuggestTotal, cases.size());
+    std::printf("first:      ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFirst,
+                100.0 * ourFirst / cases.size(), hunFirst, 100.0 * hunFirst / cases.size());
+    std::printf("top five:   ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFive,
+                100.0 * ourFive / cases.size(), hunFive, 100.0 * hunFive / cases.size());
     auto goal = [](const char* name, double ours, double anchor, const char* unit) {
         std::printf("goal %s: %.1f%s vs %.1f%s (at least hunspell's) %s\n", name, ours, unit, anchor, unit,
                     ours >= anchor ? "met" : "not met");
@@ -283,7 +296,8 @@ int main(int argc, char** argv)
     goal("words-per-second", ourRate, hunRate, "");
     goal("first-suggestion-share", 100.0 * ourFirst / cases.size(), 100.0 * hunFirst / cases.size(), "%");
     goal("top-five-share", 100.0 * ourFive / cases.size(), 100.0 * hunFive / cases.size(), "%");
-    for (const char* f : {"text.txt", "empty.txt", "out0.txt", "out1.txt", "out2.txt", "out3.txt", "typos.txt", "intended.txt"})
+    for (const char* f : {"text.txt", "empty.txt", "out0.txt", "out1.txt", "out2.txt", "out3.txt",
+                          "typos.txt", "intended.txt"})
         ::unlink((work + "/" + f).c_str());
     ::rmdir(work.c_str());
     return 0;

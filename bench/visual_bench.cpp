@@ -11,10 +11,10 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <utility>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,8 +29,10 @@ struct Run {
 
 std::vector<Run> makeRuns(const QFont& font)
 {
-    static const char* words[] = {"<div", "class=\"main\">", "function", "return", "value;", "&nbsp;", "// comment",
-                                  "href=\"index.html\"", "</p>", "while", "(i < n)", "{", "}", "color:", "#ff0000;"};
+    static const char* words[] = {"<div",   "class=\"main\">", "function",   "return",
+                                  "value;", "&nbsp;",          "// comment", "href=\"index.html\"",
+                                  "</p>",   "while",           "(i < n)",    "{",
+                                  "}",      "color:",          "#ff0000;"};
     static const TColor colours[] = {clNavy, clMaroon, clGreen, clPurple, clTeal, clBlack, clBlue, clRed};
     QFontMetrics fm(font);
     std::vector<Run> runs;
@@ -74,7 +76,7 @@ std::pair<double, double> bestOfBoth(int reps, A a, B b)
     return {ba, bb};
 }
 
-}    // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -115,8 +117,8 @@ int main(int argc, char** argv)
     viaPainter();
     auto [ours, anchor] = bestOfBoth(40, viaCanvas, viaPainter);
     double overhead = (ours / anchor - 1.0) * 100.0;
-    std::printf("canvas: %zu runs on 1920x1080: TCanvas %.2f ms, QPainter %.2f ms (%+.1f %%)\n", runs.size(), ours,
-                anchor, overhead);
+    std::printf("canvas: %zu runs on 1920x1080: TCanvas %.2f ms, QPainter %.2f ms (%+.1f %%)\n", runs.size(),
+                ours, anchor, overhead);
 
     // ---- GetCharsInWidth against QFontMetrics ----
     TFont f;
@@ -150,8 +152,8 @@ int main(int argc, char** argv)
     viaMetrics();
     auto [cache, metrics] = bestOfBoth(7, viaCache, viaMetrics);
     double speedup = metrics / cache;
-    std::printf("chars in width: %d runs of 200 characters: cache %.2f ms, QFontMetrics %.2f ms (%.1fx)\n", rounds,
-                cache, metrics, speedup);
+    std::printf("chars in width: %d runs of 200 characters: cache %.2f ms, QFontMetrics %.2f ms (%.1fx)\n",
+                rounds, cache, metrics, speedup);
 
     std::printf("goal canvas_text_runs_1920x1080: %+.1f%% vs QPainter (at most +15%%) %s\n", overhead,
                 overhead <= 15.0 ? "met" : "not met");

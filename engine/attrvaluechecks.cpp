@@ -9,8 +9,8 @@
 #include "engine/tagidentify.h"
 #include "engine/validateargs.h"
 #include "foundation/asciichars.h"
-#include "platform/uiservice.h"
 #include "foundation/strstore.h"
+#include "platform/uiservice.h"
 
 namespace {
 
@@ -41,41 +41,164 @@ bool isAlphanumericChar(char c) { return alphanumericTable.of[static_cast<unsign
 // ---- Colour names -----------------------------------------------------------------------------
 
 const char* const BasicColorNames[] = {
-    "aqua", "black", "blue", "fuchsia", "gray", "green", "lime", "maroon",
-    "navy", "olive", "purple", "red", "silver", "teal", "white", "yellow",
+    "aqua", "black", "blue",   "fuchsia", "gray",   "green", "lime",  "maroon",
+    "navy", "olive", "purple", "red",     "silver", "teal",  "white", "yellow",
 };
 
 const char* const X11ColorNames[] = {
-    "aliceblue", "antiquewhite", "aqua", "aquamarine", "azure", "beige", "bisque", "black",
-    "blanchedalmond", "blue", "blueviolet", "brown", "burlywood", "cadetblue", "chartreuse",
-    "chocolate", "coral", "cornflowerblue", "cornsilk", "crimson", "cyan", "darkblue",
-    "darkcyan", "darkgoldenrod", "darkgray", "darkgreen", "darkkhaki", "darkmagenta",
-    "darkolivegreen", "darkorange", "darkorchid", "darkred", "darksalmon", "darkseagreen",
-    "darkslateblue", "darkslategray", "darkturquoise", "darkviolet", "deeppink", "deepskyblue",
-    "dimgray", "dodgerblue", "firebrick", "floralwhite", "forestgreen", "fuchsia", "gainsboro",
-    "ghostwhite", "gold", "goldenrod", "gray", "green", "greenyellow", "honeydew", "hotpink",
-    "indianred", "indigo", "ivory", "khaki", "lavender", "lavenderblush", "lawngreen",
-    "lemonchiffon", "lightblue", "lightcoral", "lightcyan", "lightgoldenrodyellow",
-    "lightgreen", "lightgrey", "lightpink", "lightsalmon", "lightseagreen", "lightskyblue",
-    "lightslategray", "lightsteelblue", "lightyellow", "lime", "limegreen", "linen", "magenta",
-    "maroon", "mediumaquamarine", "mediumblue", "mediumorchid", "mediumpurple",
-    "mediumseagreen", "mediumslateblue", "mediumspringgreen", "mediumturquoise",
-    "mediumvioletred", "midnightblue", "mintcream", "mistyrose", "moccasin", "navajowhite",
-    "navy", "oldlace", "olive", "olivedrab", "orange", "orangered", "orchid", "palegoldenrod",
-    "palegreen", "paleturquoise", "palevioletred", "papayawhip", "peachpuff", "peru", "pink",
-    "plum", "powderblue", "purple", "red", "rosybrown", "royalblue", "saddlebrown", "salmon",
-    "sandybrown", "seagreen", "seashell", "sienna", "silver", "skyblue", "slateblue",
-    "slategray", "snow", "springgreen", "steelblue", "tan", "teal", "thistle", "tomato",
-    "turquoise", "violet", "wheat", "white", "whitesmoke", "yellow", "yellowgreen",
+    "aliceblue",
+    "antiquewhite",
+    "aqua",
+    "aquamarine",
+    "azure",
+    "beige",
+    "bisque",
+    "black",
+    "blanchedalmond",
+    "blue",
+    "blueviolet",
+    "brown",
+    "burlywood",
+    "cadetblue",
+    "chartreuse",
+    "chocolate",
+    "coral",
+    "cornflowerblue",
+    "cornsilk",
+    "crimson",
+    "cyan",
+    "darkblue",
+    "darkcyan",
+    "darkgoldenrod",
+    "darkgray",
+    "darkgreen",
+    "darkkhaki",
+    "darkmagenta",
+    "darkolivegreen",
+    "darkorange",
+    "darkorchid",
+    "darkred",
+    "darksalmon",
+    "darkseagreen",
+    "darkslateblue",
+    "darkslategray",
+    "darkturquoise",
+    "darkviolet",
+    "deeppink",
+    "deepskyblue",
+    "dimgray",
+    "dodgerblue",
+    "firebrick",
+    "floralwhite",
+    "forestgreen",
+    "fuchsia",
+    "gainsboro",
+    "ghostwhite",
+    "gold",
+    "goldenrod",
+    "gray",
+    "green",
+    "greenyellow",
+    "honeydew",
+    "hotpink",
+    "indianred",
+    "indigo",
+    "ivory",
+    "khaki",
+    "lavender",
+    "lavenderblush",
+    "lawngreen",
+    "lemonchiffon",
+    "lightblue",
+    "lightcoral",
+    "lightcyan",
+    "lightgoldenrodyellow",
+    "lightgreen",
+    "lightgrey",
+    "lightpink",
+    "lightsalmon",
+    "lightseagreen",
+    "lightskyblue",
+    "lightslategray",
+    "lightsteelblue",
+    "lightyellow",
+    "lime",
+    "limegreen",
+    "linen",
+    "magenta",
+    "maroon",
+    "mediumaquamarine",
+    "mediumblue",
+    "mediumorchid",
+    "mediumpurple",
+    "mediumseagreen",
+    "mediumslateblue",
+    "mediumspringgreen",
+    "mediumturquoise",
+    "mediumvioletred",
+    "midnightblue",
+    "mintcream",
+    "mistyrose",
+    "moccasin",
+    "navajowhite",
+    "navy",
+    "oldlace",
+    "olive",
+    "olivedrab",
+    "orange",
+    "orangered",
+    "orchid",
+    "palegoldenrod",
+    "palegreen",
+    "paleturquoise",
+    "palevioletred",
+    "papayawhip",
+    "peachpuff",
+    "peru",
+    "pink",
+    "plum",
+    "powderblue",
+    "purple",
+    "red",
+    "rosybrown",
+    "royalblue",
+    "saddlebrown",
+    "salmon",
+    "sandybrown",
+    "seagreen",
+    "seashell",
+    "sienna",
+    "silver",
+    "skyblue",
+    "slateblue",
+    "slategray",
+    "snow",
+    "springgreen",
+    "steelblue",
+    "tan",
+    "teal",
+    "thistle",
+    "tomato",
+    "turquoise",
+    "violet",
+    "wheat",
+    "white",
+    "whitesmoke",
+    "yellow",
+    "yellowgreen",
 };
 
 const char* const UIColorNames[] = {
-    "activeborder", "activecaption", "appworkspace", "background", "buttonface",
-    "buttonhighlight", "buttonshadow", "buttontext", "captiontext", "graytext", "highlight",
-    "highlighttext", "inactiveborder", "inactivecaption", "inactivecaptiontext",
-    "infobackground", "infotext", "menu", "menutext", "scrollbar", "threeddarkshadow",
-    "threedface", "threedhighlight", "threedlightshadow", "threedshadow", "window",
-    "windowframe", "windowtext",
+    "activeborder",   "activecaption",   "appworkspace",
+    "background",     "buttonface",      "buttonhighlight",
+    "buttonshadow",   "buttontext",      "captiontext",
+    "graytext",       "highlight",       "highlighttext",
+    "inactiveborder", "inactivecaption", "inactivecaptiontext",
+    "infobackground", "infotext",        "menu",
+    "menutext",       "scrollbar",       "threeddarkshadow",
+    "threedface",     "threedhighlight", "threedlightshadow",
+    "threedshadow",   "window",          "windowframe",
+    "windowtext",
 };
 
 static_assert(sizeof(BasicColorNames) / sizeof(BasicColorNames[0]) == 16);
@@ -251,17 +374,15 @@ bool knownValueType(int type) { return type >= ValueTypeLiteral && type <= Value
 // The value entries of an attribute entry for this run, in list order, entries that do not
 // exist left out: into *first and *last (one past). false when they could not be kept (memory,
 // or no run): the caller then reads the database directly.
-bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribute,
-                  int attributeId, const ValueRef** first, const ValueRef** last,
-                  bool* undefined)
+bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribute, int attributeId,
+                  const ValueRef** first, const ValueRef** last, bool* undefined)
 {
     if (!run || run->tagDatabase != db || attributeId < 0) return false;
     const size_t at = static_cast<size_t>(attributeId);
     // The cache was brought up to date by the caller.
     ValueCache& cache = valueCache(run);
     try {
-        if (at >= cache.spans.size())
-            cache.spans.resize(at + 1, ValueCache::Span{-1, -1, false, -1});
+        if (at >= cache.spans.size()) cache.spans.resize(at + 1, ValueCache::Span{-1, -1, false, -1});
         if (cache.spans[at].begin < 0) {
             const IntStore& ids = *attribute->GetList(0);
             const size_t from = cache.refs.size();
@@ -301,7 +422,6 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
 
 // Word 1021 bit set by an XHTML DOCTYPE: enumerated values must match the database's case.
 const uint32_t XhtmlValueCaseBit = 0x2;
-
 
 void reportNewerConfiguration()
 {
@@ -347,8 +467,10 @@ int isSixDigitHexValue(const char* value, int* specificMessage)
     // Why it was refused, when the value looks like a colour written slightly wrong.
     if (specificMessage) {
         const char* digits = nullptr;
-        if (length == 6) digits = value;
-        else if (length == 7 && value[0] == '#') digits = value + 1;
+        if (length == 6)
+            digits = value;
+        else if (length == 7 && value[0] == '#')
+            digits = value + 1;
         if (digits) {
             bool hexOnly = true;
             bool hexOrO = true;
@@ -360,8 +482,10 @@ int isSixDigitHexValue(const char* value, int* specificMessage)
                 if (!ascii::isXDigit(c)) hexOnly = false;
                 if (!ascii::isXDigit(c) && !isO) hexOrO = false;
             }
-            if (digits == value && hexOnly) *specificMessage = HexMissingHashMessage;
-            else if (hexOrO && hasO) *specificMessage = HexLetterOMessage;
+            if (digits == value && hexOnly)
+                *specificMessage = HexMissingHashMessage;
+            else if (hexOrO && hasO)
+                *specificMessage = HexLetterOMessage;
         }
     }
     return 0;
@@ -409,9 +533,7 @@ int isColdFusionVariableValue(const char* value, int cfml)
     if (!value) return 0;
     if (cfml) return std::strncmp(value, "CxF", 3) == 0 ? 1 : 0;
     const size_t length = std::strlen(value);
-    return (length >= 3 && value[0] == '#' && ascii::isAlpha(value[1]) && value[length - 1] == '#')
-               ? 1
-               : 0;
+    return (length >= 3 && value[0] == '#' && ascii::isAlpha(value[1]) && value[length - 1] == '#') ? 1 : 0;
 }
 
 int isSingleCharacterValue(const char* value) { return (value && value[0] && !value[1]) ? 1 : 0; }
@@ -439,30 +561,30 @@ namespace {
 int runChecker(int type, const char* value, int* specificMessage)
 {
     switch (type) {
-    case ValueTypePositiveInteger: return isPositiveIntegerValue(value);
-    case ValueTypeNegativeInteger: return isNegativeIntegerValue(value);
-    case ValueTypeZero: return isZeroValue(value);
-    case ValueTypeString: return isStringValue(value);
-    case ValueTypeSixDigitHex: return isSixDigitHexValue(value, specificMessage);
-    case ValueTypeIntegerOffset: return isIntegerOffsetValue(value);
-    case ValueTypePercent: return isPercentValue(value);
-    case ValueTypeNullString: return isNullStringValue(value);
-    case ValueTypeAlphanumericString: return isAlphanumericStringValue(value);
-    case ValueTypeBasicColorName: return isBasicColorNameValue(value);
-    case ValueTypeX11ColorName: return isX11ColorNameValue(value);
-    case ValueTypeOneToSeven: return isOneToSevenValue(value);
-    case ValueTypeOffsetSixRange: return isOffsetSixRangeValue(value);
-    case ValueTypeCfSixDigitHex: return isCfSixDigitHexValue(value);
-    case ValueTypeColdFusionVariable: {
-        ValidateArgsClass* run = getCurrentRun();
-        return isColdFusionVariableValue(
-            value, run ? run->testOption(OptionWordValidator, ValidatorBits::Cfml) : 0);
-    }
-    case ValueTypeSingleCharacter: return isSingleCharacterValue(value);
-    case ValueTypeSingleAlphanumeric: return isSingleAlphanumericValue(value);
-    case ValueTypeRelativeWidth: return isRelativeWidthValue(value);
-    case ValueTypeUIColorName: return isUIColorNameValue(value);
-    default: return -1;
+        case ValueTypePositiveInteger: return isPositiveIntegerValue(value);
+        case ValueTypeNegativeInteger: return isNegativeIntegerValue(value);
+        case ValueTypeZero: return isZeroValue(value);
+        case ValueTypeString: return isStringValue(value);
+        case ValueTypeSixDigitHex: return isSixDigitHexValue(value, specificMessage);
+        case ValueTypeIntegerOffset: return isIntegerOffsetValue(value);
+        case ValueTypePercent: return isPercentValue(value);
+        case ValueTypeNullString: return isNullStringValue(value);
+        case ValueTypeAlphanumericString: return isAlphanumericStringValue(value);
+        case ValueTypeBasicColorName: return isBasicColorNameValue(value);
+        case ValueTypeX11ColorName: return isX11ColorNameValue(value);
+        case ValueTypeOneToSeven: return isOneToSevenValue(value);
+        case ValueTypeOffsetSixRange: return isOffsetSixRangeValue(value);
+        case ValueTypeCfSixDigitHex: return isCfSixDigitHexValue(value);
+        case ValueTypeColdFusionVariable: {
+            ValidateArgsClass* run = getCurrentRun();
+            return isColdFusionVariableValue(
+                value, run ? run->testOption(OptionWordValidator, ValidatorBits::Cfml) : 0);
+        }
+        case ValueTypeSingleCharacter: return isSingleCharacterValue(value);
+        case ValueTypeSingleAlphanumeric: return isSingleAlphanumericValue(value);
+        case ValueTypeRelativeWidth: return isRelativeWidthValue(value);
+        case ValueTypeUIColorName: return isUIColorNameValue(value);
+        default: return -1;
     }
 }
 
@@ -471,16 +593,14 @@ int runChecker(int type, const char* value, int* specificMessage)
 bool retriesWithoutServerWords(int type)
 {
     switch (type) {
-    case ValueTypePositiveInteger:
-    case ValueTypeZero:
-    case ValueTypeSixDigitHex:
-    case ValueTypeBasicColorName:
-    case ValueTypeX11ColorName:
-    case ValueTypeOneToSeven:
-    case ValueTypeUIColorName:
-        return true;
-    default:
-        return false;
+        case ValueTypePositiveInteger:
+        case ValueTypeZero:
+        case ValueTypeSixDigitHex:
+        case ValueTypeBasicColorName:
+        case ValueTypeX11ColorName:
+        case ValueTypeOneToSeven:
+        case ValueTypeUIColorName: return true;
+        default: return false;
     }
 }
 
@@ -516,25 +636,25 @@ const char* valueTypeDescriptionText(int type)
 {
     int entry = -1;
     switch (type) {
-    case ValueTypePositiveInteger: entry = MsgTextPositiveInteger; break;
-    case ValueTypeNegativeInteger: entry = MsgTextNegativeInteger; break;
-    case ValueTypeZero: entry = MsgTextZero; break;
-    case ValueTypeString: entry = MsgTextString; break;
-    case ValueTypeSixDigitHex: entry = MsgTextSixDigitHex; break;
-    case ValueTypeIntegerOffset: entry = MsgTextIntegerOffset; break;
-    case ValueTypePercent: entry = MsgTextPercent; break;
-    case ValueTypeNoValue: entry = MsgTextNoValue; break;
-    case ValueTypeNullString: entry = MsgTextNullString; break;
-    case ValueTypeAlphanumericString: entry = MsgTextAlphanumericString; break;
-    case ValueTypeBasicColorName: entry = MsgTextBasicColorName; break;
-    case ValueTypeX11ColorName: entry = MsgTextX11ColorName; break;
-    case ValueTypeOneToSeven: entry = MsgTextIntegerOneToSeven; break;
-    case ValueTypeOffsetSixRange: entry = MsgTextOffsetSixRange; break;
-    case ValueTypeSingleCharacter: entry = MsgTextSingleCharacter; break;
-    case ValueTypeSingleAlphanumeric: entry = MsgTextSingleAlphanumeric; break;
-    case ValueTypeRelativeWidth: entry = MsgTextRelativeWidth; break;
-    case ValueTypeUIColorName: return "a system/UI color";
-    default: return nullptr;
+        case ValueTypePositiveInteger: entry = MsgTextPositiveInteger; break;
+        case ValueTypeNegativeInteger: entry = MsgTextNegativeInteger; break;
+        case ValueTypeZero: entry = MsgTextZero; break;
+        case ValueTypeString: entry = MsgTextString; break;
+        case ValueTypeSixDigitHex: entry = MsgTextSixDigitHex; break;
+        case ValueTypeIntegerOffset: entry = MsgTextIntegerOffset; break;
+        case ValueTypePercent: entry = MsgTextPercent; break;
+        case ValueTypeNoValue: entry = MsgTextNoValue; break;
+        case ValueTypeNullString: entry = MsgTextNullString; break;
+        case ValueTypeAlphanumericString: entry = MsgTextAlphanumericString; break;
+        case ValueTypeBasicColorName: entry = MsgTextBasicColorName; break;
+        case ValueTypeX11ColorName: entry = MsgTextX11ColorName; break;
+        case ValueTypeOneToSeven: entry = MsgTextIntegerOneToSeven; break;
+        case ValueTypeOffsetSixRange: entry = MsgTextOffsetSixRange; break;
+        case ValueTypeSingleCharacter: entry = MsgTextSingleCharacter; break;
+        case ValueTypeSingleAlphanumeric: entry = MsgTextSingleAlphanumeric; break;
+        case ValueTypeRelativeWidth: entry = MsgTextRelativeWidth; break;
+        case ValueTypeUIColorName: return "a system/UI color";
+        default: return nullptr;
     }
     return getMessageTableText(entry);
 }
@@ -552,19 +672,21 @@ namespace {
     const uint32_t bits = word ? *word : 0;
     if (bits & ValidatorBits::IgnoreQuotationRequirements) return -1;
     if (bits & ValidatorBits::TreatAllQuotesEquivalent) {
-        if (rule == QuotingDouble || rule == QuotingSingle) rule = QuotingSingleOrDouble;
-        else if (rule == QuotingNotSingle) rule = QuotingAny;
+        if (rule == QuotingDouble || rule == QuotingSingle)
+            rule = QuotingSingleOrDouble;
+        else if (rule == QuotingNotSingle)
+            rule = QuotingAny;
     }
     if (bits & ValidatorBits::RequireQuotedAttValues) rule = QuotingSingleOrDouble;
 
     const int quote = run->slots[slotIndex].quote;  // 0 none, 1 single, 2 double
     switch (rule) {
-    case QuotingDouble: return quote == 2 ? -1 : 82;
-    case QuotingNotSingle: return quote == 1 ? 301 : -1;
-    case QuotingNone: return quote == 0 ? -1 : 83;
-    case QuotingSingle: return quote == 1 ? -1 : 300;
-    case QuotingSingleOrDouble: return quote == 0 ? 302 : -1;
-    default: return -1;
+        case QuotingDouble: return quote == 2 ? -1 : 82;
+        case QuotingNotSingle: return quote == 1 ? 301 : -1;
+        case QuotingNone: return quote == 0 ? -1 : 83;
+        case QuotingSingle: return quote == 1 ? -1 : 300;
+        case QuotingSingleOrDouble: return quote == 0 ? 302 : -1;
+        default: return -1;
     }
 }
 
@@ -581,21 +703,17 @@ namespace {
 
 }  // namespace
 
-int checkQuoting(int slotIndex, int rule)
-{
-    return quotingMessage(getCurrentRun(), slotIndex, rule);
-}
+int checkQuoting(int slotIndex, int rule) { return quotingMessage(getCurrentRun(), slotIndex, rule); }
 
 namespace {
 
 // The verdict on a value equal to a literal entry's name ignoring case (sameCase: also in
 // letter case) goes into the slot.
-inline void judgeLiteralMatch(ValidateArgsClass* run, TagDisClass& slot, int slotIndex,
-                              const ValueRef& ref, bool sameCase)
+inline void judgeLiteralMatch(ValidateArgsClass* run, TagDisClass& slot, int slotIndex, const ValueRef& ref,
+                              bool sameCase)
 {
     slot.valueMessage = quotingMessage(run, slotIndex, ref.rule);
-    if (slot.valueMessage == -1 && ref.caseRule == ValueCaseSensitive && !sameCase)
-        slot.valueMessage = 84;
+    if (slot.valueMessage == -1 && ref.caseRule == ValueCaseSensitive && !sameCase) slot.valueMessage = 84;
     if (slot.valueMessage == -1 && run->testOption(OptionWordValidator250, XhtmlValueCaseBit) &&
         !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
           run->slots[0].IsColdFusionTag(1) == 1) &&
@@ -609,9 +727,8 @@ inline void judgeLiteralMatch(ValidateArgsClass* run, TagDisClass& slot, int slo
 // Judges the slot's value against one active value entry, whose id the caller has put into
 // the slot's valueIds (or noted); true when the value was accepted (nothing further is tried
 // then).
-[[gnu::always_inline]] inline bool judgeValue(ValidateArgsClass* run, TagDisClass& slot,
-                                              int slotIndex, const char* value,
-                                              const ValueRef& ref)
+[[gnu::always_inline]] inline bool judgeValue(ValidateArgsClass* run, TagDisClass& slot, int slotIndex,
+                                              const char* value, const ValueRef& ref)
 {
     const int type = ref.kind;
     const int rule = ref.rule;
@@ -656,8 +773,7 @@ inline void judgeLiteralMatch(ValidateArgsClass* run, TagDisClass& slot, int slo
                 slot.valueMessage = quoting;
             }
         }
-        if ((specific == HexMissingHashMessage || specific == HexLetterOMessage) &&
-            slot.valueMessage == 86)
+        if ((specific == HexMissingHashMessage || specific == HexLetterOMessage) && slot.valueMessage == 86)
             slot.valueMessage = specific;
     } else {
         slot.valueChecked = 0;
@@ -693,11 +809,9 @@ void addPendingIds(ValidateArgsClass* run, TagDisClass& slot, PendingValueIds& p
         const ValueRef* refs = nullptr;
         const ValueRef* refsEnd = nullptr;
         bool undefined = false;
-        if (!keptValues(valueCacheFor(run, db, generation), attributeId, &refs, &refsEnd,
-                        &undefined)) {
+        if (!keptValues(valueCacheFor(run, db, generation), attributeId, &refs, &refsEnd, &undefined)) {
             const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
-            if (!attribute ||
-                !cachedValues(run, db, attribute, attributeId, &refs, &refsEnd, &undefined))
+            if (!attribute || !cachedValues(run, db, attribute, attributeId, &refs, &refsEnd, &undefined))
                 continue;
         }
         const int walked = pending.walked[n];
@@ -711,9 +825,8 @@ void addPendingIds(ValidateArgsClass* run, TagDisClass& slot, PendingValueIds& p
 // checkAttributeValue for a run at hand; generation: the run's tagDatabaseRunGeneration, or
 // 0 to have it found here. pending: where the value entries' ids may be noted instead of
 // added (null: added).
-[[gnu::always_inline]] inline int checkValueOfSlot(ValidateArgsClass* run, int slotIndex,
-                                                 int attributeId, unsigned generation,
-                                                 PendingValueIds* pending)
+[[gnu::always_inline]] inline int checkValueOfSlot(ValidateArgsClass* run, int slotIndex, int attributeId,
+                                                   unsigned generation, PendingValueIds* pending)
 {
     if (!run || slotIndex < 0 || slotIndex >= TagSlotCount) return 1;
     TagDisClass& slot = run->slots[slotIndex];
@@ -723,8 +836,7 @@ void addPendingIds(ValidateArgsClass* run, TagDisClass& slot, PendingValueIds& p
     if (slot.serverSide == -1 && slot.hasValue) {
         // Every server-side word begins with one of these letters.
         const char first = value[0];
-        if ((first == 'A' || first == 'P' || first == 'M' || first == 'C') &&
-            isServerSideName(value, 2)) {
+        if ((first == 'A' || first == 'P' || first == 'M' || first == 'C') && isServerSideName(value, 2)) {
             slot.valueChecked = 1;
             slot.serverSide = 1;
             return 1;
@@ -741,11 +853,11 @@ void addPendingIds(ValidateArgsClass* run, TagDisClass& slot, PendingValueIds& p
     bool kept = false;
     if (db && run->tagDatabase == db) {
         if (!generation) generation = tagDatabaseRunGeneration(run);
-        kept = keptValues(valueCacheFor(run, db, generation), attributeId, &refs, &refsEnd,
-                          &undefined);
+        kept = keptValues(valueCacheFor(run, db, generation), attributeId, &refs, &refsEnd, &undefined);
     }
-    const TagStore* attribute =
-        kept ? nullptr : db ? db->GetEntry(CfgTableAttributes, CfgById, attributeId) : nullptr;
+    const TagStore* attribute = kept ? nullptr
+                                : db ? db->GetEntry(CfgTableAttributes, CfgById, attributeId)
+                                     : nullptr;
     if (!kept && !attribute) return 1;
 
     if (kept || cachedValues(run, db, attribute, attributeId, &refs, &refsEnd, &undefined)) {
@@ -792,30 +904,28 @@ int checkAttributeValue(int slotIndex, int attributeId)
 
 int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId)
 {
-    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(run),
-                            nullptr);
+    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(run), nullptr);
 }
 
 namespace {
 
 // checkAttributeValueOfTag the long way: whatever the quick way below does not take.
-[[gnu::noinline]] int checkValueOfTagSlow(ValidateArgsClass* run, int slotIndex,
-                                          int attributeId, PendingValueIds& pending)
+[[gnu::noinline]] int checkValueOfTagSlow(ValidateArgsClass* run, int slotIndex, int attributeId,
+                                          PendingValueIds& pending)
 {
-    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(run),
-                            &pending);
+    return checkValueOfSlot(run, slotIndex, attributeId, lastTagDatabaseRunGeneration(run), &pending);
 }
 
 // judgeValue kept out of line, for the entries the quick way does not judge itself.
-[[gnu::noinline]] bool judgeValueApart(ValidateArgsClass* run, TagDisClass& slot,
-                                       int slotIndex, const char* value, const ValueRef& ref)
+[[gnu::noinline]] bool judgeValueApart(ValidateArgsClass* run, TagDisClass& slot, int slotIndex,
+                                       const char* value, const ValueRef& ref)
 {
     return judgeValue(run, slot, slotIndex, value, ref);
 }
 
 // judgeLiteralMatch for a value that differs from the name in letter case, kept out of line.
-[[gnu::noinline]] void judgeLiteralCaseMatch(ValidateArgsClass* run, TagDisClass& slot,
-                                             int slotIndex, const ValueRef& ref)
+[[gnu::noinline]] void judgeLiteralCaseMatch(ValidateArgsClass* run, TagDisClass& slot, int slotIndex,
+                                             const ValueRef& ref)
 {
     judgeLiteralMatch(run, slot, slotIndex, ref, false);
 }
@@ -824,8 +934,7 @@ namespace {
 [[gnu::always_inline]] inline int compareNoCase(const char* a, const char* b)
 {
     // Letter case only changes the 0x20 bit, and only of letters: most texts differ at once.
-    if ((static_cast<unsigned char>(a[0]) | 0x20) != (static_cast<unsigned char>(b[0]) | 0x20))
-        return 0;
+    if ((static_cast<unsigned char>(a[0]) | 0x20) != (static_cast<unsigned char>(b[0]) | 0x20)) return 0;
     int same = 2;
     for (;; ++a, ++b) {
         if (*a != *b) {
@@ -843,8 +952,8 @@ namespace {
 // The kept value entries of the attribute when the quick ways may judge the slot: an
 // attribute of a start tag whose entries are kept and have no undefined category, with a
 // value that needs no server-side look. Null otherwise.
-[[gnu::always_inline]] inline const ValueCache::Span* quickSpan(ValidateArgsClass* run,
-                                                                int slotIndex, int attributeId,
+[[gnu::always_inline]] inline const ValueCache::Span* quickSpan(ValidateArgsClass* run, int slotIndex,
+                                                                int attributeId,
                                                                 const PendingValueIds& pending)
 {
     if (!run || static_cast<unsigned>(slotIndex) >= static_cast<unsigned>(TagSlotCount) ||
@@ -852,20 +961,17 @@ namespace {
         return nullptr;
     CfgStore* db = run->tagDatabase;
     const TagDisClass& slot = run->slots[slotIndex];
-    if (!db || slot.serverSide != -1 || !slot.hasValue)
-        return nullptr;
+    if (!db || slot.serverSide != -1 || !slot.hasValue) return nullptr;
     const char first = slot.valueCopy.getString()[0];
     // Every server-side word begins with one of these letters.
-    if (first == 'A' || first == 'P' || first == 'M' || first == 'C')
-        return nullptr;
+    if (first == 'A' || first == 'P' || first == 'M' || first == 'C') return nullptr;
     const ValueCache& cache = valueCache(run);
     if (cache.generation != lastTagDatabaseRunGeneration(run) ||
         cache.attributeCount != db->GetCount(CfgTableAttributes) ||
         cache.valueCount != db->GetCount(CfgTableValues))
         return nullptr;
     const size_t at = static_cast<size_t>(attributeId);  // a negative id is far past the end
-    if (at >= cache.spans.size())
-        return nullptr;
+    if (at >= cache.spans.size()) return nullptr;
     const ValueCache::Span& span = cache.spans[at];
     return (span.begin < 0 || span.undefined) ? nullptr : &span;
 }
@@ -874,12 +980,11 @@ namespace {
 // are kept and have no undefined category, with a value that needs no server-side look: the
 // entries are judged one by one as judgeValue does, the commonest kinds here, and the ids
 // noted.
-[[gnu::noinline]] int checkValueOfTagQuick(ValidateArgsClass* run, int slotIndex,
-                                           int attributeId, PendingValueIds& pending)
+[[gnu::noinline]] int checkValueOfTagQuick(ValidateArgsClass* run, int slotIndex, int attributeId,
+                                           PendingValueIds& pending)
 {
     const ValueCache::Span* found = quickSpan(run, slotIndex, attributeId, pending);
-    if (!found)
-        return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
+    if (!found) return checkValueOfTagSlow(run, slotIndex, attributeId, pending);
     CfgStore* db = run->tagDatabase;
     TagDisClass& slot = run->slots[slotIndex];
     const char* value = slot.valueCopy.getString();
@@ -935,16 +1040,14 @@ namespace {
 
 }  // namespace
 
-int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId,
-                             PendingValueIds& pending)
+int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attributeId, PendingValueIds& pending)
 {
     // The quickest way calls nothing: for entries that are always active and of the commonest
     // kinds, judged as judgeValue does. Whatever it meets that needs more, the quick way
     // judges again from the first entry on; judging is the same every time, so the slot ends
     // as if it had been judged that way alone.
     const ValueCache::Span* found = quickSpan(run, slotIndex, attributeId, pending);
-    if (!found)
-        return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+    if (!found) return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
     TagDisClass& slot = run->slots[slotIndex];
     const char* value = slot.valueCopy.getString();
     const char first = value[0];
@@ -966,8 +1069,7 @@ int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attribut
     int message = slot.valueMessage;
     while (walked < count) {
         const ValueRef& entry = refs[walked++];
-        if (entry.activity != 1)
-            return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+        if (entry.activity != 1) return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
         bool accepted;
         const int kind = entry.kind;
         if (entry.plain) {
@@ -976,8 +1078,7 @@ int checkAttributeValueOfTag(ValidateArgsClass* run, int slotIndex, int attribut
                                                      : alphanumericString(value);
         } else if (kind == ValueTypeLiteral) {
             const int match = compareNoCase(value, entry.name);
-            if (match == 1)
-                return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
+            if (match == 1) return checkValueOfTagQuick(run, slotIndex, attributeId, pending);
             // The same bytes: only the quoting may refuse it; another text leaves the slot
             // as it is.
             if (match == 2) {

@@ -15,39 +15,39 @@
 // Kinds of the attribute-value entries.
 enum AttributeValueType {
     ValueTypeLiteral = 0,
-    ValueTypePositiveInteger = 1,    // "(pos integer)"
-    ValueTypeNegativeInteger = 2,    // "(neg integer)"
-    ValueTypeZero = 3,               // "(zero)"
-    ValueTypeString = 4,             // "(string)", "(string 2)", "(string 3)", "(string 4)"
-    ValueTypeSixDigitHex = 5,        // "(six digit HEX)"
-    ValueTypeIntegerOffset = 6,      // "(integer offset)"
-    ValueTypePercent = 7,            // "(percent)"
-    ValueTypeNoValue = 8,            // "(no value)"
-    ValueTypeIgnoreValue = 9,        // "(ignore value)"
-    ValueTypeNullString = 10,        // "(null string)"
+    ValueTypePositiveInteger = 1,      // "(pos integer)"
+    ValueTypeNegativeInteger = 2,      // "(neg integer)"
+    ValueTypeZero = 3,                 // "(zero)"
+    ValueTypeString = 4,               // "(string)", "(string 2)", "(string 3)", "(string 4)"
+    ValueTypeSixDigitHex = 5,          // "(six digit HEX)"
+    ValueTypeIntegerOffset = 6,        // "(integer offset)"
+    ValueTypePercent = 7,              // "(percent)"
+    ValueTypeNoValue = 8,              // "(no value)"
+    ValueTypeIgnoreValue = 9,          // "(ignore value)"
+    ValueTypeNullString = 10,          // "(null string)"
     ValueTypeAlphanumericString = 11,  // "(alphanum string)"
-    ValueTypeBasicColorName = 12,    // "(16 color names)"
-    ValueTypeX11ColorName = 13,      // "(Netscape color names)"
-    ValueTypeOneToSeven = 14,        // "(integers 1 to 7)"
-    ValueTypeOffsetSixRange = 15,    // "(int offset -6 to +6)"
-    ValueTypeCfSixDigitHex = 16,     // "(CF six digit HEX)"
+    ValueTypeBasicColorName = 12,      // "(16 color names)"
+    ValueTypeX11ColorName = 13,        // "(Netscape color names)"
+    ValueTypeOneToSeven = 14,          // "(integers 1 to 7)"
+    ValueTypeOffsetSixRange = 15,      // "(int offset -6 to +6)"
+    ValueTypeCfSixDigitHex = 16,       // "(CF six digit HEX)"
     ValueTypeColdFusionVariable = 17,  // "(Cold Fusion variable)"
-    ValueTypeSingleCharacter = 18,   // "(single character)"
+    ValueTypeSingleCharacter = 18,     // "(single character)"
     ValueTypeSingleAlphanumeric = 19,  // "(single alphanum char)"
-    ValueTypeRelativeWidth = 20,     // "(relative width)"
-    ValueTypeUIColorName = 21,       // "(UI color names)"
+    ValueTypeRelativeWidth = 20,       // "(relative width)"
+    ValueTypeUIColorName = 21,         // "(UI color names)"
     ValueTypeLast = 21
 };
 
 // Quoting rules of the value entries (property 0) that ask for something; the others (3-7)
 // accept any quoting.
 enum AttributeQuotingRule {
-    QuotingDouble = 0,        // double quotation marks (else message 82)
-    QuotingNotSingle = 1,     // double or none (else 301)
-    QuotingNone = 2,          // no quotation marks (else 83)
+    QuotingDouble = 0,     // double quotation marks (else message 82)
+    QuotingNotSingle = 1,  // double or none (else 301)
+    QuotingNone = 2,       // no quotation marks (else 83)
     QuotingAny = 7,
-    QuotingSingle = 8,        // single quotation marks (else 300)
-    QuotingSingleOrDouble = 9 // single or double (else 302)
+    QuotingSingle = 8,         // single quotation marks (else 300)
+    QuotingSingleOrDouble = 9  // single or double (else 302)
 };
 
 // The case rule (property 1) of a literal value that must also match in letter case.
@@ -59,28 +59,28 @@ const int HexLetterOMessage = 320;      // the letter 'O' where a zero belongs
 
 // ---- The checkers, one per value type --------------------------------------------------------
 
-int isPositiveIntegerValue(const char* value);   // 1
-int isNegativeIntegerValue(const char* value);   // 2
-int isZeroValue(const char* value);              // 3
-int isStringValue(const char* value);            // 4
+int isPositiveIntegerValue(const char* value);  // 1
+int isNegativeIntegerValue(const char* value);  // 2
+int isZeroValue(const char* value);             // 3
+int isStringValue(const char* value);           // 4
 // 5; *specificMessage (may be null) gets HexMissingHashMessage, HexLetterOMessage or 0.
 int isSixDigitHexValue(const char* value, int* specificMessage);
-int isIntegerOffsetValue(const char* value);     // 6
-int isPercentValue(const char* value);           // 7
-int isNullStringValue(const char* value);        // 10
+int isIntegerOffsetValue(const char* value);       // 6
+int isPercentValue(const char* value);             // 7
+int isNullStringValue(const char* value);          // 10
 int isAlphanumericStringValue(const char* value);  // 11
-int isBasicColorNameValue(const char* value);    // 12
-int isX11ColorNameValue(const char* value);      // 13
-int isOneToSevenValue(const char* value);        // 14
-int isOffsetSixRangeValue(const char* value);    // 15
-int isCfSixDigitHexValue(const char* value);     // 16
+int isBasicColorNameValue(const char* value);      // 12
+int isX11ColorNameValue(const char* value);        // 13
+int isOneToSevenValue(const char* value);          // 14
+int isOffsetSixRangeValue(const char* value);      // 15
+int isCfSixDigitHexValue(const char* value);       // 16
 // 17; cfml: the document is CFML (word 1000 bit 0x200000), where "#...#" sections have been
 // collapsed to "CxF".
 int isColdFusionVariableValue(const char* value, int cfml);
-int isSingleCharacterValue(const char* value);   // 18
+int isSingleCharacterValue(const char* value);     // 18
 int isSingleAlphanumericValue(const char* value);  // 19
-int isRelativeWidthValue(const char* value);     // 20
-int isUIColorNameValue(const char* value);       // 21
+int isRelativeWidthValue(const char* value);       // 20
+int isUIColorNameValue(const char* value);         // 21
 
 // checkAttributeValue for the start tag being checked in run, right after its identification
 // (checkTagNesting), which brought the run's state of the tag database up to date.

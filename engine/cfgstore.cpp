@@ -12,7 +12,7 @@
 #include "platform/folders.h"
 #include "platform/uiservice.h"
 
-const char *const CfgNoFileLoaded = "(no configuration file loaded)";
+const char* const CfgNoFileLoaded = "(no configuration file loaded)";
 
 namespace {
 
@@ -20,68 +20,48 @@ namespace {
 // than any configuration needs, and a larger one would only come from a bad argument.
 const int MaximumId = 10000000;
 
-CfgStore *currentCfgStore = nullptr;
+CfgStore* currentCfgStore = nullptr;
 
 // The one engine-wide buffer of GetNameWithId.
 char nameWithIdBuffer[92];
 
 // Order of two entries: name ignoring case, then id.
-int compareEntries(const TagStore *a, const TagStore *b)
+int compareEntries(const TagStore* a, const TagStore* b)
 {
     int c = CompareCfgNames(a->name.getString(), b->name.getString());
-    if (c != 0)
-        return c;
+    if (c != 0) return c;
     return (a->id > b->id) - (a->id < b->id);
 }
 
 // Removes every occurrence of a value; 1 when one was removed.
-int removeAll(IntStore &list, int value)
+int removeAll(IntStore& list, int value)
 {
     int removed = 0;
-    while (list.removeValue(value, nullptr))
-        removed = 1;
+    while (list.removeValue(value, nullptr)) removed = 1;
     return removed;
 }
 
 }  // namespace
 
-int CompareCfgNames(const char *a, const char *b)
-{
-    return ascii::compareNoCase(a ? a : "", b ? b : "");
-}
+int CompareCfgNames(const char* a, const char* b) { return ascii::compareNoCase(a ? a : "", b ? b : ""); }
 
-CfgStore *GetCurrentCfgStore()
-{
-    return currentCfgStore;
-}
+CfgStore* GetCurrentCfgStore() { return currentCfgStore; }
 
-void SetCurrentCfgStore(CfgStore *db)
-{
-    currentCfgStore = db;
-}
+void SetCurrentCfgStore(CfgStore* db) { currentCfgStore = db; }
 
 static int compareInTable(int table, int a, int b)
 {
-    CfgStore *db = currentCfgStore;
+    CfgStore* db = currentCfgStore;
     int pa = db ? db->GetPosition(table, a) : -1;
     int pb = db ? db->GetPosition(table, b) : -1;
     return pa - pb;
 }
 
-int CompareAttributeIdOrder(int a, int b)
-{
-    return compareInTable(CfgTableAttributes, a, b);
-}
+int CompareAttributeIdOrder(int a, int b) { return compareInTable(CfgTableAttributes, a, b); }
 
-int CompareValueIdOrder(int a, int b)
-{
-    return compareInTable(CfgTableValues, a, b);
-}
+int CompareValueIdOrder(int a, int b) { return compareInTable(CfgTableValues, a, b); }
 
-int CompareCategoryIdOrder(int a, int b)
-{
-    return compareInTable(CfgTableCategories, a, b);
-}
+int CompareCategoryIdOrder(int a, int b) { return compareInTable(CfgTableCategories, a, b); }
 
 StrStore ProgramExportPath()
 {
@@ -93,7 +73,7 @@ StrStore ProgramExportPath()
 
 // ---------------------------------------------------------------------------------------
 
-CfgStore::CfgStore(IntCompareFunction comparator, ErrorStore *errors)
+CfgStore::CfgStore(IntCompareFunction comparator, ErrorStore* errors)
     : loaded(0),
       saved(1),
       errors(errors),
@@ -117,8 +97,7 @@ CfgStore::CfgStore(IntCompareFunction comparator, ErrorStore *errors)
 CfgStore::~CfgStore()
 {
     FreeTables(1);
-    if (currentCfgStore == this)
-        currentCfgStore = nullptr;
+    if (currentCfgStore == this) currentCfgStore = nullptr;
 }
 
 int CfgStore::FreeTables(int deleteEntries)
@@ -126,9 +105,8 @@ int CfgStore::FreeTables(int deleteEntries)
     (void)deleteEntries;  // the tables own their entries: they always go with the tables
     for (int t = 0; t < CfgTableCount; ++t) {
         if (tables[t]) {
-            TagStore **slots = tables[t];
-            for (int i = 0, n = counts[t]; i < n; ++i)
-                DestroyEntry(slots[i]);
+            TagStore** slots = tables[t];
+            for (int i = 0, n = counts[t]; i < n; ++i) DestroyEntry(slots[i]);
             std::free(slots);
         }
         tables[t] = nullptr;
@@ -145,7 +123,7 @@ int CfgStore::FreeTables(int deleteEntries)
     return 1;
 }
 
-inline void CfgStore::DestroyEntry(TagStore *entry)
+inline void CfgStore::DestroyEntry(TagStore* entry)
 {
     const auto place = reinterpret_cast<std::uintptr_t>(entry);
     const auto first = reinterpret_cast<std::uintptr_t>(entryBlock);
@@ -155,9 +133,8 @@ inline void CfgStore::DestroyEntry(TagStore *entry)
         const auto lists = reinterpret_cast<std::uintptr_t>(entry->lists.madeBlock());
         const auto room = reinterpret_cast<std::uintptr_t>(listRoom);
         if (lists && listRoom && lists >= room && lists < room + listRoomSize) {
-            IntStore *made = entry->lists.release();
-            for (int l = 0; l < TagStore::ListCount; ++l)
-                made[l].~IntStore();
+            IntStore* made = entry->lists.release();
+            for (int l = 0; l < TagStore::ListCount; ++l) made[l].~IntStore();
         }
         entry->~TagStore();
     } else {
@@ -165,7 +142,7 @@ inline void CfgStore::DestroyEntry(TagStore *entry)
     }
 }
 
-void CfgStore::ShowError(const char *function, const char *reason) const
+void CfgStore::ShowError(const char* function, const char* reason) const
 {
     std::string text = "Qor ZEVE Rezevazev CfgStore class error in function or function call for ";
     text += function;
@@ -178,76 +155,65 @@ void CfgStore::ShowError(const char *function, const char *reason) const
 
 // --- Entry operations ------------------------------------------------------------------------
 
-const char *CfgStore::EmptySlotName()
+const char* CfgStore::EmptySlotName()
 {
-    if (errors)
-        errors->setError(980530, "CfgStore::GetName(): NULL pointer where shouldn't be");
+    if (errors) errors->setError(980530, "CfgStore::GetName(): NULL pointer where shouldn't be");
     return nullptr;
 }
 
 int CfgStore::GetProperty(int table, int mode, int index, int n)
 {
-    TagStore *entry = GetEntry(table, mode, index);
+    TagStore* entry = GetEntry(table, mode, index);
     return entry ? entry->GetProperty(n) : -1;
 }
 
 int CfgStore::SetProperty(int table, int mode, int index, int n, int v)
 {
-    if (v < 0)
-        return 0;
-    TagStore *entry = GetEntry(table, mode, index);
-    if (!entry || !entry->SetProperty(n, v))
-        return 0;
+    if (v < 0) return 0;
+    TagStore* entry = GetEntry(table, mode, index);
+    if (!entry || !entry->SetProperty(n, v)) return 0;
     saved = 0;
     return 1;
 }
 
 int CfgStore::SetPropertyAll(int table, int n, int v)
 {
-    if (table < 0 || table >= CfgTableCount)
-        return 0;
+    if (table < 0 || table >= CfgTableCount) return 0;
     for (int i = 0; i < counts[table]; ++i) {
-        if (!SetProperty(table, CfgByPosition, i, n, v))
-            return 0;
+        if (!SetProperty(table, CfgByPosition, i, n, v)) return 0;
     }
     return 1;
 }
 
-const char *CfgStore::GetText(int table, int mode, int index, int d)
+const char* CfgStore::GetText(int table, int mode, int index, int d)
 {
-    const TagStore *entry = GetEntry(table, mode, index);
-    if (!entry)
-        return nullptr;
-    const StrStore *text = entry->GetStringStore(d);
+    const TagStore* entry = GetEntry(table, mode, index);
+    if (!entry) return nullptr;
+    const StrStore* text = entry->GetStringStore(d);
     return text ? text->getString() : nullptr;
 }
 
-int CfgStore::SetTagStringStore(int table, int mode, int index, int d, const char *text)
+int CfgStore::SetTagStringStore(int table, int mode, int index, int d, const char* text)
 {
-    TagStore *entry = GetEntry(table, mode, index);
-    if (!entry)
-        return 0;
-    StrStore *target = entry->GetStringStore(d);
+    TagStore* entry = GetEntry(table, mode, index);
+    if (!entry) return 0;
+    StrStore* target = entry->GetStringStore(d);
     if (!target) {
         ShowError("SetTagStringStore", "TagStore::GetStringStore() failed");
         return 0;
     }
-    if (!text)
-        text = "";
-    if (std::strcmp(target->getString(), text) == 0)
-        return 1;
+    if (!text) text = "";
+    if (std::strcmp(target->getString(), text) == 0) return 1;
     int result = target->setString(text);
     saved = 0;
     return result;
 }
 
-int CfgStore::SetTextAll(int table, int d, const char *text)
+int CfgStore::SetTextAll(int table, int d, const char* text)
 {
-    if (table < 0 || table >= CfgTableCount)
-        return 0;
+    if (table < 0 || table >= CfgTableCount) return 0;
     for (int i = 0; i < counts[table]; ++i) {
-        if (!SetTagStringStore(table, CfgByPosition, i, d, text))
-            return 0;
+        if (!SetTagStringStore(table, CfgByPosition, i, d, text)) return 0;
     }
     return 1;
 }
@@ -255,104 +221,85 @@ int CfgStore::SetTextAll(int table, int d, const char *text)
 int CfgStore::GetListCount(int table, int mode, int index, int l)
 {
     int position = Resolve(table, mode, index);
-    if (position < 0 || l < 0 || l >= TagStore::ListCount)
-        return -1;
-    if (table == CfgTableTagNames && l == 3)
-        ExpandAttributes(CfgByPosition, position, 0);
-    const TagStore *entry = EntryAt(table, position);
+    if (position < 0 || l < 0 || l >= TagStore::ListCount) return -1;
+    if (table == CfgTableTagNames && l == 3) ExpandAttributes(CfgByPosition, position, 0);
+    const TagStore* entry = EntryAt(table, position);
     return entry ? entry->lists[l].getCount() : -1;
 }
 
-int CfgStore::GetListId(int table, int mode, int index, int l, int i, int *found)
+int CfgStore::GetListId(int table, int mode, int index, int l, int i, int* found)
 {
-    if (found)
-        *found = 0;
+    if (found) *found = 0;
     int position = Resolve(table, mode, index);
-    if (position < 0 || l < 0 || l >= TagStore::ListCount)
-        return -1;
-    if (table == CfgTableTagNames && l == 3)
-        ExpandAttributes(CfgByPosition, position, 0);
-    const TagStore *entry = EntryAt(table, position);
-    if (!entry)
-        return -1;
+    if (position < 0 || l < 0 || l >= TagStore::ListCount) return -1;
+    if (table == CfgTableTagNames && l == 3) ExpandAttributes(CfgByPosition, position, 0);
+    const TagStore* entry = EntryAt(table, position);
+    if (!entry) return -1;
     int ok = 0;
     int value = entry->lists[l].getValueEx(i, &ok);
-    if (found)
-        *found = ok;
+    if (found) *found = ok;
     return value;
 }
 
-const char *CfgStore::GetNameWithId(int table, int mode, int index)
+const char* CfgStore::GetNameWithId(int table, int mode, int index)
 {
-    TagStore *entry = GetEntry(table, mode, index);
-    if (!entry)
-        return nullptr;
-    const char *format = (table == CfgTableAttributes && entry->kind == CfgKindAttributeGroup)
+    TagStore* entry = GetEntry(table, mode, index);
+    if (!entry) return nullptr;
+    const char* format = (table == CfgTableAttributes && entry->kind == CfgKindAttributeGroup)
                              ? "%s (%03d) GROUP"
                              : "%s (%03d)";
-    std::snprintf(nameWithIdBuffer, sizeof nameWithIdBuffer, format, entry->name.getString(),
-                  entry->id);
+    std::snprintf(nameWithIdBuffer, sizeof nameWithIdBuffer, format, entry->name.getString(), entry->id);
     return nameWithIdBuffer;
 }
 
 // --- Table operations ------------------------------------------------------------------------
 
-int CfgStore::FindByName(int table, int flag, const char *name)
+int CfgStore::FindByName(int table, int flag, const char* name)
 {
-    if (table < 0 || table >= CfgTableCount || !name || (flag != 0 && flag != 1))
-        return -1;
+    if (table < 0 || table >= CfgTableCount || !name || (flag != 0 && flag != 1)) return -1;
     // The first entry whose name is not before the name: equal names are ordered by id, so
     // this is the first of several entries of that name.
     int lo = 0;
     int hi = counts[table];
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        TagStore *entry = EntryAt(table, mid);
+        TagStore* entry = EntryAt(table, mid);
         if (entry && CompareCfgNames(entry->name.getString(), name) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    if (lo >= counts[table])
-        return -1;
-    TagStore *entry = EntryAt(table, lo);
-    if (!entry || CompareCfgNames(entry->name.getString(), name) != 0)
-        return -1;
+    if (lo >= counts[table]) return -1;
+    TagStore* entry = EntryAt(table, lo);
+    if (!entry || CompareCfgNames(entry->name.getString(), name) != 0) return -1;
     return flag == 0 ? entry->id : lo;
 }
 
 int CfgStore::GrowTable(int table, int needed)
 {
-    if (needed <= capacities[table])
-        return 1;
+    if (needed <= capacities[table]) return 1;
     long long wanted = capacities[table] < 16 ? 16 : 2LL * capacities[table];
-    if (wanted < needed)
-        wanted = needed;
-    if (wanted > 0x7fffffff / static_cast<long long>(sizeof(TagStore *)))
-        return 0;
-    void *grown = std::realloc(tables[table], static_cast<size_t>(wanted) * sizeof(TagStore *));
-    if (!grown)
-        return 0;
-    tables[table] = static_cast<TagStore **>(grown);
-    for (long long i = capacities[table]; i < wanted; ++i)
-        tables[table][i] = nullptr;
+    if (wanted < needed) wanted = needed;
+    if (wanted > 0x7fffffff / static_cast<long long>(sizeof(TagStore*))) return 0;
+    void* grown = std::realloc(tables[table], static_cast<size_t>(wanted) * sizeof(TagStore*));
+    if (!grown) return 0;
+    tables[table] = static_cast<TagStore**>(grown);
+    for (long long i = capacities[table]; i < wanted; ++i) tables[table][i] = nullptr;
     capacities[table] = static_cast<int>(wanted);
     return 1;
 }
 
 int CfgStore::GrowIdMap(int table, int size)
 {
-    IntStore &map = idMaps[table];
-    if (map.getCount() >= size)
-        return 1;
+    IntStore& map = idMaps[table];
+    if (map.getCount() >= size) return 1;
     return map.setSize(size, -1);
 }
 
-int CfgStore::AddEntry(int table, const CfgEntryRecord &record)
+int CfgStore::AddEntry(int table, const CfgEntryRecord& record)
 {
-    if (table < 0 || table >= CfgTableCount || record.id < -1 || record.id > MaximumId)
-        return -1;
-    IntStore &map = idMaps[table];
+    if (table < 0 || table >= CfgTableCount || record.id < -1 || record.id > MaximumId) return -1;
+    IntStore& map = idMaps[table];
 
     int id = record.id;
     if (id == -1) {
@@ -360,20 +307,15 @@ int CfgStore::AddEntry(int table, const CfgEntryRecord &record)
     } else if (map.getValue(id) != -1) {
         return -1;  // ids are unique within a table
     }
-    if (id > MaximumId)
-        return -1;
+    if (id > MaximumId) return -1;
 
-    TagStore *entry = new (std::nothrow) TagStore;
-    if (!entry)
-        return -1;
+    TagStore* entry = new (std::nothrow) TagStore;
+    if (!entry) return -1;
     bool ok = entry->name.setString(record.name ? record.name : "") != 0;
-    if (record.category >= 0)
-        entry->category = record.category;
-    if (record.kind >= 0)
-        entry->kind = record.kind;
+    if (record.category >= 0) entry->category = record.category;
+    if (record.kind >= 0) entry->kind = record.kind;
     for (int n = 0; n < 5 && ok; ++n) {
-        if (record.properties[n] >= 0)
-            ok = entry->SetProperty(n, record.properties[n]) != 0;
+        if (record.properties[n] >= 0) ok = entry->SetProperty(n, record.properties[n]) != 0;
     }
     entry->id = id;
     if (!ok || !GrowTable(table, counts[table] + 1) || !GrowIdMap(table, id + 1)) {
@@ -391,14 +333,12 @@ int CfgStore::AddEntry(int table, const CfgEntryRecord &record)
         else
             hi = mid;
     }
-    TagStore **slots = tables[table];
-    std::memmove(slots + lo + 1, slots + lo,
-                 static_cast<size_t>(counts[table] - lo) * sizeof(TagStore *));
+    TagStore** slots = tables[table];
+    std::memmove(slots + lo + 1, slots + lo, static_cast<size_t>(counts[table] - lo) * sizeof(TagStore*));
     slots[lo] = entry;
     ++counts[table];
     for (int i = 0; i < map.getCount(); ++i) {
-        if (map[i] >= lo)
-            ++map[i];
+        if (map[i] >= lo) ++map[i];
     }
     map[id] = lo;
     saved = 0;
@@ -409,15 +349,13 @@ void CfgStore::RemoveFromLists(int table, int deletedId)
 {
     if (table == CfgTableTagNames) {
         for (int i = 0; i < counts[CfgTableTagNames]; ++i) {
-            TagStore *tag = EntryAt(CfgTableTagNames, i);
-            if (removeAll(tag->lists[0], deletedId))
-                saved = 0;
-            if (removeAll(tag->lists[1], deletedId))
-                saved = 0;
+            TagStore* tag = EntryAt(CfgTableTagNames, i);
+            if (removeAll(tag->lists[0], deletedId)) saved = 0;
+            if (removeAll(tag->lists[1], deletedId)) saved = 0;
         }
     } else if (table == CfgTableAttributes) {
         for (int i = 0; i < counts[CfgTableTagNames]; ++i) {
-            TagStore *tag = EntryAt(CfgTableTagNames, i);
+            TagStore* tag = EntryAt(CfgTableTagNames, i);
             if (removeAll(tag->lists[2], deletedId)) {
                 saved = 0;
                 tag->SetProperty(5, 0);
@@ -425,7 +363,7 @@ void CfgStore::RemoveFromLists(int table, int deletedId)
         }
         bool inGroup = false;
         for (int i = 0; i < counts[CfgTableAttributes]; ++i) {
-            TagStore *attribute = EntryAt(CfgTableAttributes, i);
+            TagStore* attribute = EntryAt(CfgTableAttributes, i);
             if (attribute->kind == CfgKindAttributeGroup && removeAll(attribute->lists[0], deletedId)) {
                 saved = 0;
                 inGroup = true;
@@ -438,16 +376,15 @@ void CfgStore::RemoveFromLists(int table, int deletedId)
     } else if (table == CfgTableValues) {
         // The list 0 of a group holds attribute ids, not values: groups are left alone.
         for (int i = 0; i < counts[CfgTableAttributes]; ++i) {
-            TagStore *attribute = EntryAt(CfgTableAttributes, i);
+            TagStore* attribute = EntryAt(CfgTableAttributes, i);
             if (attribute->kind != CfgKindAttributeGroup && removeAll(attribute->lists[0], deletedId))
                 saved = 0;
         }
     } else if (table == CfgTableCategories) {
-        if (removeAll(activeCategories, deletedId))
-            saved = 0;
+        if (removeAll(activeCategories, deletedId)) saved = 0;
         for (int t = 0; t < CfgTableCount; ++t) {
             for (int i = 0; i < counts[t]; ++i) {
-                TagStore *entry = EntryAt(t, i);
+                TagStore* entry = EntryAt(t, i);
                 if (entry->category == deletedId) {
                     entry->category = entry->kind == CfgKindOrdinary ? 1 : 0;
                     saved = 0;
@@ -460,23 +397,20 @@ void CfgStore::RemoveFromLists(int table, int deletedId)
 int CfgStore::DeleteEntry(int table, int mode, int index)
 {
     int position = Resolve(table, mode, index);
-    if (position < 0)
-        return 0;
-    TagStore **slots = tables[table];
+    if (position < 0) return 0;
+    TagStore** slots = tables[table];
     int id = slots[position] ? slots[position]->id : -1;
     DestroyEntry(slots[position]);
     std::memmove(slots + position, slots + position + 1,
-                 static_cast<size_t>(counts[table] - position - 1) * sizeof(TagStore *));
+                 static_cast<size_t>(counts[table] - position - 1) * sizeof(TagStore*));
     --counts[table];
     slots[counts[table]] = nullptr;
 
-    IntStore &map = idMaps[table];
+    IntStore& map = idMaps[table];
     for (int i = 0; i < map.getCount(); ++i) {
-        if (map[i] > position)
-            --map[i];
+        if (map[i] > position) --map[i];
     }
-    if (id >= 0 && id < map.getCount())
-        map[id] = -1;
+    if (id >= 0 && id < map.getCount()) map[id] = -1;
     saved = 0;
 
     RemoveFromLists(table, id);
@@ -486,13 +420,10 @@ int CfgStore::DeleteEntry(int table, int mode, int index)
 int CfgStore::ExpandAttributes(int mode, int index, int force)
 {
     int position = Resolve(CfgTableTagNames, mode, index);
-    if (position < 0)
-        return 0;
-    TagStore *tag = EntryAt(CfgTableTagNames, position);
-    if (!tag)
-        return 0;
-    if (!force && tag->GetProperty(5) == 1)
-        return 1;
+    if (position < 0) return 0;
+    TagStore* tag = EntryAt(CfgTableTagNames, position);
+    if (!tag) return 0;
+    if (!force && tag->GetProperty(5) == 1) return 1;
 
     int wasSaved = saved;
     IntStore result;
@@ -503,18 +434,16 @@ int CfgStore::ExpandAttributes(int mode, int index, int force)
     IntStore memberStack;
 
     auto take = [&](int attributeId) -> int {
-        if (result.hasValue(attributeId, nullptr))
-            return 1;
+        if (result.hasValue(attributeId, nullptr)) return 1;
         return result.addValue(attributeId, comparator);
     };
 
     // Expands one group into its members, descending into nested groups not yet visited.
     auto expandGroup = [&](int groupPosition) -> int {
-        if (!groupStack.addValue(groupPosition, nullptr) || !memberStack.addValue(0, nullptr))
-            return 0;
+        if (!groupStack.addValue(groupPosition, nullptr) || !memberStack.addValue(0, nullptr)) return 0;
         while (groupStack.getCount() > 0) {
             int top = groupStack.getCount() - 1;
-            const TagStore *group = EntryAt(CfgTableAttributes, groupStack[top]);
+            const TagStore* group = EntryAt(CfgTableAttributes, groupStack[top]);
             int next = memberStack[top];
             if (next >= group->lists[0].getCount()) {
                 groupStack.removeIndex(top);
@@ -524,14 +453,11 @@ int CfgStore::ExpandAttributes(int mode, int index, int force)
             memberStack[top] = next + 1;
             int memberId = group->lists[0].getValue(next);
             int memberPosition = GetPosition(CfgTableAttributes, memberId);
-            if (memberPosition < 0)
-                return 0;
-            TagStore *member = EntryAt(CfgTableAttributes, memberPosition);
+            if (memberPosition < 0) return 0;
+            TagStore* member = EntryAt(CfgTableAttributes, memberPosition);
             if (member->kind == CfgKindAttributeGroup) {
-                if (visited.hasValue(memberId, nullptr))
-                    continue;
-                if (!visited.addValue(memberId, nullptr) ||
-                    !groupStack.addValue(memberPosition, nullptr) ||
+                if (visited.hasValue(memberId, nullptr)) continue;
+                if (!visited.addValue(memberId, nullptr) || !groupStack.addValue(memberPosition, nullptr) ||
                     !memberStack.addValue(0, nullptr))
                     return 0;
             } else if (!take(memberId)) {
@@ -541,18 +467,16 @@ int CfgStore::ExpandAttributes(int mode, int index, int force)
         return 1;
     };
 
-    const IntStore &attributes = static_cast<const TagStore *>(tag)->lists[2];
+    const IntStore& attributes = static_cast<const TagStore*>(tag)->lists[2];
     for (int i = 0; i < attributes.getCount(); ++i) {
         int attributeId = attributes.getValue(i);
         int attributePosition = GetPosition(CfgTableAttributes, attributeId);
-        if (attributePosition < 0)
-            return 0;
-        TagStore *attribute = EntryAt(CfgTableAttributes, attributePosition);
+        if (attributePosition < 0) return 0;
+        TagStore* attribute = EntryAt(CfgTableAttributes, attributePosition);
         if (attribute->kind == CfgKindAttributeGroup) {
             groupStack.clear();
             memberStack.clear();
-            if (!expandGroup(attributePosition))
-                return 0;
+            if (!expandGroup(attributePosition)) return 0;
         } else if (!take(attributeId)) {
             return 0;
         }
@@ -567,30 +491,25 @@ int CfgStore::ExpandAttributes(int mode, int index, int force)
 int CfgStore::HasUserDefinedTagNames() const
 {
     for (int i = 0; i < counts[CfgTableTagNames]; ++i) {
-        const TagStore *tag = EntryAt(CfgTableTagNames, i);
-        if (tag && tag->kind == CfgKindOrdinary)
-            return 1;
+        const TagStore* tag = EntryAt(CfgTableTagNames, i);
+        if (tag && tag->kind == CfgKindOrdinary) return 1;
     }
     return 0;
 }
 
 // --- Header, categories, configuration names ------------------------------------------------
 
-const char *CfgStore::GetHeaderText(int i) const
+const char* CfgStore::GetHeaderText(int i) const
 {
-    if (i < 0 || i >= CfgHeaderTextCount)
-        return nullptr;
+    if (i < 0 || i >= CfgHeaderTextCount) return nullptr;
     return headerTexts[i].getString();
 }
 
-int CfgStore::SetHeaderText(int i, const char *text)
+int CfgStore::SetHeaderText(int i, const char* text)
 {
-    if (i < 0 || i >= CfgHeaderTextCount)
-        return 0;
-    if (!text)
-        text = "";
-    if (std::strcmp(headerTexts[i].getString(), text) == 0)
-        return 1;
+    if (i < 0 || i >= CfgHeaderTextCount) return 0;
+    if (!text) text = "";
+    if (std::strcmp(headerTexts[i].getString(), text) == 0) return 1;
     headerTexts[i].setString(text);
     saved = 0;
     return 1;
@@ -598,22 +517,16 @@ int CfgStore::SetHeaderText(int i, const char *text)
 
 int CfgStore::ActivateCategory(int id, IntCompareFunction compare)
 {
-    if (IsCategoryActive(id))
-        return 1;
-    if (GetPosition(CfgTableCategories, id) < 0)
-        return 0;
-    if (!activeCategories.addValue(id, compare))
-        return 0;
+    if (IsCategoryActive(id)) return 1;
+    if (GetPosition(CfgTableCategories, id) < 0) return 0;
+    if (!activeCategories.addValue(id, compare)) return 0;
     saved = 0;
     return 1;
 }
 
-int CfgStore::IsCategoryActive(int id) const
-{
-    return activeCategories.hasValue(id, nullptr) ? 1 : 0;
-}
+int CfgStore::IsCategoryActive(int id) const { return activeCategories.hasValue(id, nullptr) ? 1 : 0; }
 
-int CfgStore::SetActiveCategories(const IntStore &ids)
+int CfgStore::SetActiveCategories(const IntStore& ids)
 {
     activeCategories = ids;
     return activeCategories.getCount() == ids.getCount() ? 1 : 0;
@@ -621,25 +534,21 @@ int CfgStore::SetActiveCategories(const IntStore &ids)
 
 int CfgStore::GetInteger(int selector) const
 {
-    if (selector == 1)
-        return configurationNameCount;
-    if (selector == 2)
-        return flagsWord;
+    if (selector == 1) return configurationNameCount;
+    if (selector == 2) return flagsWord;
     return -1;
 }
 
 int CfgStore::SetInteger(int selector, int bits)
 {
-    if (selector != 2)
-        return 0;
+    if (selector != 2) return 0;
     flagsWord |= bits;
     return 1;
 }
 
-const char *CfgStore::GetListName(int selector, int index) const
+const char* CfgStore::GetListName(int selector, int index) const
 {
-    if (selector != 1 || index < 0 || index >= configurationNameCount)
-        return nullptr;
+    if (selector != 1 || index < 0 || index >= configurationNameCount) return nullptr;
     return configurationName.getString();
 }
 
@@ -656,10 +565,8 @@ int CfgStore::Reset(int deleteEntries, int reserved)
 {
     (void)reserved;
     int ok = FreeTables(deleteEntries);
-    for (int t = 0; t < CfgTableCount; ++t)
-        ok &= idMaps[t].clear();
-    for (int i = 0; i < CfgHeaderTextCount; ++i)
-        ok &= headerTexts[i].clear();
+    for (int t = 0; t < CfgTableCount; ++t) ok &= idMaps[t].clear();
+    for (int i = 0; i < CfgHeaderTextCount; ++i) ok &= headerTexts[i].clear();
     ok &= activeCategories.clear();
     ok &= fileName.setString(CfgNoFileLoaded);
     ok &= configurationName.setString("Normal");
@@ -674,7 +581,7 @@ namespace {
 
 struct BuiltInEntry {
     int table;
-    const char *name;
+    const char* name;
     int id;
     int kind;
     int property0;
@@ -722,9 +629,8 @@ const BuiltInEntry builtInEntries[] = {
 
 int CfgStore::AddBuiltInEntries()
 {
-    if (!Reset(1, 1))
-        return -1;
-    for (const BuiltInEntry &b : builtInEntries) {
+    if (!Reset(1, 1)) return -1;
+    for (const BuiltInEntry& b : builtInEntries) {
         CfgEntryRecord record{b.name, b.id, b.kind, b.category, {b.property0, b.property1, -1, -1, -1}};
         AddEntry(b.table, record);
     }
@@ -739,26 +645,21 @@ int CfgStore::VerifyReferences() const
     // sizes its tables by the ids it meets, which must cost no more than the file is long.
     int limit = MinimumIdRoom;
     for (int t = 0; t < CfgTableCount; ++t)
-        if (idMaps[t].getCount() > limit)
-            limit = idMaps[t].getCount();
-    auto within = [limit](const IntStore &list) {
+        if (idMaps[t].getCount() > limit) limit = idMaps[t].getCount();
+    auto within = [limit](const IntStore& list) {
         for (int i = 0; i < list.getCount(); ++i) {
             const int id = list.getValue(i);
-            if (id < 0 || id >= limit)
-                return false;
+            if (id < 0 || id >= limit) return false;
         }
         return true;
     };
-    if (!within(activeCategories))
-        return 0;
+    if (!within(activeCategories)) return 0;
     for (int t = 0; t < CfgTableCount; ++t) {
         for (int i = 0; i < counts[t]; ++i) {
-            const TagStore *entry = EntryAt(t, i);
-            if (entry->category < -1 || entry->category >= limit)
-                return 0;
+            const TagStore* entry = EntryAt(t, i);
+            if (entry->category < -1 || entry->category >= limit) return 0;
             for (int l = 0; l < TagStore::ListCount; ++l)
-                if (!within(*entry->GetList(l)))
-                    return 0;
+                if (!within(*entry->GetList(l))) return 0;
         }
     }
     return 1;
@@ -767,20 +668,16 @@ int CfgStore::VerifyReferences() const
 int CfgStore::VerifyTables() const
 {
     for (int t = 0; t < CfgTableCount; ++t) {
-        const IntStore &map = idMaps[t];
+        const IntStore& map = idMaps[t];
         for (int i = 0; i < counts[t]; ++i) {
-            const TagStore *entry = EntryAt(t, i);
-            if (!entry || entry->id < 0 || map.getValue(entry->id) != i)
-                return 0;
-            if (i > 0 && compareEntries(EntryAt(t, i - 1), entry) >= 0)
-                return 0;
+            const TagStore* entry = EntryAt(t, i);
+            if (!entry || entry->id < 0 || map.getValue(entry->id) != i) return 0;
+            if (i > 0 && compareEntries(EntryAt(t, i - 1), entry) >= 0) return 0;
         }
         for (int id = 0; id < map.getCount(); ++id) {
             int position = map.getValue(id);
-            if (position == -1)
-                continue;
-            if (position < 0 || position >= counts[t] || EntryAt(t, position)->id != id)
-                return 0;
+            if (position == -1) continue;
+            if (position < 0 || position >= counts[t] || EntryAt(t, position)->id != id) return 0;
         }
     }
     return 1;

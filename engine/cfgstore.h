@@ -36,20 +36,20 @@ const int CfgHeaderTextCount = 10;
 
 // Kinds of the special entries.
 const int CfgKindOrdinary = 0;
-const int CfgKindEverywhere = 1;     // tag names: "(everywhere)"
-const int CfgKindFirstTag = 2;       // tag names: "(first tag)"
-const int CfgKindIgnoreAll = 1;      // attributes: "(ignore all)"
+const int CfgKindEverywhere = 1;  // tag names: "(everywhere)"
+const int CfgKindFirstTag = 2;    // tag names: "(first tag)"
+const int CfgKindIgnoreAll = 1;   // attributes: "(ignore all)"
 const int CfgKindAttributeGroup = 100;
 const int CfgKindCategoryAll = 1;        // categories: "(all)"
 const int CfgKindCategoryUndefined = 2;  // categories: "(undefined)"
 
 // The file name of a database that holds no loaded file.
-extern const char *const CfgNoFileLoaded;  // "(no configuration file loaded)"
+extern const char* const CfgNoFileLoaded;  // "(no configuration file loaded)"
 
 // The fields of a new entry. Negative kind, category and properties are left unset.
 struct CfgEntryRecord {
-    const char *name;
-    int id;            // -1: the first unused id
+    const char* name;
+    int id;  // -1: the first unused id
     int kind;
     int category;
     int properties[5];
@@ -59,34 +59,33 @@ class CfgStore {
 public:
     // The comparator is the configuration's id-order comparator (attribute-name order); the
     // error store belongs to the owning configuration and is not owned.
-    CfgStore(IntCompareFunction comparator, ErrorStore *errors);
+    CfgStore(IntCompareFunction comparator, ErrorStore* errors);
     ~CfgStore();
-    CfgStore(const CfgStore &) = delete;
-    CfgStore &operator=(const CfgStore &) = delete;
+    CfgStore(const CfgStore&) = delete;
+    CfgStore& operator=(const CfgStore&) = delete;
 
     // --- Entry operations -----------------------------------------------------------------
     // The name, or null. An empty slot also records error 980530 in the error store.
-    const char *GetName(int table, int mode, int index)
+    const char* GetName(int table, int mode, int index)
     {
         int position = Resolve(table, mode, index);
-        if (position < 0)
-            return nullptr;
-        TagStore *entry = EntryAt(table, position);
+        if (position < 0) return nullptr;
+        TagStore* entry = EntryAt(table, position);
         return entry ? entry->name.getString() : EmptySlotName();
     }
-    int GetId(int table, int mode, int index)         // -1 on failure
+    int GetId(int table, int mode, int index)  // -1 on failure
     {
-        TagStore *entry = GetEntry(table, mode, index);
+        TagStore* entry = GetEntry(table, mode, index);
         return entry ? entry->id : -1;
     }
-    int GetKind(int table, int mode, int index)       // -1 on failure
+    int GetKind(int table, int mode, int index)  // -1 on failure
     {
-        TagStore *entry = GetEntry(table, mode, index);
+        TagStore* entry = GetEntry(table, mode, index);
         return entry ? entry->kind : -1;
     }
-    int GetCategory(int table, int mode, int index)   // -1 on failure
+    int GetCategory(int table, int mode, int index)  // -1 on failure
     {
-        TagStore *entry = GetEntry(table, mode, index);
+        TagStore* entry = GetEntry(table, mode, index);
         return entry ? entry->category : -1;
     }
     // Property n (0-49), -1 on failure; a property never set is created as -1.
@@ -95,25 +94,25 @@ public:
     int SetProperty(int table, int mode, int index, int n, int v);
     // 1 when every entry of the table took it, else 0 at the first refusal.
     int SetPropertyAll(int table, int n, int v);
-    const char *GetText(int table, int mode, int index, int d);  // text d (0-3) or null
+    const char* GetText(int table, int mode, int index, int d);  // text d (0-3) or null
     // Assigns text d (0-3); the saved flag is cleared only when the text differs. A text index
     // outside 0-3 shows the class's error box and gives 0.
-    int SetTagStringStore(int table, int mode, int index, int d, const char *text);
-    int SetTextAll(int table, int d, const char *text);
+    int SetTagStringStore(int table, int mode, int index, int d, const char* text);
+    int SetTextAll(int table, int d, const char* text);
     // Number of ids in list l (0-4) or -1. List 3 of a tag name is brought up to date first.
     int GetListCount(int table, int mode, int index, int l);
     // The i-th id of list l or -1; *found (may be null) tells whether it existed.
-    int GetListId(int table, int mode, int index, int l, int i, int *found);
+    int GetListId(int table, int mode, int index, int l, int i, int* found);
     // "%s (%03d)" of name and id ("%s (%03d) GROUP" for an attribute group) in one engine-wide
     // 92-byte buffer, cut to fit; null on failure.
-    const char *GetNameWithId(int table, int mode, int index);
+    const char* GetNameWithId(int table, int mode, int index);
 
     // --- Table operations -----------------------------------------------------------------
     // First entry in table order whose name equals the name ignoring case: flag 0 its id,
     // flag 1 its position; -1 when none or for another flag.
-    int FindByName(int table, int flag, const char *name);
+    int FindByName(int table, int flag, const char* name);
     // Adds an entry at its sorted place; the new id, or -1.
-    int AddEntry(int table, const CfgEntryRecord &record);
+    int AddEntry(int table, const CfgEntryRecord& record);
     // Deletes one entry and every reference to it; 1, or 0 when it does not exist (an entry of
     // table 5 is deleted, but the answer is 0).
     int DeleteEntry(int table, int mode, int index);
@@ -124,17 +123,17 @@ public:
     int HasUserDefinedTagNames() const;
 
     // --- Header, categories, configuration names ------------------------------------------
-    const char *GetHeaderText(int i) const;        // 0-9, null outside
-    int SetHeaderText(int i, const char *text);    // 1, 0 outside 0-9
+    const char* GetHeaderText(int i) const;      // 0-9, null outside
+    int SetHeaderText(int i, const char* text);  // 1, 0 outside 0-9
     // 1 when already active or when inserted (the id must be a known category id), else 0.
     int ActivateCategory(int id, IntCompareFunction comparator);
     int IsCategoryActive(int id) const;
-    const IntStore &GetActiveCategories() const { return activeCategories; }
+    const IntStore& GetActiveCategories() const { return activeCategories; }
     // Replaces the active categories (a run puts back what it saved); 1, or 0 when memory runs out.
-    int SetActiveCategories(const IntStore &ids);
-    int GetInteger(int selector) const;              // 1 names count, 2 flags word, else -1
-    int SetInteger(int selector, int bits);          // selector 2: ORs bits into the flags word
-    const char *GetListName(int selector, int index) const;  // selector 1: a configuration name
+    int SetActiveCategories(const IntStore& ids);
+    int GetInteger(int selector) const;                      // 1 names count, 2 flags word, else -1
+    int SetInteger(int selector, int bits);                  // selector 2: ORs bits into the flags word
+    const char* GetListName(int selector, int index) const;  // selector 1: a configuration name
 
     // --- Whole database -------------------------------------------------------------------
     // Empties the database (deleting the entries when asked); 1 when every step succeeded.
@@ -144,19 +143,19 @@ public:
     int AddBuiltInEntries();
     // 0 loaded, -1 the file cannot be opened (database unchanged), -2 not a valid ".cfg"
     // file (database left empty).
-    int LoadFile(const char *path);
+    int LoadFile(const char* path);
     // The content reader over an open file: 1 on success, 0 on any failure (the database is
     // then reset). The file must be seekable so that every count can be checked against the
     // bytes that remain.
-    int ReadContent(FILE *file, const char *path);
+    int ReadContent(FILE* file, const char* path);
     // The content reader over bytes in memory (ReadContent reads the file whole and calls it).
-    int ReadBytes(const unsigned char *data, long long size, const char *path);
+    int ReadBytes(const unsigned char* data, long long size, const char* path);
     // Exports and imports the tag-name programs through the exchange file; both return 0.
     int ExportPrograms();
     int ImportPrograms();
     // The same against a given path (the two above use ProgramExportPath()).
-    int ExportProgramsTo(const char *path);
-    int ImportProgramsFrom(const char *path);
+    int ExportProgramsTo(const char* path);
+    int ImportProgramsFrom(const char* path);
 
     int IsSaved() const { return saved; }
     int SetSaved(int value);  // returns the old value
@@ -167,27 +166,27 @@ public:
     {
         return table < 0 || table >= CfgTableCount ? -1 : counts[table];
     }
-    TagStore *GetEntry(int table, int mode, int index)  // null on failure
+    TagStore* GetEntry(int table, int mode, int index)  // null on failure
     {
         int position = Resolve(table, mode, index);
         return position < 0 ? nullptr : EntryAt(table, position);
     }
-    const TagStore *GetEntry(int table, int mode, int index) const
+    const TagStore* GetEntry(int table, int mode, int index) const
     {
         int position = Resolve(table, mode, index);
         return position < 0 ? nullptr : EntryAt(table, position);
     }
     // The id map of a table (position of each id's entry, -1 unused), or null.
-    const IntStore *GetIdMap(int table) const
+    const IntStore* GetIdMap(int table) const
     {
         return table < 0 || table >= CfgTableCount ? nullptr : &idMaps[table];
     }
     // Position of an id's entry, or -1 for an unknown table or id.
     int GetPosition(int table, int id) const { return Resolve(table, CfgById, id); }
     int GetFileVersion() const { return fileVersion; }
-    const char *GetFileName() const { return fileName.getString(); }
+    const char* GetFileName() const { return fileName.getString(); }
     IntCompareFunction GetComparator() const { return comparator; }
-    ErrorStore *GetErrorStore() const { return errors; }
+    ErrorStore* GetErrorStore() const { return errors; }
     // 1 when every table is sorted, every id is unique and every map entry names the position
     // of its id's entry; else 0. A loaded file must pass this.
     int VerifyTables() const;
@@ -203,8 +202,7 @@ private:
     // stay inline.
     int Resolve(int table, int mode, int index) const  // position or -1
     {
-        if (table < 0 || table >= CfgTableCount)
-            return -1;
+        if (table < 0 || table >= CfgTableCount) return -1;
         int position;
         if (mode == CfgById)
             position = idMaps[table].getValue(index);
@@ -212,40 +210,39 @@ private:
             position = index;
         else
             return -1;
-        if (position < 0 || position >= counts[table])
-            return -1;
+        if (position < 0 || position >= counts[table]) return -1;
         return position;
     }
-    TagStore *EntryAt(int table, int position) const { return tables[table][position]; }
+    TagStore* EntryAt(int table, int position) const { return tables[table][position]; }
     // Records error 980530 for an empty slot; null.
-    const char *EmptySlotName();
+    const char* EmptySlotName();
     int GrowTable(int table, int needed);
     int GrowIdMap(int table, int size);
     int FreeTables(int deleteEntries);
     void RemoveFromLists(int table, int deletedId);
     // The content of a file or of bytes in memory: ReadAll takes it into the tables (0 on any
     // failure, the caller resets), ReadFrom adds the checks and the state of a loaded file.
-    int ReadAll(CfgByteReader &in);
-    int ReadFrom(CfgByteReader &in, const char *path);
+    int ReadAll(CfgByteReader& in);
+    int ReadFrom(CfgByteReader& in, const char* path);
     // Destroys an entry of a table, in its block or alone.
-    void DestroyEntry(TagStore *entry);
+    void DestroyEntry(TagStore* entry);
     void UpgradeFromVersion(int version);
-    void ShowError(const char *function, const char *reason) const;
+    void ShowError(const char* function, const char* reason) const;
 
     int loaded;
     int saved;
     int counts[CfgTableCount];
-    ErrorStore *errors;
-    TagStore **tables[CfgTableCount];
+    ErrorStore* errors;
+    TagStore** tables[CfgTableCount];
     // The entries of a loaded file are made side by side in one block, which the tables own
     // together: such an entry is destroyed in place, and the block goes with the tables.
     // Entries added later are single objects.
-    TagStore *entryBlock;
+    TagStore* entryBlock;
     long long entryBlockSize;
     // Likewise the lists of those entries: their blocks of list slots and the lists' values
     // are carved side by side out of one allocation, which goes with the tables (a list that
     // grows later moves to a block of its own).
-    char *listRoom;
+    char* listRoom;
     size_t listRoomSize;
     int capacities[CfgTableCount];
     IntStore idMaps[CfgTableCount];
@@ -260,12 +257,12 @@ private:
 };
 
 // Name order of the tables: ignoring case (C locale), then by id.
-int CompareCfgNames(const char *a, const char *b);
+int CompareCfgNames(const char* a, const char* b);
 
 // The current tag database, set when a configuration is made current; the id-order comparators
 // and the checks read it. Null when none.
-CfgStore *GetCurrentCfgStore();
-void SetCurrentCfgStore(CfgStore *db);
+CfgStore* GetCurrentCfgStore();
+void SetCurrentCfgStore(CfgStore* db);
 
 // Id-order comparators: position of the first id's entry minus the second's in table 1, 2 or 3
 // of the current database; an unknown id counts as position -1.

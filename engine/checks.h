@@ -109,8 +109,7 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
 // Shows, as messages of severity 6 at the tag start, text textIndex of every id whose
 // option (2 display-when-used, 3 display-when-not-validated) is on; ids already in shownList
 // once per run, repeated texts once. 1.
-int collectDisplayTexts(int table, int option, int textIndex, const IntStore& ids,
-                        IntStore& shownList);
+int collectDisplayTexts(int table, int option, int textIndex, const IntStore& ids, IntStore& shownList);
 // 1 when the id is a satisfied pseudo entry ("(everywhere)", or "(first tag)" as the first
 // content tag or with "(first tag) can be anywhere").
 int isAllowedByPseudoEntry(int id);

@@ -25,25 +25,19 @@ struct ServerWord {
     const char* text;
     size_t length;
 };
-const ServerWord ServerWords[ServerSideWordCount] = {
-    {"ASP", 3}, {"PHP", 3}, {"MIVA", 4}, {"CxF", 3}};
+const ServerWord ServerWords[ServerSideWordCount] = {{"ASP", 3}, {"PHP", 3}, {"MIVA", 4}, {"CxF", 3}};
 
 // The words the run enables, into words; their number.
 int enabledServerWordList(ValidateArgsClass* run, const ServerWord* words[ServerSideWordCount])
 {
-    if (!run)
-        return 0;
+    if (!run) return 0;
     const uint32_t* option = run->getOptionWord(OptionWordValidator);
     const uint32_t bits = option ? *option : 0;
     int count = 0;
-    if (bits & ValidatorBits::CollapseASP)
-        words[count++] = &ServerWords[0];
-    if (bits & ValidatorBits::PhpBlocks)
-        words[count++] = &ServerWords[1];
-    if (run->mivaEnabled)
-        words[count++] = &ServerWords[2];
-    if (bits & ValidatorBits::Cfml)
-        words[count++] = &ServerWords[3];
+    if (bits & ValidatorBits::CollapseASP) words[count++] = &ServerWords[0];
+    if (bits & ValidatorBits::PhpBlocks) words[count++] = &ServerWords[1];
+    if (run->mivaEnabled) words[count++] = &ServerWords[2];
+    if (bits & ValidatorBits::Cfml) words[count++] = &ServerWords[3];
     return count;
 }
 
@@ -52,8 +46,7 @@ int enabledServerWordList(ValidateArgsClass* run, const ServerWord* words[Server
 int enabledServerSideWords(ValidateArgsClass* run, const char* words[ServerSideWordCount],
                            int lengths[ServerSideWordCount])
 {
-    if (!run)
-        return 0;
+    if (!run) return 0;
     const uint32_t* option = run->getOptionWord(OptionWordValidator);
     const uint32_t bits = option ? *option : 0;
     // Most runs enable none.
@@ -71,22 +64,18 @@ int enabledServerSideWords(ValidateArgsClass* run, const char* words[ServerSideW
 
 int isServerSideName(const char* text, int flags)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     const ServerWord* words[ServerSideWordCount];
     const int count = enabledServerWordList(getCurrentRun(), words);
-    if (count == 0)
-        return 0;
+    if (count == 0) return 0;
     // The length is only needed for the test at the end; a text that is a whole document
     // line is not measured for the other tests.
     const size_t length = (flags & 4) ? std::strlen(text) : 0;
     for (int i = 0; i < count; ++i) {
         const char* word = words[i]->text;
         const size_t wordLength = words[i]->length;
-        if ((flags & 1) && std::strstr(text, word))
-            return 1;
-        if ((flags & 2) && text[0] == word[0] && std::strncmp(text, word, wordLength) == 0)
-            return 1;
+        if ((flags & 1) && std::strstr(text, word)) return 1;
+        if ((flags & 2) && text[0] == word[0] && std::strncmp(text, word, wordLength) == 0) return 1;
         if ((flags & 4) && length >= wordLength &&
             std::memcmp(text + length - wordLength, word, wordLength) == 0)
             return 1;
@@ -94,37 +83,28 @@ int isServerSideName(const char* text, int flags)
     return 0;
 }
 
-int beginsWithServerWord(const char* text)
-{
-    return isServerSideName(text, 2);
-}
+int beginsWithServerWord(const char* text) { return isServerSideName(text, 2); }
 
 int removeServerSideWords(StrStore* text)
 {
-    if (!text)
-        return 1;
+    if (!text) return 1;
     const ServerWord* words[ServerSideWordCount];
     const int count = enabledServerWordList(getCurrentRun(), words);
-    for (int i = 0; i < count; ++i)
-        text->replaceAll(words[i]->text, "", 1);
+    for (int i = 0; i < count; ++i) text->replaceAll(words[i]->text, "", 1);
     return 1;
 }
 
 int hasUpperCaseOutsideServerWords(const char* text)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     // Removing words only takes letters away: a text without capitals needs no copy.
     const char* p = text;
-    while (*p && !(*p >= 'A' && *p <= 'Z'))
-        ++p;
-    if (!*p)
-        return 0;
+    while (*p && !(*p >= 'A' && *p <= 'Z')) ++p;
+    if (!*p) return 0;
     StrStore copy(text);
     removeServerSideWords(&copy);
     for (const char* c = copy.getString(); *c; ++c) {
-        if (*c >= 'A' && *c <= 'Z')
-            return 1;
+        if (*c >= 'A' && *c <= 'Z') return 1;
     }
     return 0;
 }
@@ -161,13 +141,12 @@ private:
 
 // Error 315 for a closing tag name ("/name") with capitals when lowercase tags are required
 // (JSP and, under CFML, ColdFusion names aside).
-[[gnu::always_inline]] inline void checkLowercaseName(ValidateArgsClass* run,
-                                                     const char* written, TokenPlace& at)
+[[gnu::always_inline]] inline void checkLowercaseName(ValidateArgsClass* run, const char* written,
+                                                      TokenPlace& at)
 {
     if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags) &&
         !ascii::beginsNoCase(written, "/jsp:") &&
-        !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) &&
-          ascii::beginsNoCase(written, "/cf")) &&
+        !(run->testOption(OptionWordValidator, ValidatorBits::Cfml) && ascii::beginsNoCase(written, "/cf")) &&
         hasUpperCaseOutsideServerWords(written))
         emitErrorMessage(315, at.get(), written, nullptr, 0);
 }
@@ -175,23 +154,17 @@ private:
 // The nesting check of a closing tag that closed the element open after component `open`
 // (-1: from the document's start): the latest start tag since then whose end tag is required
 // and that is still open gives 74, once. 1, or 0 when the structure failed.
-[[gnu::always_inline]] inline int checkNestingAtClose(ValidateArgsClass* run,
-                                                     StructureStore* structure, int open,
-                                                     const char* name, TokenPlace& at)
+[[gnu::always_inline]] inline int checkNestingAtClose(ValidateArgsClass* run, StructureStore* structure,
+                                                      int open, const char* name, TokenPlace& at)
 {
-    if (!run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
-        return 1;
+    if (!run->testOption(OptionWordValidator, ValidatorBits::CheckNesting)) return 1;
     const int unclosed = findLastUnclosedRequiredTag(structure, open);
-    if (unclosed < 0 ||
-        structure->getComponentValue(unclosed, StructureValueNestingReported, 0) == 1)
+    if (unclosed < 0 || structure->getComponentValue(unclosed, StructureValueNestingReported, 0) == 1)
         return 1;
     const StrStoreEx* unclosedName = structure->getComponentText(unclosed, 0, 0);
-    if (!unclosedName || unclosedName->isEqualNoCase(name))
-        return 1;
-    emitErrorMessage(74, at.get(), name, unclosedName->getString(),
-                     structure->getComponentLine(unclosed, 0));
-    if (structure->setComponentValue(unclosed, StructureValueNestingReported, 1, 0, 0) < 0)
-        return 0;
+    if (!unclosedName || unclosedName->isEqualNoCase(name)) return 1;
+    emitErrorMessage(74, at.get(), name, unclosedName->getString(), structure->getComponentLine(unclosed, 0));
+    if (structure->setComponentValue(unclosed, StructureValueNestingReported, 1, 0, 0) < 0) return 0;
     return 1;
 }
 
@@ -201,8 +174,7 @@ struct NotPlainTable {
     bool marked[256] = {};
     constexpr NotPlainTable()
     {
-        for (int c = 0; c <= ' '; ++c)
-            marked[c] = true;
+        for (int c = 0; c <= ' '; ++c) marked[c] = true;
         marked[static_cast<unsigned char>('=')] = true;
         marked[static_cast<unsigned char>('"')] = true;
         marked[static_cast<unsigned char>('\'')] = true;
@@ -217,11 +189,9 @@ bool isPlainClosingToken(const StrStoreEx& token)
 {
     const int length = token.getStringLength();
     const char* text = token.getString();
-    if (length < 2 || text[0] != '/' || text[length - 1] == '/' || !token.hasValidLocations())
-        return false;
+    if (length < 2 || text[0] != '/' || text[length - 1] == '/' || !token.hasValidLocations()) return false;
     for (int i = 1; i < length; ++i) {
-        if (notPlain.marked[static_cast<unsigned char>(text[i])])
-            return false;
+        if (notPlain.marked[static_cast<unsigned char>(text[i])]) return false;
     }
     return true;
 }
@@ -232,10 +202,9 @@ bool isPlainClosingToken(const StrStoreEx& token)
 // text for the structure (the structure owns it from here on); open and implied: what
 // findOpenTag and findOmittedStartTag gave. (Made inline in both of its callers.)
 [[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
-                                              const char* name, const StrStoreEx* token,
-                                              const StructureStore::ClosingName* cut,
-                                              StrStoreEx* closing, int open, int implied,
-                                              TokenPlace& at);
+                                               const char* name, const StrStoreEx* token,
+                                               const StructureStore::ClosingName* cut, StrStoreEx* closing,
+                                               int open, int implied, TokenPlace& at);
 
 // validateCloseTag for a plain closing tag handed out as a view of its line, taken by its
 // characters while nothing needs a text of it: -1 when it must take the usual way (nothing
@@ -244,19 +213,17 @@ bool isPlainClosingToken(const StrStoreEx& token)
 
 // validateCloseTag for a token that is not a plain "/name": parsed into the slots first.
 // listed: the open-element list took in the last start tag.
-[[gnu::noinline]] int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure,
-                                             bool listed, TokenPlace& at);
+[[gnu::noinline]] int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bool listed,
+                                             TokenPlace& at);
 
 }  // namespace
 
 int validateCloseTag()
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run)
-        return 0;
+    if (!run) return 0;
     StructureStore* structure = run->getStructure();
-    if (!structure)
-        return 0;
+    if (!structure) return 0;
     TagDisClass& tag = run->slots[0];
     // The open-element list takes in the start tag checked last; it finds the open tag of
     // the name at once when that is the latest open element.
@@ -279,13 +246,11 @@ int validateCloseTag()
         if (view) {
             // Most of them need no text at all (slot 0's name is then left as it is).
             const int done = closeViewedTag(run, structure);
-            if (done >= 0)
-                return done;
+            if (done >= 0) return done;
         }
         tag.name.reset(1);
         if (view) {
-            if (!tag.name.appendWithLocInline(run->pendingTagText, run->pendingTagLength,
-                                              run->tokenStart)) {
+            if (!tag.name.appendWithLocInline(run->pendingTagText, run->pendingTagLength, run->tokenStart)) {
                 run->tokenizerFailure = TokenizerStoreFailed;
                 return 0;
             }
@@ -329,8 +294,7 @@ const StrStoreEx* nameOfViewedTag(ValidateArgsClass* run)
 bool anyCapital(const char* chars, int length)
 {
     for (int i = 0; i < length; ++i) {
-        if (chars[i] >= 'A' && chars[i] <= 'Z')
-            return true;
+        if (chars[i] >= 'A' && chars[i] <= 'Z') return true;
     }
     return false;
 }
@@ -357,11 +321,9 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
     StructureStore::ClosingName cut;
     const int open = structure->findOpenTagOfClosing(run->pendingTagText + 1, run->pendingTagLength - 1, line,
                                                      column == -1 ? -1 : column + 1, &cut);
-    if (open < 0)
-        return -1;
+    if (open < 0) return -1;
     const int index = structure->addClosingTag(cut);
-    if (index == StructureStore::NeedsText)
-        return -1;
+    if (index == StructureStore::NeedsText) return -1;
     nest::OpenElements& openElements = nest::openElements(run);
     if (index < 0) {
         openElements.giveUp();
@@ -369,14 +331,12 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
     }
     openElements.closed(structure, open);
     const int rule = structure->closeStartTag(open, index);
-    if (rule == StructureStore::Failed)
-        return 0;
+    if (rule == StructureStore::Failed) return 0;
     // From here on the name is read as a text only for a message or the nesting check.
     TokenPlace at(nullptr);
     const StrStoreEx* token = nullptr;
     if (rule == 2) {
-        if (!(token = nameOfViewedTag(run)))
-            return 0;
+        if (!(token = nameOfViewedTag(run))) return 0;
         at.setToken(token);
         emitErrorMessage(78, at.get(), token->getString() + 1, nullptr, 0);
     }
@@ -384,23 +344,19 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
         !run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
         return 1;
     if (!token) {
-        if (!(token = nameOfViewedTag(run)))
-            return 0;
+        if (!(token = nameOfViewedTag(run))) return 0;
         at.setToken(token);
     }
     return checkNestingAtClose(run, structure, open, token->getString() + 1, at);
 }
 
-int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bool listed,
-                           TokenPlace& at)
+int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bool listed, TokenPlace& at)
 {
     TagDisClass& tag = run->slots[0];
     nest::OpenElements& openElements = nest::openElements(run);
     run->slotCount = 0;
-    if (!parseTagText(1, 1))
-        return 0;
-    if (run->slotCount == 0)
-        return 1;
+    if (!parseTagText(1, 1)) return 0;
+    if (run->slotCount == 0) return 1;
 
     if (run->slotCount > 1 || tag.hasValue) {
         if (run->slotCount > 1 && std::strcmp(tag.name.getString(), "/") == 0) {
@@ -417,8 +373,7 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
     const char* written = tag.name.getString();
     checkLowercaseName(run, written, at);
 
-    if (tag.quickClose == 1)
-        emitErrorMessage(313, at.get(), written, nullptr, 0);
+    if (tag.quickClose == 1) emitErrorMessage(313, at.get(), written, nullptr, 0);
 
     if (std::strcmp(written, "/") == 0) {
         emitErrorMessage(88, at.get(), nullptr, nullptr, 0);
@@ -435,8 +390,7 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
     }
     const char* name = cut ? written + 1 : tag.name.getString();
 
-    const int open = listed ? openElements.findOpenTag(structure, name)
-                            : structure->findOpenTag(name, 0x1);
+    const int open = listed ? openElements.findOpenTag(structure, name) : structure->findOpenTag(name, 0x1);
     // Without an open start tag the element may still be open because the page left its
     // start tag out: it is then closed from where it began.
     const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
@@ -445,25 +399,21 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
     if (cut) {
         closing = structure->makeComponentText();
         if (!closing ||
-            !closing->assignRangeWithLoc(tag.name, written + 1,
-                                         written + tag.name.getStringLength() - 1))
+            !closing->assignRangeWithLoc(tag.name, written + 1, written + tag.name.getStringLength() - 1))
             return 0;
         const IntStore& nameFlags = static_cast<const StrStoreEx&>(tag.name).getFlags();
-        if (nameFlags.getCount() > 0)
-            closing->getFlags() = nameFlags;
+        if (nameFlags.getCount() > 0) closing->getFlags() = nameFlags;
     } else {
         closing = new (std::nothrow) StrStoreEx(tag.name);
-        if (!closing)
-            return 0;
+        if (!closing) return 0;
     }
     return closeOpenTag(run, structure, name, nullptr, nullptr, closing, open, implied, at);
 }
 
 [[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
-                                              const char* name, const StrStoreEx* token,
-                                              const StructureStore::ClosingName* cut,
-                                              StrStoreEx* closing, int open, int implied,
-                                              TokenPlace& at)
+                                               const char* name, const StrStoreEx* token,
+                                               const StructureStore::ClosingName* cut, StrStoreEx* closing,
+                                               int open, int implied, TokenPlace& at)
 {
     // The open-element list follows the closing tag (it took in the start tag before when
     // the closing tag's check began).
@@ -485,15 +435,12 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
         return checkNestingAtClose(run, structure, implied, name, at);
     }
     const int rule = structure->closeStartTag(open, index);
-    if (rule == StructureStore::Failed)
-        return 0;
-    if (rule == 2)
-        emitErrorMessage(78, at.get(), name, nullptr, 0);
+    if (rule == StructureStore::Failed) return 0;
+    if (rule == 2) emitErrorMessage(78, at.get(), name, nullptr, 0);
 
     // The start tag closed leaves the list of open required tags at once when it is the
     // latest there; without a tag listed above it there is nothing for the nesting check.
-    if (!nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open))
-        return 1;
+    if (!nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open)) return 1;
     return checkNestingAtClose(run, structure, open, name, at);
 }
 

@@ -6,8 +6,7 @@
 #include "platform/installentries.h"
 
 const char* const ProductRegistryKeyPath = qor::platform::ProductKeyPath;
-const char* const EngineRegistryKeyPath =
-    "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Validator DLL";
+const char* const EngineRegistryKeyPath = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Validator DLL";
 
 namespace {
 
@@ -17,9 +16,7 @@ int currentWindow = 0;
 
 }  // namespace
 
-void setOptionsDialogDestroyer(OptionsDialogDestroyer destroyer) {
-    optionsDialogDestroyer = destroyer;
-}
+void setOptionsDialogDestroyer(OptionsDialogDestroyer destroyer) { optionsDialogDestroyer = destroyer; }
 
 ConfigClass* GetCurrentConfig() { return currentConfig; }
 int GetCurrentWindow() { return currentWindow; }
@@ -32,12 +29,14 @@ ConfigClass::ConfigClass(IntCompareFunction comparatorFunction)
       progressTop(DefaultProgressTop),
       errors(0),
       cfgStore(nullptr),
-      comparator(comparatorFunction) {
+      comparator(comparatorFunction)
+{
     objectType = ObjectTypeConfiguration;
     ResetLoadState();
 }
 
-ConfigClass::~ConfigClass() {
+ConfigClass::~ConfigClass()
+{
     if (optionsDialog && optionsDialogDestroyer) optionsDialogDestroyer(optionsDialog);
     optionsDialog = nullptr;
     DeleteCfgStore();
@@ -47,7 +46,8 @@ ConfigClass::~ConfigClass() {
     }
 }
 
-void ConfigClass::DeleteCfgStore() {
+void ConfigClass::DeleteCfgStore()
+{
     if (!cfgStore) return;
     // Nothing may keep reading a database that is gone.
     if (GetCurrentCfgStore() == cfgStore) SetCurrentCfgStore(nullptr);
@@ -55,12 +55,14 @@ void ConfigClass::DeleteCfgStore() {
     cfgStore = nullptr;
 }
 
-int ConfigClass::CreateCfgStore(int flags) {
+int ConfigClass::CreateCfgStore(int flags)
+{
     if ((flags & 1) && !cfgStore) cfgStore = new (std::nothrow) CfgStore(comparator, &errors);
     return 0;
 }
 
-int ConfigClass::MakeCurrent(int window) {
+int ConfigClass::MakeCurrent(int window)
+{
     CreateCfgStore(1);
     currentConfig = this;
     currentWindow = window;
@@ -68,7 +70,8 @@ int ConfigClass::MakeCurrent(int window) {
     return 0;
 }
 
-int ConfigClass::CopyOptions(const ConfigClass* source, int flags) {
+int ConfigClass::CopyOptions(const ConfigClass* source, int flags)
+{
     if (!(flags & 1) || !source || source == this) return 0;
     General.Flags40 = source->General.Flags40;
     General.DefaultConfigFile = source->General.DefaultConfigFile;
@@ -83,16 +86,19 @@ int ConfigClass::CopyOptions(const ConfigClass* source, int flags) {
     return 0;
 }
 
-void ConfigClass::ResetLoadState() {
+void ConfigClass::ResetLoadState()
+{
     static const int initial[LoadStateCount] = {-1, -1, -1, -1, -1, -1, 0, 1, -1};
     for (int i = 0; i < LoadStateCount; ++i) loadState[i] = initial[i];
 }
 
-void ConfigClass::ClearProgramFlags(int flags) {
+void ConfigClass::ClearProgramFlags(int flags)
+{
     if (flags & 1) setFlagBits(&Validator.ValidatorFlags40, ValidatorBits::ProgramBits, 0);
 }
 
-uint32_t* ConfigClass::GetFlagWord(int wordId) {
+uint32_t* ConfigClass::GetFlagWord(int wordId)
+{
     switch (wordId) {
         case OptionWordValidator: return &Validator.ValidatorFlags40;
         case OptionWordOutput: return &Validator.OutputFlags40;
@@ -107,7 +113,8 @@ uint32_t* ConfigClass::GetFlagWord(int wordId) {
     }
 }
 
-uint32_t* ConfigClass::GetNumberedOptionWord(int number, int* bit) {
+uint32_t* ConfigClass::GetNumberedOptionWord(int number, int* bit)
+{
     uint32_t* word = nullptr;
     int first = 0;
     if (number >= 1 && number <= 180) {
@@ -124,7 +131,8 @@ uint32_t* ConfigClass::GetNumberedOptionWord(int number, int* bit) {
     return word;
 }
 
-int ConfigClass::TestFlag(int wordId, uint32_t mask) {
+int ConfigClass::TestFlag(int wordId, uint32_t mask)
+{
     const uint32_t* word = GetFlagWord(wordId);
     if (!word) return -1;
     return (*word & mask) != 0 ? 1 : 0;

@@ -16,7 +16,8 @@ class CfgStore;
 class TValOptionsForm;
 
 // The registry key of the engine's options below the current user's hive.
-extern const char* const EngineRegistryKeyPath;  // "Software\Velmora\Qor ZEVE Rezevazev Lite v2\Validator DLL"
+extern const char* const
+    EngineRegistryKeyPath;  // "Software\Velmora\Qor ZEVE Rezevazev Lite v2\Validator DLL"
 // The product key.
 extern const char* const ProductRegistryKeyPath;  // "Software\Velmora\Qor ZEVE Rezevazev Lite v2"
 
@@ -71,14 +72,14 @@ public:
     ToolsConfigClass Tools;
     GeneralConfigClass General;
     NetworkConfigClass Network;
-    int progressLeft;                  // "ProgressBarLeft"
-    int progressTop;                   // "ProgressBarTop"
-    ErrorStore errors;                 // the tag database reports into it
+    int progressLeft;   // "ProgressBarLeft"
+    int progressTop;    // "ProgressBarTop"
+    ErrorStore errors;  // the tag database reports into it
 
 private:
     void DeleteCfgStore();
 
-    CfgStore* cfgStore;                // owned; null until CreateCfgStore
+    CfgStore* cfgStore;  // owned; null until CreateCfgStore
     IntCompareFunction comparator;
 };
 

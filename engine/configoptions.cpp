@@ -21,7 +21,8 @@ namespace {
 // The maker's address carried by the user-agent text.
 const char* const MakerAddress = "https://www.velmora.example/";
 
-StrStore joinFolder(const std::string& folder, const char* name) {
+StrStore joinFolder(const std::string& folder, const char* name)
+{
     StrStore result(folder.c_str());
     result << "/" << (name ? name : "");
     return result;
@@ -29,11 +30,13 @@ StrStore joinFolder(const std::string& folder, const char* name) {
 
 }  // namespace
 
-StrStore installFolderFile(const char* name) {
+StrStore installFolderFile(const char* name)
+{
     return joinFolder(getProgramConfig()->InstallFolder.getString(), name);
 }
 
-StrStore dataFolderFile(const char* name) {
+StrStore dataFolderFile(const char* name)
+{
     // Files the engine writes live in the per-user data folder: an installed program folder
     // is read-only.
     return joinFolder(qor::platform::userDataDir(), name);
@@ -42,14 +45,17 @@ StrStore dataFolderFile(const char* name) {
 // ---- ValidatorBaseClass -------------------------------------------------------------------
 
 ValidatorBaseClass::ValidatorBaseClass()
-    : objectType(ObjectTypeNone), ownHandle(-1), lockCount(0), freePending(0) {}
+    : objectType(ObjectTypeNone), ownHandle(-1), lockCount(0), freePending(0)
+{}
 
 // ---- LogConfigClass -----------------------------------------------------------------------
 
 LogConfigClass::LogConfigClass()
-    : Flags40(DefaultLoggingFlags), LogFileName(dataFolderFile(DefaultLogFileName)) {}
+    : Flags40(DefaultLoggingFlags), LogFileName(dataFolderFile(DefaultLogFileName))
+{}
 
-int LogConfigClass::Assign(const LogConfigClass& other) {
+int LogConfigClass::Assign(const LogConfigClass& other)
+{
     if (this == &other) return 1;
     Flags40 = other.Flags40;
     return LogFileName.setString(other.LogFileName.getString());
@@ -67,7 +73,8 @@ ValidatorConfigClass::ValidatorConfigClass()
       MaximumWarnings(DefaultMaximumWarnings),
       Integer4007(DefaultInteger4007),
       ValidatorFlags250(DefaultValidatorFlags250),
-      ValidatorFlags1022(DefaultValidatorFlags1022) {
+      ValidatorFlags1022(DefaultValidatorFlags1022)
+{
     for (int i = 0; i < NumberedWordCount; ++i) {
         NumberedFlags[i] = DefaultNumberedFlags;
         FurtherFlags[i] = DefaultNumberedFlags;
@@ -80,9 +87,11 @@ ToolsConfigClass::ToolsConfigClass()
     : DatePicture(DefaultDatePicture),
       TimePicture(DefaultTimePicture),
       LineEndKind(DefaultLineEndKind),
-      Flags40(DefaultToolsFlags) {}
+      Flags40(DefaultToolsFlags)
+{}
 
-const char* ToolsConfigClass::GetLineEndText() const {
+const char* ToolsConfigClass::GetLineEndText() const
+{
     switch (LineEndKind) {
         case 2: return "\r";
         case 3: return "\n";
@@ -96,7 +105,8 @@ GeneralConfigClass::GeneralConfigClass()
     : Flags40(DefaultGeneralFlags),
       DefaultConfigFile(installFolderFile(DefaultConfigFileName)),
       OutputViewer(DefaultOutputViewer),
-      OutputFile(dataFolderFile(DefaultOutputFileName)) {}
+      OutputFile(dataFolderFile(DefaultOutputFileName))
+{}
 
 // ---- NetworkConfigClass -------------------------------------------------------------------
 
@@ -105,9 +115,11 @@ NetworkConfigClass::NetworkConfigClass()
       ProxyPort(DefaultProxyPort),
       UserAgent(getUserAgentText(1)),
       FirstNumber(DefaultNetworkFirstNumber),
-      SecondNumber(DefaultNetworkSecondNumber) {}
+      SecondNumber(DefaultNetworkSecondNumber)
+{}
 
-int NetworkConfigClass::Assign(const NetworkConfigClass& other) {
+int NetworkConfigClass::Assign(const NetworkConfigClass& other)
+{
     if (this == &other) return 1;
     Flags = other.Flags;
     int ok = UserAgent.setString(other.UserAgent.getString());
@@ -120,7 +132,8 @@ int NetworkConfigClass::Assign(const NetworkConfigClass& other) {
     return ok;
 }
 
-const char* NetworkConfigClass::GetNumberText(int flags) {
+const char* NetworkConfigClass::GetNumberText(int flags)
+{
     if (!(flags & 1)) return nullptr;
     NumberText.setNumber(FirstNumber);
     return NumberText.getString();
@@ -135,8 +148,8 @@ const char* const ProgramConfigClass::SemaphoreNames[SemaphoreCount] = {
     "QorRunJobCheckLinks2Semaphore",
 };
 
-ProgramConfigClass::ProgramConfigClass()
-    : GlobalFlags(0), LanguageIndex(0), OptionsDialogParent(0) {
+ProgramConfigClass::ProgramConfigClass() : GlobalFlags(0), LanguageIndex(0), OptionsDialogParent(0)
+{
     std::string temp = qor::platform::tempDir();
     while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
     TempFolder.setString(temp.c_str());
@@ -144,26 +157,30 @@ ProgramConfigClass::ProgramConfigClass()
         semaphores[i] = new (std::nothrow) qor::platform::NamedLock(SemaphoreNames[i]);
 }
 
-ProgramConfigClass::~ProgramConfigClass() {
+ProgramConfigClass::~ProgramConfigClass()
+{
     for (int i = 0; i < SemaphoreCount; ++i) {
         delete semaphores[i];
         semaphores[i] = nullptr;
     }
 }
 
-qor::platform::NamedLock* ProgramConfigClass::GetSemaphore(int index) {
+qor::platform::NamedLock* ProgramConfigClass::GetSemaphore(int index)
+{
     if (index < 0 || index >= SemaphoreCount) return nullptr;
     return semaphores[index];
 }
 
-ProgramConfigClass* getProgramConfig() {
+ProgramConfigClass* getProgramConfig()
+{
     static ProgramConfigClass program;
     return &program;
 }
 
 // ---- Free functions -----------------------------------------------------------------------
 
-void setFlagBits(uint32_t* word, uint32_t mask, int on) {
+void setFlagBits(uint32_t* word, uint32_t mask, int on)
+{
     if (!word) return;
     if (on)
         *word |= mask;
@@ -171,7 +188,8 @@ void setFlagBits(uint32_t* word, uint32_t mask, int on) {
         *word &= ~mask;
 }
 
-const char* getUserAgentText(int flags) {
+const char* getUserAgentText(int flags)
+{
     static StrStore text;
     if (!(flags & 1)) return nullptr;
     text.setString("Qor ZEVE Rezevazev Lite");

@@ -20,16 +20,16 @@ const int ObjectTypeResult = 2;
 
 // ---- Option word identifiers -------------------------------------------------------------
 
-const int OptionWordValidator = 1000;     // ValidatorFlags40
-const int OptionWordOutput = 1001;        // OutputFlags40
-const int OptionWordEntity = 1002;        // EntityFlags40
-const int OptionWordGeneral = 1003;       // General flag word
-const int OptionWordNetwork = 1004;       // network flag word
-const int OptionWordTools = 1005;         // Tools flag word
-const int OptionWordLogging = 1006;       // Logging flag word
-const int OptionWordNumbered = 1007;      // numbered options (hint word, 12 numbered words)
-const int OptionWordValidator250 = 1021;  // ValidatorFlags250
-const int OptionWordValidator1022 = 1022; // validator word 1022 (style checking)
+const int OptionWordValidator = 1000;      // ValidatorFlags40
+const int OptionWordOutput = 1001;         // OutputFlags40
+const int OptionWordEntity = 1002;         // EntityFlags40
+const int OptionWordGeneral = 1003;        // General flag word
+const int OptionWordNetwork = 1004;        // network flag word
+const int OptionWordTools = 1005;          // Tools flag word
+const int OptionWordLogging = 1006;        // Logging flag word
+const int OptionWordNumbered = 1007;       // numbered options (hint word, 12 numbered words)
+const int OptionWordValidator250 = 1021;   // ValidatorFlags250
+const int OptionWordValidator1022 = 1022;  // validator word 1022 (style checking)
 
 // ---- Defaults ----------------------------------------------------------------------------
 
@@ -54,14 +54,14 @@ const int DefaultNetworkSecondNumber = 15;
 const int DefaultProgressLeft = 10;
 const int DefaultProgressTop = 10;
 
-extern const char* const DefaultDatePicture;       // "ddd',' MMM dd yyyy"
-extern const char* const DefaultTimePicture;       // "hh':'mm':'ss tt"
-extern const char* const DefaultOutputViewer;      // "xdg-open"
-extern const char* const DefaultProxyPort;         // "80"
-extern const char* const DefaultConfigFileName;    // "varuvidiroz35.cfg" (install folder)
-extern const char* const DefaultLogFileName;       // "log.txt" (per-user data folder)
-extern const char* const DefaultOutputFileName;    // "output.txt" (per-user data folder)
-extern const char* const EngineVersionText;        // "3.50"
+extern const char* const DefaultDatePicture;     // "ddd',' MMM dd yyyy"
+extern const char* const DefaultTimePicture;     // "hh':'mm':'ss tt"
+extern const char* const DefaultOutputViewer;    // "xdg-open"
+extern const char* const DefaultProxyPort;       // "80"
+extern const char* const DefaultConfigFileName;  // "varuvidiroz35.cfg" (install folder)
+extern const char* const DefaultLogFileName;     // "log.txt" (per-user data folder)
+extern const char* const DefaultOutputFileName;  // "output.txt" (per-user data folder)
+extern const char* const EngineVersionText;      // "3.50"
 
 // ---- Bits of the option words ------------------------------------------------------------
 
@@ -80,15 +80,15 @@ struct ValidatorBits {
     static constexpr uint32_t IgnoreQuotationRequirements = 0x400;
     static constexpr uint32_t AllowSpacesAroundTags = 0x800;
     static constexpr uint32_t FirstTagAnywhere = 0x1000;
-    static constexpr uint32_t MivaBlocks = 0x2000;      // "&[" ... "]" recognised (set per document)
-    static constexpr uint32_t PhpBlocks = 0x4000;       // PHP blocks collapsed (set per document)
+    static constexpr uint32_t MivaBlocks = 0x2000;  // "&[" ... "]" recognised (set per document)
+    static constexpr uint32_t PhpBlocks = 0x4000;   // PHP blocks collapsed (set per document)
     static constexpr uint32_t EnablePrograms = 0x8000;
     static constexpr uint32_t XMLCompatibility = 0x10000;
     static constexpr uint32_t RequireQuotedAttValues = 0x20000;
     static constexpr uint32_t RequireQuickClose = 0x40000;
     static constexpr uint32_t RequireLowercaseTags = 0x80000;
     static constexpr uint32_t XMLNoSpaceWarning = 0x100000;
-    static constexpr uint32_t Cfml = 0x200000;          // CFML (set per document)
+    static constexpr uint32_t Cfml = 0x200000;  // CFML (set per document)
     static constexpr uint32_t RequireAttValues = 0x400000;
     // The three bits that stay off until a caller turns them on.
     static constexpr uint32_t ProgramBits = MivaBlocks | PhpBlocks | EnablePrograms;
@@ -157,8 +157,8 @@ class ValidatorBaseClass {
 public:
     ValidatorBaseClass();
 
-    int objectType;   // ObjectType...; -1 until the derived constructor sets it
-    int ownHandle;    // the handle-table slot, -1 until stored
+    int objectType;  // ObjectType...; -1 until the derived constructor sets it
+    int ownHandle;   // the handle-table slot, -1 until stored
     int lockCount;
     int freePending;  // 1 when a free was asked while the object was locked
 };
@@ -181,19 +181,19 @@ public:
     ValidatorConfigClass(const ValidatorConfigClass& other) = default;
     ValidatorConfigClass& operator=(const ValidatorConfigClass& other) = default;
 
-    uint32_t EntityFlags40;     // 1002
-    uint32_t OutputFlags40;     // 1001
-    uint32_t HintFlags;         // 1007, numbered options 500-529
-    uint32_t ValidatorFlags40;  // 1000
-    int LineLength;             // 4000
-    int MaximumErrors;          // 4001
-    int MaximumWarnings;        // 4002
+    uint32_t EntityFlags40;                     // 1002
+    uint32_t OutputFlags40;                     // 1001
+    uint32_t HintFlags;                         // 1007, numbered options 500-529
+    uint32_t ValidatorFlags40;                  // 1000
+    int LineLength;                             // 4000
+    int MaximumErrors;                          // 4001
+    int MaximumWarnings;                        // 4002
     uint32_t NumberedFlags[NumberedWordCount];  // 1007, numbered options 1-180 (1015-1020)
-    int Integer4007;            // 4007
-    uint32_t ValidatorFlags250; // 1021
-    uint32_t ValidatorFlags1022;// 1022
-    StrStore Text1;             // 7011
-    StrStore Text2;             // 7012
+    int Integer4007;                            // 4007
+    uint32_t ValidatorFlags250;                 // 1021
+    uint32_t ValidatorFlags1022;                // 1022
+    StrStore Text1;                             // 7011
+    StrStore Text2;                             // 7012
     uint32_t FurtherFlags[NumberedWordCount];   // 1007, numbered options 600-779
 };
 
@@ -213,11 +213,11 @@ class GeneralConfigClass {
 public:
     GeneralConfigClass();
 
-    uint32_t Flags40;             // 1003
-    StrStore DefaultConfigFile;   // 7000
-    StrStore OutputViewer;        // 7005
-    StrStore OutputFile;          // 7004
-    StrStore AlternateConfigFile; // 7010
+    uint32_t Flags40;              // 1003
+    StrStore DefaultConfigFile;    // 7000
+    StrStore OutputViewer;         // 7005
+    StrStore OutputFile;           // 7004
+    StrStore AlternateConfigFile;  // 7010
 };
 
 class NetworkConfigClass {
@@ -234,8 +234,8 @@ public:
     StrStore ProxyUser;      // 7006
     StrStore ProxyPassword;  // 7007 (memory only, never stored)
     StrStore UserAgent;
-    StrStore NumberText;     // holds the text returned for 7009
-    int FirstNumber;         // 7009
+    StrStore NumberText;  // holds the text returned for 7009
+    int FirstNumber;      // 7009
     int SecondNumber;
 };
 
@@ -248,8 +248,8 @@ class ProgramConfigClass {
 public:
     static const int SemaphoreCount = 4;
     enum SemaphoreIndex {
-        GetNewHandleSemaphore = 0,   // "QorGetNewHandleSemaphore"
-        RunJobSemaphore = 1,         // "QorRunJobSemaphore"
+        GetNewHandleSemaphore = 0,  // "QorGetNewHandleSemaphore"
+        RunJobSemaphore = 1,        // "QorRunJobSemaphore"
         RunJobCheckLinksSemaphore = 2,
         RunJobCheckLinks2Semaphore = 3,
     };

@@ -20,7 +20,8 @@ ProgressWindowPositionSource progressWindowPosition = nullptr;
 
 // Every key is opened by its whole path from the root ("\" first), so that no open key of an
 // earlier step changes where the next one lands.
-std::string keyPath(const char* path, const char* subkey = nullptr) {
+std::string keyPath(const char* path, const char* subkey = nullptr)
+{
     std::string result = "\\";
     result += path ? path : "";
     if (subkey) {
@@ -30,32 +31,37 @@ std::string keyPath(const char* path, const char* subkey = nullptr) {
     return result;
 }
 
-bool openKey(TolvRegistryEx* registry, const std::string& path) {
+bool openKey(TolvRegistryEx* registry, const std::string& path)
+{
     if (registry->OpenKeyEx(path.c_str(), true)) return true;
     // Not the key of an earlier step: what follows then reads nothing and keeps its defaults.
     registry->CloseKey();
     return false;
 }
 
-bool readWord(TolvRegistryEx* registry, const char* name, uint32_t& word) {
+bool readWord(TolvRegistryEx* registry, const char* name, uint32_t& word)
+{
     int value = static_cast<int>(word);
     bool ok = registry->ReadIntegerEx(name, value);
     word = static_cast<uint32_t>(value);
     return ok;
 }
 
-bool readInteger(TolvRegistryEx* registry, const char* name, int& value) {
+bool readInteger(TolvRegistryEx* registry, const char* name, int& value)
+{
     return registry->ReadIntegerEx(name, value);
 }
 
-bool writeWord(TolvRegistryEx* registry, const char* name, uint32_t word) {
+bool writeWord(TolvRegistryEx* registry, const char* name, uint32_t word)
+{
     return registry->WriteIntegerEx(name, static_cast<int>(word));
 }
 
 // The stored default configuration file: an empty name becomes the file of the install
 // folder; a name that begins with a backslash (a folder-relative name stored by an earlier,
 // drive-less setting) is taken below the install folder.
-void settleConfigurationName(StrStore& name) {
+void settleConfigurationName(StrStore& name)
+{
     if (name.isEqualNoCase("")) {
         name = installFolderFile(DefaultConfigFileName);
         return;
@@ -70,7 +76,8 @@ void settleConfigurationName(StrStore& name) {
 }
 
 // The folder of the host program's executable, followed by the help file's name.
-StrStore defaultHelpFile() {
+StrStore defaultHelpFile()
+{
     StrStore path(qor::platform::installDir().c_str());
     path << "/validator.hlp";
     return path;
@@ -78,11 +85,10 @@ StrStore defaultHelpFile() {
 
 }  // namespace
 
-void setProgressWindowPositionSource(ProgressWindowPositionSource source) {
-    progressWindowPosition = source;
-}
+void setProgressWindowPositionSource(ProgressWindowPositionSource source) { progressWindowPosition = source; }
 
-int ConfigClass::ReadOptionsFromRegistry() {
+int ConfigClass::ReadOptionsFromRegistry()
+{
     // With the default-user mirror: a value the current user lacks is taken from the default
     // user's hive, and what is found (or the field's current value) is written back.
     TolvRegistryEx* registry = new (std::nothrow) TolvRegistryEx(1);
@@ -146,7 +152,8 @@ int ConfigClass::ReadOptionsFromRegistry() {
     return ok ? 0 : -1;
 }
 
-int ConfigClass::WriteOptionsToRegistry() {
+int ConfigClass::WriteOptionsToRegistry()
+{
     TolvRegistryEx* registry = new (std::nothrow) TolvRegistryEx(0);
     if (!registry) return -1;
     registry->SetRootKey(registryRoot);
@@ -196,7 +203,8 @@ int ConfigClass::WriteOptionsToRegistry() {
     return ok ? 0 : -1;
 }
 
-int writeDefaultConfigurationName(ConfigClass* config, TolvRegistryEx* registry, int flags) {
+int writeDefaultConfigurationName(ConfigClass* config, TolvRegistryEx* registry, int flags)
+{
     if (!(flags & 1)) return 1;
     if (!config) return 0;
     const char* name = config->General.DefaultConfigFile.getString();
@@ -212,7 +220,8 @@ int writeDefaultConfigurationName(ConfigClass* config, TolvRegistryEx* registry,
     return ok ? 1 : 0;
 }
 
-int readInstallPaths() {
+int readInstallPaths()
+{
     ProgramConfigClass* program = getProgramConfig();
     TolvRegistryEx* registry = new (std::nothrow) TolvRegistryEx(1);
     if (!registry) return -1;
@@ -250,15 +259,16 @@ int readInstallPaths() {
     return ok ? 0 : -1;
 }
 
-int openDocument(int parentWindow, const char* target) {
+int openDocument(int parentWindow, const char* target)
+{
     const char* text = target ? target : "";
     if (ui::uiService().openDocument(text)) return 1;
     std::string message = "The operating system was unable to open the document \"";
     message += text;
-    message += "\". If this document is a URL or HTML document, you may need an installed web "
-               "browser and/or an active Internet connection to view it.";
-    ui::uiService().messageBox(static_cast<uint32_t>(parentWindow),
-                               "ZEVE Rezevazev: Could Not Open Document", message,
-                               ui::MB_OK | ui::MB_ICONERROR | ui::MB_SETFOREGROUND);
+    message +=
+        "\". If this document is a URL or HTML document, you may need an installed web "
+        "browser and/or an active Internet connection to view it.";
+    ui::uiService().messageBox(static_cast<uint32_t>(parentWindow), "ZEVE Rezevazev: Could Not Open Document",
+                               message, ui::MB_OK | ui::MB_ICONERROR | ui::MB_SETFOREGROUND);
     return 0;
 }

@@ -48,39 +48,42 @@ bool hasError(const ErrorStore* errors) { return errors && errors->getNumber() !
 
 int getFlag(const StrStoreEx* text, int index) { return text->getFlags().getValue(index); }
 
-void setFlag(StrStoreEx* text, int index, int value) {
-    text->getFlags().setValue(index, value, 1, 0);
-}
+void setFlag(StrStoreEx* text, int index, int value) { text->getFlags().setValue(index, value, 1, 0); }
 
 bool isNumberChar(char c) { return ascii::isDigit(c) || c == '.' || c == 'e' || c == 'E'; }
 
 // 1 when only white space follows the position.
-int onlySpaceFrom(const char* s, int pos, int length) {
+int onlySpaceFrom(const char* s, int pos, int length)
+{
     while (pos < length && ascii::isSpace(s[pos])) ++pos;
     return pos >= length ? 1 : 0;
 }
 
-int cursorOf(const StrStoreEx* line) {
+int cursorOf(const StrStoreEx* line)
+{
     int pos = line->getCursor();
     if (pos < 0) return 0;
     if (pos > line->getStringLength()) return line->getStringLength();
     return pos;
 }
 
-int deleteStrStoreItem(void* item) {
+int deleteStrStoreItem(void* item)
+{
     delete static_cast<StrStore*>(item);
     return 1;
 }
 
 // The general delete callback of the symbol list leaves kept symbols in place.
-int deleteUnkeptSymbol(void* item) {
+int deleteUnkeptSymbol(void* item)
+{
     SymbolValueClass* symbol = static_cast<SymbolValueClass*>(item);
     if (symbol && symbol->getKeepMark() == 1) return 0;
     delete symbol;
     return 1;
 }
 
-int destroySymbol(void* item) {
+int destroySymbol(void* item)
+{
     delete static_cast<SymbolValueClass*>(item);
     return 1;
 }
@@ -88,7 +91,8 @@ int destroySymbol(void* item) {
 // Records the misplaced-token error: the token found where the parenthesis was expected, the
 // place where reading it began, and 41 characters of the line around that place.
 void reportMisplaced(StrStoreEx* line, ErrorStore* errors, int number, const char* expected,
-                     const char* context, int consumed) {
+                     const char* context, int consumed)
+{
     if (consumed) line->setCursor(line->getCursor() - 1);
     int location = cursorOf(line);
     StrStoreEx found;
@@ -103,12 +107,12 @@ void reportMisplaced(StrStoreEx* line, ErrorStore* errors, int number, const cha
     if (count > 0) excerpt.addString(s + first, count);
     excerpt.trim(0);
     errors->setErrorEx(number, "misplaced or missing %s where token '%s' found%s at location %d (...%s...)",
-                       expected, found.getString(), context ? context : "", location,
-                       excerpt.getString());
+                       expected, found.getString(), context ? context : "", location, excerpt.getString());
 }
 
-int expectCharacter(StrStoreEx* line, ErrorStore* errors, const char* context, char wanted,
-                    int number, const char* expected) {
+int expectCharacter(StrStoreEx* line, ErrorStore* errors, const char* context, char wanted, int number,
+                    const char* expected)
+{
     if (!line) return 0;
     ErrorStore scratch(0);
     if (!errors) errors = &scratch;
@@ -128,7 +132,8 @@ int expectCharacter(StrStoreEx* line, ErrorStore* errors, const char* context, c
 
 // ---- Tokenizer ---------------------------------------------------------------------------
 
-int getExpressionToken(StrStoreEx* token, StrStoreEx* line, ErrorStore* errors, int flags) {
+int getExpressionToken(StrStoreEx* token, StrStoreEx* line, ErrorStore* errors, int flags)
+{
     if (!token || !line) return 0;
     ErrorStore scratch(0);
     if (!errors) errors = &scratch;
@@ -140,8 +145,8 @@ int getExpressionToken(StrStoreEx* token, StrStoreEx* line, ErrorStore* errors, 
     const int length = line->getStringLength();
     int pos = cursorOf(line);
     int start = pos;
-    int end = pos;  // one past the token's text
-    int next = pos; // where reading goes on
+    int end = pos;   // one past the token's text
+    int next = pos;  // where reading goes on
 
     for (;;) {
         while (pos < length && ascii::isSpace(s[pos])) ++pos;
@@ -176,8 +181,7 @@ int getExpressionToken(StrStoreEx* token, StrStoreEx* line, ErrorStore* errors, 
         } else if (c == '"' || c == '\'') {
             while (p < length && s[p] != c) p += (s[p] == '\\' && p + 1 < length) ? 2 : 1;
             if (p >= length) {
-                errors->setError(InterpreterErrorMissingQuote,
-                                 "missing closing quotation mark for a string");
+                errors->setError(InterpreterErrorMissingQuote, "missing closing quotation mark for a string");
                 return 0;
             }
             token->addString(s + pos + 1, p - pos - 1);
@@ -211,7 +215,8 @@ int getExpressionToken(StrStoreEx* token, StrStoreEx* line, ErrorStore* errors, 
     return 1;
 }
 
-int ungetExpressionToken(StrStoreEx* line) {
+int ungetExpressionToken(StrStoreEx* line)
+{
     if (!line) return 0;
     const int start = line->getCursorBlock().getValue(1);
     if (start < 0 || start > line->getStringLength()) return 1;
@@ -222,17 +227,20 @@ int ungetExpressionToken(StrStoreEx* line) {
     return 1;
 }
 
-int expectOpenParenthesis(StrStoreEx* line, ErrorStore* errors, const char* context) {
+int expectOpenParenthesis(StrStoreEx* line, ErrorStore* errors, const char* context)
+{
     return expectCharacter(line, errors, context, '(', InterpreterErrorOpenParenthesis,
                            "opening parenthesis");
 }
 
-int expectCloseParenthesis(StrStoreEx* line, ErrorStore* errors, const char* context) {
+int expectCloseParenthesis(StrStoreEx* line, ErrorStore* errors, const char* context)
+{
     return expectCharacter(line, errors, context, ')', InterpreterErrorCloseParenthesis,
                            "closing parenthesis");
 }
 
-char* readWholeFile(FILE* file) {
+char* readWholeFile(FILE* file)
+{
     if (!file) return nullptr;
     if (std::fseek(file, 0, SEEK_END) != 0) return nullptr;
     const long size = std::ftell(file);
@@ -250,12 +258,12 @@ char* readWholeFile(FILE* file) {
 
 // ---- SymbolValueClass --------------------------------------------------------------------
 
-SymbolValueClass::SymbolValueClass()
-    : flagBlock(1, -1), values(deleteStrStoreItem), valueCount(0) {}
+SymbolValueClass::SymbolValueClass() : flagBlock(1, -1), values(deleteStrStoreItem), valueCount(0) {}
 
 SymbolValueClass::~SymbolValueClass() = default;
 
-int SymbolValueClass::setValue(int index, StrStore* value) {
+int SymbolValueClass::setValue(int index, StrStore* value)
+{
     if (!value) return 0;
     if (index < 0 || index > MaximumValueIndex || !values.setPointer(value, index, 1, 1, 0)) {
         delete value;
@@ -265,25 +273,29 @@ int SymbolValueClass::setValue(int index, StrStore* value) {
     return 1;
 }
 
-const char* SymbolValueClass::getValue(int index) const {
+const char* SymbolValueClass::getValue(int index) const
+{
     const StrStore* value = static_cast<const StrStore*>(values.getPointer(index));
     return value ? value->getString() : nullptr;
 }
 
 // ---- SymbolValueStore --------------------------------------------------------------------
 
-SymbolValueStore::SymbolValueStore() : symbols(deleteUnkeptSymbol) {
+SymbolValueStore::SymbolValueStore() : symbols(deleteUnkeptSymbol)
+{
     symbols.setDestroyFunction(destroySymbol);
 }
 
 SymbolValueStore::~SymbolValueStore() = default;
 
-SymbolValueClass* SymbolValueStore::symbolAt(int index) const {
+SymbolValueClass* SymbolValueStore::symbolAt(int index) const
+{
     if (index < 0 || index >= symbols.getCount()) return nullptr;
     return static_cast<SymbolValueClass*>(symbols.getPointer(index));
 }
 
-int SymbolValueStore::locate(const char* name) const {
+int SymbolValueStore::locate(const char* name) const
+{
     int lo = 0;
     int hi = symbols.getCount() - 1;
     while (lo <= hi) {
@@ -298,7 +310,8 @@ int SymbolValueStore::locate(const char* name) const {
     return -1 - lo;
 }
 
-int SymbolValueStore::addSymbol(const char* name, StrStore* value, int valueIndex, int keep) {
+int SymbolValueStore::addSymbol(const char* name, StrStore* value, int valueIndex, int keep)
+{
     if (!name || valueIndex < -1) {
         delete value;
         return 0;
@@ -335,7 +348,8 @@ int SymbolValueStore::addSymbol(const char* name, StrStore* value, int valueInde
     return 1;
 }
 
-int SymbolValueStore::addSymbol(const char* name, const char* value, int valueIndex, int keep) {
+int SymbolValueStore::addSymbol(const char* name, const char* value, int valueIndex, int keep)
+{
     StrStore* text = new (std::nothrow) StrStore();
     if (!text || !text->setString(value)) {
         delete text;
@@ -344,8 +358,9 @@ int SymbolValueStore::addSymbol(const char* name, const char* value, int valueIn
     return addSymbol(name, text, valueIndex, keep);
 }
 
-int SymbolValueStore::addSymbolN(const char* first, const char* last, StrStore* value,
-                                 int valueIndex, int keep) {
+int SymbolValueStore::addSymbolN(const char* first, const char* last, StrStore* value, int valueIndex,
+                                 int keep)
+{
     if (!first || !last || last < first) {
         delete value;
         return 0;
@@ -358,27 +373,32 @@ int SymbolValueStore::addSymbolN(const char* first, const char* last, StrStore* 
     return addSymbol(name.getString(), value, valueIndex, keep);
 }
 
-int SymbolValueStore::findSymbol(const char* name) const {
+int SymbolValueStore::findSymbol(const char* name) const
+{
     if (!name) return -1;
     const int found = locate(name);
     return found >= 0 ? found : -1;
 }
 
-int SymbolValueStore::getValueCount(int symbolIndex) const {
+int SymbolValueStore::getValueCount(int symbolIndex) const
+{
     const SymbolValueClass* symbol = symbolAt(symbolIndex);
     return symbol ? symbol->getValueCount() : -1;
 }
 
-const char* SymbolValueStore::getValue(int symbolIndex, int valueIndex) const {
+const char* SymbolValueStore::getValue(int symbolIndex, int valueIndex) const
+{
     const SymbolValueClass* symbol = symbolAt(symbolIndex);
     return symbol ? symbol->getValue(valueIndex) : nullptr;
 }
 
-const char* SymbolValueStore::getValueByName(const char* name, int valueIndex) const {
+const char* SymbolValueStore::getValueByName(const char* name, int valueIndex) const
+{
     return getValue(findSymbol(name), valueIndex);
 }
 
-const char* SymbolValueStore::getSymbolName(int symbolIndex) const {
+const char* SymbolValueStore::getSymbolName(int symbolIndex) const
+{
     const SymbolValueClass* symbol = symbolAt(symbolIndex);
     return symbol ? symbol->getName() : nullptr;
 }
@@ -404,12 +424,14 @@ struct NestingGuard {
 
 Interpreter::Interpreter() : counters(1, 0) {}
 
-Interpreter* getEngineInterpreter() {
+Interpreter* getEngineInterpreter()
+{
     static Interpreter interpreter;
     return &interpreter;
 }
 
-void Interpreter::setDocumentName(const char* name) {
+void Interpreter::setDocumentName(const char* name)
+{
     documentFolder.clear();
     if (!name) return;
     const char* slash = std::strrchr(name, '/');
@@ -420,7 +442,8 @@ void Interpreter::setDocumentName(const char* name) {
         documentFolder.assignRange(name, slash - 1);
 }
 
-StrStore Interpreter::resolveFileName(const char* name) const {
+StrStore Interpreter::resolveFileName(const char* name) const
+{
     StrStore path;
     if (!name || !*name || name[0] == '/' || documentFolder.getStringLength() == 0) {
         path.setString(name);
@@ -432,7 +455,8 @@ StrStore Interpreter::resolveFileName(const char* name) const {
     return path;
 }
 
-StrStore Interpreter::evaluateLine(StrStoreEx* line, ErrorStore* errors) {
+StrStore Interpreter::evaluateLine(StrStoreEx* line, ErrorStore* errors)
+{
     StrStore result;
     if (!line) return result;
     ErrorStore scratch(0);
@@ -448,13 +472,15 @@ StrStore Interpreter::evaluateLine(StrStoreEx* line, ErrorStore* errors) {
     return result;
 }
 
-StrStore Interpreter::evaluateLine(const char* line, ErrorStore* errors) {
+StrStore Interpreter::evaluateLine(const char* line, ErrorStore* errors)
+{
     StrStoreEx text;
     text.setString(line, 1);
     return evaluateLine(&text, errors);
 }
 
-StrStore Interpreter::evaluateExpression(StrStoreEx* line, ErrorStore* errors) {
+StrStore Interpreter::evaluateExpression(StrStoreEx* line, ErrorStore* errors)
+{
     StrStore value;
     if (!line) return value;
     ErrorStore scratch(0);
@@ -502,7 +528,8 @@ StrStore Interpreter::evaluateExpression(StrStoreEx* line, ErrorStore* errors) {
     }
 }
 
-bool Interpreter::fitsValueLimit(long long length, ErrorStore* errors) const {
+bool Interpreter::fitsValueLimit(long long length, ErrorStore* errors) const
+{
     if (length >= 0 && length < INT_MAX && (valueLimit == 0 || length <= valueLimit)) return true;
     if (length < 0)
         errors->setError(InterpreterErrorValueTooLong, "not enough memory for the value");
@@ -512,7 +539,8 @@ bool Interpreter::fitsValueLimit(long long length, ErrorStore* errors) const {
     return false;
 }
 
-StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors) {
+StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors)
+{
     StrStore value;
     if (!line) return value;
     ErrorStore scratch(0);
@@ -527,8 +555,7 @@ StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors) {
     StrStore path = resolveFileName(name.getString());
     const int fd = ::open(path.getString(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        errors->setError(InterpreterErrorOpenFile, "cannot open file \"%s\" for reading",
-                         name.getString());
+        errors->setError(InterpreterErrorOpenFile, "cannot open file \"%s\" for reading", name.getString());
         return value;
     }
     struct stat info;

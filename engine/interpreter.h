@@ -97,14 +97,13 @@ public:
     int addSymbol(const char* name, StrStore* value, int valueIndex, int keep);
     int addSymbol(const char* name, const char* value, int valueIndex, int keep);
     // The same with the name given by its first and its last character (both included).
-    int addSymbolN(const char* first, const char* last, StrStore* value, int valueIndex,
-                   int keep);
+    int addSymbolN(const char* first, const char* last, StrStore* value, int valueIndex, int keep);
 
-    int findSymbol(const char* name) const;                     // index or -1
-    int getValueCount(int symbolIndex) const;                   // count or -1
+    int findSymbol(const char* name) const;                       // index or -1
+    int getValueCount(int symbolIndex) const;                     // count or -1
     const char* getValue(int symbolIndex, int valueIndex) const;  // text or null
     const char* getValueByName(const char* name, int valueIndex) const;
-    const char* getSymbolName(int symbolIndex) const;           // name or null
+    const char* getSymbolName(int symbolIndex) const;  // name or null
     int getNumberOfSymbols() const;
 
     // Deletes the symbols whose keep mark is not 1; the kept ones stay in their order.

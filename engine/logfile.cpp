@@ -31,8 +31,7 @@ const char* tableText(int entry)
 int buildLogRecord(ValidateArgsClass* run, FileStore* record)
 {
     MsgStore* messages = run ? run->getMessages() : nullptr;
-    if (!record || !messages)
-        return 0;
+    if (!record || !messages) return 0;
     FileStore* document = run->getDocument();
     const int lines = document ? document->getNumberOfLines() : 0;
     const char* input = run->getInputName();
@@ -51,24 +50,17 @@ int buildLogRecord(ValidateArgsClass* run, FileStore* record)
     const char* fileDate = nullptr;
     const char* fileTime = nullptr;
     if (openDocumentFileTimes(input, &fileDate, &fileTime))
-        addReportPiece(record, formatReportText(tableText(MsgTextLogDocDateTime), fileDate, fileTime),
-                       0);
-    if (*output)
-        addReportPiece(record, formatReportText(tableText(MsgTextLogOutput), output), 0);
+        addReportPiece(record, formatReportText(tableText(MsgTextLogDocDateTime), fileDate, fileTime), 0);
+    if (*output) addReportPiece(record, formatReportText(tableText(MsgTextLogOutput), output), 0);
     addReportPiece(record, formatReportText(tableText(MsgTextLogLines), lines), 0);
-    addReportPiece(record, formatReportText(tableText(MsgTextLogErrors), messages->getErrorCount()),
-                   0);
-    addReportPiece(record,
-                   formatReportText(tableText(MsgTextLogWarnings), messages->getWarningCount()), 0);
-    addReportPiece(record,
-                   formatReportText(tableText(MsgTextLogComments), messages->getCommentCount()), 0);
-    addReportPiece(record,
-                   formatReportText(tableText(MsgTextLogMessages), messages->getMessageCount()), 0);
+    addReportPiece(record, formatReportText(tableText(MsgTextLogErrors), messages->getErrorCount()), 0);
+    addReportPiece(record, formatReportText(tableText(MsgTextLogWarnings), messages->getWarningCount()), 0);
+    addReportPiece(record, formatReportText(tableText(MsgTextLogComments), messages->getCommentCount()), 0);
+    addReportPiece(record, formatReportText(tableText(MsgTextLogMessages), messages->getMessageCount()), 0);
 
     const int errors = run->testOption(OptionWordLogging, LoggingBits::LogErrorMessages);
     const int warnings = run->testOption(OptionWordLogging, LoggingBits::LogWarningMessages);
-    if (!errors && !warnings)
-        return 1;
+    if (!errors && !warnings) return 1;
     const int withLines = run->testOption(OptionWordLogging, LoggingBits::IncludeHTMLInLog);
     ConfigClass* config = run->getRunConfig();
     const int width = config ? config->Validator.LineLength : DefaultLineLength;
@@ -81,11 +73,9 @@ int buildLogRecord(ValidateArgsClass* run, FileStore* record)
     int last = 0;
     for (; messages->outputCursor < messages->getKeptCount(); ++messages->outputCursor) {
         SingleMsgStore* message = messages->getKeptMessage(messages->outputCursor);
-        if (!message)
-            continue;
+        if (!message) continue;
         const bool listed = (message->isError() && errors) || (message->isWarning() && warnings);
-        if (!listed)
-            continue;
+        if (!listed) continue;
         const int line = message->location.getLine();
         if (withLines && line != last) {
             writeNumberedLines(record, line, line);
@@ -98,20 +88,17 @@ int buildLogRecord(ValidateArgsClass* run, FileStore* record)
 
 int appendLogRecord(const char* fileName, const FileStore& record)
 {
-    if (!fileName || !*fileName)
-        return 0;
+    if (!fileName || !*fileName) return 0;
     std::string bytes;
     const int count = record.getNumberOfLines();
     for (int i = 0; i < count; ++i) {
         const char* line = record.getLineText(i);
-        if (line)
-            bytes += line;
+        if (line) bytes += line;
         bytes += "\r\n";
     }
 
     int fd = ::open(fileName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     struct stat before;
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
         ::close(fd);
@@ -129,28 +116,22 @@ int appendLogRecord(const char* fileName, const FileStore& record)
             // Nothing more can be done; the failure is reported below.
         }
     }
-    if (::close(fd) != 0)
-        ok = false;
+    if (::close(fd) != 0) ok = false;
     return ok ? 1 : 0;
 }
 
 int writeLogFile()
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run)
-        return 0;
-    if (!run->testOption(OptionWordLogging, LoggingBits::EnableLogging))
-        return 1;
+    if (!run) return 0;
+    if (!run->testOption(OptionWordLogging, LoggingBits::EnableLogging)) return 1;
     ConfigClass* config = run->getRunConfig();
     FileStore record;
-    if (!buildLogRecord(run, &record))
-        return 0;
+    if (!buildLogRecord(run, &record)) return 0;
     if (!appendLogRecord(config ? config->Log.LogFileName.getString() : nullptr, record)) {
         using namespace qor::platform;
-        uiService().messageBox(static_cast<uint32_t>(run->window),
-                               tableText(MsgTextLogWriteFailedCaption),
-                               tableText(MsgTextLogWriteFailed),
-                               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        uiService().messageBox(static_cast<uint32_t>(run->window), tableText(MsgTextLogWriteFailedCaption),
+                               tableText(MsgTextLogWriteFailed), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return 0;
     }
     return 1;

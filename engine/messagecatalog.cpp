@@ -58,6 +58,7 @@ struct CatalogEntry {
 
 // Every message the catalogs know. Numbers that none of the engine's checks emits and whose
 // text the engine does not carry are left out: asking for one gives the internal-error text.
+// clang-format off
 constexpr CatalogEntry catalogEntries[] = {
     {50, CatalogError, 0, AtCurrentPosition, ArgsNone, 0, {210, 0}, 0,
      "Terminating validation due to too many errors! Please correct the previous errors and "
@@ -385,6 +386,7 @@ constexpr CatalogEntry catalogEntries[] = {
      "should enable XML compatibility. This option is in Qor ZEVE Rezevazev's Validator Options."},
     {-1, CatalogDatabase, 6, AtTagStart, ArgsNone, 0, {0, 0}, 0, nullptr},
 };
+// clang-format on
 
 constexpr int CatalogEntryCount = static_cast<int>(sizeof(catalogEntries) / sizeof(catalogEntries[0]));
 static_assert(sizeof(catalogEntries) / sizeof(catalogEntries[0]) <= MessageTableFirstNamed,
@@ -398,10 +400,8 @@ struct NamedText {
 
 const NamedText namedTexts[] = {
     {MsgTextErrorNotSet, "Error message not set."},
-    {MsgTextInternalError,
-     "Internal error for error number %d. No case statement for error number."},
-    {MsgTextInternalWarning,
-     "Internal error for warning number %d. No case statement for error number."},
+    {MsgTextInternalError, "Internal error for error number %d. No case statement for error number."},
+    {MsgTextInternalWarning, "Internal error for warning number %d. No case statement for error number."},
     {MsgTextExceedsMaximumLength, "[MESSAGE EXCEEDS MAXIMUM LENGTH]"},
     {MsgTextEndOfDocumentLoose,
      "Reached the end of the document before the closing '>', '?>', '##>', or '%>'."},
@@ -410,8 +410,7 @@ const NamedText namedTexts[] = {
      "In XHTML, enumerated attribute values are case sensitive and must be lowercase. Instead of "
      "\"%s\", use \"%s\". This is in contrast to HTML, where values are normally "
      "case-insensitive."},
-    {MsgTextCaseOther,
-     "The attribute value \"%s\" is not in the correct case. Try using \"%s\" instead."},
+    {MsgTextCaseOther, "The attribute value \"%s\" is not in the correct case. Try using \"%s\" instead."},
     {MsgTextTryValue, " Try using the following value: "},
     {MsgTextTryValues, " Try using one of the following values: "},
     {MsgTextNoAttributesAllowed, " This tag cannot have any attributes."},
@@ -421,8 +420,7 @@ const NamedText namedTexts[] = {
     {MsgTextMayNotBeContainedIn, " This element may not be contained in "},
     {MsgTextInForbiddenContainer,
      " The tag is currently contained within an element that may not contain it."},
-    {MsgTextNotInAllowingContainer,
-     " The tag is currently not contained in an element that allows its use."},
+    {MsgTextNotInAllowingContainer, " The tag is currently not contained in an element that allows its use."},
     {MsgTextAnd, "and"},
     {MsgTextOr, "or"},
     {MsgTextNegativeInteger, "a negative integer"},
@@ -507,11 +505,13 @@ const int LanguageCount = 2;
 const char* messageTable[MessageTableSize][LanguageCount];
 bool messageTableBuilt = false;
 
-void ensureMessageTable() {
+void ensureMessageTable()
+{
     if (!messageTableBuilt) buildMessageTextTable();
 }
 
-int searchEntry(int catalog, int number) {
+int searchEntry(int catalog, int number)
+{
     for (int i = 0; i < CatalogEntryCount; ++i)
         if (catalogEntries[i].catalog == catalog && catalogEntries[i].number == number) return i;
     return -1;
@@ -527,7 +527,8 @@ struct EntryIndex {
     short rows[CatalogCount][Numbers];
 };
 
-constexpr EntryIndex makeEntryIndex() {
+constexpr EntryIndex makeEntryIndex()
+{
     EntryIndex index{};
     for (int c = 0; c < EntryIndex::CatalogCount; ++c)
         for (int n = 0; n < EntryIndex::Numbers; ++n) index.rows[c][n] = -1;
@@ -542,14 +543,15 @@ constexpr EntryIndex makeEntryIndex() {
 
 constexpr EntryIndex entryIndex = makeEntryIndex();
 
-int findEntry(int catalog, int number) {
-    if (catalog < 0 || catalog >= EntryIndex::CatalogCount || number < -1 ||
-        number > EntryIndex::Numbers - 2)
+int findEntry(int catalog, int number)
+{
+    if (catalog < 0 || catalog >= EntryIndex::CatalogCount || number < -1 || number > EntryIndex::Numbers - 2)
         return searchEntry(catalog, number);
     return entryIndex.rows[catalog][number + 1];
 }
 
-const char* tableText(int entry) {
+const char* tableText(int entry)
+{
     const char* text = getMessageTableText(entry);
     return text ? text : "";
 }
@@ -568,16 +570,16 @@ FormatArgument numberArgument(int number) { return FormatArgument{nullptr, numbe
 // always terminated.
 class BoundedWriter {
 public:
-    BoundedWriter(char* buffer, int bufferSize) : out(buffer), size(bufferSize), length(0) {
-        out[0] = '\0';
-    }
-    void put(char c) {
+    BoundedWriter(char* buffer, int bufferSize) : out(buffer), size(bufferSize), length(0) { out[0] = '\0'; }
+    void put(char c)
+    {
         if (length < size - 1) {
             out[length++] = c;
             out[length] = '\0';
         }
     }
-    void putText(const char* text) {
+    void putText(const char* text)
+    {
         const int room = size - 1 - length;
         if (room <= 0 || !text) return;
         const size_t count = strnlen(text, static_cast<size_t>(room));
@@ -585,7 +587,8 @@ public:
         length += static_cast<int>(count);
         out[length] = '\0';
     }
-    void putNumber(int value) {
+    void putNumber(int value)
+    {
         char digits[16];
         int n = 0;
         long long v = value;
@@ -609,8 +612,8 @@ private:
 // Formats a catalog text: "%s" and "%d" take the next argument (a missing one counts as
 // empty or 0), "%%" gives '%', and any other '%' stands for itself. Argument texts are copied
 // as they are, never read as formats.
-void formatBounded(char* buffer, int size, const char* format, const FormatArgument* arguments,
-                   int count) {
+void formatBounded(char* buffer, int size, const char* format, const FormatArgument* arguments, int count)
+{
     BoundedWriter writer(buffer, size);
     int next = 0;
     for (const char* p = format ? format : ""; *p; ++p) {
@@ -632,18 +635,20 @@ void formatBounded(char* buffer, int size, const char* format, const FormatArgum
     }
 }
 
-void formatInto(MessageRunContext* run, const char* format,
-                std::initializer_list<FormatArgument> arguments) {
+void formatInto(MessageRunContext* run, const char* format, std::initializer_list<FormatArgument> arguments)
+{
     formatBounded(run->messageText, MessageTextBufferSize, format, arguments.begin(),
                   static_cast<int>(arguments.size()));
 }
 
-int testFlag(MessageRunContext* run, int word, uint32_t mask) {
+int testFlag(MessageRunContext* run, int word, uint32_t mask)
+{
     ConfigClass* options = run->getRunConfig();
     return options && options->TestFlag(word, mask) == 1;
 }
 
-int numberedOptionOn(MessageRunContext* run, int option) {
+int numberedOptionOn(MessageRunContext* run, int option)
+{
     ConfigClass* options = run->getRunConfig();
     if (!options) return 0;
     int bit = -1;
@@ -652,7 +657,8 @@ int numberedOptionOn(MessageRunContext* run, int option) {
 }
 
 // Formats the text of a catalog row into the run's message buffer.
-void formatEntry(MessageRunContext* run, int row, const char* t1, const char* t2, int n) {
+void formatEntry(MessageRunContext* run, int row, const char* t1, const char* t2, int n)
+{
     const CatalogEntry& entry = catalogEntries[row];
     const char* format = tableText(row);
     if (!t1) t1 = "";
@@ -671,9 +677,7 @@ void formatEntry(MessageRunContext* run, int row, const char* t1, const char* t2
         case ArgsT1N: formatInto(run, format, {a1, an}); break;
         case ArgsT1NT2: formatInto(run, format, {a1, an, a2}); break;
         case ArgsT2NT1: formatInto(run, format, {a2, an, a1}); break;
-        case ArgsNMinus1:
-            formatInto(run, format, {numberArgument(n == INT32_MIN ? n : n - 1)});
-            break;
+        case ArgsNMinus1: formatInto(run, format, {numberArgument(n == INT32_MIN ? n : n - 1)}); break;
         case ArgsT1ShortT2:
             formatInto(run, format, {a1, textArgument(std::strlen(t2) >= 2049 ? "" : t2)});
             break;
@@ -696,20 +700,19 @@ void formatEntry(MessageRunContext* run, int row, const char* t1, const char* t2
             StrStore lower(t2);
             lower.toLowerCase();
             const bool lowerCase = std::strcmp(lower.getString(), t2) == 0;
-            formatInto(run, tableText(lowerCase && xhtml ? MsgTextCaseXhtml : MsgTextCaseOther),
-                       {a1, a2});
+            formatInto(run, tableText(lowerCase && xhtml ? MsgTextCaseXhtml : MsgTextCaseOther), {a1, a2});
             break;
         }
         case ArgsPrependSymbolT1:
-            formatInto(run, format,
-                       {textArgument(run->getRunSymbolValue("checkentinattvalprepend")), a1});
+            formatInto(run, format, {textArgument(run->getRunSymbolValue("checkentinattvalprepend")), a1});
             break;
         default: formatInto(run, format, {}); break;
     }
 }
 
 // A new message of the run's store, made the run's current message; null without memory.
-SingleMsgStore* newMessage(MessageRunContext* run) {
+SingleMsgStore* newMessage(MessageRunContext* run)
+{
     SingleMsgStore* message = new (std::nothrow) SingleMsgStore(run->getRunMessages());
     run->currentMessage = message;
     return message;
@@ -717,7 +720,8 @@ SingleMsgStore* newMessage(MessageRunContext* run) {
 
 // Hands the message to the run's store. A message the store could not take is deleted here,
 // so that nothing is lost track of.
-int addToStore(MessageRunContext* run, SingleMsgStore* message) {
+int addToStore(MessageRunContext* run, SingleMsgStore* message)
+{
     MsgStore* store = run->getRunMessages();
     if (store && store->add(message)) return 1;
     if (run->currentMessage == message) run->currentMessage = nullptr;
@@ -728,7 +732,8 @@ int addToStore(MessageRunContext* run, SingleMsgStore* message) {
 // A message that the store would only count and drop, no longer holding it, is not built
 // (nor its text formatted): the store counts it as if it had been added, and the run's
 // current-message slot is left empty, as adding it would have left it.
-bool droppedUnbuilt(MessageRunContext* run, int severity, int number, int flags) {
+bool droppedUnbuilt(MessageRunContext* run, int severity, int number, int flags)
+{
     MsgStore* store = run->getRunMessages();
     if (!store || !store->dropsUnbuilt(severity, number, flags)) return false;
     run->currentMessage = nullptr;
@@ -736,14 +741,16 @@ bool droppedUnbuilt(MessageRunContext* run, int severity, int number, int flags)
 }
 
 // The run in progress when it has a message store (the table built), else null.
-MessageRunContext* activeRun() {
+MessageRunContext* activeRun()
+{
     MessageRunContext* run = getCurrentMessageRun();
     if (!run || !run->getRunMessages()) return nullptr;
     ensureMessageTable();
     return run;
 }
 
-void emitHints(const CatalogEntry& entry) {
+void emitHints(const CatalogEntry& entry)
+{
     for (short hint : entry.hints)
         if (hint) emitHintMessage(hint, nullptr);
 }
@@ -752,7 +759,8 @@ void emitHints(const CatalogEntry& entry) {
 
 // ---- Text table ---------------------------------------------------------------------------
 
-void buildMessageTextTable() {
+void buildMessageTextTable()
+{
     for (auto& entry : messageTable)
         for (const char*& text : entry) text = nullptr;
     for (int i = 0; i < CatalogEntryCount; ++i) messageTable[i][0] = catalogEntries[i].text;
@@ -763,14 +771,16 @@ void buildMessageTextTable() {
     messageTableBuilt = true;
 }
 
-const char* getMessageTableText(int entry, int language) {
+const char* getMessageTableText(int entry, int language)
+{
     if (!messageTableBuilt || entry < 0 || entry >= MessageTableSize || language < 0 ||
         language >= LanguageCount)
         return nullptr;
     return messageTable[entry][language];
 }
 
-const char* getMessageTableText(int entry) {
+const char* getMessageTableText(int entry)
+{
     const int language = getProgramConfig()->LanguageIndex;
     return getMessageTableText(entry, language == 1 ? 1 : 0);
 }
@@ -779,30 +789,32 @@ const char* getMessageTableText(int entry) {
 
 namespace {
 
-int finish(const SpecificLocation* place, int runningNumber, int severity) {
+int finish(const SpecificLocation* place, int runningNumber, int severity)
+{
     MessageRunContext* run = getCurrentMessageRun();
     if (!run || !run->currentMessage) return 0;
     SingleMsgStore* message = run->currentMessage;
-    return message->fillText(place, runningNumber, message->messageNumber, severity,
-                             run->messageText);
+    return message->fillText(place, runningNumber, message->messageNumber, severity, run->messageText);
 }
 
-MsgStore* currentStore() {
+MsgStore* currentStore()
+{
     MessageRunContext* run = getCurrentMessageRun();
     return run ? run->getRunMessages() : nullptr;
 }
 
 }  // namespace
 
-int finishErrorMessage(const SpecificLocation* location) {
+int finishErrorMessage(const SpecificLocation* location)
+{
     MsgStore* store = currentStore();
     if (!store) return 0;
-    const SpecificLocation place =
-        location ? *location : getCurrentMessageRun()->getCurrentPosition();
+    const SpecificLocation place = location ? *location : getCurrentMessageRun()->getCurrentPosition();
     return finish(&place, store->getErrorCount() + 1, SeverityPlaceError);
 }
 
-int finishTagLineError(int line) {
+int finishTagLineError(int line)
+{
     MsgStore* store = currentStore();
     if (!store) return 0;
     SpecificLocation place;
@@ -810,25 +822,26 @@ int finishTagLineError(int line) {
     return finish(&place, store->getErrorCount() + 1, SeverityTagError);
 }
 
-int finishTagWarning() {
+int finishTagWarning()
+{
     MsgStore* store = currentStore();
     if (!store) return 0;
     const SpecificLocation place = getCurrentMessageRun()->getTagStart();
     return finish(&place, store->getWarningCount() + 1, SeverityTagWarning);
 }
 
-int finishWarningMessage(const SpecificLocation* location) {
+int finishWarningMessage(const SpecificLocation* location)
+{
     MsgStore* store = currentStore();
     if (!store) return 0;
-    const SpecificLocation place =
-        location ? *location : getCurrentMessageRun()->getCurrentPosition();
+    const SpecificLocation place = location ? *location : getCurrentMessageRun()->getCurrentPosition();
     return finish(&place, store->getWarningCount() + 1, SeverityPlaceWarning);
 }
 
 // ---- Catalogs -----------------------------------------------------------------------------
 
-int emitErrorMessage(int number, const SpecificLocation* location, const char* t1,
-                     const char* t2, int n) {
+int emitErrorMessage(int number, const SpecificLocation* location, const char* t1, const char* t2, int n)
+{
     MessageRunContext* run = activeRun();
     if (!run) return 0;
     formatInto(run, tableText(MsgTextErrorNotSet), {});
@@ -856,8 +869,8 @@ int emitErrorMessage(int number, const SpecificLocation* location, const char* t
     return result;
 }
 
-int emitNoteMessage(int flags, int number, const SpecificLocation* location, const char* t1,
-                    const char* t2) {
+int emitNoteMessage(int flags, int number, const SpecificLocation* location, const char* t1, const char* t2)
+{
     MessageRunContext* run = activeRun();
     if (!run) return 0;
     const int row = findEntry(CatalogNote, number);
@@ -897,11 +910,13 @@ int emitNoteMessage(int flags, int number, const SpecificLocation* location, con
     return result;
 }
 
-int emitNote(int number, const SpecificLocation* location, const char* t1, const char* t2) {
+int emitNote(int number, const SpecificLocation* location, const char* t1, const char* t2)
+{
     return emitNoteMessage(0, number, location, t1, t2);
 }
 
-int emitHintMessage(int number, const char* text) {
+int emitHintMessage(int number, const char* text)
+{
     MessageRunContext* run = activeRun();
     if (!run) return 1;
     MsgStore* store = run->getRunMessages();
@@ -915,13 +930,13 @@ int emitHintMessage(int number, const char* text) {
     formatEntry(run, row, text, nullptr, 0);
     SingleMsgStore* message = newMessage(run);
     if (!message) return 1;
-    message->fillText(nullptr, store->getCommentCount() + 1, number, SeverityComment,
-                      run->messageText);
+    message->fillText(nullptr, store->getCommentCount() + 1, number, SeverityComment, run->messageText);
     addToStore(run, message);
     return 1;
 }
 
-int emitDatabaseMessage() {
+int emitDatabaseMessage()
+{
     MessageRunContext* run = activeRun();
     if (!run) return 0;
     const CatalogEntry& entry = catalogEntries[findEntry(CatalogDatabase, -1)];
@@ -929,8 +944,8 @@ int emitDatabaseMessage() {
     SingleMsgStore* message = newMessage(run);
     if (!message) return 1;
     const SpecificLocation place = run->getTagStart();
-    message->fillText(&place, run->getRunMessages()->getMessageCount() + 1, entry.number,
-                      entry.severity, run->messageText);
+    message->fillText(&place, run->getRunMessages()->getMessageCount() + 1, entry.number, entry.severity,
+                      run->messageText);
     addToStore(run, message);
     return 1;
 }

@@ -23,13 +23,13 @@ const int MessageTableFirstNamed = 100;
 enum MessageTableEntry {
     // Pieces of the catalogs' own texts.
     MsgTextErrorNotSet = MessageTableFirstNamed,  // "Error message not set."
-    MsgTextInternalError,         // error catalog, unknown number (%d)
-    MsgTextInternalWarning,       // note catalog, unknown number (%d)
-    MsgTextExceedsMaximumLength,  // "[MESSAGE EXCEEDS MAXIMUM LENGTH]"
-    MsgTextEndOfDocumentLoose,    // message 53 without strict comments
-    MsgTextXhtmlReason,           // tail of message 315 in an XHTML document
-    MsgTextCaseXhtml,             // message 444 in an XHTML document (t1, t2)
-    MsgTextCaseOther,             // message 444 otherwise (t1, t2)
+    MsgTextInternalError,                         // error catalog, unknown number (%d)
+    MsgTextInternalWarning,                       // note catalog, unknown number (%d)
+    MsgTextExceedsMaximumLength,                  // "[MESSAGE EXCEEDS MAXIMUM LENGTH]"
+    MsgTextEndOfDocumentLoose,                    // message 53 without strict comments
+    MsgTextXhtmlReason,                           // tail of message 315 in an XHTML document
+    MsgTextCaseXhtml,                             // message 444 in an XHTML document (t1, t2)
+    MsgTextCaseOther,                             // message 444 otherwise (t1, t2)
 
     // Phrase pieces of the attribute and nesting checks, in this order.
     MsgTextTryValue,
@@ -69,15 +69,15 @@ enum MessageTableEntry {
     MsgTextNewerConfigurationCaption,  // its caption
 
     // Readable report: header.
-    MsgTextSeparator,     // an empty line and a line of 50 '-'
-    MsgTextReportTitle,   // "Qor ZEVE Rezevazev Lite v", followed by the version
-    MsgTextChecking,      // (input name, size)
-    MsgTextFileDate,      // (date, time)
-    MsgTextFileChecked,   // (date, time)
+    MsgTextSeparator,    // an empty line and a line of 50 '-'
+    MsgTextReportTitle,  // "Qor ZEVE Rezevazev Lite v", followed by the version
+    MsgTextChecking,     // (input name, size)
+    MsgTextFileDate,     // (date, time)
+    MsgTextFileChecked,  // (date, time)
 
     // Readable report: statistics.
     MsgTextNoErrorsOrWarnings,
-    MsgTextLinesChecked,          // (lines, seconds)
+    MsgTextLinesChecked,  // (lines, seconds)
     MsgTextProgramsRun,
     MsgTextLinesInDocument,
     MsgTextPercentLinesChecked,
@@ -95,15 +95,15 @@ enum MessageTableEntry {
     MsgTextWarnings,
 
     // Readable report: message headings.
-    MsgTextHeadingError,             // severity 0 with a line (number, place)
-    MsgTextHeadingErrorNoLine,       // severity 0 without a line (number)
-    MsgTextHeadingTagError,          // severity 1 (number, place)
-    MsgTextHeadingWarning,           // severity 3 with a line
-    MsgTextHeadingWarningNoLine,     // severity 3 without a line
-    MsgTextHeadingTagWarning,        // severity 4
-    MsgTextHeadingComment,           // severity 5 (number)
-    MsgTextHeadingMessage,           // severity 6 with a line
-    MsgTextHeadingMessageNoLine,     // severity 6 without a line
+    MsgTextHeadingError,          // severity 0 with a line (number, place)
+    MsgTextHeadingErrorNoLine,    // severity 0 without a line (number)
+    MsgTextHeadingTagError,       // severity 1 (number, place)
+    MsgTextHeadingWarning,        // severity 3 with a line
+    MsgTextHeadingWarningNoLine,  // severity 3 without a line
+    MsgTextHeadingTagWarning,     // severity 4
+    MsgTextHeadingComment,        // severity 5 (number)
+    MsgTextHeadingMessage,        // severity 6 with a line
+    MsgTextHeadingMessageNoLine,  // severity 6 without a line
 
     // Log file record.
     MsgTextLogHasProblems,
@@ -140,13 +140,11 @@ inline const char* messageTableTextOr(int entry, const char* fallback)
 // Error catalog: emits the error with the given number (its hints first), placed as the
 // catalog says. 1 for a number of the catalog; 0 for any other number (an internal-error
 // message is emitted instead) or when there is no run in progress.
-int emitErrorMessage(int number, const SpecificLocation* location, const char* t1,
-                     const char* t2, int n);
+int emitErrorMessage(int number, const SpecificLocation* location, const char* t1, const char* t2, int n);
 // Note catalog: emits a warning; with flag bit 1 the message is exempt from the limits.
 // 1; 0 for a number outside the catalog (an internal-error message is emitted instead), for
 // a note suppressed by the once-per-name rule, or when there is no run in progress.
-int emitNoteMessage(int flags, int number, const SpecificLocation* location, const char* t1,
-                    const char* t2);
+int emitNoteMessage(int flags, int number, const SpecificLocation* location, const char* t1, const char* t2);
 int emitNote(int number, const SpecificLocation* location, const char* t1, const char* t2);
 // Hint catalog: emits hint 200-227 as a comment, once per run (226 every time) and only when
 // its numbered option is on. text fills the hints that take one (216, 226). 1.
@@ -157,7 +155,7 @@ int emitDatabaseMessage();
 
 // Finishers: fill the run's current message from its message buffer and the store's counts.
 // 1, or 0 when there is no run, no current message or no message store.
-int finishErrorMessage(const SpecificLocation* location);  // 0 at the given place
-int finishTagLineError(int line);                          // 1 at the tag's line
-int finishTagWarning();                                    // 4 at the tag start
+int finishErrorMessage(const SpecificLocation* location);    // 0 at the given place
+int finishTagLineError(int line);                            // 1 at the tag's line
+int finishTagWarning();                                      // 4 at the tag start
 int finishWarningMessage(const SpecificLocation* location);  // 3 at the given place

@@ -14,10 +14,10 @@ namespace {
 
 MessageRunContext* currentMessageRun = nullptr;
 
-
 // The decimal number made of the leading digits of the text; 0 when there are none, and
 // INT_MAX for a number too large to hold.
-int readLeadingNumber(const char* s) {
+int readLeadingNumber(const char* s)
+{
     long long value = 0;
     for (; ascii::isDigit(*s); ++s) {
         value = value * 10 + (*s - '0');
@@ -29,7 +29,8 @@ int readLeadingNumber(const char* s) {
 int sign(long long value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
 // The order of the kept list; negative when the new message a goes before b.
-int compareKept(const void* key, const void* item) {
+int compareKept(const void* key, const void* item)
+{
     const SingleMsgStore* a = static_cast<const SingleMsgStore*>(key);
     const SingleMsgStore* b = static_cast<const SingleMsgStore*>(item);
     const bool aComment = a->isComment();
@@ -37,8 +38,7 @@ int compareKept(const void* key, const void* item) {
     // Comments come after everything else, in the order they were made.
     if (aComment && !bComment) return 1;
     if (bComment && !aComment) return -1;
-    if (aComment && bComment)
-        return sign(static_cast<long long>(a->runningNumber) - b->runningNumber);
+    if (aComment && bComment) return sign(static_cast<long long>(a->runningNumber) - b->runningNumber);
     const int aLine = a->location.getLine();
     const int bLine = b->location.getLine();
     if (aLine != bLine) return aLine < bLine ? -1 : 1;
@@ -61,7 +61,8 @@ int compareKept(const void* key, const void* item) {
 
 MessageRunContext::MessageRunContext() : currentMessage(nullptr) { messageText[0] = '\0'; }
 
-MessageRunContext::~MessageRunContext() {
+MessageRunContext::~MessageRunContext()
+{
     if (currentMessageRun == this) currentMessageRun = nullptr;
 }
 
@@ -79,11 +80,12 @@ SingleMsgStore::SingleMsgStore(MsgStore* ownerStore)
       owner(ownerStore),
       groupFlags(0),
       severity(static_cast<unsigned char>(SeverityUnset)),
-      messageNumber(-1) {}
+      messageNumber(-1)
+{}
 
-int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumber,
-                         int newMessageNumber, int newSeverity, const char* newText,
-                         const char* newSecondText) {
+int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumber, int newMessageNumber,
+                         int newSeverity, const char* newText, const char* newSecondText)
+{
     if (newLocation) location = *newLocation;
     runningNumber = newRunningNumber;
     messageNumber = newMessageNumber;
@@ -111,12 +113,14 @@ int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumb
     return ok;
 }
 
-int SingleMsgStore::fillText(const SpecificLocation* newLocation, int newRunningNumber,
-                             int newMessageNumber, int newSeverity, const char* newText) {
+int SingleMsgStore::fillText(const SpecificLocation* newLocation, int newRunningNumber, int newMessageNumber,
+                             int newSeverity, const char* newText)
+{
     return fill(newLocation, newRunningNumber, newMessageNumber, newSeverity, newText, nullptr);
 }
 
-StrStore SingleMsgStore::pickLanguageText(const char* source, int languageIndex, int fallBack) {
+StrStore SingleMsgStore::pickLanguageText(const char* source, int languageIndex, int fallBack)
+{
     if (!source) return StrStore();
     StrStoreEx line;
     line.setString(source, 1);
@@ -153,7 +157,8 @@ StrStore SingleMsgStore::pickLanguageText(const char* source, int languageIndex,
     return chosen;
 }
 
-int SingleMsgStore::setKind(int kind) {
+int SingleMsgStore::setKind(int kind)
+{
     switch (kind) {
         case SetKindError:
             if (severity == SeverityPlaceWarning)
@@ -171,18 +176,14 @@ int SingleMsgStore::setKind(int kind) {
             else if (severity != SeverityPlaceWarning && severity != SeverityTagWarning)
                 severity = SeverityPlaceWarning;
             return 1;
-        case SetKindMessage:
-            severity = SeverityMessage;
-            return 1;
-        case SetKindComment:
-            severity = SeverityComment;
-            return 1;
-        default:
-            return 0;
+        case SetKindMessage: severity = SeverityMessage; return 1;
+        case SetKindComment: severity = SeverityComment; return 1;
+        default: return 0;
     }
 }
 
-int SingleMsgStore::getKind() const {
+int SingleMsgStore::getKind() const
+{
     if (isError()) return MessageKindError;
     if (isWarning()) return MessageKindWarning;
     if (severity == SeverityComment) return MessageKindComment;
@@ -190,7 +191,8 @@ int SingleMsgStore::getKind() const {
     return -1;
 }
 
-int SingleMsgStore::getInteger(int selector) const {
+int SingleMsgStore::getInteger(int selector) const
+{
     switch (selector) {
         case MessageIntegerId: return id;
         case MessageIntegerFlags: return flags;
@@ -200,7 +202,8 @@ int SingleMsgStore::getInteger(int selector) const {
     }
 }
 
-int deleteSingleMsgStore(void* item) {
+int deleteSingleMsgStore(void* item)
+{
     delete static_cast<SingleMsgStore*>(item);
     return 1;
 }
@@ -221,16 +224,19 @@ MsgStore::MsgStore()
       errorCount(0),
       commentCount(0),
       droppedTotal(0),
-      run(nullptr) {
+      run(nullptr)
+{
     reset();
 }
 
-MsgStore::~MsgStore() {
+MsgStore::~MsgStore()
+{
     dropped.clear(1, 0);
     kept.clear(1, 0);
 }
 
-int MsgStore::reset() {
+int MsgStore::reset()
+{
     messageCount = warningCount = errorCount = commentCount = droppedTotal = 0;
     for (int& number : reportNumbers) number = 0;
     warningLimitReached = errorLimitReached = anyLimitReached = 0;
@@ -241,8 +247,8 @@ int MsgStore::reset() {
     return 1;
 }
 
-int MsgStore::admit(ConfigClass* options, unsigned char& severity, int messageNumber,
-                    int flags) {
+int MsgStore::admit(ConfigClass* options, unsigned char& severity, int messageNumber, int flags)
+{
     int keep = (flags & MessageFlagFiltered) ? 0 : 1;
     const bool warning = severity == SeverityPlaceWarning || severity == SeverityTagWarning;
     if (keep && warning &&
@@ -270,8 +276,7 @@ int MsgStore::admit(ConfigClass* options, unsigned char& severity, int messageNu
     } else if (keep && severity < 3) {
         // Errors have no option that hides them; the two "terminating" messages always pass.
         ++errorCount;
-        if (errorCount > options->Validator.MaximumErrors && messageNumber != 50 &&
-            messageNumber != 90) {
+        if (errorCount > options->Validator.MaximumErrors && messageNumber != 50 && messageNumber != 90) {
             --errorCount;
             keep = 0;
             errorLimitReached = anyLimitReached = 1;
@@ -288,15 +293,15 @@ int MsgStore::admit(ConfigClass* options, unsigned char& severity, int messageNu
     return keep;
 }
 
-int MsgStore::add(SingleMsgStore* message) {
+int MsgStore::add(SingleMsgStore* message)
+{
     if (!message || !run) return 0;
     ConfigClass* options = run->getRunConfig();
     if (!options) return 0;
     // Room in both lists first, so that a message that cannot be stored leaves the counters
     // as they were.
     const bool holdDropped = dropped.getCount() < DroppedMessagesHeld;
-    if (!kept.growArray(kept.getCount() + 1) ||
-        (holdDropped && !dropped.growArray(dropped.getCount() + 1)))
+    if (!kept.growArray(kept.getCount() + 1) || (holdDropped && !dropped.growArray(dropped.getCount() + 1)))
         return 0;
 
     if (!message->owner) message->owner = this;
@@ -307,8 +312,7 @@ int MsgStore::add(SingleMsgStore* message) {
         // Only real lines count: a message without a line must not hide the first one.
         const int line = message->location.getLine();
         if (line > 0) {
-            if (message->isError() && (firstErrorLine == 0 || firstErrorLine > line))
-                firstErrorLine = line;
+            if (message->isError() && (firstErrorLine == 0 || firstErrorLine > line)) firstErrorLine = line;
             if (message->isWarning() && (firstWarningLine == 0 || firstWarningLine > line))
                 firstWarningLine = line;
         }
@@ -328,12 +332,13 @@ int MsgStore::add(SingleMsgStore* message) {
     return 1;
 }
 
-int MsgStore::dropsUnbuilt(int severity, int messageNumber, int flags) {
+int MsgStore::dropsUnbuilt(int severity, int messageNumber, int flags)
+{
     if (!run || dropped.getCount() < DroppedMessagesHeld) return 0;
     ConfigClass* options = run->getRunConfig();
     if (!options) return 0;
-    const int counts[] = {messageCount,      warningCount,     errorCount,
-                          commentCount,      warningLimitReached, errorLimitReached};
+    const int counts[] = {messageCount, warningCount,        errorCount,
+                          commentCount, warningLimitReached, errorLimitReached};
     unsigned char decided = static_cast<unsigned char>(severity);
     if (admit(options, decided, messageNumber, flags)) {
         // It would be kept: everything stays as it was, and the caller builds it.
@@ -350,7 +355,8 @@ int MsgStore::dropsUnbuilt(int severity, int messageNumber, int flags) {
     return 1;
 }
 
-int MsgStore::hasComment(int number, int flags) const {
+int MsgStore::hasComment(int number, int flags) const
+{
     if (!(flags & 1)) return 0;
     // Comments sort after every other message, so only the tail of the list is searched.
     for (int i = kept.getCount() - 1; i >= 0; --i) {
@@ -362,7 +368,8 @@ int MsgStore::hasComment(int number, int flags) const {
     return 0;
 }
 
-int MsgStore::hasNamedWarning(int number, const char* name, int flags) const {
+int MsgStore::hasNamedWarning(int number, const char* name, int flags) const
+{
     if (!(flags & 1) || !name) return 0;
     for (int i = 0; i < kept.getCount(); ++i) {
         const SingleMsgStore* message = getKeptMessage(i);
@@ -373,75 +380,87 @@ int MsgStore::hasNamedWarning(int number, const char* name, int flags) const {
     return 0;
 }
 
-int MsgStore::getLongestTextLength() const {
+int MsgStore::getLongestTextLength() const
+{
     int longest = 0;
     for (int i = 0; i < kept.getCount(); ++i) {
         const SingleMsgStore* message = getKeptMessage(i);
-        if (message && message->text.getStringLength() > longest)
-            longest = message->text.getStringLength();
+        if (message && message->text.getStringLength() > longest) longest = message->text.getStringLength();
     }
     return longest;
 }
 
-SingleMsgStore* MsgStore::getKeptMessage(int index) const {
+SingleMsgStore* MsgStore::getKeptMessage(int index) const
+{
     if (index < 0 || index >= kept.getCount()) return nullptr;
     return static_cast<SingleMsgStore*>(kept.getPointer(index));
 }
 
-SingleMsgStore* MsgStore::getDroppedMessage(int index) const {
+SingleMsgStore* MsgStore::getDroppedMessage(int index) const
+{
     if (index < 0 || index >= dropped.getCount()) return nullptr;
     return static_cast<SingleMsgStore*>(dropped.getPointer(index));
 }
 
-SingleMsgStore* MsgStore::keptAt(int oneBasedIndex) const {
+SingleMsgStore* MsgStore::keptAt(int oneBasedIndex) const
+{
     // Checked before the subtraction, which INT_MIN would overflow.
     if (oneBasedIndex < 1) return nullptr;
     return getKeptMessage(oneBasedIndex - 1);
 }
 
-const char* MsgStore::getMessageText(int i) const {
+const char* MsgStore::getMessageText(int i) const
+{
     const SingleMsgStore* message = keptAt(i);
     return message ? message->text.getString() : nullptr;
 }
 
-const char* MsgStore::getMessageSecondText(int i) const {
+const char* MsgStore::getMessageSecondText(int i) const
+{
     const SingleMsgStore* message = keptAt(i);
     return message ? message->secondText.getString() : nullptr;
 }
 
-int MsgStore::getMessageLine(int i) const {
+int MsgStore::getMessageLine(int i) const
+{
     const SingleMsgStore* message = keptAt(i);
     return message ? message->location.getLine() : -1;
 }
 
-int MsgStore::getMessageCharPosition(int i) const {
+int MsgStore::getMessageCharPosition(int i) const
+{
     const SingleMsgStore* message = keptAt(i);
     return message ? message->location.getColumn() : -1;
 }
 
-int MsgStore::getMessageCharLength(int i) const {
+int MsgStore::getMessageCharLength(int i) const
+{
     const SingleMsgStore* message = keptAt(i);
     return message ? message->location.getLength() : -1;
 }
 
-int MsgStore::getMessageSequenceNumber(int i) const {
+int MsgStore::getMessageSequenceNumber(int i) const
+{
     const SingleMsgStore* message = keptAt(i);
     return message ? message->runningNumber : -1;
 }
 
-int MsgStore::getMessageKind(int i) const {
+int MsgStore::getMessageKind(int i) const
+{
     const SingleMsgStore* message = keptAt(i);
     if (!message) return -1;
     const int kind = message->getKind();
     return kind < 0 ? -2 : kind;
 }
 
-int MsgStore::getMessageInteger(int i, int selector) const {
+int MsgStore::getMessageInteger(int i, int selector) const
+{
     const SingleMsgStore* message = keptAt(i);
     return message ? message->getInteger(selector) : -1;
 }
 
-int MsgStore::setMessageLine(int i, int line) {
+int MsgStore::setMessageLine(int i, int line)
+{
     SingleMsgStore* message = keptAt(i);
     if (!message) return -1;
     return message->location.setLines(line, line);

@@ -103,10 +103,10 @@ public:
     // severity, takes the text in the program's language (empty without one), copies the
     // second text (empty without one) and reads the "[n]" ids from the text's start.
     // 1, or 0 when memory ran out.
-    int fill(const SpecificLocation* location, int runningNumber, int messageNumber,
-             int severity, const char* text, const char* secondText);
-    int fillText(const SpecificLocation* location, int runningNumber, int messageNumber,
-                 int severity, const char* text);
+    int fill(const SpecificLocation* location, int runningNumber, int messageNumber, int severity,
+             const char* text, const char* secondText);
+    int fillText(const SpecificLocation* location, int runningNumber, int messageNumber, int severity,
+                 const char* text);
 
     // A text of the form { ENGLISH : '...' FRENCH : '...' } gives the part of the language
     // (0 English, 1 French); with fallBack the English part when that language has none.
@@ -128,18 +128,18 @@ public:
     int isWarning() const { return (severity == 3 || severity == 4) ? 1 : 0; }
     int isComment() const { return severity == SeverityComment ? 1 : 0; }
 
-    StrStore text;            // the message text as reported (value 12001)
-    StrStore name;            // the name the message is about (notes' once-per-name rule)
-    StrStore secondText;      // group name of a style-sheet message (value 12004)
-    int runningNumber;        // number within its severity class (value 15004)
-    int id;                   // n of a text beginning "[n]" (value 15005)
-    int secondId;             // n of a second "[n]" after exactly one blank (value 15014)
-    int flags;                // MessageFlag...
-    MsgStore* owner;          // not owned
-    int groupFlags;           // MessageGroup... (value 15013)
-    unsigned char severity;   // Severity...
+    StrStore text;           // the message text as reported (value 12001)
+    StrStore name;           // the name the message is about (notes' once-per-name rule)
+    StrStore secondText;     // group name of a style-sheet message (value 12004)
+    int runningNumber;       // number within its severity class (value 15004)
+    int id;                  // n of a text beginning "[n]" (value 15005)
+    int secondId;            // n of a second "[n]" after exactly one blank (value 15014)
+    int flags;               // MessageFlag...
+    MsgStore* owner;         // not owned
+    int groupFlags;          // MessageGroup... (value 15013)
+    unsigned char severity;  // Severity...
     SpecificLocation location;
-    int messageNumber;        // catalog number; -1 for a text of the tag database
+    int messageNumber;  // catalog number; -1 for a text of the tag database
 };
 
 // ---- The message list of a run ------------------------------------------------------------

@@ -18,10 +18,8 @@ alignas(16) const unsigned char OpenElements::brokenMark[16] = {};
 
 bool OpenElements::settleSlow(uint64_t serial, StructureStore* structure)
 {
-    if (serial != runSerial || structure != owner)
-        restart(serial, structure);
-    if (broken())
-        return false;
+    if (serial != runSerial || structure != owner) restart(serial, structure);
+    if (broken()) return false;
     // In step with the structure now, or else another start tag than the one expected came.
     return settleInStep(serial, structure) || takeStartTag(structure);
 }
@@ -39,23 +37,19 @@ void OpenElements::restart(uint64_t serial, StructureStore* structure)
     pendingByName = false;
     pendingRef = nullptr;
     trusted = structure ? structure : notAStructure();
-    if (broken())
-        return;
+    if (broken()) return;
     // The list begins empty: it is in step only when nothing is open yet.
     const int ranges = structure->getTagRangeCount();
     for (int i = 0; i < ranges && !broken(); ++i) {
         const TagRange* range = structure->getTagRange(i);
-        if (!range || range->getStack().getCount() != 0)
-            markBroken();
+        if (!range || range->getStack().getCount() != 0) markBroken();
     }
     lastStartTag = structure->getLastStartTag();
 }
 
-void OpenElements::expectNewName(RangeOfName* ref, unsigned generation, const char* name,
-                                 size_t length)
+void OpenElements::expectNewName(RangeOfName* ref, unsigned generation, const char* name, size_t length)
 {
-    if (broken())
-        return;
+    if (broken()) return;
     // Looked up once the tag is added, and kept with the name when it was given.
     pendingByName = true;
     pendingRange = nullptr;
@@ -111,8 +105,7 @@ bool OpenElements::takeStartTag(StructureStore* structure)
 
 void OpenElements::impliedPushed(StructureStore* structure, const char* name)
 {
-    if (structure != trusted)
-        return;
+    if (structure != trusted) return;
     const TagRange* range = structure->findTagRange(name);
     const int number = range ? numberOf(range) : -1;
     if (number < 0 || structure->getLastStartTag() != -1 || topOf(range) != -1) {
@@ -131,10 +124,8 @@ void OpenElements::impliedPushed(StructureStore* structure, const char* name)
 void OpenElements::closedBelow(int open)
 {
     for (size_t k = list.size(); k > 0; --k) {
-        if (list[k - 1].index != open)
-            continue;
-        if (topOf(list[k - 1].range) == open)
-            break;  // still open: not in step
+        if (list[k - 1].index != open) continue;
+        if (topOf(list[k - 1].range) == open) break;  // still open: not in step
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(k - 1));
         return;
     }
@@ -146,8 +137,7 @@ int OpenElements::numberOf(const TagRange* range)
     if (!slots.empty()) {
         const size_t mask = slots.size() - 1;
         for (size_t slot = hashPointer(range) & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
-            if (byNumber[static_cast<size_t>(slots[slot] - 1)] == range)
-                return slots[slot] - 1;
+            if (byNumber[static_cast<size_t>(slots[slot] - 1)] == range) return slots[slot] - 1;
         }
     }
     try {
@@ -160,8 +150,7 @@ int OpenElements::numberOf(const TagRange* range)
             const size_t mask = grown.size() - 1;
             for (size_t n = 0; n < byNumber.size(); ++n) {
                 size_t slot = hashPointer(byNumber[n]) & mask;
-                while (grown[slot] != 0)
-                    slot = (slot + 1) & mask;
+                while (grown[slot] != 0) slot = (slot + 1) & mask;
                 grown[slot] = static_cast<int>(n) + 1;
             }
             slots.swap(grown);
@@ -173,8 +162,7 @@ int OpenElements::numberOf(const TagRange* range)
     byNumber.push_back(range);
     const size_t mask = slots.size() - 1;
     size_t slot = hashPointer(range) & mask;
-    while (slots[slot] != 0)
-        slot = (slot + 1) & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
     slots[slot] = number + 1;
     return number;
 }

@@ -64,8 +64,7 @@ public:
     // nothing changed, for every other case (settle then takes the long way).
     [[gnu::always_inline]] bool settleInStep(uint64_t serial, const StructureStore* structure)
     {
-        if (serial != runSerial || structure != trusted)
-            return false;
+        if (serial != runSerial || structure != trusted) return false;
         const int at = structure->getLastStartTag();
         if (at == lastStartTag) {
             pendingRange = nullptr;
@@ -74,15 +73,13 @@ public:
         }
         // Mostly the start tag expected, of a name whose range is known.
         const TagRange* range = pendingRange;
-        if (!range || at <= lastStartTag || list.size() == list.capacity())
-            return false;
+        if (!range || at <= lastStartTag || list.size() == list.capacity()) return false;
         pendingRange = nullptr;
         lastStartTag = at;
         // A tag without content is not put on its name's stack. (There is room, as the
         // compiler is told: the vector's way of growing, a call, is left out.)
         if (topOf(range) == at) {
-            if (list.size() >= list.capacity())
-                __builtin_unreachable();
+            if (list.size() >= list.capacity()) __builtin_unreachable();
             list.push_back(Entry{range, at, pendingNumber});
         }
         return true;
@@ -112,16 +109,14 @@ public:
     // off its name's stack.
     void closed(StructureStore* structure, int open)
     {
-        if (structure != trusted)
-            return;
+        if (structure != trusted) return;
         if (structure->getLastStartTag() != lastStartTag) {
             markBroken();  // a start tag came in between
             return;
         }
         // -2: nothing of that name was open, no stack changed. -1: a tag taken to be open
         // went; its entry stays, and counts only while its name's stack has -1 on top.
-        if (open < 0)
-            return;
+        if (open < 0) return;
         // Mostly the latest open element.
         if (!list.empty() && list.back().index == open && topOf(list.back().range) != open) {
             list.pop_back();
@@ -137,8 +132,7 @@ public:
         if (!list.empty()) {
             const TagRange* range = list.back().range;
             // Names compared as the structure compares them: only ASCII letters ignore case.
-            if (ascii::compareNoCase(range->getName().getString(), name) == 0)
-                return topOf(range);
+            if (ascii::compareNoCase(range->getName().getString(), name) == 0) return topOf(range);
         }
         return structure->findOpenTag(name, 0x1);
     }
@@ -195,7 +189,7 @@ private:
     int pendingNumber = -1;
     RangeOfName* pendingRef = nullptr;  // where to keep what pendingName gives, or null
     unsigned pendingGeneration = 0;     // of the kept names pendingRef is one of
-    std::vector<char> pendingName;  // with its terminator
+    std::vector<char> pendingName;      // with its terminator
     std::vector<Entry> list;
     // Numbers of the ranges: by number, and an open-addressing index by address.
     std::vector<const TagRange*> byNumber;
@@ -230,8 +224,7 @@ struct OpenRequiredTags {
     // required tag after `open` is none.
     bool closedAndAnyAbove(const StructureStore* store, uint64_t runSerial, int open)
     {
-        if (!isFor(store, runSerial) || indexes.empty())
-            return false;
+        if (!isFor(store, runSerial) || indexes.empty()) return false;
         if (indexes.back() == open) {
             indexes.pop_back();
             return !indexes.empty() && indexes.back() > open;
@@ -253,9 +246,6 @@ inline OpenElements& openElements(ValidateArgsClass* run)
 // A number of the run (RunCaches::stateStamp) that changes whenever the open-element list
 // starts over, or the tag identification starts its kept look-ups or placement plans over:
 // what rests on all of them at once stays good while it stays the same. Never 0.
-inline void bumpStateStamp(RunCaches& caches)
-{
-    ++caches.stateStamp;
-}
+inline void bumpStateStamp(RunCaches& caches) { ++caches.stateStamp; }
 
 }  // namespace nest

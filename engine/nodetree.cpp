@@ -10,24 +10,21 @@ namespace {
 // nests three levels.
 const int MaximumDepth = 1000;
 
-int deleteNode(void *item)
+int deleteNode(void* item)
 {
-    delete static_cast<TolvNodeClass *>(item);
+    delete static_cast<TolvNodeClass*>(item);
     return 1;
 }
 
 // 1 when the cursor has passed the last character of the text.
-bool textEnded(const FileStore *text)
+bool textEnded(const FileStore* text)
 {
     int line = text->getCurrentLine(1);
     int count = text->getNumberOfLines();
     return line < 1 || line > count || (line == count && text->getCurrentChar() == '\0');
 }
 
-bool isToken(const StrStoreEx &token, const char *text)
-{
-    return std::strcmp(token.getString(), text) == 0;
-}
+bool isToken(const StrStoreEx& token, const char* text) { return std::strcmp(token.getString(), text) == 0; }
 
 }  // namespace
 
@@ -39,8 +36,7 @@ TolvNodeClass::TolvNodeClass()
       attributes(nullptr),
       parent(nullptr),
       errors(0)
-{
-}
+{}
 
 TolvNodeClass::~TolvNodeClass()
 {
@@ -50,11 +46,10 @@ TolvNodeClass::~TolvNodeClass()
     delete attributes;
 }
 
-StrStoreEx *TolvNodeClass::newEntry(const char *name, const char *value, int noValue)
+StrStoreEx* TolvNodeClass::newEntry(const char* name, const char* value, int noValue)
 {
-    StrStoreEx *entry = new (std::nothrow) StrStoreEx;
-    if (!entry)
-        return nullptr;
+    StrStoreEx* entry = new (std::nothrow) StrStoreEx;
+    if (!entry) return nullptr;
     if (!entry->setString(name ? name : "", 0) ||
         (!noValue && entry->setExtraString(0, value ? value : "") != 0) ||
         !entry->getFlags().setValue(0, noValue ? 1 : 0, 1, 0)) {
@@ -64,16 +59,14 @@ StrStoreEx *TolvNodeClass::newEntry(const char *name, const char *value, int noV
     return entry;
 }
 
-int TolvNodeClass::addAttribute(const char *name, const char *value, int flag)
+int TolvNodeClass::addAttribute(const char* name, const char* value, int flag)
 {
     if (!attributes) {
         attributes = new (std::nothrow) PointerArrayManager(deleteStrStoreEx);
-        if (!attributes)
-            return -1;
+        if (!attributes) return -1;
     }
-    StrStoreEx *entry = newEntry(name, value, (flag & 1) ? 1 : 0);
-    if (!entry)
-        return -1;
+    StrStoreEx* entry = newEntry(name, value, (flag & 1) ? 1 : 0);
+    if (!entry) return -1;
     if (attributes->addPointer(entry, nullptr) < 0) {
         delete entry;
         return -1;
@@ -82,141 +75,117 @@ int TolvNodeClass::addAttribute(const char *name, const char *value, int flag)
     return 0;
 }
 
-int TolvNodeClass::addIntAttribute(const char *name, int value, int flag)
+int TolvNodeClass::addIntAttribute(const char* name, int value, int flag)
 {
-    if (flag & 1)
-        return addAttribute(name, nullptr, flag);
+    if (flag & 1) return addAttribute(name, nullptr, flag);
     StrStore number;
     number.setNumber(value);
     return addAttribute(name, number.getString(), flag);
 }
 
-int TolvNodeClass::addChild(TolvNodeClass *child)
+int TolvNodeClass::addChild(TolvNodeClass* child)
 {
-    if (!child)
-        return -1;
+    if (!child) return -1;
     if (!children) {
         children = new (std::nothrow) PointerArrayManager(deleteNode);
-        if (!children)
-            return -1;
+        if (!children) return -1;
     }
-    if (children->addPointer(child, nullptr) < 0)
-        return -1;
+    if (children->addPointer(child, nullptr) < 0) return -1;
     child->parent = this;
     return 0;
 }
 
-int TolvNodeClass::setContentText(const char *text, int newKind)
+int TolvNodeClass::setContentText(const char* text, int newKind)
 {
-    if (newKind != KindLines)
-        return 0;
+    if (newKind != KindLines) return 0;
     if (!contentLines) {
         contentLines = new (std::nothrow) FileStore;
-        if (!contentLines)
-            return -1;
+        if (!contentLines) return -1;
     }
     contentLines->clear();
     // Flag 4: the last piece stays open unless the text ends in a line feed.
-    if (contentLines->addLine(text ? text : "", 4) != 0)
-        return -1;
+    if (contentLines->addLine(text ? text : "", 4) != 0) return -1;
     kind = KindLines;
     return 0;
 }
 
-int TolvNodeClass::getContentText(StrStore &out) const
+int TolvNodeClass::getContentText(StrStore& out) const
 {
     out.clear();
     if (kind == KindText) {
-        if (contentText)
-            out.setString(contentText->getString());
+        if (contentText) out.setString(contentText->getString());
     } else if (kind == KindLines && contentLines) {
         int count = contentLines->getNumberOfLines();
         int lastOpen = contentLines->getSetting(FileStore::SettingLastOpen) == 1;
         for (int i = 0; i < count; ++i) {
             out << contentLines->getLineText(i);
-            if (i < count - 1 || !lastOpen)
-                out << "\r\n";
+            if (i < count - 1 || !lastOpen) out << "\r\n";
         }
     }
     return 0;
 }
 
-StrStoreEx *TolvNodeClass::nameEntry() const
+StrStoreEx* TolvNodeClass::nameEntry() const
 {
-    if (!attributes)
-        return nullptr;
+    if (!attributes) return nullptr;
     for (int i = 0; i < attributes->getCount(); ++i) {
-        StrStoreEx *entry = static_cast<StrStoreEx *>(attributes->getPointer(i));
-        if (entry && entry->getFlags().getValue(0) == 1)
-            return entry;
+        StrStoreEx* entry = static_cast<StrStoreEx*>(attributes->getPointer(i));
+        if (entry && entry->getFlags().getValue(0) == 1) return entry;
     }
     return nullptr;
 }
 
-const char *TolvNodeClass::getName() const
+const char* TolvNodeClass::getName() const
 {
-    StrStoreEx *entry = nameEntry();
+    StrStoreEx* entry = nameEntry();
     return entry ? entry->getString() : nullptr;
 }
 
-const char *TolvNodeClass::getAttribute(const char *name) const
+const char* TolvNodeClass::getAttribute(const char* name) const
 {
-    if (!attributes || !name)
-        return nullptr;
+    if (!attributes || !name) return nullptr;
     for (int i = 0; i < attributes->getCount(); ++i) {
-        StrStoreEx *entry = static_cast<StrStoreEx *>(attributes->getPointer(i));
+        StrStoreEx* entry = static_cast<StrStoreEx*>(attributes->getPointer(i));
         if (entry && std::strcmp(entry->getString(), name) == 0) {
-            StrStore *value = entry->getExtraString(0);
+            StrStore* value = entry->getExtraString(0);
             return value ? value->getString() : nullptr;
         }
     }
     return nullptr;
 }
 
-int TolvNodeClass::getIntAttribute(const char *name) const
+int TolvNodeClass::getIntAttribute(const char* name) const
 {
-    const char *value = getAttribute(name);
-    if (!value)
-        return -1;
+    const char* value = getAttribute(name);
+    if (!value) return -1;
     return static_cast<int>(std::strtol(value, nullptr, 10));
 }
 
-TolvNodeClass *TolvNodeClass::getChild(int index) const
+TolvNodeClass* TolvNodeClass::getChild(int index) const
 {
-    return children ? static_cast<TolvNodeClass *>(children->getPointer(index)) : nullptr;
+    return children ? static_cast<TolvNodeClass*>(children->getPointer(index)) : nullptr;
 }
 
-int TolvNodeClass::getChildCount() const
-{
-    return children ? children->getCount() : 0;
-}
+int TolvNodeClass::getChildCount() const { return children ? children->getCount() : 0; }
 
 int TolvNodeClass::getAttributeCount() const
 {
-    if (!attributes)
-        return 0;
+    if (!attributes) return 0;
     int count = attributes->getCount();
     return nameEntry() ? count - 1 : count;
 }
 
 // --- Reading ---------------------------------------------------------------------------------
 
-int TolvNodeClass::LoadNodeTree(FileStore *text, int flags)
-{
-    return load(text, flags, 0);
-}
+int TolvNodeClass::LoadNodeTree(FileStore* text, int flags) { return load(text, flags, 0); }
 
-int TolvNodeClass::load(FileStore *text, int flags, int depth)
+int TolvNodeClass::load(FileStore* text, int flags, int depth)
 {
     errors.clear();
-    if (!text)
-        return -1;
-    if (flags & 1)
-        text->resetCursor();
-    if (textEnded(text))
-        return -1;
-    if (depth > MaximumDepth)
-        return -2;
+    if (!text) return -1;
+    if (flags & 1) text->resetCursor();
+    if (textEnded(text)) return -1;
+    if (depth > MaximumDepth) return -2;
 
     StrStoreEx token;
     if (text->getCurrentChar() != '<') {
@@ -224,8 +193,7 @@ int TolvNodeClass::load(FileStore *text, int flags, int depth)
         if (text->findCharOnLine('<', 1)) {
             if (!contentText) {
                 contentText = new (std::nothrow) StrStoreEx;
-                if (!contentText)
-                    return -2;
+                if (!contentText) return -2;
             }
             text->readToChar(&token, '<', 1);
             StrStore decoded = decodeBasicEntities(token.getString(), 7);
@@ -235,24 +203,20 @@ int TolvNodeClass::load(FileStore *text, int flags, int depth)
         }
         if (!contentLines) {
             contentLines = new (std::nothrow) FileStore;
-            if (!contentLines)
-                return -2;
+            if (!contentLines) return -2;
         }
         text->copyUntilChar(contentLines, '<', 1 | 2);
         kind = KindLines;
         return 0;
     }
 
-    if (text->peekNextChar(1) == '/')
-        return 1;
+    if (text->peekNextChar(1) == '/') return 1;
 
     // Start tag: "<", the element name, attributes, then "/" ">" or ">".
     text->getNextToken(&token);
     text->getNextToken(&token);
-    if (token.getStringLength() == 0 && textEnded(text))
-        return -2;
-    if (addAttribute(token.getString(), nullptr, 1) != 0)
-        return -2;
+    if (token.getStringLength() == 0 && textEnded(text)) return -2;
+    if (addAttribute(token.getString(), nullptr, 1) != 0) return -2;
     StrStore elementName(token.getString());
 
     StrStoreEx name;
@@ -265,23 +229,19 @@ int TolvNodeClass::load(FileStore *text, int flags, int depth)
             text->getNextToken(&token);
             return 0;
         }
-        if (isToken(token, ">"))
-            break;
+        if (isToken(token, ">")) break;
         name.setString(token.getString(), 0);
         text->getNextToken(&token);
-        if (!isToken(token, "="))
-            continue;
+        if (!isToken(token, "=")) continue;
         text->getNextToken(&value);
         StrStore decoded = decodeBasicEntities(value.getString(), 9);
-        if (addAttribute(name.getString(), decoded.getString(), 0) != 0)
-            return -2;
+        if (addAttribute(name.getString(), decoded.getString(), 0) != 0) return -2;
     }
 
     // Children up to the closing tag.
     for (;;) {
-        TolvNodeClass *child = new (std::nothrow) TolvNodeClass;
-        if (!child)
-            return -2;
+        TolvNodeClass* child = new (std::nothrow) TolvNodeClass;
+        if (!child) return -2;
         int result = child->load(text, flags & ~1, depth + 1);
         if (result == 0) {
             if (addChild(child) != 0) {
@@ -314,9 +274,9 @@ int TolvNodeClass::load(FileStore *text, int flags, int depth)
         } else {
             text->getNextToken(&token);
             if (std::strcmp(token.getString(), elementName.getString()) != 0) {
-                errors.setErrorTexts(
-                    2002071602, "closing tag for \"%s\" not found where expected, instead found \"%s\"",
-                    elementName.getString(), token.getString());
+                errors.setErrorTexts(2002071602,
+                                     "closing tag for \"%s\" not found where expected, instead found \"%s\"",
+                                     elementName.getString(), token.getString());
             } else {
                 text->getNextToken(&token);
                 if (!isToken(token, ">"))
@@ -329,10 +289,9 @@ int TolvNodeClass::load(FileStore *text, int flags, int depth)
 
 // --- Writing ---------------------------------------------------------------------------------
 
-int TolvNodeClass::writeTree(FileStore *target) const
+int TolvNodeClass::writeTree(FileStore* target) const
 {
-    if (!target)
-        return -1;
+    if (!target) return -1;
     // Every piece is added as an open line, so pieces run on in one line and only the line
     // breaks of content lines end lines.
     if (kind == KindText) {
@@ -347,35 +306,32 @@ int TolvNodeClass::writeTree(FileStore *target) const
             target->addLine(escaped.getString(), (i == count - 1 && lastOpen) ? 1 : 0);
         }
     } else if (kind == KindElement) {
-        const char *elementName = getName();
+        const char* elementName = getName();
         StrStore tag("<");
         tag << (elementName ? elementName : "");
         for (int i = 0; attributes && i < attributes->getCount(); ++i) {
-            StrStoreEx *entry = static_cast<StrStoreEx *>(attributes->getPointer(i));
-            if (!entry || entry == nameEntry())
-                continue;
+            StrStoreEx* entry = static_cast<StrStoreEx*>(attributes->getPointer(i));
+            if (!entry || entry == nameEntry()) continue;
             tag << " " << entry->getString();
-            StrStore *value = entry->getExtraString(0);
+            StrStore* value = entry->getExtraString(0);
             if (entry->getFlags().getValue(0) != 1 && value) {
                 // Ampersands and quotation marks; the reader decodes exactly these in values.
                 StrStore escaped = StrStore::escapeHTML(*value, 7);
                 tag << "=\"" << escaped << "\"";
             }
         }
-        if (!hasChildren())
-            tag << " /";
+        if (!hasChildren()) tag << " /";
         tag << ">";
         target->addLine(tag.getString(), 1);
     }
 
     for (int i = 0; i < getChildCount(); ++i) {
-        TolvNodeClass *child = getChild(i);
-        if (child)
-            child->writeTree(target);
+        TolvNodeClass* child = getChild(i);
+        if (child) child->writeTree(target);
     }
 
     if (kind == KindElement && hasChildren()) {
-        const char *elementName = getName();
+        const char* elementName = getName();
         StrStore closing("</");
         closing << (elementName ? elementName : "") << ">";
         target->addLine(closing.getString(), 1);

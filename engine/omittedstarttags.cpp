@@ -19,8 +19,7 @@ namespace {
 int openContainer(StructureStore* structure, const char* name, int cfmlBody)
 {
     int index = structure->findOpenTag(name, 0x1);
-    if (index < -1 && cfmlBody && ascii::equalsNoCase(name, "body"))
-        index = -1;
+    if (index < -1 && cfmlBody && ascii::equalsNoCase(name, "body")) index = -1;
     return index;
 }
 
@@ -42,13 +41,10 @@ int firstEntryPosition(CfgStore* db, const char* name)
 int hasProperty(CfgStore* db, const char* name, int property, int value)
 {
     const int count = db->GetCount(CfgTableTagNames);
-    for (int position = firstEntryPosition(db, name); position >= 0 && position < count;
-         ++position) {
+    for (int position = firstEntryPosition(db, name); position >= 0 && position < count; ++position) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
-            break;
-        if (entry->PeekProperty(property) == value && isActiveQuietly(db, entry->category))
-            return 1;
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name)) break;
+        if (entry->PeekProperty(property) == value && isActiveQuietly(db, entry->category)) return 1;
     }
     return 0;
 }
@@ -57,17 +53,13 @@ int hasProperty(CfgStore* db, const char* name, int property, int value)
 int mayStandIn(CfgStore* db, const char* name, const char* container)
 {
     const int count = db->GetCount(CfgTableTagNames);
-    for (int position = firstEntryPosition(db, name); position >= 0 && position < count;
-         ++position) {
+    for (int position = firstEntryPosition(db, name); position >= 0 && position < count; ++position) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
-            break;
-        if (!isActiveQuietly(db, entry->category))
-            continue;
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name)) break;
+        if (!isActiveQuietly(db, entry->category)) continue;
         const IntStore& allowed = *entry->GetList(0);
         for (int k = 0; k < allowed.getCount(); ++k) {
-            if (ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, allowed.getValue(k)),
-                            container))
+            if (ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, allowed.getValue(k)), container))
                 return 1;
         }
     }
@@ -83,21 +75,16 @@ int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** f
     const int cfml = run->testOption(OptionWordValidator, ValidatorBits::Cfml);
     const int count = db->GetCount(CfgTableTagNames);
     int latest = -2;
-    for (int position = firstEntryPosition(db, name); position >= 0 && position < count;
-         ++position) {
+    for (int position = firstEntryPosition(db, name); position >= 0 && position < count; ++position) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
-            break;
-        if (!isActiveQuietly(db, entry->category))
-            continue;
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name)) break;
+        if (!isActiveQuietly(db, entry->category)) continue;
         const IntStore& allowed = *entry->GetList(0);
         for (int k = 0; k < allowed.getCount(); ++k) {
             const int container = allowed.getValue(k);
-            if (db->GetKind(CfgTableTagNames, CfgById, container) != CfgKindOrdinary)
-                continue;
+            if (db->GetKind(CfgTableTagNames, CfgById, container) != CfgKindOrdinary) continue;
             const char* containerName = db->GetName(CfgTableTagNames, CfgById, container);
-            if (!containerName)
-                continue;
+            if (!containerName) continue;
             const int index = openContainer(structure, containerName, cfml);
             if (index > latest) {
                 latest = index;
@@ -126,8 +113,7 @@ CheckedOmittedEnds& checkedOmittedEnds(ValidateArgsClass* run)
 
 int isClosingTagNamed(const StructureStore* structure, int index, const char* name)
 {
-    if (structure->getComponentType(index) != StructureClosingTag)
-        return 0;
+    if (structure->getComponentType(index) != StructureClosingTag) return 0;
     const char* text = structure->getComponentName(index, 0);
     return text && ascii::equalsNoCase(text, name);
 }
@@ -137,20 +123,16 @@ int isClosingTagNamed(const StructureStore* structure, int index, const char* na
 int findOmittedStartTag(const char* name, int lookup)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->tagDatabase || !run->getStructure() || !name)
-        return -2;
+    if (!run || !run->tagDatabase || !run->getStructure() || !name) return -2;
     CfgStore* db = run->tagDatabase;
     StructureStore* structure = run->getStructure();
     // XHTML, being XML, has no omitted start tags.
-    if ((run->docTypeFlags & DocTypeXhtml) || !hasProperty(db, name, TagPropertyOmissibleStart, 1))
-        return -2;
-    if (lookup == -1)
-        return -1;
+    if ((run->docTypeFlags & DocTypeXhtml) || !hasProperty(db, name, TagPropertyOmissibleStart, 1)) return -2;
+    if (lookup == -1) return -1;
 
     const char* container = nullptr;
     const int from = latestOpenContainer(run, name, &container);
-    if (from < -1 || !container)
-        return -2;
+    if (from < -1 || !container) return -2;
 
     // This closing tag becomes the component at index count.
     const int count = structure->getComponentCount(0);
@@ -174,25 +156,19 @@ int findOmittedStartTag(const char* name, int lookup)
     int began = -2;
     for (int k = from + 1; k < count; ++k) {
         const int type = structure->getComponentType(k);
-        if (type != StructureStartTag && type != StructureClosingTag)
-            continue;
+        if (type != StructureStartTag && type != StructureClosingTag) continue;
         const char* tagName = structure->getComponentName(k, 0);
-        if (!tagName)
-            continue;
-        if (ascii::equalsNoCase(tagName, name))
-            return -2;  // written out, or already closed
-        if (type != StructureStartTag)
-            continue;
+        if (!tagName) continue;
+        if (ascii::equalsNoCase(tagName, name)) return -2;  // written out, or already closed
+        if (type != StructureStartTag) continue;
         if (mayStandIn(db, tagName, name)) {
-            if (began < -1)
-                began = k - 1;
+            if (began < -1) began = k - 1;
         } else if (began >= -1 && mayStandIn(db, tagName, container)) {
             return -2;  // a tag that ended the element
         }
         if (structure->getComponentValue(k, StructureValueClosed, 0) == 1) {
             const int closedBy = structure->getComponentValue(k, StructureValueCloseB, 0);
-            if (closedBy > k)
-                k = closedBy;
+            if (closedBy > k) k = closedBy;
         }
     }
     return began;

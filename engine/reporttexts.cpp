@@ -38,10 +38,7 @@ int documentLineCount(ValidateArgsClass* run)
     return document ? document->getNumberOfLines() : 0;
 }
 
-int lineLength(ValidateArgsClass* run)
-{
-    return run ? run->getReportLineLength() : DefaultLineLength;
-}
+int lineLength(ValidateArgsClass* run) { return run ? run->getReportLineLength() : DefaultLineLength; }
 
 int typeCount(StructureStore* structure, int type)
 {
@@ -49,10 +46,7 @@ int typeCount(StructureStore* structure, int type)
     return count > 0 ? count : 0;
 }
 
-int isKeyValueReport(ValidateArgsClass* run)
-{
-    return (run->getJobFlags() & JobFlagKeyValueReport) ? 1 : 0;
-}
+int isKeyValueReport(ValidateArgsClass* run) { return (run->getJobFlags() & JobFlagKeyValueReport) ? 1 : 0; }
 
 }  // namespace
 
@@ -71,8 +65,7 @@ public:
     }
     ~CLocaleFormatting()
     {
-        if (previous)
-            uselocale(previous);
+        if (previous) uselocale(previous);
     }
     CLocaleFormatting(const CLocaleFormatting&) = delete;
     CLocaleFormatting& operator=(const CLocaleFormatting&) = delete;
@@ -85,18 +78,15 @@ private:
 
 std::string formatReportText(const char* format, ...)
 {
-    if (!format)
-        return std::string();
+    if (!format) return std::string();
     const CLocaleFormatting cLocale;
     char small[256];
     va_list args;
     va_start(args, format);
     int length = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
-    if (length < 0)
-        return std::string();
-    if (length < static_cast<int>(sizeof small))
-        return std::string(small, static_cast<size_t>(length));
+    if (length < 0) return std::string();
+    if (length < static_cast<int>(sizeof small)) return std::string(small, static_cast<size_t>(length));
     // Names from the job (the input file) have no bound: format again at the full length.
     std::string text(static_cast<size_t>(length) + 1, '\0');
     va_start(args, format);
@@ -109,18 +99,15 @@ std::string formatReportText(const char* format, ...)
 void addReportPiece(FileStore* target, const std::string& text, int leaveOpen)
 {
     // A line that cannot be added is left out; the report goes on without it.
-    if (target)
-        target->addLine(text.c_str(), leaveOpen ? 1 : 0);
+    if (target) target->addLine(text.c_str(), leaveOpen ? 1 : 0);
 }
 
 int openDocumentFileTimes(const char* fileName, const char** dateText, const char** timeText)
 {
-    if (!fileName || !*fileName)
-        return 0;
+    if (!fileName || !*fileName) return 0;
     // Opened only to read its times: no read access is needed, and nothing is locked.
     int fd = ::open(fileName, O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -133,15 +120,11 @@ int openDocumentFileTimes(const char* fileName, const char** dateText, const cha
 
 // ---- Pieces ---------------------------------------------------------------------------------
 
-const char* getSeparatorText()
-{
-    return SeparatorText;
-}
+const char* getSeparatorText() { return SeparatorText; }
 
 int writeSeparator(FileStore* target)
 {
-    if (!target)
-        return 0;
+    if (!target) return 0;
     return target->addLine(SeparatorText, 0) == 0 ? 1 : 0;
 }
 
@@ -165,8 +148,7 @@ void showTabsAsBlanks(char* text, size_t length)
 
 int writeNumberedLines(FileStore* target, int from, int to)
 {
-    if (!target || !isValidLineRange(from, to))
-        return 0;
+    if (!target || !isValidLineRange(from, to)) return 0;
     FileStore* document = getCurrentRun()->getDocument();
     addReportPiece(target, std::string(), 0);
     // Each line is the number right-aligned in four places (the range starts at 1), ": ",
@@ -188,24 +170,21 @@ int writeNumberedLines(FileStore* target, int from, int to)
     for (int i = from; i <= to; ++i) {
         if (i != from) {
             char* digit = numberEnd - 1;
-            while (digit >= number && *digit == '9')
-                *digit-- = '0';
+            while (digit >= number && *digit == '9') *digit-- = '0';
             if (digit >= number)
                 ++*digit;
             else
                 *--number = '1';
         }
         char* first = number;
-        for (int digits = static_cast<int>(numberEnd - number); digits < 4; ++digits)
-            *--first = ' ';
+        for (int digits = static_cast<int>(numberEnd - number); digits < 4; ++digits) *--first = ' ';
         const size_t prefixLength = static_cast<size_t>(end - first);
         const char* line = document->getLineText(i - 1);
         // Measured and looked through for a line end in one pass.
         const char* lineEnd = line ? strchrnul(line, '\n') : nullptr;
         size_t lineLength = line ? static_cast<size_t>(lineEnd - line) : 0;
         const bool plain = !line || *lineEnd == '\0';
-        if (!plain)
-            lineLength += std::strlen(lineEnd);
+        if (!plain) lineLength += std::strlen(lineEnd);
         // The usual line is written straight into its place in the report. One that holds a
         // line end or ends in a CR (a line written into directly) is added the general way,
         // which cuts it as any added text is cut.
@@ -215,8 +194,7 @@ int writeNumberedLines(FileStore* target, int from, int to)
             if (place) {
                 std::memcpy(place, first, prefixLength);
                 char* const text = place + prefixLength;
-                if (lineLength)
-                    std::memcpy(text, line, lineLength);
+                if (lineLength) std::memcpy(text, line, lineLength);
                 showTabsAsBlanks(text, lineLength);
                 continue;
             }
@@ -237,8 +215,7 @@ int writeNumberedLines(FileStore* target, int from, int to)
         }
         std::memcpy(buffer, first, prefixLength);
         char* const text = buffer + prefixLength;
-        if (lineLength)
-            std::memcpy(text, line, lineLength);
+        if (lineLength) std::memcpy(text, line, lineLength);
         text[lineLength] = '\0';
         showTabsAsBlanks(text, lineLength);
         target->addLine(buffer, static_cast<int>(prefixLength + lineLength), 0);
@@ -251,19 +228,15 @@ int writeNumberedLines(FileStore* target, int from, int to)
 
 int writeWrapped(FileStore* target, const char* text, int width)
 {
-    if (!target || width < 1)
-        return 0;
+    if (!target || width < 1) return 0;
     const std::string copy = text ? text : "";
     const size_t length = copy.size();
     const size_t w = static_cast<size_t>(width);
-    auto breakable = [&](size_t at) {
-        return at >= length || copy[at] == ' ' || copy[at] == '\t';
-    };
+    auto breakable = [&](size_t at) { return at >= length || copy[at] == ' ' || copy[at] == '\t'; };
     size_t s = 0;
     for (;;) {
         size_t e = (length - s > w) ? s + w : length;
-        while (e > s && !breakable(e))
-            --e;
+        while (e > s && !breakable(e)) --e;
         if (e < length && (copy[e] == ' ' || copy[e] == '\t')) {
             // Break at the blank; it belongs to neither line.
             addReportPiece(target, copy.substr(s, e - s), 0);
@@ -271,8 +244,7 @@ int writeWrapped(FileStore* target, const char* text, int width)
             continue;
         }
         if (e == s) {
-            if (s >= length)
-                break;
+            if (s >= length) break;
             // A word longer than the width: break it hard.
             addReportPiece(target, copy.substr(s, w), 0);
             s += w;
@@ -301,36 +273,35 @@ int writeReadableMessage(SingleMsgStore* message, FileStore* target, int width, 
     int heading;
     bool withPlace = true;
     switch (message->severity) {
-    case SeverityPlaceError:
-        numberIndex = MsgStore::ReportErrors;
-        heading = line > 0 ? MsgTextHeadingError : MsgTextHeadingErrorNoLine;
-        withPlace = line > 0;
-        break;
-    case SeverityTagError:
-        numberIndex = MsgStore::ReportErrors;
-        heading = MsgTextHeadingTagError;
-        break;
-    case SeverityPlaceWarning:
-        numberIndex = MsgStore::ReportWarnings;
-        heading = line > 0 ? MsgTextHeadingWarning : MsgTextHeadingWarningNoLine;
-        withPlace = line > 0;
-        break;
-    case SeverityTagWarning:
-        numberIndex = MsgStore::ReportWarnings;
-        heading = MsgTextHeadingTagWarning;
-        break;
-    case SeverityComment:
-        numberIndex = MsgStore::ReportComments;
-        heading = MsgTextHeadingComment;
-        withPlace = false;
-        break;
-    case SeverityMessage:
-        numberIndex = MsgStore::ReportMessages;
-        heading = line > 0 ? MsgTextHeadingMessage : MsgTextHeadingMessageNoLine;
-        withPlace = line > 0;
-        break;
-    default:
-        return 0;
+        case SeverityPlaceError:
+            numberIndex = MsgStore::ReportErrors;
+            heading = line > 0 ? MsgTextHeadingError : MsgTextHeadingErrorNoLine;
+            withPlace = line > 0;
+            break;
+        case SeverityTagError:
+            numberIndex = MsgStore::ReportErrors;
+            heading = MsgTextHeadingTagError;
+            break;
+        case SeverityPlaceWarning:
+            numberIndex = MsgStore::ReportWarnings;
+            heading = line > 0 ? MsgTextHeadingWarning : MsgTextHeadingWarningNoLine;
+            withPlace = line > 0;
+            break;
+        case SeverityTagWarning:
+            numberIndex = MsgStore::ReportWarnings;
+            heading = MsgTextHeadingTagWarning;
+            break;
+        case SeverityComment:
+            numberIndex = MsgStore::ReportComments;
+            heading = MsgTextHeadingComment;
+            withPlace = false;
+            break;
+        case SeverityMessage:
+            numberIndex = MsgStore::ReportMessages;
+            heading = line > 0 ? MsgTextHeadingMessage : MsgTextHeadingMessageNoLine;
+            withPlace = line > 0;
+            break;
+        default: return 0;
     }
 
     if (marker && column > 0) {
@@ -343,9 +314,8 @@ int writeReadableMessage(SingleMsgStore* message, FileStore* target, int width, 
     }
     addReportPiece(target, std::string(), 0);
     int number = ++store->reportNumbers[numberIndex];
-    std::string headingText = withPlace
-                                  ? formatReportText(tableText(heading), number, where.c_str())
-                                  : formatReportText(tableText(heading), number);
+    std::string headingText = withPlace ? formatReportText(tableText(heading), number, where.c_str())
+                                        : formatReportText(tableText(heading), number);
     int headingDone = writeWrapped(target, headingText.c_str(), width);
     int textDone = writeWrapped(target, message->text.getString(), width);
     return (headingDone && textDone) ? 1 : 0;
@@ -373,8 +343,7 @@ int writeKeyValueMessage(SingleMsgStore* message, FileStore* target)
         if (place.getColumn() > 0) {
             addReportPiece(target, formatReportText("CHARLOCATION=%d", place.getColumn()), 0);
             if (place.getLength() > 0)
-                addReportPiece(target,
-                               formatReportText("CHARLOCATIONLENGTH=%d", place.getLength()), 0);
+                addReportPiece(target, formatReportText("CHARLOCATIONLENGTH=%d", place.getLength()), 0);
         }
     }
     std::string text = "MESSAGE=";
@@ -387,19 +356,14 @@ int writeKeyValueMessage(SingleMsgStore* message, FileStore* target)
 
 int writeMessage(SingleMsgStore* message, FileStore* target, int form, int width, int marker)
 {
-    if (!message || !message->owner)
-        return 0;
+    if (!message || !message->owner) return 0;
     switch (form) {
-    case MessageFormReadable:
-        return target ? writeReadableMessage(message, target, width, marker) : 0;
-    case MessageFormKeyValue:
-        return target ? writeKeyValueMessage(message, target) : 0;
-    case MessageFormResetNumbers:
-        for (int& n : message->owner->reportNumbers)
-            n = 0;
-        return 1;
-    default:
-        return 0;
+        case MessageFormReadable: return target ? writeReadableMessage(message, target, width, marker) : 0;
+        case MessageFormKeyValue: return target ? writeKeyValueMessage(message, target) : 0;
+        case MessageFormResetNumbers:
+            for (int& n : message->owner->reportNumbers) n = 0;
+            return 1;
+        default: return 0;
     }
 }
 
@@ -409,8 +373,7 @@ int writeReportHeader()
 {
     ValidateArgsClass* run = getCurrentRun();
     FileStore* report = run ? run->getReportText() : nullptr;
-    if (!report)
-        return 0;
+    if (!report) return 0;
     FileStore* document = run->getDocument();
     const int size = document ? document->getTextSize(0) : 0;
     const char* input = run->getInputName();
@@ -432,13 +395,11 @@ int writeReportHeader()
     const char* fileDate = nullptr;
     const char* fileTime = nullptr;
     if (openDocumentFileTimes(input, &fileDate, &fileTime))
-        addReportPiece(report, formatReportText(tableText(MsgTextFileDate), fileDate, fileTime),
-                       0);
+        addReportPiece(report, formatReportText(tableText(MsgTextFileDate), fileDate, fileTime), 0);
     // Both texts live in static buffers of their own; copy them before the next call.
     const std::string today = getDateText(nullptr);
     const std::string now = getTimeText(nullptr);
-    addReportPiece(report,
-                   formatReportText(tableText(MsgTextFileChecked), today.c_str(), now.c_str()), 1);
+    addReportPiece(report, formatReportText(tableText(MsgTextFileChecked), today.c_str(), now.c_str()), 1);
     addReportPiece(report, "\n\n", 0);
     return 1;
 }
@@ -448,8 +409,7 @@ int writeReportStatistics()
     ValidateArgsClass* run = getCurrentRun();
     FileStore* report = run ? run->getReportText() : nullptr;
     MsgStore* messages = run ? run->getMessages() : nullptr;
-    if (!report || !messages)
-        return 0;
+    if (!report || !messages) return 0;
     StructureStore* structure = run->getStructure();
     const int lines = documentLineCount(run);
     const int ignored = run->getCounter(CounterLinesIgnored);
@@ -470,25 +430,18 @@ int writeReportStatistics()
             addReportPiece(report, formatReportText("PERCENTLINESCHECKED=%4.1f", percentChecked), 0);
         addReportPiece(report, formatReportText("LINESINFILE=%d", lines), 0);
         addReportPiece(report, formatReportText("LINESIGNORED=%d", ignored), 0);
-        if (showEntities)
-            addReportPiece(report, formatReportText("NUMBEROFENTITIES=%d", entities), 0);
+        if (showEntities) addReportPiece(report, formatReportText("NUMBEROFENTITIES=%d", entities), 0);
         addReportPiece(report, formatReportText("NUMBEROFTAGNAMES=%d", tags), 0);
         addReportPiece(report, formatReportText("NUMBEROFCLOSINGTAGS=%d", closingTags), 0);
-        if (tags > 0)
-            addReportPiece(report, formatReportText("PERCENTCLOSED=%4.1f", percentClosed), 0);
-        if (showServer)
-            addReportPiece(report, formatReportText("SERVERSECTIONS=%d", servers), 0);
+        if (tags > 0) addReportPiece(report, formatReportText("PERCENTCLOSED=%4.1f", percentClosed), 0);
+        if (showServer) addReportPiece(report, formatReportText("SERVERSECTIONS=%d", servers), 0);
         addReportPiece(report, formatReportText("NUMBEROFHTMLCOMMENTS=%d", htmlComments), 0);
-        addReportPiece(report,
-                       formatReportText("NUMBEROFVALIDATORCOMMENTS=%d", messages->getCommentCount()),
+        addReportPiece(report, formatReportText("NUMBEROFVALIDATORCOMMENTS=%d", messages->getCommentCount()),
                        0);
-        addReportPiece(report, formatReportText("NUMBEROFMESSAGES=%d", messages->getMessageCount()),
-                       0);
+        addReportPiece(report, formatReportText("NUMBEROFMESSAGES=%d", messages->getMessageCount()), 0);
         addReportPiece(report, formatReportText("NUMBEROFERRORS=%d", messages->getErrorCount()), 0);
-        addReportPiece(report, formatReportText("NUMBEROFWARNINGS=%d", messages->getWarningCount()),
-                       0);
-        addReportPiece(report,
-                       formatReportText("MAXMESSAGECHARS=%d", messages->getLongestTextLength()), 0);
+        addReportPiece(report, formatReportText("NUMBEROFWARNINGS=%d", messages->getWarningCount()), 0);
+        addReportPiece(report, formatReportText("MAXMESSAGECHARS=%d", messages->getLongestTextLength()), 0);
         return 1;
     }
 
@@ -503,8 +456,7 @@ int writeReportStatistics()
     addReportPiece(report, formatReportText(tableText(MsgTextProgramsRun), programs), 0);
     addReportPiece(report, formatReportText(tableText(MsgTextLinesInDocument), lines), 1);
     if (lines > 0)
-        addReportPiece(report, formatReportText(tableText(MsgTextPercentLinesChecked), percentChecked),
-                       0);
+        addReportPiece(report, formatReportText(tableText(MsgTextPercentLinesChecked), percentChecked), 0);
     else
         addReportPiece(report, std::string(), 0);
     addReportPiece(report, formatReportText(tableText(MsgTextLinesIgnored), ignored), 0);
@@ -513,30 +465,23 @@ int writeReportStatistics()
     addReportPiece(report, formatReportText(tableText(MsgTextTags), tags), 0);
     addReportPiece(report, formatReportText(tableText(MsgTextClosingTags), closingTags), 1);
     if (tags > 0)
-        addReportPiece(report, formatReportText(tableText(MsgTextPercentTagsClosed), percentClosed),
-                       0);
+        addReportPiece(report, formatReportText(tableText(MsgTextPercentTagsClosed), percentClosed), 0);
     else
         addReportPiece(report, std::string(), 0);
-    if (showServer)
-        addReportPiece(report, formatReportText(tableText(MsgTextServerSections), servers), 0);
+    if (showServer) addReportPiece(report, formatReportText(tableText(MsgTextServerSections), servers), 0);
     addReportPiece(report, formatReportText(tableText(MsgTextHtmlComments), htmlComments), 0);
-    addReportPiece(report,
-                   formatReportText(tableText(MsgTextValidatorComments), messages->getCommentCount()),
+    addReportPiece(report, formatReportText(tableText(MsgTextValidatorComments), messages->getCommentCount()),
                    0);
-    addReportPiece(report, formatReportText(tableText(MsgTextMessages), messages->getMessageCount()),
-                   0);
+    addReportPiece(report, formatReportText(tableText(MsgTextMessages), messages->getMessageCount()), 0);
     addReportPiece(report, formatReportText(tableText(MsgTextErrors), messages->getErrorCount()), 1);
     if (messages->getFirstErrorLine() > 0)
-        addReportPiece(report,
-                       formatReportText(tableText(MsgTextFirstInLine), messages->getFirstErrorLine()),
+        addReportPiece(report, formatReportText(tableText(MsgTextFirstInLine), messages->getFirstErrorLine()),
                        1);
     // The warnings text begins with "\n", which ends the errors line.
-    addReportPiece(report, formatReportText(tableText(MsgTextWarnings), messages->getWarningCount()),
-                   1);
+    addReportPiece(report, formatReportText(tableText(MsgTextWarnings), messages->getWarningCount()), 1);
     if (messages->getFirstWarningLine() > 0)
         addReportPiece(report,
-                       formatReportText(tableText(MsgTextFirstInLine), messages->getFirstWarningLine()),
-                       1);
+                       formatReportText(tableText(MsgTextFirstInLine), messages->getFirstWarningLine()), 1);
     addReportPiece(report, std::string(), 0);
     writeSeparator(report);
     return 1;
@@ -547,8 +492,7 @@ int writeMessageListing()
     ValidateArgsClass* run = getCurrentRun();
     FileStore* report = run ? run->getReportText() : nullptr;
     MsgStore* messages = run ? run->getMessages() : nullptr;
-    if (!report || !messages)
-        return 0;
+    if (!report || !messages) return 0;
     const int lines = documentLineCount(run);
     const int keyValue = isKeyValueReport(run);
     const int withDocument = run->testOption(OptionWordOutput, OutputBits::IncludeHTML);
@@ -568,8 +512,7 @@ int writeMessageListing()
     int printed = 0;
     for (; messages->outputCursor < messages->getKeptCount(); ++messages->outputCursor) {
         SingleMsgStore* message = messages->getKeptMessage(messages->outputCursor);
-        if (!message)
-            continue;
+        if (!message) continue;
         const int comment = message->isComment();
         const int line = message->location.getLine();
         if (!comment) {
@@ -582,15 +525,12 @@ int writeMessageListing()
             writeMessage(message, report, MessageFormKeyValue, 0, 0);
         } else {
             // A second message on the same line shows the line again.
-            if (!comment && interleave && writeNumberedLines(report, line, line))
-                printed = line;
+            if (!comment && interleave && writeNumberedLines(report, line, line)) printed = line;
             writeMessage(message, report, MessageFormReadable, width, interleave);
         }
     }
 
-    if (interleave && printed < lines)
-        writeNumberedLines(report, printed + 1, lines);
-    if (!keyValue)
-        writeSeparator(report);
+    if (interleave && printed < lines) writeNumberedLines(report, printed + 1, lines);
+    if (!keyValue) writeSeparator(report);
     return 1;
 }

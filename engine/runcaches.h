@@ -29,8 +29,7 @@ public:
     ~RunCaches()
     {
         for (int i = 0; i < PartCount; ++i)
-            if (parts[i])
-                destroyers[i](parts[i]);
+            if (parts[i]) destroyers[i](parts[i]);
     }
     RunCaches(const RunCaches&) = delete;
     RunCaches& operator=(const RunCaches&) = delete;

@@ -25,8 +25,8 @@ namespace {
 // ascii::beginsNoCase(text, "jsp:") for every start tag, without a library call.
 inline bool beginsWithJsp(const char* text)
 {
-    return text && (text[0] | 0x20) == 'j' && (text[1] | 0x20) == 's' &&
-           (text[2] | 0x20) == 'p' && text[3] == ':';
+    return text && (text[0] | 0x20) == 'j' && (text[1] | 0x20) == 's' && (text[2] | 0x20) == 'p' &&
+           text[3] == ':';
 }
 
 // Every server-side word begins with one of these letters.
@@ -40,8 +40,7 @@ inline bool mayBeginServerWord(char first)
 int beginsWithAnyOf(const char* text, const char* const* words, const int* lengths, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (text[0] == words[i][0] &&
-            std::strncmp(text, words[i], static_cast<size_t>(lengths[i])) == 0)
+        if (text[0] == words[i][0] && std::strncmp(text, words[i], static_cast<size_t>(lengths[i])) == 0)
             return 1;
     }
     return 0;
@@ -69,8 +68,7 @@ StrStore fillText(const char* format, const char* first, const char* second)
 // The place of a slot's value; a slot without a located value is placed at its name.
 SpecificLocation valueLocation(const TagDisClass& slot)
 {
-    if (slot.value.hasValidLocations())
-        return locationOfText(slot.value);
+    if (slot.value.hasValidLocations()) return locationOfText(slot.value);
     return locationOfText(slot.name);
 }
 
@@ -78,8 +76,7 @@ SpecificLocation valueLocation(const TagDisClass& slot)
 // neither as unknown nor as repeated.
 void appendMissingSlot(ValidateArgsClass* run, const char* name)
 {
-    if (run->slotCount >= TagSlotCount)
-        return;
+    if (run->slotCount >= TagSlotCount) return;
     TagDisClass& slot = run->slots[run->slotCount];
     slot.Reset();
     slot.name.setString(name, 1);
@@ -99,11 +96,9 @@ void appendMissingSlot(ValidateArgsClass* run, const char* name)
 int categoryKind(ValidateArgsClass* run, CfgStore* db, int category)
 {
     std::vector<int>& kinds = run->categoryKinds;
-    if (static_cast<size_t>(category) >= kinds.size())
-        kinds.resize(static_cast<size_t>(category) + 1, -2);
+    if (static_cast<size_t>(category) >= kinds.size()) kinds.resize(static_cast<size_t>(category) + 1, -2);
     int& kind = kinds[static_cast<size_t>(category)];
-    if (kind == -2)
-        kind = db->GetKind(CfgTableCategories, CfgById, category);
+    if (kind == -2) kind = db->GetKind(CfgTableCategories, CfgById, category);
     return kind;
 }
 
@@ -113,13 +108,10 @@ int categoryKind(ValidateArgsClass* run, CfgStore* db, int category)
 int isAttributeActive(ValidateArgsClass* run, int category, const char* name)
 {
     CfgStore* db = run->tagDatabase;
-    if (run != getCurrentRun() || !db || category < 0)
-        return isEntryActive(category, name, 0);
+    if (run != getCurrentRun() || !db || category < 0) return isEntryActive(category, name, 0);
     const int kind = categoryKind(run, db, category);
-    if (kind == CfgKindCategoryAll)
-        return 1;
-    if (kind == CfgKindCategoryUndefined)
-        return isEntryActive(category, name, 0);
+    if (kind == CfgKindCategoryAll) return 1;
+    if (kind == CfgKindCategoryUndefined) return isEntryActive(category, name, 0);
     return db->IsCategoryActive(category) ? 1 : 0;
 }
 
@@ -131,12 +123,12 @@ struct AttributeRef {
     int nameLength;
     int id;
     int category;
-    int firstLower;            // the name's first character, lower case
-    signed char activity;      // 1 always active, 0 ask isAttributeActive (undefined category:
-                               // its note), 2 active when the database has the category active
-    signed char required;      // property 0 is 3
-    signed char recommended;   // property 1 is 1
-    signed char showWhenUsed;  // property 2 is 1: the display-when-used text may be shown
+    int firstLower;                    // the name's first character, lower case
+    signed char activity;              // 1 always active, 0 ask isAttributeActive (undefined category:
+                                       // its note), 2 active when the database has the category active
+    signed char required;              // property 0 is 3
+    signed char recommended;           // property 1 is 1
+    signed char showWhenUsed;          // property 2 is 1: the display-when-used text may be shown
     signed char showWhenNotValidated;  // property 3 is 1
 };
 
@@ -153,9 +145,7 @@ void makeAttributeRef(ValidateArgsClass* run, CfgStore* db, const TagStore* attr
         ref.activity = 0;
     } else {
         const int kind = categoryKind(run, db, ref.category);
-        ref.activity = kind == CfgKindCategoryAll         ? 1
-                       : kind == CfgKindCategoryUndefined ? 0
-                                                          : 2;
+        ref.activity = kind == CfgKindCategoryAll ? 1 : kind == CfgKindCategoryUndefined ? 0 : 2;
     }
     ref.required = attribute->PeekProperty(0) == 3;
     ref.recommended = attribute->PeekProperty(1) == 1;
@@ -170,7 +160,7 @@ void makeAttributeRef(ValidateArgsClass* run, CfgStore* db, const TagStore* attr
 struct TagAttributes {
     AttributeRef* refs = nullptr;
     int count = 0;
-    int* always = nullptr;         // undefined category or required, ascending
+    int* always = nullptr;  // undefined category or required, ascending
     int alwaysCount = 0;
     int* alwaysShowing = nullptr;  // the same with the recommended ones, ascending
     int alwaysShowingCount = 0;
@@ -225,8 +215,7 @@ struct AttributeCache {
 
     void clear()
     {
-        for (int i = 0; i < size; ++i)
-            delete byTag[i];
+        for (int i = 0; i < size; ++i) delete byTag[i];
         delete[] byTag;
         byTag = nullptr;
         size = 0;
@@ -243,18 +232,15 @@ AttributeCache& attributeCache(ValidateArgsClass* run)
 TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId)
 {
     TagAttributes* list = new (std::nothrow) TagAttributes;
-    if (!list)
-        return nullptr;
-    for (short& letterRun : list->runOfLetter)
-        letterRun = -1;
+    if (!list) return nullptr;
+    for (short& letterRun : list->runOfLetter) letterRun = -1;
     // Counting the list also expands the entry's attribute groups when needed.
     const TagStore* tagEntry = db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) > 0
                                    ? db->GetEntry(CfgTableTagNames, CfgById, tagId)
                                    : nullptr;
     const IntStore* attributes = tagEntry ? tagEntry->GetList(3) : nullptr;
     const int entries = attributes ? attributes->getCount() : 0;
-    if (entries <= 0)
-        return list;
+    if (entries <= 0) return list;
     list->refs = new (std::nothrow) AttributeRef[entries];
     list->always = new (std::nothrow) int[entries];
     list->alwaysShowing = new (std::nothrow) int[entries];
@@ -262,16 +248,15 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
     list->byLetter = new (std::nothrow) int[entries];
     list->letters = new (std::nothrow) int[entries];
     list->letterStart = new (std::nothrow) int[entries + 1];
-    if (!list->refs || !list->always || !list->alwaysShowing || !list->speaks ||
-        !list->byLetter || !list->letters || !list->letterStart) {
+    if (!list->refs || !list->always || !list->alwaysShowing || !list->speaks || !list->byLetter ||
+        !list->letters || !list->letterStart) {
         delete list;
         return nullptr;
     }
     for (int n = 0; n < entries; ++n) {
         const int attributeId = attributes->getValue(n);
         const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
-        if (!attribute)
-            continue;
+        if (!attribute) continue;
         const int index = list->count++;
         AttributeRef& ref = list->refs[index];
         makeAttributeRef(run, db, attribute, attributeId, ref);
@@ -323,25 +308,20 @@ AttributeCache& attributeCacheFor(ValidateArgsClass* run, CfgStore* db)
 
 // The attributes of a tag entry for this run (cache from attributeCacheFor); null when memory
 // ran out (the caller then reads the database directly).
-const TagAttributes* tagAttributes(AttributeCache& cache, ValidateArgsClass* run, CfgStore* db,
-                                   int tagId)
+const TagAttributes* tagAttributes(AttributeCache& cache, ValidateArgsClass* run, CfgStore* db, int tagId)
 {
-    if (tagId < 0)
-        return nullptr;
+    if (tagId < 0) return nullptr;
     if (tagId >= cache.size) {
         const int tagCount = db->GetCount(CfgTableTagNames);
         const int size = tagId + 1 > tagCount ? tagId + 1 : tagCount;
         TagAttributes** grown = new (std::nothrow) TagAttributes*[size];
-        if (!grown)
-            return nullptr;
-        for (int i = 0; i < size; ++i)
-            grown[i] = i < cache.size ? cache.byTag[i] : nullptr;
+        if (!grown) return nullptr;
+        for (int i = 0; i < size; ++i) grown[i] = i < cache.size ? cache.byTag[i] : nullptr;
         delete[] cache.byTag;
         cache.byTag = grown;
         cache.size = size;
     }
-    if (!cache.byTag[tagId])
-        cache.byTag[tagId] = makeTagAttributes(run, db, tagId);
+    if (!cache.byTag[tagId]) cache.byTag[tagId] = makeTagAttributes(run, db, tagId);
     return cache.byTag[tagId];
 }
 
@@ -367,13 +347,15 @@ struct FirstLetters {
 class AttributeMatcher {
 public:
     AttributeMatcher(ValidateArgsClass* run, IntStore& used, IntStore& notValidated)
-        : run(run), pending(pendingValueIds(run)), db(run->tagDatabase),
+        : run(run),
+          pending(pendingValueIds(run)),
+          db(run->tagDatabase),
           tagName(run->slots[0].name.getString()),
           showMissing(run->testOption(OptionWordOutput, OutputBits::ShowMissingAttWarnings)),
-          used(used), notValidated(notValidated)
+          used(used),
+          notValidated(notValidated)
     {
-        for (int k = 1; k < run->slotCount; ++k)
-            noteSlot(k);
+        for (int k = 1; k < run->slotCount; ++k) noteSlot(k);
     }
 
     int showsMissing() const { return showMissing; }
@@ -382,8 +364,7 @@ public:
     // whose names' pairs are kept never asks.
     int slotFirstLetter(int k) const
     {
-        if (k >= lettersNoted)
-            noteLetters();
+        if (k >= lettersNoted) noteLetters();
         return slotFirst[k];
     }
 
@@ -393,55 +374,45 @@ public:
         int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
         int present = 0;
         for (int k = 1; k < run->slotCount; ++k) {
-            if (slotFirstLetter(k) != ref.firstLower)
-                continue;
-            if (!names(ref, k))
-                continue;
+            if (slotFirstLetter(k) != ref.firstLower) continue;
+            if (!names(ref, k)) continue;
             present = 1;
             visitSlot(ref, k, active);
         }
-        if (!present)
-            reportMissing(ref, active);
+        if (!present) reportMissing(ref, active);
     }
     // match for the slots already known to name the attribute (pairs: position * 64 + slot,
     // those of this attribute, slots ascending).
-    [[gnu::always_inline]] inline void matchNamed(const AttributeRef& ref, const int* pairs,
-                                                  int count)
+    [[gnu::always_inline]] inline void matchNamed(const AttributeRef& ref, const int* pairs, int count)
     {
         int active = ref.activity == 0 ? isAttributeActive(run, ref.category, ref.name) : -1;
-        for (int n = 0; n < count; ++n)
-            visitSlot(ref, pairs[n] & 63, active);
-        if (count == 0)
-            reportMissing(ref, active);
+        for (int n = 0; n < count; ++n) visitSlot(ref, pairs[n] & 63, active);
+        if (count == 0) reportMissing(ref, active);
     }
     // Whether the name of a slot, of the length given, names the attribute (its first letter
     // already agrees).
-    [[gnu::always_inline]] static inline bool namedBy(const AttributeRef& ref,
-                                                      const char* slotName, int slotLength)
+    [[gnu::always_inline]] static inline bool namedBy(const AttributeRef& ref, const char* slotName,
+                                                      int slotLength)
     {
-        return slotLength == ref.nameLength &&
-               (equalShortBytes(slotName, ref.name, ref.nameLength) ||
-                ascii::equalsNoCase(slotName, ref.name));
+        return slotLength == ref.nameLength && (equalShortBytes(slotName, ref.name, ref.nameLength) ||
+                                                ascii::equalsNoCase(slotName, ref.name));
     }
     const TagDisClass& slotAt(int k) const { return run->slots[k]; }
     // Whether slot k names the attribute (its first letter already agrees).
     [[gnu::always_inline]] inline bool names(const AttributeRef& ref, int k) const
     {
         const TagDisClass& slot = run->slots[k];
-        if (slot.name.getStringLength() != ref.nameLength)
-            return false;
+        if (slot.name.getStringLength() != ref.nameLength) return false;
         // Most pages write names as the database does: the same bytes are equal in any
         // letter case.
         const char* slotName = slot.name.getString();
-        return equalShortBytes(slotName, ref.name, ref.nameLength) ||
-               ascii::equalsNoCase(slotName, ref.name);
+        return equalShortBytes(slotName, ref.name, ref.nameLength) || ascii::equalsNoCase(slotName, ref.name);
     }
 
 private:
     int isActive(const AttributeRef& ref, int& active)
     {
-        if (active < 0)
-            active = ref.activity == 1 ? 1 : db->IsCategoryActive(ref.category) ? 1 : 0;
+        if (active < 0) active = ref.activity == 1 ? 1 : db->IsCategoryActive(ref.category) ? 1 : 0;
         return active;
     }
     [[gnu::always_inline]] inline void visitSlot(const AttributeRef& ref, int k, int& active)
@@ -449,27 +420,22 @@ private:
         TagDisClass& slot = run->slots[k];
         if (isActive(ref, active) && !slot.insertedForRequired && ref.showWhenUsed)
             used.addValue(ref.id, nullptr);
-        if (slot.known && slot.valueChecked)
-            return;
+        if (slot.known && slot.valueChecked) return;
         if (!active) {
-            if (!slot.known)
-                slot.attributeMessage = 81;
+            if (!slot.known) slot.attributeMessage = 81;
             return;
         }
         slot.known = 1;
         checkAttributeValueOfTag(run, k, ref.id, pending[k]);
-        if (!slot.valueChecked && ref.showWhenNotValidated)
-            notValidated.addValue(ref.id, nullptr);
+        if (!slot.valueChecked && ref.showWhenNotValidated) notValidated.addValue(ref.id, nullptr);
     }
     void reportMissing(const AttributeRef& ref, int& active)
     {
         const bool wanted = ref.required || (showMissing && ref.recommended);
-        if (!wanted || !isActive(ref, active))
-            return;
+        if (!wanted || !isActive(ref, active)) return;
         const int appended = run->slotCount;
         appendMissingSlot(run, ref.name);
-        if (run->slotCount > appended)
-            noteSlot(appended);
+        if (run->slotCount > appended) noteSlot(appended);
         const SpecificLocation at = locationOfText(run->slots[0].name);
         if (ref.required)
             emitErrorMessage(79, &at, tagName, ref.name, 0);
@@ -485,8 +451,7 @@ private:
             const char* name = run->slots[k].name.getString();
             slotFirst[k] = ascii::lowerByte(name[0]);
         }
-        if (run->slotCount > lettersNoted)
-            lettersNoted = run->slotCount;
+        if (run->slotCount > lettersNoted) lettersNoted = run->slotCount;
     }
 
     ValidateArgsClass* run;
@@ -521,30 +486,24 @@ int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, i
     const int showMissing = matcher.showsMissing();
     const int* always = showMissing ? list.alwaysShowing : list.always;
     int count = showMissing ? list.alwaysShowingCount : list.alwaysCount;
-    for (int i = 0; i < count; ++i)
-        picked[i] = always[i];
+    for (int i = 0; i < count; ++i) picked[i] = always[i];
     const unsigned char speaks = showMissing ? 2 : 1;
     FirstLetters done;
     for (int k = 1; k < matcher.slotCount(); ++k) {
         const int letter = matcher.slotFirstLetter(k);
-        if (done.has(letter))
-            continue;
+        if (done.has(letter)) continue;
         done.add(letter);
         int run = 0;
         if (letter >= 0 && letter < 256) {
             run = list.runOfLetter[letter];
-            if (run < 0)
-                continue;
+            if (run < 0) continue;
         } else {
-            while (run < list.letterCount && list.letters[run] < letter)
-                ++run;
-            if (run == list.letterCount || list.letters[run] != letter)
-                continue;
+            while (run < list.letterCount && list.letters[run] < letter) ++run;
+            if (run == list.letterCount || list.letters[run] != letter) continue;
         }
         for (int i = list.letterStart[run]; i < list.letterStart[run + 1]; ++i) {
             const int index = list.byLetter[i];
-            if (list.speaks[index] & speaks)
-                continue;  // picked already
+            if (list.speaks[index] & speaks) continue;  // picked already
             count = insertAscending(picked, count, index);
         }
     }
@@ -554,17 +513,15 @@ int pickAttributes(const TagAttributes& list, const AttributeMatcher& matcher, i
 static_assert(TagSlotCount <= 64, "a slot number must fit in the low six bits of a pair");
 // The pairs of an attribute of the list and a slot that names it, as position * 64 + slot,
 // ascending; their number, or -1 when more than room.
-int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int slotCount,
-               int* pairs, int room)
+int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int slotCount, int* pairs,
+               int room)
 {
     int count = 0;
     for (int k = 1; k < slotCount; ++k) {
         const int letter = matcher.slotFirstLetter(k);
-        if (letter < 0 || letter >= 256)
-            return -1;
+        if (letter < 0 || letter >= 256) return -1;
         const int run = list.runOfLetter[letter];
-        if (run < 0)
-            continue;
+        if (run < 0) continue;
         // The slot's name is read once for the attributes of its letter.
         const TagDisClass& slot = matcher.slotAt(k);
         const char* slotName = slot.name.getString();
@@ -572,10 +529,8 @@ int namedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int s
         const int end = list.letterStart[run + 1];
         for (int i = list.letterStart[run]; i < end; ++i) {
             const int index = list.byLetter[i];
-            if (!AttributeMatcher::namedBy(list.refs[index], slotName, slotLength))
-                continue;
-            if (count == room)
-                return -1;
+            if (!AttributeMatcher::namedBy(list.refs[index], slotName, slotLength)) continue;
+            if (count == room) return -1;
             count = insertAscending(pairs, count, index * 64 + k);
         }
     }
@@ -588,12 +543,10 @@ bool slotNamesDiffer(const AttributeMatcher& matcher, int slotCount)
     for (int k = 1; k < slotCount - 1; ++k) {
         const StrStoreEx& name = matcher.slotAt(k).name;
         const int length = name.getStringLength();
-        if (length == 0)
-            continue;
+        if (length == 0) continue;
         for (int j = k + 1; j < slotCount; ++j) {
             const StrStoreEx& other = matcher.slotAt(j).name;
-            if (other.getStringLength() == length && other.isEqualNoCase(name.getString()))
-                return false;
+            if (other.getStringLength() == length && other.isEqualNoCase(name.getString())) return false;
         }
     }
     return true;
@@ -603,8 +556,7 @@ bool slotNamesDiffer(const AttributeMatcher& matcher, int slotCount)
 inline bool memoHoldsNames(const TagAttributes::PairMemo& memo, const AttributeMatcher& matcher,
                            int slotCount)
 {
-    if (memo.slotCount != slotCount)
-        return false;
+    if (memo.slotCount != slotCount) return false;
     const char* kept = memo.names;
     for (int k = 1; k < slotCount; ++k) {
         const StrStoreEx& name = matcher.slotAt(k).name;
@@ -620,15 +572,14 @@ inline bool memoHoldsNames(const TagAttributes::PairMemo& memo, const AttributeM
 // namedPairs through the entry's memos: the pairs kept for the same slot names, else those
 // namedPairs gives, which are kept when they fit. *namesDiffer: whether the slot names are
 // known to differ (slotNamesDiffer), else false.
-int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int slotCount,
-                   int* pairs, int room, bool* namesDiffer)
+int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, int slotCount, int* pairs,
+                   int room, bool* namesDiffer)
 {
     *namesDiffer = false;
     for (int way = 0; way < 2; ++way) {
         const TagAttributes::PairMemo& memo = list.memos[way];
         if (memo.pairCount <= room && memoHoldsNames(memo, matcher, slotCount)) {
-            for (int n = 0; n < memo.pairCount; ++n)
-                pairs[n] = memo.pairs[n];
+            for (int n = 0; n < memo.pairCount; ++n) pairs[n] = memo.pairs[n];
             *namesDiffer = memo.namesDiffer;
             list.replaceNext = 1 - way;
             return memo.pairCount;
@@ -644,14 +595,12 @@ int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, i
     for (int k = 1; k < slotCount; ++k) {
         const StrStoreEx& name = matcher.slotAt(k).name;
         const int length = name.getStringLength();
-        if (length > 255 || bytes + length > TagAttributes::PairMemo::MaxBytes)
-            return count;
+        if (length > 255 || bytes + length > TagAttributes::PairMemo::MaxBytes) return count;
         memo.lengths[k] = static_cast<unsigned char>(length);
         std::memcpy(memo.names + bytes, name.getString(), static_cast<size_t>(length));
         bytes += length;
     }
-    for (int n = 0; n < count; ++n)
-        memo.pairs[n] = pairs[n];
+    for (int n = 0; n < count; ++n) memo.pairs[n] = pairs[n];
     memo.pairCount = count;
     memo.namesDiffer = slotNamesDiffer(matcher, slotCount);
     memo.slotCount = slotCount;
@@ -663,8 +612,7 @@ int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, i
 // Whether every tag entry in tagIds has its attribute list kept already, and none of them
 // has an attribute that speaks without a slot naming it (the only ones a tag of its name
 // alone meets).
-[[gnu::always_inline]] inline bool nameAloneMeetsNothing(ValidateArgsClass* run,
-                                                         const AttributeCache& cache)
+[[gnu::always_inline]] inline bool nameAloneMeetsNothing(ValidateArgsClass* run, const AttributeCache& cache)
 {
     const bool showMissing = run->testOption(OptionWordOutput, OutputBits::ShowMissingAttWarnings);
     // Nothing here changes the cache: its table is read once. The attributes that speak alone
@@ -673,14 +621,11 @@ int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, i
     const unsigned size = static_cast<unsigned>(cache.size);
     for (int i = 0; i < TagIdListSize; ++i) {
         const int tagId = run->tagIds[i];
-        if (tagId == -1)
-            break;
+        if (tagId == -1) break;
         // A negative id is out of range as well.
-        if (static_cast<unsigned>(tagId) >= size || !byTag[tagId])
-            return false;
+        if (static_cast<unsigned>(tagId) >= size || !byTag[tagId]) return false;
         const TagAttributes& list = *byTag[tagId];
-        if ((showMissing ? list.alwaysShowingCount : list.alwaysCount) != 0)
-            return false;
+        if ((showMissing ? list.alwaysShowingCount : list.alwaysCount) != 0) return false;
     }
     return true;
 }
@@ -691,26 +636,22 @@ int memoNamedPairs(const TagAttributes& list, const AttributeMatcher& matcher, i
 // display-when-not-validated texts are candidates to be shown. *namesDiffer: whether the names
 // of the slots as they were before the matching are known to differ (slotNamesDiffer), else
 // false.
-void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValidated,
-                     bool* namesDiffer)
+void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValidated, bool* namesDiffer)
 {
     *namesDiffer = false;
     CfgStore* db = run->tagDatabase;
-    if (!db || run->tagIds[0] == -1 || run->anyAttributeAllowed)
-        return;
+    if (!db || run->tagIds[0] == -1 || run->anyAttributeAllowed) return;
     AttributeCache& cache = attributeCacheFor(run, db);
     // A tag of its name alone meets only the attributes that speak whatever the slots are;
     // the entries of most tags have none, which their kept lists tell at once.
-    if (run->slotCount == 1 && nameAloneMeetsNothing(run, cache))
-        return;
+    if (run->slotCount == 1 && nameAloneMeetsNothing(run, cache)) return;
     AttributeMatcher matcher(run, used, notValidated);
     // Nothing the matching does allows any attribute: the run's anyAttributeAllowed stays 0.
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) {
         const int tagId = run->tagIds[i];
         const TagAttributes* list = tagAttributes(cache, run, db, tagId);
         if (list) {
-            if (list->count == 0)
-                continue;
+            if (list->count == 0) continue;
             // A tag of its name alone meets only the attributes that speak whatever the
             // slots are.
             if (matcher.slotCount() == 1 &&
@@ -718,19 +659,15 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
                 continue;
             int pairs[64];
             bool differ = false;
-            const int pairCount =
-                memoNamedPairs(*list, matcher, run->slotCount, pairs, 64, &differ);
+            const int pairCount = memoNamedPairs(*list, matcher, run->slotCount, pairs, 64, &differ);
             // The first entry sees the slots as they were parsed.
-            if (i == 0)
-                *namesDiffer = differ;
+            if (i == 0) *namesDiffer = differ;
             if (pairCount >= 0) {
                 // The attributes in database order: those that speak whatever the slots are
                 // and those a slot names. Until a missing one adds a slot, the slots that name
                 // each are known; after that every slot is looked at again.
-                const int* always =
-                    matcher.showsMissing() ? list->alwaysShowing : list->always;
-                const int alwaysCount =
-                    matcher.showsMissing() ? list->alwaysShowingCount : list->alwaysCount;
+                const int* always = matcher.showsMissing() ? list->alwaysShowing : list->always;
+                const int alwaysCount = matcher.showsMissing() ? list->alwaysShowingCount : list->alwaysCount;
                 const int slotsBefore = run->slotCount;
                 int a = 0;
                 int p = 0;
@@ -739,8 +676,7 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
                     while (p < pairCount) {
                         const int index = pairs[p] >> 6;
                         const int first = p;
-                        while (++p < pairCount && (pairs[p] >> 6) == index) {
-                        }
+                        while (++p < pairCount && (pairs[p] >> 6) == index) {}
                         const AttributeRef& ref = list->refs[index];
                         if (run->slotCount == slotsBefore)
                             matcher.matchNamed(ref, pairs + first, p - first);
@@ -753,11 +689,9 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
                     const int nextAlways = a < alwaysCount ? always[a] : INT_MAX;
                     const int nextNamed = p < pairCount ? pairs[p] >> 6 : INT_MAX;
                     const int index = nextAlways < nextNamed ? nextAlways : nextNamed;
-                    if (nextAlways == index)
-                        ++a;
+                    if (nextAlways == index) ++a;
                     const int first = p;
-                    while (p < pairCount && (pairs[p] >> 6) == index)
-                        ++p;
+                    while (p < pairCount && (pairs[p] >> 6) == index) ++p;
                     const AttributeRef& ref = list->refs[index];
                     if (run->slotCount == slotsBefore)
                         matcher.matchNamed(ref, pairs + first, p - first);
@@ -770,23 +704,19 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
             int* picked = list->count <= 64 ? pickedHere : new (std::nothrow) int[list->count];
             if (picked) {
                 const int count = pickAttributes(*list, matcher, picked);
-                for (int n = 0; n < count; ++n)
-                    matcher.match(list->refs[picked[n]]);
-                if (picked != pickedHere)
-                    delete[] picked;
+                for (int n = 0; n < count; ++n) matcher.match(list->refs[picked[n]]);
+                if (picked != pickedHere) delete[] picked;
                 continue;
             }
         }
         // Without memory for the list: every attribute straight from the database.
-        if (db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) <= 0)
-            continue;
+        if (db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) <= 0) continue;
         const TagStore* tagEntry = db->GetEntry(CfgTableTagNames, CfgById, tagId);
         const IntStore* attributes = tagEntry ? tagEntry->GetList(3) : nullptr;
         for (int n = 0; attributes && n < attributes->getCount(); ++n) {
             const int attributeId = attributes->getValue(n);
             const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, attributeId);
-            if (!attribute)
-                continue;
+            if (!attribute) continue;
             AttributeRef ref;
             makeAttributeRef(run, db, attribute, attributeId, ref);
             matcher.match(ref);
@@ -797,17 +727,17 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
 // Message 86 for a value that none of the attribute's value entries accepted.
 void reportInvalidValue(ValidateArgsClass* run, const TagDisClass& slot)
 {
-    StrStore text = fillText(messageTableTextOr(MsgTextInvalidAttributeValue,
-                                       "The \"%s\" attribute has an invalid attribute value \"%s\"."),
-                             slot.name.getString(), slot.value.getString());
+    StrStore text =
+        fillText(messageTableTextOr(MsgTextInvalidAttributeValue,
+                                    "The \"%s\" attribute has an invalid attribute value \"%s\"."),
+                 slot.name.getString(), slot.value.getString());
     if (run->testOption(OptionWordOutput, OutputBits::ShowExtendedInfo)) {
         CfgStore* db = run->tagDatabase;
         IntStore candidates;
         for (int i = 0; i < slot.valueIds.getCount(); ++i) {
             const int id = slot.valueIds.getValue(i);
             const int kind = db->GetKind(CfgTableValues, CfgById, id);
-            if (kind == 9 || kind == 16 || kind == 17 || candidates.hasValue(id, nullptr))
-                continue;
+            if (kind == 9 || kind == 16 || kind == 17 || candidates.hasValue(id, nullptr)) continue;
             candidates.addValue(id, nullptr);
         }
         if (candidates.getCount() > 0) {
@@ -829,23 +759,19 @@ void collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
     CfgStore* db = run->tagDatabase;
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) {
         const int tagId = run->tagIds[i];
-        if (db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) <= 0)
-            continue;
+        if (db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) <= 0) continue;
         const TagStore* tagEntry = db->GetEntry(CfgTableTagNames, CfgById, tagId);
         const IntStore* attributes = tagEntry ? tagEntry->GetList(3) : nullptr;
-        if (!attributes)
-            continue;
+        if (!attributes) continue;
         for (int n = 0; n < attributes->getCount(); ++n) {
             const int id = attributes->getValue(n);
             const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, id);
-            if (!attribute || !isEntryActive(attribute->category, attribute->name.getString(), 0))
-                continue;
+            if (!attribute || !isEntryActive(attribute->category, attribute->name.getString(), 0)) continue;
             bool seen = false;
             for (int j = 0; j < valid.getCount() && !seen; ++j)
                 seen = ascii::equalsNoCase(attribute->name.getString(),
-                                   db->GetName(CfgTableAttributes, CfgById, valid.getValue(j)));
-            if (!seen)
-                valid.addValue(id, nullptr);
+                                           db->GetName(CfgTableAttributes, CfgById, valid.getValue(j)));
+            if (!seen) valid.addValue(id, nullptr);
         }
     }
 }
@@ -857,16 +783,15 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
 {
     CfgStore* db = run->tagDatabase;
     const char* tagName = run->slots[0].name.getString();
-    if (isLast && std::strcmp(slot.name.getString(), "/") == 0)
-        emitHintMessage(227, nullptr);
+    if (isLast && std::strcmp(slot.name.getString(), "/") == 0) emitHintMessage(227, nullptr);
     StrStore text = fillText(messageTableTextOr(MsgTextAttributeNotValid,
-                                       "The \"%s\" attribute is not valid for the \"%s\" element."),
+                                                "The \"%s\" attribute is not valid for the \"%s\" element."),
                              slot.name.getString(), tagName);
     if (valid.getCount() == 0) {
         text << messageTableTextOr(MsgTextNoAttributesAllowed, " This tag cannot have any attributes.");
     } else if (valid.getCount() == 1) {
         text << messageTableTextOr(MsgTextOnlyValidAttribute,
-                          " The only valid attribute for this element is ")
+                                   " The only valid attribute for this element is ")
              << "\"" << db->GetName(CfgTableAttributes, CfgById, valid.getValue(0)) << "\".";
     } else if (run->testOption(OptionWordOutput, OutputBits::ShowExtendedInfo)) {
         text << messageTableTextOr(MsgTextValidAttributes, " The valid attributes for this element are: ");
@@ -894,13 +819,18 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
                     addPendingValueIds(run, k, pendingValueIds(run)[k]);
                     reportInvalidValue(run, slot);
                     break;
-                case 82: case 83: case 84: case 300: case 301: case 302: case 319: case 320:
+                case 82:
+                case 83:
+                case 84:
+                case 300:
+                case 301:
+                case 302:
+                case 319:
+                case 320:
                 case 444: {
                     const SpecificLocation at = valueLocation(slot);
                     emitErrorMessage(number, &at, decoded,
-                                     number == 444 ? slot.expected.getString()
-                                                   : slot.name.getString(),
-                                     0);
+                                     number == 444 ? slot.expected.getString() : slot.name.getString(), 0);
                     break;
                 }
                 case 89: {
@@ -908,9 +838,7 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
                     emitErrorMessage(89, &at, slot.name.getString(), nullptr, 0);
                     break;
                 }
-                default:
-                    emitErrorMessage(number, nullptr, decoded, slot.name.getString(), 0);
-                    break;
+                default: emitErrorMessage(number, nullptr, decoded, slot.name.getString(), 0); break;
             }
         } else if (!slot.known) {
             if (slot.attributeMessage == 85) {
@@ -932,10 +860,8 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
 inline void reportSlots(ValidateArgsClass* run)
 {
     int first = 1;
-    while (first < run->slotCount && run->slots[first].known && run->slots[first].valueChecked)
-        ++first;
-    if (first < run->slotCount)
-        reportSlotsFrom(run, first);
+    while (first < run->slotCount && run->slots[first].known && run->slots[first].valueChecked) ++first;
+    if (first < run->slotCount) reportSlotsFrom(run, first);
 }
 
 // The attributes of a start tag whose texts may be shown: lists kept from tag to tag and
@@ -952,11 +878,9 @@ int listNames(int table, const IntStore& ids, StrStore& text, int mode, int styl
     ValidateArgsClass* run = getCurrentRun();
     CfgStore* db = run ? run->tagDatabase : nullptr;
     const int count = ids.getCount();
-    if (!db || count <= 0)
-        return 1;
+    if (!db || count <= 0) return 1;
     StrStore* items = new (std::nothrow) StrStore[count];
-    if (!items)
-        return 1;
+    if (!items) return 1;
     for (int i = 0; i < count; ++i) {
         const int id = ids.getValue(i);
         if (mode == 1) {
@@ -974,8 +898,7 @@ int listNames(int table, const IntStore& ids, StrStore& text, int mode, int styl
 int countDuplicates(int i)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || i < 0 || i >= run->slotCount)
-        return 1;
+    if (!run || i < 0 || i >= run->slotCount) return 1;
     int count = 1;
     const char* name = run->slots[i].name.getString();
     for (int k = i + 1; k < run->slotCount; ++k) {
@@ -995,12 +918,10 @@ namespace {
 // has no capital letter that lowercase tags would report. (Most tags of a page.)
 [[gnu::always_inline]] inline bool nameAloneHasNothingToCheck(ValidateArgsClass* run)
 {
-    if (run->attributesExpected && !run->anyAttributeAllowed)
-        return false;
+    if (run->attributesExpected && !run->anyAttributeAllowed) return false;
     const char* tagName = run->slots[0].name.getString();
     const char first = tagName[0];
-    if (mayBeginServerWord(first) || (first | 0x20) == 'j')
-        return false;
+    if (mayBeginServerWord(first) || (first | 0x20) == 'j') return false;
     if (!run->tagNotChecked) {
         CfgStore* db = run->tagDatabase;
         if (db && run->tagIds[0] != -1 && !run->anyAttributeAllowed) {
@@ -1015,13 +936,11 @@ namespace {
             const unsigned size = static_cast<unsigned>(cache.size);
             for (int i = 0; i < TagIdListSize; ++i) {
                 const int tagId = run->tagIds[i];
-                if (tagId == -1)
-                    break;
+                if (tagId == -1) break;
                 // A negative id is out of range as well.
                 if (static_cast<unsigned>(tagId) >= size || !byTag[tagId] ||
                     byTag[tagId]->alwaysShowingCount != 0) {
-                    if (!nameAloneMeetsNothing(run, cache))
-                        return false;
+                    if (!nameAloneMeetsNothing(run, cache)) return false;
                     break;
                 }
             }
@@ -1029,8 +948,7 @@ namespace {
     }
     if (run->testOption(OptionWordValidator, ValidatorBits::RequireLowercaseTags)) {
         for (const char* p = tagName; *p; ++p) {
-            if (*p >= 'A' && *p <= 'Z')
-                return false;
+            if (*p >= 'A' && *p <= 'Z') return false;
         }
     }
     return true;
@@ -1044,17 +962,13 @@ namespace {
 int validateTag()
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run)
-        return 0;
+    if (!run) return 0;
     run->slotCount = 0;
-    if (!parseTagText(0, 1))
-        return 0;
+    if (!parseTagText(0, 1)) return 0;
     const int slotCount = run->slotCount;
     run->parsedCount = slotCount;
-    if (slotCount == 0)
-        return 1;
-    if (slotCount == 1 && nameAloneHasNothingToCheck(run))
-        return 1;
+    if (slotCount == 0) return 1;
+    if (slotCount == 1 && nameAloneHasNothingToCheck(run)) return 1;
     return checkParsedTag(run);
 }
 
@@ -1086,37 +1000,30 @@ int checkParsedTag(ValidateArgsClass* run)
     // Most tags have no name that begins with one of those letters: one look at each first.
     const int slotCount = run->slotCount;
     int firstCandidate = 0;
-    while (firstCandidate < slotCount &&
-           !mayBeginServerWord(run->slots[firstCandidate].name.getString()[0]))
+    while (firstCandidate < slotCount && !mayBeginServerWord(run->slots[firstCandidate].name.getString()[0]))
         ++firstCandidate;
     for (int k = firstCandidate; k < run->slotCount; ++k) {
         TagDisClass& slot = run->slots[k];
         if (!serverTag) {
             const char* slotName = slot.name.getString();
             const char first = slotName[0];
-            if (!mayBeginServerWord(first))
-                continue;
+            if (!mayBeginServerWord(first)) continue;
             if (serverWordCount < 0)
                 serverWordCount = enabledServerSideWords(run, serverWords, serverWordLengths);
-            if (serverWordCount == 0)
-                break;
-            if (!beginsWithAnyOf(slotName, serverWords, serverWordLengths, serverWordCount))
-                continue;
+            if (serverWordCount == 0) break;
+            if (!beginsWithAnyOf(slotName, serverWords, serverWordLengths, serverWordCount)) continue;
         }
         slot.serverSide = 1;
         slot.known = 1;
         slot.valueChecked = 1;
-        if (k == 0)
-            serverTag = 1;
+        if (k == 0) serverTag = 1;
     }
-    if (serverTag || beginsWithJsp(tagName))
-        run->addToCounter(CounterNotContent, 1);
+    if (serverTag || beginsWithJsp(tagName)) run->addToCounter(CounterNotContent, 1);
 
     // Whether the names are known to differ: then no name is repeated.
     bool namesDiffer = false;
     const int slotsBeforeMatching = run->slotCount;
-    if (!run->tagNotChecked)
-        matchAttributes(run, used, notValidated, &namesDiffer);
+    if (!run->tagNotChecked) matchAttributes(run, used, notValidated, &namesDiffer);
 
     if (!run->anyAttributeAllowed) {
         // Empty lists show nothing.
@@ -1148,16 +1055,13 @@ int checkParsedTag(ValidateArgsClass* run)
         }
     }
 
-    if (run->tagNotChecked || run->anyAttributeAllowed)
-        return 1;
+    if (run->tagNotChecked || run->anyAttributeAllowed) return 1;
 
     // A tag with its name alone has no slot to report.
-    if (run->slotCount > 1)
-        reportSlots(run);
+    if (run->slotCount > 1) reportSlots(run);
     // Without a parsed attribute there is no value to look at, and without two slots no
     // repeated name.
-    if (run->parsedCount <= 1 && run->slotCount <= 2)
-        return 1;
+    if (run->parsedCount <= 1 && run->slotCount <= 2) return 1;
 
     if (run->testOption(OptionWordEntity, EntityBits::CheckEntitiesInAttValues)) {
         for (int k = 1; k < run->parsedCount; ++k) {
@@ -1180,20 +1084,17 @@ int checkParsedTag(ValidateArgsClass* run)
     }
 
     // (Unless the matching added slots for missing attributes.)
-    if (namesDiffer && run->slotCount == slotsBeforeMatching)
-        return 1;
+    if (namesDiffer && run->slotCount == slotsBeforeMatching) return 1;
     for (int k = 1; k < run->slotCount - 1; ++k) {
         const TagDisClass& slot = run->slots[k];
         const int length = slot.name.getStringLength();
-        if (length == 0)
-            continue;
+        if (length == 0) continue;
         // Names of other lengths cannot be equal: only those of the same length are compared.
         bool repeated = false;
         for (int j = k + 1; j < run->slotCount && !repeated; ++j)
             repeated = run->slots[j].name.getStringLength() == length &&
                        run->slots[j].name.isEqualNoCase(slot.name.getString());
-        if (!repeated)
-            continue;
+        if (!repeated) continue;
         const SpecificLocation at = locationOfText(slot.name);
         StrStore name(slot.name.getString());
         const int times = countDuplicates(k);

@@ -11,43 +11,41 @@ constexpr int Failed = StructureStore::Failed;
 constexpr int NotFound = StructureStore::NotFound;
 
 // Tag names are compared without regard to case, C locale: -1, 0 or 1; null as empty.
-int compareNoCase(const char *a, const char *b)
+int compareNoCase(const char* a, const char* b)
 {
     const int d = ascii::compareNoCase(a ? a : "", b ? b : "");
     return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
 // Key: a tag name; item: a tag range entry.
-int compareNameWithRange(const void *key, const void *item)
+int compareNameWithRange(const void* key, const void* item)
 {
-    const auto *entry = static_cast<const StructureStoreTagRangeDataClass *>(item);
-    return compareNoCase(static_cast<const char *>(key), entry->getName().getString());
+    const auto* entry = static_cast<const StructureStoreTagRangeDataClass*>(item);
+    return compareNoCase(static_cast<const char*>(key), entry->getName().getString());
 }
 
-int deleteTagRange(void *item)
+int deleteTagRange(void* item)
 {
-    delete static_cast<StructureStoreTagRangeDataClass *>(item);
+    delete static_cast<StructureStoreTagRangeDataClass*>(item);
     return 1;
 }
 
-} // namespace
+}  // namespace
 
-
-StructureStoreTagRangeDataClass::StructureStoreTagRangeDataClass(const char *name)
+StructureStoreTagRangeDataClass::StructureStoreTagRangeDataClass(const char* name)
     : name(name), opened(0), closed(0), occurrences(0)
-{
-}
+{}
 
 StructureStoreTagRangeClass::StructureStoreTagRangeClass()
-    : ranges(deleteTagRange), lastStartTag(-2), index(nullptr), indexCapacity(0), indexBroken(false),
+    : ranges(deleteTagRange),
+      lastStartTag(-2),
+      index(nullptr),
+      indexCapacity(0),
+      indexBroken(false),
       lastFound(nullptr)
-{
-}
+{}
 
-StructureStoreTagRangeClass::~StructureStoreTagRangeClass()
-{
-    delete[] index;
-}
+StructureStoreTagRangeClass::~StructureStoreTagRangeClass() { delete[] index; }
 
 namespace {
 
@@ -56,17 +54,16 @@ struct FoldTable {
     unsigned char folded[256];
     FoldTable()
     {
-        for (int c = 0; c < 256; ++c)
-            folded[c] = ascii::lowerByte(static_cast<char>(c));
+        for (int c = 0; c < 256; ++c) folded[c] = ascii::lowerByte(static_cast<char>(c));
     }
 };
 const FoldTable foldTable;
 
 // The hash of a name with its letter case folded.
-unsigned nameHash(const char *name)
+unsigned nameHash(const char* name)
 {
     unsigned h = 2166136261u;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p)
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
         h = (h ^ foldTable.folded[*p]) * 16777619u;
     // The low bits pick the slot: mix the high ones in.
     h ^= h >> 15;
@@ -77,25 +74,20 @@ unsigned nameHash(const char *name)
 
 // compareNoCase(a, b) == 0.
 // Names are mostly written as they were first seen: equal bytes need no folding.
-bool equalNoCase(const char *a, const char *b)
-{
-    return ascii::compareNoCase(a, b) == 0;
-}
+bool equalNoCase(const char* a, const char* b) { return ascii::compareNoCase(a, b) == 0; }
 
-} // namespace
+}  // namespace
 
-bool StructureStoreTagRangeClass::indexEntry(StructureStoreTagRangeDataClass *entry)
+bool StructureStoreTagRangeClass::indexEntry(StructureStoreTagRangeDataClass* entry)
 {
-    if (indexBroken)
-        return false;
+    if (indexBroken) return false;
     const int entries = ranges.getCount();  // the new entry included
     // At most a quarter full: most look-ups are for names without an entry, and they end
     // at the first free slot.
     if (entries * 4 > indexCapacity) {
         int capacity = indexCapacity < 128 ? 128 : indexCapacity;
-        while (entries * 4 > capacity && capacity < (1 << 28))
-            capacity *= 2;
-        IndexSlot *fresh = new (std::nothrow) IndexSlot[static_cast<size_t>(capacity)];
+        while (entries * 4 > capacity && capacity < (1 << 28)) capacity *= 2;
+        IndexSlot* fresh = new (std::nothrow) IndexSlot[static_cast<size_t>(capacity)];
         if (!fresh || entries * 4 > capacity) {
             delete[] fresh;
             delete[] index;
@@ -104,15 +96,12 @@ bool StructureStoreTagRangeClass::indexEntry(StructureStoreTagRangeDataClass *en
             indexBroken = true;
             return false;
         }
-        for (int i = 0; i < capacity; ++i)
-            fresh[i] = IndexSlot{0, nullptr};
+        for (int i = 0; i < capacity; ++i) fresh[i] = IndexSlot{0, nullptr};
         const unsigned mask = static_cast<unsigned>(capacity - 1);
         for (int i = 0; i < indexCapacity; ++i) {
-            if (!index[i].entry)
-                continue;
+            if (!index[i].entry) continue;
             unsigned slot = index[i].hash & mask;
-            while (fresh[slot].entry)
-                slot = (slot + 1) & mask;
+            while (fresh[slot].entry) slot = (slot + 1) & mask;
             fresh[slot] = index[i];
         }
         delete[] index;
@@ -122,20 +111,17 @@ bool StructureStoreTagRangeClass::indexEntry(StructureStoreTagRangeDataClass *en
     const unsigned hash = nameHash(entry->getName().getString());
     const unsigned mask = static_cast<unsigned>(indexCapacity - 1);
     unsigned slot = hash & mask;
-    while (index[slot].entry)
-        slot = (slot + 1) & mask;
+    while (index[slot].entry) slot = (slot + 1) & mask;
     index[slot] = IndexSlot{hash, entry};
     return true;
 }
 
-StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::findEntry(const char *name) const
+StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::findEntry(const char* name) const
 {
-    const char *key = name ? name : "";
-    if (lastFound && equalNoCase(key, lastFound->getName().getString()))
-        return lastFound;
+    const char* key = name ? name : "";
+    if (lastFound && equalNoCase(key, lastFound->getName().getString())) return lastFound;
     if (!indexBroken) {
-        if (indexCapacity == 0)
-            return nullptr;  // no entry yet
+        if (indexCapacity == 0) return nullptr;  // no entry yet
         const unsigned hash = nameHash(key);
         const unsigned mask = static_cast<unsigned>(indexCapacity - 1);
         for (unsigned slot = hash & mask; index[slot].entry; slot = (slot + 1) & mask) {
@@ -147,30 +133,27 @@ StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::findEntry(const ch
         return nullptr;
     }
     int pos = ranges.findPointer(key, compareNameWithRange);
-    if (pos < 0)
-        return nullptr;
-    return static_cast<StructureStoreTagRangeDataClass *>(ranges.getPointer(pos));
+    if (pos < 0) return nullptr;
+    return static_cast<StructureStoreTagRangeDataClass*>(ranges.getPointer(pos));
 }
 
-const StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::findTagRange(const char *name) const
+const StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::findTagRange(const char* name) const
 {
     return findEntry(name);
 }
 
-const StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::getTagRange(int index) const
+const StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::getTagRange(int index) const
 {
-    return static_cast<const StructureStoreTagRangeDataClass *>(ranges.getPointer(index));
+    return static_cast<const StructureStoreTagRangeDataClass*>(ranges.getPointer(index));
 }
 
-StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::entryFor(const char *name)
+StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::entryFor(const char* name)
 {
-    const char *key = name ? name : "";
-    StructureStoreTagRangeDataClass *entry = findEntry(key);
-    if (entry)
-        return entry;
+    const char* key = name ? name : "";
+    StructureStoreTagRangeDataClass* entry = findEntry(key);
+    if (entry) return entry;
     entry = new (std::nothrow) StructureStoreTagRangeDataClass(key);
-    if (!entry)
-        return nullptr;
+    if (!entry) return nullptr;
     if (entry->name.getStringLength() != static_cast<int>(std::strlen(key))) {
         delete entry;  // the name could not be copied
         return nullptr;
@@ -184,53 +167,46 @@ StructureStoreTagRangeDataClass *StructureStoreTagRangeClass::entryFor(const cha
     return entry;
 }
 
-int StructureStoreTagRangeClass::pushTagRange(const char *name, int componentIndex, int noStack)
+int StructureStoreTagRangeClass::pushTagRange(const char* name, int componentIndex, int noStack)
 {
-    StructureStoreTagRangeDataClass *entry = entryFor(name);
-    if (!entry)
-        return Failed;
+    StructureStoreTagRangeDataClass* entry = entryFor(name);
+    if (!entry) return Failed;
     return pushEntry(entry, componentIndex, noStack);
 }
 
-int StructureStoreTagRangeClass::popTagRange(const char *name)
+int StructureStoreTagRangeClass::popTagRange(const char* name)
 {
-    StructureStoreTagRangeDataClass *entry = findEntry(name);
-    if (entry)
-        popEntry(entry);
+    StructureStoreTagRangeDataClass* entry = findEntry(name);
+    if (entry) popEntry(entry);
     return 1;
 }
 
-int StructureStoreTagRangeClass::findOpenTag(const StructureStoreTagRangeDataClass *entry, int flags) const
+int StructureStoreTagRangeClass::findOpenTag(const StructureStoreTagRangeDataClass* entry, int flags) const
 {
-    if (!entry)
-        return -2;
-    const IntStore &stack = entry->stack;
+    if (!entry) return -2;
+    const IntStore& stack = entry->stack;
     int count = stack.getCount();
-    if (count == 0)
-        return -2;
+    if (count == 0) return -2;
     int top = stack.getValue(count - 1);
-    if (!(flags & 0x1) && top == lastStartTag)
-        return count >= 2 ? stack.getValue(count - 2) : -2;
+    if (!(flags & 0x1) && top == lastStartTag) return count >= 2 ? stack.getValue(count - 2) : -2;
     return top;
 }
 
-int StructureStoreTagRangeClass::findOpenTag(const char *name, int flags) const
+int StructureStoreTagRangeClass::findOpenTag(const char* name, int flags) const
 {
-    const StructureStoreTagRangeDataClass *entry = findEntry(name);
-    if (entry)
-        return findOpenTag(entry, flags);
-    if ((flags & 0x2) && (flags & 0x4) && compareNoCase(name, "body") == 0)
-        return -1;
+    const StructureStoreTagRangeDataClass* entry = findEntry(name);
+    if (entry) return findOpenTag(entry, flags);
+    if ((flags & 0x2) && (flags & 0x4) && compareNoCase(name, "body") == 0) return -1;
     return -2;
 }
 
-int StructureStoreTagRangeClass::findOpenTagIndex(const char *name, int flags) const
+int StructureStoreTagRangeClass::findOpenTagIndex(const char* name, int flags) const
 {
     int found = findOpenTag(name, flags);
     return found < -1 ? NotFound : found;
 }
 
-int StructureStoreTagRangeClass::isTagOpen(const char *name, int flags) const
+int StructureStoreTagRangeClass::isTagOpen(const char* name, int flags) const
 {
     return findOpenTagIndex(name, flags) >= -1 ? 1 : 0;
 }

@@ -15,42 +15,40 @@ namespace {
 constexpr int Failed = StructureStore::Failed;
 
 // Tag names are compared without regard to case, C locale: -1, 0 or 1; null as empty.
-int compareNoCase(const char *a, const char *b)
+int compareNoCase(const char* a, const char* b)
 {
     const int d = ascii::compareNoCase(a ? a : "", b ? b : "");
     return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
-int compareExact(const char *a, const char *b)
+int compareExact(const char* a, const char* b)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(a ? a : "");
-    const unsigned char *q = reinterpret_cast<const unsigned char *>(b ? b : "");
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a ? a : "");
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b ? b : "");
     for (;; ++p, ++q) {
-        if (*p != *q)
-            return *p < *q ? -1 : 1;
-        if (*p == 0)
-            return 0;
+        if (*p != *q) return *p < *q ? -1 : 1;
+        if (*p == 0) return 0;
     }
 }
 
-int deleteStyleObject(void *item)
+int deleteStyleObject(void* item)
 {
-    delete static_cast<StyleObject *>(item);
+    delete static_cast<StyleObject*>(item);
     return 1;
 }
 
-int deleteStyleSelectorGroup(void *item)
+int deleteStyleSelectorGroup(void* item)
 {
-    delete static_cast<StyleSelectorGroup *>(item);
+    delete static_cast<StyleSelectorGroup*>(item);
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // StructureComponent
 
-static_assert(sizeof(void *) != 8 || sizeof(StructureComponent) == 16,
+static_assert(sizeof(void*) != 8 || sizeof(StructureComponent) == 16,
               "a component is meant to take 16 bytes");
 
 void StructureComponent::releaseFirstText()
@@ -61,10 +59,9 @@ void StructureComponent::releaseFirstText()
         setFirstText(nullptr);
         return;
     }
-    StrStoreEx *text = firstText();
+    StrStoreEx* text = firstText();
     if (bits & TextInBlock) {
-        if (text)
-            text->~StrStoreEx();
+        if (text) text->~StrStoreEx();
         bits &= ~TextInBlock;
     } else {
         delete text;
@@ -76,7 +73,7 @@ StructureComponent::~StructureComponent()
 {
     releaseFirstText();
     if (bits & HasTail) {
-        Tail *tail = tailPart();
+        Tail* tail = tailPart();
         delete tail->text1;
         delete tail->spilled;
         for (int i = 0; i + 1 < tail->rowCount; ++i) {
@@ -89,45 +86,37 @@ StructureComponent::~StructureComponent()
     }
 }
 
-int deleteStructureComponent(void *item)
+int deleteStructureComponent(void* item)
 {
-    delete static_cast<StructureComponent *>(item);
+    delete static_cast<StructureComponent*>(item);
     return 1;
 }
 
 int StructureComponent::ValueList::get(int index) const
 {
-    if (spilled && *spilled)
-        return (*spilled)->getValue(index);
+    if (spilled && *spilled) return (*spilled)->getValue(index);
     return index < 0 || index >= *count ? -1 : values[index];
 }
 
 bool StructureComponent::ValueList::set(int index, int value) const
 {
-    if (index < 0)
-        return false;
-    if (spilled && *spilled)
-        return (*spilled)->setValue(index, value, 1, -1) == 1;
+    if (index < 0) return false;
+    if (spilled && *spilled) return (*spilled)->setValue(index, value, 1, -1) == 1;
     if (index < InlineValues) {
-        for (int i = *count; i < index; ++i)
-            values[i] = -1;
-        if (index >= *count)
-            *count = static_cast<unsigned char>(index + 1);
+        for (int i = *count; i < index; ++i) values[i] = -1;
+        if (index >= *count) *count = static_cast<unsigned char>(index + 1);
         values[index] = value;
         return true;
     }
     // An index beyond the inline values: the row's values move to a list of their own.
-    if (!spilled)
-        return false;
-    IntStore *list = new (std::nothrow) IntStore();
-    if (!list)
-        return false;
+    if (!spilled) return false;
+    IntStore* list = new (std::nothrow) IntStore();
+    if (!list) return false;
     if (*count > 0 && !list->setSize(*count, -1)) {
         delete list;
         return false;
     }
-    for (int i = 0; i < *count; ++i)
-        (*list)[i] = values[i];
+    for (int i = 0; i < *count; ++i) (*list)[i] = values[i];
     if (list->setValue(index, value, 1, -1) != 1) {
         delete list;
         return false;
@@ -138,20 +127,17 @@ bool StructureComponent::ValueList::set(int index, int value) const
 
 bool StructureComponent::moveToTail(int own)
 {
-    if (bits & HasTail)
-        return true;
+    if (bits & HasTail) return true;
     // A value kept as its distance needs the component's index.
     const unsigned wides = bits & (bits >> 1) & (bits >> 2) & CodeLows;
-    if ((bits & HasRow) && wides && own < 0)
-        return false;
-    Tail *tail = static_cast<Tail *>(std::malloc(sizeof(Tail)));
-    if (!tail)
-        return false;
+    if ((bits & HasRow) && wides && own < 0) return false;
+    Tail* tail = static_cast<Tail*>(std::malloc(sizeof(Tail)));
+    if (!tail) return false;
     if (!fitsHead(tail)) {
         std::free(tail);
         return false;
     }
-    tail->text0 = static_cast<StrStoreEx *>(head());
+    tail->text0 = static_cast<StrStoreEx*>(head());
     tail->text1 = nullptr;
     // Values never set read as -1 in either form.
     tail->valueCount = InlineValues;
@@ -165,8 +151,7 @@ bool StructureComponent::moveToTail(int own)
     // A component made on its own keeps its index; a store's answers its place in the store.
     tail->indexKnown = alone();
     tail->ownIndex = tail->indexKnown ? static_cast<int>(place) : -1;
-    if (tail->indexKnown)
-        place = NoPlace;
+    if (tail->indexKnown) place = NoPlace;
     tail->rows = nullptr;
     tail->rowCapacity = 0;
     setHead(tail);  // (a view's length stays in the extra bits)
@@ -180,32 +165,28 @@ void StructureComponent::setOwnIndex(int index)
         place = static_cast<unsigned>(index);
         return;
     }
-    if (!moveToTail())
-        return;  // memory ran out: the index stays as it was
+    if (!moveToTail()) return;  // memory ran out: the index stays as it was
     tailPart()->ownIndex = index;
     tailPart()->indexKnown = true;
 }
 
 StructureComponent::ValueList StructureComponent::tailValues(int row) const
 {
-    Tail *tail = tailPart();
-    if (row == 0)
-        return ValueList{tail->values, &tail->valueCount, &tail->spilled};
-    Row &at = tail->rows[row - 1];
+    Tail* tail = tailPart();
+    if (row == 0) return ValueList{tail->values, &tail->valueCount, &tail->spilled};
+    Row& at = tail->rows[row - 1];
     return ValueList{at.values, &at.valueCount, &at.spilled};
 }
 
 int StructureComponent::addRow()
 {
     const int row = getRowCount();
-    if (row == 0x7fffffff)
-        return Failed;
+    if (row == 0x7fffffff) return Failed;
     // A component made on its own keeps its index in the tail once it has a row.
-    if (row == 0 && alone() && !moveToTail())
-        return Failed;
+    if (row == 0 && alone() && !moveToTail()) return Failed;
     if (row == 0) {
         if (bits & HasTail) {
-            Tail *tail = tailPart();
+            Tail* tail = tailPart();
             tail->text0 = nullptr;
             tail->valueCount = 0;
             tail->rowCount = 1;
@@ -217,23 +198,19 @@ int StructureComponent::addRow()
         bits |= HasRow;
         return 0;
     }
-    if (!moveToTail())
-        return Failed;
-    Tail *tail = tailPart();
+    if (!moveToTail()) return Failed;
+    Tail* tail = tailPart();
     if (row - 1 >= tail->rowCapacity) {
         long long room = tail->rowCapacity < 2 ? 2 : static_cast<long long>(tail->rowCapacity) * 2;
-        if (room > 0x7ffffff0)
-            return Failed;
-        Row *fresh = static_cast<Row *>(std::malloc(static_cast<size_t>(room) * sizeof(Row)));
-        if (!fresh)
-            return Failed;
-        if (row > 1)
-            std::memcpy(fresh, tail->rows, static_cast<size_t>(row - 1) * sizeof(Row));
+        if (room > 0x7ffffff0) return Failed;
+        Row* fresh = static_cast<Row*>(std::malloc(static_cast<size_t>(room) * sizeof(Row)));
+        if (!fresh) return Failed;
+        if (row > 1) std::memcpy(fresh, tail->rows, static_cast<size_t>(row - 1) * sizeof(Row));
         std::free(tail->rows);
         tail->rows = fresh;
         tail->rowCapacity = static_cast<int>(room);
     }
-    Row &added = tail->rows[row - 1];
+    Row& added = tail->rows[row - 1];
     added.texts[0] = nullptr;
     added.texts[1] = nullptr;
     added.type = -1;
@@ -245,32 +222,24 @@ int StructureComponent::addRow()
 
 // The constant of value list 0 is 2 for every row the system makes and nothing reads it
 // back, so it is not kept.
-int StructureComponent::setRow(int rowType, int, StrStoreEx *t0, StrStoreEx *t1, int b, int c,
-                               int d, int e)
+int StructureComponent::setRow(int rowType, int, StrStoreEx* t0, StrStoreEx* t1, int b, int c, int d, int e)
 {
     int row = addRow();
-    if (row < 0)
-        return Failed;
+    if (row < 0) return Failed;
     // A second text of row 0 lives in the tail; it is made first so nothing fails afterwards.
-    if (row == 0 && t1 && !moveToTail())
-        return Failed;
+    if (row == 0 && t1 && !moveToTail()) return Failed;
     if (row == 0) {
-        if (!setFirstType(rowType))
-            return Failed;  // the row stays, without texts
+        if (!setFirstType(rowType)) return Failed;  // the row stays, without texts
     } else {
         tailPart()->rows[row - 1].type = rowType;
     }
     bool ok = true;
-    if (b >= 0)
-        ok = setValue(b, c, row) == 1;
-    if (ok && d >= 0)
-        ok = setValue(d, e, row) == 1;
-    if (!ok)
-        return Failed;  // the row stays, without texts
+    if (b >= 0) ok = setValue(b, c, row) == 1;
+    if (ok && d >= 0) ok = setValue(d, e, row) == 1;
+    if (!ok) return Failed;  // the row stays, without texts
     if (row == 0) {
         setFirstText(t0);
-        if (t1)
-            tailPart()->text1 = t1;
+        if (t1) tailPart()->text1 = t1;
     } else {
         tailPart()->rows[row - 1].texts[0] = t0;
         tailPart()->rows[row - 1].texts[1] = t1;
@@ -284,8 +253,7 @@ bool StructureComponent::setFirstType(int rowType)
         bits = (bits & ~(TypeBits << TypeShift)) | (static_cast<unsigned>(rowType + 1) << TypeShift);
         return true;
     }
-    if (!moveToTail())
-        return false;
+    if (!moveToTail()) return false;
     tailPart()->type0 = rowType;
     bits = (bits & ~(TypeBits << TypeShift)) | (TypeInTail << TypeShift);
     return true;
@@ -293,12 +261,10 @@ bool StructureComponent::setFirstType(int rowType)
 
 int StructureComponent::getValueSlow(int index, int row) const
 {
-    if (row < 0 || row >= getRowCount())
-        return Failed;
+    if (row < 0 || row >= getRowCount()) return Failed;
     if (!(bits & HasTail)) {
         // Row 0 in its compact form.
-        if (index < 0 || index >= InlineValues)
-            return -1;
+        if (index < 0 || index >= InlineValues) return -1;
         // (valueAt reads them; a value kept as its distance needs the component's index.)
         const unsigned code = codeOf(index);
         return code != WideCode ? static_cast<int>(code) - 1 : Failed;
@@ -308,59 +274,53 @@ int StructureComponent::getValueSlow(int index, int row) const
 
 int StructureComponent::setValueSlow(int index, int value, int row, int own)
 {
-    if (row < 0 || row >= getRowCount() || index < 0)
-        return Failed;
+    if (row < 0 || row >= getRowCount() || index < 0) return Failed;
     if (!(bits & HasTail)) {
         // Row 0 in its compact form (setValueFast takes what fits it): anything else moves
         // the row into the tail.
-        if (!moveToTail(own))
-            return Failed;
+        if (!moveToTail(own)) return Failed;
     }
     return tailValues(row).set(index, value) ? 1 : Failed;
 }
 
-StrStoreEx *StructureComponent::getText(int which, int row) const
+StrStoreEx* StructureComponent::getText(int which, int row) const
 {
-    if (row < 0 || row >= getRowCount())
-        return nullptr;
+    if (row < 0 || row >= getRowCount()) return nullptr;
     if (row == 0) {
-        if (which == 0)
-            return (bits & (TextCompact | TextView)) ? materialiseText() : firstText();
+        if (which == 0) return (bits & (TextCompact | TextView)) ? materialiseText() : firstText();
         return which == 1 && (bits & HasTail) ? tailPart()->text1 : nullptr;
     }
-    if (which != 0 && which != 1)
-        return nullptr;
+    if (which != 0 && which != 1) return nullptr;
     return tailPart()->rows[row - 1].texts[which];
 }
 
-const char *StructureComponent::getTextString(int which) const
+const char* StructureComponent::getTextString(int which) const
 {
     if (which == 0 && (bits & (HasRow | TextCompact)) == (HasRow | TextCompact))
         return compactText()->chars();
-    const StrStoreEx *text = getText(which, 0);
+    const StrStoreEx* text = getText(which, 0);
     return text ? text->getString() : nullptr;
 }
 
-StrStoreEx *StructureComponent::materialiseText() const
+StrStoreEx* StructureComponent::materialiseText() const
 {
     // A view's head is kept in the component, its characters in its line.
     const CompactText ofView = viewHead();
     const bool view = (bits & TextView) != 0;
-    const CompactText *compact = view ? &ofView : compactText();
-    StrStoreEx *full = new (std::nothrow) StrStoreEx();
-    if (!full)
-        return nullptr;
+    const CompactText* compact = view ? &ofView : compactText();
+    StrStoreEx* full = new (std::nothrow) StrStoreEx();
+    if (!full) return nullptr;
     if ((bits & HasTail) == 0 && !fitsHead(full)) {
         delete full;  // out of the component's reach, as if memory ran out
         return nullptr;
     }
-    const char *chars = view ? static_cast<const char *>(firstRaw()) : compact->chars();
+    const char* chars = view ? static_cast<const char*>(firstRaw()) : compact->chars();
     int made = 0;
     if (compact->located & CompactText::Located) {
         const SpecificLocation first = compact->firstLocation(placeLine(), placeColumn());
         made = full->addRangeWithLoc(chars, chars + compact->length - 1, &first);
     } else {
-        made = static_cast<StrStore *>(full)->setString(chars);
+        made = static_cast<StrStore*>(full)->setString(chars);
     }
     if (made != 1 || full->getStringLength() != compact->length) {
         delete full;
@@ -370,7 +330,7 @@ StrStoreEx *StructureComponent::materialiseText() const
         full->setSmallFlags(compact->flags());
     // From here on the component owns the text as any text given to it; the compact form
     // stays unused in the text room (or shared by the other components of its name).
-    StructureComponent *self = const_cast<StructureComponent *>(this);
+    StructureComponent* self = const_cast<StructureComponent*>(this);
     self->bits &= ~(TextCompact | TextView);
     self->setFirstText(full);
     return full;
@@ -378,10 +338,9 @@ StrStoreEx *StructureComponent::materialiseText() const
 
 SpecificLocation StructureComponent::getLocation(int position, int row, int which, int mode) const
 {
-    StrStoreEx *text = getText(which, row);
+    StrStoreEx* text = getText(which, row);
     // A text that never had positions has none to give; asking it would only report an error.
-    if (!text || !text->hasValidLocations())
-        return SpecificLocation();
+    if (!text || !text->hasValidLocations()) return SpecificLocation();
     return text->getLocation(position, mode);
 }
 
@@ -390,26 +349,47 @@ SpecificLocation StructureComponent::getLocation(int position, int row, int whic
 
 StyleObject::StyleObject() : list(nullptr) {}
 
-StyleObject::~StyleObject()
-{
-    delete list;
-}
+StyleObject::~StyleObject() { delete list; }
 
 // ---------------------------------------------------------------------------------------------
 // StructureStore
 
-StructureStore::StructureStore(ErrorStore *errors)
-    : styleObjects(deleteStyleObject), styleSelectorGroups(deleteStyleSelectorGroup), styleValue(0),
-      lastComponent(-1), blocks(), textChunks(nullptr), textRoomAt(nullptr), textRoomEnd(nullptr),
-      nextChunkSize(FirstTextChunk), componentCount(0), blockFirst(0),
-      blockLimit(0), blockItems(nullptr), pendingText(nullptr),
-      farLines(nullptr), farLineCount(0), farLineCapacity(0), lineLocations(nullptr),
-      lineLocationBase(0), lineLocationSkip(0), lineLocationCount(0), lineLocationCapacity(0),
-      locatedTexts(deleteStrStoreEx), errors(errors),
-      sharedNames(nullptr), lastStartName(nullptr), namesEpoch(newNamesEpoch()), sharedCapacity(0), sharedShift(63), sharedCount(0), owners(nullptr), ownerCount(0),
-      ownerCapacity(0), handedOut(false)
-{
-}
+StructureStore::StructureStore(ErrorStore* errors)
+    : styleObjects(deleteStyleObject),
+      styleSelectorGroups(deleteStyleSelectorGroup),
+      styleValue(0),
+      lastComponent(-1),
+      blocks(),
+      textChunks(nullptr),
+      textRoomAt(nullptr),
+      textRoomEnd(nullptr),
+      nextChunkSize(FirstTextChunk),
+      componentCount(0),
+      blockFirst(0),
+      blockLimit(0),
+      blockItems(nullptr),
+      pendingText(nullptr),
+      farLines(nullptr),
+      farLineCount(0),
+      farLineCapacity(0),
+      lineLocations(nullptr),
+      lineLocationBase(0),
+      lineLocationSkip(0),
+      lineLocationCount(0),
+      lineLocationCapacity(0),
+      locatedTexts(deleteStrStoreEx),
+      errors(errors),
+      sharedNames(nullptr),
+      lastStartName(nullptr),
+      namesEpoch(newNamesEpoch()),
+      sharedCapacity(0),
+      sharedShift(63),
+      sharedCount(0),
+      owners(nullptr),
+      ownerCount(0),
+      ownerCapacity(0),
+      handedOut(false)
+{}
 
 StructureStore::~StructureStore()
 {
@@ -435,7 +415,7 @@ void StructureStore::destroyComponents()
     // destroyed, its room goes with the text room); the others (a compact text or none, no
     // tail) own nothing. Then the blocks themselves go.
     const int count = componentCount;
-    auto release = [](StructureComponent &component) {
+    auto release = [](StructureComponent& component) {
         if (component.ownsMemory()) {
             component.~StructureComponent();
             component.bits = 0;  // visited once only
@@ -444,17 +424,14 @@ void StructureStore::destroyComponents()
     };
     if (handedOut) {
         for (int k = 0, first = 0; k < MaxBlocks && blocks[k]; first += blockSize(k), ++k) {
-            StructureComponent *items = componentsOfBlock(k);
+            StructureComponent* items = componentsOfBlock(k);
             int used = count - first;
-            if (used > blockSize(k))
-                used = blockSize(k);
-            for (int i = 0; i < used; ++i)
-                release(items[i]);
+            if (used > blockSize(k)) used = blockSize(k);
+            for (int i = 0; i < used; ++i) release(items[i]);
         }
     } else {
         for (int i = 0; i < ownerCount; ++i) {
-            if (owners[i] < count)
-                release(*componentAt(owners[i]));
+            if (owners[i] < count) release(*componentAt(owners[i]));
         }
     }
     componentCount = 0;
@@ -475,7 +452,7 @@ void StructureStore::destroyComponents()
     sharedShift = 63;
     sharedCount = 0;
     while (textChunks) {
-        char *previous = nullptr;
+        char* previous = nullptr;
         std::memcpy(&previous, textChunks, sizeof previous);
         std::free(textChunks);
         textChunks = previous;
@@ -485,14 +462,13 @@ void StructureStore::destroyComponents()
     nextChunkSize = FirstTextChunk;
 }
 
-int StructureStore::reset(ErrorStore *newErrors)
+int StructureStore::reset(ErrorStore* newErrors)
 {
-    ErrorStore *target = newErrors ? newErrors : errors;
+    ErrorStore* target = newErrors ? newErrors : errors;
     destroyComponents();
     for (int i = 0; i < componentCount; ++i) {
         if (!componentAt(i)) {
-            if (target)
-                target->setError(9805304, "StructureStore::reset(): array[i] contains a NULL");
+            if (target) target->setError(9805304, "StructureStore::reset(): array[i] contains a NULL");
             return 0;
         }
     }
@@ -501,8 +477,7 @@ int StructureStore::reset(ErrorStore *newErrors)
     for (int type = 0; type < StructureTypeCount; ++type) {
         if (getTypeCounter(type) != 0) {
             if (target)
-                target->setError(9805305,
-                                 "StructureStore::reset(): getTypeCounter(i) does not equal zero");
+                target->setError(9805305, "StructureStore::reset(): getTypeCounter(i) does not equal zero");
             return 0;
         }
     }
@@ -514,10 +489,7 @@ int StructureStore::reset(ErrorStore *newErrors)
     return 1;
 }
 
-void StructureStore::releaseComponents()
-{
-    destroyComponents();
-}
+void StructureStore::releaseComponents() { destroyComponents(); }
 
 int StructureStore::getTypeCounter(int type) const
 {
@@ -528,10 +500,8 @@ int StructureStore::getTypeCounter(int type) const
 
 int StructureStore::incrementTypeCounterSlow(int type)
 {
-    if (type < 0)
-        return -1;
-    if (type >= typeCounters.getCount() && !typeCounters.setValue(type, 0, 1, 0))
-        return -1;
+    if (type < 0) return -1;
+    if (type >= typeCounters.getCount() && !typeCounters.setValue(type, 0, 1, 0)) return -1;
     int count = typeCounters.getValue(type) + 1;
     typeCounters[type] = count;
     return count;
@@ -541,25 +511,23 @@ namespace {
 
 // Room for `count` items of `itemSize` bytes, aligned to a cache line; null when memory ran
 // out. The room is not touched here, so pages no component reaches are never faulted in.
-char *allocateBlock(size_t count, size_t itemSize)
+char* allocateBlock(size_t count, size_t itemSize)
 {
     const size_t bytes = count * itemSize;
-    return static_cast<char *>(std::aligned_alloc(64, (bytes + 63) & ~static_cast<size_t>(63)));
+    return static_cast<char*>(std::aligned_alloc(64, (bytes + 63) & ~static_cast<size_t>(63)));
 }
 
-} // namespace
+}  // namespace
 
-StructureComponent *StructureStore::slotForNextSlow()
+StructureComponent* StructureStore::slotForNextSlow()
 {
-    if (componentCount >= MaxComponents)
-        return nullptr;
+    if (componentCount >= MaxComponents) return nullptr;
     int offset = 0;
     const int k = blockOf(componentCount, &offset);
     if (!blocks[k]) {
         const size_t size = static_cast<size_t>(blockSize(k));
         blocks[k] = allocateBlock(size, sizeof(StructureComponent));
-        if (!blocks[k])
-            return nullptr;
+        if (!blocks[k]) return nullptr;
     }
     blockFirst = componentCount - offset;
     const long long limit = static_cast<long long>(blockFirst) + blockSize(k);
@@ -568,16 +536,14 @@ StructureComponent *StructureStore::slotForNextSlow()
     return blockItems + offset;
 }
 
-void *StructureStore::textRoomSlow(size_t bytes)
+void* StructureStore::textRoomSlow(size_t bytes)
 {
     // Each chunk begins with the address of the one before it (16 bytes kept for alignment).
     constexpr size_t Header = 16;
     size_t size = nextChunkSize;
-    if (size < bytes + Header)
-        size = bytes + Header;
-    char *chunk = static_cast<char *>(std::malloc(size));
-    if (!chunk)
-        return nullptr;
+    if (size < bytes + Header) size = bytes + Header;
+    char* chunk = static_cast<char*>(std::malloc(size));
+    if (!chunk) return nullptr;
     if (!StructureComponent::fitsHead(chunk + size)) {
         std::free(chunk);  // out of the components' reach, as if memory ran out
         return nullptr;
@@ -586,17 +552,16 @@ void *StructureStore::textRoomSlow(size_t bytes)
     textChunks = chunk;
     textRoomAt = chunk + Header + bytes;
     textRoomEnd = chunk + size;
-    if (nextChunkSize < LastTextChunk)
-        nextChunkSize *= 2;
+    if (nextChunkSize < LastTextChunk) nextChunkSize *= 2;
     return chunk + Header;
 }
 
-StructureStore::SharedName *StructureStore::sharedNameFrom(unsigned slot, const char *chars, int length,
+StructureStore::SharedName* StructureStore::sharedNameFrom(unsigned slot, const char* chars, int length,
                                                            uint64_t hash)
 {
     const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
     for (; sharedNames[slot].name; slot = (slot + 1) & mask) {
-        SharedName *name = sharedNames[slot].name;
+        SharedName* name = sharedNames[slot].name;
         if (sharedNames[slot].hash == hash && name->text.length == length &&
             std::memcmp(name->chars(), chars, static_cast<size_t>(length)) == 0)
             return name;
@@ -604,25 +569,22 @@ StructureStore::SharedName *StructureStore::sharedNameFrom(unsigned slot, const 
     return addSharedName(chars, length, hash);
 }
 
-StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int length, uint64_t hash)
+StructureStore::SharedName* StructureStore::addSharedName(const char* chars, int length, uint64_t hash)
 {
     // A new name: the table stays at most half full.
     if (2 * (sharedCount + 1) > sharedCapacity) {
         const int capacity = sharedCapacity < 512 ? 512 : 2 * sharedCapacity;
-        if (capacity > (1 << 28))
-            return nullptr;
-        SharedSlot *fresh = static_cast<SharedSlot *>(std::calloc(static_cast<size_t>(capacity), sizeof(SharedSlot)));
-        if (!fresh)
-            return nullptr;
+        if (capacity > (1 << 28)) return nullptr;
+        SharedSlot* fresh =
+            static_cast<SharedSlot*>(std::calloc(static_cast<size_t>(capacity), sizeof(SharedSlot)));
+        if (!fresh) return nullptr;
         const unsigned mask = static_cast<unsigned>(capacity - 1);
         const int oldCapacity = sharedCapacity;
         sharedShift = 64 - __builtin_ctz(static_cast<unsigned>(capacity));
         for (int i = 0; i < oldCapacity; ++i) {
-            if (!sharedNames[i].name)
-                continue;
+            if (!sharedNames[i].name) continue;
             unsigned slot = sharedSlotOf(sharedNames[i].hash) & mask;
-            while (fresh[slot].name)
-                slot = (slot + 1) & mask;
+            while (fresh[slot].name) slot = (slot + 1) & mask;
             fresh[slot] = sharedNames[i];
         }
         std::free(sharedNames);
@@ -630,44 +592,42 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
         sharedCapacity = capacity;
     }
     // The characters take whole steps of eight bytes, which the outline copies.
-    void *room = textRoom(sizeof(SharedName) + ((static_cast<size_t>(length) + 8) & ~static_cast<size_t>(7)),
+    void* room = textRoom(sizeof(SharedName) + ((static_cast<size_t>(length) + 8) & ~static_cast<size_t>(7)),
                           alignof(SharedName));
-    if (!room)
-        return nullptr;
-    SharedName *name = new (room) SharedName;
+    if (!room) return nullptr;
+    SharedName* name = new (room) SharedName;
     name->range = nullptr;
     name->text.located = CompactText::Located | CompactText::Padded;
     name->text.length = static_cast<unsigned char>(length);
     bool terminator = false;
     bool lineEnd = false;
-    char *kept = reinterpret_cast<char *>(&name->text) + sizeof(CompactText);
+    char* kept = reinterpret_cast<char*>(&name->text) + sizeof(CompactText);
     bytescan::copyChecked(kept, chars, length, &terminator, &lineEnd);
     if (terminator) {
-        textRoomAt = static_cast<char *>(room);  // given back: such a name is copied whole
+        textRoomAt = static_cast<char*>(room);  // given back: such a name is copied whole
         return nullptr;
     }
     kept[length] = 0;
-    if (lineEnd)
-        name->text.located = CompactText::Located | CompactText::Padded | CompactText::LineEnd;
+    if (lineEnd) name->text.located = CompactText::Located | CompactText::Padded | CompactText::LineEnd;
     const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
     unsigned slot = sharedSlotOf(hash) & mask;
-    while (sharedNames[slot].name)
-        slot = (slot + 1) & mask;
+    while (sharedNames[slot].name) slot = (slot + 1) & mask;
     sharedNames[slot] = SharedSlot{hash, name};
     ++sharedCount;
     return name;
 }
 
-[[gnu::always_inline]] inline CompactText *StructureStore::makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
-                                             bool shareName, unsigned *place,
-                                             SharedName **shared, const char **kept)
+[[gnu::always_inline]] inline CompactText* StructureStore::makeCompactText(const StrStoreEx& text,
+                                                                           int skipLeading, bool anyPlace,
+                                                                           bool shareName, unsigned* place,
+                                                                           SharedName** shared,
+                                                                           const char** kept)
 {
     *shared = nullptr;
     *place = StructureComponent::NoPlace;
     // Cutting leading characters off a text touches its places: such texts are copied whole.
     const int length = text.getStringLength();
-    if (skipLeading > 0 || length < 1 || length > MaxCompactLength)
-        return nullptr;
+    if (skipLeading > 0 || length < 1 || length > MaxCompactLength) return nullptr;
     // Nearly every name the tokenizer gives, and every piece of text on one line, has one
     // plain record at its first character and at most a few small flags: that record is the
     // place kept, and the characters are checked for a terminator and a line end while they
@@ -676,17 +636,16 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     int line = 0;
     int column = -1;
     if (!text.plainSinglePlaceWithFlags(&line, &column, &flags)) {
-        CompactText *slow = anyPlace ? makeCompactTextSlow(text, length, place) : nullptr;
-        if (slow)
-            *kept = slow->chars();
+        CompactText* slow = anyPlace ? makeCompactTextSlow(text, length, place) : nullptr;
+        if (slow) *kept = slow->chars();
         return slow;
     }
     const bool flagged = flags.count != 0 || flags.room != 0;
-    const char *source = text.getString();
+    const char* source = text.getString();
     // A place the component cannot hold is kept by the text, which is then its own.
     const bool packed = StructureComponent::packPlace(line, column, place);
     if (shareName && !flagged && packed) {
-        if (SharedName *name = sharedName(source, length)) {
+        if (SharedName* name = sharedName(source, length)) {
             *shared = name;
             *kept = name->chars();
             return &name->text;
@@ -695,17 +654,17 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     // The flags of a piece of text, as the tokenizer gives them, go into the head's bits.
     unsigned char oneFlag = 0;
     const bool flagsAfter = flagged && !CompactText::oneFlagBits(flags, &oneFlag);
-    void *room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) + (flagsAfter ? sizeof flags : 0) +
-                              static_cast<size_t>(length) + 1,
+    void* room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) +
+                              (flagsAfter ? sizeof flags : 0) + static_cast<size_t>(length) + 1,
                           alignof(CompactText));
-    if (!room)
-        return nullptr;
-    CompactText *compact = new (room) CompactText;
+    if (!room) return nullptr;
+    CompactText* compact = new (room) CompactText;
     // Before chars(): the place when the component cannot hold it, the flags when there are
     // any that the bits cannot hold.
-    compact->located = static_cast<unsigned char>(CompactText::Located | (packed ? 0 : CompactText::OwnPlace) |
-                                                  (flagsAfter ? CompactText::HasFlags : oneFlag));
-    char *chars = static_cast<char *>(room) + sizeof(CompactText);
+    compact->located =
+        static_cast<unsigned char>(CompactText::Located | (packed ? 0 : CompactText::OwnPlace) |
+                                   (flagsAfter ? CompactText::HasFlags : oneFlag));
+    char* chars = static_cast<char*>(room) + sizeof(CompactText);
     if (!packed) {
         *place = StructureComponent::NoPlace;
         compact->setPlaceNumber(0, line);
@@ -722,28 +681,24 @@ StructureStore::SharedName *StructureStore::addSharedName(const char *chars, int
     bytescan::copyChecked(chars, source, length, &terminator, &lineEnd, shareName);
     if (terminator) {
         // Copied whole instead; the room taken last is given back.
-        textRoomAt = static_cast<char *>(room);
+        textRoomAt = static_cast<char*>(room);
         return nullptr;
     }
     chars[length] = 0;
     compact->length = static_cast<unsigned char>(length);
-    if (lineEnd)
-        compact->located = static_cast<unsigned char>(compact->located | CompactText::LineEnd);
+    if (lineEnd) compact->located = static_cast<unsigned char>(compact->located | CompactText::LineEnd);
     *kept = chars;
     return compact;
 }
 
-CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int length, unsigned *placeBits)
+CompactText* StructureStore::makeCompactTextSlow(const StrStoreEx& text, int length, unsigned* placeBits)
 {
-    if (text.getCursor() != 0 || text.getFlags().getCount() != 0)
-        return nullptr;
-    const char *source = text.getString();
+    if (text.getCursor() != 0 || text.getFlags().getCount() != 0) return nullptr;
+    const char* source = text.getString();
     int lineEnd = 0;
     for (int i = 0; i < length; ++i) {
-        if (source[i] == 0)
-            return nullptr;  // a terminator inside: copied whole
-        if (source[i] == '\n')
-            lineEnd = CompactText::LineEnd;
+        if (source[i] == 0) return nullptr;  // a terminator inside: copied whole
+        if (source[i] == '\n') lineEnd = CompactText::LineEnd;
     }
     const bool located = text.hasValidLocations() == 1;
     SpecificLocation place;
@@ -754,8 +709,7 @@ CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int len
         // (and the end) must be where that place puts it, or the text is copied whole. The
         // records alone tell, whatever the length of the text.
         place = text.getLocation(0, 0);
-        if (place.getLine() < 1 || !text.placesFollowFirst())
-            return nullptr;
+        if (place.getLine() < 1 || !text.placesFollowFirst()) return nullptr;
         firstColumn = place.getColumn();
         placeLength = place.getLength();
         // The place must come back as it is from the numbers kept, through the setters that
@@ -767,12 +721,11 @@ CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int len
     const bool fullPlace = located && (placeLength != -1 || place.getSecondLine() != place.getLine() ||
                                        place.getExtraValue(1) != -1);
     const bool packed = !located || StructureComponent::packPlace(place.getLine(), firstColumn, placeBits);
-    void *room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) + (fullPlace ? 3 * sizeof(int) : 0) +
-                              static_cast<size_t>(length) + 1,
+    void* room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) +
+                              (fullPlace ? 3 * sizeof(int) : 0) + static_cast<size_t>(length) + 1,
                           alignof(CompactText));
-    if (!room)
-        return nullptr;
-    CompactText *compact = new (room) CompactText;
+    if (!room) return nullptr;
+    CompactText* compact = new (room) CompactText;
     compact->length = static_cast<unsigned char>(length);
     compact->located = static_cast<unsigned char>((located ? CompactText::Located : 0) | lineEnd |
                                                   (fullPlace ? CompactText::FullPlace : 0) |
@@ -787,19 +740,17 @@ CompactText *StructureStore::makeCompactTextSlow(const StrStoreEx &text, int len
         compact->setMorePlace(1, place.getSecondLine());
         compact->setMorePlace(2, place.getExtraValue(1));
     }
-    char *chars = compact->chars();
-    for (int i = 0; i < length; ++i)
-        chars[i] = source[i];
+    char* chars = compact->chars();
+    for (int i = 0; i < length; ++i) chars[i] = source[i];
     chars[length] = 0;
     return compact;
 }
 
-StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
+StrStoreEx* StructureStore::copyIntoTextRoom(const StrStoreEx& text)
 {
-    void *room = textRoom(sizeof(StrStoreEx), alignof(StrStoreEx));
-    if (!room)
-        return nullptr;
-    StrStoreEx *copy = new (room) StrStoreEx(text);
+    void* room = textRoom(sizeof(StrStoreEx), alignof(StrStoreEx));
+    if (!room) return nullptr;
+    StrStoreEx* copy = new (room) StrStoreEx(text);
     if (copy->getStringLength() != text.getStringLength()) {
         copy->~StrStoreEx();
         return nullptr;
@@ -807,18 +758,19 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
     return copy;
 }
 
-[[gnu::always_inline]] inline int StructureStore::addComponentAt(StructureComponent *slot, int type, void *text,
-                                   unsigned textState, const char *name, unsigned place,
-                                   SharedName *shared, int b, int c, int d, int e)
+[[gnu::always_inline]] inline int StructureStore::addComponentAt(StructureComponent* slot, int type,
+                                                                 void* text, unsigned textState,
+                                                                 const char* name, unsigned place,
+                                                                 SharedName* shared, int b, int c, int d,
+                                                                 int e)
 {
     // The component is complete before it counts, so a failure leaves no half-made
     // component behind.
     const int index = componentCount;
     using Component = StructureComponent;
     // (Every text the store is given or makes has an address the component can hold.)
-    if (!Component::fitsHead(text))
-        return Failed;
-    Component *component = new (slot) Component(Component::InStore());
+    if (!Component::fitsHead(text)) return Failed;
+    Component* component = new (slot) Component(Component::InStore());
     component->setWord(nullptr, 0);
     component->place = Component::NoPlace;
     // The row is made in place: [type, 2], then the values. The run's types and values (of
@@ -858,8 +810,7 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
         noteOwner(index);
 
     lastComponent = index;
-    if (incrementTypeCounter(type) < 0)
-        return Failed;
+    if (incrementTypeCounter(type) < 0) return Failed;
 
     if (type == StructureStartTag) {
         // A row written as bits holds the end-tag rule the caller gave; only a row made by the
@@ -871,34 +822,28 @@ StrStoreEx *StructureStore::copyIntoTextRoom(const StrStoreEx &text)
         const int noStack = rule == 2 ? 1 : 0;
         lastStartName = shared;
         // A shared name knows its range once it was pushed.
-        StructureStoreTagRangeDataClass *entry = shared ? shared->range : nullptr;
+        StructureStoreTagRangeDataClass* entry = shared ? shared->range : nullptr;
         if (!entry) {
             entry = entryFor(name);
-            if (!entry)
-                return Failed;
-            if (shared)
-                shared->range = entry;
+            if (!entry) return Failed;
+            if (shared) shared->range = entry;
         }
-        if (pushEntry(entry, index, noStack) < 0)
-            return Failed;
+        if (pushEntry(entry, index, noStack) < 0) return Failed;
     } else if (type == StructureClosingTag) {
-        StructureStoreTagRangeDataClass *entry = shared ? shared->range : nullptr;
+        StructureStoreTagRangeDataClass* entry = shared ? shared->range : nullptr;
         if (!entry) {
             entry = findEntry(name);
-            if (shared)
-                shared->range = entry;
+            if (shared) shared->range = entry;
         }
-        if (entry)
-            popEntry(entry);
+        if (entry) popEntry(entry);
     }
     return index;
 }
 
 int StructureStore::closeStartTagSlow(int open, int closing)
 {
-    StructureComponent *component = componentAt(open);
-    if (!component)
-        return Failed;
+    StructureComponent* component = componentAt(open);
+    if (!component) return Failed;
     if (!component->setValueFast(StructureValueClosed, 1, 0, open) &&
         setComponentValueSlow(open, component, StructureValueClosed, 1, 0) < 0)
         return Failed;
@@ -910,12 +855,12 @@ int StructureStore::closeStartTagSlow(int open, int closing)
 
 void StructureStore::noteOwner(int index) const
 {
-    if (handedOut)
-        return;  // every component is visited anyway
+    if (handedOut) return;  // every component is visited anyway
     if (ownerCount == ownerCapacity) {
         const long long room = ownerCapacity < 16 ? 16 : 2 * static_cast<long long>(ownerCapacity);
-        int *fresh = room > 0x7ffffff0 ? nullptr
-                                       : static_cast<int *>(std::realloc(owners, static_cast<size_t>(room) * sizeof(int)));
+        int* fresh = room > 0x7ffffff0
+                         ? nullptr
+                         : static_cast<int*>(std::realloc(owners, static_cast<size_t>(room) * sizeof(int)));
         if (!fresh) {
             handedOut = true;  // without the list, every component is visited
             return;
@@ -926,22 +871,20 @@ void StructureStore::noteOwner(int index) const
     owners[ownerCount++] = index;
 }
 
-int StructureStore::setComponentValueSlow(int index, StructureComponent *component, int valueIndex,
-                                          int value, int row)
+int StructureStore::setComponentValueSlow(int index, StructureComponent* component, int valueIndex, int value,
+                                          int row)
 {
     const bool owned = component->ownsMemory();
     const int result = component->setValueSlow(valueIndex, value, row, index);
-    if (!owned && component->ownsMemory())
-        noteOwner(index);  // its row moved into a tail
+    if (!owned && component->ownsMemory()) noteOwner(index);  // its row moved into a tail
     return result;
 }
 
-int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d, int e)
+int StructureStore::addComponent(int type, StrStoreEx* text, int b, int c, int d, int e)
 {
     const bool pending = text && text == pendingText;
-    if (!pending)
-        dropPendingText();
-    StructureComponent *slot = slotForNext();
+    if (!pending) dropPendingText();
+    StructureComponent* slot = slotForNext();
     if (!slot) {
         if (pending)
             dropPendingText();
@@ -949,22 +892,23 @@ int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d
             delete text;
         return Failed;
     }
-    void *kept = text;
+    void* kept = text;
     unsigned textState = 0;
-    const char *name = text ? text->getString() : "";
+    const char* name = text ? text->getString() : "";
     unsigned place = StructureComponent::NoPlace;
-    SharedName *shared = nullptr;
+    SharedName* shared = nullptr;
     if (pending) {
         // A text made by makeComponentText is kept in compact form when it can be, else
         // copied into the text room; its own object is given up either way.
-        const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
-        const char *chars = nullptr;
-        if (CompactText *compact = makeCompactText(*text, 0, true, named, &place, &shared, &chars)) {
+        const bool named =
+            type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
+        const char* chars = nullptr;
+        if (CompactText* compact = makeCompactText(*text, 0, true, named, &place, &shared, &chars)) {
             kept = compact;
             textState = StructureComponent::TextCompact;
             name = chars;
         } else {
-            StrStoreEx *copy = copyIntoTextRoom(*text);
+            StrStoreEx* copy = copyIntoTextRoom(*text);
             if (!copy) {
                 dropPendingText();
                 return Failed;
@@ -980,21 +924,21 @@ int StructureStore::addComponent(int type, StrStoreEx *text, int b, int c, int d
     if (result == Failed && componentAt(componentCount - 1) != slot) {
         // The component was not made: the text is still ours to give up.
         if (textState == StructureComponent::TextInBlock)
-            static_cast<StrStoreEx *>(kept)->~StrStoreEx();
+            static_cast<StrStoreEx*>(kept)->~StrStoreEx();
         else if (textState == 0)
             delete text;
     }
     return result;
 }
 
-StrStoreEx *StructureStore::makeComponentText()
+StrStoreEx* StructureStore::makeComponentText()
 {
     dropPendingText();
     pendingText = new (pendingRoom) StrStoreEx();
     return pendingText;
 }
 
-int StructureStore::addStartTagCopy(const StrStoreEx &text, int skipLeading, int rule, int quickClose)
+int StructureStore::addStartTagCopy(const StrStoreEx& text, int skipLeading, int rule, int quickClose)
 {
     return addComponentCopyOf(StructureStartTag, text, skipLeading, StructureValueEndTagRule, rule,
                               StructureValueQuickClose, quickClose);
@@ -1005,26 +949,23 @@ unsigned StructureStore::newNamesEpoch()
     // 0 is never given: a StartName not made yet holds it.
     static std::atomic<unsigned> last{0};
     unsigned epoch = last.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (epoch == 0)
-        epoch = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (epoch == 0) epoch = last.fetch_add(1, std::memory_order_relaxed) + 1;
     return epoch;
 }
 
-int StructureStore::prepareStartName(const char *chars, int length, StartName *name)
+int StructureStore::prepareStartName(const char* chars, int length, StartName* name)
 {
     name->shared = nullptr;
     name->epoch = 0;
-    if (!chars || length < 1 || length > MaxCompactLength)
-        return 0;
-    SharedName *shared = sharedName(chars, length);
-    if (!shared)
-        return 0;
+    if (!chars || length < 1 || length > MaxCompactLength) return 0;
+    SharedName* shared = sharedName(chars, length);
+    if (!shared) return 0;
     name->shared = shared;
     name->epoch = namesEpoch;
     return 1;
 }
 
-int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, int rule, int quickClose)
+int StructureStore::addStartTagNamed(const StrStoreEx& text, StartName* name, int rule, int quickClose)
 {
     // The usual start tag: its name held, a text of one plain place without flags at a place
     // the component holds, no text pending, a slot left in the current block, values of a
@@ -1032,15 +973,16 @@ int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, in
     // addComponentAt makes of it in one straight run that calls nothing; anything else takes
     // the long way.
     using Component = StructureComponent;
-    const SharedName *shared = static_cast<const SharedName *>(name->shared);
-    StructureStoreTagRangeDataClass *entry = nullptr;
+    const SharedName* shared = static_cast<const SharedName*>(name->shared);
+    StructureStoreTagRangeDataClass* entry = nullptr;
     int line = 0;
     int column = -1;
     unsigned place = 0;
     const bool noStack = rule == 2;
     // A counter that the addition cannot take below 0 (the long way tells that failure).
     if (!shared || name->epoch != namesEpoch || pendingText || componentCount >= blockLimit ||
-        (entry = shared->range) == nullptr || static_cast<unsigned>(rule) + 1u > Component::MaxCodedValue + 1u ||
+        (entry = shared->range) == nullptr ||
+        static_cast<unsigned>(rule) + 1u > Component::MaxCodedValue + 1u ||
         static_cast<unsigned>(quickClose) + 1u > Component::MaxCodedValue + 1u ||
         typeCounters.getCount() <= StructureStartTag ||
         static_cast<unsigned>(typeCounters.data()[StructureStartTag]) + 1u >= 0x80000000u ||
@@ -1051,20 +993,21 @@ int StructureStore::addStartTagNamed(const StrStoreEx &text, StartName *name, in
     const int index = componentCount;
     // Pushed first, while the room found above is known to be there: the push calls nothing.
     pushEntryWithRoom(entry, index, noStack);
-    Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
+    Component* component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
     component->setWord(&shared->text, 0);
     component->place = place;
-    component->bits = Component::typeAndRow(StructureStartTag) | Component::TextCompact |
-                      (static_cast<unsigned>(rule) + 1u) << (Component::CodeShift + 3 * StructureValueEndTagRule) |
-                      (static_cast<unsigned>(quickClose) + 1u) << (Component::CodeShift + 3 * StructureValueQuickClose);
+    component->bits =
+        Component::typeAndRow(StructureStartTag) | Component::TextCompact |
+        (static_cast<unsigned>(rule) + 1u) << (Component::CodeShift + 3 * StructureValueEndTagRule) |
+        (static_cast<unsigned>(quickClose) + 1u) << (Component::CodeShift + 3 * StructureValueQuickClose);
     componentCount = index + 1;
     lastComponent = index;
     ++typeCounters[StructureStartTag];
-    lastStartName = const_cast<SharedName *>(shared);
+    lastStartName = const_cast<SharedName*>(shared);
     return index;
 }
 
-int StructureStore::addStartTagNamedSlow(const StrStoreEx &text, StartName *name, int rule, int quickClose)
+int StructureStore::addStartTagNamedSlow(const StrStoreEx& text, StartName* name, int rule, int quickClose)
 {
     if (!holdsStartName(*name) &&
         (&text == pendingText || !prepareStartName(text.getString(), text.getStringLength(), name)))
@@ -1074,22 +1017,23 @@ int StructureStore::addStartTagNamedSlow(const StrStoreEx &text, StartName *name
     int line = 0;
     int column = -1;
     unsigned place = StructureComponent::NoPlace;
-    SharedName *shared = static_cast<SharedName *>(name->shared);
+    SharedName* shared = static_cast<SharedName*>(name->shared);
     if (&text == pendingText || text.getStringLength() != shared->text.length ||
         !text.plainUnflaggedPlace(&line, &column) || !StructureComponent::packPlace(line, column, &place))
         return addStartTagCopy(text, 0, rule, quickClose);
     dropPendingText();
-    StructureComponent *slot = slotForNext();
-    if (!slot)
-        return Failed;
-    return addComponentAt(slot, StructureStartTag, &shared->text, StructureComponent::TextCompact, shared->chars(),
-                          place, shared, StructureValueEndTagRule, rule, StructureValueQuickClose, quickClose);
+    StructureComponent* slot = slotForNext();
+    if (!slot) return Failed;
+    return addComponentAt(slot, StructureStartTag, &shared->text, StructureComponent::TextCompact,
+                          shared->chars(), place, shared, StructureValueEndTagRule, rule,
+                          StructureValueQuickClose, quickClose);
 }
 
-inline int StructureStore::addTextComponent(const void *word, unsigned extraBits, unsigned place, unsigned textBits)
+inline int StructureStore::addTextComponent(const void* word, unsigned extraBits, unsigned place,
+                                            unsigned textBits)
 {
     const int index = componentCount;
-    StructureComponent *component =
+    StructureComponent* component =
         new (blockItems + (index - blockFirst)) StructureComponent(StructureComponent::InStore());
     component->setWord(word, extraBits);
     component->place = place;
@@ -1101,7 +1045,7 @@ inline int StructureStore::addTextComponent(const void *word, unsigned extraBits
     return index;
 }
 
-int StructureStore::addTextCopy(const StrStoreEx &text)
+int StructureStore::addTextCopy(const StrStoreEx& text)
 {
     // The common text, as the tokenizer gives a piece of one line: one plain place that the
     // component holds, the one text flag (0 or 1) in a room of three, room left in the block
@@ -1114,35 +1058,36 @@ int StructureStore::addTextCopy(const StrStoreEx &text)
     int line = 0;
     int column = -1;
     unsigned place = StructureComponent::NoPlace;
-    if (pendingText || componentCount >= blockLimit || static_cast<unsigned>(length) - 1u >= MaxCompactLength ||
-        !text.plainPlaceOfInnerCut(&line, &column))
+    if (pendingText || componentCount >= blockLimit ||
+        static_cast<unsigned>(length) - 1u >= MaxCompactLength || !text.plainPlaceOfInnerCut(&line, &column))
         return addTextCopySlow(text);
-    const IntStore &flags = text.getFlags();
+    const IntStore& flags = text.getFlags();
     if (flags.getCount() != 1 || flags.getCapacity() != 3 || flags.getErrorSlot() != 0 ||
         static_cast<unsigned>(flags.data()[0]) > 1u)
         return addTextCopySlow(text);
     const unsigned char oneFlag =
         static_cast<unsigned char>(CompactText::OneFlag | (flags.data()[0] ? CompactText::OneFlagSet : 0));
     if (!StructureComponent::packPlace(line, column, &place) ||
-        static_cast<size_t>(textRoomEnd - textRoomAt) < sizeof(CompactText) + static_cast<size_t>(length) + 1 ||
+        static_cast<size_t>(textRoomEnd - textRoomAt) <
+            sizeof(CompactText) + static_cast<size_t>(length) + 1 ||
         typeCounters.getCount() <= StructureText)
         return addTextCopySlow(text);
-    char *room = textRoomAt;
-    char *chars = room + sizeof(CompactText);
+    char* room = textRoomAt;
+    char* chars = room + sizeof(CompactText);
     bool terminator = false;
     bool lineEnd = false;
     bytescan::copyChecked(chars, text.getString(), length, &terminator, &lineEnd, false);
-    if (terminator)
-        return addTextCopySlow(text);  // copied whole there
+    if (terminator) return addTextCopySlow(text);  // copied whole there
     chars[length] = 0;
     textRoomAt = chars + length + 1;
-    CompactText *compact = new (room) CompactText;
+    CompactText* compact = new (room) CompactText;
     compact->located = static_cast<unsigned char>(CompactText::Located | oneFlag);
     compact->length = static_cast<unsigned char>(length);
     return addTextComponent(compact, 0, place, StructureComponent::TextCompact);
 }
 
-int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, int lineLength, int lineNumber)
+int StructureStore::addTextOfLine(const StrStoreEx& text, const char* lineText, int lineLength,
+                                  int lineNumber)
 {
     // What addTextCopy's straight run takes, at its own place in the line: the component
     // keeps what the compact copy's head would hold, and points to the line's characters.
@@ -1153,69 +1098,71 @@ int StructureStore::addTextOfLine(const StrStoreEx &text, const char *lineText, 
     int flag = 0;
     unsigned place = 0;
     if (lineText && !pendingText && componentCount < blockLimit &&
-        static_cast<unsigned>(length) - 1u < MaxCompactLength && StructureComponent::fitsHead(lineText + lineLength) &&
-        typeCounters.getCount() > StructureText && text.plainPieceOnLine(lineNumber, &column, &flag) &&
-        column - 1 <= lineLength - length && StructureComponent::packPlace(lineNumber, column, &place) &&
+        static_cast<unsigned>(length) - 1u < MaxCompactLength &&
+        StructureComponent::fitsHead(lineText + lineLength) && typeCounters.getCount() > StructureText &&
+        text.plainPieceOnLine(lineNumber, &column, &flag) && column - 1 <= lineLength - length &&
+        StructureComponent::packPlace(lineNumber, column, &place) &&
         bytescan::sameCharsWithoutTerminator(lineText + (column - 1), text.getString(), length)) {
         // The length and the text flag (0 or 1) in the extra bits (viewHead).
-        return addTextComponent(lineText + (column - 1), static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length),
-                                place, StructureComponent::TextView);
+        return addTextComponent(lineText + (column - 1),
+                                static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length), place,
+                                StructureComponent::TextView);
     }
     return addTextCopy(text);
 }
 
-int StructureStore::addTextOfLine(const char *chars, int length, const SpecificLocation &lineLocation, int column,
-                                  int flag)
+int StructureStore::addTextOfLine(const char* chars, int length, const SpecificLocation& lineLocation,
+                                  int column, int flag)
 {
     // The text that would be made holds one record, at its first character: the line's
     // place moved to the column. It is plain (as plainPieceOnLine asks) when the line's place
     // is: no length (moving the column keeps none), no extra value, one line from 1.
     const int line = lineLocation.getLine();
-    const unsigned mismatch = ~static_cast<unsigned>(lineLocation.getLength()) |
-                              ~static_cast<unsigned>(lineLocation.getExtraValue(1)) |
-                              (static_cast<unsigned>(lineLocation.getSecondLine()) ^ static_cast<unsigned>(line));
+    const unsigned mismatch =
+        ~static_cast<unsigned>(lineLocation.getLength()) |
+        ~static_cast<unsigned>(lineLocation.getExtraValue(1)) |
+        (static_cast<unsigned>(lineLocation.getSecondLine()) ^ static_cast<unsigned>(line));
     unsigned place = 0;
     if (mismatch != 0 || static_cast<unsigned>(line) - 1u > 0x7FFFFFFEu || column < 1 ||
         static_cast<unsigned>(flag) > 1u || pendingText || componentCount >= blockLimit ||
-        static_cast<unsigned>(length) - 1u >= MaxCompactLength || !StructureComponent::fitsHead(chars + length) ||
-        typeCounters.getCount() <= StructureText || !StructureComponent::packPlace(line, column, &place))
+        static_cast<unsigned>(length) - 1u >= MaxCompactLength ||
+        !StructureComponent::fitsHead(chars + length) || typeCounters.getCount() <= StructureText ||
+        !StructureComponent::packPlace(line, column, &place))
         return NeedsText;
     // The length and the text flag in the extra bits (viewHead), as the other form keeps them.
     return addTextComponent(chars, static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length), place,
                             StructureComponent::TextView);
 }
 
-int StructureStore::addTextCopySlow(const StrStoreEx &text)
+int StructureStore::addTextCopySlow(const StrStoreEx& text)
 {
     return addComponentCopyOf(StructureText, text, 0, -1, 0, -1, 0);
 }
 
-int StructureStore::addAnyComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c,
+int StructureStore::addAnyComponentCopy(int type, const StrStoreEx& text, int skipLeading, int b, int c,
                                         int d, int e)
 {
     // A token's text without values (declarations, tags in ignored sections).
-    if (b < 0 && d < 0)
-        return addComponentCopyOf(type, text, skipLeading, -1, 0, -1, 0);
+    if (b < 0 && d < 0) return addComponentCopyOf(type, text, skipLeading, -1, 0, -1, 0);
     return addComponentCopyOf(type, text, skipLeading, b, c, d, e);
 }
 
-inline int StructureStore::addSharedEntity(const SharedName *name, unsigned place, int value0)
+inline int StructureStore::addSharedEntity(const SharedName* name, unsigned place, int value0)
 {
     using Component = StructureComponent;
     const int index = componentCount;
-    Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
+    Component* component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
     component->setWord(&name->text, 0);
     component->place = place;
     component->bits = Component::typeAndRow(StructureEntity) | Component::TextCompact |
                       (static_cast<unsigned>(value0) + 1u) << Component::CodeShift;
     componentCount = index + 1;
     lastComponent = index;
-    if (++typeCounters[StructureEntity] < 0)
-        return Failed;
+    if (++typeCounters[StructureEntity] < 0) return Failed;
     return index;
 }
 
-int StructureStore::addEntityCopy(const StrStoreEx &text, int value0)
+int StructureStore::addEntityCopy(const StrStoreEx& text, int value0)
 {
     // The usual entity: a name of one plain place without flags at a place the component
     // holds, shared, with a value of a code, no text pending and a slot left in the current
@@ -1225,11 +1172,12 @@ int StructureStore::addEntityCopy(const StrStoreEx &text, int value0)
     int line = 0;
     int column = -1;
     unsigned place = 0;
-    if (!pendingText && componentCount < blockLimit && static_cast<unsigned>(length) - 1u < MaxCompactLength &&
+    if (!pendingText && componentCount < blockLimit &&
+        static_cast<unsigned>(length) - 1u < MaxCompactLength &&
         static_cast<unsigned>(value0) + 1u <= Component::MaxCodedValue + 1u &&
         typeCounters.getCount() > StructureEntity && text.plainUnflaggedPlace(&line, &column) &&
         Component::packPlace(line, column, &place)) {
-        if (const SharedName *name = sharedName(text.getString(), length))
+        if (const SharedName* name = sharedName(text.getString(), length))
             return addSharedEntity(name, place, value0);
     }
     return addComponentCopyOf(StructureEntity, text, 0, 0, value0, -1, 0);
@@ -1240,18 +1188,17 @@ namespace {
 // Any entity addEntityNamed's straight run does not take (a terminator among its characters,
 // a place kept in the text): the long way, with the text made. Kept out of line, so that the
 // straight run keeps a small frame.
-[[gnu::noinline]] int addEntityNamedSlow(StructureStore &store, const char *chars, int length,
-                                         const SpecificLocation &place, int value0)
+[[gnu::noinline]] int addEntityNamedSlow(StructureStore& store, const char* chars, int length,
+                                         const SpecificLocation& place, int value0)
 {
     StrStoreEx text;
-    if (!text.appendWithLoc(chars, length, place))
-        return StructureStore::Failed;
+    if (!text.appendWithLoc(chars, length, place)) return StructureStore::Failed;
     return store.addComponentCopy(StructureEntity, text, 0, 0, value0, -1, 0);
 }
 
-} // namespace
+}  // namespace
 
-int StructureStore::addEntityNamed(const char *chars, int length, const SpecificLocation &place, int value0)
+int StructureStore::addEntityNamed(const char* chars, int length, const SpecificLocation& place, int value0)
 {
     // addEntityCopy's straight run, with what it asks of the text read from the place that
     // would be its one record, at index 0 (as LocationRecordList::plainFirstRecord reads
@@ -1265,12 +1212,13 @@ int StructureStore::addEntityNamed(const char *chars, int length, const Specific
                               (static_cast<unsigned>(place.getSecondLine()) ^ static_cast<unsigned>(line));
     unsigned packed = 0;
     if (mismatch == 0 && static_cast<unsigned>(line) - 1u <= 0x7FFFFFFEu && (column == -1 || column >= 1) &&
-        !pendingText && componentCount < blockLimit && static_cast<unsigned>(length) - 1u < MaxCompactLength &&
+        !pendingText && componentCount < blockLimit &&
+        static_cast<unsigned>(length) - 1u < MaxCompactLength &&
         static_cast<unsigned>(value0) + 1u <= Component::MaxCodedValue + 1u &&
         typeCounters.getCount() > StructureEntity && Component::packPlace(line, column, &packed)) {
         // A short name met before is found in the table here, as sharedName finds it, without a
         // call; any other goes to sharedName out of line.
-        const SharedName *name = nullptr;
+        const SharedName* name = nullptr;
         if (length <= 8 && sharedCapacity > 0) {
             const uint64_t hash = charsHash(chars, length);
             const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
@@ -1279,53 +1227,49 @@ int StructureStore::addEntityNamed(const char *chars, int length, const Specific
                    (sharedNames[slot].hash != hash || name->text.length != length))
                 slot = (slot + 1) & mask;
         }
-        if (!name)
-            name = [this](const char *c, int n) __attribute__((noinline)) { return sharedName(c, n); }(chars, length);
-        if (name)
-            return addSharedEntity(name, packed, value0);
+        if (!name) name = [this](const char* c, int n) __attribute__((noinline))
+            {
+                return sharedName(c, n);
+            }
+        (chars, length);
+        if (name) return addSharedEntity(name, packed, value0);
     }
     return addEntityNamedSlow(*this, chars, length, place, value0);
 }
 
-[[gnu::always_inline]] inline int StructureStore::addComponentCopyOf(int type, const StrStoreEx &text,
+[[gnu::always_inline]] inline int StructureStore::addComponentCopyOf(int type, const StrStoreEx& text,
                                                                      int skipLeading, int b, int c, int d,
                                                                      int e)
 {
     if (&text == pendingText) {
         // The text made for this component: it is taken as it stands.
-        if (skipLeading > 0)
-            pendingText->removeLeading(skipLeading);  // a text without places stays as it is
+        if (skipLeading > 0) pendingText->removeLeading(skipLeading);  // a text without places stays as it is
         return addComponent(type, pendingText, b, c, d, e);
     }
     dropPendingText();
-    StructureComponent *slot = slotForNext();
-    if (!slot)
-        return Failed;
+    StructureComponent* slot = slotForNext();
+    if (!slot) return Failed;
     // The names of the tags and entities, the texts the outline reads, are kept compact
     // whenever one place describes them (and shared by the components that write them the
     // same way); any other text only when it is as the tokenizer gives a piece of one line,
     // which costs nothing more to tell.
     const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
     unsigned place = StructureComponent::NoPlace;
-    SharedName *shared = nullptr;
-    const char *chars = nullptr;
-    if (CompactText *compact = makeCompactText(text, skipLeading, named, named, &place, &shared, &chars))
-        return addComponentAt(slot, type, compact, StructureComponent::TextCompact, chars,
-                              place, shared, b, c, d, e);
-    StrStoreEx *copy = copyIntoTextRoom(text);
-    if (!copy)
-        return Failed;
-    if (skipLeading > 0)
-        copy->removeLeading(skipLeading);  // a text without places stays as it is
-    const int result = addComponentAt(slot, type, copy, StructureComponent::TextInBlock,
-                                      copy->getString(), StructureComponent::NoPlace, nullptr, b, c, d, e);
-    if (result == Failed && componentAt(componentCount - 1) != slot)
-        copy->~StrStoreEx();
+    SharedName* shared = nullptr;
+    const char* chars = nullptr;
+    if (CompactText* compact = makeCompactText(text, skipLeading, named, named, &place, &shared, &chars))
+        return addComponentAt(slot, type, compact, StructureComponent::TextCompact, chars, place, shared, b,
+                              c, d, e);
+    StrStoreEx* copy = copyIntoTextRoom(text);
+    if (!copy) return Failed;
+    if (skipLeading > 0) copy->removeLeading(skipLeading);  // a text without places stays as it is
+    const int result = addComponentAt(slot, type, copy, StructureComponent::TextInBlock, copy->getString(),
+                                      StructureComponent::NoPlace, nullptr, b, c, d, e);
+    if (result == Failed && componentAt(componentCount - 1) != slot) copy->~StrStoreEx();
     return result;
 }
 
-int StructureStore::addComponentCut(int type, const StrStoreEx &source, int first, int b, int c,
-                                    int d, int e)
+int StructureStore::addComponentCut(int type, const StrStoreEx& source, int first, int b, int c, int d, int e)
 {
     // A closing tag without values (every closing tag of a run) has its constants folded in.
     if (type == StructureClosingTag && b < 0 && d < 0)
@@ -1333,14 +1277,13 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
     return addComponentCutOf(type, source, first, b, c, d, e);
 }
 
-[[gnu::always_inline]] inline int StructureStore::addComponentCutOf(int type, const StrStoreEx &source, int first,
-                                                                    int b, int c, int d, int e)
+[[gnu::always_inline]] inline int StructureStore::addComponentCutOf(int type, const StrStoreEx& source,
+                                                                    int first, int b, int c, int d, int e)
 {
     const int sourceLength = source.getStringLength();
     const int length = sourceLength - first;
-    const char *text = source.getString();
-    if (first < 1 || length < 1)
-        return Failed;
+    const char* text = source.getString();
+    if (first < 1 || length < 1) return Failed;
     // The cut of a text of one plain record at its first character is that record moved on
     // to the first character cut, without the source's flags and cursor: a compact text of
     // its own or a shared name, as addComponent would make of the cut.
@@ -1348,27 +1291,27 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
     int column = -1;
     if (length <= MaxCompactLength && source.plainPlaceOfInnerCut(&line, &column)) {
         dropPendingText();
-        StructureComponent *slot = slotForNext();
-        if (!slot)
-            return Failed;
-        if (column != -1)
-            column += first;
-        const char *chars = text + first;
+        StructureComponent* slot = slotForNext();
+        if (!slot) return Failed;
+        if (column != -1) column += first;
+        const char* chars = text + first;
         unsigned place = StructureComponent::NoPlace;
         const bool packed = StructureComponent::packPlace(line, column, &place);
-        const bool named = type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
+        const bool named =
+            type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
         if (named && packed) {
-            if (SharedName *name = sharedName(chars, length))
-                return addComponentAt(slot, type, &name->text, StructureComponent::TextCompact,
-                                      name->chars(), place, name, b, c, d, e);
+            if (SharedName* name = sharedName(chars, length))
+                return addComponentAt(slot, type, &name->text, StructureComponent::TextCompact, name->chars(),
+                                      place, name, b, c, d, e);
         }
-        void *room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) + static_cast<size_t>(length) + 1,
-                              alignof(CompactText));
-        if (!room)
-            return Failed;
-        CompactText *compact = new (room) CompactText;
-        compact->located = static_cast<unsigned char>(CompactText::Located | (packed ? 0 : CompactText::OwnPlace));
-        char *kept = static_cast<char *>(room) + sizeof(CompactText);
+        void* room =
+            textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) + static_cast<size_t>(length) + 1,
+                     alignof(CompactText));
+        if (!room) return Failed;
+        CompactText* compact = new (room) CompactText;
+        compact->located =
+            static_cast<unsigned char>(CompactText::Located | (packed ? 0 : CompactText::OwnPlace));
+        char* kept = static_cast<char*>(room) + sizeof(CompactText);
         if (!packed) {
             place = StructureComponent::NoPlace;
             compact->setPlaceNumber(0, line);
@@ -1383,15 +1326,14 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
             compact->length = static_cast<unsigned char>(length);
             if (lineEnd)
                 compact->located = static_cast<unsigned char>(compact->located | CompactText::LineEnd);
-            return addComponentAt(slot, type, compact, StructureComponent::TextCompact, kept, place,
-                                  nullptr, b, c, d, e);
+            return addComponentAt(slot, type, compact, StructureComponent::TextCompact, kept, place, nullptr,
+                                  b, c, d, e);
         }
         // A terminator among the characters: the cut takes the long way.
-        textRoomAt = static_cast<char *>(room);
+        textRoomAt = static_cast<char*>(room);
     }
-    StrStoreEx *cut = makeComponentText();
-    if (!cut)
-        return Failed;
+    StrStoreEx* cut = makeComponentText();
+    if (!cut) return Failed;
     if (!cut->assignRangeWithLoc(source, text + first, text + sourceLength - 1)) {
         dropPendingText();
         return Failed;
@@ -1399,40 +1341,33 @@ int StructureStore::addComponentCut(int type, const StrStoreEx &source, int firs
     return addComponent(type, cut, b, c, d, e);
 }
 
-int StructureStore::addClosingTagSlow(const StrStoreEx &token, int first, const ClosingName &closing)
+int StructureStore::addClosingTagSlow(const StrStoreEx& token, int first, const ClosingName& closing)
 {
-    if (!closing.shared)
-        return addComponentCut(StructureClosingTag, token, first, -1, 0, -1, 0);
+    if (!closing.shared) return addComponentCut(StructureClosingTag, token, first, -1, 0, -1, 0);
     return addClosingTagShared(closing);
 }
 
-int StructureStore::addClosingTagShared(const ClosingName &closing)
+int StructureStore::addClosingTagShared(const ClosingName& closing)
 {
-    SharedName *name = static_cast<SharedName *>(closing.shared);
+    SharedName* name = static_cast<SharedName*>(closing.shared);
     // The cut as addComponentCut makes it of a name it shares.
     dropPendingText();
-    StructureComponent *slot = slotForNext();
-    if (!slot)
-        return Failed;
-    return addComponentAt(slot, StructureClosingTag, &name->text, StructureComponent::TextCompact, name->chars(),
-                          closing.place, name, -1, 0, -1, 0);
+    StructureComponent* slot = slotForNext();
+    if (!slot) return Failed;
+    return addComponentAt(slot, StructureClosingTag, &name->text, StructureComponent::TextCompact,
+                          name->chars(), closing.place, name, -1, 0, -1, 0);
 }
 
-int StructureStore::getComponentCount(int list) const
-{
-    return list == 0 ? componentCount : Failed;
-}
+int StructureStore::getComponentCount(int list) const { return list == 0 ? componentCount : Failed; }
 
-StructureComponent *StructureStore::getComponent(int index, int list) const
+StructureComponent* StructureStore::getComponent(int index, int list) const
 {
-    StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
-    if (!component)
-        return nullptr;
+    StructureComponent* component = list == 0 ? componentAt(index) : nullptr;
+    if (!component) return nullptr;
     handedOut = true;  // whatever the caller does with it
     // A component handed out answers its own index by itself, from its tail.
-    if (!component->moveToTail(index))
-        return nullptr;
-    StructureComponent::Tail *tail = component->tailPart();
+    if (!component->moveToTail(index)) return nullptr;
+    StructureComponent::Tail* tail = component->tailPart();
     if (!tail->indexKnown) {
         tail->ownIndex = index;
         tail->indexKnown = true;
@@ -1440,25 +1375,22 @@ StructureComponent *StructureStore::getComponent(int index, int list) const
     return component;
 }
 
-int StructureStore::ownIndexOf(const StructureComponent &component, int index)
+int StructureStore::ownIndexOf(const StructureComponent& component, int index)
 {
     if (component.bits & StructureComponent::HasTail) {
-        const StructureComponent::Tail *tail = component.tailPart();
-        if (tail->indexKnown)
-            return tail->ownIndex;
+        const StructureComponent::Tail* tail = component.tailPart();
+        if (tail->indexKnown) return tail->ownIndex;
     }
     return index;
 }
 
-StrStoreEx *StructureStore::getComponentText(int index, int list, int which) const
+StrStoreEx* StructureStore::getComponentText(int index, int list, int which) const
 {
-    StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
-    if (!component)
-        return nullptr;
+    StructureComponent* component = list == 0 ? componentAt(index) : nullptr;
+    if (!component) return nullptr;
     const bool owned = component->ownsMemory();
-    StrStoreEx *text = component->getText(which, 0);
-    if (!owned && component->ownsMemory())
-        noteOwner(index);  // a compact text was made into a text object
+    StrStoreEx* text = component->getText(which, 0);
+    if (!owned && component->ownsMemory()) noteOwner(index);  // a compact text was made into a text object
     return text;
 }
 
@@ -1467,67 +1399,59 @@ int StructureStore::getComponentLine(int index, int list) const
     return getComponentLocation(index, 0, list, 0, 0, 0).getSecondLine();
 }
 
-SpecificLocation StructureStore::getComponentLocation(int index, int position, int list, int row,
-                                                      int which, int mode) const
+SpecificLocation StructureStore::getComponentLocation(int index, int position, int list, int row, int which,
+                                                      int mode) const
 {
-    StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
-    if (!component)
-        return SpecificLocation();
+    StructureComponent* component = list == 0 ? componentAt(index) : nullptr;
+    if (!component) return SpecificLocation();
     const bool owned = component->ownsMemory();
     const SpecificLocation place = component->getLocation(position, row, which, mode);
-    if (!owned && component->ownsMemory())
-        noteOwner(index);
+    if (!owned && component->ownsMemory()) noteOwner(index);
     return place;
 }
 
 int StructureStore::getComponentIndexAt(int position) const
 {
-    StructureComponent *component = componentAt(position);
+    StructureComponent* component = componentAt(position);
     return component ? ownIndexOf(*component, position) : NotFound;
 }
 
 int StructureStore::compareComponentTexts(int indexA, int indexB, int exact, int which) const
 {
-    StructureComponent *a = componentAt(indexA);
-    StructureComponent *b = componentAt(indexB);
-    if (!a || !b)
-        return Failed;
+    StructureComponent* a = componentAt(indexA);
+    StructureComponent* b = componentAt(indexB);
+    if (!a || !b) return Failed;
     // (A view is made into a text object of its own, which the component then holds.)
-    const char *textA = textStringOf(indexA, a, which);
-    const char *textB = textStringOf(indexB, b, which);
-    if (!textA || !textB)
-        return Failed;
+    const char* textA = textStringOf(indexA, a, which);
+    const char* textB = textStringOf(indexB, b, which);
+    if (!textA || !textB) return Failed;
     return exact ? compareExact(textA, textB) : compareNoCase(textA, textB);
 }
 
-const char *StructureStore::getComponentName(int index, int list) const
+const char* StructureStore::getComponentName(int index, int list) const
 {
-    StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
+    StructureComponent* component = list == 0 ? componentAt(index) : nullptr;
     return component ? textStringOf(index, component, 0) : nullptr;
 }
 
-const char *StructureStore::textStringOf(int index, StructureComponent *component, int which) const
+const char* StructureStore::textStringOf(int index, StructureComponent* component, int which) const
 {
     const bool owned = component->ownsMemory();
-    const char *text = component->getTextString(which);
-    if (!owned && component->ownsMemory())
-        noteOwner(index);
+    const char* text = component->getTextString(which);
+    if (!owned && component->ownsMemory()) noteOwner(index);
     return text;
 }
 
 int StructureStore::findEnclosingOpenTag(int index, int flag) const
 {
-    if (!componentAt(index))
-        return Failed;
+    if (!componentAt(index)) return Failed;
     for (int i = componentCount - 1; i > index; --i) {
-        if (getComponentType(i) != StructureStartTag)
-            continue;
-        StructureComponent *component = componentAt(i);
+        if (getComponentType(i) != StructureStartTag) continue;
+        StructureComponent* component = componentAt(i);
         if (component->valueAt(StructureValueEndTagRule, 0, i) != 0 ||
             component->valueAt(StructureValueClosed, 0, i) == 1)
             continue;
-        if (flag && component->valueAt(StructureValueNestingReported, 0, i) == 1)
-            return NotFound;
+        if (flag && component->valueAt(StructureValueNestingReported, 0, i) == 1) return NotFound;
         return ownIndexOf(*component, i);
     }
     return NotFound;
@@ -1535,8 +1459,7 @@ int StructureStore::findEnclosingOpenTag(int index, int flag) const
 
 int StructureStore::findUnclosedStartTag(int from) const
 {
-    if (from < 0)
-        from = 0;
+    if (from < 0) from = 0;
     using Component = StructureComponent;
     // (A start tag's type is always in the bits.) One in its compact form is closed when its
     // value StructureValueClosed has the code of 1.
@@ -1549,7 +1472,7 @@ int StructureStore::findUnclosedStartTag(int from) const
         const int k = blockOf(from, &offset);
         const int base = from - offset;
         const int end = componentCount - base < blockSize(k) ? componentCount - base : blockSize(k);
-        const Component *components = componentsOfBlock(k);
+        const Component* components = componentsOfBlock(k);
         // Whether the component is a start tag that may be open (and so worth a closer look).
         auto mayBeOpen = [](unsigned bits) -> unsigned {
             return static_cast<unsigned>((bits & Component::TypeAndRowMask) == StartTag) &
@@ -1558,18 +1481,16 @@ int StructureStore::findUnclosedStartTag(int from) const
         int o = offset;
         // Four at a time: most components are no start tag or a closed one.
         for (; o + 4 <= end; o += 4) {
-            const Component *four = components + o;
+            const Component* four = components + o;
             if (mayBeOpen(four[0].bits) | mayBeOpen(four[1].bits) | mayBeOpen(four[2].bits) |
                 mayBeOpen(four[3].bits)) {
                 for (int i = 0; i < 4; ++i) {
-                    if (mayBeOpen(four[i].bits) && !four[i].isClosedAt(base + o + i))
-                        return base + o + i;
+                    if (mayBeOpen(four[i].bits) && !four[i].isClosedAt(base + o + i)) return base + o + i;
                 }
             }
         }
         for (; o < end; ++o) {
-            if (mayBeOpen(components[o].bits) && !components[o].isClosedAt(base + o))
-                return base + o;
+            if (mayBeOpen(components[o].bits) && !components[o].isClosedAt(base + o)) return base + o;
         }
         from = base + end;
     }

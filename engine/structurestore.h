@@ -46,7 +46,7 @@ constexpr int StructureValueCloseB = 6;
 
 // Flags of writeStructureText.
 constexpr int StructureTextEntities = 0x1;
-constexpr int StructureTextCompact = 0x2;      // closing tags continue the current line
+constexpr int StructureTextCompact = 0x2;  // closing tags continue the current line
 constexpr int StructureTextNoLeadingLine = 0x4;
 constexpr int StructureTextLineNumbers = 0x8;
 
@@ -81,13 +81,13 @@ struct CompactText {
     int placeNumber(int which) const
     {
         int value;
-        std::memcpy(&value, reinterpret_cast<const char *>(this) + sizeof(CompactText) + which * sizeof(int),
+        std::memcpy(&value, reinterpret_cast<const char*>(this) + sizeof(CompactText) + which * sizeof(int),
                     sizeof value);
         return value;
     }
     void setPlaceNumber(int which, int value)
     {
-        std::memcpy(reinterpret_cast<char *>(this) + sizeof(CompactText) + which * sizeof(int), &value,
+        std::memcpy(reinterpret_cast<char*>(this) + sizeof(CompactText) + which * sizeof(int), &value,
                     sizeof value);
     }
     int ownLine() const { return placeNumber(0); }
@@ -104,12 +104,11 @@ struct CompactText {
         return placeSize() + ((located & HasFlags) ? sizeof(StrStoreEx::SmallFlags) : 0);
     }
     // Whether the flags can be kept as OneFlag; the bits then.
-    static bool oneFlagBits(const StrStoreEx::SmallFlags &kept, unsigned char *bits)
+    static bool oneFlagBits(const StrStoreEx::SmallFlags& kept, unsigned char* bits)
     {
         // (A copy keeps the values up to the count only.)
         const unsigned char value = static_cast<unsigned char>(kept.values[0]);
-        if (kept.count != 1 || kept.room != 3 || value > 1)
-            return false;
+        if (kept.count != 1 || kept.room != 3 || value > 1) return false;
         *bits = static_cast<unsigned char>(OneFlag | (value ? OneFlagSet : 0));
         return true;
     }
@@ -117,14 +116,15 @@ struct CompactText {
     StrStoreEx::SmallFlags flags() const
     {
         if (located & OneFlag)
-            return StrStoreEx::SmallFlags{{static_cast<signed char>((located & OneFlagSet) ? 1 : 0), 0, 0}, 1, 3};
+            return StrStoreEx::SmallFlags{
+                {static_cast<signed char>((located & OneFlagSet) ? 1 : 0), 0, 0}, 1, 3};
         StrStoreEx::SmallFlags kept;
-        std::memcpy(&kept, reinterpret_cast<const char *>(this) + placeSize(), sizeof kept);
+        std::memcpy(&kept, reinterpret_cast<const char*>(this) + placeSize(), sizeof kept);
         return kept;
     }
-    void setFlags(const StrStoreEx::SmallFlags &kept)
+    void setFlags(const StrStoreEx::SmallFlags& kept)
     {
-        std::memcpy(reinterpret_cast<char *>(this) + placeSize(), &kept, sizeof kept);
+        std::memcpy(reinterpret_cast<char*>(this) + placeSize(), &kept, sizeof kept);
     }
     // The second line of the first character's place, which begins on `line`.
     int secondLine(int line) const { return (located & FullPlace) ? morePlace(1) : line; }
@@ -139,8 +139,8 @@ struct CompactText {
         return place;
     }
     // The characters and a terminator follow the head.
-    const char *chars() const { return reinterpret_cast<const char *>(this) + headSize(); }
-    char *chars() { return reinterpret_cast<char *>(this) + headSize(); }
+    const char* chars() const { return reinterpret_cast<const char*>(this) + headSize(); }
+    char* chars() { return reinterpret_cast<char*>(this) + headSize(); }
 };
 
 // One component: rows of two texts and two integer value lists. Text 0 of a row is its text,
@@ -152,8 +152,8 @@ public:
     // A component of its own, outside any store, that answers ownIndex as its index.
     explicit StructureComponent(int ownIndex) : word(0), place(static_cast<unsigned>(ownIndex)), bits(0) {}
     ~StructureComponent();
-    StructureComponent(const StructureComponent &) = delete;
-    StructureComponent &operator=(const StructureComponent &) = delete;
+    StructureComponent(const StructureComponent&) = delete;
+    StructureComponent& operator=(const StructureComponent&) = delete;
 
     // Appends a row (null texts, empty value lists): its index, -1000000000 when the four
     // lists disagree or cannot grow.
@@ -161,14 +161,12 @@ public:
     // Appends a row holding [type, constant] in value list 0 and the texts (taken over on
     // success; they stay the caller's on failure), then value c at index b and e at index d of
     // value list 1 (an index below 0 is skipped). The row, or -1000000000.
-    int setRow(int type, int constant, StrStoreEx *text0, StrStoreEx *text1, int b, int c,
-               int d, int e);
+    int setRow(int type, int constant, StrStoreEx* text0, StrStoreEx* text1, int b, int c, int d, int e);
 
     // The type (value 0 of value list 0, row 0), -1 without a row.
     int getType() const
     {
-        if (!(bits & HasRow))
-            return -1;
+        if (!(bits & HasRow)) return -1;
         const unsigned kept = (bits >> TypeShift) & TypeBits;
         return kept != TypeInTail ? static_cast<int>(kept) - 1 : tailPart()->type0;
     }
@@ -177,24 +175,20 @@ public:
     // 1, or -1000000000 when the row does not exist or the value cannot be stored.
     int setValue(int index, int value, int row) { return setValueAt(index, value, row, -1); }
     // Text 0 or 1 of the row, null when absent.
-    StrStoreEx *getText(int which, int row) const;
+    StrStoreEx* getText(int which, int row) const;
     // The string of text 0 or 1 of row 0, null when absent.
-    const char *getTextString(int which) const;
+    const char* getTextString(int which) const;
     // The position of a character of a text; all fields -1 when there is none.
     SpecificLocation getLocation(int position, int row, int which, int mode) const;
     // Whether value StructureValueClosed of row 0 is 1, read straight from its code in the
     // compact form.
     bool isClosed() const { return isClosedAt(-1); }
-    int getRowCount() const
-    {
-        return (bits & HasTail) ? tailPart()->rowCount : ((bits & HasRow) ? 1 : 0);
-    }
+    int getRowCount() const { return (bits & HasTail) ? tailPart()->rowCount : ((bits & HasRow) ? 1 : 0); }
 
     // A store's component answers its place in the store unless it was given another.
     int getOwnIndex() const
     {
-        if (bits & HasTail)
-            return tailPart()->ownIndex;
+        if (bits & HasTail) return tailPart()->ownIndex;
         return alone() ? static_cast<int>(place) : -1;
     }
     void setOwnIndex(int index);
@@ -216,7 +210,7 @@ private:
     static constexpr unsigned WideCode = 7;
     static constexpr int MaxCodedValue = 5;
     static constexpr unsigned TypeShift = CodeShift + 3 * InlineValues;  // 25
-    static constexpr unsigned TypeBits = 63;  // the type's field, after the shift
+    static constexpr unsigned TypeBits = 63;                             // the type's field, after the shift
     static constexpr unsigned TypeInTail = 63;
     static constexpr int MaxBitsType = 61;
     // Text 0 of row 0 is a view of the characters of a document's line (`head` points to its
@@ -232,7 +226,7 @@ private:
     static constexpr unsigned NoPlace = 0xffffffffu;
     static constexpr int PlaceColumnBits = 13;
     // The place of the numbers, or false when they do not fit.
-    static bool packPlace(int line, int column, unsigned *packed)
+    static bool packPlace(int line, int column, unsigned* packed)
     {
         if (line < -1 || line > (1 << (32 - PlaceColumnBits)) - 3 || column < -1 ||
             column > (1 << PlaceColumnBits) - 2)
@@ -272,16 +266,14 @@ private:
         if (row == 0 && (bits & (HasRow | HasTail)) == HasRow &&
             static_cast<unsigned>(index) < static_cast<unsigned>(InlineValues)) {
             const unsigned code = (bits >> (CodeShift + 3 * index)) & 7u;
-            if (code != WideCode)
-                return static_cast<int>(code) - 1;  // -1 when never set
+            if (code != WideCode) return static_cast<int>(code) - 1;  // -1 when never set
             return own >= 0 ? own + extra() : -1000000000;
         }
         return getValueSlow(index, row);
     }
     int setValueAt(int index, int value, int row, int own)
     {
-        if (setValueFast(index, value, row, own))
-            return 1;
+        if (setValueFast(index, value, row, own)) return 1;
         return setValueSlow(index, value, row, own);
     }
     bool isClosedAt(int own) const
@@ -292,11 +284,10 @@ private:
         return valueAt(StructureValueClosed, 0, own) == 1;
     }
     // Whether a value can be kept as its distance from the component's own index.
-    static bool wideFits(int value, int own, int *distance)
+    static bool wideFits(int value, int own, int* distance)
     {
         const long long d = static_cast<long long>(value) - own;
-        if (own < 0 || d < -32768 || d > 32767)
-            return false;
+        if (own < 0 || d < -32768 || d > 32767) return false;
         *distance = static_cast<int>(d);
         return true;
     }
@@ -311,8 +302,7 @@ private:
             // A value that does not fit a code (a component index) takes the wide place, as
             // its distance from the component.
             int distance = 0;
-            if (otherWide(index) || (bits & TextView) || !wideFits(value, own, &distance))
-                return false;
+            if (otherWide(index) || (bits & TextView) || !wideFits(value, own, &distance)) return false;
             code = WideCode;
             setExtra(distance);
         }
@@ -327,8 +317,7 @@ private:
     {
         constexpr unsigned closedShift = CodeShift + 3 * StructureValueClosed;
         constexpr unsigned closeShift = CodeShift + 3 * StructureValueCloseB;
-        if ((bits & (HasRow | HasTail)) != HasRow)
-            return -1000000000;
+        if ((bits & (HasRow | HasTail)) != HasRow) return -1000000000;
         unsigned code = static_cast<unsigned>(closing) + 1u;
         if (closing < -1 || closing > MaxCodedValue) {
             // The wide place, unless a value other than these two holds it.
@@ -340,7 +329,8 @@ private:
             code = WideCode;
             setExtra(distance);
         }
-        bits = (bits & ~((7u << closedShift) | (7u << closeShift))) | (2u << closedShift) | (code << closeShift);
+        bits =
+            (bits & ~((7u << closedShift) | (7u << closeShift))) | (2u << closedShift) | (code << closeShift);
         const unsigned rule = (bits >> CodeShift) & 7u;
         return rule != WideCode ? static_cast<int>(rule) - 1 : own + extra();
     }
@@ -366,43 +356,43 @@ private:
     // Value list 1 of a row: the values 0..count-1 (-1 when never set) are in `values`, or
     // in `spilled` once an index at or above InlineValues was set.
     struct ValueList {
-        int *values;
-        unsigned char *count;
-        IntStore **spilled;
+        int* values;
+        unsigned char* count;
+        IntStore** spilled;
         int get(int index) const;
         bool set(int index, int value) const;
     };
     // Rows after the first.
     struct Row {
-        StrStoreEx *texts[2];  // owned, null allowed
+        StrStoreEx* texts[2];  // owned, null allowed
         int type;
         unsigned char valueCount;
         int values[InlineValues];
-        IntStore *spilled;
+        IntStore* spilled;
     };
     // Row 0 in its full form, and the rows after it.
     struct Tail {
-        StrStoreEx *text0;
-        StrStoreEx *text1;
+        StrStoreEx* text0;
+        StrStoreEx* text1;
         int values[InlineValues];
         unsigned char valueCount;
-        IntStore *spilled;
+        IntStore* spilled;
         int rowCount;
-        int type0;  // the type of row 0 when it does not fit the bits
+        int type0;        // the type of row 0 when it does not fit the bits
         int ownIndex;     // the component's own index when indexKnown
         bool indexKnown;  // else a store's component answers its place in the store
-        Row *rows;  // rows 1.. (rowCount - 1 of them)
+        Row* rows;        // rows 1.. (rowCount - 1 of them)
         int rowCapacity;
     };
-    Tail *tailPart() const { return static_cast<Tail *>(head()); }
+    Tail* tailPart() const { return static_cast<Tail*>(head()); }
     // Text 0 of row 0 as it is kept: a StrStoreEx, or a CompactText under TextCompact.
-    void *firstRaw() const { return (bits & HasTail) ? tailPart()->text0 : head(); }
+    void* firstRaw() const { return (bits & HasTail) ? tailPart()->text0 : head(); }
     // Text 0 of row 0 when it is not compact.
-    StrStoreEx *firstText() const { return static_cast<StrStoreEx *>(firstRaw()); }
-    const CompactText *compactText() const { return static_cast<const CompactText *>(firstRaw()); }
+    StrStoreEx* firstText() const { return static_cast<StrStoreEx*>(firstRaw()); }
+    const CompactText* compactText() const { return static_cast<const CompactText*>(firstRaw()); }
     // Turns a compact text 0 (or a view) into a StrStoreEx of its own; null when memory ran
     // out.
-    StrStoreEx *materialiseText() const;
+    StrStoreEx* materialiseText() const;
     // The head of a view's text: its bits and length.
     CompactText viewHead() const
     {
@@ -413,10 +403,10 @@ private:
         kept.length = static_cast<unsigned char>(value);
         return kept;
     }
-    void setFirstText(void *text)
+    void setFirstText(void* text)
     {
         if (bits & HasTail)
-            tailPart()->text0 = static_cast<StrStoreEx *>(text);
+            tailPart()->text0 = static_cast<StrStoreEx*>(text);
         else
             setHead(text);
     }
@@ -442,32 +432,35 @@ private:
     // `word`: `head` in its low 48 bits (no address a process is given reaches beyond them),
     // the extra 16 bits above.
     static constexpr uint64_t HeadMask = (uint64_t(1) << 48) - 1;
-    static bool fitsHead(const void *pointer) { return (reinterpret_cast<uintptr_t>(pointer) >> 48) == 0; }
-    void *head() const { return reinterpret_cast<void *>(static_cast<uintptr_t>(word & HeadMask)); }
-    void setHead(const void *pointer) { word = (word & ~HeadMask) | reinterpret_cast<uintptr_t>(pointer); }
+    static bool fitsHead(const void* pointer) { return (reinterpret_cast<uintptr_t>(pointer) >> 48) == 0; }
+    void* head() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(word & HeadMask)); }
+    void setHead(const void* pointer) { word = (word & ~HeadMask) | reinterpret_cast<uintptr_t>(pointer); }
     // The head with the extra bits at once.
-    void setWord(const void *pointer, unsigned extraBits)
+    void setWord(const void* pointer, unsigned extraBits)
     {
         word = reinterpret_cast<uintptr_t>(pointer) | (static_cast<uint64_t>(extraBits & 0xffffu) << 48);
     }
     int extra() const { return static_cast<int16_t>(static_cast<uint16_t>(word >> 48)); }
-    void setExtra(int value) { word = (word & HeadMask) | (static_cast<uint64_t>(static_cast<uint16_t>(value)) << 48); }
+    void setExtra(int value)
+    {
+        word = (word & HeadMask) | (static_cast<uint64_t>(static_cast<uint16_t>(value)) << 48);
+    }
     uint64_t word;
     unsigned place;
     unsigned bits;
 };
 
-int deleteStructureComponent(void *item);
+int deleteStructureComponent(void* item);
 
 // The tag range of one tag name.
 class StructureStoreTagRangeDataClass {
 public:
-    explicit StructureStoreTagRangeDataClass(const char *name);
+    explicit StructureStoreTagRangeDataClass(const char* name);
 
-    const StrStore &getName() const { return name; }
+    const StrStore& getName() const { return name; }
     // Component indexes of the open start tags of this name, the top last; -1 for a tag
     // opened by assumption (pushImpliedTag).
-    const IntStore &getStack() const { return stack; }
+    const IntStore& getStack() const { return stack; }
     int getOpenedCount() const { return opened; }
     int getClosedCount() const { return closed; }
     int getOccurrences() const { return occurrences; }
@@ -487,43 +480,43 @@ class StructureStoreTagRangeClass {
 public:
     StructureStoreTagRangeClass();
     ~StructureStoreTagRangeClass();
-    StructureStoreTagRangeClass(const StructureStoreTagRangeClass &) = delete;
-    StructureStoreTagRangeClass &operator=(const StructureStoreTagRangeClass &) = delete;
+    StructureStoreTagRangeClass(const StructureStoreTagRangeClass&) = delete;
+    StructureStoreTagRangeClass& operator=(const StructureStoreTagRangeClass&) = delete;
 
     // Makes the name's entry when absent; unless noStack pushes the index on its stack.
     // 1, or -1000000000 when memory ran out.
-    int pushTagRange(const char *name, int componentIndex, int noStack);
+    int pushTagRange(const char* name, int componentIndex, int noStack);
     // A start tag that is taken to be open without a component of its own.
-    int pushImpliedTag(const char *name) { return pushTagRange(name, -1, 0); }
+    int pushImpliedTag(const char* name) { return pushTagRange(name, -1, 0); }
     // Removes the top of the name's stack and counts the closing tag (when the entry exists). 1.
-    int popTagRange(const char *name);
+    int popTagRange(const char* name);
 
     // The component index of the open tag of that name, -1 (an implied tag, or "body" under
     // flags 0x2 and 0x4 when no body tag was seen) or -2 (none). Without flag 0x1 a top that
     // is the start tag added last (the tag being checked) is passed over.
-    int findOpenTag(const char *name, int flags) const;
+    int findOpenTag(const char* name, int flags) const;
     // The same for an entry (flag 0x8 form); a null entry gives -2.
-    int findOpenTag(const StructureStoreTagRangeDataClass *entry, int flags) const;
+    int findOpenTag(const StructureStoreTagRangeDataClass* entry, int flags) const;
     // As findOpenTag, with anything below -1 turned into -1000000001.
-    int findOpenTagIndex(const char *name, int flags) const;
+    int findOpenTagIndex(const char* name, int flags) const;
     // 1 when a tag of that name is open (findOpenTagIndex >= -1), else 0.
-    int isTagOpen(const char *name, int flags) const;
+    int isTagOpen(const char* name, int flags) const;
 
     // The entries in their sorted order.
     int getTagRangeCount() const { return ranges.getCount(); }
-    const StructureStoreTagRangeDataClass *getTagRange(int index) const;
+    const StructureStoreTagRangeDataClass* getTagRange(int index) const;
     // The entry of the name (ignoring case), or null.
-    const StructureStoreTagRangeDataClass *findTagRange(const char *name) const;
+    const StructureStoreTagRangeDataClass* findTagRange(const char* name) const;
     int getLastStartTag() const { return lastStartTag; }
 
 protected:
     // The entry of the name, made when absent; null when memory ran out.
-    StructureStoreTagRangeDataClass *entryFor(const char *name);
+    StructureStoreTagRangeDataClass* entryFor(const char* name);
     // pushTagRange and popTagRange for an entry already found.
-    int pushEntry(StructureStoreTagRangeDataClass *entry, int componentIndex, int noStack);
+    int pushEntry(StructureStoreTagRangeDataClass* entry, int componentIndex, int noStack);
     // pushEntry for a component index of 0 or more and an entry whose stack has room (when it
     // is pushed on): nothing can fail, and nothing is called.
-    void pushEntryWithRoom(StructureStoreTagRangeDataClass *entry, int componentIndex, bool noStack)
+    void pushEntryWithRoom(StructureStoreTagRangeDataClass* entry, int componentIndex, bool noStack)
     {
         lastFound = entry;
         if (!noStack) {
@@ -533,21 +526,20 @@ protected:
         ++entry->occurrences;
         lastStartTag = componentIndex;
     }
-    void popEntry(StructureStoreTagRangeDataClass *entry)
+    void popEntry(StructureStoreTagRangeDataClass* entry)
     {
         lastFound = entry;
         const int count = entry->stack.getCount();
-        if (count > 0)
-            entry->stack.removeIndex(count - 1);
+        if (count > 0) entry->stack.removeIndex(count - 1);
         ++entry->closed;
     }
 
-    StructureStoreTagRangeDataClass *findEntry(const char *name) const;
+    StructureStoreTagRangeDataClass* findEntry(const char* name) const;
 
 private:
     // Enters an entry in the name index; false when the index could not grow (it is then
     // given up and the sorted list searched instead).
-    bool indexEntry(StructureStoreTagRangeDataClass *entry);
+    bool indexEntry(StructureStoreTagRangeDataClass* entry);
 
     PointerArrayManager ranges;
     int lastStartTag;  // -2 until a start tag is pushed
@@ -555,14 +547,14 @@ private:
     // goes through an open-addressing index of the entries by name, letter case folded.
     struct IndexSlot {
         unsigned hash;
-        StructureStoreTagRangeDataClass *entry;  // null: a free slot
+        StructureStoreTagRangeDataClass* entry;  // null: a free slot
     };
-    IndexSlot *index;
+    IndexSlot* index;
     int indexCapacity;  // a power of two, 0 without an index
     bool indexBroken;   // the index could not grow: search the sorted list
     // The entry found last: a closing tag's name is looked up by its check and then again to
     // pop its stack, a start tag's by the checks and then to push it.
-    mutable StructureStoreTagRangeDataClass *lastFound;
+    mutable StructureStoreTagRangeDataClass* lastFound;
 };
 
 // Parts of the style-sheet checks. They are created empty and deleted with the store;
@@ -571,12 +563,12 @@ class StyleObject {
 public:
     StyleObject();
     ~StyleObject();
-    StyleObject(const StyleObject &) = delete;
-    StyleObject &operator=(const StyleObject &) = delete;
+    StyleObject(const StyleObject&) = delete;
+    StyleObject& operator=(const StyleObject&) = delete;
 
 private:
     StrStoreEx texts[3];
-    PointerArrayManager *list;
+    PointerArrayManager* list;
 };
 
 class StyleSelectorGroup {
@@ -597,23 +589,22 @@ public:
     static constexpr int NeedsText = -1000000002;
 
     // The error record (not owned) receives the store's own errors; it may be null.
-    explicit StructureStore(ErrorStore *errors);
+    explicit StructureStore(ErrorStore* errors);
     ~StructureStore();
-    StructureStore(const StructureStore &) = delete;
-    StructureStore &operator=(const StructureStore &) = delete;
+    StructureStore(const StructureStore&) = delete;
+    StructureStore& operator=(const StructureStore&) = delete;
 
     // Prepares the store for a run: no components, eight type counters of 0, the given error
     // record. The tag ranges, line locations and located texts are kept. 1, or 0 with error
     // 9805304 or 9805305 in the error record.
-    int reset(ErrorStore *errors);
+    int reset(ErrorStore* errors);
 
     // The count of a type, -1 when that counter does not exist.
     int getTypeCounter(int type) const;
     // The new count (the counter is made at 0 first), -1 on failure.
     int incrementTypeCounter(int type)
     {
-        if (type >= 0 && type < typeCounters.getCount())
-            return ++typeCounters[type];
+        if (type >= 0 && type < typeCounters.getCount()) return ++typeCounters[type];
         return incrementTypeCounterSlow(type);
     }
 
@@ -621,22 +612,19 @@ public:
     // and value c at index b and e at index d (indexes below 0 skipped). A start tag (type 0)
     // is pushed on its name's stack unless its end-tag rule (value 0) is 2; a closing tag
     // (type 4) pops its name's stack. The new index, or -1000000000.
-    int addComponent(int type, StrStoreEx *text, int b, int c, int d, int e);
+    int addComponent(int type, StrStoreEx* text, int b, int c, int d, int e);
     // The same with a copy of the text (without its first skipLeading characters when it has
     // places; a text without them is kept whole) that the store keeps in its own text room:
     // no allocation of a text object per component. getComponentText gives a StrStoreEx that
     // answers as the copy would (a name kept compact is made into one when first asked for).
-    int addComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
-                         int e)
+    int addComponentCopy(int type, const StrStoreEx& text, int skipLeading, int b, int c, int d, int e)
     {
         // The run's start tags (with their end-tag rule and quick close), texts and entities
         // take ways of their own, made for their values.
         if (type == StructureStartTag && b == StructureValueEndTagRule && d == StructureValueQuickClose)
             return addStartTagCopy(text, skipLeading, c, e);
-        if (type == StructureText && skipLeading == 0 && b < 0 && d < 0)
-            return addTextCopy(text);
-        if (type == StructureEntity && skipLeading == 0 && b == 0 && d < 0)
-            return addEntityCopy(text, c);
+        if (type == StructureText && skipLeading == 0 && b < 0 && d < 0) return addTextCopy(text);
+        if (type == StructureEntity && skipLeading == 0 && b == 0 && d < 0) return addEntityCopy(text, c);
         return addAnyComponentCopy(type, text, skipLeading, b, c, d, e);
     }
     // addComponentCopy(StructureText, text, 0, -1, 0, -1, 0) for a piece of text the caller
@@ -646,7 +634,7 @@ public:
     // characters must then stay as they are, and where they are, for as long as the store
     // holds its components (until releaseComponents, reset or its end); every text asked of
     // the component is the one the copy would give.
-    int addTextOfLine(const StrStoreEx &text, const char *lineText, int lineLength, int lineNumber);
+    int addTextOfLine(const StrStoreEx& text, const char* lineText, int lineLength, int lineNumber);
     // The same for a one-line text the caller has not made: its length characters (no
     // terminator among them) at column `column` (from 1) of the line whose place is
     // lineLocation, and the text's flag value 0 (0 or 1), as StrStoreEx::appendWithLoc(chars,
@@ -654,17 +642,18 @@ public:
     // characters are kept as a view, under the same terms. The new index, -1000000000, or
     // NeedsText (nothing added) when the component cannot be a view: the caller then makes
     // the text and gives it to the other form.
-    int addTextOfLine(const char *chars, int length, const SpecificLocation &lineLocation, int column, int flag);
+    int addTextOfLine(const char* chars, int length, const SpecificLocation& lineLocation, int column,
+                      int flag);
     // addComponentCopy(StructureEntity, text, 0, 0, value0, -1, 0) for the text that
     // StrStoreEx::appendWithLoc(chars, length, place) makes of an empty one (length 1 or more
     // characters that do not lie in the store), without making that text: the same component,
     // the same index or -1000000000.
-    int addEntityNamed(const char *chars, int length, const SpecificLocation &place, int value0);
+    int addEntityNamed(const char* chars, int length, const SpecificLocation& place, int value0);
     // The same as filling makeComponentText's text with source.assignRangeWithLoc(its
     // characters from `first` to the end) and adding it with addComponent, without the cut:
     // a source of one plain place gives the compact (or shared) text straight from its
     // characters. `first` is 1 or more and leaves at least one character.
-    int addComponentCut(int type, const StrStoreEx &source, int first, int b, int c, int d, int e);
+    int addComponentCut(int type, const StrStoreEx& source, int first, int b, int c, int d, int e);
     // A closing tag's name as addComponentCut(StructureClosingTag, token, first, -1, 0, -1, 0)
     // keeps it, looked up once both to find its open start tag and to add it.
     class ClosingName {
@@ -673,7 +662,7 @@ public:
 
     private:
         friend class StructureStore;
-        void *shared = nullptr;  // the shared name, null when it is not kept as one
+        void* shared = nullptr;  // the shared name, null when it is not kept as one
         unsigned place = 0;      // the place of its first character, as the component keeps it
     };
     // The open start tag of the name of a closing tag cut from the token (its characters from
@@ -681,43 +670,41 @@ public:
     // of the name as it is written; -3 when it must be asked by the name (the name is not
     // shared, or its range is not known yet). What the closing tag is added with goes to
     // *closing.
-    [[gnu::always_inline]] int findOpenTagOfClosing(const StrStoreEx &token, int first, ClosingName *closing)
+    [[gnu::always_inline]] int findOpenTagOfClosing(const StrStoreEx& token, int first, ClosingName* closing)
     {
         const int length = token.getStringLength() - first;
         // (The cut keeps none of the token's flags.)
         int line = 0;
         int column = -1;
-        if (first < 1 || length < 1 || length > MaxCompactLength || !token.plainPlaceOfInnerCut(&line, &column)) {
+        if (first < 1 || length < 1 || length > MaxCompactLength ||
+            !token.plainPlaceOfInnerCut(&line, &column)) {
             closing->shared = nullptr;
             return -3;
         }
-        if (column != -1)
-            column += first;
+        if (column != -1) column += first;
         return findOpenTagOfClosing(token.getString() + first, length, line, column, closing);
     }
     // The same for a name given by its characters (length of them, no terminator among them and
     // none needed behind them), the first one at the plain place of that line and column (a
     // column of -1 or from 1), as the cut of a token of one plain place would hold them.
-    [[gnu::always_inline]] int findOpenTagOfClosing(const char *chars, int length, int line, int column,
-                                                    ClosingName *closing)
+    [[gnu::always_inline]] int findOpenTagOfClosing(const char* chars, int length, int line, int column,
+                                                    ClosingName* closing)
     {
         closing->shared = nullptr;
         unsigned place = 0;
         if (length < 1 || length > MaxCompactLength || !StructureComponent::packPlace(line, column, &place))
             return -3;
         // Most closing tags close the start tag added last, and then its name is at hand.
-        SharedName *name = lastStartName;
+        SharedName* name = lastStartName;
         if (!name || name->text.length != length ||
             !equalShortBytes(name->chars(), chars, static_cast<size_t>(length)))
             name = sharedName(chars, length);
-        if (!name)
-            return -3;
+        if (!name) return -3;
         closing->shared = name;
         closing->place = place;
-        const StructureStoreTagRangeDataClass *range = name->range;
-        if (!range)
-            return -3;
-        const IntStore &stack = range->getStack();
+        const StructureStoreTagRangeDataClass* range = name->range;
+        if (!range) return -3;
+        const IntStore& stack = range->getStack();
         const int count = stack.getCount();
         return count > 0 ? stack.getValue(count - 1) : -2;
     }
@@ -725,21 +712,19 @@ public:
     // changed since findOpenTagOfClosing gave `closing` for it.
     // (Made in place by the caller for the usual closing tag: its name's range known, no text
     // pending and a slot left in the current block.)
-    [[gnu::always_inline]] int addClosingTag(const StrStoreEx &token, int first, const ClosingName &closing)
+    [[gnu::always_inline]] int addClosingTag(const StrStoreEx& token, int first, const ClosingName& closing)
     {
-        if (!closing.shared)
-            return addClosingTagSlow(token, first, closing);
+        if (!closing.shared) return addClosingTagSlow(token, first, closing);
         return addClosingTag(closing);
     }
     // The same for a closing tag whose name findOpenTagOfClosing looked up by its characters:
     // the new index or -1000000000, or NeedsText (nothing added) when the name is not kept as a
     // shared one, and the closing tag must be added with its text (addComponentCut).
-    [[gnu::always_inline]] int addClosingTag(const ClosingName &closing)
+    [[gnu::always_inline]] int addClosingTag(const ClosingName& closing)
     {
-        const SharedName *name = static_cast<const SharedName *>(closing.shared);
-        if (!name)
-            return NeedsText;
-        StructureStoreTagRangeDataClass *entry = name->range;
+        const SharedName* name = static_cast<const SharedName*>(closing.shared);
+        if (!name) return NeedsText;
+        StructureStoreTagRangeDataClass* entry = name->range;
         if (!entry || pendingText || componentCount >= blockLimit ||
             StructureClosingTag >= typeCounters.getCount())
             return addClosingTagShared(closing);
@@ -747,21 +732,20 @@ public:
         using Component = StructureComponent;
         static_assert(StructureClosingTag <= Component::MaxBitsType, "a closing tag is written as bits");
         const int index = componentCount;
-        Component *component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
+        Component* component = new (blockItems + (index - blockFirst)) Component(Component::InStore());
         component->bits = Component::HasRow | Component::TextCompact |
                           (static_cast<unsigned>(StructureClosingTag + 1) << Component::TypeShift);
         component->setWord(&name->text, 0);
         component->place = closing.place;
         componentCount = index + 1;
         lastComponent = index;
-        if (++typeCounters[StructureClosingTag] < 0)
-            return Failed;
+        if (++typeCounters[StructureClosingTag] < 0) return Failed;
         popEntry(entry);
         return index;
     }
-    int addClosingTagSlow(const StrStoreEx &token, int first, const ClosingName &closing);
+    int addClosingTagSlow(const StrStoreEx& token, int first, const ClosingName& closing);
     // addClosingTag for a name kept as a shared one, the long way.
-    int addClosingTagShared(const ClosingName &closing);
+    int addClosingTagShared(const ClosingName& closing);
     // A start tag's name as it is written, looked up once ahead of the tags that have it: the
     // shared record addComponentCopy would take for it. A caller may keep it for as long as
     // holdsStartName says it is good (the store's components and names being given up ends
@@ -772,42 +756,41 @@ public:
 
     private:
         friend class StructureStore;
-        void *shared = nullptr;  // the shared name, null when the name is not kept as one
+        void* shared = nullptr;  // the shared name, null when the name is not kept as one
         unsigned epoch = 0;      // the store's namesEpoch when made
     };
     // Looks the name up (1 to MaxCompactLength characters without a terminator): 1 when it is
     // kept as a shared name, 0 when it is not (the name then takes the usual way).
-    int prepareStartName(const char *chars, int length, StartName *name);
-    bool holdsStartName(const StartName &name) const { return name.shared && name.epoch == namesEpoch; }
+    int prepareStartName(const char* chars, int length, StartName* name);
+    bool holdsStartName(const StartName& name) const { return name.shared && name.epoch == namesEpoch; }
     // addComponentCopy(StructureStartTag, text, 0, StructureValueEndTagRule, rule,
     // StructureValueQuickClose, quickClose) for a text whose characters are those `name` was
     // prepared with: the name is not looked up again when the text is one plain place. A
     // name the store does not hold (not prepared yet, or given up since) is prepared from
     // the text's characters first.
-    int addStartTagNamed(const StrStoreEx &text, StartName *name, int rule, int quickClose);
+    int addStartTagNamed(const StrStoreEx& text, StartName* name, int rule, int quickClose);
     // An empty text for the next component, to be filled and given to addComponent, which
     // then keeps its contents in the text room (as addComponentCopy keeps a copy) without a
     // text object of its own. It stays valid until a component is added or another text is
     // made; one never added is given up then (never delete it). Null when memory ran out.
-    StrStoreEx *makeComponentText();
+    StrStoreEx* makeComponentText();
 
     // The `list` arguments name the component list and must be 0.
     int getComponentCount(int list) const;
-    StructureComponent *getComponent(int index, int list) const;
+    StructureComponent* getComponent(int index, int list) const;
     // -1000000000 when there is no such component.
     int getComponentType(int index) const
     {
-        if (index < 0 || index >= componentCount)
-            return Failed;
+        if (index < 0 || index >= componentCount) return Failed;
         int offset = 0;
         const int k = blockOf(index, &offset);
         return componentsOfBlock(k)[offset].getType();
     }
     // Text 0 or 1 of row 0, null when absent.
-    StrStoreEx *getComponentText(int index, int list, int which) const;
+    StrStoreEx* getComponentText(int index, int list, int which) const;
     // The string of text 0 of row 0 (null when absent), read where the text is kept: asking
     // for a name this way makes no text object of a compact one.
-    const char *getComponentName(int index, int list) const;
+    const char* getComponentName(int index, int list) const;
     // The second line of the position of the text's first character, -1 when absent.
     int getComponentLine(int index, int list) const;
     SpecificLocation getComponentLocation(int index, int position, int list, int row, int which,
@@ -817,17 +800,15 @@ public:
     // Value list 1; -1000000000 when the component or row is absent.
     int getComponentValue(int index, int valueIndex, int row) const
     {
-        StructureComponent *component = componentAt(index);
+        StructureComponent* component = componentAt(index);
         return component ? component->valueAt(valueIndex, row, index) : Failed;
     }
     // 1, -1000000000 when absent.
     int setComponentValue(int index, int valueIndex, int value, int row, int list)
     {
-        StructureComponent *component = list == 0 ? componentAt(index) : nullptr;
-        if (!component)
-            return Failed;
-        if (component->setValueFast(valueIndex, value, row, index))
-            return 1;
+        StructureComponent* component = list == 0 ? componentAt(index) : nullptr;
+        if (!component) return Failed;
+        if (component->setValueFast(valueIndex, value, row, index)) return 1;
         return setComponentValueSlow(index, component, valueIndex, value, row);
     }
     // A closing tag (component `closing`) closed the start tag at `open`: its value 1 is set
@@ -840,8 +821,7 @@ public:
             int offset = 0;
             const int k = blockOf(open, &offset);
             const int rule = componentsOfBlock(k)[offset].closeFast(closing, open);
-            if (rule != Failed)
-                return rule;
+            if (rule != Failed) return rule;
         }
         return closeStartTagSlow(open, closing);
     }
@@ -867,7 +847,7 @@ public:
     // with a component is mapped to that component's place and depth.
     // 1; 0 when the line-location list cannot be made, a line cannot be added, or there is
     // no target.
-    int writeStructureText(FileStore *target, int flags);
+    int writeStructureText(FileStore* target, int flags);
     // For a line (from 0) of the text the last structure text went into: selector 1 the
     // document line, 2 the column, 4 the depth. -1 when the selector has none of these bits,
     // no structure text was written, or no component begins that line.
@@ -877,7 +857,7 @@ public:
     // come before the first line are dropped.
     void moveLineLocationsUp(int lines);
 
-    ErrorStore *getErrorStore() const { return errors; }
+    ErrorStore* getErrorStore() const { return errors; }
 
     // Frees the components once their run is over and its texts are written: a result keeps
     // only what can still be asked of it (the type counters, the tag ranges with their counts,
@@ -896,7 +876,7 @@ private:
     static constexpr int MaxCompactLength = 255;
     static constexpr size_t FirstTextChunk = 16384;
     static constexpr size_t LastTextChunk = 1 << 20;
-    static int blockOf(int index, int *offset)
+    static int blockOf(int index, int* offset)
     {
         const unsigned j = static_cast<unsigned>(index) + (1u << FirstBlockShift);
         const int k = 31 - __builtin_clz(j) - FirstBlockShift;
@@ -904,18 +884,20 @@ private:
         return k;
     }
     static int blockSize(int k) { return 1 << (k + FirstBlockShift); }
-    StructureComponent *componentsOfBlock(int k) const { return reinterpret_cast<StructureComponent *>(blocks[k]); }
-    StructureComponent *componentAt(int index) const
+    StructureComponent* componentsOfBlock(int k) const
     {
-        if (index < 0 || index >= componentCount)
-            return nullptr;
+        return reinterpret_cast<StructureComponent*>(blocks[k]);
+    }
+    StructureComponent* componentAt(int index) const
+    {
+        if (index < 0 || index >= componentCount) return nullptr;
         int offset = 0;
         const int k = blockOf(index, &offset);
         return componentsOfBlock(k) + offset;
     }
     // The slot for the component at index componentCount, its block made when needed; null
     // when memory ran out.
-    StructureComponent *slotForNext()
+    StructureComponent* slotForNext()
     {
         // Within the block the last slot came from, no block needs finding.
         if (componentCount < blockLimit) {
@@ -923,20 +905,20 @@ private:
         }
         return slotForNextSlow();
     }
-    StructureComponent *slotForNextSlow();
+    StructureComponent* slotForNextSlow();
     // Room of that many bytes, aligned to `align` (1 or a power of two up to 16), in the text
     // room, which is given back whole with the components; null when memory ran out.
-    void *textRoom(size_t bytes, size_t align)
+    void* textRoom(size_t bytes, size_t align)
     {
-        char *at = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(textRoomAt) + align - 1) &
-                                            ~static_cast<uintptr_t>(align - 1));
+        char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(textRoomAt) + align - 1) &
+                                           ~static_cast<uintptr_t>(align - 1));
         if (at <= textRoomEnd && static_cast<size_t>(textRoomEnd - at) >= bytes) {
             textRoomAt = at + bytes;
             return at;
         }
         return textRoomSlow(bytes);
     }
-    void *textRoomSlow(size_t bytes);
+    void* textRoomSlow(size_t bytes);
     int incrementTypeCounterSlow(int type);
     // A compact copy of the text (without its first skipLeading characters) when the copy
     // behaves exactly as a StrStoreEx copy would for everything asked of a component text;
@@ -948,37 +930,38 @@ private:
     // null for a text of its own.
     struct SharedName;
     // (Made inline where a component is added.)
-    inline CompactText *makeCompactText(const StrStoreEx &text, int skipLeading, bool anyPlace,
-                                        bool shareName, unsigned *place, SharedName **shared,
-                                        const char **chars);
+    inline CompactText* makeCompactText(const StrStoreEx& text, int skipLeading, bool anyPlace,
+                                        bool shareName, unsigned* place, SharedName** shared,
+                                        const char** chars);
     // makeCompactText for a text of 1 to MaxCompactLength characters that is not one plain
     // place with nothing else to keep.
-    CompactText *makeCompactTextSlow(const StrStoreEx &text, int length, unsigned *placeBits);
+    CompactText* makeCompactTextSlow(const StrStoreEx& text, int length, unsigned* placeBits);
     // addStartTagNamed for any start tag its straight run does not take.
-    [[gnu::noinline]] int addStartTagNamedSlow(const StrStoreEx &text, StartName *name, int rule, int quickClose);
+    [[gnu::noinline]] int addStartTagNamedSlow(const StrStoreEx& text, StartName* name, int rule,
+                                               int quickClose);
     // The ways of addComponentCopy.
-    int addStartTagCopy(const StrStoreEx &text, int skipLeading, int rule, int quickClose);
-    int addTextCopy(const StrStoreEx &text);
+    int addStartTagCopy(const StrStoreEx& text, int skipLeading, int rule, int quickClose);
+    int addTextCopy(const StrStoreEx& text);
     // addTextCopy for any text its straight run does not take (kept apart, so that the run
     // stays short).
-    [[gnu::noinline]] int addTextCopySlow(const StrStoreEx &text);
-    int addEntityCopy(const StrStoreEx &text, int value0);
+    [[gnu::noinline]] int addTextCopySlow(const StrStoreEx& text);
+    int addEntityCopy(const StrStoreEx& text, int value0);
     // Adds an entity whose name is kept shared, at a packed place, in the current block (the
     // caller has checked there is room and that value0 can be coded): its index, or Failed.
-    [[gnu::always_inline]] inline int addSharedEntity(const SharedName *name, unsigned place, int value0);
+    [[gnu::always_inline]] inline int addSharedEntity(const SharedName* name, unsigned place, int value0);
     // Adds a text component at a packed place in the current block (the caller has checked
     // there is room): its text word (a compact text or the line's characters, with its extra
     // bits) and TextCompact or TextView. Its index.
-    [[gnu::always_inline]] inline int addTextComponent(const void *word, unsigned extraBits, unsigned place,
+    [[gnu::always_inline]] inline int addTextComponent(const void* word, unsigned extraBits, unsigned place,
                                                        unsigned textBits);
-    int addAnyComponentCopy(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d, int e);
+    int addAnyComponentCopy(int type, const StrStoreEx& text, int skipLeading, int b, int c, int d, int e);
     // addComponentCopy and addComponentCut, made inline where they are called.
-    inline int addComponentCopyOf(int type, const StrStoreEx &text, int skipLeading, int b, int c, int d,
+    inline int addComponentCopyOf(int type, const StrStoreEx& text, int skipLeading, int b, int c, int d,
                                   int e);
-    inline int addComponentCutOf(int type, const StrStoreEx &source, int first, int b, int c, int d, int e);
+    inline int addComponentCutOf(int type, const StrStoreEx& source, int first, int b, int c, int d, int e);
     // The shared record of a name of 1 to MaxCompactLength characters, made when it is new;
     // null for a name with a terminator among its characters, or when memory ran out.
-    [[gnu::always_inline]] SharedName *sharedName(const char *chars, int length)
+    [[gnu::always_inline]] SharedName* sharedName(const char* chars, int length)
     {
         const uint64_t hash = charsHash(chars, length);
         if (sharedCapacity > 0) {
@@ -986,7 +969,7 @@ private:
             // the walk, so the walk itself calls nothing.
             const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
             unsigned slot = sharedSlotOf(hash) & mask;
-            SharedName *name;
+            SharedName* name;
             while ((name = sharedNames[slot].name) != nullptr &&
                    (sharedNames[slot].hash != hash || name->text.length != length))
                 slot = (slot + 1) & mask;
@@ -1004,12 +987,12 @@ private:
     // multiplied, and short names of one length differ only in their high bits).
     unsigned sharedSlotOf(uint64_t hash) const { return static_cast<unsigned>(hash >> sharedShift); }
     // sharedName's walk on from that slot, for a long name whose hash matched another's.
-    SharedName *sharedNameFrom(unsigned slot, const char *chars, int length, uint64_t hash);
-    SharedName *addSharedName(const char *chars, int length, uint64_t hash);
+    SharedName* sharedNameFrom(unsigned slot, const char* chars, int length, uint64_t hash);
+    SharedName* addSharedName(const char* chars, int length, uint64_t hash);
     // The hash of a name's characters as they are written. Every step keeps the value apart
     // (a multiplication by an odd number, a shift folded in): names of up to eight characters
     // and the same length have the same hash only when they are the same.
-    static uint64_t charsHash(const char *chars, int length)
+    static uint64_t charsHash(const char* chars, int length)
     {
         constexpr uint64_t Multiplier = 0x9e3779b97f4a7c15ULL;
         uint64_t h = static_cast<uint64_t>(length) * Multiplier;
@@ -1026,7 +1009,7 @@ private:
     // The last 1 to 8 characters of a name as one value (0 for none): two pieces of four (or
     // of two) that overlap when there are fewer, or the one character. For one count of characters the
     // same characters give the same value, and only they do.
-    static uint64_t lastCharsKey(const char *chars, int n)
+    static uint64_t lastCharsKey(const char* chars, int n)
     {
         if (n >= 4) {
             uint32_t low;
@@ -1045,16 +1028,15 @@ private:
         return n == 1 ? static_cast<unsigned char>(chars[0]) : 0u;
     }
     // A copy of the text in the text room; null when memory ran out.
-    StrStoreEx *copyIntoTextRoom(const StrStoreEx &text);
+    StrStoreEx* copyIntoTextRoom(const StrStoreEx& text);
     // `text` is a StrStoreEx, or a CompactText when textState has TextCompact; the name is
     // the text's string.
     // `place` is the place of a compact text's first character as the component keeps it;
     // `shared` the record of a shared name, or null.
-    inline int addComponentAt(StructureComponent *slot, int type, void *text, unsigned textState,
-                              const char *name, unsigned place, SharedName *shared, int b, int c,
-                              int d, int e);
-    int setComponentValueSlow(int index, StructureComponent *component, int valueIndex, int value,
-                              int row);
+    inline int addComponentAt(StructureComponent* slot, int type, void* text, unsigned textState,
+                              const char* name, unsigned place, SharedName* shared, int b, int c, int d,
+                              int e);
+    int setComponentValueSlow(int index, StructureComponent* component, int valueIndex, int value, int row);
     // closeStartTag for a component closeFast cannot close (or none).
     int closeStartTagSlow(int open, int closing);
     // Remembers that the component at that index holds memory of its own (a text object, a
@@ -1064,35 +1046,34 @@ private:
     void destroyComponents();
     // The string of a text of the component at that index (getTextString), with the text
     // object it may make noted.
-    const char *textStringOf(int index, StructureComponent *component, int which) const;
+    const char* textStringOf(int index, StructureComponent* component, int which) const;
     // The own index of the store's component at that index.
-    static int ownIndexOf(const StructureComponent &component, int index);
+    static int ownIndexOf(const StructureComponent& component, int index);
 
     PointerArrayManager styleObjects;         // owned StyleObject
     PointerArrayManager styleSelectorGroups;  // owned StyleSelectorGroup
     int styleValue;                           // 0; belongs to the style-sheet checks
     int lastComponent;
-    IntStore typeCounters;                    // index = type
+    IntStore typeCounters;  // index = type
     // Gives up a text made by makeComponentText that was not added.
     void dropPendingText()
     {
-        if (pendingText)
-            destroyPendingText();
+        if (pendingText) destroyPendingText();
     }
     void destroyPendingText();
-    char *blocks[MaxBlocks];                  // the component blocks, null until needed
+    char* blocks[MaxBlocks];  // the component blocks, null until needed
     // The text room: chunks that each begin with the address of the one made before.
-    char *textChunks;
-    char *textRoomAt;
-    char *textRoomEnd;
+    char* textChunks;
+    char* textRoomAt;
+    char* textRoomEnd;
     size_t nextChunkSize;
     int componentCount;
     // The block slotForNextSlow found last: its first index, the index after its last slot
     // (0 when none was found since the components went) and its components.
     int blockFirst;
     int blockLimit;
-    StructureComponent *blockItems;
-    StrStoreEx *pendingText;  // made by makeComponentText for the next component, or null
+    StructureComponent* blockItems;
+    StrStoreEx* pendingText;  // made by makeComponentText for the next component, or null
     // Where makeComponentText makes its text: the text is kept in compact form or copied
     // into the text room when it is added.
     alignas(StrStoreEx) unsigned char pendingRoom[sizeof(StrStoreEx)];
@@ -1110,13 +1091,14 @@ private:
     static constexpr unsigned FarLine = 0xfffffffeu;
     static constexpr int LineDepthBits = 12;
     // The number of a column and depth, or false when they do not fit it.
-    static bool packLine(int column, int depth, unsigned *packed)
+    static bool packLine(int column, int depth, unsigned* packed)
     {
         constexpr int DepthOffset = 1 << (LineDepthBits - 1);
         if (column < -1 || column > (1 << (32 - LineDepthBits)) - 3 || depth < -DepthOffset ||
             depth >= DepthOffset)
             return false;
-        *packed = (static_cast<unsigned>(column + 1) << LineDepthBits) | static_cast<unsigned>(depth + DepthOffset);
+        *packed =
+            (static_cast<unsigned>(column + 1) << LineDepthBits) | static_cast<unsigned>(depth + DepthOffset);
         return true;
     }
     // Maps the outline line (one the list has not mapped yet) to the place and depth; 1, or
@@ -1147,36 +1129,36 @@ private:
         int column;
         int depth;
     };
-    FarLineEntry *farLines;
+    FarLineEntry* farLines;
     int farLineCount;
     int farLineCapacity;
     // Gives the line places list exactly the room its lines need.
     void trimLineLocations();
-    LineEntry *lineLocations;  // null until a structure text is written
+    LineEntry* lineLocations;  // null until a structure text is written
     int lineLocationBase;      // the outline line of lineLocations[lineLocationSkip]
     int lineLocationSkip;      // entries dropped from the front by moveLineLocationsUp
     int lineLocationCount;
     int lineLocationCapacity;
-    PointerArrayManager locatedTexts;         // owned StrStoreEx
-    ErrorStore *errors;
+    PointerArrayManager locatedTexts;  // owned StrStoreEx
+    ErrorStore* errors;
 
     // A name kept once for every component that has it as it is written: its text (with
     // places, which each component keeps), and the tag range of the name once it is known,
     // so that adding a start or closing tag of the name needs no look-up of its range.
     struct SharedName {
-        StructureStoreTagRangeDataClass *range;
+        StructureStoreTagRangeDataClass* range;
         CompactText text;  // its characters follow
         // The characters: a shared name keeps nothing else in its text.
-        const char *chars() const { return reinterpret_cast<const char *>(&text) + sizeof(CompactText); }
+        const char* chars() const { return reinterpret_cast<const char*>(&text) + sizeof(CompactText); }
     };
     // The shared names, by the hash of their characters (open addressing, at most half
     // full); the records live in the text room.
     struct SharedSlot {
         uint64_t hash;
-        SharedName *name;  // null: a free slot
+        SharedName* name;  // null: a free slot
     };
-    SharedSlot *sharedNames;
-    SharedName *lastStartName;  // of the start tag added last when it shares its name, or null
+    SharedSlot* sharedNames;
+    SharedName* lastStartName;  // of the start tag added last when it shares its name, or null
     // Changes whenever the shared names are given up (a number no other store had before),
     // so that a StartName made before says it is no longer good.
     unsigned namesEpoch;
@@ -1187,30 +1169,27 @@ private:
     // The components that hold memory of their own, by index (they may appear twice), so
     // that giving back the components need not visit every one. Once a component was handed
     // out to a caller (who may make it hold memory) every component is visited instead.
-    mutable int *owners;
+    mutable int* owners;
     mutable int ownerCount;
     mutable int ownerCapacity;
     mutable bool handedOut;
 };
 
-[[gnu::always_inline]] inline int StructureStoreTagRangeClass::pushEntry(StructureStoreTagRangeDataClass *entry, int componentIndex,
-                                           int noStack)
+[[gnu::always_inline]] inline int StructureStoreTagRangeClass::pushEntry(
+    StructureStoreTagRangeDataClass* entry, int componentIndex, int noStack)
 {
     lastFound = entry;  // the checks of the next tag ask for the name again
     if (!noStack) {
         // A tag nested in itself again and again grows its stack by doubling, not by the
         // store's small steps.
-        IntStore &stack = entry->stack;
+        IntStore& stack = entry->stack;
         if (stack.getCount() >= stack.getCapacity() && stack.getCapacity() >= 16 &&
             !stack.reserve(2 * stack.getCapacity(), 1))
             return StructureStore::Failed;
-        if (!stack.addValue(componentIndex, nullptr))
-            return StructureStore::Failed;
-        if (componentIndex >= 0)
-            ++entry->opened;
+        if (!stack.addValue(componentIndex, nullptr)) return StructureStore::Failed;
+        if (componentIndex >= 0) ++entry->opened;
     }
-    if (componentIndex >= 0)
-        ++entry->occurrences;
+    if (componentIndex >= 0) ++entry->occurrences;
     lastStartTag = componentIndex;
     return 1;
 }

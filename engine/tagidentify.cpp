@@ -104,10 +104,7 @@ struct RunLookups {
 // Names kept per run at most: a page of countless invented names costs no more memory.
 constexpr int MaxKeptNames = 4096;
 
-RunLookups& runLookups(ValidateArgsClass* run)
-{
-    return run->caches.get<RunLookups>(RunCaches::TagLookups);
-}
+RunLookups& runLookups(ValidateArgsClass* run) { return run->caches.get<RunLookups>(RunCaches::TagLookups); }
 
 // Starts the look-ups over for a new run (or a changed database): the run's own lists of the
 // database's entries are made again as well.
@@ -159,8 +156,7 @@ inline uint64_t nameTail(const char* rest, size_t left)
         rest += 2;
         shift += 16;
     }
-    if (left & 1)
-        tail |= uint64_t{static_cast<unsigned char>(*rest)} << shift;
+    if (left & 1) tail |= uint64_t{static_cast<unsigned char>(*rest)} << shift;
     return tail;
 }
 
@@ -185,45 +181,32 @@ inline unsigned hashName(const char* name, size_t length)
 }
 
 // Every server-side word begins with 'A', 'P', 'M' or 'C' and ends with 'P', 'A' or 'F'.
-inline bool mayBeginServerWord(char c)
-{
-    return c == 'A' || c == 'P' || c == 'M' || c == 'C';
-}
-inline bool mayEndServerWord(char c)
-{
-    return c == 'P' || c == 'A' || c == 'F';
-}
+inline bool mayBeginServerWord(char c) { return c == 'A' || c == 'P' || c == 'M' || c == 'C'; }
+inline bool mayEndServerWord(char c) { return c == 'P' || c == 'A' || c == 'F'; }
 
 // The key of a name of 1 to 7 bytes beside its slot (RunLookups::keys).
-inline uint64_t shortKey(uint64_t tail, size_t length)
-{
-    return tail | (uint64_t{length} << 56);
-}
+inline uint64_t shortKey(uint64_t tail, size_t length) { return tail | (uint64_t{length} << 56); }
 
 // The kept look-up of a name of 1 to 7 bytes by the value of its bytes (nameTail), or null.
-[[gnu::always_inline]] inline const NameLookup* findShortLookup(const RunLookups& lookups,
-                                                                 uint64_t tail, size_t length)
+[[gnu::always_inline]] inline const NameLookup* findShortLookup(const RunLookups& lookups, uint64_t tail,
+                                                                size_t length)
 {
     const uint64_t key = shortKey(tail, length);
     const uint64_t* keys = lookups.keyData;
     const size_t mask = lookups.mask;
-    for (size_t slot = hashOfTail(0x9E3779B97F4A7C15u ^ length, tail) & mask;;
-         slot = (slot + 1) & mask) {
+    for (size_t slot = hashOfTail(0x9E3779B97F4A7C15u ^ length, tail) & mask;; slot = (slot + 1) & mask) {
         const uint64_t there = keys[slot];
-        if (there == key)
-            return &lookups.table[slot];
-        if (there == 0)
-            return nullptr;
+        if (there == key) return &lookups.table[slot];
+        if (there == 0) return nullptr;
     }
 }
 
 // The kept look-up of a name, or null when it was not kept.
 [[gnu::always_inline]] inline const NameLookup* findLookup(const RunLookups& lookups, const char* name,
-                                                            size_t length)
+                                                           size_t length)
 {
     const size_t mask = lookups.mask;
-    if (mask == 0)
-        return nullptr;
+    if (mask == 0) return nullptr;
     const NameLookup* table = lookups.table.data();
     if (length < 8) {
         // (Most tag names.) The value of the bytes tells the names of a length apart.
@@ -231,20 +214,17 @@ inline uint64_t shortKey(uint64_t tail, size_t length)
     }
     for (size_t slot = hashName(name, length) & mask;; slot = (slot + 1) & mask) {
         const NameLookup& entry = table[slot];
-        if (entry.name.empty())
-            return nullptr;
-        if (entry.name.size() == length && equalShortBytes(entry.name.data(), name, length))
-            return &entry;
+        if (entry.name.empty()) return nullptr;
+        if (entry.name.size() == length && equalShortBytes(entry.name.data(), name, length)) return &entry;
     }
 }
 
 // Keeps a look-up (the name must not be kept yet): the kept one, or null when the table is
 // full or memory ran out.
-const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t length, int found,
-                             const int* ids, int count)
+const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t length, int found, const int* ids,
+                             int count)
 {
-    if (length == 0 || lookups.used >= MaxKeptNames)
-        return nullptr;
+    if (length == 0 || lookups.used >= MaxKeptNames) return nullptr;
     try {
         if (static_cast<size_t>(lookups.used + 1) * 2 > lookups.table.size()) {
             std::vector<NameLookup> grown(lookups.table.empty() ? 64 : lookups.table.size() * 2);
@@ -252,11 +232,9 @@ const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t lengt
             const size_t mask = grown.size() - 1;
             for (size_t from = 0; from < lookups.table.size(); ++from) {
                 NameLookup& entry = lookups.table[from];
-                if (entry.name.empty())
-                    continue;
+                if (entry.name.empty()) continue;
                 size_t slot = hashName(entry.name.data(), entry.name.size()) & mask;
-                while (!grown[slot].name.empty())
-                    slot = (slot + 1) & mask;
+                while (!grown[slot].name.empty()) slot = (slot + 1) & mask;
                 grown[slot] = std::move(entry);
                 grownKeys[slot] = lookups.keys[from];
             }
@@ -267,8 +245,7 @@ const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t lengt
         }
         const size_t mask = lookups.table.size() - 1;
         size_t slot = hashName(name, length) & mask;
-        while (!lookups.table[slot].name.empty())
-            slot = (slot + 1) & mask;
+        while (!lookups.table[slot].name.empty()) slot = (slot + 1) & mask;
         NameLookup& entry = lookups.table[slot];
         entry.ids.assign(ids, ids + count);
         entry.name.assign(name, length);
@@ -287,7 +264,7 @@ const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t lengt
 // order: containers never opened in the document have no range and never decide, so once the
 // ranges are known only these are read. Made again whenever the structure gains ranges.
 struct OpenablePlan {
-    int rangesSeen = -1;  // tag range count the lists were made at (-1 never)
+    int rangesSeen = -1;      // tag range count the lists were made at (-1 never)
     bool allowsBody = false;  // "body" is among the allowed containers
     std::vector<const StructureStoreTagRangeDataClass*> allowed;
     std::vector<const StructureStoreTagRangeDataClass*> excluded;
@@ -322,8 +299,7 @@ inline OpenablePlans& openablePlans(ValidateArgsClass* run)
 // The openable plan of a tag entry for the run's structure, null when memory ran out.
 OpenablePlan* openablePlanFor(ValidateArgsClass* run, const StructureStore* structure, int id)
 {
-    if (id < 0)
-        return nullptr;
+    if (id < 0) return nullptr;
     OpenablePlans& plans = openablePlans(run);
     const unsigned generation = runLookups(run).generation;
     try {
@@ -362,17 +338,13 @@ const int* takeTagProperties(ValidateArgsClass* run, CfgStore* db, int id, int s
         } catch (...) {
             plan = nullptr;
         }
-        if (plan && plan->propertiesKnown)
-            return plan->properties;
+        if (plan && plan->propertiesKnown) return plan->properties;
     }
     const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
-    if (!entry)
-        return nullptr;
+    if (!entry) return nullptr;
     int* properties = plan ? plan->properties : spare;
-    for (int n = 0; n < 4; ++n)
-        properties[n] = entry->PeekProperty(n);
-    if (plan)
-        plan->propertiesKnown = 1;
+    for (int n = 0; n < 4; ++n) properties[n] = entry->PeekProperty(n);
+    if (plan) plan->propertiesKnown = 1;
     return properties;
 }
 
@@ -380,8 +352,7 @@ inline const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, in
 {
     if (static_cast<size_t>(id) < run->placementPlans.size()) {
         const ValidateArgsClass::PlacementPlan& plan = run->placementPlans[static_cast<size_t>(id)];
-        if (plan.propertiesKnown)
-            return plan.properties;
+        if (plan.propertiesKnown) return plan.properties;
     }
     return takeTagProperties(run, db, id, spare);
 }
@@ -390,13 +361,11 @@ inline const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, in
 // range of the plan): PlacementWalkTooLong when the plan has no table of its containers or
 // many other elements are open above them.
 [[gnu::always_inline]] inline Placement walkOpenElements(const nest::OpenElements& open,
-                                                        const OpenablePlan& plan,
-                                                        const char* tagName, int cfml,
-                                                        int* bySelf)
+                                                         const OpenablePlan& plan, const char* tagName,
+                                                         int cfml, int* bySelf)
 {
     const size_t classCount = plan.classes.size();
-    if (classCount == 0)
-        return PlacementWalkTooLong;
+    if (classCount == 0) return PlacementWalkTooLong;
     const unsigned char* classes = plan.classes.data();
     const nest::OpenElements::Entry* entries = open.begin();
     int steps = 0;
@@ -410,21 +379,16 @@ inline const int* tagProperties(ValidateArgsClass* run, CfgStore* db, int id, in
             if (nest::OpenElements::topOf(range) == entry.index) {
                 // A container taken to be open without a tag ties with any other such one:
                 // the stacks tell.
-                if (entry.index < 0)
-                    return PlacementWalkTooLong;
-                if (kind == 1)
-                    return PlacementValid;
-                if (kind == 3)
-                    return PlacementUndecided;  // the same element allows and excludes it
+                if (entry.index < 0) return PlacementWalkTooLong;
+                if (kind == 1) return PlacementValid;
+                if (kind == 3) return PlacementUndecided;  // the same element allows and excludes it
                 size_t at = 0;
-                while (plan.excluded[at] != range)
-                    ++at;
+                while (plan.excluded[at] != range) ++at;
                 *bySelf = ascii::equalsNoCase(plan.excludedNames[at], tagName);
                 return PlacementInvalid;
             }
         }
-        if (++steps > MaxOpenElementsWalked)
-            return PlacementWalkTooLong;
+        if (++steps > MaxOpenElementsWalked) return PlacementWalkTooLong;
     }
     // None of its containers is open; a CFML document's body counts as open without its tag.
     return cfml && plan.allowsBody ? PlacementValid : PlacementUndecided;
@@ -437,8 +401,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
 {
     CfgStore* db = run->tagDatabase;
     // A negative id is no entry.
-    if (id < 0 || !structure)
-        return PlacementUndecided;
+    if (id < 0 || !structure) return PlacementUndecided;
 
     if (run->containerSlotsStructure != structure) {
         run->containerSlots.clear();
@@ -466,8 +429,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
     if (!plan.known) {
         // The entry's lists are read once per run (an entry never goes away within one).
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
-        if (!entry)
-            return PlacementUndecided;
+        if (!entry) return PlacementUndecided;
         const IntStore& allowed = *entry->GetList(0);
         const IntStore& excluded = *entry->GetList(1);
         const int allowedCount = allowed.getCount();
@@ -480,24 +442,20 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         plan.excluded.reserve(static_cast<size_t>(excludedCount));
         for (int k = 0; k < allowedCount || k < excludedCount; ++k) {
             for (int list = 0; list < 2; ++list) {
-                if (k >= (list == 0 ? allowedCount : excludedCount))
-                    continue;
+                if (k >= (list == 0 ? allowedCount : excludedCount)) continue;
                 const int container = (list == 0 ? allowed : excluded).getValue(k);
-                if (container < 0)
-                    continue;
+                if (container < 0) continue;
                 const ValidateArgsClass::ContainerSlot& slot = slotOf(container);
                 const int kind = slot.kind;
                 if (kind == CfgKindEverywhere || kind == CfgKindFirstTag)
                     plan.pseudo.push_back(container * 4 + list + (kind == CfgKindFirstTag ? 2 : 0));
-                if (slot.name)
-                    (list == 0 ? plan.allowed : plan.excluded).push_back(container);
+                if (slot.name) (list == 0 ? plan.allowed : plan.excluded).push_back(container);
             }
         }
     }
 
     for (const int step : plan.pseudo) {
-        if ((step & 2) && !isAllowedByPseudoEntry(step / 4))
-            continue;
+        if ((step & 2) && !isAllowedByPseudoEntry(step / 4)) continue;
         if (step & 1) {
             *bySelf = 0;
             return PlacementInvalid;
@@ -518,11 +476,9 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         if (slot.range) {
             const IntStore& stack = slot.range->getStack();
             const int count = stack.getCount();
-            if (count > 0)
-                index = stack.getValue(count - 1);
+            if (count > 0) index = stack.getValue(count - 1);
         }
-        if (index < -1 && cfmlBody && slot.isBody)
-            index = -1;
+        if (index < -1 && cfmlBody && slot.isBody) index = -1;
         return index;
     };
     ValidateArgsClass::ContainerSlot* slots = run->containerSlots.data();
@@ -537,10 +493,8 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
             for (const int container : plan.allowed) {
                 ValidateArgsClass::ContainerSlot& slot = slots[container];
                 openIndex(slot, 0);
-                if (slot.range)
-                    openable->allowed.push_back(slot.range);
-                if (slot.isBody)
-                    openable->allowsBody = true;
+                if (slot.range) openable->allowed.push_back(slot.range);
+                if (slot.isBody) openable->allowsBody = true;
             }
             for (const int container : plan.excluded) {
                 ValidateArgsClass::ContainerSlot& slot = slots[container];
@@ -569,8 +523,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
                     for (const StructureStoreTagRangeDataClass* range :
                          list == 0 ? openable->allowed : openable->excluded) {
                         const int number = open.numberOf(range);
-                        if (number < 0)
-                            throw std::bad_alloc();
+                        if (number < 0) throw std::bad_alloc();
                         if (static_cast<size_t>(number) >= openable->classes.size())
                             openable->classes.resize(static_cast<size_t>(number) + 1, 0);
                         openable->classes[static_cast<size_t>(number)] |=
@@ -580,8 +533,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
                 // Every range numbered by now has its place in the table, and a plan without
                 // containers still needs its table to be told apart.
                 const size_t numbered = open.numberCount();
-                if (openable->classes.size() < numbered)
-                    openable->classes.resize(numbered, 0);
+                if (openable->classes.size() < numbered) openable->classes.resize(numbered, 0);
                 openable->classes.push_back(0);
                 openable->numbered = numbered;
             } catch (...) {
@@ -590,8 +542,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
             }
         }
         const Placement decided = walkOpenElements(open, *openable, tagName, cfml, bySelf);
-        if (decided != PlacementWalkTooLong)
-            return decided;
+        if (decided != PlacementWalkTooLong) return decided;
     }
     if (openable) {
         // The most recent open start tag of each list, as the walk below finds it.
@@ -613,20 +564,15 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
         int latestAllowed = -2;
         for (const StructureStoreTagRangeDataClass* range : openable->allowed) {
             const int index = top(range);
-            if (index >= -1 && index > latestExcluded)
-                return PlacementValid;
-            if (index > latestAllowed)
-                latestAllowed = index;
+            if (index >= -1 && index > latestExcluded) return PlacementValid;
+            if (index > latestAllowed) latestAllowed = index;
         }
         // A CFML document's body counts as open even without its tag.
-        if (cfml && openable->allowsBody && latestAllowed < -1)
-            latestAllowed = -1;
-        if (latestAllowed >= -1 && latestAllowed > latestExcluded)
-            return PlacementValid;
+        if (cfml && openable->allowsBody && latestAllowed < -1) latestAllowed = -1;
+        if (latestAllowed >= -1 && latestAllowed > latestExcluded) return PlacementValid;
         if (latestExcluded >= -1 && latestExcluded > latestAllowed) {
             size_t latestExcludedAt = 0;
-            while (top(excluded[latestExcludedAt]) != latestExcluded)
-                ++latestExcludedAt;
+            while (top(excluded[latestExcludedAt]) != latestExcluded) ++latestExcludedAt;
             *bySelf = ascii::equalsNoCase(openable->excludedNames[latestExcludedAt], tagName);
             return PlacementInvalid;
         }
@@ -636,8 +582,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
     int latestAllowed = -2;
     for (const int container : plan.allowed) {
         const int index = openIndex(slots[container], cfml);
-        if (index > latestAllowed)
-            latestAllowed = index;
+        if (index > latestAllowed) latestAllowed = index;
     }
     int latestExcluded = -2;
     int self = 0;
@@ -648,8 +593,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
             self = ascii::equalsNoCase(slots[container].name, tagName);
         }
     }
-    if (latestAllowed >= -1 && latestAllowed > latestExcluded)
-        return PlacementValid;
+    if (latestAllowed >= -1 && latestAllowed > latestExcluded) return PlacementValid;
     if (latestExcluded >= -1 && latestExcluded > latestAllowed) {
         *bySelf = self;
         return PlacementInvalid;
@@ -663,13 +607,11 @@ void gatherNames(CfgStore* db, const IntStore& list, IntStore& ids)
     for (int k = 0; k < list.getCount(); ++k) {
         const int id = list.getValue(k);
         const char* name = db->GetName(CfgTableTagNames, CfgById, id);
-        if (!name)
-            continue;
+        if (!name) continue;
         bool seen = false;
         for (int j = 0; j < ids.getCount() && !seen; ++j)
             seen = ascii::equalsNoCase(name, db->GetName(CfgTableTagNames, CfgById, ids.getValue(j)));
-        if (!seen)
-            ids.addValue(id, nullptr);
+        if (!seen) ids.addValue(id, nullptr);
     }
 }
 
@@ -690,16 +632,13 @@ inline int isQuickClosed(ValidateArgsClass* run, uint32_t bits)
 // The end-tag rule of a tag entry as this tag uses it (bits: the validator option word).
 // *slashClosedRequired (may be null) becomes 1 when a tag that needs an end tag was closed by
 // a slash.
-inline int adjustedEndTagRule(ValidateArgsClass* run, uint32_t bits, int rule,
-                              int* slashClosedRequired)
+inline int adjustedEndTagRule(ValidateArgsClass* run, uint32_t bits, int rule, int* slashClosedRequired)
 {
     if (isQuickClosed(run, bits)) {
-        if (rule == 0 && slashClosedRequired)
-            *slashClosedRequired = 1;
+        if (rule == 0 && slashClosedRequired) *slashClosedRequired = 1;
         return 2;
     }
-    if (rule == 1 && (bits & ValidatorBits::RequireOptionalClosingTags) != 0)
-        return 0;
+    if (rule == 1 && (bits & ValidatorBits::RequireOptionalClosingTags) != 0) return 0;
     return rule;
 }
 
@@ -713,9 +652,8 @@ void reportSlashClosed(ValidateArgsClass* run, const char* name, const SpecificL
 {
     const bool xhtml = (run->docTypeFlags & DocTypeXhtml) != 0;
     StrStore text("The \"");
-    text << name << "\" tag " << (xhtml ? "should" : "must")
-         << " be closed by using an end tag (like </" << name
-         << ">). It should not be closed by adding a slash to the end of the tag (<" << name
+    text << name << "\" tag " << (xhtml ? "should" : "must") << " be closed by using an end tag (like </"
+         << name << ">). It should not be closed by adding a slash to the end of the tag (<" << name
          << " ... /> is " << (xhtml ? "not recommended" : "incorrect") << ").";
     if (xhtml)
         text << " Note that this may be technically valid according to XML parsers and "
@@ -737,8 +675,7 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
     IntStore excludedIds;
     for (int i = 0; i < removed.getCount(); ++i) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, removed.getValue(i));
-        if (!entry)
-            continue;
+        if (!entry) continue;
         gatherNames(db, *entry->GetList(0), allowedIds);
         gatherNames(db, *entry->GetList(1), excludedIds);
     }
@@ -750,8 +687,7 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
             listNames(CfgTableTagNames, allowedIds, explanation, 0, 1);
             explanation << ".";
             for (int i = 0; i < allowedIds.getCount(); ++i) {
-                if (db->GetKind(CfgTableTagNames, CfgById, allowedIds.getValue(i)) ==
-                    CfgKindFirstTag) {
+                if (db->GetKind(CfgTableTagNames, CfgById, allowedIds.getValue(i)) == CfgKindFirstTag) {
                     emitHintMessage(222, nullptr);
                     break;
                 }
@@ -759,23 +695,22 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
         }
         if (excludedIds.getCount() > 0) {
             explanation << messageTableTextOr(MsgTextMayNotBeContainedIn,
-                                     " This element may not be contained in ");
+                                              " This element may not be contained in ");
             listNames(CfgTableTagNames, excludedIds, explanation, 0, 1);
             explanation << ".";
         }
     }
     if (!excluded)
         explanation << messageTableTextOr(MsgTextNotInAllowingContainer,
-                                 " The tag is currently not contained in an element that allows "
-                                 "its use.");
+                                          " The tag is currently not contained in an element that allows "
+                                          "its use.");
     else if (!bySelf)
         explanation << messageTableTextOr(MsgTextInForbiddenContainer,
-                                 " The tag is currently contained within an element that may "
-                                 "not contain it.");
+                                          " The tag is currently contained within an element that may "
+                                          "not contain it.");
     else
         explanation << " It is nested in another \"" << name
-                    << "\" tag and cannot be nested. Was the previous \"" << name
-                    << "\" tag left unclosed?";
+                    << "\" tag and cannot be nested. Was the previous \"" << name << "\" tag left unclosed?";
     emitErrorMessage(67, &at, name, explanation.getString(), 0);
     run->tagNotChecked = 1;
     run->endTagRule = 1;
@@ -789,22 +724,18 @@ const char* chooseFirstTagContainer(CfgStore* db, const IntStore& removed)
     IntStore candidates;
     for (int i = 0; i < removed.getCount(); ++i) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, removed.getValue(i));
-        if (entry)
-            gatherNames(db, *entry->GetList(0), candidates);
+        if (entry) gatherNames(db, *entry->GetList(0), candidates);
     }
     const char* other = nullptr;
     for (int i = 0; i < candidates.getCount(); ++i) {
         const int id = candidates.getValue(i);
-        if (db->GetKind(CfgTableTagNames, CfgById, id) != CfgKindOrdinary)
-            continue;
+        if (db->GetKind(CfgTableTagNames, CfgById, id) != CfgKindOrdinary) continue;
         const char* name = db->GetName(CfgTableTagNames, CfgById, id);
-        if (!name)
-            continue;
-        if (ascii::equalsNoCase(name, "body") || ascii::equalsNoCase(name, "head") || ascii::equalsNoCase(name, "form") ||
-            ascii::equalsNoCase(name, "html"))
+        if (!name) continue;
+        if (ascii::equalsNoCase(name, "body") || ascii::equalsNoCase(name, "head") ||
+            ascii::equalsNoCase(name, "form") || ascii::equalsNoCase(name, "html"))
             return name;
-        if (!other && !ascii::beginsNoCase(name, "cf"))
-            other = name;
+        if (!other && !ascii::beginsNoCase(name, "cf")) other = name;
     }
     return other;
 }
@@ -813,7 +744,8 @@ const char* chooseFirstTagContainer(CfgStore* db, const IntStore& removed)
 
 void joinItems(StrStore& text, const StrStore* items, int count, int style)
 {
-    const char* word = style == 1 ? messageTableTextOr(MsgTextAnd, "and") : messageTableTextOr(MsgTextOr, "or");
+    const char* word =
+        style == 1 ? messageTableTextOr(MsgTextAnd, "and") : messageTableTextOr(MsgTextOr, "or");
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
             if (i < count - 1)
@@ -828,34 +760,27 @@ void joinItems(StrStore& text, const StrStore* items, int count, int style)
 int isEntryActive(int category, const char* name, int kind)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->tagDatabase)
-        return 0;
-    if (isCategoryActive(category, name, kind))
-        return 1;
+    if (!run || !run->tagDatabase) return 0;
+    if (isCategoryActive(category, name, kind)) return 1;
     return run->tagDatabase->IsCategoryActive(category) ? 1 : 0;
 }
 
 int isCategoryActive(int category, const char* name, int kind)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->tagDatabase)
-        return 0;
+    if (!run || !run->tagDatabase) return 0;
     const int categoryKind = run->tagDatabase->GetKind(CfgTableCategories, CfgById, category);
-    if (categoryKind == CfgKindCategoryAll)
-        return 1;
-    if (categoryKind == CfgKindCategoryUndefined)
-        emitNote(kind == 1 ? 106 : 101, nullptr, name, nullptr);
+    if (categoryKind == CfgKindCategoryAll) return 1;
+    if (categoryKind == CfgKindCategoryUndefined) emitNote(kind == 1 ? 106 : 101, nullptr, name, nullptr);
     return 0;
 }
 
 int isAllowedByPseudoEntry(int id)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->tagDatabase)
-        return 0;
+    if (!run || !run->tagDatabase) return 0;
     const int kind = run->tagDatabase->GetKind(CfgTableTagNames, CfgById, id);
-    if (kind == CfgKindEverywhere)
-        return 1;
+    if (kind == CfgKindEverywhere) return 1;
     if (kind == CfgKindFirstTag)
         return (structureSizeWithoutIgnored(1) == 0 ||
                 run->testOption(OptionWordValidator, ValidatorBits::FirstTagAnywhere))
@@ -864,36 +789,29 @@ int isAllowedByPseudoEntry(int id)
     return 0;
 }
 
-int collectDisplayTexts(int table, int option, int textIndex, const IntStore& ids,
-                        IntStore& shownList)
+int collectDisplayTexts(int table, int option, int textIndex, const IntStore& ids, IntStore& shownList)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->tagDatabase)
-        return 1;
+    if (!run || !run->tagDatabase) return 1;
     CfgStore* db = run->tagDatabase;
     IntStore shownHere;
     for (int i = 0; i < ids.getCount(); ++i) {
         const int id = ids.getValue(i);
-        if (id < 0)
-            continue;
+        if (id < 0) continue;
         const TagStore* entry = db->GetEntry(table, CfgById, id);
-        if (!entry || entry->PeekProperty(option) != 1)
-            continue;
+        if (!entry || entry->PeekProperty(option) != 1) continue;
         const StrStore* text = entry->GetStringStore(textIndex);
-        if (!text || text->getStringLength() == 0)
-            continue;
-        if (shownList.hasValue(id, nullptr))
-            continue;
+        if (!text || text->getStringLength() == 0) continue;
+        if (shownList.hasValue(id, nullptr)) continue;
         bool repeated = false;
         for (int j = 0; j < shownHere.getCount() && !repeated; ++j) {
             const TagStore* other = db->GetEntry(table, CfgById, shownHere.getValue(j));
             repeated = other && (other->id == id ||
                                  ascii::equalsNoCase(other->GetStringStore(textIndex)->getString(),
-                                             text->getString()) ||
+                                                     text->getString()) ||
                                  ascii::equalsNoCase(other->name.getString(), entry->name.getString()));
         }
-        if (repeated)
-            continue;
+        if (repeated) continue;
         std::strncpy(run->messageText, text->getString(), MessageTextBufferSize - 1);
         run->messageText[MessageTextBufferSize - 1] = '\0';
         emitDatabaseMessage();
@@ -911,8 +829,7 @@ namespace {
 bool mayHoldServerWord(const StrStore& text, int end)
 {
     const int length = text.getStringLength();
-    if (length == 0)
-        return false;
+    if (length == 0) return false;
     const char c = text.getString()[end ? length - 1 : 0];
     return end ? mayEndServerWord(c) : mayBeginServerWord(c);
 }
@@ -937,8 +854,7 @@ int findEntries(ValidateArgsClass* run, RunLookups& lookups, const char* name, s
     const int count = db->GetCount(CfgTableTagNames);
     for (int position = first; position < count; ++position) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name))
-            break;
+        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name)) break;
         if (db->GetKind(CfgTableCategories, CfgById, entry->category) == CfgKindCategoryUndefined)
             keep = false;
         if (isEntryActive(entry->category, entry->name.getString(), 0)) {
@@ -949,8 +865,7 @@ int findEntries(ValidateArgsClass* run, RunLookups& lookups, const char* name, s
                 keep = false;
         }
     }
-    if (keep)
-        *kept = keepLookup(lookups, name, length, 1, active, activeCount);
+    if (keep) *kept = keepLookup(lookups, name, length, 1, active, activeCount);
     return 1;
 }
 
@@ -960,20 +875,17 @@ namespace {
 
 // The rules a valid tag takes (rule, attributes expected, text ignored to its closing tag),
 // and what a slash closing a tag that needs an end tag reports. 1.
-[[gnu::always_inline]] inline int finishValidTag(ValidateArgsClass* run, uint32_t bits,
-                                                 const char* name, int rule, int expected,
-                                                 int ignore, int slashClosedRequired)
+[[gnu::always_inline]] inline int finishValidTag(ValidateArgsClass* run, uint32_t bits, const char* name,
+                                                 int rule, int expected, int ignore, int slashClosedRequired)
 {
     // A tag closed by its own slash has no content, so there is nothing to skip up to a
     // closing tag that will never come.
-    if (isQuickClosed(run, bits))
-        ignore = 0;
+    if (isQuickClosed(run, bits)) ignore = 0;
     run->endTagRule = rule;
     run->attributesExpected = expected;
     run->ignoreToClose.active = ignore;
 
-    if (slashClosedRequired)
-        reportSlashClosed(run, name, locationOfText(run->slots[0].name));
+    if (slashClosedRequired) reportSlashClosed(run, name, locationOfText(run->slots[0].name));
 
     if (ignore) {
         run->ignoreToClose.tagName.setString(name);
@@ -988,22 +900,20 @@ namespace {
 
 unsigned tagDatabaseRunGeneration(ValidateArgsClass* run)
 {
-    if (!run || !run->tagDatabase)
-        return 0;
+    if (!run || !run->tagDatabase) return 0;
     return lookupsFor(run).generation;
 }
-
 
 namespace {
 // Kept out of line: most start tags take the quick way and never need its frame.
 [[gnu::noinline]] int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                                       RunLookups& lookups, int found, const NameLookup* lookup,
-                                      const NameLookup* keptLookup, int serverPrefix,
-                                      bool walkOpen, StructureStore::StartName** startName);
+                                      const NameLookup* keptLookup, int serverPrefix, bool walkOpen,
+                                      StructureStore::StartName** startName);
 // Every check of a start tag: what checkTagNestingOfRun does when its quick way does not
 // settle the tag.
-[[gnu::noinline]] int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure,
-                                          int mode, StructureStore::StartName** startName);
+[[gnu::noinline]] int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int mode,
+                                          StructureStore::StartName** startName);
 
 }  // namespace
 
@@ -1021,10 +931,8 @@ int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode)
 int checkTagNesting(ValidateArgsClass* run, StructureStore* structure, int mode,
                     StructureStore::StartName** startName)
 {
-    if (startName)
-        *startName = nullptr;
-    if (!run || !run->tagDatabase || !structure)
-        return 0;
+    if (startName) *startName = nullptr;
+    if (!run || !run->tagDatabase || !structure) return 0;
     return checkTagNestingOfRun(run, structure, mode, startName);
 }
 
@@ -1041,8 +949,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     // step first, makes one.
     const RunLookups& lookups = runLookups(run);
     const CfgStore* db = run->tagDatabase;
-    if (mode != 0 || !startName || lookups.db != db ||
-        lookups.tagCount != db->GetCount(CfgTableTagNames) ||
+    if (mode != 0 || !startName || lookups.db != db || lookups.tagCount != db->GetCount(CfgTableTagNames) ||
         lookups.activeCount != db->GetActiveCategories().getCount())
         return checkTagNestingFull(run, structure, mode, startName);
     // A name below eight bytes has its bytes read at once when its buffer has room for
@@ -1051,15 +958,12 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     // this one then makes no call but the ones it ends with.
     const TagDisClass& tag = run->slots[0];
     const size_t length = static_cast<size_t>(tag.name.getStringLength());
-    if (std::endian::native != std::endian::little || length - 1 >= 7 ||
-        tag.name.getCapacity() < 8)
+    if (std::endian::native != std::endian::little || length - 1 >= 7 || tag.name.getCapacity() < 8)
         return checkTagNestingFull(run, structure, mode, startName);
     uint64_t bytes;
     std::memcpy(&bytes, tag.name.getString(), 8);
-    const NameLookup* lookup =
-        findShortLookup(lookups, bytes & (~uint64_t{0} >> ((8 - length) * 8)), length);
-    if (!lookup)
-        return checkTagNestingFull(run, structure, mode, startName);
+    const NameLookup* lookup = findShortLookup(lookups, bytes & (~uint64_t{0} >> ((8 - length) * 8)), length);
+    if (!lookup) return checkTagNestingFull(run, structure, mode, startName);
     const uint32_t bits = validatorBits(run);
     const NameLookup::Quick& quick = lookup->quick;
     if (quick.stamp != run->caches.stateStamp || quick.bits != bits)
@@ -1067,8 +971,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     // A name that may hold a server-side word is looked at the long way when the run
     // collapses such words.
     if (!lookup->plainName &&
-        ((bits & (ValidatorBits::CollapseASP | ValidatorBits::PhpBlocks | ValidatorBits::Cfml)) !=
-             0 ||
+        ((bits & (ValidatorBits::CollapseASP | ValidatorBits::PhpBlocks | ValidatorBits::Cfml)) != 0 ||
          run->mivaEnabled))
         return checkTagNestingFull(run, structure, mode, startName);
     nest::OpenElements& open = nest::openElements(run);
@@ -1085,15 +988,12 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
         const size_t classCount = plan.numbered;
         const nest::OpenElements::Entry* first = open.begin();
         const nest::OpenElements::Entry* entry = first + open.size();
-        if (open.size() > MaxOpenElementsWalked + 1)
-            first = entry - (MaxOpenElementsWalked + 1);
+        if (open.size() > MaxOpenElementsWalked + 1) first = entry - (MaxOpenElementsWalked + 1);
         for (;;) {
-            if (entry == first)
-                return checkTagNestingFull(run, structure, mode, startName);
+            if (entry == first) return checkTagNestingFull(run, structure, mode, startName);
             --entry;
             const size_t number = static_cast<size_t>(entry->number);
-            if (number >= classCount)
-                return checkTagNestingFull(run, structure, mode, startName);
+            if (number >= classCount) return checkTagNestingFull(run, structure, mode, startName);
             if (classes[number] != 0 && nest::OpenElements::topOf(entry->range) == entry->index) {
                 if (classes[number] != 1 || entry->index < 0)
                     return checkTagNestingFull(run, structure, mode, startName);
@@ -1104,8 +1004,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     // The rules, unless there is something to report or text to skip.
     int rule = quick.openRule;
     if (quick.slashCloses && tag.quickClose == 1) {
-        if (quick.endRule == 0)
-            return checkTagNestingFull(run, structure, mode, startName);
+        if (quick.endRule == 0) return checkTagNestingFull(run, structure, mode, startName);
         rule = 2;
     } else if (rule < 0) {
         return checkTagNestingFull(run, structure, mode, startName);
@@ -1114,15 +1013,13 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     // The name's range is known once its first tag was added (for the numbers the quick way
     // was made with, which it forgot otherwise).
     const nest::RangeOfName& ref = lookup->range;
-    if (!ref.range)
-        return checkTagNestingFull(run, structure, mode, startName);
+    if (!ref.range) return checkTagNestingFull(run, structure, mode, startName);
 
     *startName = &lookup->startName;
     open.expectKnown(ref.range, ref.number);
     // The list is always its ids followed by -1 to the end.
     if (run->tagIds[1] != -1) {
-        for (int i = 1; i < TagIdListSize && run->tagIds[i] != -1; ++i)
-            run->tagIds[i] = -1;
+        for (int i = 1; i < TagIdListSize && run->tagIds[i] != -1; ++i) run->tagIds[i] = -1;
     }
     run->tagIds[0] = quick.id;
     run->tagNotChecked = 0;
@@ -1137,8 +1034,7 @@ namespace {
 int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int mode,
                         StructureStore::StartName** startName)
 {
-    if (startName)
-        *startName = nullptr;
+    if (startName) *startName = nullptr;
     TagDisClass& tag = run->slots[0];
     // The open-element list takes in the start tag checked before this one first.
     nest::OpenElements& openElements = nest::openElements(run);
@@ -1148,8 +1044,7 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
     run->attributesExpected = 0;
     if (mode == 0) {
         // The list is always its ids followed by -1 to the end: clearing the ids is enough.
-        for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i)
-            run->tagIds[i] = -1;
+        for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) run->tagIds[i] = -1;
     }
 
     // A name that ends in a collapsed server-side block stands for the tag without it, so
@@ -1168,8 +1063,7 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
     int serverPrefix = 0;
     if (serverWords && !(lookup && lookup->plainName)) {
         serverPrefix = mayHoldServerWord(tag.name, 0) && isServerSideName(tag.name.getString(), 2);
-        if (!serverPrefix && mayHoldServerWord(tag.name, 1) &&
-            isServerSideName(tag.name.getString(), 4)) {
+        if (!serverPrefix && mayHoldServerWord(tag.name, 1) && isServerSideName(tag.name.getString(), 4)) {
             removeServerSideWords(&tag.name);
             name = tag.name.getString();
             nameLength = static_cast<size_t>(tag.name.getStringLength());
@@ -1179,28 +1073,24 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
     // Nothing below changes the tag's name (a second pass for the first-tag assumption is the
     // last thing done here).
     const NameLookup* keptLookup = lookup;
-    const int found =
-        lookup ? lookup->found : findEntries(run, lookups, name, nameLength, &keptLookup);
+    const int found = lookup ? lookup->found : findEntries(run, lookups, name, nameLength, &keptLookup);
     // The structure is given the tag under this name next (whatever the checks find).
     // (Looked up there when the tag is added, the first time or once the structure gave it up.)
-    if (startName && keptLookup)
-        *startName = &keptLookup->startName;
+    if (startName && keptLookup) *startName = &keptLookup->startName;
     if (walkOpen)
-        openElements.expectStartTag(keptLookup ? &keptLookup->range : nullptr,
-                                    lookups.generation, name, nameLength);
+        openElements.expectStartTag(keptLookup ? &keptLookup->range : nullptr, lookups.generation, name,
+                                    nameLength);
     // A name whose one entry was placed by the open-element list before, with nothing it rests
     // on changed since: when it is valid here, its rules are known already; otherwise the
     // checks below take it over.
     if (found && lookup && mode == 0 && walkOpen) {
         const NameLookup::Quick& quick = lookup->quick;
         const OpenablePlans& plans = openablePlans(run);
-        if (quick.stamp == run->caches.stateStamp &&
-            quick.rangeCount == structure->getTagRangeCount() &&
+        if (quick.stamp == run->caches.stateStamp && quick.rangeCount == structure->getTagRangeCount() &&
             (bits & ValidatorBits::TagRangeAlwaysValid) == 0) {
             int self = 0;
             if (walkOpenElements(openElements, plans.made[static_cast<size_t>(quick.place)], name,
-                                 (bits & ValidatorBits::Cfml) != 0 ? 1 : 0,
-                                 &self) == PlacementValid) {
+                                 (bits & ValidatorBits::Cfml) != 0 ? 1 : 0, &self) == PlacementValid) {
                 run->tagIds[0] = quick.id;
                 run->tagNotChecked = 0;
                 int slashClosedRequired = 0;
@@ -1210,16 +1100,15 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
             }
         }
     }
-    return checkTagEntries(run, structure, mode, lookups, found, lookup, keptLookup, serverPrefix,
-                           walkOpen, startName);
+    return checkTagEntries(run, structure, mode, lookups, found, lookup, keptLookup, serverPrefix, walkOpen,
+                           startName);
 }
 
 // The checks of a start tag that the quick way above did not settle: an unknown name, the
 // entries of the name placed one by one, their rules joined.
-int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
-                    RunLookups& lookups, int found, const NameLookup* lookup,
-                    const NameLookup* keptLookup, int serverPrefix, bool walkOpen,
-                    StructureStore::StartName** startName)
+int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode, RunLookups& lookups,
+                    int found, const NameLookup* lookup, const NameLookup* keptLookup, int serverPrefix,
+                    bool walkOpen, StructureStore::StartName** startName)
 {
     CfgStore* db = run->tagDatabase;
     TagDisClass& tag = run->slots[0];
@@ -1242,8 +1131,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
         // Each id goes to the first free place, as addToLimitedList puts it (which also tells
         // when the list is full).
         int free = 0;
-        while (free < TagIdListSize && run->tagIds[free] != -1)
-            ++free;
+        while (free < TagIdListSize && run->tagIds[free] != -1) ++free;
         for (const int id : lookup->ids) {
             if (free < TagIdListSize && id != -1)
                 run->tagIds[free++] = static_cast<int>(static_cast<short>(id));
@@ -1268,13 +1156,11 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
     int spare[4];
     for (; matchedCount < TagIdListSize && run->tagIds[matchedCount] != -1; ++matchedCount) {
         const int* properties = tagProperties(run, db, run->tagIds[matchedCount], spare);
-        if (properties && properties[2] == 1)
-            anyDisplayText = true;
+        if (properties && properties[2] == 1) anyDisplayText = true;
     }
     if (anyDisplayText) {
         IntStore matched;
-        for (int i = 0; i < matchedCount; ++i)
-            matched.addValue(run->tagIds[i], nullptr);
+        for (int i = 0; i < matchedCount; ++i) matched.addValue(run->tagIds[i], nullptr);
         collectDisplayTexts(CfgTableTagNames, 2, 0, matched, run->shownDisplayTexts);
     }
 
@@ -1287,8 +1173,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
     for (; placed < matchedCount; ++placed) {
         placement = alwaysValid ? PlacementValid
                                 : placeTag(run, structure, run->tagIds[placed], name, &self, walkOpen);
-        if (placement != PlacementValid)
-            break;
+        if (placement != PlacementValid) break;
     }
     if (placed < matchedCount) {
         IntStore removed;
@@ -1304,19 +1189,16 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                 removed.addValue(run->tagIds[i], nullptr);
                 run->tagIds[i] = -2;
             }
-            if (++i >= matchedCount)
-                break;
+            if (++i >= matchedCount) break;
             self = 0;
             placement = alwaysValid ? PlacementValid
                                     : placeTag(run, structure, run->tagIds[i], name, &self, walkOpen);
         }
         int kept = 0;
         for (int i = 0; i < matchedCount; ++i) {
-            if (run->tagIds[i] >= 0)
-                run->tagIds[kept++] = run->tagIds[i];
+            if (run->tagIds[i] >= 0) run->tagIds[kept++] = run->tagIds[i];
         }
-        for (int i = kept; i < matchedCount; ++i)
-            run->tagIds[i] = -1;
+        for (int i = kept; i < matchedCount; ++i) run->tagIds[i] = -1;
 
         if (kept == 0) {
             if (mode == 0 && structureSizeWithoutIgnored(1) == 0) {
@@ -1331,8 +1213,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                     openElements.impliedPushed(structure, containerName.getString());
                     // The second pass may take server-side words out of the name once more:
                     // the name is then looked up the usual way.
-                    if (startName)
-                        *startName = nullptr;
+                    if (startName) *startName = nullptr;
                     return checkTagNesting(run, structure, 1);
                 }
             }
@@ -1345,8 +1226,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
     // The tag is valid: the rules of its first entry, unless the entries disagree.
     // (The properties are read at once: taking those of another id may move the kept ones.)
     const int* firstProperties = tagProperties(run, db, run->tagIds[0], spare);
-    if (!firstProperties)
-        return 0;
+    if (!firstProperties) return 0;
     const int firstEndRule = firstProperties[0];
     const int firstIgnore = firstProperties[1] == 1;
     const int firstDisplay = firstProperties[2];
@@ -1359,12 +1239,10 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
     int ignoreConflict = 0;
     for (int i = 1; i < kept; ++i) {
         const int* properties = tagProperties(run, db, run->tagIds[i], spare);
-        if (!properties)
-            continue;
+        if (!properties) continue;
         const int endRule = properties[0];
         const int ignoreHere = properties[1] == 1;
-        if (properties[3] == 1)
-            expected = 1;
+        if (properties[3] == 1) expected = 1;
         if (!ruleConflict && adjustedEndTagRule(run, endRule, nullptr) != firstRule) {
             emitNote(100, nullptr, name, nullptr);
             rule = 1;
@@ -1378,9 +1256,8 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
     }
 
     // The next tags of the name take the quick way while nothing it rests on changes.
-    if (mode == 0 && walkOpen && !alwaysValid && kept == 1 && keptLookup &&
-        keptLookup->ids.size() == 1 && run->tagIds[0] == keptLookup->ids[0] &&
-        firstDisplay != 1) {
+    if (mode == 0 && walkOpen && !alwaysValid && kept == 1 && keptLookup && keptLookup->ids.size() == 1 &&
+        run->tagIds[0] == keptLookup->ids[0] && firstDisplay != 1) {
         const int id = run->tagIds[0];
         const OpenablePlans& plans = openablePlans(run);
         const int rangeCount = structure->getTagRangeCount();
@@ -1397,8 +1274,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                 // The name's range, once known, is known for these numbers: a range of other
                 // numbers is forgotten (expectStartTag would not take it either).
                 nest::RangeOfName& ref = keptLookup->range;
-                if (ref.epoch != openElements.epoch())
-                    ref.range = nullptr;
+                if (ref.epoch != openElements.epoch()) ref.range = nullptr;
                 NameLookup::Quick& quick = keptLookup->quick;
                 quick.stamp = run->caches.stateStamp;
                 quick.rangeCount = rangeCount;
@@ -1411,16 +1287,15 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
                 const uint32_t bits = validatorBits(run);
                 quick.bits = bits;
                 quick.slashCloses = (bits & ValidatorBits::XMLCompatibility) != 0;
-                quick.openRule = firstIgnore ? -1
-                                 : firstEndRule == 1 &&
-                                         (bits & ValidatorBits::RequireOptionalClosingTags) != 0
-                                     ? 0
-                                     : firstEndRule;
+                quick.openRule =
+                    firstIgnore ? -1
+                    : firstEndRule == 1 && (bits & ValidatorBits::RequireOptionalClosingTags) != 0
+                        ? 0
+                        : firstEndRule;
             }
         }
     }
-    return finishValidTag(run, validatorBits(run), name, rule, expected, ignore,
-                          slashClosedRequired);
+    return finishValidTag(run, validatorBits(run), name, rule, expected, ignore, slashClosedRequired);
 }
 
 }  // namespace

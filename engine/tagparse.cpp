@@ -21,11 +21,7 @@ namespace {
 // Tags hold at most this many slots: the name and 49 attributes.
 constexpr int LastAttributeSlot = TagSlotCount - 1;
 
-
-inline bool isQuoteChar(char c)
-{
-    return c == '"' || c == '\'';
-}
+inline bool isQuoteChar(char c) { return c == '"' || c == '\''; }
 
 // Stops an unquoted word: white space, '=' and the quotation marks (which the word passes
 // over after reporting them).
@@ -49,8 +45,7 @@ SpecificLocation equalSignLocation(const StrStoreEx& source, int index);
 // not be made): then the token's start.
 SpecificLocation placeIn(const StrStoreEx* text, int index)
 {
-    if (text)
-        return characterLocation(*text, index);
+    if (text) return characterLocation(*text, index);
     ValidateArgsClass* run = getCurrentRun();
     return run ? run->tokenStart : SpecificLocation();
 }
@@ -70,10 +65,7 @@ struct WordSpan {
     // word (a quotation mark, a control character), so that none of them is a terminator.
     int plain = 0;
     // The unquoted "=" alone.
-    bool isEqualSign(const char* text) const
-    {
-        return quote == 0 && first == last && text[first] == '=';
-    }
+    bool isEqualSign(const char* text) const { return quote == 0 && first == last && text[first] == '='; }
 };
 
 // Where the words of a tag are read from: a located text, or (text null) the view of its line
@@ -87,10 +79,7 @@ struct TagSource {
 };
 
 // The scanner's messages, kept out of its loop.
-[[gnu::noinline]] void reportUnpairedQuote()
-{
-    emitErrorMessage(56, nullptr, nullptr, nullptr, 0);
-}
+[[gnu::noinline]] void reportUnpairedQuote() { emitErrorMessage(56, nullptr, nullptr, nullptr, 0); }
 
 [[gnu::noinline]] void reportTextAfterQuote(const TagSource& source, int at)
 {
@@ -112,8 +101,8 @@ struct TagSource {
 
 // Finds the next word of text (length characters, the source's own text) from *pos and moves
 // *pos behind it, emitting what the word reader reports. false at the end of the text.
-[[gnu::always_inline]] inline bool scanWord(const TagSource& source, const char* text, int length,
-                                            int* pos, WordSpan& word, int report)
+[[gnu::always_inline]] inline bool scanWord(const TagSource& source, const char* text, int length, int* pos,
+                                            WordSpan& word, int report)
 {
     word.quote = 0;
     word.spacing = 0;
@@ -132,8 +121,7 @@ struct TagSource {
         if (c == '=') {
             word.first = word.last = at;
             ++at;
-            if (at < length && ascii::isSpace(text[at]))
-                word.spacing = 1;
+            if (at < length && ascii::isSpace(text[at])) word.spacing = 1;
             *pos = at;
             return true;
         }
@@ -143,8 +131,7 @@ struct TagSource {
             if (!found) {
                 // The quotation mark has no partner: it is passed over and the text after
                 // it is read as a word of its own.
-                if (report)
-                    reportUnpairedQuote();
+                if (report) reportUnpairedQuote();
                 ++at;
                 continue;
             }
@@ -156,8 +143,7 @@ struct TagSource {
             if (at < length && ascii::isSpace(text[at])) {
                 word.spacing = 1;
             } else if (at < length && text[at] != '=' && !beginsWithServerWord(text + at)) {
-                if (report)
-                    reportTextAfterQuote(source, at);
+                if (report) reportTextAfterQuote(source, at);
             }
             *pos = at;
             return true;
@@ -171,18 +157,15 @@ struct TagSource {
                 ++at;
                 continue;
             }
-            if (ascii::isSpace(text[at]) || text[at] == '=')
-                break;
+            if (ascii::isSpace(text[at]) || text[at] == '=') break;
             plain = 0;
-            if (isQuoteChar(text[at]) && report)
-                reportQuoteInWord(source, at);
+            if (isQuoteChar(text[at]) && report) reportQuoteInWord(source, at);
             ++at;
         }
         word.first = start;
         word.last = at - 1;
         word.plain = plain;
-        if (at < length && ascii::isSpace(text[at]))
-            word.spacing = 1;
+        if (at < length && ascii::isSpace(text[at])) word.spacing = 1;
         *pos = at;
         return true;
     }
@@ -193,21 +176,16 @@ struct TagSource {
 // the closing mark: the value's span in word and *pos behind it, as two scans would leave
 // them (the '=' has no white space around it and nothing is to be reported). false, with
 // nothing changed, for any other text.
-[[gnu::always_inline]] inline bool takeQuotedValueAt(const char* text, int length, int* pos,
-                                                     WordSpan& word)
+[[gnu::always_inline]] inline bool takeQuotedValueAt(const char* text, int length, int* pos, WordSpan& word)
 {
     const int at = *pos;
-    if (at + 1 >= length || text[at] != '=' || !isQuoteChar(text[at + 1]))
-        return false;
+    if (at + 1 >= length || text[at] != '=' || !isQuoteChar(text[at + 1])) return false;
     const char mark = text[at + 1];
-    const void* found =
-        std::memchr(text + at + 2, mark, static_cast<size_t>(length - at - 2));
-    if (!found)
-        return false;
+    const void* found = std::memchr(text + at + 2, mark, static_cast<size_t>(length - at - 2));
+    if (!found) return false;
     const int close = static_cast<int>(static_cast<const char*>(found) - text);
     const int behind = close + 1;
-    if (behind < length && !ascii::isSpace(text[behind]))
-        return false;
+    if (behind < length && !ascii::isSpace(text[behind])) return false;
     word.quote = mark == '"' ? 2 : 1;
     word.first = at + 2;
     word.last = close - 1;
@@ -218,8 +196,7 @@ struct TagSource {
 
 // Gives target the characters of a scanned word with their places, as a newly made located
 // text: an empty quoted word is placed at its closing quotation mark.
-[[gnu::noinline]] void takeEmptyWord(StrStoreEx& target, const StrStoreEx& source,
-                                     const WordSpan& word)
+[[gnu::noinline]] void takeEmptyWord(StrStoreEx& target, const StrStoreEx& source, const WordSpan& word)
 {
     target.reset(1);
     const SpecificLocation at = characterLocation(source, word.last + 1);
@@ -240,8 +217,7 @@ void takeWord(StrStoreEx& target, const StrStoreEx& source, const WordSpan& word
 // made of it.
 SpecificLocation equalSignLocation(const StrStoreEx& source, int index)
 {
-    if (!source.hasValidLocations())
-        return characterLocation(source, index);
+    if (!source.hasValidLocations()) return characterLocation(source, index);
     SpecificLocation at = source.getLocation(index, 0);
     at.setLength(1);
     return at;
@@ -256,8 +232,7 @@ int isEqualSign(const TagWord& word)
 // looked at in two words that cover them (they may overlap), without a call.
 inline bool holdsAmpersand(const char* text, int n)
 {
-    if (n > 16)
-        return std::memchr(text, '&', static_cast<size_t>(n)) != nullptr;
+    if (n > 16) return std::memchr(text, '&', static_cast<size_t>(n)) != nullptr;
     if (n >= 8) {
         unsigned long long head, tail;
         std::memcpy(&head, text, 8);
@@ -280,8 +255,7 @@ inline bool holdsAmpersand(const char* text, int n)
         return ((((head - 0x01010101u) & ~head) | ((tail - 0x01010101u) & ~tail)) & 0x80808080u) != 0;
     }
     for (int i = 0; i < n; ++i) {
-        if (text[i] == '&')
-            return true;
+        if (text[i] == '&') return true;
     }
     return false;
 }
@@ -318,10 +292,8 @@ int noteRequiredOpenTag(ValidateArgsClass* run, const StructureStore* structure,
     } else if (run->requiredListStructure != structure) {
         run->requiredListState = 2;
     }
-    if (!tags.isFor(structure, run->runSerial) ||
-        (!tags.indexes.empty() && tags.indexes.back() >= index)) {
-        if (!first)
-            run->requiredListState = 2;
+    if (!tags.isFor(structure, run->runSerial) || (!tags.indexes.empty() && tags.indexes.back() >= index)) {
+        if (!first) run->requiredListState = 2;
         tags.restart(structure, run->runSerial);
     }
     try {
@@ -338,8 +310,7 @@ TagWord::TagWord() : text(), quote(0), spacing(0), end(0), report(1) {}
 
 SpecificLocation locationOfText(const StrStoreEx& text)
 {
-    if (text.hasValidLocations())
-        return text.getLocation(0, text.getStringLength() > 0 ? 1 : 0);
+    if (text.hasValidLocations()) return text.getLocation(0, text.getStringLength() > 0 ? 1 : 0);
     ValidateArgsClass* run = getCurrentRun();
     return run ? run->tokenStart : SpecificLocation();
 }
@@ -380,14 +351,11 @@ namespace {
 int findQuickClose(StrStoreEx& text, int length, bool cut)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->testOption(OptionWordValidator, ValidatorBits::XMLCompatibility))
-        return -1;
+    if (!run || !run->testOption(OptionWordValidator, ValidatorBits::XMLCompatibility)) return -1;
     const char* chars = text.getString();
     int last = length - 1;
-    while (last >= 0 && ascii::isSpace(chars[last]))
-        --last;
-    if (last < 0 || chars[last] != '/')
-        return -1;
+    while (last >= 0 && ascii::isSpace(chars[last])) --last;
+    if (last < 0 || chars[last] != '/') return -1;
 
     const SpecificLocation slash = characterLocation(text, last);
     const bool joined = last > 0 && !ascii::isSpace(chars[last - 1]);
@@ -398,8 +366,7 @@ int findQuickClose(StrStoreEx& text, int length, bool cut)
     if (joined && run->testOption(OptionWordValidator, ValidatorBits::XMLNoSpaceWarning))
         emitNote(109, &slash, nullptr, nullptr);
     bool onlyBlanks = true;
-    for (int i = 0; i < last && onlyBlanks; ++i)
-        onlyBlanks = ascii::isSpace(chars[i]);
+    for (int i = 0; i < last && onlyBlanks; ++i) onlyBlanks = ascii::isSpace(chars[i]);
     if (onlyBlanks) {
         const StrStoreEx* token = run->token();
         const SpecificLocation at = token ? locationOfText(*token) : run->tokenStart;
@@ -418,28 +385,23 @@ int checkQuickClose(StrStoreEx& text)
 namespace {
 
 // startName: the name of slot 0 as checkTagNesting looked it up in the structure, or null.
-[[gnu::always_inline]] inline int addStartTagComponentTo(
-    ValidateArgsClass* run, StructureStore* structure, int nameSlot,
-    StructureStore::StartName* startName = nullptr)
+[[gnu::always_inline]] inline int addStartTagComponentTo(ValidateArgsClass* run, StructureStore* structure,
+                                                         int nameSlot,
+                                                         StructureStore::StartName* startName = nullptr)
 {
-    if (!run || nameSlot < 0 || nameSlot >= TagSlotCount || !structure)
-        return 0;
+    if (!run || nameSlot < 0 || nameSlot >= TagSlotCount || !structure) return 0;
     const TagDisClass& slot = run->slots[nameSlot];
     const int index =
         startName ? structure->addStartTagNamed(slot.name, startName, run->endTagRule, slot.quickClose)
-                  : structure->addComponentCopy(StructureStartTag, slot.name, 0,
-                                                StructureValueEndTagRule, run->endTagRule,
-                                                StructureValueQuickClose, slot.quickClose);
-    if (index < 0)
-        return 0;
+                  : structure->addComponentCopy(StructureStartTag, slot.name, 0, StructureValueEndTagRule,
+                                                run->endTagRule, StructureValueQuickClose, slot.quickClose);
+    if (index < 0) return 0;
     run->currentComponent = index;
     if (run->notCheckedAtEnd) {
-        if (structure->setComponentValue(index, StructureValueNotChecked, 1, 0, 0) < 0)
-            return 0;
+        if (structure->setComponentValue(index, StructureValueNotChecked, 1, 0, 0) < 0) return 0;
         run->notCheckedAtEnd = 0;
     }
-    if (run->endTagRule == 0 && !noteRequiredOpenTag(run, structure, index))
-        return 0;
+    if (run->endTagRule == 0 && !noteRequiredOpenTag(run, structure, index)) return 0;
     return 1;
 }
 
@@ -451,13 +413,13 @@ int addStartTagComponent(int nameSlot)
     return addStartTagComponentTo(run, run ? run->getStructure() : nullptr, nameSlot);
 }
 
-const int* listedRequiredTags(const ValidateArgsClass* run, const StructureStore* structure,
-                              int* count)
+const int* listedRequiredTags(const ValidateArgsClass* run, const StructureStore* structure, int* count)
 {
     *count = 0;
-    const OpenRequiredTags* tags = run ? run->caches.find<OpenRequiredTags>(RunCaches::OpenRequired) : nullptr;
-    if (!tags || !structure || run->requiredListState != 1 ||
-        run->requiredListStructure != structure || !tags->isFor(structure, run->runSerial))
+    const OpenRequiredTags* tags =
+        run ? run->caches.find<OpenRequiredTags>(RunCaches::OpenRequired) : nullptr;
+    if (!tags || !structure || run->requiredListState != 1 || run->requiredListStructure != structure ||
+        !tags->isFor(structure, run->runSerial))
         return nullptr;
     *count = static_cast<int>(tags->indexes.size());
     return tags->indexes.data();
@@ -466,11 +428,9 @@ const int* listedRequiredTags(const ValidateArgsClass* run, const StructureStore
 int findLastUnclosedRequiredTag(StructureStore* structure, int after)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!structure || !run)
-        return -1;
+    if (!structure || !run) return -1;
     OpenRequiredTags& tags = nest::openRequiredTags(run);
-    if (!tags.isFor(structure, run->runSerial))
-        return -1;
+    if (!tags.isFor(structure, run->runSerial)) return -1;
     // Only start tags whose end tag is required are listed, and neither their kind nor their
     // rule changes afterwards: whether they are closed yet is all there is to ask. The indexes
     // rise towards the top: once the top is not above `after`, no tag listed is, and the
@@ -478,12 +438,9 @@ int findLastUnclosedRequiredTag(StructureStore* structure, int after)
     int count = -1;
     while (!tags.indexes.empty()) {
         const int top = tags.indexes.back();
-        if (top <= after)
-            return -1;
-        if (count < 0)
-            count = structure->getComponentCount(0);
-        if (top < count && structure->getComponentValue(top, StructureValueClosed, 0) != 1)
-            return top;
+        if (top <= after) return -1;
+        if (count < 0) count = structure->getComponentCount(0);
+        if (top < count && structure->getComponentValue(top, StructureValueClosed, 0) != 1) return top;
         tags.indexes.pop_back();
     }
     return -1;
@@ -493,15 +450,12 @@ namespace {
 
 int linksIgnoreAll(CfgStore* db, int id)
 {
-    if (db->GetListCount(CfgTableTagNames, CfgById, id, 3) <= 0)
-        return 0;
+    if (db->GetListCount(CfgTableTagNames, CfgById, id, 3) <= 0) return 0;
     const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgById, id);
     const IntStore* attributes = entry ? entry->GetList(3) : nullptr;
-    if (!attributes)
-        return 0;
+    if (!attributes) return 0;
     for (int k = 0; k < attributes->getCount(); ++k) {
-        if (db->GetKind(CfgTableAttributes, CfgById, attributes->getValue(k)) == CfgKindIgnoreAll)
-            return 1;
+        if (db->GetKind(CfgTableAttributes, CfgById, attributes->getValue(k)) == CfgKindIgnoreAll) return 1;
     }
     return 0;
 }
@@ -517,29 +471,24 @@ int linksIgnoreAll(CfgStore* db, int id)
     // Most tags have one entry whose plan knows the answer already.
     {
         const int id = run->tagIds[0];
-        if (id == -1)
-            return 1;
+        if (id == -1) return 1;
         if (run->tagIds[1] == -1 && static_cast<unsigned>(id) < planCount) {
             const int links = plans[static_cast<size_t>(id)].ignoreAll;
             if (links >= 0) {
-                if (links)
-                    run->anyAttributeAllowed = 1;
+                if (links) run->anyAttributeAllowed = 1;
                 return 1;
             }
         }
     }
     for (int i = 0; i < TagIdListSize; ++i) {
         const int id = run->tagIds[i];
-        if (id == -1)
-            break;
+        if (id == -1) break;
         ValidateArgsClass::PlacementPlan* plan =
-            id >= 0 && static_cast<size_t>(id) < planCount ? &plans[static_cast<size_t>(id)]
-                                                           : nullptr;
+            id >= 0 && static_cast<size_t>(id) < planCount ? &plans[static_cast<size_t>(id)] : nullptr;
         int links = plan ? plan->ignoreAll : -1;
         if (links < 0) {
             links = linksIgnoreAll(db, id);
-            if (plan)
-                plan->ignoreAll = static_cast<signed char>(links);
+            if (plan) plan->ignoreAll = static_cast<signed char>(links);
         }
         if (links) {
             run->anyAttributeAllowed = 1;
@@ -554,8 +503,7 @@ int linksIgnoreAll(CfgStore* db, int id)
 int scanAttributeRules()
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->tagDatabase)
-        return 0;
+    if (!run || !run->tagDatabase) return 0;
     // Brings the run's lists of the database up to date.
     tagDatabaseRunGeneration(run);
     return scanRules(run);
@@ -573,10 +521,8 @@ namespace {
         // The structure is the run's for the whole tag: it is asked for once.
         StructureStore* structure = run->getStructure();
         StructureStore::StartName* startName = nullptr;
-        if (!run->tagDatabase || !structure ||
-            !checkTagNestingOfRun(run, structure, 0, &startName) ||
-            !addStartTagComponentTo(run, structure, 0, startName) ||
-            !scanRules(run)) {
+        if (!run->tagDatabase || !structure || !checkTagNestingOfRun(run, structure, 0, &startName) ||
+            !addStartTagComponentTo(run, structure, 0, startName) || !scanRules(run)) {
             *result = 0;
             return 0;
         }
@@ -611,8 +557,7 @@ int acceptNameWord(ValidateArgsClass* run, TagDisClass& tag, int quote, int repo
 int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 {
     const StrStoreEx* token = run->token();
-    if (!token)
-        return 0;
+    if (!token) return 0;
     StrStoreEx work;
     work.setString(token->getString(), 1);
     work.setCursor(0);
@@ -625,24 +570,19 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 
     TagWord word;
     word.report = report;
-    if (readWord(word, work) < 0)
-        return 1;
+    if (readWord(word, work) < 0) return 1;
     run->slotCount = 1;
     tag.quote = word.quote;
     tag.name = word.text;
-    if (!acceptNameWord(run, tag, word.quote, report))
-        return 1;
+    if (!acceptNameWord(run, tag, word.quote, report)) return 1;
 
     int result = 1;
-    if (!startTag(run, mode, &result))
-        return result;
+    if (!startTag(run, mode, &result)) return result;
 
-    if (readWord(word, work) < 0)
-        return 1;
+    if (readWord(word, work) < 0) return 1;
     for (;;) {
         if (run->slotCount > LastAttributeSlot) {
-            if (report)
-                emitErrorMessage(64, nullptr, nullptr, nullptr, TagSlotCount);
+            if (report) emitErrorMessage(64, nullptr, nullptr, nullptr, TagSlotCount);
             return 1;
         }
         TagDisClass& slot = run->slots[run->slotCount];
@@ -701,15 +641,13 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
         slot.quote = word.quote;
         slot.hasValue = 1;
         ++run->slotCount;
-        if (readWord(word, work) < 0)
-            return 1;
+        if (readWord(word, work) < 0) return 1;
     }
 }
 
 // takeTagWord for the texts the short way leaves (a target with extras, an empty word).
 // (The word is given by value, so that the caller's copy may stay in registers.)
-[[gnu::noinline]] void takeTokenWordSlow(StrStoreEx& target, const TagSource& source,
-                                         WordSpan word)
+[[gnu::noinline]] void takeTokenWordSlow(StrStoreEx& target, const TagSource& source, WordSpan word)
 {
     const StrStoreEx* placed = source.placed();
     if (!placed) {
@@ -717,8 +655,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
         return;
     }
     takeWord(target, *placed, word);
-    if (word.first == 0 && word.last >= 0 && target.getCursor() != 0)
-        target.setCursor(0);
+    if (word.first == 0 && word.last >= 0 && target.getCursor() != 0) target.setCursor(0);
 }
 
 // Cuts a word of a start tag straight into its place, from the token or from the view of its
@@ -728,16 +665,14 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 // once, before the first word, and nothing it calls changes the token. A view's characters
 // follow its first one on one line, as the token's would: a cut gets the place it would
 // get from the token.
-[[gnu::always_inline]] inline void takeTagWord(StrStoreEx& target, const TagSource& source,
-                                               const char* text, const SpecificLocation* start,
-                                               const WordSpan& word)
+[[gnu::always_inline]] inline void takeTagWord(StrStoreEx& target, const TagSource& source, const char* text,
+                                               const SpecificLocation* start, const WordSpan& word)
 {
     if (word.last >= word.first) {
         if (start) {
             const int n = word.last - word.first + 1;
-            if (word.quote == 0 && word.plain
-                    ? target.cutPlainFromLineWithLoc(text, word.first, n, *start)
-                    : target.cutFromLineWithLoc(text, word.first, n, *start))
+            if (word.quote == 0 && word.plain ? target.cutPlainFromLineWithLoc(text, word.first, n, *start)
+                                              : target.cutFromLineWithLoc(text, word.first, n, *start))
                 return;
         } else if (target.cutFromPlacedWithLoc(*source.text, word.first, word.last)) {
             return;
@@ -760,11 +695,10 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
     emitErrorMessage(59, &at, slot.name.getString(), nullptr, 0);
 }
 
-[[gnu::cold, gnu::noinline]] void noteSpacedEqualSign(ValidateArgsClass* run,
-                                                      const TagSource& source, int index)
+[[gnu::cold, gnu::noinline]] void noteSpacedEqualSign(ValidateArgsClass* run, const TagSource& source,
+                                                      int index)
 {
-    if (run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual))
-        return;
+    if (run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundEqual)) return;
     const SpecificLocation at = equalSignPlaceIn(source.placed(), index);
     emitNote(61, &at, nullptr, nullptr);
 }
@@ -780,8 +714,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 [[gnu::noinline]] int findQuickCloseOf(ValidateArgsClass* run, int length)
 {
     StrStoreEx* token = run->token();
-    if (!token)
-        return -1;
+    if (!token) return -1;
     return findQuickClose(*token, length, false);
 }
 
@@ -790,8 +723,7 @@ int parseUnlocatedTag(ValidateArgsClass* run, int mode, int report)
 int parseTagText(int mode, int flags)
 {
     ValidateArgsClass* run = getCurrentRun();
-    if (!run)
-        return 0;
+    if (!run) return 0;
     const int report = (flags & 1) ? 1 : 0;
     run->slotCount = 0;
     // The words are read straight from the token, which stays as it is (a quick close only
@@ -806,8 +738,7 @@ int parseTagText(int mode, int flags)
         length = run->pendingTagLength;
     } else {
         const StrStoreEx* token = run->token();
-        if (!token->hasValidLocations())
-            return parseUnlocatedTag(run, mode, report);
+        if (!token->hasValidLocations()) return parseUnlocatedTag(run, mode, report);
         text = token->getString();
         length = token->getStringLength();
     }
@@ -820,8 +751,7 @@ int parseTagText(int mode, int flags)
     {
         const char* chars = text;
         int end = 0;
-        while (end < length && !isWordSpecial(chars[end]))
-            ++end;
+        while (end < length && !isWordSpecial(chars[end])) ++end;
         nameEnd = end;
         if (end == length && length > 0 && chars[length - 1] != '/') {
             TagDisClass& tag = run->slots[0];
@@ -841,9 +771,7 @@ int parseTagText(int mode, int flags)
     }
     // Only a text whose last character is '/' or white space may end in a quick close.
     const char lastChar = length > 0 ? text[length - 1] : '\0';
-    const int slash = (lastChar == '/' || ascii::isSpace(lastChar))
-                          ? findQuickCloseOf(run, length)
-                          : -1;
+    const int slash = (lastChar == '/' || ascii::isSpace(lastChar)) ? findQuickCloseOf(run, length) : -1;
     if (slash >= 0) {
         // Where a cut copy would end: at the '/', or at a NUL before it.
         length = static_cast<int>(strnlen(text, static_cast<size_t>(slash)));
@@ -871,36 +799,30 @@ int parseTagText(int mode, int flags)
     tag.quote = word.quote;
     takeTagWord(tag.name, source, text, start, word);
     // An unquoted name other than "=" has nothing to report.
-    if ((word.quote || word.isEqualSign(text)) && !acceptNameWord(run, tag, word.quote, report))
-        return 1;
+    if ((word.quote || word.isEqualSign(text)) && !acceptNameWord(run, tag, word.quote, report)) return 1;
 
     int result = 1;
-    if (!startTag(run, mode, &result))
-        return result;
+    if (!startTag(run, mode, &result)) return result;
     // The checks above leave the token alone (its records stay valid, which the cuts below
     // rely on), and the view's line as well.
 
-    if (!scanWord(source, text, length, &pos, word, report))
-        return 1;
+    if (!scanWord(source, text, length, &pos, word, report)) return 1;
     // Nothing the loop calls changes the count of slots: it is kept here as well.
     int count = run->slotCount;
     for (;;) {
         if (count > LastAttributeSlot) {
-            if (report)
-                emitErrorMessage(64, nullptr, nullptr, nullptr, TagSlotCount);
+            if (report) emitErrorMessage(64, nullptr, nullptr, nullptr, TagSlotCount);
             return 1;
         }
         TagDisClass& slot = run->slots[count];
         slot.Reset();
         slot.quote = 0;
         if (word.isEqualSign(text)) {
-            if (report)
-                reportStrayEqualSign(source, word.first, tag);
+            if (report) reportStrayEqualSign(source, word.first, tag);
             return 1;
         }
         takeTagWord(slot.name, source, text, start, word);
-        if (word.quote && report)
-            reportQuotedName(slot);
+        if (word.quote && report) reportQuotedName(slot);
 
         // Most attributes are written name="value" followed by white space or the end: the
         // '=' and the quoted value are read here as the scanner would read them, with
@@ -920,19 +842,16 @@ int parseTagText(int mode, int flags)
                 continue;
             }
 
-            if (word.spacing && report)
-                noteSpacedEqualSign(run, source, word.first);
+            if (word.spacing && report) noteSpacedEqualSign(run, source, word.first);
             if (!scanWord(source, text, length, &pos, word, report)) {
-                if (report)
-                    reportMissingValue(slot);
+                if (report) reportMissingValue(slot);
                 setEmptyValue(slot);
                 slot.valueChecked = 1;
                 run->slotCount = ++count;
                 return 1;
             }
             if (word.isEqualSign(text)) {
-                if (report)
-                    reportStrayEqualSign(source, word.first, tag);
+                if (report) reportStrayEqualSign(source, word.first, tag);
                 return 1;
             }
         }
@@ -946,7 +865,6 @@ int parseTagText(int mode, int flags)
         slot.quote = word.quote;
         slot.hasValue = 1;
         run->slotCount = ++count;
-        if (!scanWord(source, text, length, &pos, word, report))
-            return 1;
+        if (!scanWord(source, text, length, &pos, word, report)) return 1;
     }
 }

@@ -67,5 +67,4 @@ int findLastUnclosedRequiredTag(StructureStore* structure, int after);
 // run, it belongs to another run or structure), so that the caller looks at the structure
 // itself.
 class ValidateArgsClass;
-const int* listedRequiredTags(const ValidateArgsClass* run, const StructureStore* structure,
-                              int* count);
+const int* listedRequiredTags(const ValidateArgsClass* run, const StructureStore* structure, int* count);

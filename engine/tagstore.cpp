@@ -8,18 +8,16 @@
 template <typename T, int Count>
 bool TagStore::Slots<T, Count>::make()
 {
-    void *room = std::malloc(sizeof(T) * Count);
-    if (!room)
-        return false;
-    T *slots = static_cast<T *>(room);
-    for (int i = 0; i < Count; ++i)
-        new (slots + i) T();
+    void* room = std::malloc(sizeof(T) * Count);
+    if (!room) return false;
+    T* slots = static_cast<T*>(room);
+    for (int i = 0; i < Count; ++i) new (slots + i) T();
     block = slots;
     return true;
 }
 
 template <typename T, int Count>
-T &TagStore::Slots<T, Count>::spare()
+T& TagStore::Slots<T, Count>::spare()
 {
     // Only when memory ran out: whatever was written to it before is dropped.
     static T lost;
@@ -36,16 +34,13 @@ TagStore::~TagStore() = default;
 
 int TagStore::GetProperty(int n)
 {
-    if (n < 0 || n >= PropertyCount)
-        return -1;
-    if (n >= properties.getCount())
-        properties.setValue(n, -1, 1, -1);
+    if (n < 0 || n >= PropertyCount) return -1;
+    if (n >= properties.getCount()) properties.setValue(n, -1, 1, -1);
     return properties.getValue(n);
 }
 
 int TagStore::SetProperty(int n, int v)
 {
-    if (n < 0 || n >= PropertyCount)
-        return 0;
+    if (n < 0 || n >= PropertyCount) return 0;
     return properties.setValue(n, v, 1, -1) ? 1 : 0;
 }

@@ -27,35 +27,32 @@ public:
         Slots() : block(nullptr) {}
         ~Slots()
         {
-            if (!block)
-                return;
-            for (int i = 0; i < Count; ++i)
-                block[i].~T();
+            if (!block) return;
+            for (int i = 0; i < Count; ++i) block[i].~T();
             std::free(block);
         }
-        Slots(const Slots &) = delete;
-        Slots &operator=(const Slots &) = delete;
+        Slots(const Slots&) = delete;
+        Slots& operator=(const Slots&) = delete;
 
-        const T &operator[](int i) const { return block ? block[i] : empty(); }
-        T &operator[](int i)
+        const T& operator[](int i) const { return block ? block[i] : empty(); }
+        T& operator[](int i)
         {
-            if (block || make())
-                return block[i];
+            if (block || make()) return block[i];
             return spare();
         }
         // The slot to write, or null when memory ran out.
-        T *writable(int i) { return block || make() ? &block[i] : nullptr; }
+        T* writable(int i) { return block || make() ? &block[i] : nullptr; }
         // 1 when the block was made (some slot may hold something).
         bool isMade() const { return block != nullptr; }
         // The block, made or not (null), to tell whose it is.
-        const T *madeBlock() const { return block; }
+        const T* madeBlock() const { return block; }
         // Takes Count slots that the caller has made in memory it owns, for an entry that has
         // no block yet (a database makes the lists of its loaded entries side by side). Before
         // the entry is destroyed the caller takes them back with release() and destroys them.
-        void adopt(T *made) { block = made; }
-        T *release()
+        void adopt(T* made) { block = made; }
+        T* release()
         {
-            T *made = block;
+            T* made = block;
             block = nullptr;
             return made;
         }
@@ -65,27 +62,27 @@ public:
         // What every slot of a block never made reads as. Inline: reading an entry's empty
         // lists and texts is frequent (the checks and the loading of the database do it for
         // every entry), and the call cost more than the look itself.
-        static const T &empty()
+        static const T& empty()
         {
             static const T none;
             return none;
         }
-        static T &spare();
+        static T& spare();
 
-        T *block;
+        T* block;
     };
 
     TagStore();
     ~TagStore();
-    TagStore(const TagStore &) = delete;
-    TagStore &operator=(const TagStore &) = delete;
+    TagStore(const TagStore&) = delete;
+    TagStore& operator=(const TagStore&) = delete;
 
     // Text d (0-3), or null outside (or, for writing, when memory ran out).
-    StrStore *GetStringStore(int d) { return d < 0 || d >= TextCount ? nullptr : texts.writable(d); }
-    const StrStore *GetStringStore(int d) const { return d < 0 || d >= TextCount ? nullptr : &texts[d]; }
+    StrStore* GetStringStore(int d) { return d < 0 || d >= TextCount ? nullptr : texts.writable(d); }
+    const StrStore* GetStringStore(int d) const { return d < 0 || d >= TextCount ? nullptr : &texts[d]; }
     // Id list l (0-4), or null outside (or, for writing, when memory ran out).
-    IntStore *GetList(int l) { return l < 0 || l >= ListCount ? nullptr : lists.writable(l); }
-    const IntStore *GetList(int l) const { return l < 0 || l >= ListCount ? nullptr : &lists[l]; }
+    IntStore* GetList(int l) { return l < 0 || l >= ListCount ? nullptr : lists.writable(l); }
+    const IntStore* GetList(int l) const { return l < 0 || l >= ListCount ? nullptr : &lists[l]; }
 
     // Property n (0-49). A property that was never set is created as -1 and reads as -1;
     // an index outside 0-49 reads as -1 and creates nothing.

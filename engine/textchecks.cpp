@@ -21,43 +21,38 @@ namespace {
 // ---- Built-in entity names ------------------------------------------------------------------
 
 constexpr const char* Latin1EntityNames[] = {
-    "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect", "uml", "copy", "ordf",
-    "laquo", "not", "shy", "reg", "macr", "deg", "plusmn", "sup2", "sup3", "acute", "micro",
-    "para", "middot", "cedil", "sup1", "ordm", "raquo", "frac14", "frac12", "frac34", "iquest",
-    "Agrave", "Aacute", "Acirc", "Atilde", "Auml", "Aring", "AElig", "Ccedil", "Egrave",
-    "Eacute", "Ecirc", "Euml", "Igrave", "Iacute", "Icirc", "Iuml", "ETH", "Ntilde", "Ograve",
-    "Oacute", "Ocirc", "Otilde", "Ouml", "times", "Oslash", "Ugrave", "Uacute", "Ucirc", "Uuml",
-    "Yacute", "THORN", "szlig", "agrave", "aacute", "acirc", "atilde", "auml", "aring", "aelig",
-    "ccedil", "egrave", "eacute", "ecirc", "euml", "igrave", "iacute", "icirc", "iuml", "eth",
-    "ntilde", "ograve", "oacute", "ocirc", "otilde", "ouml", "divide", "oslash", "ugrave",
-    "uacute", "ucirc", "uuml", "yacute", "thorn", "yuml",
-    "amp", "gt", "lt", "quot",
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
+    "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
+    "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
+    "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
+    "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
+    "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",   "amp",    "gt",     "lt",     "quot",
 };
 
 constexpr const char* SymbolEntityNames[] = {
-    "fnof",
-    "Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota", "Kappa",
-    "Lambda", "Mu", "Nu", "Xi", "Omicron", "Pi", "Rho", "Sigma", "Tau", "Upsilon", "Phi", "Chi",
-    "Psi", "Omega",
-    "alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa",
-    "lambda", "mu", "nu", "xi", "omicron", "pi", "rho", "sigmaf", "sigma", "tau", "upsilon",
-    "phi", "chi", "psi", "omega", "thetasym", "upsih", "piv",
-    "bull", "hellip", "prime", "Prime", "oline", "frasl",
-    "weierp", "image", "real", "trade", "alefsym",
-    "larr", "uarr", "rarr", "darr", "harr", "crarr", "lArr", "uArr", "rArr", "dArr", "hArr",
-    "forall", "part", "exist", "empty", "nabla", "isin", "notin", "ni", "prod", "sum", "minus",
-    "lowast", "radic", "prop", "infin", "ang", "and", "or", "cap", "cup", "int", "there4", "sim",
-    "cong", "asymp", "ne", "equiv", "le", "ge", "sub", "sup", "nsub", "sube", "supe", "oplus",
-    "otimes", "perp", "sdot",
-    "lceil", "rceil", "lfloor", "rfloor", "lang", "rang",
-    "loz",
-    "spades", "clubs", "hearts", "diams",
+    "fnof",     "Alpha",  "Beta",   "Gamma",   "Delta",  "Epsilon", "Zeta",   "Eta",   "Theta", "Iota",
+    "Kappa",    "Lambda", "Mu",     "Nu",      "Xi",     "Omicron", "Pi",     "Rho",   "Sigma", "Tau",
+    "Upsilon",  "Phi",    "Chi",    "Psi",     "Omega",  "alpha",   "beta",   "gamma", "delta", "epsilon",
+    "zeta",     "eta",    "theta",  "iota",    "kappa",  "lambda",  "mu",     "nu",    "xi",    "omicron",
+    "pi",       "rho",    "sigmaf", "sigma",   "tau",    "upsilon", "phi",    "chi",   "psi",   "omega",
+    "thetasym", "upsih",  "piv",    "bull",    "hellip", "prime",   "Prime",  "oline", "frasl", "weierp",
+    "image",    "real",   "trade",  "alefsym", "larr",   "uarr",    "rarr",   "darr",  "harr",  "crarr",
+    "lArr",     "uArr",   "rArr",   "dArr",    "hArr",   "forall",  "part",   "exist", "empty", "nabla",
+    "isin",     "notin",  "ni",     "prod",    "sum",    "minus",   "lowast", "radic", "prop",  "infin",
+    "ang",      "and",    "or",     "cap",     "cup",    "int",     "there4", "sim",   "cong",  "asymp",
+    "ne",       "equiv",  "le",     "ge",      "sub",    "sup",     "nsub",   "sube",  "supe",  "oplus",
+    "otimes",   "perp",   "sdot",   "lceil",   "rceil",  "lfloor",  "rfloor", "lang",  "rang",  "loz",
+    "spades",   "clubs",  "hearts", "diams",
 };
 
 constexpr const char* SpecialEntityNames[] = {
-    "quot", "amp", "lt", "gt", "OElig", "oelig", "Scaron", "scaron", "Yuml", "circ", "tilde",
-    "ensp", "emsp", "thinsp", "zwnj", "zwj", "lrm", "rlm", "ndash", "mdash", "lsquo", "rsquo",
-    "sbquo", "ldquo", "rdquo", "bdquo", "dagger", "Dagger", "permil", "lsaquo", "rsaquo", "euro",
+    "quot",  "amp",   "lt",     "gt",    "OElig",  "oelig",  "Scaron", "scaron", "Yuml",   "circ",  "tilde",
+    "ensp",  "emsp",  "thinsp", "zwnj",  "zwj",    "lrm",    "rlm",    "ndash",  "mdash",  "lsquo", "rsquo",
+    "sbquo", "ldquo", "rdquo",  "bdquo", "dagger", "Dagger", "permil", "lsaquo", "rsaquo", "euro",
 };
 
 static_assert(sizeof(Latin1EntityNames) / sizeof(Latin1EntityNames[0]) == 100);
@@ -82,65 +77,70 @@ const size_t LongestBuiltinName = 8;
 
 // Inclusive ranges, ascending; each list ends with -1.
 constexpr int UnicodeRangeLow[] = {
-    32, 160, 546, 592, 688, 768, 864, 884, 890, 894, 900, 908, 910, 931, 976, 1024, 1160, 1232,
-    1272, 1280, 1329, 1369, 1377, 1417, 1425, 1443, 1467, 1488, 1520, 1548, 1563, 1567, 1569,
-    1600, 1632, 1776, 1792, 1807, 1840, 1920, 2305, 2309, 2364, 2384, 2392, 2433, 2437, 2447,
-    2451, 2474, 2482, 2486, 2492, 2494, 2503, 2507, 2519, 2524, 2527, 2534, 2562, 2565, 2575,
-    2579, 2602, 2610, 2613, 2616, 2620, 2622, 2631, 2635, 2649, 2654, 2662, 2689, 2693, 2701,
-    2703, 2707, 2730, 2738, 2741, 2748, 2759, 2763, 2768, 2784, 2790, 2817, 2821, 2831, 2835,
-    2858, 2866, 2870, 2876, 2887, 2891, 2902, 2908, 2911, 2918, 2946, 2949, 2958, 2962, 2969,
-    2972, 2974, 2979, 2984, 2990, 2999, 3006, 3014, 3018, 3031, 3047, 3073, 3077, 3086, 3090,
-    3114, 3125, 3134, 3142, 3146, 3157, 3168, 3174, 3202, 3205, 3214, 3218, 3242, 3253, 3262,
-    3270, 3274, 3285, 3294, 3296, 3302, 3330, 3333, 3342, 3346, 3370, 3390, 3398, 3402, 3415,
-    3424, 3430, 3458, 3461, 3482, 3507, 3517, 3520, 3530, 3535, 3542, 3544, 3570, 3585, 3647,
-    3713, 3716, 3719, 3722, 3725, 3732, 3737, 3745, 3749, 3751, 3754, 3757, 3771, 3776, 3782,
-    3784, 3792, 3804, 3840, 3913, 3953, 3984, 3993, 4030, 4047, 4096, 4131, 4137, 4140, 4150,
-    4160, 4256, 4304, 4347, 4352, 4447, 4520, 4608, 4616, 4680, 4682, 4688, 4696, 4698, 4704,
-    4744, 4746, 4752, 4784, 4786, 4792, 4800, 4802, 4808, 4816, 4824, 4848, 4880, 4882, 4888,
-    4896, 4936, 4961, 5024, 5121, 5760, 5792, 5888, 5902, 5920, 5952, 5984, 5998, 6002, 6016,
-    6112, 6144, 6160, 6176, 6272, 7680, 7840, 7936, 7960, 7968, 8008, 8016, 8025, 8027, 8029,
-    8031, 8064, 8118, 8134, 8150, 8157, 8178, 8182, 8192, 8279, 8287, 8298, 8308, 8352, 8400,
-    8448, 8509, 8531, 8592, 9216, 9280, 9312, 9472, 9750, 9753, 9856, 9985, 9990, 9996, 10025,
-    10061, 10063, 10070, 10072, 10081, 10136, 10161, 10192, 10224, 11904, 11931, 12032, 12272,
-    12288, 12353, 12441, 12549, 12593, 12688, 12784, 12832, 12881, 12927, 13008, 13056, 13179,
-    13280, 13312, 19968, 40960, 42128, 44032, 63744, 64048, 64256, 64275, 64285, 64312, 64318,
-    64320, 64323, 64326, 64467, 64848, 64914, 65008, 65024, 65056, 65072, 65097, 65108, 65128,
-    65136, 65142, 65279, 65281, 65474, 65482, 65490, 65498, 65504, 65512, 65529, 66304, 66336,
-    66352, 66560, 66600, 118784, 119040, 119082, 119808, 119894, 119966, 119970, 119973, 119977,
-    119982, 119995, 119997, 120002, 120005, 120071, 120077, 120086, 120094, 120123, 120128,
-    120134, 120138, 120146, 120488, 120782, 131072, 194560, 917505, 917536, -1,
+    32,     160,    546,    592,    688,    768,    864,    884,    890,    894,    900,    908,    910,
+    931,    976,    1024,   1160,   1232,   1272,   1280,   1329,   1369,   1377,   1417,   1425,   1443,
+    1467,   1488,   1520,   1548,   1563,   1567,   1569,   1600,   1632,   1776,   1792,   1807,   1840,
+    1920,   2305,   2309,   2364,   2384,   2392,   2433,   2437,   2447,   2451,   2474,   2482,   2486,
+    2492,   2494,   2503,   2507,   2519,   2524,   2527,   2534,   2562,   2565,   2575,   2579,   2602,
+    2610,   2613,   2616,   2620,   2622,   2631,   2635,   2649,   2654,   2662,   2689,   2693,   2701,
+    2703,   2707,   2730,   2738,   2741,   2748,   2759,   2763,   2768,   2784,   2790,   2817,   2821,
+    2831,   2835,   2858,   2866,   2870,   2876,   2887,   2891,   2902,   2908,   2911,   2918,   2946,
+    2949,   2958,   2962,   2969,   2972,   2974,   2979,   2984,   2990,   2999,   3006,   3014,   3018,
+    3031,   3047,   3073,   3077,   3086,   3090,   3114,   3125,   3134,   3142,   3146,   3157,   3168,
+    3174,   3202,   3205,   3214,   3218,   3242,   3253,   3262,   3270,   3274,   3285,   3294,   3296,
+    3302,   3330,   3333,   3342,   3346,   3370,   3390,   3398,   3402,   3415,   3424,   3430,   3458,
+    3461,   3482,   3507,   3517,   3520,   3530,   3535,   3542,   3544,   3570,   3585,   3647,   3713,
+    3716,   3719,   3722,   3725,   3732,   3737,   3745,   3749,   3751,   3754,   3757,   3771,   3776,
+    3782,   3784,   3792,   3804,   3840,   3913,   3953,   3984,   3993,   4030,   4047,   4096,   4131,
+    4137,   4140,   4150,   4160,   4256,   4304,   4347,   4352,   4447,   4520,   4608,   4616,   4680,
+    4682,   4688,   4696,   4698,   4704,   4744,   4746,   4752,   4784,   4786,   4792,   4800,   4802,
+    4808,   4816,   4824,   4848,   4880,   4882,   4888,   4896,   4936,   4961,   5024,   5121,   5760,
+    5792,   5888,   5902,   5920,   5952,   5984,   5998,   6002,   6016,   6112,   6144,   6160,   6176,
+    6272,   7680,   7840,   7936,   7960,   7968,   8008,   8016,   8025,   8027,   8029,   8031,   8064,
+    8118,   8134,   8150,   8157,   8178,   8182,   8192,   8279,   8287,   8298,   8308,   8352,   8400,
+    8448,   8509,   8531,   8592,   9216,   9280,   9312,   9472,   9750,   9753,   9856,   9985,   9990,
+    9996,   10025,  10061,  10063,  10070,  10072,  10081,  10136,  10161,  10192,  10224,  11904,  11931,
+    12032,  12272,  12288,  12353,  12441,  12549,  12593,  12688,  12784,  12832,  12881,  12927,  13008,
+    13056,  13179,  13280,  13312,  19968,  40960,  42128,  44032,  63744,  64048,  64256,  64275,  64285,
+    64312,  64318,  64320,  64323,  64326,  64467,  64848,  64914,  65008,  65024,  65056,  65072,  65097,
+    65108,  65128,  65136,  65142,  65279,  65281,  65474,  65482,  65490,  65498,  65504,  65512,  65529,
+    66304,  66336,  66352,  66560,  66600,  118784, 119040, 119082, 119808, 119894, 119966, 119970, 119973,
+    119977, 119982, 119995, 119997, 120002, 120005, 120071, 120077, 120086, 120094, 120123, 120128, 120134,
+    120138, 120146, 120488, 120782, 131072, 194560, 917505, 917536, -1,
 };
 
 constexpr int UnicodeRangeHigh[] = {
-    126, 544, 563, 685, 750, 847, 879, 885, 890, 894, 906, 908, 929, 974, 1014, 1158, 1230,
-    1269, 1273, 1295, 1366, 1375, 1415, 1418, 1441, 1465, 1476, 1514, 1524, 1548, 1563, 1567,
-    1594, 1621, 1773, 1790, 1805, 1836, 1866, 1969, 2307, 2361, 2381, 2388, 2416, 2435, 2444,
-    2448, 2472, 2480, 2482, 2489, 2492, 2500, 2504, 2509, 2519, 2525, 2531, 2554, 2562, 2570,
-    2576, 2600, 2608, 2611, 2614, 2617, 2620, 2626, 2632, 2637, 2652, 2654, 2676, 2691, 2699,
-    2701, 2705, 2728, 2736, 2739, 2745, 2757, 2761, 2765, 2768, 2784, 2799, 2819, 2828, 2832,
-    2856, 2864, 2867, 2873, 2883, 2888, 2893, 2903, 2909, 2913, 2928, 2947, 2954, 2960, 2965,
-    2970, 2972, 2975, 2980, 2986, 2997, 3001, 3010, 3016, 3021, 3031, 3058, 3075, 3084, 3088,
-    3112, 3123, 3129, 3140, 3144, 3149, 3158, 3169, 3183, 3203, 3212, 3216, 3240, 3251, 3257,
-    3268, 3272, 3277, 3286, 3294, 3297, 3311, 3331, 3340, 3344, 3368, 3385, 3395, 3400, 3405,
-    3415, 3425, 3439, 3459, 3478, 3505, 3515, 3517, 3526, 3530, 3540, 3542, 3551, 3572, 3642,
-    3675, 3714, 3716, 3720, 3722, 3725, 3735, 3743, 3747, 3749, 3751, 3755, 3769, 3773, 3780,
-    3782, 3789, 3801, 3805, 3911, 3946, 3979, 3991, 4028, 4044, 4047, 4129, 4135, 4138, 4146,
-    4153, 4185, 4293, 4344, 4347, 4441, 4514, 4601, 4614, 4678, 4680, 4685, 4694, 4696, 4701,
-    4742, 4744, 4749, 4782, 4784, 4789, 4798, 4800, 4805, 4814, 4822, 4846, 4878, 4880, 4885,
-    4894, 4934, 4954, 4988, 5108, 5750, 5788, 5872, 5900, 5908, 5942, 5971, 5996, 6000, 6003,
-    6108, 6121, 6158, 6169, 6263, 6313, 7835, 7929, 7957, 7965, 8005, 8013, 8023, 8025, 8027,
-    8029, 8061, 8116, 8132, 8147, 8155, 8175, 8180, 8190, 8274, 8279, 8291, 8305, 8334, 8369,
-    8426, 8506, 8523, 8579, 9166, 9254, 9290, 9470, 9747, 9751, 9853, 9865, 9988, 9993, 10023,
-    10059, 10061, 10066, 10070, 10078, 10132, 10159, 10174, 10219, 11007, 11929, 12019, 12245,
-    12283, 12351, 12438, 12543, 12588, 12686, 12727, 12828, 12867, 12923, 13003, 13054, 13174,
-    13277, 13310, 19893, 40869, 42124, 42182, 55203, 64045, 64106, 64262, 64279, 64310, 64316,
-    64318, 64321, 64324, 64433, 64831, 64911, 64967, 65020, 65039, 65059, 65094, 65106, 65126,
-    65131, 65140, 65276, 65279, 65470, 65479, 65487, 65495, 65500, 65510, 65518, 65533, 66334,
-    66339, 66378, 66597, 66637, 119029, 119078, 119261, 119892, 119964, 119967, 119970, 119974,
-    119980, 119993, 119995, 120000, 120003, 120069, 120074, 120084, 120092, 120121, 120126,
-    120132, 120134, 120144, 120483, 120777, 120831, 173782, 195101, 917505, 917631, -1,
+    126,    544,    563,    685,    750,    847,    879,    885,    890,    894,    906,    908,    929,
+    974,    1014,   1158,   1230,   1269,   1273,   1295,   1366,   1375,   1415,   1418,   1441,   1465,
+    1476,   1514,   1524,   1548,   1563,   1567,   1594,   1621,   1773,   1790,   1805,   1836,   1866,
+    1969,   2307,   2361,   2381,   2388,   2416,   2435,   2444,   2448,   2472,   2480,   2482,   2489,
+    2492,   2500,   2504,   2509,   2519,   2525,   2531,   2554,   2562,   2570,   2576,   2600,   2608,
+    2611,   2614,   2617,   2620,   2626,   2632,   2637,   2652,   2654,   2676,   2691,   2699,   2701,
+    2705,   2728,   2736,   2739,   2745,   2757,   2761,   2765,   2768,   2784,   2799,   2819,   2828,
+    2832,   2856,   2864,   2867,   2873,   2883,   2888,   2893,   2903,   2909,   2913,   2928,   2947,
+    2954,   2960,   2965,   2970,   2972,   2975,   2980,   2986,   2997,   3001,   3010,   3016,   3021,
+    3031,   3058,   3075,   3084,   3088,   3112,   3123,   3129,   3140,   3144,   3149,   3158,   3169,
+    3183,   3203,   3212,   3216,   3240,   3251,   3257,   3268,   3272,   3277,   3286,   3294,   3297,
+    3311,   3331,   3340,   3344,   3368,   3385,   3395,   3400,   3405,   3415,   3425,   3439,   3459,
+    3478,   3505,   3515,   3517,   3526,   3530,   3540,   3542,   3551,   3572,   3642,   3675,   3714,
+    3716,   3720,   3722,   3725,   3735,   3743,   3747,   3749,   3751,   3755,   3769,   3773,   3780,
+    3782,   3789,   3801,   3805,   3911,   3946,   3979,   3991,   4028,   4044,   4047,   4129,   4135,
+    4138,   4146,   4153,   4185,   4293,   4344,   4347,   4441,   4514,   4601,   4614,   4678,   4680,
+    4685,   4694,   4696,   4701,   4742,   4744,   4749,   4782,   4784,   4789,   4798,   4800,   4805,
+    4814,   4822,   4846,   4878,   4880,   4885,   4894,   4934,   4954,   4988,   5108,   5750,   5788,
+    5872,   5900,   5908,   5942,   5971,   5996,   6000,   6003,   6108,   6121,   6158,   6169,   6263,
+    6313,   7835,   7929,   7957,   7965,   8005,   8013,   8023,   8025,   8027,   8029,   8061,   8116,
+    8132,   8147,   8155,   8175,   8180,   8190,   8274,   8279,   8291,   8305,   8334,   8369,   8426,
+    8506,   8523,   8579,   9166,   9254,   9290,   9470,   9747,   9751,   9853,   9865,   9988,   9993,
+    10023,  10059,  10061,  10066,  10070,  10078,  10132,  10159,  10174,  10219,  11007,  11929,  12019,
+    12245,  12283,  12351,  12438,  12543,  12588,  12686,  12727,  12828,  12867,  12923,  13003,  13054,
+    13174,  13277,  13310,  19893,  40869,  42124,  42182,  55203,  64045,  64106,  64262,  64279,  64310,
+    64316,  64318,  64321,  64324,  64433,  64831,  64911,  64967,  65020,  65039,  65059,  65094,  65106,
+    65126,  65131,  65140,  65276,  65279,  65470,  65479,  65487,  65495,  65500,  65510,  65518,  65533,
+    66334,  66339,  66378,  66597,  66637,  119029, 119078, 119261, 119892, 119964, 119967, 119970, 119974,
+    119980, 119993, 119995, 120000, 120003, 120069, 120074, 120084, 120092, 120121, 120126, 120132, 120134,
+    120144, 120483, 120777, 120831, 173782, 195101, 917505, 917631, -1,
 };
-
 
 constexpr int AssignedRangeCount = static_cast<int>(sizeof(UnicodeRangeLow) / sizeof(int)) - 1;
 static_assert(sizeof(UnicodeRangeLow) == sizeof(UnicodeRangeHigh));
@@ -197,10 +197,7 @@ StrStore shownForm(const char* name, size_t length)
     shown.addString(name ? name : "", static_cast<int>(length));
     return shown;
 }
-StrStore shownForm(const char* name)
-{
-    return shownForm(name, name ? std::strlen(name) : 0);
-}
+StrStore shownForm(const char* name) { return shownForm(name, name ? std::strlen(name) : 0); }
 
 CfgStore* runDatabase(ValidateArgsClass* run)
 {
@@ -225,8 +222,7 @@ bool droppedAtLimit(ValidateArgsClass* run, bool error)
     return error ? messages->isErrorLimitReached() == 1 : messages->isWarningLimitReached() == 1;
 }
 
-void emitEntityError(int number, const SpecificLocation* location, const char* t1,
-                     const char* t2, int hint)
+void emitEntityError(int number, const SpecificLocation* location, const char* t1, const char* t2, int hint)
 {
     ValidateArgsClass* run = getCurrentRun();
     if (droppedAtLimit(run, true)) {
@@ -291,11 +287,11 @@ struct BuiltinNameIndex {
     static constexpr int Lengths = static_cast<int>(LongestBuiltinName) + 1;
     static constexpr int Groups = Letters * Lengths;
     static constexpr int NameCount = 100 + 124 + 32;
-    int start[Groups + 1] = {};       // group g holds names[start[g] .. start[g + 1] - 1]
+    int start[Groups + 1] = {};  // group g holds names[start[g] .. start[g + 1] - 1]
     // Each name as its set (high byte) and place in the set: numbers, not pointers, so that
     // the index needs no relocation when the library is loaded.
     unsigned short refs[NameCount] = {};
-    uint64_t keys[NameCount] = {};    // each name's characters as one number (keyOf)
+    uint64_t keys[NameCount] = {};  // each name's characters as one number (keyOf)
     // The keys once more, hashed into a table a quarter full (0 marks a free slot; no key is
     // 0), so that an exact spelling is found in one or two looks.
     static constexpr int SpellingSlots = 1024;
@@ -368,8 +364,7 @@ struct BuiltinNameIndex {
     {
         int sizes[Groups] = {};
         for (const EntitySet& set : BuiltinEntitySets)
-            for (int i = 0; i < set.count; ++i)
-                ++sizes[group(set.names[i][0], lengthOf(set.names[i]))];
+            for (int i = 0; i < set.count; ++i) ++sizes[group(set.names[i][0], lengthOf(set.names[i]))];
         start[0] = 0;
         for (int g = 0; g < Groups; ++g) start[g + 1] = start[g] + sizes[g];
         int next[Groups] = {};
@@ -389,10 +384,7 @@ struct BuiltinNameIndex {
         }
     }
 
-    const char* name(int at) const
-    {
-        return BuiltinEntitySets[refs[at] >> 8].names[refs[at] & 0xff];
-    }
+    const char* name(int at) const { return BuiltinEntitySets[refs[at] >> 8].names[refs[at] & 0xff]; }
 };
 
 constexpr BuiltinNameIndex theBuiltinNameIndex;
@@ -493,15 +485,14 @@ struct SemicolonCache {
 
 // lineEnd: the line's terminator when the caller knows it (null: measured here); document:
 // the document the line belongs to.
-const char* findSemicolon(ValidateArgsClass* run, const void* document, const char* line,
-                          const char* lineEnd, const char* ampersand)
+const char* findSemicolon(ValidateArgsClass* run, const void* document, const char* line, const char* lineEnd,
+                          const char* ampersand)
 {
     SemicolonCache outsideRun;  // without a run nothing is kept
     SemicolonCache& c = run ? run->caches.get<SemicolonCache>(RunCaches::Semicolons) : outsideRun;
     const int lineNumber = run ? run->lineLocation.getLine() : -1;
     const bool sameLine = c.run == run && c.document == document && c.line == line &&
-                          c.lineNumber == lineNumber && c.searchedFrom &&
-                          ampersand > c.searchedFrom;
+                          c.lineNumber == lineNumber && c.searchedFrom && ampersand > c.searchedFrom;
     if (sameLine) {
         if (c.semicolon && ampersand < c.semicolon && *c.semicolon == ';') return c.semicolon;
         if (!c.semicolon && c.end && ampersand < c.end && *c.end == '\0') return nullptr;
@@ -540,8 +531,8 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
     // is exact (a borrow only flags bytes above a zero one).
     const uint64_t semicolons = word ^ (ones * ';');
     const uint64_t ampersands = word ^ (ones * '&');
-    const uint64_t found = ((semicolons - ones) & ~semicolons & highs) |
-                           ((ampersands - ones) & ~ampersands & highs);
+    const uint64_t found =
+        ((semicolons - ones) & ~semicolons & highs) | ((ampersands - ones) & ~ampersands & highs);
     if (!found) return nullptr;
     return text + (__builtin_ctzll(found) >> 3);
 }
@@ -623,10 +614,8 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
                 q = name + 8;
             }
         }
-        while (q < lineEnd && *q != ';' && *q != '&')
-            ++q;
-        if (q < lineEnd && *q == ';')
-            semicolon = q;
+        while (q < lineEnd && *q != ';' && *q != '&') ++q;
+        if (q < lineEnd && *q == ';') semicolon = q;
     }
     if (!semicolon) {
         semicolon = semicolonTheLongWay(run, lineText, lineEnd, ampersand, document, place);
@@ -640,8 +629,7 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
     // Most names are built-in ones written as they are, or numeric references: such a name
     // is valid as it stands (neither holds a "##" that could make another name of it), and
     // the full check, with its hints, is left for the others.
-    if (!isBuiltinSpelling(name, length) &&
-        !(name[0] == '#' && numericReference(name, length, false))) {
+    if (!isBuiltinSpelling(name, length) && !(name[0] == '#' && numericReference(name, length, false))) {
         const int verdict = checkOtherName(name, length);
         if (verdict < 0) return nullptr;
         if (verdict == 0) return ampersand;
@@ -773,9 +761,8 @@ int checkEntityName(const char* name, const char* shownName, int flags)
     for (int p = first; p < count; ++p) {
         const TagStore* entry = db->GetEntry(CfgTableEntities, CfgByPosition, p);
         if (!entry || !ascii::equalsNoCase(entry->name.getString(), checked)) break;
-        const bool active =
-            isCategoryActive(entry->category, entry->name.getString(), 1) == 1 ||
-            db->IsCategoryActive(entry->category) == 1;
+        const bool active = isCategoryActive(entry->category, entry->name.getString(), 1) == 1 ||
+                            db->IsCategoryActive(entry->category) == 1;
         if (!active) continue;
         if (std::strcmp(entry->name.getString(), checked) == 0) return 1;
         suggestion = entry->name.getString();

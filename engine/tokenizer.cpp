@@ -36,23 +36,15 @@ uint32_t optionWord(ValidateArgsClass* run, int wordId)
 struct CharacterClasses {
     CharacterClasses()
     {
-        for (const char* c = "\"&<>"; *c; ++c)
-            text[static_cast<unsigned char>(*c)] = true;
-        for (const char* c = "\"'#%-<>?[]"; *c; ++c)
-            tag[static_cast<unsigned char>(*c)] = true;
-        for (const char* c = " \t!%?#"; *c; ++c)
-            tagOpening[static_cast<unsigned char>(*c)] = true;
-        for (const char* c = "\"'#<>"; *c; ++c)
-            plainTag[static_cast<unsigned char>(*c)] = true;
-        for (const char* c = "\"<#"; *c; ++c)
-            doubleQuoted[static_cast<unsigned char>(*c)] = true;
-        for (const char* c = "'<#"; *c; ++c)
-            singleQuoted[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = "\"&<>"; *c; ++c) text[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = "\"'#%-<>?[]"; *c; ++c) tag[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = " \t!%?#"; *c; ++c) tagOpening[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = "\"'#<>"; *c; ++c) plainTag[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = "\"<#"; *c; ++c) doubleQuoted[static_cast<unsigned char>(*c)] = true;
+        for (const char* c = "'<#"; *c; ++c) singleQuoted[static_cast<unsigned char>(*c)] = true;
         text[0] = tag[0] = plainTag[0] = doubleQuoted[0] = singleQuoted[0] = true;
-        for (int c = 0; c <= ' '; ++c)
-            closingName[c] = true;
-        for (const char* c = "=\"'#<>"; *c; ++c)
-            closingName[static_cast<unsigned char>(*c)] = true;
+        for (int c = 0; c <= ' '; ++c) closingName[c] = true;
+        for (const char* c = "=\"'#<>"; *c; ++c) closingName[static_cast<unsigned char>(*c)] = true;
     }
     bool text[256] = {};
     bool tag[256] = {};
@@ -75,14 +67,10 @@ const CharacterClasses characterClasses;
 TOKENIZER_INLINE const char* skipPlain(const char* p, const bool* marked)
 {
     for (;;) {
-        if (marked[static_cast<unsigned char>(p[0])])
-            return p;
-        if (marked[static_cast<unsigned char>(p[1])])
-            return p + 1;
-        if (marked[static_cast<unsigned char>(p[2])])
-            return p + 2;
-        if (marked[static_cast<unsigned char>(p[3])])
-            return p + 3;
+        if (marked[static_cast<unsigned char>(p[0])]) return p;
+        if (marked[static_cast<unsigned char>(p[1])]) return p + 1;
+        if (marked[static_cast<unsigned char>(p[2])]) return p + 2;
+        if (marked[static_cast<unsigned char>(p[3])]) return p + 3;
         p += 4;
     }
 }
@@ -92,11 +80,15 @@ TOKENIZER_INLINE const char* skipPlain(const char* p, const bool* marked)
 // its aligned start, so a read never crosses a page, and the line's terminator, which every
 // table marks, ends the scan within the block that holds it; marks in front of p are shifted
 // out. marked is the same set as a table, for the scan one character at a time.
-TOKENIZER_INLINE const char* skipPlainBlocks(const char* p, const bool* marked, char a, char b,
-                                             char c, char d, char e)
+TOKENIZER_INLINE const char* skipPlainBlocks(const char* p, const bool* marked, char a, char b, char c,
+                                             char d, char e)
 {
 #ifdef TOKENIZER_NO_BLOCK_SCAN
-    (void)a; (void)b; (void)c; (void)d; (void)e;
+    (void)a;
+    (void)b;
+    (void)c;
+    (void)d;
+    (void)e;
     return skipPlain(p, marked);
 #else
     (void)marked;
@@ -110,22 +102,18 @@ TOKENIZER_INLINE const char* skipPlainBlocks(const char* p, const bool* marked, 
         const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
         __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb));
         m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, terminator)));
-        if (d != c)
-            m = _mm_or_si128(m, _mm_cmpeq_epi8(v, vd));
-        if (e != d)
-            m = _mm_or_si128(m, _mm_cmpeq_epi8(v, ve));
+        if (d != c) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, vd));
+        if (e != d) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, ve));
         return static_cast<unsigned>(_mm_movemask_epi8(m));
     };
     const unsigned offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
     const char* block = p - offset;
     unsigned marks = marksOf(block) >> offset;
-    if (marks)
-        return p + __builtin_ctz(marks);
+    if (marks) return p + __builtin_ctz(marks);
     for (;;) {
         block += 16;
         marks = marksOf(block);
-        if (marks)
-            return block + __builtin_ctz(marks);
+        if (marks) return block + __builtin_ctz(marks);
     }
 #endif
 }
@@ -154,8 +142,7 @@ TOKENIZER_INLINE void setTokenTextFlag(ValidateArgsClass* run, int value)
 TOKENIZER_INLINE bool appendFirstTokenPiece(ValidateArgsClass* run, const char* first, int count,
                                             const SpecificLocation& location)
 {
-    if (!run->tokenBeingRead().appendWithLocInline(first, count, location))
-        return false;
+    if (!run->tokenBeingRead().appendWithLocInline(first, count, location)) return false;
     return run->tokenPieces.add(0, location.getLine(), location.getColumn()) == 1;
 }
 
@@ -167,15 +154,16 @@ public:
     // the plain closing tags (readDeferredTagOf).
     enum Defer { DeferNone = 0, DeferStartTags = 1, DeferAllTags = 2 };
     TokenScanner(ValidateArgsClass* run, FileStore* document, Defer defer)
-        : run(run), document(document), lineStart(run->currentLine),
-          lineEnd(run->currentLine + run->currentLineLength), deferTags(defer != DeferNone),
+        : run(run),
+          document(document),
+          lineStart(run->currentLine),
+          lineEnd(run->currentLine + run->currentLineLength),
+          deferTags(defer != DeferNone),
           deferClosingTags(defer == DeferAllTags)
-    {
-    }
+    {}
 
     // Reads the next token of a document that is there: a scanner of its own, one call.
-    __attribute__((noinline)) static int readOf(ValidateArgsClass* run, FileStore* document,
-                                                Defer defer)
+    __attribute__((noinline)) static int readOf(ValidateArgsClass* run, FileStore* document, Defer defer)
     {
         run->tokenizerFailure = TokenizerEndOfDocument;
         TokenScanner scanner(run, document, defer);
@@ -282,12 +270,10 @@ const SpecificLocation* TokenScanner::placeMessageAt(const char* p)
 // blank: they are appended without being measured again.
 bool TokenScanner::appendPiece(const char* first, int count, const SpecificLocation& location)
 {
-    if (count <= 0)
-        return true;
+    if (count <= 0) return true;
     StrStoreEx& token = run->tokenBeingRead();
     int offset = token.getStringLength();
-    if (!token.appendWithLoc(first, count, location))
-        return false;
+    if (!token.appendWithLoc(first, count, location)) return false;
     return run->tokenPieces.add(offset, location.getLine(), location.getColumn()) == 1;
 }
 
@@ -295,10 +281,8 @@ bool TokenScanner::appendPiece(const char* first, int count, const SpecificLocat
 // on one line and take their one piece through appendFirstPiece instead.
 bool TokenScanner::appendRange(const char* first, const char* end)
 {
-    if (end <= first)
-        return true;
-    if (!addPendingBlank())
-        return false;
+    if (end <= first) return true;
+    if (!addPendingBlank()) return false;
     return appendPiece(first, static_cast<int>(end - first), locationAt(first));
 }
 
@@ -312,15 +296,12 @@ int TokenScanner::nextLine()
     const int column = static_cast<int>(lineEnd - lineStart) + 1;
     if (blankPending) {
         SpecificLocation previous = run->lineLocation;
-        if (!fetchLine())
-            return 0;
-        if (!addPendingBlank())
-            return -1;
+        if (!fetchLine()) return 0;
+        if (!addPendingBlank()) return -1;
         run->joiningBlankPlace = previous;
     } else {
         run->joiningBlankPlace = run->lineLocation;
-        if (!fetchLine())
-            return 0;
+        if (!fetchLine()) return 0;
     }
     blankColumn = column;
     blankPending = true;
@@ -329,8 +310,7 @@ int TokenScanner::nextLine()
 
 bool TokenScanner::addPendingBlank()
 {
-    if (!blankPending)
-        return true;
+    if (!blankPending) return true;
     blankPending = false;
     run->joiningBlankPlace.setColumn(blankColumn);
     return appendPiece(" ", 1, run->joiningBlankPlace);
@@ -347,8 +327,7 @@ void TokenScanner::emptyToken()
     if (run->tokenPieces.getCount() <= 1) {
         StrStoreEx& token = run->tokenBeingRead();
         token.StrStore::clear();
-        if (token.getCursor() != 0)
-            token.setCursor(0);
+        if (token.getCursor() != 0) token.setCursor(0);
         run->tokenPieces.clear();
     } else {
         emptyTokenFully();
@@ -362,17 +341,13 @@ void TokenScanner::emptyTokenFully()
     run->tokenPieces.clear();
 }
 
-void TokenScanner::setTextFlag(int value)
-{
-    setTokenTextFlag(run, value);
-}
+void TokenScanner::setTextFlag(int value) { setTokenTextFlag(run, value); }
 
 // Called for every token handed out: a token without any piece must not keep the record
 // that emptyToken left for the next piece to replace.
 int TokenScanner::finishToken()
 {
-    if (blankPending && !addPendingBlank())
-        return fail(TokenizerStoreFailed);
+    if (blankPending && !addPendingBlank()) return fail(TokenizerStoreFailed);
     if (run->tokenPieces.getCount() == 0 && run->tokenBeingRead().hasValidLocations()) {
         run->tokenBeingRead().reset(0);
     }
@@ -395,8 +370,7 @@ const char* TokenScanner::skipQuoted(const char* quote, int* marks, bool* open)
     for (;;) {
         q = skipPlain(q + 1, quoted);
         const char d = *q;
-        if (d == c)
-            return q + 1;
+        if (d == c) return q + 1;
         if (d == '<')
             *marks |= TokenMarkLessThan;
         else if (d == '#')
@@ -423,8 +397,7 @@ int TokenScanner::handOutTag(const char* tagStart, const char* end, int marks, b
         // The whole tag lies on the current line behind tokenStart, in an empty token.
         run->scanCursor = end + 1;
         run->tokenMarks = marks;
-        if (deferTags && end > tagStart && marks == 0 && *tagStart != '/' && !ignoring() &&
-            !miva()) {
+        if (deferTags && end > tagStart && marks == 0 && *tagStart != '/' && !ignoring() && !miva()) {
             // A start tag (most likely): its token is made only when something needs it.
             return handOutView(tagStart, end, 0);
         }
@@ -434,12 +407,10 @@ int TokenScanner::handOutTag(const char* tagStart, const char* end, int marks, b
                 return fail(TokenizerStoreFailed);
             return 1;
         }
-        if (run->tokenBeingRead().hasValidLocations())
-            run->tokenBeingRead().reset(0);
+        if (run->tokenBeingRead().hasValidLocations()) run->tokenBeingRead().reset(0);
         return 1;
     }
-    if (!appendRange(tagStart, end))
-        return fail(TokenizerStoreFailed);
+    if (!appendRange(tagStart, end)) return fail(TokenizerStoreFailed);
     setTextFlag(0);
     run->scanCursor = end + 1;
     run->tokenMarks = marks;
@@ -482,8 +453,7 @@ const char* TokenScanner::checkEntity(const char* ampersand)
 // blanks, as when it is handed out. 0, as at the end of the document.
 int TokenScanner::endInsideToken()
 {
-    if (!addPendingBlank())
-        return fail(TokenizerStoreFailed);
+    if (!addPendingBlank()) return fail(TokenizerStoreFailed);
     setTextFlag(0);
     return 0;
 }
@@ -499,18 +469,13 @@ int TokenScanner::fail(int reason)
 int hintOf(int number)
 {
     switch (number) {
-    case 62:
-    case 441:
-        return 201;
-    case 92:
-        return 205;
-    case 94:
-        return 209;
-    case 102:
-    case 104:
-        return 208;
-    default:
-        return 0;
+        case 62:
+        case 441: return 201;
+        case 92: return 205;
+        case 94: return 209;
+        case 102:
+        case 104: return 208;
+        default: return 0;
     }
 }
 
@@ -522,8 +487,7 @@ int hintOf(int number)
 bool TokenScanner::wouldDropUncounted(bool warning) const
 {
     MsgStore* store = run->getMessages();
-    if (!store)
-        return false;
+    if (!store) return false;
     if (!warning || (validator250Word() & Validator250Bits::ChangeWarningsToErrors))
         return store->isErrorLimitReached() != 0;
     return store->isWarningLimitReached() || !(outputWord() & OutputBits::ShowWarnings);
@@ -532,8 +496,7 @@ bool TokenScanner::wouldDropUncounted(bool warning) const
 void TokenScanner::error(int number, const SpecificLocation* location)
 {
     if (wouldDropUncounted(false)) {
-        if (int hint = hintOf(number))
-            emitHintMessage(hint, nullptr);
+        if (int hint = hintOf(number)) emitHintMessage(hint, nullptr);
         return;
     }
     emitErrorMessage(number, location, nullptr, nullptr, 0);
@@ -542,8 +505,7 @@ void TokenScanner::error(int number, const SpecificLocation* location)
 void TokenScanner::note(int number, const SpecificLocation* location, const char* text)
 {
     if (wouldDropUncounted(true)) {
-        if (int hint = hintOf(number))
-            emitHintMessage(hint, nullptr);
+        if (int hint = hintOf(number)) emitHintMessage(hint, nullptr);
         return;
     }
     emitNote(number, location, text, nullptr);
@@ -564,8 +526,7 @@ int TokenScanner::read()
     }
     // The cursor is set with the current line (fetchLine) and moved only within it.
     const char* p = run->scanCursor;
-    if (!p)
-        p = lineStart;
+    if (!p) p = lineStart;
 
     // Whether the text ran over a line end: only then can the token hold anything when a tag
     // starts (it is emptied when the call begins, and nothing else adds to it).
@@ -590,35 +551,31 @@ int TokenScanner::read()
                 const char c = *p;
                 // A tag, the most common stop; never the terminator at lineEnd.
                 if (c == '<') {
-                    if (!textSeen)
-                        break;
+                    if (!textSeen) break;
                     run->scanCursor = p;
                     if (!joined) {
                         // The whole text lies on the current line, in an empty token. The
                         // validation loop takes it as a view of the line; the token is made
                         // only when something needs it (its flag stored then, into the room
                         // an earlier token left).
-                        if (deferClosingTags && !terminatorSeen && run->tokenBeingRead().getFlags().getCount() > 0) {
+                        if (deferClosingTags && !terminatorSeen &&
+                            run->tokenBeingRead().getFlags().getCount() > 0) {
                             return handOutView(textStart, p, 1);
                         }
                         setTextFlag(1);
-                        if (!appendTextPiece(textStart, p))
-                            return fail(TokenizerStoreFailed);
+                        if (!appendTextPiece(textStart, p)) return fail(TokenizerStoreFailed);
                         return 1;
                     }
                     setTextFlag(1);
-                    if (!appendRange(textStart, p))
-                        return fail(TokenizerStoreFailed);
+                    if (!appendRange(textStart, p)) return fail(TokenizerStoreFailed);
                     return finishToken();
                 }
                 if (p >= lineEnd) {
                     // Most lines end right behind a tag: nothing to append then.
-                    if (p > textStart && !appendRange(textStart, p))
-                        return fail(TokenizerStoreFailed);
+                    if (p > textStart && !appendRange(textStart, p)) return fail(TokenizerStoreFailed);
                     const int moved = nextLine();
                     if (moved <= 0) {
-                        if (moved < 0)
-                            return fail(TokenizerStoreFailed);
+                        if (moved < 0) return fail(TokenizerStoreFailed);
                         if (textSeen) {
                             setTextFlag(1);
                             return finishToken();
@@ -638,14 +595,12 @@ int TokenScanner::read()
                 } else if (c == '&') {
                     if (!(miva() && p[1] == '[') && !ignoring() && validateEntities()) {
                         const char* next = checkEntity(p);
-                        if (!next)
-                            return fail(TokenizerEntityFailed);
+                        if (!next) return fail(TokenizerEntityFailed);
                         if (next >= p && next < lineEnd) {
                             // A name the entity check took as valid holds no terminator as
                             // a rule, but one cut short at a terminator could be taken.
                             for (const char* r = p + 1; r < next; ++r) {
-                                if (*r == '\0')
-                                    terminatorSeen = true;
+                                if (*r == '\0') terminatorSeen = true;
                             }
                             p = next;
                         }
@@ -678,12 +633,10 @@ int TokenScanner::read()
         }
         const char* stop = nullptr;
         const int answer = readTag(p, &stop);
-        if (answer != TagRestart)
-            return answer;
+        if (answer != TagRestart) return answer;
         emptyToken();
         p = stop;
     }
-
 }
 
 int TokenScanner::readTag(const char* lessThan, const char** stop)
@@ -697,8 +650,7 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
     Block block = NoBlock;
     if (characterClasses.tagOpening[static_cast<unsigned char>(*tagStart)]) {
         const char* q = tagStart;
-        while (q < lineEnd && (*q == ' ' || *q == '\t'))
-            ++q;
+        while (q < lineEnd && (*q == ' ' || *q == '\t')) ++q;
         // The line ends in a terminator: the comparison stops there.
         inComment = q[0] == '!' && q[1] == '-' && q[2] == '-';
         if (*q == '%' && serverBlocks())
@@ -723,8 +675,7 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
             const char* q = p + 1;
             if (!characterClasses.closingName[static_cast<unsigned char>(*q)])
                 q = skipPlain(q + 1, characterClasses.closingName);
-            if (*q == '>' && q[-1] != '/')
-                return handOutPlainClosingTag(tagStart, q);
+            if (*q == '>' && q[-1] != '/') return handOutPlainClosingTag(tagStart, q);
             p = q;
         }
         // Most tags: no comment, block or Miva macro. Only the characters that can end the
@@ -733,8 +684,7 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
             if (!characterClasses.plainTag[static_cast<unsigned char>(*p)])
                 p = skipPlain(p + 1, characterClasses.plainTag);
             const char c = *p;
-            if (c == '>')
-                return handOutTag(tagStart, p, marks, joined);
+            if (c == '>') return handOutTag(tagStart, p, marks, joined);
             if (c == '"' || c == '\'') {
                 if (ignoring()) {
                     ++p;
@@ -752,15 +702,13 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
                 ++p;
                 continue;
             }
-            if (c == '<' || p >= lineEnd)
-                break;
+            if (c == '<' || p >= lineEnd) break;
             ++p;
         }
     }
     for (;;) {
         // The terminator at lineEnd is marked: plain characters lie before it.
-        if (!characterClasses.tag[static_cast<unsigned char>(*p)])
-            p = skipPlain(p + 1, characterClasses.tag);
+        if (!characterClasses.tag[static_cast<unsigned char>(*p)]) p = skipPlain(p + 1, characterClasses.tag);
         const char c = *p;
         // The tag's end, the most common stop of all: '>' is no quote character, so nothing
         // below applies to it before its own case. It is never the terminator at lineEnd.
@@ -769,14 +717,11 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
         if (p >= lineEnd) {
             if (inQuote && !multiLineQuotes() && !ignoring())
                 error((quoteChar == ']' && miva()) ? 441 : 62, nullptr);
-            if (!appendRange(tagStart, p))
-                return fail(TokenizerStoreFailed);
+            if (!appendRange(tagStart, p)) return fail(TokenizerStoreFailed);
             const int moved = nextLine();
             if (moved <= 0) {
-                if (moved < 0)
-                    return fail(TokenizerStoreFailed);
-                if (!ignoring())
-                    error(inQuote ? 92 : 53, nullptr);
+                if (moved < 0) return fail(TokenizerStoreFailed);
+                if (!ignoring()) error(inQuote ? 92 : 53, nullptr);
                 return endInsideToken();
             }
             joined = true;
@@ -789,8 +734,7 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
                 if (!inQuote) {
                     if (!miva()) {
                         p = skipQuoted(p, &marks, &inQuote);
-                        if (inQuote)
-                            quoteChar = c;
+                        if (inQuote) quoteChar = c;
                         continue;
                     }
                     inQuote = true;
@@ -810,8 +754,7 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
 
         bool quoteCharacter = false;
         if (miva()) {
-            quoteCharacter = (c == '[' && p > lineStart && p[-1] == '&') ||
-                             (c == ']' && quoteChar == ']');
+            quoteCharacter = (c == '[' && p > lineStart && p[-1] == '&') || (c == ']' && quoteChar == ']');
         }
         if (quoteCharacter) {
             if (!inQuote) {
@@ -827,83 +770,74 @@ int TokenScanner::readTag(const char* lessThan, const char** stop)
 
         if (!inQuote) {
             switch (c) {
-            case '#':
-                if (block == HashBlock && std::strncmp(p, "##>", 3) == 0)
-                    block = NoBlock;
-                break;
-            case '%':
-                if (block == ServerBlock && p[1] == '>' && serverBlocks()) {
-                    block = NoBlock;
-                    if (nestedBlock) {
-                        nestedBlock = false;
-                        p += 2;
-                        continue;
+                case '#':
+                    if (block == HashBlock && std::strncmp(p, "##>", 3) == 0) block = NoBlock;
+                    break;
+                case '%':
+                    if (block == ServerBlock && p[1] == '>' && serverBlocks()) {
+                        block = NoBlock;
+                        if (nestedBlock) {
+                            nestedBlock = false;
+                            p += 2;
+                            continue;
+                        }
                     }
-                }
-                break;
-            case '-':
-                if (inComment && p[1] == '-') {
-                    const char* r = p + 2;
-                    while (r < lineEnd && (*r == ' ' || *r == '\t'))
-                        ++r;
-                    if (*r == '>')
-                        inComment = false;
-                }
-                break;
-            case '<':
-                if (inComment) {
-                    if (commentWarnings() && !ignoring())
-                        note(104, placeMessageAt(p), nullptr);
-                } else if (block == NoBlock) {
-                    if (p[1] == '%' && serverBlocks()) {
-                        block = ServerBlock;
-                        nestedBlock = true;
-                        p += 2;
-                        continue;
+                    break;
+                case '-':
+                    if (inComment && p[1] == '-') {
+                        const char* r = p + 2;
+                        while (r < lineEnd && (*r == ' ' || *r == '\t')) ++r;
+                        if (*r == '>') inComment = false;
                     }
-                    if (p[1] == '?') {
-                        block = ProcessingBlock;
-                        nestedBlock = true;
-                        p += 2;
-                        continue;
+                    break;
+                case '<':
+                    if (inComment) {
+                        if (commentWarnings() && !ignoring()) note(104, placeMessageAt(p), nullptr);
+                    } else if (block == NoBlock) {
+                        if (p[1] == '%' && serverBlocks()) {
+                            block = ServerBlock;
+                            nestedBlock = true;
+                            p += 2;
+                            continue;
+                        }
+                        if (p[1] == '?') {
+                            block = ProcessingBlock;
+                            nestedBlock = true;
+                            p += 2;
+                            continue;
+                        }
+                        if (!ignoring()) error(52, placeMessageAt(p));
+                        run->scanCursor = p;
+                        *stop = p;
+                        return TagRestart;
                     }
-                    if (!ignoring())
-                        error(52, placeMessageAt(p));
-                    run->scanCursor = p;
-                    *stop = p;
-                    return TagRestart;
-                }
-                break;
-            case '>':
-                if (!inComment && block == NoBlock)
-                    return handOutTag(tagStart, p, marks, joined);
-                if (inComment && !ignoring() && commentWarnings())
-                    note(102, placeMessageAt(p), nullptr);
-                break;
-            case '?':
-                if (block == ProcessingBlock && p[1] == '>') {
-                    block = NoBlock;
-                    if (nestedBlock) {
-                        nestedBlock = false;
-                        p += 2;
-                        continue;
+                    break;
+                case '>':
+                    if (!inComment && block == NoBlock) return handOutTag(tagStart, p, marks, joined);
+                    if (inComment && !ignoring() && commentWarnings()) note(102, placeMessageAt(p), nullptr);
+                    break;
+                case '?':
+                    if (block == ProcessingBlock && p[1] == '>') {
+                        block = NoBlock;
+                        if (nestedBlock) {
+                            nestedBlock = false;
+                            p += 2;
+                            continue;
+                        }
                     }
-                }
-                break;
-            default:
-                break;
+                    break;
+                default: break;
             }
         }
         ++p;
     }
 }
 
-} // namespace
+}  // namespace
 
 int readNextToken(ValidateArgsClass* run, int reset)
 {
-    if (!run)
-        return 0;
+    if (!run) return 0;
     if (reset) {
         // The document is asked for once per run, here.
         FileStore* document = run->getDocument();
@@ -919,8 +853,7 @@ int readNextToken(ValidateArgsClass* run, int reset)
         run->currentLineLength = 0;
         run->scanCursor = nullptr;
         run->tokenizerFailure = TokenizerEndOfDocument;
-        if (document)
-            document->resetCursor();
+        if (document) document->resetCursor();
         return 1;
     }
     return readTokenOfRun(run);
@@ -928,8 +861,7 @@ int readNextToken(ValidateArgsClass* run, int reset)
 
 namespace {
 
-TOKENIZER_INLINE int readToken(ValidateArgsClass* run, FileStore* document,
-                               TokenScanner::Defer defer)
+TOKENIZER_INLINE int readToken(ValidateArgsClass* run, FileStore* document, TokenScanner::Defer defer)
 {
     if (!document) {
         run->tokenizerFailure = TokenizerEndOfDocument;
@@ -939,7 +871,7 @@ TOKENIZER_INLINE int readToken(ValidateArgsClass* run, FileStore* document,
     return TokenScanner::readOf(run, document, defer);
 }
 
-} // namespace
+}  // namespace
 
 FileStore* tokenizerDocument(ValidateArgsClass* run)
 {
@@ -963,8 +895,7 @@ int readDeferredTagOf(ValidateArgsClass* run, FileStore* document)
 
 int makePendingToken(ValidateArgsClass* run)
 {
-    if (!run->tokenPending)
-        return 1;
+    if (!run->tokenPending) return 1;
     // The token was emptied when the tag or text was read, and its line is still the
     // document's current one. It stays pending until it is made: a token that could not be
     // stored is never taken for one made.

@@ -12,9 +12,9 @@ class FileStore;
 class ValidateArgsClass;
 
 // reset != 0: empties the token, forgets the current line and moves the job's line cursor
-// back to the first line; 1. reset == 0: reads the next token into the run's token (its flags value 0 is 1 for
-// a text token, 0 for a tag token); 1 when a token was read, 0 at the end of the document or
-// when the token could not be stored.
+// back to the first line; 1. reset == 0: reads the next token into the run's token (its flags value 0 is 1
+// for a text token, 0 for a tag token); 1 when a token was read, 0 at the end of the document or when the
+// token could not be stored.
 int readNextToken(ValidateArgsClass* run, int reset);
 // readNextToken(run, 0) for a caller that holds a run: the next token, without the tests of
 // the run and of a reset.
@@ -41,8 +41,8 @@ int makePendingToken(ValidateArgsClass* run);
 // Why readNextToken last answered 0 for the run: TokenizerEndOfDocument, or a failure that
 // should end the run.
 const int TokenizerEndOfDocument = 0;
-const int TokenizerStoreFailed = 1;    // the token could not be stored (memory)
-const int TokenizerEntityFailed = 2;   // a valid entity could not be recorded (memory)
+const int TokenizerStoreFailed = 1;   // the token could not be stored (memory)
+const int TokenizerEntityFailed = 2;  // a valid entity could not be recorded (memory)
 int lastTokenizerFailure(const ValidateArgsClass* run);
 
 // What a tag token holds, as the tokenizer saw it while reading it (ValidateArgsClass::

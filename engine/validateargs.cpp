@@ -18,46 +18,27 @@ ValidationHost* installedHost = nullptr;
 // The serial number of the latest run made or started in the process.
 std::atomic<uint64_t> lastRunSerial{0};
 
-uint64_t nextRunSerial()
-{
-    return lastRunSerial.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+uint64_t nextRunSerial() { return lastRunSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-} // namespace
+}  // namespace
 
 // ---- Host and current run -------------------------------------------------------------------
 
 ValidationHost::ValidationHost() = default;
 ValidationHost::~ValidationHost()
 {
-    if (installedHost == this)
-        installedHost = nullptr;
+    if (installedHost == this) installedHost = nullptr;
 }
 
-int ValidationHost::showsProgress(ValidateArgsClass*)
-{
-    return 1;
-}
+int ValidationHost::showsProgress(ValidateArgsClass*) { return 1; }
 
-int ValidationHost::shareReportLines(ResultClass*, int, int)
-{
-    return 0;
-}
+int ValidationHost::shareReportLines(ResultClass*, int, int) { return 0; }
 
-int ValidationHost::deferResultTexts(ResultClass*, ValidateArgsClass*)
-{
-    return 0;
-}
+int ValidationHost::deferResultTexts(ResultClass*, ValidateArgsClass*) { return 0; }
 
-void setValidationHost(ValidationHost* host)
-{
-    installedHost = host;
-}
+void setValidationHost(ValidationHost* host) { installedHost = host; }
 
-ValidationHost* getValidationHost()
-{
-    return installedHost;
-}
+ValidationHost* getValidationHost() { return installedHost; }
 
 ValidateArgsClass* ValidateArgsClass::current = nullptr;
 
@@ -70,11 +51,19 @@ void setCurrentRun(ValidateArgsClass* run)
 // ---- TagDisClass ------------------------------------------------------------------------------
 
 TagDisClass::TagDisClass()
-    : hasValue(0), quote(0), known(0), valueChecked(0), spareA(-1), attributeMessage(85),
-      valueMessage(86), insertedForRequired(0), quickClose(0), serverSide(-1), spareB(0),
+    : hasValue(0),
+      quote(0),
+      known(0),
+      valueChecked(0),
+      spareA(-1),
+      attributeMessage(85),
+      valueMessage(86),
+      insertedForRequired(0),
+      quickClose(0),
+      serverSide(-1),
+      spareB(0),
       badEntities(0)
-{
-}
+{}
 
 int TagDisClass::SetAttributeText(const char* text, int flags)
 {
@@ -82,8 +71,7 @@ int TagDisClass::SetAttributeText(const char* text, int flags)
         value.setString(text ? text : "", 0);
         flags = 2;
     }
-    if (flags != 2)
-        return -1;
+    if (flags != 2) return -1;
     if (!text) {
         valueCopy.clear();
         return 0;
@@ -95,8 +83,7 @@ int TagDisClass::SetAttributeText(const char* text, int flags)
 
 int TagDisClass::SetAttributeTextEx(const StrStoreEx* text, int flags)
 {
-    if (flags != 1)
-        return -1;
+    if (flags != 1) return -1;
     if (text && text != &value)
         value = *text;
     else if (!text)
@@ -106,36 +93,26 @@ int TagDisClass::SetAttributeTextEx(const StrStoreEx* text, int flags)
 
 const char* TagDisClass::GetAttributeText(int flags)
 {
-    if (flags == 1)
-        return value.getString();
-    if (flags == 2)
-        return valueCopy.getString();
+    if (flags == 1) return value.getString();
+    if (flags == 2) return valueCopy.getString();
     return nullptr;
 }
 
-StrStoreEx* TagDisClass::GetAttributeTextEx(int flags)
-{
-    return flags == 1 ? &value : nullptr;
-}
+StrStoreEx* TagDisClass::GetAttributeTextEx(int flags) { return flags == 1 ? &value : nullptr; }
 
 int TagDisClass::IsColdFusionTag(int kind) const
 {
-    if (kind == 1)
-        return ascii::beginsNoCase(name.getString(), "cf") ? 1 : 0;
-    if (kind == 2)
-        return ascii::beginsNoCase(name.getString(), "/cf") ? 1 : 0;
+    if (kind == 1) return ascii::beginsNoCase(name.getString(), "cf") ? 1 : 0;
+    if (kind == 2) return ascii::beginsNoCase(name.getString(), "/cf") ? 1 : 0;
     return -1;
 }
 
 int findTagDisClass(const char* name, TagDisClass* slots, int count, int start)
 {
-    if (!name || !slots)
-        return -1;
-    if (start < 0)
-        start = 0;
+    if (!name || !slots) return -1;
+    if (start < 0) start = 0;
     for (int i = start; i < count; ++i) {
-        if (slots[i].name.isEqualNoCase(name))
-            return i;
+        if (slots[i].name.isEqualNoCase(name)) return i;
     }
     return -1;
 }
@@ -144,20 +121,15 @@ int findTagDisClass(const char* name, TagDisClass* slots, int count, int start)
 
 TokenPieceList::TokenPieceList() : items(nullptr), count(0), capacity(0) {}
 
-TokenPieceList::~TokenPieceList()
-{
-    std::free(items);
-}
+TokenPieceList::~TokenPieceList() { std::free(items); }
 
 int TokenPieceList::addGrowing(int offset, int line, int column)
 {
     if (count == capacity) {
         int grown = capacity < 8 ? 8 : (capacity > 0x3fffffff / 2 ? 0x3fffffff : capacity * 2);
-        if (grown <= count)
-            return 0;
+        if (grown <= count) return 0;
         void* fresh = std::realloc(items, sizeof(TokenPiece) * static_cast<size_t>(grown));
-        if (!fresh)
-            return 0;
+        if (!fresh) return 0;
         items = static_cast<TokenPiece*>(fresh);
         capacity = grown;
     }
@@ -167,8 +139,7 @@ int TokenPieceList::addGrowing(int offset, int line, int column)
 
 void TokenPieceList::takeFrom(TokenPieceList& other)
 {
-    if (&other == this)
-        return;
+    if (&other == this) return;
     std::free(items);
     items = other.items;
     count = other.count;
@@ -193,10 +164,8 @@ void ignoretoclosestruct::clear()
 // ---- ArgsClass ----------------------------------------------------------------------------------
 
 ArgsClass::ArgsClass()
-    : window(0), programConfig(nullptr), config(nullptr), job(nullptr), result(nullptr),
-      errorSink(nullptr)
-{
-}
+    : window(0), programConfig(nullptr), config(nullptr), job(nullptr), result(nullptr), errorSink(nullptr)
+{}
 
 ArgsClass::~ArgsClass() = default;
 
@@ -215,24 +184,19 @@ int ArgsClass::SetObjects(int configHandle, int jobHandle, int resultHandle)
     ValidationHost* host = getValidationHost();
     int ok = 1;
     if (configHandle >= 0) {
-        config = host ? static_cast<ConfigClass*>(
-                            host->getObjectByHandle(configHandle, ObjectTypeConfiguration))
-                      : nullptr;
-        if (!config)
-            ok = 0;
+        config =
+            host ? static_cast<ConfigClass*>(host->getObjectByHandle(configHandle, ObjectTypeConfiguration))
+                 : nullptr;
+        if (!config) ok = 0;
     }
     if (jobHandle >= 0) {
-        job = host ? static_cast<JobClass*>(host->getObjectByHandle(jobHandle, ObjectTypeJob))
-                   : nullptr;
-        if (!job)
-            ok = 0;
+        job = host ? static_cast<JobClass*>(host->getObjectByHandle(jobHandle, ObjectTypeJob)) : nullptr;
+        if (!job) ok = 0;
     }
     if (resultHandle >= 0) {
-        result = host ? static_cast<ResultClass*>(
-                            host->getObjectByHandle(resultHandle, ObjectTypeResult))
+        result = host ? static_cast<ResultClass*>(host->getObjectByHandle(resultHandle, ObjectTypeResult))
                       : nullptr;
-        if (!result)
-            ok = 0;
+        if (!result) ok = 0;
     }
     return ok;
 }
@@ -250,16 +214,31 @@ void ArgsClass::CopyFrom(const ArgsClass& other)
 // ---- ValidateArgsClass ----------------------------------------------------------------------------
 
 ValidateArgsClass::ValidateArgsClass()
-    : quoteMessageLine(0), slotCount(0), parsedCount(0), attributesExpected(0),
-      tagNotChecked(0), anyAttributeAllowed(0), endTagRule(-1), currentComponent(-1),
-      spareComponent(-1), savedSavedFlag(0), privateConfig(-1), tagDatabase(nullptr),
-      notCheckedAtEnd(0), restorePending(0), docTypeFlags(DocTypeNotSeen), mivaEnabled(0),
-      runSerial(nextRunSerial()), scanCursor(nullptr), currentLine(nullptr), currentLineLength(0),
-      tokenizerFailure(0), runConfig(nullptr),
+    : quoteMessageLine(0),
+      slotCount(0),
+      parsedCount(0),
+      attributesExpected(0),
+      tagNotChecked(0),
+      anyAttributeAllowed(0),
+      endTagRule(-1),
+      currentComponent(-1),
+      spareComponent(-1),
+      savedSavedFlag(0),
+      privateConfig(-1),
+      tagDatabase(nullptr),
+      notCheckedAtEnd(0),
+      restorePending(0),
+      docTypeFlags(DocTypeNotSeen),
+      mivaEnabled(0),
+      runSerial(nextRunSerial()),
+      scanCursor(nullptr),
+      currentLine(nullptr),
+      currentLineLength(0),
+      tokenizerFailure(0),
+      runConfig(nullptr),
       interpreter(new (std::nothrow) Interpreter())
 {
-    for (int i = 0; i < TagIdListSize; ++i)
-        tagIds[i] = -1;
+    for (int i = 0; i < TagIdListSize; ++i) tagIds[i] = -1;
     takeTestedWords();
     currentMessage = nullptr;
     messageText[0] = '\0';
@@ -272,8 +251,7 @@ ValidateArgsClass::~ValidateArgsClass()
     else if (getCurrentMessageRun() == this)
         setCurrentMessageRun(nullptr);
     ValidationHost* host = getValidationHost();
-    if (privateConfig >= 0 && host)
-        host->freeHandle(privateConfig);
+    if (privateConfig >= 0 && host) host->freeHandle(privateConfig);
     privateConfig = -1;
     setRunConfig(nullptr);
     delete interpreter;
@@ -282,18 +260,13 @@ ValidateArgsClass::~ValidateArgsClass()
 
 int ValidateArgsClass::Initialize(int flags)
 {
-    if (!(flags & 1))
-        return 0;
-    if (!result)
-        return -2;
+    if (!(flags & 1)) return 0;
+    if (!result) return -2;
     ValidationHost* host = getValidationHost();
-    if (!host)
-        return -1;
+    if (!host) return -1;
     int reset = host->resetResultForRun(result, this, 1);
-    if (!config)
-        return -2;
-    if (reset < 0)
-        return -1;
+    if (!config) return -2;
+    if (reset < 0) return -1;
     // The message store was made anew: nothing the catalogs built before belongs to it.
     currentMessage = nullptr;
     // The result has made any texts it kept this run for: the run reads its job again.
@@ -302,17 +275,15 @@ int ValidateArgsClass::Initialize(int flags)
 
     tagDatabase = config->GetCfgStore();
 
-    if (privateConfig >= 0)
-        host->freeHandle(privateConfig);
+    if (privateConfig >= 0) host->freeHandle(privateConfig);
     privateConfig = -1;
     setRunConfig(nullptr);
     int handle = host->newPrivateConfiguration(config);
-    ConfigClass* copy = handle >= 0 ? static_cast<ConfigClass*>(
-                                          host->getObjectByHandle(handle, ObjectTypeConfiguration))
-                                    : nullptr;
+    ConfigClass* copy =
+        handle >= 0 ? static_cast<ConfigClass*>(host->getObjectByHandle(handle, ObjectTypeConfiguration))
+                    : nullptr;
     if (!copy) {
-        if (handle >= 0)
-            host->freeHandle(handle);
+        if (handle >= 0) host->freeHandle(handle);
         host->showErrorBox(-5, "", "");
         return -5;
     }
@@ -321,8 +292,7 @@ int ValidateArgsClass::Initialize(int flags)
 
     mivaEnabled = testOption(OptionWordValidator, ValidatorBits::MivaBlocks);
 
-    for (int i = 0; i < TagIdListSize; ++i)
-        tagIds[i] = -1;
+    for (int i = 0; i < TagIdListSize; ++i) tagIds[i] = -1;
     workBuffer.reset(1);
     catalogErrors.clear();
     runErrors.clear();
@@ -401,8 +371,7 @@ int ValidateArgsClass::Uninitialize(int)
 
 int ValidateArgsClass::SetDocType(const char* text, int flags)
 {
-    if (!(flags & 1))
-        return -1;
+    if (!(flags & 1)) return -1;
     docTypeText.setString(text ? text : "");
     docTypeFlags = 0;
     if (!text || !*text) {
@@ -418,8 +387,7 @@ int ValidateArgsClass::SetDocType(const char* text, int flags)
             pendingBlank = true;
             continue;
         }
-        if (pendingBlank && work.getStringLength() > 0)
-            work.addString(" ", 1);
+        if (pendingBlank && work.getStringLength() > 0) work.addString(" ", 1);
         pendingBlank = false;
         work.addString(p, 1);
     }
@@ -427,15 +395,18 @@ int ValidateArgsClass::SetDocType(const char* text, int flags)
         const char* keyword;
         int bit;
     } keywords[] = {
-        {"strict", DocTypeStrict},     {"transitional", DocTypeTransitional},
-        {"frameset", DocTypeFrameset}, {"HTML 4.0", DocTypeHtml40},
-        {"XHTML", DocTypeXhtml},       {"XHTML 1.1", DocTypeXhtml11},
-        {"XHTML 1.0", DocTypeXhtml10}, {"HTML", DocTypeHtml},
+        {"strict", DocTypeStrict},
+        {"transitional", DocTypeTransitional},
+        {"frameset", DocTypeFrameset},
+        {"HTML 4.0", DocTypeHtml40},
+        {"XHTML", DocTypeXhtml},
+        {"XHTML 1.1", DocTypeXhtml11},
+        {"XHTML 1.0", DocTypeXhtml10},
+        {"HTML", DocTypeHtml},
         {"XHTML Basic", DocTypeXhtmlBasic},
     };
     for (const auto& k : keywords) {
-        if (findNoCase(work.getString(), k.keyword) >= 0)
-            docTypeFlags |= k.bit;
+        if (findNoCase(work.getString(), k.keyword) >= 0) docTypeFlags |= k.bit;
     }
     return 0;
 }
@@ -460,8 +431,7 @@ void ValidateArgsClass::takeTestedWords()
 
 int ValidateArgsClass::getReportLineLength()
 {
-    if (keptForLater)
-        return keptLineLength;
+    if (keptForLater) return keptLineLength;
     return runConfig ? runConfig->Validator.LineLength : DefaultLineLength;
 }
 
@@ -483,14 +453,12 @@ void ValidateArgsClass::keepForLaterTexts(FileStore* document)
 void ValidateArgsClass::setOption(int wordId, uint32_t mask, int on)
 {
     uint32_t* word = getOptionWord(wordId);
-    if (word)
-        setFlagBits(word, mask, on);
+    if (word) setFlagBits(word, mask, on);
 }
 
 FileStore* ValidateArgsClass::getDocument()
 {
-    if (keptForLater)
-        return keptDocument;
+    if (keptForLater) return keptDocument;
     ValidationHost* host = getValidationHost();
     return host && job ? host->getJobDocument(job) : nullptr;
 }
@@ -511,8 +479,7 @@ const char* ValidateArgsClass::getOutputName()
 
 uint32_t ValidateArgsClass::getJobFlags()
 {
-    if (keptForLater)
-        return keptJobFlags;
+    if (keptForLater) return keptJobFlags;
     ValidationHost* host = getValidationHost();
     return host && job ? host->getJobFlags(job) : 0;
 }
@@ -562,10 +529,8 @@ uint32_t* ValidateArgsClass::getResultFlags()
 int ValidateArgsClass::addToCounter(int index, int n)
 {
     IntStore* counters = getCounters();
-    if (!counters || index < 0 || index >= StatisticsCounterCount)
-        return -1;
-    if (counters->getCount() <= index && !counters->setSize(StatisticsCounterCount, 0))
-        return -1;
+    if (!counters || index < 0 || index >= StatisticsCounterCount) return -1;
+    if (counters->getCount() <= index && !counters->setSize(StatisticsCounterCount, 0)) return -1;
     int value = counters->getValue(index) + n;
     counters->setValue(index, value, 0, 0);
     return value;
@@ -574,39 +539,22 @@ int ValidateArgsClass::addToCounter(int index, int n)
 int ValidateArgsClass::getCounter(int index)
 {
     IntStore* counters = getCounters();
-    if (!counters || index < 0 || index >= counters->getCount())
-        return 0;
+    if (!counters || index < 0 || index >= counters->getCount()) return 0;
     return counters->getValue(index);
 }
 
-ConfigClass* ValidateArgsClass::getRunConfig()
-{
-    return runConfig;
-}
+ConfigClass* ValidateArgsClass::getRunConfig() { return runConfig; }
 
-MsgStore* ValidateArgsClass::getRunMessages()
-{
-    return getMessages();
-}
+MsgStore* ValidateArgsClass::getRunMessages() { return getMessages(); }
 
-SpecificLocation ValidateArgsClass::getCurrentPosition()
-{
-    return lineLocation;
-}
+SpecificLocation ValidateArgsClass::getCurrentPosition() { return lineLocation; }
 
-SpecificLocation ValidateArgsClass::getTagStart()
-{
-    return tokenStart;
-}
+SpecificLocation ValidateArgsClass::getTagStart() { return tokenStart; }
 
-int ValidateArgsClass::getDocTypeFlags()
-{
-    return docTypeFlags;
-}
+int ValidateArgsClass::getDocTypeFlags() { return docTypeFlags; }
 
 const char* ValidateArgsClass::getRunSymbolValue(const char* name)
 {
-    if (!interpreter || !name)
-        return nullptr;
+    if (!interpreter || !name) return nullptr;
     return interpreter->getSymbols().getValueByName(name, 0);
 }

@@ -44,21 +44,21 @@ int makePendingToken(ValidateArgsClass* run);
 
 // ---- Sizes ---------------------------------------------------------------------------------
 
-const int TagSlotCount = 50;     // slot 0 the tag name, slots 1-49 the attributes
-const int TagIdListSize = 999;   // matching tag-name entries of the current tag
+const int TagSlotCount = 50;    // slot 0 the tag name, slots 1-49 the attributes
+const int TagIdListSize = 999;  // matching tag-name entries of the current tag
 
 // Bits of ValidateArgsClass::docTypeFlags (SetDocType).
 const int DocTypeEmpty = 0x1;
-const int DocTypeStrict = 0x2;          // "strict"
-const int DocTypeTransitional = 0x4;    // "transitional"
-const int DocTypeFrameset = 0x8;        // "frameset"
-const int DocTypeHtml40 = 0x10;         // "HTML 4.0"
-const int DocTypeXhtml = 0x20;          // "XHTML"
-const int DocTypeXhtml11 = 0x40;        // "XHTML 1.1"
-const int DocTypeXhtml10 = 0x80;        // "XHTML 1.0"
-const int DocTypeHtml = 0x100;          // "HTML" (every XHTML DOCTYPE too)
-const int DocTypeXhtmlBasic = 0x200;    // "XHTML Basic"
-const int DocTypeNotSeen = 0x400;       // no DOCTYPE seen yet
+const int DocTypeStrict = 0x2;        // "strict"
+const int DocTypeTransitional = 0x4;  // "transitional"
+const int DocTypeFrameset = 0x8;      // "frameset"
+const int DocTypeHtml40 = 0x10;       // "HTML 4.0"
+const int DocTypeXhtml = 0x20;        // "XHTML"
+const int DocTypeXhtml11 = 0x40;      // "XHTML 1.1"
+const int DocTypeXhtml10 = 0x80;      // "XHTML 1.0"
+const int DocTypeHtml = 0x100;        // "HTML" (every XHTML DOCTYPE too)
+const int DocTypeXhtmlBasic = 0x200;  // "XHTML Basic"
+const int DocTypeNotSeen = 0x400;     // no DOCTYPE seen yet
 
 // Value identifiers of the job texts a run reads (ValidationHost::getJobText).
 const int JobTextInputName = 8000;
@@ -72,13 +72,13 @@ const uint32_t JobFlagStructureText = 0x8000;
 const uint32_t ResultFlagLimitReached = 0x8;
 
 // Indexes of the result's statistics counters (seven, all 0 at the start of a run).
-const int CounterDocTypes = 0;          // DOCTYPE declarations
-const int CounterServerSections = 1;    // "<% ... %>" sections in tags plus "<%" tags
-const int CounterLinesIgnored = 2;      // lines skipped up to a closing tag
-const int CounterUnused = 3;            // not written by a run
-const int CounterComments = 4;          // "<!" declarations other than DOCTYPE
-const int CounterXmlDeclarations = 5;   // "<?xml " declarations
-const int CounterNotContent = 6;        // start-tag components that are not content
+const int CounterDocTypes = 0;         // DOCTYPE declarations
+const int CounterServerSections = 1;   // "<% ... %>" sections in tags plus "<%" tags
+const int CounterLinesIgnored = 2;     // lines skipped up to a closing tag
+const int CounterUnused = 3;           // not written by a run
+const int CounterComments = 4;         // "<!" declarations other than DOCTYPE
+const int CounterXmlDeclarations = 5;  // "<?xml " declarations
+const int CounterNotContent = 6;       // start-tag components that are not content
 const int StatisticsCounterCount = 7;
 
 // ---- The interface layer as a run sees it --------------------------------------------------
@@ -228,8 +228,7 @@ public:
     // 1, or 0 when memory ran out.
     int add(int offset, int line, int column)
     {
-        if (count == capacity)
-            return addGrowing(offset, line, column);
+        if (count == capacity) return addGrowing(offset, line, column);
         items[count++] = TokenPiece{offset, line, column};
         return 1;
     }
@@ -255,10 +254,10 @@ struct ignoretoclosestruct {
     ignoretoclosestruct();
     void clear();
 
-    StrStore tagName;   // the tag whose closing tag ends the section
-    int startLine;      // the current line when the start tag ended (ignoring starts)
-    int tagLine;        // the line at which that start tag began
-    int active;         // 1 while skipping
+    StrStore tagName;  // the tag whose closing tag ends the section
+    int startLine;     // the current line when the start tag ended (ignoring starts)
+    int tagLine;       // the line at which that start tag began
+    int active;        // 1 while skipping
 };
 
 // ---- The run head --------------------------------------------------------------------------
@@ -279,12 +278,12 @@ public:
     // Copies the six fields.
     void CopyFrom(const ArgsClass& other);
 
-    int window;                          // the caller's window
-    ProgramConfigClass* programConfig;   // engine-wide settings (language index)
-    ConfigClass* config;                 // the caller's configuration (tag database)
+    int window;                         // the caller's window
+    ProgramConfigClass* programConfig;  // engine-wide settings (language index)
+    ConfigClass* config;                // the caller's configuration (tag database)
     JobClass* job;
     ResultClass* result;
-    ErrorStore* errorSink;               // the engine's global error sink
+    ErrorStore* errorSink;  // the engine's global error sink
 };
 
 // ---- The validation run ---------------------------------------------------------------------
@@ -323,9 +322,7 @@ public:
     int testOption(int wordId, uint32_t mask)
     {
         const unsigned place = static_cast<unsigned>(wordId - FirstOptionWord);
-        return place < static_cast<unsigned>(OptionWordPlaces) && (*testedWords[place] & mask) != 0
-                   ? 1
-                   : 0;
+        return place < static_cast<unsigned>(OptionWordPlaces) && (*testedWords[place] & mask) != 0 ? 1 : 0;
     }
     // Sets or clears bits of a word of the private copy only.
     void setOption(int wordId, uint32_t mask, int on);
@@ -344,14 +341,12 @@ public:
     // time.
     MsgStore* getMessages()
     {
-        if (validatedMessages && result == validatedResult)
-            return validatedMessages;
+        if (validatedMessages && result == validatedResult) return validatedMessages;
         return getMessagesFromHost();
     }
     StructureStore* getStructure()
     {
-        if (validatedStructure && result == validatedResult)
-            return validatedStructure;
+        if (validatedStructure && result == validatedResult) return validatedStructure;
         return getStructureFromHost();
     }
     IntStore* getCounters();
@@ -373,16 +368,16 @@ public:
 
     // ---- Fields the checks use, in this order ----
     ignoretoclosestruct ignoreToClose;
-    int quoteMessageLine;      // line of the last message 94 (94 at most once per line)
-    int slotCount;             // slots in use: tag name plus attributes
-    int parsedCount;           // slotCount right after parsing
-    int attributesExpected;    // a matched tag entry says the tag should have attributes
-    int tagNotChecked;         // unknown, inactive or misplaced tag: attributes not checked
-    int anyAttributeAllowed;   // a matched tag entry accepts any attribute
-    int endTagRule;            // of the current start tag: 0 required, 1 optional, 2 forbidden
-    int currentComponent;      // structure component of the current start tag
-    int spareComponent;        // stays -1
-    int tagIds[TagIdListSize]; // matching, active, well-placed tag-name ids; -1 ends the list
+    int quoteMessageLine;       // line of the last message 94 (94 at most once per line)
+    int slotCount;              // slots in use: tag name plus attributes
+    int parsedCount;            // slotCount right after parsing
+    int attributesExpected;     // a matched tag entry says the tag should have attributes
+    int tagNotChecked;          // unknown, inactive or misplaced tag: attributes not checked
+    int anyAttributeAllowed;    // a matched tag entry accepts any attribute
+    int endTagRule;             // of the current start tag: 0 required, 1 optional, 2 forbidden
+    int currentComponent;       // structure component of the current start tag
+    int spareComponent;         // stays -1
+    int tagIds[TagIdListSize];  // matching, active, well-placed tag-name ids; -1 ends the list
     TagDisClass slots[TagSlotCount];
     SpecificLocation lineLocation;     // tokenizer's line cursor: its line is the current line
     SpecificLocation tokenStart;       // first character of the current token
@@ -394,8 +389,7 @@ public:
     // then TokenizerStoreFailed).
     [[nodiscard]] StrStoreEx* token()
     {
-        if (tokenPending && !makePendingToken(this))
-            return nullptr;
+        if (tokenPending && !makePendingToken(this)) return nullptr;
         return &tokenText;
     }
     // Makes a token handed out as a view for a run that ends with it, as it was read (a
@@ -403,19 +397,19 @@ public:
     void completeToken() { (void)token(); }
     // The token as the tokenizer fills it, made or not: for the tokenizer and for tests of it.
     StrStoreEx& tokenBeingRead() { return tokenText; }
-    IntStore shownDisplayTexts;        // tag entries whose display text was already shown
+    IntStore shownDisplayTexts;  // tag entries whose display text was already shown
     // currentMessage and messageText come from MessageRunContext.
-    StrStoreEx workBuffer;             // the catalogs' work buffer
-    ErrorStore catalogErrors;          // the catalogs' error record
-    int savedSavedFlag;                // the tag database's saved flag at Initialize
-    IntStore savedActiveCategories;    // its active categories at Initialize
-    int privateConfig;                 // handle of the private configuration copy, -1 none
-    CfgStore* tagDatabase;             // the tag database of the caller's configuration
-    int notCheckedAtEnd;               // next start-tag component left out of the end checks
-    ErrorStore runErrors;              // why a run failed (99091201, 99091202, ...)
-    int restorePending;                // 1 between Initialize and Uninitialize
-    int docTypeFlags;                  // DocType... bits
-    int mivaEnabled;                   // word 1000 bit 0x2000 of the private copy at Initialize
+    StrStoreEx workBuffer;           // the catalogs' work buffer
+    ErrorStore catalogErrors;        // the catalogs' error record
+    int savedSavedFlag;              // the tag database's saved flag at Initialize
+    IntStore savedActiveCategories;  // its active categories at Initialize
+    int privateConfig;               // handle of the private configuration copy, -1 none
+    CfgStore* tagDatabase;           // the tag database of the caller's configuration
+    int notCheckedAtEnd;             // next start-tag component left out of the end checks
+    ErrorStore runErrors;            // why a run failed (99091201, 99091202, ...)
+    int restorePending;              // 1 between Initialize and Uninitialize
+    int docTypeFlags;                // DocType... bits
+    int mivaEnabled;                 // word 1000 bit 0x2000 of the private copy at Initialize
     // Work lists of the start-tag and value checks: attribute ids used and value entries
     // accepted for the current tag.
     IntStore usedAttributeIds;
@@ -464,14 +458,14 @@ public:
     // below), 2 not (the list started over after the first of them, or another structure).
     int requiredListState = 0;
     const void* requiredListStructure = nullptr;
-    StrStore docTypeText;              // the DOCTYPE text SetDocType was given
+    StrStore docTypeText;  // the DOCTYPE text SetDocType was given
 
     // ---- Tokenizer state (kept from its reset call to the end of the run) ----
-    const char* scanCursor;    // into the text of the current line
-    const char* currentLine;   // null when a new line must be fetched
-    int currentLineLength;     // bytes of the current line
+    const char* scanCursor;      // into the text of the current line
+    const char* currentLine;     // null when a new line must be fetched
+    int currentLineLength;       // bytes of the current line
     TokenPieceList tokenPieces;  // where the pieces of the token come from
-    int tokenizerFailure;      // why readNextToken last answered 0 (see tokenizer.h)
+    int tokenizerFailure;        // why readNextToken last answered 0 (see tokenizer.h)
     // The document the tokenizer was reset on, and the job it belongs to.
     FileStore* scanDocument = nullptr;
     JobClass* scanJob = nullptr;
@@ -551,8 +545,5 @@ private:
 
 // The run in progress; null between runs. Setting it also makes it the message catalogs'
 // current run.
-inline ValidateArgsClass* getCurrentRun()
-{
-    return ValidateArgsClass::current;
-}
+inline ValidateArgsClass* getCurrentRun() { return ValidateArgsClass::current; }
 void setCurrentRun(ValidateArgsClass* run);

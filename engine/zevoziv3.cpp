@@ -25,8 +25,7 @@ const int XhtmlCategory = 33;
 const uint32_t XhtmlValidatorBits =
     ValidatorBits::XMLCompatibility | ValidatorBits::RequireOptionalClosingTags |
     ValidatorBits::RequireQuickClose | ValidatorBits::RequireQuotedAttValues |
-    ValidatorBits::RequireLowercaseTags | ValidatorBits::CheckNesting |
-    ValidatorBits::RequireAttValues;
+    ValidatorBits::RequireLowercaseTags | ValidatorBits::CheckNesting | ValidatorBits::RequireAttValues;
 const uint32_t XhtmlValidator250Bits = 0x2;
 
 // The location of a character of the token; all fields -1 when the token has none there.
@@ -43,17 +42,14 @@ SpecificLocation tokenLocation(ValidateArgsClass* run, int index, int mode)
 bool pushValue(IntStore& list, int value)
 {
     int n = list.getCount();
-    if (n >= list.getCapacity() && !list.reserve(n < 16 ? 16 : n * 2, 1))
-        return false;
+    if (n >= list.getCapacity() && !list.reserve(n < 16 ? 16 : n * 2, 1)) return false;
     return list.setValue(n, value, 1, 0) == 1;
 }
 
 // Adds a component of a type without values; 1, or 0 when it could not be added.
-int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading,
-                      StructureStore* structure)
+int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading, StructureStore* structure)
 {
-    if (!structure)
-        return 0;
+    if (!structure) return 0;
     // The structure keeps its copy of the token (text and locations) in its own blocks.
     const StrStoreEx* token = run->token();
     return token && structure->addComponentCopy(type, *token, skipLeading, -1, 0, -1, 0) >= 0 ? 1 : 0;
@@ -65,12 +61,11 @@ int addTokenComponent(ValidateArgsClass* run, int type, int skipLeading,
 // line of the section's first character, without a column. The token is rebuilt once from
 // the piece table, so the work stays linear in the token's length whatever the number of
 // sections. The number of sections replaced, or -1 when memory ran out.
-int collapseSections(ValidateArgsClass* run, const char* open, const char* close,
-                     const char* replacement, const char* keep)
+int collapseSections(ValidateArgsClass* run, const char* open, const char* close, const char* replacement,
+                     const char* keep)
 {
     StrStoreEx* made = run->token();
-    if (!made)
-        return -1;
+    if (!made) return -1;
     StrStoreEx& token = *made;
     const char* text = token.getString();
     const int length = token.getStringLength();
@@ -83,87 +78,72 @@ int collapseSections(ValidateArgsClass* run, const char* open, const char* close
     int scan = 0;
     while (scan < length) {
         const char* found = std::strstr(text + scan, open);
-        if (!found)
-            break;
+        if (!found) break;
         const char* behind = found + openLength;
         if (keep && std::strncmp(behind, keep, keepLength) == 0) {
             scan = static_cast<int>(behind - text);
             continue;
         }
         const char* closing = std::strstr(behind, close);
-        if (!closing)
-            break;
+        if (!closing) break;
         if (!pushValue(sectionStarts, static_cast<int>(found - text)) ||
             !pushValue(sectionEnds, static_cast<int>(closing - text) + closeLength))
             return -1;
         scan = static_cast<int>(closing - text) + closeLength;
     }
     const int sections = sectionStarts.getCount();
-    if (sections == 0)
-        return 0;
-    if (run->tokenPieces.getCount() == 0)
-        return 0;  // no locations to keep: nothing this tokenizer built
+    if (sections == 0) return 0;
+    if (run->tokenPieces.getCount() == 0) return 0;  // no locations to keep: nothing this tokenizer built
 
     StrStore source(0, length + 1);
-    if (!source.addString(text, length))
-        return -1;
+    if (!source.addString(text, length)) return -1;
     TokenPieceList pieces;
     pieces.takeFrom(run->tokenPieces);
     const int pieceCount = pieces.getCount();
 
     token.reset(0);
     const int replacementLength = static_cast<int>(std::strlen(replacement));
-    long long estimate = static_cast<long long>(length) + 1 +
-                         static_cast<long long>(sections) * replacementLength;
-    if (estimate > 0x7ffffff0 || !token.reserveLocations(static_cast<int>(estimate)))
-        return -1;
+    long long estimate =
+        static_cast<long long>(length) + 1 + static_cast<long long>(sections) * replacementLength;
+    if (estimate > 0x7ffffff0 || !token.reserveLocations(static_cast<int>(estimate))) return -1;
 
     auto appendWithLocation = [&](const char* first, int count, int line, int column) -> bool {
-        if (count <= 0)
-            return true;
+        if (count <= 0) return true;
         SpecificLocation location;
         location.setLines(line, line);
         location.setColumn(column);
         int offset = token.getStringLength();
-        if (!token.addRangeWithLoc(first, first + count - 1, &location))
-            return false;
+        if (!token.addRangeWithLoc(first, first + count - 1, &location)) return false;
         return run->tokenPieces.add(offset, line, column) == 1;
     };
     // The characters [from, to) of the source with their own locations.
     int piece = 0;
     auto appendKept = [&](int from, int to) -> bool {
         while (from < to) {
-            while (piece + 1 < pieceCount && pieces.get(piece + 1).offset <= from)
-                ++piece;
+            while (piece + 1 < pieceCount && pieces.get(piece + 1).offset <= from) ++piece;
             const TokenPiece& p = pieces.get(piece);
             int pieceEnd = piece + 1 < pieceCount ? pieces.get(piece + 1).offset : length;
             int end = pieceEnd < to ? pieceEnd : to;
             int column = p.column;
-            if (column != -1)
-                column += from - p.offset;
-            if (!appendWithLocation(source.getString() + from, end - from, p.line, column))
-                return false;
+            if (column != -1) column += from - p.offset;
+            if (!appendWithLocation(source.getString() + from, end - from, p.line, column)) return false;
             from = end;
         }
         return true;
     };
     auto lineOf = [&](int position) -> int {
-        while (piece + 1 < pieceCount && pieces.get(piece + 1).offset <= position)
-            ++piece;
+        while (piece + 1 < pieceCount && pieces.get(piece + 1).offset <= position) ++piece;
         return pieces.get(piece).line;
     };
 
     int kept = 0;
     for (int s = 0; s < sections; ++s) {
         int start = sectionStarts.getValue(s);
-        if (!appendKept(kept, start))
-            return -1;
-        if (!appendWithLocation(replacement, replacementLength, lineOf(start), -1))
-            return -1;
+        if (!appendKept(kept, start)) return -1;
+        if (!appendWithLocation(replacement, replacementLength, lineOf(start), -1)) return -1;
         kept = sectionEnds.getValue(s);
     }
-    if (!appendKept(kept, length))
-        return -1;
+    if (!appendKept(kept, length)) return -1;
     return sections;
 }
 
@@ -172,42 +152,34 @@ int collapseSections(ValidateArgsClass* run, const char* open, const char* close
 int collapseServerSectionsMarked(ValidateArgsClass* run, int marks)
 {
     const StrStoreEx* token = run ? run->token() : nullptr;
-    if (!token)
-        return 0;
+    if (!token) return 0;
     uint32_t* word = run->getOptionWord(OptionWordValidator);
     const uint32_t options = word ? *word : 0;
     // Most tags hold none of the markers: one look for their first characters settles it.
     if (options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) {
-        const bool maybeAngle = marks >= 0 ? (marks & TokenMarkLessThan) != 0
-                                           : std::strchr(token->getString(), '<') != nullptr;
+        const bool maybeAngle =
+            marks >= 0 ? (marks & TokenMarkLessThan) != 0 : std::strchr(token->getString(), '<') != nullptr;
         if ((options & ValidatorBits::IgnoreTextInPercents) && maybeAngle) {
             const char* collapsed = (options & ValidatorBits::CollapseASP) ? "ASP" : "";
             int n = collapseSections(run, "<%", "%>", collapsed, nullptr);
-            if (n < 0)
-                return 0;
-            if (n > 0)
-                run->addToCounter(CounterServerSections, n);
+            if (n < 0) return 0;
+            if (n > 0) run->addToCounter(CounterServerSections, n);
         }
         if ((options & ValidatorBits::PhpBlocks) && maybeAngle) {
             int n = collapseSections(run, "<?", "?>", "PHP", "xml");
-            if (n < 0)
-                return 0;
-            if (n > 0)
-                emitHintMessage(220, nullptr);
+            if (n < 0) return 0;
+            if (n > 0) emitHintMessage(220, nullptr);
         }
     }
     if (run->mivaEnabled && std::strchr(token->getString(), '&')) {
         int n = collapseSections(run, "&[", "]", "MIVA", nullptr);
-        if (n < 0)
-            return 0;
-        if (n > 0)
-            emitHintMessage(224, nullptr);
+        if (n < 0) return 0;
+        if (n > 0) emitHintMessage(224, nullptr);
     }
     // The collapses above add no '#': a token without one has none now.
     if ((options & ValidatorBits::Cfml) && (marks < 0 || (marks & TokenMarkHash)) &&
         std::strchr(token->getString(), '#')) {
-        if (collapseSections(run, "#", "#", "CxF", "#") < 0)
-            return 0;
+        if (collapseSections(run, "#", "#", "CxF", "#") < 0) return 0;
     }
     return 1;
 }
@@ -215,8 +187,7 @@ int collapseServerSectionsMarked(ValidateArgsClass* run, int marks)
 // Turns the options of an XHTML DOCTYPE on for the rest of the run.
 void applyXhtmlRules(ValidateArgsClass* run)
 {
-    if (run->tagDatabase)
-        run->tagDatabase->ActivateCategory(XhtmlCategory, CompareCategoryIdOrder);
+    if (run->tagDatabase) run->tagDatabase->ActivateCategory(XhtmlCategory, CompareCategoryIdOrder);
     run->setOption(OptionWordValidator, XhtmlValidatorBits, 1);
     run->setOption(OptionWordValidator250, XhtmlValidator250Bits, 1);
 }
@@ -228,10 +199,8 @@ const unsigned char CharNeedsLook = 0x2;  // a first character that may need mor
 constexpr unsigned char tagCharKind(unsigned char c)
 {
     unsigned char kind = 0;
-    if (c == ' ' || (c >= '\t' && c <= '\r'))
-        kind |= CharSpace | CharNeedsLook;
-    if (c == '\0' || c == '!' || c == '?' || c == '%' || c == '#')
-        kind |= CharNeedsLook;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) kind |= CharSpace | CharNeedsLook;
+    if (c == '\0' || c == '!' || c == '?' || c == '%' || c == '#') kind |= CharNeedsLook;
     return kind;
 }
 
@@ -239,8 +208,7 @@ struct TagCharKinds {
     unsigned char kinds[256];
     constexpr TagCharKinds() : kinds()
     {
-        for (int c = 0; c < 256; ++c)
-            kinds[c] = tagCharKind(static_cast<unsigned char>(c));
+        for (int c = 0; c < 256; ++c) kinds[c] = tagCharKind(static_cast<unsigned char>(c));
     }
 };
 constexpr TagCharKinds tagCharKinds;
@@ -249,11 +217,9 @@ constexpr TagCharKinds tagCharKinds;
 // tag was handed out as a view). 0, or -1 when the token could not be stored.
 [[gnu::noinline]] int noteSpaceBeforeClose(ValidateArgsClass* run)
 {
-    if (run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags))
-        return 0;
+    if (run->testOption(OptionWordValidator, ValidatorBits::AllowSpacesAroundTags)) return 0;
     const StrStoreEx* token = run->token();
-    if (!token)
-        return -1;
+    if (!token) return -1;
     SpecificLocation place = tokenLocation(run, token->getStringLength() - 1, 0);
     emitNote(76, &place, nullptr, nullptr);
     return 0;
@@ -274,8 +240,7 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
         // line: the token is not made. Memory running out for its copy there ends the run as
         // it would have when the tokenizer made the token.
         if (!validateCloseTag()) {
-            if (run->tokenPending && lastTokenizerFailure(run) == TokenizerStoreFailed)
-                return -1;
+            if (run->tokenPending && lastTokenizerFailure(run) == TokenizerStoreFailed) return -1;
             run->runErrors.setError(RunErrorCloseTagFailed, "validateCloseTag() failed");
             return -3;
         }
@@ -294,24 +259,20 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
 [[gnu::noinline]] int handleOtherTagToken(ValidateArgsClass* run, StructureStore* structure)
 {
     StrStoreEx* made = run->token();
-    if (!made)
-        return -1;
+    if (!made) return -1;
     StrStoreEx& token = *made;
     const char* text = token.getString();
     int skipped = 0;
     // The terminator is no white space: the skip stops there.
-    while (ascii::isSpace(text[skipped]))
-        ++skipped;
+    while (ascii::isSpace(text[skipped])) ++skipped;
     const char* t = text + skipped;
 
     ignoretoclosestruct& ignore = run->ignoreToClose;
     if (ignore.active) {
         if (*t != '/')
-            return addTokenComponent(run, StructureIgnoredTag, *t ? skipped : 0, structure) ? 0
-                                                                                            : -5;
+            return addTokenComponent(run, StructureIgnoredTag, *t ? skipped : 0, structure) ? 0 : -5;
         const char* name = t + 1;
-        while (*name == ' ' || *name == '\t')
-            ++name;
+        while (*name == ' ' || *name == '\t') ++name;
         int nameLength = ignore.tagName.getStringLength();
         if (nameLength == 0 || ascii::compareNoCase(name, ignore.tagName.getString(), nameLength) != 0 ||
             !(name[nameLength] == '\0' || ascii::isSpace(name[nameLength])))
@@ -331,16 +292,14 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
     }
 
     if (*t == '!') {
-        if (!addTokenComponent(run, StructureDeclaration, 0, structure))
-            return -5;
+        if (!addTokenComponent(run, StructureDeclaration, 0, structure)) return -5;
         SpecificLocation place = tokenLocation(run, 0, 1);
         if (ascii::beginsNoCase(t, "!DOCTYPE")) {
             run->SetDocType(t, 1);
             int doctypes = run->addToCounter(CounterDocTypes, 1);
             if (structureSizeWithoutIgnored(1) > 0 || doctypes > 1)
                 emitErrorMessage(98, &place, nullptr, nullptr, 0);
-            if (run->docTypeFlags & DocTypeXhtml)
-                applyXhtmlRules(run);
+            if (run->docTypeFlags & DocTypeXhtml) applyXhtmlRules(run);
             return 0;
         }
         if (run->testOption(OptionWordValidator, ValidatorBits::StrictComments) &&
@@ -350,8 +309,7 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
         return 0;
     }
     if (*t == '?') {
-        if (std::strncmp(t, "?xml ", 5) != 0)
-            return 0;
+        if (std::strncmp(t, "?xml ", 5) != 0) return 0;
         int declarations = run->addToCounter(CounterXmlDeclarations, 1);
         if (structureSizeWithoutIgnored(1) >= 1 || declarations > 1 ||
             run->getCounter(CounterDocTypes) >= 1) {
@@ -364,8 +322,7 @@ inline int checkTagToken(ValidateArgsClass* run, const char* text, int length, c
         run->addToCounter(CounterServerSections, 1);
         return 0;
     }
-    if (t[0] == '#' && t[1] == '#')
-        return 0;
+    if (t[0] == '#' && t[1] == '#') return 0;
     return checkTagToken(run, text, token.getStringLength(), *t);
 }
 
@@ -387,8 +344,7 @@ inline int handleTagToken(ValidateArgsClass* run, StructureStore* structure)
     const char first = text[0];
     if ((tagCharKinds.kinds[static_cast<unsigned char>(first)] & CharNeedsLook) ||
         run->ignoreToClose.active) {
-        if (!run->token())
-            return -1;
+        if (!run->token()) return -1;
         return handleOtherTagToken(run, structure);
     }
     return checkTagToken(run, text, length, first);
@@ -398,12 +354,9 @@ inline int handleTagToken(ValidateArgsClass* run, StructureStore* structure)
 int structureTextFlags(ValidateArgsClass* run)
 {
     int flags = 0;
-    if (run->testOption(OptionWordOutput, OutputBits::ShowEntities))
-        flags |= StructureTextEntities;
-    if (run->testOption(OptionWordOutput, OutputBits::UseCompactForm))
-        flags |= StructureTextCompact;
-    if (run->testOption(OptionWordOutput, OutputBits::ShowLineNumbers))
-        flags |= StructureTextLineNumbers;
+    if (run->testOption(OptionWordOutput, OutputBits::ShowEntities)) flags |= StructureTextEntities;
+    if (run->testOption(OptionWordOutput, OutputBits::UseCompactForm)) flags |= StructureTextCompact;
+    if (run->testOption(OptionWordOutput, OutputBits::ShowLineNumbers)) flags |= StructureTextLineNumbers;
     return flags;
 }
 
@@ -417,54 +370,46 @@ int finishDocument(ValidateArgsClass* run)
     uint32_t* resultFlags = run->getResultFlags();
     if (errorLimit) {
         emitErrorMessage(50, nullptr, nullptr, nullptr, 0);
-        if (resultFlags)
-            *resultFlags |= ResultFlagLimitReached;
+        if (resultFlags) *resultFlags |= ResultFlagLimitReached;
     }
     if (warningLimit) {
         emitErrorMessage(90, nullptr, nullptr, nullptr, 0);
-        if (resultFlags)
-            *resultFlags |= ResultFlagLimitReached;
+        if (resultFlags) *resultFlags |= ResultFlagLimitReached;
     }
 
     ignoretoclosestruct& ignore = run->ignoreToClose;
     if (ignore.active)
         run->addToCounter(CounterLinesIgnored, run->lineLocation.getSecondLine() - ignore.startLine);
 
-    if (run->testOption(OptionWordValidator, ValidatorBits::CheckHighASCII))
-        checkHighAscii();
+    if (run->testOption(OptionWordValidator, ValidatorBits::CheckHighASCII)) checkHighAscii();
 
     if (!errorLimit && !warningLimit) {
-        if (ignore.active)
-            emitErrorMessage(91, nullptr, ignore.tagName.getString(), nullptr, ignore.tagLine);
+        if (ignore.active) emitErrorMessage(91, nullptr, ignore.tagName.getString(), nullptr, ignore.tagLine);
         checkUnclosedTags(run);
     }
 
     ValidationHost* host = getValidationHost();
-    if (host && run->result)
-        host->storeElapsedSeconds(run->result);
+    if (host && run->result) host->storeElapsedSeconds(run->result);
 
     char summary[160];
     if (messages) {
-        buildSummaryText(messages->getErrorCount(), messages->getWarningCount(),
-                         messages->getMessageCount(), messages->getCommentCount() + 1, summary,
-                         sizeof summary);
+        buildSummaryText(messages->getErrorCount(), messages->getWarningCount(), messages->getMessageCount(),
+                         messages->getCommentCount() + 1, summary, sizeof summary);
         emitHintMessage(226, summary);
     }
 
     // The rest of the texts is made now, or by the result when they are first read.
-    if (!(host && run->result && host->deferResultTexts(run->result, run) == 1))
-        writeResultTexts(run);
+    if (!(host && run->result && host->deferResultTexts(run->result, run) == 1)) writeResultTexts(run);
 
     writeLogFile();
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int writeResultTexts(ValidateArgsClass* run)
 {
-    if (!run)
-        return 0;
+    if (!run) return 0;
     writeReportStatistics();
     writeMessageListing();
 
@@ -478,13 +423,12 @@ int writeResultTexts(ValidateArgsClass* run)
     int outlineFirst = -1;
     int outlineEnd = -1;
     if (jobFlags & JobFlagKeyValueReport) {
-        if (report)
-            report->addLine("ENDOFFILE=YES", 0);
+        if (report) report->addLine("ENDOFFILE=YES", 0);
     } else if (run->testOption(OptionWordOutput, OutputBits::ShowDocumentStructure)) {
         if (structure && report) {
             // The outline begins after the line its leading empty line closes or adds.
-            const int before = report->getNumberOfLines() +
-                               (report->getSetting(FileStore::SettingLastOpen) == 1 ? 0 : 1);
+            const int before =
+                report->getNumberOfLines() + (report->getSetting(FileStore::SettingLastOpen) == 1 ? 0 : 1);
             if (structure->writeStructureText(report, flags) == 1) {
                 outlineFirst = before;
                 outlineEnd = report->getNumberOfLines();
@@ -499,9 +443,9 @@ int writeResultTexts(ValidateArgsClass* run)
                 // The same outline without its leading line: the report's lines as they stand
                 // (shared with the report when the host can, else copied), the line places
                 // moved to where the second text has them.
-                const bool shared = start == 0 && host &&
-                                    host->shareReportLines(run->result, outlineFirst,
-                                                           outlineEnd - outlineFirst) == 1;
+                const bool shared =
+                    start == 0 && host &&
+                    host->shareReportLines(run->result, outlineFirst, outlineEnd - outlineFirst) == 1;
                 bool copied = true;
                 for (int i = outlineFirst; i < outlineEnd && copied && !shared; ++i)
                     copied = second->addLine(report->getLineText(i), 0) == 0;
@@ -546,7 +490,7 @@ private:
     ValidateArgsClass* run;
 };
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -554,14 +498,12 @@ namespace {
 // on, collapsed as the options ask. 1, or 0 when memory ran out.
 [[gnu::noinline]] int collapseMarkedTag(ValidateArgsClass* run, int marks)
 {
-    if (!run->token())
-        return 0;
+    if (!run->token()) return 0;
     const uint32_t* word = run->getOptionWord(OptionWordValidator);
     const uint32_t options = word ? *word : 0;
-    const bool collapse =
-        ((options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) &&
-         (marks & TokenMarkLessThan)) ||
-        run->mivaEnabled || ((options & ValidatorBits::Cfml) && (marks & TokenMarkHash));
+    const bool collapse = ((options & (ValidatorBits::IgnoreTextInPercents | ValidatorBits::PhpBlocks)) &&
+                           (marks & TokenMarkLessThan)) ||
+                          run->mivaEnabled || ((options & ValidatorBits::Cfml) && (marks & TokenMarkHash));
     return collapse ? collapseServerSectionsMarked(run, marks) : 1;
 }
 
@@ -594,14 +536,11 @@ namespace {
         // token makes it.
         if (!readDeferredTagOf(run, document)) {
             int failure = lastTokenizerFailure(run);
-            if (failure == TokenizerStoreFailed)
-                return -1;
-            if (failure == TokenizerEntityFailed)
-                return -5;
+            if (failure == TokenizerStoreFailed) return -1;
+            if (failure == TokenizerEntityFailed) return -5;
             return 0;
         }
-        if (progressHost)
-            progressHost->updateProgressBar(1);
+        if (progressHost) progressHost->updateProgressBar(1);
         if (*resultErrorNumber != 0) {
             run->completeToken();
             run->runErrors = *resultErrors;
@@ -615,29 +554,25 @@ namespace {
             // A text of one line comes as a view of it, and is kept by its characters: the
             // token is made only when the structure asks for the text itself.
             if (run->tokenPending && structure) {
-                const int added = structure->addTextOfLine(
-                    run->pendingTagText, run->pendingTagLength, run->lineLocation,
-                    static_cast<int>(run->pendingTagText - run->currentLine) + 1, 1);
-                if (added >= 0)
-                    continue;
+                const int added =
+                    structure->addTextOfLine(run->pendingTagText, run->pendingTagLength, run->lineLocation,
+                                             static_cast<int>(run->pendingTagText - run->currentLine) + 1, 1);
+                if (added >= 0) continue;
                 if (added != StructureStore::NeedsText) {
                     run->completeToken();  // the run ends with the token made, as it was read
                     return -5;
                 }
             }
             const StrStoreEx* token = run->token();
-            if (!token)
-                return -1;
-            if (!structure || structure->addTextOfLine(*token, run->currentLine,
-                                                       run->currentLineLength,
+            if (!token) return -1;
+            if (!structure || structure->addTextOfLine(*token, run->currentLine, run->currentLineLength,
                                                        run->lineLocation.getLine()) < 0)
                 return -5;
             continue;
         }
         // Most tags hold nothing to collapse, which their marks (none for most) tell.
         const int marks = run->tokenMarks;
-        if ((marks | run->mivaEnabled) && !collapseMarkedTag(run, marks))
-            return -1;
+        if ((marks | run->mivaEnabled) && !collapseMarkedTag(run, marks)) return -1;
         int code = handleTagToken(run, structure);
         if (code != 0) {
             run->completeToken();
@@ -646,7 +581,7 @@ namespace {
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -662,12 +597,11 @@ void reportNulBytes(const FileStore* document)
     }
 }
 
-} // namespace
+}  // namespace
 
 int validateDocument(ValidateArgsClass* run)
 {
-    if (!run)
-        return -1;
+    if (!run) return -1;
     setCurrentRun(run);
     StructureDuringValidation structureAtHand(run);
 
@@ -678,45 +612,35 @@ int validateDocument(ValidateArgsClass* run)
 
     FileStore* document = run->getDocument();
     int size = document ? document->getTextSize(0) : 0;
-    if (!run->tokenBeingRead().reserveLocations(size / 10))
-        return -1;
+    if (!run->tokenBeingRead().reserveLocations(size / 10)) return -1;
 
     writeReportHeader();
-    if (document)
-        reportNulBytes(document);
+    if (document) reportNulBytes(document);
     readNextToken(run, 1);
 
     const int code = validateTokens(run);
-    if (code != 0)
-        return code;
+    if (code != 0) return code;
     return finishDocument(run);
 }
 
-int collapseServerSections(ValidateArgsClass* run)
-{
-    return collapseServerSectionsMarked(run, -1);
-}
+int collapseServerSections(ValidateArgsClass* run) { return collapseServerSectionsMarked(run, -1); }
 
 namespace {
 
 // The end-of-document message of the unclosed start tag at component i, if it gets one.
 void reportUnclosedTag(StructureStore* structure, int i, bool quickCloseRequired, bool cfml)
 {
-    if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1)
-        return;
+    if (structure->getComponentValue(i, StructureValueNotChecked, 0) == 1) return;
     const int rule = structure->getComponentValue(i, StructureValueEndTagRule, 0);
     int number = 0;
     if (rule == 0)
         number = 69;
-    else if (quickCloseRequired &&
-             structure->getComponentValue(i, StructureValueQuickClose, 0) != 1)
+    else if (quickCloseRequired && structure->getComponentValue(i, StructureValueQuickClose, 0) != 1)
         number = rule == 2 ? 311 : 312;
-    if (number == 0)
-        return;
+    if (number == 0) return;
     StrStoreEx* text = structure->getComponentText(i, 0, 0);
     const char* name = text ? text->getString() : "";
-    if (number != 69 && cfml && ascii::beginsNoCase(name, "cf"))
-        return;
+    if (number != 69 && cfml && ascii::beginsNoCase(name, "cf")) return;
     SpecificLocation place;
     if (text && text->getStringLength() > 0 && text->hasValidLocations())
         place = structure->getComponentLocation(i, 0, 0, 0, 0, 1);
@@ -725,15 +649,13 @@ void reportUnclosedTag(StructureStore* structure, int i, bool quickCloseRequired
     emitErrorMessage(number, &place, name, nullptr, structure->getComponentLine(i, 0));
 }
 
-} // namespace
+}  // namespace
 
 int checkUnclosedTags(ValidateArgsClass* run)
 {
     StructureStore* structure = run ? run->getStructure() : nullptr;
-    if (!structure)
-        return 1;
-    const bool quickCloseRequired =
-        run->testOption(OptionWordValidator, ValidatorBits::RequireQuickClose);
+    if (!structure) return 1;
+    const bool quickCloseRequired = run->testOption(OptionWordValidator, ValidatorBits::RequireQuickClose);
     const bool cfml = run->testOption(OptionWordValidator, ValidatorBits::Cfml);
     // Without the quick-close rule only the start tags whose end tag is required get a
     // message: when the parser's list of them can be vouched for, only they are visited.
@@ -750,46 +672,38 @@ int checkUnclosedTags(ValidateArgsClass* run)
         return 1;
     }
     // Closed tags get none of the messages below: only the start tags left open are visited.
-    for (int i = structure->findUnclosedStartTag(0); i >= 0;
-         i = structure->findUnclosedStartTag(i + 1))
+    for (int i = structure->findUnclosedStartTag(0); i >= 0; i = structure->findUnclosedStartTag(i + 1))
         reportUnclosedTag(structure, i, quickCloseRequired, cfml);
     return 1;
 }
 
-
-void buildSummaryText(int errors, int warnings, int messages, int comments, char* buffer,
-                      int size)
+void buildSummaryText(int errors, int warnings, int messages, int comments, char* buffer, int size)
 {
-    if (!buffer || size < 1)
-        return;
-    std::snprintf(buffer, static_cast<size_t>(size),
-                  "%d error%s, %d warning%s, %d message%s, %d comment%s.", errors,
-                  errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s", messages,
+    if (!buffer || size < 1) return;
+    std::snprintf(buffer, static_cast<size_t>(size), "%d error%s, %d warning%s, %d message%s, %d comment%s.",
+                  errors, errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s", messages,
                   messages == 1 ? "" : "s", comments, comments == 1 ? "" : "s");
 }
 
 int structureSizeWithoutIgnored(int flags)
 {
-    if (!(flags & 1))
-        return -1;
+    if (!(flags & 1)) return -1;
     ValidateArgsClass* run = getCurrentRun();
     StructureStore* structure = run ? run->getStructure() : nullptr;
     int startTags = structure ? structure->getTypeCounter(StructureStartTag) : 0;
-    if (startTags < 0)
-        startTags = 0;
+    if (startTags < 0) startTags = 0;
     int size = startTags - (run ? run->getCounter(CounterNotContent) : 0);
     if (size < 0) {
-        qor::platform::uiService().messageBox(
-            0, "ZEVE Rezevazev: Negative", "The internal value \"GetInteger(1)\" is negative.",
-            qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+        qor::platform::uiService().messageBox(0, "ZEVE Rezevazev: Negative",
+                                              "The internal value \"GetInteger(1)\" is negative.",
+                                              qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
     }
     return size;
 }
 
 int addToLimitedList(int window, int value, int* list, int size)
 {
-    if (!list || size < 1)
-        return 0;
+    if (!list || size < 1) return 0;
     for (int i = 0; i < size; ++i) {
         if (list[i] == -1) {
             list[i] = static_cast<int>(static_cast<short>(value));
@@ -798,9 +712,9 @@ int addToLimitedList(int window, int value, int* list, int size)
     }
     char text[64];
     std::snprintf(text, sizeof text, "There is a limit of %d entries.", size);
-    qor::platform::uiService().messageBox(
-        static_cast<uint32_t>(window), "ZEVE Rezevazev: Limit Reached", text,
-        qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+    qor::platform::uiService().messageBox(static_cast<uint32_t>(window), "ZEVE Rezevazev: Limit Reached",
+                                          text,
+                                          qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
     return 0;
 }
 

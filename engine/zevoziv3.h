@@ -49,5 +49,4 @@ int checkUnclosedTags(ValidateArgsClass* run);
 // The run summary: each count followed by " error", " warning", " message" or " comment",
 // with "s" unless the count is 1, joined by ", " and ended by ".". The caller passes the
 // comment count the summary reports (the comments so far plus the summary itself).
-void buildSummaryText(int errors, int warnings, int messages, int comments, char* buffer,
-                      int size);
+void buildSummaryText(int errors, int warnings, int messages, int comments, char* buffer, int size);

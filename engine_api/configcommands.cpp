@@ -29,11 +29,13 @@ using qor::platform::MB_YESNOCANCEL;
 // Longest path the chooser keeps, in characters.
 const int MaxConfigPathLength = 511;
 
-ConfigClass* configByHandle(int handle) {
+ConfigClass* configByHandle(int handle)
+{
     return static_cast<ConfigClass*>(GetObjectByHandle(handle, ObjectTypeConfiguration));
 }
 
-std::string quoted(const char* format, const std::string& path) {
+std::string quoted(const char* format, const std::string& path)
+{
     // The texts carry one "%s" for the path; the path is put in as it stands, whatever its
     // length or content.
     std::string text(format);
@@ -44,16 +46,18 @@ std::string quoted(const char* format, const std::string& path) {
 
 // A default file name built while the install folder was unknown: the configuration then
 // points at the root folder.
-bool lacksInstallFolder(const std::string& path) {
+bool lacksInstallFolder(const std::string& path)
+{
     if (!path.empty() && path[0] == '\\') return true;
-    return getProgramConfig()->InstallFolder.getStringLength() == 0 && path.size() > 1 &&
-           path[0] == '/' && path.find('/', 1) == std::string::npos;
+    return getProgramConfig()->InstallFolder.getStringLength() == 0 && path.size() > 1 && path[0] == '/' &&
+           path.find('/', 1) == std::string::npos;
 }
 
 int compareIds(int key, int value) { return key < value ? -1 : (key > value ? 1 : 0); }
 
 // A set of ids, kept sorted. False when memory ran out.
-bool markId(IntStore& set, int id) {
+bool markId(IntStore& set, int id)
+{
     if (set.hasValue(id, compareIds)) return true;
     return set.addValue(id, compareIds) == 1;
 }
@@ -61,7 +65,8 @@ bool markId(IntStore& set, int id) {
 bool isMarked(const IntStore& set, int id) { return set.hasValue(id, compareIds) == 1; }
 
 // The last path element has no extension.
-bool lacksExtension(const std::string& path) {
+bool lacksExtension(const std::string& path)
+{
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     return dot == std::string::npos || (slash != std::string::npos && dot < slash);
@@ -69,7 +74,8 @@ bool lacksExtension(const std::string& path) {
 
 }  // namespace
 
-int QorHTMLConfiguration(int window, int handle, int flags) {
+int QorHTMLConfiguration(int window, int handle, int flags)
+{
     int answer = handle;
     ConfigClass* config = configByHandle(handle);
     if (!config) return QorError(-1, "QorHTMLConfiguration", ReasonBadHandle);
@@ -116,8 +122,7 @@ int QorHTMLConfiguration(int window, int handle, int flags) {
                                   "The configuration has been reset.", MB_ICONINFORMATION);
                 else
                     showEngineBox(window, "ZEVE Rezevazev: Configuration Not Reset",
-                                  "An error occurred while resetting the configuration.",
-                                  MB_ICONERROR);
+                                  "An error occurred while resetting the configuration.", MB_ICONERROR);
             }
         }
     }
@@ -166,8 +171,8 @@ int QorHTMLConfiguration(int window, int handle, int flags) {
         showEngineBox(window, "ZEVE Rezevazev: Error Loading Configuration File",
                       "An error occurred loading the configuration.", MB_ICONERROR);
     if (flags & ConfigSuccessBox)
-        showEngineBox(window, "ZEVE Rezevazev: Success",
-                      "The configuration was loaded successfully.", MB_ICONINFORMATION);
+        showEngineBox(window, "ZEVE Rezevazev: Success", "The configuration was loaded successfully.",
+                      MB_ICONINFORMATION);
 
     if (flags & ConfigExportPrograms) {
         config->CreateCfgStore(1);
@@ -180,7 +185,8 @@ int QorHTMLConfiguration(int window, int handle, int flags) {
     return answer;
 }
 
-int chooseConfigurationFile(int window, int alwaysAsk, int successBox, int /*reserved*/) {
+int chooseConfigurationFile(int window, int alwaysAsk, int successBox, int /*reserved*/)
+{
     ConfigClass* config = GetCurrentConfig();
     if (!config) return -1;
     const int handle = config->ownHandle;
@@ -201,8 +207,7 @@ int chooseConfigurationFile(int window, int alwaysAsk, int successBox, int /*res
         if (chosen.empty()) return 1;
         // A name typed without an extension means a ".cfg" file.
         if (!fileExists(chosen.c_str()) && lacksExtension(chosen)) chosen += ".cfg";
-        if (chosen.size() > static_cast<size_t>(MaxConfigPathLength))
-            chosen.resize(MaxConfigPathLength);
+        if (chosen.size() > static_cast<size_t>(MaxConfigPathLength)) chosen.resize(MaxConfigPathLength);
         path = chosen;
     }
 
@@ -238,7 +243,8 @@ int chooseConfigurationFile(int window, int alwaysAsk, int successBox, int /*res
     return -1;
 }
 
-int cleanConfiguration(CfgStore* database, int window) {
+int cleanConfiguration(CfgStore* database, int window)
+{
     if (!database) return 0;
     const int reply = showEngineBox(
         window, "ZEVE Rezevazev: Clean Configuration?",
@@ -256,8 +262,8 @@ int cleanConfiguration(CfgStore* database, int window) {
     bool failed = false;
 
     // Ordinary entries of an undefined category, table by table.
-    const int tables[] = {CfgTableTagNames, CfgTableAttributes, CfgTableValues,
-                          CfgTableCategories, CfgTableEntities};
+    const int tables[] = {CfgTableTagNames, CfgTableAttributes, CfgTableValues, CfgTableCategories,
+                          CfgTableEntities};
     for (int table : tables) {
         if (failed) break;
         IntStore doomed;
@@ -265,8 +271,7 @@ int cleanConfiguration(CfgStore* database, int window) {
         for (int position = 0; position < count; ++position) {
             const TagStore* entry = database->GetEntry(table, CfgByPosition, position);
             if (!entry || entry->kind != CfgKindOrdinary || entry->category < 0) continue;
-            if (database->GetKind(CfgTableCategories, CfgById, entry->category) ==
-                CfgKindCategoryUndefined)
+            if (database->GetKind(CfgTableCategories, CfgById, entry->category) == CfgKindCategoryUndefined)
                 doomed.addValue(entry->id, nullptr);
         }
         for (int i = 0; i < doomed.getCount(); ++i) {
@@ -294,16 +299,14 @@ int cleanConfiguration(CfgStore* database, int window) {
         const int attributeCount = database->GetCount(CfgTableAttributes);
         IntStore doomed;
         for (int position = 0; position < attributeCount; ++position) {
-            const TagStore* attribute =
-                database->GetEntry(CfgTableAttributes, CfgByPosition, position);
+            const TagStore* attribute = database->GetEntry(CfgTableAttributes, CfgByPosition, position);
             if (!attribute || attribute->kind != CfgKindAttributeGroup) continue;
             if (!isMarked(marked, attribute->id)) continue;
             const IntStore& members = attribute->lists[0];
             for (int i = 0; i < members.getCount(); ++i) mark(members.getValue(i));
         }
         for (int position = 0; position < attributeCount; ++position) {
-            const TagStore* attribute =
-                database->GetEntry(CfgTableAttributes, CfgByPosition, position);
+            const TagStore* attribute = database->GetEntry(CfgTableAttributes, CfgByPosition, position);
             if (!attribute || isMarked(marked, attribute->id)) continue;
             if (attribute->kind == CfgKindOrdinary || attribute->kind >= CfgKindAttributeGroup)
                 doomed.addValue(attribute->id, nullptr);
@@ -322,8 +325,7 @@ int cleanConfiguration(CfgStore* database, int window) {
         IntStore listed;
         const int attributeCount = database->GetCount(CfgTableAttributes);
         for (int position = 0; position < attributeCount; ++position) {
-            const TagStore* attribute =
-                database->GetEntry(CfgTableAttributes, CfgByPosition, position);
+            const TagStore* attribute = database->GetEntry(CfgTableAttributes, CfgByPosition, position);
             if (!attribute) continue;
             const IntStore& values = attribute->lists[0];
             for (int i = 0; i < values.getCount(); ++i)
@@ -354,20 +356,22 @@ int cleanConfiguration(CfgStore* database, int window) {
     std::snprintf(text, sizeof text,
                   "%d tag names deleted, %d attributes deleted, %d attribute values deleted, "
                   "and %d entities deleted.",
-                  deleted[CfgTableTagNames], deleted[CfgTableAttributes],
-                  deleted[CfgTableValues], deleted[CfgTableEntities]);
+                  deleted[CfgTableTagNames], deleted[CfgTableAttributes], deleted[CfgTableValues],
+                  deleted[CfgTableEntities]);
     showEngineBox(window, "ZEVE Rezevazev: Cleaning Results", text, MB_ICONINFORMATION);
     return 1;
 }
 
-int QorReadFromRegistry(int handle, int /*reserved*/) {
+int QorReadFromRegistry(int handle, int /*reserved*/)
+{
     ConfigClass* config = configByHandle(handle);
     if (!config) return QorError(-1, "QorReadFromRegistry", ReasonBadHandle);
     if (config->ReadOptionsFromRegistry() != 0) return -2;
     return handle;
 }
 
-int QorWriteToRegistry(int window, int handle, int flags) {
+int QorWriteToRegistry(int window, int handle, int flags)
+{
     ConfigClass* config = configByHandle(handle);
     if (!config) return QorError(-1, "QorWriteToRegistry", ReasonBadHandle);
     if (config->WriteOptionsToRegistry() != 0) {
@@ -381,7 +385,8 @@ int QorWriteToRegistry(int window, int handle, int flags) {
     return handle;
 }
 
-int QorOpenValidatorOptions(int window, int handle, int flags) {
+int QorOpenValidatorOptions(int window, int handle, int flags)
+{
     ConfigClass* config = configByHandle(handle);
     if (!config) return QorError(-1, "QorOpenValidatorOptions", ReasonBadHandle);
     const OptionsDialogFunctions* dialogs = getOptionsDialogFunctions();
@@ -413,7 +418,8 @@ int QorOpenValidatorOptions(int window, int handle, int flags) {
     return answer;
 }
 
-int QorHandleOperation(int sourceHandle, int destinationHandle, int flags) {
+int QorHandleOperation(int sourceHandle, int destinationHandle, int flags)
+{
     ConfigClass* source = configByHandle(sourceHandle);
     ConfigClass* destination = configByHandle(destinationHandle);
     if (!source || !destination) return QorError(-1, "QorHandleOperation", ReasonBadHandle);

@@ -10,16 +10,16 @@ namespace qorapi {
 
 // Flags of QorHTMLConfiguration, run in this order.
 enum HTMLConfigurationFlags {
-    ConfigLoadDefault = 0x1,       // load the default configuration file (7000)
-    ConfigResetEmpty = 0x2,        // with 0x8: empty the tag database
-    ConfigResetBuiltIn = 0x4,      // with 0x8: only the built-in entries
-    ConfigResetConfirm = 0x8,      // 0x2 and 0x4 reset only together with this
+    ConfigLoadDefault = 0x1,   // load the default configuration file (7000)
+    ConfigResetEmpty = 0x2,    // with 0x8: empty the tag database
+    ConfigResetBuiltIn = 0x4,  // with 0x8: only the built-in entries
+    ConfigResetConfirm = 0x8,  // 0x2 and 0x4 reset only together with this
     ConfigMakeCurrent = 0x10,
     ConfigEnsureLoaded = 0x20,
     ConfigClean = 0x40,
     ConfigChooseFile = 0x80,
-    ConfigAskSave = 0x100,         // the answer becomes 0, or 1 when the user cancels
-    ConfigBoxOnLoad = 0x200,       // with a load: the error or success box
+    ConfigAskSave = 0x100,    // the answer becomes 0, or 1 when the user cancels
+    ConfigBoxOnLoad = 0x200,  // with a load: the error or success box
     ConfigCurrentBeforeLoad = 0x400,
     ConfigErrorBox = 0x800,
     ConfigSuccessBox = 0x1000,

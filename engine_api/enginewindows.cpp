@@ -10,7 +10,8 @@ const OptionsDialogFunctions* dialogFunctions = nullptr;
 
 }  // namespace
 
-void setOptionsDialogFunctions(const OptionsDialogFunctions* functions) {
+void setOptionsDialogFunctions(const OptionsDialogFunctions* functions)
+{
     dialogFunctions = functions;
     // A configuration destroys its own open dialog when it is freed.
     setOptionsDialogDestroyer(functions ? functions->destroy : nullptr);

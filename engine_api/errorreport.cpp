@@ -8,7 +8,8 @@ namespace qorapi {
 
 namespace {
 
-const char* reasonText(int reason) {
+const char* reasonText(int reason)
+{
     switch (reason) {
         case ReasonBadHandle: return "bad handle";
         case ReasonSetPointerFailed: return "setPointer() failed";
@@ -21,7 +22,8 @@ const char* reasonText(int reason) {
 
 }  // namespace
 
-int showEngineBox(int ownerWindow, const char* caption, const std::string& text, unsigned flags) {
+int showEngineBox(int ownerWindow, const char* caption, const std::string& text, unsigned flags)
+{
     try {
         return qor::platform::uiService().messageBox(static_cast<uint32_t>(ownerWindow),
                                                      caption ? caption : "", text, flags);
@@ -31,7 +33,8 @@ int showEngineBox(int ownerWindow, const char* caption, const std::string& text,
     }
 }
 
-int QorErrorBox(int code, const char* functionName, const char* message) {
+int QorErrorBox(int code, const char* functionName, const char* message)
+{
     try {
         std::string text = "Qor ZEVE Rezevazev Lite DLL error in function or function call for ";
         text += functionName ? functionName : "";
@@ -45,7 +48,8 @@ int QorErrorBox(int code, const char* functionName, const char* message) {
     return code;
 }
 
-int QorError(int code, const char* functionName, int reason) {
+int QorError(int code, const char* functionName, int reason)
+{
     const char* message = reasonText(reason);
     if (!message)
         return QorErrorBox(code, "QorError",

@@ -32,13 +32,15 @@ int attachState = NotAttached;
 // function-local object.
 PointerArrayManager* madeTable = nullptr;
 
-PointerArrayManager& tableInstance() {
+PointerArrayManager& tableInstance()
+{
     static PointerArrayManager table(deleteValidatorClass);
     madeTable = &table;
     return table;
 }
 
-void attachOnce() {
+void attachOnce()
+{
     int expected = NotAttached;
     if (__atomic_compare_exchange_n(&attachState, &expected, Attached, false, __ATOMIC_ACQ_REL,
                                     __ATOMIC_ACQUIRE))
@@ -56,16 +58,17 @@ int instanceHandle = 0;
 // service that detach may still need), so that they outlive this object; its destruction at
 // unload runs the detach while they all still exist.
 struct LibraryLifetime {
-    LibraryLifetime() {
+    LibraryLifetime()
+    {
         detail::tableInstance();
         getProgramConfig();
         getEngineInterpreter();
         qor::platform::uiService();
     }
-    ~LibraryLifetime() {
+    ~LibraryLifetime()
+    {
         // After this no attach can run any more.
-        if (__atomic_exchange_n(&detail::attachState, detail::Detached, __ATOMIC_ACQ_REL) ==
-            detail::Attached)
+        if (__atomic_exchange_n(&detail::attachState, detail::Detached, __ATOMIC_ACQ_REL) == detail::Attached)
             DllEntryPoint(0, EntryDetach, 0);
     }
 };
@@ -75,42 +78,42 @@ LibraryLifetime lifetime;
 }  // namespace
 
 EngineSemaphoreHold::EngineSemaphoreHold(int semaphoreIndex)
-    : lock(getProgramConfig()->GetSemaphore(semaphoreIndex)), held(false) {
-    if (lock) held = lock->acquire(qor::platform::NamedLock::kInfinite) ==
-                     qor::platform::LockResult::Acquired;
+    : lock(getProgramConfig()->GetSemaphore(semaphoreIndex)), held(false)
+{
+    if (lock)
+        held = lock->acquire(qor::platform::NamedLock::kInfinite) == qor::platform::LockResult::Acquired;
 }
 
-EngineSemaphoreHold::~EngineSemaphoreHold() {
+EngineSemaphoreHold::~EngineSemaphoreHold()
+{
     if (held) lock->release();
 }
 
-int DllEntryPoint(int instance, int reason, int /*reserved*/) {
+int DllEntryPoint(int instance, int reason, int /*reserved*/)
+{
     if (reason == EntryAttach) {
         instanceHandle = instance;
         handleTable().setDeleteFunction(deleteValidatorClass);
         // An empty install folder shows its own box; the library loads all the same.
         try {
             readInstallPaths();
-        } catch (...) {
-        }
+        } catch (...) {}
         try {
             buildMessageTextTable();
-        } catch (...) {
-        }
+        } catch (...) {}
     } else if (reason == EntryDetach) {
         try {
             QorFreeHandle(0, 1);
-        } catch (...) {
-        }
+        } catch (...) {}
         try {
             progressWindowDestroy();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return 1;
 }
 
-ValidatorBaseClass* GetObjectByHandle(int handle, int type) {
+ValidatorBaseClass* GetObjectByHandle(int handle, int type)
+{
     if (handle < 0) return nullptr;
     auto* object = static_cast<ValidatorBaseClass*>(handleTable().getPointer(handle));
     if (!object) return nullptr;
@@ -118,26 +121,20 @@ ValidatorBaseClass* GetObjectByHandle(int handle, int type) {
     return object;
 }
 
-int deleteValidatorClass(void* item) {
+int deleteValidatorClass(void* item)
+{
     if (!item) return 1;
     auto* object = static_cast<ValidatorBaseClass*>(item);
     switch (object->objectType) {
-        case ObjectTypeConfiguration:
-            delete static_cast<ConfigClass*>(object);
-            return 1;
-        case ObjectTypeJob:
-            delete static_cast<JobClass*>(object);
-            return 1;
-        case ObjectTypeResult:
-            delete static_cast<ResultClass*>(object);
-            return 1;
-        default:
-            QorErrorBox(-1, "deleteValidatorClass", "bad type");
-            return -1;
+        case ObjectTypeConfiguration: delete static_cast<ConfigClass*>(object); return 1;
+        case ObjectTypeJob: delete static_cast<JobClass*>(object); return 1;
+        case ObjectTypeResult: delete static_cast<ResultClass*>(object); return 1;
+        default: QorErrorBox(-1, "deleteValidatorClass", "bad type"); return -1;
     }
 }
 
-int QorGetNewHandle(int flags) {
+int QorGetNewHandle(int flags)
+{
     ValidatorBaseClass* object = nullptr;
     try {
         if (flags & 1) {
@@ -186,7 +183,8 @@ int QorGetNewHandle(int flags) {
     return code;
 }
 
-int QorFreeHandle(int handle, int flags) {
+int QorFreeHandle(int handle, int flags)
+{
     if (flags & 1) {
         // The capacity is read afresh each time: deleting one object may free others.
         for (int i = 0; i < handleTable().getCapacity(); ++i) {
@@ -208,7 +206,8 @@ int QorFreeHandle(int handle, int flags) {
     return handle;
 }
 
-int QorHandle(int handle, int flags) {
+int QorHandle(int handle, int flags)
+{
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) return handle;
     if ((flags & 1) && object->lockCount < INT_MAX) object->lockCount++;

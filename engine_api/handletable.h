@@ -41,14 +41,16 @@ PointerArrayManager& tableInstance();
 // Runs the attach once per process; every export calls it first. Nothing happens after the
 // library has detached. Once attached (or detached), a plain read where the export stands
 // settles it, without a call.
-inline void ensureEngineAttached() {
+inline void ensureEngineAttached()
+{
     if (__atomic_load_n(&detail::attachState, __ATOMIC_ACQUIRE) != 0)  // not NotAttached
         return;
     detail::attachOnce();
 }
 
 // The table itself (slot mode).
-inline PointerArrayManager& handleTable() {
+inline PointerArrayManager& handleTable()
+{
     return detail::madeTable ? *detail::madeTable : detail::tableInstance();
 }
 

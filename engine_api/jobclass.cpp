@@ -11,20 +11,24 @@ JobClass::JobClass()
       callerValue(-1),
       totalLines(-1),
       progressBar(nullptr),
-      borrower(nullptr) {
+      borrower(nullptr)
+{
     objectType = ObjectTypeJob;
 }
 
-JobClass::~JobClass() {
+JobClass::~JobClass()
+{
     if (borrower) borrower->takeLentDocument(this);
     borrower = nullptr;
 }
 
-void JobClass::settleBorrower() {
+void JobClass::settleBorrower()
+{
     if (borrower) borrower->makePendingTexts();
 }
 
-const char* jobLineEndText(const JobClass* job, const ConfigClass* config) {
+const char* jobLineEndText(const JobClass* job, const ConfigClass* config)
+{
     const int kind = job ? job->lineEndKind : DefaultJobLineEndKind;
     switch (kind) {
         case 1: return "\r\n";
@@ -35,14 +39,15 @@ const char* jobLineEndText(const JobClass* job, const ConfigClass* config) {
     }
 }
 
-int useValFiles(const JobClass* job, ConfigClass* config) {
+int useValFiles(const JobClass* job, ConfigClass* config)
+{
     if (!job || !config) return -1;
-    if (job->flags & JobBits::OverrideUseValFiles)
-        return (job->flags & JobBits::UseValFiles) ? 1 : 0;
+    if (job->flags & JobBits::OverrideUseValFiles) return (job->flags & JobBits::UseValFiles) ? 1 : 0;
     return (config->General.Flags40 & GeneralBits::UseVALFiles) ? 1 : 0;
 }
 
-StrStore getResultFileName(JobClass* job, ConfigClass* config, int flags) {
+StrStore getResultFileName(JobClass* job, ConfigClass* config, int flags)
+{
     StrStore name;
     if (!job || !config) return name;
     const bool toolJob = job->jobType >= JobTypeLowerCase && job->jobType <= JobTypeCopyText;
@@ -61,7 +66,8 @@ StrStore getResultFileName(JobClass* job, ConfigClass* config, int flags) {
     return name;
 }
 
-int setTotalLines(JobClass* job, int flags) {
+int setTotalLines(JobClass* job, int flags)
+{
     if (job && (flags & 1)) job->totalLines = job->document.getNumberOfLines();
     return 0;
 }

@@ -16,16 +16,16 @@ class TProgressBar;
 
 // Job types (value 5001).
 const int JobTypeNone = -1;
-const int JobTypeLowerCase = 1;   // tag and attribute names to lower case
-const int JobTypeUpperCase = 2;   // ... to upper case
+const int JobTypeLowerCase = 1;  // tag and attribute names to lower case
+const int JobTypeUpperCase = 2;  // ... to upper case
 const int JobTypeStripTags = 3;
 const int JobTypeTemplate = 4;
-const int JobTypeCopyText = 5;    // text-file format conversion
+const int JobTypeCopyText = 5;  // text-file format conversion
 const int JobTypeValidate = 6;
 
 // Sources of the document (value 5000).
-const int JobSourceFile = 1;      // the run loads the file named by the input name
-const int JobSourceLines = 2;     // the caller gives the lines
+const int JobSourceFile = 1;   // the run loads the file named by the input name
+const int JobSourceLines = 2;  // the caller gives the lines
 
 // Bits of the job flags word (value 2000) that the engine reads.
 struct JobBits {
@@ -67,16 +67,16 @@ public:
     // The borrowing result, if any, makes its pending texts now.
     void settleBorrower();
 
-    StrStore inputName;    // 8000: the document's file name or display name
-    StrStore outputName;   // 8001: the file that receives the job's output
+    StrStore inputName;   // 8000: the document's file name or display name
+    StrStore outputName;  // 8001: the file that receives the job's output
     // 8002, 5003, 10000: the document as lines. Changed only through documentToChange.
     FileStore document;
-    int jobType;           // 5001, JobType...
-    int source;            // 5000, JobSource...
-    uint32_t flags;        // 2000, JobBits
-    int lineEndKind;       // 5002: 1 CR LF, 2 LF, 3 CR, 5 the Tools option's kind, else CR LF
-    int callerValue;       // 5004: kept for the caller
-    int totalLines;        // set by a run for its progress display, -1 none
+    int jobType;                // 5001, JobType...
+    int source;                 // 5000, JobSource...
+    uint32_t flags;             // 2000, JobBits
+    int lineEndKind;            // 5002: 1 CR LF, 2 LF, 3 CR, 5 the Tools option's kind, else CR LF
+    int callerValue;            // 5004: kept for the caller
+    int totalLines;             // set by a run for its progress display, -1 none
     TProgressBar* progressBar;  // the progress window's bar while a run shows it; not owned
     // The result whose pending texts read the document (ResultClass::deferTexts), null none.
     ResultClass* borrower;

@@ -4,7 +4,8 @@
 
 namespace qorapi {
 
-int QorRunJob(int window, int configuration, int job, int reserved) {
+int QorRunJob(int window, int configuration, int job, int reserved)
+{
     return runJob(window, configuration, job, reserved);
 }
 

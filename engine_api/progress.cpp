@@ -15,7 +15,8 @@ namespace {
 
 ProgressService* installed = nullptr;
 
-NonInteractiveProgressService& builtIn() {
+NonInteractiveProgressService& builtIn()
+{
     static NonInteractiveProgressService service;
     return service;
 }
@@ -38,7 +39,8 @@ BarToken barToken;
 
 int placeForRegistry(int* left, int* top) { return progressWindowPlace(left, top); }
 
-void setBarPosition(int position) {
+void setBarPosition(int position)
+{
     if (position < 0) position = 0;
     if (position > 100) position = 100;
     if (position == window.position) return;
@@ -52,7 +54,8 @@ void setBarPosition(int position) {
 
 ProgressService::~ProgressService() = default;
 
-void NonInteractiveProgressService::create(int left, int top) {
+void NonInteractiveProgressService::create(int left, int top)
+{
     left_ = left;
     top_ = top;
 }
@@ -61,68 +64,81 @@ void NonInteractiveProgressService::setPosition(int) {}
 void NonInteractiveProgressService::show() {}
 void NonInteractiveProgressService::hide() {}
 void NonInteractiveProgressService::destroy() {}
-bool NonInteractiveProgressService::getPlace(int* left, int* top) {
+bool NonInteractiveProgressService::getPlace(int* left, int* top)
+{
     if (left) *left = left_;
     if (top) *top = top_;
     return true;
 }
 
-void RecordingProgressService::create(int left, int top) {
+void RecordingProgressService::create(int left, int top)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     left_ = left;
     top_ = top;
     calls_.push_back({"create", left, top, {}});
 }
-void RecordingProgressService::setCaption(const std::string& caption) {
+void RecordingProgressService::setCaption(const std::string& caption)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({"setCaption", 0, 0, caption});
 }
-void RecordingProgressService::setPosition(int position) {
+void RecordingProgressService::setPosition(int position)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({"setPosition", position, 0, {}});
 }
-void RecordingProgressService::show() {
+void RecordingProgressService::show()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({"show", 0, 0, {}});
 }
-void RecordingProgressService::hide() {
+void RecordingProgressService::hide()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({"hide", 0, 0, {}});
 }
-void RecordingProgressService::destroy() {
+void RecordingProgressService::destroy()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({"destroy", 0, 0, {}});
 }
-bool RecordingProgressService::getPlace(int* left, int* top) {
+bool RecordingProgressService::getPlace(int* left, int* top)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     if (left) *left = left_;
     if (top) *top = top_;
     return true;
 }
-void RecordingProgressService::moveTo(int left, int top) {
+void RecordingProgressService::moveTo(int left, int top)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     left_ = left;
     top_ = top;
 }
-std::vector<RecordingProgressService::Call> RecordingProgressService::calls() const {
+std::vector<RecordingProgressService::Call> RecordingProgressService::calls() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
 }
-std::vector<int> RecordingProgressService::positions() const {
+std::vector<int> RecordingProgressService::positions() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<int> result;
     for (const Call& call : calls_)
         if (call.kind == "setPosition") result.push_back(call.a);
     return result;
 }
-void RecordingProgressService::clear() {
+void RecordingProgressService::clear()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.clear();
 }
 
 ProgressService& progressService() { return installed ? *installed : builtIn(); }
 
-ProgressService* setProgressService(ProgressService* service) {
+ProgressService* setProgressService(ProgressService* service)
+{
     progressWindowDestroy();
     ProgressService* previous = installed;
     installed = service;
@@ -131,10 +147,10 @@ ProgressService* setProgressService(ProgressService* service) {
 
 // ---- The window's rules ----------------------------------------------------------------------
 
-int progressWindowRequest(ConfigClass* config, int request) {
+int progressWindowRequest(ConfigClass* config, int request)
+{
     if (request == 0) return progressWindowHide();
-    if (config && (config->General.Flags40 & GeneralBits::NeverShowProgressBar) && !(request & 4))
-        return 0;
+    if (config && (config->General.Flags40 & GeneralBits::NeverShowProgressBar) && !(request & 4)) return 0;
     ProgressService& service = progressService();
     if (!window.exists) {
         // A new window stands where the configuration remembers it; an existing one stays
@@ -154,12 +170,14 @@ int progressWindowRequest(ConfigClass* config, int request) {
     return 0;
 }
 
-int progressWindowHide() {
+int progressWindowHide()
+{
     if (window.exists) progressService().hide();
     return 0;
 }
 
-void progressWindowDestroy() {
+void progressWindowDestroy()
+{
     if (!window.exists) return;
     progressService().destroy();
     window = WindowState();
@@ -168,7 +186,8 @@ void progressWindowDestroy() {
 
 int progressWindowExists() { return window.exists ? 1 : 0; }
 
-int progressWindowPlace(int* left, int* top) {
+int progressWindowPlace(int* left, int* top)
+{
     if (!window.exists) return 0;
     int l = 0;
     int t = 0;
@@ -178,26 +197,29 @@ int progressWindowPlace(int* left, int* top) {
     return 1;
 }
 
-TProgressBar* progressWindowBar() {
+TProgressBar* progressWindowBar()
+{
     // The token stands for the bar of the one window; nothing ever reads through it.
     return window.exists ? reinterpret_cast<TProgressBar*>(&barToken) : nullptr;
 }
 
-int updateJobProgressBar(JobClass* job, int flags) {
+int updateJobProgressBar(JobClass* job, int flags)
+{
     if (!(flags & 1) || !job || !window.exists) return 0;
-    if (!job->progressBar || job->progressBar != progressWindowBar() || job->totalLines <= 0)
-        return 0;
+    if (!job->progressBar || job->progressBar != progressWindowBar() || job->totalLines <= 0) return 0;
     const int64_t line = job->document.getCurrentLine(1);
     setBarPosition(static_cast<int>(line * 100 / job->totalLines));
     return 0;
 }
 
-int jobMayShowProgress(const JobClass* job) {
+int jobMayShowProgress(const JobClass* job)
+{
     // A run sets both before its validation and leaves them alone until it ends.
     return job && job->progressBar && job->totalLines > 0 ? 1 : 0;
 }
 
-int updateProgressBar(int flags) {
+int updateProgressBar(int flags)
+{
     // Called for every token: without the window there is nothing to move.
     if (!(flags & 1) || !window.exists) return 0;
     ValidateArgsClass* run = getCurrentRun();

@@ -92,8 +92,7 @@ QOR_API int32_t QorSetPointer(int32_t id, intptr_t pointer);
 QOR_API const char* QorGetString(int32_t handle, int32_t id);
 QOR_API const char* QorGetString2(int32_t handle, int32_t id, int32_t index);
 QOR_API const char* QorGetString3(int32_t id);
-QOR_API const char* QorGetString4(int32_t handle, int32_t id, int32_t symbolIndex,
-                                  int32_t valueIndex);
+QOR_API const char* QorGetString4(int32_t handle, int32_t id, int32_t symbolIndex, int32_t valueIndex);
 QOR_API const char* QorGetString5(int32_t handle, int32_t id);
 QOR_API const char* QorGetString6(int32_t id, int32_t argument);
 
@@ -127,18 +126,20 @@ QOR_API int32_t QorSpellCheck2(int32_t argument1, int32_t argument2, int32_t arg
 
 /* The 42 exports in the order of the editor's binding table, each with its number of 32-bit
  * arguments: QOR_FOR_EACH_EXPORT(X) expands X(name, arguments) 42 times. */
-#define QOR_FOR_EACH_EXPORT(X)                                                               \
-    X(QorFreeHandle, 2) X(QorHandle, 2) X(QorGetFlag, 3) X(QorGetFlag2, 2)                   \
-    X(QorGetInteger, 3) X(QorGetIntegerEZ, 2) X(QorGetInteger2, 4) X(QorGetInteger2EZ, 3)    \
-    X(QorGetInteger3, 2) X(QorGetInteger3EZ, 1) X(QorGetInteger4, 4) X(QorGetInteger4EZ, 3)  \
-    X(QorGetInteger5, 3) X(QorGetInteger5EZ, 2) X(QorGetInteger6, 3) X(QorGetInteger6EZ, 2)  \
-    X(QorGetNewHandle, 1) X(QorGetNumberOfHandles, 1) X(QorGetString, 2)                     \
-    X(QorGetString2, 3) X(QorGetString3, 1) X(QorGetString4, 4) X(QorGetString5, 2)          \
-    X(QorGetString6, 2) X(QorHTMLConfiguration, 3) X(QorOpenConfigurationEditor, 3)          \
-    X(QorOpenValidatorOptions, 3) X(QorReadFromRegistry, 2) X(QorRunJob, 4)                  \
-    X(QorSetFlag, 4) X(QorSetFlag2, 3) X(QorSetInteger, 3) X(QorSetInteger2, 4)              \
-    X(QorSetInteger3, 2) X(QorSetInteger6, 3) X(QorSetPointer, 2) X(QorSetString, 3)         \
-    X(QorSetString3, 2) X(QorSetString7, 3) X(QorSpellCheck, 1) X(QorSpellCheck2, 3)         \
-    X(QorWriteToRegistry, 3)
+#define QOR_FOR_EACH_EXPORT(X)                                                                               \
+    X(QorFreeHandle, 2)                                                                                      \
+    X(QorHandle, 2) X(QorGetFlag, 3) X(QorGetFlag2, 2) X(QorGetInteger, 3) X(QorGetIntegerEZ, 2)             \
+        X(QorGetInteger2, 4) X(QorGetInteger2EZ, 3) X(QorGetInteger3, 2) X(QorGetInteger3EZ, 1)              \
+            X(QorGetInteger4, 4) X(QorGetInteger4EZ, 3) X(QorGetInteger5, 3) X(QorGetInteger5EZ, 2)          \
+                X(QorGetInteger6, 3) X(QorGetInteger6EZ, 2) X(QorGetNewHandle, 1)                            \
+                    X(QorGetNumberOfHandles, 1) X(QorGetString, 2) X(QorGetString2, 3) X(QorGetString3, 1)   \
+                        X(QorGetString4, 4) X(QorGetString5, 2) X(QorGetString6, 2)                          \
+                            X(QorHTMLConfiguration, 3) X(QorOpenConfigurationEditor, 3)                      \
+                                X(QorOpenValidatorOptions, 3) X(QorReadFromRegistry, 2) X(QorRunJob, 4)      \
+                                    X(QorSetFlag, 4) X(QorSetFlag2, 3) X(QorSetInteger, 3)                   \
+                                        X(QorSetInteger2, 4) X(QorSetInteger3, 2) X(QorSetInteger6, 3)       \
+                                            X(QorSetPointer, 2) X(QorSetString, 3) X(QorSetString3, 2)       \
+                                                X(QorSetString7, 3) X(QorSpellCheck, 1) X(QorSpellCheck2, 3) \
+                                                    X(QorWriteToRegistry, 3)
 
 #endif /* QOR_ENGINE_API_QORVALIDATOR_H */

@@ -20,11 +20,13 @@ ResultClass::ResultClass()
       sharedFirst(0),
       sharedCount(0),
       pendingRun(nullptr),
-      lender(nullptr) {
+      lender(nullptr)
+{
     objectType = ObjectTypeResult;
 }
 
-ResultClass::~ResultClass() {
+ResultClass::~ResultClass()
+{
     // Texts nobody read are not made: the job only learns that its document is free again.
     if (lender) lender->borrower = nullptr;
     lender = nullptr;
@@ -43,7 +45,8 @@ ResultClass::~ResultClass() {
     structure = nullptr;
 }
 
-int ResultClass::ResetForRun(int resetFlags) {
+int ResultClass::ResetForRun(int resetFlags)
+{
     if (!(resetFlags & 1)) return 0;
     // The texts are kept as they are (below): pending ones are made first, from the stores
     // about to be replaced.
@@ -71,39 +74,44 @@ int ResultClass::ResetForRun(int resetFlags) {
     return structure->reset(&errors) ? 0 : -3;
 }
 
-Interpreter* ResultClass::GetRunInterpreter() const {
+Interpreter* ResultClass::GetRunInterpreter() const
+{
     // The run state of a validation keeps its own interpreter.
     auto* run = dynamic_cast<ValidateArgsClass*>(runState);
     return run ? run->getInterpreter() : nullptr;
 }
 
-FileStore& ResultClass::getFirstText() {
+FileStore& ResultClass::getFirstText()
+{
     if (pendingRun) makePendingTexts();
     return firstText;
 }
 
-FileStore& ResultClass::getSecondText() {
+FileStore& ResultClass::getSecondText()
+{
     if (pendingRun) makePendingTexts();
     return secondText;
 }
 
-int ResultClass::getSecondTextLineCount() {
+int ResultClass::getSecondTextLineCount()
+{
     if (pendingRun) makePendingTexts();
     return sharedCount + secondText.getNumberOfLines();
 }
 
-char* ResultClass::getSecondTextLine(int index) {
+char* ResultClass::getSecondTextLine(int index)
+{
     if (pendingRun) makePendingTexts();
     if (index < 0) return nullptr;
     if (index < sharedCount) return firstText.getLineText(sharedFirst + index);
     return secondText.getLineText(index - sharedCount);
 }
 
-int ResultClass::shareFirstTextLines(int first, int count) {
+int ResultClass::shareFirstTextLines(int first, int count)
+{
     if (count < 0 || first < 0 || sharedCount != 0) return 0;
     if (count > firstText.getNumberOfLines() - first) return 0;
-    if (secondText.getNumberOfLines() != 0 ||
-        secondText.getSetting(FileStore::SettingLastOpen) == 1 ||
+    if (secondText.getNumberOfLines() != 0 || secondText.getSetting(FileStore::SettingLastOpen) == 1 ||
         firstText.getSetting(FileStore::SettingLastOpen) == 1)
         return 0;
     sharedFirst = first;
@@ -111,7 +119,8 @@ int ResultClass::shareFirstTextLines(int first, int count) {
     return 1;
 }
 
-void ResultClass::unshareSecondText() {
+void ResultClass::unshareSecondText()
+{
     if (sharedCount == 0) return;
     FileStore own;
     const int ownLines = secondText.getNumberOfLines();
@@ -127,7 +136,8 @@ void ResultClass::unshareSecondText() {
 
 // ---- Texts made when first read ---------------------------------------------------------------
 
-int ResultClass::deferTexts(ValidateArgsClass* run, JobClass* job) {
+int ResultClass::deferTexts(ValidateArgsClass* run, JobClass* job)
+{
     if (!run || !job || pendingRun || static_cast<MessageRunContext*>(run) != runState) return 0;
     // A job lends its document to one result at a time.
     if (job->borrower && job->borrower != this) job->borrower->makePendingTexts();
@@ -139,7 +149,8 @@ int ResultClass::deferTexts(ValidateArgsClass* run, JobClass* job) {
     return 1;
 }
 
-void ResultClass::makePendingTexts() {
+void ResultClass::makePendingTexts()
+{
     if (!pendingRun) return;
     ValidateArgsClass* run = pendingRun;
     // Cleared first: the writers reach the texts through the accessors above.
@@ -174,7 +185,8 @@ void ResultClass::makePendingTexts() {
     if (structure) structure->releaseComponents();
 }
 
-void ResultClass::setRunState(MessageRunContext* state) {
+void ResultClass::setRunState(MessageRunContext* state)
+{
     if (state == runState) return;
     makePendingTexts();
     MessageRunContext* old = runState;
@@ -182,7 +194,8 @@ void ResultClass::setRunState(MessageRunContext* state) {
     delete old;
 }
 
-void ResultClass::takeLentDocument(JobClass* job) {
+void ResultClass::takeLentDocument(JobClass* job)
+{
     if (!job || job != lender) return;
     lentDocument.swapLines(job->document);
     job->borrower = nullptr;

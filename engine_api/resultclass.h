@@ -94,23 +94,23 @@ public:
     // the result, which reads them from there.
     void takeLentDocument(JobClass* job);
 
-    uint32_t flags;              // 3000, ResultBits
-    IntStore statistics;         // the seven counters of a validation
-    StructureStore* structure;   // owned; null until a run
-    ErrorStore errors;           // the run's error record
-    MsgStore* messages;          // owned; null until a run
+    uint32_t flags;             // 3000, ResultBits
+    IntStore statistics;        // the seven counters of a validation
+    StructureStore* structure;  // owned; null until a run
+    ErrorStore errors;          // the run's error record
+    MsgStore* messages;         // owned; null until a run
     SYSTEMTIME runStart;
     double elapsedSeconds;
     // The run state of the last validation (a ValidateArgsClass), owned once attached.
     MessageRunContext* runState;
 
 private:
-    FileStore firstText;         // the report or a tool's output
+    FileStore firstText;  // the report or a tool's output
     // The structure text. Its lines follow the shared ones, when the outline the report holds
     // is shared instead of copied (getSecondTextLine).
     FileStore secondText;
-    int sharedFirst;             // first line of firstText shared by the second text
-    int sharedCount;             // lines shared, 0 none
+    int sharedFirst;  // first line of firstText shared by the second text
+    int sharedCount;  // lines shared, 0 none
     // The run whose texts are pending (the run state), null none; the job whose document they
     // read, null once its lines moved to lentDocument.
     ValidateArgsClass* pendingRun;

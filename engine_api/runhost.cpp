@@ -15,11 +15,10 @@ namespace {
 
 class EngineValidationHost : public ValidationHost {
 public:
-    void* getObjectByHandle(int handle, int type) override {
-        return GetObjectByHandle(handle, type);
-    }
+    void* getObjectByHandle(int handle, int type) override { return GetObjectByHandle(handle, type); }
 
-    int newPrivateConfiguration(ConfigClass* source) override {
+    int newPrivateConfiguration(ConfigClass* source) override
+    {
         if (!source) return -1;
         const int handle = QorGetNewHandle(1);
         if (handle < 0) return handle;
@@ -34,46 +33,48 @@ public:
 
     int freeHandle(int handle) override { return QorFreeHandle(handle, 0); }
 
-    void showErrorBox(int code, const char* function, const char* reason) override {
+    void showErrorBox(int code, const char* function, const char* reason) override
+    {
         QorErrorBox(code, function, reason);
     }
 
-    int resetResultForRun(ResultClass* result, ValidateArgsClass* run, int flags) override {
+    int resetResultForRun(ResultClass* result, ValidateArgsClass* run, int flags) override
+    {
         if (!result) return -1;
         // The result owns the run state attached to it.
         result->setRunState(run);
         return result->ResetForRun(flags);
     }
 
-    MsgStore* getResultMessages(ResultClass* result) override {
-        return result ? result->messages : nullptr;
-    }
-    StructureStore* getResultStructure(ResultClass* result) override {
+    MsgStore* getResultMessages(ResultClass* result) override { return result ? result->messages : nullptr; }
+    StructureStore* getResultStructure(ResultClass* result) override
+    {
         return result ? result->structure : nullptr;
     }
-    IntStore* getResultCounters(ResultClass* result) override {
+    IntStore* getResultCounters(ResultClass* result) override
+    {
         return result ? &result->statistics : nullptr;
     }
-    FileStore* getResultText(ResultClass* result, int which) override {
+    FileStore* getResultText(ResultClass* result, int which) override
+    {
         if (!result) return nullptr;
         if (which == 1) return &result->getFirstText();
         if (which == 2) return &result->getSecondText();
         return nullptr;
     }
-    int shareReportLines(ResultClass* result, int first, int count) override {
+    int shareReportLines(ResultClass* result, int first, int count) override
+    {
         return result ? result->shareFirstTextLines(first, count) : 0;
     }
-    int deferResultTexts(ResultClass* result, ValidateArgsClass* run) override {
+    int deferResultTexts(ResultClass* result, ValidateArgsClass* run) override
+    {
         return result && run ? result->deferTexts(run, run->job) : 0;
     }
-    ErrorStore* getResultErrors(ResultClass* result) override {
-        return result ? &result->errors : nullptr;
-    }
-    uint32_t* getResultFlags(ResultClass* result) override {
-        return result ? &result->flags : nullptr;
-    }
+    ErrorStore* getResultErrors(ResultClass* result) override { return result ? &result->errors : nullptr; }
+    uint32_t* getResultFlags(ResultClass* result) override { return result ? &result->flags : nullptr; }
 
-    void storeElapsedSeconds(ResultClass* result) override {
+    void storeElapsedSeconds(ResultClass* result) override
+    {
         if (!result) return;
         SYSTEMTIME now;
         qor::platform::getLocalTime(now);
@@ -84,17 +85,15 @@ public:
             result->elapsedSeconds = 0.0;
             return;
         }
-        const int64_t ticks =
-            qor::platform::fileTimeToInt64(end) - qor::platform::fileTimeToInt64(start);
+        const int64_t ticks = qor::platform::fileTimeToInt64(end) - qor::platform::fileTimeToInt64(start);
         // A clock set back during the run counts as no time.
         result->elapsedSeconds = ticks > 0 ? static_cast<double>(ticks) / 1e7 : 0.0;
     }
-    double getElapsedSeconds(ResultClass* result) override {
-        return result ? result->elapsedSeconds : 0.0;
-    }
+    double getElapsedSeconds(ResultClass* result) override { return result ? result->elapsedSeconds : 0.0; }
 
     FileStore* getJobDocument(JobClass* job) override { return job ? &job->document : nullptr; }
-    const char* getJobText(JobClass* job, int valueId) override {
+    const char* getJobText(JobClass* job, int valueId) override
+    {
         if (!job) return nullptr;
         if (valueId == JobTextInputName) return job->inputName.getString();
         if (valueId == JobTextOutputName) return job->outputName.getString();
@@ -103,19 +102,19 @@ public:
     uint32_t getJobFlags(JobClass* job) override { return job ? job->flags : 0; }
 
     void updateProgressBar(int flags) override { qorapi::updateProgressBar(flags); }
-    int showsProgress(ValidateArgsClass* run) override {
-        return run ? jobMayShowProgress(run->job) : 0;
-    }
+    int showsProgress(ValidateArgsClass* run) override { return run ? jobMayShowProgress(run->job) : 0; }
 };
 
 }  // namespace
 
-ValidationHost* engineValidationHost() {
+ValidationHost* engineValidationHost()
+{
     static EngineValidationHost host;
     return &host;
 }
 
-void ensureValidationHost() {
+void ensureValidationHost()
+{
     if (!getValidationHost()) setValidationHost(engineValidationHost());
 }
 

@@ -37,35 +37,39 @@ using qor::platform::MB_YESNO;
 // Tools option word (1005): leave ".bak" files on disk.
 const uint32_t ToolsLeaveBackupFiles = 0x1;
 
-bool isToolJob(const JobClass* job) {
+bool isToolJob(const JobClass* job)
+{
     return job->jobType >= JobTypeLowerCase && job->jobType <= JobTypeCopyText;
 }
 
 // Result value 3001 with mask 2: the tool did not complete or the output file failed.
-bool toolOrOutputFailed(const ResultClass* result) {
+bool toolOrOutputFailed(const ResultClass* result)
+{
     return (result->flags & (ResultBits::ToolIncomplete | ResultBits::OutputFileFailed)) != 0;
 }
 
-int errorCount(const ResultClass* result) {
-    return result->messages ? result->messages->getErrorCount() : 0;
-}
+int errorCount(const ResultClass* result) { return result->messages ? result->messages->getErrorCount() : 0; }
 
-int warningCount(const ResultClass* result) {
+int warningCount(const ResultClass* result)
+{
     return result->messages ? result->messages->getWarningCount() : 0;
 }
 
-bool fileExists(const std::string& name) {
+bool fileExists(const std::string& name)
+{
     struct stat info;
     return ::lstat(name.c_str(), &info) == 0;
 }
 
-bool isRegularFile(const std::string& name) {
+bool isRegularFile(const std::string& name)
+{
     struct stat info;
     return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The folder a file name lives in ("." for a bare name).
-std::string folderOf(const std::string& name) {
+std::string folderOf(const std::string& name)
+{
     const size_t slash = name.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
@@ -80,7 +84,8 @@ public:
 
     // Creates the temporary file. The new file gets the permissions of the file it replaces,
     // else those of a newly created file.
-    bool open(const std::string& target) {
+    bool open(const std::string& target)
+    {
         target_ = target;
         std::string pattern = folderOf(target) + "/.qor-write-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -108,7 +113,8 @@ public:
     }
 
     // Writes every line followed by the line end, and makes it durable. False on any failure.
-    bool write(const FileStore& text, const char* lineEnd) {
+    bool write(const FileStore& text, const char* lineEnd)
+    {
         if (!file_) return false;
         bool ok = text.writeFile(file_, lineEnd) == 0;
         ok = std::fflush(file_) == 0 && ok;
@@ -119,13 +125,15 @@ public:
     }
 
     // Renames the written file over the target. False when that failed.
-    bool commit() {
+    bool commit()
+    {
         if (temp_.empty() || ::rename(temp_.c_str(), target_.c_str()) != 0) return false;
         temp_.clear();
         return true;
     }
 
-    void discard() {
+    void discard()
+    {
         if (file_) {
             std::fclose(file_);
             file_ = nullptr;
@@ -142,17 +150,20 @@ private:
     FILE* file_ = nullptr;
 };
 
-void fileBox(int window, const char* caption, const std::string& text) {
+void fileBox(int window, const char* caption, const std::string& text)
+{
     showEngineBox(window, caption, text, MB_ICONERROR);
 }
 
-void openFailedBox(int window, const std::string& name) {
+void openFailedBox(int window, const std::string& name)
+{
     fileBox(window, "ZEVE Rezevazev: Error Opening Output File",
             "There was an error opening the output file \"" + name +
                 "\". ZEVE Rezevazev cannot continue with this operation.");
 }
 
-void renameFailedBox(int window, const std::string& name) {
+void renameFailedBox(int window, const std::string& name)
+{
     fileBox(window, "ZEVE Rezevazev: Error Renaming File",
             "There was an error trying to rename the file \"" + name +
                 "\". ZEVE Rezevazev cannot continue with this operation.");
@@ -160,7 +171,8 @@ void renameFailedBox(int window, const std::string& name) {
 
 // Replaces the file with the text and keeps the old one as "<name>.bak".
 int writeInPlace(int window, const std::string& name, const FileStore& text, const char* lineEnd,
-                 bool keepBackup) {
+                 bool keepBackup)
+{
     const std::string backup = name + ".bak";
     if (fileExists(backup) && ::unlink(backup.c_str()) != 0) {
         fileBox(window, "ZEVE Rezevazev: Error Deleting File",
@@ -198,7 +210,8 @@ int writeInPlace(int window, const std::string& name, const FileStore& text, con
 }
 
 // Writes the file, replacing one that stands there, without a backup.
-int writeDirect(int window, const std::string& name, const FileStore& text, const char* lineEnd) {
+int writeDirect(int window, const std::string& name, const FileStore& text, const char* lineEnd)
+{
     WholeFileWriter writer;
     if (name.empty() || !writer.open(name)) {
         openFailedBox(window, name);
@@ -208,7 +221,8 @@ int writeDirect(int window, const std::string& name, const FileStore& text, cons
     return 0;
 }
 
-int validate(ArgsClass& args) {
+int validate(ArgsClass& args)
+{
     ResultClass* result = args.result;
     JobClass* job = args.job;
     result->setRunState(nullptr);
@@ -269,13 +283,15 @@ int validate(ArgsClass& args) {
 
 }  // namespace
 
-int restoreBackup(const char* name, const char* backupName) {
+int restoreBackup(const char* name, const char* backupName)
+{
     if (!name || !backupName) return 0;
     ::unlink(name);
     return ::rename(backupName, name) == 0 ? 1 : 0;
 }
 
-int writeResultFile(ArgsClass* run, int kind) {
+int writeResultFile(ArgsClass* run, int kind)
+{
     if (!run) return -3;
     JobClass* job = run->job;
     if (!job) return -4;
@@ -290,8 +306,8 @@ int writeResultFile(ArgsClass* run, int kind) {
     return 0;
 }
 
-int startViewer(int window, int /*showFlags*/, const char* file, const char* viewer,
-                int /*options*/) {
+int startViewer(int window, int /*showFlags*/, const char* file, const char* viewer, int /*options*/)
+{
     std::string program = viewer ? viewer : "";
     std::string argument = file ? file : "";
     // A file name that looks like an option must not be read as one.
@@ -306,12 +322,12 @@ int startViewer(int window, int /*showFlags*/, const char* file, const char* vie
     }
     if (started) return 1;
     showEngineBox(window, "ZEVE Rezevazev: Error Starting Application",
-                  "There was an error starting the application \"" + program + "\".",
-                  MB_ICONERROR);
+                  "There was an error starting the application \"" + program + "\".", MB_ICONERROR);
     return -1;
 }
 
-int offerViewer(ArgsClass* run, int flags) {
+int offerViewer(ArgsClass* run, int flags)
+{
     if (!(flags & 1) || !run || !run->job || !run->config || !run->result) return 0;
     JobClass* job = run->job;
     ConfigClass* config = run->config;
@@ -332,21 +348,19 @@ int offerViewer(ArgsClass* run, int flags) {
     const bool usesVal = useValFiles(job, config) == 1;
     const std::string input = job->inputName.getString();
     const std::string output = job->outputName.getString();
-    const uint32_t quiet =
-        JobBits::KeyValueReport | JobBits::NoCompletionBox | JobBits::NoCompletionBox2;
+    const uint32_t quiet = JobBits::KeyValueReport | JobBits::NoCompletionBox | JobBits::NoCompletionBox2;
     const std::string summary = "The validation check of \"" + input +
-                                "\" is complete. This document contains " +
-                                std::to_string(errors) + " error(s) and " +
-                                std::to_string(warnings) + " warning(s). ";
+                                "\" is complete. This document contains " + std::to_string(errors) +
+                                " error(s) and " + std::to_string(warnings) + " warning(s). ";
 
     bool openViewer = true;
     if (neverOpenVal && usesVal) {
         openViewer = false;
         if (!(jobFlags & quiet) && !(jobFlags & JobBits::NoCheckCompleteBox))
-            showEngineBox(run->window, "ZEVE Rezevazev: Validation Check Complete",
-                          summary + "The output file \"" + output +
-                              "\" was created with the validation results.",
-                          MB_ICONINFORMATION);
+            showEngineBox(
+                run->window, "ZEVE Rezevazev: Validation Check Complete",
+                summary + "The output file \"" + output + "\" was created with the validation results.",
+                MB_ICONINFORMATION);
     }
     if (openViewer && !alwaysOpen) {
         if (noViewIfClean && !hasMessages && (jobFlags & quiet)) {
@@ -355,8 +369,7 @@ int offerViewer(ArgsClass* run, int flags) {
             // Open without asking.
         } else {
             const int answer = showEngineBox(run->window, "ZEVE Rezevazev: Open Viewer?",
-                                             summary +
-                                                 "Do you want to open the viewer with the results?",
+                                             summary + "Do you want to open the viewer with the results?",
                                              MB_ICONQUESTION | MB_YESNO);
             if (answer == qor::platform::IDNO) openViewer = false;
         }
@@ -370,7 +383,8 @@ int offerViewer(ArgsClass* run, int flags) {
     return 0;
 }
 
-int runJob(int window, int configuration, int jobHandle, int /*reserved*/) {
+int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
+{
     auto* job = static_cast<JobClass*>(GetObjectByHandle(jobHandle, ObjectTypeJob));
     if (!job) return QorError(-1, "QorRunJob", ReasonBadHandle);
     auto* config = static_cast<ConfigClass*>(GetObjectByHandle(configuration, ObjectTypeConfiguration));
@@ -420,9 +434,7 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/) {
                     if (answer < 0) code = answer;
                     break;
                 }
-                default:
-                    code = QorErrorBox(-3, "QorRunJob", "bad job type");
-                    break;
+                default: code = QorErrorBox(-3, "QorRunJob", "bad job type"); break;
             }
         }
 

@@ -50,7 +50,8 @@ struct StripState {
 
 StripState strip;
 
-bool beginsWith(const char* text, const char* prefix) {
+bool beginsWith(const char* text, const char* prefix)
+{
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
@@ -63,14 +64,16 @@ std::string quoted(const char* text) { return std::string("\"") + (text ? text :
 
 // A file the template tool may read: an existing regular file. Pipes and devices are refused
 // so that a template name can never make a run wait or read without end.
-bool isRegularFile(const char* path) {
+bool isRegularFile(const char* path)
+{
     struct stat info;
     return path && *path && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The template's file name against the document's. A document name without a folder leaves
 // a relative template name relative to the working folder.
-StrStore templatePath(const char* documentName, const char* templateName, int* status) {
+StrStore templatePath(const char* documentName, const char* templateName, int* status)
+{
     *status = 0;
     if (templateName && templateName[0] != '/' && documentName && !std::strchr(documentName, '/'))
         return normalizePath(templateName, 2, status);
@@ -80,14 +83,16 @@ StrStore templatePath(const char* documentName, const char* templateName, int* s
 // The template tool writes at most 64 times its document plus 16 MB: a template that repeats a
 // large symbol, or a symbol that joins a large file many times, is stopped long before it
 // eats the machine.
-long long templateOutputLimit(const FileStore& document) {
+long long templateOutputLimit(const FileStore& document)
+{
     return 64LL * document.getTextSize(0) + 16LL * 1024 * 1024;
 }
 
 enum ExpandResult { ExpandFormatError = 0, ExpandDone = 1, ExpandTooLarge = -1, ExpandNoMemory = -2 };
 
 // Appends length characters to text while it stays within room bytes.
-ExpandResult appendBounded(StrStore& text, const char* piece, size_t length, long long room) {
+ExpandResult appendBounded(StrStore& text, const char* piece, size_t length, long long room)
+{
     if (static_cast<long long>(text.getStringLength()) + static_cast<long long>(length) > room)
         return ExpandTooLarge;
     if (length > 0 && text.addString(piece, static_cast<int>(length)) != 1) return ExpandNoMemory;
@@ -97,7 +102,8 @@ ExpandResult appendBounded(StrStore& text, const char* piece, size_t length, lon
 // Appends the expansion of one template line to text, which may grow to room bytes. 1; 0 for
 // a '$"' without its closing quote; ExpandTooLarge or ExpandNoMemory when it cannot grow.
 ExpandResult expandTemplateLine(const char* line, const SymbolValueStore& symbols, StrStore& text,
-                                long long room) {
+                                long long room)
+{
     const char* rest = line;
     for (;;) {
         const char* dollar = std::strchr(rest, '$');
@@ -130,7 +136,8 @@ ExpandResult expandTemplateLine(const char* line, const SymbolValueStore& symbol
 // Sets the interpreter's value limit for its scope.
 class InterpreterValueLimit {
 public:
-    explicit InterpreterValueLimit(long long bytes) : previous(getEngineInterpreter()->getValueLimit()) {
+    explicit InterpreterValueLimit(long long bytes) : previous(getEngineInterpreter()->getValueLimit())
+    {
         getEngineInterpreter()->setValueLimit(bytes);
     }
     ~InterpreterValueLimit() { getEngineInterpreter()->setValueLimit(previous); }
@@ -143,14 +150,13 @@ private:
 
 // Defines CURRENTTIME or CURRENTDATE from the picture in the symbol named by pictureSymbol,
 // or else from the current configuration's default picture.
-void defineTimeSymbol(SymbolValueStore& symbols, const char* symbol, const char* pictureSymbol,
-                      bool date) {
+void defineTimeSymbol(SymbolValueStore& symbols, const char* symbol, const char* pictureSymbol, bool date)
+{
     const char* picture = symbols.getValueByName(pictureSymbol, 0);
     if (!picture) {
         ConfigClass* config = GetCurrentConfig();
         if (config)
-            picture = date ? config->Tools.DatePicture.getString()
-                           : config->Tools.TimePicture.getString();
+            picture = date ? config->Tools.DatePicture.getString() : config->Tools.TimePicture.getString();
     }
     // Both helpers answer a static buffer: copy it before anything else runs.
     StrStore value(date ? getDateText(picture) : getTimeText(picture));
@@ -161,7 +167,8 @@ void defineTimeSymbol(SymbolValueStore& symbols, const char* symbol, const char*
 
 // ---- Tag case ---------------------------------------------------------------------------------
 
-int convertTagCase(char* line, int reset, int jobType) {
+int convertTagCase(char* line, int reset, int jobType)
+{
     if (reset) {
         tagCase = TagCaseState();
         return 0;
@@ -236,7 +243,8 @@ int convertTagCase(char* line, int reset, int jobType) {
 
 // ---- Strip ------------------------------------------------------------------------------------
 
-int stripTags(char* line, int reset) {
+int stripTags(char* line, int reset)
+{
     if (reset) {
         strip = StripState();
         return 0;
@@ -311,7 +319,8 @@ int stripTags(char* line, int reset) {
 
 // ---- Template tool ----------------------------------------------------------------------------
 
-int parseSymbolLine(int window, const char* line, SymbolValueStore* symbols) {
+int parseSymbolLine(int window, const char* line, SymbolValueStore* symbols)
+{
     if (!line || !symbols) return 0;
     const char* p = line;
     while (ascii::isSpace(*p)) ++p;
@@ -331,14 +340,14 @@ int parseSymbolLine(int window, const char* line, SymbolValueStore* symbols) {
         text += ". Error ";
         text += errors.getErrorText();
         text += ".";
-        showEngineBox(window, "ZEVE Rezevazev: Template Tool Function Error", text,
-                      TemplateBoxFlags);
+        showEngineBox(window, "ZEVE Rezevazev: Template Tool Function Error", text, TemplateBoxFlags);
         return 0;
     }
     return symbols->addSymbol(name.c_str(), value.getString(), 0, 0) ? 1 : 0;
 }
 
-int processTemplate(int window, FileStore* document, FileStore* output, const char* documentName) {
+int processTemplate(int window, FileStore* document, FileStore* output, const char* documentName)
+{
     if (!document || !output) return 0;
     const char* name = documentName ? documentName : "";
     SymbolValueStore symbols;
@@ -361,11 +370,11 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
     auto outputFailed = [&](ExpandResult why) {
         if (why == ExpandNoMemory)
             return box("ZEVE Rezevazev: Template Tool Out Of Memory",
-                       "There is not enough memory for the output of the template tool for " +
-                           quoted(name) + ". The tool stopped and nothing was written.");
+                       "There is not enough memory for the output of the template tool for " + quoted(name) +
+                           ". The tool stopped and nothing was written.");
         return box("ZEVE Rezevazev: Template Output Too Large",
-                   "The output of the template tool for " + quoted(name) +
-                       " would be larger than " + std::to_string(limit) +
+                   "The output of the template tool for " + quoted(name) + " would be larger than " +
+                       std::to_string(limit) +
                        " bytes (64 times the document plus 16 MB). The tool stopped and nothing "
                        "was written.");
     };
@@ -391,7 +400,8 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
             if (index >= lineCount)
                 return box("ZEVE Rezevazev: Cannot Find End Of Symbol List",
                            "Reached the end of the document without finding the end of the "
-                           "symbol list in " + quoted(name) + ".");
+                           "symbol list in " +
+                               quoted(name) + ".");
             const char* line = document->getLineText(index++);
             if (const ExpandResult r = copy(line); r != ExpandDone) return outputFailed(r);
             if (beginsWith(line, "-->")) {
@@ -401,8 +411,8 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
             }
             if (!parseSymbolLine(window, line, &symbols))
                 return box("ZEVE Rezevazev: Error In Symbol List",
-                           "Cannot get a valid symbol and value from line number " +
-                               std::to_string(index) + " in " + quoted(name) + ".");
+                           "Cannot get a valid symbol and value from line number " + std::to_string(index) +
+                               " in " + quoted(name) + ".");
         }
 
         const char* templateName = symbols.getValueByName("TEMPLATE", 0);
@@ -417,9 +427,13 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
         if (status != 0 || path.getStringLength() == 0)
             return box("ZEVE Rezevazev: Cannot Get Path To Template File",
                        "Could not get an absolute path to the template file from the base "
-                       "filename path " + quoted(name) + " and the template path (as defined by "
-                       "TEMPLATE) " + quoted(templateText.c_str()) + ". Please make sure that "
-                       "TEMPLATE specifies a valid path to a template file.");
+                       "filename path " +
+                           quoted(name) +
+                           " and the template path (as defined by "
+                           "TEMPLATE) " +
+                           quoted(templateText.c_str()) +
+                           ". Please make sure that "
+                           "TEMPLATE specifies a valid path to a template file.");
 
         FileStore templateFile;
         if (!isRegularFile(path.getString()) || templateFile.loadFile(path.getString(), "rb") != 1)
@@ -438,11 +452,12 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
             if (expansion == ExpandFormatError)
                 return box("ZEVE Rezevazev: Format Error",
                            "A format error occurred processing line number " + std::to_string(t + 1) +
-                               " in the template file " + quoted(templateText.c_str()) +
-                               " called from " + quoted(name) +
+                               " in the template file " + quoted(templateText.c_str()) + " called from " +
+                               quoted(name) +
                                ". The correct format for specifying a symbol in a template file "
                                "is $\"SYMBOLNAME\" (with double quotes).");
-            if (const ExpandResult r = put(expanded.getString(), static_cast<size_t>(expanded.getStringLength()));
+            if (const ExpandResult r =
+                    put(expanded.getString(), static_cast<size_t>(expanded.getStringLength()));
                 r != ExpandDone)
                 return outputFailed(r);
         }
@@ -469,7 +484,8 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
 
 // ---- Running a tool ---------------------------------------------------------------------------
 
-int runToolJob(ArgsClass* run, int /*reserved*/) {
+int runToolJob(ArgsClass* run, int /*reserved*/)
+{
     if (!run || !run->job || !run->result) return -2;
     JobClass* job = run->job;
     ResultClass* result = run->result;
@@ -505,8 +521,7 @@ int runToolJob(ArgsClass* run, int /*reserved*/) {
             for (int i = 0; i < lineCount; ++i)
                 if (output.addLine(document.getLineText(i), 0) != 0) return -1;
             return 0;
-        default:
-            return -3;
+        default: return -3;
     }
 }
 

@@ -32,14 +32,16 @@ int test(uint32_t word, int mask) { return (word & static_cast<uint32_t>(mask)) 
 
 // Ids 1008-1020: whole option words (1008-1014 the words of 1000-1006, 1015-1020 the six
 // numbered option words); null for any other id.
-uint32_t* wholeWord(ConfigClass* config, int id) {
+uint32_t* wholeWord(ConfigClass* config, int id)
+{
     if (id >= 1008 && id <= 1014) return config->GetFlagWord(id - 8);
     if (id >= 1015 && id <= 1020) return &config->Validator.NumberedFlags[id - 1015];
     return nullptr;
 }
 
 // The C library's decimal conversion, kept within 32 bits.
-int decimalValue(const char* text) {
+int decimalValue(const char* text)
+{
     errno = 0;
     long value = std::strtol(text, nullptr, 10);
     if (value > INT_MAX) return INT_MAX;
@@ -47,12 +49,14 @@ int decimalValue(const char* text) {
     return static_cast<int>(value);
 }
 
-StrStore& extensionBuffer() {
+StrStore& extensionBuffer()
+{
     static StrStore buffer;
     return buffer;
 }
 
-StrStore& cssPrefixBuffer() {
+StrStore& cssPrefixBuffer()
+{
     static StrStore buffer;
     return buffer;
 }
@@ -61,7 +65,8 @@ StrStore& cssPrefixBuffer() {
 
 // ---- Flags ----------------------------------------------------------------------------------
 
-int QorGetFlag(int handle, int id, int mask) {
+int QorGetFlag(int handle, int id, int mask)
+{
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) return QorError(-2, "QorGetFlag", ReasonBadHandle);
     switch (object->objectType) {
@@ -94,29 +99,27 @@ int QorGetFlag(int handle, int id, int mask) {
             if (id == ValueResultState) {
                 if (mask == 1) {
                     const MsgStore* messages = result->messages;
-                    return messages &&
-                                   (messages->getErrorCount() > 0 || messages->getWarningCount() > 0)
-                               ? 1
-                               : 0;
+                    return messages && (messages->getErrorCount() > 0 || messages->getWarningCount() > 0) ? 1
+                                                                                                          : 0;
                 }
                 if (mask == 2)
-                    return test(result->flags,
-                                ResultBits::ToolIncomplete | ResultBits::OutputFileFailed);
+                    return test(result->flags, ResultBits::ToolIncomplete | ResultBits::OutputFileFailed);
                 return -7;
             }
             return QorError(-5, "QorGetFlag", ReasonBadValueId);
         }
-        default:
-            return -1;
+        default: return -1;
     }
 }
 
-int QorGetFlag2(int id, int mask) {
+int QorGetFlag2(int id, int mask)
+{
     if (id != ValueGlobalFlags) return QorError(-3, "QorGetFlag2", ReasonBadValueId);
     return test(getProgramConfig()->GlobalFlags, mask);
 }
 
-int QorSetFlag(int handle, int id, int mask, int on) {
+int QorSetFlag(int handle, int id, int mask, int on)
+{
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) return QorError(-2, "QorSetFlag", ReasonBadHandle);
     const uint32_t bits = static_cast<uint32_t>(mask);
@@ -148,12 +151,12 @@ int QorSetFlag(int handle, int id, int mask, int on) {
             if (id != ValueResultFlags) return QorError(-5, "QorSetFlag", ReasonBadValueId);
             setFlagBits(&asResult(object)->flags, bits, on);
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
-int QorSetFlag2(int id, int mask, int on) {
+int QorSetFlag2(int id, int mask, int on)
+{
     if (id != ValueGlobalFlags) return QorError(-3, "QorSetFlag2", ReasonBadValueId);
     setFlagBits(&getProgramConfig()->GlobalFlags, static_cast<uint32_t>(mask), on);
     return 0;
@@ -161,7 +164,8 @@ int QorSetFlag2(int id, int mask, int on) {
 
 // ---- Integers -------------------------------------------------------------------------------
 
-int QorGetInteger(int handle, int id, int32_t* out) {
+int QorGetInteger(int handle, int id, int32_t* out)
+{
     if (!out) return QorError(-6, "QorGetInteger", ReasonNullPointer);
     *out = -1;
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
@@ -212,20 +216,21 @@ int QorGetInteger(int handle, int id, int32_t* out) {
             }
             break;
         }
-        default:
-            return 0;
+        default: return 0;
     }
     *out = value;
     return 0;
 }
 
-int QorGetIntegerEZ(int handle, int id) {
+int QorGetIntegerEZ(int handle, int id)
+{
     int32_t value = -1;
     const int code = QorGetInteger(handle, id, &value);
     return code < 0 ? code : value;
 }
 
-int QorGetInteger2(int handle, int id, int index, int32_t* out) {
+int QorGetInteger2(int handle, int id, int index, int32_t* out)
+{
     if (!out) return QorError(-8, "QorGetInteger2", ReasonNullPointer);
     *out = -1;
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
@@ -254,9 +259,7 @@ int QorGetInteger2(int handle, int id, int index, int32_t* out) {
         case 15013:
             value = messages ? messages->getMessageInteger(index, MessageIntegerGroupFlags) : -1;
             break;
-        case 15014:
-            value = messages ? messages->getMessageInteger(index, MessageIntegerSecondId) : -1;
-            break;
+        case 15014: value = messages ? messages->getMessageInteger(index, MessageIntegerSecondId) : -1; break;
         case 15006:
         case 15007:
         case 15009: {
@@ -276,7 +279,9 @@ int QorGetInteger2(int handle, int id, int index, int32_t* out) {
             value = interpreter->getSymbols().getValueCount(index);
             break;
         }
-        case 15010: value = structure ? structure->getLineLocation(index, StructureLineDocumentLine) : -1; break;
+        case 15010:
+            value = structure ? structure->getLineLocation(index, StructureLineDocumentLine) : -1;
+            break;
         case 15011: value = structure ? structure->getLineLocation(index, StructureLineColumn) : -1; break;
         case 15012: value = structure ? structure->getLineLocation(index, StructureLineDepth) : -1; break;
     }
@@ -284,13 +289,15 @@ int QorGetInteger2(int handle, int id, int index, int32_t* out) {
     return 0;
 }
 
-int QorGetInteger2EZ(int handle, int id, int index) {
+int QorGetInteger2EZ(int handle, int id, int index)
+{
     int32_t value = -1;
     const int code = QorGetInteger2(handle, id, index, &value);
     return code < 0 ? code : value;
 }
 
-int QorGetInteger3(int id, int32_t* out) {
+int QorGetInteger3(int id, int32_t* out)
+{
     if (!out) return QorError(-4, "QorGetInteger3", ReasonNullPointer);
     *out = -1;
     if (id != ValueEngineVersion) return QorError(-3, "QorGetInteger3", ReasonBadValueId);
@@ -298,13 +305,15 @@ int QorGetInteger3(int id, int32_t* out) {
     return 0;
 }
 
-int QorGetInteger3EZ(int id) {
+int QorGetInteger3EZ(int id)
+{
     int32_t value = -1;
     const int code = QorGetInteger3(id, &value);
     return code < 0 ? code : value;
 }
 
-int QorGetInteger4(int handle, int id, const char* name, int32_t* out) {
+int QorGetInteger4(int handle, int id, const char* name, int32_t* out)
+{
     if (!out) return QorError(-7, "QorGetInteger4", ReasonNullPointer);
     *out = -1;
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
@@ -322,37 +331,43 @@ int QorGetInteger4(int handle, int id, const char* name, int32_t* out) {
     return 0;
 }
 
-int QorGetInteger4EZ(int handle, int id, const char* name) {
+int QorGetInteger4EZ(int handle, int id, const char* name)
+{
     int32_t value = -1;
     const int code = QorGetInteger4(handle, id, name, &value);
     return code < 0 ? code : value;
 }
 
-int QorGetInteger5(int /*handle*/, int /*id*/, int32_t* out) {
+int QorGetInteger5(int /*handle*/, int /*id*/, int32_t* out)
+{
     if (!out) return QorError(-4, "QorGetInteger5", ReasonNullPointer);
     *out = -1;
     return QorError(-3, "QorGetInteger5", ReasonBadValueId);
 }
 
-int QorGetInteger5EZ(int handle, int id) {
+int QorGetInteger5EZ(int handle, int id)
+{
     int32_t value = -1;
     const int code = QorGetInteger5(handle, id, &value);
     return code < 0 ? code : value;
 }
 
-int QorGetInteger6(int /*handle*/, int /*id*/, int32_t* out) {
+int QorGetInteger6(int /*handle*/, int /*id*/, int32_t* out)
+{
     if (!out) return QorError(-4, "QorGetInteger6", ReasonNullPointer);
     *out = -1;
     return QorError(-3, "QorGetInteger6", ReasonBadValueId);
 }
 
-int QorGetInteger6EZ(int handle, int id) {
+int QorGetInteger6EZ(int handle, int id)
+{
     int32_t value = -1;
     const int code = QorGetInteger6(handle, id, &value);
     return code < 0 ? code : value;
 }
 
-int QorSetInteger(int handle, int id, int value) {
+int QorSetInteger(int handle, int id, int value)
+{
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) return QorError(-2, "QorSetInteger", ReasonBadHandle);
     switch (object->objectType) {
@@ -393,12 +408,12 @@ int QorSetInteger(int handle, int id, int value) {
         case ObjectTypeResult:
             if (id != 6005) return QorError(-5, "QorSetInteger", ReasonBadValueId);
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
-int QorSetInteger2(int handle, int id, int index, int value) {
+int QorSetInteger2(int handle, int id, int index, int value)
+{
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) return QorError(-2, "QorSetInteger2", ReasonBadHandle);
     switch (object->objectType) {
@@ -415,23 +430,27 @@ int QorSetInteger2(int handle, int id, int index, int value) {
     return 0;
 }
 
-int QorSetInteger3(int id, int value) {
+int QorSetInteger3(int id, int value)
+{
     if (id != ValueHideProgressWindow) return QorError(-3, "QorSetInteger3", ReasonBadValueId);
     if (value != 0) progressWindowHide();
     return 0;
 }
 
-int QorSetInteger6(int /*handle*/, int /*id*/, int /*value*/) {
+int QorSetInteger6(int /*handle*/, int /*id*/, int /*value*/)
+{
     return QorError(-3, "QorSetInteger6", ReasonBadValueId);
 }
 
-int QorSetPointer(int /*id*/, intptr_t /*pointer*/) {
+int QorSetPointer(int /*id*/, intptr_t /*pointer*/)
+{
     return QorError(-3, "QorSetPointer", ReasonBadValueId);
 }
 
 // ---- Texts ----------------------------------------------------------------------------------
 
-const char* QorGetString(int handle, int id) {
+const char* QorGetString(int handle, int id)
+{
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) {
         QorError(0, "QorGetString", ReasonBadHandle);
@@ -485,7 +504,8 @@ const char* QorGetString(int handle, int id) {
     }
 }
 
-const char* QorGetString2(int handle, int id, int index) {
+const char* QorGetString2(int handle, int id, int index)
+{
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) {
         QorError(0, "QorGetString2", ReasonBadHandle);
@@ -511,8 +531,7 @@ const char* QorGetString2(int handle, int id, int index) {
                 case 12002: return result->getSecondTextLine(index);
                 case 12003: {
                     if (!result->structure) return nullptr;
-                    const StructureStoreTagRangeDataClass* entry =
-                        result->structure->getTagRange(index);
+                    const StructureStoreTagRangeDataClass* entry = result->structure->getTagRange(index);
                     if (!entry) {
                         QorErrorBox(0, "QorGetString2", "bad index for QorRESULTTAGCOUNTTAGNAME");
                         return nullptr;
@@ -524,14 +543,14 @@ const char* QorGetString2(int handle, int id, int index) {
             }
             break;
         }
-        default:
-            return nullptr;
+        default: return nullptr;
     }
     QorError(0, "QorGetString2", ReasonBadValueId);
     return nullptr;
 }
 
-const char* QorGetString3(int id) {
+const char* QorGetString3(int id)
+{
     switch (id) {
         case ValueVersionText: return EngineVersionLongText;
         case 17001: return EngineVersionText;
@@ -541,7 +560,8 @@ const char* QorGetString3(int id) {
     return nullptr;
 }
 
-const char* QorGetString4(int handle, int id, int symbolIndex, int valueIndex) {
+const char* QorGetString4(int handle, int id, int symbolIndex, int valueIndex)
+{
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) {
         QorError(0, "QorGetString4", ReasonBadHandle);
@@ -561,12 +581,14 @@ const char* QorGetString4(int handle, int id, int symbolIndex, int valueIndex) {
     return interpreter->getSymbols().getValue(symbolIndex, valueIndex);
 }
 
-const char* QorGetString5(int /*handle*/, int /*id*/) {
+const char* QorGetString5(int /*handle*/, int /*id*/)
+{
     QorError(-3, "QorGetString5", ReasonBadValueId);
     return nullptr;
 }
 
-const char* QorGetString6(int id, int argument) {
+const char* QorGetString6(int id, int argument)
+{
     if (id == ValueMessageKindName) {
         static const char* const names[] = {"Error", "Warning", "Comment", "Message", "Default"};
         if (argument >= 1 && argument <= 5) return names[argument - 1];
@@ -587,7 +609,8 @@ namespace {
 // A text of many lines: CR LF, LF and a CR on its own all end a line. The store cuts at line
 // feeds (dropping the CR of a CR LF pair), so a text with a CR on its own goes over as a copy
 // with a line feed in its place.
-[[gnu::noinline]] void addDocumentText(FileStore& document, const char* text) {
+[[gnu::noinline]] void addDocumentText(FileStore& document, const char* text)
+{
     const size_t length = std::strlen(text);
     if (length >= static_cast<size_t>(INT_MAX)) {
         document.addLine(text, 0);  // fails as too long
@@ -595,7 +618,8 @@ namespace {
     }
     const char* end = text + length;
     const char* cr = static_cast<const char*>(std::memchr(text, '\r', length));
-    while (cr && cr[1] == '\n') cr = static_cast<const char*>(std::memchr(cr + 2, '\r', static_cast<size_t>(end - cr - 2)));
+    while (cr && cr[1] == '\n')
+        cr = static_cast<const char*>(std::memchr(cr + 2, '\r', static_cast<size_t>(end - cr - 2)));
     if (!cr) {
         document.addLine(text, static_cast<int>(length), 0);
         return;
@@ -608,7 +632,8 @@ namespace {
 
 // A document line as a caller hands it over (no line end in it) is measured and checked in
 // one pass and written straight into its new line; any other text takes the general path.
-[[gnu::always_inline]] inline void addDocumentLine(FileStore& document, const char* text) {
+[[gnu::always_inline]] inline void addDocumentLine(FileStore& document, const char* text)
+{
     const char* end = strchrnul(text, '\n');
     const size_t length = static_cast<size_t>(end - text);
     if (*end == '\0' && length < static_cast<size_t>(INT_MAX) && !std::memchr(text, '\r', length)) {
@@ -622,7 +647,8 @@ namespace {
 
 // QorSetString for every handle and value id (a job's document lines take the short way
 // first).
-[[gnu::noinline]] int setString(int handle, int id, const char* text) {
+[[gnu::noinline]] int setString(int handle, int id, const char* text)
+{
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     if (!object) return QorError(-2, "QorSetString", ReasonBadHandle);
     if (!text) text = "";
@@ -663,14 +689,14 @@ namespace {
             }
             return 0;
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
 }  // namespace
 
-int QorSetString(int handle, int id, const char* text) {
+int QorSetString(int handle, int id, const char* text)
+{
     // A document line, handed over once for every line of every document, goes straight to
     // a job's lines; anything else (another handle or no handle) takes the general way.
     if (id == 8002) {
@@ -684,11 +710,13 @@ int QorSetString(int handle, int id, const char* text) {
     return setString(handle, id, text);
 }
 
-int QorSetString3(int /*id*/, const char* /*text*/) {
+int QorSetString3(int /*id*/, const char* /*text*/)
+{
     return QorError(-2, "QorSetString3", ReasonBadValueId);
 }
 
-int QorSetString7(int /*handle*/, int /*id*/, const char* /*text*/) {
+int QorSetString7(int /*handle*/, int /*id*/, const char* /*text*/)
+{
     return QorError(-2, "QorSetString7", ReasonBadValueId);
 }
 

@@ -18,10 +18,7 @@ constexpr bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 constexpr bool isAlpha(char c) { return isUpper(c) || isLower(c); }
 constexpr bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
-constexpr bool isXDigit(char c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+constexpr bool isXDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // Blank to tilde.
 constexpr bool isPrint(char c) { return c >= 0x20 && c <= 0x7e; }
 
@@ -38,13 +35,11 @@ inline int compareNoCase(const char* a, const char* b)
     for (;; ++a, ++b) {
         // Equal bytes are equal ignoring case: the case is looked at only where they differ.
         if (*a == *b) {
-            if (*a == 0)
-                return 0;
+            if (*a == 0) return 0;
             continue;
         }
         const int d = lowerByte(*a) - lowerByte(*b);
-        if (d != 0)
-            return d;
+        if (d != 0) return d;
     }
 }
 
@@ -53,31 +48,24 @@ inline int compareNoCase(const char* a, const char* b, std::size_t n)
 {
     for (; n > 0; --n, ++a, ++b) {
         if (*a == *b) {
-            if (*a == 0)
-                return 0;
+            if (*a == 0) return 0;
             continue;
         }
         const int d = lowerByte(*a) - lowerByte(*b);
-        if (d != 0)
-            return d;
+        if (d != 0) return d;
     }
     return 0;
 }
 
 // Whether two texts are the same ignoring case; false when either is null.
-inline bool equalsNoCase(const char* a, const char* b)
-{
-    return a && b && compareNoCase(a, b) == 0;
-}
+inline bool equalsNoCase(const char* a, const char* b) { return a && b && compareNoCase(a, b) == 0; }
 
 // Whether text begins with prefix ignoring case; false when text is null.
 inline bool beginsNoCase(const char* text, const char* prefix)
 {
-    if (!text)
-        return false;
+    if (!text) return false;
     for (; *prefix; ++prefix, ++text) {
-        if (*text != *prefix && lowerByte(*text) != lowerByte(*prefix))
-            return false;
+        if (*text != *prefix && lowerByte(*text) != lowerByte(*prefix)) return false;
     }
     return true;
 }

@@ -18,8 +18,8 @@ namespace bytescan {
 // line end. Eight characters at a time: a byte is 0 where (v - 0x01..) & ~v has its top bit,
 // which tells exactly whether any byte is; a line end is a 0 of v ^ 0x0a...
 template <bool LineEndsToo>
-[[gnu::always_inline]] inline void copyCheckedAs(char *chars, const char *source, int length, bool *terminator,
-                                                 bool *lineEnd)
+[[gnu::always_inline]] inline void copyCheckedAs(char* chars, const char* source, int length,
+                                                 bool* terminator, bool* lineEnd)
 {
     constexpr uint64_t Ones = 0x0101010101010101ULL;
     constexpr uint64_t Tops = 0x8080808080808080ULL;
@@ -33,8 +33,7 @@ template <bool LineEndsToo>
         std::memcpy(chars + i, &v, sizeof v);
         const uint64_t w = v ^ LineEnds;
         zeroBytes |= (v - Ones) & ~v & Tops;
-        if constexpr (LineEndsToo)
-            lineEndBytes |= (w - Ones) & ~w & Tops;
+        if constexpr (LineEndsToo) lineEndBytes |= (w - Ones) & ~w & Tops;
     }
     if (i < length) {
         if (length >= 8) {
@@ -44,8 +43,7 @@ template <bool LineEndsToo>
             std::memcpy(chars + length - 8, &v, sizeof v);
             const uint64_t w = v ^ LineEnds;
             zeroBytes |= (v - Ones) & ~v & Tops;
-            if constexpr (LineEndsToo)
-                lineEndBytes |= (w - Ones) & ~w & Tops;
+            if constexpr (LineEndsToo) lineEndBytes |= (w - Ones) & ~w & Tops;
         } else {
             // Pieces of four and two (the two filled up with blanks to four), and one.
             constexpr uint32_t Ones4 = 0x01010101u;
@@ -59,8 +57,7 @@ template <bool LineEndsToo>
                 std::memcpy(chars, &v, sizeof v);
                 const uint32_t w = v ^ LineEnds4;
                 zero4 |= (v - Ones4) & ~v & Tops4;
-                if constexpr (LineEndsToo)
-                    lineEnd4 |= (w - Ones4) & ~w & Tops4;
+                if constexpr (LineEndsToo) lineEnd4 |= (w - Ones4) & ~w & Tops4;
                 i = 4;
             }
             if (length & 2) {
@@ -70,16 +67,14 @@ template <bool LineEndsToo>
                 const uint32_t v = piece | 0x20200000u;
                 const uint32_t w = v ^ LineEnds4;
                 zero4 |= (v - Ones4) & ~v & Tops4;
-                if constexpr (LineEndsToo)
-                    lineEnd4 |= (w - Ones4) & ~w & Tops4;
+                if constexpr (LineEndsToo) lineEnd4 |= (w - Ones4) & ~w & Tops4;
                 i += 2;
             }
             if (length & 1) {
                 const char c = source[i];
                 chars[i] = c;
                 zero4 |= c == 0;
-                if constexpr (LineEndsToo)
-                    lineEnd4 |= c == '\n';
+                if constexpr (LineEndsToo) lineEnd4 |= c == '\n';
             }
             zeroBytes |= zero4;
             lineEndBytes |= lineEnd4;
@@ -91,8 +86,8 @@ template <bool LineEndsToo>
 
 // Copies length characters; whether any is a terminator, and (when lineEnds) whether any is
 // a line end, else false.
-[[gnu::always_inline]] inline void copyChecked(char *chars, const char *source, int length, bool *terminator,
-                                               bool *lineEnd, bool lineEnds = true)
+[[gnu::always_inline]] inline void copyChecked(char* chars, const char* source, int length, bool* terminator,
+                                               bool* lineEnd, bool lineEnds = true)
 {
     if (lineEnds)
         copyCheckedAs<true>(chars, source, length, terminator, lineEnd);
@@ -110,7 +105,7 @@ template <bool LineEndsToo>
 // terminator. Sixteen at a time, the last sixteen overlapping those before; a shorter run as
 // two overlapping pieces of eight or four, or its first two and last character. Nothing is
 // read outside the characters. This plain form works in words of eight.
-[[gnu::always_inline]] inline bool sameCharsPlain(const char *a, const char *b, int length)
+[[gnu::always_inline]] inline bool sameCharsPlain(const char* a, const char* b, int length)
 {
     if (length >= 8) {
         uint64_t bad = 0;
@@ -160,7 +155,7 @@ template <bool LineEndsToo>
 
 #if defined(__SSE2__)
 // The vector form of sameCharsWithoutTerminator.
-[[gnu::always_inline]] inline bool sameCharsVector(const char *a, const char *b, int length)
+[[gnu::always_inline]] inline bool sameCharsVector(const char* a, const char* b, int length)
 {
     // In vector registers only, so that the caller keeps its own free. `bad` is not 0 in a
     // byte where the two differ or a's is a terminator; `lanes` are the bytes that count.
@@ -170,21 +165,21 @@ template <bool LineEndsToo>
     if (length >= 16) {
         bad = zero;
         for (int i = 0; i < length - 16; i += 16) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
             bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(u, v), _mm_cmpeq_epi8(u, zero)));
         }
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + length - 16));
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + length - 16));
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + length - 16));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + length - 16));
         bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(u, v), _mm_cmpeq_epi8(u, zero)));
     } else {
         __m128i u;
         __m128i v;
         if (length >= 8) {
-            u = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + length - 8)));
-            v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(b)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + length - 8)));
+            u = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + length - 8)));
+            v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + length - 8)));
         } else if (length >= 4) {
             int32_t p[4];
             std::memcpy(&p[0], a, 4);
@@ -209,7 +204,7 @@ template <bool LineEndsToo>
 }
 #endif
 
-[[gnu::always_inline]] inline bool sameCharsWithoutTerminator(const char *a, const char *b, int length)
+[[gnu::always_inline]] inline bool sameCharsWithoutTerminator(const char* a, const char* b, int length)
 {
 #if defined(__SSE2__)
     return sameCharsVector(a, b, length);

@@ -1,9 +1,9 @@
 #include "foundation/datetimehelpers.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -13,18 +13,14 @@ constexpr size_t kTextBufferSize = 256;
 // failure, as with the classic formatting functions that write into a caller's buffer.
 bool storeText(char* buffer, const std::string& text)
 {
-    if (text.size() >= kTextBufferSize)
-        return false;
+    if (text.size() >= kTextBufferSize) return false;
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return true;
 }
 
-void storeFixed(char* buffer, const char* text)
-{
-    std::snprintf(buffer, kTextBufferSize, "%s", text);
-}
+void storeFixed(char* buffer, const char* text) { std::snprintf(buffer, kTextBufferSize, "%s", text); }
 
-} // namespace
+}  // namespace
 
 const char* getDateText(const char* format)
 {
@@ -65,17 +61,14 @@ int getFileDateTime(int fd, const char** dateText, const char** timeText)
         storeFixed(dateBuffer, "[error getting file date]");
         storeFixed(timeBuffer, "[error getting file time]");
     }
-    if (dateText)
-        *dateText = dateBuffer;
-    if (timeText)
-        *timeText = timeBuffer;
+    if (dateText) *dateText = dateBuffer;
+    if (timeText) *timeText = timeBuffer;
     return ok ? 1 : 0;
 }
 
 SYSTEMTIME* getLocalTimeNow(SYSTEMTIME* out)
 {
-    if (out)
-        qor::platform::getLocalTime(*out);
+    if (out) qor::platform::getLocalTime(*out);
     return out;
 }
 
@@ -86,8 +79,8 @@ double getElapsedSeconds(SYSTEMTIME first, SYSTEMTIME second)
     if (!qor::platform::systemTimeToFileTime(first, firstFile) ||
         !qor::platform::systemTimeToFileTime(second, secondFile))
         return -1;
-    int64_t difference = qor::platform::fileTimeToInt64(secondFile) -
-                         qor::platform::fileTimeToInt64(firstFile);
+    int64_t difference =
+        qor::platform::fileTimeToInt64(secondFile) - qor::platform::fileTimeToInt64(firstFile);
     return static_cast<double>(difference) * 1e-7;
 }
 
@@ -101,11 +94,9 @@ int fileTimeToInt64(FILETIME fileTime, int64_t* out)
 
 int fileExists(const char* fileName)
 {
-    if (!fileName || !*fileName)
-        return 0;
+    if (!fileName || !*fileName) return 0;
     FILE* file = std::fopen(fileName, "rb");
-    if (!file)
-        return 0;
+    if (!file) return 0;
     // A folder opens for reading here, but it is not a file.
     struct stat info;
     bool isFile = fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -115,10 +106,8 @@ int fileExists(const char* fileName)
 
 int copyBounded(char* destination, const char* text, int size)
 {
-    if (!destination || size < 1)
-        return 0;
-    if (!text)
-        text = "";
+    if (!destination || size < 1) return 0;
+    if (!text) text = "";
     size_t length = std::strlen(text);
     if (length < static_cast<size_t>(size)) {
         std::memcpy(destination, text, length + 1);
@@ -127,13 +116,9 @@ int copyBounded(char* destination, const char* text, int size)
     // Keep size - 2 characters: the terminator goes at size - 2, and size - 1 is cleared too.
     size_t kept = size >= 2 ? static_cast<size_t>(size) - 2 : 0;
     std::memcpy(destination, text, kept);
-    if (size >= 2)
-        destination[kept] = '\0';
+    if (size >= 2) destination[kept] = '\0';
     destination[size - 1] = '\0';
     return 0;
 }
 
-const char* yesNo(int flag)
-{
-    return flag ? "YES" : "NO";
-}
+const char* yesNo(int flag) { return flag ? "YES" : "NO"; }

@@ -11,30 +11,23 @@ namespace {
 
 ErrorStore* globalErrorStore = nullptr;
 
-const char* orEmpty(const char* text)
-{
-    return text ? text : "";
-}
+const char* orEmpty(const char* text) { return text ? text : ""; }
 
-} // namespace
+}  // namespace
 
-ErrorStore::ErrorStore(int newFlags) : number(0), flags(newFlags), message(new StrStore())
-{
-}
+ErrorStore::ErrorStore(int newFlags) : number(0), flags(newFlags), message(new StrStore()) {}
 
 ErrorStore::~ErrorStore()
 {
     // A store that goes away must not stay the target of errors reported later.
-    if (globalErrorStore == this)
-        globalErrorStore = nullptr;
+    if (globalErrorStore == this) globalErrorStore = nullptr;
     delete message;
 }
 
 ErrorStore::ErrorStore(const ErrorStore& other)
     : number(other.number), flags(other.flags), message(new StrStore())
 {
-    if (other.message)
-        message->setString(other.message->getString());
+    if (other.message) message->setString(other.message->getString());
 }
 
 ErrorStore& ErrorStore::operator=(const ErrorStore& other)
@@ -42,16 +35,14 @@ ErrorStore& ErrorStore::operator=(const ErrorStore& other)
     if (this != &other) {
         number = other.number;
         flags = other.flags;
-        if (message && other.message)
-            message->setString(other.message->getString());
+        if (message && other.message) message->setString(other.message->getString());
     }
     return *this;
 }
 
 int ErrorStore::formatMessage(const char* format, ...)
 {
-    if (!format)
-        format = "";
+    if (!format) format = "";
     va_list args;
     va_start(args, format);
     va_list measure;
@@ -75,20 +66,18 @@ int ErrorStore::formatMessage(const char* format, ...)
     return result;
 }
 
-int ErrorStore::setError(int newNumber, const char* format, const char* text1, const char* text2,
-                         int int1, int int2)
+int ErrorStore::setError(int newNumber, const char* format, const char* text1, const char* text2, int int1,
+                         int int2)
 {
-    if (keepsHeldError())
-        return 1;
+    if (keepsHeldError()) return 1;
     number = newNumber;
     return formatMessage(format, orEmpty(text1), int1, orEmpty(text2), int2);
 }
 
-int ErrorStore::setErrorTexts(int newNumber, const char* format, const char* text1,
-                              const char* text2, int int1, int int2)
+int ErrorStore::setErrorTexts(int newNumber, const char* format, const char* text1, const char* text2,
+                              int int1, int int2)
 {
-    if (keepsHeldError())
-        return 1;
+    if (keepsHeldError()) return 1;
     number = newNumber;
     return formatMessage(format, orEmpty(text1), orEmpty(text2), int1, int2);
 }
@@ -96,11 +85,9 @@ int ErrorStore::setErrorTexts(int newNumber, const char* format, const char* tex
 int ErrorStore::setErrorEx(int newNumber, const char* format, const char* text1, const char* text2,
                            const char* text3, int value, const char* text4)
 {
-    if (keepsHeldError())
-        return 1;
+    if (keepsHeldError()) return 1;
     number = newNumber;
-    return formatMessage(format, orEmpty(text1), orEmpty(text2), orEmpty(text3), value,
-                         orEmpty(text4));
+    return formatMessage(format, orEmpty(text1), orEmpty(text2), orEmpty(text3), value, orEmpty(text4));
 }
 
 const char* ErrorStore::getErrorText() const
@@ -117,8 +104,7 @@ const char* ErrorStore::getErrorText() const
 
 int ErrorStore::clear()
 {
-    if (number != 0 && message)
-        message->clear();
+    if (number != 0 && message) message->clear();
     number = 0;
     return 1;
 }
@@ -136,23 +122,18 @@ int setGlobalErrorStore(ErrorStore* store)
     return 1;
 }
 
-ErrorStore* getGlobalErrorStore()
-{
-    return globalErrorStore;
-}
+ErrorStore* getGlobalErrorStore() { return globalErrorStore; }
 
-int reportGlobalError(int number, const char* format, const char* text1, const char* text2,
-                      int int1, int int2)
+int reportGlobalError(int number, const char* format, const char* text1, const char* text2, int int1,
+                      int int2)
 {
-    if (globalErrorStore)
-        globalErrorStore->setError(number, format, text1, text2, int1, int2);
+    if (globalErrorStore) globalErrorStore->setError(number, format, text1, text2, int1, int2);
     return 1;
 }
 
-int reportGlobalErrorTexts(int number, const char* format, const char* text1, const char* text2,
-                           int int1, int int2)
+int reportGlobalErrorTexts(int number, const char* format, const char* text1, const char* text2, int int1,
+                           int int2)
 {
-    if (globalErrorStore)
-        globalErrorStore->setErrorTexts(number, format, text1, text2, int1, int2);
+    if (globalErrorStore) globalErrorStore->setErrorTexts(number, format, text1, text2, int1, int2);
     return 1;
 }

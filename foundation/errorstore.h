@@ -13,15 +13,14 @@ public:
     ErrorStore& operator=(const ErrorStore& other);
 
     // The format consumes text1, int1, text2, int2 in this order; null texts count as empty.
-    int setError(int number, const char* format, const char* text1 = nullptr,
-                 const char* text2 = nullptr, int int1 = 0, int int2 = 0);
+    int setError(int number, const char* format, const char* text1 = nullptr, const char* text2 = nullptr,
+                 int int1 = 0, int int2 = 0);
     // The format consumes text1, text2, int1, int2 in this order.
     int setErrorTexts(int number, const char* format, const char* text1 = nullptr,
                       const char* text2 = nullptr, int int1 = 0, int int2 = 0);
     // The format consumes text1, text2, text3, the integer, text4 in this order.
-    int setErrorEx(int number, const char* format, const char* text1 = nullptr,
-                   const char* text2 = nullptr, const char* text3 = nullptr, int value = 0,
-                   const char* text4 = nullptr);
+    int setErrorEx(int number, const char* format, const char* text1 = nullptr, const char* text2 = nullptr,
+                   const char* text3 = nullptr, int value = 0, const char* text4 = nullptr);
 
     // "number: message" in one static buffer shared by all stores; valid until the next call.
     const char* getErrorText() const;

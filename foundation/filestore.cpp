@@ -29,10 +29,10 @@ constexpr size_t LargestBlockSize = 1 << 20;
 // 16-byte block that holds the end of their room, so that a scan reading whole aligned blocks
 // of sixteen (the tokenizer's) never reads outside a buffer, whatever line it scans.
 constexpr size_t ScanBlock = 16;
-char *allocateLineBuffer(size_t bytes)
+char* allocateLineBuffer(size_t bytes)
 {
     const size_t padded = (bytes + 2 * ScanBlock - 1) & ~(ScanBlock - 1);
-    return static_cast<char *>(std::aligned_alloc(ScanBlock, padded));
+    return static_cast<char*>(std::aligned_alloc(ScanBlock, padded));
 }
 
 // Room for a text in a heap buffer of its own: whole powers of two, so that a text that
@@ -40,37 +40,48 @@ char *allocateLineBuffer(size_t bytes)
 size_t heapRoom(size_t capacity)
 {
     size_t room = 64;
-    while (room < capacity)
-        room *= 2;
+    while (room < capacity) room *= 2;
     return room;
 }
 
-bool inside(const char *p, const char *buffer, size_t size)
+bool inside(const char* p, const char* buffer, size_t size)
 {
-    return std::less_equal<const char *>()(buffer, p) && std::less<const char *>()(p, buffer + size);
+    return std::less_equal<const char*>()(buffer, p) && std::less<const char*>()(p, buffer + size);
 }
 
-bool isTokenChar(char c)
-{
-    return ascii::isAlnum(c) || c == '-';
-}
+bool isTokenChar(char c) { return ascii::isAlnum(c) || c == '-'; }
 
 // Loading reads only: a mode that could truncate or write the file is refused.
-bool isReadMode(const char *mode)
-{
-    return mode && mode[0] == 'r' && !std::strchr(mode, '+');
-}
+bool isReadMode(const char* mode) { return mode && mode[0] == 'r' && !std::strchr(mode, '+'); }
 
-} // namespace
+}  // namespace
 
 FileStore::FileStore()
-    : fileSize(-1), lastLine(-1), error(0), chunks{}, chunkCount(0), lineCount(0), recordFree(nullptr),
-      recordEnd(nullptr), longLines(nullptr), longCount(0), longRoom(0), blockBases(nullptr),
-      blockCount(0), blockRoom(0), currentBlock(-1), firstStandard(0), blockFree(nullptr),
-      blockEnd(nullptr), nextBlockSize(FirstBlockSize), currentBase(nullptr), currentBits(0),
-      packLimit(0), textLength(0), lastOpen(0)
-{
-}
+    : fileSize(-1),
+      lastLine(-1),
+      error(0),
+      chunks{},
+      chunkCount(0),
+      lineCount(0),
+      recordFree(nullptr),
+      recordEnd(nullptr),
+      longLines(nullptr),
+      longCount(0),
+      longRoom(0),
+      blockBases(nullptr),
+      blockCount(0),
+      blockRoom(0),
+      currentBlock(-1),
+      firstStandard(0),
+      blockFree(nullptr),
+      blockEnd(nullptr),
+      nextBlockSize(FirstBlockSize),
+      currentBase(nullptr),
+      currentBits(0),
+      packLimit(0),
+      textLength(0),
+      lastOpen(0)
+{}
 
 FileStore::~FileStore()
 {
@@ -79,15 +90,14 @@ FileStore::~FileStore()
     std::free(longLines);
 }
 
-bool FileStore::addBlock(char *base)
+bool FileStore::addBlock(char* base)
 {
     if (blockCount == blockRoom) {
         const int room = blockRoom < 16 ? 16 : blockRoom * 2;
-        if (room <= blockRoom)
-            return false;
-        char **grown = static_cast<char **>(std::realloc(blockBases, static_cast<size_t>(room) * sizeof(char *)));
-        if (!grown)
-            return false;
+        if (room <= blockRoom) return false;
+        char** grown =
+            static_cast<char**>(std::realloc(blockBases, static_cast<size_t>(room) * sizeof(char*)));
+        if (!grown) return false;
         blockBases = grown;
         blockRoom = room;
     }
@@ -95,13 +105,12 @@ bool FileStore::addBlock(char *base)
     return true;
 }
 
-char *FileStore::allocateSlow(size_t bytes, int *block)
+char* FileStore::allocateSlow(size_t bytes, int* block)
 {
     if (bytes > nextBlockSize / 4) {
         // A large text gets a block of its own; the current block keeps its free room.
-        char *own = allocateLineBuffer(bytes);
-        if (!own)
-            return nullptr;
+        char* own = allocateLineBuffer(bytes);
+        if (!own) return nullptr;
         if (!addBlock(own)) {
             std::free(own);
             return nullptr;
@@ -109,21 +118,18 @@ char *FileStore::allocateSlow(size_t bytes, int *block)
         *block = blockCount - 1;
         return own;
     }
-    char *fresh = allocateLineBuffer(nextBlockSize);
-    if (!fresh)
-        return nullptr;
+    char* fresh = allocateLineBuffer(nextBlockSize);
+    if (!fresh) return nullptr;
     if (!addBlock(fresh)) {
         std::free(fresh);
         return nullptr;
     }
-    if (blockCount == 1)
-        firstStandard = nextBlockSize == FirstBlockSize ? 1 : 0;
+    if (blockCount == 1) firstStandard = nextBlockSize == FirstBlockSize ? 1 : 0;
     setCurrentBlock(blockCount - 1);
     blockFree = fresh;
     blockEnd = fresh + nextBlockSize;
-    if (nextBlockSize < LargestBlockSize)
-        nextBlockSize *= 2;
-    char *room = blockFree;
+    if (nextBlockSize < LargestBlockSize) nextBlockSize *= 2;
+    char* room = blockFree;
     blockFree += bytes;
     *block = currentBlock;
     return room;
@@ -139,17 +145,15 @@ void FileStore::setCurrentBlock(int block)
     packLimit = packable ? LongMark : 0;
 }
 
-FileStore::Record *FileStore::nextRecordSlow()
+FileStore::Record* FileStore::nextRecordSlow()
 {
     // Every chunk made is full: the next one, twice the size of the one before. A chunk kept
     // from before a clear is reused as it stands.
-    if (lineCount == INT_MAX || chunkCount >= ChunkSlots)
-        return nullptr;
+    if (lineCount == INT_MAX || chunkCount >= ChunkSlots) return nullptr;
     if (!chunks[chunkCount]) {
         const size_t records = static_cast<size_t>(FirstChunkRecords) << chunkCount;
-        chunks[chunkCount] = static_cast<Record *>(std::malloc(records * sizeof(Record)));
-        if (!chunks[chunkCount])
-            return nullptr;
+        chunks[chunkCount] = static_cast<Record*>(std::malloc(records * sizeof(Record)));
+        if (!chunks[chunkCount]) return nullptr;
     }
     recordFree = chunks[chunkCount];
     recordEnd = recordFree + (static_cast<size_t>(FirstChunkRecords) << chunkCount);
@@ -157,21 +161,19 @@ FileStore::Record *FileStore::nextRecordSlow()
     return recordFree;
 }
 
-FileStore::LongLine *FileStore::longLineOf(Record *record)
+FileStore::LongLine* FileStore::longLineOf(Record* record)
 {
-    if (isLong(*record))
-        return &longLines[*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
+    if (isLong(*record)) return &longLines[*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
     if (longCount == longRoom) {
         const int room = longRoom < 8 ? 8 : longRoom * 2;
-        if (room <= longRoom)
-            return nullptr;
-        LongLine *grown = static_cast<LongLine *>(std::realloc(longLines, static_cast<size_t>(room) * sizeof(LongLine)));
-        if (!grown)
-            return nullptr;
+        if (room <= longRoom) return nullptr;
+        LongLine* grown =
+            static_cast<LongLine*>(std::realloc(longLines, static_cast<size_t>(room) * sizeof(LongLine)));
+        if (!grown) return nullptr;
         longLines = grown;
         longRoom = room;
     }
-    LongLine &line = longLines[longCount];
+    LongLine& line = longLines[longCount];
     line.text = textOf(*record);
     line.length = static_cast<int>(*record >> (PlaceBits + BlockBits));
     line.capacity = static_cast<unsigned>(line.length) + 1;
@@ -185,8 +187,7 @@ void FileStore::releaseLines(int keepFirst)
 {
     // Only texts that moved to the heap are released one by one.
     for (int i = 0; i < longCount; ++i)
-        if (longLines[i].onHeap)
-            std::free(longLines[i].text);
+        if (longLines[i].onHeap) std::free(longLines[i].text);
     longCount = 0;
     for (int k = keepFirst ? 1 : 0; k < ChunkSlots; ++k) {
         std::free(chunks[k]);
@@ -199,8 +200,7 @@ void FileStore::releaseLines(int keepFirst)
     textLength = 0;
 
     const int keep = keepFirst && blockCount > 0 && firstStandard ? 1 : 0;
-    for (int i = keep; i < blockCount; ++i)
-        std::free(blockBases[i]);
+    for (int i = keep; i < blockCount; ++i) std::free(blockBases[i]);
     blockCount = keep;
     if (keep) {
         setCurrentBlock(0);
@@ -218,7 +218,7 @@ void FileStore::releaseLines(int keepFirst)
     }
 }
 
-int FileStore::fail(int number, const char *text)
+int FileStore::fail(int number, const char* text)
 {
     error.setError(number, text);
     return Failed;
@@ -243,12 +243,10 @@ int FileStore::clear()
     return 1;
 }
 
-void FileStore::swapLines(FileStore &other)
+void FileStore::swapLines(FileStore& other)
 {
-    if (&other == this)
-        return;
-    for (int k = 0; k < ChunkSlots; ++k)
-        std::swap(chunks[k], other.chunks[k]);
+    if (&other == this) return;
+    for (int k = 0; k < ChunkSlots; ++k) std::swap(chunks[k], other.chunks[k]);
     std::swap(chunkCount, other.chunkCount);
     std::swap(lineCount, other.lineCount);
     std::swap(recordFree, other.recordFree);
@@ -277,44 +275,37 @@ void FileStore::swapLines(FileStore &other)
 // Only a regular file is read: a pipe would never end (and opening one for reading would
 // wait for a writer), and a device such as /dev/zero has no end or no size. The file is
 // opened without blocking, so that a name that turns out to be a pipe returns at once.
-FILE *FileStore::openRegularFile(const char *name, const char *mode)
+FILE* FileStore::openRegularFile(const char* name, const char* mode)
 {
-    if (!name || !isReadMode(mode))
-        return nullptr;
+    if (!name || !isReadMode(mode)) return nullptr;
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
+    if (fd < 0) return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return nullptr;
     }
-    FILE *file = ::fdopen(fd, mode);
-    if (!file)
-        ::close(fd);
+    FILE* file = ::fdopen(fd, mode);
+    if (!file) ::close(fd);
     return file;
 }
 
-int FileStore::loadFile(const char *name, const char *mode)
+int FileStore::loadFile(const char* name, const char* mode)
 {
-    FILE *file = openRegularFile(name, mode);
-    if (!file)
-        return fail(9805241, "loadFile() can't open file");
+    FILE* file = openRegularFile(name, mode);
+    if (!file) return fail(9805241, "loadFile() can't open file");
     int result = loadFile(file, 1);
     fileName.setString(name);
     return result;
 }
 
-int FileStore::loadFile(FILE *file, int closeFile)
+int FileStore::loadFile(FILE* file, int closeFile)
 {
-    if (!file)
-        return fail(9805261, "loadFile() passed a NULL FILE *");
+    if (!file) return fail(9805261, "loadFile() passed a NULL FILE *");
     clear();
     int result = loadWholeFile(file);
-    if (closeFile)
-        std::fclose(file);
-    if (result == 1)
-        result = parseWholeFile();
+    if (closeFile) std::fclose(file);
+    if (result == 1) result = parseWholeFile();
     if (result != 1) {
         clearText();
         return Failed;
@@ -322,21 +313,17 @@ int FileStore::loadFile(FILE *file, int closeFile)
     return 1;
 }
 
-int FileStore::loadWholeFile(FILE *file)
+int FileStore::loadWholeFile(FILE* file)
 {
-    if (!file)
-        return Failed;
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return fail(9805242, "fseek() failed in loadWholeFile()");
+    if (!file) return Failed;
+    if (std::fseek(file, 0, SEEK_END) != 0) return fail(9805242, "fseek() failed in loadWholeFile()");
     long size = std::ftell(file);
-    if (size == -1)
-        return fail(9805243, "ftell() failed in loadWholeFile()");
-    if (std::fseek(file, 0, SEEK_SET) != 0)
-        return fail(9805244, "fseek() failed in loadWholeFile()");
+    if (size == -1) return fail(9805243, "ftell() failed in loadWholeFile()");
+    if (std::fseek(file, 0, SEEK_SET) != 0) return fail(9805244, "fseek() failed in loadWholeFile()");
     // The buffer's size is an int: a file that does not fit cannot be held.
     if (size < 0 || size >= INT_MAX || buffer.setStringLength(static_cast<int>(size) + 1) != 1)
         return fail(9805245, "setStringLength() failed in loadWholeFile()");
-    char *bytes = buffer.getString();
+    char* bytes = buffer.getString();
     if (size > 0 && std::fread(bytes, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
         buffer.reset(1);
         return fail(9805246, "fread() failed in loadWholeFile()");
@@ -377,58 +364,53 @@ int FileStore::parseWholeFile()
     nulPlaces.reset(0, 0);
     // Lines end in CR LF, CR or LF. A NUL byte would end its line's text, hiding the rest:
     // it is read as a space instead, and its place is kept so that it can be reported.
-    const char *text = buffer.getString();
+    const char* text = buffer.getString();
     const int length = buffer.getStringLength();
     const bool hasNul = std::memchr(text, '\0', static_cast<size_t>(length)) != nullptr;
     int cursor = 0;
     while (cursor < length) {
         int end = cursor;
-        while (end < length && text[end] != '\r' && text[end] != '\n')
-            ++end;
+        while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
         const int lineLength = end - cursor;
         if (storeNewLine(text + cursor, lineLength) != 0)
             return fail(9805247, "addLine() failed in parseWholeFile()");
         if (hasNul && std::memchr(text + cursor, '\0', static_cast<size_t>(lineLength))) {
-            char *stored = getLineText(lineCount - 1);
+            char* stored = getLineText(lineCount - 1);
             for (int i = 0; i < lineLength; ++i) {
-                if (stored[i] != '\0')
-                    continue;
+                if (stored[i] != '\0') continue;
                 stored[i] = ' ';
                 if (nulPlaces.addValue(lineCount, nullptr) != 1 || nulPlaces.addValue(i + 1, nullptr) != 1)
                     return fail(9805247, "addLine() failed in parseWholeFile()");
             }
         }
-        if (end < length)
-            end += (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ? 2 : 1;
+        if (end < length) end += (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ? 2 : 1;
         cursor = end;
     }
     buffer.setCursor(cursor);
     return 1;
 }
 
-char *FileStore::makeNewLineSlow(int length)
+char* FileStore::makeNewLineSlow(int length)
 {
-    Record *record = nextRecord();
-    if (!record)
-        return nullptr;
+    Record* record = nextRecord();
+    if (!record) return nullptr;
     const size_t capacity = static_cast<size_t>(length) + 1;
     // Room taken for a text whose record could not be made stays unused until the next
     // clear; the record is taken after the text, so a failure adds nothing.
     int block = 0;
-    char *text = allocate(capacity, &block);
-    if (!text)
-        return nullptr;
+    char* text = allocate(capacity, &block);
+    if (!text) return nullptr;
     text[length] = '\0';
     const Record place = static_cast<Record>(text - blockBases[block]);
-    if (static_cast<Record>(length) < LongMark && static_cast<Record>(block) <= BlockMask && place <= PlaceMask) {
+    if (static_cast<Record>(length) < LongMark && static_cast<Record>(block) <= BlockMask &&
+        place <= PlaceMask) {
         *record = (static_cast<Record>(length) << (PlaceBits + BlockBits)) |
                   (static_cast<Record>(block) << PlaceBits) | place;
     } else {
         // Too long (or too far) to be packed: held in full.
         *record = 0;
-        LongLine *line = longLineOf(record);
-        if (!line)
-            return nullptr;
+        LongLine* line = longLineOf(record);
+        if (!line) return nullptr;
         line->text = text;
         line->length = length;
         line->capacity = static_cast<unsigned>(capacity);
@@ -439,14 +421,12 @@ char *FileStore::makeNewLineSlow(int length)
     return text;
 }
 
-int FileStore::appendToLine(int index, const char *text, int length)
+int FileStore::appendToLine(int index, const char* text, int length)
 {
-    if (length <= 0)
-        return 0;
-    Record *record = recordAt(index);
+    if (length <= 0) return 0;
+    Record* record = recordAt(index);
     const LineView view = lineView(index);
-    if (length > INT_MAX - 1 - view.length)
-        return -1;
+    if (length > INT_MAX - 1 - view.length) return -1;
     const int capacity = view.length + length + 1;
     if (!isLong(*record)) {
         // The newest text grows in place while its block has room, and stays packed while
@@ -463,18 +443,16 @@ int FileStore::appendToLine(int index, const char *text, int length)
             return 0;
         }
     }
-    LongLine *line = longLineOf(record);
-    if (!line)
-        return -1;
+    LongLine* line = longLineOf(record);
+    if (!line) return -1;
     if (!line->onHeap) {
         // The newest text grows in place while its block has room.
         if (line->text + line->capacity == blockFree &&
             static_cast<size_t>(blockEnd - line->text) >= static_cast<size_t>(capacity)) {
             blockFree = line->text + capacity;
         } else {
-            char *moved = allocateLineBuffer(heapRoom(static_cast<size_t>(capacity)));
-            if (!moved)
-                return -1;
+            char* moved = allocateLineBuffer(heapRoom(static_cast<size_t>(capacity)));
+            if (!moved) return -1;
             std::memcpy(moved, line->text, static_cast<size_t>(line->length));
             line->text = moved;
             line->onHeap = 1;
@@ -483,9 +461,8 @@ int FileStore::appendToLine(int index, const char *text, int length)
         const size_t room = heapRoom(static_cast<size_t>(capacity));
         if (inside(text, line->text, static_cast<size_t>(line->capacity))) {
             // The text appended is a piece of this line: copied before the old buffer goes.
-            char *moved = allocateLineBuffer(room);
-            if (!moved)
-                return -1;
+            char* moved = allocateLineBuffer(room);
+            if (!moved) return -1;
             std::memcpy(moved, line->text, static_cast<size_t>(line->length));
             std::memcpy(moved + line->length, text, static_cast<size_t>(length));
             std::free(line->text);
@@ -496,9 +473,8 @@ int FileStore::appendToLine(int index, const char *text, int length)
             textLength += length;
             return 0;
         }
-        char *moved = allocateLineBuffer(room);
-        if (!moved)
-            return -1;
+        char* moved = allocateLineBuffer(room);
+        if (!moved) return -1;
         std::memcpy(moved, line->text, static_cast<size_t>(line->length));
         std::free(line->text);
         line->text = moved;
@@ -511,102 +487,89 @@ int FileStore::appendToLine(int index, const char *text, int length)
     return 0;
 }
 
-int FileStore::addPieces(const char *s, int length, int flags)
+int FileStore::addPieces(const char* s, int length, int flags)
 {
-    if ((flags & 4) && (length == 0 || s[length - 1] != '\n'))
-        flags |= 1;
+    if ((flags & 4) && (length == 0 || s[length - 1] != '\n')) flags |= 1;
     const bool append = lastOpen == 1;
-    if (append && lineCount < 1)
-        return -2;
+    if (append && lineCount < 1) return -2;
 
     int start = 0;
     bool first = true;
     for (;;) {
-        const char *newline = static_cast<const char *>(
-            std::memchr(s + start, '\n', static_cast<size_t>(length - start)));
+        const char* newline =
+            static_cast<const char*>(std::memchr(s + start, '\n', static_cast<size_t>(length - start)));
         int end = newline ? static_cast<int>(newline - s) : length;
         int pieceEnd = end;
         if (pieceEnd > start && s[pieceEnd - 1] == '\r')
-            pieceEnd--; // the CR of a CR LF pair, or a CR at the very end
-        const char *piece = s + start;
+            pieceEnd--;  // the CR of a CR LF pair, or a CR at the very end
+        const char* piece = s + start;
         // A NUL inside the text ends the piece there.
         int pieceLength = static_cast<int>(strnlen(piece, static_cast<size_t>(pieceEnd - start)));
 
         StrStore decoded;
         if (flags & 2) {
             StrStore raw(0, pieceLength + 1);
-            if (pieceLength > 0 && raw.addString(piece, pieceLength) != 1)
-                return -1;
+            if (pieceLength > 0 && raw.addString(piece, pieceLength) != 1) return -1;
             decoded = decodeBasicEntities(raw.getString(), 7);
             piece = decoded.getString();
             pieceLength = decoded.getStringLength();
         }
 
         if (first && append) {
-            if (appendToLine(lineCount - 1, piece, pieceLength) != 0)
-                return -1;
+            if (appendToLine(lineCount - 1, piece, pieceLength) != 0) return -1;
         } else if (storeNewLine(piece, pieceLength) != 0) {
             return -1;
         }
         first = false;
 
-        if (!newline)
-            break;
+        if (!newline) break;
         start = end + 1;
-        if (start >= length)
-            break; // a final "\n" starts no empty piece
+        if (start >= length) break;  // a final "\n" starts no empty piece
     }
     lastOpen = (flags & 1) ? 1 : 0;
     return 0;
 }
 
-int FileStore::addLine(StrStore *text, int flags)
+int FileStore::addLine(StrStore* text, int flags)
 {
-    const char *s = text ? text->getString() : "";
+    const char* s = text ? text->getString() : "";
     const int length = text ? text->getStringLength() : 0;
 
     // A text that is one piece as it stands is taken whole into a new line.
-    if (text && !(flags & 2) && lastOpen != 1 &&
-        !std::memchr(s, '\n', static_cast<size_t>(length)) && (length == 0 || s[length - 1] != '\r')) {
-        if (storeNewLine(s, length) != 0)
-            return -1;
+    if (text && !(flags & 2) && lastOpen != 1 && !std::memchr(s, '\n', static_cast<size_t>(length)) &&
+        (length == 0 || s[length - 1] != '\r')) {
+        if (storeNewLine(s, length) != 0) return -1;
         lastOpen = ((flags & 1) || ((flags & 4) && (length == 0 || s[length - 1] != '\n'))) ? 1 : 0;
         delete text;
         return 0;
     }
     const int result = addPieces(s, length, flags);
-    if (result == 0)
-        delete text;
+    if (result == 0) delete text;
     return result;
 }
 
-int FileStore::addLine(const char *text, int flags)
+int FileStore::addLine(const char* text, int flags)
 {
-    const char *s = text ? text : "";
+    const char* s = text ? text : "";
     const size_t n = std::strlen(s);
-    if (n >= static_cast<size_t>(INT_MAX))
-        return -1;
+    if (n >= static_cast<size_t>(INT_MAX)) return -1;
     return addLine(s, static_cast<int>(n), flags);
 }
 
-int FileStore::addLineGeneral(const char *text, int length, int flags)
+int FileStore::addLineGeneral(const char* text, int length, int flags)
 {
-    const char *s = text && length > 0 ? text : "";
-    if (length < 0 || !text)
-        length = 0;
+    const char* s = text && length > 0 ? text : "";
+    if (length < 0 || !text) length = 0;
     const size_t n = static_cast<size_t>(length);
-    const char *newline = static_cast<const char *>(std::memchr(s, '\n', n));
+    const char* newline = static_cast<const char*>(std::memchr(s, '\n', n));
     // A text of many lines (a whole document handed over at once) is copied in long runs.
-    if (!(flags & ~1) && newline)
-        return addManyLines(s, length, static_cast<int>(newline - s), flags);
+    if (!(flags & ~1) && newline) return addManyLines(s, length, static_cast<int>(newline - s), flags);
     // A text of one piece (no line end in it, no CR at its end) is stored or appended as it
     // stands.
     if (!(flags & ~1) && !newline && (n == 0 || s[n - 1] != '\r')) {
         if (lastOpen == 1) {
-            if (lineCount < 1)
-                return -2;
-            if (appendToLine(lineCount - 1, s, length) != 0)
-                return -1;
+            if (lineCount < 1) return -2;
+            if (appendToLine(lineCount - 1, s, length) != 0) return -1;
         } else if (storeNewLine(s, length) != 0) {
             return -1;
         }
@@ -616,11 +579,10 @@ int FileStore::addLineGeneral(const char *text, int length, int flags)
     return addPieces(s, length, flags);
 }
 
-int FileStore::addRunLine(char *text, int lineLength, int block)
+int FileStore::addRunLine(char* text, int lineLength, int block)
 {
-    Record *record = nextRecord();
-    if (!record)
-        return -1;
+    Record* record = nextRecord();
+    if (!record) return -1;
     const Record place = static_cast<Record>(text - blockBases[block]);
     if (static_cast<Record>(block) <= BlockMask && static_cast<Record>(lineLength) < LongMark &&
         place <= PlaceMask) {
@@ -628,9 +590,8 @@ int FileStore::addRunLine(char *text, int lineLength, int block)
                   (static_cast<Record>(block) << PlaceBits) | place;
     } else {
         *record = 0;
-        LongLine *line = longLineOf(record);
-        if (!line)
-            return -1;
+        LongLine* line = longLineOf(record);
+        if (!line) return -1;
         line->text = text;
         line->length = lineLength;
         line->capacity = static_cast<unsigned>(lineLength) + 1;
@@ -641,31 +602,31 @@ int FileStore::addRunLine(char *text, int lineLength, int block)
     return 0;
 }
 
-char *FileStore::copyAndCutRun(const char *from, size_t size, char *room, int block)
+char* FileStore::copyAndCutRun(const char* from, size_t size, char* room, int block)
 {
-    char *lineStart = room;
+    char* lineStart = room;
     size_t i = 0;
 #if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
     // Thirty-two characters a round: copied, and their line feeds found in the same pass.
     // When every line of the run fits a packed record (its block, place and length do), each
     // takes the next free record, and the store's counters are kept in locals meanwhile (the
     // characters written could alias them).
-    const char *base = blockBases[block];
+    const char* base = blockBases[block];
     if (static_cast<Record>(block) <= BlockMask && static_cast<size_t>(room - base) + size <= PlaceMask + 1 &&
         static_cast<Record>(size) < LongMark) {
         const Record blockBits = static_cast<Record>(block) << PlaceBits;
-        Record *next = recordFree;
-        Record *last = recordEnd;
-        char *const runEnd = room + (size & ~size_t(31));
+        Record* next = recordFree;
+        Record* last = recordEnd;
+        char* const runEnd = room + (size & ~size_t(31));
         const __m128i feeds = _mm_set1_epi8('\n');
-        char *at = room;
+        char* at = room;
         long long dropped = 0;  // the CRs and the line feeds cut off
         bool ok = true;
         for (; at != runEnd; from += 32, at += 32) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), low);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 16), high);
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), high);
             unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, feeds))) |
                              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, feeds))) << 16;
             for (; found; found &= found - 1) {
@@ -680,7 +641,7 @@ char *FileStore::copyAndCutRun(const char *from, size_t size, char *room, int bl
                     next = recordFree;
                     last = recordEnd;
                 }
-                char *feed = at + __builtin_ctz(found);
+                char* feed = at + __builtin_ctz(found);
                 *feed = '\0';
                 Record lineLength = static_cast<Record>(feed - lineStart);
                 if (lineLength > 0 && feed[-1] == '\r') {
@@ -693,31 +654,26 @@ char *FileStore::copyAndCutRun(const char *from, size_t size, char *room, int bl
                 lineStart = feed + 1;
                 ++dropped;
             }
-            if (!ok)
-                break;
+            if (!ok) break;
         }
         lineCount += static_cast<int>(next - recordFree);
         recordFree = next;
         textLength += (lineStart - room) - dropped;
-        if (!ok)
-            return nullptr;
+        if (!ok) return nullptr;
         i = static_cast<size_t>(at - room);
         from -= i;
     }
 #endif
     if (i < size) {
         std::memcpy(room + i, from + i, size - i);
-        char *end = room + size;
-        for (char *p = room + i;;) {
-            char *feed = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            if (!feed)
-                break;
+        char* end = room + size;
+        for (char* p = room + i;;) {
+            char* feed = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!feed) break;
             *feed = '\0';
             int lineLength = static_cast<int>(feed - lineStart);
-            if (lineLength > 0 && feed[-1] == '\r')
-                lineStart[--lineLength] = '\0';
-            if (addRunLine(lineStart, lineLength, block) != 0)
-                return nullptr;
+            if (lineLength > 0 && feed[-1] == '\r') lineStart[--lineLength] = '\0';
+            if (addRunLine(lineStart, lineLength, block) != 0) return nullptr;
             lineStart = feed + 1;
             p = lineStart;
         }
@@ -725,16 +681,14 @@ char *FileStore::copyAndCutRun(const char *from, size_t size, char *room, int bl
     return lineStart;
 }
 
-int FileStore::addManyLines(const char *s, int length, int firstEnd, int flags)
+int FileStore::addManyLines(const char* s, int length, int firstEnd, int flags)
 {
     int start = 0;
     if (lastOpen == 1) {
         // The first piece continues the open last line.
-        if (lineCount < 1)
-            return -2;
+        if (lineCount < 1) return -2;
         const int pieceEnd = firstEnd > 0 && s[firstEnd - 1] == '\r' ? firstEnd - 1 : firstEnd;
-        if (appendToLine(lineCount - 1, s, pieceEnd) != 0)
-            return -1;
+        if (appendToLine(lineCount - 1, s, pieceEnd) != 0) return -1;
         lastOpen = 0;
         start = firstEnd + 1;
     }
@@ -743,39 +697,34 @@ int FileStore::addManyLines(const char *s, int length, int firstEnd, int flags)
         constexpr size_t RunLimit = size_t(1) << PlaceBits;
         size_t take = static_cast<size_t>(length - start);
         if (take >= RunLimit) {
-            const void *last = memrchr(s + start, '\n', RunLimit - 1);
+            const void* last = memrchr(s + start, '\n', RunLimit - 1);
             if (!last) {
                 // A line longer than a run is stored on its own.
-                const char *newline = static_cast<const char *>(
+                const char* newline = static_cast<const char*>(
                     std::memchr(s + start + RunLimit - 1, '\n', take - (RunLimit - 1)));
                 const int end = newline ? static_cast<int>(newline - s) : length;
                 const int pieceEnd = s[end - 1] == '\r' ? end - 1 : end;
-                if (storeNewLine(s + start, pieceEnd - start) != 0)
-                    return -1;
+                if (storeNewLine(s + start, pieceEnd - start) != 0) return -1;
                 start = end + 1;
                 continue;
             }
-            take = static_cast<size_t>(static_cast<const char *>(last) - (s + start)) + 1;
+            take = static_cast<size_t>(static_cast<const char*>(last) - (s + start)) + 1;
         }
         // The run is copied as it stands and cut in place: each line end (with the CR before
         // it) becomes the terminator of its line; a run that does not end in a line end gets
         // one more byte for its terminator.
         const bool closed = s[start + static_cast<int>(take) - 1] == '\n';
         int block = 0;
-        char *room = allocate(take + (closed ? 0 : 1), &block);
-        if (!room)
-            return -1;
-        char *rest = copyAndCutRun(s + start, take, room, block);
-        if (!rest)
-            return -1;
+        char* room = allocate(take + (closed ? 0 : 1), &block);
+        if (!room) return -1;
+        char* rest = copyAndCutRun(s + start, take, room, block);
+        if (!rest) return -1;
         if (!closed) {
             // The last line, ended by the text's end: one more terminator.
             room[take] = '\0';
             int lineLength = static_cast<int>(room + take - rest);
-            if (lineLength > 0 && rest[lineLength - 1] == '\r')
-                rest[--lineLength] = '\0';
-            if (addRunLine(rest, lineLength, block) != 0)
-                return -1;
+            if (lineLength > 0 && rest[lineLength - 1] == '\r') rest[--lineLength] = '\0';
+            if (addRunLine(rest, lineLength, block) != 0) return -1;
         }
         start += static_cast<int>(take);
     }
@@ -783,7 +732,7 @@ int FileStore::addManyLines(const char *s, int length, int firstEnd, int flags)
     return 0;
 }
 
-char *FileStore::fetchLine(int index)
+char* FileStore::fetchLine(int index)
 {
     lastLine = index >= 0 && index < INT_MAX ? index + 1 : -1;
     return getLineText(index);
@@ -795,36 +744,31 @@ void FileStore::moveCursor(int line, int column)
     cursor.setColumn(column);
 }
 
-char *FileStore::getLine(int index, SpecificLocation *location)
+char* FileStore::getLine(int index, SpecificLocation* location)
 {
-    char *text = fetchLine(index);
-    if (index >= 0 && index < INT_MAX)
-        moveCursor(index + 1, -1);
-    if (location)
-        *location = cursor;
+    char* text = fetchLine(index);
+    if (index >= 0 && index < INT_MAX) moveCursor(index + 1, -1);
+    if (location) *location = cursor;
     return text;
 }
 
-char *FileStore::getLineNoTabs(int index, SpecificLocation *location)
+char* FileStore::getLineNoTabs(int index, SpecificLocation* location)
 {
-    char *text = getLine(index, location);
-    if (!text)
-        return nullptr;
+    char* text = getLine(index, location);
+    if (!text) return nullptr;
     scratch = text;
     scratch.replaceChar('\t', ' ');
     return scratch.getString();
 }
 
-char *FileStore::getNextLine(SpecificLocation *location, int *atEnd)
+char* FileStore::getNextLine(SpecificLocation* location, int* atEnd)
 {
     int line = cursor.getLine();
     int count = lineCount;
-    if (atEnd)
-        *atEnd = (line < 1 || line >= count) ? 1 : 0;
-    if (line < 1 || line > count)
-        return nullptr;
+    if (atEnd) *atEnd = (line < 1 || line >= count) ? 1 : 0;
+    if (line < 1 || line > count) return nullptr;
     // getLine(line - 1, location), then on to the next line.
-    char *text = lineView(line - 1).text;
+    char* text = lineView(line - 1).text;
     lastLine = line;
     if (location) {
         moveCursor(line, -1);
@@ -834,7 +778,7 @@ char *FileStore::getNextLine(SpecificLocation *location, int *atEnd)
     return text;
 }
 
-char *FileStore::getLastLineText() const
+char* FileStore::getLastLineText() const
 {
     // Looked up by number rather than kept as a pointer: a pointer into a line would dangle
     // once that line grows or the lines are replaced.
@@ -842,22 +786,15 @@ char *FileStore::getLastLineText() const
     return number >= 1 ? getLineText(number - 1) : nullptr;
 }
 
-int FileStore::getLastLineNumber() const
-{
-    return lastLine;
-}
+int FileStore::getLastLineNumber() const { return lastLine; }
 
 int FileStore::getSetting(int index) const
 {
     switch (index) {
-    case SettingFileSize:
-        return fileSize;
-    case SettingLastLine:
-        return lastLine;
-    case SettingLastOpen:
-        return lastOpen;
-    default:
-        return -1;
+        case SettingFileSize: return fileSize;
+        case SettingLastLine: return lastLine;
+        case SettingLastOpen: return lastOpen;
+        default: return -1;
     }
 }
 
@@ -865,8 +802,7 @@ int FileStore::getTextSize(int flags) const
 {
     const int count = lineCount;
     long long size = textLength + count;
-    if (flags & 1)
-        size += count / 2;
+    if (flags & 1) size += count / 2;
     return size > INT_MAX ? INT_MAX : static_cast<int>(size);
 }
 
@@ -875,25 +811,24 @@ int FileStore::updateLineLengths()
     int count = lineCount;
     long long total = 0;
     for (int i = 0; i < count; ++i) {
-        Record *record = recordAt(i);
+        Record* record = recordAt(i);
         if (isLong(*record)) {
-            LongLine &line = longLines[*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
+            LongLine& line = longLines[*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
             // Bounded by the line's room: a missing terminator is written at its last byte.
             line.length = static_cast<int>(strnlen(line.text, static_cast<size_t>(line.capacity) - 1));
             line.text[line.length] = '\0';
             total += line.length;
             continue;
         }
-        char *text = textOf(*record);
+        char* text = textOf(*record);
         const int stored = static_cast<int>(*record >> (PlaceBits + BlockBits));
         const int length = static_cast<int>(strnlen(text, static_cast<size_t>(stored)));
         text[length] = '\0';
         total += length;
-        if (length == stored)
-            continue;
+        if (length == stored) continue;
         // A shorter text keeps its room: the line is held in full from now on. Should memory
         // run out for that, it keeps the room of its new length.
-        if (LongLine *line = longLineOf(record))
+        if (LongLine* line = longLineOf(record))
             line->length = length;
         else
             *record = (*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)) |
@@ -909,10 +844,7 @@ int FileStore::resetCursor()
     return 1;
 }
 
-int FileStore::getCurrentLine(int flags) const
-{
-    return (flags & 1) ? cursor.getLine() : -1;
-}
+int FileStore::getCurrentLine(int flags) const { return (flags & 1) ? cursor.getLine() : -1; }
 
 FileStore::LineView FileStore::cursorLine() const
 {
@@ -930,92 +862,79 @@ int FileStore::cursorIndex(int length) const
 char FileStore::getCurrentChar() const
 {
     const LineView line = cursorLine();
-    if (!line.text)
-        return 0;
+    if (!line.text) return 0;
     return line.text[cursorIndex(line.length)];
 }
 
 char FileStore::peekNextChar(int flags) const
 {
     const LineView line = cursorLine();
-    if (!line.text)
-        return 0;
-    const char *s = line.text;
+    if (!line.text) return 0;
+    const char* s = line.text;
     int i = cursorIndex(line.length);
-    if (s[i] == '\0')
-        return 0;
+    if (s[i] == '\0') return 0;
     ++i;
     if (flags & 1)
-        while (s[i] != '\0' && ascii::isSpace(s[i]))
-            ++i;
+        while (s[i] != '\0' && ascii::isSpace(s[i])) ++i;
     return s[i];
 }
 
 int FileStore::findCharOnLine(char c, int flags) const
 {
-    if (!(flags & 1) || c == '\0')
-        return 0;
+    if (!(flags & 1) || c == '\0') return 0;
     const LineView line = cursorLine();
-    if (!line.text)
-        return 0;
-    const char *s = line.text;
+    if (!line.text) return 0;
+    const char* s = line.text;
     int i = cursorIndex(line.length);
-    if (s[i] == '\0')
-        return 0;
+    if (s[i] == '\0') return 0;
     return std::strchr(s + i + 1, c) ? 1 : 0;
 }
 
-int FileStore::readToChar(StrStoreEx *out, char delimiter, int flags)
+int FileStore::readToChar(StrStoreEx* out, char delimiter, int flags)
 {
-    if (!out)
-        return -1;
+    if (!out) return -1;
     out->reset(0);
-    if (!(flags & 1))
-        return 0;
+    if (!(flags & 1)) return 0;
     int line = cursor.getLine();
     int index = cursorIndex(cursorLine().length);
-    if (line < 1 || !getLine(line - 1))
-        return 0;
-    const char *s = lineView(line - 1).text;
-    if (s[index] == '\0' || delimiter == '\0')
-        return 0;
-    const char *found = std::strchr(s + index + 1, delimiter);
-    if (!found)
-        return 0;
+    if (line < 1 || !getLine(line - 1)) return 0;
+    const char* s = lineView(line - 1).text;
+    if (s[index] == '\0' || delimiter == '\0') return 0;
+    const char* found = std::strchr(s + index + 1, delimiter);
+    if (!found) return 0;
     int end = static_cast<int>(found - s);
     out->addString(s + index, end - index);
     moveCursor(line, end + 1);
     return 1;
 }
 
-int FileStore::copyUntilChar(FileStore *target, char delimiter, int flags)
+int FileStore::copyUntilChar(FileStore* target, char delimiter, int flags)
 {
-    if (!target || target == this)
-        return -1;
-    if (!(flags & 1))
-        return 0;
+    if (!target || target == this) return -1;
+    if (!(flags & 1)) return 0;
     target->clear();
     int decode = (flags & 2) ? 2 : 0;
     int line = cursor.getLine();
     LineView text = cursorLine();
     int start = cursorIndex(text.length);
     while (text.text) {
-        const char *s = text.text;
+        const char* s = text.text;
         int length = text.length;
-        const char *found = delimiter == '\0'
+        const char* found = delimiter == '\0'
                                 ? nullptr
-                                : static_cast<const char *>(
+                                : static_cast<const char*>(
                                       std::memchr(s + start, delimiter, static_cast<size_t>(length - start)));
         if (found) {
             int end = static_cast<int>(found - s);
             if (end > start)
-                target->addPieces(s + start, static_cast<int>(strnlen(s + start, static_cast<size_t>(end - start))),
+                target->addPieces(s + start,
+                                  static_cast<int>(strnlen(s + start, static_cast<size_t>(end - start))),
                                   1 | decode);
             moveCursor(line, end + 1);
             return 0;
         }
-        target->addPieces(s + start, static_cast<int>(strnlen(s + start, static_cast<size_t>(length - start))),
-                          decode);
+        target->addPieces(s + start,
+                          static_cast<int>(strnlen(s + start, static_cast<size_t>(length - start))), decode);
         ++line;
         moveCursor(line, -1);
         text = lineView(line - 1);
@@ -1024,24 +943,20 @@ int FileStore::copyUntilChar(FileStore *target, char delimiter, int flags)
     return 0;
 }
 
-int FileStore::getNextToken(StrStoreEx *out)
+int FileStore::getNextToken(StrStoreEx* out)
 {
-    if (!out)
-        return 0;
+    if (!out) return 0;
     out->reset(0);
     int line = cursor.getLine();
     LineView text = cursorLine();
-    if (!text.text)
-        return 0;
+    if (!text.text) return 0;
     int i = cursorIndex(text.length);
-    const char *s = text.text;
+    const char* s = text.text;
 
     // Skip white space, line ends included.
     for (;;) {
-        while (s[i] != '\0' && ascii::isSpace(s[i]))
-            ++i;
-        if (s[i] != '\0')
-            break;
+        while (s[i] != '\0' && ascii::isSpace(s[i])) ++i;
+        if (s[i] != '\0') break;
         const LineView next = lineView(line);
         if (!next.text) {
             moveCursor(line, text.length + 1);
@@ -1060,7 +975,7 @@ int FileStore::getNextToken(StrStoreEx *out)
     } else if (c == '"' || c == '\'') {
         ++i;
         for (;;) {
-            const char *close = std::strchr(s + i, c);
+            const char* close = std::strchr(s + i, c);
             if (close) {
                 out->addString(s + i, static_cast<int>(close - (s + i)));
                 i = static_cast<int>(close - s) + 1;
@@ -1069,7 +984,7 @@ int FileStore::getNextToken(StrStoreEx *out)
             out->addString(s + i, -1);
             const LineView next = lineView(line);
             if (!next.text) {
-                i = text.length; // unclosed: the rest of the text
+                i = text.length;  // unclosed: the rest of the text
                 break;
             }
             out->addString(" ", 1);
@@ -1081,46 +996,35 @@ int FileStore::getNextToken(StrStoreEx *out)
     } else {
         int start = i;
         ++i;
-        while (s[i] != '\0' && isTokenChar(s[i]))
-            ++i;
+        while (s[i] != '\0' && isTokenChar(s[i])) ++i;
         out->addString(s + start, i - start);
     }
     moveCursor(line, i + 1);
     return 0;
 }
 
-int FileStore::writeFile(FILE *file, const char *lineEnd) const
+int FileStore::writeFile(FILE* file, const char* lineEnd) const
 {
-    if (!file)
-        return -1;
-    if (!lineEnd)
-        lineEnd = "";
+    if (!file) return -1;
+    if (!lineEnd) lineEnd = "";
     int count = lineCount;
     for (int i = 0; i < count; ++i) {
-        const char *text = lineView(i).text;
-        if (!text)
-            return -1;
+        const char* text = lineView(i).text;
+        if (!text) return -1;
         // A failed write is reported too, so that callers can restore their backup.
-        if (std::fputs(text, file) < 0 || std::fputs(lineEnd, file) < 0)
-            return -1;
+        if (std::fputs(text, file) < 0 || std::fputs(lineEnd, file) < 0) return -1;
     }
     return std::ferror(file) ? -1 : 0;
 }
 
-int FileStore::saveFile(const char *name, const char *lineEnd) const
-{
-    return saveFile(name, "wb", lineEnd);
-}
+int FileStore::saveFile(const char* name, const char* lineEnd) const { return saveFile(name, "wb", lineEnd); }
 
-int FileStore::saveFile(const char *name, const char *mode, const char *lineEnd) const
+int FileStore::saveFile(const char* name, const char* mode, const char* lineEnd) const
 {
-    if (!name || !mode)
-        return -1;
-    FILE *file = std::fopen(name, mode);
-    if (!file)
-        return -1;
+    if (!name || !mode) return -1;
+    FILE* file = std::fopen(name, mode);
+    if (!file) return -1;
     int result = writeFile(file, lineEnd);
-    if (std::fclose(file) != 0)
-        result = -1;
+    if (std::fclose(file) != 0) result = -1;
     return result;
 }

@@ -24,44 +24,43 @@ public:
 
     // The settings getSetting answers.
     enum Setting {
-        SettingFileSize = 0,   // bytes of the loaded file, -1 until a file is loaded
-        SettingLastLine = 1,   // 1-based number of the line fetched last, -1 none
-        SettingLastOpen = 2,   // 1: the next addLine continues the last line
+        SettingFileSize = 0,  // bytes of the loaded file, -1 until a file is loaded
+        SettingLastLine = 1,  // 1-based number of the line fetched last, -1 none
+        SettingLastOpen = 2,  // 1: the next addLine continues the last line
     };
 
     FileStore();
     ~FileStore();
 
-    FileStore(const FileStore &) = delete;
-    FileStore &operator=(const FileStore &) = delete;
+    FileStore(const FileStore&) = delete;
+    FileStore& operator=(const FileStore&) = delete;
 
     // Loading and building.
     // Reads a regular file only (see openRegularFile); anything else fails as a file that
     // cannot be opened.
-    int loadFile(const char *fileName, const char *mode);
+    int loadFile(const char* fileName, const char* mode);
     // The file opened for reading (mode "r..." without '+') when it is a regular file; else
     // null. Opening never blocks.
-    static FILE *openRegularFile(const char *fileName, const char *mode);
-    int loadFile(FILE *file, int closeFile);
-    int loadWholeFile(FILE *file);
+    static FILE* openRegularFile(const char* fileName, const char* mode);
+    int loadFile(FILE* file, int closeFile);
+    int loadWholeFile(FILE* file);
     int parseWholeFile();
     // Takes an owned text (null: an empty one). Flag 1 leaves the last line open, flag 2
     // decodes &amp; &lt; &gt;, flag 4 leaves it open unless the text ends in "\n".
     // 0; -1 when a line cannot be stored, -2 when the open last line is missing (the text
     // then stays the caller's).
-    int addLine(StrStore *text, int flags);
-    int addLine(const char *text, int flags);
+    int addLine(StrStore* text, int flags);
+    int addLine(const char* text, int flags);
     // The same for a text whose length the caller knows (the first `length` characters of
     // text, which hold no NUL), without measuring it again.
-    int addLine(const char *text, int length, int flags)
+    int addLine(const char* text, int length, int flags)
     {
         // A new line of one piece (no line end in it, no CR at its end), the common case, is
         // stored without a call of its own.
         if (!(flags & ~1) && lastOpen == 0 && text && length > 0 && text[length - 1] != '\r' &&
             !std::memchr(text, '\n', static_cast<size_t>(length))) {
-            char *room = makeNewLine(length);
-            if (!room)
-                return -1;
+            char* room = makeNewLine(length);
+            if (!room) return -1;
             std::memcpy(room, text, static_cast<size_t>(length));
             lastOpen = flags;
             return 0;
@@ -73,26 +72,24 @@ public:
     // a CR: what addLine(text, length, 0) would store as it stands); the terminator is
     // written already. Null when the last line is open (nothing is added then) or memory
     // ran out. Saves building the line elsewhere and copying it.
-    char *addLineRoom(int length)
+    char* addLineRoom(int length)
     {
-        if (length < 0 || lastOpen == 1)
-            return nullptr;
+        if (length < 0 || lastOpen == 1) return nullptr;
         return makeNewLine(length);
     }
     int clear();
     // Exchanges the lines with those of another store, without copying them: the line texts,
     // the open-last-line state, the settings and the cursor. The file name, the error records
     // and the token reader's buffers stay with each store.
-    void swapLines(FileStore &other);
+    void swapLines(FileStore& other);
 
     // The NUL bytes parseWholeFile met in the lines of a file, each read as a space so that
     // the rest of its line stays: their number, and the place of one (line from 1, column
     // from 1); false for an index out of range.
     int getNulCount() const { return nulPlaces.getCount() / 2; }
-    bool getNulPlace(int index, int *line, int *column) const
+    bool getNulPlace(int index, int* line, int* column) const
     {
-        if (index < 0 || index >= getNulCount())
-            return false;
+        if (index < 0 || index >= getNulCount()) return false;
         *line = nulPlaces.getValue(2 * index);
         *column = nulPlaces.getValue(2 * index + 1);
         return true;
@@ -100,14 +97,14 @@ public:
 
     // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.
     int getNumberOfLines() const { return lineCount; }
-    char *getLineText(int index) const { return lineView(index).text; }
-    char *fetchLine(int index);
-    char *getLine(int index, SpecificLocation *location = nullptr);
-    char *getLineNoTabs(int index, SpecificLocation *location = nullptr);
-    char *getNextLine(SpecificLocation *location = nullptr, int *atEnd = nullptr);
+    char* getLineText(int index) const { return lineView(index).text; }
+    char* fetchLine(int index);
+    char* getLine(int index, SpecificLocation* location = nullptr);
+    char* getLineNoTabs(int index, SpecificLocation* location = nullptr);
+    char* getNextLine(SpecificLocation* location = nullptr, int* atEnd = nullptr);
     // getNextLine(location) for a reader that wants the line's length too: the stored length
     // in *length (0 when there is no next line). The cursor moves as getNextLine moves it.
-    char *getNextLineCounted(SpecificLocation *location, int *length)
+    char* getNextLineCounted(SpecificLocation* location, int* length)
     {
         const int line = cursor.getLine();
         if (line < 1 || line > lineCount) {
@@ -124,7 +121,7 @@ public:
         *length = view.length;
         return view.text;
     }
-    char *getLastLineText() const;
+    char* getLastLineText() const;
     int getLastLineNumber() const;
     int getSetting(int index) const;
     int getTextSize(int flags) const;
@@ -136,19 +133,19 @@ public:
     char getCurrentChar() const;
     char peekNextChar(int flags) const;
     int findCharOnLine(char c, int flags) const;
-    int readToChar(StrStoreEx *out, char delimiter, int flags);
-    int copyUntilChar(FileStore *target, char delimiter, int flags);
-    int getNextToken(StrStoreEx *out);
+    int readToChar(StrStoreEx* out, char delimiter, int flags);
+    int copyUntilChar(FileStore* target, char delimiter, int flags);
+    int getNextToken(StrStoreEx* out);
 
     // Writing.
-    int writeFile(FILE *file, const char *lineEnd) const;
-    int saveFile(const char *fileName, const char *lineEnd) const;
-    int saveFile(const char *fileName, const char *mode, const char *lineEnd) const;
+    int writeFile(FILE* file, const char* lineEnd) const;
+    int saveFile(const char* fileName, const char* lineEnd) const;
+    int saveFile(const char* fileName, const char* mode, const char* lineEnd) const;
 
-    ErrorStore &getErrorStore() { return error; }
-    const ErrorStore &getErrorStore() const { return error; }
-    const StrStore &getFileName() const { return fileName; }
-    const SpecificLocation &getCursor() const { return cursor; }
+    ErrorStore& getErrorStore() { return error; }
+    const ErrorStore& getErrorStore() const { return error; }
+    const StrStore& getFileName() const { return fileName; }
+    const SpecificLocation& getCursor() const { return cursor; }
 
 private:
     // A stored line is one 64-bit record. Most lines are packed into it: the block of the
@@ -159,13 +156,13 @@ private:
     // in full in a list of long lines, and its record names its entry there. Records lie in
     // chunks that double in size, in order, so that adding lines never moves those made.
     typedef unsigned long long Record;
-    static constexpr int PlaceBits = 20;   // place in the block (standard blocks are at most 1 MB)
-    static constexpr int BlockBits = 20;   // block number
+    static constexpr int PlaceBits = 20;  // place in the block (standard blocks are at most 1 MB)
+    static constexpr int BlockBits = 20;  // block number
     static constexpr Record PlaceMask = (Record(1) << PlaceBits) - 1;
     static constexpr Record BlockMask = (Record(1) << BlockBits) - 1;
     static constexpr Record LongMark = (Record(1) << (64 - PlaceBits - BlockBits)) - 1;
     struct LongLine {
-        char *text;
+        char* text;
         int length;
         unsigned capacity : 31;
         unsigned onHeap : 1;
@@ -173,7 +170,7 @@ private:
     // What the readers need of a line: its text (null for a line that does not exist) and
     // its length as stored.
     struct LineView {
-        char *text;
+        char* text;
         int length;
     };
 
@@ -185,30 +182,28 @@ private:
 
     // Empties everything but the error store.
     void clearText();
-    int fail(int number, const char *text);
-    Record *recordAt(int index) const
+    int fail(int number, const char* text);
+    Record* recordAt(int index) const
     {
         const unsigned shifted = static_cast<unsigned>(index) + FirstChunkRecords;
         const int top = 31 - __builtin_clz(shifted);
         return chunks[top - FirstChunkShift] + (shifted - (1u << top));
     }
     static bool isLong(Record record) { return (record >> (PlaceBits + BlockBits)) == LongMark; }
-    char *textOf(Record record) const
+    char* textOf(Record record) const
     {
-        if (isLong(record))
-            return longLines[record & ((Record(1) << (PlaceBits + BlockBits)) - 1)].text;
+        if (isLong(record)) return longLines[record & ((Record(1) << (PlaceBits + BlockBits)) - 1)].text;
         return blockBases[(record >> PlaceBits) & BlockMask] + (record & PlaceMask);
     }
     LineView lineView(int index) const
     {
-        if (static_cast<unsigned>(index) >= static_cast<unsigned>(lineCount))
-            return LineView{nullptr, 0};
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(lineCount)) return LineView{nullptr, 0};
         return lineViewOf(*recordAt(index));
     }
     LineView lineViewOf(Record record) const
     {
         if (isLong(record)) {
-            const LongLine &line = longLines[record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
+            const LongLine& line = longLines[record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
             return LineView{line.text, line.length};
         }
         return LineView{blockBases[(record >> PlaceBits) & BlockMask] + (record & PlaceMask),
@@ -219,24 +214,22 @@ private:
     // character, a column beyond the line is its end.
     int cursorIndex(int length) const;
     void moveCursor(int line, int column);
-    int storeNewLine(const char *text, int length)
+    int storeNewLine(const char* text, int length)
     {
-        char *room = makeNewLine(length);
-        if (!room)
-            return -1;
-        if (length > 0)
-            std::memcpy(room, text, static_cast<size_t>(length));
+        char* room = makeNewLine(length);
+        if (!room) return -1;
+        if (length > 0) std::memcpy(room, text, static_cast<size_t>(length));
         return 0;
     }
     // The record and the room (length + 1 bytes, the terminator written) of a new last line;
     // null when memory ran out, with nothing added. A line that fits the newest chunk and
     // block, the common case, is made without a call.
-    char *makeNewLine(int length)
+    char* makeNewLine(int length)
     {
         const size_t bytes = static_cast<size_t>(length) + 1;
         if (recordFree != recordEnd && static_cast<size_t>(blockEnd - blockFree) >= bytes &&
             static_cast<Record>(length) < packLimit) {
-            char *text = blockFree;
+            char* text = blockFree;
             blockFree += bytes;
             text[length] = '\0';
             *recordFree++ = (static_cast<Record>(length) << (PlaceBits + BlockBits)) | currentBits |
@@ -247,52 +240,51 @@ private:
         }
         return makeNewLineSlow(length);
     }
-    char *makeNewLineSlow(int length);
+    char* makeNewLineSlow(int length);
     // Makes the block of that number the newest standard block.
     void setCurrentBlock(int block);
     // The line's entry in the long lines, made from its packed record when it has none;
     // null when memory ran out (the record is then unchanged).
-    LongLine *longLineOf(Record *record);
+    LongLine* longLineOf(Record* record);
     // addLine for a text of any kind and any state of the store.
-    int addLineGeneral(const char *text, int length, int flags);
+    int addLineGeneral(const char* text, int length, int flags);
     // addLine for a text of flags 0 or 1 with a line end in it, the first at firstEnd: whole
     // lines are copied in long runs and cut in place. 0, -1 or -2.
-    int addManyLines(const char *text, int length, int firstEnd, int flags);
+    int addManyLines(const char* text, int length, int firstEnd, int flags);
     // Copies a run of lines (`size` characters) into its room in that block and adds a line
     // for each line feed, which becomes the line's terminator. The place after the last line
     // feed (where a last line without one begins), or null when memory ran out.
-    char *copyAndCutRun(const char *from, size_t size, char *room, int block);
+    char* copyAndCutRun(const char* from, size_t size, char* room, int block);
     // Adds the line of that text and length (its terminator written already) in that block.
     // 0, or -1 when memory ran out.
-    int addRunLine(char *text, int lineLength, int block);
+    int addRunLine(char* text, int lineLength, int block);
     // Adds a text cut at its line ends (the general form of addLine); 0, -1 or -2.
-    int addPieces(const char *text, int length, int flags);
+    int addPieces(const char* text, int length, int flags);
     // Appends to the stored line of that index; 0, or -1 when memory ran out (the line's
     // text is then unchanged).
-    int appendToLine(int index, const char *text, int length);
+    int appendToLine(int index, const char* text, int length);
     // Room for a text in the blocks, its block number in *block, or null when memory ran
     // out. Room left in the newest block is taken without a call.
-    char *allocate(size_t bytes, int *block)
+    char* allocate(size_t bytes, int* block)
     {
         if (static_cast<size_t>(blockEnd - blockFree) >= bytes) {
-            char *room = blockFree;
+            char* room = blockFree;
             blockFree += bytes;
             *block = currentBlock;
             return room;
         }
         return allocateSlow(bytes, block);
     }
-    char *allocateSlow(size_t bytes, int *block);
+    char* allocateSlow(size_t bytes, int* block);
     // Lists a block (its base); false when memory ran out.
-    bool addBlock(char *base);
+    bool addBlock(char* base);
     // The record of the next line (the count not yet raised), or null when memory ran out.
-    Record *nextRecord()
+    Record* nextRecord()
     {
-        if (recordFree != recordEnd)
-            return recordFree;
+        if (recordFree != recordEnd) return recordFree;
         return nextRecordSlow();
     }
-    Record *nextRecordSlow();
+    Record* nextRecordSlow();
     // Frees the heap texts, the long lines, the record chunks and every block (all of them
     // with keepFirst 0, else all but the first standard block and the first chunk, which are
     // made empty for reuse).
@@ -306,29 +298,29 @@ private:
     StrStoreEx buffer;
     StrStoreEx scratch;
     SpecificLocation cursor;
-    Record *chunks[ChunkSlots];
-    int chunkCount;       // chunks made
+    Record* chunks[ChunkSlots];
+    int chunkCount;  // chunks made
     int lineCount;
-    Record *recordFree;   // the next free record of the newest chunk
-    Record *recordEnd;
-    LongLine *longLines;  // the lines held in full, in the order they became so
+    Record* recordFree;  // the next free record of the newest chunk
+    Record* recordEnd;
+    LongLine* longLines;  // the lines held in full, in the order they became so
     int longCount;
     int longRoom;
     // The blocks holding the texts, by number: standard blocks that double up to 1 MB, and
     // blocks of their own for large texts. Each is one allocation, freed whole.
-    char **blockBases;
+    char** blockBases;
     int blockCount;
     int blockRoom;
-    int currentBlock;     // number of the newest standard block, -1 none
-    int firstStandard;    // 1 when block 0 is a standard block of the first size
-    char *blockFree;      // free room of the newest standard block
-    char *blockEnd;
+    int currentBlock;   // number of the newest standard block, -1 none
+    int firstStandard;  // 1 when block 0 is a standard block of the first size
+    char* blockFree;    // free room of the newest standard block
+    char* blockEnd;
     size_t nextBlockSize;
-    char *currentBase;    // the newest standard block, its number as a record holds it,
-    Record currentBits;   // and the length below which its lines are packed (0: none are)
+    char* currentBase;   // the newest standard block, its number as a record holds it,
+    Record currentBits;  // and the length below which its lines are packed (0: none are)
     Record packLimit;
     // The sum of the stored line lengths, kept as they change.
     long long textLength;
-    int lastOpen;         // the setting SettingLastOpen
-    IntStore nulPlaces;   // line and column of each NUL byte of a parsed file
+    int lastOpen;        // the setting SettingLastOpen
+    IntStore nulPlaces;  // line and column of each NUL byte of a parsed file
 };

@@ -15,23 +15,18 @@ inline int halvingSearch(int count, int firstHi, CompareAt compareAt)
     int mid = (lo + hi) / 2;
     for (;;) {
         const int c = compareAt(mid);
-        if (c == 0)
-            return mid;
+        if (c == 0) return mid;
         if (c < 0) {
-            if (mid == 0)
-                return 0;
+            if (mid == 0) return 0;
             hi = mid - 1;
             const int next = (lo + hi) / 2;
-            if (next == mid)
-                return mid;
+            if (next == mid) return mid;
             mid = next;
         } else {
-            if (mid == count - 1)
-                return count;
+            if (mid == count - 1) return count;
             lo = mid + 1;
             const int next = (lo + hi) / 2;
-            if (next == mid)
-                return lo;
+            if (next == mid) return lo;
             mid = next;
         }
     }

@@ -22,28 +22,25 @@ public:
             // grow step of 3 gives.
             values = inlineValues;
             capacity = 3;
-            for (int i = 0; i < n; ++i)
-                values[i] = fill;
+            for (int i = 0; i < n; ++i) values[i] = fill;
             count = n;
         } else if (n > 0) {
             setSize(n, fill);
         }
     }
-    IntStore(const IntStore &other);
+    IntStore(const IntStore& other);
     ~IntStore()
     {
-        if (ownsBlock())
-            std::free(values);
+        if (ownsBlock()) std::free(values);
     }
 
-    IntStore &operator=(const IntStore &other)
+    IntStore& operator=(const IntStore& other)
     {
         if (this != &other && other.capacity <= capacity) {
             // Room enough already (the common case of small blocks): a plain copy.
             errorSlot = other.errorSlot;
             count = other.count;
-            for (int i = 0; i < count; ++i)
-                values[i] = other.values[i];
+            for (int i = 0; i < count; ++i) values[i] = other.values[i];
             return *this;
         }
         return assign(other);
@@ -58,7 +55,7 @@ public:
     int reset(int n, int fill);
 
     // Reference to the value; outside 0..count-1 a reference to the error slot (set to -1).
-    int &operator[](int index)
+    int& operator[](int index)
     {
         if (index < 0 || index >= count) {
             errorSlot = -1;
@@ -68,7 +65,7 @@ public:
     }
 
     int getValue(int index) const { return index < 0 || index >= count ? -1 : values[index]; }
-    int getValueEx(int index, int *ok) const;
+    int getValueEx(int index, int* ok) const;
     int setValue(int index, int value, int grow, int fill);
 
     int addValue(int value, IntCompareFunction compare)
@@ -104,21 +101,21 @@ public:
     // room moves them to a block of its own. The owner keeps the block until the store is
     // destroyed or has moved out. What the store held before is dropped. 0 (and nothing
     // changed) for a null block or counts out of order.
-    int useBlock(int *block, int n, int room);
+    int useBlock(int* block, int n, int room);
 
     // Reads a block: int32 tag (1), int32 count, count int32 values, all little-endian.
-    int readFromFile(FILE *file);
+    int readFromFile(FILE* file);
 
     int getCount() const { return count; }
     // The values 0..count-1 in order, for a caller that has checked the count (null when the
     // store never held any).
-    const int *data() const { return values; }
+    const int* data() const { return values; }
     int getCapacity() const { return capacity; }
     int getGrowStep() const { return GrowStep; }
     int getErrorSlot() const { return errorSlot; }
 
 private:
-    IntStore &assign(const IntStore &other);
+    IntStore& assign(const IntStore& other);
     int addValueSlow(int value, IntCompareFunction compare);
     int removeIndexSlow(int index);
     // Index of an occurrence of the value (binary search with a comparator, else linear), or -1.
@@ -135,7 +132,7 @@ private:
     static constexpr int OwnBlock = 0;
     static constexpr int BorrowedBlock = 1;
 
-    int *values;  // null, inlineValues, an owned block or a borrowed one (see useBlock)
+    int* values;  // null, inlineValues, an owned block or a borrowed one (see useBlock)
     int count;
     int errorSlot;
     int capacity;
@@ -144,4 +141,4 @@ private:
 
 // With flag bit 1 sets all n values to -1; without it sets values to -1 from the start up to
 // the first one that already is -1 (at most n). Returns the position after the last value set.
-int setIntsToMinusOne(int *values, int n, int flags);
+int setIntsToMinusOne(int* values, int n, int flags);

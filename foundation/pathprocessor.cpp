@@ -7,14 +7,16 @@
 namespace {
 
 // Drops the first n characters.
-void dropFront(StrStore& s, int n) {
+void dropFront(StrStore& s, int n)
+{
     StrStore rest(s.getString() + n);
     s = rest;
 }
 
 }  // namespace
 
-int isAbsolutePath(const char* text) {
+int isAbsolutePath(const char* text)
+{
     if (!text) return 0;
     const char* p = text;
     while (ascii::isSpace(*p)) ++p;
@@ -26,7 +28,8 @@ int isAbsolutePath(const char* text) {
     return 0;
 }
 
-StrStore removeFragment(const char* text) {
+StrStore removeFragment(const char* text)
+{
     StrStore result(text);
     if (!text) return result;
     const char* element = text;
@@ -37,7 +40,8 @@ StrStore removeFragment(const char* text) {
     return result;
 }
 
-StrStore getURLFileName(const char* url, int flags) {
+StrStore getURLFileName(const char* url, int flags)
+{
     StrStore result;
     if (!url) return result;
     int n = static_cast<int>(std::strlen(url));
@@ -61,7 +65,8 @@ StrStore getURLFileName(const char* url, int flags) {
     return result;
 }
 
-StrStore normalizePath(const char* path, int flags, int* status) {
+StrStore normalizePath(const char* path, int flags, int* status)
+{
     StrStore result;
     if (!(flags & 3)) {
         if (status) *status = -1;
@@ -97,7 +102,8 @@ StrStore normalizePath(const char* path, int flags, int* status) {
     return result;
 }
 
-StrStore resolvePath(const char* base, const char* relative, int flags, int* status) {
+StrStore resolvePath(const char* base, const char* relative, int flags, int* status)
+{
     if (!base) base = "";
     if (!relative) relative = "";
     const bool absolute = isAbsolutePath(relative) != 0;
@@ -126,8 +132,7 @@ StrStore resolvePath(const char* base, const char* relative, int flags, int* sta
     if (flags & 4) {
         if ((flags & 0x20) && rel.getChar(0) == '#') {
             sameDocument = true;
-        } else if (!(work.getStringLength() > 0 &&
-                     work.getChar(work.getStringLength() - 1) == separator)) {
+        } else if (!(work.getStringLength() > 0 && work.getChar(work.getStringLength() - 1) == separator)) {
             work.removeLastPathElement(separatorFlag);
         }
     }
@@ -142,8 +147,7 @@ StrStore resolvePath(const char* base, const char* relative, int flags, int* sta
     rel.trim(0);
     if (rel.getChar(0) == separator) {
         // From the root: down to the drive, or to the scheme and host of a URL.
-        while (work.removeLastPathElement(separatorFlag) == 1) {
-        }
+        while (work.removeLastPathElement(separatorFlag) == 1) {}
         dropFront(rel, 1);
     }
 
@@ -167,11 +171,14 @@ StrStore resolvePath(const char* base, const char* relative, int flags, int* sta
     return result;
 }
 
-int cutAtLastBackslash(char* buffer, int cutAt) {
+int cutAtLastBackslash(char* buffer, int cutAt)
+{
     if (!buffer || !*buffer) return 0;
     char* p = std::strrchr(buffer, '\\');
     if (!p) return 0;
-    if (cutAt) *p = 0;
-    else p[1] = 0;
+    if (cutAt)
+        *p = 0;
+    else
+        p[1] = 0;
     return 1;
 }

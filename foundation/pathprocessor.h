@@ -28,4 +28,3 @@ StrStore removeFragment(const char* text);
 // Cuts the buffer behind its last '\' (cutAt 0) or at it (cutAt not 0). 1, or 0 when the
 // buffer is empty or holds no '\'.
 int cutAtLastBackslash(char* buffer, int cutAt);
-

@@ -4,11 +4,11 @@
 
 // Deletes one item and answers non-zero; a general delete function may answer 0 to refuse,
 // and the item then stays.
-typedef int (*PointerDeleteFunction)(void *item);
+typedef int (*PointerDeleteFunction)(void* item);
 // Answers a new deep copy of the item; called with null for empty slots and must answer null.
-typedef void *(*PointerCopyFunction)(void *item);
+typedef void* (*PointerCopyFunction)(void* item);
 // Negative when the key sorts before the item, 0 when equal, positive when after.
-typedef int (*PointerCompareFunction)(const void *key, const void *item);
+typedef int (*PointerCompareFunction)(const void* key, const void* item);
 
 // Growable array of item pointers that owns its items through callbacks. In list mode the
 // items fill slots 0..count-1 without gaps and can be kept sorted; in slot mode (entered by
@@ -34,12 +34,12 @@ public:
     explicit PointerArrayManager(PointerDeleteFunction deleteFunction);
     ~PointerArrayManager();
 
-    PointerArrayManager(const PointerArrayManager &) = delete;
-    PointerArrayManager &operator=(const PointerArrayManager &) = delete;
+    PointerArrayManager(const PointerArrayManager&) = delete;
+    PointerArrayManager& operator=(const PointerArrayManager&) = delete;
 
-    int copyFrom(const PointerArrayManager &other, int slotLimit);
+    int copyFrom(const PointerArrayManager& other, int slotLimit);
 
-    int addPointer(void *item, PointerCompareFunction compare)
+    int addPointer(void* item, PointerCompareFunction compare)
     {
         // Appending into room already made, the common case of growing lists, needs no call.
         const int count = settings[SettingCount];
@@ -52,21 +52,19 @@ public:
         }
         return addPointerSlow(item, compare);
     }
-    int insertPointer(void *item, int index);
-    int setPointer(void *item, int index, int deleteOld, int grow, int modeFlags);
-    int putPointer(void *item, int index);
-    void *getPointer(int index) const
+    int insertPointer(void* item, int index);
+    int setPointer(void* item, int index, int deleteOld, int grow, int modeFlags);
+    int putPointer(void* item, int index);
+    void* getPointer(int index) const
     {
-        if (index < 0 || index >= settings[SettingCapacity])
-            return nullptr;
-        if (index >= settings[SettingCount] && settings[SettingSlotMode] != 1)
-            return nullptr;
+        if (index < 0 || index >= settings[SettingCapacity]) return nullptr;
+        if (index >= settings[SettingCount] && settings[SettingSlotMode] != 1) return nullptr;
         return items[index];
     }
 
-    int findSortedPosition(const void *key, PointerCompareFunction compare) const;
-    int findPointer(const void *key, PointerCompareFunction compare) const;
-    int getPointerIndex(const void *item) const;
+    int findSortedPosition(const void* key, PointerCompareFunction compare) const;
+    int findPointer(const void* key, PointerCompareFunction compare) const;
+    int getPointerIndex(const void* item) const;
     int findFreeSlot(int mode) const;
     int getUsedLength(int flags) const;
     int getNumberOfPointers() const;
@@ -97,23 +95,23 @@ public:
     int isSlotMode() const { return settings[SettingSlotMode] == 1 ? 1 : 0; }
 
 private:
-    int addPointerSlow(void *item, PointerCompareFunction compare);
+    int addPointerSlow(void* item, PointerCompareFunction compare);
     void initSettings();
     // Writes a setting; a change clears the unchanged mark.
     void putSetting(int setting, int value);
     // Number of slots in use: the count in list mode, every slot in slot mode.
     int usedSlots() const;
     // Calls the destroy function, else the delete function; 1 with neither.
-    int release(void *item);
+    int release(void* item);
     void deleteUserValues();
 
     static constexpr int SettingTotal = 7;
 
     // Slots allocated: the capacity plus hidden headroom, so that a growing list is moved
     // only a few times whatever the grow step. Slots beyond the capacity are always null.
-    void **items;
+    void** items;
     int allocated;
-    IntStore *userValues;
+    IntStore* userValues;
     int settings[SettingTotal];
     // Counts the changes of the slots made through the member functions, so that clear can
     // tell whether a release callback reached back into the list.

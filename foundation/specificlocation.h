@@ -39,10 +39,8 @@ public:
     // that the end of the span stays where it was.
     int setColumn(int newColumn)
     {
-        if (newColumn < 1)
-            newColumn = -1;
-        if (length != -1 && column != -1 && newColumn != -1)
-            setLength(column + length - newColumn);
+        if (newColumn < 1) newColumn = -1;
+        if (length != -1 && column != -1 && newColumn != -1) setLength(column + length - newColumn);
         column = newColumn;
         return 1;
     }
@@ -54,10 +52,8 @@ public:
     // Values of -1 or more are stored, lower values leave that field as it is.
     int setLines(int newLine, int newSecondLine)
     {
-        if (newLine >= -1)
-            line = newLine;
-        if (newSecondLine >= -1)
-            secondLine = newSecondLine;
+        if (newLine >= -1) line = newLine;
+        if (newSecondLine >= -1) secondLine = newSecondLine;
         return 1;
     }
     int set(int newColumn, int newLine, int newSecondLine)
@@ -96,8 +92,7 @@ public:
     // Ids below 1 are refused with -1000000000.
     int setSourceId(int id)
     {
-        if (id < 1)
-            return -1000000000;
+        if (id < 1) return -1000000000;
         sourceId = id;
         return 1;
     }
@@ -106,8 +101,7 @@ public:
     int getExtraValue(int selector) const { return (selector & 1) ? extraValue : -1; }
     int setExtraValue(int value, int selector)
     {
-        if (selector & 1)
-            extraValue = value;
+        if (selector & 1) extraValue = value;
         return 0;
     }
 

@@ -5,26 +5,23 @@
 #include <cstring>
 
 const CharacterEntity CharacterEntityTable[] = {
-    {"quot", 34},   {"amp", 38},    {"lt", 60},     {"gt", 62},
-    {"nbsp", 160},  {"iexcl", 161}, {"cent", 162},  {"pound", 163}, {"curren", 164}, {"yen", 165},
-    {"brvbar", 166}, {"sect", 167}, {"uml", 168},   {"copy", 169},  {"ordf", 170},   {"laquo", 171},
-    {"not", 172},   {"shy", 173},   {"reg", 174},   {"macr", 175},  {"deg", 176},    {"plusmn", 177},
-    {"sup2", 178},  {"sup3", 179},  {"acute", 180}, {"micro", 181}, {"para", 182},   {"middot", 183},
-    {"cedil", 184}, {"sup1", 185},  {"ordm", 186},  {"raquo", 187}, {"frac14", 188}, {"frac12", 189},
-    {"frac34", 190}, {"iquest", 191}, {"Agrave", 192}, {"Aacute", 193}, {"Acirc", 194},
-    {"Atilde", 195}, {"Auml", 196}, {"Aring", 197}, {"AElig", 198}, {"Ccedil", 199},
-    {"Egrave", 200}, {"Eacute", 201}, {"Ecirc", 202}, {"Euml", 203}, {"Igrave", 204},
-    {"Iacute", 205}, {"Icirc", 206}, {"Iuml", 207}, {"ETH", 208}, {"Ntilde", 209},
-    {"Ograve", 210}, {"Oacute", 211}, {"Ocirc", 212}, {"Otilde", 213}, {"Ouml", 214},
-    {"times", 215}, {"Oslash", 216}, {"Ugrave", 217}, {"Uacute", 218}, {"Ucirc", 219},
-    {"Uuml", 220},  {"Yacute", 221}, {"THORN", 222}, {"szlig", 223}, {"agrave", 224},
-    {"aacute", 225}, {"acirc", 226}, {"atilde", 227}, {"auml", 228}, {"aring", 229},
-    {"aelig", 230}, {"ccedil", 231}, {"egrave", 232}, {"eacute", 233}, {"ecirc", 234},
-    {"euml", 235},  {"igrave", 236}, {"iacute", 237}, {"icirc", 238}, {"iuml", 239},
-    {"eth", 240},   {"ntilde", 241}, {"ograve", 242}, {"oacute", 243}, {"ocirc", 244},
-    {"otilde", 245}, {"ouml", 246}, {"divide", 247}, {"oslash", 248}, {"ugrave", 249},
-    {"uacute", 250}, {"ucirc", 251}, {"uuml", 252}, {"yacute", 253}, {"thorn", 254},
-    {"yuml", 255},  {"", 0},
+    {"quot", 34},    {"amp", 38},     {"lt", 60},      {"gt", 62},      {"nbsp", 160},   {"iexcl", 161},
+    {"cent", 162},   {"pound", 163},  {"curren", 164}, {"yen", 165},    {"brvbar", 166}, {"sect", 167},
+    {"uml", 168},    {"copy", 169},   {"ordf", 170},   {"laquo", 171},  {"not", 172},    {"shy", 173},
+    {"reg", 174},    {"macr", 175},   {"deg", 176},    {"plusmn", 177}, {"sup2", 178},   {"sup3", 179},
+    {"acute", 180},  {"micro", 181},  {"para", 182},   {"middot", 183}, {"cedil", 184},  {"sup1", 185},
+    {"ordm", 186},   {"raquo", 187},  {"frac14", 188}, {"frac12", 189}, {"frac34", 190}, {"iquest", 191},
+    {"Agrave", 192}, {"Aacute", 193}, {"Acirc", 194},  {"Atilde", 195}, {"Auml", 196},   {"Aring", 197},
+    {"AElig", 198},  {"Ccedil", 199}, {"Egrave", 200}, {"Eacute", 201}, {"Ecirc", 202},  {"Euml", 203},
+    {"Igrave", 204}, {"Iacute", 205}, {"Icirc", 206},  {"Iuml", 207},   {"ETH", 208},    {"Ntilde", 209},
+    {"Ograve", 210}, {"Oacute", 211}, {"Ocirc", 212},  {"Otilde", 213}, {"Ouml", 214},   {"times", 215},
+    {"Oslash", 216}, {"Ugrave", 217}, {"Uacute", 218}, {"Ucirc", 219},  {"Uuml", 220},   {"Yacute", 221},
+    {"THORN", 222},  {"szlig", 223},  {"agrave", 224}, {"aacute", 225}, {"acirc", 226},  {"atilde", 227},
+    {"auml", 228},   {"aring", 229},  {"aelig", 230},  {"ccedil", 231}, {"egrave", 232}, {"eacute", 233},
+    {"ecirc", 234},  {"euml", 235},   {"igrave", 236}, {"iacute", 237}, {"icirc", 238},  {"iuml", 239},
+    {"eth", 240},    {"ntilde", 241}, {"ograve", 242}, {"oacute", 243}, {"ocirc", 244},  {"otilde", 245},
+    {"ouml", 246},   {"divide", 247}, {"oslash", 248}, {"ugrave", 249}, {"uacute", 250}, {"ucirc", 251},
+    {"uuml", 252},   {"yacute", 253}, {"thorn", 254},  {"yuml", 255},   {"", 0},
 };
 
 namespace {
@@ -33,15 +30,19 @@ namespace {
 // The value, or 0 when the digits end in anything but ';' or the value lies outside 1..255.
 // *semicolon gets the ';'. Only the reference itself is read, so that each '&' of a long text
 // costs the length of its own reference, never a search through the rest of the text.
-int numericValue(const char* text, int base, const char** semicolon) {
+int numericValue(const char* text, int base, const char** semicolon)
+{
     int value = 0;
     const char* p = text;
     for (;; ++p) {
         const char c = *p;
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) break;
         value = value * base + digit;
         if (value > 255) return 0;
@@ -54,7 +55,8 @@ int numericValue(const char* text, int base, const char** semicolon) {
 // One reference, given the text after '&'. A name of the table, or the digits of a numeric
 // reference, directly followed by ';' is the first ';' of the text, so the reference decodes
 // exactly when the text up to its first ';' is one.
-int decodeAt(const char* text, int* used) {
+int decodeAt(const char* text, int* used)
+{
     const char* semicolon = nullptr;
     int value = 0;
     if (text[0] == '#' && (text[1] == 'x' || text[1] == 'X')) {
@@ -82,12 +84,14 @@ int decodeAt(const char* text, int* used) {
 
 }  // namespace
 
-int StrStore::decodeEntity(const char* source, int* used) {
+int StrStore::decodeEntity(const char* source, int* used)
+{
     if (!source) return 0;
     return decodeAt(source, used);
 }
 
-int StrStore::matchEntityName(const char* name, int value, const char* source, int* used, int* outValue) {
+int StrStore::matchEntityName(const char* name, int value, const char* source, int* used, int* outValue)
+{
     if (!name || !*name || !source) return 0;
     size_t n = std::strlen(name);
     if (std::strncmp(source, name, n) != 0 || source[n] != ';') return 0;
@@ -96,7 +100,8 @@ int StrStore::matchEntityName(const char* name, int value, const char* source, i
     return 1;
 }
 
-int StrStore::decodeEntities(EntityTestFunction test, int flags) {
+int StrStore::decodeEntities(EntityTestFunction test, int flags)
+{
     char* text = data();
     char* p = static_cast<char*>(std::memchr(text, '&', static_cast<size_t>(length)));
     if (!p) return (flags & 2) ? 0 : 1;
@@ -107,8 +112,8 @@ int StrStore::decodeEntities(EntityTestFunction test, int flags) {
     // first reference that decodes, and no buffer is made.
     int decoded = 0;
     int undecoded = 0;
-    char* out = p;         // where the decoded text goes on
-    char* copied = p;      // start of the text read but not yet moved to out
+    char* out = p;     // where the decoded text goes on
+    char* copied = p;  // start of the text read but not yet moved to out
     // The first ';' after the current '&', searched again only once the scan has passed it,
     // so the whole text is searched for ';' once however many '&' it holds; null when there
     // is none left.
@@ -151,7 +156,8 @@ int StrStore::decodeEntities(EntityTestFunction test, int flags) {
     return (flags & 2) ? undecoded : 0;
 }
 
-StrStore decodeBasicEntities(const char* text, int flags) {
+StrStore decodeBasicEntities(const char* text, int flags)
+{
     StrStore result(text);
     // "&amp;" first, so that an escaped reference such as "&amp;lt;" ends as "<" with lt.
     if (flags & 1) result.replaceAll("&amp;", "&", 1);
@@ -161,7 +167,8 @@ StrStore decodeBasicEntities(const char* text, int flags) {
     return result;
 }
 
-StrStore StrStore::escapeHTML(const StrStore& source, int flags) {
+StrStore StrStore::escapeHTML(const StrStore& source, int flags)
+{
     // One pass: the same as replacing "&" first and then the other characters, since the
     // escapes added are never escaped again.
     StrStore result(0, source.length + 1);
@@ -172,11 +179,17 @@ StrStore StrStore::escapeHTML(const StrStore& source, int flags) {
     for (const char* p = source.data(); p < end; ++p) {
         const char* escape = nullptr;
         switch (*p) {
-        case '&': escape = "&amp;"; break;
-        case '<': if (angles) escape = "&lt;"; break;
-        case '>': if (angles) escape = "&gt;"; break;
-        case '"': if (quotes) escape = "&quot;"; break;
-        default: break;
+            case '&': escape = "&amp;"; break;
+            case '<':
+                if (angles) escape = "&lt;";
+                break;
+            case '>':
+                if (angles) escape = "&gt;";
+                break;
+            case '"':
+                if (quotes) escape = "&quot;";
+                break;
+            default: break;
         }
         if (!escape) continue;
         result.addString(copied, static_cast<int>(p - copied));
@@ -187,7 +200,8 @@ StrStore StrStore::escapeHTML(const StrStore& source, int flags) {
     return result;
 }
 
-StrStore StrStore::translateEscape(const char* source, int* used) {
+StrStore StrStore::translateEscape(const char* source, int* used)
+{
     if (used) *used = 1;
     StrStore result;
     if (!source) return result;
@@ -198,7 +212,8 @@ StrStore StrStore::translateEscape(const char* source, int* used) {
     return result;
 }
 
-int StrStore::processEscapes() {
+int StrStore::processEscapes()
+{
     const char* text = data();
     const char* p = std::strchr(text, '\\');
     if (!p) return 0;
@@ -209,7 +224,8 @@ int StrStore::processEscapes() {
         if (p[1] == 0) return -1;  // a lone backslash at the end: text left unchanged
         int used = 1;
         StrStore replacement = translateEscape(p + 1, &used);
-        if (!result.addString(copied, static_cast<int>(p - copied)) || !result.addString(replacement.getString(), -1))
+        if (!result.addString(copied, static_cast<int>(p - copied)) ||
+            !result.addString(replacement.getString(), -1))
             return -1;
         copied = p + 1 + used;
         ++count;

@@ -2,12 +2,14 @@
 
 StringArrayStore::StringArrayStore() : PointerArrayManager(&StringArrayStore::deleteStrStore), maximum(20) {}
 
-int StringArrayStore::deleteStrStore(void* item) {
+int StringArrayStore::deleteStrStore(void* item)
+{
     delete static_cast<StrStore*>(item);
     return 1;
 }
 
-int StringArrayStore::containsString(const char* text, int flags) const {
+int StringArrayStore::containsString(const char* text, int flags) const
+{
     if (!text) return 0;
     const int used = isSlotMode() ? getCapacity() : getCount();
     for (int i = 0; i < used; ++i) {

@@ -17,7 +17,8 @@ const int Failed = -1000000000;
 // power of two, so that a text growing by many small appends is moved only a few times per
 // doubling: appending stays amortised linear although the visible capacity follows the
 // stepwise extra room exactly.
-size_t blockSize(int capacity) {
+size_t blockSize(int capacity)
+{
     size_t c = static_cast<size_t>(capacity);
     if (c <= 65536) return c;
     size_t p = 65536;
@@ -26,11 +27,10 @@ size_t blockSize(int capacity) {
     return (c + q - 1) / q * q;
 }
 
-char* allocateBlock(int capacity) {
-    return static_cast<char*>(std::malloc(blockSize(capacity)));
-}
+char* allocateBlock(int capacity) { return static_cast<char*>(std::malloc(blockSize(capacity))); }
 
-bool inside(const char* p, const char* buffer, int capacity) {
+bool inside(const char* p, const char* buffer, int capacity)
+{
     uintptr_t u = reinterpret_cast<uintptr_t>(p);
     uintptr_t b = reinterpret_cast<uintptr_t>(buffer);
     return u >= b && u < b + static_cast<uintptr_t>(capacity);
@@ -40,7 +40,8 @@ bool inside(const char* p, const char* buffer, int capacity) {
 // running over the text and the pattern from their ends. Returns the start index or -1.
 // An empty pattern is never found.
 template <bool Reverse>
-int searchNoCaseIn(const char* hay, size_t n, const char* pat, size_t m) {
+int searchNoCaseIn(const char* hay, size_t n, const char* pat, size_t m)
+{
     if (m == 0 || m > n) return -1;
     auto h = [hay, n](size_t i) { return ascii::lowerByte(Reverse ? hay[n - 1 - i] : hay[i]); };
     auto p = [pat, m](size_t j) { return ascii::lowerByte(Reverse ? pat[m - 1 - j] : pat[j]); };
@@ -82,13 +83,15 @@ int searchNoCaseIn(const char* hay, size_t n, const char* pat, size_t m) {
     return result;
 }
 
-int searchNoCase(const char* hay, size_t n, const char* pat, size_t m, bool reverse) {
+int searchNoCase(const char* hay, size_t n, const char* pat, size_t m, bool reverse)
+{
     return reverse ? searchNoCaseIn<true>(hay, n, pat, m) : searchNoCaseIn<false>(hay, n, pat, m);
 }
 
 // The "%d" form of a number (the outline and the reports write many), without the cost of
 // the formatted-output machinery. The buffer holds at least 12 characters.
-void decimalText(int value, char* buffer) {
+void decimalText(int value, char* buffer)
+{
     char digits[12];
     int n = 0;
     // Through the unsigned magnitude, so that the lowest int has one too.
@@ -108,14 +111,16 @@ void decimalText(int value, char* buffer) {
 // ---------------------------------------------------------------------------------------
 // Construction
 
-char* StrStore::obtainBuffer(int wanted) {
+char* StrStore::obtainBuffer(int wanted)
+{
     // A buffer grows only, except back to 1024 bytes: the inline bytes are asked for only
     // while they are the buffer.
     if (wanted <= InlineCapacity) return storage.inlineText;
     return allocateBlock(wanted);
 }
 
-void StrStore::installBuffer(char* fresh, int newCapacity) {
+void StrStore::installBuffer(char* fresh, int newCapacity)
+{
     if (!isInline() && storage.block != fresh) std::free(storage.block);
     if (newCapacity > InlineCapacity) storage.block = fresh;
     capacity = newCapacity;
@@ -123,7 +128,8 @@ void StrStore::installBuffer(char* fresh, int newCapacity) {
 
 // Gives a string under construction the buffer its capacity asks for. Constructors have
 // nothing to report through: when memory ran out, the smallest buffer instead.
-void StrStore::takeBufferForCapacity() {
+void StrStore::takeBufferForCapacity()
+{
     if (capacity > InlineCapacity) {
         char* block = allocateBlock(capacity);
         if (block) {
@@ -134,17 +140,20 @@ void StrStore::takeBufferForCapacity() {
     }
 }
 
-StrStore::StrStore(const char* source) : length(0), capacity(InlineCapacity) {
+StrStore::StrStore(const char* source) : length(0), capacity(InlineCapacity)
+{
     storage.inlineText[0] = 0;
     setString(source);
 }
 
-StrStore::StrStore(int, int initialCapacity) : length(0), capacity(initialCapacity < 1 ? 1 : initialCapacity) {
+StrStore::StrStore(int, int initialCapacity) : length(0), capacity(initialCapacity < 1 ? 1 : initialCapacity)
+{
     takeBufferForCapacity();
     data()[0] = 0;
 }
 
-StrStore::StrStore(const StrStore& other) : length(0), capacity(other.capacity) {
+StrStore::StrStore(const StrStore& other) : length(0), capacity(other.capacity)
+{
     // A copy does not keep a mostly empty buffer.
     if (other.capacity > 2 * other.length) capacity = other.length + 1;
     takeBufferForCapacity();
@@ -157,7 +166,8 @@ StrStore::StrStore(const StrStore& other) : length(0), capacity(other.capacity) 
     }
 }
 
-void StrStore::adopt(StrStore& other) {
+void StrStore::adopt(StrStore& other)
+{
     // The buffers change hands; inline bytes cannot, so their content is copied across.
     Storage mine = storage;
     const int myCapacity = capacity;
@@ -172,7 +182,8 @@ void StrStore::adopt(StrStore& other) {
 
 // A buffer grown beyond 1024 bytes is cut back to 1024 when a short text comes; the old
 // contents are dropped.
-void StrStore::applyShrinkRule(int need) {
+void StrStore::applyShrinkRule(int need)
+{
     if (capacity > 1024 && need < 128) {
         char* fresh = obtainBuffer(1024);
         if (!fresh) return;  // keeping the large buffer is harmless
@@ -185,14 +196,16 @@ void StrStore::applyShrinkRule(int need) {
 // ---------------------------------------------------------------------------------------
 // Assignment and append
 
-int StrStore::setString(const char* source) {
+int StrStore::setString(const char* source)
+{
     if (!source) source = "";
     size_t n = std::strlen(source);
     if (n >= static_cast<size_t>(INT_MAX)) return 0;
     return setCounted(source, static_cast<int>(n));
 }
 
-int StrStore::setCounted(const char* source, int count) {
+int StrStore::setCounted(const char* source, int count)
+{
     const size_t n = static_cast<size_t>(count);
     int need = count + 1;
     if (need > capacity) {
@@ -214,39 +227,46 @@ int StrStore::setCounted(const char* source, int count) {
     return 1;
 }
 
-int StrStore::setUpToGrowing(const char* source, int n) {
+int StrStore::setUpToGrowing(const char* source, int n)
+{
     const int count = static_cast<int>(strnlen(source, static_cast<size_t>(n)));
     return setCounted(source, count) ? count : -1;
 }
 
-StrStore& StrStore::operator=(const char* source) {
+StrStore& StrStore::operator=(const char* source)
+{
     setString(source);
     return *this;
 }
 
-StrStore& StrStore::operator=(const StrStore& other) {
+StrStore& StrStore::operator=(const StrStore& other)
+{
     setString(other.data());
     return *this;
 }
 
-StrStore& StrStore::operator=(int value) {
+StrStore& StrStore::operator=(int value)
+{
     setNumber(value);
     return *this;
 }
 
-StrStore& StrStore::operator=(char c) {
+StrStore& StrStore::operator=(char c)
+{
     char buffer[2] = {c, 0};
     setString(buffer);
     return *this;
 }
 
-int StrStore::setNumber(int value) {
+int StrStore::setNumber(int value)
+{
     char buffer[16];
     decimalText(value, buffer);
     return setString(buffer);
 }
 
-int StrStore::addString(const char* source, int count) {
+int StrStore::addString(const char* source, int count)
+{
     if (!source || !*source || count == 0) return 1;
     size_t n;
     if (count < 0) {
@@ -261,7 +281,8 @@ int StrStore::addString(const char* source, int count) {
     return appendCounted(source, static_cast<int>(n));
 }
 
-int StrStore::appendCounted(const char* source, int count) {
+int StrStore::appendCounted(const char* source, int count)
+{
     if (count <= 0) return 1;
     const size_t n = static_cast<size_t>(count);
     if (count < capacity - length) {
@@ -307,30 +328,35 @@ int StrStore::appendCounted(const char* source, int count) {
     return 1;
 }
 
-StrStore& StrStore::operator<<(char c) {
+StrStore& StrStore::operator<<(char c)
+{
     char buffer[2] = {c, 0};
     addString(buffer, -1);
     return *this;
 }
 
-StrStore& StrStore::operator<<(const char* source) {
+StrStore& StrStore::operator<<(const char* source)
+{
     addString(source, -1);
     return *this;
 }
 
-StrStore& StrStore::operator<<(int value) {
+StrStore& StrStore::operator<<(int value)
+{
     char buffer[16];
     decimalText(value, buffer);
     addString(buffer, -1);
     return *this;
 }
 
-StrStore& StrStore::operator<<(const StrStore& other) {
+StrStore& StrStore::operator<<(const StrStore& other)
+{
     addString(other.data(), -1);
     return *this;
 }
 
-int StrStore::assignRange(const char* first, const char* last) {
+int StrStore::assignRange(const char* first, const char* last)
+{
     if (!first || !*first || !last || last < first) {
         clear();
         return 1;
@@ -350,8 +376,8 @@ int StrStore::assignRange(const char* first, const char* last) {
     return addString(first, static_cast<int>(n));
 }
 
-
-int StrStore::setStringLength(int size, const char* fill) {
+int StrStore::setStringLength(int size, const char* fill)
+{
     if (size < 1) return 0;
     if (capacity < size) {
         char* fresh = obtainBuffer(size);
@@ -366,7 +392,8 @@ int StrStore::setStringLength(int size, const char* fill) {
     return 1;
 }
 
-int StrStore::updateLength() {
+int StrStore::updateLength()
+{
     char* text = data();
     // Bounded by the buffer: a missing terminator is written at the last byte.
     length = static_cast<int>(strnlen(text, static_cast<size_t>(capacity) - 1));
@@ -377,43 +404,45 @@ int StrStore::updateLength() {
 // ---------------------------------------------------------------------------------------
 // Comparison and access
 
-int StrStore::operator==(const char* other) const {
+int StrStore::operator==(const char* other) const
+{
     const char* text = data();
     return std::strcmp(text, other ? other : "") == 0 ? 1 : 0;
 }
 
-int StrStore::operator!=(const char* other) const {
-    return (*this == other) ? 0 : 1;
-}
+int StrStore::operator!=(const char* other) const { return (*this == other) ? 0 : 1; }
 
-int StrStore::operator!=(const StrStore& other) const {
-    return (*this == other.data()) ? 0 : 1;
-}
+int StrStore::operator!=(const StrStore& other) const { return (*this == other.data()) ? 0 : 1; }
 
-int StrStore::isEqualNoCase(const char* other) const {
+int StrStore::isEqualNoCase(const char* other) const
+{
     const char* text = data();
     return ascii::compareNoCase(text, other ? other : "") == 0 ? 1 : 0;
 }
 
-char StrStore::getChar(int index) const {
+char StrStore::getChar(int index) const
+{
     const char* text = data();
     if (index < 0 || index > length) return 0;
     return text[index];
 }
 
-int StrStore::containsChar(char c) const {
+int StrStore::containsChar(char c) const
+{
     const char* text = data();
     return std::memchr(text, c, static_cast<size_t>(length)) ? 1 : 0;
 }
 
-int StrStore::hasUpperCase() const {
+int StrStore::hasUpperCase() const
+{
     const char* text = data();
     for (int i = 0; i < length; ++i)
         if (ascii::isUpper(text[i])) return 1;
     return 0;
 }
 
-int StrStore::findString(const char* search, int flags) const {
+int StrStore::findString(const char* search, int flags) const
+{
     const char* text = data();
     if (!search) return 0;
     size_t m = std::strlen(search);
@@ -429,12 +458,14 @@ int StrStore::findString(const char* search, int flags) const {
     return p ? static_cast<int>(p - text) : -1;
 }
 
-int findNoCase(const char* text, const char* pattern) {
+int findNoCase(const char* text, const char* pattern)
+{
     if (!text || !pattern) return -1;
     return searchNoCase(text, std::strlen(text), pattern, std::strlen(pattern), false);
 }
 
-int findLastNoCase(const char* text, const char* pattern) {
+int findLastNoCase(const char* text, const char* pattern)
+{
     if (!text || !pattern) return -1;
     return searchNoCase(text, std::strlen(text), pattern, std::strlen(pattern), true);
 }
@@ -442,7 +473,8 @@ int findLastNoCase(const char* text, const char* pattern) {
 // ---------------------------------------------------------------------------------------
 // Editing in place
 
-int StrStore::replaceChar(char from, char to) {
+int StrStore::replaceChar(char from, char to)
+{
     char* text = data();
     if (from == 0) return 0;
     int count = 0;
@@ -455,7 +487,8 @@ int StrStore::replaceChar(char from, char to) {
     return count;
 }
 
-int StrStore::replaceAll(const char* search, const char* replacement, int caseFlag) {
+int StrStore::replaceAll(const char* search, const char* replacement, int caseFlag)
+{
     char* text = data();
     if (!search) return -1;
     if (length == 0) return 0;
@@ -485,7 +518,8 @@ int StrStore::replaceAll(const char* search, const char* replacement, int caseFl
     return count;
 }
 
-int StrStore::replaceSections(const char* startMarker, const char* endMarker, const char* replacement) {
+int StrStore::replaceSections(const char* startMarker, const char* endMarker, const char* replacement)
+{
     if (!startMarker || !endMarker || !replacement || !*startMarker || !*endMarker) return 0;
     const int startLength = static_cast<int>(std::strlen(startMarker));
     const int endLength = static_cast<int>(std::strlen(endMarker));
@@ -519,7 +553,8 @@ int StrStore::replaceSections(const char* startMarker, const char* endMarker, co
     return count;
 }
 
-int StrStore::collapseWhitespace(int flags) {
+int StrStore::collapseWhitespace(int flags)
+{
     char* text = data();
     const bool quotes = (flags & 1) != 0;
     auto isQuote = [](char c) { return c == '\'' || c == '"'; };
@@ -535,7 +570,8 @@ int StrStore::collapseWhitespace(int flags) {
             continue;
         }
         if (quotes && isQuote(c)) {
-            const char* close = static_cast<const char*>(std::memchr(text + i + 1, c, static_cast<size_t>(length - i - 1)));
+            const char* close =
+                static_cast<const char*>(std::memchr(text + i + 1, c, static_cast<size_t>(length - i - 1)));
             j = close ? static_cast<int>(close - text) + 1 : length;
         } else {
             while (j < length && !ascii::isSpace(text[j]) && !(quotes && isQuote(text[j]))) ++j;
@@ -547,7 +583,8 @@ int StrStore::collapseWhitespace(int flags) {
     return 0;
 }
 
-int StrStore::trim(int mode) {
+int StrStore::trim(int mode)
+{
     char* text = data();
     if (length == 0) return 1;
     int start = 0;
@@ -569,7 +606,8 @@ int StrStore::trim(int mode) {
     return 1;
 }
 
-int StrStore::removeNonPrintable() {
+int StrStore::removeNonPrintable()
+{
     char* text = data();
     int kept = 0;
     for (int i = 0; i < length; ++i)
@@ -579,13 +617,15 @@ int StrStore::removeNonPrintable() {
     return 1;
 }
 
-int StrStore::toLowerCase() {
+int StrStore::toLowerCase()
+{
     char* text = data();
     for (int i = 0; i < length; ++i) text[i] = static_cast<char>(ascii::lowerByte(text[i]));
     return 1;
 }
 
-int StrStore::removeChars(int n, int flags) {
+int StrStore::removeChars(int n, int flags)
+{
     char* text = data();
     if (flags & 1) {
         if (n < 1 || n > length) return 0;
@@ -604,7 +644,8 @@ int StrStore::removeChars(int n, int flags) {
     return 0;
 }
 
-int StrStore::removeEnding(const char* ending, int flags) {
+int StrStore::removeEnding(const char* ending, int flags)
+{
     char* text = data();
     if (!ending) return 0;
     size_t m = std::strlen(ending);
@@ -613,7 +654,8 @@ int StrStore::removeEnding(const char* ending, int flags) {
     return removeChars(static_cast<int>(m), flags);
 }
 
-int StrStore::removeLastPathElement(int flags) {
+int StrStore::removeLastPathElement(int flags)
+{
     char* text = data();
     if (!(flags & 3)) return -1;
     const char separator = (flags & 2) ? '/' : '\\';
@@ -628,13 +670,15 @@ int StrStore::removeLastPathElement(int flags) {
     return 1;
 }
 
-int StrStore::readFromFile(FILE* file) {
+int StrStore::readFromFile(FILE* file)
+{
     if (!file) return 0;
     unsigned char head[8];
     if (std::fread(head, 1, 8, file) != 8) return 0;
     auto le32 = [](const unsigned char* bytes) {
         return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                    static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+                                    static_cast<uint32_t>(bytes[2]) << 16 |
+                                    static_cast<uint32_t>(bytes[3]) << 24);
     };
     int32_t tag = le32(head);
     int32_t n = le32(head + 4);
@@ -658,7 +702,8 @@ int StrStore::readFromFile(FILE* file) {
 // ---------------------------------------------------------------------------------------
 // New strings
 
-StrStore StrStore::getExtension(const char* path, int flags) {
+StrStore StrStore::getExtension(const char* path, int flags)
+{
     StrStore result;
     if (!path) return result;
     StrStore work;
@@ -680,7 +725,8 @@ StrStore StrStore::getExtension(const char* path, int flags) {
     return result;
 }
 
-StrStore StrStore::subString(const char* source, int first, int last) {
+StrStore StrStore::subString(const char* source, int first, int last)
+{
     StrStore result;
     if (!source || first < 0 || last < first) return result;
     if (static_cast<size_t>(first) > std::strlen(source)) return result;
@@ -688,11 +734,10 @@ StrStore StrStore::subString(const char* source, int first, int last) {
     return result;
 }
 
-int isZeroText(const char* text) {
-    return (text && std::strcmp(text, "0") == 0) ? 1 : 0;
-}
+int isZeroText(const char* text) { return (text && std::strcmp(text, "0") == 0) ? 1 : 0; }
 
-StrStore plural(const char* word, int count) {
+StrStore plural(const char* word, int count)
+{
     StrStore result(word);
     if (word && count != 1) result.addString("s", 1);
     return result;

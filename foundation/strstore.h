@@ -14,20 +14,19 @@
 
 // Whether two pieces of `length` bytes are the same. Names are short: they are compared in
 // place, in pieces of four, two and one bytes, rather than through a library call.
-inline bool equalShortBytes(const char* a, const char* b, std::size_t length) {
+inline bool equalShortBytes(const char* a, const char* b, std::size_t length)
+{
     for (; length >= 4; a += 4, b += 4, length -= 4) {
         std::uint32_t x, y;
         std::memcpy(&x, a, 4);
         std::memcpy(&y, b, 4);
-        if (x != y)
-            return false;
+        if (x != y) return false;
     }
     if (length & 2) {
         std::uint16_t x, y;
         std::memcpy(&x, a, 2);
         std::memcpy(&y, b, 2);
-        if (x != y)
-            return false;
+        if (x != y) return false;
         a += 2;
         b += 2;
     }
@@ -96,16 +95,13 @@ public:
     {
         char* text;
         if (capacity <= InlineCapacity) {
-            if (n >= capacity)
-                return setCounted(source, n);
+            if (n >= capacity) return setCounted(source, n);
             text = storage.inlineText;
         } else {
-            if (n > InlineCapacity || capacity > 1024)
-                return setCounted(source, n);
+            if (n > InlineCapacity || capacity > 1024) return setCounted(source, n);
             text = storage.block;
         }
-        if (n > 0)
-            copyBytes(text, source, n);
+        if (n > 0) copyBytes(text, source, n);
         text[n] = 0;
         length = n;
         return 1;
@@ -162,8 +158,7 @@ public:
     // Given the text after a '&': the byte value (1..255) or 0; *used gets the number of
     // characters through the ';'.
     static int decodeEntity(const char* text, int* used);
-    static int matchEntityName(const char* name, int value, const char* text, int* used,
-                               int* outValue);
+    static int matchEntityName(const char* name, int value, const char* text, int* used, int* outValue);
     // Flag 2: leave '<' and '>'; flag 4: also escape '"'.
     static StrStore escapeHTML(const StrStore& text, int flags);
     int processEscapes();  // number replaced, or -1 (text unchanged)
@@ -196,13 +191,11 @@ protected:
         // told apart first: there, fitting is the one test, and the buffer is known.
         char* text;
         if (capacity <= InlineCapacity) {
-            if (n >= capacity)
-                return setUpToGrowing(source, n);
+            if (n >= capacity) return setUpToGrowing(source, n);
             text = storage.inlineText;
         } else {
             // A block holds more than the inline bytes: a piece of up to their size fits.
-            if (n > InlineCapacity || capacity > 1024)
-                return setUpToGrowing(source, n);
+            if (n > InlineCapacity || capacity > 1024) return setUpToGrowing(source, n);
             text = storage.block;
         }
         if (n >= 1 && (n <= 16 ? copyWithoutTerminator(text, source, n)
@@ -236,7 +229,7 @@ protected:
     // copyBytes for 1 to 16 bytes that tells whether they hold no terminator: false when
     // one of them is a NUL (the bytes are copied all the same).
     static inline __attribute__((always_inline)) bool copyWithoutTerminator(char* target, const char* source,
-                                                                           int n)
+                                                                            int n)
     {
         if (n >= 8) {
             unsigned long long head, tail;

@@ -23,11 +23,10 @@ int deleteExtraString(void* item)
 // that may lie outside it.
 intptr_t offsetIn(const char* text, const char* position)
 {
-    return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(position) -
-                                 reinterpret_cast<uintptr_t>(text));
+    return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(position) - reinterpret_cast<uintptr_t>(text));
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // LocationRecordList
@@ -35,49 +34,42 @@ intptr_t offsetIn(const char* text, const char* position)
 long long LocationRecordList::roomFor(int n)
 {
     long long room = 4;
-    while (room < n)
-        room *= 2;
+    while (room < n) room *= 2;
     return room;
 }
 
 bool LocationRecordList::makeRoom(int n)
 {
-    if (n <= 1)
-        return true;
+    if (n <= 1) return true;
     if (count > 1) {
-        if (roomFor(count) >= n)
-            return true;
-        void* fresh = std::realloc(static_cast<void*>(block()), static_cast<size_t>(roomFor(n)) * sizeof(Record));
-        if (!fresh)
-            return false;
+        if (roomFor(count) >= n) return true;
+        void* fresh =
+            std::realloc(static_cast<void*>(block()), static_cast<size_t>(roomFor(n)) * sizeof(Record));
+        if (!fresh) return false;
         setBlock(static_cast<Record*>(fresh));
         return true;
     }
     // From the record in the object to a block: the record is copied before the block's
     // address takes its place.
     void* fresh = std::malloc(static_cast<size_t>(roomFor(n)) * sizeof(Record));
-    if (!fresh)
-        return false;
-    if (count == 1)
-        std::memcpy(fresh, static_cast<const void*>(&storage.single), sizeof(Record));
+    if (!fresh) return false;
+    if (count == 1) std::memcpy(fresh, static_cast<const void*>(&storage.single), sizeof(Record));
     setBlock(static_cast<Record*>(fresh));
     return true;
 }
 
 int LocationRecordList::copyFromMany(const LocationRecordList& other)
 {
-    if (&other == this)
-        return 1;
+    if (&other == this) return 1;
     clear();
     if (other.count <= 1) {
-        if (other.count == 1)
-            storage.single = other.storage.single;
+        if (other.count == 1) storage.single = other.storage.single;
         count = other.count;
         return 1;
     }
-    if (!makeRoom(other.count))
-        return 0;
-    std::memcpy(static_cast<void*>(block()), other.block(), static_cast<size_t>(other.count) * sizeof(Record));
+    if (!makeRoom(other.count)) return 0;
+    std::memcpy(static_cast<void*>(block()), other.block(),
+                static_cast<size_t>(other.count) * sizeof(Record));
     count = other.count;
     return 1;
 }
@@ -86,8 +78,7 @@ int LocationRecordList::lowerBound(int index) const
 {
     // Records are mostly added and looked up at the end.
     const Record* list = records();
-    if (count == 0 || list[count - 1].index < index)
-        return count;
+    if (count == 0 || list[count - 1].index < index) return count;
     int lo = 0;
     int hi = count - 1;
     while (lo < hi) {
@@ -102,8 +93,7 @@ int LocationRecordList::lowerBound(int index) const
 
 int LocationRecordList::appendToMany(int index, const SpecificLocation& location)
 {
-    if (count == 0x7fffffff || !makeRoom(count + 1))
-        return 0;
+    if (count == 0x7fffffff || !makeRoom(count + 1)) return 0;
     ++count;
     store(records()[count - 1], index, location);
     return 1;
@@ -116,14 +106,12 @@ int LocationRecordList::assignCutOfMany(const LocationRecordList& from, int firs
     // The first record behind the first character (most texts have one or two records).
     int behind = 0;
     if (n <= 8) {
-        while (behind < n && list[behind].index <= first)
-            ++behind;
+        while (behind < n && list[behind].index <= first) ++behind;
     } else {
         behind = from.lowerBound(first + 1);
     }
     int to = behind;
-    while (to < n && list[to].index <= last)
-        ++to;
+    while (to < n && list[to].index <= last) ++to;
 
     // The first character's place: the record before it, its column moved on as
     // SpecificLocation::setColumn moves it; no record, no place.
@@ -160,8 +148,7 @@ int LocationRecordList::assignCutOfMany(const LocationRecordList& from, int firs
 int LocationRecordList::set(int index, const SpecificLocation& location)
 {
     int position = lowerBound(index);
-    if (position == count)
-        return append(index, location);
+    if (position == count) return append(index, location);
     Record* list = records();
     if (list[position].index == index) {
         store(list[position], index, location);
@@ -181,8 +168,7 @@ int LocationRecordList::set(int index, const SpecificLocation& location)
             implied.getExtraValue(1) == location.getExtraValue(1))
             return 1;
     }
-    if (count == 0x7fffffff || !makeRoom(count + 1))
-        return 0;
+    if (count == 0x7fffffff || !makeRoom(count + 1)) return 0;
     ++count;
     list = records();
     std::memmove(static_cast<void*>(list + position + 1), list + position,
@@ -193,12 +179,9 @@ int LocationRecordList::set(int index, const SpecificLocation& location)
 
 void LocationRecordList::erase(int first, int last)
 {
-    if (first < 0)
-        first = 0;
-    if (last > count)
-        last = count;
-    if (first >= last)
-        return;
+    if (first < 0) first = 0;
+    if (last > count) last = count;
+    if (first >= last) return;
     Record* list = records();
     if (last < count)
         std::memmove(static_cast<void*>(list + first), list + last,
@@ -208,8 +191,7 @@ void LocationRecordList::erase(int first, int last)
         // Back to the record in the object.
         Record keep = list[0];
         std::free(list);
-        if (left == 1)
-            storage.single = keep;
+        if (left == 1) storage.single = keep;
     }
     count = left;
 }
@@ -217,8 +199,7 @@ void LocationRecordList::erase(int first, int last)
 void LocationRecordList::shiftFrom(int position, int shift)
 {
     Record* list = records();
-    for (int i = position < 0 ? 0 : position; i < count; ++i)
-        list[i].index += shift;
+    for (int i = position < 0 ? 0 : position; i < count; ++i) list[i].index += shift;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,7 +234,7 @@ IntStore& scratchFlags()
     return scratch;
 }
 
-} // namespace
+}  // namespace
 
 StrStoreEx::Extras::Extras(const StrStoreEx& text) : cursorBlock(3, 0), flags(), extraStrings(nullptr)
 {
@@ -263,10 +244,7 @@ StrStoreEx::Extras::Extras(const StrStoreEx& text) : cursorBlock(3, 0), flags(),
     text.inlineFlagsTo(flags);
 }
 
-StrStoreEx::Extras::~Extras()
-{
-    delete extraStrings;
-}
+StrStoreEx::Extras::~Extras() { delete extraStrings; }
 
 void StrStoreEx::inlineFlagsTo(IntStore& target) const
 {
@@ -277,8 +255,7 @@ void StrStoreEx::inlineFlagsTo(IntStore& target) const
     }
     IntStore made(InlineFlags, 0);
     made.clear();
-    for (int i = 0; i < flagCount; ++i)
-        made.setValue(i, flagValues[i], 1, 0);
+    for (int i = 0; i < flagCount; ++i) made.setValue(i, flagValues[i], 1, 0);
     target = made;
 }
 
@@ -286,24 +263,19 @@ bool StrStoreEx::inlineFlagsFrom(const IntStore& source)
 {
     const int count = source.getCount();
     const int room = source.getCapacity();
-    if (room > InlineFlags || source.getErrorSlot() != 0)
-        return false;
+    if (room > InlineFlags || source.getErrorSlot() != 0) return false;
     for (int i = 0; i < count; ++i)
-        if (source.getValue(i) < -128 || source.getValue(i) > 127)
-            return false;
-    for (int i = 0; i < count; ++i)
-        flagValues[i] = static_cast<signed char>(source.getValue(i));
+        if (source.getValue(i) < -128 || source.getValue(i) > 127) return false;
+    for (int i = 0; i < count; ++i) flagValues[i] = static_cast<signed char>(source.getValue(i));
     flagCount = static_cast<unsigned char>(count);
     // Assigning a store keeps the room already there.
-    if (room > flagRoom)
-        flagRoom = static_cast<unsigned char>(room);
+    if (room > flagRoom) flagRoom = static_cast<unsigned char>(room);
     return true;
 }
 
 StrStoreEx::Extras* StrStoreEx::makeExtras() const
 {
-    if (!extras)
-        extras = new (std::nothrow) Extras(*this);
+    if (!extras) extras = new (std::nothrow) Extras(*this);
     return extras;
 }
 
@@ -317,8 +289,7 @@ void StrStoreEx::dropExtras()
 IntStore& StrStoreEx::madeCursorBlock() const
 {
     Extras* made = makeExtras();
-    if (!made)
-        return scratchBlock(cursor, locFlag);
+    if (!made) return scratchBlock(cursor, locFlag);
     if (!blockLive) {
         // The block made with the extras has not been used: it takes the plain values.
         made->cursorBlock[kCursor] = cursor;
@@ -371,39 +342,30 @@ void StrStoreEx::takeCursorBlock(const StrStoreEx& other)
 void StrStoreEx::takeFlags(const StrStoreEx& other)
 {
     if (other.extras) {
-        if (!extras && inlineFlagsFrom(other.extras->flags))
-            return;
-        if (Extras* made = makeExtras())
-            made->flags = other.extras->flags;
+        if (!extras && inlineFlagsFrom(other.extras->flags)) return;
+        if (Extras* made = makeExtras()) made->flags = other.extras->flags;
         return;
     }
     if (!extras) {
-        for (int i = 0; i < other.flagCount; ++i)
-            flagValues[i] = other.flagValues[i];
+        for (int i = 0; i < other.flagCount; ++i) flagValues[i] = other.flagValues[i];
         flagCount = other.flagCount;
-        if (other.flagRoom > flagRoom)
-            flagRoom = other.flagRoom;
+        if (other.flagRoom > flagRoom) flagRoom = other.flagRoom;
         return;
     }
     other.inlineFlagsTo(extras->flags);
 }
 
-StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx()
-{
-    StrStore::setString(text.getString());
-}
+StrStoreEx::StrStoreEx(const StrStore& text) : StrStoreEx() { StrStore::setString(text.getString()); }
 
 int StrStoreEx::plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* flags) const
 {
     // A plain cursor block (three values in a room of three, error slot 0, saved cursor -1)
     // with the cursor 0 and valid records.
     if (!blockLive) {
-        if (locFlag != 1 || cursor != 0 || !locations.plainFirstRecord(line, column))
-            return 0;
+        if (locFlag != 1 || cursor != 0 || !locations.plainFirstRecord(line, column)) return 0;
     } else {
         const IntStore& block = extras->cursorBlock;
-        if (block.getCount() != 3 || block.getCapacity() != 3 || block.getErrorSlot() != 0)
-            return 0;
+        if (block.getCount() != 3 || block.getCapacity() != 3 || block.getErrorSlot() != 0) return 0;
         const int* cursorValues = block.data();
         if (cursorValues[kSavedCursor] != -1 || cursorValues[kCursor] != 0 ||
             cursorValues[STRSTOREEXLOCARRAY] != 1 || !locations.plainFirstRecord(line, column))
@@ -414,25 +376,28 @@ int StrStoreEx::plainSinglePlaceWithExtras(int* line, int* column, SmallFlags* f
 
 void StrStoreEx::setSmallFlags(const SmallFlags& flags)
 {
-    if (extras)
-        return;
-    for (int i = 0; i < InlineFlags; ++i)
-        flagValues[i] = i < flags.count ? flags.values[i] : 0;
+    if (extras) return;
+    for (int i = 0; i < InlineFlags; ++i) flagValues[i] = i < flags.count ? flags.values[i] : 0;
     flagCount = flags.count;
     flagRoom = flags.room;
 }
 
 StrStoreEx::StrStoreEx(const StrStoreEx& other)
-    : StrStore(other), cursor(other.cursor), extras(nullptr), flagValues{}, flagCount(0),
-      flagRoom(0), locFlag(other.locFlag), blockLive(0)
+    : StrStore(other),
+      cursor(other.cursor),
+      extras(nullptr),
+      flagValues{},
+      flagCount(0),
+      flagRoom(0),
+      locFlag(other.locFlag),
+      blockLive(0)
 {
     // Both stores are copied; the extra strings are not.
     if (other.extras) {
         takeCursorBlock(other);
         takeFlags(other);
     } else {
-        for (int i = 0; i < other.flagCount; ++i)
-            flagValues[i] = other.flagValues[i];
+        for (int i = 0; i < other.flagCount; ++i) flagValues[i] = other.flagValues[i];
         flagCount = other.flagCount;
         flagRoom = other.flagRoom;
     }
@@ -441,8 +406,7 @@ StrStoreEx::StrStoreEx(const StrStoreEx& other)
 
 StrStoreEx& StrStoreEx::operator=(const StrStoreEx& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     reset(1);
     StrStore::setString(other.getString());
     takeCursorBlock(other);
@@ -492,12 +456,10 @@ int StrStoreEx::resetExtras(int full)
 
 int StrStoreEx::appendText(const char* text, int count)
 {
-    if (!text || count == 0)
-        return 1;
+    if (!text || count == 0) return 1;
     if (count < 0) {
         size_t n = std::strlen(text);
-        if (n > 0x7ffffffe)
-            return 0;
+        if (n > 0x7ffffffe) return 0;
         count = static_cast<int>(n);
     } else {
         count = static_cast<int>(strnlen(text, static_cast<size_t>(count)));
@@ -506,8 +468,7 @@ int StrStoreEx::appendText(const char* text, int count)
     if (offset >= 0 && offset <= getStringLength()) {
         // Growing the buffer would free the source before it is read.
         StrStore copy;
-        if (!copy.addString(text, count))
-            return 0;
+        if (!copy.addString(text, count)) return 0;
         return appendCounted(copy.getString(), copy.getStringLength());
     }
     return appendCounted(text, count);
@@ -526,15 +487,12 @@ StrStoreEx& StrStoreEx::operator<<(const StrStoreEx& right)
         StrStoreEx copy(right);
         return *this << copy;
     }
-    if (right.getStringLength() == 0)
-        return *this;
-    if (getStringLength() == 0)
-        setLocArrayFlag(1);
+    if (right.getStringLength() == 0) return *this;
+    if (getStringLength() == 0) setLocArrayFlag(1);
     int oldLength = getStringLength();
     bool leftValid = hasValidLocations();
     bool rightValid = right.hasValidLocations();
-    if (!appendText(right.getString(), right.getStringLength()))
-        return *this;
+    if (!appendText(right.getString(), right.getStringLength())) return *this;
     if (leftValid && rightValid) {
         SpecificLocation first = right.getLocation(0, 0);
         setLocation(&first, oldLength);
@@ -547,10 +505,8 @@ StrStoreEx& StrStoreEx::operator<<(const StrStoreEx& right)
     } else if (leftValid || rightValid) {
         clearLocations(1);
         StrStore message("StrStoreEx::operator<<: a STRSTOREEXLOCARRAY is FALSE");
-        if (!leftValid)
-            message << " (left is not)";
-        if (!rightValid)
-            message << " (right is not)";
+        if (!leftValid) message << " (left is not)";
+        if (!rightValid) message << " (right is not)";
         reportGlobalError(9806041, "%s", message.getString());
     }
     return *this;
@@ -564,26 +520,21 @@ StrStoreEx operator+(StrStoreEx& left, const StrStore& right)
 
 int StrStoreEx::addCountWithLoc(const char* first, int count, const SpecificLocation* location)
 {
-    if (!location)
-        return 0;
+    if (!location) return 0;
     setLocArrayFlag(1);
-    if (!first || count <= 0 || (count == 1 && *first == '\0'))
-        return 1;
+    if (!first || count <= 0 || (count == 1 && *first == '\0')) return 1;
     const int oldLength = getStringLength();
     // The characters up to a terminator among them.
     const int n = static_cast<int>(strnlen(first, static_cast<size_t>(count)));
     if (n > 0) {
         // appendCounted reads a source in the own buffer before it moves the buffer.
-        if (!appendCounted(first, n))
-            return 0;
+        if (!appendCounted(first, n)) return 0;
     }
-    if (oldLength == 0x7fffffff)
-        return 0;
+    if (oldLength == 0x7fffffff) return 0;
     return locations.setAtEnd(oldLength, *location) == 1 ? 1 : 0;
 }
 
-int StrStoreEx::addRangeWithLoc(const char* first, const char* last,
-                                const SpecificLocation* location)
+int StrStoreEx::addRangeWithLoc(const char* first, const char* last, const SpecificLocation* location)
 {
     int count = (first && last) ? static_cast<int>(offsetIn(first, last)) + 1 : 0;
     return addCountWithLoc(first, count, location);
@@ -591,16 +542,13 @@ int StrStoreEx::addRangeWithLoc(const char* first, const char* last,
 
 int StrStoreEx::addTextWithLoc(const char* text, const SpecificLocation* location)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     return addCountWithLoc(text, static_cast<int>(std::strlen(text)), location);
 }
 
-int StrStoreEx::addRangeWithEndLoc(const char* first, const char* last,
-                                   const SpecificLocation* lastLocation)
+int StrStoreEx::addRangeWithEndLoc(const char* first, const char* last, const SpecificLocation* lastLocation)
 {
-    if (!lastLocation)
-        return 0;
+    if (!lastLocation) return 0;
     SpecificLocation start;
     start.copyWithColumn(*lastLocation, lastLocation->getColumn());
     intptr_t distance = (first && last) ? offsetIn(first, last) : 0;
@@ -611,11 +559,9 @@ int StrStoreEx::addRangeWithEndLoc(const char* first, const char* last,
 
 int StrStoreEx::setLocation(const SpecificLocation* location, int index)
 {
-    if (!location)
-        return 0;
+    if (!location) return 0;
     setLocArrayFlag(1);
-    if (index < 0 || index == 0x7fffffff)
-        return 0;
+    if (index < 0 || index == 0x7fffffff) return 0;
     return locations.set(index, *location);
 }
 
@@ -628,24 +574,19 @@ int StrStoreEx::clearLocations(int force)
     return 1;
 }
 
-int StrStoreEx::reserveLocations(int /*n*/)
-{
-    return 1;
-}
+int StrStoreEx::reserveLocations(int /*n*/) { return 1; }
 
 SpecificLocation StrStoreEx::positionOf(int index) const
 {
     // The nearest record at or before the index, its column advanced by the distance.
     const int position = locations.lastAtOrBefore(index);
-    if (position < 0)
-        return SpecificLocation();
+    if (position < 0) return SpecificLocation();
     return locations.locationMovedTo(position, index);
 }
 
 int StrStoreEx::placesFollowFirst() const
 {
-    if (!hasValidLocations() || locations.getCount() == 0 || locations.indexAt(0) != 0)
-        return 0;
+    if (!hasValidLocations() || locations.getCount() == 0 || locations.indexAt(0) != 0) return 0;
     // A record behind the first that says what the first gives its character leaves every
     // place behind it as the first gives it too.
     const int length = getStringLength();
@@ -664,8 +605,7 @@ SpecificLocation StrStoreEx::getLocationChecked(int index, int mode) const
 {
     SpecificLocation result;
     if (!hasValidLocations()) {
-        reportGlobalError(9806042,
-                          "StrStoreEx::getLocation(): STRSTOREEXLOCARRAY is FALSE, string is %s",
+        reportGlobalError(9806042, "StrStoreEx::getLocation(): STRSTOREEXLOCARRAY is FALSE, string is %s",
                           getString());
         return result;
     }
@@ -677,8 +617,7 @@ SpecificLocation StrStoreEx::getLocationChecked(int index, int mode) const
                           getString(), nullptr, index);
         return result;
     }
-    if (mode == 0)
-        return positionOf(index);
+    if (mode == 0) return positionOf(index);
     if (mode == 3 && length > 0) {
         SpecificLocation first = getLocation(index, 0);
         SpecificLocation last = getLocation(length - 1, 0);
@@ -691,16 +630,13 @@ SpecificLocation StrStoreEx::getLocationChecked(int index, int mode) const
 
     // The nearest record at or before the index.
     const int position = locations.lastAtOrBefore(index);
-    if (position < 0)
-        return result;
+    if (position < 0) return result;
     const int recordIndex = locations.indexAt(position);
     const int recordLine = locations.lineAt(position);
     result = locations.locationAt(position);
-    if (result.getColumn() != -1)
-        result.setColumn(result.getColumn() + (index - recordIndex));
+    if (result.getColumn() != -1) result.setColumn(result.getColumn() + (index - recordIndex));
 
-    if ((mode != 1 && mode != 2) || length == 0)
-        return result;
+    if ((mode != 1 && mode != 2) || length == 0) return result;
     if (length == 1) {
         result.setLength(1);
         return result;
@@ -715,8 +651,7 @@ SpecificLocation StrStoreEx::getLocationChecked(int index, int mode) const
     }
     if (mode == 1) {
         const char* text = getString();
-        while (runEnd > index && ascii::isSpace(text[runEnd]))
-            --runEnd;
+        while (runEnd > index && ascii::isSpace(text[runEnd])) --runEnd;
     }
     result.setLength(runEnd - index + 1);
     return result;
@@ -761,8 +696,7 @@ bool StrStoreEx::checkCut(const char* start, const char* end, int* first, int* l
                                startText, text, getStringLength());
         return false;
     }
-    if (e == length)
-        e = length - 1;
+    if (e == length) e = length - 1;
     if (!startInside || e > length - 1 || e < s - 1) {
         reportGlobalErrorTexts(9806046,
                                "StrStoreEx::getStringWithLoc(): start and/or end not in string, "
@@ -783,8 +717,7 @@ void StrStoreEx::cutRecordsInto(StrStoreEx& target, int first, int last) const
         target.locations.append(0, positionOf(first == 0 ? 0 : last));
     else
         target.locations.assignCut(locations, first, last);
-    if (first == 0)
-        target.setCursorValue(getCursor());
+    if (first == 0) target.setCursorValue(getCursor());
 }
 
 StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) const
@@ -792,10 +725,8 @@ StrStoreEx StrStoreEx::getStringWithLoc(const char* start, const char* end) cons
     StrStoreEx result;
     int first = 0;
     int last = 0;
-    if (!checkCut(start, end, &first, &last))
-        return result;
-    if (last != first - 1 && !result.addString(getString() + first, last - first + 1))
-        return result;
+    if (!checkCut(start, end, &first, &last)) return result;
+    if (last != first - 1 && !result.addString(getString() + first, last - first + 1)) return result;
     cutRecordsInto(result, first, last);
     return result;
 }
@@ -831,8 +762,7 @@ int StrStoreEx::assignRangeSlow(const StrStoreEx& source, const char* start, con
     // (Without extras, reset leaves exactly that.)
     if (!cut || last == first - 1) {
         setCounted("", 0);
-        if (cut)
-            source.cutRecordsInto(*this, first, last);
+        if (cut) source.cutRecordsInto(*this, first, last);
         return cut ? 1 : 0;
     }
     // The characters up to a terminator among them, as copying them through a text would.
@@ -850,13 +780,10 @@ StrStoreEx StrStoreEx::getSubString(int start, int count, int /*mode*/) const
 {
     StrStoreEx result;
     int length = getStringLength();
-    if (start < 0)
-        start = 0;
-    if (start >= length)
-        return result;
+    if (start < 0) start = 0;
+    if (start >= length) return result;
     int available = length - start;
-    if (count < 0 || count > available)
-        count = available;
+    if (count < 0 || count > available) count = available;
     result.addString(getString() + start, count);
     return result;
 }
@@ -867,21 +794,18 @@ int StrStoreEx::removeLeading(int n)
     const char* start = (n >= 0 && n <= getStringLength()) ? text + n : nullptr;
     StrStoreEx rest = getStringWithLoc(start, text + getStringLength() - 1);
     // A failed cut leaves the text as it was.
-    if (!rest.hasValidLocations())
-        return 0;
+    if (!rest.hasValidLocations()) return 0;
     StrStore::setString(rest.getString());
     takeCursorBlock(rest);
     locations.copyFrom(rest.locations);
     return 1;
 }
 
-int StrStoreEx::replaceSections(const char* startMarker, const char* endMarker,
-                                const char* replacement, int flagBits)
+int StrStoreEx::replaceSections(const char* startMarker, const char* endMarker, const char* replacement,
+                                int flagBits)
 {
-    if (!hasValidLocations())
-        return 1;
-    if (!startMarker || !endMarker || !replacement || !*startMarker || !*endMarker)
-        return 0;
+    if (!hasValidLocations()) return 1;
+    if (!startMarker || !endMarker || !replacement || !*startMarker || !*endMarker) return 0;
     const int startLength = static_cast<int>(std::strlen(startMarker));
     const int endLength = static_cast<int>(std::strlen(endMarker));
     const int replacementLength = static_cast<int>(std::strlen(replacement));
@@ -890,11 +814,9 @@ int StrStoreEx::replaceSections(const char* startMarker, const char* endMarker,
     for (;;) {
         const char* text = getString();
         const int length = getStringLength();
-        if (scan > length)
-            break;
+        if (scan > length) break;
         const char* found = std::strstr(text + scan, startMarker);
-        if (!found)
-            break;
+        if (!found) break;
         const char* behind = found + startLength;
         if (((flagBits & 2) && std::strncmp(behind, endMarker, endLength) == 0) ||
             ((flagBits & 4) && std::strncmp(behind, "xml", 3) == 0)) {
@@ -902,16 +824,14 @@ int StrStoreEx::replaceSections(const char* startMarker, const char* endMarker,
             continue;
         }
         const char* closing = std::strstr(behind, endMarker);
-        if (!closing)
-            break;
+        if (!closing) break;
 
         const int sectionStart = static_cast<int>(found - text);
         const int sectionEnd = static_cast<int>(closing - text) + endLength - 1;
         const int shift = replacementLength - (sectionEnd - sectionStart + 1);
         const bool textFollows = sectionEnd + 1 < length;
         SpecificLocation following;
-        if (textFollows)
-            following = getLocation(sectionEnd + 1, 0);
+        if (textFollows) following = getLocation(sectionEnd + 1, 0);
 
         StrStore rebuilt(0, length + shift + 1);
         if (!rebuilt.addString(text, sectionStart) || !rebuilt.addString(replacement, -1) ||
@@ -929,8 +849,7 @@ int StrStoreEx::replaceSections(const char* startMarker, const char* endMarker,
             placeholder.setLines(1, 1);
             setLocation(&placeholder, sectionStart + 1);
         }
-        if (textFollows)
-            setLocation(&following, sectionStart + replacementLength);
+        if (textFollows) setLocation(&following, sectionStart + replacementLength);
 
         StrStore::setString(rebuilt.getString());
         ++count;
@@ -941,8 +860,7 @@ int StrStoreEx::replaceSections(const char* startMarker, const char* endMarker,
 
 int StrStoreEx::setCursor(int position)
 {
-    if (position < 0 || position > getStringLength())
-        return 0;
+    if (position < 0 || position > getStringLength()) return 0;
     setCursorValue(position);
     return 1;
 }
@@ -966,8 +884,7 @@ int StrStoreEx::skipWhitespace()
 {
     int position = readPosition();
     const char* text = getString();
-    while (position < getStringLength() && ascii::isSpace(text[position]))
-        ++position;
+    while (position < getStringLength() && ascii::isSpace(text[position])) ++position;
     setCursorValue(position);
     return 1;
 }
@@ -976,8 +893,7 @@ char StrStoreEx::getNextChar()
 {
     skipWhitespace();
     int position = readPosition();
-    if (position >= getStringLength())
-        return 0;
+    if (position >= getStringLength()) return 0;
     setCursorValue(position + 1);
     return getString()[position];
 }
@@ -987,12 +903,10 @@ int StrStoreEx::readLine(StrStore& line)
     line.clear();
     int start = readPosition();
     int length = getStringLength();
-    if (length == 0 || start >= length)
-        return 0;
+    if (length == 0 || start >= length) return 0;
     const char* text = getString();
     int end = start;
-    while (end < length && text[end] != '\r' && text[end] != '\n')
-        ++end;
+    while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
     line.addString(text + start, end - start);
     if (end < length) {
         if (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n')
@@ -1007,16 +921,13 @@ int StrStoreEx::readLine(StrStore& line)
 int StrStoreEx::setExtraString(int index, const char* text)
 {
     Extras* made = makeExtras();
-    if (!made)
-        return -1;
+    if (!made) return -1;
     if (!made->extraStrings) {
         made->extraStrings = new (std::nothrow) PointerArrayManager(deleteExtraString);
-        if (!made->extraStrings)
-            return -1;
+        if (!made->extraStrings) return -1;
     }
     StrStore* copy = new (std::nothrow) StrStore(text);
-    if (!copy)
-        return -1;
+    if (!copy) return -1;
     if (made->extraStrings->setPointer(copy, index, 1, 1, 0) != 1) {
         delete copy;
         return -1;
@@ -1026,8 +937,7 @@ int StrStoreEx::setExtraString(int index, const char* text)
 
 StrStore* StrStoreEx::getExtraString(int index) const
 {
-    if (!extras || !extras->extraStrings)
-        return nullptr;
+    if (!extras || !extras->extraStrings) return nullptr;
     return static_cast<StrStore*>(extras->extraStrings->getPointer(index));
 }
 

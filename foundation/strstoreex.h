@@ -20,8 +20,7 @@ public:
     LocationRecordList() : count(0) {}
     ~LocationRecordList()
     {
-        if (count > 1)
-            std::free(block());
+        if (count > 1) std::free(block());
     }
     LocationRecordList(const LocationRecordList&) = delete;
     LocationRecordList& operator=(const LocationRecordList&) = delete;
@@ -31,8 +30,7 @@ public:
     {
         if (other.count <= 1 && count <= 1) {
             // Most texts have one record: no block on either side.
-            if (other.count == 1)
-                storage.single = other.storage.single;
+            if (other.count == 1) storage.single = other.storage.single;
             count = other.count;
             return 1;
         }
@@ -55,11 +53,9 @@ public:
     // or that record's own, which needs no search. 1, or 0 when memory ran out.
     int setAtEnd(int index, const SpecificLocation& location)
     {
-        if (count == 0)
-            return append(index, location);
+        if (count == 0) return append(index, location);
         Record& lastRecord = count > 1 ? block()[count - 1] : storage.single;
-        if (lastRecord.index < index)
-            return appendToMany(index, location);
+        if (lastRecord.index < index) return appendToMany(index, location);
         if (lastRecord.index == index) {
             store(lastRecord, index, location);
             return 1;
@@ -86,8 +82,7 @@ public:
     // one record, at index 0, is the location: the location moved on to first.
     void assignPlaced(const SpecificLocation& location, int first)
     {
-        if (count > 1)
-            std::free(block());
+        if (count > 1) std::free(block());
         Record& record = storage.single;
         store(record, 0, location);
         moveOn(record, first);
@@ -95,8 +90,7 @@ public:
     }
     void clear()
     {
-        if (count > 1)
-            std::free(block());
+        if (count > 1) std::free(block());
         count = 0;
     }
 
@@ -107,8 +101,7 @@ public:
     // The position of the last record at or before the index, -1 when none.
     int lastAtOrBefore(int index) const
     {
-        if (count <= 1)
-            return count == 1 && storage.single.index <= index ? 0 : -1;
+        if (count <= 1) return count == 1 && storage.single.index <= index ? 0 : -1;
         return lowerBound(index + 1) - 1;
     }
     int indexAt(int position) const { return records()[position].index; }
@@ -117,14 +110,14 @@ public:
     // line and column are then set; the place of index 0 is exactly that record's.
     int plainFirstRecord(int* line, int* column) const
     {
-        if (count != 1)
-            return 0;
+        if (count != 1) return 0;
         const Record& record = storage.single;
         // One word for the four fields that must match exactly (index 0, length and extra
         // value -1, the second line the line), and the line from 1 as one unsigned range.
-        const unsigned mismatch = static_cast<unsigned>(record.index) | ~static_cast<unsigned>(record.length) |
-                                  ~static_cast<unsigned>(record.extraValue) |
-                                  (static_cast<unsigned>(record.secondLine) ^ static_cast<unsigned>(record.line));
+        const unsigned mismatch =
+            static_cast<unsigned>(record.index) | ~static_cast<unsigned>(record.length) |
+            ~static_cast<unsigned>(record.extraValue) |
+            (static_cast<unsigned>(record.secondLine) ^ static_cast<unsigned>(record.line));
         if (mismatch != 0 || static_cast<unsigned>(record.line) - 1u > 0x7FFFFFFEu ||
             (record.column != -1 && record.column < 1))
             return 0;
@@ -136,24 +129,20 @@ public:
     // set, 0 otherwise.
     int plainFirstRecordOnLine(int line, int* column) const
     {
-        if (count != 1)
-            return 0;
+        if (count != 1) return 0;
         const Record& record = storage.single;
-        const unsigned mismatch = static_cast<unsigned>(record.index) | ~static_cast<unsigned>(record.length) |
+        const unsigned mismatch = static_cast<unsigned>(record.index) |
+                                  ~static_cast<unsigned>(record.length) |
                                   ~static_cast<unsigned>(record.extraValue) |
                                   (static_cast<unsigned>(record.secondLine) ^ static_cast<unsigned>(line)) |
                                   (static_cast<unsigned>(record.line) ^ static_cast<unsigned>(line));
-        if (mismatch != 0 || static_cast<unsigned>(line) - 1u > 0x7FFFFFFEu || record.column < 1)
-            return 0;
+        if (mismatch != 0 || static_cast<unsigned>(line) - 1u > 0x7FFFFFFEu || record.column < 1) return 0;
         *column = record.column;
         return 1;
     }
     int lineAt(int position) const { return records()[position].line; }
     // The record as a location (no source id).
-    SpecificLocation locationAt(int position) const
-    {
-        return locationOf(records()[position]);
-    }
+    SpecificLocation locationAt(int position) const { return locationOf(records()[position]); }
     // The place of a character at or behind the record's index on the same line: the
     // record's location with the column moved on by the distance (no source id).
     SpecificLocation locationMovedTo(int position, int index) const
@@ -207,8 +196,7 @@ private:
     {
         if (record.column != -1) {
             int column = record.column + (index - record.index);
-            if (column < 1)
-                column = -1;
+            if (column < 1) column = -1;
             if (record.length != -1 && column != -1) {
                 const int length = record.column + record.length - column;
                 record.length = length < 1 ? -1 : length;
@@ -258,14 +246,12 @@ class StrStoreEx : public StrStore {
 public:
     StrStoreEx()
         : cursor(0), extras(nullptr), flagValues{}, flagCount(0), flagRoom(0), locFlag(0), blockLive(0)
-    {
-    }
+    {}
     explicit StrStoreEx(const StrStore& text);
     StrStoreEx(const StrStoreEx& other);
     ~StrStoreEx()
     {
-        if (extras)
-            dropExtras();
+        if (extras) dropExtras();
     }
 
     StrStoreEx& operator=(const StrStoreEx& other);
@@ -279,12 +265,10 @@ public:
     {
         StrStore::clear();
         locations.clear();
-        if (blockLive || (full && extras))
-            return resetExtras(full);
+        if (blockLive || (full && extras)) return resetExtras(full);
         cursor = 0;
         locFlag = 0;
-        if (full)
-            flagCount = 0;
+        if (full) flagCount = 0;
         return 1;
     }
 
@@ -311,17 +295,14 @@ public:
                                                                   const SpecificLocation& location)
     {
         setLocArrayFlag(1);
-        if (count <= 0)
-            return 1;
+        if (count <= 0) return 1;
         const int oldLength = getStringLength();
-        if (!appendOutside(first, count))
-            return 0;
+        if (!appendOutside(first, count)) return 0;
         return locations.setAtEnd(oldLength, location);
     }
     int addTextWithLoc(const char* text, const SpecificLocation* location);
     // As addRangeWithLoc, but the location given is that of the last character.
-    int addRangeWithEndLoc(const char* first, const char* last,
-                           const SpecificLocation* lastLocation);
+    int addRangeWithEndLoc(const char* first, const char* last, const SpecificLocation* lastLocation);
     int setLocation(const SpecificLocation* location, int index);
     int clearLocations(int force);
     // Records are kept only where positions jump, so there is no room per character to
@@ -380,16 +361,13 @@ public:
         if (extras) {
             // The common text with extras (the tokenizer's token) has them for its flags
             // only: its cursor and records flag are still the plain members.
-            if (blockLive)
-                return plainSinglePlaceWithExtras(line, column, flags);
+            if (blockLive) return plainSinglePlaceWithExtras(line, column, flags);
             return locFlag == 1 && cursor == 0 && locations.plainFirstRecord(line, column) &&
                    smallFlagsOf(extras->flags, flags);
         }
-        if (locFlag != 1 || cursor != 0 || !locations.plainFirstRecord(line, column))
-            return 0;
+        if (locFlag != 1 || cursor != 0 || !locations.plainFirstRecord(line, column)) return 0;
         *flags = SmallFlags{{0, 0, 0}, flagCount, flagRoom};
-        for (int i = 0; i < flagCount; ++i)
-            flags->values[i] = flagValues[i];
+        for (int i = 0; i < flagCount; ++i) flags->values[i] = flagValues[i];
         return 1;
     }
     // plainSinglePlaceWithFlags for a caller that keeps none of the flags (a cut of the text
@@ -425,14 +403,13 @@ public:
     // caller looks at the text the long way).
     inline __attribute__((always_inline)) int plainPieceOnLine(int line, int* column, int* flag) const
     {
-        if (!extras || blockLive || locFlag != 1 || cursor != 0 || !locations.plainFirstRecordOnLine(line, column))
+        if (!extras || blockLive || locFlag != 1 || cursor != 0 ||
+            !locations.plainFirstRecordOnLine(line, column))
             return 0;
         const IntStore& flags = extras->flags;
-        if (flags.getCount() != 1 || flags.getCapacity() != 3 || flags.getErrorSlot() != 0)
-            return 0;
+        if (flags.getCount() != 1 || flags.getCapacity() != 3 || flags.getErrorSlot() != 0) return 0;
         const int value = flags.data()[0];
-        if (static_cast<unsigned>(value) > 1u)
-            return 0;
+        if (static_cast<unsigned>(value) > 1u) return 0;
         *flag = value;
         return 1;
     }
@@ -456,8 +433,8 @@ public:
         // before it (a null start among them) comes out larger than any length, so that
         // s <= e < length says both lie inside.
         const uintptr_t s = reinterpret_cast<uintptr_t>(start) - reinterpret_cast<uintptr_t>(text);
-        const uintptr_t e = end ? reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(text)
-                                : length - 1;
+        const uintptr_t e =
+            end ? reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(text) : length - 1;
         if (e >= length || s > e || extras || &source == this || !source.hasValidLocations())
             return assignRangeSlow(source, start, end);
         // What assigning a newly made text leaves: no records, cursor 0, no flags.
@@ -465,12 +442,10 @@ public:
         cursor = 0;
         flagCount = 0;
         // The characters up to a terminator among them, as copying them through a text would.
-        if (setUpTo(text + s, static_cast<int>(e - s + 1)) < 0)
-            return assignFailed();
+        if (setUpTo(text + s, static_cast<int>(e - s + 1)) < 0) return assignFailed();
         locFlag = 1;
         locations.assignCut(source.locations, static_cast<int>(s), static_cast<int>(e));
-        if (s == 0)
-            cursor = source.getCursor();
+        if (s == 0) cursor = source.getCursor();
         return 1;
     }
     // assignRangeWithLoc for a cut its caller has checked, followed by setCursor(0): the
@@ -481,8 +456,7 @@ public:
     inline __attribute__((always_inline)) bool cutCheckedWithLoc(const StrStoreEx& source, int first,
                                                                  int last)
     {
-        if (!source.hasValidLocations())
-            return false;
+        if (!source.hasValidLocations()) return false;
         return cutFromPlacedWithLoc(source, first, last);
     }
     // cutCheckedWithLoc for a caller that knows the source's records are valid: only the
@@ -490,8 +464,7 @@ public:
     inline __attribute__((always_inline)) bool cutFromPlacedWithLoc(const StrStoreEx& source, int first,
                                                                     int last)
     {
-        if (extras)
-            return false;
+        if (extras) return false;
         locations.clear();
         cursor = 0;
         flagCount = 0;
@@ -526,8 +499,7 @@ public:
     inline __attribute__((always_inline)) bool cutLineWithLoc(const char* line, int first, int n,
                                                               const SpecificLocation& location)
     {
-        if (extras)
-            return false;
+        if (extras) return false;
         cursor = 0;
         flagCount = 0;
         const bool stored = Plain ? setPlainPiece(line + first, n) != 0 : setUpTo(line + first, n) >= 0;
@@ -542,8 +514,7 @@ public:
     }
     StrStoreEx getSubString(int start, int count, int mode) const;
     int removeLeading(int n);
-    int replaceSections(const char* startMarker, const char* endMarker, const char* replacement,
-                        int flags);
+    int replaceSections(const char* startMarker, const char* endMarker, const char* replacement, int flags);
 
     int setCursor(int position);
     int restoreCursor();
@@ -568,8 +539,7 @@ public:
     // makes nothing. (Asked for every text the structure keeps: inline.)
     const IntStore& getFlags() const
     {
-        if (extras)
-            return extras->flags;
+        if (extras) return extras->flags;
         return flagRoom == 0 ? noFlags() : madeFlags();
     }
 
@@ -606,14 +576,12 @@ private:
     {
         const int count = source.getCount();
         const int room = source.getCapacity();
-        if (room > InlineFlags || count > InlineFlags || source.getErrorSlot() != 0)
-            return 0;
+        if (room > InlineFlags || count > InlineFlags || source.getErrorSlot() != 0) return 0;
         *flags = SmallFlags{{0, 0, 0}, static_cast<unsigned char>(count), static_cast<unsigned char>(room)};
         const int* values = source.data();
         for (int i = 0; i < count; ++i) {
             const int value = values[i];
-            if (value < -128 || value > 127)
-                return 0;
+            if (value < -128 || value > 127) return 0;
             flags->values[i] = static_cast<signed char>(value);
         }
         return 1;
@@ -622,12 +590,10 @@ private:
     static int flagsAreSmall(const IntStore& source)
     {
         const int count = source.getCount();
-        if (source.getCapacity() > InlineFlags || count > InlineFlags || source.getErrorSlot() != 0)
-            return 0;
+        if (source.getCapacity() > InlineFlags || count > InlineFlags || source.getErrorSlot() != 0) return 0;
         const int* values = source.data();
         for (int i = 0; i < count; ++i) {
-            if (values[i] < -128 || values[i] > 127)
-                return 0;
+            if (values[i] < -128 || values[i] > 127) return 0;
         }
         return 1;
     }

@@ -18,7 +18,8 @@ bool isText(uint32_t type) { return type == qor::platform::REG_SZ || type == qor
 // Text to integer as the class library converts it: leading blanks, an optional sign, then
 // decimal digits or a hexadecimal number after "$" or "0x"; nothing may follow. Decimal
 // numbers must fit 32 bits; hexadecimal ones may use all 32 bits (FFFFFFFF is -1).
-bool textToInteger(const std::string& text, int& out) {
+bool textToInteger(const std::string& text, int& out)
+{
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     bool negative = false;
@@ -36,9 +37,12 @@ bool textToInteger(const std::string& text, int& out) {
     for (; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && ascii::isXDigit(c)) digit = ascii::lowerByte(c) - 'a' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && ascii::isXDigit(c))
+            digit = ascii::lowerByte(c) - 'a' + 10;
+        else
+            return false;
         value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
         if (value > 0xffffffffULL) return false;
     }
@@ -54,27 +58,32 @@ bool textToInteger(const std::string& text, int& out) {
 
 }  // namespace
 
-TolvRegistryEx::TolvRegistryEx(int options) : mirror(nullptr), options(options) {
+TolvRegistryEx::TolvRegistryEx(int options) : mirror(nullptr), options(options)
+{
     if (options & OptionMirror) {
         mirror = new (std::nothrow) TolvRegistryEx(0);
         if (mirror) mirror->SetRootKey(HKEY_USERS);
     }
 }
 
-TolvRegistryEx::~TolvRegistryEx() {
+TolvRegistryEx::~TolvRegistryEx()
+{
     if (mirror) {
         mirror->CloseKey();
         delete mirror;
     }
 }
 
-bool TolvRegistryEx::openEx(const char* key, bool mayCreate, bool readOnly) {
+bool TolvRegistryEx::openEx(const char* key, bool mayCreate, bool readOnly)
+{
     const std::string path = nameOf(key);
     bool result = true;
     options &= ~OptionMirrorOpen;
     try {
-        if (readOnly) OpenKeyReadOnly(path);
-        else OpenKey(path, mayCreate);
+        if (readOnly)
+            OpenKeyReadOnly(path);
+        else
+            OpenKey(path, mayCreate);
     } catch (...) {
         if (mayCreate) result = false;
     }
@@ -85,20 +94,21 @@ bool TolvRegistryEx::openEx(const char* key, bool mayCreate, bool readOnly) {
         try {
             mirror->CloseKey();
             mirror->OpenKeyReadOnlyEx(defaultPath.c_str());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return result;
 }
 
 bool TolvRegistryEx::OpenKeyEx(const char* key, bool mayCreate) { return openEx(key, mayCreate, false); }
 
-bool TolvRegistryEx::OpenKeyReadOnlyEx(const char* key) {
+bool TolvRegistryEx::OpenKeyReadOnlyEx(const char* key)
+{
     openEx(key, false, true);
     return true;
 }
 
-bool TolvRegistryEx::integerOf(uint32_t type, const std::string& data, int& value) {
+bool TolvRegistryEx::integerOf(uint32_t type, const std::string& data, int& value)
+{
     if (type == qor::platform::REG_SZ) {
         // The text up to its first NUL, as ReadString gives it.
         int converted;
@@ -113,7 +123,8 @@ bool TolvRegistryEx::integerOf(uint32_t type, const std::string& data, int& valu
     return true;
 }
 
-bool TolvRegistryEx::ReadIntegerEx(const char* name, int& value) {
+bool TolvRegistryEx::ReadIntegerEx(const char* name, int& value)
+{
     const std::string n = nameOf(name);
     // Each value is read once, then converted as ReadInteger (a number) or the class
     // library (a text) would; any other type leaves the default.
@@ -126,13 +137,13 @@ bool TolvRegistryEx::ReadIntegerEx(const char* name, int& value) {
         }
         if ((options & OptionMirrorOpen) && mirror && mirror->ReadValue(n, type, data))
             integerOf(type, data, value);
-    } catch (...) {
-    }
+    } catch (...) {}
     WriteIntegerEx(name, value);
     return true;
 }
 
-bool TolvRegistryEx::ReadStringEx(const char* name, StrStore& value, int flags) {
+bool TolvRegistryEx::ReadStringEx(const char* name, StrStore& value, int flags)
+{
     const std::string n = nameOf(name);
     // Each value is read once: its text up to the first NUL, as ReadString gives it; a value
     // of another type counts as a failed read.
@@ -147,14 +158,14 @@ bool TolvRegistryEx::ReadStringEx(const char* name, StrStore& value, int flags) 
         } else if ((options & OptionMirrorOpen) && mirror && mirror->ReadValue(n, type, data)) {
             if (isText(type)) value.setString(data.c_str());
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!(flags & 1)) return true;
     if ((flags & 2) && value.getStringLength() == 0) return true;
     return WriteStringEx(name, value.getString());
 }
 
-bool TolvRegistryEx::WriteIntegerEx(const char* name, int value) {
+bool TolvRegistryEx::WriteIntegerEx(const char* name, int value)
+{
     try {
         WriteInteger(nameOf(name), value);
         return true;
@@ -163,11 +174,13 @@ bool TolvRegistryEx::WriteIntegerEx(const char* name, int value) {
     }
 }
 
-bool TolvRegistryEx::WriteStringEx(const char* name, StrStore value) {
+bool TolvRegistryEx::WriteStringEx(const char* name, StrStore value)
+{
     return WriteStringEx(name, value.getString());
 }
 
-bool TolvRegistryEx::WriteStringEx(const char* name, const char* text) {
+bool TolvRegistryEx::WriteStringEx(const char* name, const char* text)
+{
     try {
         WriteString(nameOf(name), text ? text : "");
         return true;

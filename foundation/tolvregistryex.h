@@ -11,8 +11,8 @@
 class TolvRegistryEx : public qor::platform::TRegistry {
 public:
     enum {
-        OptionMirror = 1,        // keep a second object rooted at HKEY_USERS
-        OptionMirrorOpen = 2,    // the mirror has the default user's copy of the open key
+        OptionMirror = 1,      // keep a second object rooted at HKEY_USERS
+        OptionMirrorOpen = 2,  // the mirror has the default user's copy of the open key
     };
 
     // Option bit value 1 makes the mirror.

@@ -12,11 +12,12 @@ namespace {
 
 constexpr uintptr_t TimeoutTimer = 1;
 constexpr int MaxRedirections = 10;
-constexpr int64_t MaxHeaderBytes = 256 * 1024;    // the whole response header
+constexpr int64_t MaxHeaderBytes = 256 * 1024;  // the whole response header
 
 int64_t nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -34,12 +35,13 @@ std::string schemeOf(const std::string& url)
     if (sep == std::string::npos || sep == 0) return std::string();
     for (size_t i = 0; i < sep; ++i) {
         char c = url[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return std::string();
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))
+            return std::string();
     }
     return url.substr(0, sep);
 }
 
-}    // namespace
+}  // namespace
 
 THttpClient::THttpClient(TComponent* AOwner) : TComponent(AOwner)
 {
@@ -83,18 +85,18 @@ THttpClient::~THttpClient()
 void THttpClient::WndProc(TMessage& Msg)
 {
     switch (Msg.Msg) {
-    case WM_HTTP_REQUEST_DONE: OnRequestDone(this, requestType_, requestDoneError_); break;
-    case WM_HTTP_SET_READY: StateChange(httpReady); break;
-    case WM_HTTP_LOGIN:
-        if (state_ != httpReady && !failed_) Login();
-        break;
-    case WM_TIMER:
-        if (Msg.WParam == TimeoutTimer && state_ != httpReady && Timeout > 0 &&
-            nowMs() - lastActivity_ > int64_t(Timeout) * 1000)
-            Fail("Request timed out after " + std::to_string(Timeout) + " seconds without progress",
-                 uint16_t(WSAETIMEDOUT));
-        break;
-    default: Msg.Result = DefWindowProc(hWnd_, Msg.Msg, Msg.WParam, Msg.LParam);
+        case WM_HTTP_REQUEST_DONE: OnRequestDone(this, requestType_, requestDoneError_); break;
+        case WM_HTTP_SET_READY: StateChange(httpReady); break;
+        case WM_HTTP_LOGIN:
+            if (state_ != httpReady && !failed_) Login();
+            break;
+        case WM_TIMER:
+            if (Msg.WParam == TimeoutTimer && state_ != httpReady && Timeout > 0 &&
+                nowMs() - lastActivity_ > int64_t(Timeout) * 1000)
+                Fail("Request timed out after " + std::to_string(Timeout) + " seconds without progress",
+                     uint16_t(WSAETIMEDOUT));
+            break;
+        default: Msg.Result = DefWindowProc(hWnd_, Msg.Msg, Msg.WParam, Msg.LParam);
     }
 }
 
@@ -165,7 +167,8 @@ void THttpClient::DoRequestAsync(THttpRequest Rq)
         hostName_ = host;
         port_ = port.empty() ? std::string("80") : port;
     } else {
-        path_ = (proto.empty() ? std::string("http") : proto) + "://" + host + (port.empty() ? "" : ":" + port) + path;
+        path_ = (proto.empty() ? std::string("http") : proto) + "://" + host +
+                (port.empty() ? "" : ":" + port) + path;
         std::string pproto, puser, ppass, phost, pport, ppath;
         ParseURL(Proxy, pproto, puser, ppass, phost, pport, ppath);
         hostName_ = phost;
@@ -273,8 +276,7 @@ void THttpClient::ConnectTo(const std::string& Address)
             ctrlSocket_->SetSocksServer(SocksServer);
         }
         ctrlSocket_->Connect();
-    } catch (Exception&) {
-    }
+    } catch (Exception&) {}
     // A connection that did not start (refused at once, a bad port, a failed resolution of
     // the SOCKS server) ends the request here: the socket reported it only as an error.
     TSocketState s = ctrlSocket_->State();
@@ -285,7 +287,8 @@ void THttpClient::ConnectTo(const std::string& Address)
         if (err == 0 && !ctrlSocket_->LastErrorText().empty())
             reasonPhrase_ = "can't connect: " + ctrlSocket_->LastErrorText();
         else
-            reasonPhrase_ = "can't connect: " + NetSocketErrorDesc(err) + " (Error #" + std::to_string(err) + ")";
+            reasonPhrase_ =
+                "can't connect: " + NetSocketErrorDesc(err) + " (Error #" + std::to_string(err) + ")";
         failed_ = true;
         CloseSocketQuietly();
         FinishRequest();
@@ -312,15 +315,15 @@ void THttpClient::SocketSessionConnected(TObject*, uint16_t Error)
     StateChange(httpWaitingHeader);
     try {
         switch (requestType_) {
-        case httpPOST:
-            SendRequest("POST", "1.0");
-            if (failed_) return;
-            TriggerSendBegin();
-            allowedToSend_ = true;
-            SendBodyPiece();
-            break;
-        case httpHEAD: SendRequest("HEAD", "1.0"); break;
-        default: SendRequest("GET", "1.0"); break;
+            case httpPOST:
+                SendRequest("POST", "1.0");
+                if (failed_) return;
+                TriggerSendBegin();
+                allowedToSend_ = true;
+                SendBodyPiece();
+                break;
+            case httpHEAD: SendRequest("HEAD", "1.0"); break;
+            default: SendRequest("GET", "1.0"); break;
         }
     } catch (Exception&) {
         Logout();
@@ -364,7 +367,10 @@ void THttpClient::SocketSocksError(TObject*, int32_t Error, std::string Msg)
 
 void THttpClient::SocketSocksConnected(TObject*, uint16_t Error) { OnSocksConnected(this, Error); }
 
-void THttpClient::SocketSocksAuthState(TObject*, TSocksAuthState AuthState) { OnSocksAuthState(this, AuthState); }
+void THttpClient::SocketSocksAuthState(TObject*, TSocksAuthState AuthState)
+{
+    OnSocksAuthState(this, AuthState);
+}
 
 // ---- the request header ---------------------------------------------------------------------
 
@@ -394,13 +400,16 @@ void THttpClient::SendRequest(const std::string& Method, const std::string& Vers
     if (!Agent.empty()) SendCommand("User-Agent: " + Agent);
     SendCommand("Host: " + targetHost_);
     if (NoCache) SendCommand("Pragma: no-cache");
-    if (Method == "POST") SendCommand("Content-Length: " + std::to_string(PostStream ? PostStream->Size() : 0));
+    if (Method == "POST")
+        SendCommand("Content-Length: " + std::to_string(PostStream ? PostStream->Size() : 0));
     // The date is sent as GMT, so it is turned from local time into GMT first.
     if (ModifiedSince != 0)
         SendCommand("If-Modified-Since: " + RFC1123_Date(LocalDateTimeToUTC(ModifiedSince)) + " GMT");
-    if (!reqUser_.empty()) SendCommand("Authorization: Basic " + EncodeStr(encBase64, reqUser_ + ":" + reqPass_));
+    if (!reqUser_.empty())
+        SendCommand("Authorization: Basic " + EncodeStr(encBase64, reqUser_ + ":" + reqPass_));
     if (!Proxy.empty() && !ProxyUsername.empty())
-        SendCommand("Proxy-Authorization: Basic " + EncodeStr(encBase64, ProxyUsername + ":" + ProxyPassword));
+        SendCommand("Proxy-Authorization: Basic " +
+                    EncodeStr(encBase64, ProxyUsername + ":" + ProxyPassword));
     if (!reqCookie_.empty()) SendCommand("Cookie: " + reqCookie_);
     if (!ContentRangeBegin.empty() || !ContentRangeEnd.empty()) {
         SendCommand("Range: bytes=" + ContentRangeBegin + "-" + ContentRangeEnd);
@@ -426,7 +435,8 @@ void THttpClient::SendRequest(const std::string& Method, const std::string& Vers
 void THttpClient::SocketDataAvailable(TObject*, uint16_t)
 {
     Touch();
-    if (state_ == httpWaitingBody && next_ == NextLine::Body && rcvdCnt_ == 0 && requestType_ != httpAbort && !failed_) {
+    if (state_ == httpWaitingBody && next_ == NextLine::Body && rcvdCnt_ == 0 && requestType_ != httpAbort &&
+        !failed_) {
         // The body: one large read (fewer system calls), handed on in pieces of at most BufLen
         // bytes as they would have come.
         if (bodyBuffer_.empty()) bodyBuffer_.resize(size_t(BufLen) * 8);
@@ -483,13 +493,16 @@ void THttpClient::ProcessBuffer()
     if (state_ == httpWaitingBody) {
         int32_t n = rcvdCnt_;
         rcvdCnt_ = 0;
-        if (next_ == NextLine::Body) GetBodyLineNext(rcvdBuffer_, size_t(n));
-        else SetReady();
+        if (next_ == NextLine::Body)
+            GetBodyLineNext(rcvdBuffer_, size_t(n));
+        else
+            SetReady();
         return;
     }
     int32_t start = 0;
     while (!failed_ && state_ != httpReady) {
-        const char* lf = static_cast<const char*>(std::memchr(rcvdBuffer_ + start, '\n', size_t(rcvdCnt_ - start)));
+        const char* lf =
+            static_cast<const char*>(std::memchr(rcvdBuffer_ + start, '\n', size_t(rcvdCnt_ - start)));
         if (!lf) break;
         int32_t end = int32_t(lf - rcvdBuffer_);
         int32_t textEnd = end > start && rcvdBuffer_[end - 1] == '\r' ? end - 1 : end;
@@ -554,7 +567,8 @@ void THttpClient::GetHeaderLineNext(const std::string& Line, const char* Raw, si
     rcvdHeader_.push_back(Line);
     if (Line.compare(0, 8, "HTTP/1.0") == 0 || Line.compare(0, 8, "HTTP/1.1") == 0) {
         std::string code = Line.size() >= 12 ? Line.substr(9, 3) : std::string();
-        bool digits = code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+        bool digits = code.size() == 3 &&
+                      std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits || (Line.size() > 12 && Line[12] != ' ')) {
             Fail("Invalid status line in the response");
             return;
@@ -577,7 +591,8 @@ void THttpClient::GetHeaderLineNext(const std::string& Line, const char* Raw, si
                 if (failed_) return;
             } else if (field == "content-length") {
                 int64_t len;
-                if (!TryStrToInt64(Trim(value), len) || len < 0 || Trim(value).find_first_not_of("0123456789") != std::string::npos) {
+                if (!TryStrToInt64(Trim(value), len) || len < 0 ||
+                    Trim(value).find_first_not_of("0123456789") != std::string::npos) {
                     Fail("Invalid Content-Length in the response");
                     return;
                 }
@@ -622,7 +637,7 @@ void THttpClient::HeaderEnded()
             return;
         }
         ctrlSocket_->OnSessionClosed = TSessionClosed(this, &THttpClient::LocationSessionClosed);
-        ctrlSocket_->Abort();    // the rest of this reply is of no use
+        ctrlSocket_->Abort();  // the rest of this reply is of no use
         return;
     }
     // No body follows: an empty one, or a reply that never has one (to HEAD, 204, 304), so
@@ -646,8 +661,10 @@ void THttpClient::HeaderEnded()
     }
     // The body of an error reply is not read further.
     if (statusCode_ >= 400 && state_ == httpWaitingBody && !failed_) {
-        if (noConnection_) FinishRequest();
-        else ctrlSocket_->Abort();
+        if (noConnection_)
+            FinishRequest();
+        else
+            ctrlSocket_->Abort();
     }
 }
 
@@ -678,8 +695,10 @@ void THttpClient::GetBodyLineNext(const char* Data, size_t Len)
     if (contentLength_ >= 0 && rcvdCount_ >= contentLength_ && state_ == httpWaitingBody) {
         // The whole document is here: a server keeping the connection open does not keep
         // the request waiting.
-        if (noConnection_) FinishRequest();
-        else ctrlSocket_->Close();
+        if (noConnection_)
+            FinishRequest();
+        else
+            ctrlSocket_->Close();
     }
 }
 
@@ -722,7 +741,8 @@ void THttpClient::LocationChanged(const std::string& RawValue)
         if (!value.empty() && value[0] == '/') {
             std::string p = path_;
             ParseURL(p, proto, user, pass, host, port, path);
-            path_ = (proto.empty() ? std::string("http") : proto) + "://" + host + (port.empty() ? "" : ":" + port) + value;
+            path_ = (proto.empty() ? std::string("http") : proto) + "://" + host +
+                    (port.empty() ? "" : ":" + port) + value;
             location_ = path_;
         } else if (value.compare(0, 7, "http://") == 0) {
             ParseURL(value, proto, user, pass, host, port, path);
@@ -730,7 +750,8 @@ void THttpClient::LocationChanged(const std::string& RawValue)
                 targetHost_ = host;
                 targetPort_ = port.empty() ? std::string("80") : port;
             }
-            path_ = proto + "://" + targetHost_ + (port.empty() ? "" : ":" + port) + (path.empty() ? "/" : path);
+            path_ =
+                proto + "://" + targetHost_ + (port.empty() ? "" : ":" + port) + (path.empty() ? "/" : path);
             location_ = path_;
             if (!user.empty() && !pass.empty()) {
                 reqUser_ = user;
@@ -798,15 +819,16 @@ void THttpClient::SocketSessionClosed(TObject*, uint16_t Error)
         // A reply cut short inside its header (or never begun) is a failure, not an empty
         // document.
         statusCode_ = 404;
-        reasonPhrase_ = headerLineCount_ == 0 && rcvdCnt_ == 0 ? "Connection closed without a response"
-                                                                : "Connection closed inside the response header";
+        reasonPhrase_ = headerLineCount_ == 0 && rcvdCnt_ == 0
+                            ? "Connection closed without a response"
+                            : "Connection closed inside the response header";
         if (Error) requestDoneError_ = Error;
         failed_ = true;
     } else if (!failed_ && state_ == httpWaitingBody && contentLength_ >= 0 && rcvdCount_ < contentLength_ &&
                requestType_ != httpHEAD && statusCode_ >= 200 && statusCode_ < 300 && statusCode_ != 204) {
         statusCode_ = 404;
-        reasonPhrase_ = "Connection closed before the end of the document (" + std::to_string(rcvdCount_) + " of " +
-                        std::to_string(contentLength_) + " bytes)";
+        reasonPhrase_ = "Connection closed before the end of the document (" + std::to_string(rcvdCount_) +
+                        " of " + std::to_string(contentLength_) + " bytes)";
         if (Error) requestDoneError_ = Error;
         failed_ = true;
     }
@@ -820,8 +842,7 @@ void THttpClient::CloseSocketQuietly()
     ctrlSocket_->OnSessionClosed = nullptr;
     try {
         ctrlSocket_->Abort();
-    } catch (...) {
-    }
+    } catch (...) {}
     ctrlSocket_->OnSessionClosed = keep;
 }
 
@@ -870,8 +891,7 @@ void THttpClient::Abort()
             ctrlSocket_->OnDnsLookupDone = nullptr;
             ctrlSocket_->CancelDnsLookup();
             ctrlSocket_->OnDnsLookupDone = keep;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     statusCode_ = 404;
     reasonPhrase_ = "Connection aborted on request";

@@ -71,7 +71,7 @@ public:
     std::string ProxyUsername;
     std::string ProxyPassword;
     bool NoCache = false;
-    double ModifiedSince = 0;    // class-library date-time, local time
+    double ModifiedSince = 0;  // class-library date-time, local time
     std::string Cookie;
     std::string ContentTypePost = "application/x-www-form-urlencoded";
     std::string ContentRangeBegin;
@@ -201,10 +201,10 @@ private:
     TNetSocket* ctrlSocket_ = nullptr;
     HWND hWnd_ = 0;
     THttpState state_ = httpReady;
-    std::string hostName_;      // to look up and connect to: the server's or the proxy's
-    std::string targetHost_;    // the server, for the "Host" line
-    std::string port_;          // to connect to
-    std::string targetPort_;    // the server's port ("80" when none), to tell a move to another server
+    std::string hostName_;    // to look up and connect to: the server's or the proxy's
+    std::string targetHost_;  // the server, for the "Host" line
+    std::string port_;        // to connect to
+    std::string targetPort_;  // the server's port ("80" when none), to tell a move to another server
     std::string location_;
     bool connected_ = false;
     std::string dnsResult_;
@@ -219,7 +219,7 @@ private:
     int32_t bodyLineCount_ = 0;
     int64_t headerBytes_ = 0;
     bool allowedToSend_ = false;
-    std::string path_;    // the request target
+    std::string path_;  // the request target
     std::string docName_;
     int32_t statusCode_ = 0;
     std::string reasonPhrase_;

@@ -54,9 +54,9 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
     return era * 146097 + int64_t(doe) - 719468;
 }
 
-const int64_t daysTo1970 = 25569;    // from 30 December 1899
+const int64_t daysTo1970 = 25569;  // from 30 December 1899
 
-}    // namespace
+}  // namespace
 
 void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std::string& Pass,
               std::string& Host, std::string& Port, std::string& Path)
@@ -299,8 +299,10 @@ int htoi2(const char* Value) { return htoin(Value, 2); }
 void ReplaceExt(std::string& FName, const std::string& NewExt)
 {
     size_t p = FName.rfind('.');
-    if (p == std::string::npos) FName += "." + NewExt;
-    else FName = FName.substr(0, p + 1) + NewExt;
+    if (p == std::string::npos)
+        FName += "." + NewExt;
+    else
+        FName = FName.substr(0, p + 1) + NewExt;
 }
 
 std::string AdjustDocName(const std::string& DocName)

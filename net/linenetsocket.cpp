@@ -42,8 +42,10 @@ void TCustomLineNetSocket::WndProc(TMessage& MsgRec)
         // nothing ends the round.
         while (rcvdCnt_ > 0) {
             int32_t before = rcvdCnt_;
-            if (lineMode_ && !LineEnd.empty()) deliverLines(0);
-            else TCustomSocksNetSocket::TriggerDataAvailable(0);
+            if (lineMode_ && !LineEnd.empty())
+                deliverLines(0);
+            else
+                TCustomSocksNetSocket::TriggerDataAvailable(0);
             if (rcvdCnt_ == before) break;
         }
     } catch (Exception& e) {
@@ -215,8 +217,8 @@ int32_t TCustomSyncNetSocket::WaitUntilReady(bool& DoneFlag)
         if (terminated_ || QCoreApplication::closingDown()) return 12001;
         int slice = 100;
         if (timeout_ > 0)
-            slice = int(std::clamp<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1,
-                                            1, 100));
+            slice = int(std::clamp<int64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1, 1, 100));
         NetWaitForEvents(slice);
     }
 }

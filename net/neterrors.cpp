@@ -1,7 +1,7 @@
 #include "net/neterrors.h"
 
-#include <cerrno>
 #include <netdb.h>
+#include <cerrno>
 
 namespace {
 
@@ -83,7 +83,7 @@ const ErrnoMap errnoMap[] = {
 #if EWOULDBLOCK != EAGAIN
     {EWOULDBLOCK, WSAEWOULDBLOCK},
 #endif
-    {EINPROGRESS, WSAEWOULDBLOCK},    // a non-blocking connect under way: the classic "would block"
+    {EINPROGRESS, WSAEWOULDBLOCK},  // a non-blocking connect under way: the classic "would block"
     {EALREADY, WSAEALREADY},
     {ENOTSOCK, WSAENOTSOCK},
     {EDESTADDRREQ, WSAEDESTADDRREQ},
@@ -102,7 +102,7 @@ const ErrnoMap errnoMap[] = {
     {ENETRESET, WSAENETRESET},
     {ECONNABORTED, WSAECONNABORTED},
     {ECONNRESET, WSAECONNRESET},
-    {EPIPE, WSAECONNRESET},    // the peer is gone (sends never raise SIGPIPE: MSG_NOSIGNAL)
+    {EPIPE, WSAECONNRESET},  // the peer is gone (sends never raise SIGPIPE: MSG_NOSIGNAL)
     {ENOBUFS, WSAENOBUFS},
     {ENOMEM, WSAENOBUFS},
     {EISCONN, WSAEISCONN},
@@ -128,7 +128,7 @@ const ErrnoMap errnoMap[] = {
 
 thread_local int32_t lastError = 0;
 
-}    // namespace
+}  // namespace
 
 std::string NetSocketErrorDesc(int32_t ErrCode)
 {
@@ -148,22 +148,22 @@ int32_t SocketErrorFromErrno(int Errno)
 int32_t SocketErrorFromLookup(int GaiError, int Errno)
 {
     switch (GaiError) {
-    case 0: return 0;
-    case EAI_NONAME: return WSAHOST_NOT_FOUND;
+        case 0: return 0;
+        case EAI_NONAME: return WSAHOST_NOT_FOUND;
 #ifdef EAI_NODATA
-    case EAI_NODATA: return WSANO_DATA;
+        case EAI_NODATA: return WSANO_DATA;
 #endif
 #ifdef EAI_ADDRFAMILY
-    case EAI_ADDRFAMILY: return WSANO_DATA;
+        case EAI_ADDRFAMILY: return WSANO_DATA;
 #endif
-    case EAI_AGAIN: return WSATRY_AGAIN;
-    case EAI_MEMORY: return WSAENOBUFS;
-    case EAI_SERVICE: return WSANO_DATA;
-    case EAI_SYSTEM: {
-        int32_t c = SocketErrorFromErrno(Errno);
-        return c ? c : WSANO_RECOVERY;
-    }
-    default: return WSANO_RECOVERY;
+        case EAI_AGAIN: return WSATRY_AGAIN;
+        case EAI_MEMORY: return WSAENOBUFS;
+        case EAI_SERVICE: return WSANO_DATA;
+        case EAI_SYSTEM: {
+            int32_t c = SocketErrorFromErrno(Errno);
+            return c ? c : WSANO_RECOVERY;
+        }
+        default: return WSANO_RECOVERY;
     }
 }
 

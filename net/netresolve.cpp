@@ -1,12 +1,12 @@
 #include "net/netresolve.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -42,12 +42,12 @@ struct Service {
 
 // The well-known services a desktop program names; what /etc/services would say of them.
 const Service services[] = {
-    {"echo", 7},      {"discard", 9},    {"daytime", 13}, {"ftp-data", 20}, {"ftp", 21},
-    {"ssh", 22},      {"telnet", 23},    {"smtp", 25},    {"time", 37},     {"whois", 43},
-    {"domain", 53},   {"gopher", 70},    {"finger", 79},  {"http", 80},     {"www", 80},
-    {"www-http", 80}, {"pop3", 110},     {"nntp", 119},   {"ntp", 123},     {"imap", 143},
-    {"imap2", 143},   {"ldap", 389},     {"https", 443},  {"smtps", 465},   {"submission", 587},
-    {"ldaps", 636},   {"imaps", 993},    {"pop3s", 995},  {"socks", 1080},  {"http-alt", 8080},
+    {"echo", 7},        {"discard", 9}, {"daytime", 13}, {"ftp-data", 20}, {"ftp", 21},
+    {"ssh", 22},        {"telnet", 23}, {"smtp", 25},    {"time", 37},     {"whois", 43},
+    {"domain", 53},     {"gopher", 70}, {"finger", 79},  {"http", 80},     {"www", 80},
+    {"www-http", 80},   {"pop3", 110},  {"nntp", 119},   {"ntp", 123},     {"imap", 143},
+    {"imap2", 143},     {"ldap", 389},  {"https", 443},  {"smtps", 465},   {"submission", 587},
+    {"ldaps", 636},     {"imaps", 993}, {"pop3s", 995},  {"socks", 1080},  {"http-alt", 8080},
     {"webcache", 8080},
 };
 
@@ -83,7 +83,7 @@ int32_t lookup(const std::string& name, std::vector<TNetAddress>& out)
     return out.empty() ? WSANO_DATA : 0;
 }
 
-}    // namespace
+}  // namespace
 
 TNetAddress TNetAddress::FromIPv4(uint32_t NetOrder)
 {
@@ -159,7 +159,7 @@ bool NetSocketIsDottedIP(const std::string& S)
         char c = S[i];
         if (c >= '0' && c <= '9') {
             value = value * 10 + uint32_t(c - '0');
-            if (value > 100000) value = 100000;    // stays "above 255" without overflowing
+            if (value > 100000) value = 100000;  // stays "above 255" without overflowing
         } else if (c == '.') {
             ++dots;
             if (dots > 3 || value > 255 || i + 1 >= n || S[i + 1] < '0' || S[i + 1] > '9') return false;
@@ -238,7 +238,8 @@ uint32_t NetSocketResolvePort(const std::string& Port, const std::string& Proto)
 
 int32_t NetSocketResolveProto(const std::string& Proto)
 {
-    if (Proto.empty() || Proto.size() >= 32) throw ESocketException("NetSocketResolveProto: Invalid Protocol.");
+    if (Proto.empty() || Proto.size() >= 32)
+        throw ESocketException("NetSocketResolveProto: Invalid Protocol.");
     std::string name = trimBlanks(Proto);
     if (!name.empty() && name[0] >= '0' && name[0] <= '9') return int32_t(leadingNumber(name));
     int32_t builtIn = BuiltInProtocolNumber(name);
@@ -252,7 +253,8 @@ int32_t NetSocketResolveProto(const std::string& Proto)
 
 std::vector<std::string> NetSocketGetHostByName(const std::string& Name)
 {
-    if (Name.empty() || Name.size() > 256) throw ESocketException("NetSocketGetHostByName: Invalid Hostname.");
+    if (Name.empty() || Name.size() > 256)
+        throw ESocketException("NetSocketGetHostByName: Invalid Hostname.");
     std::vector<std::string> out;
     LookupHostAddresses(Name, out);
     return out;
@@ -260,7 +262,8 @@ std::vector<std::string> NetSocketGetHostByName(const std::string& Name)
 
 std::string NetSocketResolveIp(const std::string& IpAddr)
 {
-    if (IpAddr.empty() || IpAddr.size() > 256) throw ESocketException("NetSocketGetHostByAddr: Invalid address.");
+    if (IpAddr.empty() || IpAddr.size() > 256)
+        throw ESocketException("NetSocketGetHostByAddr: Invalid address.");
     std::string name;
     LookupHostName(IpAddr, name);
     return name;

@@ -15,12 +15,12 @@ struct sockaddr;
 struct sockaddr_storage;
 
 struct TNetAddress {
-    int Family = 2;            // AF_INET or AF_INET6
-    unsigned char Bytes[16] = {};    // 4 bytes (network order) or 16
+    int Family = 2;                // AF_INET or AF_INET6
+    unsigned char Bytes[16] = {};  // 4 bytes (network order) or 16
     uint32_t ScopeId = 0;
 
     static TNetAddress FromIPv4(uint32_t NetOrder);
-    uint32_t IPv4() const;     // network order; 0 for an IPv6 address
+    uint32_t IPv4() const;  // network order; 0 for an IPv6 address
     bool IsIPv6() const;
     // Dotted text, or the IPv6 text form.
     std::string ToString() const;

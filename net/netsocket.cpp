@@ -7,16 +7,16 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -60,7 +60,8 @@ public:
     {
         if (!QCoreApplication::instance()) {
             // No event loop to finish the work: hand what the kernel takes and close.
-            if (!pending.empty()) (void)::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (!pending.empty())
+                (void)::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             ::shutdown(fd, SHUT_WR);
             ::close(fd);
             return;
@@ -78,7 +79,7 @@ private:
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-            finish();    // the peer is gone: nothing more can be delivered
+            finish();  // the peer is gone: nothing more can be delivered
             return;
         }
         write_->setEnabled(false);
@@ -112,7 +113,7 @@ private:
     bool done_ = false;
 };
 
-}    // namespace
+}  // namespace
 
 struct TCustomNetSocket::LookupJob {
     std::vector<std::string> addresses;
@@ -164,13 +165,11 @@ TCustomNetSocket::~TCustomNetSocket()
     IncludeState(csDestroying);
     try {
         CancelDnsLookup();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (state_ != wsClosed) {
         try {
             TCustomNetSocket::InternalClose(true, 0);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     dropNotifiers();
     if (hSocket_ != INVALID_SOCKET) ::close(hSocket_);
@@ -208,8 +207,8 @@ void TCustomNetSocket::AssignDefaultValue()
 
 // The remote address, port and protocol: a change is refused unless closed (setting the text
 // it already holds is accepted), and a new text must be resolved again.
-void TCustomNetSocket::setRemoteText(std::string& Field, bool& Resolved, bool& Assigned, const std::string& Value,
-                                     const char* Name)
+void TCustomNetSocket::setRemoteText(std::string& Field, bool& Resolved, bool& Assigned,
+                                     const std::string& Value, const char* Name)
 {
     std::string v = Trim(Value);
     if (state_ != wsClosed) {
@@ -222,8 +221,14 @@ void TCustomNetSocket::setRemoteText(std::string& Field, bool& Resolved, bool& A
     Assigned = true;
 }
 
-void TCustomNetSocket::SetAddr(const std::string& Value) { setRemoteText(addrStr_, addrResolved_, addrAssigned_, Value, "Addr"); }
-void TCustomNetSocket::SetPort(const std::string& Value) { setRemoteText(portStr_, portResolved_, portAssigned_, Value, "Port"); }
+void TCustomNetSocket::SetAddr(const std::string& Value)
+{
+    setRemoteText(addrStr_, addrResolved_, addrAssigned_, Value, "Addr");
+}
+void TCustomNetSocket::SetPort(const std::string& Value)
+{
+    setRemoteText(portStr_, portResolved_, portAssigned_, Value, "Port");
+}
 void TCustomNetSocket::SetProto(const std::string& Value)
 {
     setRemoteText(protoStr_, protoResolved_, protoAssigned_, Value, "Proto");
@@ -259,9 +264,9 @@ TSocketSendFlags TCustomNetSocket::GetSendFlags() const
 void TCustomNetSocket::SetSendFlags(TSocketSendFlags Value)
 {
     switch (Value) {
-    case wsSendNormal: sendFlags_ = 0; break;
-    case wsSendUrgent: sendFlags_ = MSG_OOB; break;
-    default: RaiseException("Invalid SendFlags");
+        case wsSendNormal: sendFlags_ = 0; break;
+        case wsSendUrgent: sendFlags_ = MSG_OOB; break;
+        default: RaiseException("Invalid SendFlags");
     }
 }
 
@@ -277,8 +282,8 @@ int32_t TCustomNetSocket::setLastErrno()
 void TCustomNetSocket::SocketError(const std::string& FunctionName)
 {
     int32_t code = NetSocketGetLastError();
-    std::string line = "Error " + std::to_string(code) + " in function " + FunctionName + "\r\n" +
-                       NetSocketErrorDesc(code);
+    std::string line =
+        "Error " + std::to_string(code) + " in function " + FunctionName + "\r\n" + NetSocketErrorDesc(code);
     if (code == WSAECONNRESET || code == WSAENOTCONN) {
         dropNotifiers();
         if (hSocket_ != INVALID_SOCKET) ::close(hSocket_);
@@ -308,14 +313,12 @@ void TCustomNetSocket::HandleBackGroundException(std::exception& E)
     if (OnBgException) {
         try {
             OnBgException(this, &E, canClose);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (canClose) {
         try {
             Abort();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -375,16 +378,19 @@ void TCustomNetSocket::armNotifiers()
 {
     if (!readNotifier_ || hSocket_ == INVALID_SOCKET) return;
     bool active = !paused_ && selectMask_ != 0;
-    bool wantRead = active && !readPosted_ && !eofPosted_ && (selectMask_ & (FD_READ | FD_ACCEPT | FD_CLOSE)) &&
+    bool wantRead = active && !readPosted_ && !eofPosted_ &&
+                    (selectMask_ & (FD_READ | FD_ACCEPT | FD_CLOSE)) &&
                     ((state_ != wsConnecting && state_ != wsOpened) || connectSeen_);
-    bool wantWrite = active && (selectMask_ & (FD_WRITE | FD_CONNECT)) && (state_ == wsConnecting || writeWanted_);
+    bool wantWrite =
+        active && (selectMask_ & (FD_WRITE | FD_CONNECT)) && (state_ == wsConnecting || writeWanted_);
     readNotifier_->setEnabled(wantRead);
     writeNotifier_->setEnabled(wantWrite);
 }
 
 void TCustomNetSocket::PostNotification(uint32_t Events, int32_t Error)
 {
-    PostMessage(hWnd_, WM_ASYNCSELECT, WPARAM(serial_), LPARAM((uint32_t(uint16_t(Error)) << 16) | (Events & 0xFFFF)));
+    PostMessage(hWnd_, WM_ASYNCSELECT, WPARAM(serial_),
+                LPARAM((uint32_t(uint16_t(Error)) << 16) | (Events & 0xFFFF)));
 }
 
 void TCustomNetSocket::onReadReady()
@@ -427,7 +433,7 @@ void TCustomNetSocket::onWriteReady()
         writeWanted_ = false;
         PostNotification(code ? FD_CONNECT : (FD_CONNECT | FD_WRITE), code);
         if (code == 0) {
-            connectSeen_ = true;    // reads are watched from now on
+            connectSeen_ = true;  // reads are watched from now on
             armNotifiers();
         }
         return;
@@ -450,13 +456,13 @@ void TCustomNetSocket::WndProc(TMessage& MsgRec)
 void TCustomNetSocket::HandleMessage(TMessage& MsgRec)
 {
     switch (MsgRec.Msg) {
-    case WM_ASYNCSELECT: WMASyncSelect(MsgRec); break;
-    case WM_ASYNCGETHOSTBYNAME: WMAsyncGetHostByName(MsgRec); break;
-    case WM_ASYNCGETHOSTBYADDR: WMAsyncGetHostByAddr(MsgRec); break;
-    case WM_CLOSE_DELAYED: Close(); break;
-    case WM_SOCKET_RELEASE: Free(); break;
-    case WM_TEST_EXCEPTION: throw ESocketException("Test exception in NetSocket");
-    default: MsgRec.Result = DefWindowProc(hWnd_, MsgRec.Msg, MsgRec.WParam, MsgRec.LParam);
+        case WM_ASYNCSELECT: WMASyncSelect(MsgRec); break;
+        case WM_ASYNCGETHOSTBYNAME: WMAsyncGetHostByName(MsgRec); break;
+        case WM_ASYNCGETHOSTBYADDR: WMAsyncGetHostByAddr(MsgRec); break;
+        case WM_CLOSE_DELAYED: Close(); break;
+        case WM_SOCKET_RELEASE: Free(); break;
+        case WM_TEST_EXCEPTION: throw ESocketException("Test exception in NetSocket");
+        default: MsgRec.Result = DefWindowProc(hWnd_, MsgRec.Msg, MsgRec.WParam, MsgRec.LParam);
     }
 }
 
@@ -499,7 +505,8 @@ void TCustomNetSocket::WMASyncSelect(TMessage& Msg)
     if (events & FD_WRITE) {
         TryToSend();
         if (!sameConnection() && state_ == wsClosed) return;
-        if (bufList_.empty() || (bufList_.size() == 1 && bufList_.front()->Unsent() == 0)) TriggerDataSent(error);
+        if (bufList_.empty() || (bufList_.size() == 1 && bufList_.front()->Unsent() == 0))
+            TriggerDataSent(error);
         if (!sameConnection()) return;
     }
     if (events & FD_ACCEPT) {
@@ -546,8 +553,7 @@ void TCustomNetSocket::ASyncReceive(uint16_t Error, TNetSocketOptions MySocketOp
             // A pass that took nothing ends the loop: the handler left the bytes for later.
             if (recvCalls_ == before && readCount_ == readBefore) break;
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // ---- sending --------------------------------------------------------------------------------
@@ -654,7 +660,8 @@ int32_t TCustomNetSocket::RealSend(const void* Data, int32_t Len)
     if (type_ == 2) {
         sockaddr_storage sa;
         unsigned len = sinAddr_.Fill(sa, sinPort_);
-        n = ::sendto(hSocket_, Data, size_t(Len), sendFlags_ | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), len);
+        n = ::sendto(hSocket_, Data, size_t(Len), sendFlags_ | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa),
+                     len);
     } else {
         n = ::send(hSocket_, Data, size_t(Len), sendFlags_ | MSG_NOSIGNAL);
     }
@@ -737,8 +744,10 @@ int32_t TCustomNetSocket::DoRecvFrom(void* Buffer, int32_t BufferSize, int Flags
 int32_t TCustomNetSocket::Receive(void* Buffer, int32_t BufferSize)
 {
     int32_t n = DoRecv(Buffer, BufferSize, 0);
-    if (n < 0) lastError_ = NetSocketGetLastError();
-    else readCount_ += n;
+    if (n < 0)
+        lastError_ = NetSocketGetLastError();
+    else
+        readCount_ += n;
     return n;
 }
 
@@ -754,11 +763,14 @@ std::string TCustomNetSocket::ReceiveStr()
     return s;
 }
 
-int32_t TCustomNetSocket::ReceiveFrom(void* Buffer, int32_t BufferSize, sockaddr_storage& From, int32_t& FromLen)
+int32_t TCustomNetSocket::ReceiveFrom(void* Buffer, int32_t BufferSize, sockaddr_storage& From,
+                                      int32_t& FromLen)
 {
     int32_t n = DoRecvFrom(Buffer, BufferSize, 0, From, FromLen);
-    if (n < 0) lastError_ = NetSocketGetLastError();
-    else readCount_ += n;
+    if (n < 0)
+        lastError_ = NetSocketGetLastError();
+    else
+        readCount_ += n;
     return n;
 }
 
@@ -905,7 +917,7 @@ void TCustomNetSocket::BindSocket()
     TNetAddress local = NetSocketResolveHostAddress(localAddrStr_);
     if (local.Family != sinAddr_.Family && sinAddr_.IsIPv6() && local.IPv4() == 0) {
         local = TNetAddress();
-        local.Family = AF_INET6;    // the any address of the socket's family
+        local.Family = AF_INET6;  // the any address of the socket's family
     }
     sockaddr_storage sa;
     unsigned len = local.Fill(sa, localPortNum_);
@@ -1128,8 +1140,7 @@ void TCustomNetSocket::InternalClose(bool bShut, uint16_t Error)
     }
     try {
         AssignDefaultValue();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TCustomNetSocket::Abort()
@@ -1139,7 +1150,7 @@ void TCustomNetSocket::Abort()
     if (hSocket_ != INVALID_SOCKET && state_ == wsConnected && proto_ == 6) {
         linger l{};
         l.l_onoff = 1;
-        l.l_linger = 0;    // the close resets the connection
+        l.l_linger = 0;  // the close resets the connection
         ::setsockopt(hSocket_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         LingerOnOff = wsLingerOff;
     }
@@ -1207,7 +1218,8 @@ int32_t TCustomNetSocket::GetPeerName(sockaddr_storage& Name, int32_t NameLen)
 int32_t TCustomNetSocket::GetSockName(sockaddr_storage& Name, int32_t& NameLen)
 {
     socklen_t len = sizeof Name;
-    if (hSocket_ == INVALID_SOCKET || ::getsockname(hSocket_, reinterpret_cast<sockaddr*>(&Name), &len) != 0) {
+    if (hSocket_ == INVALID_SOCKET ||
+        ::getsockname(hSocket_, reinterpret_cast<sockaddr*>(&Name), &len) != 0) {
         setLastErrno();
         return -1;
     }
@@ -1276,7 +1288,8 @@ void TCustomNetSocket::startLookup(const std::string& Name, bool Reverse)
     // its answer is dropped (its handle no longer matches, or its window is gone).
     try {
         std::thread([job, handle, wnd, Name, Reverse] {
-            int32_t err = Reverse ? LookupHostName(Name, job->hostName) : LookupHostAddresses(Name, job->addresses);
+            int32_t err =
+                Reverse ? LookupHostName(Name, job->hostName) : LookupHostAddresses(Name, job->addresses);
             job->error = err;
             PostMessage(wnd, Reverse ? WM_ASYNCGETHOSTBYADDR : WM_ASYNCGETHOSTBYNAME, WPARAM(handle),
                         LPARAM(uint32_t(uint16_t(err)) << 16));
@@ -1383,15 +1396,16 @@ bool TCustomNetSocket::ProcessMessage()
 {
     MSG msg;
     if (!::PeekMessage(msg, 0, 0, 0, true)) return false;
-    if (msg.message == WM_QUIT) terminated_ = true;
-    else DispatchMessage(msg);
+    if (msg.message == WM_QUIT)
+        terminated_ = true;
+    else
+        DispatchMessage(msg);
     return true;
 }
 
 void TCustomNetSocket::ProcessMessages()
 {
-    while (ProcessMessage()) {
-    }
+    while (ProcessMessage()) {}
 }
 
 void TCustomNetSocket::MessageLoop()

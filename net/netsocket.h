@@ -46,7 +46,7 @@ enum TSocketState {
 };
 
 enum TNetSocketOption { wsoNoReceiveLoop = 0, wsoTcpNoDelay = 1 };
-using TNetSocketOptions = uint8_t;    // bit (1 << option)
+using TNetSocketOptions = uint8_t;  // bit (1 << option)
 constexpr TNetSocketOptions SocketOption(TNetSocketOption o) { return TNetSocketOptions(1u << o); }
 
 enum TSocketSendFlags { wsSendNormal = 0, wsSendUrgent = 1 };
@@ -245,7 +245,7 @@ protected:
     std::string portStr_;
     std::string protoStr_ = "tcp";
     int32_t proto_ = 6;
-    int32_t type_ = 1;    // 1 stream, 2 datagram, 3 raw
+    int32_t type_ = 1;  // 1 stream, 2 datagram, 3 raw
     uint16_t localPortNum_ = 0;
     std::string localPortStr_ = "0";
     std::string localAddrStr_ = "0.0.0.0";
@@ -268,7 +268,8 @@ private:
     int32_t setLastErrno();
     void startLookup(const std::string& Name, bool Reverse);
     void resolveForConnect(bool includeLocal);
-    void setRemoteText(std::string& Field, bool& Resolved, bool& Assigned, const std::string& Value, const char* Name);
+    void setRemoteText(std::string& Field, bool& Resolved, bool& Assigned, const std::string& Value,
+                       const char* Name);
 
     std::deque<std::unique_ptr<TBuffer>> bufList_;
     int32_t bufSize_ = 1460;
@@ -290,30 +291,37 @@ private:
     bool readSincePost_ = false;
     bool writeWanted_ = false;
     bool eofPosted_ = false;
-    bool connectSeen_ = false;    // the connection's completion is told (and queued)
+    bool connectSeen_ = false;  // the connection's completion is told (and queued)
     uint64_t recvCalls_ = 0;
 };
 
 // ---- SOCKS layer -----------------------------------------------------------------------------
 
 enum TSocksState { socksData = 0, socksNegociateMethods = 1, socksAuthenticate = 2, socksConnect = 3 };
-enum TSocksAuthState { socksAuthStart = 0, socksAuthSuccess = 1, socksAuthFailure = 2, socksAuthNotRequired = 3 };
+enum TSocksAuthState {
+    socksAuthStart = 0,
+    socksAuthSuccess = 1,
+    socksAuthFailure = 2,
+    socksAuthNotRequired = 3
+};
 enum TSocksAuthentication { socksNoAuthentication = 0, socksAuthenticateUsercode = 1 };
 
 // Judging of the server's replies, apart from the socket so that any bytes can be fed to it.
 // Each answers 0 while more bytes are needed, the reply's length when it is complete and
 // good, or -1 with the error number and text when it is bad.
 constexpr int32_t SocksReplyMax = 262;
-int32_t SocksJudgeMethodReply(const unsigned char* Buf, int32_t Len, int& Method, int32_t& Error, std::string& Msg);
+int32_t SocksJudgeMethodReply(const unsigned char* Buf, int32_t Len, int& Method, int32_t& Error,
+                              std::string& Msg);
 int32_t SocksJudgeAuthReply(const unsigned char* Buf, int32_t Len, int32_t& Error, std::string& Msg);
 int32_t SocksJudgeReply4(const unsigned char* Buf, int32_t Len, int32_t& Error, std::string& Msg);
-int32_t SocksJudgeReply5(const unsigned char* Buf, int32_t Len, std::string& BoundAddr, std::string& BoundPort,
-                         int32_t& Error, std::string& Msg);
+int32_t SocksJudgeReply5(const unsigned char* Buf, int32_t Len, std::string& BoundAddr,
+                         std::string& BoundPort, int32_t& Error, std::string& Msg);
 // The requests; false (and nothing built) when a value is longer than the protocol carries.
 bool SocksBuildRequest4(bool Level4A, uint16_t DestPort, uint32_t DestAddr, const std::string& User,
                         const std::string& Host, std::vector<unsigned char>& Out);
 bool SocksBuildRequest5(const std::string& Host, uint16_t DestPort, std::vector<unsigned char>& Out);
-bool SocksBuildAuthRequest(const std::string& User, const std::string& Password, std::vector<unsigned char>& Out);
+bool SocksBuildAuthRequest(const std::string& User, const std::string& Password,
+                           std::vector<unsigned char>& Out);
 
 using TSocksErrorEvent = TEvent<void(TObject* Sender, int32_t Error, std::string Msg)>;
 using TSocksAuthStateEvent = TEvent<void(TObject* Sender, TSocksAuthState AuthState)>;
@@ -403,7 +411,7 @@ protected:
     virtual void TriggerLineLimitExceeded(int32_t Cnt, bool& ClearData);
     virtual void EditLine(int32_t& Len);
 
-    std::vector<unsigned char> rcvdPtr_;    // the buffer; rcvdPtr_.size() is its allocated size
+    std::vector<unsigned char> rcvdPtr_;  // the buffer; rcvdPtr_.size() is its allocated size
     int32_t rcvdCnt_ = 0;
     int32_t lineLength_ = 0;
     bool lineReceivedFlag_ = false;

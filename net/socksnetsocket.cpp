@@ -1,8 +1,8 @@
 #include "net/netsocket.h"
 
 #include <arpa/inet.h>
-#include <cstring>
 #include <netinet/in.h>
+#include <cstring>
 
 // ---- the wire formats -----------------------------------------------------------------------
 
@@ -17,9 +17,10 @@ int32_t fail(int32_t code, const char* text, int32_t& Error, std::string& Msg)
 
 bool carries(const std::string& s) { return s.size() <= 255 && s.find('\0') == std::string::npos; }
 
-}    // namespace
+}  // namespace
 
-int32_t SocksJudgeMethodReply(const unsigned char* Buf, int32_t Len, int& Method, int32_t& Error, std::string& Msg)
+int32_t SocksJudgeMethodReply(const unsigned char* Buf, int32_t Len, int& Method, int32_t& Error,
+                              std::string& Msg)
 {
     if (Len < 2) return 0;
     if (Buf[0] != 5) return fail(20002, "socks version error", Error, Msg);
@@ -42,19 +43,19 @@ int32_t SocksJudgeReply4(const unsigned char* Buf, int32_t Len, int32_t& Error, 
     if (Len < 8) return 0;
     if (Buf[0] != 0) return fail(20002, "socks version error", Error, Msg);
     switch (Buf[1]) {
-    case 0x5A: return 8;
-    case 0x5B: return fail(20016, "request rejected or failed", Error, Msg);
-    case 0x5C: return fail(20008, "connection refused", Error, Msg);
-    case 0x5D: return fail(20015, "authentification failed", Error, Msg);
-    default:
-        Error = 20012;
-        Msg = "unassigned error #" + std::to_string(Buf[1]);
-        return -1;
+        case 0x5A: return 8;
+        case 0x5B: return fail(20016, "request rejected or failed", Error, Msg);
+        case 0x5C: return fail(20008, "connection refused", Error, Msg);
+        case 0x5D: return fail(20015, "authentification failed", Error, Msg);
+        default:
+            Error = 20012;
+            Msg = "unassigned error #" + std::to_string(Buf[1]);
+            return -1;
     }
 }
 
-int32_t SocksJudgeReply5(const unsigned char* Buf, int32_t Len, std::string& BoundAddr, std::string& BoundPort,
-                         int32_t& Error, std::string& Msg)
+int32_t SocksJudgeReply5(const unsigned char* Buf, int32_t Len, std::string& BoundAddr,
+                         std::string& BoundPort, int32_t& Error, std::string& Msg)
 {
     static const char* const texts[] = {
         nullptr,
@@ -77,10 +78,10 @@ int32_t SocksJudgeReply5(const unsigned char* Buf, int32_t Len, std::string& Bou
     if (Len < 5) return 0;
     int32_t need;
     switch (Buf[3]) {
-    case 1: need = 10; break;
-    case 3: need = 7 + Buf[4]; break;
-    case 4: need = 22; break;    // an IPv6 bound address (RFC 1928 type 4)
-    default: return fail(20011, "address type not supported", Error, Msg);
+        case 1: need = 10; break;
+        case 3: need = 7 + Buf[4]; break;
+        case 4: need = 22; break;  // an IPv6 bound address (RFC 1928 type 4)
+        default: return fail(20011, "address type not supported", Error, Msg);
     }
     if (Len < need) return 0;
     if (Buf[3] == 1) {
@@ -128,7 +129,8 @@ bool SocksBuildRequest5(const std::string& Host, uint16_t DestPort, std::vector<
     return true;
 }
 
-bool SocksBuildAuthRequest(const std::string& User, const std::string& Password, std::vector<unsigned char>& Out)
+bool SocksBuildAuthRequest(const std::string& User, const std::string& Password,
+                           std::vector<unsigned char>& Out)
 {
     Out.clear();
     if (User.size() > 255 || Password.size() > 255) return false;
@@ -184,7 +186,7 @@ void TCustomSocksNetSocket::SetSocksServer(const std::string& Value)
         return;
     }
     socksServerAssigned_ = true;
-    addrResolved_ = false;    // the connection goes to the server: resolve it at Connect
+    addrResolved_ = false;  // the connection goes to the server: resolve it at Connect
 }
 
 void TCustomSocksNetSocket::SetSocksPort(const std::string& Value)
@@ -222,8 +224,7 @@ void TCustomSocksNetSocket::Connect()
     }
     try {
         if (!portResolved_) {
-            sinPort_ = uint16_t(NetSocketResolvePort(socksPort_, protoStr_) &
-                                0xFFFF);
+            sinPort_ = uint16_t(NetSocketResolvePort(socksPort_, protoStr_) & 0xFFFF);
             portResolved_ = true;
         }
         if (!addrResolved_) {
@@ -250,8 +251,14 @@ void TCustomSocksNetSocket::Listen()
 }
 
 void TCustomSocksNetSocket::TriggerSocksConnected(uint16_t Error) { OnSocksConnected(this, Error); }
-void TCustomSocksNetSocket::TriggerSocksError(int32_t Error, const std::string& Msg) { OnSocksError(this, Error, Msg); }
-void TCustomSocksNetSocket::TriggerSocksAuthState(TSocksAuthState AuthState) { OnSocksAuthState(this, AuthState); }
+void TCustomSocksNetSocket::TriggerSocksError(int32_t Error, const std::string& Msg)
+{
+    OnSocksError(this, Error, Msg);
+}
+void TCustomSocksNetSocket::TriggerSocksAuthState(TSocksAuthState AuthState)
+{
+    OnSocksAuthState(this, AuthState);
+}
 
 void TCustomSocksNetSocket::TriggerSessionConnected(uint16_t Error)
 {
@@ -272,8 +279,7 @@ void TCustomSocksNetSocket::TriggerSessionConnected(uint16_t Error)
     unsigned char greeting[3] = {5, 1, (unsigned char)socksAuthNumber_};
     try {
         Send(greeting, 3);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TCustomSocksNetSocket::SocksDoConnect()
@@ -285,7 +291,7 @@ void TCustomSocksNetSocket::SocksDoConnect()
         uint32_t dest = 0;
         bool level4A = socksLevel_ == "4A";
         if (level4A) {
-            dest = htonl(1);    // 0.0.0.1: the server resolves the name
+            dest = htonl(1);  // 0.0.0.1: the server resolves the name
         } else {
             try {
                 dest = NetSocketResolveHost(addrStr_);
@@ -305,8 +311,7 @@ void TCustomSocksNetSocket::SocksDoConnect()
     }
     try {
         Send(req.data(), int32_t(req.size()));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TCustomSocksNetSocket::SocksDoAuthenticate()
@@ -320,8 +325,7 @@ void TCustomSocksNetSocket::SocksDoAuthenticate()
     }
     try {
         Send(req.data(), int32_t(req.size()));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TCustomSocksNetSocket::DataAvailableError(int32_t Error, const std::string& Msg)
@@ -354,74 +358,74 @@ bool TCustomSocksNetSocket::TriggerDataAvailable(uint16_t Error)
     int32_t err = 0;
     std::string msg;
     switch (socksState_) {
-    case socksNegociateMethods: {
-        if (socksLevel_[0] == '4') {
-            readReply(SocksReplyMax);
-            DataAvailableError(20001, "TNetSocket logic error");
-            return true;
-        }
-        readReply(2);
-        int method = 0;
-        int32_t r = SocksJudgeMethodReply(rcvBuf_, rcvCnt_, method, err, msg);
-        if (r == 0) return true;
-        rcvCnt_ = 0;
-        if (r < 0) {
-            DataAvailableError(err, msg);
-        } else if (method == 0) {
-            if (socksAuthNumber_ == 2) TriggerSocksAuthState(socksAuthNotRequired);
-            SocksDoConnect();
-        } else {
-            SocksDoAuthenticate();
-        }
-        return true;
-    }
-    case socksAuthenticate: {
-        readReply(SocksReplyMax);
-        int32_t r = SocksJudgeAuthReply(rcvBuf_, rcvCnt_, err, msg);
-        if (r == 0) return true;
-        if (r < 0) {
-            DataAvailableError(err, msg);
-            return true;
-        }
-        rcvCnt_ = 0;
-        TriggerSocksAuthState(socksAuthSuccess);
-        SocksDoConnect();
-        return true;
-    }
-    case socksConnect: {
-        if (socksLevel_[0] == '4') {
-            readReply(8);
-            int32_t r = SocksJudgeReply4(rcvBuf_, rcvCnt_, err, msg);
+        case socksNegociateMethods: {
+            if (socksLevel_[0] == '4') {
+                readReply(SocksReplyMax);
+                DataAvailableError(20001, "TNetSocket logic error");
+                return true;
+            }
+            readReply(2);
+            int method = 0;
+            int32_t r = SocksJudgeMethodReply(rcvBuf_, rcvCnt_, method, err, msg);
             if (r == 0) return true;
             rcvCnt_ = 0;
+            if (r < 0) {
+                DataAvailableError(err, msg);
+            } else if (method == 0) {
+                if (socksAuthNumber_ == 2) TriggerSocksAuthState(socksAuthNotRequired);
+                SocksDoConnect();
+            } else {
+                SocksDoAuthenticate();
+            }
+            return true;
+        }
+        case socksAuthenticate: {
+            readReply(SocksReplyMax);
+            int32_t r = SocksJudgeAuthReply(rcvBuf_, rcvCnt_, err, msg);
+            if (r == 0) return true;
+            if (r < 0) {
+                DataAvailableError(err, msg);
+                return true;
+            }
+            rcvCnt_ = 0;
+            TriggerSocksAuthState(socksAuthSuccess);
+            SocksDoConnect();
+            return true;
+        }
+        case socksConnect: {
+            if (socksLevel_[0] == '4') {
+                readReply(8);
+                int32_t r = SocksJudgeReply4(rcvBuf_, rcvCnt_, err, msg);
+                if (r == 0) return true;
+                rcvCnt_ = 0;
+                if (r < 0) {
+                    DataAvailableError(err, msg);
+                    return true;
+                }
+                socksState_ = socksData;
+                TCustomNetSocket::TriggerSessionConnected(0);
+                if (state_ != wsConnected) return true;
+                return TriggerDataAvailable(0);
+            }
+            readReply(SocksReplyMax);
+            int32_t r = SocksJudgeReply5(rcvBuf_, rcvCnt_, boundAddr_, boundPort_, err, msg);
+            if (r == 0) {
+                if (rcvCnt_ >= SocksReplyMax) DataAvailableError(20001, "too much data availaible");
+                return true;
+            }
             if (r < 0) {
                 DataAvailableError(err, msg);
                 return true;
             }
             socksState_ = socksData;
+            socksRcvdCnt_ = rcvCnt_ - r;
+            socksRcvdPtr_ = r;
+            if (socksRcvdCnt_ < 0) socksRcvdCnt_ = 0;
             TCustomNetSocket::TriggerSessionConnected(0);
             if (state_ != wsConnected) return true;
             return TriggerDataAvailable(0);
         }
-        readReply(SocksReplyMax);
-        int32_t r = SocksJudgeReply5(rcvBuf_, rcvCnt_, boundAddr_, boundPort_, err, msg);
-        if (r == 0) {
-            if (rcvCnt_ >= SocksReplyMax) DataAvailableError(20001, "too much data availaible");
-            return true;
-        }
-        if (r < 0) {
-            DataAvailableError(err, msg);
-            return true;
-        }
-        socksState_ = socksData;
-        socksRcvdCnt_ = rcvCnt_ - r;
-        socksRcvdPtr_ = r;
-        if (socksRcvdCnt_ < 0) socksRcvdCnt_ = 0;
-        TCustomNetSocket::TriggerSessionConnected(0);
-        if (state_ != wsConnected) return true;
-        return TriggerDataAvailable(0);
-    }
-    default: DataAvailableError(20013, "internal error"); return false;
+        default: DataAvailableError(20013, "internal error"); return false;
     }
 }
 

@@ -14,37 +14,40 @@ namespace qor::platform {
 
 namespace {
 
-std::string stripTrailingSlashes(std::string path) {
+std::string stripTrailingSlashes(std::string path)
+{
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
 
 // An environment value that names an absolute path; relative values are ignored, as the
 // base-directory rules ask.
-std::string absoluteEnv(const char* name) {
+std::string absoluteEnv(const char* name)
+{
     const char* v = std::getenv(name);
     if (!v || v[0] != '/') return {};
     return stripTrailingSlashes(v);
 }
 
-std::string homeDir() {
+std::string homeDir()
+{
     std::string home = absoluteEnv("HOME");
     if (!home.empty()) return home;
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd pw;
     struct passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result &&
-        result->pw_dir && result->pw_dir[0] == '/')
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir &&
+        result->pw_dir[0] == '/')
         return stripTrailingSlashes(result->pw_dir);
     return {};
 }
 
 // True when `path` is a real folder (not a link) owned by us and closed to others.
-bool isPrivateFolder(const std::string& path) {
+bool isPrivateFolder(const std::string& path)
+{
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        return false;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
     if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
     return true;
 }
@@ -62,12 +65,14 @@ struct CheckedRuntime {
     uid_t owner = 0;
 };
 
-CheckedRuntime& checkedRuntime() {
+CheckedRuntime& checkedRuntime()
+{
     static CheckedRuntime checked;
     return checked;
 }
 
-bool stillPrivateFolder(const std::string& path, uid_t owner) {
+bool stillPrivateFolder(const std::string& path, uid_t owner)
+{
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner &&
            (st.st_mode & 077) == 0;
@@ -75,7 +80,8 @@ bool stillPrivateFolder(const std::string& path, uid_t owner) {
 
 }  // namespace
 
-bool makeFolders(const std::string& path, unsigned mode) {
+bool makeFolders(const std::string& path, unsigned mode)
+{
     if (path.empty()) return false;
     struct stat st;
     if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -89,7 +95,8 @@ bool makeFolders(const std::string& path, unsigned mode) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string installDir() {
+std::string installDir()
+{
     const char* over = std::getenv("QOR_INSTALL_DIR");
     if (over && over[0]) return stripTrailingSlashes(over);
     char buf[PATH_MAX];
@@ -101,7 +108,8 @@ std::string installDir() {
     return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-std::string configDir() {
+std::string configDir()
+{
     std::string base = absoluteEnv("XDG_CONFIG_HOME");
     if (base.empty()) {
         const std::string home = homeDir();
@@ -112,7 +120,8 @@ std::string configDir() {
     return makeFolders(dir, 0700) ? dir : std::string();
 }
 
-std::string userDataDir() {
+std::string userDataDir()
+{
     std::string base = absoluteEnv("XDG_DATA_HOME");
     if (base.empty()) {
         const std::string home = homeDir();
@@ -123,12 +132,14 @@ std::string userDataDir() {
     return makeFolders(dir, 0700) ? dir : std::string();
 }
 
-std::string tempDir() {
+std::string tempDir()
+{
     std::string dir = absoluteEnv("TMPDIR");
     return dir.empty() ? std::string("/tmp") : dir;
 }
 
-std::string runtimeDir() {
+std::string runtimeDir()
+{
     const std::string xdg = absoluteEnv("XDG_RUNTIME_DIR");
     if (!xdg.empty()) {
         const std::string dir = xdg + "/qor";

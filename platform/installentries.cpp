@@ -8,7 +8,8 @@ namespace {
 
 // Whether the opened key holds a text of at least one character under that name (a missing
 // value, another type or an empty text: false).
-bool holdsText(TRegistry& registry, const char* name) {
+bool holdsText(TRegistry& registry, const char* name)
+{
     try {
         return !registry.ReadString(name).empty();
     } catch (const ERegistryException&) {
@@ -18,13 +19,13 @@ bool holdsText(TRegistry& registry, const char* name) {
 
 }  // namespace
 
-bool writeMissingInstallEntries(const std::string& installFolder, const std::string& editorFile) {
+bool writeMissingInstallEntries(const std::string& installFolder, const std::string& editorFile)
+{
     const std::string product = std::string("\\") + ProductKeyPath;
     try {
         TRegistry user;
         // Present values, the case at every start but the first, are only read.
-        if (user.OpenKeyReadOnly(product) && holdsText(user, "InstallDirV35") &&
-            holdsText(user, "EditorEXE"))
+        if (user.OpenKeyReadOnly(product) && holdsText(user, "InstallDirV35") && holdsText(user, "EditorEXE"))
             return true;
         if (!user.OpenKey(product, true)) return false;
         TRegistry defaultUser(KEY_READ);
@@ -36,8 +37,7 @@ bool writeMissingInstallEntries(const std::string& installFolder, const std::str
         } entries[] = {{"InstallDirV35", installFolder}, {"EditorEXE", editorFile}};
         for (const auto& entry : entries) {
             if (holdsText(user, entry.name)) continue;
-            if (!user.ValueExists(entry.name) && mirrored && holdsText(defaultUser, entry.name))
-                continue;
+            if (!user.ValueExists(entry.name) && mirrored && holdsText(defaultUser, entry.name)) continue;
             user.WriteString(entry.name, entry.value);
         }
         return true;

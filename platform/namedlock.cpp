@@ -21,7 +21,8 @@ struct NamedLock::Gate {
     std::condition_variable freed;
     bool busy = false;
     int fd = -1;
-    ~Gate() {
+    ~Gate()
+    {
         if (fd >= 0) close(fd);
     }
 };
@@ -29,20 +30,22 @@ struct NamedLock::Gate {
 namespace {
 
 std::mutex gatesMutex;
-std::map<std::string, std::weak_ptr<NamedLock::Gate>>& gates() {
+std::map<std::string, std::weak_ptr<NamedLock::Gate>>& gates()
+{
     static std::map<std::string, std::weak_ptr<NamedLock::Gate>> map;
     return map;
 }
 
 // A file name that stands for the lock name and only for it: safe characters stay, every
 // other byte (and a leading dot) becomes %XX.
-std::string fileNameFor(const std::string& name) {
+std::string fileNameFor(const std::string& name)
+{
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '_' || c == '-' || (c == '.' && i > 0);
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '_' || c == '-' || (c == '.' && i > 0);
         if (safe) {
             out += static_cast<char>(c);
         } else {
@@ -56,7 +59,8 @@ std::string fileNameFor(const std::string& name) {
 
 }  // namespace
 
-NamedLock::NamedLock(const std::string& name) : name_(name) {
+NamedLock::NamedLock(const std::string& name) : name_(name)
+{
     if (!name.empty()) {
         const std::string dir = runtimeDir();
         if (!dir.empty()) path_ = dir + "/" + fileNameFor(name);
@@ -74,9 +78,9 @@ NamedLock::NamedLock(const std::string& name) : name_(name) {
     }
 }
 
-NamedLock::~NamedLock() {
-    while (holds_.load() > 0 && release()) {
-    }
+NamedLock::~NamedLock()
+{
+    while (holds_.load() > 0 && release()) {}
     std::lock_guard<std::mutex> lock(gatesMutex);
     if (!name_.empty()) {
         auto it = gates().find(name_);
@@ -85,7 +89,8 @@ NamedLock::~NamedLock() {
     }
 }
 
-LockResult NamedLock::acquire(int timeoutMs) {
+LockResult NamedLock::acquire(int timeoutMs)
+{
     using Clock = std::chrono::steady_clock;
     const bool infinite = timeoutMs < 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
@@ -121,8 +126,7 @@ LockResult NamedLock::acquire(int timeoutMs) {
         if (errno != EWOULDBLOCK) return giveBack(LockResult::Failed);
         if (infinite) {
             int rc;
-            while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-            }
+            while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
             if (rc != 0) return giveBack(LockResult::Failed);
             break;
         }
@@ -135,7 +139,8 @@ LockResult NamedLock::acquire(int timeoutMs) {
     return LockResult::Acquired;
 }
 
-bool NamedLock::release() {
+bool NamedLock::release()
+{
     {
         std::lock_guard<std::mutex> lock(gate_->mutex);
         if (!gate_->busy) return false;

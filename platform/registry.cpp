@@ -40,13 +40,15 @@ const Root kRoots[] = {
     {HKEY_USERS, 4, "HKEY_USERS"},
 };
 
-int64_t rootId(HKEY root) {
+int64_t rootId(HKEY root)
+{
     for (const Root& r : kRoots)
         if (r.key == root) return r.id;
     return 0;
 }
 
-std::string folded(const std::string& name) {
+std::string folded(const std::string& name)
+{
     std::string out = name;
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -56,7 +58,8 @@ std::string folded(const std::string& name) {
 // Splits a key path into names. A leading '\' has been dealt with by the caller; a
 // trailing one is allowed. False for an empty name inside the path, a name that is too
 // long, or a NUL byte.
-bool splitPath(const std::string& path, std::vector<std::string>& names) {
+bool splitPath(const std::string& path, std::vector<std::string>& names)
+{
     names.clear();
     if (path.find('\0') != std::string::npos) return false;
     size_t start = 0;
@@ -70,7 +73,8 @@ bool splitPath(const std::string& path, std::vector<std::string>& names) {
     return true;
 }
 
-bool validValueName(const std::string& name) {
+bool validValueName(const std::string& name)
+{
     return name.size() <= kMaxValueName && name.find('\0') == std::string::npos;
 }
 
@@ -81,7 +85,8 @@ std::atomic<unsigned> forkCount{0};
 
 void countFork() { forkCount.fetch_add(1, std::memory_order_relaxed); }
 
-unsigned processGeneration() {
+unsigned processGeneration()
+{
     static const bool watching = pthread_atfork(nullptr, nullptr, countFork) == 0;
     (void)watching;
     return forkCount.load(std::memory_order_relaxed);
@@ -110,26 +115,28 @@ struct KeptStatement {
 
 class StatementCache {
 public:
-    KeptStatement* find(const char* sql) {
+    KeptStatement* find(const char* sql)
+    {
         for (KeptStatement& kept : kept_)
             if (kept.sql == sql) return &kept;
         return nullptr;
     }
-    void finalizeAll() {
+    void finalizeAll()
+    {
         for (KeptStatement& kept : kept_) {
             sqlite3_finalize(kept.stmt);
             kept.stmt = nullptr;
         }
     }
     // Forgets the statements without touching them (see Store::abandon).
-    void forget() {
+    void forget()
+    {
         for (KeptStatement& kept : kept_) kept.stmt = nullptr;
     }
 
 private:
-    KeptStatement kept_[7] = {{kSelectChildSql}, {kInsertKeySql},   {kSelectValueSql},
-                              {kUpsertValueSql}, {kDeleteValueSql}, {kBeginReadSql},
-                              {kCommitReadSql}};
+    KeptStatement kept_[7] = {{kSelectChildSql}, {kInsertKeySql}, {kSelectValueSql}, {kUpsertValueSql},
+                              {kDeleteValueSql}, {kBeginReadSql}, {kCommitReadSql}};
 };
 
 struct Stmt {
@@ -138,7 +145,8 @@ struct Stmt {
     Stmt(sqlite3* db, const char* sql, int* rc) { *rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
     // A kept statement when there is one and it is free (it is reset and returned at the end),
     // else one of its own.
-    Stmt(StatementCache& cache, sqlite3* db, const char* sql, int* rc) {
+    Stmt(StatementCache& cache, sqlite3* db, const char* sql, int* rc)
+    {
         KeptStatement* slot = cache.find(sql);
         if (slot && slot->stmt && !slot->busy) {
             s = slot->stmt;
@@ -153,7 +161,8 @@ struct Stmt {
             kept = slot;
         }
     }
-    ~Stmt() {
+    ~Stmt()
+    {
         if (!kept) {
             sqlite3_finalize(s);
             return;
@@ -164,23 +173,26 @@ struct Stmt {
     }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
-    void text(int i, const std::string& v) {
+    void text(int i, const std::string& v)
+    {
         sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
-    void blob(int i, const std::string& v) {
+    void blob(int i, const std::string& v)
+    {
         sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     void int64(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
-    std::string columnText(int i) {
+    std::string columnText(int i)
+    {
         const unsigned char* p = sqlite3_column_text(s, i);
         return p ? std::string(reinterpret_cast<const char*>(p),
                                static_cast<size_t>(sqlite3_column_bytes(s, i)))
                  : std::string();
     }
-    std::string columnBlob(int i) {
+    std::string columnBlob(int i)
+    {
         const void* p = sqlite3_column_blob(s, i);
-        return p ? std::string(static_cast<const char*>(p),
-                               static_cast<size_t>(sqlite3_column_bytes(s, i)))
+        return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, i)))
                  : std::string();
     }
 };
@@ -204,7 +216,8 @@ const char kLockedReason[] = "another program keeps it locked";
 // One connection, used under the store mutex only.
 class Store {
 public:
-    ~Store() {
+    ~Store()
+    {
         if (!db_) return;
         statements_.finalizeAll();
         sqlite3_close_v2(db_);
@@ -213,7 +226,8 @@ public:
     // Opens the file; on failure answers false with a reason and leaves no connection. A
     // quick connection neither checks the whole file nor waits for the disk (see
     // registryReopen).
-    bool openFile(const std::string& path, bool quick, std::string& why) {
+    bool openFile(const std::string& path, bool quick, std::string& why)
+    {
         path_ = path;
         quick_ = quick;
         // A file already there has its folder; one still empty is set up as a new store.
@@ -244,10 +258,12 @@ public:
         return true;
     }
 
-    bool openMemory() {
+    bool openMemory()
+    {
         path_ = ":memory:";
         memory_ = true;
-        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK)
             return false;
         return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
@@ -262,12 +278,14 @@ public:
     const std::string& brokenReason() const { return brokenReason_; }
     // Drops the connection without closing it (a forked child must not touch the
     // parent's connection state).
-    void abandon() {
+    void abandon()
+    {
         statements_.forget();
         db_ = nullptr;
     }
 
-    Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id) {
+    Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id)
+    {
         id = rootId(root);
         if (id == 0) return Rc::NotFound;
         if (names.empty()) return Rc::Ok;
@@ -292,19 +310,29 @@ public:
         for (const std::string& name : names) {
             int rc;
             Stmt ins(statements_, db_, kInsertKeySql, &rc);
-            if (!ok(rc)) { r = Rc::Failed; break; }
+            if (!ok(rc)) {
+                r = Rc::Failed;
+                break;
+            }
             ins.int64(1, id);
             ins.text(2, name);
             ins.text(3, folded(name));
-            if (!ok(sqlite3_step(ins.s))) { r = Rc::Failed; break; }
+            if (!ok(sqlite3_step(ins.s))) {
+                r = Rc::Failed;
+                break;
+            }
             r = childId(id, name, id);
-            if (r != Rc::Ok) { r = Rc::Failed; break; }
+            if (r != Rc::Ok) {
+                r = Rc::Failed;
+                break;
+            }
         }
         return finish(r);
     }
 
-    Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name,
-                uint32_t& type, std::string& data) {
+    Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t& type,
+                std::string& data)
+    {
         ReadScope scope(*this, !names.empty());
         int64_t id;
         Rc r = findKey(root, names, false, id);
@@ -322,8 +350,9 @@ public:
         return Rc::Ok;
     }
 
-    Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name,
-                uint32_t type, const std::string& data) {
+    Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t type,
+                const std::string& data)
+    {
         if (!begin()) return Rc::Failed;
         int64_t id;
         Rc r = findKey(root, names, false, id);
@@ -344,7 +373,8 @@ public:
         return finish(r);
     }
 
-    Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name) {
+    Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name)
+    {
         if (!begin()) return Rc::Failed;
         int64_t id;
         Rc r = findKey(root, names, false, id);
@@ -356,14 +386,17 @@ public:
             } else {
                 del.int64(1, id);
                 del.text(2, folded(name));
-                if (!ok(sqlite3_step(del.s))) r = Rc::Failed;
-                else if (sqlite3_changes(db_) == 0) r = Rc::NotFound;
+                if (!ok(sqlite3_step(del.s)))
+                    r = Rc::Failed;
+                else if (sqlite3_changes(db_) == 0)
+                    r = Rc::NotFound;
             }
         }
         return finish(r);
     }
 
-    Rc deleteKey(HKEY root, const std::vector<std::string>& names) {
+    Rc deleteKey(HKEY root, const std::vector<std::string>& names)
+    {
         if (names.empty()) return Rc::Failed;  // never a root
         if (!begin()) return Rc::Failed;
         int64_t id;
@@ -380,16 +413,22 @@ public:
             for (const char* s : sql) {
                 int rc;
                 Stmt del(db_, s, &rc);
-                if (!ok(rc)) { r = Rc::Failed; break; }
+                if (!ok(rc)) {
+                    r = Rc::Failed;
+                    break;
+                }
                 del.int64(1, id);
-                if (!ok(sqlite3_step(del.s))) { r = Rc::Failed; break; }
+                if (!ok(sqlite3_step(del.s))) {
+                    r = Rc::Failed;
+                    break;
+                }
             }
         }
         return finish(r);
     }
 
-    Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys,
-                 std::vector<std::string>& out) {
+    Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys, std::vector<std::string>& out)
+    {
         out.clear();
         ReadScope scope(*this, !names.empty());
         int64_t id;
@@ -420,7 +459,8 @@ private:
     class ReadScope {
     public:
         ReadScope(Store& store, bool wanted) : store_(store), began_(wanted && store.beginRead()) {}
-        ~ReadScope() {
+        ~ReadScope()
+        {
             if (began_) store_.endRead();
         }
         ReadScope(const ReadScope&) = delete;
@@ -431,14 +471,16 @@ private:
         bool began_;
     };
 
-    bool beginRead() {
+    bool beginRead()
+    {
         if (memory_ || depth_ > 0 || !sqlite3_get_autocommit(db_)) return false;
         int rc;
         Stmt q(statements_, db_, kBeginReadSql, &rc);
         return rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_DONE;
     }
 
-    void endRead() {
+    void endRead()
+    {
         int rc;
         Stmt q(statements_, db_, kCommitReadSql, &rc);
         if (rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_DONE) return;
@@ -447,7 +489,8 @@ private:
 
     // Sets the connection up and checks the file: the tables made when missing, then the
     // integrity check. An existing store is looked at in one read transaction.
-    int prepare(bool fresh) {
+    int prepare(bool fresh)
+    {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_extended_result_codes(db_, 0);
         // A file just made holds nothing that could be lost: it is set up (the change to WAL
@@ -473,20 +516,21 @@ private:
 
     // Whether the file's header says it is a store in WAL mode already (the mode stays with
     // the file), so that opening it need not set the mode again.
-    static bool walHeader(const std::string& path) {
+    static bool walHeader(const std::string& path)
+    {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         unsigned char header[20];
         const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
         ::close(fd);
-        return read && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 &&
-               header[19] == 2;
+        return read && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
     }
 
     // Opens a file this user may not write: read-only, and when its log's shared index
     // cannot be made beside it (a folder this user may not write either), as a file nobody
     // changes meanwhile.
-    int openReadOnly(const std::string& path) {
+    int openReadOnly(const std::string& path)
+    {
         int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -497,12 +541,14 @@ private:
         db_ = nullptr;
         char* uri = sqlite3_mprintf("file:%s?immutable=1", path.c_str());
         if (!uri) return SQLITE_NOMEM;
-        rc = sqlite3_open_v2(uri, &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        rc =
+            sqlite3_open_v2(uri, &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_free(uri);
         return rc;
     }
 
-    int makeReady() {
+    int makeReady()
+    {
         if (readOnly_) {
             ReadScope scope(*this, true);
             if (!schemaReady()) return SQLITE_READONLY;  // nothing to read, and nothing can be made
@@ -530,21 +576,23 @@ private:
 
     // True when the tables and the root keys the schema makes are all there already, so that
     // opening an existing store writes nothing (the schema's inserts would change no row).
-    bool schemaReady() {
+    bool schemaReady()
+    {
         int rc;
         {
             // Prepared only to see that the values table is there; kept for the reads.
             Stmt values(statements_, db_, kSelectValueSql, &rc);
             if (rc != SQLITE_OK) return false;
         }
-        static const char* const roots[] = {"hkey_classes_root", "hkey_current_user",
-                                            "hkey_local_machine", "hkey_users"};
+        static const char* const roots[] = {"hkey_classes_root", "hkey_current_user", "hkey_local_machine",
+                                            "hkey_users"};
         for (const char* root : roots)
             if (!hasChild(0, root)) return false;
         return hasChild(4, ".default");
     }
 
-    bool hasChild(int64_t parent, const char* lname) {
+    bool hasChild(int64_t parent, const char* lname)
+    {
         int rc;
         Stmt q(statements_, db_, kSelectChildSql, &rc);
         if (rc != SQLITE_OK) return false;
@@ -558,7 +606,8 @@ private:
     // whole check, indexes against their tables too (a damaged index would let every save
     // add a duplicate row): the store is small. Only the file is checked: checking every
     // schema would set up the empty temporary one first.
-    int integrityCheck() {
+    int integrityCheck()
+    {
         int rc;
         Stmt q(db_, "PRAGMA main.integrity_check(1)", &rc);
         if (rc != SQLITE_OK) return rc;
@@ -567,7 +616,8 @@ private:
         return q.columnText(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
     }
 
-    Rc lookupPath(const std::vector<std::string>& names, int64_t& id) {
+    Rc lookupPath(const std::vector<std::string>& names, int64_t& id)
+    {
         for (const std::string& name : names) {
             Rc r = childId(id, name, id);
             if (r != Rc::Ok) return r;
@@ -575,7 +625,8 @@ private:
         return Rc::Ok;
     }
 
-    Rc childId(int64_t parent, const std::string& name, int64_t& id) {
+    Rc childId(int64_t parent, const std::string& name, int64_t& id)
+    {
         int rc;
         Stmt q(statements_, db_, kSelectChildSql, &rc);
         if (!ok(rc)) return Rc::Failed;
@@ -589,14 +640,16 @@ private:
     }
 
     // Writes nest: an outer write's transaction covers the lookups inside it.
-    bool begin() {
+    bool begin()
+    {
         if (depth_++ > 0) return true;
         if (ok(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr))) return true;
         depth_ = 0;
         return false;
     }
 
-    Rc finish(Rc r) {
+    Rc finish(Rc r)
+    {
         if (--depth_ > 0) return r;
         if (r == Rc::Failed) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -609,21 +662,23 @@ private:
         return r;
     }
 
-    bool ok(int rc) {
+    bool ok(int rc)
+    {
         if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
         note(rc);
         return false;
     }
 
-    void note(int rc) {
+    void note(int rc)
+    {
         const int primary = rc & 0xff;
         // A store another program keeps locked past the wait is given up like a damaged one:
         // every later access would wait again.
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
             primary == SQLITE_CANTOPEN || primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
             if (!broken_)
-                brokenReason_ = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? kLockedReason
-                                                                                 : sqlite3_errmsg(db_);
+                brokenReason_ =
+                    primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? kLockedReason : sqlite3_errmsg(db_);
             broken_ = true;
         }
     }
@@ -650,7 +705,8 @@ std::string pendingReport;
 
 const char kReportCaption[] = "ZEVE Rezevazev: Settings Store";
 
-void noteFailure(const std::string& path, const std::string& why) {
+void noteFailure(const std::string& path, const std::string& why)
+{
     if (reported) return;
     reported = true;
     // The library that opens the store after a quick connection reports it itself.
@@ -660,7 +716,8 @@ void noteFailure(const std::string& path, const std::string& why) {
                     "changed now are kept only until it ends.";
 }
 
-void useMemory() {
+void useMemory()
+{
     store = std::make_unique<Store>();
     store->openMemory();
 }
@@ -671,7 +728,8 @@ void useMemory() {
 // read. Nothing reads SQLite's memory statistics, which take a lock around every allocation
 // and every release. Set before SQLite is first used in the process; should the host have
 // started SQLite already, its settings stay (the calls are then refused).
-void configureSqlite() {
+void configureSqlite()
+{
     static bool configured = false;
     if (configured) return;
     configured = true;
@@ -679,7 +737,8 @@ void configureSqlite() {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
-void ensureOpen() {
+void ensureOpen()
+{
     if (store && !store->ownedHere()) {
         store->abandon();
         store.reset();
@@ -719,7 +778,8 @@ void ensureOpen() {
     useMemory();
 }
 
-void showPendingReport(std::string report) {
+void showPendingReport(std::string report)
+{
     if (!report.empty()) uiService().messageBox(0, kReportCaption, report, MB_OK | MB_ICONWARNING);
 }
 
@@ -727,7 +787,8 @@ void showPendingReport(std::string report) {
 // in-memory one and the operation runs again there. The one-time report is shown after
 // the store is unlocked (a box may run an event loop that reads settings).
 template <class F>
-Rc withStore(F f) {
+Rc withStore(F f)
+{
     std::string report;
     Rc r;
     {
@@ -745,13 +806,15 @@ Rc withStore(F f) {
     return r;
 }
 
-void raise(const char* what, const std::string& name) {
+void raise(const char* what, const std::string& name)
+{
     throw ERegistryException(std::string(what) + " '" + name + "'");
 }
 
 }  // namespace
 
-void registryReopen(const std::string& path, bool quick) {
+void registryReopen(const std::string& path, bool quick)
+{
     std::lock_guard<std::mutex> lock(storeMutex);
     if (store && !store->ownedHere()) store->abandon();
     store.reset();
@@ -761,12 +824,14 @@ void registryReopen(const std::string& path, bool quick) {
     pendingReport.clear();
 }
 
-std::string registryPath() {
+std::string registryPath()
+{
     std::lock_guard<std::mutex> lock(storeMutex);
     return store ? store->path() : std::string();
 }
 
-bool registryOnDefaults() {
+bool registryOnDefaults()
+{
     std::string report;
     bool onDefaults;
     {
@@ -779,7 +844,8 @@ bool registryOnDefaults() {
     return onDefaults;
 }
 
-bool registryReadOnly() {
+bool registryReadOnly()
+{
     std::string report;
     bool readOnly;
     {
@@ -800,22 +866,28 @@ TRegistry::TRegistry(uint32_t access) : root_(HKEY_CURRENT_USER), access_(access
 
 TRegistry::~TRegistry() { CloseKey(); }
 
-void TRegistry::SetRootKey(HKEY root) {
+void TRegistry::SetRootKey(HKEY root)
+{
     CloseKey();
     root_ = root;
 }
 
-void TRegistry::CloseKey() {
+void TRegistry::CloseKey()
+{
     open_ = false;
     openAccess_ = 0;
     path_.clear();
 }
 
-std::string TRegistry::absolutePath(const std::string& key, bool* ok) const {
+std::string TRegistry::absolutePath(const std::string& key, bool* ok) const
+{
     std::string path;
-    if (!key.empty() && key[0] == '\\') path = key.substr(1);
-    else if (open_ && !path_.empty()) path = key.empty() ? path_ : path_ + "\\" + key;
-    else path = key;
+    if (!key.empty() && key[0] == '\\')
+        path = key.substr(1);
+    else if (open_ && !path_.empty())
+        path = key.empty() ? path_ : path_ + "\\" + key;
+    else
+        path = key;
     std::vector<std::string> names;
     *ok = splitPath(path, names);
     std::string joined;
@@ -826,7 +898,8 @@ std::string TRegistry::absolutePath(const std::string& key, bool* ok) const {
     return joined;
 }
 
-bool TRegistry::openKey(const std::string& key, bool canCreate, uint32_t access) {
+bool TRegistry::openKey(const std::string& key, bool canCreate, uint32_t access)
+{
     bool valid;
     const std::string path = absolutePath(key, &valid);
     std::vector<std::string> names;
@@ -842,13 +915,12 @@ bool TRegistry::openKey(const std::string& key, bool canCreate, uint32_t access)
     return true;
 }
 
-bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
-    return openKey(key, canCreate, access_);
-}
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) { return openKey(key, canCreate, access_); }
 
 bool TRegistry::OpenKeyReadOnly(const std::string& key) { return openKey(key, false, KEY_READ); }
 
-bool TRegistry::CreateKey(const std::string& key) {
+bool TRegistry::CreateKey(const std::string& key)
+{
     bool valid;
     const std::string path = absolutePath(key, &valid);
     std::vector<std::string> names;
@@ -860,7 +932,8 @@ bool TRegistry::CreateKey(const std::string& key) {
     return true;
 }
 
-bool TRegistry::KeyExists(const std::string& key) {
+bool TRegistry::KeyExists(const std::string& key)
+{
     bool valid;
     const std::string path = absolutePath(key, &valid);
     std::vector<std::string> names;
@@ -870,7 +943,8 @@ bool TRegistry::KeyExists(const std::string& key) {
     return withStore([&](Store& s) { return s.findKey(root, names, false, id); }) == Rc::Ok;
 }
 
-bool TRegistry::DeleteKey(const std::string& key) {
+bool TRegistry::DeleteKey(const std::string& key)
+{
     bool valid;
     const std::string path = absolutePath(key, &valid);
     std::vector<std::string> names;
@@ -879,13 +953,15 @@ bool TRegistry::DeleteKey(const std::string& key) {
     return withStore([&](Store& s) { return s.deleteKey(root, names); }) == Rc::Ok;
 }
 
-bool TRegistry::HasSubKeys() {
+bool TRegistry::HasSubKeys()
+{
     std::vector<std::string> names;
     GetKeyNames(names);
     return !names.empty();
 }
 
-void TRegistry::GetKeyNames(std::vector<std::string>& names) {
+void TRegistry::GetKeyNames(std::vector<std::string>& names)
+{
     names.clear();
     if (!open_) return;
     std::vector<std::string> path;
@@ -894,7 +970,8 @@ void TRegistry::GetKeyNames(std::vector<std::string>& names) {
     withStore([&](Store& s) { return s.listNames(root, path, true, names); });
 }
 
-void TRegistry::GetValueNames(std::vector<std::string>& names) {
+void TRegistry::GetValueNames(std::vector<std::string>& names)
+{
     names.clear();
     if (!open_) return;
     std::vector<std::string> path;
@@ -903,7 +980,8 @@ void TRegistry::GetValueNames(std::vector<std::string>& names) {
     withStore([&](Store& s) { return s.listNames(root, path, false, names); });
 }
 
-bool TRegistry::readValue(const std::string& name, uint32_t& type, std::string& data) {
+bool TRegistry::readValue(const std::string& name, uint32_t& type, std::string& data)
+{
     if (!open_ || !validValueName(name)) return false;
     std::vector<std::string> path;
     splitPath(path_, path);
@@ -913,7 +991,8 @@ bool TRegistry::readValue(const std::string& name, uint32_t& type, std::string& 
     return r == Rc::Ok;
 }
 
-void TRegistry::writeValue(const std::string& name, uint32_t type, const std::string& data) {
+void TRegistry::writeValue(const std::string& name, uint32_t type, const std::string& data)
+{
     if (!open_ || !(openAccess_ & KEY_SET_VALUE) || !validValueName(name))
         raise("Failed to set data for", name);
     std::vector<std::string> path;
@@ -923,11 +1002,13 @@ void TRegistry::writeValue(const std::string& name, uint32_t type, const std::st
         raise("Failed to set data for", name);
 }
 
-bool TRegistry::ReadValue(const std::string& name, uint32_t& type, std::string& data) {
+bool TRegistry::ReadValue(const std::string& name, uint32_t& type, std::string& data)
+{
     return readValue(name, type, data);
 }
 
-bool TRegistry::ValueExists(const std::string& name) {
+bool TRegistry::ValueExists(const std::string& name)
+{
     uint32_t type;
     std::string data;
     try {
@@ -937,7 +1018,8 @@ bool TRegistry::ValueExists(const std::string& name) {
     }
 }
 
-bool TRegistry::DeleteValue(const std::string& name) {
+bool TRegistry::DeleteValue(const std::string& name)
+{
     if (!open_ || !(openAccess_ & KEY_SET_VALUE) || !validValueName(name)) return false;
     std::vector<std::string> path;
     splitPath(path_, path);
@@ -945,7 +1027,8 @@ bool TRegistry::DeleteValue(const std::string& name) {
     return withStore([&](Store& s) { return s.deleteValue(root, path, name); }) == Rc::Ok;
 }
 
-static TRegDataType dataTypeOf(uint32_t type) {
+static TRegDataType dataTypeOf(uint32_t type)
+{
     switch (type) {
         case REG_SZ: return rdString;
         case REG_EXPAND_SZ: return rdExpandString;
@@ -955,7 +1038,8 @@ static TRegDataType dataTypeOf(uint32_t type) {
     }
 }
 
-bool TRegistry::GetDataInfo(const std::string& name, TRegDataInfo& info) {
+bool TRegistry::GetDataInfo(const std::string& name, TRegDataInfo& info)
+{
     uint32_t type;
     std::string data;
     info = TRegDataInfo{};
@@ -970,17 +1054,20 @@ bool TRegistry::GetDataInfo(const std::string& name, TRegDataInfo& info) {
     return true;
 }
 
-TRegDataType TRegistry::GetDataType(const std::string& name) {
+TRegDataType TRegistry::GetDataType(const std::string& name)
+{
     TRegDataInfo info;
     return GetDataInfo(name, info) ? info.RegData : rdUnknown;
 }
 
-int TRegistry::GetDataSize(const std::string& name) {
+int TRegistry::GetDataSize(const std::string& name)
+{
     TRegDataInfo info;
     return GetDataInfo(name, info) ? info.DataSize : -1;
 }
 
-std::string TRegistry::ReadString(const std::string& name) {
+std::string TRegistry::ReadString(const std::string& name)
+{
     uint32_t type;
     std::string data;
     if (!readValue(name, type, data)) return {};
@@ -990,15 +1077,18 @@ std::string TRegistry::ReadString(const std::string& name) {
     return data;
 }
 
-void TRegistry::WriteString(const std::string& name, const std::string& value) {
+void TRegistry::WriteString(const std::string& name, const std::string& value)
+{
     writeValue(name, REG_SZ, std::string(value.c_str()) + '\0');
 }
 
-void TRegistry::WriteExpandString(const std::string& name, const std::string& value) {
+void TRegistry::WriteExpandString(const std::string& name, const std::string& value)
+{
     writeValue(name, REG_EXPAND_SZ, std::string(value.c_str()) + '\0');
 }
 
-std::vector<std::string> TRegistry::ReadMultiString(const std::string& name) {
+std::vector<std::string> TRegistry::ReadMultiString(const std::string& name)
+{
     uint32_t type;
     std::string data;
     std::vector<std::string> out;
@@ -1015,7 +1105,8 @@ std::vector<std::string> TRegistry::ReadMultiString(const std::string& name) {
     return out;
 }
 
-void TRegistry::WriteMultiString(const std::string& name, const std::vector<std::string>& values) {
+void TRegistry::WriteMultiString(const std::string& name, const std::vector<std::string>& values)
+{
     std::string data;
     for (const std::string& v : values) {
         // An empty text or a NUL would end the list early when read back.
@@ -1027,17 +1118,20 @@ void TRegistry::WriteMultiString(const std::string& name, const std::vector<std:
     writeValue(name, REG_MULTI_SZ, data);
 }
 
-int32_t TRegistry::ReadInteger(const std::string& name) {
+int32_t TRegistry::ReadInteger(const std::string& name)
+{
     uint32_t type;
     std::string data;
     if (!readValue(name, type, data) || type != REG_DWORD || data.size() != 4)
         raise("Invalid data type for", name);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+                                static_cast<uint32_t>(bytes[2]) << 16 |
+                                static_cast<uint32_t>(bytes[3]) << 24);
 }
 
-void TRegistry::WriteInteger(const std::string& name, int32_t value) {
+void TRegistry::WriteInteger(const std::string& name, int32_t value)
+{
     const uint32_t v = static_cast<uint32_t>(value);
     const char bytes[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
                            static_cast<char>((v >> 16) & 0xff), static_cast<char>((v >> 24) & 0xff)};
@@ -1048,7 +1142,8 @@ bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 
 
 void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
-double TRegistry::ReadFloat(const std::string& name) {
+double TRegistry::ReadFloat(const std::string& name)
+{
     uint32_t type;
     std::string data;
     double value;
@@ -1058,11 +1153,13 @@ double TRegistry::ReadFloat(const std::string& name) {
     return value;
 }
 
-void TRegistry::WriteFloat(const std::string& name, double value) {
+void TRegistry::WriteFloat(const std::string& name, double value)
+{
     writeValue(name, REG_BINARY, std::string(reinterpret_cast<const char*>(&value), sizeof value));
 }
 
-int TRegistry::ReadBinaryData(const std::string& name, void* buffer, int size) {
+int TRegistry::ReadBinaryData(const std::string& name, void* buffer, int size)
+{
     uint32_t type;
     std::string data;
     if (!readValue(name, type, data)) return 0;
@@ -1074,11 +1171,12 @@ int TRegistry::ReadBinaryData(const std::string& name, void* buffer, int size) {
     return static_cast<int>(data.size());
 }
 
-void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, int size) {
+void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, int size)
+{
     if (size < 0 || (size > 0 && !buffer)) raise("Failed to set data for", name);
-    writeValue(name, REG_BINARY,
-               size > 0 ? std::string(static_cast<const char*>(buffer), static_cast<size_t>(size))
-                        : std::string());
+    writeValue(
+        name, REG_BINARY,
+        size > 0 ? std::string(static_cast<const char*>(buffer), static_cast<size_t>(size)) : std::string());
 }
 
 }  // namespace qor::platform

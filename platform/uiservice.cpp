@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -20,7 +20,8 @@ namespace qor::platform {
 
 namespace {
 
-bool startsWithNoCase(const std::string& text, const char* prefix) {
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
     size_t i = 0;
     for (; prefix[i]; ++i) {
         if (i >= text.size()) return false;
@@ -29,7 +30,8 @@ bool startsWithNoCase(const std::string& text, const char* prefix) {
     return true;
 }
 
-bool isAddress(const std::string& target) {
+bool isAddress(const std::string& target)
+{
     return startsWithNoCase(target, "http://") || startsWithNoCase(target, "https://") ||
            startsWithNoCase(target, "mailto:") || startsWithNoCase(target, "file:");
 }
@@ -38,7 +40,8 @@ std::atomic<UiService*> current{nullptr};
 
 }  // namespace
 
-std::vector<int> messageBoxButtons(unsigned flags) {
+std::vector<int> messageBoxButtons(unsigned flags)
+{
     switch (flags & MB_TYPEMASK) {
         case MB_OKCANCEL: return {IDOK, IDCANCEL};
         case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
@@ -49,19 +52,22 @@ std::vector<int> messageBoxButtons(unsigned flags) {
     }
 }
 
-int defaultAnswer(unsigned flags) {
+int defaultAnswer(unsigned flags)
+{
     const std::vector<int> buttons = messageBoxButtons(flags);
     const size_t index = (flags & MB_DEFMASK) >> 8;
     return index < buttons.size() ? buttons[index] : buttons[0];
 }
 
-int unattendedAnswer(unsigned flags) {
+int unattendedAnswer(unsigned flags)
+{
     const unsigned type = flags & MB_TYPEMASK;
     if (type == MB_YESNO || type == MB_YESNOCANCEL) return IDNO;
     return defaultAnswer(flags);
 }
 
-bool isOpenableTarget(const std::string& target) {
+bool isOpenableTarget(const std::string& target)
+{
     if (target.empty()) return false;
     for (unsigned char c : target)
         if (c < 0x20 || c == 0x7f) return false;
@@ -74,7 +80,8 @@ bool isOpenableTarget(const std::string& target) {
 
 UiService::~UiService() = default;
 
-bool UiService::openDocument(const std::string& target) {
+bool UiService::openDocument(const std::string& target)
+{
     if (!isOpenableTarget(target)) return false;
     if (isAddress(target)) return launchDocument(target);
     // A file name goes out absolute, so that it can never be taken for an option.
@@ -83,14 +90,16 @@ bool UiService::openDocument(const std::string& target) {
     return launchDocument(resolved);
 }
 
-bool UiService::startProgram(const std::string& program, const std::vector<std::string>& args) {
+bool UiService::startProgram(const std::string& program, const std::vector<std::string>& args)
+{
     if (program.empty() || program.find('\0') != std::string::npos) return false;
     for (const std::string& a : args)
         if (a.find('\0') != std::string::npos) return false;
     return launchProgram(program, args);
 }
 
-bool spawnDetached(const std::string& program, const std::vector<std::string>& args) {
+bool spawnDetached(const std::string& program, const std::vector<std::string>& args)
+{
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -115,63 +124,71 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
     // Reap the child when it ends, so that no zombie is left behind.
     std::thread([pid] {
         int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }
 
 // ---- NonInteractiveUiService --------------------------------------------------------------
 
-int NonInteractiveUiService::messageBox(uint32_t, const std::string& caption,
-                                        const std::string& text, unsigned flags) {
+int NonInteractiveUiService::messageBox(uint32_t, const std::string& caption, const std::string& text,
+                                        unsigned flags)
+{
     std::fprintf(stderr, "[%s]\n%s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
     return unattendedAnswer(flags);
 }
 
-std::string NonInteractiveUiService::chooseOpenFile(uint32_t, const std::string&,
-                                                    const std::string&, const std::string&) {
+std::string NonInteractiveUiService::chooseOpenFile(uint32_t, const std::string&, const std::string&,
+                                                    const std::string&)
+{
     return {};
 }
 
-bool NonInteractiveUiService::launchDocument(const std::string& target) {
+bool NonInteractiveUiService::launchDocument(const std::string& target)
+{
     return spawnDetached("xdg-open", {target});
 }
 
-bool NonInteractiveUiService::launchProgram(const std::string& program,
-                                            const std::vector<std::string>& args) {
+bool NonInteractiveUiService::launchProgram(const std::string& program, const std::vector<std::string>& args)
+{
     return spawnDetached(program, args);
 }
 
 // ---- ScriptedUiService --------------------------------------------------------------------
 
-void ScriptedUiService::queueAnswer(int answer) {
+void ScriptedUiService::queueAnswer(int answer)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     answers_.push_back(answer);
 }
 
-void ScriptedUiService::queueChosenFile(const std::string& path) {
+void ScriptedUiService::queueChosenFile(const std::string& path)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     files_.push_back(path);
 }
 
-void ScriptedUiService::setLaunchResult(bool ok) {
+void ScriptedUiService::setLaunchResult(bool ok)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     launchResult_ = ok;
 }
 
-std::vector<ScriptedUiService::Call> ScriptedUiService::calls() const {
+std::vector<ScriptedUiService::Call> ScriptedUiService::calls() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
 }
 
-size_t ScriptedUiService::callCount() const {
+size_t ScriptedUiService::callCount() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_.size();
 }
 
-void ScriptedUiService::clear() {
+void ScriptedUiService::clear()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.clear();
     answers_.clear();
@@ -179,8 +196,9 @@ void ScriptedUiService::clear() {
     launchResult_ = true;
 }
 
-int ScriptedUiService::messageBox(uint32_t ownerWindow, const std::string& caption,
-                                  const std::string& text, unsigned flags) {
+int ScriptedUiService::messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,
+                                  unsigned flags)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(Call{"messageBox", ownerWindow, caption, text, flags, {}});
     if (answers_.empty()) return defaultAnswer(flags);
@@ -190,8 +208,8 @@ int ScriptedUiService::messageBox(uint32_t ownerWindow, const std::string& capti
 }
 
 std::string ScriptedUiService::chooseOpenFile(uint32_t ownerWindow, const std::string& title,
-                                              const std::string& filter,
-                                              const std::string& initialFolder) {
+                                              const std::string& filter, const std::string& initialFolder)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(Call{"chooseOpenFile", ownerWindow, title, filter, 0, {initialFolder}});
     if (files_.empty()) return {};
@@ -200,14 +218,15 @@ std::string ScriptedUiService::chooseOpenFile(uint32_t ownerWindow, const std::s
     return path;
 }
 
-bool ScriptedUiService::launchDocument(const std::string& target) {
+bool ScriptedUiService::launchDocument(const std::string& target)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(Call{"openDocument", 0, target, {}, 0, {}});
     return launchResult_;
 }
 
-bool ScriptedUiService::launchProgram(const std::string& program,
-                                      const std::vector<std::string>& args) {
+bool ScriptedUiService::launchProgram(const std::string& program, const std::vector<std::string>& args)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(Call{"startProgram", 0, program, {}, 0, args});
     return launchResult_;
@@ -215,7 +234,8 @@ bool ScriptedUiService::launchProgram(const std::string& program,
 
 // ---- the service in force -----------------------------------------------------------------
 
-UiService& uiService() {
+UiService& uiService()
+{
     if (UiService* s = current.load()) return *s;
     static NonInteractiveUiService fallback;
     return fallback;

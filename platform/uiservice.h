@@ -71,14 +71,13 @@ public:
     virtual ~UiService();
 
     // A modal box; ownerWindow is a window id (0 = none). Answers IDOK, IDYES, ...
-    virtual int messageBox(uint32_t ownerWindow, const std::string& caption,
-                           const std::string& text, unsigned flags) = 0;
+    virtual int messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,
+                           unsigned flags) = 0;
 
     // An open-file chooser. `filter` is the "Description|*.a;*.b|..." form. Answers the
     // chosen path, or an empty text when the person cancelled.
     virtual std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title,
-                                       const std::string& filter,
-                                       const std::string& initialFolder) = 0;
+                                       const std::string& filter, const std::string& initialFolder) = 0;
 
     // Opens a document, folder or address with the desktop's handler. Targets that
     // isOpenableTarget refuses never reach the backend; the answer is then false.
@@ -91,8 +90,7 @@ public:
 protected:
     // Backend parts of the two calls above; the target/program are already checked.
     virtual bool launchDocument(const std::string& target) = 0;
-    virtual bool launchProgram(const std::string& program,
-                               const std::vector<std::string>& args) = 0;
+    virtual bool launchProgram(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
 // Boxes to stderr with their unattended answer, no chooser (empty answer); documents open
@@ -101,8 +99,7 @@ class NonInteractiveUiService : public UiService {
 public:
     int messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,
                    unsigned flags) override;
-    std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title,
-                               const std::string& filter,
+    std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title, const std::string& filter,
                                const std::string& initialFolder) override;
 
 protected:
@@ -139,8 +136,7 @@ public:
 
     int messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,
                    unsigned flags) override;
-    std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title,
-                               const std::string& filter,
+    std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title, const std::string& filter,
                                const std::string& initialFolder) override;
 
 protected:

@@ -5,13 +5,13 @@
 #include "spell/spellformats.h"
 #include "spell/spellutils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QOR_IMPLEMENT_CLASS(TCustomDictionary, TObject, "Orto") {}
 
@@ -28,7 +28,8 @@ bool canCreate(const std::string& name)
     std::string folder = ExtractFileDir(name);
     for (int depth = 0; depth < 256; ++depth) {
         struct stat st;
-        if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+        if (::stat(folder.c_str(), &st) == 0)
+            return S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
         if (folder == "/" || folder == ".") return false;
         folder = ExtractFileDir(folder);
     }
@@ -353,10 +354,10 @@ int32_t* TCustomDictionary::countOf(char kind)
 {
     static int32_t sink;
     switch (kind) {
-    case kIgnore: return &ignoreCount_;
-    case kExclude: return &excludeCount_;
-    case kAutoCorrect: return &autoCorrectCount_;
-    default: sink = 0; return &sink;
+        case kIgnore: return &ignoreCount_;
+        case kExclude: return &excludeCount_;
+        case kAutoCorrect: return &autoCorrectCount_;
+        default: sink = 0; return &sink;
     }
 }
 
@@ -469,9 +470,12 @@ bool TCustomDictionary::AddWord(char kind, const std::string& word, const std::s
         return false;
     }
     if (indexValid_) {
-        if (kind == kIgnore) ignoreList_.push_back(position);
-        else if (kind == kExclude) excludeList_.push_back(position);
-        else autoCorrectList_.push_back(position);
+        if (kind == kIgnore)
+            ignoreList_.push_back(position);
+        else if (kind == kExclude)
+            excludeList_.push_back(position);
+        else
+            autoCorrectList_.push_back(position);
     }
     return true;
 }
@@ -510,8 +514,14 @@ bool TCustomDictionary::AddAutoCorrect(const std::string& word, const std::strin
 {
     return addEntry(kAutoCorrect, word, replacement, Op::AddA);
 }
-bool TCustomDictionary::RemoveIgnore(const std::string& word) { return removeEntry(kIgnore, word, Op::RemoveI); }
-bool TCustomDictionary::RemoveExclude(const std::string& word) { return removeEntry(kExclude, word, Op::RemoveE); }
+bool TCustomDictionary::RemoveIgnore(const std::string& word)
+{
+    return removeEntry(kIgnore, word, Op::RemoveI);
+}
+bool TCustomDictionary::RemoveExclude(const std::string& word)
+{
+    return removeEntry(kExclude, word, Op::RemoveE);
+}
 bool TCustomDictionary::RemoveAutoCorrect(const std::string& word)
 {
     return removeEntry(kAutoCorrect, word, Op::RemoveA);
@@ -520,13 +530,13 @@ bool TCustomDictionary::RemoveAutoCorrect(const std::string& word)
 void TCustomDictionary::replay(const Change& c)
 {
     switch (c.op) {
-    case Op::AddI: AddIgnore(c.word); break;
-    case Op::AddE: AddExclude(c.word); break;
-    case Op::AddA: AddAutoCorrect(c.word, c.replacement); break;
-    case Op::RemoveI: RemoveIgnore(c.word); break;
-    case Op::RemoveE: RemoveExclude(c.word); break;
-    case Op::RemoveA: RemoveAutoCorrect(c.word); break;
-    case Op::Clear: RemoveAll(); break;
+        case Op::AddI: AddIgnore(c.word); break;
+        case Op::AddE: AddExclude(c.word); break;
+        case Op::AddA: AddAutoCorrect(c.word, c.replacement); break;
+        case Op::RemoveI: RemoveIgnore(c.word); break;
+        case Op::RemoveE: RemoveExclude(c.word); break;
+        case Op::RemoveA: RemoveAutoCorrect(c.word); break;
+        case Op::Clear: RemoveAll(); break;
     }
 }
 
@@ -543,10 +553,10 @@ void TCustomDictionary::SetupIndexLists()
     for (int32_t v : table_) {
         if (v <= 0) continue;
         switch (store_[size_t(v - 1)]) {
-        case kIgnore: ignoreList_.push_back(v); break;
-        case kExclude: excludeList_.push_back(v); break;
-        case kAutoCorrect: autoCorrectList_.push_back(v); break;
-        default: break;
+            case kIgnore: ignoreList_.push_back(v); break;
+            case kExclude: excludeList_.push_back(v); break;
+            case kAutoCorrect: autoCorrectList_.push_back(v); break;
+            default: break;
         }
     }
     indexValid_ = true;

@@ -19,11 +19,11 @@
 
 #include "platform/classes/object.h"
 
+#include <sys/types.h>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class TCustomDictionary : public TObject {
@@ -33,7 +33,7 @@ public:
     static constexpr char kExclude = 'E';
     static constexpr char kAutoCorrect = 'A';
     static constexpr char kAnyKind = '*';
-    static constexpr size_t kMaxEntryBytes = 500;   // word plus replacement
+    static constexpr size_t kMaxEntryBytes = 500;  // word plus replacement
     // Files larger than this are refused (a dictionary of millions of words stays far below).
     static constexpr int64_t kMaxFileSize = int64_t(1) << 30;
 

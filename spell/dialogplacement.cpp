@@ -17,8 +17,8 @@ TRect AdjustDialogPosition(const TRect& form, const TRect& monitor, int32_t left
     return {left, top, left + w, top + h};
 }
 
-TRect AdjustDialogToRect(const TRect& form, const TRect& monitor, const TRect& r,
-                               bool horizontal, bool vertical)
+TRect AdjustDialogToRect(const TRect& form, const TRect& monitor, const TRect& r, bool horizontal,
+                         bool vertical)
 {
     const int32_t w = form.Width(), h = form.Height();
     int32_t left = form.Left, top = form.Top;
@@ -28,7 +28,7 @@ TRect AdjustDialogToRect(const TRect& form, const TRect& monitor, const TRect& r
 }
 
 TRect AdjustDialogToControl(const TRect& form, const TRect& monitor, const TRect& control,
-                                  const TRect& selection, bool showImmediate)
+                            const TRect& selection, bool showImmediate)
 {
     TRect r = control;
     if (r.Left == -1 && r.Top == -1 && r.Right == -1 && r.Bottom == -1) r = monitor;
@@ -59,11 +59,11 @@ TRect AvoidSelection(const TRect& form, const TRect& monitor, const TRect& selec
 {
     const bool overlap = rectsIntersect(selection, form);
     switch (mode) {
-    case 1: return overlap ? AdjustDialogToRect(form, monitor, selection, true, true) : form;
-    case 2: return overlap ? AdjustDialogToRect(form, monitor, selection, false, true) : form;
-    case 3: return AdjustDialogToRect(form, monitor, selection, true, true);
-    case 4: return AdjustDialogToRect(form, monitor, selection, false, true);
-    default: return form;
+        case 1: return overlap ? AdjustDialogToRect(form, monitor, selection, true, true) : form;
+        case 2: return overlap ? AdjustDialogToRect(form, monitor, selection, false, true) : form;
+        case 3: return AdjustDialogToRect(form, monitor, selection, true, true);
+        case 4: return AdjustDialogToRect(form, monitor, selection, false, true);
+        default: return form;
     }
 }
 

@@ -68,7 +68,7 @@ bool TURLIgnore::ExecuteWordIgnorePreCheck(const std::string& word, TControlPars
     const char c = parser->GetChar();
     const std::string w = lowerCase(word);
     if (c == ':') {
-        static const char* const kSchemes[] = {"http", "ftp", "news", "mailto", "nntp",
+        static const char* const kSchemes[] = {"http", "ftp",   "news",   "mailto", "nntp",
                                                "file", "https", "telnet", "wais"};
         for (const char* s : kSchemes)
             if (w == s) url = true;

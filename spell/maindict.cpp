@@ -4,12 +4,12 @@
 #include "spell/codepage.h"
 #include "spell/spellformats.h"
 
-#include <algorithm>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstring>
 
 QOR_IMPLEMENT_CLASS(TMainDictionary, TObject, "Orto") {}
 
@@ -66,8 +66,10 @@ void TMainDictionary::WriteFilename(const std::string& name)
     for (unsigned i = 0; i <= titleLength && i < 257; ++i) {
         const uint16_t u = readLE16(rest.data() + 2 * i);
         if (u == 0) break;
-        if (u >= 0xD800 && u <= 0xDFFF) appendUtf8(title, 0xFFFD);
-        else appendUtf8(title, u);
+        if (u >= 0xD800 && u <= 0xDFFF)
+            appendUtf8(title, 0xFFFD);
+        else
+            appendUtf8(title, u);
     }
     const unsigned char* p = rest.data() + titleBytes;
     const uint32_t language = readLE32(p);

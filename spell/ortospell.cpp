@@ -5,19 +5,21 @@
 #include "platform/registry.h"
 #include "spell/codepage.h"
 
-#include <algorithm>
 #include <dirent.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <fstream>
 
 using namespace qor::spell;
 
 namespace {
-const TTypeInfo TypeInfoTConfigStorage = MakeEnumType("TConfigStorage", {"csFile", "csRegistry", "csCallback", "csNone"});
-const TTypeInfo TypeInfoTSpellOption = MakeEnumType(
-    "TSpellOption", {"soLiveSpelling", "soLiveCorrect", "soUpcase", "soNumbers", "soHTML", "soInternet", "soQuoted",
-                     "soAbbreviations", "soPrimaryOnly", "soRepeated", "soUser1", "soUser2", "soUser3", "soUser4"});
+const TTypeInfo TypeInfoTConfigStorage =
+    MakeEnumType("TConfigStorage", {"csFile", "csRegistry", "csCallback", "csNone"});
+const TTypeInfo TypeInfoTSpellOption =
+    MakeEnumType("TSpellOption", {"soLiveSpelling", "soLiveCorrect", "soUpcase", "soNumbers", "soHTML",
+                                  "soInternet", "soQuoted", "soAbbreviations", "soPrimaryOnly", "soRepeated",
+                                  "soUser1", "soUser2", "soUser3", "soUser4"});
 const TTypeInfo TypeInfoTSpellOptions = MakeSetType("TSpellOptions", &TypeInfoTSpellOption);
 const TTypeInfo TypeInfoTSpellDialogInitialPos = MakeEnumType(
     "TSpellDialogInitialPos",
@@ -26,42 +28,51 @@ const TTypeInfo TypeInfoTSpellDialogAvoidPos =
     MakeEnumType("TSpellDialogAvoidPos", {"saNone", "saAvoid", "saAvoidUpDown", "saMove", "saMoveUpDown"});
 const TTypeInfo TypeInfoTSpellEndMessage =
     MakeEnumType("TSpellEndMessage", {"emNever", "emAlways", "emExceptCancel", "emNoDialog"});
-const TTypeInfo TypeInfoTSpellEndPosition = MakeEnumType("TSpellEndPosition", {"epHome", "epOriginal", "epNoModify"});
-const TTypeInfo TypeInfoTSpellLanguageType = MakeEnumType(
-    "TSpellLanguageType", {"ltEnglish", "ltSwedish", "ltBrPort", "ltAfrikaans", "ltGerman", "ltSpanish", "ltRussian",
-                           "ltCzech", "ltDutch", "ltDanish", "ltPolish", "ltNorwegianBok", "ltFrench"});
+const TTypeInfo TypeInfoTSpellEndPosition =
+    MakeEnumType("TSpellEndPosition", {"epHome", "epOriginal", "epNoModify"});
+const TTypeInfo TypeInfoTSpellLanguageType =
+    MakeEnumType("TSpellLanguageType",
+                 {"ltEnglish", "ltSwedish", "ltBrPort", "ltAfrikaans", "ltGerman", "ltSpanish", "ltRussian",
+                  "ltCzech", "ltDutch", "ltDanish", "ltPolish", "ltNorwegianBok", "ltFrench"});
 const TTypeInfo TypeInfoTSpellUI = MakeEnumType("TSpellUI", {"suiDialog", "suiSilent"});
 }  // namespace
 
 QOR_IMPLEMENT_CLASS(TOrtoSpell3Base, TComponent, "Orto")
 {
     using C = TOrtoSpell3Base;
-    b.Enum("ConfigStorage", &TypeInfoTConfigStorage, &C::ConfigStorage, &C::WriteConfigStorage).Default(csRegistry);
+    b.Enum("ConfigStorage", &TypeInfoTConfigStorage, &C::ConfigStorage, &C::WriteConfigStorage)
+        .Default(csRegistry);
     b.Str("ConfigID", &C::ConfigID, &C::WriteConfigID);
     b.Str("ConfigFilename", &C::ConfigFilename, &C::WriteConfigFilename);
     b.Str("ConfigRegistryKey", &C::ConfigRegistryKey, &C::WriteConfigRegistryKey);
-    b.Set("ConfigAvailableOptions", &TypeInfoTSpellOptions, &C::ConfigAvailableOptions, &C::ConfigAvailableOptions);
+    b.Set("ConfigAvailableOptions", &TypeInfoTSpellOptions, &C::ConfigAvailableOptions,
+          &C::ConfigAvailableOptions);
     b.Str("ConfigUserOption1", &C::ConfigUserOption1, &C::ConfigUserOption1);
     b.Str("ConfigUserOption2", &C::ConfigUserOption2, &C::ConfigUserOption2);
     b.Str("ConfigUserOption3", &C::ConfigUserOption3, &C::ConfigUserOption3);
     b.Str("ConfigUserOption4", &C::ConfigUserOption4, &C::ConfigUserOption4);
-    b.Bool("ConfigUseWordProcessorCustom", &C::ConfigUseWordProcessorCustom, &C::ConfigUseWordProcessorCustom).Default(1);
+    b.Bool("ConfigUseWordProcessorCustom", &C::ConfigUseWordProcessorCustom, &C::ConfigUseWordProcessorCustom)
+        .Default(1);
     b.Str("ConfigDefaultActiveCustom", &C::ConfigDefaultActiveCustom, &C::ConfigDefaultActiveCustom);
     b.Set("ConfigDefaultOptions", &TypeInfoTSpellOptions, &C::ConfigDefaultOptions, &C::ConfigDefaultOptions);
     b.Bool("ConfigDefaultUseWordProcessorCustom", &C::ConfigDefaultUseWordProcessorCustom,
-           &C::ConfigDefaultUseWordProcessorCustom).Default(0);
+           &C::ConfigDefaultUseWordProcessorCustom)
+        .Default(0);
     b.Str("HelpFile", &C::HelpFile, &C::HelpFile);
     b.Int("HelpCtxSpellDialog", &C::HelpCtxSpellDialog, &C::HelpCtxSpellDialog).Default(0);
     b.Int("HelpCtxConfigDialog", &C::HelpCtxConfigDialog, &C::HelpCtxConfigDialog).Default(0);
-    b.Int("HelpCtxDictionariesDialog", &C::HelpCtxDictionariesDialog, &C::HelpCtxDictionariesDialog).Default(0);
-    b.Int("HelpCtxDictionaryEditDialog", &C::HelpCtxDictionaryEditDialog, &C::HelpCtxDictionaryEditDialog).Default(0);
+    b.Int("HelpCtxDictionariesDialog", &C::HelpCtxDictionariesDialog, &C::HelpCtxDictionariesDialog)
+        .Default(0);
+    b.Int("HelpCtxDictionaryEditDialog", &C::HelpCtxDictionaryEditDialog, &C::HelpCtxDictionaryEditDialog)
+        .Default(0);
     b.Bool("SuggestionsAutoReplace", &C::SuggestionsAutoReplace, &C::SuggestionsAutoReplace).Default(0);
     b.Bool("SuggestionsLearning", &C::SuggestionsLearning, &C::WriteLearnSuggestions).Default(1);
     b.Str("SuggestionsLearningDict", &C::SuggestionsLearningDict, &C::WriteSuggestionsDictFN);
     b.Str("QuoteChars", &C::QuoteChars, &C::WriteQuoteChars);
     b.Enum("DialogInitialPos", &TypeInfoTSpellDialogInitialPos, &C::DialogInitialPos, &C::DialogInitialPos)
         .Default(ipLastUserPos);
-    b.Enum("DialogSelectionAvoid", &TypeInfoTSpellDialogAvoidPos, &C::DialogSelectionAvoid, &C::DialogSelectionAvoid)
+    b.Enum("DialogSelectionAvoid", &TypeInfoTSpellDialogAvoidPos, &C::DialogSelectionAvoid,
+           &C::DialogSelectionAvoid)
         .Default(saAvoid);
     b.Bool("DialogShowImmediate", &C::DialogShowImmediate, &C::DialogShowImmediate).Default(0);
     b.Bool("DialogShowModal", &C::DialogShowModal, &C::DialogShowModal).Default(0);
@@ -122,7 +133,8 @@ TOrtoSpell3Base::TOrtoSpell3Base(TComponent* AOwner) : TComponent(AOwner)
     engine_ = std::make_unique<TMainParsingEngine>();
     installEngineEvents(engine_.get());
     config_ = std::make_unique<TOrtoConfig>(this);
-    ConfigAvailableOptions = optionBit(soUpcase) | optionBit(soNumbers) | optionBit(soPrimaryOnly) | optionBit(soRepeated);
+    ConfigAvailableOptions =
+        optionBit(soUpcase) | optionBit(soNumbers) | optionBit(soPrimaryOnly) | optionBit(soRepeated);
     ConfigDefaultOptions = optionBit(soLiveSpelling) | optionBit(soLiveCorrect) | optionBit(soInternet) |
                            optionBit(soAbbreviations) | optionBit(soRepeated);
     // The per-user folder first (what the checker writes goes there), the install's folder,
@@ -152,7 +164,9 @@ TOrtoSpell3Base::~TOrtoSpell3Base()
 
 void TOrtoSpell3Base::installEngineEvents(TParsingEngine* engine)
 {
-    engine->OnInlineIgnore = [this](char c, TControlParser* p, bool& ignore) { RunInlineIgnore(c, p, ignore); };
+    engine->OnInlineIgnore = [this](char c, TControlParser* p, bool& ignore) {
+        RunInlineIgnore(c, p, ignore);
+    };
     engine->OnWordIgnore = [this](const std::string& w, TControlParser* p, bool& ignore) {
         RunPreCheckIgnore(w, p, ignore);
     };
@@ -259,7 +273,8 @@ std::string TOrtoSpell3Base::FireReadString(const std::string& configId, const s
     return v;
 }
 
-void TOrtoSpell3Base::FireWriteString(const std::string& configId, const std::string& key, const std::string& value)
+void TOrtoSpell3Base::FireWriteString(const std::string& configId, const std::string& key,
+                                      const std::string& value)
 {
     if (OnConfigWriteString.Assigned()) OnConfigWriteString(this, configId, key, value);
 }
@@ -279,7 +294,10 @@ std::string TOrtoSpell3Base::ExpandOrtoVars(const std::string& text)
     return ReplaceString("%ConfigID%", ExpandBasicVars(configID_), text);
 }
 
-std::string TOrtoSpell3Base::ExpandVars(const std::string& text) { return ExpandOrtoVars(ExpandBasicVars(text)); }
+std::string TOrtoSpell3Base::ExpandVars(const std::string& text)
+{
+    return ExpandOrtoVars(ExpandBasicVars(text));
+}
 
 void TOrtoSpell3Base::mergeFolders()
 {
@@ -609,8 +627,7 @@ TStringList* TOrtoSpell3Base::ReadAvailableWordProcessorCustom()
                     if (FileExists(file)) availableWord_.Add(file);
                 }
             }
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return &availableWord_;
 }

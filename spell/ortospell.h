@@ -68,19 +68,47 @@ namespace qor::spell {
 
 enum TSpellUI : uint8_t { suiDialog = 0, suiSilent = 1 };
 enum TSpellDialogInitialPos : uint8_t {
-    ipScreenCenter = 0, ipUnderSelection = 1, ipAvoidControl = 2, ipUserDefined = 3, ipLastUserPos = 4, ipIgnore = 5,
+    ipScreenCenter = 0,
+    ipUnderSelection = 1,
+    ipAvoidControl = 2,
+    ipUserDefined = 3,
+    ipLastUserPos = 4,
+    ipIgnore = 5,
 };
-enum TSpellDialogAvoidPos : uint8_t { saNone = 0, saAvoid = 1, saAvoidUpDown = 2, saMove = 3, saMoveUpDown = 4 };
+enum TSpellDialogAvoidPos : uint8_t {
+    saNone = 0,
+    saAvoid = 1,
+    saAvoidUpDown = 2,
+    saMove = 3,
+    saMoveUpDown = 4
+};
 enum TSpellEndMessage : uint8_t { emNever = 0, emAlways = 1, emExceptCancel = 2, emNoDialog = 3 };
 enum TSpellEndPosition : uint8_t { epHome = 0, epOriginal = 1, epNoModify = 2 };
-enum TWordCheckType : uint8_t { wcAccepted = 0, wcExcluded = 1, wcCorrected = 2, wcDenied = 3, wcRepeated = 4 };
+enum TWordCheckType : uint8_t {
+    wcAccepted = 0,
+    wcExcluded = 1,
+    wcCorrected = 2,
+    wcDenied = 3,
+    wcRepeated = 4
+};
 enum TSpellAction : uint8_t {
-    saIgnore = 0, saIgnoreAll = 1, saChange = 2, saChangeAll = 3, saAdd = 4, saAutoCorrect = 5,
+    saIgnore = 0,
+    saIgnoreAll = 1,
+    saChange = 2,
+    saChangeAll = 3,
+    saAdd = 4,
+    saAutoCorrect = 5,
 };
 
 // The parts of the correction menu of one word, and its result.
 enum TSpellPopupOption : uint8_t {
-    spCancel = 0, spDialog = 1, spAutoCorrect = 2, spChangeAll = 3, spAdd = 4, spIgnoreAll = 5, spIgnore = 6,
+    spCancel = 0,
+    spDialog = 1,
+    spAutoCorrect = 2,
+    spChangeAll = 3,
+    spAdd = 4,
+    spIgnoreAll = 5,
+    spIgnore = 6,
     spReplace = 7,
 };
 using TSpellPopupOptions = uint8_t;  // bit n for option n
@@ -88,8 +116,16 @@ using TSpellPopupOptions = uint8_t;  // bit n for option n
 // The dialog commands, as bits of TSpellDialogCommands (19 bits; the spell dialog's buttons
 // use these ten).
 enum TSpellDialogCommand : uint8_t {
-    sdcIgnore = 0, sdcIgnoreAll = 1, sdcChange = 2, sdcChangeAll = 3, sdcAdd = 4, sdcAutoCorrect = 5,
-    sdcUndo = 6, sdcHelp = 7, sdcCancel = 8, sdcOptions = 9,
+    sdcIgnore = 0,
+    sdcIgnoreAll = 1,
+    sdcChange = 2,
+    sdcChangeAll = 3,
+    sdcAdd = 4,
+    sdcAutoCorrect = 5,
+    sdcUndo = 6,
+    sdcHelp = 7,
+    sdcCancel = 8,
+    sdcOptions = 9,
 };
 using TSpellDialogCommands = uint32_t;
 inline constexpr TSpellDialogCommands kAllDialogCommands = (1u << 19) - 1;
@@ -123,7 +159,12 @@ public:
     // Before the end message, with closeDialog set: hide the dialog.
     virtual void HideForEndMessage(TOrtoSpell3Base* engine) { (void)engine; }
     // Its left and top, kept for ipLastUserPos; false when it has none.
-    virtual bool DialogPosition(int32_t& left, int32_t& top) { (void)left; (void)top; return false; }
+    virtual bool DialogPosition(int32_t& left, int32_t& top)
+    {
+        (void)left;
+        (void)top;
+        return false;
+    }
     // The check (or the sequence) ended: a modal dialog ends its loop with OK, a modeless one
     // hides. The host is released right after (ReleaseSpellDialog).
     virtual void CloseDialog(TOrtoSpell3Base* engine) = 0;
@@ -134,23 +175,25 @@ class TOrtoSpell3Base : public TComponent {
     QOR_CLASS(TOrtoSpell3Base)
 public:
     using TCheckType = qor::spell::TCheckType;
-    using TWordCheckEvent = TEvent<void(TObject* Sender, const std::string& Word, qor::spell::TWordCheckType& CheckType,
-                                        std::string& Replacement)>;
+    using TWordCheckEvent = TEvent<void(TObject* Sender, const std::string& Word,
+                                        qor::spell::TWordCheckType& CheckType, std::string& Replacement)>;
     using TWordPromptEvent = TEvent<void(TObject* Sender, const std::string& Word, bool Repeated)>;
     using TReadStringEvent = TEvent<void(TObject* Sender, const std::string& ConfigID, const std::string& Key,
                                          const std::string& Default, std::string& Value)>;
-    using TWriteStringEvent = TEvent<void(TObject* Sender, const std::string& ConfigID, const std::string& Key,
-                                          const std::string& Value)>;
+    using TWriteStringEvent = TEvent<void(TObject* Sender, const std::string& ConfigID,
+                                          const std::string& Key, const std::string& Value)>;
     using TGetStringEvent = TEvent<void(TObject* Sender, int LanguageString, std::string& Text)>;
-    using TReplaceWordEvent = TEvent<void(TObject* Sender, bool Before, const std::string& Replacement, int32_t State)>;
+    using TReplaceWordEvent =
+        TEvent<void(TObject* Sender, bool Before, const std::string& Replacement, int32_t State)>;
     using TIgnoreWordEvent = TEvent<void(TObject* Sender, bool Before, int32_t State)>;
-    using TUndoLastEvent = TEvent<void(TObject* Sender, int32_t UndoState, int32_t UndoAction, int32_t& UndoData)>;
+    using TUndoLastEvent =
+        TEvent<void(TObject* Sender, int32_t UndoState, int32_t UndoAction, int32_t& UndoData)>;
     using TCreateCustomDictEvent = TEvent<void(TObject* Sender, TCustomDictionary*& Dictionary)>;
     // The correction menu: its menu and items are the menu side's own objects.
     using TPopupCreateMenuEvent = TEvent<void(TObject* Sender, TComponent* Owner, TObject*& PopupMenu)>;
-    using TPopupAddMenuItemEvent = TEvent<void(TObject* Sender, TObject* Menu, TObject* SubMenu,
-                                               const std::string& Caption, bool Enable, bool HasChildren,
-                                               int32_t Tag, TObject*& MenuItem)>;
+    using TPopupAddMenuItemEvent =
+        TEvent<void(TObject* Sender, TObject* Menu, TObject* SubMenu, const std::string& Caption, bool Enable,
+                    bool HasChildren, int32_t Tag, TObject*& MenuItem)>;
     using TPopupDoMenuEvent = TEvent<void(TObject* Sender, TObject* Menu, int32_t XPos, int32_t YPos,
                                           int32_t& PopupAction, std::string& PopupWord)>;
     using TPopupResultEvent = TEvent<void(TObject* Sender, const std::string& Word, std::string& NewWord,
@@ -262,8 +305,10 @@ public:
     std::function<bool()> ProcessMessages;
 
     // ---- configuration link, called by TOrtoConfig and the dialogs
-    virtual std::string FireReadString(const std::string& configId, const std::string& key, const std::string& def);
-    virtual void FireWriteString(const std::string& configId, const std::string& key, const std::string& value);
+    virtual std::string FireReadString(const std::string& configId, const std::string& key,
+                                       const std::string& def);
+    virtual void FireWriteString(const std::string& configId, const std::string& key,
+                                 const std::string& value);
     virtual void FireConfigLoaded();
     virtual void FireConfigSaved();
     virtual void FireConfigurationChanged(bool reload);
@@ -359,8 +404,9 @@ public:
     // ---- the correction menu of one word (at screen point x, y). Captions are UTF-8; the word
     // given and given back is 8-bit like every word of the checker. The engine changes no
     // text: the caller replaces the word when the result and the word say so.
-    virtual qor::spell::TSpellPopupOption ShowPopupMenu(TComponent* owner, qor::spell::TSpellPopupOptions options,
-                                                        int32_t x, int32_t y, std::string& word);
+    virtual qor::spell::TSpellPopupOption ShowPopupMenu(TComponent* owner,
+                                                        qor::spell::TSpellPopupOptions options, int32_t x,
+                                                        int32_t y, std::string& word);
     // A clicked item: its tag and caption become the popup's action and word.
     void PopupMenuHook(int32_t tag, const std::string& caption);
 
@@ -376,7 +422,6 @@ public:
     int32_t GetErrorCountParser(qor::spell::TControlParser* parser, TCheckType checkType);
     bool ErrorsPresetInString(const std::string& text);
     bool ErrorsPresetInParser(qor::spell::TControlParser* parser, TCheckType checkType);
-
 
 protected:
     virtual void InternalSetup(TComponent* owner);

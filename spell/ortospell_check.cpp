@@ -63,7 +63,8 @@ bool TOrtoSpell3Base::WordHasCorrection(const std::string& word, std::string& re
     for (auto& d : customDicts_)
         if (d->AutoCorrectExists(word, replacement)) return true;
     if (MappingAutoReplace && mappingDict_ && mappingDict_->AutoCorrectExists(word, replacement)) return true;
-    if (SuggestionsAutoReplace && learningDict_ && learningDict_->AutoCorrectExists(word, replacement)) return true;
+    if (SuggestionsAutoReplace && learningDict_ && learningDict_->AutoCorrectExists(word, replacement))
+        return true;
     return false;
 }
 
@@ -87,7 +88,8 @@ bool TOrtoSpell3Base::ValidRepeatedWord(const std::string& word, TControlParser*
     bool ok = true;
     for (size_t i = 0; i < word.size() && ok; ++i) ok = parser->MovePrevious();
     ok = ok && parser->MovePrevious() && parser->GetChar() == ' ';
-    for (size_t i = word.size(); i > 0 && ok; --i) ok = parser->MovePrevious() && parser->GetChar() == word[i - 1];
+    for (size_t i = word.size(); i > 0 && ok; --i)
+        ok = parser->MovePrevious() && parser->GetChar() == word[i - 1];
     parser->SetPosition(x, y, ptCurrent);
     return ok;
 }
@@ -135,8 +137,7 @@ void TOrtoSpell3Base::CheckParser(TControlParser* parser, TCheckType checkType)
     if (DialogShowImmediate) EnsureUI();
     if (!(DialogShowImmediate && DialogShowModal && dialog_)) ContinueCheck();
     if (SynchronousCheck)
-        while (checking_ && ProcessMessages && ProcessMessages()) {
-        }
+        while (checking_ && ProcessMessages && ProcessMessages()) {}
 }
 
 void TOrtoSpell3Base::ContinueCheck()
@@ -224,8 +225,10 @@ void TOrtoSpell3Base::CompleteCheck()
     if (OnCompleteCheck.Assigned()) OnCompleteCheck(this);
     ShowEndMessage();
     if (!canceled_ && parser_) {
-        if (EndCursorPosition == epHome) parser_->SetPosition(0, 0, ptCurrent);
-        else if (EndCursorPosition == epOriginal) parser_->SetPosition(startX_, startY_, ptCurrent);
+        if (EndCursorPosition == epHome)
+            parser_->SetPosition(0, 0, ptCurrent);
+        else if (EndCursorPosition == epOriginal)
+            parser_->SetPosition(startX_, startY_, ptCurrent);
         parser_->SelectWord(0);
     }
     releaseParser();
@@ -436,25 +439,25 @@ void TOrtoSpell3Base::PerformUndo()
             parser_->SetPosition(r.X, r.Y, ptCurrent);
         };
         switch (r.Action) {
-        case saIgnore: parser_->SetPosition(r.X, r.Y, ptCurrent); break;
-        case saIgnoreAll:
-            internalDict_.RemoveIgnore(r.Word);
-            parser_->SetPosition(r.X, r.Y, ptCurrent);
-            break;
-        case saChange: undoChange(rsUndoChange); break;
-        case saChangeAll:
-            internalDict_.RemoveAutoCorrect(r.Word);
-            undoChange(rsUndoChangeAll);
-            break;
-        case saAdd:
-            if (activeDict_) activeDict_->RemoveIgnore(r.Word);
-            parser_->SetPosition(r.X, r.Y, ptCurrent);
-            break;
-        case saAutoCorrect:
-            if (activeDict_) activeDict_->RemoveAutoCorrect(r.Word);
-            internalDict_.RemoveAutoCorrect(r.Word);
-            undoChange(rsUndoAutoCorrect);
-            break;
+            case saIgnore: parser_->SetPosition(r.X, r.Y, ptCurrent); break;
+            case saIgnoreAll:
+                internalDict_.RemoveIgnore(r.Word);
+                parser_->SetPosition(r.X, r.Y, ptCurrent);
+                break;
+            case saChange: undoChange(rsUndoChange); break;
+            case saChangeAll:
+                internalDict_.RemoveAutoCorrect(r.Word);
+                undoChange(rsUndoChangeAll);
+                break;
+            case saAdd:
+                if (activeDict_) activeDict_->RemoveIgnore(r.Word);
+                parser_->SetPosition(r.X, r.Y, ptCurrent);
+                break;
+            case saAutoCorrect:
+                if (activeDict_) activeDict_->RemoveAutoCorrect(r.Word);
+                internalDict_.RemoveAutoCorrect(r.Word);
+                undoChange(rsUndoAutoCorrect);
+                break;
         }
         undo_.pop_back();
         Fire_UndoLast(2, r.Action, r.Data);
@@ -497,8 +500,10 @@ void TOrtoSpell3Base::Fire_UndoLast(int32_t undoState, int32_t action, int32_t& 
 
 void TOrtoSpell3Base::ExistsEvent(const std::string& word, bool& exists)
 {
-    if (primaryOnly_) exists = WordExistsInMain(word) || WordExistsInMain(lowerCase(word));
-    else exists = WordExists(word) || WordExists(lowerCase(word));
+    if (primaryOnly_)
+        exists = WordExistsInMain(word) || WordExistsInMain(lowerCase(word));
+    else
+        exists = WordExists(word) || WordExists(lowerCase(word));
     if (!exists && possessivesAllowed_) exists = WordIsPossessive(word);
 }
 
@@ -547,8 +552,10 @@ void TOrtoSpell3Base::InternalSuggest(const std::string& word, int32_t maximum, 
         std::string learned;
         if (learningDict_->AutoCorrectExists(word, learned)) {
             auto it = std::find_if(s.begin(), s.end(), [&](const Scored& e) { return e.text == learned; });
-            if (it == s.end()) s.insert(s.begin(), {learned, 0});
-            else it->score = 0;
+            if (it == s.end())
+                s.insert(s.begin(), {learned, 0});
+            else
+                it->score = 0;
         }
         for (auto& e : s) e.score = learningDict_->IgnoreExists(e.text) ? 2 * e.score - 1 : 2 * e.score;
     }
@@ -587,8 +594,10 @@ int32_t TOrtoSpell3Base::countWords(TControlParser* parser, TCheckType checkType
             ++words;
             if (test) {
                 bool error = false;
-                if (!WordAcceptable(word)) error = true;
-                else if (UseExcludeWords && WordExcluded(word)) error = true;
+                if (!WordAcceptable(word))
+                    error = true;
+                else if (UseExcludeWords && WordExcluded(word))
+                    error = true;
                 else if (repeated_) {
                     if (word == previous && ValidRepeatedWord(word, parser)) error = true;
                     previous = word;
@@ -599,8 +608,10 @@ int32_t TOrtoSpell3Base::countWords(TControlParser* parser, TCheckType checkType
                 }
             }
         }
-        if (EndCursorPosition == epHome) parser->SetPosition(0, 0, ptCurrent);
-        else if (EndCursorPosition == epOriginal) parser->SetPosition(cx, cy, ptCurrent);
+        if (EndCursorPosition == epHome)
+            parser->SetPosition(0, 0, ptCurrent);
+        else if (EndCursorPosition == epOriginal)
+            parser->SetPosition(cx, cy, ptCurrent);
         parser->SelectWord(0);
     }
     if (freeParser_) delete parser;
@@ -670,8 +681,10 @@ void TOrtoSpell3Base::EnsureUI()
         dialogShown_ = true;
         if (OnSpellDialogShow.Assigned()) OnSpellDialogShow(this);
         if (dialog_) {
-            if (DialogShowModal) showModalNow = true;
-            else dialog_->ShowDialog(this, false);
+            if (DialogShowModal)
+                showModalNow = true;
+            else
+                dialog_->ShowDialog(this, false);
         }
     }
     if (dialog_) dialog_->AvoidSelection(this);
@@ -717,7 +730,8 @@ void TOrtoSpell3Base::ShowEndMessage()
         return;
     }
     std::string text = GetString(lsEndMessage);
-    if (EndMessageWordCount) text += "\r\n\r\n" + GetString(lsWordsChecked) + " " + std::to_string(wordCount_);
+    if (EndMessageWordCount)
+        text += "\r\n\r\n" + GetString(lsWordsChecked) + " " + std::to_string(wordCount_);
     qor::platform::uiService().messageBox(0, GetString(lsSpelling), text,
                                           qor::platform::MB_OK | qor::platform::MB_ICONINFORMATION);
 }
@@ -731,11 +745,12 @@ TObject* TOrtoSpell3Base::CreatePopupMenu(TComponent* owner)
     return menu;
 }
 
-TObject* TOrtoSpell3Base::AddMenuItem(TObject* menu, TObject* subMenu, const std::string& caption, bool enable,
-                                      bool hasChildren, int32_t tag)
+TObject* TOrtoSpell3Base::AddMenuItem(TObject* menu, TObject* subMenu, const std::string& caption,
+                                      bool enable, bool hasChildren, int32_t tag)
 {
     TObject* item = nullptr;
-    if (OnPopupAddMenuItem.Assigned()) OnPopupAddMenuItem(this, menu, subMenu, caption, enable, hasChildren, tag, item);
+    if (OnPopupAddMenuItem.Assigned())
+        OnPopupAddMenuItem(this, menu, subMenu, caption, enable, hasChildren, tag, item);
     return item;
 }
 
@@ -750,8 +765,8 @@ void TOrtoSpell3Base::PopupMenuHook(int32_t tag, const std::string& caption)
     popupWord_ = caption;
 }
 
-TSpellPopupOption TOrtoSpell3Base::ShowPopupMenu(TComponent* owner, TSpellPopupOptions options, int32_t x, int32_t y,
-                                                 std::string& word)
+TSpellPopupOption TOrtoSpell3Base::ShowPopupMenu(TComponent* owner, TSpellPopupOptions options, int32_t x,
+                                                 int32_t y, std::string& word)
 {
     if (word.empty() || popupShowing_) return spCancel;
     popupShowing_ = true;
@@ -765,7 +780,8 @@ TSpellPopupOption TOrtoSpell3Base::ShowPopupMenu(TComponent* owner, TSpellPopupO
     TSuggestionList suggestions;
     if (has(spReplace)) {
         InternalSuggest(word, 5, suggestions);
-        for (auto& s : suggestions) AddMenuItem(menu, nullptr, toUtf8(s, CodePage::Cp1252), true, false, spReplace);
+        for (auto& s : suggestions)
+            AddMenuItem(menu, nullptr, toUtf8(s, CodePage::Cp1252), true, false, spReplace);
         if (suggestions.empty()) AddMenuItem(menu, nullptr, GetString(lsMnNoSuggestions), false, false, 0);
         AddMenuItem(menu, nullptr, "-", true, false, 0);
     }
@@ -775,11 +791,13 @@ TSpellPopupOption TOrtoSpell3Base::ShowPopupMenu(TComponent* owner, TSpellPopupO
     AddMenuItem(menu, nullptr, "-", true, false, 0);
     if (has(spChangeAll) && !suggestions.empty()) {
         TObject* sub = AddMenuItem(menu, nullptr, GetString(lsMnChangeAll), true, true, 0);
-        for (auto& s : suggestions) AddMenuItem(menu, sub, toUtf8(s, CodePage::Cp1252), true, false, spChangeAll);
+        for (auto& s : suggestions)
+            AddMenuItem(menu, sub, toUtf8(s, CodePage::Cp1252), true, false, spChangeAll);
     }
     if (has(spAutoCorrect) && !suggestions.empty() && activeDict_) {
         TObject* sub = AddMenuItem(menu, nullptr, GetString(lsMnAutoCorrect), true, true, 0);
-        for (auto& s : suggestions) AddMenuItem(menu, sub, toUtf8(s, CodePage::Cp1252), true, false, spAutoCorrect);
+        for (auto& s : suggestions)
+            AddMenuItem(menu, sub, toUtf8(s, CodePage::Cp1252), true, false, spAutoCorrect);
     }
     if (has(spDialog)) AddMenuItem(menu, nullptr, GetString(lsMnSpelling), true, false, spDialog);
 
@@ -790,38 +808,38 @@ TSpellPopupOption TOrtoSpell3Base::ShowPopupMenu(TComponent* owner, TSpellPopupO
     const std::string given = word;
     TSpellPopupOption result = spCancel;
     switch (popupAction_) {
-    case spDialog: result = spDialog; break;
-    case spAutoCorrect:
-        if (activeDict_) {
-            activeDict_->AddAutoCorrect(word, chosen);
+        case spDialog: result = spDialog; break;
+        case spAutoCorrect:
+            if (activeDict_) {
+                activeDict_->AddAutoCorrect(word, chosen);
+                LearnSuggestion(word, chosen);
+                word = chosen;
+                result = spAutoCorrect;
+            }
+            break;
+        case spChangeAll:
+            internalDict_.AddAutoCorrect(word, chosen);
             LearnSuggestion(word, chosen);
             word = chosen;
-            result = spAutoCorrect;
-        }
-        break;
-    case spChangeAll:
-        internalDict_.AddAutoCorrect(word, chosen);
-        LearnSuggestion(word, chosen);
-        word = chosen;
-        result = spChangeAll;
-        break;
-    case spAdd:
-        if (activeDict_) {
-            activeDict_->AddIgnore(word);
-            result = spAdd;
-        }
-        break;
-    case spIgnoreAll:
-        internalDict_.AddIgnore(word);
-        result = spIgnoreAll;
-        break;
-    case spIgnore: result = spIgnore; break;
-    case spReplace:
-        LearnSuggestion(word, chosen);
-        word = chosen;
-        result = spReplace;
-        break;
-    default: break;
+            result = spChangeAll;
+            break;
+        case spAdd:
+            if (activeDict_) {
+                activeDict_->AddIgnore(word);
+                result = spAdd;
+            }
+            break;
+        case spIgnoreAll:
+            internalDict_.AddIgnore(word);
+            result = spIgnoreAll;
+            break;
+        case spIgnore: result = spIgnore; break;
+        case spReplace:
+            LearnSuggestion(word, chosen);
+            word = chosen;
+            result = spReplace;
+            break;
+        default: break;
     }
     if (OnPopupResult.Assigned()) OnPopupResult(this, given, word, result);
     PopupResultListeners.Result = result;

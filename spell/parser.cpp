@@ -148,13 +148,13 @@ void TMainParsingEngine::Initialize(TControlParser* parser, TCheckType checkType
     int32_t sx, sy, ex, ey;
     parser_->GetSelectionPosition(sx, sy, ex, ey);
     switch (checkType) {
-    case ctSelected:
-        AdjustToPosition(sx, sy);
-        parser_->SetPosition(ex, ey, ptEnd);
-        break;
-    case ctFromCursor: AdjustToPosition(sx, sy); break;
-    case ctAll: parser_->SetPosition(0, 0, ptCurrent); break;
-    default: break;
+        case ctSelected:
+            AdjustToPosition(sx, sy);
+            parser_->SetPosition(ex, ey, ptEnd);
+            break;
+        case ctFromCursor: AdjustToPosition(sx, sy); break;
+        case ctAll: parser_->SetPosition(0, 0, ptCurrent); break;
+        default: break;
     }
 }
 

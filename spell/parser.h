@@ -43,9 +43,15 @@ inline constexpr int32_t kNoLimit = 2147483647;
 
 // The reasons the checker passes to ReplaceWord and IgnoreWord.
 enum : int32_t {
-    rsChange = 0, rsChangeAll = 1, rsAutoCorrect = 2,
-    rsUndoChange = 3, rsUndoChangeAll = 4, rsUndoAutoCorrect = 5,
-    isIgnore = 10, isIgnoreAll = 11, isAdd = 12,
+    rsChange = 0,
+    rsChangeAll = 1,
+    rsAutoCorrect = 2,
+    rsUndoChange = 3,
+    rsUndoChangeAll = 4,
+    rsUndoAutoCorrect = 5,
+    isIgnore = 10,
+    isIgnoreAll = 11,
+    isAdd = 12,
 };
 
 class TControlParser : public TObject {

@@ -17,10 +17,20 @@ struct OptionKey {
 };
 // In the order a save writes them.
 constexpr OptionKey kOptionKeys[] = {
-    {"_soUpcase", soUpcase}, {"_soNumbers", soNumbers}, {"_soHTML", soHTML}, {"_soInternet", soInternet},
-    {"_soQuoted", soQuoted}, {"_soAbbreviations", soAbbreviations}, {"_soPrimaryOnly", soPrimaryOnly},
-    {"_soRepeated", soRepeated}, {"_soLiveSpelling", soLiveSpelling}, {"_soLiveCorrect", soLiveCorrect},
-    {"_soUser1", soUser1}, {"_soUser2", soUser2}, {"_soUser3", soUser3}, {"_soUser4", soUser4},
+    {"_soUpcase", soUpcase},
+    {"_soNumbers", soNumbers},
+    {"_soHTML", soHTML},
+    {"_soInternet", soInternet},
+    {"_soQuoted", soQuoted},
+    {"_soAbbreviations", soAbbreviations},
+    {"_soPrimaryOnly", soPrimaryOnly},
+    {"_soRepeated", soRepeated},
+    {"_soLiveSpelling", soLiveSpelling},
+    {"_soLiveCorrect", soLiveCorrect},
+    {"_soUser1", soUser1},
+    {"_soUser2", soUser2},
+    {"_soUser3", soUser3},
+    {"_soUser4", soUser4},
 };
 
 // A plain decimal count; anything else (signs, hexadecimal, blanks) is not one.
@@ -67,8 +77,7 @@ TOrtoConfig::~TOrtoConfig()
 {
     try {
         SaveConfiguration();
-    } catch (...) {
-    }
+    } catch (...) {}
     for (TStringList* l : {&mainDictionaries_, &customDictionaries_, &wordDictionaries_, &newPaths_})
         l->OnChange = TNotifyEvent();
 }
@@ -253,14 +262,14 @@ std::string TOrtoConfig::ReadString(const std::string& key, const std::string& d
     std::string v = def;
     try {
         switch (storeKind_) {
-        case csFile:
-        case csRegistry:
-            if (store_) v = store_->ReadString(section_, key, def);
-            break;
-        case csCallback:
-            if (component_) v = component_->FireReadString(section_, key, def);
-            break;
-        default: break;
+            case csFile:
+            case csRegistry:
+                if (store_) v = store_->ReadString(section_, key, def);
+                break;
+            case csCallback:
+                if (component_) v = component_->FireReadString(section_, key, def);
+                break;
+            default: break;
         }
     } catch (const std::exception& e) {
         lastError_ = e.what();
@@ -273,14 +282,14 @@ void TOrtoConfig::WriteString(const std::string& key, const std::string& value)
 {
     try {
         switch (storeKind_) {
-        case csFile:
-        case csRegistry:
-            if (store_) store_->WriteString(section_, key, value);
-            break;
-        case csCallback:
-            if (component_) component_->FireWriteString(section_, key, value);
-            break;
-        default: break;
+            case csFile:
+            case csRegistry:
+                if (store_) store_->WriteString(section_, key, value);
+                break;
+            case csCallback:
+                if (component_) component_->FireWriteString(section_, key, value);
+                break;
+            default: break;
         }
     } catch (const std::exception& e) {
         lastError_ = e.what();

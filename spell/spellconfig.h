@@ -21,8 +21,20 @@ namespace qor::spell {
 enum TConfigStorage : uint8_t { csFile = 0, csRegistry = 1, csCallback = 2, csNone = 3 };
 
 enum TSpellOption : uint8_t {
-    soLiveSpelling, soLiveCorrect, soUpcase, soNumbers, soHTML, soInternet, soQuoted, soAbbreviations,
-    soPrimaryOnly, soRepeated, soUser1, soUser2, soUser3, soUser4,
+    soLiveSpelling,
+    soLiveCorrect,
+    soUpcase,
+    soNumbers,
+    soHTML,
+    soInternet,
+    soQuoted,
+    soAbbreviations,
+    soPrimaryOnly,
+    soRepeated,
+    soUser1,
+    soUser2,
+    soUser3,
+    soUser4,
 };
 using TSpellOptions = uint16_t;  // bit n for option n
 constexpr TSpellOptions optionBit(TSpellOption o) { return TSpellOptions(1u << o); }
@@ -100,6 +112,6 @@ private:
     TOrtoSpell3Base* component_ = nullptr;
     bool resetNextLoad_ = false;
     bool muteLists_ = false;
-    bool storeUnreadable_ = false;   // this session never writes over what it could not read
+    bool storeUnreadable_ = false;  // this session never writes over what it could not read
     std::string lastError_;
 };

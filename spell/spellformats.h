@@ -35,14 +35,14 @@ inline constexpr std::string_view kAdmSignature =
     "\r\n";
 static_assert(kAdmSignature.size() == 123);
 
-inline constexpr int kAduHeaderSize = 121;      // signature, 0x00, 0x1A
-inline constexpr int kAduEmptyFileSize = 145;   // header, five counts, the store size
+inline constexpr int kAduHeaderSize = 121;     // signature, 0x00, 0x1A
+inline constexpr int kAduEmptyFileSize = 145;  // header, five counts, the store size
 inline constexpr int kAdmHeaderBlock = 1024;
 inline constexpr int kAdmRootTableSize = 2048;
 inline constexpr int kAdmReservedSize = 1024;
 inline constexpr int kAdmClasses = 9;
 inline constexpr uint32_t kAdmNoChildren = 0xFFFFF;
-inline constexpr uint32_t kAdmMaxReference = 0xFFFFE;   // largest 20-bit reference that is not "none"
+inline constexpr uint32_t kAdmMaxReference = 0xFFFFE;  // largest 20-bit reference that is not "none"
 
 // Reads a little-endian value from bytes the caller has checked.
 inline uint32_t readLE32(const unsigned char* p)

@@ -3,12 +3,12 @@
 #include "platform/classes/typinfo.h"
 #include "platform/folders.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
 
 QOR_IMPLEMENT_CLASS(TEventList, TObject, "Orto") {}
 QOR_IMPLEMENT_CLASS(TParserIgnoreWordEventList, TEventList, "Orto") {}
@@ -100,7 +100,8 @@ std::string ExpandBasicVars(std::string_view input)
     if (text.find("%AppDir%") != std::string::npos)
         text = ReplaceString("%AppDir%", AdExcludeTrailingBackslash(qor::platform::installDir()), text);
     if (text.find("%AppName%") != std::string::npos) text = ReplaceString("%AppName%", programName(), text);
-    if (input.find("%UserName%") != std::string_view::npos) text = ReplaceString("%UserName%", userName(), text);
+    if (input.find("%UserName%") != std::string_view::npos)
+        text = ReplaceString("%UserName%", userName(), text);
     if (input.find("%AppData%") != std::string_view::npos)
         text = ReplaceString("%AppData%", GetSpecialFolder(CSIDL_APPDATA), text);
     if (input.find("%MyDocuments%") != std::string_view::npos)
@@ -160,9 +161,9 @@ bool DirectoryExists(const std::string& name)
 uint32_t GetNextPrime(uint32_t n)
 {
     static constexpr uint32_t kPrimes[] = {
-        251u, 509u, 1021u, 2039u, 4093u, 8191u, 16381u, 32749u, 65521u, 131071u, 262139u,
-        524287u, 1048573u, 2097143u, 4194301u, 8388593u, 16777213u, 33554393u, 67108859u,
-        134217689u, 268435399u, 536870909u, 1073741789u, 2147483647u};
+        251u,      509u,      1021u,     2039u,      4093u,      8191u,      16381u,      32749u,
+        65521u,    131071u,   262139u,   524287u,    1048573u,   2097143u,   4194301u,    8388593u,
+        16777213u, 33554393u, 67108859u, 134217689u, 268435399u, 536870909u, 1073741789u, 2147483647u};
     for (uint32_t p : kPrimes)
         if (p > n) return p;
     return kPrimes[std::size(kPrimes) - 1];

@@ -56,8 +56,9 @@ void TSuggestionsGenerator::WriteLanguage(int32_t language)
     WriteDefaultSuggestionTypes(defaultTypes_);
     std::string add;
     if (language == 1029)
-        add = bytes({0xE1, 0xE8, 0xEF, 0xE9, 0xEC, 0xED, 0xF2, 0xF3, 0xF8, 0x9A, 0x9D, 0xFA, 0xF9, 0xFD, 0x9E,
-                     0xC1, 0xC8, 0xCF, 0xC9, 0xCC, 0xCD, 0xD2, 0xD3, 0xD8, 0x8A, 0x8D, 0xDA, 0xD9, 0xDD, 0x8E});
+        add =
+            bytes({0xE1, 0xE8, 0xEF, 0xE9, 0xEC, 0xED, 0xF2, 0xF3, 0xF8, 0x9A, 0x9D, 0xFA, 0xF9, 0xFD, 0x9E,
+                   0xC1, 0xC8, 0xCF, 0xC9, 0xCC, 0xCD, 0xD2, 0xD3, 0xD8, 0x8A, 0x8D, 0xDA, 0xD9, 0xDD, 0x8E});
     else if (language == 1036)
         add = bytes({0x9C});
     else if (language == 1049)
@@ -308,45 +309,59 @@ struct Rule {
 // English: the first letters of a word stay as they are; the rest is reduced to consonant
 // sounds. "0" stands for th.
 constexpr Rule kEnglish[] = {
-    {"b", "b", 1}, {"cia", "x", 1}, {"ch", "x", 2}, {"ci", "s", 1}, {"ce", "s", 1}, {"cy", "s", 1},
-    {"c", "k", 1}, {"dge", "j", 2}, {"dgy", "j", 2}, {"dgi", "j", 2}, {"d", "t", 1}, {"f", "f", 1},
+    {"b", "b", 1},   {"cia", "x", 1}, {"ch", "x", 2},  {"ci", "s", 1},  {"ce", "s", 1},  {"cy", "s", 1},
+    {"c", "k", 1},   {"dge", "j", 2}, {"dgy", "j", 2}, {"dgi", "j", 2}, {"d", "t", 1},   {"f", "f", 1},
     {"gha", "k", 2}, {"ghe", "k", 2}, {"ghi", "k", 2}, {"gho", "k", 2}, {"ghu", "k", 2}, {"ghy", "k", 2},
-    {"gh", "", 2}, {"gn", "n", 2}, {"gi", "j", 1}, {"ge", "j", 1}, {"gy", "j", 1}, {"g", "k", 1},
-    {"h", "h", 1},
-    {"aha", "h", 2}, {"ahe", "h", 2}, {"ahi", "h", 2}, {"aho", "h", 2}, {"ahu", "h", 2},
-    {"eha", "h", 2}, {"ehe", "h", 2}, {"ehi", "h", 2}, {"eho", "h", 2}, {"ehu", "h", 2},
-    {"iha", "h", 2}, {"ihe", "h", 2}, {"ihi", "h", 2}, {"iho", "h", 2}, {"ihu", "h", 2},
-    {"oha", "h", 2}, {"ohe", "h", 2}, {"ohi", "h", 2}, {"oho", "h", 2}, {"ohu", "h", 2},
-    {"uha", "h", 2}, {"uhe", "h", 2}, {"uhi", "h", 2}, {"uho", "h", 2}, {"uhu", "h", 2},
-    {"ah", "", 2}, {"eh", "", 2}, {"ih", "", 2}, {"oh", "", 2}, {"uh", "", 2},
-    {"j", "j", 1}, {"ck", "k", 2}, {"k", "k", 1}, {"l", "l", 1}, {"m", "m", 1}, {"n", "n", 1},
-    {"ph", "f", 2}, {"p", "p", 1}, {"q", "k", 1}, {"r", "r", 1}, {"sh", "x", 2}, {"sio", "x", 1},
-    {"sia", "x", 1}, {"s", "s", 1}, {"tia", "x", 1}, {"tio", "x", 1}, {"th", "0", 2}, {"tch", "x", 3},
-    {"t", "t", 1}, {"v", "f", 1},
-    {"wa", "w", 1}, {"we", "w", 1}, {"wi", "w", 1}, {"wo", "w", 1}, {"wu", "w", 1}, {"wy", "w", 1},
-    {"x", "ks", 1},
-    {"ya", "y", 1}, {"ye", "y", 1}, {"yi", "y", 1}, {"yo", "y", 1}, {"yu", "y", 1},
-    {"yy", "y", 2}, {"z", "s", 1},
+    {"gh", "", 2},   {"gn", "n", 2},  {"gi", "j", 1},  {"ge", "j", 1},  {"gy", "j", 1},  {"g", "k", 1},
+    {"h", "h", 1},   {"aha", "h", 2}, {"ahe", "h", 2}, {"ahi", "h", 2}, {"aho", "h", 2}, {"ahu", "h", 2},
+    {"eha", "h", 2}, {"ehe", "h", 2}, {"ehi", "h", 2}, {"eho", "h", 2}, {"ehu", "h", 2}, {"iha", "h", 2},
+    {"ihe", "h", 2}, {"ihi", "h", 2}, {"iho", "h", 2}, {"ihu", "h", 2}, {"oha", "h", 2}, {"ohe", "h", 2},
+    {"ohi", "h", 2}, {"oho", "h", 2}, {"ohu", "h", 2}, {"uha", "h", 2}, {"uhe", "h", 2}, {"uhi", "h", 2},
+    {"uho", "h", 2}, {"uhu", "h", 2}, {"ah", "", 2},   {"eh", "", 2},   {"ih", "", 2},   {"oh", "", 2},
+    {"uh", "", 2},   {"j", "j", 1},   {"ck", "k", 2},  {"k", "k", 1},   {"l", "l", 1},   {"m", "m", 1},
+    {"n", "n", 1},   {"ph", "f", 2},  {"p", "p", 1},   {"q", "k", 1},   {"r", "r", 1},   {"sh", "x", 2},
+    {"sio", "x", 1}, {"sia", "x", 1}, {"s", "s", 1},   {"tia", "x", 1}, {"tio", "x", 1}, {"th", "0", 2},
+    {"tch", "x", 3}, {"t", "t", 1},   {"v", "f", 1},   {"wa", "w", 1},  {"we", "w", 1},  {"wi", "w", 1},
+    {"wo", "w", 1},  {"wu", "w", 1},  {"wy", "w", 1},  {"x", "ks", 1},  {"ya", "y", 1},  {"ye", "y", 1},
+    {"yi", "y", 1},  {"yo", "y", 1},  {"yu", "y", 1},  {"yy", "y", 2},  {"z", "s", 1},
 };
 static_assert(std::size(kEnglish) == 89);
 
 // Russian, in bytes of the Cyrillic code page.
 constexpr Rule kRussian[] = {
-    {"\xE1", "\xE1\xFC", 1}, {"\xE2", "\xE2\xFC", 1}, {"\xE3", "\xE3\xFC", 1}, {"\xE4", "\xF2", 1},
-    {"\xE7", "\xF1", 1}, {"\xEA", "\xE3", 1}, {"\xEB", "\xEB\xFC", 1}, {"\xEC", "\xEC\xFC", 1},
-    {"\xED", "\xED\xFC", 1}, {"\xEF", "\xEF\xFC", 1}, {"\xF0", "\xF0\xFC", 1}, {"\xF1", "\xF1\xFC", 1},
-    {"\xF2", "\xF2\xFC", 1}, {"\xE6", "\xF8", 1}, {"\xEE", "\xE0", 1}, {"\xEE\xF0\xEE", "\xEE\xF0\xE0", 3},
-    {"\xEE\xEB\xEE", "\xEE\xEB\xE0", 3}, {"\xED\xED", "\xED", 2}, {"\xF1\xF1", "\xF1", 2},
-    {"\xE5\xE5", "\xE5", 2}, {"\xE6\xE8", "\xE6\xFB", 2}, {"\xF8\xE8", "\xF8\xFB", 2},
-    {"\xF9", "\xF8\xFC", 1}, {"\xF9\xF3", "\xF8\xFE", 2}, {"\xF1\xF7", "\xF9", 2}, {"\xF1\xF8", "\xF8", 1},
+    {"\xE1", "\xE1\xFC", 1},
+    {"\xE2", "\xE2\xFC", 1},
+    {"\xE3", "\xE3\xFC", 1},
+    {"\xE4", "\xF2", 1},
+    {"\xE7", "\xF1", 1},
+    {"\xEA", "\xE3", 1},
+    {"\xEB", "\xEB\xFC", 1},
+    {"\xEC", "\xEC\xFC", 1},
+    {"\xED", "\xED\xFC", 1},
+    {"\xEF", "\xEF\xFC", 1},
+    {"\xF0", "\xF0\xFC", 1},
+    {"\xF1", "\xF1\xFC", 1},
+    {"\xF2", "\xF2\xFC", 1},
+    {"\xE6", "\xF8", 1},
+    {"\xEE", "\xE0", 1},
+    {"\xEE\xF0\xEE", "\xEE\xF0\xE0", 3},
+    {"\xEE\xEB\xEE", "\xEE\xEB\xE0", 3},
+    {"\xED\xED", "\xED", 2},
+    {"\xF1\xF1", "\xF1", 2},
+    {"\xE5\xE5", "\xE5", 2},
+    {"\xE6\xE8", "\xE6\xFB", 2},
+    {"\xF8\xE8", "\xF8\xFB", 2},
+    {"\xF9", "\xF8\xFC", 1},
+    {"\xF9\xF3", "\xF8\xFE", 2},
+    {"\xF1\xF7", "\xF9", 2},
+    {"\xF1\xF8", "\xF8", 1},
 };
 static_assert(std::size(kRussian) == 26);
 
 constexpr Rule kDefault[] = {
-    {"b", "b", 1}, {"f", "b", 1}, {"p", "b", 1}, {"v", "b", 1},
-    {"c", "k", 1}, {"g", "k", 1}, {"j", "k", 1}, {"k", "k", 1}, {"q", "k", 1}, {"s", "k", 1},
-    {"x", "k", 1}, {"z", "k", 1}, {"d", "d", 1}, {"t", "d", 1}, {"l", "l", 1}, {"m", "m", 1},
-    {"n", "m", 1}, {"r", "r", 1},
+    {"b", "b", 1}, {"f", "b", 1}, {"p", "b", 1}, {"v", "b", 1}, {"c", "k", 1}, {"g", "k", 1},
+    {"j", "k", 1}, {"k", "k", 1}, {"q", "k", 1}, {"s", "k", 1}, {"x", "k", 1}, {"z", "k", 1},
+    {"d", "d", 1}, {"t", "d", 1}, {"l", "l", 1}, {"m", "m", 1}, {"n", "m", 1}, {"r", "r", 1},
 };
 static_assert(std::size(kDefault) == 18);
 
@@ -361,9 +376,9 @@ void TPhoneticsMap::WriteLanguage(int32_t language)
         for (const Rule& r : rules) AddMap(r.source, r.destination, r.consumed);
     };
     switch (language & 0xFF) {
-    case 0x09: load(kEnglish); break;
-    case 0x19: load(kRussian); break;
-    default: load(kDefault); break;
+        case 0x09: load(kEnglish); break;
+        case 0x19: load(kRussian); break;
+        default: load(kDefault); break;
     }
 }
 

@@ -13,7 +13,11 @@
 namespace qor::spell {
 
 enum TSuggestionType : uint8_t {
-    stSingleDeletion = 0, stTransposition = 1, stInsertion = 2, stSubstitution = 3, stSplitWord = 4,
+    stSingleDeletion = 0,
+    stTransposition = 1,
+    stInsertion = 2,
+    stSubstitution = 3,
+    stSplitWord = 4,
 };
 using TSuggestionTypes = uint8_t;  // bit n for value n
 inline constexpr TSuggestionTypes kAllSuggestionTypes = 0x1F;
@@ -30,7 +34,8 @@ public:
     TSuggestionsGenerator();
 
     // Adds candidates for word to list (below `maximum` + 1 entries; -1 means no limit).
-    virtual void Suggest(const std::string& word, int32_t maximum, TSuggestionList& list, const TExistsEvent& exists);
+    virtual void Suggest(const std::string& word, int32_t maximum, TSuggestionList& list,
+                         const TExistsEvent& exists);
     virtual void InternalSuggest(const std::string& word, int32_t maximum, TSuggestionList& list,
                                  const TExistsEvent& exists);
     // A Windows language identifier; Czech, French and Russian add letters.
@@ -76,7 +81,8 @@ public:
     TReplaceNode() = default;
     ~TReplaceNode() override;
     // The longest rule whose source matches at `position` (1-based).
-    virtual bool GetNextMap(const std::string& text, std::string& destination, size_t position, int32_t& sourceLength) const;
+    virtual bool GetNextMap(const std::string& text, std::string& destination, size_t position,
+                            int32_t& sourceLength) const;
     virtual void ClearMap();
     virtual void AddMap(const std::string& source, const std::string& destination, int32_t sourceLength);
 

@@ -25,10 +25,7 @@ inline void writeFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-inline bool fileExists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
+inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // A new empty folder under $TMPDIR (or /tmp) whose name begins with prefix; empty when none
 // could be made.

@@ -65,7 +65,8 @@ private:
         QFontMetrics fm(FontOfHandle(font));
         for (int c = 0; c < 256; ++c) {
             char16_t u = c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c);
-            r.widths[size_t(c)] = c == 0 || (c >= 0x80 && c < 0xA0 && u == 0) ? 0 : fm.horizontalAdvance(QChar(u));
+            r.widths[size_t(c)] =
+                c == 0 || (c >= 0x80 && c < 0xA0 && u == 0) ? 0 : fm.horizontalAdvance(QChar(u));
         }
         r.info.Overhang = 0;
         r.info.Ascent = std::max(1, fm.ascent());
@@ -86,7 +87,7 @@ TFontManager& manager()
     return m;
 }
 
-}    // namespace
+}  // namespace
 
 int FontManagerMeasureCount() { return manager().measured; }
 

@@ -21,25 +21,25 @@ namespace {
 bool isIntegerKind(const Variant& v)
 {
     switch (v.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64: return true;
-    default: return false;
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64: return true;
+        default: return false;
     }
 }
 
 bool isFloatKind(const Variant& v)
 {
     switch (v.VarType()) {
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varDate: return true;
-    default: return isIntegerKind(v);
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varDate: return true;
+        default: return isIntegerKind(v);
     }
 }
 
@@ -114,7 +114,7 @@ std::string hexText(uint64_t v, int prec)
     return s;
 }
 
-}    // namespace
+}  // namespace
 
 std::string SafeFormat(std::string_view Fmt, const TFormatArgs& Args)
 {
@@ -193,61 +193,65 @@ std::string SafeFormat(std::string_view Fmt, const TFormatArgs& Args)
         const Variant& a = nextArg();
         std::string text;
         switch (type) {
-        case 'd': {
-            if (!isIntegerKind(a)) formatError(Fmt);
-            int64_t v = a.AsInt64();
-            std::string digits = std::to_string(v < 0 ? -(v + 1) + uint64_t(1) : uint64_t(v));
-            if (prec > 0 && int(digits.size()) < prec) digits.insert(0, size_t(prec - int(digits.size())), '0');
-            text = v < 0 ? "-" + digits : digits;
-            break;
-        }
-        case 'u': {
-            if (!isIntegerKind(a)) formatError(Fmt);
-            uint64_t v = a.VarType() == varInt64 ? uint64_t(a.AsInt64()) : uint64_t(uint32_t(a.AsInt64()));
-            text = std::to_string(v);
-            if (prec > 0 && int(text.size()) < prec) text.insert(0, size_t(prec - int(text.size())), '0');
-            break;
-        }
-        case 'x': {
-            if (!isIntegerKind(a)) formatError(Fmt);
-            uint64_t v = a.VarType() == varInt64 ? uint64_t(a.AsInt64()) : uint64_t(uint32_t(a.AsInt64()));
-            text = hexText(v, prec);
-            break;
-        }
-        case 'p': {
-            if (!isIntegerKind(a)) formatError(Fmt);
-            text = hexText(uint64_t(a.AsInt64()), int(sizeof(void*) * 2));
-            break;
-        }
-        case 'e':
-            if (!isFloatKind(a)) formatError(Fmt);
-            text = exponentText(a.AsDouble(), prec < 0 ? 15 : prec);
-            break;
-        case 'f':
-            if (!isFloatKind(a)) formatError(Fmt);
-            text = fixedText(a.AsDouble(), prec < 0 ? 2 : prec, false);
-            break;
-        case 'g':
-            if (!isFloatKind(a)) formatError(Fmt);
-            text = generalText(a.AsDouble(), prec < 0 ? 15 : prec);
-            break;
-        case 'n':
-            if (!isFloatKind(a)) formatError(Fmt);
-            text = fixedText(a.AsDouble(), prec < 0 ? 2 : prec, true);
-            break;
-        case 'm': {
-            if (!isFloatKind(a)) formatError(Fmt);
-            double v = a.AsDouble();
-            std::string amount = fixedText(std::fabs(v), prec < 0 ? 2 : prec, true);
-            text = v < 0 && amount.find_first_not_of("0.,") != std::string::npos ? "($" + amount + ")" : "$" + amount;
-            break;
-        }
-        case 's':
-            if (!a.IsString()) formatError(Fmt);
-            text = a.AsString();
-            if (prec >= 0 && size_t(prec) < text.size()) text.resize(size_t(prec));
-            break;
-        default: formatError(Fmt);
+            case 'd': {
+                if (!isIntegerKind(a)) formatError(Fmt);
+                int64_t v = a.AsInt64();
+                std::string digits = std::to_string(v < 0 ? -(v + 1) + uint64_t(1) : uint64_t(v));
+                if (prec > 0 && int(digits.size()) < prec)
+                    digits.insert(0, size_t(prec - int(digits.size())), '0');
+                text = v < 0 ? "-" + digits : digits;
+                break;
+            }
+            case 'u': {
+                if (!isIntegerKind(a)) formatError(Fmt);
+                uint64_t v =
+                    a.VarType() == varInt64 ? uint64_t(a.AsInt64()) : uint64_t(uint32_t(a.AsInt64()));
+                text = std::to_string(v);
+                if (prec > 0 && int(text.size()) < prec) text.insert(0, size_t(prec - int(text.size())), '0');
+                break;
+            }
+            case 'x': {
+                if (!isIntegerKind(a)) formatError(Fmt);
+                uint64_t v =
+                    a.VarType() == varInt64 ? uint64_t(a.AsInt64()) : uint64_t(uint32_t(a.AsInt64()));
+                text = hexText(v, prec);
+                break;
+            }
+            case 'p': {
+                if (!isIntegerKind(a)) formatError(Fmt);
+                text = hexText(uint64_t(a.AsInt64()), int(sizeof(void*) * 2));
+                break;
+            }
+            case 'e':
+                if (!isFloatKind(a)) formatError(Fmt);
+                text = exponentText(a.AsDouble(), prec < 0 ? 15 : prec);
+                break;
+            case 'f':
+                if (!isFloatKind(a)) formatError(Fmt);
+                text = fixedText(a.AsDouble(), prec < 0 ? 2 : prec, false);
+                break;
+            case 'g':
+                if (!isFloatKind(a)) formatError(Fmt);
+                text = generalText(a.AsDouble(), prec < 0 ? 15 : prec);
+                break;
+            case 'n':
+                if (!isFloatKind(a)) formatError(Fmt);
+                text = fixedText(a.AsDouble(), prec < 0 ? 2 : prec, true);
+                break;
+            case 'm': {
+                if (!isFloatKind(a)) formatError(Fmt);
+                double v = a.AsDouble();
+                std::string amount = fixedText(std::fabs(v), prec < 0 ? 2 : prec, true);
+                text = v < 0 && amount.find_first_not_of("0.,") != std::string::npos ? "($" + amount + ")"
+                                                                                     : "$" + amount;
+                break;
+            }
+            case 's':
+                if (!a.IsString()) formatError(Fmt);
+                text = a.AsString();
+                if (prec >= 0 && size_t(prec) < text.size()) text.resize(size_t(prec));
+                break;
+            default: formatError(Fmt);
         }
         if (width > 0 && int(text.size()) < width) {
             std::string pad(size_t(width - int(text.size())), ' ');
@@ -370,8 +374,10 @@ void ParseAndCompactString(std::string_view S, char Delimiter, TStrings* Strings
     for (int i = Strings->Count() - 1; i >= first; --i) {
         std::string s = Strings->Get(i);
         std::string t = Trim(s);
-        if (t.empty()) Strings->Delete(i);
-        else if (t != s) Strings->Put(i, t);
+        if (t.empty())
+            Strings->Delete(i);
+        else if (t != s)
+            Strings->Put(i, t);
     }
 }
 
@@ -424,6 +430,8 @@ void RemoveFromCountedStrings(TStrings* Strings, const std::string& S)
     int i = Strings->IndexOf(S);
     if (i < 0) return;
     intptr_t n = reinterpret_cast<intptr_t>(Strings->Objects(i));
-    if (n <= 1) Strings->Delete(i);
-    else Strings->PutObject(i, reinterpret_cast<TObject*>(n - 1));
+    if (n <= 1)
+        Strings->Delete(i);
+    else
+        Strings->PutObject(i, reinterpret_cast<TObject*>(n - 1));
 }

@@ -40,8 +40,10 @@ int32_t TRecordList::Add(const void* Source)
     int32_t i = FCount;
     Grow(i);
     unsigned char* slot = static_cast<unsigned char*>(Get(i));
-    if (Source) std::memcpy(slot, Source, size_t(FRecordSize));
-    else std::memset(slot, 0, size_t(FRecordSize));
+    if (Source)
+        std::memcpy(slot, Source, size_t(FRecordSize));
+    else
+        std::memset(slot, 0, size_t(FRecordSize));
     FCount = i + 1;
     return i;
 }
@@ -57,7 +59,8 @@ void TRecordList::Delete(int32_t Index)
     if (Index < 0 || Index >= FCount) TList::Error("List index out of bounds", Index);
     --FCount;
     if (Index < FCount)
-        std::memmove(FData + size_t(Index) * size_t(FRecordSize), FData + size_t(Index + 1) * size_t(FRecordSize),
+        std::memmove(FData + size_t(Index) * size_t(FRecordSize),
+                     FData + size_t(Index + 1) * size_t(FRecordSize),
                      size_t(FCount - Index) * size_t(FRecordSize));
 }
 
@@ -72,7 +75,8 @@ void TRecordList::Grow(int32_t Index)
     if (Index < FCapacity) return;
     int64_t doubled = std::max<int64_t>(2 * int64_t(FCapacity), 32);
     int64_t want = std::max<int64_t>(Index, doubled);
-    if (want > std::numeric_limits<int32_t>::max()) want = std::max<int64_t>(Index, std::numeric_limits<int32_t>::max());
+    if (want > std::numeric_limits<int32_t>::max())
+        want = std::max<int64_t>(Index, std::numeric_limits<int32_t>::max());
     SetCapacity(int32_t(want));
 }
 
@@ -91,7 +95,8 @@ void TRecordList::SetCapacity(int32_t NewCapacity)
     auto* p = static_cast<unsigned char*>(std::realloc(FData, bytes));
     if (!p) throw std::bad_alloc();
     if (NewCapacity > FCapacity)
-        std::memset(p + size_t(FCapacity) * size_t(FRecordSize), 0, size_t(NewCapacity - FCapacity) * size_t(FRecordSize));
+        std::memset(p + size_t(FCapacity) * size_t(FRecordSize), 0,
+                    size_t(NewCapacity - FCapacity) * size_t(FRecordSize));
     FData = p;
     FCapacity = NewCapacity;
 }
@@ -115,7 +120,8 @@ void TRecordList::LoadFromStream(TStream* Stream)
 {
     unsigned char head[4] = {};
     if (Stream->Read(head, 4) != 4) throw EReadError("Stream read error");
-    int32_t n = int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24);
+    int32_t n = int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
+                        uint32_t(head[3]) << 24);
     if (n < 0) throw EReadError("Stream read error");
     FCount = 0;
     SetCapacity(n);
@@ -281,7 +287,10 @@ void TMethodList::Remove(const TMethod& Method)
 
 void* TSortedKeyList::KeyByItem(void* Item) { return Item; }
 
-int TSortedKeyList::Compare(void* Item1, void* Item2) { return ComparePointers(KeyByItem(Item1), KeyByItem(Item2)); }
+int TSortedKeyList::Compare(void* Item1, void* Item2)
+{
+    return ComparePointers(KeyByItem(Item1), KeyByItem(Item2));
+}
 
 int TSortedKeyList::CompareWithKey(void* Item, void* Key) { return ComparePointers(KeyByItem(Item), Key); }
 
@@ -400,7 +409,9 @@ void* TSortedCompKeyList::Add(void* Key)
 {
     int before = Count();
     void* d = TSortedKeyDataList::Add(Key);
-    if (Count() != before) zcAddFreeNotification(static_cast<TObject*>(Key), TFreeNotifyProc(this, &TSortedCompKeyList::KeyFreed));
+    if (Count() != before)
+        zcAddFreeNotification(static_cast<TObject*>(Key),
+                              TFreeNotifyProc(this, &TSortedCompKeyList::KeyFreed));
     return d;
 }
 
@@ -438,7 +449,8 @@ static bool findString(const TStringList* list, const std::string& S, int& Index
 
 bool TFastStringList::Find(const std::string& S, int& Index) const
 {
-    return findString(this, S, Index, [](const std::string& a, const std::string& b) { return CompareText(a, b); });
+    return findString(this, S, Index,
+                      [](const std::string& a, const std::string& b) { return CompareText(a, b); });
 }
 
 void TFastStringList::Sort()
@@ -462,8 +474,10 @@ void TFastStringList::Sort()
                 if (I <= J) {
                     if (I != J) {
                         swapItems(I, J);
-                        if (P == I) P = J;
-                        else if (P == J) P = I;
+                        if (P == I)
+                            P = J;
+                        else if (P == J)
+                            P = I;
                     }
                     ++I;
                     --J;
@@ -478,7 +492,8 @@ void TFastStringList::Sort()
 
 bool TZcCaseSensitiveStringList::Find(const std::string& S, int& Index) const
 {
-    return findString(this, S, Index, [](const std::string& a, const std::string& b) { return CompareStr(a, b); });
+    return findString(this, S, Index,
+                      [](const std::string& a, const std::string& b) { return CompareStr(a, b); });
 }
 
 void TZcCaseSensitiveStringList::Sort()
@@ -498,8 +513,10 @@ static void quickSort(int L, int R, const TZcCompareCallBack& Compare, const TZc
             if (I <= J) {
                 if (I != J) {
                     if (Compare(I, J) != 0) Exchange(I, J);
-                    if (P == I) P = J;
-                    else if (P == J) P = I;
+                    if (P == I)
+                        P = J;
+                    else if (P == J)
+                        P = I;
                 }
                 ++I;
                 --J;

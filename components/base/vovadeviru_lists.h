@@ -112,7 +112,7 @@ private:
     Variant* block(int32_t Index) const { return static_cast<Variant*>(FBlocks->Get(Index)); }
     void freeLastBlock();
 
-    TList* FBlocks;    // of Variant[1024], owned
+    TList* FBlocks;  // of Variant[1024], owned
     int32_t FCount = 0;
 };
 
@@ -138,7 +138,7 @@ public:
     void SetCapacity(int32_t NewCapacity) { FMethods->SetCapacity(NewCapacity); }
 
 private:
-    TRecordList* FMethods;    // owned
+    TRecordList* FMethods;  // owned
 };
 
 // Named like a multi-reader synchroniser, but every caller, reader or writer, is serialised:
@@ -186,7 +186,7 @@ public:
     // Index is the last item below Item, 0 when Item is below every item, Count - 2 when it is
     // above every item of a list of two or more (callers look at Index and Index + 1).
     bool FindNearest(void* Item, int& Index);
-    int32_t LastProbe = 0;    // the last middle index FindNearest examined
+    int32_t LastProbe = 0;  // the last middle index FindNearest examined
 };
 
 // An item of a keyed data list: an object that carries its key. Items are made through the
@@ -306,5 +306,5 @@ public:
 private:
     void LinkFreed(TObject* Instance);
     TObject* FLink = nullptr;
-    TComponent* FLinkComponent = nullptr;    // FLink as a component, null for other objects
+    TComponent* FLinkComponent = nullptr;  // FLink as a component, null for other objects
 };

@@ -10,12 +10,14 @@ QOR_IMPLEMENT_CLASS(TZcNamedItem, TCollectionItem, "Vovadeviru") {}
 TCustomZcNamedItems::TCustomZcNamedItems(TComponent* AOwner, TZcNamedItemClass ItemClass)
     : TCollection(ItemClass), Owner(AOwner)
 {
-    if (Owner) zcAddFreeNotification(Owner, TFreeNotifyProc(this, &TCustomZcNamedItems::FreeNotificationProc));
+    if (Owner)
+        zcAddFreeNotification(Owner, TFreeNotifyProc(this, &TCustomZcNamedItems::FreeNotificationProc));
 }
 
 TCustomZcNamedItems::~TCustomZcNamedItems()
 {
-    if (Owner) zcRemoveFreeNotification(Owner, TFreeNotifyProc(this, &TCustomZcNamedItems::FreeNotificationProc));
+    if (Owner)
+        zcRemoveFreeNotification(Owner, TFreeNotifyProc(this, &TCustomZcNamedItems::FreeNotificationProc));
     Owner = nullptr;
 }
 
@@ -53,14 +55,13 @@ void TCustomZcNamedItems::Update(TCollectionItem* Item)
 
 void TZcNamedItem::Assign(TPersistent* Source)
 {
-    if (dynamic_cast<TZcNamedItem*>(Source)) AssignAllProps(Source, this);
-    else TCollectionItem::Assign(Source);
+    if (dynamic_cast<TZcNamedItem*>(Source))
+        AssignAllProps(Source, this);
+    else
+        TCollectionItem::Assign(Source);
 }
 
-std::string TZcNamedItem::GetDisplayName()
-{
-    return Name.empty() ? TCollectionItem::GetDisplayName() : Name;
-}
+std::string TZcNamedItem::GetDisplayName() { return Name.empty() ? TCollectionItem::GetDisplayName() : Name; }
 
 void TZcNamedItem::SetDisplayName(const std::string& Value) { Name = Value; }
 

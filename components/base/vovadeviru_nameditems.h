@@ -36,7 +36,7 @@ public:
     TUpdateCollectionEvent OnItemUpdate;
 
 protected:
-    TComponent* Owner = nullptr;    // not owned
+    TComponent* Owner = nullptr;  // not owned
 
 private:
     void FreeNotificationProc(TObject* Instance);

@@ -4,12 +4,12 @@
 
 #include <QtCore/QFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 // ---- paths and folders ---------------------------------------------------------------------
 
@@ -53,20 +53,11 @@ void CreateFolders(TStrings* Paths)
     for (int i = 0; i < Paths->Count(); ++i) CreateAllDirectories(Paths->Get(i));
 }
 
-std::string SystemDirectory()
-{
-    return {};
-}
+std::string SystemDirectory() { return {}; }
 
-std::string WindowsDirectory()
-{
-    return {};
-}
+std::string WindowsDirectory() { return {}; }
 
-std::string ProgramFilesDirectory()
-{
-    return "/opt/";
-}
+std::string ProgramFilesDirectory() { return "/opt/"; }
 
 std::string StartMenuProgramsFolder()
 {
@@ -107,10 +98,7 @@ std::string GetUniqueString(const std::string& Prefix)
     return Prefix + "{" + text + "}";
 }
 
-std::string StringFromGUID(const TGUID& Guid)
-{
-    return GUIDToString(Guid);
-}
+std::string StringFromGUID(const TGUID& Guid) { return GUIDToString(Guid); }
 
 // ---- registry and resources ----------------------------------------------------------------
 
@@ -160,15 +148,9 @@ std::string LoadStringFromRCData(const std::string& Name)
     return GetResData(Name, data) ? data : std::string();
 }
 
-bool AddRCDataResource(const std::string&, const std::string&, const void*, int)
-{
-    return false;
-}
+bool AddRCDataResource(const std::string&, const std::string&, const void*, int) { return false; }
 
-bool AddStringResource(const std::string&, const std::string&, const std::string&)
-{
-    return false;
-}
+bool AddStringResource(const std::string&, const std::string&, const std::string&) { return false; }
 
 // ---- links and dialogs ---------------------------------------------------------------------
 
@@ -180,11 +162,11 @@ std::string desktopValue(const std::string& s)
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
         }
     }
     return out;
@@ -236,15 +218,9 @@ bool CreateLink(const std::string& LinkFile, const std::string& Target, const st
     return true;
 }
 
-bool QueryComp(const std::string&, std::string&, uint32_t)
-{
-    return false;
-}
+bool QueryComp(const std::string&, std::string&, uint32_t) { return false; }
 
-bool ExecuteDialog(const std::string&)
-{
-    return false;
-}
+bool ExecuteDialog(const std::string&) { return false; }
 
 // ---- text helpers --------------------------------------------------------------------------
 
@@ -260,15 +236,9 @@ std::string ExtractValuePartEx(const std::string& S, const std::string& Sep)
     return p == std::string::npos ? std::string() : S.substr(p + Sep.size());
 }
 
-std::string ExtractNamePart(const std::string& S)
-{
-    return ExtractNamePartEx(S, "=");
-}
+std::string ExtractNamePart(const std::string& S) { return ExtractNamePartEx(S, "="); }
 
-std::string ExtractValuePart(const std::string& S)
-{
-    return ExtractValuePartEx(S, "=");
-}
+std::string ExtractValuePart(const std::string& S) { return ExtractValuePartEx(S, "="); }
 
 int IndexOfValue(TStrings* Strings, const std::string& Value)
 {
@@ -278,34 +248,16 @@ int IndexOfValue(TStrings* Strings, const std::string& Value)
     return -1;
 }
 
-std::string Quote(const std::string& S, char Ch)
-{
-    return Ch + S + Ch;
-}
+std::string Quote(const std::string& S, char Ch) { return Ch + S + Ch; }
 
-std::string QuoteFileName(const std::string& S)
-{
-    return Quote(S, '"');
-}
+std::string QuoteFileName(const std::string& S) { return Quote(S, '"'); }
 
 // ---- files and audio -----------------------------------------------------------------------
 
-bool RemoveFile(const std::string& FileName)
-{
-    return !FileName.empty() && ::unlink(FileName.c_str()) == 0;
-}
+bool RemoveFile(const std::string& FileName) { return !FileName.empty() && ::unlink(FileName.c_str()) == 0; }
 
-int GetCDDeviceID()
-{
-    return -1;
-}
+int GetCDDeviceID() { return -1; }
 
-int SetCDAudioVolume(int)
-{
-    return -1;
-}
+int SetCDAudioVolume(int) { return -1; }
 
-int GetCDAudioVolume()
-{
-    return -1;
-}
+int GetCDAudioVolume() { return -1; }

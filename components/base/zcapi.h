@@ -107,13 +107,13 @@ inline constexpr int STILL_ACTIVE = 259;
 
 // How a program run by ZcRunProcess ended.
 struct TZcProcessResult {
-    bool Started = false;    // false: the program could not be started (Error says why)
-    int ExitCode = -1;       // the exit status; 128 + the signal when a signal ended it
-    bool TimedOut = false;   // stopped at the time limit
-    std::string StdOut;      // captured standard output
-    std::string StdErr;      // captured standard error
-    int ErrorCode = 0;       // errno of a failed start
-    std::string Error;       // the system's text for ErrorCode
+    bool Started = false;   // false: the program could not be started (Error says why)
+    int ExitCode = -1;      // the exit status; 128 + the signal when a signal ended it
+    bool TimedOut = false;  // stopped at the time limit
+    std::string StdOut;     // captured standard output
+    std::string StdErr;     // captured standard error
+    int ErrorCode = 0;      // errno of a failed start
+    std::string Error;      // the system's text for ErrorCode
 };
 
 // Runs Args[0] (found along PATH) with Args as its argument vector in Folder (the current

@@ -9,12 +9,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -77,8 +77,8 @@ struct Fd {
 
 // Opens (making what is missing) the folders of `parts` below `base`, never through a link.
 // Folders made are listed as `baseName` + their path.
-Fd openFolders(int base, const std::vector<std::string>& parts, const std::string& baseName, TStrings* created,
-               std::string& error)
+Fd openFolders(int base, const std::vector<std::string>& parts, const std::string& baseName,
+               TStrings* created, std::string& error)
 {
     Fd cur(::dup(base));
     std::string path = baseName;
@@ -181,8 +181,9 @@ bool checkArchive(const std::string& archiveName, TStrings* failed)
 
 }  // namespace
 
-bool ExtractRARFile(const std::string& ArchiveName, const std::string& DestDir, const TZcArchiveCallback& Callback,
-                    TStrings* SystemFiles, TStrings* CreatedDirs, TStrings* ExtractedFiles, TStrings* FailedEntries)
+bool ExtractRARFile(const std::string& ArchiveName, const std::string& DestDir,
+                    const TZcArchiveCallback& Callback, TStrings* SystemFiles, TStrings* CreatedDirs,
+                    TStrings* ExtractedFiles, TStrings* FailedEntries)
 {
     if (!checkArchive(ArchiveName, FailedEntries)) return false;
 
@@ -274,7 +275,8 @@ bool ExtractRARFile(const std::string& ArchiveName, const std::string& DestDir, 
         }
         mode_t mode = archive_entry_perm(e) & 0777;
         if (mode == 0) mode = 0644;
-        Fd out(::openat(parent.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | 0600));
+        Fd out(::openat(parent.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        mode | 0600));
         bool written = out.fd >= 0;
         if (!written) error = std::strerror(errno);
         written = written && copyData(a.get(), out.fd, error);

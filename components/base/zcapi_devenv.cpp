@@ -14,9 +14,9 @@ const int64_t DelphiReqVer[DelphiVerCount] = {-1, -1, 0x50053, 0x30046, 0x5006C,
 namespace {
 
 struct VerInfo {
-    const char* subKey;       // below "Software\Borland\"
-    const char* ideValue;     // the value naming the environment's program
-    const char* helpContents; // the help contents file
+    const char* subKey;        // below "Software\Borland\"
+    const char* ideValue;      // the value naming the environment's program
+    const char* helpContents;  // the help contents file
 };
 
 const VerInfo Info[DelphiVerCount] = {
@@ -40,10 +40,7 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
 
 }  // namespace
 
-TDelphiVer GetThisDelphiVer()
-{
-    return dvC5;
-}
+TDelphiVer GetThisDelphiVer() { return dvC5; }
 
 TDelphiVer GetDelphiVer(const std::string& Name)
 {
@@ -83,20 +80,11 @@ std::string GetDelphiRegKey(TDelphiVer Ver, const std::string& ValueName)
     }
 }
 
-std::string GetSpecificDelphiDir(TDelphiVer Ver)
-{
-    return AddSlash(GetDelphiRegKey(Ver, "RootDir"));
-}
+std::string GetSpecificDelphiDir(TDelphiVer Ver) { return AddSlash(GetDelphiRegKey(Ver, "RootDir")); }
 
-std::string GetDelphiDir()
-{
-    return GetSpecificDelphiDir(GetThisDelphiVer());
-}
+std::string GetDelphiDir() { return GetSpecificDelphiDir(GetThisDelphiVer()); }
 
-std::string GetDelphiIDEFileName(TDelphiVer Ver)
-{
-    return GetDelphiRegKey(Ver, Info[Ver].ideValue);
-}
+std::string GetDelphiIDEFileName(TDelphiVer Ver) { return GetDelphiRegKey(Ver, Info[Ver].ideValue); }
 
 std::string GetDelphiCMDFileName(TDelphiVer Ver)
 {
@@ -105,15 +93,9 @@ std::string GetDelphiCMDFileName(TDelphiVer Ver)
     return (slash == std::string::npos ? std::string() : ide.substr(0, slash + 1)) + "dcc32.exe";
 }
 
-std::string GetDelphiHelpFolder(TDelphiVer Ver)
-{
-    return GetSpecificDelphiDir(Ver) + "HELP/";
-}
+std::string GetDelphiHelpFolder(TDelphiVer Ver) { return GetSpecificDelphiDir(Ver) + "HELP/"; }
 
-std::string GetDelphiHelpCntFile(TDelphiVer Ver)
-{
-    return GetDelphiHelpFolder(Ver) + Info[Ver].helpContents;
-}
+std::string GetDelphiHelpCntFile(TDelphiVer Ver) { return GetDelphiHelpFolder(Ver) + Info[Ver].helpContents; }
 
 std::string GetDelphiPackagesKey(TDelphiVer Ver)
 {
@@ -137,15 +119,9 @@ std::string GetDelphiSourceDirsEx2(TDelphiVer Ver, TZcDelphiSourceDirsOpts Optio
     return s;
 }
 
-std::string GetDelphiSourceDirsEx(TDelphiVer Ver)
-{
-    return GetDelphiSourceDirsEx2(Ver, doAddLibFolder);
-}
+std::string GetDelphiSourceDirsEx(TDelphiVer Ver) { return GetDelphiSourceDirsEx2(Ver, doAddLibFolder); }
 
-std::string GetDelphiSourceDirs()
-{
-    return GetDelphiSourceDirsEx(GetThisDelphiVer());
-}
+std::string GetDelphiSourceDirs() { return GetDelphiSourceDirsEx(GetThisDelphiVer()); }
 
 std::string ZcGenDPUPath(TDelphiVer Ver)
 {
@@ -154,10 +130,7 @@ std::string ZcGenDPUPath(TDelphiVer Ver)
     return path;
 }
 
-bool VersionCorrect(TDelphiVer Ver)
-{
-    return DelphiReqVer[Ver] == -1;
-}
+bool VersionCorrect(TDelphiVer Ver) { return DelphiReqVer[Ver] == -1; }
 
 bool CompileFile(TDelphiVer Ver, const std::string& FileName, const std::string&, std::string& Output,
                  std::string&)
@@ -193,57 +166,27 @@ std::string ConvertErrors(const std::string& Text)
     return result;
 }
 
-bool AddUnInstaller(const std::string&, const std::string&)
-{
-    return false;
-}
+bool AddUnInstaller(const std::string&, const std::string&) { return false; }
 
-bool RemoveUnInstaller(const std::string&)
-{
-    return false;
-}
+bool RemoveUnInstaller(const std::string&) { return false; }
 
-bool IsAppInstalled(const std::string&)
-{
-    return false;
-}
+bool IsAppInstalled(const std::string&) { return false; }
 
-bool AddUnInstallInfo(const std::string&, const std::string&, const std::string&)
-{
-    return false;
-}
+bool AddUnInstallInfo(const std::string&, const std::string&, const std::string&) { return false; }
 
-std::string GetUnInstallInfo(const std::string&, const std::string&)
-{
-    return {};
-}
+std::string GetUnInstallInfo(const std::string&, const std::string&) { return {}; }
 
-bool AddUnInstallFilesInfo(const std::string&, TStrings*)
-{
-    return false;
-}
+bool AddUnInstallFilesInfo(const std::string&, TStrings*) { return false; }
 
 void GetUninstallFilesInfo(const std::string&, TStrings*) {}
 
-bool RemoveUninstallFilesInfo(const std::string&)
-{
-    return false;
-}
+bool RemoveUninstallFilesInfo(const std::string&) { return false; }
 
-bool AddInstalledPackage(TDelphiVer, const std::string&, const std::string&)
-{
-    return false;
-}
+bool AddInstalledPackage(TDelphiVer, const std::string&, const std::string&) { return false; }
 
-bool InstallCheckDelphiRunning(const std::string&)
-{
-    return true;
-}
+bool InstallCheckDelphiRunning(const std::string&) { return true; }
 
-bool InstallCheckPrevVersion(const std::string& AppName)
-{
-    return !IsAppInstalled(AppName);
-}
+bool InstallCheckPrevVersion(const std::string& AppName) { return !IsAppInstalled(AppName); }
 
 std::string ProcessFileTemplate(const std::string& Text)
 {

@@ -59,8 +59,8 @@ std::string ZcGenDPUPath(TDelphiVer Ver);
 bool VersionCorrect(TDelphiVer Ver);
 
 // The environments' compilers do not exist here: false, with Output saying so.
-bool CompileFile(TDelphiVer Ver, const std::string& FileName, const std::string& OutputDir, std::string& Output,
-                 std::string& ResultFile);
+bool CompileFile(TDelphiVer Ver, const std::string& FileName, const std::string& OutputDir,
+                 std::string& Output, std::string& ResultFile);
 // The lines of Text (ended by LF) that hold a blank-separated word "Error:", "Borland" or
 // "Fatal:" (case ignored), each from its first non-blank character, without the LF.
 std::string ConvertErrors(const std::string& Text);
@@ -102,8 +102,8 @@ struct TZcArchiveEntry {
 
 // Asked for each entry: may change the destination folder and the (relative) file name and
 // answers what to do. The changed name passes the same check as the stored one.
-using TZcArchiveCallback =
-    std::function<TRARFileOperation(const TZcArchiveEntry& Entry, std::string& DestFolder, std::string& FileName)>;
+using TZcArchiveCallback = std::function<TRARFileOperation(const TZcArchiveEntry& Entry,
+                                                           std::string& DestFolder, std::string& FileName)>;
 
 // Extracts the archive into DestDir (made when missing). The whole archive is read once before
 // anything is written: when it cannot be read to its end, or holds an entry whose name is
@@ -111,6 +111,6 @@ using TZcArchiveCallback =
 // SystemFiles are written under their plain name (there is no system folder here). Folders
 // made are added to CreatedDirs, files written to ExtractedFiles, and every entry that failed
 // to FailedEntries as "<entry>: <reason>". True only when every entry went through.
-bool ExtractRARFile(const std::string& ArchiveName, const std::string& DestDir, const TZcArchiveCallback& Callback,
-                    TStrings* SystemFiles, TStrings* CreatedDirs, TStrings* ExtractedFiles,
-                    TStrings* FailedEntries = nullptr);
+bool ExtractRARFile(const std::string& ArchiveName, const std::string& DestDir,
+                    const TZcArchiveCallback& Callback, TStrings* SystemFiles, TStrings* CreatedDirs,
+                    TStrings* ExtractedFiles, TStrings* FailedEntries = nullptr);

@@ -3,16 +3,16 @@
 
 #include "platform/uiservice.h"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -84,8 +84,7 @@ int stopGroup(pid_t pid)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(-pid, SIGKILL);  // the unreaped leader keeps the group id ours
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 
@@ -146,7 +145,8 @@ TZcProcessResult ZcRunProcess(const std::vector<std::string>& Args, const std::s
     posix_spawnattr_setsigdefault(&sp.attr_, &all);
     // A group of its own, so that stopping it also stops what it started.
     posix_spawnattr_setpgroup(&sp.attr_, 0);
-    posix_spawnattr_setflags(&sp.attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&sp.attr_,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> argv;
     for (const std::string& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -192,8 +192,7 @@ TZcProcessResult ZcRunProcess(const std::vector<std::string>& Args, const std::s
         } else if (TimeLimitMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         } else {
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
             exited = true;
         }
     }
@@ -216,13 +215,10 @@ int RunBatFileEx(const std::vector<std::string>& Args, bool Wait)
     return r.Started ? r.ExitCode : -1;
 }
 
-int RunBatFile(const std::vector<std::string>& Args)
-{
-    return RunBatFileEx(Args, false);
-}
+int RunBatFile(const std::vector<std::string>& Args) { return RunBatFileEx(Args, false); }
 
-bool RunProgram(const std::vector<std::string>& Args, const std::string& Folder, std::string& Output, bool Capture,
-                int TimeLimitMs)
+bool RunProgram(const std::vector<std::string>& Args, const std::string& Folder, std::string& Output,
+                bool Capture, int TimeLimitMs)
 {
     const TZcProcessResult r = ZcRunProcess(Args, Folder, Capture, TimeLimitMs);
     if (!r.Started) {

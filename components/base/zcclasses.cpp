@@ -103,9 +103,9 @@ int TCustomSortedList::Add(void* Item)
     int i;
     if (Find(Item, i)) {
         switch (FDuplicates) {
-        case dupIgnore: return i;
-        case dupError: throw Exception("Can't insert duplicate item");
-        case dupAccept: break;
+            case dupIgnore: return i;
+            case dupError: throw Exception("Can't insert duplicate item");
+            case dupAccept: break;
         }
     }
     FItems->Insert(i, Item);
@@ -114,8 +114,10 @@ int TCustomSortedList::Add(void* Item)
 
 void TCustomSortedList::Insert(int Index, void* Item)
 {
-    if (FSorted) Add(Item);
-    else FItems->Insert(Index, Item);
+    if (FSorted)
+        Add(Item);
+    else
+        FItems->Insert(Index, Item);
 }
 
 int TCustomSortedList::Remove(void* Item)
@@ -128,8 +130,7 @@ int TCustomSortedList::Remove(void* Item)
 
 void TCustomSortedList::RemoveAll(void* Item)
 {
-    while (Remove(Item) != -1) {
-    }
+    while (Remove(Item) != -1) {}
 }
 
 void TCustomSortedList::Clear() { FItems->Clear(); }

@@ -50,8 +50,10 @@ void TZcCustomControl::UpdateKeyMapping()
     building_ = true;
     try {
         ClearKeys();
-        if (initProc_) initProc_(this);
-        else InitDefaultKeyMapping();
+        if (initProc_)
+            initProc_(this);
+        else
+            InitDefaultKeyMapping();
     } catch (...) {
         building_ = false;
         throw;
@@ -99,36 +101,34 @@ void TZcCustomControl::KeyPress(char32_t& Key)
 void TZcCustomControl::WndProc(TMessage& M)
 {
     switch (M.Msg) {
-    case WM_GETDLGCODE: {
-        LRESULT r = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-        if (WantTabs) r |= DLGC_WANTTAB;
-        if (!WantReturns) r &= ~LRESULT(DLGC_WANTALLKEYS);
-        M.Result = r;
-        return;
-    }
-    case CN_KEYDOWN:
-        if (KeyState != 0) {
+        case WM_GETDLGCODE: {
+            LRESULT r = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+            if (WantTabs) r |= DLGC_WANTTAB;
+            if (!WantReturns) r &= ~LRESULT(DLGC_WANTALLKEYS);
+            M.Result = r;
+            return;
+        }
+        case CN_KEYDOWN:
+            if (KeyState != 0) {
+                uint16_t key = uint16_t(M.WParam);
+                KeyDown(key, KeysToShift());
+                if (key == 0) {
+                    M.Result = 1;
+                    return;
+                }
+            }
+            TCustomControl::WndProc(M);
+            return;
+        case CN_SYSKEYDOWN: {
             uint16_t key = uint16_t(M.WParam);
             KeyDown(key, KeysToShift());
             if (key == 0) {
                 M.Result = 1;
                 return;
             }
-        }
-        TCustomControl::WndProc(M);
-        return;
-    case CN_SYSKEYDOWN: {
-        uint16_t key = uint16_t(M.WParam);
-        KeyDown(key, KeysToShift());
-        if (key == 0) {
-            M.Result = 1;
+            TCustomControl::WndProc(M);
             return;
         }
-        TCustomControl::WndProc(M);
-        return;
-    }
-    default:
-        TCustomControl::WndProc(M);
-        return;
+        default: TCustomControl::WndProc(M); return;
     }
 }

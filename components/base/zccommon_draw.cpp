@@ -19,22 +19,22 @@ TRect AlignRectByRect(const TRect& R, const TRect& Bounds, THorzAlignment HorzAl
     TRect r = Bounds;
     int w = RectWidth(R), h = RectHeight(R);
     switch (HorzAlign) {
-    case haLeft: r.Right = std::min(r.Left + w, Bounds.Right - FarMargin); break;
-    case haCenter:
-        r.Left = (Bounds.Left + Bounds.Right - w) / 2;
-        r.Right = r.Left + w;
-        break;
-    case haRight: r.Left = std::max(r.Right - w, Bounds.Left + NearMargin); break;
-    default: break;
+        case haLeft: r.Right = std::min(r.Left + w, Bounds.Right - FarMargin); break;
+        case haCenter:
+            r.Left = (Bounds.Left + Bounds.Right - w) / 2;
+            r.Right = r.Left + w;
+            break;
+        case haRight: r.Left = std::max(r.Right - w, Bounds.Left + NearMargin); break;
+        default: break;
     }
     switch (VertAlign) {
-    case vaLeft: r.Bottom = std::min(r.Top + h, Bounds.Bottom - FarMargin); break;
-    case vaCenter:
-        r.Top = (Bounds.Top + Bounds.Bottom - h) / 2;
-        r.Bottom = r.Top + h;
-        break;
-    case vaRight: r.Top = std::max(r.Bottom - h, Bounds.Top + NearMargin); break;
-    default: break;
+        case vaLeft: r.Bottom = std::min(r.Top + h, Bounds.Bottom - FarMargin); break;
+        case vaCenter:
+            r.Top = (Bounds.Top + Bounds.Bottom - h) / 2;
+            r.Bottom = r.Top + h;
+            break;
+        case vaRight: r.Top = std::max(r.Bottom - h, Bounds.Top + NearMargin); break;
+        default: break;
     }
     CorrectRectByRect(r, Bounds);
     return r;
@@ -104,9 +104,11 @@ void TransparentBitBltEx(TCanvas* Src, TCanvas* Dest, const TRect& SrcRect, TCol
     p->restore();
 }
 
-void TransparentBitBlt(TCanvas* Src, TCanvas* Dest, const TRect& SrcRect, TColor TransparentColor, int X, int Y)
+void TransparentBitBlt(TCanvas* Src, TCanvas* Dest, const TRect& SrcRect, TColor TransparentColor, int X,
+                       int Y)
 {
-    TransparentBitBltEx(Src, Dest, SrcRect, TransparentColor, Bounds(X, Y, SrcRect.Width(), SrcRect.Height()));
+    TransparentBitBltEx(Src, Dest, SrcRect, TransparentColor,
+                        Bounds(X, Y, SrcRect.Width(), SrcRect.Height()));
 }
 
 std::string PointToStr(const TPoint& P) { return std::to_string(P.X) + " " + std::to_string(P.Y); }

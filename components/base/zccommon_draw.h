@@ -28,7 +28,8 @@ TColor GetTransparentColor(TCanvas* Canvas, const TRect& R);
 // source pixels of TransparentColor; the mask is scaled with the picture.
 void TransparentBitBltEx(TCanvas* Src, TCanvas* Dest, const TRect& SrcRect, TColor TransparentColor,
                          const TRect& DestRect);
-void TransparentBitBlt(TCanvas* Src, TCanvas* Dest, const TRect& SrcRect, TColor TransparentColor, int X, int Y);
+void TransparentBitBlt(TCanvas* Src, TCanvas* Dest, const TRect& SrcRect, TColor TransparentColor, int X,
+                       int Y);
 std::string PointToStr(const TPoint& P);
 std::string RectToStr(const TRect& R);
 void ZcClearPointStruct(TPoint& P);

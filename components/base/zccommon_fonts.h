@@ -15,7 +15,7 @@ struct TTextMetric {
     int32_t tmMaxCharWidth = 0;
     int32_t tmWeight = 0;
     int32_t tmOverhang = 0;
-    uint8_t tmPitchAndFamily = 0;    // bit 0 set for variable pitch
+    uint8_t tmPitchAndFamily = 0;  // bit 0 set for variable pitch
 };
 
 void GetFontMetrics(TFont* Font, TTextMetric& Metrics);

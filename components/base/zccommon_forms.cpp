@@ -85,7 +85,8 @@ void ReadWinPosFromReg(TWinControl* Control, const std::string& Name)
     }
 }
 
-void WriteWinPosToIni(TWinControl* Control, TObject* Ignored, const std::string& FileName, const std::string& Prefix)
+void WriteWinPosToIni(TWinControl* Control, TObject* Ignored, const std::string& FileName,
+                      const std::string& Prefix)
 {
     (void)Ignored;
     WINDOWPLACEMENT p;
@@ -96,10 +97,12 @@ void WriteWinPosToIni(TWinControl* Control, TObject* Ignored, const std::string&
     ini.WriteInteger(s, "Top", p.rcNormalPosition.Top);
     ini.WriteInteger(s, "Width", p.rcNormalPosition.Width());
     ini.WriteInteger(s, "Height", p.rcNormalPosition.Height());
-    if (auto* f = dynamic_cast<TCustomForm*>(Control)) ini.WriteInteger(s, "WindowState", int(f->GetWindowState()));
+    if (auto* f = dynamic_cast<TCustomForm*>(Control))
+        ini.WriteInteger(s, "WindowState", int(f->GetWindowState()));
 }
 
-void ReadWinPosFromIni(TWinControl* Control, TObject* Ignored, const std::string& FileName, const std::string& Prefix)
+void ReadWinPosFromIni(TWinControl* Control, TObject* Ignored, const std::string& FileName,
+                       const std::string& Prefix)
 {
     (void)Ignored;
     if (!Control) return;
@@ -180,13 +183,15 @@ intptr_t GetFormResourceHandler(TClass Class)
 
 TCustomForm* CreateFormWithClass(TClass Class)
 {
-    if (!Class || !Class->InheritsFrom(TCustomForm::StaticClass()) || !Class->CanCreate()) Class = TCustomForm::StaticClass();
+    if (!Class || !Class->InheritsFrom(TCustomForm::StaticClass()) || !Class->CanCreate())
+        Class = TCustomForm::StaticClass();
     return dynamic_cast<TCustomForm*>(Class->Create(nullptr));
 }
 
 TDataModule* CreateDataModuleWithClass(TClass Class)
 {
-    if (!Class || !Class->InheritsFrom(TDataModule::StaticClass()) || !Class->CanCreate()) Class = TDataModule::StaticClass();
+    if (!Class || !Class->InheritsFrom(TDataModule::StaticClass()) || !Class->CanCreate())
+        Class = TDataModule::StaticClass();
     return dynamic_cast<TDataModule*>(Class->Create(nullptr));
 }
 
@@ -228,7 +233,8 @@ TComponent* GlobalFindObject(const std::string& Name)
     std::string compPart = dot == std::string::npos ? std::string() : Name.substr(dot + 1);
     auto search = [&](TComponent* c) -> std::pair<bool, TComponent*> {
         if (SameText(c->GetName(), Name)) return {true, c};
-        if (dot != std::string::npos && SameText(c->GetName(), formPart)) return {true, c->FindComponent(compPart)};
+        if (dot != std::string::npos && SameText(c->GetName(), formPart))
+            return {true, c->FindComponent(compPart)};
         return {false, nullptr};
     };
     for (int i = 0; i < Screen->CustomFormCount(); ++i) {
@@ -245,8 +251,10 @@ TComponent* GlobalFindObject(const std::string& Name)
 void CallCompOnCreate(TComponent* Component)
 {
     try {
-        if (auto* f = dynamic_cast<TCustomForm*>(Component); f && f->OnCreate) f->OnCreate(f);
-        else if (auto* d = dynamic_cast<TDataModule*>(Component); d && d->OnCreate) d->OnCreate(d);
+        if (auto* f = dynamic_cast<TCustomForm*>(Component); f && f->OnCreate)
+            f->OnCreate(f);
+        else if (auto* d = dynamic_cast<TDataModule*>(Component); d && d->OnCreate)
+            d->OnCreate(d);
     } catch (...) {
         Application->HandleException(Component);
     }
@@ -278,8 +286,8 @@ void UpdateEditors(TWinControl* Control)
 bool QueryDirectory(const std::string& Caption, std::string& Directory)
 {
     if (!TApplication::HasGui()) return false;
-    QString d = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(Caption),
-                                                  QString::fromStdString(Directory));
+    QString d = QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), QString::fromStdString(Caption), QString::fromStdString(Directory));
     if (d.isEmpty()) return false;
     Directory = d.toStdString();
     return true;

@@ -15,7 +15,7 @@
 struct WINDOWPLACEMENT {
     uint32_t length = 44;
     uint32_t flags = 0;
-    uint32_t showCmd = 1;    // 1 normal, 2 minimised, 3 maximised
+    uint32_t showCmd = 1;  // 1 normal, 2 minimised, 3 maximised
     TPoint ptMinPosition{-1, -1};
     TPoint ptMaxPosition{-1, -1};
     TRect rcNormalPosition;
@@ -39,8 +39,10 @@ extern TCustomForm* FMainForm;
 
 void WriteWinPosToReg(TWinControl* Control, const std::string& Name);
 void ReadWinPosFromReg(TWinControl* Control, const std::string& Name);
-void WriteWinPosToIni(TWinControl* Control, TObject* Ignored, const std::string& FileName, const std::string& Prefix);
-void ReadWinPosFromIni(TWinControl* Control, TObject* Ignored, const std::string& FileName, const std::string& Prefix);
+void WriteWinPosToIni(TWinControl* Control, TObject* Ignored, const std::string& FileName,
+                      const std::string& Prefix);
+void ReadWinPosFromIni(TWinControl* Control, TObject* Ignored, const std::string& FileName,
+                       const std::string& Prefix);
 // Answers WM_GETMINMAXINFO (LParam points to a MINMAXINFO).
 void CalcEditorMinMaxInfo(TMessage& Message, TCustomForm* Form, bool FullScreen);
 void UpdateParamsWithBorderStyle(TCreateParams& Params, TBorderStyle BorderStyle, bool Ctl3D);

@@ -21,8 +21,8 @@ void TKeyData::Assign(TPersistent* Source)
 
 TKeyList::TKeyList() : TCollection(TKeyData::StaticClass()) {}
 
-TKeyData* TKeyList::AddKey(uint16_t Key, TShiftState Shift, const TKeyboardMethod& Method, uint8_t RequiredState,
-                           uint8_t NextState)
+TKeyData* TKeyList::AddKey(uint16_t Key, TShiftState Shift, const TKeyboardMethod& Method,
+                           uint8_t RequiredState, uint8_t NextState)
 {
     auto* k = static_cast<TKeyData*>(Add());
     k->Key = Key;
@@ -45,7 +45,8 @@ TKeyData* TKeyList::AddAllKey(uint16_t Key, TShiftState Shift, const TKeyboardMe
 
 static bool matches(const TKeyData* k, uint16_t Key, TShiftState Shift, uint8_t State)
 {
-    return k->Key == Key && k->Shift == Shift && (k->RequiredState == State || k->RequiredState == AnyKeyState);
+    return k->Key == Key && k->Shift == Shift &&
+           (k->RequiredState == State || k->RequiredState == AnyKeyState);
 }
 
 TKeyData* TKeyList::FindKeyData(uint16_t Key, TShiftState Shift, uint8_t State)
@@ -83,8 +84,9 @@ void RegisterKeyboardInitProc(TClass ControlClass, const std::string& SchemeName
 
 TKeyboardInitProc GetKeyboardInitProc(TClass ControlClass, const std::string& SchemeName)
 {
-    TObjectParamListItem* item = GetItemInherited(ControlClass, {"KeyboardClass.ID", "KeyboardClass.InitName"},
-                                                  {Variant("KeyboardClass.ID"), Variant(SchemeName)}, cpIgnoreCase);
+    TObjectParamListItem* item =
+        GetItemInherited(ControlClass, {"KeyboardClass.ID", "KeyboardClass.InitName"},
+                         {Variant("KeyboardClass.ID"), Variant(SchemeName)}, cpIgnoreCase);
     if (!item) return nullptr;
     Variant v = item->GetParamByName("KeyboardClass.InitProc");
     if (v.IsNull() || v.IsEmpty()) return nullptr;

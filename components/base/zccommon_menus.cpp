@@ -15,9 +15,11 @@ void RemoveExtraMenuSeparators(TMenuItem* Item)
 {
     if (!Item) return;
     while (Item->Count() > 0 && Item->Items(0)->IsLine()) Item->Items(0)->Free();
-    while (Item->Count() > 0 && Item->Items(Item->Count() - 1)->IsLine()) Item->Items(Item->Count() - 1)->Free();
+    while (Item->Count() > 0 && Item->Items(Item->Count() - 1)->IsLine())
+        Item->Items(Item->Count() - 1)->Free();
     for (int i = Item->Count() - 2; i >= 0; --i)
-        if (i + 1 < Item->Count() && Item->Items(i)->IsLine() && Item->Items(i + 1)->IsLine()) Item->Items(i)->Free();
+        if (i + 1 < Item->Count() && Item->Items(i)->IsLine() && Item->Items(i + 1)->IsLine())
+            Item->Items(i)->Free();
 }
 
 void ClearMenuSubItems(TMenuItem* Item, bool Disable)
@@ -136,12 +138,13 @@ void CreateBrushPatternEx(TBitmap* Bitmap, TColor Back, TColor Fore)
 
 void CreateBrushPattern(TBitmap* Bitmap) { CreateBrushPatternEx(Bitmap, clBtnFace, clBtnHighlight); }
 
-void StretchBltTransparent(TCanvas* Dest, int DestX, int DestY, int DestW, int DestH, TCanvas* Src, int SrcX, int SrcY,
-                           int SrcW, int SrcH, TColor TransparentColor)
+void StretchBltTransparent(TCanvas* Dest, int DestX, int DestY, int DestW, int DestH, TCanvas* Src, int SrcX,
+                           int SrcY, int SrcW, int SrcH, TColor TransparentColor)
 {
     // The mask is made at the source's size and scaled with it, so transparency holds at
     // every scale.
-    TransparentBitBltEx(Src, Dest, Bounds(SrcX, SrcY, SrcW, SrcH), TransparentColor, Bounds(DestX, DestY, DestW, DestH));
+    TransparentBitBltEx(Src, Dest, Bounds(SrcX, SrcY, SrcW, SrcH), TransparentColor,
+                        Bounds(DestX, DestY, DestW, DestH));
 }
 
 void DrawImage(TCanvas* Canvas, TPersistent* Image, TColor BackColor, int Index, const TRect& R)
@@ -157,8 +160,8 @@ void DrawImage(TCanvas* Canvas, TPersistent* Image, TColor BackColor, int Index,
         list->Draw(work.GetCanvas(), 0, 0, Index);
     } else if (!bmp->Empty()) {
         TColor key = bmp->GetCanvas()->GetPixel(0, 0);
-        StretchBltTransparent(work.GetCanvas(), 0, 0, R.Width(), R.Height(), bmp->GetCanvas(), 0, 0, bmp->GetWidth(),
-                              bmp->GetHeight(), key);
+        StretchBltTransparent(work.GetCanvas(), 0, 0, R.Width(), R.Height(), bmp->GetCanvas(), 0, 0,
+                              bmp->GetWidth(), bmp->GetHeight(), key);
     }
     work.Dormant();
     Canvas->Draw(R.Left, R.Top, &work);
@@ -231,7 +234,7 @@ struct OptionForms {
     }
 } gOptions;
 
-}    // namespace
+}  // namespace
 
 void RegisterOptionsFormOrder(TClass FormClass, int Order, const std::string& Caption)
 {
@@ -243,7 +246,7 @@ void RegisterOptionsFormOrder(TClass FormClass, int Order, const std::string& Ca
     try {
         int before = gOptions.classes->Count();
         gOptions.classes->Add(item);
-        if (gOptions.classes->Count() == before) delete item;    // an equal order was there: ignored
+        if (gOptions.classes->Count() == before) delete item;  // an equal order was there: ignored
     } catch (...) {
         delete item;
         throw;
@@ -251,7 +254,10 @@ void RegisterOptionsFormOrder(TClass FormClass, int Order, const std::string& Ca
     gOptions.captions->AddObject(Caption, reinterpret_cast<TObject*>(const_cast<TMetaClass*>(FormClass)));
 }
 
-void RegisterOptionsForm(TClass FormClass, const std::string& Caption) { RegisterOptionsFormOrder(FormClass, -1, Caption); }
+void RegisterOptionsForm(TClass FormClass, const std::string& Caption)
+{
+    RegisterOptionsFormOrder(FormClass, -1, Caption);
+}
 
 void UnregisterOptionsForm(TClass FormClass)
 {
@@ -270,7 +276,10 @@ void UnregisterOptionsForm(TClass FormClass)
 
 int OptionFormCount() { return gOptions.classes ? gOptions.classes->Count() : 0; }
 
-TClass OptionFormClass(int Index) { return static_cast<OptionItem*>(gOptions.classes->Get(Index))->FormClass; }
+TClass OptionFormClass(int Index)
+{
+    return static_cast<OptionItem*>(gOptions.classes->Get(Index))->FormClass;
+}
 
 std::string GetOptionsFormCaption(TClass FormClass)
 {

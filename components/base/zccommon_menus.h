@@ -46,8 +46,8 @@ void CreateBrushPatternEx(TBitmap* Bitmap, TColor Back, TColor Fore);
 void CreateBrushPattern(TBitmap* Bitmap);
 // Copies the source rectangle onto the destination rectangle (scaled), leaving out the pixels
 // of TransparentColor; the mask scales with the picture.
-void StretchBltTransparent(TCanvas* Dest, int DestX, int DestY, int DestW, int DestH, TCanvas* Src, int SrcX, int SrcY,
-                           int SrcW, int SrcH, TColor TransparentColor);
+void StretchBltTransparent(TCanvas* Dest, int DestX, int DestY, int DestW, int DestH, TCanvas* Src, int SrcX,
+                           int SrcY, int SrcW, int SrcH, TColor TransparentColor);
 // An image list's image or a bitmap (transparent at its top-left colour) drawn over BackColor.
 void DrawImage(TCanvas* Canvas, TPersistent* Image, TColor BackColor, int Index, const TRect& Rect);
 // The plus/minus box of folded blocks.

@@ -70,10 +70,7 @@ std::string LiveComponentName(TComponent* Component)
     return Component ? live().nameOf(Component) : std::string();
 }
 
-TComponent* FindLiveComponent(const std::string& Name)
-{
-    return live().find(Name);
-}
+TComponent* FindLiveComponent(const std::string& Name) { return live().find(Name); }
 
 // ---- TPropStream ---------------------------------------------------------------------------
 
@@ -130,10 +127,7 @@ void TPropStream::SetPropValue(const std::string& Text)
     DesignerModified(instance_);
 }
 
-void TPropStream::BadPropInfo()
-{
-    throw Exception("Error in property stream");
-}
+void TPropStream::BadPropInfo() { throw Exception("Error in property stream"); }
 
 // ---- TPropFileSystem -----------------------------------------------------------------------
 
@@ -144,10 +138,7 @@ TPropFileSystem::TPropFileSystem(TComponent* AOwner) : TFileSystem(AOwner)
     (void)registered;
 }
 
-TPropFileSystem::~TPropFileSystem()
-{
-    SetComponent(nullptr);
-}
+TPropFileSystem::~TPropFileSystem() { SetComponent(nullptr); }
 
 void TPropFileSystem::SetComponent(TComponent* Value)
 {
@@ -157,15 +148,9 @@ void TPropFileSystem::SetComponent(TComponent* Value)
     if (component_) component_->FreeNotification(this);
 }
 
-std::string TPropFileSystem::GetComponentPtr() const
-{
-    return LiveComponentName(component_);
-}
+std::string TPropFileSystem::GetComponentPtr() const { return LiveComponentName(component_); }
 
-void TPropFileSystem::SetComponentPtr(const std::string& Text)
-{
-    SetComponent(FindLiveComponent(Text));
-}
+void TPropFileSystem::SetComponentPtr(const std::string& Text) { SetComponent(FindLiveComponent(Text)); }
 
 TStream* TPropFileSystem::GetFileStream(const std::string&, uint16_t Mode)
 {

@@ -54,7 +54,8 @@ bool IsEmailString(const std::string& Text)
     if (Text.empty()) return false;
     if (startsNoCase(Text, "MAILTO:")) return true;
     size_t p = Text.find('@'), p2 = Text.rfind('@'), d = Text.rfind('.');
-    if (p == std::string::npos || p != p2 || d == std::string::npos || d < p || p + 1 >= Text.size()) return false;
+    if (p == std::string::npos || p != p2 || d == std::string::npos || d < p || p + 1 >= Text.size())
+        return false;
     unsigned char c = static_cast<unsigned char>(Text[p + 1]);
     return (c < 0x80 && std::isalnum(c)) || c == '_';
 }
@@ -89,9 +90,12 @@ void DropFiles(bool FoldersOnly, bool Multiple, char Separator, std::string& Fil
             size_t slash = name.rfind('/');
             name = slash == std::string::npos ? std::string("./") : name.substr(0, slash + 1);
         }
-        if (i == 0) Files = name;
-        else if (Multiple) Files += Separator + name;
-        else break;
+        if (i == 0)
+            Files = name;
+        else if (Multiple)
+            Files += Separator + name;
+        else
+            break;
     }
     DragFinish(Message.WParam);
 }

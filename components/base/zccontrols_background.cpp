@@ -23,10 +23,13 @@ void FillGradient(TCanvas* Canvas, int Width, int Height, TColor BeginColor, TCo
         int start = Vertical ? r.Top : r.Left;
         if (start > len) break;
         long long t = (long long)i * band;
-        Canvas->GetBrush()->SetColor(RGB(int(r0 + t * dr / len), int(g0 + t * dg / len), int(b0 + t * db / len)));
+        Canvas->GetBrush()->SetColor(
+            RGB(int(r0 + t * dr / len), int(g0 + t * dg / len), int(b0 + t * db / len)));
         Canvas->FillRect(r);
-        if (Vertical) OffsetRect(r, 0, band);
-        else OffsetRect(r, band, 0);
+        if (Vertical)
+            OffsetRect(r, 0, band);
+        else
+            OffsetRect(r, band, 0);
     }
     Canvas->GetBrush()->SetColor(saved);
 }
@@ -89,12 +92,12 @@ bool TControlBackground::NeedPaint()
 {
     if (IsRectEmpty(GetPaintRect())) return false;
     switch (option_) {
-    case boHorzGradient:
-    case boVertGradient: return true;
-    case boStretch:
-    case boCenter:
-    case boTile: return background_->GetWidth() != 0 && background_->GetHeight() != 0;
-    default: return false;
+        case boHorzGradient:
+        case boVertGradient: return true;
+        case boStretch:
+        case boCenter:
+        case boTile: return background_->GetWidth() != 0 && background_->GetHeight() != 0;
+        default: return false;
     }
 }
 
@@ -111,24 +114,26 @@ void TControlBackground::PaintBackground()
     TCanvas* c = temp_->GetCanvas();
     int bw = background_->GetWidth(), bh = background_->GetHeight();
     switch (option_) {
-    case boStretch: c->StretchDraw(r, background_); break;
-    case boCenter:
-        c->GetBrush()->SetColor(owner_ ? owner_->GetColor() : clWindow);
-        c->FillRect(r);
-        c->Draw((temp_->GetWidth() - r.Left - bw) / 2 + r.Left, (temp_->GetHeight() - bh) / 2 + r.Top, background_);
-        break;
-    case boTile: {
-        int nx = (temp_->GetWidth() - r.Left + bw - 1) / bw;
-        int ny = (temp_->GetHeight() + bh - 1) / bh;
-        for (int i = 0; i <= nx; ++i)
-            for (int j = 0; j <= ny; ++j) c->Draw(i * bw + r.Left, j * bh, background_);
-        break;
-    }
-    case boHorzGradient:
-    case boVertGradient:
-        FillGradient(c, temp_->GetWidth(), temp_->GetHeight(), beginColor_, endColor_, option_ == boVertGradient);
-        break;
-    default: break;
+        case boStretch: c->StretchDraw(r, background_); break;
+        case boCenter:
+            c->GetBrush()->SetColor(owner_ ? owner_->GetColor() : clWindow);
+            c->FillRect(r);
+            c->Draw((temp_->GetWidth() - r.Left - bw) / 2 + r.Left, (temp_->GetHeight() - bh) / 2 + r.Top,
+                    background_);
+            break;
+        case boTile: {
+            int nx = (temp_->GetWidth() - r.Left + bw - 1) / bw;
+            int ny = (temp_->GetHeight() + bh - 1) / bh;
+            for (int i = 0; i <= nx; ++i)
+                for (int j = 0; j <= ny; ++j) c->Draw(i * bw + r.Left, j * bh, background_);
+            break;
+        }
+        case boHorzGradient:
+        case boVertGradient:
+            FillGradient(c, temp_->GetWidth(), temp_->GetHeight(), beginColor_, endColor_,
+                         option_ == boVertGradient);
+            break;
+        default: break;
     }
     temp_->Dormant();
     if (owner_) owner_->Invalidate();

@@ -9,7 +9,8 @@
 QOR_IMPLEMENT_CLASS(TZcHintWindow, THintWindow, "Zccontrols") {}
 QOR_IMPLEMENT_CLASS(TZcHint, TComponent, "Zccontrols") {}
 
-TZcHintWindow::TZcHintWindow(TComponent* AOwner) : THintWindow(AOwner), boldFont_(new TFont), lines_(new TStringList)
+TZcHintWindow::TZcHintWindow(TComponent* AOwner)
+    : THintWindow(AOwner), boldFont_(new TFont), lines_(new TStringList)
 {
     boldFont_->Assign(font_);
     boldFont_->SetStyle(fsBold);
@@ -91,7 +92,8 @@ void TZcHintWindow::Paint()
     auto drawLine = [&](const std::string& line, int h) {
         int bs = 0, bl = 0;
         std::string shown = ExtractBoldPos(line, bs, bl);
-        DrawWithSelection(c, &plain, &bold, Rect(r.Left + 2, y, r.Right, y + h), shown, bs, bl, taLeftJustify);
+        DrawWithSelection(c, &plain, &bold, Rect(r.Left + 2, y, r.Right, y + h), shown, bs, bl,
+                          taLeftJustify);
         y += h;
     };
     if (lines_->Count() == 0) {
@@ -161,8 +163,10 @@ bool TZcHint::GetVisible() const { return window_->IsHintVisible(); }
 void TZcHint::SetVisible(bool Value)
 {
     if (Value == GetVisible()) return;
-    if (Value) ActivateHint(caption_);
-    else CancelHint();
+    if (Value)
+        ActivateHint(caption_);
+    else
+        CancelHint();
 }
 
 TSize TZcHint::GetSize(const std::string& Text)
@@ -231,32 +235,32 @@ void TZcHint::ExecHintTimer()
     int elapsed = int(timer_->GetInterval()) * TickCount;
     bool inside = IsHintInRect(HintArea, CursorPos());
     switch (Phase) {
-    case hsBeginShow: {
-        int pause = window_->IsHintVisible() ? Application->HintShortPause : Application->HintPause;
-        if (AutoHide && !inside) {
-            Phase = hsHide;
-        } else if (Immediate || elapsed >= pause) {
-            DrawHintWindow();
-            TickCount = 0;
-            Phase = hsShow;
-        } else {
-            ++TickCount;
+        case hsBeginShow: {
+            int pause = window_->IsHintVisible() ? Application->HintShortPause : Application->HintPause;
+            if (AutoHide && !inside) {
+                Phase = hsHide;
+            } else if (Immediate || elapsed >= pause) {
+                DrawHintWindow();
+                TickCount = 0;
+                Phase = hsShow;
+            } else {
+                ++TickCount;
+            }
+            break;
         }
-        break;
-    }
-    case hsShow:
-        if (AutoHide && (!inside || elapsed > Application->HintHidePause)) {
+        case hsShow:
+            if (AutoHide && (!inside || elapsed > Application->HintHidePause)) {
+                HideHintWindow();
+                TickCount = 0;
+                Phase = hsHide;
+            } else {
+                ++TickCount;
+            }
+            break;
+        case hsHide:
             HideHintWindow();
             TickCount = 0;
-            Phase = hsHide;
-        } else {
-            ++TickCount;
-        }
-        break;
-    case hsHide:
-        HideHintWindow();
-        TickCount = 0;
-        if (!inside) timer_->SetEnabled(false);
-        break;
+            if (!inside) timer_->SetEnabled(false);
+            break;
     }
 }

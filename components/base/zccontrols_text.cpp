@@ -98,10 +98,13 @@ void DrawWithSelection(TCanvas* Canvas, TFont* Font, TFont* BoldFont, const TRec
         Canvas->GetFont()->Assign(fonts[i]);
         Canvas->GetFont()->SetColor(saved.GetColor());
         TRect dr = r;
-        Canvas->DrawText(pieces[i], dr, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | (right ? DT_RIGHT : DT_LEFT));
+        Canvas->DrawText(pieces[i], dr,
+                         DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | (right ? DT_RIGHT : DT_LEFT));
         int w = GetStringExtent(Canvas, pieces[i]).cx;
-        if (right) r.Right -= w;
-        else r.Left += w;
+        if (right)
+            r.Right -= w;
+        else
+            r.Left += w;
         if (r.Right <= r.Left) break;
     }
     Canvas->GetBrush()->SetStyle(style);

@@ -100,7 +100,7 @@ TNotifierStorage* gStorage = nullptr;
 // The plain-object list: the release side may run on any thread, so it is guarded.
 std::mutex& plainLock()
 {
-    static std::mutex* m = new std::mutex;    // never destroyed: releases may come late
+    static std::mutex* m = new std::mutex;  // never destroyed: releases may come late
     return *m;
 }
 TFreeNotifiersList* gPlain = nullptr;
@@ -157,7 +157,7 @@ void freeStorageIfIdle()
     }
 }
 
-}    // namespace
+}  // namespace
 
 // ---- the storage of watched components -----------------------------------------------------
 

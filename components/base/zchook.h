@@ -31,7 +31,7 @@ public:
     ~TFreeNotifierInfo() override;
 
     TObject* Watched;
-    TList* Procs;          // of TFreeNotifier, owned
+    TList* Procs;  // of TFreeNotifier, owned
     bool Freeing = false;
 };
 
@@ -66,7 +66,7 @@ public:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     TFreeNotifiersList* List;
-    int Running = 0;    // handlers are being called: the storage is freed when they are done
+    int Running = 0;  // handlers are being called: the storage is freed when they are done
 };
 
 // Asks for Proc to be called when Instance is freed; nothing for null.

@@ -79,7 +79,7 @@ struct FocusFinalizer {
     }
 } focusFinalizer;
 
-}    // namespace
+}  // namespace
 
 TCustomActiveNotifier::TCustomActiveNotifier(TComponent* AOwner) : TComponent(AOwner)
 {

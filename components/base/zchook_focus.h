@@ -18,7 +18,7 @@ struct CWPRETSTRUCT {
     LPARAM lParam = 0;
     WPARAM wParam = 0;
     uint32_t message = 0;
-    HWND hwnd = 0;    // 0 when the focused object has no window handle of ours
+    HWND hwnd = 0;  // 0 when the focused object has no window handle of ours
 };
 
 class TCustomActiveNotifier : public TComponent {

@@ -25,14 +25,14 @@ void wndHook(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam)
     m.Msg = WM_WNDHOOK;
     m.WParam = WPARAM(&cwp);
     auto& v = hooked();
-    size_t n = v.size();    // the count is taken before the walk
+    size_t n = v.size();  // the count is taken before the walk
     for (size_t i = 0; i < n && i < v.size(); ++i) {
         v[i]->Dispatch(m);
         if (m.Result != 0) break;
     }
 }
 
-}    // namespace
+}  // namespace
 
 void AddWndHook(TObject* Obj)
 {
@@ -66,11 +66,16 @@ THandleObject::~THandleObject()
     if (WindowHandle) DeallocateHWnd(WindowHandle);
 }
 
-TZcHandleObject::TZcHandleObject(TObject* Obj) : THandleObject([this](TMessage& M) { WndProc(M); }), Target(Obj) {}
+TZcHandleObject::TZcHandleObject(TObject* Obj)
+    : THandleObject([this](TMessage& M) { WndProc(M); }), Target(Obj)
+{}
 
 void TZcHandleObject::WndProc(TMessage& Message)
 {
     if (Target) Target->Dispatch(Message);
 }
 
-bool TZcHandleObject::PostMsg(uint32_t Msg, WPARAM WParam, LPARAM LParam) { return PostMessage(WindowHandle, Msg, WParam, LParam); }
+bool TZcHandleObject::PostMsg(uint32_t Msg, WPARAM WParam, LPARAM LParam)
+{
+    return PostMessage(WindowHandle, Msg, WParam, LParam);
+}

@@ -15,7 +15,8 @@ bool popupMouseHook(uint32_t Msg, TPoint P, HWND Wnd)
 {
     TZcPopupWindow* w = gCurrent;
     if (!w || !w->WidgetIfAllocated() || !w->WidgetIfAllocated()->isVisible()) return false;
-    if (Msg != WM_LBUTTONDOWN && Msg != WM_LBUTTONUP && Msg != WM_NCLBUTTONDOWN && Msg != WM_NCLBUTTONUP) return false;
+    if (Msg != WM_LBUTTONDOWN && Msg != WM_LBUTTONUP && Msg != WM_NCLBUTTONDOWN && Msg != WM_NCLBUTTONUP)
+        return false;
     TPoint o = w->ClientToScreen({0, 0});
     if (PtInRect(Bounds(o.X, o.Y, w->GetWidth(), w->GetHeight()), P)) return false;
     for (TControl* c = FindControl(Wnd); c; c = c->GetParent())
@@ -52,7 +53,7 @@ void drawGrip(TBitmap* b)
     }
     b->Dormant();
 }
-}    // namespace
+}  // namespace
 
 TZcPopupWindow::TZcPopupWindow(TComponent* AOwner) : TCustomForm(AOwner)
 {
@@ -137,8 +138,10 @@ void TZcPopupWindow::CancelBtnClick(TObject*) { PopupHide(mrCancel); }
 void TZcPopupWindow::PopupKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
 {
     if (Shift & (ssShift | ssCtrl | ssAlt)) return;
-    if (Key == VK_RETURN) PopupHide(mrOk);
-    else if (Key == VK_ESCAPE) PopupHide(mrCancel);
+    if (Key == VK_RETURN)
+        PopupHide(mrOk);
+    else if (Key == VK_ESCAPE)
+        PopupHide(mrCancel);
 }
 
 void TZcPopupWindow::PopupMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y)

@@ -28,7 +28,10 @@ int GetFontTextWidth(TFont* Font, const std::string& Text)
 // ---- TZcListBox -----------------------------------------------------------------------------
 
 TZcListBox::TZcListBox(TComponent* AOwner)
-    : TCustomListBox(AOwner), boldFont_(new TFont), columns_(new TZcListBoxColumns), columnWidths_(new TStringList)
+    : TCustomListBox(AOwner),
+      boldFont_(new TFont),
+      columns_(new TZcListBoxColumns),
+      columnWidths_(new TStringList)
 {
     AssignBold();
 }
@@ -138,24 +141,22 @@ void TZcListBox::DrawItem(int Index, TRect R, TOwnerDrawState State)
 void TZcListBox::WndProc(TMessage& M)
 {
     switch (M.Msg) {
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING:
-    case LB_DELETESTRING:
-        TCustomListBox::WndProc(M);
-        ResetColumnSize();
-        return;
-    case WM_SETREDRAW:
-        RedrawCount += M.WParam ? -1 : 1;
-        TCustomListBox::WndProc(M);
-        ResetColumnSize();
-        return;
-    case CM_FONTCHANGED:
-        TCustomListBox::WndProc(M);
-        AssignBold();
-        return;
-    default:
-        TCustomListBox::WndProc(M);
-        return;
+        case LB_ADDSTRING:
+        case LB_INSERTSTRING:
+        case LB_DELETESTRING:
+            TCustomListBox::WndProc(M);
+            ResetColumnSize();
+            return;
+        case WM_SETREDRAW:
+            RedrawCount += M.WParam ? -1 : 1;
+            TCustomListBox::WndProc(M);
+            ResetColumnSize();
+            return;
+        case CM_FONTCHANGED:
+            TCustomListBox::WndProc(M);
+            AssignBold();
+            return;
+        default: TCustomListBox::WndProc(M); return;
     }
 }
 
@@ -217,50 +218,52 @@ void TPopupListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
 void TPopupListBox::WndProc(TMessage& M)
 {
     switch (M.Msg) {
-    case WM_LBUTTONDOWN: {
-        int i = ItemAtPos({LoWordSigned(M.LParam), HiWordSigned(M.LParam)}, true);
-        Perform(LB_SETCURSEL, WPARAM(intptr_t(i)), 0);
-        return;
-    }
-    case WM_MOUSEMOVE: {
-        if (!(M.WParam & MK_LBUTTON) && GetAsyncKeyState(VK_LBUTTON) >= 0) return;
-        TPoint p{LoWordSigned(M.LParam), HiWordSigned(M.LParam)};
-        int i;
-        if (p.Y >= ClientHeight()) i = std::min(int(items_.size()) - 1, itemIndex_ + 1);
-        else if (p.Y < 0) i = std::max(0, itemIndex_ - 1);
-        else i = ItemAtPos({std::clamp(p.X, 0, std::max(0, ClientWidth() - 1)), p.Y}, true);
-        if (i >= 0) Perform(LB_SETCURSEL, WPARAM(intptr_t(i)), 0);
-        return;
-    }
-    case WM_GETTEXT:
-        if (M.LParam)
-            *reinterpret_cast<std::string*>(M.LParam) =
-                itemIndex_ >= 0 && itemIndex_ < int(items_.size()) ? items_[size_t(itemIndex_)].text : std::string();
-        return;
-    case WM_SETTEXT: {
-        const std::string* s = reinterpret_cast<const std::string*>(M.LParam);
-        int i = s ? int(Perform(LB_FINDSTRING, WPARAM(intptr_t(-1)), LPARAM(s))) : -1;
-        Perform(LB_SETCURSEL, WPARAM(intptr_t(i)), 0);
-        AdjustHeight();
-        return;
-    }
-    case CN_COMMAND:
-        if ((M.WParam >> 16) == LBN_SELCHANGE)
-            if (auto* e = dynamic_cast<IZcDropDownEdit*>(GetOwnerComponent())) e->Change();
-        TZcListBox::WndProc(M);
-        return;
-    case CM_WANTSPECIALKEY:
-        TZcListBox::WndProc(M);
-        if (M.WParam == VK_ESCAPE) M.Result = 1;
-        return;
-    case CM_FONTCHANGED:
-        TZcListBox::WndProc(M);
-        ResetItemHeight();
-        RecreateWnd();
-        return;
-    default:
-        TZcListBox::WndProc(M);
-        return;
+        case WM_LBUTTONDOWN: {
+            int i = ItemAtPos({LoWordSigned(M.LParam), HiWordSigned(M.LParam)}, true);
+            Perform(LB_SETCURSEL, WPARAM(intptr_t(i)), 0);
+            return;
+        }
+        case WM_MOUSEMOVE: {
+            if (!(M.WParam & MK_LBUTTON) && GetAsyncKeyState(VK_LBUTTON) >= 0) return;
+            TPoint p{LoWordSigned(M.LParam), HiWordSigned(M.LParam)};
+            int i;
+            if (p.Y >= ClientHeight())
+                i = std::min(int(items_.size()) - 1, itemIndex_ + 1);
+            else if (p.Y < 0)
+                i = std::max(0, itemIndex_ - 1);
+            else
+                i = ItemAtPos({std::clamp(p.X, 0, std::max(0, ClientWidth() - 1)), p.Y}, true);
+            if (i >= 0) Perform(LB_SETCURSEL, WPARAM(intptr_t(i)), 0);
+            return;
+        }
+        case WM_GETTEXT:
+            if (M.LParam)
+                *reinterpret_cast<std::string*>(M.LParam) = itemIndex_ >= 0 && itemIndex_ < int(items_.size())
+                                                                ? items_[size_t(itemIndex_)].text
+                                                                : std::string();
+            return;
+        case WM_SETTEXT: {
+            const std::string* s = reinterpret_cast<const std::string*>(M.LParam);
+            int i = s ? int(Perform(LB_FINDSTRING, WPARAM(intptr_t(-1)), LPARAM(s))) : -1;
+            Perform(LB_SETCURSEL, WPARAM(intptr_t(i)), 0);
+            AdjustHeight();
+            return;
+        }
+        case CN_COMMAND:
+            if ((M.WParam >> 16) == LBN_SELCHANGE)
+                if (auto* e = dynamic_cast<IZcDropDownEdit*>(GetOwnerComponent())) e->Change();
+            TZcListBox::WndProc(M);
+            return;
+        case CM_WANTSPECIALKEY:
+            TZcListBox::WndProc(M);
+            if (M.WParam == VK_ESCAPE) M.Result = 1;
+            return;
+        case CM_FONTCHANGED:
+            TZcListBox::WndProc(M);
+            ResetItemHeight();
+            RecreateWnd();
+            return;
+        default: TZcListBox::WndProc(M); return;
     }
 }
 
@@ -378,14 +381,14 @@ void TZcPopupListBox::Close(bool Accept)
     poppedUp_ = false;
     std::shared_ptr<bool> alive = alive_;
     if (Callback) Callback(this, sel);
-    if (!*alive) return;    // the callback freed the list
+    if (!*alive) return;  // the callback freed the list
     if (QWidget* w = WidgetIfAllocated()) w->hide();
     visible_ = false;
 }
 
 TZcPopupListBox* PopupListbox(TWinControl* Control, TStrings* Items, int X, int Y,
-                              const std::vector<TAlignment>& Aligns, TFont* Font, const TPopupListBoxCallback& Callback,
-                              int MaxSize)
+                              const std::vector<TAlignment>& Aligns, TFont* Font,
+                              const TPopupListBoxCallback& Callback, int MaxSize)
 {
     auto* list = new TZcPopupListBox(nullptr);
     list->MaxSize = MaxSize;

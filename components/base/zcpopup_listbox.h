@@ -14,7 +14,7 @@ class TZcListBoxColumn : public TCollectionItem {
     QOR_CLASS(TZcListBoxColumn)
 public:
     explicit TZcListBoxColumn(TCollection* Collection) : TCollectionItem(Collection) {}
-    int ColumnSize = 0;    // fixed width in pixels; 0 measures
+    int ColumnSize = 0;  // fixed width in pixels; 0 measures
     TAlignment Alignment = taLeftJustify;
     int GetColumnSize() const { return ColumnSize; }
     void SetColumnSize(int V) { ColumnSize = V; }
@@ -123,5 +123,5 @@ private:
 // Builds and shows a popup list at (X, Y) of Control's client area: one column per element of
 // Aligns, the font given (or 8-point "MS Sans Serif"), the entries, the callback.
 TZcPopupListBox* PopupListbox(TWinControl* Control, TStrings* Items, int X, int Y,
-                              const std::vector<TAlignment>& Aligns, TFont* Font, const TPopupListBoxCallback& Callback,
-                              int MaxSize);
+                              const std::vector<TAlignment>& Aligns, TFont* Font,
+                              const TPopupListBoxCallback& Callback, int MaxSize);

@@ -14,7 +14,7 @@ TRect screenRect(TWinControl* c)
     TPoint p = c->ClientToScreen({0, 0});
     return Bounds(p.X, p.Y, c->GetWidth(), c->GetHeight());
 }
-}    // namespace
+}  // namespace
 
 bool PopupMouseHookProc(uint32_t Msg, TPoint P, HWND Wnd)
 {
@@ -25,26 +25,28 @@ bool PopupMouseHookProc(uint32_t Msg, TPoint P, HWND Wnd)
     bool inPopup = PtInRect(pr, P);
     bool inEdit = PopupEdit && PtInRect(PopupEdit->DropDownArea(), P);
     switch (Msg) {
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONUP:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-        if (!inPopup && !inEdit) {
-            if (auto* list = dynamic_cast<TPopupListBox*>(popup)) list->Close(false);
-            else if (PopupEdit) PopupEdit->CloseDropped(false);
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONUP:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+            if (!inPopup && !inEdit) {
+                if (auto* list = dynamic_cast<TPopupListBox*>(popup))
+                    list->Close(false);
+                else if (PopupEdit)
+                    PopupEdit->CloseDropped(false);
+                return false;
+            }
+            if (Msg == WM_LBUTTONDOWN && inPopup) SetCaptureControl(popup);
             return false;
-        }
-        if (Msg == WM_LBUTTONDOWN && inPopup) SetCaptureControl(popup);
-        return false;
-    case WM_MOUSEMOVE:
-        if (GetCaptureControl() == popup) {
-            TPoint c = popup->ScreenToClient(P);
-            WPARAM w = GetKeyState(VK_LBUTTON) < 0 ? WPARAM(MK_LBUTTON) : WPARAM(0);
-            popup->Perform(WM_MOUSEMOVE, w, MAKELPARAM(c.X, c.Y));
-            if (!inPopup && !inEdit) return true;
-        }
-        return false;
-    default: return false;
+        case WM_MOUSEMOVE:
+            if (GetCaptureControl() == popup) {
+                TPoint c = popup->ScreenToClient(P);
+                WPARAM w = GetKeyState(VK_LBUTTON) < 0 ? WPARAM(MK_LBUTTON) : WPARAM(0);
+                popup->Perform(WM_MOUSEMOVE, w, MAKELPARAM(c.X, c.Y));
+                if (!inPopup && !inEdit) return true;
+            }
+            return false;
+        default: return false;
     }
 }
 

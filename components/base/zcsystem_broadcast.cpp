@@ -16,7 +16,7 @@ int32_t IDEUpdateCount = 0;
 namespace {
 
 struct BroadcastState {
-    TList* list = nullptr;                    // created on first use
+    TList* list = nullptr;  // created on first use
     TIDEActiveNotifier* ideNotifier = nullptr;
     bool finalized = false;
 };
@@ -49,7 +49,7 @@ struct BroadcastFinalizer {
     }
 } broadcastFinalizer;
 
-}    // namespace
+}  // namespace
 
 void RegisterNotifier(TObject* Obj)
 {

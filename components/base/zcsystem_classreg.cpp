@@ -88,15 +88,15 @@ bool related(TClass ItemClass, TClass AClass, Relation R)
 {
     if (!ItemClass || !AClass) return false;
     switch (R) {
-    case Relation::inherited: return AClass->InheritsFrom(ItemClass);
-    case Relation::descendant: return ItemClass->InheritsFrom(AClass);
-    case Relation::equal: return ItemClass == AClass;
+        case Relation::inherited: return AClass->InheritsFrom(ItemClass);
+        case Relation::descendant: return ItemClass->InheritsFrom(AClass);
+        case Relation::equal: return ItemClass == AClass;
     }
     return false;
 }
 
-TObjectParamListItem* findItem(TClass AClass, Relation R, const TParamNames& Names, const TParamValues& Values,
-                               TCompareParams CompareParams, TList* All)
+TObjectParamListItem* findItem(TClass AClass, Relation R, const TParamNames& Names,
+                               const TParamValues& Values, TCompareParams CompareParams, TList* All)
 {
     TObjectParamList* list = ObjectParamList();
     for (int i = 0; i < list->Count(); ++i) {
@@ -211,7 +211,7 @@ struct RegistryUnit {
     }
 } registryUnit;
 
-}    // namespace
+}  // namespace
 
 // ---- TObjectParamListItem --------------------------------------------------------------------
 
@@ -294,8 +294,8 @@ TObjectParamListItem* GetItemEx(TClass AClass, const TParamNames& Names, const T
     return findItem(AClass, Relation::descendant, Names, Values, CompareParams, nullptr);
 }
 
-void GetItemsEx(TClass AClass, const TParamNames& Names, const TParamValues& Values, TCompareParams CompareParams,
-                TList* List)
+void GetItemsEx(TClass AClass, const TParamNames& Names, const TParamValues& Values,
+                TCompareParams CompareParams, TList* List)
 {
     if (List) findItem(AClass, Relation::descendant, Names, Values, CompareParams, List);
 }
@@ -306,7 +306,8 @@ TObjectParamListItem* GetItemEqual(TClass AClass, const TParamNames& Names, cons
     return findItem(AClass, Relation::equal, Names, Values, CompareParams, nullptr);
 }
 
-TClass GetClassEx(TClass AClass, const TParamNames& Names, const TParamValues& Values, TCompareParams CompareParams)
+TClass GetClassEx(TClass AClass, const TParamNames& Names, const TParamValues& Values,
+                  TCompareParams CompareParams)
 {
     TObjectParamListItem* item = GetItemEx(AClass, Names, Values, CompareParams);
     return item ? item->GetClassPtr() : nullptr;
@@ -381,7 +382,7 @@ TClass codeDesignerClass(const std::string& Ext, bool ForUnit)
     return GetClassEx(TCodeDesigner::StaticClass(), {kForUnit, kExtension}, {Variant(ForUnit), Variant(ext)},
                       cpIgnoreCase);
 }
-}    // namespace
+}  // namespace
 
 void RegisterUnitCodeDesigner(TClass DesignerClass, const std::string& Ext)
 {
@@ -460,10 +461,12 @@ void FreeTextStylesSets()
 
 TPackagedCollectionItem::TPackagedCollectionItem(TCollection* Collection)
     : TCollectionItem(Collection), Package(_Package), Group(CurrentGroup)
-{
-}
+{}
 
-TPackagedCollection::TPackagedCollection(TClass ItemClass) : TCollection(ItemClass) { RegisterNotifier(this); }
+TPackagedCollection::TPackagedCollection(TClass ItemClass) : TCollection(ItemClass)
+{
+    RegisterNotifier(this);
+}
 
 TPackagedCollection::~TPackagedCollection() { UnregisterNotifier(this); }
 
@@ -542,7 +545,10 @@ TPackagedCollection* EditSourceClasses()
 
 bool IsIconClass(TClass AClass) { return ClassItems()->IsIconClass(AClass); }
 
-void RegisterNonInstant(const std::vector<TClass>& Classes) { registerGroup(std::string(), Classes, icNoIcon); }
+void RegisterNonInstant(const std::vector<TClass>& Classes)
+{
+    registerGroup(std::string(), Classes, icNoIcon);
+}
 
 void RegisterPopupClass(const TTypeInfo* PropType, TClass ComponentClass, const std::string& PropertyName,
                         TClass PopupClass)
@@ -580,8 +586,8 @@ void UnRegisterPopupClass(const TTypeInfo* PropType, TClass ComponentClass, cons
     TPackagedCollection* list = PopupClasses();
     for (int i = 0; i < list->Count(); ++i) {
         auto* item = static_cast<TPopupClassInfo*>(list->Items(i));
-        if (item->PopupClass == PopupClass && item->PropType == PropType && item->PropertyName == PropertyName &&
-            item->ComponentClass == ComponentClass) {
+        if (item->PopupClass == PopupClass && item->PropType == PropType &&
+            item->PropertyName == PropertyName && item->ComponentClass == ComponentClass) {
             list->Delete(i);
             return;
         }
@@ -594,8 +600,8 @@ void UnRegisterEditClass(const TTypeInfo* PropType, TClass ComponentClass, const
     TPackagedCollection* list = EditClasses();
     for (int i = 0; i < list->Count(); ++i) {
         auto* item = static_cast<TEditClassInfo*>(list->Items(i));
-        if (item->EditClass == EditClass && item->PropType == PropType && item->PropertyName == PropertyName &&
-            item->ComponentClass == ComponentClass) {
+        if (item->EditClass == EditClass && item->PropType == PropType &&
+            item->PropertyName == PropertyName && item->ComponentClass == ComponentClass) {
             list->Delete(i);
             return;
         }
@@ -644,8 +650,7 @@ void SafeRegisterClass(TClass AClass)
     if (!AClass || GetClass(AClass->ClassName())) return;
     try {
         ::RegisterClass(AClass);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 void SafeRegisterClasses(const std::vector<TClass>& Classes)
@@ -718,7 +723,10 @@ void RegisterForInstant(void (*Proc)())
 
 TList* CreateList() { return new TList; }
 
-std::string GetColItemDisplayName(TCollectionItem* Item) { return Item ? Item->GetDisplayName() : std::string(); }
+std::string GetColItemDisplayName(TCollectionItem* Item)
+{
+    return Item ? Item->GetDisplayName() : std::string();
+}
 
 void SetColItemDisplayName(TCollectionItem* Item, const std::string& Name)
 {

@@ -57,13 +57,16 @@ public:
     // Replaces the value of a parameter or adds the parameter.
     void SetParamByName(const std::string& Name, const Variant& Value);
     // The registered object (null for a class registration) and class (null for an object).
-    TObject* GetObjectPtr() const { return IsClass ? nullptr : static_cast<TObject*>(const_cast<void*>(Target)); }
+    TObject* GetObjectPtr() const
+    {
+        return IsClass ? nullptr : static_cast<TObject*>(const_cast<void*>(Target));
+    }
     TClass GetClassPtr() const { return IsClass ? static_cast<TClass>(Target) : nullptr; }
 
-    TStringList* Params;    // sorted, name -> TParamListData, owned
+    TStringList* Params;  // sorted, name -> TParamListData, owned
     const void* Target = nullptr;
     bool IsClass = false;
-    int32_t Group = 0;      // CurrentGroup at registration
+    int32_t Group = 0;  // CurrentGroup at registration
 };
 
 class TObjectParamList : public TCollection {
@@ -100,13 +103,14 @@ TObjectParamListItem* GetItemInherited(TClass AClass, const TParamNames& Names, 
 TObjectParamListItem* GetItemEx(TClass AClass, const TParamNames& Names, const TParamValues& Values,
                                 TCompareParams CompareParams = 0);
 // All of them, appended to List in registration order.
-void GetItemsEx(TClass AClass, const TParamNames& Names, const TParamValues& Values, TCompareParams CompareParams,
-                TList* List);
+void GetItemsEx(TClass AClass, const TParamNames& Names, const TParamValues& Values,
+                TCompareParams CompareParams, TList* List);
 // The first registration for exactly AClass.
 TObjectParamListItem* GetItemEqual(TClass AClass, const TParamNames& Names, const TParamValues& Values,
                                    TCompareParams CompareParams = 0);
 // The class of what GetItemEx / GetItemInherited finds; null when nothing.
-TClass GetClassEx(TClass AClass, const TParamNames& Names, const TParamValues& Values, TCompareParams CompareParams = 0);
+TClass GetClassEx(TClass AClass, const TParamNames& Names, const TParamValues& Values,
+                  TCompareParams CompareParams = 0);
 TClass GetClassInherited(TClass AClass, const TParamNames& Names, const TParamValues& Values,
                          TCompareParams CompareParams = 0);
 // GetItemEx for AClass, then for each parent in turn while nothing is found and the class
@@ -118,7 +122,8 @@ TObjectParamListItem* GetItemExParent(TClass AClass, TClass StopClass, const TPa
 void GetRegisteredClasses(TClass AClass, TList* List);
 
 // Called by ForEveryClass; setting Finish stops the walk; the result becomes ForEveryClass's.
-using TObjectParamListIterator = std::function<Variant(TObjectParamListItem* Item, const Variant& Params, bool& Finish)>;
+using TObjectParamListIterator =
+    std::function<Variant(TObjectParamListItem* Item, const Variant& Params, bool& Finish)>;
 // Walks the class registrations from the last to the first and calls Iterator for those of
 // AClass or a descendant; the index is clamped to the count after each call, so the iterator
 // may register and unregister. Each registration is visited at most once; those made during
@@ -263,9 +268,9 @@ public:
 
 // The four collections, made on first use.
 TClassItems* ClassItems();
-TPackagedCollection* PopupClasses();    // of TPopupClassInfo
-TPackagedCollection* EditClasses();     // of TEditClassInfo
-TPackagedCollection* EditSourceClasses();    // of TEditSourceClassInfo
+TPackagedCollection* PopupClasses();       // of TPopupClassInfo
+TPackagedCollection* EditClasses();        // of TEditClassInfo
+TPackagedCollection* EditSourceClasses();  // of TEditSourceClassInfo
 
 bool IsIconClass(TClass AClass);
 // Registers the classes with no page and icNoIcon (see RegisterComponents).

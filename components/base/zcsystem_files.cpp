@@ -8,14 +8,14 @@
 #include "platform/folders.h"
 #include "platform/registry.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 QOR_IMPLEMENT_CLASS(TFindFilesClass, TObject, "Zcsystem") {}
@@ -250,7 +250,7 @@ void writeStdout(const std::string& line)
 
 void writeToStdout(const Variant& Value) { writeStdout(VarToStr(Value)); }
 
-}    // namespace
+}  // namespace
 
 void TFindFilesClass::FileFound(const std::string& Path, const TSearchRec& SR, bool& Continue)
 {
@@ -495,7 +495,7 @@ std::string ChangeParamsEx(const std::string& Text, TStrings* Params, const std:
         const std::string line = Params->Get(i);
         const size_t eq = line.find('=');
         const std::string name = Trim(eq == std::string::npos ? std::string() : line.substr(0, eq));
-        if (name.empty()) continue;    // "%%" is no placeholder
+        if (name.empty()) continue;  // "%%" is no placeholder
         const std::string value = Trim(line.substr(eq + 1));
         ReplaceAllOccurEx(r, Delim + name + Delim, value, true);
     }
@@ -513,7 +513,10 @@ void ChangeParamsInStringsEx(TStrings* Strings, TStrings* Params, const std::str
     });
 }
 
-void ChangeParamsInStrings(TStrings* Strings, TStrings* Params) { ChangeParamsInStringsEx(Strings, Params, "%"); }
+void ChangeParamsInStrings(TStrings* Strings, TStrings* Params)
+{
+    ChangeParamsInStringsEx(Strings, Params, "%");
+}
 
 void ChangeParamsInFile(const std::string& FileName, TStrings* Params)
 {

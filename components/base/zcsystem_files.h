@@ -30,10 +30,10 @@ enum : int32_t {
 
 // One entry found by a file search.
 struct TSearchRec {
-    int64_t Time = 0;     // last change, seconds since 1970-01-01 UTC
-    int64_t Size = 0;     // bytes
-    int32_t Attr = 0;     // fa... bits
-    std::string Name;     // the name in its folder, without the folder
+    int64_t Time = 0;  // last change, seconds since 1970-01-01 UTC
+    int64_t Size = 0;  // bytes
+    int32_t Attr = 0;  // fa... bits
+    std::string Name;  // the name in its folder, without the folder
 };
 
 // Called for each entry ForEachFile reports: the folder with a trailing slash, the entry, and

@@ -7,14 +7,14 @@
 
 #include <QtCore/QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QOR_IMPLEMENT_CLASS(TFileSystem, TComponent, "Zcsystem") {}
 QOR_IMPLEMENT_CLASS(TWin32FileSystem, TFileSystem, "Zcsystem") {}
@@ -27,7 +27,8 @@ QOR_IMPLEMENT_CLASS(TResFileSystem, TFileSystem, "Zcsystem")
 
 void TFileSystem::RenameFileExcept(const std::string& OldName, const std::string& NewName)
 {
-    if (!RenameFile(OldName, NewName)) throw Exception("Can't rename file " + OldName + " to file " + NewName);
+    if (!RenameFile(OldName, NewName))
+        throw Exception("Can't rename file " + OldName + " to file " + NewName);
 }
 
 void TFileSystem::DeleteFileExcept(const std::string& FileName)
@@ -35,10 +36,7 @@ void TFileSystem::DeleteFileExcept(const std::string& FileName)
     if (FileExists(FileName) && !DeleteFile(FileName)) throw Exception("Can't delete file " + FileName);
 }
 
-std::string TFileSystem::GetBackupFileName(const std::string& FileName)
-{
-    return FileBakName(FileName);
-}
+std::string TFileSystem::GetBackupFileName(const std::string& FileName) { return FileBakName(FileName); }
 
 std::string TFileSystem::ChangeFileExt(const std::string& FileName, const std::string& Ext)
 {
@@ -86,10 +84,7 @@ bool TWin32FileSystem::IsReadonly(const std::string& FileName)
     return ::stat(FileName.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
 }
 
-bool TWin32FileSystem::DeleteFile(const std::string& FileName)
-{
-    return RemoveFile(FileName);
-}
+bool TWin32FileSystem::DeleteFile(const std::string& FileName) { return RemoveFile(FileName); }
 
 bool TWin32FileSystem::FileExists(const std::string& FileName)
 {
@@ -97,17 +92,14 @@ bool TWin32FileSystem::FileExists(const std::string& FileName)
     return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string TWin32FileSystem::GetTempFileName(const std::string& Template)
-{
-    return TempFileName(Template);
-}
+std::string TWin32FileSystem::GetTempFileName(const std::string& Template) { return TempFileName(Template); }
 
 // ---- resources -----------------------------------------------------------------------------
 
 const char* const PredefinedResourcesTypesNames[22] = {
-    "CURSOR", "BITMAP",        "ICON", "MENU",      "DIALOG", "STRING", "FONTDIR",  "FONT",
-    "ACCELERATOR", "RCDATA",   "MESSAGETABLE", "GROUP_CURSOR", "",  "GROUP_ICON", "", "VERSION",
-    "DLGINCLUDE",  "",         "PLUGPLAY",     "VXD",          "ANICURSOR", "ANIICON"};
+    "CURSOR",      "BITMAP", "ICON",         "MENU",         "DIALOG",    "STRING",     "FONTDIR", "FONT",
+    "ACCELERATOR", "RCDATA", "MESSAGETABLE", "GROUP_CURSOR", "",          "GROUP_ICON", "",        "VERSION",
+    "DLGINCLUDE",  "",       "PLUGPLAY",     "VXD",          "ANICURSOR", "ANIICON"};
 
 std::string StringFromRType(int Type)
 {
@@ -128,7 +120,8 @@ TResName SplitResFileName(const std::string& FileName)
     r.Name = name.substr(sep + 1);
     if (type.size() > 3 && SameText(type.substr(0, 3), "RT_")) {
         for (int i = 0; i < 22; ++i)
-            if (*PredefinedResourcesTypesNames[i] && SameText(type.substr(3), PredefinedResourcesTypesNames[i])) {
+            if (*PredefinedResourcesTypesNames[i] &&
+                SameText(type.substr(3), PredefinedResourcesTypesNames[i])) {
                 r.Type = i + 1;
                 return r;
             }
@@ -190,15 +183,9 @@ bool TResFileSystem::FileExists(const std::string& FileName)
     return readResource(fileName_, SplitResFileName(FileName), nullptr);
 }
 
-bool ResourceUpdate(const std::string&, const TResName&, const void*, int, int)
-{
-    return false;
-}
+bool ResourceUpdate(const std::string&, const TResName&, const void*, int, int) { return false; }
 
-bool AddResFromFile(const std::string&, const std::string&, const std::string&)
-{
-    return false;
-}
+bool AddResFromFile(const std::string&, const std::string&, const std::string&) { return false; }
 
 bool IsFormInResource(const std::string& ModuleName, const std::string& ResName, int ResType)
 {

@@ -104,7 +104,8 @@ TFileSystem* GetFileSystem(const std::string& FilerID);
 void ReleaseFileSystem(TFileSystem* FileSystem);
 
 // Resources are not written into programs here: false.
-bool ResourceUpdate(const std::string& FileName, const TResName& Res, const void* Data, int Size, int Language);
+bool ResourceUpdate(const std::string& FileName, const TResName& Res, const void* Data, int Size,
+                    int Language);
 bool AddResFromFile(const std::string& FileName, const std::string& ModuleName, const std::string& ResName);
 // Whether the program's resource begins with the filer signature "TPF0". Raises
 // Exception "Can't open module <name>\r\nError code : 2" for a module other than this program.

@@ -14,7 +14,7 @@ class TNotifierListItem : public TCollectionItem {
     QOR_CLASS(TNotifierListItem)
 public:
     explicit TNotifierListItem(TCollection* Collection) : TCollectionItem(Collection) {}
-    TNotifierProc Method;    // the object behind it is the item's data
+    TNotifierProc Method;  // the object behind it is the item's data
 };
 
 class TNotifierList : public TObject {

@@ -32,7 +32,7 @@ namespace {
 // registry store it writes to goes away) saves the option sets and frees everything.
 
 TRegistry* gRegistry = nullptr;
-TStringList* gOptionSets = nullptr;    // class name -> global instance
+TStringList* gOptionSets = nullptr;  // class name -> global instance
 TList* gInitializators = nullptr;
 bool gUnitEnding = false;
 
@@ -79,8 +79,7 @@ UnitEnd::~UnitEnd()
             sets->Delete(last);
             try {
                 if (o) o->Free();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         gOptionSets = nullptr;
         delete sets;
@@ -172,7 +171,7 @@ bool readHeader(const std::string& path, bool underNT, int& total, int& block)
 // ---- objects by property -------------------------------------------------------------------
 
 struct PropWalk {
-    std::vector<const TObject*> active;    // the objects being walked, outermost first
+    std::vector<const TObject*> active;  // the objects being walked, outermost first
     bool entered(const TObject* o) const
     {
         for (const TObject* a : active)
@@ -230,8 +229,7 @@ void readProps(TObject* obj, const std::string& key, PropWalk& walk)
                     // A damaged stored collection leaves what could not be read.
                     try {
                         ReadObjTextFromRegistry(path, collection);
-                    } catch (const EStreamError&) {
-                    }
+                    } catch (const EStreamError&) {}
                 } else {
                     readProps(value, path, walk);
                 }
@@ -244,8 +242,7 @@ void readProps(TObject* obj, const std::string& key, PropWalk& walk)
                 SetPropValueByPropInfo(obj, p, read);
             } catch (const EConvertError&) {
                 // A stored value that does not convert leaves the property as it is.
-            } catch (const EVariantError&) {
-            }
+            } catch (const EVariantError&) {}
         }
     } catch (...) {
         walk.active.pop_back();
@@ -279,7 +276,7 @@ int hexValue(char c)
     return -1;
 }
 
-}    // namespace
+}  // namespace
 
 // ---- typed values --------------------------------------------------------------------------
 
@@ -287,33 +284,33 @@ void WriteToRegistry(const std::string& Path, const Variant& Value)
 {
     if (Path.empty()) return;
     switch (Value.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varByte:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varDate:
-    case varOleStr:
-    case varBoolean:
-    case varString: break;
-    default: unsupported();
+        case varSmallint:
+        case varInteger:
+        case varByte:
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varDate:
+        case varOleStr:
+        case varBoolean:
+        case varString: break;
+        default: unsupported();
     }
     withValue(Path, true, [&](TRegistry& reg, const std::string& name) {
         switch (Value.VarType()) {
-        case varSmallint:
-        case varInteger:
-        case varByte: reg.WriteInteger(name, Value.AsInteger()); break;
-        case varSingle:
-        case varDouble:
-        case varDate: reg.WriteFloat(name, Value.AsDouble()); break;
-        case varCurrency: {
-            const int64_t scaled = Value.AsCurrencyScaled();
-            reg.WriteBinaryData(name, &scaled, int(sizeof scaled));
-            break;
-        }
-        case varBoolean: reg.WriteBool(name, Value.AsBoolean()); break;
-        default: reg.WriteString(name, Value.AsString()); break;
+            case varSmallint:
+            case varInteger:
+            case varByte: reg.WriteInteger(name, Value.AsInteger()); break;
+            case varSingle:
+            case varDouble:
+            case varDate: reg.WriteFloat(name, Value.AsDouble()); break;
+            case varCurrency: {
+                const int64_t scaled = Value.AsCurrencyScaled();
+                reg.WriteBinaryData(name, &scaled, int(sizeof scaled));
+                break;
+            }
+            case varBoolean: reg.WriteBool(name, Value.AsBoolean()); break;
+            default: reg.WriteString(name, Value.AsString()); break;
         }
     });
 }
@@ -326,24 +323,24 @@ void ReadFromRegistry(const std::string& Path, const Variant& Default, Variant& 
         const TVarType vt = Default.VarType();
         try {
             switch (vt) {
-            case varSmallint:
-            case varInteger:
-            case varByte: Value = Variant(int(reg.ReadInteger(name))); break;
-            case varSingle:
-            case varDouble: Value = Variant(reg.ReadFloat(name)); break;
-            case varDate: Value = Variant::Date(reg.ReadFloat(name)); break;
-            case varCurrency: {
-                int64_t scaled = 0;
-                if (reg.GetDataSize(name) != int(sizeof scaled) ||
-                    reg.ReadBinaryData(name, &scaled, int(sizeof scaled)) != int(sizeof scaled))
+                case varSmallint:
+                case varInteger:
+                case varByte: Value = Variant(int(reg.ReadInteger(name))); break;
+                case varSingle:
+                case varDouble: Value = Variant(reg.ReadFloat(name)); break;
+                case varDate: Value = Variant::Date(reg.ReadFloat(name)); break;
+                case varCurrency: {
+                    int64_t scaled = 0;
+                    if (reg.GetDataSize(name) != int(sizeof scaled) ||
+                        reg.ReadBinaryData(name, &scaled, int(sizeof scaled)) != int(sizeof scaled))
+                        break;
+                    Value = Variant::Currency(double(scaled) / 10000.0);
                     break;
-                Value = Variant::Currency(double(scaled) / 10000.0);
-                break;
-            }
-            case varBoolean: Value = Variant(reg.ReadBool(name)); break;
-            case varOleStr:
-            case varString: Value = Variant(reg.ReadString(name)); break;
-            default: unsupported(("($" + IntToHex(vt, 4) + ")").c_str());
+                }
+                case varBoolean: Value = Variant(reg.ReadBool(name)); break;
+                case varOleStr:
+                case varString: Value = Variant(reg.ReadString(name)); break;
+                default: unsupported(("($" + IntToHex(vt, 4) + ")").c_str());
             }
         } catch (const qor::platform::ERegistryException&) {
             // A value of another type than expected: the default stands.
@@ -383,7 +380,7 @@ bool ZcDeleteRegKey(HKEY RootKey, const std::string& Key, const std::string& Sub
 {
     std::string path = (Key.empty() ? std::string() : withBackslash(Key)) + SubKey;
     if (!path.empty() && path[0] == '\\') path.erase(0, 1);
-    if (path.empty()) return false;    // never the root itself
+    if (path.empty()) return false;  // never the root itself
     try {
         TRegistry reg;
         reg.SetRootKey(RootKey);
@@ -421,7 +418,7 @@ int ReadBufFromRegistry(const std::string& Path, void* Buffer, int Size)
         try {
             read = reg.ReadBinaryData(name, Buffer, Size);
         } catch (const qor::platform::ERegistryException&) {
-            read = 0;    // not binary, or larger than the buffer
+            read = 0;  // not binary, or larger than the buffer
         }
     });
     return read;
@@ -483,7 +480,10 @@ int ReadLongBufFromRegistry(const std::string& Path, void* Buffer, int Size)
     return zcsystem_detail::ReadLongBuf(Path, Buffer, Size, UnderWindowsNT());
 }
 
-int GetLongRegBufSize(const std::string& Path) { return zcsystem_detail::GetLongBufSize(Path, UnderWindowsNT()); }
+int GetLongRegBufSize(const std::string& Path)
+{
+    return zcsystem_detail::GetLongBufSize(Path, UnderWindowsNT());
+}
 
 TRegistryStream::TRegistryStream(const std::string& AKey, uint32_t Mode) : Key(AKey)
 {
@@ -612,8 +612,8 @@ void LoadComponentFromIniFile(TPersistent* Obj, const std::string& Section)
     uint8_t flags;
     int32_t childPos;
     reader.ReadPrefix(flags, childPos);
-    reader.ReadStr();    // class name
-    reader.ReadStr();    // object name
+    reader.ReadStr();  // class name
+    reader.ReadStr();  // object name
     reader.SetRoot(component);
     reader.Owner = component;
     component->IncludeState(csReading);
@@ -771,7 +771,8 @@ TOptionExt* GetOptionsByClass(TOptionExtClass OptionClass)
 void SaveGlobalOptions()
 {
     if (!gOptionSets) return;
-    for (int i = 0; i < gOptionSets->Count(); ++i) static_cast<TOptionExt*>(gOptionSets->Objects(i))->SaveConfig();
+    for (int i = 0; i < gOptionSets->Count(); ++i)
+        static_cast<TOptionExt*>(gOptionSets->Objects(i))->SaveConfig();
 }
 
 void RegisterOptionsInitializator(TOptionsInitializator Proc)

@@ -87,7 +87,7 @@ namespace zcsystem_detail {
 void WriteLongBuf(const std::string& Path, const void* Buffer, int Size, bool UnderNT);
 int ReadLongBuf(const std::string& Path, void* Buffer, int Size, bool UnderNT);
 int GetLongBufSize(const std::string& Path, bool UnderNT);
-}    // namespace zcsystem_detail
+}  // namespace zcsystem_detail
 
 // A memory stream backed by one long binary value. Made with fmCreate (or 65535) it writes an
 // empty value at once; with any other mode it reads the value. Destroying it writes the memory
@@ -101,7 +101,7 @@ public:
 
     bool Modified = false;
     std::string Key;
-    int32_t InitSize = 0;    // the size read at construction; -1 when there was no value
+    int32_t InitSize = 0;  // the size read at construction; -1 when there was no value
 };
 
 // An object in the binary object-stream form / the object text form; reading does nothing when

@@ -14,12 +14,12 @@ void putLE(unsigned char* b, uint32_t v, int n)
     for (int i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-}    // namespace
+}  // namespace
 
 // ---- TMWriter and TPropReader ----------------------------------------------------------------
 
-void TMWriter::DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
-                              bool HasData)
+void TMWriter::DefineProperty(const std::string& Name, const TReaderProc& ReadData,
+                              const TWriterProc& WriteData, bool HasData)
 {
     if (RootObject && DefiningObject() == static_cast<TPersistent*>(RootObject)) return;
     TWriter::DefineProperty(Name, ReadData, WriteData, HasData);
@@ -116,8 +116,8 @@ bool SmartSkipResHeader(TStream* Stream, bool OnlyTest)
     bool result = n >= 2 && buf[0] == 0xFF && buf[1] == 0x0A;
     if (result && !OnlyTest) {
         // FF 0A, one byte, the name up to its NUL, a 2-byte flags word, a 4-byte size.
-        const unsigned char* nul = n > 3 ? static_cast<const unsigned char*>(std::memchr(buf + 3, 0, size_t(n - 3)))
-                                         : nullptr;
+        const unsigned char* nul =
+            n > 3 ? static_cast<const unsigned char*>(std::memchr(buf + 3, 0, size_t(n - 3))) : nullptr;
         int64_t length = nul ? (nul - (buf + 3)) + 10 : -1;
         if (length < 0 || length > n) {
             Stream->SetPosition(pos);
@@ -164,7 +164,8 @@ std::string ZcReadStrWithLenFromStream(TStream* Stream)
 {
     unsigned char bytes[4];
     Stream->ReadBuffer(bytes, 4);
-    int64_t n = int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+    int64_t n = int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                        uint32_t(bytes[3]) << 24);
     if (n > Stream->Remaining()) throw EReadError("Stream read error");
     std::string s(size_t(n), '\0');
     if (n) Stream->ReadBuffer(s.data(), n);
@@ -201,6 +202,7 @@ void PReadShortStr(const unsigned char*& Cursor, std::string& S)
 
 void PReadShortStr(const unsigned char*& Cursor, const unsigned char* End, std::string& S)
 {
-    if (!Cursor || Cursor >= End || size_t(End - Cursor) < size_t(1) + *Cursor) throw EReadError("Stream read error");
+    if (!Cursor || Cursor >= End || size_t(End - Cursor) < size_t(1) + *Cursor)
+        throw EReadError("Stream read error");
     PReadShortStr(Cursor, S);
 }

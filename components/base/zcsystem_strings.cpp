@@ -140,7 +140,7 @@ void freeObjectAt(TStrings* s, int i, bool owned)
 {
     TObject* o = s->Objects(i);
     if (!o) return;
-    s->PutObject(i, nullptr);    // a list that owns its objects frees it here
+    s->PutObject(i, nullptr);  // a list that owns its objects frees it here
     if (!owned) o->Free();
 }
 
@@ -164,7 +164,7 @@ int hexDigit(char c)
     return -1;
 }
 
-}    // namespace
+}  // namespace
 
 bool TGUID::operator==(const TGUID& o) const
 {
@@ -265,8 +265,8 @@ bool FindFirstInStrings(const std::string& S, TStrings* Lines, bool CaseSensitiv
 bool FindNextInStrings(const std::string& S, TStrings* Lines, bool CaseSensitive, TPoint& Pos, int& Len,
                        const TFindExpression& FindExpr)
 {
-    return FindInStringsEx(S, Lines, CaseSensitive ? TSearchParams(spCaseSens) : TSearchParams(0), TCharSet(), Pos,
-                           Len, FindExpr);
+    return FindInStringsEx(S, Lines, CaseSensitive ? TSearchParams(spCaseSens) : TSearchParams(0), TCharSet(),
+                           Pos, Len, FindExpr);
 }
 
 // ---- replacing -----------------------------------------------------------------------------
@@ -765,8 +765,8 @@ std::string GUIDToString(const TGUID& GUID)
 {
     char buf[40];
     std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(GUID.D1),
-                  unsigned(GUID.D2), unsigned(GUID.D3), GUID.D4[0], GUID.D4[1], GUID.D4[2], GUID.D4[3], GUID.D4[4],
-                  GUID.D4[5], GUID.D4[6], GUID.D4[7]);
+                  unsigned(GUID.D2), unsigned(GUID.D3), GUID.D4[0], GUID.D4[1], GUID.D4[2], GUID.D4[3],
+                  GUID.D4[4], GUID.D4[5], GUID.D4[6], GUID.D4[7]);
     return buf;
 }
 
@@ -774,8 +774,8 @@ TGUID StringToGUID(std::string_view S)
 {
     // {8-4-4-4-12}: the hexadecimal digits at these places, the dashes between.
     const auto bad = [&]() { return EConvertError("'" + std::string(S) + "' is not a valid GUID value"); };
-    if (S.size() != 38 || S.front() != '{' || S.back() != '}' || S[9] != '-' || S[14] != '-' || S[19] != '-' ||
-        S[24] != '-')
+    if (S.size() != 38 || S.front() != '{' || S.back() != '}' || S[9] != '-' || S[14] != '-' ||
+        S[19] != '-' || S[24] != '-')
         throw bad();
     uint8_t bytes[16];
     int n = 0;

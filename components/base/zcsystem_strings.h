@@ -286,4 +286,3 @@ int CurrentYear();
 // H in 0..23; M in 0..59.
 bool IsLeapHour(int H);
 bool IsLeapMinute(int M);
-

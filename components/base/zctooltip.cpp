@@ -45,14 +45,16 @@ void TZcToolTip::AddToolTip(int Id, HWND Wnd, const TRect& Rect, const std::stri
     tools_.push_back(Tool{Id, Wnd, Rect, Text});
 }
 
-void TZcToolTip::UpdateToolTipInfo(int Id, HWND Wnd, const TRect& Rect, const std::string& Text, bool Subclass)
+void TZcToolTip::UpdateToolTipInfo(int Id, HWND Wnd, const TRect& Rect, const std::string& Text,
+                                   bool Subclass)
 {
     (void)Subclass;
     for (Tool& t : tools_)
         if (t.id == Id && t.wnd == Wnd) {
             t.rect = Rect;
             t.text = Text;
-            if (shown_ && current_ >= 0 && &tools_[size_t(current_)] == &t && window_) window_->SetCaption(Text);
+            if (shown_ && current_ >= 0 && &tools_[size_t(current_)] == &t && window_)
+                window_->SetCaption(Text);
         }
 }
 
@@ -70,14 +72,14 @@ void TZcToolTip::DeleteToolTip(int Id, HWND Wnd)
 void TZcToolTip::SetTime(int Kind, int Value)
 {
     switch (Kind) {
-    case TTDT_RESHOW: reshow_ = Value; break;
-    case TTDT_AUTOPOP: autopop_ = Value; break;
-    case TTDT_INITIAL: initial_ = Value; break;
-    default:
-        initial_ = 500;
-        autopop_ = 5000;
-        reshow_ = 100;
-        break;
+        case TTDT_RESHOW: reshow_ = Value; break;
+        case TTDT_AUTOPOP: autopop_ = Value; break;
+        case TTDT_INITIAL: initial_ = Value; break;
+        default:
+            initial_ = 500;
+            autopop_ = 5000;
+            reshow_ = 100;
+            break;
     }
 }
 
@@ -104,8 +106,10 @@ void TZcToolTip::RelayEvent(const TMessage& M, HWND Wnd)
 void TZcToolTip::onTimer(TObject*)
 {
     timer_->SetEnabled(false);
-    if (shown_) hide();
-    else show();
+    if (shown_)
+        hide();
+    else
+        show();
 }
 
 void TZcToolTip::show()

@@ -63,7 +63,7 @@ private:
     TTimer* timer_;
     bool active_ = true;
     bool shown_ = false;
-    int current_ = -1;    // index of the tool under the mouse
+    int current_ = -1;  // index of the tool under the mouse
     int initial_ = 500, autopop_ = 5000, reshow_ = 100;
     int maxWidth_ = -1;
 };

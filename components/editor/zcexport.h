@@ -48,7 +48,7 @@ public:
     // Space before and after each paragraph in twips (written by the RTF exporter when positive).
     int32_t ParagraphSpaceBefore = 0;
     int32_t ParagraphSpaceAfter = 0;
-    TStream* Stream;    // not owned here
+    TStream* Stream;  // not owned here
 
     // S is already in the target format; the base writes its bytes (nothing for an empty S).
     virtual void WriteString(const std::string& S);
@@ -143,7 +143,7 @@ public:
     void BeginTagWithLine(const std::string& Name);
     // Attribute pairs with an empty value are left out; values are escaped.
     void BeginTagEx(const std::string& Name, const std::vector<std::string>& AttrNames,
-        const std::vector<std::string>& AttrValues);
+                    const std::vector<std::string>& AttrValues);
 
     void TranslateString(const std::string& S, std::string& Result) override;
     void StartParagraph(TParagraphAlign Align) override;
@@ -238,7 +238,7 @@ class TRTFWriterList;
 class TWriterObject {
 public:
     virtual ~TWriterObject() = default;
-    int Param = 0;    // argument of the tag handed over by the writer list
+    int Param = 0;  // argument of the tag handed over by the writer list
     virtual void BeginTag(const std::string& Tag);
     virtual void EndTag(const std::string& Tag);
     virtual bool IsEmbeddedTag(const std::string& Tag);
@@ -252,7 +252,7 @@ public:
 class TWriterFontObject : public TWriterObject {
 public:
     struct Font {
-        std::string Name;    // already RTF text
+        std::string Name;  // already RTF text
         uint8_t CharSet;
     };
     std::vector<Font> FontNames;
@@ -307,15 +307,15 @@ public:
 
     struct Piece {
         TRtfPieceKind Kind;
-        std::string Text;    // the page title for a Page piece
+        std::string Text;  // the page title for a Page piece
         TWriterObject* Object = nullptr;
     };
     std::vector<Piece> Pieces;
-    std::vector<TWriterObject*> WriterStack;    // not owning; top = last
+    std::vector<TWriterObject*> WriterStack;  // not owning; top = last
     TWriterFontObject FontWriter;
     TWriterColorObject ColorWriter;
-    std::string PendingName;     // font name of the next font tag
-    int PendingInt = 0;          // colour or cell width of the next tag
+    std::string PendingName;  // font name of the next font tag
+    int PendingInt = 0;       // colour or cell width of the next tag
     uint8_t PendingCharSet = 0;
     // Sorted, letter case ignored, no duplicates: "topic!section" and "topic!keyword".
     std::vector<std::string> TopicFootnotes;

@@ -16,24 +16,25 @@ std::string SDefaultFont = "Times New Roman";
 namespace {
 
 const char* const kAlignWords[] = {"left", "center", "right", "justify"};
-const char* const kFrameWords[] = {"void", "above", "below", "hsides", "lhs", "rhs", "vsides", "box", "border"};
+const char* const kFrameWords[] = {"void", "above",  "below", "hsides", "lhs",
+                                   "rhs",  "vsides", "box",   "border"};
 const char* const kRulesWords[] = {"none", "groups", "rows", "cols", "all"};
 
 // Appends the entity of an HTML-special byte and returns true, or returns false.
 bool appendEntity(std::string& out, char c)
 {
     switch (c) {
-    case '&': out += "&amp;"; return true;
-    case '<': out += "&lt;"; return true;
-    case '>': out += "&gt;"; return true;
-    case '"': out += "&quot;"; return true;
-    default: return false;
+        case '&': out += "&amp;"; return true;
+        case '<': out += "&lt;"; return true;
+        case '>': out += "&gt;"; return true;
+        case '"': out += "&quot;"; return true;
+        default: return false;
     }
 }
 
 std::string numberOrEmpty(int32_t Value) { return Value == 0 ? std::string() : std::to_string(Value); }
 
-}    // namespace
+}  // namespace
 
 std::string HtmlEscape(const std::string& S)
 {
@@ -80,7 +81,7 @@ void TZcHTMLExporter::BeginComplexTag(const std::string& Name, const std::string
 void TZcHTMLExporter::BeginTagWithLine(const std::string& Name) { BeginComplexTag(Name, ""); }
 
 void TZcHTMLExporter::BeginTagEx(const std::string& Name, const std::vector<std::string>& AttrNames,
-    const std::vector<std::string>& AttrValues)
+                                 const std::vector<std::string>& AttrValues)
 {
     std::string text = Name;
     for (size_t i = 0; i < AttrNames.size() && i < AttrValues.size(); ++i) {
@@ -170,10 +171,10 @@ void TZcHTMLExporter::FinishHRef() { EndTag("A"); }
 void TZcHTMLExporter::StartTable(const TTableParams& Params)
 {
     BeginTagEx("TABLE", {"width", "border", "frame", "rules", "cellspacing", "cellpadding"},
-        {numberOrEmpty(Params.Width), numberOrEmpty(Params.Border),
-            Params.Frame <= tfborder ? kFrameWords[Params.Frame] : "",
-            Params.Rules <= trall ? kRulesWords[Params.Rules] : "", numberOrEmpty(Params.CellSpacing),
-            numberOrEmpty(Params.CellPadding)});
+               {numberOrEmpty(Params.Width), numberOrEmpty(Params.Border),
+                Params.Frame <= tfborder ? kFrameWords[Params.Frame] : "",
+                Params.Rules <= trall ? kRulesWords[Params.Rules] : "", numberOrEmpty(Params.CellSpacing),
+                numberOrEmpty(Params.CellPadding)});
 }
 void TZcHTMLExporter::FinishTable() { EndTag("TABLE"); }
 void TZcHTMLExporter::StartTableRow() { BeginTagWithLine("TR"); }
@@ -218,7 +219,7 @@ void TZcHTMLExporter::AddImage(const std::string& FileName, int Width, int Heigh
     if (FileName.empty()) return;
     if (Width != 0 || Height != 0)
         BeginTagEx("img", {"src", "WIDTH", "HEIGHT"},
-            {FileName, std::to_string(Width), std::to_string(Height)});
+                   {FileName, std::to_string(Width), std::to_string(Height)});
     else
         BeginTagEx("img", {"src"}, {FileName});
 }

@@ -19,8 +19,8 @@ namespace {
 
 const char* const kAlignWords[] = {"ql", "qc", "qr", "qj"};
 const char* const kAllBorders = "trbrdrt\\trbrdrb\\trbrdrh\\trbrdrl\\trbrdrr\\trbrdrv";
-const char* const kFrameWords[] = {"void", "trbrdrt", "trbrdrb", "trbrdrh", "trbrdrl", "trbrdrr", "trbrdrv",
-    kAllBorders, kAllBorders};
+const char* const kFrameWords[] = {"void",    "trbrdrt", "trbrdrb",   "trbrdrh",  "trbrdrl",
+                                   "trbrdrr", "trbrdrv", kAllBorders, kAllBorders};
 
 void writeBytes(TStream* Stream, const std::string& S)
 {
@@ -45,10 +45,7 @@ char32_t decodeUtf8(const std::string& S, size_t& i)
     return cp;
 }
 
-void appendUnit(std::string& out, uint16_t unit)
-{
-    out += "\\u" + std::to_string(int16_t(unit)) + " ?";
-}
+void appendUnit(std::string& out, uint16_t unit) { out += "\\u" + std::to_string(int16_t(unit)) + " ?"; }
 
 bool equalsNoCase(const std::string& a, const std::string& b)
 {
@@ -58,7 +55,7 @@ bool equalsNoCase(const std::string& a, const std::string& b)
 // The text in RTF escapes (used for the names the exporter writes inside tags).
 std::string escapeName(const std::string& S) { return RtfEscape(S); }
 
-}    // namespace
+}  // namespace
 
 std::string RtfEscape(const std::string& S)
 {
@@ -292,21 +289,24 @@ void TRTFWriterList::Flush(TStream* Stream)
 {
     for (const Piece& piece : Pieces) {
         switch (piece.Kind) {
-        case TRtfPieceKind::Writer: piece.Object->Flush(Stream); break;
-        case TRtfPieceKind::DocumentHead:
-            writeBytes(Stream, piece.Text);
-            FontWriter.Flush(Stream);
-            ColorWriter.Flush(Stream);
-            break;
-        case TRtfPieceKind::Page: writePageHead(Stream, piece.Text); break;
-        default: writeBytes(Stream, piece.Text); break;
+            case TRtfPieceKind::Writer: piece.Object->Flush(Stream); break;
+            case TRtfPieceKind::DocumentHead:
+                writeBytes(Stream, piece.Text);
+                FontWriter.Flush(Stream);
+                ColorWriter.Flush(Stream);
+                break;
+            case TRtfPieceKind::Page: writePageHead(Stream, piece.Text); break;
+            default: writeBytes(Stream, piece.Text); break;
         }
     }
 }
 
 // ----- the exporter --------------------------------------------------------------------------
 
-std::unique_ptr<TRTFWriterList> TZcRTFExporter::CreateRTFWriter() { return std::make_unique<TRTFWriterList>(); }
+std::unique_ptr<TRTFWriterList> TZcRTFExporter::CreateRTFWriter()
+{
+    return std::make_unique<TRTFWriterList>();
+}
 
 TRTFWriterList& TZcRTFExporter::RtfWriter()
 {
@@ -327,7 +327,7 @@ std::string replace255(const std::string& S)
     }
     return out;
 }
-}    // namespace
+}  // namespace
 
 void TZcRTFExporter::WriteString(const std::string& S) { RtfWriter().WriteString(replace255(S)); }
 
@@ -539,8 +539,8 @@ void TZcRTFExporter::DrawHorzLine()
 
 void TZcRTFExporter::WriteExternalURL(const std::string& Text, const std::string& URL)
 {
-    RtfWriter().WriteString(
-        "{\\uldb " + RtfEscape(Text) + "}{\\v *!ExecFile('" + RtfEscape(URL) + "')}", TRtfPieceKind::Tag);
+    RtfWriter().WriteString("{\\uldb " + RtfEscape(Text) + "}{\\v *!ExecFile('" + RtfEscape(URL) + "')}",
+                            TRtfPieceKind::Tag);
 }
 
 int AddFont(TZcRTFExporter& Exporter, const std::string& Name)
@@ -548,4 +548,7 @@ int AddFont(TZcRTFExporter& Exporter, const std::string& Name)
     return Exporter.RtfWriter().FontWriter.AddFont(escapeName(Name), 1);
 }
 
-int AddColor(TZcRTFExporter& Exporter, TColor Color) { return Exporter.RtfWriter().ColorWriter.AddColor(Color); }
+int AddColor(TZcRTFExporter& Exporter, TColor Color)
+{
+    return Exporter.RtfWriter().ColorWriter.AddColor(Color);
+}

@@ -9,19 +9,62 @@
 #include <algorithm>
 #include <cstdio>
 
-const char* const SRtfResWords[39] = {"\\b", "\\blue", "\\cell", "\\cf", "\\colortbl", "\\deff", "\\deflang",
-    "\\endash", "\\f", "\\fonttbl", "\\fs", "\\green", "\\highlight", "\\i", "\\line", "\\lquote", "\\nosupersub",
-    "\\par", "\\pard", "\\plain", "\\pnf", "\\pnlvlblt", "\\pnlvlbody", "\\pntext", "\\qc", "\\qr", "\\red", "\\row",
-    "\\rquote", "\\rtf", "\\strike", "\\sub", "\\super", "\\tab", "\\trowd", "\\u", "\\ul", "\\ulnone", "\\v"};
+const char* const SRtfResWords[39] = {
+    "\\b",          "\\blue",    "\\cell",  "\\cf",    "\\colortbl",  "\\deff",     "\\deflang",   "\\endash",
+    "\\f",          "\\fonttbl", "\\fs",    "\\green", "\\highlight", "\\i",        "\\line",      "\\lquote",
+    "\\nosupersub", "\\par",     "\\pard",  "\\plain", "\\pnf",       "\\pnlvlblt", "\\pnlvlbody", "\\pntext",
+    "\\qc",         "\\qr",      "\\red",   "\\row",   "\\rquote",    "\\rtf",      "\\strike",    "\\sub",
+    "\\super",      "\\tab",     "\\trowd", "\\u",     "\\ul",        "\\ulnone",   "\\v"};
 
 namespace {
 
-enum Word { wB, wBlue, wCell, wCf, wColortbl, wDeff, wDeflang, wEndash, wF, wFonttbl, wFs, wGreen, wHighlight, wI,
-    wLine, wLquote, wNosupersub, wPar, wPard, wPlain, wPnf, wPnlvlblt, wPnlvlbody, wPntext, wQc, wQr, wRed, wRow,
-    wRquote, wRtf, wStrike, wSub, wSuper, wTab, wTrowd, wU, wUl, wUlnone, wV };
+enum Word {
+    wB,
+    wBlue,
+    wCell,
+    wCf,
+    wColortbl,
+    wDeff,
+    wDeflang,
+    wEndash,
+    wF,
+    wFonttbl,
+    wFs,
+    wGreen,
+    wHighlight,
+    wI,
+    wLine,
+    wLquote,
+    wNosupersub,
+    wPar,
+    wPard,
+    wPlain,
+    wPnf,
+    wPnlvlblt,
+    wPnlvlbody,
+    wPntext,
+    wQc,
+    wQr,
+    wRed,
+    wRow,
+    wRquote,
+    wRtf,
+    wStrike,
+    wSub,
+    wSuper,
+    wTab,
+    wTrowd,
+    wU,
+    wUl,
+    wUlnone,
+    wV
+};
 
 bool endsText(unsigned char c) { return c < 32 || c == '\\' || c == '{' || c == '}'; }
-bool isWordChar(unsigned char c) { return c == '*' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isWordChar(unsigned char c)
+{
+    return c == '*' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 int hexValue(unsigned char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -58,10 +101,11 @@ void appendUtf8(std::string& out, char32_t c)
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to)
 {
-    for (size_t i = s.find(from); i != std::string::npos; i = s.find(from, i + to.size())) s.replace(i, from.size(), to);
+    for (size_t i = s.find(from); i != std::string::npos; i = s.find(from, i + to.size()))
+        s.replace(i, from.size(), to);
 }
 
-}    // namespace
+}  // namespace
 
 // ----- tokenizer -----------------------------------------------------------------------------
 
@@ -118,7 +162,7 @@ TRtfToken TZcRtfParser::Next()
             while (pos_ < n && isWordChar(at(pos_))) ++pos_;
             t.Text = "\\" + text_.substr(b, pos_ - b);
             auto it = std::find_if(std::begin(SRtfResWords), std::end(SRtfResWords),
-                [&](const char* w) { return t.Text == w; });
+                                   [&](const char* w) { return t.Text == w; });
             t.ResWordId = it == std::end(SRtfResWords) ? -1 : int(it - std::begin(SRtfResWords));
             t.Kind = t.ResWordId < 0 ? rtUnknownWord : rtKnownWord;
             return t;
@@ -137,7 +181,7 @@ TRtfToken TZcRtfParser::Next()
             t.Text = text_.substr(b, pos_ - b);
             return t;
         }
-        ++pos_;    // line ends and other control characters make no token
+        ++pos_;  // line ends and other control characters make no token
     }
     return t;
 }
@@ -174,12 +218,13 @@ void TZcRtfParser::SkipFallback(int Count)
     if (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
     for (int i = 0; i < Count && pos_ < text_.size(); ++i) {
         char c = text_[pos_];
-        if (c == '{' || c == '}') return;    // a group boundary ends the fallback early
+        if (c == '{' || c == '}') return;  // a group boundary ends the fallback early
         if (c == '\\' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
             pos_ += 2;
-            for (int k = 0; k < 2 && pos_ < text_.size() && hexValue((unsigned char)text_[pos_]) >= 0; ++k) ++pos_;
+            for (int k = 0; k < 2 && pos_ < text_.size() && hexValue((unsigned char)text_[pos_]) >= 0; ++k)
+                ++pos_;
         } else if (c == '\\') {
-            return;    // a control word is never a fallback character
+            return;  // a control word is never a fallback character
         } else {
             ++pos_;
         }
@@ -202,7 +247,8 @@ void TRTFConverter::ProcessFontTable()
         } else if (t.Kind == rtKnownWord && t.ResWordId == wF) {
             int32_t v;
             if (Parser.ReadNumber(v)) index = v;
-        } else if (t.Kind == rtUnknownWord && QString::fromStdString(t.Text).compare("\\fcharset", Qt::CaseInsensitive) == 0) {
+        } else if (t.Kind == rtUnknownWord &&
+                   QString::fromStdString(t.Text).compare("\\fcharset", Qt::CaseInsensitive) == 0) {
             int32_t v = 0;
             charSet = Parser.ReadNumber(v) ? uint8_t(v) : 0;
         } else if (t.Kind == rtText && depth <= 1) {
@@ -211,8 +257,9 @@ void TRTFConverter::ProcessFontTable()
             name.erase(std::remove(name.begin(), name.end(), ';'), name.end());
             if (index < 0) {
                 FontTable.push_back({name, charSet});
-            } else if (index < 4096) {    // font numbers beyond any real table are ignored
-                if (size_t(index) >= FontTable.size()) FontTable.resize(size_t(index) + 1, {std::string(), 0});
+            } else if (index < 4096) {  // font numbers beyond any real table are ignored
+                if (size_t(index) >= FontTable.size())
+                    FontTable.resize(size_t(index) + 1, {std::string(), 0});
                 FontTable[size_t(index)] = {name, charSet};
             }
             charSet = 0;
@@ -315,7 +362,8 @@ void TZcHtmlConverter::WriteTag(const std::string& Name)
     AddToStack(Name);
 }
 
-void TZcHtmlConverter::WriteTagEx(const std::string& Name, const std::string& AttrName, const std::string& AttrValue)
+void TZcHtmlConverter::WriteTagEx(const std::string& Name, const std::string& AttrName,
+                                  const std::string& AttrValue)
 {
     Html += "<" + Name;
     if (!AttrValue.empty()) Html += " " + AttrName + "=\"" + HtmlEscape(AttrValue) + "\"";
@@ -337,7 +385,7 @@ void TZcHtmlConverter::FlushTag(const std::vector<std::string>& Names)
 }
 
 void TZcHtmlConverter::ChangeTag(const std::string& Old, const std::string& New, const std::string& AttrName,
-    const std::string& AttrValue)
+                                 const std::string& AttrValue)
 {
     if (GroupStack.empty()) return;
     std::string& top = GroupStack.back();
@@ -360,7 +408,7 @@ void TZcHtmlConverter::appendChar(char32_t C)
 
 void TZcHtmlConverter::appendText(const std::string& Text)
 {
-    for (char c : Text) appendChar(Cp1252ToChar(uint8_t(c)));    // RTF text bytes are in the ANSI code page
+    for (char c : Text) appendChar(Cp1252ToChar(uint8_t(c)));  // RTF text bytes are in the ANSI code page
 }
 
 void TZcHtmlConverter::ParseRtf()
@@ -370,95 +418,107 @@ void TZcHtmlConverter::ParseRtf()
         bool wasAfterWord = afterWord;
         afterWord = t.Kind == rtKnownWord || t.Kind == rtUnknownWord;
         switch (t.Kind) {
-        case rtText:
-            if (QString::fromStdString(t.Text).compare("b7", Qt::CaseInsensitive) == 0) break;
-            // Only the space that ends a control word is no text; after "\'hh" a space is text.
-            appendText(ZcRemoveSlash(t.Text, wasAfterWord));
-            break;
-        case rtHexChar: appendChar(Cp1252ToChar(t.SpecialChar)); break;
-        case rtGroupStart:
-            if (Parser.Peek().ResWordId == wColortbl && Parser.Peek().Kind == rtKnownWord)
-                ProcessColorTable();
-            else {
-                Push();
-                appendText(t.Text);    // text right after "{" is the group's first text
-            }
-            break;
-        case rtGroupEnd: Pop(); break;
-        case rtUnknownWord: {
-            int32_t v = 0;
-            bool hasNumber = Parser.ReadNumber(v);
-            if (t.Text == "\\uc" && hasNumber) unicodeSkip_ = std::clamp(v, 0, 16);
-            break;
-        }
-        case rtKnownWord: {
-            int32_t n = 0;
-            bool hasNumber = false;
-            auto number = [&] {
-                hasNumber = Parser.ReadNumber(n);
-                return hasNumber;
-            };
-            switch (t.ResWordId) {
-            case wB: WriteTag("B"); number(); break;
-            case wI: WriteTag("I"); number(); break;
-            case wUl: WriteTag("U"); number(); break;
-            case wCf:
-                if (number() && n >= 0 && size_t(n) < ColorTable.size() && ColorTable[size_t(n)] != "0")
-                    WriteTagEx("font", "color", ColorTable[size_t(n)]);
+            case rtText:
+                if (QString::fromStdString(t.Text).compare("b7", Qt::CaseInsensitive) == 0) break;
+                // Only the space that ends a control word is no text; after "\'hh" a space is text.
+                appendText(ZcRemoveSlash(t.Text, wasAfterWord));
                 break;
-            case wF:
-            case wPnf:
-                if (number() && n >= 0 && size_t(n) < FontTable.size()) {
-                    FlushTag({"font"});
-                    WriteTagEx("font", "face", FontTable[size_t(n)].Name);
+            case rtHexChar: appendChar(Cp1252ToChar(t.SpecialChar)); break;
+            case rtGroupStart:
+                if (Parser.Peek().ResWordId == wColortbl && Parser.Peek().Kind == rtKnownWord)
+                    ProcessColorTable();
+                else {
+                    Push();
+                    appendText(t.Text);  // text right after "{" is the group's first text
                 }
                 break;
-            case wFs:
-                if (number()) WriteTagEx("font", "SIZE", std::to_string(HtmlFontSize(n / 2)));
+            case rtGroupEnd: Pop(); break;
+            case rtUnknownWord: {
+                int32_t v = 0;
+                bool hasNumber = Parser.ReadNumber(v);
+                if (t.Text == "\\uc" && hasNumber) unicodeSkip_ = std::clamp(v, 0, 16);
                 break;
-            case wLine: Html += "<BR>"; break;
-            case wPar:
-                FlushTag({"P"});
-                WriteTag("BR");
-                break;
-            case wPard: ChangeTag("P", "P", "Align", "left"); break;
-            case wQc: ChangeTag("BR", "P", "Align", "center"); break;
-            case wQr: ChangeTag("BR", "P", "Align", "right"); break;
-            case wPlain: FlushTag({"B", "I", "U", "BIG", "SMALL", "font"}); break;
-            case wPnlvlblt: WriteTag("ul"); break;
-            case wPnlvlbody: WriteTag("ol"); break;
-            case wPntext: WriteTag("li"); break;
-            case wTab: Html += '\t'; break;
-            case wDeflang:
-                if (number()) DefaultLanguage = n;
-                break;
-            case wRtf:
-                number();
-                SkipToFontTable();
-                if (DefaultLanguage != -1 && !FontTable.empty()) WriteTagEx("font", "face", FontTable[0].Name);
-                break;
-            case wU:
-                if (number()) {
-                    char16_t unit = char16_t(uint16_t(int16_t(n)));
-                    if (unit >= 0xD800 && unit < 0xDC00) {
-                        highSurrogate_ = unit;
-                    } else if (unit >= 0xDC00 && unit < 0xE000) {
-                        if (highSurrogate_)
-                            appendChar(0x10000 + ((char32_t(highSurrogate_) - 0xD800) << 10) + (unit - 0xDC00));
-                        highSurrogate_ = 0;
-                    } else {
-                        highSurrogate_ = 0;
-                        appendChar(unit);
-                    }
-                    Parser.SkipFallback(unicodeSkip_);
-                    afterWord = false;    // the fallback skip took the delimiting space
+            }
+            case rtKnownWord: {
+                int32_t n = 0;
+                bool hasNumber = false;
+                auto number = [&] {
+                    hasNumber = Parser.ReadNumber(n);
+                    return hasNumber;
+                };
+                switch (t.ResWordId) {
+                    case wB:
+                        WriteTag("B");
+                        number();
+                        break;
+                    case wI:
+                        WriteTag("I");
+                        number();
+                        break;
+                    case wUl:
+                        WriteTag("U");
+                        number();
+                        break;
+                    case wCf:
+                        if (number() && n >= 0 && size_t(n) < ColorTable.size() &&
+                            ColorTable[size_t(n)] != "0")
+                            WriteTagEx("font", "color", ColorTable[size_t(n)]);
+                        break;
+                    case wF:
+                    case wPnf:
+                        if (number() && n >= 0 && size_t(n) < FontTable.size()) {
+                            FlushTag({"font"});
+                            WriteTagEx("font", "face", FontTable[size_t(n)].Name);
+                        }
+                        break;
+                    case wFs:
+                        if (number()) WriteTagEx("font", "SIZE", std::to_string(HtmlFontSize(n / 2)));
+                        break;
+                    case wLine: Html += "<BR>"; break;
+                    case wPar:
+                        FlushTag({"P"});
+                        WriteTag("BR");
+                        break;
+                    case wPard: ChangeTag("P", "P", "Align", "left"); break;
+                    case wQc: ChangeTag("BR", "P", "Align", "center"); break;
+                    case wQr: ChangeTag("BR", "P", "Align", "right"); break;
+                    case wPlain: FlushTag({"B", "I", "U", "BIG", "SMALL", "font"}); break;
+                    case wPnlvlblt: WriteTag("ul"); break;
+                    case wPnlvlbody: WriteTag("ol"); break;
+                    case wPntext: WriteTag("li"); break;
+                    case wTab: Html += '\t'; break;
+                    case wDeflang:
+                        if (number()) DefaultLanguage = n;
+                        break;
+                    case wRtf:
+                        number();
+                        SkipToFontTable();
+                        if (DefaultLanguage != -1 && !FontTable.empty())
+                            WriteTagEx("font", "face", FontTable[0].Name);
+                        break;
+                    case wU:
+                        if (number()) {
+                            char16_t unit = char16_t(uint16_t(int16_t(n)));
+                            if (unit >= 0xD800 && unit < 0xDC00) {
+                                highSurrogate_ = unit;
+                            } else if (unit >= 0xDC00 && unit < 0xE000) {
+                                if (highSurrogate_)
+                                    appendChar(0x10000 + ((char32_t(highSurrogate_) - 0xD800) << 10) +
+                                               (unit - 0xDC00));
+                                highSurrogate_ = 0;
+                            } else {
+                                highSurrogate_ = 0;
+                                appendChar(unit);
+                            }
+                            Parser.SkipFallback(unicodeSkip_);
+                            afterWord = false;  // the fallback skip took the delimiting space
+                        }
+                        break;
+                    default: number(); break;
                 }
                 break;
-            default: number(); break;
             }
-            break;
-        }
-        default: break;    // numbers not taken by a word
+            default: break;  // numbers not taken by a word
         }
     }
     while (!GroupStack.empty()) Pop();
@@ -521,12 +581,12 @@ std::string ZcExportToHTML(const std::string& Text)
     std::string s;
     for (char c : Text) {
         switch (c) {
-        case '&': s += "&amp;"; break;
-        case '<': s += "&lt;"; break;
-        case '>': s += "&gt;"; break;
-        case '\n': s += "<BR>"; break;
-        case '\r': break;
-        default: s += c;
+            case '&': s += "&amp;"; break;
+            case '<': s += "&lt;"; break;
+            case '>': s += "&gt;"; break;
+            case '\n': s += "<BR>"; break;
+            case '\r': break;
+            default: s += c;
         }
     }
     while (s.find("  ") != std::string::npos) replaceAll(s, "  ", "&nbsp; ");
@@ -572,45 +632,46 @@ void TZcRTFConverter::ParseRtf()
 {
     for (TRtfToken t = Parser.Next(); t.Kind != rtEnd; t = Parser.Next()) {
         switch (t.Kind) {
-        case rtGroupStart: {
-            TRtfToken next = Parser.Peek();
-            if (next.Kind == rtKnownWord && next.ResWordId == wColortbl)
-                ProcessColorTable();
-            else
-                Result += "{" + t.Text;
-            break;
-        }
-        case rtGroupEnd: Result += "}"; break;
-        case rtHexChar: {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\'%02x", t.SpecialChar);
-            Result += buf;
-            break;
-        }
-        case rtKnownWord: {
-            Result += "\r\n";
-            int32_t n = 0;
-            if (t.ResWordId == wF || t.ResWordId == wPnf) {
-                if (!Parser.ReadNumber(n)) {
-                    Result += t.Text;
-                } else if (n >= 0 && size_t(n) < FontTable.size()) {
-                    Result += t.Text +
-                              std::to_string(Writer.RtfWriter().FontWriter.AddFont("\\fnil " + FontTable[size_t(n)].Name, 1));
-                }
-            } else if (t.ResWordId == wCf) {
-                if (!Parser.ReadNumber(n)) {
-                    Result += t.Text;
-                } else if (n >= 0 && size_t(n) < ColorTable.size()) {
-                    Result += t.Text + std::to_string(AddColor(Writer, TColor(std::stoll(ColorTable[size_t(n)]))));
-                }
-            } else if (t.ResWordId == wRtf) {
-                SkipToFontTable();
-            } else {
-                Result += t.Text;
+            case rtGroupStart: {
+                TRtfToken next = Parser.Peek();
+                if (next.Kind == rtKnownWord && next.ResWordId == wColortbl)
+                    ProcessColorTable();
+                else
+                    Result += "{" + t.Text;
+                break;
             }
-            break;
-        }
-        default: Result += t.Text; break;
+            case rtGroupEnd: Result += "}"; break;
+            case rtHexChar: {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\'%02x", t.SpecialChar);
+                Result += buf;
+                break;
+            }
+            case rtKnownWord: {
+                Result += "\r\n";
+                int32_t n = 0;
+                if (t.ResWordId == wF || t.ResWordId == wPnf) {
+                    if (!Parser.ReadNumber(n)) {
+                        Result += t.Text;
+                    } else if (n >= 0 && size_t(n) < FontTable.size()) {
+                        Result += t.Text + std::to_string(Writer.RtfWriter().FontWriter.AddFont(
+                                               "\\fnil " + FontTable[size_t(n)].Name, 1));
+                    }
+                } else if (t.ResWordId == wCf) {
+                    if (!Parser.ReadNumber(n)) {
+                        Result += t.Text;
+                    } else if (n >= 0 && size_t(n) < ColorTable.size()) {
+                        Result += t.Text +
+                                  std::to_string(AddColor(Writer, TColor(std::stoll(ColorTable[size_t(n)]))));
+                    }
+                } else if (t.ResWordId == wRtf) {
+                    SkipToFontTable();
+                } else {
+                    Result += t.Text;
+                }
+                break;
+            }
+            default: Result += t.Text; break;
         }
     }
 }

@@ -30,9 +30,9 @@ extern const char* const SRtfResWords[39];
 
 struct TRtfToken {
     int Kind = rtEnd;
-    std::string Text;     // a control word with its backslash; a group start's text after "{"
-    int ResWordId = -1;   // known words
-    uint8_t SpecialChar = 0;    // "\'hh"
+    std::string Text;         // a control word with its backslash; a group start's text after "{"
+    int ResWordId = -1;       // known words
+    uint8_t SpecialChar = 0;  // "\'hh"
 };
 
 class TZcRtfParser {
@@ -78,7 +78,7 @@ public:
 class TZcHtmlConverter : public TRTFConverter {
 public:
     explicit TZcHtmlConverter(const std::string& RtfText) : TRTFConverter(RtfText) {}
-    std::vector<std::string> GroupStack;    // closing tags each open group owes
+    std::vector<std::string> GroupStack;  // closing tags each open group owes
     int32_t DefaultLanguage = -1;
     std::string Html;
 
@@ -92,7 +92,7 @@ public:
     void WriteTagEx(const std::string& Name, const std::string& AttrName, const std::string& AttrValue);
     void FlushTag(const std::vector<std::string>& Names);
     void ChangeTag(const std::string& Old, const std::string& New, const std::string& AttrName,
-        const std::string& AttrValue);
+                   const std::string& AttrValue);
 
 private:
     int unicodeSkip_ = 1;
@@ -121,7 +121,9 @@ std::string ZcRemoveSlash(const std::string& S, bool RemoveLeadingSpace);
 // their control word.
 class TZcRTFConverter : public TRTFConverter {
 public:
-    TZcRTFConverter(const std::string& RtfText, TZcRTFExporter& Exporter) : TRTFConverter(RtfText), Writer(Exporter) {}
+    TZcRTFConverter(const std::string& RtfText, TZcRTFExporter& Exporter)
+        : TRTFConverter(RtfText), Writer(Exporter)
+    {}
     TZcRTFExporter& Writer;
     std::string Result;
     void ParseRtf();

@@ -20,8 +20,8 @@
 
 #include <array>
 #include <bitset>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,7 +281,10 @@ protected:
     static bool IsEol(char32_t C) { return C < 32 && C != 9; }
     static bool IsLetter(char32_t C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C >= 256; }
     static bool IsDigit(char32_t C) { return C >= '0' && C <= '9'; }
-    static bool IsHexDigit(char32_t C) { return IsDigit(C) || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
+    static bool IsHexDigit(char32_t C)
+    {
+        return IsDigit(C) || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f');
+    }
     bool SkipToCharOrEol(char32_t C);
     void SkipDigits();
     void SkipHexDigits();
@@ -423,7 +426,7 @@ public:
 private:
     bool InTermSet(char32_t C) const;
     std::u32string terminator_;
-    std::vector<std::u32string> terminators_{std::u32string()};    // numbers of the line states
+    std::vector<std::u32string> terminators_{std::u32string()};  // numbers of the line states
     std::map<std::u32string, size_t> terminatorIndex_;
 };
 
@@ -472,7 +475,7 @@ class TZcIncludeTokenData : public TTokenData {
 public:
     explicit TZcIncludeTokenData(TCollection* Collection) : TTokenData(Collection) {}
     struct Operation {
-        std::unique_ptr<std::u32string> Buffer;    // held while removed from the parser
+        std::unique_ptr<std::u32string> Buffer;  // held while removed from the parser
         bool Removed = false;
     };
     void AddOperation(std::unique_ptr<std::u32string> Buffer, bool Removed)
@@ -533,8 +536,8 @@ void ZcRemoveIfDefsEx(const std::string& Source, const std::string& Defines, con
                       const std::string& UnitPaths);
 void ZcRemoveIfDefs(const std::string& Source, const std::string& Defines, const std::string& IgnoreDefines,
                     std::string& Result, bool IsFile, const std::string& UnitPaths);
-void LoadAndParseIfDefs(const std::string& FileName, const std::string& Defines, const std::string& IgnoreDefines,
-                        std::string& Result, const std::string& UnitPaths);
+void LoadAndParseIfDefs(const std::string& FileName, const std::string& Defines,
+                        const std::string& IgnoreDefines, std::string& Result, const std::string& UnitPaths);
 // Writes the interface part of a unit (up to "implementation") to the file's ".INT".
 void CreateIntFile(const std::string& FileName);
 // CreateIntFile for every "*.pas" file of Dir; each path is written to the standard output.
@@ -543,8 +546,8 @@ void CreateINTsForDir(const std::string& Dir);
 // marked "don't resource" and lie outside "//BeginSkipConst" .. "//EndSkipConst", into
 // OutputFile (in the current folder when it names none); the files listed in BadFiles are
 // left out. True when something was reported.
-bool SearchNotResourcedStrings(const std::string& Dir, const std::string& OutputFile, const std::string& BadFiles,
-                               bool SubFolders);
+bool SearchNotResourcedStrings(const std::string& Dir, const std::string& OutputFile,
+                               const std::string& BadFiles, bool SubFolders);
 // The characters of a set written as Pascal character constants: 'a'..'c', '_', #9.
 // Raises Exception "Invalid charset definition".
 void ParseCharSetDef(const std::string& S, std::bitset<256>& CharSet);

@@ -10,43 +10,49 @@ QOR_IMPLEMENT_CLASS(TCParser, TStringsParser, "Zcparser")
 QOR_IMPLEMENT_CLASS(TCPPParser, TCParser, "Zcparser") {}
 QOR_IMPLEMENT_CLASS(TJavaScriptParser, TStringsParser, "Zcparser")
 {
-    b.Bool("CaseSensitive", &TJavaScriptParser::GetCaseSensitive, &TJavaScriptParser::SetCaseSensitive).Default(1);
+    b.Bool("CaseSensitive", &TJavaScriptParser::GetCaseSensitive, &TJavaScriptParser::SetCaseSensitive)
+        .Default(1);
 }
 
 namespace {
 enum : int32_t { csNormal = 0, csComment = 2, csDefine = 10 };
 
-const char* const kCResWords[] = {"auto",   "break",  "case",     "char",   "continue", "default", "do",
-                                  "double", "else",   "enum",     "extern", "float",    "for",     "goto",
-                                  "if",     "int",    "long",     "register", "return", "short",   "signed",
-                                  "sizeof", "static", "struct",   "switch", "typedef",  "union",   "unsigned",
-                                  "void",   "volatile", "while"};
+const char* const kCResWords[] = {
+    "auto",   "break",    "case",   "char",     "continue", "default",  "do",     "double",
+    "else",   "enum",     "extern", "float",    "for",      "goto",     "if",     "int",
+    "long",   "register", "return", "short",    "signed",   "sizeof",   "static", "struct",
+    "switch", "typedef",  "union",  "unsigned", "void",     "volatile", "while"};
 
 const char* const kCppResWords[] = {
-    "__asm",     "_asm",        "asm",       "auto",       "__automated", "break",        "bool",
-    "case",      "catch",       "__cdecl",   "_cdecl",     "cdecl",       "char",         "class",
-    "__classid", "__closure",   "const",     "const_cast", "continue",    "__declspec",   "default",
-    "delete",    "__dispid",    "do",        "double",     "dynamic_cast", "else",        "enum",
-    "__except",  "explicit",    "_export",   "__export",   "extern",      "false",        "__fastcall",
-    "_fastcall", "__finally",   "float",     "for",        "friend",      "goto",         "if",
-    "__import",  "_import",     "inline",    "int",        "__int8",      "__int16",      "__int32",
-    "__int64",   "long",        "mutable",   "namespace",  "new",         "operator",     "__pascal",
-    "_pascal",   "pascal",      "private",   "protected",  "__property",  "public",       "__published",
-    "register",  "reinterpret_cast", "return", "__rtti",   "short",       "signed",       "sizeof",
-    "static",    "static_cast", "__stdcall", "_stdcall",   "struct",      "switch",       "template",
-    "this",      "__thread",    "throw",     "true",       "__try",       "try",          "typedef",
-    "typename",  "typeid",      "union",     "using",      "unsigned",    "virtual",      "void",
-    "volatile",  "wchar_t",     "while"};
+    "__asm",        "_asm",        "asm",         "auto",     "__automated",
+    "break",        "bool",        "case",        "catch",    "__cdecl",
+    "_cdecl",       "cdecl",       "char",        "class",    "__classid",
+    "__closure",    "const",       "const_cast",  "continue", "__declspec",
+    "default",      "delete",      "__dispid",    "do",       "double",
+    "dynamic_cast", "else",        "enum",        "__except", "explicit",
+    "_export",      "__export",    "extern",      "false",    "__fastcall",
+    "_fastcall",    "__finally",   "float",       "for",      "friend",
+    "goto",         "if",          "__import",    "_import",  "inline",
+    "int",          "__int8",      "__int16",     "__int32",  "__int64",
+    "long",         "mutable",     "namespace",   "new",      "operator",
+    "__pascal",     "_pascal",     "pascal",      "private",  "protected",
+    "__property",   "public",      "__published", "register", "reinterpret_cast",
+    "return",       "__rtti",      "short",       "signed",   "sizeof",
+    "static",       "static_cast", "__stdcall",   "_stdcall", "struct",
+    "switch",       "template",    "this",        "__thread", "throw",
+    "true",         "__try",       "try",         "typedef",  "typename",
+    "typeid",       "union",       "using",       "unsigned", "virtual",
+    "void",         "volatile",    "wchar_t",     "while"};
 
 const char* const kJScrResWords[] = {
-    "abstract", "boolean",    "break",     "byte",      "case",   "catch",     "char",         "class",
-    "const",    "continue",   "debugger",  "default",   "delete", "do",        "double",       "else",
-    "enum",     "export",     "extends",   "false",     "final",  "finally",   "float",        "for",
-    "function", "goto",       "if",        "implements", "import", "in",       "instanceof",   "int",
-    "interface", "long",      "native",    "new",       "null",   "package",   "private",      "protected",
-    "public",   "return",     "short",     "static",    "super",  "switch",    "synchronized", "this",
-    "throw",    "throws",     "transient", "true",      "try",    "typeof",    "var",          "void",
-    "while",    "with"};
+    "abstract",  "boolean",  "break",     "byte",       "case",   "catch",   "char",         "class",
+    "const",     "continue", "debugger",  "default",    "delete", "do",      "double",       "else",
+    "enum",      "export",   "extends",   "false",      "final",  "finally", "float",        "for",
+    "function",  "goto",     "if",        "implements", "import", "in",      "instanceof",   "int",
+    "interface", "long",     "native",    "new",        "null",   "package", "private",      "protected",
+    "public",    "return",   "short",     "static",     "super",  "switch",  "synchronized", "this",
+    "throw",     "throws",   "transient", "true",       "try",    "typeof",  "var",          "void",
+    "while",     "with"};
 
 const char32_t* const kSuffixes[] = {U"ui64", U"i64", U"i32", U"i16", U"i8", U"ul", U"lu", U"Ul", U"lU",
                                      U"uL",   U"Lu",  U"LU",  U"UL",  U"U",  U"u",  U"L",  U"l"};
@@ -58,7 +64,7 @@ void setWords(TCustomZcParser* p, const char* const (&words)[N])
     for (const char* w : words) l.Add(w);
     p->SetResWords(&l);
 }
-}    // namespace
+}  // namespace
 
 void TCustomZcParser::InitJSSyntax()
 {

@@ -44,7 +44,8 @@ TZcCharSet TZcCharSet::Letters()
 // ---- construction ----------------------------------------------------------------------------
 
 TCustomZcParser::TCustomZcParser(TComponent* AOwner)
-    : TSimpleParser(AOwner), resWords_(std::make_unique<TStringList>()),
+    : TSimpleParser(AOwner),
+      resWords_(std::make_unique<TStringList>()),
       tokens_(std::make_unique<TCollection>(TTokenData::StaticClass()))
 {
     resWords_->OnChange = MakeEvent(this, &TCustomZcParser::OnChange);
@@ -72,7 +73,8 @@ void TCustomZcParser::CheckEnoughStates(int32_t MaxState)
 
 void TCustomZcParser::ClearParserStates() { tables_.clear(); }
 
-void TCustomZcParser::RegisterProc(std::initializer_list<int32_t> States, TParseProc Proc, const TZcCharSet& CharSet)
+void TCustomZcParser::RegisterProc(std::initializer_list<int32_t> States, TParseProc Proc,
+                                   const TZcCharSet& CharSet)
 {
     int32_t top = 0;
     for (int32_t s : States) top = std::max(top, s);
@@ -132,7 +134,7 @@ int bucketOf(const char32_t* P, size_t N)
     }
     return int((h >> 1) & 255u);
 }
-}    // namespace
+}  // namespace
 
 int TCustomZcParser::WordBucket(const std::string& S)
 {
@@ -154,16 +156,18 @@ void TCustomZcParser::UpdateSettings()
     for (int i = resWords_->Count() - 1; i >= 0; --i) {
         std::string w = Trim(resWords_->Get(i));
         if (w.empty()) continue;
-        auto at = std::lower_bound(words_.begin(), words_.end(), w,
-                                   [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+        auto at = std::lower_bound(
+            words_.begin(), words_.end(), w,
+            [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
         if (at != words_.end() && CompareText(*at, w) == 0) continue;
         words_.insert(at, w);
     }
     for (auto& b : buckets_) b.clear();
     for (size_t i = words_.size(); i-- > 0;) {
         auto& b = buckets_[size_t(WordBucket(words_[i]))];
-        auto at = std::lower_bound(b.begin(), b.end(), words_[i],
-                                   [](const auto& a, const std::string& w) { return CompareText(a.first, w) < 0; });
+        auto at = std::lower_bound(b.begin(), b.end(), words_[i], [](const auto& a, const std::string& w) {
+            return CompareText(a.first, w) < 0;
+        });
         b.insert(at, {words_[i], int32_t(i)});
     }
 }
@@ -172,8 +176,9 @@ bool TCustomZcParser::FindResWord(const std::string& S)
 {
     const auto& b = buckets_[size_t(WordBucket(S))];
     if (b.empty()) return false;
-    auto at = std::lower_bound(b.begin(), b.end(), S,
-                               [](const auto& a, const std::string& w) { return CompareText(a.first, w) < 0; });
+    auto at = std::lower_bound(b.begin(), b.end(), S, [](const auto& a, const std::string& w) {
+        return CompareText(a.first, w) < 0;
+    });
     if (at == b.end() || CompareText(at->first, S) != 0) return false;
     resWordId_ = at->second;
     if (caseSensitive_) return words_[size_t(at->second)] == S;
@@ -244,7 +249,8 @@ int32_t TCustomZcParser::SimpleNextToken()
             break;
         }
         if (parserState_ < 0 || parserState_ >= int32_t(tables_.size())) parserState_ = 0;
-        TParseProc proc = tables_.empty() ? nullptr : (*tables_[size_t(parserState_)])[c < 256 ? size_t(c) : 256];
+        TParseProc proc =
+            tables_.empty() ? nullptr : (*tables_[size_t(parserState_)])[c < 256 ? size_t(c) : 256];
         if (proc) {
             const int32_t before = parserState_;
             const char32_t *at = sourcePtr_, *line = linePtr_;
@@ -500,8 +506,7 @@ bool TCustomZcParser::SinglePop()
 
 int32_t TCustomZcParser::PopState()
 {
-    while (SinglePop()) {
-    }
+    while (SinglePop()) {}
     return tokenKind_;
 }
 
@@ -744,7 +749,7 @@ int32_t TCustomZcParser::ParseIdentifierEx(const TZcCharSet& CharSet)
 void TStringsParser::UpdateLinePtr()
 {
     line_ = strings_ && LinePos >= 0 && LinePos < strings_->Count() ? Utf8ToMemo(strings_->Get(LinePos))
-                                                                      : std::u32string();
+                                                                    : std::u32string();
     ResetLinePtr(line_.c_str());
 }
 
@@ -767,7 +772,9 @@ int32_t TStringsParser::NextToken()
 void TStringsParser::SetLinePos(int32_t Value)
 {
     if (!strings_) Error("Strings are not specified");
-    if (Value == LinePos && Value >= 0 && Value < strings_->Count() && Utf8ToMemo(strings_->Get(Value)) == line_) return;
+    if (Value == LinePos && Value >= 0 && Value < strings_->Count() &&
+        Utf8ToMemo(strings_->Get(Value)) == line_)
+        return;
     LinePos = Value;
     UpdateLinePtr();
 }

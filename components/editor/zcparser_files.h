@@ -22,7 +22,10 @@ inline std::string extensionOf(const std::string& p)
     size_t s = p.rfind('/'), d = p.rfind('.');
     return d == std::string::npos || (s != std::string::npos && d < s) ? std::string() : p.substr(d);
 }
-inline std::string withoutExtension(const std::string& p) { return p.substr(0, p.size() - extensionOf(p).size()); }
+inline std::string withoutExtension(const std::string& p)
+{
+    return p.substr(0, p.size() - extensionOf(p).size());
+}
 inline std::vector<std::string> splitSemicolons(const std::string& s)
 {
     std::vector<std::string> r;
@@ -46,4 +49,4 @@ inline std::string readAll(TStream* Stream)
 // Writes Bytes to a temporary name beside Target and renames it over Target, so that a failed
 // write never leaves Target empty or half written.
 void WriteFileAtomically(const std::string& Target, const std::string& Bytes);
-}    // namespace zcparser_files
+}  // namespace zcparser_files

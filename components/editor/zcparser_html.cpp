@@ -9,7 +9,7 @@ QOR_IMPLEMENT_CLASS(THTMLParser, TStringsParser, "Zcparser")
 namespace {
 // States of the HTML parser.
 enum : int32_t { hsText = 0, hsComment = 2, hsTag = 3 };
-}    // namespace
+}  // namespace
 
 THTMLParser::THTMLParser(TComponent* AOwner) : TStringsParser(AOwner)
 {

@@ -3,9 +3,8 @@
 
 #include "components/editor/zcparser_files.h"
 #include "components/editor/zcstring.h"
-#include "platform/classes/sysutils.h"
 #include "platform/classes/streams.h"
-
+#include "platform/classes/sysutils.h"
 
 QOR_IMPLEMENT_CLASS(TZcIncludeTokenData, TTokenData, "Zcparser") {}
 QOR_IMPLEMENT_CLASS(TZcIncludeParser, TModuleParser, "Zcparser") {}
@@ -13,7 +12,7 @@ QOR_IMPLEMENT_CLASS(TZcIncludeParser, TModuleParser, "Zcparser") {}
 namespace {
 using namespace zcparser_files;
 constexpr int kMaxConfirms = 64;
-}    // namespace
+}  // namespace
 
 // ---- saved states ----------------------------------------------------------------------------
 

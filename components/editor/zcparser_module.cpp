@@ -8,7 +8,21 @@ QOR_IMPLEMENT_CLASS(TModuleParser, TCustomZcParser, "Zcparser") {}
 
 namespace {
 // Directives, by their action.
-enum Directive { dDefine, dElse, dEndIf, dI, dIf, dIfDef, dIfEnd, dIfNDef, dIfOpt, dInclude, dR, dResource, dUndef };
+enum Directive {
+    dDefine,
+    dElse,
+    dEndIf,
+    dI,
+    dIf,
+    dIfDef,
+    dIfEnd,
+    dIfNDef,
+    dIfOpt,
+    dInclude,
+    dR,
+    dResource,
+    dUndef
+};
 const char* const kDirectives[] = {"DEFINE", "ELSE",  "ENDIF",   "I", "IF",       "IFDEF", "IFEND",
                                    "IFNDEF", "IFOPT", "INCLUDE", "R", "RESOURCE", "UNDEF"};
 const char* const kPlatformDefine[] = {"MSWINDOWS", "LINUX"};
@@ -26,10 +40,12 @@ std::u32string directiveText(const char32_t* p)
     while (*e && *e != '}' && !(e[0] == '*' && e[1] == ')') && *e != '\r' && *e != '\n') ++e;
     return std::u32string(p, size_t(e - p));
 }
-}    // namespace
+}  // namespace
 
 TModuleParser::TModuleParser(TComponent* AOwner)
-    : TCustomZcParser(AOwner), defines_(std::make_unique<TStringList>()), ignoreDefines_(std::make_unique<TStringList>())
+    : TCustomZcParser(AOwner),
+      defines_(std::make_unique<TStringList>()),
+      ignoreDefines_(std::make_unique<TStringList>())
 {
     defines_->SetSorted(true);
     defines_->SetDuplicates(dupIgnore);
@@ -61,7 +77,8 @@ bool TModuleParser::DefineIsDefined(const std::string& Name)
         return true;
     if (SameText(Name, "NOT (DEFINED(LINUX) AND DEFINED(VER140))"))
         return !(DefineIsDefined("LINUX") && DefineIsDefined("VER140"));
-    if (SameText(Name, "DEFINED(LINUX) AND DEFINED(VER140)")) return DefineIsDefined("LINUX") && DefineIsDefined("VER140");
+    if (SameText(Name, "DEFINED(LINUX) AND DEFINED(VER140)"))
+        return DefineIsDefined("LINUX") && DefineIsDefined("VER140");
     for (int i = 0; i < defines_->Count(); ++i)
         if (SameText(defines_->Get(i), Name)) return true;
     return false;
@@ -91,7 +108,8 @@ void TModuleParser::OpenLevel(int kind, const char32_t* argStart)
     if (Skipped(IfDefLevel - 1)) {
         skip = true;
     } else {
-        bool value = kind == dIfOpt ? true : DefineIsDefined(UpperCase(Trim(MemoToUtf8(directiveText(argStart)))));
+        bool value =
+            kind == dIfOpt ? true : DefineIsDefined(UpperCase(Trim(MemoToUtf8(directiveText(argStart)))));
         skip = kind == dIfNDef ? value : !value;
     }
     SetSkipFlag(IfDefLevel, skip);
@@ -99,7 +117,8 @@ void TModuleParser::OpenLevel(int kind, const char32_t* argStart)
 
 int32_t TModuleParser::ParseComment()
 {
-    if (Cur() != '{' || Next() != '$' || directiveDepth_ >= kMaxDirectiveDepth) return TCustomZcParser::ParseComment();
+    if (Cur() != '{' || Next() != '$' || directiveDepth_ >= kMaxDirectiveDepth)
+        return TCustomZcParser::ParseComment();
     ++directiveDepth_;
     PushState();
     int include = -1;
@@ -124,43 +143,44 @@ int32_t TModuleParser::ParseComment()
             SimpleNextToken();
             std::string arg = MemoToUtf8(TokenText());
             switch (d) {
-            case dDefine:
-                if (!Skipped(IfDefLevel) && ignoreDefines_->IndexOf(arg) < 0) defines_->Add(arg);
-                break;
-            case dUndef:
-                if (!Skipped(IfDefLevel)) {
-                    int i = defines_->IndexOf(arg);
-                    if (i >= 0) defines_->Delete(i);
-                }
-                break;
-            case dIfDef:
-            case dIf:
-            case dIfNDef:
-            case dIfOpt: OpenLevel(d, argStart); break;
-            case dElse:
-                CheckLevel("$ELSE");
-                if (!(IfDefLevel > 0 && Skipped(IfDefLevel - 1))) SetSkipFlag(IfDefLevel, !GetSkipFlag(IfDefLevel));
-                break;
-            case dEndIf:
-            case dIfEnd:
-                CheckLevel(d == dEndIf ? "$ENDIF" : "$IFEND");
-                --IfDefLevel;
-                break;
-            case dI:
-            case dInclude:
-            case dR:
-            case dResource:
-                if (!Skipped(IfDefLevel) && *argStart != '+' && *argStart != '-') {
-                    std::u32string t = directiveText(argStart);
-                    std::string name = Trim(MemoToUtf8(t));
-                    std::string clean;
-                    for (char c : name)
-                        if (c != '\'') clean += c;
-                    size_t blank = clean.find(' ');
-                    includeName = blank == std::string::npos ? clean : clean.substr(0, blank);
-                    include = d;
-                }
-                break;
+                case dDefine:
+                    if (!Skipped(IfDefLevel) && ignoreDefines_->IndexOf(arg) < 0) defines_->Add(arg);
+                    break;
+                case dUndef:
+                    if (!Skipped(IfDefLevel)) {
+                        int i = defines_->IndexOf(arg);
+                        if (i >= 0) defines_->Delete(i);
+                    }
+                    break;
+                case dIfDef:
+                case dIf:
+                case dIfNDef:
+                case dIfOpt: OpenLevel(d, argStart); break;
+                case dElse:
+                    CheckLevel("$ELSE");
+                    if (!(IfDefLevel > 0 && Skipped(IfDefLevel - 1)))
+                        SetSkipFlag(IfDefLevel, !GetSkipFlag(IfDefLevel));
+                    break;
+                case dEndIf:
+                case dIfEnd:
+                    CheckLevel(d == dEndIf ? "$ENDIF" : "$IFEND");
+                    --IfDefLevel;
+                    break;
+                case dI:
+                case dInclude:
+                case dR:
+                case dResource:
+                    if (!Skipped(IfDefLevel) && *argStart != '+' && *argStart != '-') {
+                        std::u32string t = directiveText(argStart);
+                        std::string name = Trim(MemoToUtf8(t));
+                        std::string clean;
+                        for (char c : name)
+                            if (c != '\'') clean += c;
+                        size_t blank = clean.find(' ');
+                        includeName = blank == std::string::npos ? clean : clean.substr(0, blank);
+                        include = d;
+                    }
+                    break;
             }
         }
     } catch (...) {
@@ -202,7 +222,8 @@ void TModuleParser::TokenString(std::u32string& S)
         } else if (!inside && c == '#') {
             uint32_t code = 0;
             size_t j = i + 1;
-            while (j < S.size() && S[j] >= '0' && S[j] <= '9') code = (code * 10 + uint32_t(S[j++] - '0')) % 256u;
+            while (j < S.size() && S[j] >= '0' && S[j] <= '9')
+                code = (code * 10 + uint32_t(S[j++] - '0')) % 256u;
             out += char32_t(code);
             i = j - 1;
         } else {

@@ -13,8 +13,17 @@ QOR_IMPLEMENT_CLASS(TDFMParser, TStringsParser, "Zcparser")
 namespace {
 // States: 0 text, 1 brace comment, 2 "(*" comment, 4 assembler, 5 brace comment in
 // assembler, 6 "//" starting in assembler, 7 "(*" comment in assembler.
-enum : int32_t { psText = 0, psBrace = 1, psParen = 2, psAsm = 4, psAsmBrace = 5, psAsmSlash = 6, psAsmParen = 7 };
+enum : int32_t {
+    psText = 0,
+    psBrace = 1,
+    psParen = 2,
+    psAsm = 4,
+    psAsmBrace = 5,
+    psAsmSlash = 6,
+    psAsmParen = 7
+};
 
+// clang-format off
 const char* const kDelphiResWords[] = {
     "absolute", "abstract", "and", "array", "as", "asm", "assembler", "automated", "begin", "break", "case",
     "cdecl", "class", "const", "constructor", "continue", "default", "deprecated", "destructor", "dispid",
@@ -27,6 +36,7 @@ const char* const kDelphiResWords[] = {
     "resident", "resourcestring", "safecall", "set", "shl", "shr", "stdcall", "stored", "string",
     "stringresource", "then", "threadvar", "to", "try", "type", "unit", "until", "uses", "var", "virtual",
     "while", "with", "write", "writeonly", "xor"};
+// clang-format on
 const char* const kDFMResWords[] = {"end", "inherited", "inline", "item", "object"};
 
 template <size_t N>
@@ -44,7 +54,8 @@ void initPascalCommon(TCustomZcParser* p, bool hex)
     p->RegisterProc({psText}, &TCustomZcParser::ParseStrConst, TZcCharSet::Of("'"));
     p->RegisterProc({psText}, &TCustomZcParser::ParseBraceComment, TZcCharSet::Of("{"));
     p->RegisterProc({psBrace}, &TCustomZcParser::ParseBraceComment, TZcCharSet::Range(33, 255));
-    p->RegisterProc({psText}, &TCustomZcParser::ParseDelphiIdentifier, TZcCharSet::Letters() | TZcCharSet::Of("_"));
+    p->RegisterProc({psText}, &TCustomZcParser::ParseDelphiIdentifier,
+                    TZcCharSet::Letters() | TZcCharSet::Of("_"));
     if (hex) p->RegisterProc({psText}, &TCustomZcParser::ParseHexConst, TZcCharSet::Of("$"));
     p->RegisterProc({psText}, &TCustomZcParser::ParseNumConst, TZcCharSet::Digits());
     p->RegisterProc({psText}, &TCustomZcParser::ParseCComment, TZcCharSet::Of("/"));
@@ -52,7 +63,7 @@ void initPascalCommon(TCustomZcParser* p, bool hex)
     p->RegisterProc({psText}, &TCustomZcParser::ParseCharConst, TZcCharSet::Of("#"));
     p->RegisterProc({psParen}, &TCustomZcParser::ParseComplexCommentEnd, TZcCharSet::Range(33, 255));
 }
-}    // namespace
+}  // namespace
 
 void TCustomZcParser::InitDelphiSyntax()
 {
@@ -137,13 +148,13 @@ namespace {
 int32_t asmState(int32_t s)
 {
     switch (s) {
-    case psText: return psAsm;
-    case psBrace: return psAsmBrace;
-    case psParen: return psAsmParen;
-    default: return s;
+        case psText: return psAsm;
+        case psBrace: return psAsmBrace;
+        case psParen: return psAsmParen;
+        default: return s;
     }
 }
-}    // namespace
+}  // namespace
 
 int32_t TCustomZcParser::ParseAsmComment()
 {

@@ -6,7 +6,8 @@
 
 QOR_IMPLEMENT_CLASS(TVBScriptParser, TStringsParser, "Zcparser")
 {
-    b.Bool("CaseSensitive", &TVBScriptParser::GetCaseSensitive, &TVBScriptParser::SetCaseSensitive).Default(0);
+    b.Bool("CaseSensitive", &TVBScriptParser::GetCaseSensitive, &TVBScriptParser::SetCaseSensitive)
+        .Default(0);
 }
 QOR_IMPLEMENT_CLASS(TPythonParser, TStringsParser, "Zcparser") {}
 QOR_IMPLEMENT_CLASS(TSqlParser, TStringsParser, "Zcparser")
@@ -22,36 +23,49 @@ namespace {
 enum : int32_t { ssComment = 2, ssPyStr1 = 8, ssPyStr2 = 9, ssHereDoc = 11 };
 
 const char* const kVBResWords[] = {
-    "And", "As", "Call", "Const", "Date", "Dim", "Do", "Empty", "Exit", "False", "For", "Each", "Elseif", "Function",
-    "If", "Then", "Else", "Is", "Loop", "Mod", "Next", "Not", "Nothing", "Null", "On", "Error", "Option",
-    "Explicit", "Base", "Compare", "Or", "Private", "Public", "ReDim", "Select", "Case", "Set", "String", "Sub",
-    "True", "While", "Wend", "Xor", "Rem", "end", "ByVal", "Attribute", "Declare", "To", "Type", "property", "get",
-    "let", "friend", "With", "Class"};
-const char* const kPythonResWords[] = {"and",   "assert", "break",  "class", "continue", "def",    "del",
-                                       "elif",  "else",   "except", "exec",  "finally",  "for",    "from",
-                                       "global", "if",    "import", "in",    "is",       "lambda", "not",
-                                       "or",    "pass",   "print",  "raise", "return",   "try",    "while"};
-const char* const kPerlResWords[] = {"and",   "cmp",  "continue", "do",      "else",    "elsif",  "eq",
-                                     "for",   "foreach", "ge",    "goto",    "gt",      "if",     "last",
-                                     "le",    "local", "lt",      "my",      "ne",      "next",   "not",
-                                     "or",    "package", "require", "return", "strict", "sub",    "switch",
-                                     "unless", "until", "use",    "while",   "xor"};
+    "And",    "As",    "Call",     "Const",    "Date",   "Dim",      "Do",        "Empty",
+    "Exit",   "False", "For",      "Each",     "Elseif", "Function", "If",        "Then",
+    "Else",   "Is",    "Loop",     "Mod",      "Next",   "Not",      "Nothing",   "Null",
+    "On",     "Error", "Option",   "Explicit", "Base",   "Compare",  "Or",        "Private",
+    "Public", "ReDim", "Select",   "Case",     "Set",    "String",   "Sub",       "True",
+    "While",  "Wend",  "Xor",      "Rem",      "end",    "ByVal",    "Attribute", "Declare",
+    "To",     "Type",  "property", "get",      "let",    "friend",   "With",      "Class"};
+const char* const kPythonResWords[] = {"and",    "assert", "break",  "class", "continue", "def",    "del",
+                                       "elif",   "else",   "except", "exec",  "finally",  "for",    "from",
+                                       "global", "if",     "import", "in",    "is",       "lambda", "not",
+                                       "or",     "pass",   "print",  "raise", "return",   "try",    "while"};
+const char* const kPerlResWords[] = {"and",    "cmp",     "continue", "do",     "else",   "elsif", "eq",
+                                     "for",    "foreach", "ge",       "goto",   "gt",     "if",    "last",
+                                     "le",     "local",   "lt",       "my",     "ne",     "next",  "not",
+                                     "or",     "package", "require",  "return", "strict", "sub",   "switch",
+                                     "unless", "until",   "use",      "while",  "xor"};
 const char* const kSqlResWords[] = {
-    "ACTIVE", "ALL", "AFTER", "ALTER", "AND", "ANY", "AS", "ASC", "ASCENDING", "AT", "AUTO", "AUTOINC",
-    "BASE_NAME", "BEFORE", "BEGIN", "BETWEEN", "BLOB", "BOOLEAN", "BOTH", "BY", "BYTES", "CACHE", "CAST",
-    "CHARACTER", "CHECK", "COLUMN", "COMMIT", "COMMITTED", "COMPUTED", "CONDITIONAL", "CONNECT", "CONSTRAINT",
-    "CONTAINING", "COUNT", "CREATE", "CURRENT", "CURSOR", "DATABASE", "DATE", "DEBUG", "DECIMAL", "DECLARE",
-    "DEFAULT", "DELETE", "DESC", "DESCENDING", "DISTINCT", "DOMAIN", "DO", "DROP", "ELSE", "END", "ENTRY_POINT",
-    "ESCAPE", "EXCEPTION", "EXECUTE", "EXISTS", "EXIT", "EXTERNAL", "EXTRACT", "FILTER", "FLOAT", "FOR",
-    "FOREIGN", "FROM", "FULL", "FUNCTION", "GENERATOR", "GO", "GRANT", "GROUP", "HAVING", "IF", "IN", "INACTIVE",
-    "INDEX", "INNER", "INSERT", "INTEGER", "INTO", "IS", "ISOLATION", "JOIN", "KEY", "NULL", "LEADING", "LEFT",
-    "LEVEL", "LIKE", "MERGE", "MONEY", "NAMES", "NO", "NOT", "NUMERIC", "OF", "ON", "ONLY", "OR", "ORDER",
-    "OUTER", "PARAMETER", "PASSWORD", "PIVOT", "PLAN", "POSITION", "PROCEDURE", "PROTECTED", "PRIMARY",
-    "PRIVILEGES", "READ", "REFERENCES", "RETAIN", "RETURNING_VALUES", "RETURNS", "REVOKE", "RIGHT", "ROLLBACK",
-    "SCHEMA", "SELECT", "SET", "SHARED", "SHADOW", "SMALLINT", "SNAPSHOT", "SOME", "SUSPEND", "TABLE", "THEN",
-    "TIME", "TIMESTAMP", "TO", "TRAILING", "TRANSFORM", "TRANSACTION", "TRIGGER", "UNCOMMITTED", "UNION",
-    "UNIQUE", "UPDATE", "USER", "USING", "VALUES", "VARCHAR", "VARIABLE", "VIEW", "WAIT", "WHEN", "WHERE",
-    "WHILE", "WITH", "WORK"};
+    "ACTIVE",    "ALL",        "AFTER",       "ALTER",      "AND",         "ANY",
+    "AS",        "ASC",        "ASCENDING",   "AT",         "AUTO",        "AUTOINC",
+    "BASE_NAME", "BEFORE",     "BEGIN",       "BETWEEN",    "BLOB",        "BOOLEAN",
+    "BOTH",      "BY",         "BYTES",       "CACHE",      "CAST",        "CHARACTER",
+    "CHECK",     "COLUMN",     "COMMIT",      "COMMITTED",  "COMPUTED",    "CONDITIONAL",
+    "CONNECT",   "CONSTRAINT", "CONTAINING",  "COUNT",      "CREATE",      "CURRENT",
+    "CURSOR",    "DATABASE",   "DATE",        "DEBUG",      "DECIMAL",     "DECLARE",
+    "DEFAULT",   "DELETE",     "DESC",        "DESCENDING", "DISTINCT",    "DOMAIN",
+    "DO",        "DROP",       "ELSE",        "END",        "ENTRY_POINT", "ESCAPE",
+    "EXCEPTION", "EXECUTE",    "EXISTS",      "EXIT",       "EXTERNAL",    "EXTRACT",
+    "FILTER",    "FLOAT",      "FOR",         "FOREIGN",    "FROM",        "FULL",
+    "FUNCTION",  "GENERATOR",  "GO",          "GRANT",      "GROUP",       "HAVING",
+    "IF",        "IN",         "INACTIVE",    "INDEX",      "INNER",       "INSERT",
+    "INTEGER",   "INTO",       "IS",          "ISOLATION",  "JOIN",        "KEY",
+    "NULL",      "LEADING",    "LEFT",        "LEVEL",      "LIKE",        "MERGE",
+    "MONEY",     "NAMES",      "NO",          "NOT",        "NUMERIC",     "OF",
+    "ON",        "ONLY",       "OR",          "ORDER",      "OUTER",       "PARAMETER",
+    "PASSWORD",  "PIVOT",      "PLAN",        "POSITION",   "PROCEDURE",   "PROTECTED",
+    "PRIMARY",   "PRIVILEGES", "READ",        "REFERENCES", "RETAIN",      "RETURNING_VALUES",
+    "RETURNS",   "REVOKE",     "RIGHT",       "ROLLBACK",   "SCHEMA",      "SELECT",
+    "SET",       "SHARED",     "SHADOW",      "SMALLINT",   "SNAPSHOT",    "SOME",
+    "SUSPEND",   "TABLE",      "THEN",        "TIME",       "TIMESTAMP",   "TO",
+    "TRAILING",  "TRANSFORM",  "TRANSACTION", "TRIGGER",    "UNCOMMITTED", "UNION",
+    "UNIQUE",    "UPDATE",     "USER",        "USING",      "VALUES",      "VARCHAR",
+    "VARIABLE",  "VIEW",       "WAIT",        "WHEN",       "WHERE",       "WHILE",
+    "WITH",      "WORK"};
 
 template <size_t N>
 void setWords(TCustomZcParser* p, const char* const (&words)[N])
@@ -62,7 +76,7 @@ void setWords(TCustomZcParser* p, const char* const (&words)[N])
 }
 
 const TZcCharSet kWordStart = TZcCharSet::Letters() | TZcCharSet::Of("_");
-}    // namespace
+}  // namespace
 
 // ---- VBScript --------------------------------------------------------------------------------
 
@@ -302,7 +316,8 @@ int32_t TPerlParser::ParseMultiLineStringEnd()
         if (IsEol(Cur())) break;
         const char32_t* from = sourcePtr_;
         while (!IsEol(Cur()) && InTermSet(Cur())) Step();
-        if (!terminator_.empty() && terminator_.compare(0, std::u32string::npos, from, size_t(sourcePtr_ - from)) == 0) {
+        if (!terminator_.empty() &&
+            terminator_.compare(0, std::u32string::npos, from, size_t(sourcePtr_ - from)) == 0) {
             found = true;
             break;
         }

@@ -5,8 +5,8 @@
 
 #include "components/editor/zcparser_files.h"
 #include "components/editor/zcstring.h"
-#include "platform/classes/sysutils.h"
 #include "platform/classes/streams.h"
+#include "platform/classes/sysutils.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -69,8 +69,8 @@ void ZcRemoveIfDefs(const std::string& Source, const std::string& Defines, const
     ZcRemoveIfDefsEx(Source, Defines, IgnoreDefines, Result, TZcFileConfirmEvent(), IsFile, UnitPaths);
 }
 
-void LoadAndParseIfDefs(const std::string& FileName, const std::string& Defines, const std::string& IgnoreDefines,
-                        std::string& Result, const std::string& UnitPaths)
+void LoadAndParseIfDefs(const std::string& FileName, const std::string& Defines,
+                        const std::string& IgnoreDefines, std::string& Result, const std::string& UnitPaths)
 {
     ZcRemoveIfDefs(FileName, Defines, IgnoreDefines, Result, true, UnitPaths);
 }
@@ -134,7 +134,7 @@ void pasFiles(const std::string& Dir, bool Sub, std::vector<std::string>& Out)
         }
     }
 }
-}    // namespace
+}  // namespace
 
 void CreateINTsForDir(const std::string& Dir)
 {
@@ -147,8 +147,8 @@ void CreateINTsForDir(const std::string& Dir)
     }
 }
 
-bool SearchNotResourcedStrings(const std::string& Dir, const std::string& OutputFile, const std::string& BadFiles,
-                               bool SubFolders)
+bool SearchNotResourcedStrings(const std::string& Dir, const std::string& OutputFile,
+                               const std::string& BadFiles, bool SubFolders)
 {
     const std::string dir = Dir.empty() ? std::string("./") : Dir.back() == '/' ? Dir : Dir + "/";
     const std::string marker = "don't resource";
@@ -192,7 +192,8 @@ bool SearchNotResourcedStrings(const std::string& Dir, const std::string& Output
             if (!letter) continue;
             const std::u32string rest(p.LinePtr() + p.GetCharPos());
             if (MemoToUtf8(rest).find(marker) != std::string::npos) continue;
-            if (tok.size() >= 4 && tok.front() == '\'' && tok.back() == '\'' && tok[1] == '{' && tok[tok.size() - 2] == '}')
+            if (tok.size() >= 4 && tok.front() == '\'' && tok.back() == '\'' && tok[1] == '{' &&
+                tok[tok.size() - 2] == '}')
                 continue;
             out.push_back(file + "  Line " + IntToStr(p.LinePos + 1) + " " + MemoToUtf8(tok));
             lastLine = p.LinePos;

@@ -13,17 +13,28 @@ constexpr int MaxGroupDepth = 200;
 bool isSetEscape(char32_t c)
 {
     switch (c) {
-    case U'$': case U'*': case U'+': case U'.': case U'[': case U']': case U'^': case U'{': case U'}': case U'-':
-        return true;
-    default:
-        return false;
+        case U'$':
+        case U'*':
+        case U'+':
+        case U'.':
+        case U'[':
+        case U']':
+        case U'^':
+        case U'{':
+        case U'}':
+        case U'-': return true;
+        default: return false;
     }
 }
-}    // namespace
+}  // namespace
 
-bool EmptyLineStr(const std::u32string& Pattern) { return Pattern == U"^" || Pattern == U"$" || Pattern == U"^$"; }
+bool EmptyLineStr(const std::u32string& Pattern)
+{
+    return Pattern == U"^" || Pattern == U"$" || Pattern == U"^$";
+}
 
-TRegExpr::TRegExpr(const std::u32string& Pattern, bool CaseSensitive) : caseSensitive_(CaseSensitive), pattern_(Pattern)
+TRegExpr::TRegExpr(const std::u32string& Pattern, bool CaseSensitive)
+    : caseSensitive_(CaseSensitive), pattern_(Pattern)
 {
     InitRegStates(Pattern);
 }
@@ -67,96 +78,98 @@ void TRegExpr::InitRegStates(const std::u32string& Pattern)
     for (size_t i = 0; i < n; ++i) {
         const char32_t c = Pattern[i];
         switch (c) {
-        case U'^': add(rkTextStart); break;
-        case U'$': add(rkTextEnd); break;
-        case U'.': add(rkAny); break;
-        case U'[': {
-            TRegState s;
-            s.Kind = rkSet;
-            size_t j = i + 1;
-            if (j < n && Pattern[j] == U'^') {
-                s.Char = 1;
-                ++j;
-            }
-            bool any = false, havePrev = false;
-            char32_t prev = 0;
-            auto member = [&](char32_t ch) {
-                ch = Fold(ch);
-                if (ch < 256)
-                    s.Set.set(ch);
-                else
-                    s.Wide.emplace_back(ch, ch);
-                prev = ch;
-                havePrev = any = true;
-            };
-            for (;;) {
-                if (j >= n) error(n + 1);
-                const char32_t ch = Pattern[j];
-                if (ch == U']') break;
-                if (ch == U'\\') {
-                    if (j + 1 < n && isSetEscape(Pattern[j + 1])) {
-                        member(Pattern[j + 1]);
-                        j += 2;
-                    } else {
-                        member(U'\\');
-                        ++j;
+            case U'^': add(rkTextStart); break;
+            case U'$': add(rkTextEnd); break;
+            case U'.': add(rkAny); break;
+            case U'[': {
+                TRegState s;
+                s.Kind = rkSet;
+                size_t j = i + 1;
+                if (j < n && Pattern[j] == U'^') {
+                    s.Char = 1;
+                    ++j;
+                }
+                bool any = false, havePrev = false;
+                char32_t prev = 0;
+                auto member = [&](char32_t ch) {
+                    ch = Fold(ch);
+                    if (ch < 256)
+                        s.Set.set(ch);
+                    else
+                        s.Wide.emplace_back(ch, ch);
+                    prev = ch;
+                    havePrev = any = true;
+                };
+                for (;;) {
+                    if (j >= n) error(n + 1);
+                    const char32_t ch = Pattern[j];
+                    if (ch == U']') break;
+                    if (ch == U'\\') {
+                        if (j + 1 < n && isSetEscape(Pattern[j + 1])) {
+                            member(Pattern[j + 1]);
+                            j += 2;
+                        } else {
+                            member(U'\\');
+                            ++j;
+                        }
+                        continue;
                     }
-                    continue;
+                    if (ch == U'-' && havePrev && j + 1 < n && Pattern[j + 1] != U']') {
+                        const char32_t from = prev, to = Fold(Pattern[j + 1]);
+                        for (char32_t k = from; k <= to && k < 256; ++k) s.Set.set(k);
+                        if (to >= 256 && to >= from) s.Wide.emplace_back(std::max<char32_t>(from, 256), to);
+                        any = true;
+                        j += 2;
+                        continue;
+                    }
+                    member(ch);
+                    ++j;
                 }
-                if (ch == U'-' && havePrev && j + 1 < n && Pattern[j + 1] != U']') {
-                    const char32_t from = prev, to = Fold(Pattern[j + 1]);
-                    for (char32_t k = from; k <= to && k < 256; ++k) s.Set.set(k);
-                    if (to >= 256 && to >= from) s.Wide.emplace_back(std::max<char32_t>(from, 256), to);
-                    any = true;
-                    j += 2;
-                    continue;
+                if (!any) error(j + 1);
+                i = j;
+                addItem(std::move(s), wrapped(i));
+                break;
+            }
+            case U'\\':
+                if (i + 1 >= n) error(i + 1);
+                add(rkEscape, Pattern[i + 1]);
+                add(rkLiteral, Fold(Pattern[i + 1]));
+                ++i;
+                break;
+            case U'{':
+                add(rkGroupStart);
+                open.push_back(int32_t(states_.size()) - 1);
+                if (++depth > MaxGroupDepth) error(i + 1);
+                break;
+            case U'}':
+                add(rkGroupEnd);
+                if (!open.empty()) {
+                    lastGroup = open.back();
+                    open.pop_back();
                 }
-                member(ch);
-                ++j;
+                --depth;
+                break;
+            case U'*':
+            case U'+': {
+                if (states_.empty()) error(i + 1);
+                const int32_t first = lastGroup >= 0 ? lastGroup : int32_t(states_.size()) - 1;
+                const TStateKind k = states_[size_t(first)].Kind;
+                if (k == rkTextStart || k == rkTextEnd || k == rkEscape || k == rkOneOrMore ||
+                    k == rkZeroOrMore)
+                    error(i + 1);
+                const int32_t last = int32_t(states_.size()) - 1;
+                for (int32_t s = first; s <= last; ++s)
+                    if (states_[size_t(s)].Link == -1) states_[size_t(s)].Link = last;
+                add(c == U'+' ? rkOneOrMore : rkZeroOrMore);
+                break;
             }
-            if (!any) error(j + 1);
-            i = j;
-            addItem(std::move(s), wrapped(i));
-            break;
-        }
-        case U'\\':
-            if (i + 1 >= n) error(i + 1);
-            add(rkEscape, Pattern[i + 1]);
-            add(rkLiteral, Fold(Pattern[i + 1]));
-            ++i;
-            break;
-        case U'{':
-            add(rkGroupStart);
-            open.push_back(int32_t(states_.size()) - 1);
-            if (++depth > MaxGroupDepth) error(i + 1);
-            break;
-        case U'}':
-            add(rkGroupEnd);
-            if (!open.empty()) {
-                lastGroup = open.back();
-                open.pop_back();
+            default: {
+                TRegState s;
+                s.Kind = rkLiteral;
+                s.Char = Fold(c);
+                addItem(std::move(s), wrapped(i));
+                break;
             }
-            --depth;
-            break;
-        case U'*':
-        case U'+': {
-            if (states_.empty()) error(i + 1);
-            const int32_t first = lastGroup >= 0 ? lastGroup : int32_t(states_.size()) - 1;
-            const TStateKind k = states_[size_t(first)].Kind;
-            if (k == rkTextStart || k == rkTextEnd || k == rkEscape || k == rkOneOrMore || k == rkZeroOrMore) error(i + 1);
-            const int32_t last = int32_t(states_.size()) - 1;
-            for (int32_t s = first; s <= last; ++s)
-                if (states_[size_t(s)].Link == -1) states_[size_t(s)].Link = last;
-            add(c == U'+' ? rkOneOrMore : rkZeroOrMore);
-            break;
-        }
-        default: {
-            TRegState s;
-            s.Kind = rkLiteral;
-            s.Char = Fold(c);
-            addItem(std::move(s), wrapped(i));
-            break;
-        }
         }
     }
     add(rkLiteral, 0);
@@ -197,26 +210,22 @@ bool TRegExpr::TestState(const TRegState& St, TPos& P)
     const bool have = P.I <= len_;
     const char32_t c = have ? Fold((*text_)[size_t(P.I - 1)]) : 0;
     switch (St.Kind) {
-    case rkLiteral:
-        if (isEnd) {
-            if (!matchEndSet_) {
-                matchEnd_ = P.I - 1;
-                matchEndSet_ = true;
+        case rkLiteral:
+            if (isEnd) {
+                if (!matchEndSet_) {
+                    matchEnd_ = P.I - 1;
+                    matchEndSet_ = true;
+                }
+                return true;
             }
-            return true;
-        }
-        return have && c == St.Char && Consume(P);
-    case rkSet:
-        if (!have) return St.Char && Consume(P);
-        return InSet(St, c) != bool(St.Char) && Consume(P);
-    case rkAny:
-        return Consume(P);
-    case rkTextStart:
-        return P.I == 1 && !P.AtEnd;
-    case rkTextEnd:
-        return !have;
-    default:
-        return true;
+            return have && c == St.Char && Consume(P);
+        case rkSet:
+            if (!have) return St.Char && Consume(P);
+            return InSet(St, c) != bool(St.Char) && Consume(P);
+        case rkAny: return Consume(P);
+        case rkTextStart: return P.I == 1 && !P.AtEnd;
+        case rkTextEnd: return !have;
+        default: return true;
     }
 }
 

@@ -38,9 +38,9 @@ public:
     struct TRegState {
         int32_t Link = -1;
         TStateKind Kind = rkLiteral;
-        char32_t Char = 0;       // literal / escape: the character; set: 1 when negated
-        std::bitset<256> Set;    // members below 256
-        std::vector<std::pair<char32_t, char32_t>> Wide;    // members from 256 on, as ranges
+        char32_t Char = 0;     // literal / escape: the character; set: 1 when negated
+        std::bitset<256> Set;  // members below 256
+        std::vector<std::pair<char32_t, char32_t>> Wide;  // members from 256 on, as ranges
     };
 
     // Compiles Pattern; a bad pattern raises Exception "<pattern> is invalid mask at (<n>)".
@@ -59,8 +59,8 @@ public:
 
 private:
     struct TPos {
-        int32_t I = 1;          // 1-based text position
-        bool AtEnd = false;     // consumed once at the end of the text
+        int32_t I = 1;       // 1-based text position
+        bool AtEnd = false;  // consumed once at the end of the text
     };
     bool Match(TPos& P, int32_t First, int32_t Last);
     bool MatchProgress(TPos& P, int32_t First, int32_t Last);

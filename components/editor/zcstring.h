@@ -22,8 +22,8 @@
 #include "components/editor/zcstring_ui.h"
 #include "platform/classes/persistent.h"
 
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,7 +335,8 @@ public:
     void DeleteToLineBegin();
     void DeleteToLineEnd() { DeleteRight(MaxInt); }
     void InsertLine() { BreakLine(); }
-    bool WordBounds(int32_t Char, int32_t Line, int32_t& WordStart, int32_t& WordEnd, TWordSelType WordType) const;
+    bool WordBounds(int32_t Char, int32_t Line, int32_t& WordStart, int32_t& WordEnd,
+                    TWordSelType WordType) const;
     void MarkWordWithType(TWordSelType WordType);
     void MarkWord() { MarkWordWithType(wsWordOnly); }
     TMemoString GetTextAt(int32_t Char, int32_t Line) const;
@@ -381,7 +382,8 @@ public:
     void SetBlockOption(TBlockOption O);
     TMemoRect GetSelectionRect() const;
     void SetSelectionRect(const TMemoRect& R);
-    void SetSelection(TSelectionType T, int32_t StartChar, int32_t StartLine, int32_t EndChar, int32_t EndLine);
+    void SetSelection(TSelectionType T, int32_t StartChar, int32_t StartLine, int32_t EndChar,
+                      int32_t EndLine);
     bool IsBlockEmpty(TSelectionType T) const;
     bool IsValidBlockPos(int32_t Char, int32_t Line) const;
     void SelectionBounds(int32_t Line, int32_t& From, int32_t& To) const;
@@ -439,7 +441,8 @@ public:
     {
         PasteBlockFromStringsEx(Strings, nullptr, AsColumn);
     }
-    void PasteBlockFromStringsEx(const TMemoLines& Strings, const std::vector<std::string>* Colors, bool AsColumn);
+    void PasteBlockFromStringsEx(const TMemoLines& Strings, const std::vector<std::string>* Colors,
+                                 bool AsColumn);
     void ChangeBlockTo(const TMemoString& Text);
     void DuplicateBlock();
     bool MoveBlockEx(bool Move);
@@ -453,8 +456,10 @@ public:
     void ReadBlockFromStream(TStream* S) { ReadBlockFromStreamEx(S, false); }
     void WriteBlockToFile(const std::string& Name);
     void ReadBlockFromFile(const std::string& Name);
-    void DoWithBlock(int32_t Code, void (TCustomMemoSource::*Mark)(), void (TCustomMemoSource::*Op)(), bool KeepCaret);
-    void DoWithBlockStr(int32_t Code, TMemoString (TCustomMemoSource::*Proc)(const TMemoString&) const, bool KeepCaret);
+    void DoWithBlock(int32_t Code, void (TCustomMemoSource::*Mark)(), void (TCustomMemoSource::*Op)(),
+                     bool KeepCaret);
+    void DoWithBlockStr(int32_t Code, TMemoString (TCustomMemoSource::*Proc)(const TMemoString&) const,
+                        bool KeepCaret);
     void UpperCaseBlock();
     void LowerCaseBlock();
     void ToggleBlockCase();

@@ -9,12 +9,12 @@
 
 namespace {
 
-
 // The characters of S at display columns [From, To), padded with blanks to Pad characters.
 TMemoString columnsOf(const TMemoString& E, int32_t From, int32_t To, int32_t Pad)
 {
     TMemoString r;
-    if (From < int32_t(E.size()) && To > From) r = E.substr(size_t(From), size_t(std::min<int32_t>(To, int32_t(E.size())) - From));
+    if (From < int32_t(E.size()) && To > From)
+        r = E.substr(size_t(From), size_t(std::min<int32_t>(To, int32_t(E.size())) - From));
     if (int32_t(r.size()) < Pad) r.append(size_t(Pad - int32_t(r.size())), U' ');
     return r;
 }
@@ -22,21 +22,25 @@ TMemoString columnsOf(const TMemoString& E, int32_t From, int32_t To, int32_t Pa
 std::string bytesOf(const std::string& E, int32_t From, int32_t To, int32_t Pad)
 {
     std::string r;
-    if (From < int32_t(E.size()) && To > From) r = E.substr(size_t(From), size_t(std::min<int32_t>(To, int32_t(E.size())) - From));
+    if (From < int32_t(E.size()) && To > From)
+        r = E.substr(size_t(From), size_t(std::min<int32_t>(To, int32_t(E.size())) - From));
     if (int32_t(r.size()) < Pad) r.append(size_t(Pad - int32_t(r.size())), '\0');
     return r;
 }
 
-}    // namespace
+}  // namespace
 
 // ---- selection state -------------------------------------------------------------------------
 
 void TCustomMemoSource::CheckSelectionType(TSelectionType& Sel)
 {
     if (Sel != stNotSelected) {
-        if (BlockOption == bkNone) Sel = stNotSelected;
-        else if (BlockOption == bkStreamSel) Sel = stStreamSel;
-        else if (BlockOption == bkBlockSel) Sel = stBlockSel;
+        if (BlockOption == bkNone)
+            Sel = stNotSelected;
+        else if (BlockOption == bkStreamSel)
+            Sel = stStreamSel;
+        else if (BlockOption == bkBlockSel)
+            Sel = stBlockSel;
     }
     if (OnGetSelectionType) OnGetSelectionType(this, Sel);
 }
@@ -53,9 +57,12 @@ void TCustomMemoSource::SetBlockOption(TBlockOption O)
 {
     BlockOption = O;
     TSelectionType t = SelectionType;
-    if (t == stStreamSel && O == bkBlockSel) t = stBlockSel;
-    else if (t == stBlockSel && O == bkStreamSel) t = stStreamSel;
-    else if (O == bkNone) t = stNotSelected;
+    if (t == stStreamSel && O == bkBlockSel)
+        t = stBlockSel;
+    else if (t == stBlockSel && O == bkStreamSel)
+        t = stStreamSel;
+    else if (O == bkNone)
+        t = stNotSelected;
     if (t != SelectionType) {
         TMemoUpdateScope u(this, 13);
         SelectionType = t;
@@ -74,7 +81,8 @@ void TCustomMemoSource::SetSelectionRect(const TMemoRect& R)
     BlockEnd->SetPosition(R.Right, R.Bottom);
 }
 
-void TCustomMemoSource::SetSelection(TSelectionType T, int32_t StartChar, int32_t StartLine, int32_t EndChar, int32_t EndLine)
+void TCustomMemoSource::SetSelection(TSelectionType T, int32_t StartChar, int32_t StartLine, int32_t EndChar,
+                                     int32_t EndLine)
 {
     TMemoUpdateScope u(this, 31);
     SelectionType = T;
@@ -85,12 +93,9 @@ bool TCustomMemoSource::IsBlockEmpty(TSelectionType T) const
 {
     const TMemoRect r = GetSelectionRect();
     switch (T) {
-    case stStreamSel:
-        return r.Bottom < r.Top || (r.Bottom == r.Top && r.Right <= r.Left);
-    case stBlockSel:
-        return r.Bottom < r.Top || r.Right < r.Left;
-    default:
-        return true;
+        case stStreamSel: return r.Bottom < r.Top || (r.Bottom == r.Top && r.Right <= r.Left);
+        case stBlockSel: return r.Bottom < r.Top || r.Right < r.Left;
+        default: return true;
     }
 }
 
@@ -98,12 +103,9 @@ bool TCustomMemoSource::IsValidBlockPos(int32_t Char, int32_t Line) const
 {
     const TMemoRect r = GetSelectionRect();
     switch (SelectionType) {
-    case stStreamSel:
-        return (Char == r.Left && Line == r.Top) || (Char == r.Right && Line == r.Bottom);
-    case stBlockSel:
-        return (Line == r.Top || Line == r.Bottom) && (Char == r.Left || Char == r.Right);
-    default:
-        return true;
+        case stStreamSel: return (Char == r.Left && Line == r.Top) || (Char == r.Right && Line == r.Bottom);
+        case stBlockSel: return (Line == r.Top || Line == r.Bottom) && (Char == r.Left || Char == r.Right);
+        default: return true;
     }
 }
 
@@ -242,9 +244,11 @@ void TCustomMemoSource::UnivMark(void (TCustomMemoSource::*Move)(), TSelectionTy
         if (Move) (this->*Move)();
         const int32_t c1 = GetCurChar(), l1 = GetCurLine();
         if (SelType == stBlockSel) {
-            int32_t& col = (R.Left == R.Right) ? (R.Left < c1 ? R.Right : R.Left) : (R.Left < c0 ? R.Right : R.Left);
+            int32_t& col =
+                (R.Left == R.Right) ? (R.Left < c1 ? R.Right : R.Left) : (R.Left < c0 ? R.Right : R.Left);
             col = c1;
-            int32_t& row = (R.Top == R.Bottom) ? (R.Top < l1 ? R.Bottom : R.Top) : (R.Top < l0 ? R.Bottom : R.Top);
+            int32_t& row =
+                (R.Top == R.Bottom) ? (R.Top < l1 ? R.Bottom : R.Top) : (R.Top < l0 ? R.Bottom : R.Top);
             row = l1;
             if (R.Left > R.Right) std::swap(R.Left, R.Right);
             if (R.Top > R.Bottom) std::swap(R.Top, R.Bottom);
@@ -266,8 +270,10 @@ void TCustomMemoSource::UnivMark(void (TCustomMemoSource::*Move)(), TSelectionTy
         if (Move) (this->*Move)();
         const int32_t c1 = GetCurChar(), l1 = GetCurLine();
         if (l1 == l0) {
-            if (c1 > c0) R.Right = c1;
-            else R.Left = c1;
+            if (c1 > c0)
+                R.Right = c1;
+            else
+                R.Left = c1;
         } else if (l1 < l0) {
             R.Left = c1;
             R.Top = l1;
@@ -299,7 +305,8 @@ TMemoLines TCustomMemoSource::GetSelectionLines(bool WithTabs) const
         // Display columns are cut from the expanded text; with WithTabs they are converted to
         // character indices of the stored text instead.
         auto cut = [&](int32_t from, int32_t to, int32_t pad) {
-            if (!WithTabs || S.find(U'\t') == TMemoString::npos) return columnsOf(WithTabs ? S : GetLine(line), from, to, pad);
+            if (!WithTabs || S.find(U'\t') == TMemoString::npos)
+                return columnsOf(WithTabs ? S : GetLine(line), from, to, pad);
             const int32_t a = GetRealTabIndex(S, from);
             const int32_t b = to == MaxInt ? int32_t(S.size()) : GetRealTabIndex(S, to);
             TMemoString t = columnsOf(S, a, std::max(a, b), 0);
@@ -400,8 +407,8 @@ void TCustomMemoSource::DeleteBlock()
 
 bool TCustomMemoSource::CheckOverwriteBlock()
 {
-    if (UpdateCount <= 1 && HasOption(soOverwriteBlocks) && !HasOption(soPersistentBlocks) && SelectionLineCount() > 0 &&
-        !GetReadOnly()) {
+    if (UpdateCount <= 1 && HasOption(soOverwriteBlocks) && !HasOption(soPersistentBlocks) &&
+        SelectionLineCount() > 0 && !GetReadOnly()) {
         DeleteBlock();
         return true;
     }
@@ -486,15 +493,14 @@ void TCustomMemoSource::InsertString(const TMemoString& Text)
     restore();
 }
 
-void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings, const std::vector<std::string>* Colors,
-                                                bool AsColumn)
+void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings,
+                                                const std::vector<std::string>* Colors, bool AsColumn)
 {
     if (Strings.empty()) return;
     const int32_t c0 = GetCurChar(), l0 = GetCurLine();
     const int32_t count = int32_t(Strings.size());
     auto put = [&](int32_t i) {
-        if (Colors && size_t(i) < Colors->size())
-            return InsertEx(Strings[size_t(i)], (*Colors)[size_t(i)]);
+        if (Colors && size_t(i) < Colors->size()) return InsertEx(Strings[size_t(i)], (*Colors)[size_t(i)]);
         Insert(Strings[size_t(i)]);
         return LastInsertLength;
     };
@@ -625,8 +631,8 @@ void TCustomMemoSource::ReadBlockFromFile(const std::string& Name)
 
 // ---- line transformations --------------------------------------------------------------------
 
-void TCustomMemoSource::DoWithBlock(int32_t Code, void (TCustomMemoSource::*Mark)(), void (TCustomMemoSource::*Op)(),
-                                    bool KeepCaret)
+void TCustomMemoSource::DoWithBlock(int32_t Code, void (TCustomMemoSource::*Mark)(),
+                                    void (TCustomMemoSource::*Op)(), bool KeepCaret)
 {
     const TSelectionType t = SelectionType;
     TPosition* bs = CopyPosition(*BlockStart);
@@ -657,7 +663,8 @@ void TCustomMemoSource::DoWithBlock(int32_t Code, void (TCustomMemoSource::*Mark
     finish();
 }
 
-void TCustomMemoSource::DoWithBlockStr(int32_t Code, TMemoString (TCustomMemoSource::*Proc)(const TMemoString&) const,
+void TCustomMemoSource::DoWithBlockStr(int32_t Code,
+                                       TMemoString (TCustomMemoSource::*Proc)(const TMemoString&) const,
                                        bool KeepCaret)
 {
     if (SelectionType == stNotSelected) return;

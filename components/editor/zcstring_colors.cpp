@@ -30,7 +30,7 @@ bool startsWithNoCase(const TMemoString& s, const char* prefix)
     return true;
 }
 
-}    // namespace
+}  // namespace
 
 // A word that reads as a web address (a scheme or "www." in front) or an e-mail address (a
 // name, "@", and a domain with a dot).
@@ -171,10 +171,12 @@ bool TCustomMemoSource::UpdateString(int32_t i)
 
 void TCustomMemoSource::CheckStringItem(TStringItem* Item)
 {
-    if (Item && Item->ColorBytes.size() != Item->LineText.size()) Item->ColorBytes.resize(Item->LineText.size(), '\0');
+    if (Item && Item->ColorBytes.size() != Item->LineText.size())
+        Item->ColorBytes.resize(Item->LineText.size(), '\0');
 }
 
-void TCustomMemoSource::MoveColorData(const std::string& NewColors, std::string& LineColors, int32_t Line, int32_t Index)
+void TCustomMemoSource::MoveColorData(const std::string& NewColors, std::string& LineColors, int32_t Line,
+                                      int32_t Index)
 {
     if (Index < 1) return;
     const size_t at = size_t(Index - 1);

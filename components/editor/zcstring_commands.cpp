@@ -13,7 +13,6 @@ namespace {
 
 bool gOverwrite = false;
 
-
 int32_t leadingBlanks(const TMemoString& E)
 {
     int32_t n = 0;
@@ -24,26 +23,26 @@ int32_t leadingBlanks(const TMemoString& E)
 char32_t closingOf(char32_t c)
 {
     switch (c) {
-    case U'(': return U')';
-    case U'[': return U']';
-    case U'{': return U'}';
-    case U'<': return U'>';
-    default: return 0;
+        case U'(': return U')';
+        case U'[': return U']';
+        case U'{': return U'}';
+        case U'<': return U'>';
+        default: return 0;
     }
 }
 
 char32_t openingOf(char32_t c)
 {
     switch (c) {
-    case U')': return U'(';
-    case U']': return U'[';
-    case U'}': return U'{';
-    case U'>': return U'<';
-    default: return 0;
+        case U')': return U'(';
+        case U']': return U'[';
+        case U'}': return U'{';
+        case U'>': return U'<';
+        default: return 0;
     }
 }
 
-}    // namespace
+}  // namespace
 
 bool TCustomMemoSource::GetOverwrite() { return gOverwrite; }
 
@@ -64,7 +63,7 @@ bool TCustomMemoSource::WordBounds(int32_t Char, int32_t Line, int32_t& WordStar
     WordStart = WordEnd = 0;
     const int32_t len = int32_t(E.size());
     if (len == 0) return false;
-    auto delim = [&](int32_t i1) { return IsDelimiter(E[size_t(i1 - 1)]); };    // 1-based
+    auto delim = [&](int32_t i1) { return IsDelimiter(E[size_t(i1 - 1)]); };  // 1-based
     const int32_t start = int32_t(std::min<int64_t>(int64_t(std::max(Char, 0)) + 1, len));
     int32_t i = start;
     WordStart = i;
@@ -194,14 +193,38 @@ void TCustomMemoSource::CorrectDeleteWordRight()
         JoinLines();
 }
 
-void TCustomMemoSource::UpperCaseWord() { DoWithBlock(36, &TCustomMemoSource::MarkWord, &TCustomMemoSource::UpperCaseBlock, true); }
-void TCustomMemoSource::LowerCaseWord() { DoWithBlock(35, &TCustomMemoSource::MarkWord, &TCustomMemoSource::LowerCaseBlock, true); }
-void TCustomMemoSource::ToggleWordCase() { DoWithBlock(37, &TCustomMemoSource::MarkWord, &TCustomMemoSource::ToggleBlockCase, true); }
-void TCustomMemoSource::CapitalizeWord() { DoWithBlock(62, &TCustomMemoSource::MarkWord, &TCustomMemoSource::CapitalizeBlock, true); }
-void TCustomMemoSource::UpperCaseLine() { DoWithBlock(24, &TCustomMemoSource::MarkLine, &TCustomMemoSource::UpperCaseBlock, true); }
-void TCustomMemoSource::LowerCaseLine() { DoWithBlock(28, &TCustomMemoSource::MarkLine, &TCustomMemoSource::LowerCaseBlock, true); }
-void TCustomMemoSource::ToggleLineCase() { DoWithBlock(29, &TCustomMemoSource::MarkLine, &TCustomMemoSource::ToggleBlockCase, true); }
-void TCustomMemoSource::CapitalizeLine() { DoWithBlock(63, &TCustomMemoSource::MarkLine, &TCustomMemoSource::CapitalizeBlock, true); }
+void TCustomMemoSource::UpperCaseWord()
+{
+    DoWithBlock(36, &TCustomMemoSource::MarkWord, &TCustomMemoSource::UpperCaseBlock, true);
+}
+void TCustomMemoSource::LowerCaseWord()
+{
+    DoWithBlock(35, &TCustomMemoSource::MarkWord, &TCustomMemoSource::LowerCaseBlock, true);
+}
+void TCustomMemoSource::ToggleWordCase()
+{
+    DoWithBlock(37, &TCustomMemoSource::MarkWord, &TCustomMemoSource::ToggleBlockCase, true);
+}
+void TCustomMemoSource::CapitalizeWord()
+{
+    DoWithBlock(62, &TCustomMemoSource::MarkWord, &TCustomMemoSource::CapitalizeBlock, true);
+}
+void TCustomMemoSource::UpperCaseLine()
+{
+    DoWithBlock(24, &TCustomMemoSource::MarkLine, &TCustomMemoSource::UpperCaseBlock, true);
+}
+void TCustomMemoSource::LowerCaseLine()
+{
+    DoWithBlock(28, &TCustomMemoSource::MarkLine, &TCustomMemoSource::LowerCaseBlock, true);
+}
+void TCustomMemoSource::ToggleLineCase()
+{
+    DoWithBlock(29, &TCustomMemoSource::MarkLine, &TCustomMemoSource::ToggleBlockCase, true);
+}
+void TCustomMemoSource::CapitalizeLine()
+{
+    DoWithBlock(63, &TCustomMemoSource::MarkLine, &TCustomMemoSource::CapitalizeBlock, true);
+}
 
 // ---- lines -----------------------------------------------------------------------------------
 
@@ -280,7 +303,8 @@ void TCustomMemoSource::PressEnter()
     const TMemoString T = GetLine(L);
     const bool autoIndent = HasOption(soAutoIndent);
     const bool useTab = HasOption(soUseTabCharacter);
-    const TMemoString S = autoIndent && useTab && HasOption(soUsePrevIndent) ? GetStoredLine(L) : TMemoString();
+    const TMemoString S =
+        autoIndent && useTab && HasOption(soUsePrevIndent) ? GetStoredLine(L) : TMemoString();
     BreakLine();
     int32_t a = 0;
     if (autoIndent) {
@@ -300,7 +324,8 @@ void TCustomMemoSource::PressEnter()
     if (!autoIndent) return;
     if (a > 0) {
         if (useTab && HasOption(soUsePrevIndent) && !S.empty()) {
-            TMemoString pre = S.substr(0, size_t(std::min<int32_t>(GetRealTabIndex(S, a), int32_t(S.size()))));
+            TMemoString pre =
+                S.substr(0, size_t(std::min<int32_t>(GetRealTabIndex(S, a), int32_t(S.size()))));
             for (char32_t& ch : pre)
                 if (ch != U'\t') ch = U' ';
             Insert(pre);
@@ -331,7 +356,8 @@ void TCustomMemoSource::PressTab()
         int32_t k = 0;
         while (GetVirtualTabStop(k) <= c) ++k;
         const int32_t t = GetSmartTabPos(k, c, L);
-        const TMemoString F = HasOption(soUseTabCharacter) ? TMemoString(U"\t") : TMemoString(size_t(std::max(t - c, 0)), U' ');
+        const TMemoString F =
+            HasOption(soUseTabCharacter) ? TMemoString(U"\t") : TMemoString(size_t(std::max(t - c, 0)), U' ');
         if (n >= 2) {
             IndentText = F;
             try {
@@ -484,12 +510,14 @@ int32_t TCustomMemoSource::FindWord(const TMemoString& Word, TMemoPoint P, bool 
         return true;
     };
     if (Forward) {
-        for (size_t at = E.find(Word, size_t(std::max(P.X, 0))); at != TMemoString::npos; at = E.find(Word, at + 1))
+        for (size_t at = E.find(Word, size_t(std::max(P.X, 0))); at != TMemoString::npos;
+             at = E.find(Word, at + 1))
             if (ok(at)) return int32_t(at) + 1;
     } else {
         if (P.X < 2) return 0;
         size_t from = size_t(P.X - 2);
-        for (size_t at = E.rfind(Word, from); at != TMemoString::npos; at = at ? E.rfind(Word, at - 1) : TMemoString::npos)
+        for (size_t at = E.rfind(Word, from); at != TMemoString::npos;
+             at = at ? E.rfind(Word, at - 1) : TMemoString::npos)
             if (ok(at)) return int32_t(at) + 1;
     }
     return 0;

@@ -51,7 +51,8 @@ TMemoString Utf8ToMemo(const std::string& S)
             if ((d & 0xC0) != 0x80) ok = false;
             cp = (cp << 6) | (d & 0x3F);
         }
-        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
             ok = false;
         if (!ok) {
             r.push_back(0xFFFD);
@@ -123,11 +124,12 @@ TMemoSourceUI& defaultUI()
     return ui;
 }
 TMemoSourceUI* gUI = nullptr;
-}    // namespace
+}  // namespace
 
 void TMemoSourceUI::ShowInfo(const std::string& Text)
 {
-    qor::platform::uiService().messageBox(0, "Information", Text, qor::platform::MB_OK | qor::platform::MB_ICONINFORMATION);
+    qor::platform::uiService().messageBox(0, "Information", Text,
+                                          qor::platform::MB_OK | qor::platform::MB_ICONINFORMATION);
 }
 
 TMemoClipboard& MemoClipboard() { return gClipboard ? *gClipboard : localClipboard(); }
@@ -192,7 +194,8 @@ void TInternalStrings::Insert(int32_t i, TMemoString S)
     if (i < 0 || i > Count()) return;
     std::unique_ptr<TStringItem> it = LineClass ? LineClass() : std::make_unique<TStringItem>();
     it->LineText = std::move(S);
-    if (items_.size() == items_.capacity()) items_.reserve(items_.capacity() + std::max<size_t>(items_.capacity() / 2, 64));
+    if (items_.size() == items_.capacity())
+        items_.reserve(items_.capacity() + std::max<size_t>(items_.capacity() / 2, 64));
     items_.insert(items_.begin() + i, it.release());
 }
 
@@ -405,7 +408,8 @@ void TCustomMemoSource::ReportBlockChanged(const TMemoRect& OldR, TSelectionType
 {
     MemoState |= MemoStateBit(msBlockChanged);
     const TMemoRect R = GetSelectionRect();
-    if (OldT == SelectionType && (SelectionType != stBlockSel || (OldR.Left == R.Left && OldR.Right == R.Right))) {
+    if (OldT == SelectionType &&
+        (SelectionType != stBlockSel || (OldR.Left == R.Left && OldR.Right == R.Right))) {
         UpdateChangedLines(std::min(OldR.Top, R.Top), std::max(OldR.Top, R.Top));
         UpdateChangedLines(std::min(OldR.Bottom, R.Bottom), std::max(OldR.Bottom, R.Bottom));
     } else {
@@ -432,17 +436,20 @@ void TCustomMemoSource::EndUpdate()
 
     if (!(GetCaretPoint() == OldPosition) || CenterOnJump) MemoState |= MemoStateBit(msPositionChanged);
     if (SelectionType != stNotSelected && IsBlockEmpty(SelectionType)) SelectionType = stNotSelected;
-    if ((MemoState & (MemoStateBit(msPositionChanged) | MemoStateBit(msEdited))) && !(MemoState & MemoStateBit(msUndo)))
+    if ((MemoState & (MemoStateBit(msPositionChanged) | MemoStateBit(msEdited))) &&
+        !(MemoState & MemoStateBit(msUndo)))
         CurrentRedoList().Clear();
 
-    const TMemoRect oldR{OldBlockStart->Column, OldBlockStart->LineNo, OldBlockEnd->Column, OldBlockEnd->LineNo};
+    const TMemoRect oldR{OldBlockStart->Column, OldBlockStart->LineNo, OldBlockEnd->Column,
+                         OldBlockEnd->LineNo};
     const bool moved = !BlockStart->SameAs(*OldBlockStart) || !BlockEnd->SameAs(*OldBlockEnd);
     if (SelectionType != OldSelectionType) {
         ReportBlockChanged(oldR, OldSelectionType);
     } else if (SelectionType != stNotSelected) {
         if (moved) {
             ReportBlockChanged(oldR, OldSelectionType);
-        } else if (!HasOption(soPersistentBlocks) && (MemoState & MemoStateBit(msPositionChanged)) && KeepSelection == 0) {
+        } else if (!HasOption(soPersistentBlocks) && (MemoState & MemoStateBit(msPositionChanged)) &&
+                   KeepSelection == 0) {
             SelectionType = stNotSelected;
             ReportBlockChanged(oldR, OldSelectionType);
         }
@@ -545,7 +552,10 @@ void TCustomMemoSource::SetROnly(bool Value)
 }
 
 bool TCustomMemoSource::ReadOnlyLine() const { return GetReadOnly() || GetLineReadOnly(GetCurLine()); }
-bool TCustomMemoSource::ReadOnlyNextLine() const { return GetReadOnly() || GetLineReadOnly(GetCurLine() + 1); }
+bool TCustomMemoSource::ReadOnlyNextLine() const
+{
+    return GetReadOnly() || GetLineReadOnly(GetCurLine() + 1);
+}
 
 bool TCustomMemoSource::GetLineReadOnly(int32_t i) const
 {
@@ -663,7 +673,8 @@ void TCustomMemoSource::SetOptions(TStringsOptions Value)
         Value &= ~smart;
     else if ((Value & tab) && (Value & smart))
         Value &= ~tab;
-    const bool beyondRemoved = (Options & OptionBit(soBeyondFileEnd)) && !(Value & OptionBit(soBeyondFileEnd));
+    const bool beyondRemoved =
+        (Options & OptionBit(soBeyondFileEnd)) && !(Value & OptionBit(soBeyondFileEnd));
     Options = Value;
     if (beyondRemoved && GetCurLine() >= GetStrCount() && GetStrCount() > 0) JumpToFileEnd();
 }

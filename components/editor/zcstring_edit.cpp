@@ -123,7 +123,8 @@ void TCustomMemoSource::CursorRight()
     if (HasOption(soLimitEOL)) {
         const int32_t len = ExpandedLength(GetCurLine(), false);
         if (GetCurChar() >= len) {
-            if (SelectionType != stBlockSel && (GetCurLine() + 1 < GetStrCount() || HasOption(soBeyondFileEnd)))
+            if (SelectionType != stBlockSel &&
+                (GetCurLine() + 1 < GetStrCount() || HasOption(soBeyondFileEnd)))
                 Navigate(1, -GetCurChar());
             return;
         }
@@ -274,7 +275,8 @@ bool TCustomMemoSource::Insert(const TMemoString& Text)
         InsertColorData.clear();
         InsertColorDataSet = false;
         if (store) colors.resize(text.size(), '\0');
-        const int32_t count = InsertWithTabs(Text, store ? &newColors : nullptr, text, store ? &colors : nullptr, c + 1);
+        const int32_t count =
+            InsertWithTabs(Text, store ? &newColors : nullptr, text, store ? &colors : nullptr, c + 1);
         const int32_t oldExp = explen;
         it->LineText.swap(text);
         it->LineStates &= uint8_t(~isWasParsed);
@@ -391,7 +393,8 @@ void TCustomMemoSource::DeleteRight(int32_t N)
             r->Text = std::move(removed);
             r->ColorData = std::move(removedColors);
         }
-        const int32_t w = int32_t(std::min<int64_t>(int64_t(GetRelativeTabIndex(old, k + n)) + (int64_t(N) - n) - c, MaxInt));
+        const int32_t w = int32_t(
+            std::min<int64_t>(int64_t(GetRelativeTabIndex(old, k + n)) + (int64_t(N) - n) - c, MaxInt));
         DeleteLastEmptyLine();
         UpdatePositions(soDeleteRight, w);
         BookMarks.CharChanged(L, int32_t(std::min<int64_t>(int64_t(c) + w - 1, MaxInt)), -w);

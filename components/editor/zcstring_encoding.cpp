@@ -4,8 +4,9 @@
 namespace {
 
 const char32_t cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 // Splits characters into lines at CR LF, CR or LF and notes the line ends. Next(c) gives the
@@ -20,8 +21,10 @@ void splitLines(NextChar Next, TDecodedText& D)
     auto endLine = [&](int style) {
         D.Lines.emplace_back(line.begin(), line.end());
         line.clear();
-        if (first < 0) first = style;
-        else if (style != first) D.MixedLineEnds = true;
+        if (first < 0)
+            first = style;
+        else if (style != first)
+            D.MixedLineEnds = true;
         lastWasEnd = true;
     };
     while (Next(c)) {
@@ -45,8 +48,10 @@ void splitLines(NextChar Next, TDecodedText& D)
         lastWasEnd = false;
         line.push_back(c);
     }
-    if (pendingCR) endLine(ofMac);
-    else if (!lastWasEnd && any) D.Lines.emplace_back(line.begin(), line.end());
+    if (pendingCR)
+        endLine(ofMac);
+    else if (!lastWasEnd && any)
+        D.Lines.emplace_back(line.begin(), line.end());
     D.FinalNewline = any && lastWasEnd;
     D.LineEnd = first < 0 ? ofUnix : TOutFormatType(first);
 }
@@ -76,7 +81,7 @@ bool decodeUtf16(const std::string& B, size_t From, bool BigEndian, TMemoString&
     return true;
 }
 
-}    // namespace
+}  // namespace
 
 char32_t Cp1252ToChar(unsigned char B) { return B >= 0x80 && B < 0xA0 ? cp1252High[B - 0x80] : char32_t(B); }
 
@@ -100,17 +105,22 @@ bool IsValidUtf8(const char* Bytes, size_t Size)
         }
         int len;
         char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4, cp = c & 0x07;
+        else
+            return false;
         if (i + size_t(len) > Size) return false;
         for (int k = 1; k < len; ++k) {
             const unsigned d = p[i + size_t(k)];
             if ((d & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (d & 0x3F);
         }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += size_t(len);
     }
@@ -139,7 +149,8 @@ TDecodedText DecodeDocument(const std::string& Bytes)
                     c = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
                     i += 3;
                 } else {
-                    c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+                    c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
+                        (p[i + 3] & 0x3F);
                     i += 4;
                 }
                 return true;
@@ -186,8 +197,8 @@ TDecodedText DecodeDocument(const std::string& Bytes)
     return D;
 }
 
-bool EncodeDocument(const TMemoLines& Lines, TOutFormatType LineEnd, bool FinalNewline, TTextEncoding& Encoding,
-                    bool& HasBOM, std::string& Bytes)
+bool EncodeDocument(const TMemoLines& Lines, TOutFormatType LineEnd, bool FinalNewline,
+                    TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes)
 {
     const TMemoString eol = LineEnd == ofWindows ? U"\r\n" : LineEnd == ofMac ? U"\r" : U"\n";
     size_t total = 0;

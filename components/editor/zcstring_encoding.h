@@ -17,9 +17,9 @@ struct TDecodedText {
     TMemoLines Lines;
     TTextEncoding Encoding = teUtf8;
     bool HasBOM = false;
-    TOutFormatType LineEnd = ofUnix;    // the first line end found (LF when there is none)
-    bool FinalNewline = false;          // the text ends with a line end
-    bool MixedLineEnds = false;         // line ends of more than one style were found
+    TOutFormatType LineEnd = ofUnix;  // the first line end found (LF when there is none)
+    bool FinalNewline = false;        // the text ends with a line end
+    bool MixedLineEnds = false;       // line ends of more than one style were found
 };
 
 TDecodedText DecodeDocument(const std::string& Bytes);
@@ -27,8 +27,8 @@ TDecodedText DecodeDocument(const std::string& Bytes);
 // The lines joined with LineEnd, a line end after the last one when FinalNewline, in the
 // encoding given. A character the encoding cannot hold makes the result UTF-8 (without BOM):
 // Encoding and HasBOM then say what was written, and the result is true.
-bool EncodeDocument(const TMemoLines& Lines, TOutFormatType LineEnd, bool FinalNewline, TTextEncoding& Encoding,
-                    bool& HasBOM, std::string& Bytes);
+bool EncodeDocument(const TMemoLines& Lines, TOutFormatType LineEnd, bool FinalNewline,
+                    TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes);
 
 // The character of a Windows-1252 byte, and the byte of a character (-1: none).
 char32_t Cp1252ToChar(unsigned char B);

@@ -6,14 +6,14 @@
 #include "components/base/zcsystem_files.h"
 #include "platform/classes/streams.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 TMemoWriteProc MemoWriteProc = ::write;
 
@@ -84,7 +84,7 @@ std::string readWholeFile(const std::string& Name)
     return bytes;
 }
 
-}    // namespace
+}  // namespace
 
 // ---- loading ---------------------------------------------------------------------------------
 
@@ -224,7 +224,7 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
     }
     try {
         writeAll(fd, bytes, target);
-        (void)::fchmod(fd, mode);    // a file system without modes keeps its own
+        (void)::fchmod(fd, mode);  // a file system without modes keeps its own
         if (::fsync(fd) != 0) failWith("Cannot write " + target, errno);
     } catch (...) {
         ::close(fd);
@@ -252,12 +252,10 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
                     try {
                         writeAll(bfd, old, bak);
                         copied = ::fsync(bfd) == 0;
-                    } catch (...) {
-                    }
+                    } catch (...) {}
                     copied = ::close(bfd) == 0 && copied;
                 }
-            } catch (...) {
-            }
+            } catch (...) {}
             if (!copied) {
                 ::unlink(bak.c_str());
                 ::unlink(temp.c_str());

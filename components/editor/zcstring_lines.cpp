@@ -14,7 +14,10 @@ std::string TExternalStrings::Get(int Index) const { return MemoToUtf8(source_->
 
 TObject* TExternalStrings::GetObject(int Index) const { return source_->GetStrings()->GetObject(Index); }
 
-void TExternalStrings::PutObject(int Index, TObject* AObject) { source_->GetStrings()->PutObject(Index, AObject); }
+void TExternalStrings::PutObject(int Index, TObject* AObject)
+{
+    source_->GetStrings()->PutObject(Index, AObject);
+}
 
 TMemoString TExternalStrings::prepare(const std::string& S) const
 {

@@ -19,7 +19,8 @@ void TMemoPositionList::Add(const TBookMarkRec& R)
 
 void TMemoPositionList::Sort()
 {
-    std::stable_sort(items_.begin(), items_.end(), [this](const TBookMarkRec& a, const TBookMarkRec& b) { return Less(a, b); });
+    std::stable_sort(items_.begin(), items_.end(),
+                     [this](const TBookMarkRec& a, const TBookMarkRec& b) { return Less(a, b); });
 }
 
 size_t TMemoPositionList::FirstOfLine(int32_t Line) const
@@ -56,7 +57,8 @@ int32_t TMemoBookMarkList::GetBookmarkFromRange(int32_t Line, int32_t FromChar, 
     return 0;
 }
 
-std::vector<TBookMarkRec> TMemoBookMarkList::GetBookmarksFromRange(int32_t Line, int32_t FromChar, int32_t ToChar) const
+std::vector<TBookMarkRec> TMemoBookMarkList::GetBookmarksFromRange(int32_t Line, int32_t FromChar,
+                                                                   int32_t ToChar) const
 {
     std::vector<TBookMarkRec> r;
     for (size_t i = FirstOfLine(Line); i < items_.size() && items_[i].Line == Line; ++i)
@@ -89,7 +91,8 @@ void TMemoBookMarkList::CharChanged(int32_t Line, int32_t Char, int32_t Delta)
 {
     if (Delta == 0) return;
     for (TBookMarkRec& r : items_)
-        if (r.Line == Line && (Delta > 0 ? r.Char >= Char : r.Char > Char)) r.Char = std::max(0, r.Char + Delta);
+        if (r.Line == Line && (Delta > 0 ? r.Char >= Char : r.Char > Char))
+            r.Char = std::max(0, r.Char + Delta);
     Sort();
 }
 
@@ -212,7 +215,8 @@ void TCustomMemoSource::SetImageBit(int32_t Line, int32_t Bit, bool Value)
 {
     TStringItem* it = GetStringItem(Line);
     if (!it || Bit < 0 || Bit >= 16) return;
-    const uint16_t bits = Value ? uint16_t(it->ImageBits | (1u << Bit)) : uint16_t(it->ImageBits & ~(1u << Bit));
+    const uint16_t bits =
+        Value ? uint16_t(it->ImageBits | (1u << Bit)) : uint16_t(it->ImageBits & ~(1u << Bit));
     if (bits == it->ImageBits) return;
     BeginUpdate(53);
     it->ImageBits = bits;
@@ -275,7 +279,8 @@ void TVisibleLinesList::LineChanged(int32_t Line, int32_t Delta)
 {
     auto first = std::upper_bound(items_.begin(), items_.end(), Line);
     for (auto it = first; it != items_.end(); ++it) *it += Delta;
-    if (Delta == -1 && first != items_.end() && first != items_.begin() && *first == *(first - 1)) items_.erase(first);
+    if (Delta == -1 && first != items_.end() && first != items_.begin() && *first == *(first - 1))
+        items_.erase(first);
 }
 
 // ---- folds of the buffer ---------------------------------------------------------------------

@@ -4,10 +4,11 @@
 #include <algorithm>
 
 const TTypeInfo TypeInfoTStringsOption = MakeEnumType(
-    "TStringsOption", {"soBackUnindents", "soGroupUndo", "soBeyondFileEnd", "soForceCutCopy", "soAutoIndent", "soSmartTab",
-                       "soFindTextAtCursor", "soCreateBackups", "soPersistentBlocks", "soOverwriteBlocks", "soLimitEOL",
-                       "soUseTabCharacter", "soCursorOnTabs", "soOptimalFill", "soSelectFoundText",
-                       "soExcludeReadOnlyLines", "soCursorAlwaysOnTabs", "soUsePrevIndent", "soRetainColumn"});
+    "TStringsOption",
+    {"soBackUnindents", "soGroupUndo", "soBeyondFileEnd", "soForceCutCopy", "soAutoIndent", "soSmartTab",
+     "soFindTextAtCursor", "soCreateBackups", "soPersistentBlocks", "soOverwriteBlocks", "soLimitEOL",
+     "soUseTabCharacter", "soCursorOnTabs", "soOptimalFill", "soSelectFoundText", "soExcludeReadOnlyLines",
+     "soCursorAlwaysOnTabs", "soUsePrevIndent", "soRetainColumn"});
 const TTypeInfo TypeInfoTStringsOptions = MakeSetType("TStringsOptions", &TypeInfoTStringsOption);
 
 namespace {
@@ -16,7 +17,7 @@ const TTypeInfo TypeInfoTSearchScope = MakeEnumType("TSearchScope", {"ssGlobal",
 const TTypeInfo TypeInfoTSearchOrigin = MakeEnumType("TSearchOrigin", {"soFromCursor", "soEntireScope"});
 const TTypeInfo TypeInfoTSearchWhere =
     MakeEnumType("TSearchWhere", {"swProjectFiles", "swOpenFiles", "swDirectories", "swOther"});
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TSearchOptions, TOptionExt, "Zcstring")
 {
@@ -63,7 +64,10 @@ void TSearchOptions::InitValues()
     IncludeSubDirs = false;
 }
 
-TSearchOptions* GetSearchOptions() { return static_cast<TSearchOptions*>(GetOptionsByClass(TSearchOptions::StaticClass())); }
+TSearchOptions* GetSearchOptions()
+{
+    return static_cast<TSearchOptions*>(GetOptionsByClass(TSearchOptions::StaticClass()));
+}
 
 void SetSearchOptions(TSearchOptions* O)
 {

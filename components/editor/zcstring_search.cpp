@@ -11,17 +11,17 @@ bool ModalSearchAndReplace = true;
 
 namespace {
 
-
 std::string replaceAll(std::string s, const std::string& what, const std::string& with)
 {
-    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) s.replace(at, what.size(), with);
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+        s.replace(at, what.size(), with);
     return s;
 }
 
 // The 1-based start of Word in S with its start in [From, To] (1-based, ascending or
 // descending), or 0.
-int32_t findPlain(const TMemoString& S, const TMemoString& Word, int32_t From, int32_t To, bool Forward, bool CaseSens,
-                  bool Whole, const TDelimiterSet& D)
+int32_t findPlain(const TMemoString& S, const TMemoString& Word, int32_t From, int32_t To, bool Forward,
+                  bool CaseSens, bool Whole, const TDelimiterSet& D)
 {
     const int32_t len = int32_t(S.size()), m = int32_t(Word.size());
     if (m == 0 || m > len) return 0;
@@ -42,14 +42,16 @@ int32_t findPlain(const TMemoString& S, const TMemoString& Word, int32_t From, i
     if (Forward) {
         const int32_t lo = std::max(From, 1) - 1, hi = std::min(To, len - m + 1) - 1;
         if (CaseSens) {
-            for (size_t s0 = S.find(first, size_t(std::max(lo, 0))); s0 != TMemoString::npos && int32_t(s0) <= hi;
-                 s0 = S.find(first, s0 + 1))
+            for (size_t s0 = S.find(first, size_t(std::max(lo, 0)));
+                 s0 != TMemoString::npos && int32_t(s0) <= hi; s0 = S.find(first, s0 + 1))
                 if (at(int32_t(s0))) return int32_t(s0) + 1;
             return 0;
         }
         for (int32_t s0 = lo; s0 <= hi; ++s0) {
             const char32_t c = S[size_t(s0)];
-            if ((c == first || (c >= 128 || (c >= 'a' && c <= 'z') ? MemoUpCase(c) == first : false)) && at(s0)) return s0 + 1;
+            if ((c == first || (c >= 128 || (c >= 'a' && c <= 'z') ? MemoUpCase(c) == first : false)) &&
+                at(s0))
+                return s0 + 1;
         }
         return 0;
     }
@@ -59,12 +61,18 @@ int32_t findPlain(const TMemoString& S, const TMemoString& Word, int32_t From, i
     return 0;
 }
 
-}    // namespace
+}  // namespace
 
 // ---- options ---------------------------------------------------------------------------------
 
-void TCustomMemoSource::ToggleCaseSensitiveSearch() { GetSearchOptions()->CaseSensitive = !GetSearchOptions()->CaseSensitive; }
-void TCustomMemoSource::ToggleRegularExprSearch() { GetSearchOptions()->RegularExpr = !GetSearchOptions()->RegularExpr; }
+void TCustomMemoSource::ToggleCaseSensitiveSearch()
+{
+    GetSearchOptions()->CaseSensitive = !GetSearchOptions()->CaseSensitive;
+}
+void TCustomMemoSource::ToggleRegularExprSearch()
+{
+    GetSearchOptions()->RegularExpr = !GetSearchOptions()->RegularExpr;
+}
 
 void TCustomMemoSource::SetFoundRect(const TMemoRect& R)
 {
@@ -86,8 +94,8 @@ void TCustomMemoSource::BeforeFindReplace(bool InReplace)
 
 // ---- the line search -------------------------------------------------------------------------
 
-bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions* O, TMemoPoint& P, int32_t& FoundLength,
-                                        const TDelimiterSet& Delimiters)
+bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions* O, TMemoPoint& P,
+                                        int32_t& FoundLength, const TDelimiterSet& Delimiters)
 {
     FoundLength = 0;
     const int32_t n = Lines ? int32_t(Lines->size()) : GetStrCount();
@@ -102,7 +110,8 @@ bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions*
         return scratch;
     };
     if (O->FirstSearch) {
-        if (O->Origin == soEntireScope) P = forward ? TMemoPoint{1, 0} : TMemoPoint{int32_t(lineAt(n - 1).size()), n - 1};
+        if (O->Origin == soEntireScope)
+            P = forward ? TMemoPoint{1, 0} : TMemoPoint{int32_t(lineAt(n - 1).size()), n - 1};
         O->FirstSearch = false;
     }
     TMemoString word = Utf8ToMemo(O->TextToFind);
@@ -134,7 +143,7 @@ bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions*
                 if (p == 0) p = 1;
                 if (forward && p < from) break;
                 if (forward && l == 0 && line == startLine && p == startX) {
-                    from = p + 1;    // the same empty match again: move on
+                    from = p + 1;  // the same empty match again: move on
                     continue;
                 }
                 P = {p, line};
@@ -142,8 +151,9 @@ bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions*
                 return true;
             }
         } else {
-            const int32_t p = forward ? findPlain(S, word, from, len, true, O->CaseSensitive, whole, Delimiters)
-                                      : findPlain(S, word, from, 1, false, O->CaseSensitive, whole, Delimiters);
+            const int32_t p = forward
+                                  ? findPlain(S, word, from, len, true, O->CaseSensitive, whole, Delimiters)
+                                  : findPlain(S, word, from, 1, false, O->CaseSensitive, whole, Delimiters);
             if (p > 0) {
                 P = {p, line};
                 FoundLength = int32_t(word.size());
@@ -263,7 +273,7 @@ bool TCustomMemoSource::ReplaceStep()
     if (answer == mrAll) {
         O->PromptOnReplace = false;
         O->ReplaceAll = true;
-        BeginUpdate(54);    // stays open until the loop ends
+        BeginUpdate(54);  // stays open until the loop ends
     }
     const TMemoString with = Utf8ToMemo(O->ReplaceWith);
     ExpandCollapsed = true;
@@ -350,8 +360,8 @@ void TCustomMemoSource::SmartSearchOptions()
 {
     TSearchOptions* O = GetSearchOptions();
     if (HasOption(soFindTextAtCursor)) O->TextToFind = MemoToUtf8(GetTextAtCursor());
-    const bool inside = SelectionType != stNotSelected &&
-                        (IsPosInBlock(GetCurChar(), GetCurLine()) || IsValidBlockPos(GetCurChar(), GetCurLine()));
+    const bool inside = SelectionType != stNotSelected && (IsPosInBlock(GetCurChar(), GetCurLine()) ||
+                                                           IsValidBlockPos(GetCurChar(), GetCurLine()));
     O->Scope = inside ? ssSelectedText : ssGlobal;
 }
 

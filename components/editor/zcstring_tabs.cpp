@@ -60,7 +60,8 @@ int32_t TCustomMemoSource::NextTabStop(int32_t Col) const
     return last + ((Col - last) / d + 1) * d;
 }
 
-int32_t TCustomMemoSource::ChangeTabStringEx(TMemoString& S, int32_t Index, int32_t& TabNo, char32_t Fill) const
+int32_t TCustomMemoSource::ChangeTabStringEx(TMemoString& S, int32_t Index, int32_t& TabNo,
+                                             char32_t Fill) const
 {
     const int32_t col = Index - 1;
     int32_t stop = GetVirtualTabStop(TabNo);
@@ -100,7 +101,7 @@ int32_t TCustomMemoSource::GetRealTabIndex(const TMemoString& S, int32_t Pos) co
     for (int32_t i = 0; i < n; ++i) {
         if (col >= Pos) return i;
         const int32_t w = S[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
-        if (Pos < col + w) return i + 1;    // inside a tab: the character after it
+        if (Pos < col + w) return i + 1;  // inside a tab: the character after it
         col += w;
     }
     return n + (Pos - col);
@@ -118,7 +119,7 @@ int32_t TCustomMemoSource::GetRelativeTabIndex(const TMemoString& S, int32_t N) 
 int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors, TMemoString& Line,
                                           std::string* LineColors, int32_t Col) const
 {
-    const int32_t c = Col - 1;    // 0-based display column
+    const int32_t c = Col - 1;  // 0-based display column
     int32_t x = 0;
     int32_t p = 0;
     const int32_t n = int32_t(Line.size());
@@ -134,7 +135,7 @@ int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors,
         x += w;
         ++p;
     }
-    if (p >= n && x < c) p = n + (c - x);    // callers pad first; keep the index sane anyway
+    if (p >= n && x < c) p = n + (c - x);  // callers pad first; keep the index sane anyway
     p = std::min(p, n);
     Line.insert(size_t(p), Text);
     if (Colors && LineColors) {
@@ -215,7 +216,8 @@ void TCustomMemoSource::CheckDeltaChar(int32_t Line, int32_t Char, int32_t& Delt
     }
 }
 
-TMemoString TCustomMemoSource::GetSpecialString(int32_t Index, bool Special, char32_t SpaceChar, char32_t TabChar) const
+TMemoString TCustomMemoSource::GetSpecialString(int32_t Index, bool Special, char32_t SpaceChar,
+                                                char32_t TabChar) const
 {
     if (!Special || (SpaceChar == 0 && TabChar == 0)) return GetLine(Index);
     const TMemoString& S = GetStoredLine(Index);

@@ -39,12 +39,12 @@ struct TDelimiterSet {
 // ---- lines -----------------------------------------------------------------------------------
 
 enum TStringItemState : uint8_t {
-    isWasParsed = 1u << 0,    // colour data and end state are valid
+    isWasParsed = 1u << 0,  // colour data and end state are valid
     isReadOnly = 1u << 1,
-    isHidden = 1u << 2,       // the line belongs to a fold body
-    isExpanded = 1u << 3,     // the line heads an open fold
-    isCollapsed = 1u << 4,    // the line heads a closed fold
-    isUserEdited = 1u << 5,   // the text changed since it was loaded: only such lines lose trailing blanks
+    isHidden = 1u << 2,      // the line belongs to a fold body
+    isExpanded = 1u << 3,    // the line heads an open fold
+    isCollapsed = 1u << 4,   // the line heads a closed fold
+    isUserEdited = 1u << 5,  // the text changed since it was loaded: only such lines lose trailing blanks
 };
 using TStringItemStates = uint8_t;
 
@@ -54,16 +54,16 @@ class TStringItem {
 public:
     virtual ~TStringItem() = default;
 
-    TMemoString LineText;           // as stored (real tabs only when tab characters are kept)
-    std::unique_ptr<TMemoString> AuxText;    // carried along for descendants, never filled by the buffer
-    TObject* LineObject = nullptr;  // the owner's object of the line (not owned)
-    std::string ColorBytes;         // one style byte per character of LineText
+    TMemoString LineText;                  // as stored (real tabs only when tab characters are kept)
+    std::unique_ptr<TMemoString> AuxText;  // carried along for descendants, never filled by the buffer
+    TObject* LineObject = nullptr;         // the owner's object of the line (not owned)
+    std::string ColorBytes;                // one style byte per character of LineText
     int32_t EndState = 0;
     int32_t StartState = 0;
-    uint16_t ImageBits = 0;         // gutter images, bit n = image n
+    uint16_t ImageBits = 0;  // gutter images, bit n = image n
     TStringItemStates LineStates = 0;
-    uint8_t LineStyle = 0;          // style of the whole line, 0 = none
-    int32_t PixelHeight = 0;        // measured by the view (0 = not measured)
+    uint8_t LineStyle = 0;    // style of the whole line, 0 = none
+    int32_t PixelHeight = 0;  // measured by the view (0 = not measured)
     int32_t PixelWidth = 0;
     int32_t PixelBase = 0;
 };
@@ -117,10 +117,10 @@ enum TStringsOperation : uint8_t {
 
 struct TUndoRecord {
     TStringsOperation Operation = soNavigate;
-    int32_t DeltaLine = 0;     // soNavigate: lines; soInsert: characters; soUpdateColorData: line
-    int32_t DeltaChar = 0;     // soNavigate: characters; soUpdateColorData: 1-based index
-    TMemoString Text;          // soDeleteRight: the deleted characters
-    std::string ColorData;     // soDeleteRight / soUpdateColorData: colour bytes
+    int32_t DeltaLine = 0;  // soNavigate: lines; soInsert: characters; soUpdateColorData: line
+    int32_t DeltaChar = 0;  // soNavigate: characters; soUpdateColorData: 1-based index
+    TMemoString Text;       // soDeleteRight: the deleted characters
+    std::string ColorData;  // soDeleteRight / soUpdateColorData: colour bytes
     bool GroupStart = false;
     uint8_t GroupCode = 0;
     bool InUndoBlock = false;
@@ -130,7 +130,11 @@ class TUndoList {
 public:
     TUndoRecord* AddUndoRecord();
     void DeleteLast();
-    void Clear() { records_.clear(); records_.shrink_to_fit(); }
+    void Clear()
+    {
+        records_.clear();
+        records_.shrink_to_fit();
+    }
     // Drops records 0..n.
     void ClearToIndex(int32_t n);
     int32_t Count() const { return int32_t(records_.size()); }

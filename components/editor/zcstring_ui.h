@@ -134,23 +134,49 @@ class TMemoSourceUI {
 public:
     virtual ~TMemoSourceUI() = default;
     virtual void ShowInfo(const std::string& Text);
-    virtual int AskReplace(const std::string& Text) { (void)Text; return mrCancel; }
-    virtual int AskSaveChanges(const std::string& Text) { (void)Text; return mrCancel; }
+    virtual int AskReplace(const std::string& Text)
+    {
+        (void)Text;
+        return mrCancel;
+    }
+    virtual int AskSaveChanges(const std::string& Text)
+    {
+        (void)Text;
+        return mrCancel;
+    }
     virtual void BeginWait() {}
     virtual void EndWait() {}
-    virtual TMemoDialog* CreateSearchDialog(TCustomMemoSource* Source) { (void)Source; return nullptr; }
-    virtual TMemoDialog* CreateReplaceDialog(TCustomMemoSource* Source) { (void)Source; return nullptr; }
-    // The shared modeless dialog, made once; Show turns it to Page for Source.
-    virtual TMemoDialog* CreateNotModalSearchDialog(TCustomMemoSource* Source) { (void)Source; return nullptr; }
-    virtual void ShowNotModalSearchDialog(TMemoDialog* Dialog, TCustomMemoSource* Source, int Page, int32_t Line)
+    virtual TMemoDialog* CreateSearchDialog(TCustomMemoSource* Source)
     {
-        (void)Dialog; (void)Source; (void)Page; (void)Line;
+        (void)Source;
+        return nullptr;
+    }
+    virtual TMemoDialog* CreateReplaceDialog(TCustomMemoSource* Source)
+    {
+        (void)Source;
+        return nullptr;
+    }
+    // The shared modeless dialog, made once; Show turns it to Page for Source.
+    virtual TMemoDialog* CreateNotModalSearchDialog(TCustomMemoSource* Source)
+    {
+        (void)Source;
+        return nullptr;
+    }
+    virtual void ShowNotModalSearchDialog(TMemoDialog* Dialog, TCustomMemoSource* Source, int Page,
+                                          int32_t Line)
+    {
+        (void)Dialog;
+        (void)Source;
+        (void)Page;
+        (void)Line;
     }
     // The modeless dialog's buffer goes away: the dialog drops it and closes.
     virtual void SourceDestroyed(TCustomMemoSource* Source) { (void)Source; }
     virtual bool ReadInteger(const std::string& Caption, const std::string& Prompt, int32_t& Value)
     {
-        (void)Caption; (void)Prompt; (void)Value;
+        (void)Caption;
+        (void)Prompt;
+        (void)Value;
         return false;
     }
 };

@@ -129,36 +129,28 @@ bool TCustomMemoSource::IsSourceModified()
 void TCustomMemoSource::ReplayRecord(const TUndoRecord& R)
 {
     switch (R.Operation) {
-    case soNavigate:
-        Navigate(-R.DeltaLine, -R.DeltaChar);
-        break;
-    case soInsert:
-        DeleteRight(R.DeltaLine);
-        break;
-    case soBreakLine:
-        JoinLines();
-        break;
-    case soJoinLines:
-        BreakLine();
-        break;
-    case soDeleteRight:
-        if (StoreColorData() && !R.ColorData.empty())
-            InsertEx(R.Text, R.ColorData);
-        else
-            Insert(R.Text);
-        break;
-    case soUpdateColorData:
-        if (StoreColorData() && !R.ColorData.empty()) {
-            if (TStringItem* it = GetStringItem(R.DeltaLine)) {
-                MoveColorData(R.ColorData, it->ColorBytes, R.DeltaLine, R.DeltaChar);
-                it->LineStates &= uint8_t(~isWasParsed);
-                const bool skip = SkipUrlParse;
-                SkipUrlParse = true;
-                UpdateString(R.DeltaLine);
-                SkipUrlParse = skip;
+        case soNavigate: Navigate(-R.DeltaLine, -R.DeltaChar); break;
+        case soInsert: DeleteRight(R.DeltaLine); break;
+        case soBreakLine: JoinLines(); break;
+        case soJoinLines: BreakLine(); break;
+        case soDeleteRight:
+            if (StoreColorData() && !R.ColorData.empty())
+                InsertEx(R.Text, R.ColorData);
+            else
+                Insert(R.Text);
+            break;
+        case soUpdateColorData:
+            if (StoreColorData() && !R.ColorData.empty()) {
+                if (TStringItem* it = GetStringItem(R.DeltaLine)) {
+                    MoveColorData(R.ColorData, it->ColorBytes, R.DeltaLine, R.DeltaChar);
+                    it->LineStates &= uint8_t(~isWasParsed);
+                    const bool skip = SkipUrlParse;
+                    SkipUrlParse = true;
+                    UpdateString(R.DeltaLine);
+                    SkipUrlParse = skip;
+                }
             }
-        }
-        break;
+            break;
     }
 }
 

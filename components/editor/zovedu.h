@@ -25,7 +25,8 @@
 class TCustomZOVedu;
 
 using TJumpToUrlEvent = TEvent<void(TObject* Sender, const std::string& Url, bool& Handled)>;
-using TClickGutterEvent = TEvent<void(TObject* Sender, int32_t LinePos, int32_t ImageIndex, TShiftState Shift)>;
+using TClickGutterEvent =
+    TEvent<void(TObject* Sender, int32_t LinePos, int32_t ImageIndex, TShiftState Shift)>;
 
 // Whether a web-address hot spot may be handed to the desktop: http, https, mailto and bare
 // "www." addresses only.
@@ -178,7 +179,7 @@ public:
 
     TColor SelColor = clHighlightText;
     TColor SelBackColor = clHighlight;
-    TColor MatchColor = 0x00FF00;    // lime
+    TColor MatchColor = 0x00FF00;  // lime
     TColor MatchBackColor = clWindowText;
     TColor LineNumColor = 0;
     TColor GutterLineColor = 0x808080;

@@ -6,13 +6,13 @@
 #include "platform/visual/scrollbars.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QStyleHints>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QMimeData>
+#include <QStyleHints>
 #include <QWidget>
 
 #include <algorithm>
@@ -111,7 +111,7 @@ private:
     TCustomZOVedu* view_;
 };
 
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TCustomZOVedu, TZcCustomControl, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TZOVedu, TCustomZOVedu, "Zovedu") {}
@@ -305,20 +305,19 @@ void TCustomZOVedu::FontOnChange(TObject*) { metricsChanged(); }
 void TCustomZOVedu::SetHostColors(TUpdateMemoColors Kind, TColor Fore, TColor Back)
 {
     switch (Kind) {
-    case mcText:
-        font_->SetColor(Fore);
-        SetColor(Back);
-        break;
-    case mcSelection:
-        SelColor = Fore;
-        SelBackColor = Back;
-        break;
-    case mcSearchMatch:
-        MatchColor = Fore;
-        MatchBackColor = Back;
-        break;
-    default:
-        break;
+        case mcText:
+            font_->SetColor(Fore);
+            SetColor(Back);
+            break;
+        case mcSelection:
+            SelColor = Fore;
+            SelBackColor = Back;
+            break;
+        case mcSearchMatch:
+            MatchColor = Fore;
+            MatchBackColor = Back;
+            break;
+        default: break;
     }
     Invalidate();
 }
@@ -549,12 +548,16 @@ void TCustomZOVedu::MakeCaretVisible()
     TCustomMemoSource* s = GetSource();
     const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
     const int32_t vis = VisibleLineCount();
-    if (vl < winLine_) SetWinLine(vl);
-    else if (vl >= winLine_ + vis) SetWinLine(vl - vis + 1);
+    if (vl < winLine_)
+        SetWinLine(vl);
+    else if (vl >= winLine_ + vis)
+        SetWinLine(vl - vis + 1);
     if (!wordWrap_) {
         const int32_t c = s->GetCurChar(), chars = VisibleCharCount();
-        if (c < winChar_) SetWinChar(c);
-        else if (c >= winChar_ + chars) SetWinChar(c - chars + 1);
+        if (c < winChar_)
+            SetWinChar(c);
+        else if (c >= winChar_ + chars)
+            SetWinChar(c - chars + 1);
     }
 }
 
@@ -681,7 +684,8 @@ void TCustomZOVedu::Paint()
     const int lh = lineHeight_;
     const int textX = PaintX();
     const int right = ClientWidth();
-    for (int row = 0, y = 0; y < ClientHeight(); ++row, y += lh) paintLine(C, winLine_ + row, y, textX, right);
+    for (int row = 0, y = 0; y < ClientHeight(); ++row, y += lh)
+        paintLine(C, winLine_ + row, y, textX, right);
     if (HasOption(moDrawMargin)) {
         const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
         if (x >= textX && x < right) {
@@ -715,7 +719,7 @@ void TCustomZOVedu::paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t
             const int size = std::min(lh - 2, gw - 4);
             if (size > 4) {
                 const TRect r{2, Y + 1, 2 + size, Y + 1 + size};
-                C->GetBrush()->SetColor(0x00A5FF);    // orange
+                C->GetBrush()->SetColor(0x00A5FF);  // orange
                 C->GetPen()->SetColor(0x004080);
                 C->Rectangle(r);
                 C->GetBrush()->SetColor(0x00A5FF);
@@ -866,11 +870,17 @@ void TCustomZOVedu::KeyDown(uint16_t& Key, TShiftState Shift)
     // A modifier pressed on its own is part of the next chord key, not a key of its own: it
     // must not end a pending chord.
     switch (Key) {
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LSHIFT: case VK_RSHIFT:
-    case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU: case VK_CAPITAL:
-        return;
-    default:
-        TZcCustomControl::KeyDown(Key, Shift);
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+        case VK_LMENU:
+        case VK_RMENU:
+        case VK_CAPITAL: return;
+        default: TZcCustomControl::KeyDown(Key, Shift);
     }
 }
 
@@ -884,7 +894,8 @@ bool TCustomZOVedu::InsertChar(char32_t Ch)
     s->BeginUpdate(5);
     try {
         s->CheckOverwriteBlock();
-        if (TCustomMemoSource::GetOverwrite() && s->GetCurChar() < int32_t(s->GetLine(s->GetCurLine()).size()))
+        if (TCustomMemoSource::GetOverwrite() &&
+            s->GetCurChar() < int32_t(s->GetLine(s->GetCurLine()).size()))
             s->DeleteRight(1);
         const int32_t c0 = s->GetCurChar();
         if (s->Insert(TMemoString(1, Ch))) s->JumpToChar(c0 + s->LastInsertLength);
@@ -899,64 +910,65 @@ bool TCustomZOVedu::InsertChar(char32_t Ch)
 void TCustomZOVedu::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
-    case cmUpdateOptions:
-        if (useGlobalOptions_) LoadGlobalOptions();
-        return;
-    case WM_GETDLGCODE:
-        Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-        return;
-    case WM_SETFOCUS:
-        TZcCustomControl::WndProc(Message);
-        GetSource()->ActiveMemo = this;
-        restartBlink();
-        return;
-    case WM_KILLFOCUS:
-        CancelDragging();
-        TZcCustomControl::WndProc(Message);
-        caretOn_ = false;
-        if (HandleAllocated()) KillTimer(GetHandle(), BlinkTimer);
-        Invalidate();
-        return;
-    case WM_TIMER:
-        if (Message.WParam == BlinkTimer) {
-            blink();
+        case cmUpdateOptions:
+            if (useGlobalOptions_) LoadGlobalOptions();
             return;
-        }
-        if (Message.WParam == SelTimer) {
-            DoSelTimer();
+        case WM_GETDLGCODE:
+            Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
             return;
-        }
-        break;
-    case WM_VSCROLL:
-    case WM_HSCROLL: {
-        const bool vert = Message.Msg == WM_VSCROLL;
-        const int code = int(Message.WParam & 0xFFFF);
-        const int32_t page = vert ? VisibleLineCount() : VisibleCharCount();
-        int32_t pos = vert ? winLine_ : winChar_;
-        switch (code) {
-        case SB_LINEUP: --pos; break;
-        case SB_LINEDOWN: ++pos; break;
-        case SB_PAGEUP: pos -= page; break;
-        case SB_PAGEDOWN: pos += page; break;
-        case SB_TOP: pos = 0; break;
-        case SB_BOTTOM: pos = vert ? VisualLineCount() - 1 : horzMaxPos_ - 1; break;
-        case SB_THUMBTRACK:
-            if (!HasOption(moThumbTracking)) return;
-            [[fallthrough]];
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si;
-            si.fMask = SIF_TRACKPOS;
-            if (GetScrollInfo(GetHandle(), vert ? SB_VERT : SB_HORZ, si)) pos = si.nTrackPos;
+        case WM_SETFOCUS:
+            TZcCustomControl::WndProc(Message);
+            GetSource()->ActiveMemo = this;
+            restartBlink();
+            return;
+        case WM_KILLFOCUS:
+            CancelDragging();
+            TZcCustomControl::WndProc(Message);
+            caretOn_ = false;
+            if (HandleAllocated()) KillTimer(GetHandle(), BlinkTimer);
+            Invalidate();
+            return;
+        case WM_TIMER:
+            if (Message.WParam == BlinkTimer) {
+                blink();
+                return;
+            }
+            if (Message.WParam == SelTimer) {
+                DoSelTimer();
+                return;
+            }
             break;
+        case WM_VSCROLL:
+        case WM_HSCROLL: {
+            const bool vert = Message.Msg == WM_VSCROLL;
+            const int code = int(Message.WParam & 0xFFFF);
+            const int32_t page = vert ? VisibleLineCount() : VisibleCharCount();
+            int32_t pos = vert ? winLine_ : winChar_;
+            switch (code) {
+                case SB_LINEUP: --pos; break;
+                case SB_LINEDOWN: ++pos; break;
+                case SB_PAGEUP: pos -= page; break;
+                case SB_PAGEDOWN: pos += page; break;
+                case SB_TOP: pos = 0; break;
+                case SB_BOTTOM: pos = vert ? VisualLineCount() - 1 : horzMaxPos_ - 1; break;
+                case SB_THUMBTRACK:
+                    if (!HasOption(moThumbTracking)) return;
+                    [[fallthrough]];
+                case SB_THUMBPOSITION: {
+                    SCROLLINFO si;
+                    si.fMask = SIF_TRACKPOS;
+                    if (GetScrollInfo(GetHandle(), vert ? SB_VERT : SB_HORZ, si)) pos = si.nTrackPos;
+                    break;
+                }
+                default: return;
+            }
+            if (vert)
+                SetWinLine(pos);
+            else
+                SetWinChar(pos);
+            return;
         }
-        default: return;
-        }
-        if (vert) SetWinLine(pos);
-        else SetWinChar(pos);
-        return;
-    }
-    default:
-        break;
+        default: break;
     }
     TZcCustomControl::WndProc(Message);
 }
@@ -1052,8 +1064,10 @@ void TCustomZOVedu::markWith(void (TCustomZOVedu::*Move)(), TSelectionType T)
     s->BeginUpdate(16);
     try {
         for (int32_t i = 0; i < std::abs(delta); ++i) {
-            if (T == stBlockSel) delta > 0 ? s->MarkColDown() : s->MarkColUp();
-            else delta > 0 ? s->MarkDown() : s->MarkUp();
+            if (T == stBlockSel)
+                delta > 0 ? s->MarkColDown() : s->MarkColUp();
+            else
+                delta > 0 ? s->MarkDown() : s->MarkUp();
         }
     } catch (...) {
         s->EndUpdate();
@@ -1093,7 +1107,8 @@ void TCustomZOVedu::MemoJumpToLineEnd()
     int32_t l, st;
     VisualToBuffer(vl, l, st);
     int32_t end = int32_t(s->GetLine(l).size());
-    if (vl + 1 < int32_t(wrap_.size()) && wrap_[size_t(vl + 1)].Line == l) end = wrap_[size_t(vl + 1)].Start - 1;
+    if (vl + 1 < int32_t(wrap_.size()) && wrap_[size_t(vl + 1)].Line == l)
+        end = wrap_[size_t(vl + 1)].Start - 1;
     s->JumpTo(std::max(st, end), l);
 }
 
@@ -1293,8 +1308,10 @@ void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
             hadDbl_ = true;
             if (X >= PaintX()) {
                 editState_ = 3;
-                if (HasOption(moDblClickLine)) s->MarkLine();
-                else s->MarkWordWithType(WordSelectionType);
+                if (HasOption(moDblClickLine))
+                    s->MarkLine();
+                else
+                    s->MarkWordWithType(WordSelectionType);
             }
         } else if (!HasOption(moDblClickLine) && HasOption(moTripleClick) && hadDbl_ &&
                    sinceDbl < QApplication::doubleClickInterval() && X >= PaintX() &&
@@ -1304,8 +1321,8 @@ void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
             hadDbl_ = false;
         } else if (editState_ == 0) {
             const TMemoPoint c = s->GetCaretPoint();
-            if (s->GetSelectionType() != stNotSelected && s->IsPosInBlock(c.X, c.Y) && !HasOption(moDisableDrag) &&
-                !s->GetReadOnly() && !(Shift & ssShift)) {
+            if (s->GetSelectionType() != stNotSelected && s->IsPosInBlock(c.X, c.Y) &&
+                !HasOption(moDisableDrag) && !s->GetReadOnly() && !(Shift & ssShift)) {
                 editState_ = 2;
                 anchor_ = c;
             } else {
@@ -1317,7 +1334,7 @@ void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
                     if (s->GetSelectionType() != stNotSelected) {
                         const TMemoRect r = s->GetSelectionRect();
                         a = (before.X == r.Left && before.Y == r.Top) ? TMemoPoint{r.Right, r.Bottom}
-                                                                     : TMemoPoint{r.Left, r.Top};
+                                                                      : TMemoPoint{r.Left, r.Top};
                     }
                     anchor_ = a;
                     lastMouse_ = {-1, -1};
@@ -1356,21 +1373,18 @@ void TCustomZOVedu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
     TCustomMemoSource* s = GetSource();
     if (Button == mbLeft) {
         switch (editState_) {
-        case 0:
-            break;
-        case 1:
-            killSelTimer();
-            if (!s->IsValidBlockPos(s->GetCurChar(), s->GetCurLine())) s->ClearSelection();
-            break;
-        case 2: {
-            killSelTimer();
-            const bool done = s->MoveBlockEx(!(Shift & ssCtrl));
-            if (!done) s->ClearSelection();
-            break;
-        }
-        default:
-            editState_ = 0;
-            break;
+            case 0: break;
+            case 1:
+                killSelTimer();
+                if (!s->IsValidBlockPos(s->GetCurChar(), s->GetCurLine())) s->ClearSelection();
+                break;
+            case 2: {
+                killSelTimer();
+                const bool done = s->MoveBlockEx(!(Shift & ssCtrl));
+                if (!done) s->ClearSelection();
+                break;
+            }
+            default: editState_ = 0; break;
         }
         if (pressedHot_ && editState_ == 0 && s->HighlightUrls) {
             std::string url;

@@ -5,11 +5,13 @@
 
 const TTypeInfo TypeInfoTMemoOption = MakeEnumType(
     "TMemoOption",
-    {"moDrawMargin", "moDrawGutter", "moThumbTracking", "moDblClickLine", "moColorSyntax", "moLineNumbers",
-     "moOverwriteCaret", "moLeftIndent", "moDisableDrag", "moSelectOnlyText", "moLineNumbersOnGutter",
-     "moNotePadCursorStyle", "moBreakWordAtMargin", "moDrawSpecialSymbols", "moDisableRightClickMove",
-     "moColoredLineStyle", "moDisableInvertedSel", "moHideInvisibleLines", "moDrawLineBookmarks", "moShowScrollHint",
-     "moUseReadOnlyColor", "moExtendedSel", "moCenterOnBookmark", "moTripleClick", "moLimitLineNumbers"});
+    {"moDrawMargin",         "moDrawGutter",         "moThumbTracking",         "moDblClickLine",
+     "moColorSyntax",        "moLineNumbers",        "moOverwriteCaret",        "moLeftIndent",
+     "moDisableDrag",        "moSelectOnlyText",     "moLineNumbersOnGutter",   "moNotePadCursorStyle",
+     "moBreakWordAtMargin",  "moDrawSpecialSymbols", "moDisableRightClickMove", "moColoredLineStyle",
+     "moDisableInvertedSel", "moHideInvisibleLines", "moDrawLineBookmarks",     "moShowScrollHint",
+     "moUseReadOnlyColor",   "moExtendedSel",        "moCenterOnBookmark",      "moTripleClick",
+     "moLimitLineNumbers"});
 const TTypeInfo TypeInfoTMemoOptions = MakeSetType("TMemoOptions", &TypeInfoTMemoOption);
 
 namespace {
@@ -18,7 +20,7 @@ int32_t clampMargin(int32_t v) { return std::max<int32_t>(2, v); }
 int32_t clampGutter(int32_t v) { return std::max<int32_t>(5, v); }
 const TMemoOptions DefaultEnvOptions = MemoOptionBit(moDrawMargin) | MemoOptionBit(moDrawGutter) |
                                        MemoOptionBit(moThumbTracking) | MemoOptionBit(moColorSyntax);
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TMemoEnvOptions, TOptionExt, "Zovedu")
 {
@@ -111,13 +113,13 @@ void TMemoEnvOptions::Update()
     }
 }
 
-#define QOR_ENV_SETTER(Name, Type, field, expr)       \
-    void TMemoEnvOptions::Set##Name(Type v)            \
-    {                                                  \
-        v = expr;                                      \
-        if (v == field) return;                        \
-        field = v;                                     \
-        Update();                                      \
+#define QOR_ENV_SETTER(Name, Type, field, expr) \
+    void TMemoEnvOptions::Set##Name(Type v)     \
+    {                                           \
+        v = expr;                               \
+        if (v == field) return;                 \
+        field = v;                              \
+        Update();                               \
     }
 QOR_ENV_SETTER(Options, TMemoOptions, options_, v)
 QOR_ENV_SETTER(MarginPos, int32_t, marginPos_, clampMargin(v))

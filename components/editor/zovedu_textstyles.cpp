@@ -18,6 +18,7 @@ struct ColorName {
     TColor value;
     const char* name;
 };
+// clang-format off
 const ColorName colorNames[] = {
     {0x000000, "clBlack"}, {0x000080, "clMaroon"}, {0x008000, "clGreen"}, {0x008080, "clOlive"},
     {0x800000, "clNavy"}, {0x800080, "clPurple"}, {0x808000, "clTeal"}, {0x808080, "clGray"},
@@ -34,6 +35,7 @@ const ColorName colorNames[] = {
     {TColor(0x80000015), "cl3DDkShadow"}, {TColor(0x80000016), "cl3DLight"}, {TColor(0x80000017), "clInfoText"},
     {TColor(0x80000018), "clInfoBk"},
 };
+// clang-format on
 
 bool identToColor(const std::string& ident, int64_t& value)
 {
@@ -56,13 +58,14 @@ bool colorToIdent(int64_t value, std::string& ident)
 }
 
 const TTypeInfo TypeInfoStyleColor = MakeIntType("TColor", otSLong, &identToColor, &colorToIdent);
-const TTypeInfo TypeInfoFontStyle = MakeEnumType("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+const TTypeInfo TypeInfoFontStyle =
+    MakeEnumType("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
 const TTypeInfo TypeInfoFontStyles = MakeSetType("TFontStyles", &TypeInfoFontStyle);
 const TTypeInfo TypeInfoFontPitch = MakeEnumType("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"});
 const TTypeInfo TypeInfoTUpdateMemoColors =
     MakeEnumType("TUpdateMemoColors", {"mcNone", "mcText", "mcSelection", "mcSearchMatch"});
 
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TMemoFont, TPersistent, "Zovedu")
 {
@@ -78,9 +81,12 @@ QOR_IMPLEMENT_CLASS(TMemoFont, TPersistent, "Zovedu")
 QOR_IMPLEMENT_CLASS(TTextStyle, TZcNamedItem, "Zovedu")
 {
     b.Str("Name", &TTextStyle::GetName, &TTextStyle::SetName);
-    b.Int("Color", &TTextStyle::GetColor, &TTextStyle::SetColor, &TypeInfoStyleColor).Stored(&TTextStyle::IsColorStored);
-    b.Obj("Font", &TTextStyle::GetFont, &TTextStyle::SetFont, &TMemoFont::StaticClass).Stored(&TTextStyle::IsFontStored);
-    b.Enum("UpdateMemoColors", &TypeInfoTUpdateMemoColors, &TTextStyle::GetUpdateMemoColors, &TTextStyle::SetUpdateMemoColors);
+    b.Int("Color", &TTextStyle::GetColor, &TTextStyle::SetColor, &TypeInfoStyleColor)
+        .Stored(&TTextStyle::IsColorStored);
+    b.Obj("Font", &TTextStyle::GetFont, &TTextStyle::SetFont, &TMemoFont::StaticClass)
+        .Stored(&TTextStyle::IsFontStored);
+    b.Enum("UpdateMemoColors", &TypeInfoTUpdateMemoColors, &TTextStyle::GetUpdateMemoColors,
+           &TTextStyle::SetUpdateMemoColors);
     b.Bool("UseMemoColor", &TTextStyle::GetUseMemoColor, &TTextStyle::SetUseMemoColor);
     b.Bool("UseMemoFont", &TTextStyle::GetUseMemoFont, &TTextStyle::SetUseMemoFont);
     b.Bool("UpperCase", &TTextStyle::GetUpperCase, &TTextStyle::SetUpperCase).Default(0);
@@ -108,8 +114,8 @@ void TMemoFont::Assign(TPersistent* Source)
 
 bool TMemoFont::SameAs(const TMemoFont& o) const
 {
-    return name_ == o.name_ && height_ == o.height_ && color_ == o.color_ && style_ == o.style_ && pitch_ == o.pitch_ &&
-           charset_ == o.charset_;
+    return name_ == o.name_ && height_ == o.height_ && color_ == o.color_ && style_ == o.style_ &&
+           pitch_ == o.pitch_ && charset_ == o.charset_;
 }
 
 void TMemoFont::changed()
@@ -117,12 +123,12 @@ void TMemoFont::changed()
     if (OnChange) OnChange(this);
 }
 
-#define QOR_FONT_SETTER(Setter, Field, Type)                                                        \
-    void TMemoFont::Setter(Type v)                                                                  \
-    {                                                                                               \
-        if (v == Field) return;                                                                     \
-        Field = v;                                                                                  \
-        changed();                                                                                  \
+#define QOR_FONT_SETTER(Setter, Field, Type) \
+    void TMemoFont::Setter(Type v)           \
+    {                                        \
+        if (v == Field) return;              \
+        Field = v;                           \
+        changed();                           \
     }
 QOR_FONT_SETTER(SetName, name_, const std::string&)
 QOR_FONT_SETTER(SetHeight, height_, int32_t)
@@ -279,8 +285,9 @@ TTextStyle* TTextStyles::AddStyle(const std::string& Name, TColor FontColor, TCo
     return s;
 }
 
-TTextStyle* TTextStyles::AddStyleEx(const std::string& Name, TColor FontColor, TColor Color, TMemoFontStyles FontStyle,
-                                    TUpdateMemoColors UpdateMemoColors, bool UseMemoFont, bool UseMemoColor)
+TTextStyle* TTextStyles::AddStyleEx(const std::string& Name, TColor FontColor, TColor Color,
+                                    TMemoFontStyles FontStyle, TUpdateMemoColors UpdateMemoColors,
+                                    bool UseMemoFont, bool UseMemoColor)
 {
     BeginUpdate();
     TTextStyle* s = nullptr;
@@ -311,24 +318,37 @@ void TTextStyles::SetDefaultStyles()
     };
     constexpr TMemoFontStyles B = 1, I = 2, U = 4;
     static const Def defs[] = {
-        {"Whitespace", kBlack, kWindow, 0, mcNone},       {"String", kMaroon, kWindow, 0, mcNone},
-        {"Comment", kGray, kWindow, I, mcNone},           {"Identifier", kBlack, kWindow, 0, mcNone},
-        {"Integer", kGreen, kWindow, 0, mcNone},          {"Float", kGreen, kWindow, 0, mcNone},
-        {"Reserved words", kBlue, kWindow, B, mcNone},    {"Delimiters", kBlack, kWindow, 0, mcNone},
-        {"Defines", kGreen, kWindow, 0, mcNone},          {"Assembler", kGreen, kWindow, 0, mcNone},
-        {"Html tags", kBlue, kWindow, 0, mcNone},         {"Html params", kBlue, kWindow, 0, mcNone},
-        {"Url", kBlue, kWindow, U, mcNone},               {"BreakPoint", kWindow, kRed, 0, mcNone},
-        {"Error line", kWindow, kMaroon, 0, mcNone},      {"Marked Block", kWhite, kNavy, 0, mcSelection},
-        {"Search Match", kLime, kBlack, 0, mcSearchMatch}, {"Emphasis", kBlack, kWindow, B, mcNone},
-        {"System Variable", kBlue, kWindow, 0, mcNone},   {"Script Whitespace", kTeal, kWindow, 0, mcNone},
-        {"Script Delimiters", kBlack, kWindow, 0, mcNone}, {"Script Comment", kGray, kWindow, I, mcNone},
-        {"Script String", kMaroon, kWindow, 0, mcNone},   {"Script Number", kBlue, kWindow, 0, mcNone},
+        {"Whitespace", kBlack, kWindow, 0, mcNone},
+        {"String", kMaroon, kWindow, 0, mcNone},
+        {"Comment", kGray, kWindow, I, mcNone},
+        {"Identifier", kBlack, kWindow, 0, mcNone},
+        {"Integer", kGreen, kWindow, 0, mcNone},
+        {"Float", kGreen, kWindow, 0, mcNone},
+        {"Reserved words", kBlue, kWindow, B, mcNone},
+        {"Delimiters", kBlack, kWindow, 0, mcNone},
+        {"Defines", kGreen, kWindow, 0, mcNone},
+        {"Assembler", kGreen, kWindow, 0, mcNone},
+        {"Html tags", kBlue, kWindow, 0, mcNone},
+        {"Html params", kBlue, kWindow, 0, mcNone},
+        {"Url", kBlue, kWindow, U, mcNone},
+        {"BreakPoint", kWindow, kRed, 0, mcNone},
+        {"Error line", kWindow, kMaroon, 0, mcNone},
+        {"Marked Block", kWhite, kNavy, 0, mcSelection},
+        {"Search Match", kLime, kBlack, 0, mcSearchMatch},
+        {"Emphasis", kBlack, kWindow, B, mcNone},
+        {"System Variable", kBlue, kWindow, 0, mcNone},
+        {"Script Whitespace", kTeal, kWindow, 0, mcNone},
+        {"Script Delimiters", kBlack, kWindow, 0, mcNone},
+        {"Script Comment", kGray, kWindow, I, mcNone},
+        {"Script String", kMaroon, kWindow, 0, mcNone},
+        {"Script Number", kBlue, kWindow, 0, mcNone},
         {"Script ResWord", kBlack, kWindow, B, mcNone},
     };
     BeginParserUpdate();
     try {
         Clear();
-        for (const Def& d : defs) AddStyleEx(d.name, d.fore, d.back, d.style, d.update, false, d.back == kWindow);
+        for (const Def& d : defs)
+            AddStyleEx(d.name, d.fore, d.back, d.style, d.update, false, d.back == kWindow);
     } catch (...) {
         EndParserUpdate();
         throw;
@@ -402,8 +422,9 @@ void TTextStyles::SaveColorStylesToFile(const std::string& FileName)
 
 void RemoveExtraStyles(TTextStyles* Styles)
 {
-    static const char* extra[] = {"Emphasis",       "System Variable", "Script Whitespace", "Script Delimiters",
-                                  "Script Comment", "Script String",   "Script Number",     "Script ResWord"};
+    static const char* extra[] = {"Emphasis",          "System Variable", "Script Whitespace",
+                                  "Script Delimiters", "Script Comment",  "Script String",
+                                  "Script Number",     "Script ResWord"};
     for (int i = Styles->Count() - 1; i >= 0; --i)
         for (const char* e : extra)
             if (SameText(Styles->GetItem(i)->Name, e)) {

@@ -63,7 +63,7 @@ private:
     void changed();
     std::string name_ = "Courier New";
     int32_t height_ = -13;
-    TColor color_ = int32_t(0x80000008);    // the window text colour
+    TColor color_ = int32_t(0x80000008);  // the window text colour
     TMemoFontStyles style_ = 0;
     int32_t pitch_ = 0;
     int32_t charset_ = 1;
@@ -118,7 +118,7 @@ public:
 private:
     void OnFontChange(TObject* Sender);
     TTextStyles* styles() const;
-    TColor color_ = int32_t(0x80000005);    // the window colour
+    TColor color_ = int32_t(0x80000005);  // the window colour
     TMemoFont* font_ = nullptr;
     bool useMemoFont_ = false;
     bool useMemoColor_ = false;

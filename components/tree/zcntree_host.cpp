@@ -21,7 +21,7 @@ void forgetIfDeleting(TZcTreeNode*& f)
 {
     if (f && f->GetDeleting()) f = nullptr;
 }
-}    // namespace
+}  // namespace
 
 // ---- deletion --------------------------------------------------------------------------------
 
@@ -42,9 +42,9 @@ void TZcTreeNode::Delete()
     const bool topGone = h->topItem_ && h->topItem_->GetDeleting();
     const bool focusedGone = h->focused_ && h->focused_->GetDeleting();
     TZcTreeNode* repl = (topGone || focusedGone) && !destroying ? replacementFor(this) : nullptr;
-    for (TZcTreeNode** f : {&h->dropTarget_, &h->lastDropTarget_, &h->dropNode_, &h->pendingVisible_, &h->hotNode_,
-                            &h->highlightNode_, &h->shiftAnchor_, &h->clickEditNode_, &h->mouseDownNode_,
-                            &h->dragExpandNode_, &h->editNode_, &h->pendingSelection_})
+    for (TZcTreeNode** f : {&h->dropTarget_, &h->lastDropTarget_, &h->dropNode_, &h->pendingVisible_,
+                            &h->hotNode_, &h->highlightNode_, &h->shiftAnchor_, &h->clickEditNode_,
+                            &h->mouseDownNode_, &h->dragExpandNode_, &h->editNode_, &h->pendingSelection_})
         forgetIfDeleting(*f);
     std::exception_ptr first;
     if (!destroying) {
@@ -126,7 +126,8 @@ void TZcTreeNode::Expand(bool Recurse)
     const int32_t oldRows = expandedCount_;
     SetFlag(nsExpanded, true);
     if (Recurse) {
-        for (TZcTreeNode* d = TZcTreeModelOps::NextInSubtree(this, this); d; d = TZcTreeModelOps::NextInSubtree(d, this)) {
+        for (TZcTreeNode* d = TZcTreeModelOps::NextInSubtree(this, this); d;
+             d = TZcTreeModelOps::NextInSubtree(d, this)) {
             if (!d->GetHasChildren() || d->Has(nsExpanded) || !h->CanExpand(d)) continue;
             h->DoExpandNode(d);
             if (!d->firstChild_) continue;
@@ -155,7 +156,8 @@ void TZcTreeNode::Collapse(bool Recurse)
     const int32_t oldRows = was ? expandedCount_ : 0;
     SetFlag(nsExpanded, false);
     if (Recurse) {
-        for (TZcTreeNode* d = TZcTreeModelOps::NextInSubtree(this, this); d; d = TZcTreeModelOps::NextInSubtree(d, this)) {
+        for (TZcTreeNode* d = TZcTreeModelOps::NextInSubtree(this, this); d;
+             d = TZcTreeModelOps::NextInSubtree(d, this)) {
             if (d == this || !d->Has(nsExpanded) || !h->CanCollapse(d)) continue;
             d->SetFlag(nsExpanded, false);
             d->expandedCount_ = 0;
@@ -210,8 +212,9 @@ void TZcTreeNode::MoveTo(TZcTreeNode* Destination, TNodeAttachMode Mode, bool En
     if (this == h->root_ || GetDeleting()) throw EInvalidOperation("Invalid operation");
     h->EndEditing();
     owner_->ClearCache();
-    TZcTreeNode* newTop = h->topItem_ == this || (h->topItem_ && h->topItem_->HasAsParent(this)) ? replacementFor(this)
-                                                                                                 : h->topItem_;
+    TZcTreeNode* newTop = h->topItem_ == this || (h->topItem_ && h->topItem_->HasAsParent(this))
+                              ? replacementFor(this)
+                              : h->topItem_;
     TZcTreeNode* oldList = internalParent_;
     const bool checkedRadio = nodeType_ == ntRadioButton && state_ == cbChecked;
     TZcTreeModelOps::Unlink(this);
@@ -221,7 +224,8 @@ void TZcTreeNode::MoveTo(TZcTreeNode* Destination, TNodeAttachMode Mode, bool En
         oldList->Invalidate(NodePartBit(npButton));
     }
     TZcTreeModelOps::Attach(h, this, Destination, Mode);
-    if ((Mode == naAddChild || Mode == naAddChildFirst) && Destination) Destination->SetFlag(nsHasChildren, true);
+    if ((Mode == naAddChild || Mode == naAddChildFirst) && Destination)
+        Destination->SetFlag(nsHasChildren, true);
     TZcTreeNode* list = internalParent_;
     if (checkedRadio) {
         TZcTreeNode* prev = list->checkedRadio_;
@@ -245,7 +249,7 @@ void TZcTreeNode::MoveTo(TZcTreeNode* Destination, TNodeAttachMode Mode, bool En
 TZcTreeHost::TZcTreeHost()
     : defaultNodeClass_(TZcTreeNode::StaticClass()), baseNodeClass_(TZcTreeNode::StaticClass())
 {
-    (void)FindTreeNodeCreator(TZcTreeNode::StaticClass());    // registers the base node class
+    (void)FindTreeNodeCreator(TZcTreeNode::StaticClass());  // registers the base node class
     items_ = std::make_unique<TZcTreeNodes>(this);
     root_ = CreateRootNode();
     root_->SetFlag(nsExpanded, true);
@@ -343,7 +347,8 @@ void TZcTreeHost::DoAfterInsert(TZcTreeNode* Node)
     if (parent && !parent->GetHasChildren()) parent->SetFlag(nsHasChildren, true);
     if (lockCount_ == 0 && HasWindow()) {
         if (parent && !parent->Has(nsExpanded)) InvalidateNode(parent, NodePartBit(npButton));
-        if (!Node->next_ && Node->prev_) InvalidateNode(Node->prev_, NodePartBit(npLines) | NodePartBit(npButton));
+        if (!Node->next_ && Node->prev_)
+            InvalidateNode(Node->prev_, NodePartBit(npLines) | NodePartBit(npButton));
         if (!Node->prev_ && Node->next_) InvalidateNode(Node->next_, NodePartBit(npButton));
         if (visible) InvalidateNodeBelow(Node, true);
     }

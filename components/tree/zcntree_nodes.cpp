@@ -8,7 +8,8 @@
 #include <mutex>
 
 const TTypeInfo TypeInfoTZcNodeType = MakeEnumType("TZcNodeType", {"ntNone", "ntCheckBox", "ntRadioButton"});
-const TTypeInfo TypeInfoTCheckBoxState = MakeEnumType("TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"});
+const TTypeInfo TypeInfoTCheckBoxState =
+    MakeEnumType("TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"});
 const TTypeInfo TypeInfoTZcTreeColor = MakeIntType("TColor");
 
 // ---- node classes ----------------------------------------------------------------------------
@@ -35,7 +36,7 @@ void registerBaseNodeClass()
         if (!GetClass("TZcTreeNode")) RegisterClass(TZcTreeNode::StaticClass());
     });
 }
-}    // namespace
+}  // namespace
 
 void RegisterTreeNodeClass(TZcTreeNodeClass Class, TZcTreeNodeCreator Creator)
 {
@@ -78,13 +79,15 @@ QOR_IMPLEMENT_CLASS(TZcTreeNode, TPersistent, "Zcntree")
         .Stored([](TZcTreeNode* n) { return !n->GetParentFont(); });
     b.Bool("HasChildren", &TZcTreeNode::GetHasChildren, &TZcTreeNode::SetHasChildren).Default(0);
     b.Int("ImageIndex", &TZcTreeNode::GetImageIndex, &TZcTreeNode::SetImageIndex).Default(0);
-    b.Enum("NodeType", &TypeInfoTZcNodeType, &TZcTreeNode::GetNodeType, &TZcTreeNode::SetNodeType).Default(ntNone);
+    b.Enum("NodeType", &TypeInfoTZcNodeType, &TZcTreeNode::GetNodeType, &TZcTreeNode::SetNodeType)
+        .Default(ntNone);
     b.Int("OverlayIndex", &TZcTreeNode::GetOverlayIndex, &TZcTreeNode::SetOverlayIndex).Default(-1);
     b.Bool("ReadOnly", &TZcTreeNode::GetReadOnly, &TZcTreeNode::SetReadOnly).Default(0);
     b.Bool("ParentColor", &TZcTreeNode::GetParentColor, &TZcTreeNode::SetParentColor).Default(1);
     b.Bool("ParentFont", &TZcTreeNode::GetParentFont, &TZcTreeNode::SetParentFont).Default(1);
     b.Int("SelectedIndex", &TZcTreeNode::GetSelectedIndex, &TZcTreeNode::SetSelectedIndex).Default(0);
-    b.Enum("State", &TypeInfoTCheckBoxState, &TZcTreeNode::GetState, &TZcTreeNode::SetState).Default(cbUnchecked);
+    b.Enum("State", &TypeInfoTCheckBoxState, &TZcTreeNode::GetState, &TZcTreeNode::SetState)
+        .Default(cbUnchecked);
     b.Int("StateIndex", &TZcTreeNode::GetStateIndex, &TZcTreeNode::SetStateIndex).Default(-1);
     b.Str("Text", &TZcTreeNode::GetText, &TZcTreeNode::SetText);
 }
@@ -118,7 +121,7 @@ void TZcTreeModelOps::Link(TZcTreeNode* X, TZcTreeNode* List, TZcTreeNode* Befor
     X->parent_ = List == root ? nullptr : List;
     ++List->count_;
     if (X->treeView_->loading_)
-        List->itemCount_ += X->itemCount_ + 1;    // the ancestors are summed when the read ends
+        List->itemCount_ += X->itemCount_ + 1;  // the ancestors are summed when the read ends
     else
         AddItems(List, X->itemCount_ + 1);
     AddRows(List, RowsOf(X));
@@ -154,20 +157,16 @@ void TZcTreeModelOps::Attach(TZcTreeHost* Host, TZcTreeNode* X, TZcTreeNode* Des
     TZcTreeNode* root = Host->Root();
     if (Dest == root) Dest = nullptr;
     switch (Mode) {
-    case naAdd:
-    case naAddFirst:
-        Link(X, Dest ? Dest->internalParent_ : root, nullptr, Mode == naAddFirst);
-        break;
-    case naAddChild:
-    case naAddChildFirst:
-        Link(X, Dest ? Dest : root, nullptr, Mode == naAddChildFirst);
-        break;
-    case naInsert:
-        if (Dest)
-            Link(X, Dest->internalParent_, Dest, false);
-        else
-            Link(X, root, nullptr, false);
-        break;
+        case naAdd:
+        case naAddFirst: Link(X, Dest ? Dest->internalParent_ : root, nullptr, Mode == naAddFirst); break;
+        case naAddChild:
+        case naAddChildFirst: Link(X, Dest ? Dest : root, nullptr, Mode == naAddChildFirst); break;
+        case naInsert:
+            if (Dest)
+                Link(X, Dest->internalParent_, Dest, false);
+            else
+                Link(X, root, nullptr, false);
+            break;
     }
 }
 
@@ -228,8 +227,7 @@ TZcTreeNode::TZcTreeNode(TZcTreeNodes* Owner)
     : color_(Owner && Owner->GetTreeView() ? Owner->GetTreeView()->GetViewColor() : clTreeWindow),
       owner_(Owner),
       treeView_(Owner ? Owner->GetTreeView() : nullptr)
-{
-}
+{}
 
 TZcTreeNode::~TZcTreeNode()
 {
@@ -238,7 +236,8 @@ TZcTreeNode::~TZcTreeNode()
 
 void TZcTreeNode::Invalidate(TNodeParts Parts)
 {
-    if (treeView_ && treeView_->lockCount_ == 0 && treeView_->HasWindow()) treeView_->InvalidateNode(this, Parts);
+    if (treeView_ && treeView_->lockCount_ == 0 && treeView_->HasWindow())
+        treeView_->InvalidateNode(this, Parts);
 }
 
 void TZcTreeNode::UpdateWidth()
@@ -265,7 +264,8 @@ void TZcTreeNode::SetData(void* P)
 {
     if (P == data_) return;
     data_ = P;
-    if (treeView_ && (treeView_->sortType_ == stData || treeView_->sortType_ == stBoth) && treeView_->OnCompare)
+    if (treeView_ && (treeView_->sortType_ == stData || treeView_->sortType_ == stBoth) &&
+        treeView_->OnCompare)
         ReSortNode();
 }
 
@@ -357,7 +357,8 @@ void TZcTreeNode::SetParentFont(bool V)
     }
     SetFlag(nsHeightCalculated, false);
     UpdateWidth();
-    if (treeView_ && treeView_->lockCount_ == 0 && treeView_->HasWindow()) treeView_->InvalidateNodeBelow(this, true);
+    if (treeView_ && treeView_->lockCount_ == 0 && treeView_->HasWindow())
+        treeView_->InvalidateNodeBelow(this, true);
 }
 
 void TZcTreeNode::SetNodeType(TZcNodeType V)
@@ -414,15 +415,14 @@ void TZcTreeNode::SwitchToNextState()
 {
     if (nodeType_ == ntNone || GetReadOnly()) return;
     switch (state_) {
-    case cbUnchecked: SetState(cbChecked); break;
-    case cbGrayed: SetState(cbUnchecked); break;
-    case cbChecked:
-        if (nodeType_ == ntRadioButton) return;
-        SetState(GetAllowGrayed() && !(treeView_ && treeView_->autoCheck_) ? cbGrayed : cbUnchecked);
-        break;
+        case cbUnchecked: SetState(cbChecked); break;
+        case cbGrayed: SetState(cbUnchecked); break;
+        case cbChecked:
+            if (nodeType_ == ntRadioButton) return;
+            SetState(GetAllowGrayed() && !(treeView_ && treeView_->autoCheck_) ? cbGrayed : cbUnchecked);
+            break;
     }
 }
-
 
 void TZcTreeNode::SetState(TCheckBoxState S)
 {
@@ -674,8 +674,14 @@ TZcTreeNode* TZcTreeNode::GetPrevVisibleExternal() const
     return parent_;
 }
 
-TZcTreeNode* TZcTreeNode::GetNextVisible() const { return GetIsVisible() ? GetNextVisibleExternal() : nullptr; }
-TZcTreeNode* TZcTreeNode::GetPrevVisible() const { return GetIsVisible() ? GetPrevVisibleExternal() : nullptr; }
+TZcTreeNode* TZcTreeNode::GetNextVisible() const
+{
+    return GetIsVisible() ? GetNextVisibleExternal() : nullptr;
+}
+TZcTreeNode* TZcTreeNode::GetPrevVisible() const
+{
+    return GetIsVisible() ? GetPrevVisibleExternal() : nullptr;
+}
 
 // ---- assignment ------------------------------------------------------------------------------
 
@@ -767,14 +773,16 @@ namespace {
 {
     throw EInvalidOperation("Index out of bounds (" + IntToStr(Index) + ")");
 }
-}    // namespace
+}  // namespace
 
 TZcTreeNode* TZcTreeNodes::GetItem(int32_t Index)
 {
     if (Index < 0 || Index >= GetCount()) indexError(Index);
     TZcTreeNode* found = nullptr;
     if (cacheNode_ && Index >= cacheIndex_ - 1 && Index <= cacheIndex_ + 1) {
-        found = Index == cacheIndex_ ? cacheNode_ : Index < cacheIndex_ ? cacheNode_->GetPrev() : cacheNode_->GetNext();
+        found = Index == cacheIndex_  ? cacheNode_
+                : Index < cacheIndex_ ? cacheNode_->GetPrev()
+                                      : cacheNode_->GetNext();
     } else {
         TZcTreeNode* n = treeView_->root_->firstChild_;
         int32_t i = 0;
@@ -844,7 +852,8 @@ TZcTreeNode* TZcTreeNodes::AddObjectFirst(TZcTreeNode* Node, const std::string& 
     return n;
 }
 
-TZcTreeNode* TZcTreeNodes::InternalAdd(TZcTreeNode* Node, const std::string& S, TNodeAttachMode Mode, void* Data)
+TZcTreeNode* TZcTreeNodes::InternalAdd(TZcTreeNode* Node, const std::string& S, TNodeAttachMode Mode,
+                                       void* Data)
 {
     TZcTreeHost* h = treeView_;
     if (h->destroying_) throw EInvalidOperation("Invalid operation");
@@ -922,7 +931,7 @@ void TZcTreeNodes::Assign(TPersistent* Source)
             TZcTreeNode* src;
             TZcTreeNode* dst;
         };
-        std::vector<Entry> open;    // nodes whose children are being copied
+        std::vector<Entry> open;  // nodes whose children are being copied
         TZcTreeNode* s = src->GetFirstNode();
         TZcTreeNode* parentCopy = nullptr;
         while (s) {

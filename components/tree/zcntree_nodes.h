@@ -295,8 +295,12 @@ public:
 
     TZcTreeHost* GetTreeView() const { return treeView_; }
     // The one creator of nodes.
-    virtual TZcTreeNode* InternalAdd(TZcTreeNode* Node, const std::string& S, TNodeAttachMode Mode, void* Data);
-    TZcTreeNode* AddChild(TZcTreeNode* Node, const std::string& S) { return InternalAdd(Node, S, naAddChild, nullptr); }
+    virtual TZcTreeNode* InternalAdd(TZcTreeNode* Node, const std::string& S, TNodeAttachMode Mode,
+                                     void* Data);
+    TZcTreeNode* AddChild(TZcTreeNode* Node, const std::string& S)
+    {
+        return InternalAdd(Node, S, naAddChild, nullptr);
+    }
     TZcTreeNode* AddChildFirst(TZcTreeNode* Node, const std::string& S)
     {
         return InternalAdd(Node, S, naAddChildFirst, nullptr);
@@ -309,11 +313,17 @@ public:
     {
         return InternalAdd(Node, S, naAddChildFirst, P);
     }
-    TZcTreeNode* Add(TZcTreeNode* Node, const std::string& S) { return AddChild(Node ? Node->GetParent() : nullptr, S); }
+    TZcTreeNode* Add(TZcTreeNode* Node, const std::string& S)
+    {
+        return AddChild(Node ? Node->GetParent() : nullptr, S);
+    }
     TZcTreeNode* AddFirst(TZcTreeNode* Node, const std::string& S);
     TZcTreeNode* AddObject(TZcTreeNode* Node, const std::string& S, void* P);
     TZcTreeNode* AddObjectFirst(TZcTreeNode* Node, const std::string& S, void* P);
-    TZcTreeNode* Insert(TZcTreeNode* Node, const std::string& S) { return InternalAdd(Node, S, naInsert, nullptr); }
+    TZcTreeNode* Insert(TZcTreeNode* Node, const std::string& S)
+    {
+        return InternalAdd(Node, S, naInsert, nullptr);
+    }
     TZcTreeNode* InsertObject(TZcTreeNode* Node, const std::string& S, void* P)
     {
         return InternalAdd(Node, S, naInsert, P);
@@ -466,7 +476,11 @@ public:
     virtual void MouseSelectUpdate(TZcTreeNode* Node) { (void)Node; }
     virtual void DoBeforeDelete1(TZcTreeNode* Node) { (void)Node; }
     virtual void DoExpandNode(TZcTreeNode* Node) { (void)Node; }
-    virtual TPersistent* CreateNodeFont(TPersistent* Source) { (void)Source; return nullptr; }
+    virtual TPersistent* CreateNodeFont(TPersistent* Source)
+    {
+        (void)Source;
+        return nullptr;
+    }
     virtual bool FontsEqual(TPersistent* A, TPersistent* B) { return A == B; }
     virtual void ForgetNode(TZcTreeNode* Node) { (void)Node; }
 

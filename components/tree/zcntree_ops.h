@@ -43,7 +43,8 @@ struct TZcTreeModelOps {
     // expanded (a collapsed node keeps 0).
     static void AddRows(TZcTreeNode* List, int32_t Delta)
     {
-        for (TZcTreeNode* n = List; n && n->Has(nsExpanded); n = n->internalParent_) n->expandedCount_ += Delta;
+        for (TZcTreeNode* n = List; n && n->Has(nsExpanded); n = n->internalParent_)
+            n->expandedCount_ += Delta;
     }
     static void AddItems(TZcTreeNode* List, int32_t Delta)
     {

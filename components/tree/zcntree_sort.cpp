@@ -15,10 +15,10 @@
 bool TZcTreeHost::IsSorted() const
 {
     switch (sortType_) {
-    case stText:
-    case stBoth: return true;
-    case stData: return bool(OnCompare);
-    default: return false;
+        case stText:
+        case stBoth: return true;
+        case stData: return bool(OnCompare);
+        default: return false;
     }
 }
 
@@ -99,11 +99,12 @@ void TZcTreeNode::ReSortNode()
     owner_->ClearCache();
     const int32_t s = h->sortOrder_ == soDescending ? -1 : 1;
     TZcTreeNode* list = internalParent_;
-    TZcTreeNode* before = nullptr;    // insert before this sibling (null: at the end)
+    TZcTreeNode* before = nullptr;  // insert before this sibling (null: at the end)
     bool move = false;
     if (prev_ && s * h->CompareNodes(this, prev_, 0) < 0) {
         TZcTreeNode* last = prev_;
-        for (TZcTreeNode* sib = prev_->prev_; sib && s * h->CompareNodes(this, sib, 0) < 0; sib = sib->prev_) last = sib;
+        for (TZcTreeNode* sib = prev_->prev_; sib && s * h->CompareNodes(this, sib, 0) < 0; sib = sib->prev_)
+            last = sib;
         before = last;
         move = true;
     } else if (next_ && s * h->CompareNodes(this, next_, 0) > 0) {

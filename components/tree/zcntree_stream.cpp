@@ -33,20 +33,30 @@ namespace {
 constexpr uint16_t kVersion = 256;
 constexpr uint8_t kEnd = 254;
 constexpr int kMaxObjectDepth = 16;
-constexpr int64_t kMinNodeBytes = 6;    // empty class name, child count, end byte
+constexpr int64_t kMinNodeBytes = 6;  // empty class name, child count, end byte
 
 constexpr std::array<const char*, 16> kPropNames = {
-    "AllowGrayed", "Expanded", "Font",       "HasChildren",      "ImageIndex", "NodeType",
-    "OverlayIndex", "ParentFont", "ReadOnly", "SelectedIndex",   "State",      "StateIndex",
-    "Text",         "RightClickSelect", "Color", "ParentColor"};
+    "AllowGrayed",  "Expanded",         "Font",     "HasChildren",   "ImageIndex", "NodeType",
+    "OverlayIndex", "ParentFont",       "ReadOnly", "SelectedIndex", "State",      "StateIndex",
+    "Text",         "RightClickSelect", "Color",    "ParentColor"};
 
-enum : uint8_t { codeInteger = 1, codeEnum = 3, codeShortStr = 5, codeSet = 6, codeObject = 7, codeLongStr = 10,
-                 codeBoolean = 255 };
+enum : uint8_t {
+    codeInteger = 1,
+    codeEnum = 3,
+    codeShortStr = 5,
+    codeSet = 6,
+    codeObject = 7,
+    codeLongStr = 10,
+    codeBoolean = 255
+};
 
 [[noreturn]] void invalidType() { throw Exception("Invalid property type"); }
 [[noreturn]] void badFormat() { throw EReadError("Invalid stream format"); }
 
-bool isBoolean(const TPropInfo* p) { return p->PropType == &TypeInfoBoolean || SameText(p->PropType->Name, "Boolean"); }
+bool isBoolean(const TPropInfo* p)
+{
+    return p->PropType == &TypeInfoBoolean || SameText(p->PropType->Name, "Boolean");
+}
 
 // ---- writing ---------------------------------------------------------------------------------
 
@@ -60,12 +70,12 @@ void putInt32(TStream* s, int32_t v)
 uint8_t codeOf(const TPropInfo* p)
 {
     switch (p->Kind()) {
-    case tkInteger: return codeInteger;
-    case tkEnumeration: return isBoolean(p) ? codeBoolean : codeEnum;
-    case tkString: return codeLongStr;
-    case tkSet: return codeSet;
-    case tkClass: return codeObject;
-    default: invalidType();
+        case tkInteger: return codeInteger;
+        case tkEnumeration: return isBoolean(p) ? codeBoolean : codeEnum;
+        case tkString: return codeLongStr;
+        case tkSet: return codeSet;
+        case tkClass: return codeObject;
+        default: invalidType();
     }
 }
 
@@ -74,43 +84,43 @@ bool omitted(TObject* o, const TPropInfo* p)
 {
     if (!IsStoredProp(o, p)) return true;
     switch (p->Kind()) {
-    case tkInteger:
-    case tkEnumeration:
-    case tkSet: return p->HasDefault && GetOrdProp(o, p) == p->Default;
-    default: return false;
+        case tkInteger:
+        case tkEnumeration:
+        case tkSet: return p->HasDefault && GetOrdProp(o, p) == p->Default;
+        default: return false;
     }
 }
 
 void writeValue(TStream* s, TObject* o, const TPropInfo* p, uint8_t code, int depth)
 {
     switch (code) {
-    case codeBoolean: putByte(s, GetOrdProp(o, p) ? 1 : 0); break;
-    case codeInteger: putInt32(s, int32_t(GetOrdProp(o, p))); break;
-    case codeEnum: WriteStrToStream(s, p->PropType->GetEnumName(GetOrdProp(o, p))); break;
-    case codeSet: {
-        int64_t v = GetOrdProp(o, p);
-        const TTypeInfo* el = p->PropType->CompType;
-        for (int i = 0; i < 32; ++i)
-            if (v & (int64_t(1) << i)) WriteStrToStream(s, el ? el->GetEnumName(i) : IntToStr(i));
-        WriteStrToStream(s, "");
-        break;
-    }
-    case codeLongStr: WriteStrToStream(s, GetStrProp(o, p)); break;
-    case codeObject: {
-        if (depth >= kMaxObjectDepth) invalidType();
-        TObject* obj = GetObjectProp(o, p);
-        if (obj)
-            for (const TPropInfo* q : GetPropList(obj)) {
-                if (omitted(obj, q)) continue;
-                uint8_t c = codeOf(q);
-                WriteStrToStream(s, q->Name);
-                putByte(s, c);
-                writeValue(s, obj, q, c, depth + 1);
-            }
-        WriteStrToStream(s, "");
-        break;
-    }
-    default: invalidType();
+        case codeBoolean: putByte(s, GetOrdProp(o, p) ? 1 : 0); break;
+        case codeInteger: putInt32(s, int32_t(GetOrdProp(o, p))); break;
+        case codeEnum: WriteStrToStream(s, p->PropType->GetEnumName(GetOrdProp(o, p))); break;
+        case codeSet: {
+            int64_t v = GetOrdProp(o, p);
+            const TTypeInfo* el = p->PropType->CompType;
+            for (int i = 0; i < 32; ++i)
+                if (v & (int64_t(1) << i)) WriteStrToStream(s, el ? el->GetEnumName(i) : IntToStr(i));
+            WriteStrToStream(s, "");
+            break;
+        }
+        case codeLongStr: WriteStrToStream(s, GetStrProp(o, p)); break;
+        case codeObject: {
+            if (depth >= kMaxObjectDepth) invalidType();
+            TObject* obj = GetObjectProp(o, p);
+            if (obj)
+                for (const TPropInfo* q : GetPropList(obj)) {
+                    if (omitted(obj, q)) continue;
+                    uint8_t c = codeOf(q);
+                    WriteStrToStream(s, q->Name);
+                    putByte(s, c);
+                    writeValue(s, obj, q, c, depth + 1);
+                }
+            WriteStrToStream(s, "");
+            break;
+        }
+        default: invalidType();
     }
 }
 
@@ -140,7 +150,7 @@ uint32_t getUInt32(TStream* s)
     uint8_t b[4];
     s->ReadBuffer(b, 4);
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | b[i];    // little-endian
+    for (int i = 3; i >= 0; --i) v = (v << 8) | b[i];  // little-endian
     return v;
 }
 // A node count, checked against the bytes left.
@@ -159,66 +169,66 @@ void readValue(TStream* s, uint8_t code, TObject* o, const TPropInfo* p, int dep
         if (p && !ok) invalidType();
     };
     switch (code) {
-    case codeBoolean: {
-        uint8_t b = getByte(s);
-        if (b > 1) badFormat();
-        need(p && p->Kind() == tkEnumeration && isBoolean(p));
-        if (p) SetOrdProp(o, p, b);
-        break;
-    }
-    case codeInteger: {
-        int32_t v = int32_t(getUInt32(s));
-        need(p && p->Kind() == tkInteger);
-        if (p) SetOrdProp(o, p, v);
-        break;
-    }
-    case codeEnum: {
-        std::string name;
-        ReadStrFromStream(s, name);
-        need(p && p->Kind() == tkEnumeration);
-        if (p) {
-            int v = p->PropType->GetEnumValue(name);
-            if (v < 0) badFormat();
-            SetOrdProp(o, p, v);
+        case codeBoolean: {
+            uint8_t b = getByte(s);
+            if (b > 1) badFormat();
+            need(p && p->Kind() == tkEnumeration && isBoolean(p));
+            if (p) SetOrdProp(o, p, b);
+            break;
         }
-        break;
-    }
-    case codeSet: {
-        need(p && p->Kind() == tkSet);
-        int64_t v = 0;
-        const TTypeInfo* el = p ? p->PropType->CompType : nullptr;
-        for (;;) {
+        case codeInteger: {
+            int32_t v = int32_t(getUInt32(s));
+            need(p && p->Kind() == tkInteger);
+            if (p) SetOrdProp(o, p, v);
+            break;
+        }
+        case codeEnum: {
             std::string name;
             ReadStrFromStream(s, name);
-            if (name.empty()) break;
-            int e = el ? el->GetEnumValue(name) : -1;
-            if (e >= 0 && e < 32) v |= int64_t(1) << e;
+            need(p && p->Kind() == tkEnumeration);
+            if (p) {
+                int v = p->PropType->GetEnumValue(name);
+                if (v < 0) badFormat();
+                SetOrdProp(o, p, v);
+            }
+            break;
         }
-        if (p) SetOrdProp(o, p, v);
-        break;
-    }
-    case codeShortStr:
-    case codeLongStr: {
-        std::string v;
-        ReadStrFromStream(s, v);
-        need(p && p->Kind() == tkString);
-        if (p) SetStrProp(o, p, v);
-        break;
-    }
-    case codeObject: {
-        if (depth >= kMaxObjectDepth) badFormat();
-        need(p && p->Kind() == tkClass);
-        TObject* obj = p ? GetObjectProp(o, p) : nullptr;
-        for (;;) {
-            std::string name;
-            ReadStrFromStream(s, name);
-            if (name.empty()) break;
-            uint8_t c = getByte(s);
-            readValue(s, c, obj, obj ? GetPropInfo(obj, name) : nullptr, depth + 1);
+        case codeSet: {
+            need(p && p->Kind() == tkSet);
+            int64_t v = 0;
+            const TTypeInfo* el = p ? p->PropType->CompType : nullptr;
+            for (;;) {
+                std::string name;
+                ReadStrFromStream(s, name);
+                if (name.empty()) break;
+                int e = el ? el->GetEnumValue(name) : -1;
+                if (e >= 0 && e < 32) v |= int64_t(1) << e;
+            }
+            if (p) SetOrdProp(o, p, v);
+            break;
         }
-        break;
-    }
-    default: invalidType();
+        case codeShortStr:
+        case codeLongStr: {
+            std::string v;
+            ReadStrFromStream(s, v);
+            need(p && p->Kind() == tkString);
+            if (p) SetStrProp(o, p, v);
+            break;
+        }
+        case codeObject: {
+            if (depth >= kMaxObjectDepth) badFormat();
+            need(p && p->Kind() == tkClass);
+            TObject* obj = p ? GetObjectProp(o, p) : nullptr;
+            for (;;) {
+                std::string name;
+                ReadStrFromStream(s, name);
+                if (name.empty()) break;
+                uint8_t c = getByte(s);
+                readValue(s, c, obj, obj ? GetPropInfo(obj, name) : nullptr, depth + 1);
+            }
+            break;
+        }
+        default: invalidType();
     }
 }
 
@@ -232,7 +242,7 @@ void readProperties(TStream* s, TZcTreeNode* n)
         readValue(s, code, n, p, 0);
     }
 }
-}    // namespace
+}  // namespace
 
 // ---- strings ---------------------------------------------------------------------------------
 
@@ -327,7 +337,7 @@ void TZcTreeHost::ReadData(TStream* Stream)
         uint8_t ver[2];
         mem.ReadBuffer(ver, 2);
         struct Frame {
-            TZcTreeNode* parent;    // null: the top level
+            TZcTreeNode* parent;  // null: the top level
             int32_t left;
         };
         std::vector<Frame> open;
@@ -375,8 +385,7 @@ void TZcTreeHost::ReadData(TStream* Stream)
         defaultNodeClass_ = savedClass;
         try {
             items_->Clear();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     items_->EndUpdate();
     if (failure) std::rethrow_exception(failure);

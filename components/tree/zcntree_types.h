@@ -49,4 +49,4 @@ inline constexpr int32_t clTreeWindow = int32_t(0x80000005u);
 
 extern const TTypeInfo TypeInfoTZcNodeType;
 extern const TTypeInfo TypeInfoTCheckBoxState;
-extern const TTypeInfo TypeInfoTZcTreeColor;    // an integer type named "TColor"
+extern const TTypeInfo TypeInfoTZcTreeColor;  // an integer type named "TColor"

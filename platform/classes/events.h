@@ -15,11 +15,11 @@
 class TObject;
 
 struct TMethod {
-    void* Data = nullptr;              // the object the method runs on
-    TObject* Object = nullptr;         // the same object when it is a class-library object
-    unsigned char Code[16] = {};       // identity of the method (its member pointer)
-    const void* Signature = nullptr;   // identity of the handler's signature
-    void* Invoker = nullptr;           // the thunk that calls the method; null for a named stub
+    void* Data = nullptr;             // the object the method runs on
+    TObject* Object = nullptr;        // the same object when it is a class-library object
+    unsigned char Code[16] = {};      // identity of the method (its member pointer)
+    const void* Signature = nullptr;  // identity of the handler's signature
+    void* Invoker = nullptr;          // the thunk that calls the method; null for a named stub
 
     // A method is assigned when it names code, whether callable or a numbered stub.
     bool Assigned() const
@@ -65,7 +65,7 @@ TObject* asTObject(T* p)
     else
         return nullptr;
 }
-}    // namespace qor_detail
+}  // namespace qor_detail
 
 template <class Sig>
 class TEvent;

@@ -19,7 +19,6 @@ static const char kSignature[4] = {'T', 'P', 'F', '0'};
 
 static bool isIntType(TValueType t) { return t == vaInt8 || t == vaInt16 || t == vaInt32 || t == vaInt64; }
 
-
 // ---- global loading ------------------------------------------------------------------------
 
 namespace {
@@ -29,7 +28,7 @@ std::vector<TComponent*>& globalLoaded()
     static std::vector<TComponent*> list;
     return list;
 }
-}    // namespace
+}  // namespace
 
 void BeginGlobalLoading() { ++globalLoadingDepth; }
 
@@ -86,7 +85,8 @@ int64_t TReader::readLength()
 {
     uint8_t bytes[4];
     Read(bytes, 4);
-    int64_t n = int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+    int64_t n = int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                        uint32_t(bytes[3]) << 24);
     if (n > stream_->Remaining()) ReadError("Stream read error");
     return n;
 }
@@ -94,7 +94,8 @@ int64_t TReader::readLength()
 void TReader::ReadSignature()
 {
     char sig[4];
-    if (stream_->Read(sig, 4) != 4 || std::memcmp(sig, kSignature, 4) != 0) ReadError("Invalid stream format");
+    if (stream_->Read(sig, 4) != 4 || std::memcmp(sig, kSignature, 4) != 0)
+        ReadError("Invalid stream format");
 }
 
 void TReader::ReadPrefix(uint8_t& Flags, int32_t& AChildPos)
@@ -146,39 +147,47 @@ void TReader::SkipValue()
 {
     TValueType t = ReadValue();
     switch (t) {
-    case vaNull: case vaFalse: case vaTrue: case vaNil: break;
-    case vaList:
-        enter();
-        while (!EndOfList()) SkipValue();
-        ReadListEnd();
-        leave();
-        break;
-    case vaInt8: skipBytes(1); break;
-    case vaInt16: skipBytes(2); break;
-    case vaInt32: case vaSingle: skipBytes(4); break;
-    case vaDouble: case vaCurrency: case vaDate: case vaInt64: skipBytes(8); break;
-    case vaString: case vaIdent: skipBytes(readByte()); break;
-    case vaBinary: case vaLString: case vaWString: skipBytes(readLength()); break;
-    case vaSet:
-        while (!ReadStr().empty()) {
-        }
-        break;
-    case vaCollection:
-        enter();
-        while (!EndOfList()) {
-            if (isIntType(NextValue())) SkipValue();
-            ReadListBegin();
+        case vaNull:
+        case vaFalse:
+        case vaTrue:
+        case vaNil: break;
+        case vaList:
+            enter();
+            while (!EndOfList()) SkipValue();
+            ReadListEnd();
+            leave();
+            break;
+        case vaInt8: skipBytes(1); break;
+        case vaInt16: skipBytes(2); break;
+        case vaInt32:
+        case vaSingle: skipBytes(4); break;
+        case vaDouble:
+        case vaCurrency:
+        case vaDate:
+        case vaInt64: skipBytes(8); break;
+        case vaString:
+        case vaIdent: skipBytes(readByte()); break;
+        case vaBinary:
+        case vaLString:
+        case vaWString: skipBytes(readLength()); break;
+        case vaSet:
+            while (!ReadStr().empty()) {}
+            break;
+        case vaCollection:
+            enter();
             while (!EndOfList()) {
-                ReadStr();
-                SkipValue();
+                if (isIntType(NextValue())) SkipValue();
+                ReadListBegin();
+                while (!EndOfList()) {
+                    ReadStr();
+                    SkipValue();
+                }
+                ReadListEnd();
             }
             ReadListEnd();
-        }
-        ReadListEnd();
-        leave();
-        break;
-    default:
-        ReadError("Invalid property value type");
+            leave();
+            break;
+        default: ReadError("Invalid property value type");
     }
 }
 
@@ -186,28 +195,29 @@ int64_t TReader::ReadInt64()
 {
     TValueType t = ReadValue();
     switch (t) {
-    case vaInt8: return int8_t(readByte());
-    case vaInt16: {
-        uint8_t bytes[2];
-        Read(bytes, 2);
-        return int16_t(uint16_t(bytes[0] | bytes[1] << 8));
-    }
-    case vaInt32: {
-        uint8_t bytes[4];
-        Read(bytes, 4);
-        return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
-    }
-    case vaInt64: {
-        uint8_t b[8];
-        Read(b, 8);
-        uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
-        return int64_t(v);
-    }
-    default:
-        stream_->Seek(-1, soCurrent);
-        SkipValue();
-        ReadError("Invalid property value");
+        case vaInt8: return int8_t(readByte());
+        case vaInt16: {
+            uint8_t bytes[2];
+            Read(bytes, 2);
+            return int16_t(uint16_t(bytes[0] | bytes[1] << 8));
+        }
+        case vaInt32: {
+            uint8_t bytes[4];
+            Read(bytes, 4);
+            return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                           uint32_t(bytes[3]) << 24);
+        }
+        case vaInt64: {
+            uint8_t b[8];
+            Read(b, 8);
+            uint64_t v = 0;
+            for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
+            return int64_t(v);
+        }
+        default:
+            stream_->Seek(-1, soCurrent);
+            SkipValue();
+            ReadError("Invalid property value");
     }
 }
 
@@ -242,24 +252,25 @@ double TReader::ReadFloat()
 {
     TValueType t = NextValue();
     switch (t) {
-    case vaDouble: case vaDate: {
-        ReadValue();
-        uint8_t b[8];
-        Read(b, 8);
-        return bytesToDouble(b);
-    }
-    case vaSingle: return ReadSingle();
-    case vaCurrency: return double(ReadCurrency()) / 10000.0;
-    case vaIdent: {
-        std::string s = ReadIdent();
-        double d;
-        if ((SameText(s, "NAN") || SameText(s, "INF")) && TryStrToFloat(s, d)) return d;
-        ReadError("Invalid property value");
-    }
-    default:
-        if (isIntType(t)) return double(ReadInt64());
-        SkipValue();
-        ReadError("Invalid property value");
+        case vaDouble:
+        case vaDate: {
+            ReadValue();
+            uint8_t b[8];
+            Read(b, 8);
+            return bytesToDouble(b);
+        }
+        case vaSingle: return ReadSingle();
+        case vaCurrency: return double(ReadCurrency()) / 10000.0;
+        case vaIdent: {
+            std::string s = ReadIdent();
+            double d;
+            if ((SameText(s, "NAN") || SameText(s, "INF")) && TryStrToFloat(s, d)) return d;
+            ReadError("Invalid property value");
+        }
+        default:
+            if (isIntType(t)) return double(ReadInt64());
+            SkipValue();
+            ReadError("Invalid property value");
     }
 }
 
@@ -271,7 +282,8 @@ float TReader::ReadSingle()
     }
     uint8_t bytes[4];
     Read(bytes, 4);
-    uint32_t u = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    uint32_t u =
+        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     float f;
     std::memcpy(&f, &u, 4);
     return f;
@@ -299,12 +311,13 @@ std::string TReader::ReadString()
     TValueType t = ReadValue();
     int64_t n;
     switch (t) {
-    case vaString: n = readByte(); break;
-    case vaLString: case vaWString: n = readLength(); break;
-    default:
-        stream_->Seek(-1, soCurrent);
-        SkipValue();
-        ReadError("Invalid property value");
+        case vaString: n = readByte(); break;
+        case vaLString:
+        case vaWString: n = readLength(); break;
+        default:
+            stream_->Seek(-1, soCurrent);
+            SkipValue();
+            ReadError("Invalid property value");
     }
     std::string s(size_t(n), '\0');
     if (n) Read(s.data(), n);
@@ -315,19 +328,19 @@ std::string TReader::ReadIdent()
 {
     TValueType t = ReadValue();
     switch (t) {
-    case vaIdent: {
-        std::string s(readByte(), '\0');
-        if (!s.empty()) Read(s.data(), int64_t(s.size()));
-        return s;
-    }
-    case vaFalse: return "False";
-    case vaTrue: return "True";
-    case vaNil: return "nil";
-    case vaNull: return "Null";
-    default:
-        stream_->Seek(-1, soCurrent);
-        SkipValue();
-        ReadError("Invalid property value");
+        case vaIdent: {
+            std::string s(readByte(), '\0');
+            if (!s.empty()) Read(s.data(), int64_t(s.size()));
+            return s;
+        }
+        case vaFalse: return "False";
+        case vaTrue: return "True";
+        case vaNil: return "nil";
+        case vaNull: return "Null";
+        default:
+            stream_->Seek(-1, soCurrent);
+            SkipValue();
+            ReadError("Invalid property value");
     }
 }
 
@@ -343,22 +356,22 @@ Variant TReader::ReadVariant()
 {
     TValueType t = NextValue();
     switch (t) {
-    case vaNil: ReadValue(); return Variant();
-    case vaNull: ReadValue(); return Variant::Null();
-    case vaInt8: return Variant::ShortInt(int8_t(ReadInt64()));
-    case vaInt16: return Variant::SmallInt(int16_t(ReadInt64()));
-    case vaInt32: return Variant(int(ReadInt64()));
-    case vaInt64: return Variant::Int64(ReadInt64());
-    case vaDouble: return Variant(ReadFloat());
-    case vaDate: return Variant::Date(ReadFloat());
-    case vaSingle: return Variant(ReadSingle());
-    case vaCurrency: return Variant::Currency(double(ReadCurrency()) / 10000.0);
-    case vaFalse: case vaTrue: return Variant(ReadBoolean());
-    case vaString: case vaLString: return Variant(ReadString());
-    case vaWString: return Variant::OleStr(ReadString());
-    default:
-        SkipValue();
-        ReadError("Invalid property value");
+        case vaNil: ReadValue(); return Variant();
+        case vaNull: ReadValue(); return Variant::Null();
+        case vaInt8: return Variant::ShortInt(int8_t(ReadInt64()));
+        case vaInt16: return Variant::SmallInt(int16_t(ReadInt64()));
+        case vaInt32: return Variant(int(ReadInt64()));
+        case vaInt64: return Variant::Int64(ReadInt64());
+        case vaDouble: return Variant(ReadFloat());
+        case vaDate: return Variant::Date(ReadFloat());
+        case vaSingle: return Variant(ReadSingle());
+        case vaCurrency: return Variant::Currency(double(ReadCurrency()) / 10000.0);
+        case vaFalse:
+        case vaTrue: return Variant(ReadBoolean());
+        case vaString:
+        case vaLString: return Variant(ReadString());
+        case vaWString: return Variant::OleStr(ReadString());
+        default: SkipValue(); ReadError("Invalid property value");
     }
 }
 
@@ -396,8 +409,8 @@ bool TReader::Error(const std::string& Message)
     return handled;
 }
 
-void TReader::DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
-                             bool HasData)
+void TReader::DefineProperty(const std::string& Name, const TReaderProc& ReadData,
+                             const TWriterProc& WriteData, bool HasData)
 {
     (void)WriteData;
     (void)HasData;
@@ -429,87 +442,88 @@ void TReader::readPropValue(TPersistent* instance, const TPropInfo* p)
     TTypeKind k = p->Kind();
     if (k != tkClass && !p->Writable()) ReadError("Property " + p->Name + " is read-only");
     switch (k) {
-    case tkInteger: {
-        int64_t v;
-        if (NextValue() == vaIdent) {
-            std::string id = ReadIdent();
-            if (!p->PropType->IdentToInt || !p->PropType->IdentToInt(id, v)) ReadError("Invalid property value");
-        } else {
-            v = ReadInt64();
-        }
-        SetOrdProp(instance, p, v);
-        break;
-    }
-    case tkChar: SetOrdProp(instance, p, uint8_t(ReadChar())); break;
-    case tkInt64: SetOrdProp(instance, p, ReadInt64()); break;
-    case tkEnumeration: {
-        TValueType t = NextValue();
-        if (p->PropType == &TypeInfoBoolean && (t == vaTrue || t == vaFalse)) {
-            SetOrdProp(instance, p, ReadBoolean() ? 1 : 0);
-        } else if (isIntType(t)) {
-            SetOrdProp(instance, p, ReadInt64());
-        } else {
-            int v = p->PropType->GetEnumValue(ReadIdent());
-            if (v < 0) ReadError("Invalid property value");
+        case tkInteger: {
+            int64_t v;
+            if (NextValue() == vaIdent) {
+                std::string id = ReadIdent();
+                if (!p->PropType->IdentToInt || !p->PropType->IdentToInt(id, v))
+                    ReadError("Invalid property value");
+            } else {
+                v = ReadInt64();
+            }
             SetOrdProp(instance, p, v);
+            break;
         }
-        break;
-    }
-    case tkSet: {
-        CheckValue(vaSet);
-        int64_t bits = 0;
-        bool bad = false;
-        for (std::string n = ReadStr(); !n.empty(); n = ReadStr()) {
-            const TTypeInfo* comp = p->PropType->CompType;
-            int v = comp ? comp->GetEnumValue(n) : -1;
-            if (v < 0 || v > 63) bad = true;
-            else bits |= int64_t(1) << v;
+        case tkChar: SetOrdProp(instance, p, uint8_t(ReadChar())); break;
+        case tkInt64: SetOrdProp(instance, p, ReadInt64()); break;
+        case tkEnumeration: {
+            TValueType t = NextValue();
+            if (p->PropType == &TypeInfoBoolean && (t == vaTrue || t == vaFalse)) {
+                SetOrdProp(instance, p, ReadBoolean() ? 1 : 0);
+            } else if (isIntType(t)) {
+                SetOrdProp(instance, p, ReadInt64());
+            } else {
+                int v = p->PropType->GetEnumValue(ReadIdent());
+                if (v < 0) ReadError("Invalid property value");
+                SetOrdProp(instance, p, v);
+            }
+            break;
         }
-        if (bad) ReadError("Invalid property value");
-        SetOrdProp(instance, p, bits);
-        break;
-    }
-    case tkFloat: SetFloatProp(instance, p, ReadFloat()); break;
-    case tkString: SetStrProp(instance, p, ReadString()); break;
-    case tkVariant: SetVariantProp(instance, p, ReadVariant()); break;
-    case tkMethod: {
-        if (NextValue() == vaNil) {
-            ReadValue();
-            SetMethodProp(instance, p, TMethod());
-        } else {
-            SetMethodProp(instance, p, FindMethod(root_, ReadIdent()));
+        case tkSet: {
+            CheckValue(vaSet);
+            int64_t bits = 0;
+            bool bad = false;
+            for (std::string n = ReadStr(); !n.empty(); n = ReadStr()) {
+                const TTypeInfo* comp = p->PropType->CompType;
+                int v = comp ? comp->GetEnumValue(n) : -1;
+                if (v < 0 || v > 63)
+                    bad = true;
+                else
+                    bits |= int64_t(1) << v;
+            }
+            if (bad) ReadError("Invalid property value");
+            SetOrdProp(instance, p, bits);
+            break;
         }
-        break;
-    }
-    case tkClass: {
-        TValueType t = NextValue();
-        if (t == vaNil) {
-            ReadValue();
-            if (!p->Writable()) ReadError("Property " + p->Name + " is read-only");
-            SetObjectProp(instance, p, nullptr);
-        } else if (t == vaCollection) {
-            ReadValue();
-            auto* coll = dynamic_cast<TCollection*>(GetObjectProp(instance, p));
-            if (!coll) {
-                stream_->Seek(-1, soCurrent);
+        case tkFloat: SetFloatProp(instance, p, ReadFloat()); break;
+        case tkString: SetStrProp(instance, p, ReadString()); break;
+        case tkVariant: SetVariantProp(instance, p, ReadVariant()); break;
+        case tkMethod: {
+            if (NextValue() == vaNil) {
+                ReadValue();
+                SetMethodProp(instance, p, TMethod());
+            } else {
+                SetMethodProp(instance, p, FindMethod(root_, ReadIdent()));
+            }
+            break;
+        }
+        case tkClass: {
+            TValueType t = NextValue();
+            if (t == vaNil) {
+                ReadValue();
+                if (!p->Writable()) ReadError("Property " + p->Name + " is read-only");
+                SetObjectProp(instance, p, nullptr);
+            } else if (t == vaCollection) {
+                ReadValue();
+                auto* coll = dynamic_cast<TCollection*>(GetObjectProp(instance, p));
+                if (!coll) {
+                    stream_->Seek(-1, soCurrent);
+                    SkipValue();
+                    ReadError("Invalid property value");
+                }
+                ReadCollection(coll);
+            } else if (t == vaIdent) {
+                std::string name = ReadIdent();
+                if (!p->Writable()) ReadError("Property " + p->Name + " is read-only");
+                auto* owner = dynamic_cast<TComponent*>(instance);
+                fixups_.push_back({owner, instance, p, name});
+            } else {
                 SkipValue();
                 ReadError("Invalid property value");
             }
-            ReadCollection(coll);
-        } else if (t == vaIdent) {
-            std::string name = ReadIdent();
-            if (!p->Writable()) ReadError("Property " + p->Name + " is read-only");
-            auto* owner = dynamic_cast<TComponent*>(instance);
-            fixups_.push_back({owner, instance, p, name});
-        } else {
-            SkipValue();
-            ReadError("Invalid property value");
+            break;
         }
-        break;
-    }
-    default:
-        SkipValue();
-        ReadError("Invalid property value");
+        default: SkipValue(); ReadError("Invalid property value");
     }
 }
 
@@ -525,7 +539,8 @@ void TReader::ReadProperty(TPersistent* AInstance)
         while ((dot = path.find('.')) != std::string_view::npos) {
             std::string_view seg = path.substr(0, dot);
             const TPropInfo* p = inst->ClassType()->FindProp(seg);
-            auto* next = p && p->Kind() == tkClass && p->GetObj ? dynamic_cast<TPersistent*>(p->GetObj(inst)) : nullptr;
+            auto* next = p && p->Kind() == tkClass && p->GetObj ? dynamic_cast<TPersistent*>(p->GetObj(inst))
+                                                                : nullptr;
             if (!next) ReadError("Invalid property path");
             inst = next;
             path.remove_prefix(dot + 1);
@@ -569,7 +584,7 @@ void TReader::ReadCollection(TCollection* Collection)
     try {
         Collection->Clear();
         while (!EndOfList()) {
-            if (isIntType(NextValue())) ReadInteger();    // the item's order; items keep stream order
+            if (isIntType(NextValue())) ReadInteger();  // the item's order; items keep stream order
             ReadListBegin();
             TCollectionItem* item = Collection->Add();
             while (!EndOfList()) ReadProperty(item);
@@ -894,10 +909,14 @@ void TWriter::WriteString(const std::string& Value)
 
 void TWriter::WriteIdent(const std::string& Ident)
 {
-    if (SameText(Ident, "False")) WriteValue(vaFalse);
-    else if (SameText(Ident, "True")) WriteValue(vaTrue);
-    else if (SameText(Ident, "nil")) WriteValue(vaNil);
-    else if (SameText(Ident, "Null")) WriteValue(vaNull);
+    if (SameText(Ident, "False"))
+        WriteValue(vaFalse);
+    else if (SameText(Ident, "True"))
+        WriteValue(vaTrue);
+    else if (SameText(Ident, "nil"))
+        WriteValue(vaNil);
+    else if (SameText(Ident, "Null"))
+        WriteValue(vaNull);
     else {
         WriteValue(vaIdent);
         WriteStr(Ident);
@@ -907,26 +926,41 @@ void TWriter::WriteIdent(const std::string& Ident)
 void TWriter::WriteVariant(const Variant& Value)
 {
     switch (Value.VarType()) {
-    case varEmpty: WriteValue(vaNil); break;
-    case varNull: WriteValue(vaNull); break;
-    case varShortInt: WriteValue(vaInt8); putLE(this, uint64_t(Value.AsInt64()), 1); break;
-    case varSmallint: case varByte: WriteValue(vaInt16); putLE(this, uint64_t(Value.AsInt64()), 2); break;
-    case varInteger: case varWord: WriteValue(vaInt32); putLE(this, uint64_t(Value.AsInt64()), 4); break;
-    case varLongWord: case varInt64: WriteValue(vaInt64); putLE(this, uint64_t(Value.AsInt64()), 8); break;
-    case varSingle: WriteSingle(float(Value.AsDouble())); break;
-    case varDouble: WriteFloat(Value.AsDouble()); break;
-    case varDate: WriteDate(Value.AsDouble()); break;
-    case varCurrency: WriteCurrency(Value.AsCurrencyScaled()); break;
-    case varBoolean: WriteBoolean(Value.AsBoolean()); break;
-    case varString: WriteString(Value.AsString()); break;
-    case varOleStr: {
-        std::string s = Value.AsString();
-        WriteValue(vaWString);
-        putLE(this, s.size(), 4);
-        Write(s.data(), int64_t(s.size()));
-        break;
-    }
-    default: throw EWriteError("Invalid variant type " + Variant::TypeName(Value.VarType()));
+        case varEmpty: WriteValue(vaNil); break;
+        case varNull: WriteValue(vaNull); break;
+        case varShortInt:
+            WriteValue(vaInt8);
+            putLE(this, uint64_t(Value.AsInt64()), 1);
+            break;
+        case varSmallint:
+        case varByte:
+            WriteValue(vaInt16);
+            putLE(this, uint64_t(Value.AsInt64()), 2);
+            break;
+        case varInteger:
+        case varWord:
+            WriteValue(vaInt32);
+            putLE(this, uint64_t(Value.AsInt64()), 4);
+            break;
+        case varLongWord:
+        case varInt64:
+            WriteValue(vaInt64);
+            putLE(this, uint64_t(Value.AsInt64()), 8);
+            break;
+        case varSingle: WriteSingle(float(Value.AsDouble())); break;
+        case varDouble: WriteFloat(Value.AsDouble()); break;
+        case varDate: WriteDate(Value.AsDouble()); break;
+        case varCurrency: WriteCurrency(Value.AsCurrencyScaled()); break;
+        case varBoolean: WriteBoolean(Value.AsBoolean()); break;
+        case varString: WriteString(Value.AsString()); break;
+        case varOleStr: {
+            std::string s = Value.AsString();
+            WriteValue(vaWString);
+            putLE(this, s.size(), 4);
+            Write(s.data(), int64_t(s.size()));
+            break;
+        }
+        default: throw EWriteError("Invalid variant type " + Variant::TypeName(Value.VarType()));
     }
 }
 
@@ -939,8 +973,8 @@ void TWriter::WriteBinary(const void* Buffer, int64_t Count)
 
 void TWriter::writePropName(const std::string& name) { WriteStr(prefix_ + name); }
 
-void TWriter::DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
-                             bool HasData)
+void TWriter::DefineProperty(const std::string& Name, const TReaderProc& ReadData,
+                             const TWriterProc& WriteData, bool HasData)
 {
     (void)ReadData;
     if (HasData && WriteData) {
@@ -1041,29 +1075,32 @@ bool TWriter::isDefault(TPersistent* instance, const TPropInfo* p, TPersistent* 
 {
     const TPropInfo* a = ancestorProp(ancestor, p);
     switch (p->Kind()) {
-    case tkInteger: case tkChar: case tkEnumeration: case tkSet: case tkInt64: {
-        int64_t v = GetOrdProp(instance, p);
-        if (a) return v == GetOrdProp(ancestor, a);
-        return p->HasDefault && v == p->Default;
-    }
-    case tkFloat: {
-        double v = GetFloatProp(instance, p);
-        return a ? v == GetFloatProp(ancestor, a) : v == 0;
-    }
-    case tkString: {
-        std::string v = GetStrProp(instance, p);
-        return a ? v == GetStrProp(ancestor, a) : v.empty();
-    }
-    case tkVariant: {
-        Variant v = GetVariantProp(instance, p);
-        return a ? v.SameTypeAndValue(GetVariantProp(ancestor, a)) : v.IsEmpty();
-    }
-    case tkMethod: {
-        TMethod m = GetMethodProp(instance, p);
-        return a ? m.SameCode(GetMethodProp(ancestor, a)) : !m.Assigned();
-    }
-    default:
-        return false;
+        case tkInteger:
+        case tkChar:
+        case tkEnumeration:
+        case tkSet:
+        case tkInt64: {
+            int64_t v = GetOrdProp(instance, p);
+            if (a) return v == GetOrdProp(ancestor, a);
+            return p->HasDefault && v == p->Default;
+        }
+        case tkFloat: {
+            double v = GetFloatProp(instance, p);
+            return a ? v == GetFloatProp(ancestor, a) : v == 0;
+        }
+        case tkString: {
+            std::string v = GetStrProp(instance, p);
+            return a ? v == GetStrProp(ancestor, a) : v.empty();
+        }
+        case tkVariant: {
+            Variant v = GetVariantProp(instance, p);
+            return a ? v.SameTypeAndValue(GetVariantProp(ancestor, a)) : v.IsEmpty();
+        }
+        case tkMethod: {
+            TMethod m = GetMethodProp(instance, p);
+            return a ? m.SameCode(GetMethodProp(ancestor, a)) : !m.Assigned();
+        }
+        default: return false;
     }
 }
 
@@ -1080,120 +1117,132 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo* p)
 {
     TPersistent* anc = Ancestor;
     switch (p->Kind()) {
-    case tkInteger: case tkChar: case tkEnumeration: case tkSet: case tkInt64: {
-        if (isDefault(Instance, p, anc)) return;
-        int64_t v = GetOrdProp(Instance, p);
-        writePropName(p->Name);
-        const TTypeInfo* t = p->PropType;
-        if (p->Kind() == tkEnumeration) {
-            if (t == &TypeInfoBoolean) {
-                WriteBoolean(v != 0);
-            } else {
-                std::string n = t->GetEnumName(v);
-                if (n.empty()) WriteInteger(v);
-                else WriteIdent(n);
-            }
-        } else if (p->Kind() == tkSet) {
-            WriteValue(vaSet);
-            for (int i = 0; i < 64; ++i)
-                if (v & (int64_t(1) << i)) {
-                    std::string n = t->CompType ? t->CompType->GetEnumName(i) : std::string();
-                    if (n.empty()) n = "_" + IntToStr(i);
-                    WriteStr(n);
-                }
-            WriteStr(std::string());
-        } else if (p->Kind() == tkChar) {
-            WriteChar(char(v));
-        } else {
-            std::string ident;
-            if (t->IntToIdent && t->IntToIdent(v, ident)) WriteIdent(ident);
-            else WriteInteger(v);
-        }
-        break;
-    }
-    case tkFloat: {
-        if (isDefault(Instance, p, anc)) return;
-        double v = GetFloatProp(Instance, p);
-        writePropName(p->Name);
-        if (p->PropType->FloatType == ftSingle) WriteSingle(float(v));
-        else if (p->PropType->FloatType == ftCurr) WriteCurrency(std::llround(v * 10000.0));
-        else if (p->PropType == &TypeInfoDateTime) WriteDate(v);
-        else WriteFloat(v);
-        break;
-    }
-    case tkString:
-        if (isDefault(Instance, p, anc)) return;
-        writePropName(p->Name);
-        WriteString(GetStrProp(Instance, p));
-        break;
-    case tkVariant:
-        if (isDefault(Instance, p, anc)) return;
-        writePropName(p->Name);
-        WriteVariant(GetVariantProp(Instance, p));
-        break;
-    case tkMethod: {
-        if (isDefault(Instance, p, anc)) return;
-        TMethod m = GetMethodProp(Instance, p);
-        if (!m.Assigned()) {
+        case tkInteger:
+        case tkChar:
+        case tkEnumeration:
+        case tkSet:
+        case tkInt64: {
+            if (isDefault(Instance, p, anc)) return;
+            int64_t v = GetOrdProp(Instance, p);
             writePropName(p->Name);
-            WriteValue(vaNil);
+            const TTypeInfo* t = p->PropType;
+            if (p->Kind() == tkEnumeration) {
+                if (t == &TypeInfoBoolean) {
+                    WriteBoolean(v != 0);
+                } else {
+                    std::string n = t->GetEnumName(v);
+                    if (n.empty())
+                        WriteInteger(v);
+                    else
+                        WriteIdent(n);
+                }
+            } else if (p->Kind() == tkSet) {
+                WriteValue(vaSet);
+                for (int i = 0; i < 64; ++i)
+                    if (v & (int64_t(1) << i)) {
+                        std::string n = t->CompType ? t->CompType->GetEnumName(i) : std::string();
+                        if (n.empty()) n = "_" + IntToStr(i);
+                        WriteStr(n);
+                    }
+                WriteStr(std::string());
+            } else if (p->Kind() == tkChar) {
+                WriteChar(char(v));
+            } else {
+                std::string ident;
+                if (t->IntToIdent && t->IntToIdent(v, ident))
+                    WriteIdent(ident);
+                else
+                    WriteInteger(v);
+            }
             break;
         }
-        std::string name;
-        if (root_ && m.Data == dynamic_cast<void*>(root_)) name = root_->ClassType()->MethodName(m);
-        if (name.empty() && OnFindMethodName) OnFindMethodName(this, m, name);
-        if (name.empty()) return;
-        writePropName(p->Name);
-        WriteIdent(name);
-        break;
-    }
-    case tkClass: {
-        TObject* obj = GetObjectProp(Instance, p);
-        const TPropInfo* a = ancestorProp(anc, p);
-        TObject* ancObj = a ? GetObjectProp(anc, a) : nullptr;
-        if (!obj) {
-            if (ancObj && p->Writable()) {
+        case tkFloat: {
+            if (isDefault(Instance, p, anc)) return;
+            double v = GetFloatProp(Instance, p);
+            writePropName(p->Name);
+            if (p->PropType->FloatType == ftSingle)
+                WriteSingle(float(v));
+            else if (p->PropType->FloatType == ftCurr)
+                WriteCurrency(std::llround(v * 10000.0));
+            else if (p->PropType == &TypeInfoDateTime)
+                WriteDate(v);
+            else
+                WriteFloat(v);
+            break;
+        }
+        case tkString:
+            if (isDefault(Instance, p, anc)) return;
+            writePropName(p->Name);
+            WriteString(GetStrProp(Instance, p));
+            break;
+        case tkVariant:
+            if (isDefault(Instance, p, anc)) return;
+            writePropName(p->Name);
+            WriteVariant(GetVariantProp(Instance, p));
+            break;
+        case tkMethod: {
+            if (isDefault(Instance, p, anc)) return;
+            TMethod m = GetMethodProp(Instance, p);
+            if (!m.Assigned()) {
                 writePropName(p->Name);
                 WriteValue(vaNil);
+                break;
             }
-            return;
+            std::string name;
+            if (root_ && m.Data == dynamic_cast<void*>(root_)) name = root_->ClassType()->MethodName(m);
+            if (name.empty() && OnFindMethodName) OnFindMethodName(this, m, name);
+            if (name.empty()) return;
+            writePropName(p->Name);
+            WriteIdent(name);
+            break;
         }
-        auto* comp = dynamic_cast<TComponent*>(obj);
-        if (comp && !(comp->ComponentStyle() & csSubComponent)) {
-            if (!p->Writable()) return;
-            std::string ref = referenceName(comp);
-            if (ref.empty()) return;
-            if (auto* ac = dynamic_cast<TComponent*>(ancObj); ac && SameText(referenceName(ac), ref)) return;
-            writePropName(p->Name);
-            WriteIdent(ref);
-        } else if (auto* coll = dynamic_cast<TCollection*>(obj)) {
-            writePropName(p->Name);
-            WriteCollection(coll);
-        } else if (auto* pers = dynamic_cast<TPersistent*>(obj)) {
-            if (++depth_ > MaxNesting) {
-                --depth_;
-                throw EWriteError("Objects nested too deeply to write");
+        case tkClass: {
+            TObject* obj = GetObjectProp(Instance, p);
+            const TPropInfo* a = ancestorProp(anc, p);
+            TObject* ancObj = a ? GetObjectProp(anc, a) : nullptr;
+            if (!obj) {
+                if (ancObj && p->Writable()) {
+                    writePropName(p->Name);
+                    WriteValue(vaNil);
+                }
+                return;
             }
-            std::string savedPrefix = prefix_;
-            TPersistent* savedAnc = Ancestor;
-            prefix_ += p->Name + ".";
-            Ancestor = dynamic_cast<TPersistent*>(ancObj);
-            try {
-                WriteProperties(pers);
-            } catch (...) {
+            auto* comp = dynamic_cast<TComponent*>(obj);
+            if (comp && !(comp->ComponentStyle() & csSubComponent)) {
+                if (!p->Writable()) return;
+                std::string ref = referenceName(comp);
+                if (ref.empty()) return;
+                if (auto* ac = dynamic_cast<TComponent*>(ancObj); ac && SameText(referenceName(ac), ref))
+                    return;
+                writePropName(p->Name);
+                WriteIdent(ref);
+            } else if (auto* coll = dynamic_cast<TCollection*>(obj)) {
+                writePropName(p->Name);
+                WriteCollection(coll);
+            } else if (auto* pers = dynamic_cast<TPersistent*>(obj)) {
+                if (++depth_ > MaxNesting) {
+                    --depth_;
+                    throw EWriteError("Objects nested too deeply to write");
+                }
+                std::string savedPrefix = prefix_;
+                TPersistent* savedAnc = Ancestor;
+                prefix_ += p->Name + ".";
+                Ancestor = dynamic_cast<TPersistent*>(ancObj);
+                try {
+                    WriteProperties(pers);
+                } catch (...) {
+                    prefix_ = savedPrefix;
+                    Ancestor = savedAnc;
+                    --depth_;
+                    throw;
+                }
                 prefix_ = savedPrefix;
                 Ancestor = savedAnc;
                 --depth_;
-                throw;
             }
-            prefix_ = savedPrefix;
-            Ancestor = savedAnc;
-            --depth_;
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
 }
 

@@ -16,25 +16,25 @@
 #include <vector>
 
 enum TValueType : uint8_t {
-    vaNull = 0,          // end of a list; the Null variant
+    vaNull = 0,  // end of a list; the Null variant
     vaList = 1,
     vaInt8 = 2,
     vaInt16 = 3,
     vaInt32 = 4,
-    vaDouble = 5,        // 8-byte IEEE double
-    vaString = 6,        // length byte + bytes
-    vaIdent = 7,         // length byte + bytes
+    vaDouble = 5,  // 8-byte IEEE double
+    vaString = 6,  // length byte + bytes
+    vaIdent = 7,   // length byte + bytes
     vaFalse = 8,
     vaTrue = 9,
-    vaBinary = 10,       // 32-bit length + bytes
-    vaSet = 11,          // element names, each length byte + bytes, ended by an empty name
-    vaLString = 12,      // 32-bit length + bytes
+    vaBinary = 10,   // 32-bit length + bytes
+    vaSet = 11,      // element names, each length byte + bytes, ended by an empty name
+    vaLString = 12,  // 32-bit length + bytes
     vaNil = 13,
     vaCollection = 14,
-    vaSingle = 15,       // 4-byte IEEE single
-    vaCurrency = 16,     // 64-bit integer, value * 10000
-    vaDate = 17,         // 8-byte double, days since 1899-12-30
-    vaWString = 18,      // 32-bit length + UTF-8 bytes (an OLE string variant)
+    vaSingle = 15,    // 4-byte IEEE single
+    vaCurrency = 16,  // 64-bit integer, value * 10000
+    vaDate = 17,      // 8-byte double, days since 1899-12-30
+    vaWString = 18,   // 32-bit length + UTF-8 bytes (an OLE string variant)
     vaInt64 = 19,
 };
 
@@ -106,13 +106,13 @@ public:
     void SkipValue();
 
     // Values; each raises EReadError "Invalid property value" on a value of another type.
-    std::string ReadStr();         // a bare short string (names)
+    std::string ReadStr();  // a bare short string (names)
     int32_t ReadInteger();
     int64_t ReadInt64();
     bool ReadBoolean();
     double ReadFloat();
     float ReadSingle();
-    int64_t ReadCurrency();        // scaled by 10000
+    int64_t ReadCurrency();  // scaled by 10000
     double ReadDate();
     std::string ReadString();
     std::string ReadIdent();
@@ -130,8 +130,8 @@ public:
     void ReadProperty(TPersistent* AInstance);
     const std::string& PropName() const { return propName_; }
 
-    void DefineProperty(const std::string& Name, const TReaderProc& ReadData,
-                        const TWriterProc& WriteData, bool HasData) override;
+    void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                        bool HasData) override;
     void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData,
                               const TStreamProc& WriteData, bool HasData) override;
 
@@ -147,8 +147,8 @@ public:
 
 private:
     struct Fixup {
-        TComponent* Instance;    // the component that owns the property
-        TPersistent* Target;     // the object that has the property
+        TComponent* Instance;  // the component that owns the property
+        TPersistent* Target;   // the object that has the property
         const TPropInfo* Prop;
         std::string Name;
     };
@@ -189,8 +189,8 @@ public:
     void WriteValue(TValueType Value);
     void WriteListBegin() { WriteValue(vaList); }
     void WriteListEnd() { WriteValue(vaNull); }
-    void WriteStr(const std::string& Value);    // bare short string, at most 255 bytes
-    void WriteInteger(int64_t Value);          // the smallest integer type that holds it
+    void WriteStr(const std::string& Value);  // bare short string, at most 255 bytes
+    void WriteInteger(int64_t Value);         // the smallest integer type that holds it
     void WriteBoolean(bool Value) { WriteValue(Value ? vaTrue : vaFalse); }
     void WriteFloat(double Value);
     void WriteSingle(float Value);
@@ -212,8 +212,8 @@ public:
     void WriteProperties(TPersistent* Instance);
     void WriteProperty(TPersistent* Instance, const TPropInfo* p);
 
-    void DefineProperty(const std::string& Name, const TReaderProc& ReadData,
-                        const TWriterProc& WriteData, bool HasData) override;
+    void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                        bool HasData) override;
     void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData,
                               const TStreamProc& WriteData, bool HasData) override;
 

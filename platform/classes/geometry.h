@@ -35,7 +35,10 @@ struct TRect {
 };
 
 inline TPoint Point(int32_t X, int32_t Y) { return {X, Y}; }
-inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) { return {Left, Top, Right, Bottom}; }
+inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
+{
+    return {Left, Top, Right, Bottom};
+}
 inline TRect Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height)
 {
     return {Left, Top, Left + Width, Top + Height};
@@ -75,8 +78,12 @@ inline bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B)
 // The smallest rectangle holding both; an empty one adds nothing.
 inline bool UnionRect(TRect& Dest, const TRect& A, const TRect& B)
 {
-    if (IsRectEmpty(A)) Dest = B;
-    else if (IsRectEmpty(B)) Dest = A;
-    else Dest = {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
+    if (IsRectEmpty(A))
+        Dest = B;
+    else if (IsRectEmpty(B))
+        Dest = A;
+    else
+        Dest = {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+                std::max(A.Bottom, B.Bottom)};
     return !IsRectEmpty(Dest);
 }

@@ -1,11 +1,11 @@
 #include "platform/classes/inifiles.h"
 
-#include "platform/registry.h"
 #include "platform/classes/streams.h"
+#include "platform/registry.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 QOR_IMPLEMENT_CLASS(TCustomIniFile, TObject, "IniFiles") {}
 QOR_IMPLEMENT_CLASS(TMemIniFile, TCustomIniFile, "IniFiles") {}
@@ -68,7 +68,10 @@ int TCustomIniFile::ReadBinaryStream(const std::string& Section, const std::stri
     std::string bytes;
     bytes.reserve(s.size() / 2);
     auto hexv = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     for (size_t i = 0; i + 1 < s.size(); i += 2) {
         int a = hexv(s[i]), b = hexv(s[i + 1]);
@@ -112,11 +115,12 @@ void TIniContent::Parse(const std::string& text)
         if (line.empty()) continue;
         if (line[0] == '[') {
             size_t close = line.find(']');
-            std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            std::string name =
+                Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             cur = &Ensure(name);
             continue;
         }
-        if (!cur) cur = &Ensure(std::string());    // lines before any section
+        if (!cur) cur = &Ensure(std::string());  // lines before any section
         size_t eq = line.find('=');
         if (eq == std::string::npos || line[0] == ';') {
             cur->Lines.push_back({std::string(), line, true});
@@ -165,7 +169,10 @@ void TIniContent::Erase(const std::string& name)
 // ---- TMemIniFile ---------------------------------------------------------------------------
 
 static bool badSectionName(const std::string& s) { return s.find_first_of("]\r\n") != std::string::npos; }
-static bool badKey(const std::string& s) { return s.empty() || s.find_first_of("=\r\n") != std::string::npos || s[0] == '['; }
+static bool badKey(const std::string& s)
+{
+    return s.empty() || s.find_first_of("=\r\n") != std::string::npos || s[0] == '[';
+}
 static bool badValue(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 TMemIniFile::TMemIniFile(const std::string& FileName) : TCustomIniFile(FileName) { load(); }
@@ -176,12 +183,12 @@ void TMemIniFile::load()
     if (fileName_.empty()) return;
     struct stat st;
     if (::stat(fileName_.c_str(), &st) != 0) {
-        if (errno == ENOENT) return;    // a file that is not there yet is an empty file
+        if (errno == ENOENT) return;  // a file that is not there yet is an empty file
         throw EIniFileException("Cannot read INI file \"" + fileName_ + "\". " + std::strerror(errno));
     }
-    if (S_ISDIR(st.st_mode)) throw EIniFileException("Cannot read INI file \"" + fileName_ + "\". It is a folder");
-    if (st.st_size > MaxIniFileSize)
-        throw EIniFileException("INI file \"" + fileName_ + "\" is too large");
+    if (S_ISDIR(st.st_mode))
+        throw EIniFileException("Cannot read INI file \"" + fileName_ + "\". It is a folder");
+    if (st.st_size > MaxIniFileSize) throw EIniFileException("INI file \"" + fileName_ + "\" is too large");
     std::string text;
     try {
         TFileStream f(fileName_, fmOpenRead | fmShareDenyNone);
@@ -205,7 +212,8 @@ void TMemIniFile::Rename(const std::string& FileName, bool Reload)
     if (Reload) load();
 }
 
-std::string TMemIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default)
+std::string TMemIniFile::ReadString(const std::string& Section, const std::string& Ident,
+                                    const std::string& Default)
 {
     if (TIniContent::Section* s = content_.Find(Section))
         for (const TIniContent::Line& l : s->Lines)
@@ -277,7 +285,8 @@ void TMemIniFile::ReadSectionLines(const std::string& Section, TStrings* Strings
     try {
         Strings->Clear();
         if (TIniContent::Section* s = content_.Find(Section))
-            for (const TIniContent::Line& l : s->Lines) Strings->Add(l.Plain ? l.Value : l.Key + "=" + l.Value);
+            for (const TIniContent::Line& l : s->Lines)
+                Strings->Add(l.Plain ? l.Value : l.Key + "=" + l.Value);
     } catch (...) {
         Strings->EndUpdate();
         throw;
@@ -287,7 +296,8 @@ void TMemIniFile::ReadSectionLines(const std::string& Section, TStrings* Strings
 
 void TMemIniFile::WriteSectionLines(const std::string& Section, TStrings* Strings)
 {
-    if (badSectionName(Section)) throw EIniFileException("Invalid section for INI file \"" + fileName_ + "\"");
+    if (badSectionName(Section))
+        throw EIniFileException("Invalid section for INI file \"" + fileName_ + "\"");
     TIniContent::Section& s = content_.Ensure(Section);
     s.Lines.clear();
     for (int i = 0; i < Strings->Count(); ++i) {
@@ -295,8 +305,10 @@ void TMemIniFile::WriteSectionLines(const std::string& Section, TStrings* String
         if (badValue(line)) throw EIniFileException("Invalid line for INI file \"" + fileName_ + "\"");
         if (line.empty()) continue;
         size_t eq = line.find('=');
-        if (eq == std::string::npos || line[0] == ';' || line[0] == '[') s.Lines.push_back({std::string(), line, true});
-        else s.Lines.push_back({Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), false});
+        if (eq == std::string::npos || line[0] == ';' || line[0] == '[')
+            s.Lines.push_back({std::string(), line, true});
+        else
+            s.Lines.push_back({Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), false});
     }
     changed();
 }
@@ -333,8 +345,7 @@ void TMemIniFile::UpdateFile()
             TFileStream f(tmp, fmCreate);
             f.WriteBuffer(text.data(), int64_t(text.size()));
         }
-        if (std::rename(tmp.c_str(), fileName_.c_str()) != 0)
-            throw EIniFileException(std::strerror(errno));
+        if (std::rename(tmp.c_str(), fileName_.c_str()) != 0) throw EIniFileException(std::strerror(errno));
     } catch (const Exception& e) {
         std::remove(tmp.c_str());
         throw EIniFileException("Cannot write INI file \"" + fileName_ + "\". " + e.Message);
@@ -353,8 +364,7 @@ void TMemIniFile::SetStrings(TStrings* List)
 
 TRegIniFile::TRegIniFile(const std::string& FileName)
     : TCustomIniFile(FileName), reg_(std::make_unique<qor::platform::TRegistry>())
-{
-}
+{}
 
 TRegIniFile::~TRegIniFile() = default;
 
@@ -369,7 +379,8 @@ bool TRegIniFile::open(const std::string& section, bool create)
     }
 }
 
-std::string TRegIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default)
+std::string TRegIniFile::ReadString(const std::string& Section, const std::string& Ident,
+                                    const std::string& Default)
 {
     try {
         if (!open(Section, false) || !reg_->ValueExists(Ident)) return Default;

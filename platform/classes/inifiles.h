@@ -64,8 +64,8 @@ protected:
 class TIniContent {
 public:
     struct Line {
-        std::string Key;      // empty for a plain line
-        std::string Value;    // the value, or the whole plain line
+        std::string Key;    // empty for a plain line
+        std::string Value;  // the value, or the whole plain line
         bool Plain = false;
     };
     struct Section {
@@ -73,7 +73,7 @@ public:
         std::vector<Line> Lines;
     };
     void Parse(const std::string& text);
-    std::string Text() const;    // every line followed by CR LF
+    std::string Text() const;  // every line followed by CR LF
     Section* Find(const std::string& name);
     Section& Ensure(const std::string& name);
     void Erase(const std::string& name);
@@ -100,7 +100,11 @@ public:
     void ReadSectionLines(const std::string& Section, TStrings* Strings);
     // Replaces the section's lines (created when missing).
     void WriteSectionLines(const std::string& Section, TStrings* Strings);
-    void Clear() { content_.Sections.clear(); changed(); }
+    void Clear()
+    {
+        content_.Sections.clear();
+        changed();
+    }
     void GetStrings(TStrings* List) const;
     void SetStrings(TStrings* List);
     // Reads the file again, dropping changes not written.

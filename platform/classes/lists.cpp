@@ -140,8 +140,10 @@ void TList::SetCapacity(int NewCapacity)
 {
     if (NewCapacity < Count() || NewCapacity > std::numeric_limits<int>::max() / 16)
         Error("List capacity out of bounds", NewCapacity);
-    if (size_t(NewCapacity) > items_.capacity()) items_.reserve(size_t(NewCapacity));
-    else if (NewCapacity == Count()) items_.shrink_to_fit();
+    if (size_t(NewCapacity) > items_.capacity())
+        items_.reserve(size_t(NewCapacity));
+    else if (NewCapacity == Count())
+        items_.shrink_to_fit();
 }
 
 // ---- TStrings ------------------------------------------------------------------------------
@@ -356,8 +358,10 @@ void TStrings::SetValue(const std::string& Name, const std::string& Value)
     int i = IndexOfName(Name);
     if (!Value.empty()) {
         std::string line = Name + NameValueSeparator + Value;
-        if (i < 0) Add(line);
-        else Put(i, line);
+        if (i < 0)
+            Add(line);
+        else
+            Put(i, line);
     } else if (i >= 0) {
         Delete(i);
     }
@@ -414,7 +418,8 @@ void TStrings::SetDelimitedText(const std::string& Value)
                     s += Value[i++];
                 }
             } else {
-                while (i < n && static_cast<unsigned char>(Value[i]) > ' ' && Value[i] != Delimiter) s += Value[i++];
+                while (i<n&& static_cast<unsigned char>(Value[i])> ' ' && Value[i] != Delimiter)
+                    s += Value[i++];
             }
             Add(s);
             skipBlanks();
@@ -647,9 +652,9 @@ int TStringList::AddObject(const std::string& S, TObject* AObject)
         i = GetCount();
     } else if (Find(S, i)) {
         switch (duplicates_) {
-        case dupIgnore: return i;
-        case dupError: throw EStringListError("String list does not allow duplicates");
-        case dupAccept: break;
+            case dupIgnore: return i;
+            case dupError: throw EStringListError("String list does not allow duplicates");
+            case dupAccept: break;
         }
     }
     InsertItem(i, S, AObject);
@@ -693,8 +698,10 @@ void TStringList::quickSort(int L, int R, TStringListSortCompare Compare)
             while (Compare(this, J, P) > 0) --J;
             if (I <= J) {
                 if (I != J) ExchangeItems(I, J);
-                if (P == I) P = J;
-                else if (P == J) P = I;
+                if (P == I)
+                    P = J;
+                else if (P == J)
+                    P = I;
                 ++I;
                 --J;
             }

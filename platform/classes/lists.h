@@ -56,7 +56,11 @@ public:
     [[noreturn]] static void Error(const char* msg, int data);
 
 protected:
-    virtual void Notify(void* Ptr, TListNotification Action) { (void)Ptr; (void)Action; }
+    virtual void Notify(void* Ptr, TListNotification Action)
+    {
+        (void)Ptr;
+        (void)Action;
+    }
     std::vector<void*> items_;
 };
 
@@ -92,9 +96,17 @@ public:
     // ---- what a concrete list supplies
     virtual std::string Get(int Index) const = 0;
     virtual int GetCount() const = 0;
-    virtual TObject* GetObject(int Index) const { (void)Index; return nullptr; }
+    virtual TObject* GetObject(int Index) const
+    {
+        (void)Index;
+        return nullptr;
+    }
     virtual void Put(int Index, const std::string& S);
-    virtual void PutObject(int Index, TObject* AObject) { (void)Index; (void)AObject; }
+    virtual void PutObject(int Index, TObject* AObject)
+    {
+        (void)Index;
+        (void)AObject;
+    }
     virtual void Insert(int Index, const std::string& S) = 0;
     virtual void Delete(int Index) = 0;
     virtual void Clear() = 0;

@@ -29,12 +29,12 @@ public:
 };
 
 struct Table {
-    std::recursive_mutex m;            // guards windows, queue and the pump flag
+    std::recursive_mutex m;  // guards windows, queue and the pump flag
     std::map<HWND, Window> windows;
     HWND nextHandle = 1;
     std::deque<MSG> queue;
     bool pumpPosted = false;
-    Pump* pump = nullptr;              // lives on the thread of the first window
+    Pump* pump = nullptr;  // lives on the thread of the first window
     std::map<std::pair<HWND, uintptr_t>, std::unique_ptr<QTimer>> timers;
 };
 
@@ -103,7 +103,7 @@ bool Pump::event(QEvent* e)
     return true;
 }
 
-}    // namespace
+}  // namespace
 
 HWND CreateWindowHandle(const std::string& ClassName, const std::string& Caption, TWndProc Proc)
 {
@@ -157,8 +157,10 @@ bool DestroyWindow(HWND Wnd)
             }
         }
         for (auto qi = t.queue.begin(); qi != t.queue.end();) {
-            if (qi->hwnd == Wnd) qi = t.queue.erase(qi);
-            else ++qi;
+            if (qi->hwnd == Wnd)
+                qi = t.queue.erase(qi);
+            else
+                ++qi;
         }
     }
     for (auto& tm : timers) tm->stop();
@@ -177,7 +179,8 @@ HWND FindWindow(const std::string& ClassName, const std::string& Caption)
     Table& t = table();
     std::lock_guard<std::recursive_mutex> lock(t.m);
     for (auto& [h, w] : t.windows)
-        if ((ClassName.empty() || w.className == ClassName) && (Caption.empty() || w.caption == Caption)) return h;
+        if ((ClassName.empty() || w.className == ClassName) && (Caption.empty() || w.caption == Caption))
+            return h;
     return 0;
 }
 
@@ -239,7 +242,7 @@ LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam)
         std::lock_guard<std::recursive_mutex> lock(t.m);
         auto it = t.windows.find(Wnd);
         if (it == t.windows.end()) return 0;
-        proc = it->second.proc;    // a copy: the window may go away while it runs
+        proc = it->second.proc;  // a copy: the window may go away while it runs
     }
     return proc ? proc(Wnd, Msg, WParam, LParam) : 0;
 }
@@ -305,7 +308,7 @@ uintptr_t SetTimer(HWND Wnd, uintptr_t Id, uint32_t ElapseMs)
             std::lock_guard<std::recursive_mutex> l(tt.m);
             if (!tt.windows.count(Wnd)) return;
             for (const MSG& m : tt.queue)
-                if (m.hwnd == Wnd && m.message == WM_TIMER && m.wParam == Id) return;    // one pending
+                if (m.hwnd == Wnd && m.message == WM_TIMER && m.wParam == Id) return;  // one pending
             tt.queue.push_back(MSG{Wnd, WM_TIMER, Id, 0});
             schedule(tt);
         });
@@ -325,8 +328,10 @@ bool KillTimer(HWND Wnd, uintptr_t Id)
         tm = std::move(it->second);
         t.timers.erase(it);
         for (auto qi = t.queue.begin(); qi != t.queue.end();) {
-            if (qi->hwnd == Wnd && qi->message == WM_TIMER && qi->wParam == Id) qi = t.queue.erase(qi);
-            else ++qi;
+            if (qi->hwnd == Wnd && qi->message == WM_TIMER && qi->wParam == Id)
+                qi = t.queue.erase(qi);
+            else
+                ++qi;
         }
     }
     tm->stop();

@@ -33,11 +33,11 @@ struct TMessage {
     LRESULT Result = 0;
 };
 
-#define QOR_CLASS(Name)                                                                       \
-public:                                                                                       \
-    static TClass StaticClass();                                                              \
-    TClass ClassType() const override { return StaticClass(); }                               \
-                                                                                              \
+#define QOR_CLASS(Name)                                         \
+public:                                                         \
+    static TClass StaticClass();                                \
+    TClass ClassType() const override { return StaticClass(); } \
+                                                                \
 private:
 
 class TObject {

@@ -127,90 +127,98 @@ private:
     {
         TValueType t = r_.NextValue();
         switch (t) {
-        case vaList: {
-            r_.ReadValue();
-            enter();
-            put("(");
-            while (!r_.EndOfList()) {
-                newLine(indent + 2);
-                value(indent + 2);
-            }
-            r_.ReadListEnd();
-            put(")");
-            --depth_;
-            break;
-        }
-        case vaInt8: case vaInt16: case vaInt32: case vaInt64: put(IntToStr(r_.ReadInt64())); break;
-        case vaDouble: put(floatText(r_.ReadFloat())); break;
-        case vaSingle: put(floatText(double(r_.ReadSingle())) + "s"); break;
-        case vaCurrency: put(floatText(double(r_.ReadCurrency()) / 10000.0) + "c"); break;
-        case vaDate: put(floatText(r_.ReadFloat()) + "d"); break;
-        case vaString: case vaLString: case vaWString: stringValue(r_.ReadString()); break;
-        case vaIdent: {
-            std::string id = r_.ReadIdent();
-            if (!isDottedIdent(id)) throw EReadError("Invalid stream format");
-            put(id);
-            break;
-        }
-        case vaFalse: case vaTrue: case vaNil: case vaNull: put(r_.ReadIdent()); break;
-        case vaBinary: {
-            r_.ReadValue();
-            uint8_t bytes[4];
-            r_.Read(bytes, 4);
-            int64_t n = int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
-            if (n > r_.Stream()->Remaining()) throw EReadError("Stream read error");
-            put("{");
-            static const char hex[] = "0123456789ABCDEF";
-            unsigned char chunk[32];
-            while (n > 0) {
-                int64_t k = n < 32 ? n : 32;
-                r_.Read(chunk, k);
-                newLine(indent + 2);
-                std::string line;
-                for (int64_t i = 0; i < k; ++i) {
-                    line += hex[chunk[i] >> 4];
-                    line += hex[chunk[i] & 15];
+            case vaList: {
+                r_.ReadValue();
+                enter();
+                put("(");
+                while (!r_.EndOfList()) {
+                    newLine(indent + 2);
+                    value(indent + 2);
                 }
-                put(line);
-                n -= k;
-            }
-            put("}");
-            break;
-        }
-        case vaSet: {
-            r_.ReadValue();
-            put("[");
-            bool first = true;
-            for (std::string n = r_.ReadStr(); !n.empty(); n = r_.ReadStr()) {
-                if (!IsValidIdent(n)) throw EReadError("Invalid stream format");
-                if (!first) put(", ");
-                first = false;
-                put(n);
-            }
-            put("]");
-            break;
-        }
-        case vaCollection: {
-            r_.ReadValue();
-            enter();
-            put("<");
-            while (!r_.EndOfList()) {
-                newLine(indent + 2);
-                put("item");
-                if (isIntType(r_.NextValue())) put(" [" + IntToStr(r_.ReadInt64()) + "]");
-                put("\r\n");
-                r_.ReadListBegin();
-                while (!r_.EndOfList()) property(indent + 4);
                 r_.ReadListEnd();
-                put(std::string(size_t(indent + 2), ' ') + "end");
+                put(")");
+                --depth_;
+                break;
             }
-            r_.ReadListEnd();
-            put(">");
-            --depth_;
-            break;
-        }
-        default:
-            throw EReadError("Invalid property value type");
+            case vaInt8:
+            case vaInt16:
+            case vaInt32:
+            case vaInt64: put(IntToStr(r_.ReadInt64())); break;
+            case vaDouble: put(floatText(r_.ReadFloat())); break;
+            case vaSingle: put(floatText(double(r_.ReadSingle())) + "s"); break;
+            case vaCurrency: put(floatText(double(r_.ReadCurrency()) / 10000.0) + "c"); break;
+            case vaDate: put(floatText(r_.ReadFloat()) + "d"); break;
+            case vaString:
+            case vaLString:
+            case vaWString: stringValue(r_.ReadString()); break;
+            case vaIdent: {
+                std::string id = r_.ReadIdent();
+                if (!isDottedIdent(id)) throw EReadError("Invalid stream format");
+                put(id);
+                break;
+            }
+            case vaFalse:
+            case vaTrue:
+            case vaNil:
+            case vaNull: put(r_.ReadIdent()); break;
+            case vaBinary: {
+                r_.ReadValue();
+                uint8_t bytes[4];
+                r_.Read(bytes, 4);
+                int64_t n = int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                                    uint32_t(bytes[3]) << 24);
+                if (n > r_.Stream()->Remaining()) throw EReadError("Stream read error");
+                put("{");
+                static const char hex[] = "0123456789ABCDEF";
+                unsigned char chunk[32];
+                while (n > 0) {
+                    int64_t k = n < 32 ? n : 32;
+                    r_.Read(chunk, k);
+                    newLine(indent + 2);
+                    std::string line;
+                    for (int64_t i = 0; i < k; ++i) {
+                        line += hex[chunk[i] >> 4];
+                        line += hex[chunk[i] & 15];
+                    }
+                    put(line);
+                    n -= k;
+                }
+                put("}");
+                break;
+            }
+            case vaSet: {
+                r_.ReadValue();
+                put("[");
+                bool first = true;
+                for (std::string n = r_.ReadStr(); !n.empty(); n = r_.ReadStr()) {
+                    if (!IsValidIdent(n)) throw EReadError("Invalid stream format");
+                    if (!first) put(", ");
+                    first = false;
+                    put(n);
+                }
+                put("]");
+                break;
+            }
+            case vaCollection: {
+                r_.ReadValue();
+                enter();
+                put("<");
+                while (!r_.EndOfList()) {
+                    newLine(indent + 2);
+                    put("item");
+                    if (isIntType(r_.NextValue())) put(" [" + IntToStr(r_.ReadInt64()) + "]");
+                    put("\r\n");
+                    r_.ReadListBegin();
+                    while (!r_.EndOfList()) property(indent + 4);
+                    r_.ReadListEnd();
+                    put(std::string(size_t(indent + 2), ' ') + "end");
+                }
+                r_.ReadListEnd();
+                put(">");
+                --depth_;
+                break;
+            }
+            default: throw EReadError("Invalid property value type");
         }
     }
 
@@ -254,8 +262,10 @@ private:
         while (pos_ < src_.size()) {
             char c = src_[pos_];
             if (c == '\n') ++line_;
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') ++pos_;
-            else break;
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                ++pos_;
+            else
+                break;
         }
         tokLine_ = line_;
         text_.clear();
@@ -264,12 +274,15 @@ private:
             return;
         }
         char c = src_[pos_];
-        auto alpha = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; };
+        auto alpha = [](char ch) {
+            return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+        };
         auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
         if (alpha(c)) {
             size_t b = pos_;
-            while (pos_ < src_.size() && (alpha(src_[pos_]) || digit(src_[pos_]) ||
-                                          (src_[pos_] == '.' && pos_ + 1 < src_.size() && alpha(src_[pos_ + 1]))))
+            while (pos_ < src_.size() &&
+                   (alpha(src_[pos_]) || digit(src_[pos_]) ||
+                    (src_[pos_] == '.' && pos_ + 1 < src_.size() && alpha(src_[pos_ + 1]))))
                 ++pos_;
             text_ = src_.substr(b, pos_ - b);
             if (text_.size() > 255) error("Identifier too long");
@@ -281,7 +294,8 @@ private:
             return;
         }
         if (digit(c) || c == '$' ||
-            ((c == '-' || c == '+') && pos_ + 1 < src_.size() && (digit(src_[pos_ + 1]) || src_[pos_ + 1] == '$'))) {
+            ((c == '-' || c == '+') && pos_ + 1 < src_.size() &&
+             (digit(src_[pos_ + 1]) || src_[pos_ + 1] == '$'))) {
             numberToken();
             return;
         }
@@ -302,7 +316,8 @@ private:
             if (c == '\'') {
                 ++pos_;
                 while (true) {
-                    if (pos_ >= src_.size() || src_[pos_] == '\n' || src_[pos_] == '\r') error("Unterminated string");
+                    if (pos_ >= src_.size() || src_[pos_] == '\n' || src_[pos_] == '\r')
+                        error("Unterminated string");
                     char d = src_[pos_++];
                     if (d == '\'') {
                         if (pos_ < src_.size() && src_[pos_] == '\'') {
@@ -325,10 +340,10 @@ private:
                 size_t b = pos_;
                 while (pos_ < src_.size()) {
                     char d = src_[pos_];
-                    int dv = d >= '0' && d <= '9' ? d - '0'
+                    int dv = d >= '0' && d <= '9'                 ? d - '0'
                              : base == 16 && d >= 'a' && d <= 'f' ? d - 'a' + 10
                              : base == 16 && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                                   : -1;
+                                                                  : -1;
                     if (dv < 0) break;
                     v = v * uint32_t(base) + uint32_t(dv);
                     if (v > 0x10FFFF) error("Invalid character code");
@@ -347,7 +362,8 @@ private:
     // #N below 128 is that byte; above it the character N, written as UTF-8.
     static void appendCode(std::string& s, uint32_t v)
     {
-        if (v < 0x80) s += char(v);
+        if (v < 0x80)
+            s += char(v);
         else if (v < 0x800) {
             s += char(0xC0 | (v >> 6));
             s += char(0x80 | (v & 0x3F));
@@ -377,7 +393,8 @@ private:
         }
         bool isFloat = false;
         while (pos_ < src_.size() && std::isdigit(static_cast<unsigned char>(src_[pos_]))) ++pos_;
-        if (pos_ + 1 < src_.size() && src_[pos_] == '.' && std::isdigit(static_cast<unsigned char>(src_[pos_ + 1]))) {
+        if (pos_ + 1 < src_.size() && src_[pos_] == '.' &&
+            std::isdigit(static_cast<unsigned char>(src_[pos_ + 1]))) {
             isFloat = true;
             ++pos_;
             while (pos_ < src_.size() && std::isdigit(static_cast<unsigned char>(src_[pos_]))) ++pos_;
@@ -401,7 +418,8 @@ private:
             isFloat = true;
         }
         if (isFloat) {
-            if (text_.size() > 400 || !TryStrToFloat(text_, float_)) error("Invalid floating point number " + text_);
+            if (text_.size() > 400 || !TryStrToFloat(text_, float_))
+                error("Invalid floating point number " + text_);
             tok_ = tkFloat;
         } else {
             if (!TryStrToInt64(text_, int_)) error("Invalid integer " + text_);
@@ -420,12 +438,13 @@ private:
             if (c == '}') break;
             if (c == '\n') ++line_;
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-            int v = c >= '0' && c <= '9' ? c - '0'
+            int v = c >= '0' && c <= '9'   ? c - '0'
                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                            : -1;
+                                           : -1;
             if (v < 0) error("Invalid binary value");
-            if (half < 0) half = v;
+            if (half < 0)
+                half = v;
             else {
                 bytes += char(half << 4 | v);
                 half = -1;
@@ -459,9 +478,12 @@ private:
     {
         enter();
         uint8_t flags = 0;
-        if (isKeyword("inherited")) flags = ffInherited;
-        else if (isKeyword("inline")) flags = ffInline;
-        else if (!isKeyword("object")) error("'object' expected");
+        if (isKeyword("inherited"))
+            flags = ffInherited;
+        else if (isKeyword("inline"))
+            flags = ffInline;
+        else if (!isKeyword("object"))
+            error("'object' expected");
         next();
         std::string name = expectIdent();
         std::string cls;
@@ -507,93 +529,103 @@ private:
     void value()
     {
         switch (tok_) {
-        case tkInt: w_.WriteInteger(int_); next(); break;
-        case tkFloat: {
-            switch (suffix_) {
-            case 's': w_.WriteSingle(float(float_)); break;
-            case 'c':
-                if (!std::isfinite(float_) || std::fabs(float_) > 9.2e14) error("Invalid currency value");
-                w_.WriteCurrency(std::llround(float_ * 10000.0));
+            case tkInt:
+                w_.WriteInteger(int_);
+                next();
                 break;
-            case 'd': w_.WriteDate(float_); break;
-            default: w_.WriteFloat(float_); break;
-            }
-            next();
-            break;
-        }
-        case tkStr: {
-            std::string s = text_;
-            next();
-            while (tok_ == tkSym && text_ == "+") {
-                next();
-                if (tok_ != tkStr) error("String expected");
-                s += text_;
-                next();
-            }
-            w_.WriteString(s);
-            break;
-        }
-        case tkIdent: w_.WriteIdent(text_); next(); break;
-        case tkBinary: w_.WriteBinary(text_.data(), int64_t(text_.size())); next(); break;
-        case tkSym: {
-            char c = text_[0];
-            if (c == '[') {
-                next();
-                w_.WriteValue(vaSet);
-                if (tok_ != tkSym || text_ != "]") {
-                    while (true) {
-                        std::string n = expectIdent();
-                        if (!IsValidIdent(n)) error("Identifier expected");
-                        w_.WriteStr(n);
-                        if (tok_ == tkSym && text_ == ",") {
-                            next();
-                            continue;
-                        }
+            case tkFloat: {
+                switch (suffix_) {
+                    case 's': w_.WriteSingle(float(float_)); break;
+                    case 'c':
+                        if (!std::isfinite(float_) || std::fabs(float_) > 9.2e14)
+                            error("Invalid currency value");
+                        w_.WriteCurrency(std::llround(float_ * 10000.0));
                         break;
-                    }
-                }
-                expectSym(']');
-                w_.WriteStr(std::string());
-            } else if (c == '(') {
-                enter();
-                next();
-                w_.WriteListBegin();
-                while (!(tok_ == tkSym && text_ == ")")) {
-                    if (tok_ == tkEnd) error("')' expected");
-                    value();
+                    case 'd': w_.WriteDate(float_); break;
+                    default: w_.WriteFloat(float_); break;
                 }
                 next();
-                w_.WriteListEnd();
-                --depth_;
-            } else if (c == '<') {
-                enter();
+                break;
+            }
+            case tkStr: {
+                std::string s = text_;
                 next();
-                w_.WriteValue(vaCollection);
-                while (!(tok_ == tkSym && text_ == ">")) {
-                    if (!isKeyword("item")) error("'item' expected");
+                while (tok_ == tkSym && text_ == "+") {
                     next();
-                    if (tok_ == tkSym && text_ == "[") {
-                        next();
-                        if (tok_ != tkInt) error("Integer expected");
-                        w_.WriteInteger(int_);
-                        next();
-                        expectSym(']');
+                    if (tok_ != tkStr) error("String expected");
+                    s += text_;
+                    next();
+                }
+                w_.WriteString(s);
+                break;
+            }
+            case tkIdent:
+                w_.WriteIdent(text_);
+                next();
+                break;
+            case tkBinary:
+                w_.WriteBinary(text_.data(), int64_t(text_.size()));
+                next();
+                break;
+            case tkSym: {
+                char c = text_[0];
+                if (c == '[') {
+                    next();
+                    w_.WriteValue(vaSet);
+                    if (tok_ != tkSym || text_ != "]") {
+                        while (true) {
+                            std::string n = expectIdent();
+                            if (!IsValidIdent(n)) error("Identifier expected");
+                            w_.WriteStr(n);
+                            if (tok_ == tkSym && text_ == ",") {
+                                next();
+                                continue;
+                            }
+                            break;
+                        }
                     }
+                    expectSym(']');
+                    w_.WriteStr(std::string());
+                } else if (c == '(') {
+                    enter();
+                    next();
                     w_.WriteListBegin();
-                    while (tok_ == tkIdent && !isKeyword("end")) property();
-                    if (!isKeyword("end")) error("'end' expected");
+                    while (!(tok_ == tkSym && text_ == ")")) {
+                        if (tok_ == tkEnd) error("')' expected");
+                        value();
+                    }
                     next();
                     w_.WriteListEnd();
+                    --depth_;
+                } else if (c == '<') {
+                    enter();
+                    next();
+                    w_.WriteValue(vaCollection);
+                    while (!(tok_ == tkSym && text_ == ">")) {
+                        if (!isKeyword("item")) error("'item' expected");
+                        next();
+                        if (tok_ == tkSym && text_ == "[") {
+                            next();
+                            if (tok_ != tkInt) error("Integer expected");
+                            w_.WriteInteger(int_);
+                            next();
+                            expectSym(']');
+                        }
+                        w_.WriteListBegin();
+                        while (tok_ == tkIdent && !isKeyword("end")) property();
+                        if (!isKeyword("end")) error("'end' expected");
+                        next();
+                        w_.WriteListEnd();
+                    }
+                    next();
+                    w_.WriteListEnd();
+                    --depth_;
+                } else {
+                    error("Invalid property value");
                 }
-                next();
-                w_.WriteListEnd();
-                --depth_;
-            } else {
-                error("Invalid property value");
+                break;
             }
-            break;
-        }
-        case tkEnd: error("Unexpected end of file");
+            case tkEnd: error("Unexpected end of file");
         }
     }
 
@@ -610,7 +642,7 @@ private:
     int depth_ = 0;
 };
 
-}    // namespace
+}  // namespace
 
 void ObjectBinaryToText(TStream* Input, TStream* Output) { BinaryToText(Input, Output).run(); }
 

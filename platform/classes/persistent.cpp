@@ -13,8 +13,10 @@ QOR_IMPLEMENT_CLASS(TPersistent, TObject, "Classes") {}
 
 void TPersistent::Assign(TPersistent* Source)
 {
-    if (Source) Source->AssignTo(this);
-    else AssignError(nullptr);
+    if (Source)
+        Source->AssignTo(this);
+    else
+        AssignError(nullptr);
 }
 
 void TPersistent::AssignTo(TPersistent* Dest)
@@ -117,7 +119,8 @@ TComponent* TComponent::FindComponent(std::string_view AName) const
     return nullptr;
 }
 
-void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName)
+void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName,
+                                const std::string& NewName)
 {
     if (AComponent && !SameText(CurName, NewName) && !NewName.empty()) {
         TComponent* other = FindComponent(NewName);
@@ -131,8 +134,10 @@ void TComponent::SetName(const std::string& NewName)
     if (name_ == NewName) return;
     if (!NewName.empty() && !IsValidIdent(NewName))
         throw EComponentError("'" + NewName + "' is not a valid component name");
-    if (owner_) owner_->ValidateRename(this, name_, NewName);
-    else ValidateRename(nullptr, name_, NewName);
+    if (owner_)
+        owner_->ValidateRename(this, name_, NewName);
+    else
+        ValidateRename(nullptr, name_, NewName);
     ChangeName(NewName);
 }
 
@@ -179,22 +184,28 @@ void TComponent::DestroyComponents()
 
 void TComponent::SetSubComponent(bool IsSubComponent)
 {
-    if (IsSubComponent) style_ |= csSubComponent;
-    else style_ &= ~csSubComponent;
+    if (IsSubComponent)
+        style_ |= csSubComponent;
+    else
+        style_ &= ~csSubComponent;
 }
 
 void TComponent::SetDesigning(bool Value, bool SetChildren)
 {
-    if (Value) state_ |= csDesigning;
-    else state_ &= ~csDesigning;
+    if (Value)
+        state_ |= csDesigning;
+    else
+        state_ &= ~csDesigning;
     if (SetChildren)
         for (TComponent* c : components_) c->SetDesigning(Value, true);
 }
 
 void TComponent::SetInline(bool Value)
 {
-    if (Value) state_ |= csInline;
-    else state_ &= ~csInline;
+    if (Value)
+        state_ |= csInline;
+    else
+        state_ &= ~csInline;
 }
 
 void TComponent::FreeNotification(TComponent* AComponent)
@@ -308,8 +319,10 @@ std::string TCollectionItem::GetNamePath()
 void TCollectionItem::Changed(bool AllItems)
 {
     if (!collection_ || collection_->updateCount_ != 0) return;
-    if (AllItems) collection_->Update(nullptr);
-    else collection_->Update(this);
+    if (AllItems)
+        collection_->Update(nullptr);
+    else
+        collection_->Update(this);
 }
 
 // ---- TCollection ---------------------------------------------------------------------------
@@ -321,7 +334,7 @@ TCollection::TCollection(TClass ItemClass) : itemClass_(ItemClass) {}
 
 TCollection::~TCollection()
 {
-    updateCount_ = 1;    // no Update while the items go
+    updateCount_ = 1;  // no Update while the items go
     while (!items_.empty()) {
         TCollectionItem* it = items_.back();
         delete it;

@@ -127,7 +127,8 @@ public:
     virtual bool HasParent() const { return false; }
     virtual TComponent* GetParentComponent() const { return nullptr; }
     virtual void SetParentComponent(TComponent* Value) { (void)Value; }
-    virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
+    virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
+                                const std::string& NewName);
     std::string GetNamePath() override { return name_; }
 
     void DefineProperties(TFiler* Filer) override;
@@ -221,7 +222,11 @@ public:
     virtual void Update(TCollectionItem* Item) { (void)Item; }
 
 protected:
-    virtual void Notify(TCollectionItem* Item, TCollectionNotification Action) { (void)Item; (void)Action; }
+    virtual void Notify(TCollectionItem* Item, TCollectionNotification Action)
+    {
+        (void)Item;
+        (void)Action;
+    }
     virtual void Added(TCollectionItem* Item) { (void)Item; }
     virtual void Deleting(TCollectionItem* Item) { (void)Item; }
     virtual void SetItemName(TCollectionItem* Item) { (void)Item; }

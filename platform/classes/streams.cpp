@@ -2,13 +2,13 @@
 
 #include "platform/classes/filer.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 QOR_IMPLEMENT_CLASS(TStream, TObject, "Classes") {}
 QOR_IMPLEMENT_CLASS(THandleStream, TStream, "Classes") {}
@@ -102,7 +102,8 @@ int WriteResHeader(TStream* Stream, const std::string& Name, uint32_t Size)
     unsigned char head[3] = {0xFF, 0x0A, 0x00};
     Stream->WriteBuffer(head, 3);
     Stream->WriteBuffer(name.c_str(), int64_t(name.size()) + 1);
-    unsigned char tail[6] = {0x30, 0x10, uint8_t(Size), uint8_t(Size >> 8), uint8_t(Size >> 16), uint8_t(Size >> 24)};
+    unsigned char tail[6] = {
+        0x30, 0x10, uint8_t(Size), uint8_t(Size >> 8), uint8_t(Size >> 16), uint8_t(Size >> 24)};
     Stream->WriteBuffer(tail, 6);
     return int(name.size()) + 10;
 }
@@ -127,8 +128,7 @@ void TStream::FixupResourceHeader(int64_t FixupInfo)
 void TStream::ReadResHeader()
 {
     unsigned char head[3];
-    if (Read(head, 3) != 3 || head[0] != 0xFF || head[1] != 0x0A)
-        throw EReadError("Invalid stream format");
+    if (Read(head, 3) != 3 || head[0] != 0xFF || head[1] != 0x0A) throw EReadError("Invalid stream format");
     char c;
     int n = 0;
     do {
@@ -187,9 +187,9 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : THandleSt
         flags |= O_RDWR | O_CREAT | O_TRUNC;
     } else {
         switch (Mode & 3) {
-        case fmOpenWrite: flags |= O_WRONLY; break;
-        case fmOpenReadWrite: flags |= O_RDWR; break;
-        default: flags |= O_RDONLY; break;
+            case fmOpenWrite: flags |= O_WRONLY; break;
+            case fmOpenReadWrite: flags |= O_RDWR; break;
+            default: flags |= O_RDONLY; break;
         }
     }
     int fd = ::open(FileName.c_str(), flags, 0666);
@@ -294,10 +294,7 @@ void TMemoryStream::LoadFromFile(const std::string& FileName)
     LoadFromStream(&f);
 }
 
-TStringStream::TStringStream(const std::string& s)
-{
-    data_.assign(s.begin(), s.end());
-}
+TStringStream::TStringStream(const std::string& s) { data_.assign(s.begin(), s.end()); }
 
 std::string TStringStream::ReadString(int64_t Count)
 {

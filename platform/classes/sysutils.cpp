@@ -75,11 +75,18 @@ static std::u32string decode(std::string_view s)
             cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
             for (int k = 1; k < len; ++k) {
                 unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
-                if ((d & 0xC0) != 0x80) { ok = false; break; }
+                if ((d & 0xC0) != 0x80) {
+                    ok = false;
+                    break;
+                }
                 cp = (cp << 6) | (d & 0x3F);
             }
         }
-        if (!ok) { r.push_back(c); ++i; continue; }
+        if (!ok) {
+            r.push_back(c);
+            ++i;
+            continue;
+        }
         r.push_back(cp);
         i += size_t(len);
     }
@@ -112,7 +119,7 @@ int AnsiCompareStr(std::string_view a, std::string_view b)
     for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
         if (x[i] == y[i]) continue;
         bool xl = fold(x[i]) == x[i], yl = fold(y[i]) == y[i];
-        if (xl != yl) return xl ? -1 : 1;    // the lower-case letter first
+        if (xl != yl) return xl ? -1 : 1;  // the lower-case letter first
         return x[i] < y[i] ? -1 : 1;
     }
     return CompareStr(a, b);
@@ -202,8 +209,7 @@ bool TryStrToInt(std::string_view s, int32_t& v)
     bool hex = s.find('$') != std::string_view::npos || s.find("0x") != std::string_view::npos ||
                s.find("0X") != std::string_view::npos;
     if (hex && w >= 0 && w <= int64_t(0xFFFFFFFF)) w = int32_t(uint32_t(w));
-    if (w < std::numeric_limits<int32_t>::min() || w > std::numeric_limits<int32_t>::max())
-        return false;
+    if (w < std::numeric_limits<int32_t>::min() || w > std::numeric_limits<int32_t>::max()) return false;
     v = int32_t(w);
     return true;
 }
@@ -244,9 +250,18 @@ bool TryStrToFloat(std::string_view s, double& v)
 {
     std::string t = Trim(s);
     if (t.empty()) return false;
-    if (SameText(t, "NAN")) { v = std::numeric_limits<double>::quiet_NaN(); return true; }
-    if (SameText(t, "INF") || SameText(t, "+INF")) { v = std::numeric_limits<double>::infinity(); return true; }
-    if (SameText(t, "-INF")) { v = -std::numeric_limits<double>::infinity(); return true; }
+    if (SameText(t, "NAN")) {
+        v = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (SameText(t, "INF") || SameText(t, "+INF")) {
+        v = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (SameText(t, "-INF")) {
+        v = -std::numeric_limits<double>::infinity();
+        return true;
+    }
     for (char c : t)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
             return false;
@@ -261,7 +276,8 @@ bool TryStrToFloat(std::string_view s, double& v)
 double StrToFloat(std::string_view s)
 {
     double v;
-    if (!TryStrToFloat(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+    if (!TryStrToFloat(s, v))
+        throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
     return v;
 }
 

@@ -20,34 +20,34 @@ public:
     std::string Message;
 };
 
-#define QOR_EXCEPTION(Name, Base)                                                            \
-    class Name : public Base {                                                               \
-    public:                                                                                  \
-        using Base::Base;                                                                    \
+#define QOR_EXCEPTION(Name, Base) \
+    class Name : public Base {    \
+    public:                       \
+        using Base::Base;         \
     }
 
-QOR_EXCEPTION(EAbort, Exception);               // silent exception: ends an operation quietly
-QOR_EXCEPTION(EAbstractError, Exception);       // a method that the class must override was called
-QOR_EXCEPTION(EConvertError, Exception);        // text to number, assignment between classes
-QOR_EXCEPTION(EListError, Exception);           // list index, count or capacity out of bounds
-QOR_EXCEPTION(EStringListError, EListError);    // sorted or duplicate rules of a string list
-QOR_EXCEPTION(EInvalidOperation, Exception);    // an operation the object's state does not allow
-QOR_EXCEPTION(EComponentError, Exception);      // component names and ownership
-QOR_EXCEPTION(EStreamError, Exception);         // streams
-QOR_EXCEPTION(EFCreateError, EStreamError);     // a file that cannot be created
-QOR_EXCEPTION(EFOpenError, EStreamError);       // a file that cannot be opened
-QOR_EXCEPTION(EFilerError, EStreamError);       // object streams
-QOR_EXCEPTION(EReadError, EFilerError);         // reading an object stream
-QOR_EXCEPTION(EWriteError, EFilerError);        // writing an object stream
-QOR_EXCEPTION(EClassNotFound, EFilerError);     // a class name that is not registered
-QOR_EXCEPTION(EMethodNotFound, EFilerError);    // an event handler name the root does not publish
-QOR_EXCEPTION(EParserError, EReadError);        // malformed object text
+QOR_EXCEPTION(EAbort, Exception);             // silent exception: ends an operation quietly
+QOR_EXCEPTION(EAbstractError, Exception);     // a method that the class must override was called
+QOR_EXCEPTION(EConvertError, Exception);      // text to number, assignment between classes
+QOR_EXCEPTION(EListError, Exception);         // list index, count or capacity out of bounds
+QOR_EXCEPTION(EStringListError, EListError);  // sorted or duplicate rules of a string list
+QOR_EXCEPTION(EInvalidOperation, Exception);  // an operation the object's state does not allow
+QOR_EXCEPTION(EComponentError, Exception);    // component names and ownership
+QOR_EXCEPTION(EStreamError, Exception);       // streams
+QOR_EXCEPTION(EFCreateError, EStreamError);   // a file that cannot be created
+QOR_EXCEPTION(EFOpenError, EStreamError);     // a file that cannot be opened
+QOR_EXCEPTION(EFilerError, EStreamError);     // object streams
+QOR_EXCEPTION(EReadError, EFilerError);       // reading an object stream
+QOR_EXCEPTION(EWriteError, EFilerError);      // writing an object stream
+QOR_EXCEPTION(EClassNotFound, EFilerError);   // a class name that is not registered
+QOR_EXCEPTION(EMethodNotFound, EFilerError);  // an event handler name the root does not publish
+QOR_EXCEPTION(EParserError, EReadError);      // malformed object text
 
-QOR_EXCEPTION(EVariantError, Exception);        // variant conversions
-QOR_EXCEPTION(EPropertyError, Exception);       // unknown or read-only published property
-QOR_EXCEPTION(EIniFileException, Exception);    // INI files
-QOR_EXCEPTION(ERegistryException, Exception);   // registry access
-QOR_EXCEPTION(EOutOfResources, Exception);      // window handles, timers
+QOR_EXCEPTION(EVariantError, Exception);       // variant conversions
+QOR_EXCEPTION(EPropertyError, Exception);      // unknown or read-only published property
+QOR_EXCEPTION(EIniFileException, Exception);   // INI files
+QOR_EXCEPTION(ERegistryException, Exception);  // registry access
+QOR_EXCEPTION(EOutOfResources, Exception);     // window handles, timers
 
 // Raises `E` with the text; used where a statement is wanted.
 [[noreturn]] void RaiseConvertError(const std::string& message);
@@ -57,9 +57,9 @@ QOR_EXCEPTION(EOutOfResources, Exception);      // window handles, timers
 // The class library's line break: every line of a string list's text is followed by it.
 inline constexpr std::string_view sLineBreak = "\r\n";
 
-std::string UpperCase(std::string_view s);   // ASCII letters only
+std::string UpperCase(std::string_view s);  // ASCII letters only
 std::string LowerCase(std::string_view s);
-std::string AnsiUpperCase(std::string_view s);   // every letter (UTF-8)
+std::string AnsiUpperCase(std::string_view s);  // every letter (UTF-8)
 std::string AnsiLowerCase(std::string_view s);
 
 // Byte comparison; negative, 0 or positive.
@@ -74,7 +74,7 @@ int AnsiCompareText(std::string_view a, std::string_view b);
 int AnsiCompareStr(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
 
-std::string Trim(std::string_view s);        // removes blanks and control characters at both ends
+std::string Trim(std::string_view s);  // removes blanks and control characters at both ends
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
@@ -89,7 +89,7 @@ bool TryStrToInt(std::string_view s, int32_t& v);
 bool TryStrToInt64(std::string_view s, int64_t& v);
 // Shortest text that reads back as the same double ("1.5", "2", "1E100").
 std::string FloatToStr(double v);
-double StrToFloat(std::string_view s);    // raises EConvertError
+double StrToFloat(std::string_view s);  // raises EConvertError
 bool TryStrToFloat(std::string_view s, double& v);
 
 // 'text' with every quote doubled.

@@ -158,13 +158,17 @@ const TTypeInfo* ClassTypeInfo(TClass (*cls)())
 bool TPropInfo::Writable() const
 {
     switch (Kind()) {
-    case tkInteger: case tkChar: case tkEnumeration: case tkSet: case tkInt64: return bool(SetOrd);
-    case tkFloat: return bool(SetFloat);
-    case tkString: return bool(SetStr);
-    case tkVariant: return bool(SetVar);
-    case tkClass: return bool(SetObj);
-    case tkMethod: return bool(SetMeth);
-    default: return false;
+        case tkInteger:
+        case tkChar:
+        case tkEnumeration:
+        case tkSet:
+        case tkInt64: return bool(SetOrd);
+        case tkFloat: return bool(SetFloat);
+        case tkString: return bool(SetStr);
+        case tkVariant: return bool(SetVar);
+        case tkClass: return bool(SetObj);
+        case tkMethod: return bool(SetMeth);
+        default: return false;
     }
 }
 
@@ -172,8 +176,7 @@ bool TPropInfo::Writable() const
 
 TMetaClass::TMetaClass(const char* name, TClass (*parent)(), const char* unitName, Factory factory)
     : name_(name), parent_(parent), unit_(unitName ? unitName : ""), factory_(factory)
-{
-}
+{}
 
 bool TMetaClass::InheritsFrom(TClass c) const
 {
@@ -205,10 +208,7 @@ TPropInfo& TMetaClass::AddProp(const std::string& name, const TTypeInfo* type)
     return *own_.back();
 }
 
-void TMetaClass::AddMethod(const std::string& name, const TMethod& m)
-{
-    methods_.push_back({name, m});
-}
+void TMetaClass::AddMethod(const std::string& name, const TMethod& m) { methods_.push_back({name, m}); }
 
 const std::vector<const TPropInfo*>& TMetaClass::Properties() const
 {
@@ -267,7 +267,7 @@ ClassRegistry& registry()
     static ClassRegistry* r = new ClassRegistry;
     return *r;
 }
-}    // namespace
+}  // namespace
 
 void RegisterClass(TClass c)
 {
@@ -352,12 +352,12 @@ static int64_t clampOrd(const TPropInfo* p, int64_t v)
 {
     if (p->Kind() == tkInt64) return v;
     switch (p->PropType->OrdType) {
-    case otSByte: return int8_t(v);
-    case otUByte: return uint8_t(v);
-    case otSWord: return int16_t(v);
-    case otUWord: return uint16_t(v);
-    case otSLong: return int32_t(v);
-    case otULong: return uint32_t(v);
+        case otSByte: return int8_t(v);
+        case otUByte: return uint8_t(v);
+        case otSWord: return int16_t(v);
+        case otUWord: return uint16_t(v);
+        case otSLong: return int32_t(v);
+        case otULong: return uint32_t(v);
     }
     return v;
 }
@@ -441,47 +441,54 @@ void SetMethodProp(TObject* instance, const TPropInfo* p, const TMethod& v)
 Variant GetPropValue(TObject* instance, const TPropInfo* p)
 {
     switch (p ? p->Kind() : tkUnknown) {
-    case tkInteger: case tkChar: case tkSet: {
-        int64_t v = GetOrdProp(instance, p);
-        if (p->PropType->OrdType == otULong) return Variant(unsigned(uint32_t(v)));
-        return Variant(int(int32_t(v)));
-    }
-    case tkEnumeration:
-        if (p->PropType == &TypeInfoBoolean) return Variant(GetOrdProp(instance, p) != 0);
-        return Variant(int(GetOrdProp(instance, p)));
-    case tkInt64: return Variant::Int64(GetOrdProp(instance, p));
-    case tkFloat: return Variant(GetFloatProp(instance, p));
-    case tkString: return Variant(GetStrProp(instance, p));
-    case tkVariant: return GetVariantProp(instance, p);
-    default: propError(p, "Property kind has no variant value:");
+        case tkInteger:
+        case tkChar:
+        case tkSet: {
+            int64_t v = GetOrdProp(instance, p);
+            if (p->PropType->OrdType == otULong) return Variant(unsigned(uint32_t(v)));
+            return Variant(int(int32_t(v)));
+        }
+        case tkEnumeration:
+            if (p->PropType == &TypeInfoBoolean) return Variant(GetOrdProp(instance, p) != 0);
+            return Variant(int(GetOrdProp(instance, p)));
+        case tkInt64: return Variant::Int64(GetOrdProp(instance, p));
+        case tkFloat: return Variant(GetFloatProp(instance, p));
+        case tkString: return Variant(GetStrProp(instance, p));
+        case tkVariant: return GetVariantProp(instance, p);
+        default: propError(p, "Property kind has no variant value:");
     }
 }
 
 void SetPropValue(TObject* instance, const TPropInfo* p, const Variant& v)
 {
     switch (p ? p->Kind() : tkUnknown) {
-    case tkInteger: case tkChar: case tkSet: case tkInt64:
-        if (v.IsString()) {
-            if (p->Kind() == tkSet) SetOrdProp(instance, p, StringToSet(p->PropType, v.AsString()));
-            else SetOrdProp(instance, p, StrToInt64(v.AsString()));
-        } else {
-            SetOrdProp(instance, p, v.AsInt64());
-        }
-        break;
-    case tkEnumeration:
-        if (v.IsString()) {
-            int e = p->PropType->GetEnumValue(v.AsString());
-            SetOrdProp(instance, p, e >= 0 ? e : StrToInt(v.AsString()));
-        } else if (v.VarType() == varBoolean) {
-            SetOrdProp(instance, p, v.AsBoolean() ? 1 : 0);
-        } else {
-            SetOrdProp(instance, p, v.AsInt64());
-        }
-        break;
-    case tkFloat: SetFloatProp(instance, p, v.AsDouble()); break;
-    case tkString: SetStrProp(instance, p, v.AsString()); break;
-    case tkVariant: SetVariantProp(instance, p, v); break;
-    default: propError(p, "Property kind has no variant value:");
+        case tkInteger:
+        case tkChar:
+        case tkSet:
+        case tkInt64:
+            if (v.IsString()) {
+                if (p->Kind() == tkSet)
+                    SetOrdProp(instance, p, StringToSet(p->PropType, v.AsString()));
+                else
+                    SetOrdProp(instance, p, StrToInt64(v.AsString()));
+            } else {
+                SetOrdProp(instance, p, v.AsInt64());
+            }
+            break;
+        case tkEnumeration:
+            if (v.IsString()) {
+                int e = p->PropType->GetEnumValue(v.AsString());
+                SetOrdProp(instance, p, e >= 0 ? e : StrToInt(v.AsString()));
+            } else if (v.VarType() == varBoolean) {
+                SetOrdProp(instance, p, v.AsBoolean() ? 1 : 0);
+            } else {
+                SetOrdProp(instance, p, v.AsInt64());
+            }
+            break;
+        case tkFloat: SetFloatProp(instance, p, v.AsDouble()); break;
+        case tkString: SetStrProp(instance, p, v.AsString()); break;
+        case tkVariant: SetVariantProp(instance, p, v); break;
+        default: propError(p, "Property kind has no variant value:");
     }
 }
 

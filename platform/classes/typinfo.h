@@ -54,7 +54,7 @@ enum TTypeKind {
     tkUnknown,
     tkInteger,
     tkChar,
-    tkEnumeration,    // Boolean is an enumeration with the names False and True
+    tkEnumeration,  // Boolean is an enumeration with the names False and True
     tkFloat,
     tkString,
     tkSet,
@@ -63,7 +63,7 @@ enum TTypeKind {
     tkVariant,
     tkInt64,
 };
-using TTypeKinds = uint32_t;    // bit (1 << kind)
+using TTypeKinds = uint32_t;  // bit (1 << kind)
 inline constexpr TTypeKinds tkAny = 0xFFFFFFFFu;
 inline constexpr TTypeKinds tkProperties = tkAny & ~(1u << tkUnknown);
 
@@ -78,12 +78,12 @@ class TTypeInfo {
 public:
     TTypeKind Kind = tkUnknown;
     std::string Name;
-    TOrdType OrdType = otSLong;                 // integers, chars, enumerations, sets
-    TFloatType FloatType = ftDouble;            // floats
-    std::vector<std::string> EnumNames;         // enumerations: value i is EnumNames[i]
-    const TTypeInfo* CompType = nullptr;        // sets: the element enumeration (or integer range)
-    TClass (*ClassType)() = nullptr;            // classes: the property's declared class
-    TIdentToInt IdentToInt = nullptr;           // integers with names (colours, cursors...)
+    TOrdType OrdType = otSLong;           // integers, chars, enumerations, sets
+    TFloatType FloatType = ftDouble;      // floats
+    std::vector<std::string> EnumNames;   // enumerations: value i is EnumNames[i]
+    const TTypeInfo* CompType = nullptr;  // sets: the element enumeration (or integer range)
+    TClass (*ClassType)() = nullptr;      // classes: the property's declared class
+    TIdentToInt IdentToInt = nullptr;     // integers with names (colours, cursors...)
     TIntToIdent IntToIdent = nullptr;
 
     // Enumeration name of a value ("" when out of range) and value of a name (-1 when none;
@@ -102,8 +102,8 @@ TTypeInfo MakeMethodType(std::string name);
 void RegisterIntegerConsts(TTypeInfo* type, TIdentToInt identToInt, TIntToIdent intToIdent);
 
 // Predefined types.
-extern const TTypeInfo TypeInfoInteger;     // 32-bit signed
-extern const TTypeInfo TypeInfoCardinal;    // 32-bit unsigned
+extern const TTypeInfo TypeInfoInteger;   // 32-bit signed
+extern const TTypeInfo TypeInfoCardinal;  // 32-bit unsigned
 extern const TTypeInfo TypeInfoSmallInt;
 extern const TTypeInfo TypeInfoWord;
 extern const TTypeInfo TypeInfoByte;
@@ -125,7 +125,7 @@ extern const TTypeInfo TypeInfoNotifyEvent;
 struct TPropInfo {
     std::string Name;
     const TTypeInfo* PropType = nullptr;
-    int NameIndex = 0;                        // position among the class's properties
+    int NameIndex = 0;  // position among the class's properties
 
     std::function<int64_t(TObject*)> GetOrd;  // integer, char, enumeration, set, Int64
     std::function<void(TObject*, int64_t)> SetOrd;
@@ -139,24 +139,21 @@ struct TPropInfo {
     std::function<void(TObject*, TObject*)> SetObj;
     std::function<TMethod(TObject*)> GetMeth;
     std::function<void(TObject*, const TMethod&)> SetMeth;
-    std::function<bool(TObject*)> StoredFn;   // null: stored
+    std::function<bool(TObject*)> StoredFn;  // null: stored
     bool StoredConst = true;
 
-    bool HasDefault = false;                  // false: "nodefault" for ordinals
+    bool HasDefault = false;  // false: "nodefault" for ordinals
     int64_t Default = 0;
 
     TTypeKind Kind() const { return PropType ? PropType->Kind : tkUnknown; }
     bool Writable() const;
-    bool IsStored(TObject* instance) const
-    {
-        return StoredFn ? StoredFn(instance) : StoredConst;
-    }
+    bool IsStored(TObject* instance) const { return StoredFn ? StoredFn(instance) : StoredConst; }
 };
 using PPropInfo = const TPropInfo*;
 
 struct TMethodEntry {
     std::string Name;
-    TMethod Method;    // Data is null: bound to an instance when found
+    TMethod Method;  // Data is null: bound to an instance when found
 };
 
 class TMetaClass {
@@ -321,7 +318,7 @@ constexpr TMetaClass::Factory factoryOf()
     else
         return &factory<T>;
 }
-}    // namespace qor_detail
+}  // namespace qor_detail
 
 // Chained modifiers of one property.
 template <class T>
@@ -370,7 +367,9 @@ public:
         using V = qor_detail::GetResult<T, G>;
         p.GetOrd = [get](TObject* o) { return qor_detail::toOrd(qor_detail::get<T>(o, get)); };
         if constexpr (!std::is_null_pointer_v<S>)
-            p.SetOrd = [set](TObject* o, int64_t v) { qor_detail::set<T>(o, set, qor_detail::fromOrd<V>(v)); };
+            p.SetOrd = [set](TObject* o, int64_t v) {
+                qor_detail::set<T>(o, set, qor_detail::fromOrd<V>(v));
+            };
         return TPropBuilder<T>(p);
     }
     template <class G, class S>
@@ -483,17 +482,16 @@ const TTypeInfo* TClassBuilder<T>::classType(TClass (*cls)())
     return ClassTypeInfo(cls);
 }
 
-#define QOR_IMPLEMENT_CLASS(Name, Parent, Unit)                                                \
-    static void qor_publish_##Name(TClassBuilder<Name>& b);                                   \
-    TClass Name::StaticClass()                                                                \
-    {                                                                                         \
-        static TMetaClass* mc = [] {                                                          \
-            auto* m = new TMetaClass(#Name, &Parent::StaticClass, Unit,                       \
-                                     qor_detail::factoryOf<Name>());                          \
-            TClassBuilder<Name> builder(*m);                                                  \
-            qor_publish_##Name(builder);                                                      \
-            return m;                                                                         \
-        }();                                                                                  \
-        return mc;                                                                            \
-    }                                                                                         \
+#define QOR_IMPLEMENT_CLASS(Name, Parent, Unit)                                                         \
+    static void qor_publish_##Name(TClassBuilder<Name>& b);                                             \
+    TClass Name::StaticClass()                                                                          \
+    {                                                                                                   \
+        static TMetaClass* mc = [] {                                                                    \
+            auto* m = new TMetaClass(#Name, &Parent::StaticClass, Unit, qor_detail::factoryOf<Name>()); \
+            TClassBuilder<Name> builder(*m);                                                            \
+            qor_publish_##Name(builder);                                                                \
+            return m;                                                                                   \
+        }();                                                                                            \
+        return mc;                                                                                      \
+    }                                                                                                   \
     static void qor_publish_##Name([[maybe_unused]] TClassBuilder<Name>& b)

@@ -35,7 +35,7 @@ enum : TVarType {
 
 class Variant {
 public:
-    Variant() = default;    // varEmpty
+    Variant() = default;  // varEmpty
     Variant(bool v) : vt_(varBoolean) { i_ = v ? 1 : 0; }
     Variant(int v) : vt_(varInteger) { i_ = v; }
     Variant(long v) : vt_(varInt64) { i_ = v; }
@@ -53,16 +53,16 @@ public:
     static Variant ShortInt(int8_t v);
     static Variant Byte(uint8_t v);
     static Variant Word(uint16_t v);
-    static Variant Currency(double v);     // kept to four decimals
-    static Variant Date(double v);         // days since 1899-12-30, fraction = time of day
+    static Variant Currency(double v);  // kept to four decimals
+    static Variant Date(double v);      // days since 1899-12-30, fraction = time of day
     static Variant OleStr(std::string s);
     static Variant Int64(int64_t v);
 
     TVarType VarType() const { return vt_; }
     bool IsEmpty() const { return vt_ == varEmpty; }
     bool IsNull() const { return vt_ == varNull; }
-    bool IsNumeric() const;      // the integer kinds, the float kinds, currency, date
-    bool IsOrdinal() const;      // the integer kinds and Boolean
+    bool IsNumeric() const;  // the integer kinds, the float kinds, currency, date
+    bool IsOrdinal() const;  // the integer kinds and Boolean
     bool IsString() const { return vt_ == varString || vt_ == varOleStr; }
 
     // Conversions. Text converts through StrToInt / StrToFloat, and Boolean to an integer is

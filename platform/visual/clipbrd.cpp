@@ -29,7 +29,8 @@ Formats& formats()
 
 QClipboard* board()
 {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
+                                                                        : nullptr;
 }
 
 QString mimeOf(uint32_t format)
@@ -39,7 +40,7 @@ QString mimeOf(uint32_t format)
     return it == m.end() ? QString() : QString::fromStdString(it->second);
 }
 
-}    // namespace
+}  // namespace
 
 uint32_t RegisterClipboardFormat(const std::string& Name)
 {
@@ -76,8 +77,10 @@ void TClipboard::commit()
     auto* data = static_cast<QMimeData*>(pending_);
     pending_ = nullptr;
     if (!data) return;
-    if (QClipboard* b = board()) b->setMimeData(data);
-    else delete data;
+    if (QClipboard* b = board())
+        b->setMimeData(data);
+    else
+        delete data;
 }
 
 void TClipboard::Clear()
@@ -101,8 +104,10 @@ void TClipboard::SetFormat(uint32_t Format, const std::string& Data)
     if (mime.isEmpty()) return;
     Open();
     auto* data = static_cast<QMimeData*>(pending_);
-    if (mime == "text/plain") data->setText(QString::fromStdString(Data));
-    else data->setData(mime, QByteArray(Data.data(), qsizetype(Data.size())));
+    if (mime == "text/plain")
+        data->setText(QString::fromStdString(Data));
+    else
+        data->setData(mime, QByteArray(Data.data(), qsizetype(Data.size())));
     Close();
 }
 

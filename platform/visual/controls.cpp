@@ -18,8 +18,8 @@ TRect ClientRectWithoutScrollBars(const TWinControl* c, int w, int h);
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -69,7 +69,7 @@ TShiftState shiftOfMouse(WPARAM w)
     return s;
 }
 
-}    // namespace
+}  // namespace
 
 // ---- shortcuts ------------------------------------------------------------------------------
 
@@ -98,18 +98,20 @@ struct KeyName {
     const char* name;
 };
 const KeyName kKeyNames[] = {
-    {VK_BACK, "BkSp"}, {VK_TAB, "Tab"}, {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"}, {VK_SPACE, "Space"},
-    {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"}, {VK_END, "End"}, {VK_HOME, "Home"}, {VK_LEFT, "Left"},
-    {VK_UP, "Up"}, {VK_RIGHT, "Right"}, {VK_DOWN, "Down"}, {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
+    {VK_BACK, "BkSp"},  {VK_TAB, "Tab"},     {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"}, {VK_SPACE, "Space"},
+    {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},   {VK_END, "End"},      {VK_HOME, "Home"},  {VK_LEFT, "Left"},
+    {VK_UP, "Up"},      {VK_RIGHT, "Right"}, {VK_DOWN, "Down"},    {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
 };
-}    // namespace
+}  // namespace
 
 std::string ShortCutToText(TShortCut SC)
 {
     uint16_t key = SC & 0xFF;
     std::string name;
-    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) name = std::string(1, char(key));
-    else if (key >= VK_F1 && key <= VK_F24) name = "F" + std::to_string(key - VK_F1 + 1);
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        name = std::string(1, char(key));
+    else if (key >= VK_F1 && key <= VK_F24)
+        name = "F" + std::to_string(key - VK_F1 + 1);
     else
         for (const KeyName& k : kKeyNames)
             if (k.vk == key) name = k.name;
@@ -126,8 +128,8 @@ TShortCut TextToShortCut(const std::string& Text)
     for (int code = 1; code < 256; ++code) {
         std::string plain = ShortCutToText(TShortCut(code));
         if (plain.empty()) continue;
-        for (uint16_t mods : {0, int(scShift), int(scCtrl), int(scAlt), int(scShift | scCtrl), int(scCtrl | scAlt),
-                              int(scShift | scAlt), int(scShift | scCtrl | scAlt)}) {
+        for (uint16_t mods : {0, int(scShift), int(scCtrl), int(scAlt), int(scShift | scCtrl),
+                              int(scCtrl | scAlt), int(scShift | scAlt), int(scShift | scCtrl | scAlt)}) {
             TShortCut sc = TShortCut(code | mods);
             if (SameText(ShortCutToText(sc), Text)) return sc;
         }
@@ -141,22 +143,28 @@ QCursor CursorOf(TCursor Cursor)
 {
     if (Cursor > 0 && Screen && Screen->HasCursor(Cursor)) return Screen->Cursors(Cursor);
     switch (Cursor) {
-    case crNone: return QCursor(Qt::BlankCursor);
-    case crCross: return QCursor(Qt::CrossCursor);
-    case crIBeam: return QCursor(Qt::IBeamCursor);
-    case crSize: case crSizeAll: return QCursor(Qt::SizeAllCursor);
-    case crSizeNESW: return QCursor(Qt::SizeBDiagCursor);
-    case crSizeNS: case crVSplit: return QCursor(Cursor == crVSplit ? Qt::SplitVCursor : Qt::SizeVerCursor);
-    case crSizeNWSE: return QCursor(Qt::SizeFDiagCursor);
-    case crSizeWE: case crHSplit: return QCursor(Cursor == crHSplit ? Qt::SplitHCursor : Qt::SizeHorCursor);
-    case crUpArrow: return QCursor(Qt::UpArrowCursor);
-    case crHourGlass: case crSQLWait: return QCursor(Qt::WaitCursor);
-    case crDrag: case crMultiDrag: return QCursor(Qt::DragCopyCursor);
-    case crNoDrop: case crNo: return QCursor(Qt::ForbiddenCursor);
-    case crAppStart: return QCursor(Qt::BusyCursor);
-    case crHelp: return QCursor(Qt::WhatsThisCursor);
-    case crHandPoint: return QCursor(Qt::PointingHandCursor);
-    default: return QCursor(Qt::ArrowCursor);
+        case crNone: return QCursor(Qt::BlankCursor);
+        case crCross: return QCursor(Qt::CrossCursor);
+        case crIBeam: return QCursor(Qt::IBeamCursor);
+        case crSize:
+        case crSizeAll: return QCursor(Qt::SizeAllCursor);
+        case crSizeNESW: return QCursor(Qt::SizeBDiagCursor);
+        case crSizeNS:
+        case crVSplit: return QCursor(Cursor == crVSplit ? Qt::SplitVCursor : Qt::SizeVerCursor);
+        case crSizeNWSE: return QCursor(Qt::SizeFDiagCursor);
+        case crSizeWE:
+        case crHSplit: return QCursor(Cursor == crHSplit ? Qt::SplitHCursor : Qt::SizeHorCursor);
+        case crUpArrow: return QCursor(Qt::UpArrowCursor);
+        case crHourGlass:
+        case crSQLWait: return QCursor(Qt::WaitCursor);
+        case crDrag:
+        case crMultiDrag: return QCursor(Qt::DragCopyCursor);
+        case crNoDrop:
+        case crNo: return QCursor(Qt::ForbiddenCursor);
+        case crAppStart: return QCursor(Qt::BusyCursor);
+        case crHelp: return QCursor(Qt::WhatsThisCursor);
+        case crHandPoint: return QCursor(Qt::PointingHandCursor);
+        default: return QCursor(Qt::ArrowCursor);
     }
 }
 
@@ -405,8 +413,10 @@ bool TControl::GetMouseCapture() const { return gCapture == this; }
 
 void TControl::SetMouseCapture(bool Value)
 {
-    if (Value) SetCaptureControl(this);
-    else if (gCapture == this) SetCaptureControl(nullptr);
+    if (Value)
+        SetCaptureControl(this);
+    else if (gCapture == this)
+        SetCaptureControl(nullptr);
 }
 
 QWidget* TControl::HostWidget() const { return parent_ ? parent_->WidgetIfAllocated() : nullptr; }
@@ -417,7 +427,7 @@ LRESULT TControl::Perform(uint32_t Msg, WPARAM WParam, LPARAM LParam)
     m.Msg = Msg;
     m.WParam = WParam;
     m.LParam = LParam;
-    TWndMethodEvent proc = WindowProc;    // the control may go while it runs
+    TWndMethodEvent proc = WindowProc;  // the control may go while it runs
     proc(m);
     return m.Result;
 }
@@ -634,117 +644,116 @@ void TControl::mouseMessage(TMessage& M, TMouseButton Button, bool Down, bool Do
 void TControl::WndProc(TMessage& M)
 {
     switch (M.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP: {
-        if (M.Msg == WM_LBUTTONUP && gDrag.active && gDrag.source == this) {
-            QPoint g = QCursor::pos();
-            TPoint sp = ClientToScreen({LoWordSigned(M.LParam), HiWordSigned(M.LParam)});
-            (void)g;
-            dragMouse(this, WM_LBUTTONUP, sp);
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP: {
+            if (M.Msg == WM_LBUTTONUP && gDrag.active && gDrag.source == this) {
+                QPoint g = QCursor::pos();
+                TPoint sp = ClientToScreen({LoWordSigned(M.LParam), HiWordSigned(M.LParam)});
+                (void)g;
+                dragMouse(this, WM_LBUTTONUP, sp);
+                return;
+            }
+            TMouseButton b = M.Msg <= WM_LBUTTONDBLCLK   ? mbLeft
+                             : M.Msg <= WM_RBUTTONDBLCLK ? mbRight
+                                                         : mbMiddle;
+            bool down = M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONDBLCLK || M.Msg == WM_RBUTTONDOWN ||
+                        M.Msg == WM_RBUTTONDBLCLK || M.Msg == WM_MBUTTONDOWN;
+            bool dbl = M.Msg == WM_LBUTTONDBLCLK || M.Msg == WM_RBUTTONDBLCLK;
+            std::shared_ptr<bool> alive = alive_;
+            mouseMessage(M, b, down, dbl);
+            if (*alive) Dispatch(M);
             return;
         }
-        TMouseButton b = M.Msg <= WM_LBUTTONDBLCLK ? mbLeft : M.Msg <= WM_RBUTTONDBLCLK ? mbRight : mbMiddle;
-        bool down = M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONDBLCLK || M.Msg == WM_RBUTTONDOWN ||
-                    M.Msg == WM_RBUTTONDBLCLK || M.Msg == WM_MBUTTONDOWN;
-        bool dbl = M.Msg == WM_LBUTTONDBLCLK || M.Msg == WM_RBUTTONDBLCLK;
-        std::shared_ptr<bool> alive = alive_;
-        mouseMessage(M, b, down, dbl);
-        if (*alive) Dispatch(M);
-        return;
-    }
-    case WM_MOUSEMOVE: {
-        if (gDrag.active && gDrag.source == this) {
-            dragMouse(this, WM_MOUSEMOVE, ClientToScreen({LoWordSigned(M.LParam), HiWordSigned(M.LParam)}));
+        case WM_MOUSEMOVE: {
+            if (gDrag.active && gDrag.source == this) {
+                dragMouse(this, WM_MOUSEMOVE,
+                          ClientToScreen({LoWordSigned(M.LParam), HiWordSigned(M.LParam)}));
+                return;
+            }
+            std::shared_ptr<bool> alive = alive_;
+            MouseMove(shiftOfMouse(M.WParam), LoWordSigned(M.LParam), HiWordSigned(M.LParam));
+            if (*alive) Dispatch(M);
             return;
         }
-        std::shared_ptr<bool> alive = alive_;
-        MouseMove(shiftOfMouse(M.WParam), LoWordSigned(M.LParam), HiWordSigned(M.LParam));
-        if (*alive) Dispatch(M);
-        return;
-    }
-    case WM_MOUSEWHEEL: {
-        TShiftState shift = shiftOfMouse(M.WParam & 0xFFFF);
-        int delta = int16_t(uint16_t((M.WParam >> 16) & 0xFFFF));
-        TPoint pos{LoWordSigned(M.LParam), HiWordSigned(M.LParam)};
-        if (DoMouseWheel(shift, delta, pos)) {
-            M.Result = 1;
+        case WM_MOUSEWHEEL: {
+            TShiftState shift = shiftOfMouse(M.WParam & 0xFFFF);
+            int delta = int16_t(uint16_t((M.WParam >> 16) & 0xFFFF));
+            TPoint pos{LoWordSigned(M.LParam), HiWordSigned(M.LParam)};
+            if (DoMouseWheel(shift, delta, pos)) {
+                M.Result = 1;
+                return;
+            }
+            Dispatch(M);
+            if (M.Result == 0 && parent_) M.Result = parent_->Perform(M.Msg, M.WParam, M.LParam);
             return;
         }
-        Dispatch(M);
-        if (M.Result == 0 && parent_) M.Result = parent_->Perform(M.Msg, M.WParam, M.LParam);
-        return;
-    }
-    case WM_CONTEXTMENU: {
-        TPoint pos{LoWordSigned(M.LParam), HiWordSigned(M.LParam)};
-        bool keyboard = M.LParam == -1;
-        TPoint client = keyboard ? TPoint{-1, -1} : ScreenToClient(pos);
-        bool handled = false;
-        DoContextPopup(client, handled);
-        if (handled) {
-            M.Result = 1;
+        case WM_CONTEXTMENU: {
+            TPoint pos{LoWordSigned(M.LParam), HiWordSigned(M.LParam)};
+            bool keyboard = M.LParam == -1;
+            TPoint client = keyboard ? TPoint{-1, -1} : ScreenToClient(pos);
+            bool handled = false;
+            DoContextPopup(client, handled);
+            if (handled) {
+                M.Result = 1;
+                return;
+            }
+            if (popupMenu_ && popupMenu_->GetAutoPopup()) {
+                if (keyboard) pos = ClientToScreen({0, 0});
+                popupMenu_->SetPopupComponent(this);
+                popupMenu_->Popup(pos.X, pos.Y);
+                M.Result = 1;
+                return;
+            }
+            Dispatch(M);
+            if (M.Result == 0 && parent_) M.Result = parent_->Perform(M.Msg, M.WParam, M.LParam);
             return;
         }
-        if (popupMenu_ && popupMenu_->GetAutoPopup()) {
-            if (keyboard) pos = ClientToScreen({0, 0});
-            popupMenu_->SetPopupComponent(this);
-            popupMenu_->Popup(pos.X, pos.Y);
-            M.Result = 1;
+        case WM_CANCELMODE:
+            if (GetMouseCapture()) SetMouseCapture(false);
+            if (Dragging()) EndDrag(false);
+            Dispatch(M);
             return;
-        }
-        Dispatch(M);
-        if (M.Result == 0 && parent_) M.Result = parent_->Perform(M.Msg, M.WParam, M.LParam);
-        return;
-    }
-    case WM_CANCELMODE:
-        if (GetMouseCapture()) SetMouseCapture(false);
-        if (Dragging()) EndDrag(false);
-        Dispatch(M);
-        return;
-    case CM_MOUSEENTER:
-        if (OnMouseEnter) OnMouseEnter(this);
-        Dispatch(M);
-        return;
-    case CM_MOUSELEAVE:
-        if (OnMouseLeave) OnMouseLeave(this);
-        Dispatch(M);
-        return;
-    case CM_HITTEST:
-        M.Result = 1;
-        return;
-    case CM_ENABLEDCHANGED:
-    case CM_COLORCHANGED:
-    case CM_FONTCHANGED:
-        Invalidate();
-        Dispatch(M);
-        return;
-    case CM_TEXTCHANGED:
-        TextChanged();
-        Invalidate();
-        Dispatch(M);
-        return;
-    case CM_PARENTFONTCHANGED:
-        if (parentFont_ && parent_) {
-            applyingParentFont_ = true;
-            font_->Assign(parent_->font_);
-            applyingParentFont_ = false;
-        }
-        return;
-    case CM_PARENTCOLORCHANGED:
-        if (parentColor_ && parent_) {
-            color_ = parent_->color_;
-            Perform(CM_COLORCHANGED, 0, 0);
-            parentColor_ = true;
-        }
-        return;
-    default:
-        Dispatch(M);
-        return;
+        case CM_MOUSEENTER:
+            if (OnMouseEnter) OnMouseEnter(this);
+            Dispatch(M);
+            return;
+        case CM_MOUSELEAVE:
+            if (OnMouseLeave) OnMouseLeave(this);
+            Dispatch(M);
+            return;
+        case CM_HITTEST: M.Result = 1; return;
+        case CM_ENABLEDCHANGED:
+        case CM_COLORCHANGED:
+        case CM_FONTCHANGED:
+            Invalidate();
+            Dispatch(M);
+            return;
+        case CM_TEXTCHANGED:
+            TextChanged();
+            Invalidate();
+            Dispatch(M);
+            return;
+        case CM_PARENTFONTCHANGED:
+            if (parentFont_ && parent_) {
+                applyingParentFont_ = true;
+                font_->Assign(parent_->font_);
+                applyingParentFont_ = false;
+            }
+            return;
+        case CM_PARENTCOLORCHANGED:
+            if (parentColor_ && parent_) {
+                color_ = parent_->color_;
+                Perform(CM_COLORCHANGED, 0, 0);
+                parentColor_ = true;
+            }
+            return;
+        default: Dispatch(M); return;
     }
 }
 
@@ -798,8 +807,9 @@ void TWinControl::CreateWnd()
     ControlState |= csCreating;
     widget_ = CreateWidget(pw);
     if (pw && widget_->parentWidget() != pw) widget_->setParent(pw);
-    handle_ = CreateWindowHandle(ClassName(), text_,
-                                 [this](HWND, uint32_t m, WPARAM w, LPARAM l) -> LRESULT { return Perform(m, w, l); });
+    handle_ = CreateWindowHandle(ClassName(), text_, [this](HWND, uint32_t m, WPARAM w, LPARAM l) -> LRESULT {
+        return Perform(m, w, l);
+    });
     controlTable()[handle_] = this;
     if (ownPaint_) {
         widget_->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -808,7 +818,8 @@ void TWinControl::CreateWnd()
     if (!pw) UpdateWindowFlags();
     widget_->setGeometry(left_, top_, width_, height_);
     widget_->setEnabled(enabled_);
-    widget_->setFocusPolicy(tabStop_ ? Qt::StrongFocus : (ownPaint_ ? Qt::ClickFocus : widget_->focusPolicy()));
+    widget_->setFocusPolicy(tabStop_ ? Qt::StrongFocus
+                                     : (ownPaint_ ? Qt::ClickFocus : widget_->focusPolicy()));
     if (acceptFiles_) widget_->setAcceptDrops(true);
     applyWidgetFont();
     applyWidgetPalette();
@@ -898,7 +909,8 @@ void TWinControl::RemoveControl(TControl* AControl)
     Perform(CM_CONTROLCHANGE, WPARAM(AControl), 0);
     controls_.erase(std::find(controls_.begin(), controls_.end(), AControl));
     AControl->parent_ = nullptr;
-    if (auto* w = dynamic_cast<TWinControl*>(AControl); w && w->widget_ && !w->floating_ && !(ComponentState() & csDestroying)) {
+    if (auto* w = dynamic_cast<TWinControl*>(AControl);
+        w && w->widget_ && !w->floating_ && !(ComponentState() & csDestroying)) {
         // Out of the window tree: the widget is made again when the control gets a parent.
         w->DestroyWnd();
     }
@@ -918,7 +930,8 @@ TControl* TWinControl::ControlAtPos(TPoint P, bool AllowDisabled, bool AllowWinC
         TControl* c = *it;
         if (!AllowWinControls && dynamic_cast<TWinControl*>(c)) continue;
         if (!c->visible_ || (!c->enabled_ && !AllowDisabled)) continue;
-        if (PtInRect(c->BoundsRect(), P) && c->Perform(CM_HITTEST, 0, MAKELPARAM(P.X - c->left_, P.Y - c->top_)))
+        if (PtInRect(c->BoundsRect(), P) &&
+            c->Perform(CM_HITTEST, 0, MAKELPARAM(P.X - c->left_, P.Y - c->top_)))
             return c;
     }
     return nullptr;
@@ -959,24 +972,26 @@ void TWinControl::AlignControls(TControl* AControl, TRect& R)
             TControl* c = controls_[i];
             if (c->align_ != a || !c->visible_) continue;
             switch (a) {
-            case alTop:
-                c->SetBounds(R.Left, R.Top, R.Width(), c->height_);
-                R.Top += c->height_;
-                break;
-            case alBottom:
-                R.Bottom -= c->height_;
-                c->SetBounds(R.Left, R.Bottom, R.Width(), c->height_);
-                break;
-            case alLeft:
-                c->SetBounds(R.Left, R.Top, c->width_, R.Height());
-                R.Left += c->width_;
-                break;
-            case alRight:
-                R.Right -= c->width_;
-                c->SetBounds(R.Right, R.Top, c->width_, R.Height());
-                break;
-            case alClient: c->SetBounds(R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height())); break;
-            default: break;
+                case alTop:
+                    c->SetBounds(R.Left, R.Top, R.Width(), c->height_);
+                    R.Top += c->height_;
+                    break;
+                case alBottom:
+                    R.Bottom -= c->height_;
+                    c->SetBounds(R.Left, R.Bottom, R.Width(), c->height_);
+                    break;
+                case alLeft:
+                    c->SetBounds(R.Left, R.Top, c->width_, R.Height());
+                    R.Left += c->width_;
+                    break;
+                case alRight:
+                    R.Right -= c->width_;
+                    c->SetBounds(R.Right, R.Top, c->width_, R.Height());
+                    break;
+                case alClient:
+                    c->SetBounds(R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
+                    break;
+                default: break;
             }
         }
     }
@@ -992,7 +1007,8 @@ void TWinControl::SetTabStop(bool Value)
 {
     if (Value == tabStop_) return;
     tabStop_ = Value;
-    if (widget_) widget_->setFocusPolicy(Value ? Qt::StrongFocus : (ownPaint_ ? Qt::ClickFocus : Qt::NoFocus));
+    if (widget_)
+        widget_->setFocusPolicy(Value ? Qt::StrongFocus : (ownPaint_ ? Qt::ClickFocus : Qt::NoFocus));
     Perform(CM_TABSTOPCHANGED, 0, 0);
 }
 
@@ -1051,7 +1067,8 @@ void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List)
         }
 }
 
-TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent)
+TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                                          bool CheckParent)
 {
     std::vector<TWinControl*> list;
     GetTabOrderList(list);
@@ -1093,8 +1110,10 @@ void TWinControl::Update()
 void TWinControl::ScrollBy(int DX, int DY, const TRect* R)
 {
     if (!widget_) return;
-    if (R) widget_->scroll(DX, DY, QRect(R->Left, R->Top, R->Width(), R->Height()));
-    else widget_->scroll(DX, DY);
+    if (R)
+        widget_->scroll(DX, DY, QRect(R->Left, R->Top, R->Width(), R->Height()));
+    else
+        widget_->scroll(DX, DY);
 }
 
 void TWinControl::PaintControls(QPainter* Painter, const TRect& Clip)
@@ -1139,11 +1158,14 @@ void TWinControl::SetVisible(bool Value)
     if (Value == visible_) return;
     TControl::SetVisible(Value);
     if (floating_) {
-        if (Value) ShowWithoutActivation(this);
-        else if (widget_) widget_->hide();
+        if (Value)
+            ShowWithoutActivation(this);
+        else if (widget_)
+            widget_->hide();
         return;
     }
-    if (widget_ && (parent_ || !Value)) widget_->setVisible(Value);
+    if (widget_ && (parent_ || !Value))
+        widget_->setVisible(Value);
     else if (!parent_ && Value) {
         HandleNeeded();
         widget_->show();
@@ -1253,139 +1275,133 @@ static bool isMenuKey(TWinControl* c, uint16_t key, TShiftState shift)
 void TWinControl::WndProc(TMessage& M)
 {
     switch (M.Msg) {
-    case WM_PAINT:
-        PaintHandler(M);
-        return;
-    case WM_ERASEBKGND:
-        if (ownPaint_ && !(ControlStyle & csOpaque) && M.WParam) {
-            auto* p = reinterpret_cast<QPainter*>(M.WParam);
-            p->fillRect(QRect(0, 0, width_, height_), ToQColor(color_));
-        }
-        M.Result = 1;
-        return;
-    case WM_SIZE: {
-        int w = LoWordSigned(M.LParam) & 0xFFFF, h = HiWordSigned(M.LParam) & 0xFFFF;
-        if (widget_) {
-            w = widget_->width();
-            h = widget_->height();
-        }
-        if (w != width_ || h != height_) {
-            width_ = w;
-            height_ = h;
-            LayoutWindowScrollBars(this);
-            Realign();
-            Resize();
-        }
-        Dispatch(M);
-        return;
-    }
-    case WM_MOVE:
-        if (widget_ && widget_->isWindow()) {
-            left_ = widget_->x();
-            top_ = widget_->y();
-        }
-        Dispatch(M);
-        return;
-    case WM_SETFOCUS:
-        if (TCustomForm* f = GetParentForm(this)) {
-            if (f != this) f->FocusedControlChanged(this);
-        }
-        Dispatch(M);
-        return;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (DoKeyDown(M)) return;
-        Dispatch(M);
-        return;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        if (DoKeyUp(M)) return;
-        Dispatch(M);
-        return;
-    case WM_CHAR:
-    case WM_SYSCHAR:
-        if (DoKeyPress(M)) return;
-        Dispatch(M);
-        return;
-    case CN_KEYDOWN:
-    case CN_SYSKEYDOWN: {
-        if (IsDesigning()) return;
-        uint16_t key = uint16_t(M.WParam);
-        TShiftState shift = KeyDataToShiftState(M.LParam);
-        if (isMenuKey(this, key, shift)) {
+        case WM_PAINT: PaintHandler(M); return;
+        case WM_ERASEBKGND:
+            if (ownPaint_ && !(ControlStyle & csOpaque) && M.WParam) {
+                auto* p = reinterpret_cast<QPainter*>(M.WParam);
+                p->fillRect(QRect(0, 0, width_, height_), ToQColor(color_));
+            }
             M.Result = 1;
             return;
+        case WM_SIZE: {
+            int w = LoWordSigned(M.LParam) & 0xFFFF, h = HiWordSigned(M.LParam) & 0xFFFF;
+            if (widget_) {
+                w = widget_->width();
+                h = widget_->height();
+            }
+            if (w != width_ || h != height_) {
+                width_ = w;
+                height_ = h;
+                LayoutWindowScrollBars(this);
+                Realign();
+                Resize();
+            }
+            Dispatch(M);
+            return;
         }
-        uint32_t mask = 0;
-        switch (key) {
-        case VK_TAB: mask = DLGC_WANTTAB; break;
-        case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: mask = DLGC_WANTARROWS; break;
-        case VK_RETURN: case VK_ESCAPE: case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
-        default: break;
-        }
-        if (mask && Perform(CM_WANTSPECIALKEY, key, M.LParam) == 0 && (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
-            TCustomForm* f = GetParentForm(this);
-            if (f && f->Perform(CM_DIALOGKEY, key, M.LParam) != 0) {
+        case WM_MOVE:
+            if (widget_ && widget_->isWindow()) {
+                left_ = widget_->x();
+                top_ = widget_->y();
+            }
+            Dispatch(M);
+            return;
+        case WM_SETFOCUS:
+            if (TCustomForm* f = GetParentForm(this)) {
+                if (f != this) f->FocusedControlChanged(this);
+            }
+            Dispatch(M);
+            return;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (DoKeyDown(M)) return;
+            Dispatch(M);
+            return;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            if (DoKeyUp(M)) return;
+            Dispatch(M);
+            return;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            if (DoKeyPress(M)) return;
+            Dispatch(M);
+            return;
+        case CN_KEYDOWN:
+        case CN_SYSKEYDOWN: {
+            if (IsDesigning()) return;
+            uint16_t key = uint16_t(M.WParam);
+            TShiftState shift = KeyDataToShiftState(M.LParam);
+            if (isMenuKey(this, key, shift)) {
                 M.Result = 1;
                 return;
             }
+            uint32_t mask = 0;
+            switch (key) {
+                case VK_TAB: mask = DLGC_WANTTAB; break;
+                case VK_LEFT:
+                case VK_RIGHT:
+                case VK_UP:
+                case VK_DOWN: mask = DLGC_WANTARROWS; break;
+                case VK_RETURN:
+                case VK_ESCAPE:
+                case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
+                default: break;
+            }
+            if (mask && Perform(CM_WANTSPECIALKEY, key, M.LParam) == 0 &&
+                (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
+                TCustomForm* f = GetParentForm(this);
+                if (f && f->Perform(CM_DIALOGKEY, key, M.LParam) != 0) {
+                    M.Result = 1;
+                    return;
+                }
+            }
+            Dispatch(M);
+            return;
         }
-        Dispatch(M);
-        return;
-    }
-    case CM_DIALOGKEY:
-        Broadcast(M);
-        return;
-    case CM_ENTER:
-        DoEnter();
-        return;
-    case CM_EXIT:
-        DoExit();
-        return;
-    case WM_SETCURSOR: {
-        TCursor cur = Screen->GetCursor();
-        if (cur == crDefault && mouseControl_) cur = mouseControl_->GetCursor();
-        if (cur == crDefault) cur = cursor_;
-        if (widget_) widget_->setCursor(CursorOf(cur));
-        M.Result = 1;
-        return;
-    }
-    case CM_FONTCHANGED: {
-        applyWidgetFont();
-        applyWidgetPalette();
-        TMessage pm;
-        pm.Msg = CM_PARENTFONTCHANGED;
-        for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->WindowProc(pm);
-        TControl::WndProc(M);
-        return;
-    }
-    case CM_COLORCHANGED: {
-        applyWidgetPalette();
-        TMessage pm;
-        pm.Msg = CM_PARENTCOLORCHANGED;
-        for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->WindowProc(pm);
-        TControl::WndProc(M);
-        return;
-    }
-    case CM_CURSORCHANGED:
-        applyWidgetCursor();
-        return;
-    case CM_TEXTCHANGED:
-        if (handle_) SetWindowText(handle_, text_);
-        UpdateWidgetText();
-        TControl::WndProc(M);
-        return;
-    case CM_MOUSELEAVE:
-        if (mouseControl_) {
-            TControl* c = mouseControl_;
-            mouseControl_ = nullptr;
-            c->Perform(CM_MOUSELEAVE, 0, 0);
+        case CM_DIALOGKEY: Broadcast(M); return;
+        case CM_ENTER: DoEnter(); return;
+        case CM_EXIT: DoExit(); return;
+        case WM_SETCURSOR: {
+            TCursor cur = Screen->GetCursor();
+            if (cur == crDefault && mouseControl_) cur = mouseControl_->GetCursor();
+            if (cur == crDefault) cur = cursor_;
+            if (widget_) widget_->setCursor(CursorOf(cur));
+            M.Result = 1;
+            return;
         }
-        TControl::WndProc(M);
-        return;
-    default:
-        TControl::WndProc(M);
-        return;
+        case CM_FONTCHANGED: {
+            applyWidgetFont();
+            applyWidgetPalette();
+            TMessage pm;
+            pm.Msg = CM_PARENTFONTCHANGED;
+            for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->WindowProc(pm);
+            TControl::WndProc(M);
+            return;
+        }
+        case CM_COLORCHANGED: {
+            applyWidgetPalette();
+            TMessage pm;
+            pm.Msg = CM_PARENTCOLORCHANGED;
+            for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->WindowProc(pm);
+            TControl::WndProc(M);
+            return;
+        }
+        case CM_CURSORCHANGED: applyWidgetCursor(); return;
+        case CM_TEXTCHANGED:
+            if (handle_) SetWindowText(handle_, text_);
+            UpdateWidgetText();
+            TControl::WndProc(M);
+            return;
+        case CM_MOUSELEAVE:
+            if (mouseControl_) {
+                TControl* c = mouseControl_;
+                mouseControl_ = nullptr;
+                c->Perform(CM_MOUSELEAVE, 0, 0);
+            }
+            TControl::WndProc(M);
+            return;
+        default: TControl::WndProc(M); return;
     }
 }
 

@@ -40,10 +40,29 @@ using TAlignment = TLeftRightAlign;
 // Cursors: the standard ones are negative; positive ids are registered in Screen's table.
 using TCursor = int16_t;
 enum : TCursor {
-    crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSize = -5, crSizeNESW = -6,
-    crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12,
-    crNoDrop = -13, crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18,
-    crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22,
+    crDefault = 0,
+    crNone = -1,
+    crArrow = -2,
+    crCross = -3,
+    crIBeam = -4,
+    crSize = -5,
+    crSizeNESW = -6,
+    crSizeNS = -7,
+    crSizeNWSE = -8,
+    crSizeWE = -9,
+    crUpArrow = -10,
+    crHourGlass = -11,
+    crDrag = -12,
+    crNoDrop = -13,
+    crHSplit = -14,
+    crVSplit = -15,
+    crMultiDrag = -16,
+    crSQLWait = -17,
+    crNo = -18,
+    crAppStart = -19,
+    crHelp = -20,
+    crHandPoint = -21,
+    crSizeAll = -22,
 };
 
 // Control styles (ControlStyle, a set).
@@ -88,10 +107,13 @@ using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftStat
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = TEvent<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, char32_t& Key)>;
-using TMouseWheelEvent = TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
-using TMouseWheelUpDownEvent = TEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+using TMouseWheelEvent =
+    TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent =
+    TEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TContextPopupEvent = TEvent<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
-using TDragOverEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragOverEvent =
+    TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
 using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
 using TEndDragEvent = TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
 using TWndMethodEvent = std::function<void(TMessage& Message)>;
@@ -179,7 +201,11 @@ public:
     virtual void Invalidate();
     // Paints what is invalid now.
     virtual void Update();
-    void Repaint() { Invalidate(); Update(); }
+    void Repaint()
+    {
+        Invalidate();
+        Update();
+    }
     void Refresh() { Repaint(); }
     void BringToFront();
     void SendToBack();
@@ -297,7 +323,8 @@ public:
     virtual void SetFocus();
     // The next (or previous) child in tab order after CurControl, wrapping around; only
     // focusable ones when CheckTabStop.
-    TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
+    TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                                 bool CheckParent);
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
     void GetTabOrderList(std::vector<TWinControl*>& List);
 
@@ -368,8 +395,8 @@ protected:
     int alignDisabled_ = 0;
     int aligning_ = 0;
     bool acceptFiles_ = false;
-    TControl* mouseControl_ = nullptr;    // the graphic child the mouse is over
-    TWindowScrollBars* scrollBars_ = nullptr;    // the window's own scroll bars (scrollbars.h)
+    TControl* mouseControl_ = nullptr;         // the graphic child the mouse is over
+    TWindowScrollBars* scrollBars_ = nullptr;  // the window's own scroll bars (scrollbars.h)
 
     friend class TControl;
     friend struct ScrollAccess;

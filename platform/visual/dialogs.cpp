@@ -21,7 +21,8 @@ using namespace qor::platform;
 
 static QWidget* ownerWidget(uint32_t wnd)
 {
-    if (TWinControl* c = FindControl(HWND(wnd))) return c->WidgetIfAllocated() ? c->WidgetIfAllocated()->window() : nullptr;
+    if (TWinControl* c = FindControl(HWND(wnd)))
+        return c->WidgetIfAllocated() ? c->WidgetIfAllocated()->window() : nullptr;
     return QApplication::activeWindow();
 }
 
@@ -34,10 +35,12 @@ bool TFontDialog::Execute()
     QFont f = QFontDialog::getFont(&ok, font_->GetQFont(), QApplication::activeWindow());
     if (!ok) return false;
     font_->SetName(f.family().toStdString());
-    if (f.pixelSize() > 0) font_->SetHeight(-f.pixelSize());
-    else font_->SetSize(int(f.pointSize()));
-    font_->SetStyle(TFontStyles((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
-                                (f.strikeOut() ? fsStrikeOut : 0)));
+    if (f.pixelSize() > 0)
+        font_->SetHeight(-f.pixelSize());
+    else
+        font_->SetSize(int(f.pointSize()));
+    font_->SetStyle(TFontStyles((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) |
+                                (f.underline() ? fsUnderline : 0) | (f.strikeOut() ? fsStrikeOut : 0)));
     return true;
 }
 
@@ -69,7 +72,8 @@ bool TPrinterSetupDialog::Execute()
     return d.exec() == QDialog::Accepted;
 }
 
-int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text, unsigned flags)
+int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,
+                            unsigned flags)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return NonInteractiveUiService::messageBox(ownerWindow, caption, text, flags);
@@ -77,20 +81,23 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: break;
+        case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+        default: break;
     }
     struct B {
         int id;
         const char* text;
         QMessageBox::ButtonRole role;
     };
-    static const B kinds[] = {{IDOK, "OK", QMessageBox::AcceptRole},       {IDCANCEL, "Cancel", QMessageBox::RejectRole},
-                              {IDABORT, "Abort", QMessageBox::RejectRole}, {IDRETRY, "Retry", QMessageBox::AcceptRole},
-                              {IDIGNORE, "Ignore", QMessageBox::AcceptRole}, {IDYES, "Yes", QMessageBox::YesRole},
+    static const B kinds[] = {{IDOK, "OK", QMessageBox::AcceptRole},
+                              {IDCANCEL, "Cancel", QMessageBox::RejectRole},
+                              {IDABORT, "Abort", QMessageBox::RejectRole},
+                              {IDRETRY, "Retry", QMessageBox::AcceptRole},
+                              {IDIGNORE, "Ignore", QMessageBox::AcceptRole},
+                              {IDYES, "Yes", QMessageBox::YesRole},
                               {IDNO, "No", QMessageBox::NoRole}};
     std::vector<std::pair<QPushButton*, int>> made;
     int def = defaultAnswer(flags);
@@ -100,7 +107,7 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
                 QPushButton* b = box.addButton(QString::fromLatin1(k.text), k.role);
                 made.emplace_back(b, id);
                 if (id == def) box.setDefaultButton(b);
-                if (id == IDCANCEL || (id == IDNO && !(flags & MB_TYPEMASK)) ) box.setEscapeButton(b);
+                if (id == IDCANCEL || (id == IDNO && !(flags & MB_TYPEMASK))) box.setEscapeButton(b);
             }
     box.exec();
     for (auto& [b, id] : made)
@@ -132,13 +139,14 @@ std::string QtFileFilter(const std::string& Filter)
     return out;
 }
 
-std::string QtUiService::chooseOpenFile(uint32_t ownerWindow, const std::string& title, const std::string& filter,
-                                        const std::string& initialFolder)
+std::string QtUiService::chooseOpenFile(uint32_t ownerWindow, const std::string& title,
+                                        const std::string& filter, const std::string& initialFolder)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return NonInteractiveUiService::chooseOpenFile(ownerWindow, title, filter, initialFolder);
     return QFileDialog::getOpenFileName(ownerWidget(ownerWindow), QString::fromStdString(title),
-                                        QString::fromStdString(initialFolder), QString::fromStdString(QtFileFilter(filter)))
+                                        QString::fromStdString(initialFolder),
+                                        QString::fromStdString(QtFileFilter(filter)))
         .toStdString();
 }
 
@@ -148,7 +156,7 @@ bool InstallQtUiService()
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     UiService* current = setUiService(nullptr);
     if (current && current != &service) {
-        setUiService(current);    // a service of the host's own stays
+        setUiService(current);  // a service of the host's own stays
         return false;
     }
     setUiService(&service);

@@ -8,27 +8,27 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <cstdlib>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 // The names of a files drop, behind the WParam of WM_DROPFILES.
 struct TDropFilesData {
     std::vector<std::string> Names;
     TPoint Point;
-    bool senderOwns = false;    // a drop from outside: freed by the dispatcher after delivery
+    bool senderOwns = false;  // a drop from outside: freed by the dispatcher after delivery
 };
 
 struct QorDispatcher {
     // Delivers one message from the current event; answers whether it reached the default.
-    static bool send(QorWidgetBase* w, TControl* target, uint32_t msg, WPARAM wp, LPARAM lp, LRESULT* result = nullptr,
-                     WPARAM* outW = nullptr)
+    static bool send(QorWidgetBase* w, TControl* target, uint32_t msg, WPARAM wp, LPARAM lp,
+                     LRESULT* result = nullptr, WPARAM* outW = nullptr)
     {
         uint32_t savedMsg = w->currentMsg;
         bool savedDefault = w->defaultReached;
@@ -40,7 +40,7 @@ struct QorDispatcher {
         m.LParam = lp;
         if (auto* wc = dynamic_cast<TWinControl*>(target); wc && wc->HandleAllocated())
             CallWndProcHook(wc->GetHandle(), msg, wp, lp);
-        TWndMethodEvent proc = target->WindowProc;    // the control may go while it runs
+        TWndMethodEvent proc = target->WindowProc;  // the control may go while it runs
         proc(m);
         bool reached = w->defaultReached;
         w->currentMsg = savedMsg;
@@ -123,7 +123,8 @@ struct QorDispatcher {
             if (passed == text || ctrl) {
                 w->callBase(k);
             } else {
-                QKeyEvent copy(k->type(), k->key(), k->modifiers(), passed, k->isAutoRepeat(), ushort(k->count()));
+                QKeyEvent copy(k->type(), k->key(), k->modifiers(), passed, k->isAutoRepeat(),
+                               ushort(k->count()));
                 w->callBase(&copy);
             }
         }
@@ -138,7 +139,8 @@ struct QorDispatcher {
         TPoint screen{g.x(), g.y()};
         TControl* target = c;
         TControl* cap = GetCaptureControl();
-        if (cap && cap != c && (cap->GetParent() == c || dynamic_cast<TWinControl*>(cap))) target = cap;
+        if (cap && cap != c && (cap->GetParent() == c || dynamic_cast<TWinControl*>(cap)))
+            target = cap;
         else if (!cap) {
             TPoint local{e->position().toPoint().x(), e->position().toPoint().y()};
             if (TControl* child = c->ControlAtPos(local, false)) target = child;
@@ -155,23 +157,28 @@ struct QorDispatcher {
         TPoint p = target->ScreenToClient(screen);
         // Positions come from the event itself where the target is the widget, so that they
         // are right before the window has a place on the screen.
-        if (target == c) p = {e->position().toPoint().x(), e->position().toPoint().y()};
+        if (target == c)
+            p = {e->position().toPoint().x(), e->position().toPoint().y()};
         else if (target->GetParent() == c && !dynamic_cast<TWinControl*>(target))
-            p = {e->position().toPoint().x() - target->GetLeft(), e->position().toPoint().y() - target->GetTop()};
+            p = {e->position().toPoint().x() - target->GetLeft(),
+                 e->position().toPoint().y() - target->GetTop()};
         uint32_t msg = 0;
         Qt::MouseButton b = e->button();
-        int base = b == Qt::RightButton ? WM_RBUTTONDOWN : b == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+        int base = b == Qt::RightButton    ? WM_RBUTTONDOWN
+                   : b == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                           : WM_LBUTTONDOWN;
         switch (e->type()) {
-        case QEvent::MouseButtonPress: msg = base; break;
-        case QEvent::MouseButtonRelease: msg = base + 1; break;
-        case QEvent::MouseButtonDblClick:
-            msg = (target->ControlStyle & csDoubleClicks) ? base + 2 : base;
-            break;
-        default: msg = WM_MOUSEMOVE; break;
+            case QEvent::MouseButtonPress: msg = base; break;
+            case QEvent::MouseButtonRelease: msg = base + 1; break;
+            case QEvent::MouseButtonDblClick:
+                msg = (target->ControlStyle & csDoubleClicks) ? base + 2 : base;
+                break;
+            default: msg = WM_MOUSEMOVE; break;
         }
         if (msg == WM_MOUSEMOVE) send(w, c, WM_SETCURSOR, WPARAM(c->handle_), 1 | (WM_MOUSEMOVE << 16));
         if (!w->control) return true;
-        bool d = send(w, target, msg, mouseFlags(e->buttons() | (msg == WM_MOUSEMOVE ? Qt::NoButton : b), e->modifiers()),
+        bool d = send(w, target, msg,
+                      mouseFlags(e->buttons() | (msg == WM_MOUSEMOVE ? Qt::NoButton : b), e->modifiers()),
                       MAKELPARAM(p.X, p.Y));
         if (d && target == c && w->control && !c->ownPaint_) w->callBase(e);
         e->accept();
@@ -181,111 +188,106 @@ struct QorDispatcher {
     static bool dispatchEvent(QorWidgetBase* w, TWinControl* c, QEvent* e)
     {
         switch (e->type()) {
-        case QEvent::ShortcutOverride:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            return key(w, c, static_cast<QKeyEvent*>(e));
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-            return mouse(w, c, static_cast<QMouseEvent*>(e));
-        case QEvent::Wheel: {
-            auto* we = static_cast<QWheelEvent*>(e);
-            SetInputState(unsigned(we->modifiers()), unsigned(we->buttons()));
-            QPoint g = we->globalPosition().toPoint();
-            int delta = we->angleDelta().y();
-            WPARAM wp = (mouseFlags(we->buttons(), we->modifiers()) & 0xFFFF) | (WPARAM(uint16_t(int16_t(delta))) << 16);
-            bool d = send(w, c, WM_MOUSEWHEEL, wp, MAKELPARAM(g.x(), g.y()));
-            if (d && w->control && !c->ownPaint_) w->callBase(e);
-            e->accept();
-            return true;
-        }
-        case QEvent::Paint: {
-            auto* pe = static_cast<QPaintEvent*>(e);
-            if (!c->ownPaint_) {
-                if (send(w, c, WM_PAINT, 0, 0) && w->control) w->callBase(e);
+            case QEvent::ShortcutOverride:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: return key(w, c, static_cast<QKeyEvent*>(e));
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove: return mouse(w, c, static_cast<QMouseEvent*>(e));
+            case QEvent::Wheel: {
+                auto* we = static_cast<QWheelEvent*>(e);
+                SetInputState(unsigned(we->modifiers()), unsigned(we->buttons()));
+                QPoint g = we->globalPosition().toPoint();
+                int delta = we->angleDelta().y();
+                WPARAM wp = (mouseFlags(we->buttons(), we->modifiers()) & 0xFFFF) |
+                            (WPARAM(uint16_t(int16_t(delta))) << 16);
+                bool d = send(w, c, WM_MOUSEWHEEL, wp, MAKELPARAM(g.x(), g.y()));
+                if (d && w->control && !c->ownPaint_) w->callBase(e);
+                e->accept();
                 return true;
             }
-            QPainter painter(w->self());
-            painter.setClipRegion(pe->region());
-            QPainter* saved = w->painter;
-            w->painter = &painter;
-            try {
-                send(w, c, WM_PAINT, 0, 0);
-            } catch (...) {
+            case QEvent::Paint: {
+                auto* pe = static_cast<QPaintEvent*>(e);
+                if (!c->ownPaint_) {
+                    if (send(w, c, WM_PAINT, 0, 0) && w->control) w->callBase(e);
+                    return true;
+                }
+                QPainter painter(w->self());
+                painter.setClipRegion(pe->region());
+                QPainter* saved = w->painter;
+                w->painter = &painter;
+                try {
+                    send(w, c, WM_PAINT, 0, 0);
+                } catch (...) {
+                    w->painter = saved;
+                    throw;
+                }
                 w->painter = saved;
-                throw;
+                return true;
             }
-            w->painter = saved;
-            return true;
-        }
-        case QEvent::Resize: {
-            QSize s = w->self()->size();
-            WPARAM kind = w->self()->isMaximized() ? SIZE_MAXIMIZED : w->self()->isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
-            send(w, c, WM_SIZE, kind, MAKELPARAM(s.width(), s.height()));
-            return w->control ? w->callBase(e) : true;
-        }
-        case QEvent::Move: {
-            QPoint p = w->self()->pos();
-            send(w, c, WM_MOVE, 0, MAKELPARAM(p.x(), p.y()));
-            return w->control ? w->callBase(e) : true;
-        }
-        case QEvent::FocusIn:
-            send(w, c, WM_SETFOCUS, 0, 0);
-            return w->control ? w->callBase(e) : true;
-        case QEvent::FocusOut:
-            send(w, c, WM_KILLFOCUS, 0, 0);
-            return w->control ? w->callBase(e) : true;
-        case QEvent::Enter:
-            send(w, c, CM_MOUSEENTER, 0, 0);
-            return w->control ? w->callBase(e) : true;
-        case QEvent::Leave:
-            send(w, c, CM_MOUSELEAVE, 0, 0);
-            return w->control ? w->callBase(e) : true;
-        case QEvent::ContextMenu: {
-            auto* ce = static_cast<QContextMenuEvent*>(e);
-            LPARAM lp = ce->reason() == QContextMenuEvent::Keyboard ? LPARAM(-1)
-                                                                     : MAKELPARAM(ce->globalPos().x(), ce->globalPos().y());
-            bool d = send(w, c, WM_CONTEXTMENU, WPARAM(c->handle_), lp);
-            if (d && w->control && !c->ownPaint_) w->callBase(e);
-            e->accept();
-            return true;
-        }
-        case QEvent::WindowActivate:
-        case QEvent::WindowDeactivate:
-            send(w, c, WM_ACTIVATE, e->type() == QEvent::WindowActivate ? 1 : 0, 0);
-            return w->control ? w->callBase(e) : true;
-        case QEvent::Show:
-        case QEvent::Hide:
-            send(w, c, WM_SHOWWINDOW, e->type() == QEvent::Show ? 1 : 0, 0);
-            return w->control ? w->callBase(e) : true;
-        case QEvent::Close:
-            send(w, c, WM_CLOSE, 0, 0);
-            e->ignore();
-            return true;
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* de = static_cast<QDropEvent*>(e);
-            if (c->acceptFiles_ && de->mimeData()->hasUrls()) de->acceptProposedAction();
-            else de->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* de = static_cast<QDropEvent*>(e);
-            if (!c->acceptFiles_ || !de->mimeData()->hasUrls()) return true;
-            auto data = std::make_unique<TDropFilesData>();
-            data->senderOwns = true;
-            for (const QUrl& u : de->mimeData()->urls())
-                if (u.isLocalFile()) data->Names.push_back(u.toLocalFile().toStdString());
-            data->Point = {de->position().toPoint().x(), de->position().toPoint().y()};
-            de->acceptProposedAction();
-            // The receiver finishes the drop (DragFinish frees the names).
-            send(w, c, WM_DROPFILES, WPARAM(data.get()), 0);
-            return true;
-        }
-        default:
-            return w->callBase(e);
+            case QEvent::Resize: {
+                QSize s = w->self()->size();
+                WPARAM kind = w->self()->isMaximized()   ? SIZE_MAXIMIZED
+                              : w->self()->isMinimized() ? SIZE_MINIMIZED
+                                                         : SIZE_RESTORED;
+                send(w, c, WM_SIZE, kind, MAKELPARAM(s.width(), s.height()));
+                return w->control ? w->callBase(e) : true;
+            }
+            case QEvent::Move: {
+                QPoint p = w->self()->pos();
+                send(w, c, WM_MOVE, 0, MAKELPARAM(p.x(), p.y()));
+                return w->control ? w->callBase(e) : true;
+            }
+            case QEvent::FocusIn: send(w, c, WM_SETFOCUS, 0, 0); return w->control ? w->callBase(e) : true;
+            case QEvent::FocusOut: send(w, c, WM_KILLFOCUS, 0, 0); return w->control ? w->callBase(e) : true;
+            case QEvent::Enter: send(w, c, CM_MOUSEENTER, 0, 0); return w->control ? w->callBase(e) : true;
+            case QEvent::Leave: send(w, c, CM_MOUSELEAVE, 0, 0); return w->control ? w->callBase(e) : true;
+            case QEvent::ContextMenu: {
+                auto* ce = static_cast<QContextMenuEvent*>(e);
+                LPARAM lp = ce->reason() == QContextMenuEvent::Keyboard
+                                ? LPARAM(-1)
+                                : MAKELPARAM(ce->globalPos().x(), ce->globalPos().y());
+                bool d = send(w, c, WM_CONTEXTMENU, WPARAM(c->handle_), lp);
+                if (d && w->control && !c->ownPaint_) w->callBase(e);
+                e->accept();
+                return true;
+            }
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate:
+                send(w, c, WM_ACTIVATE, e->type() == QEvent::WindowActivate ? 1 : 0, 0);
+                return w->control ? w->callBase(e) : true;
+            case QEvent::Show:
+            case QEvent::Hide:
+                send(w, c, WM_SHOWWINDOW, e->type() == QEvent::Show ? 1 : 0, 0);
+                return w->control ? w->callBase(e) : true;
+            case QEvent::Close:
+                send(w, c, WM_CLOSE, 0, 0);
+                e->ignore();
+                return true;
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* de = static_cast<QDropEvent*>(e);
+                if (c->acceptFiles_ && de->mimeData()->hasUrls())
+                    de->acceptProposedAction();
+                else
+                    de->ignore();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* de = static_cast<QDropEvent*>(e);
+                if (!c->acceptFiles_ || !de->mimeData()->hasUrls()) return true;
+                auto data = std::make_unique<TDropFilesData>();
+                data->senderOwns = true;
+                for (const QUrl& u : de->mimeData()->urls())
+                    if (u.isLocalFile()) data->Names.push_back(u.toLocalFile().toStdString());
+                data->Point = {de->position().toPoint().x(), de->position().toPoint().y()};
+                de->acceptProposedAction();
+                // The receiver finishes the drop (DragFinish frees the names).
+                send(w, c, WM_DROPFILES, WPARAM(data.get()), 0);
+                return true;
+            }
+            default: return w->callBase(e);
         }
     }
 };
@@ -301,7 +303,8 @@ bool QorDispatch(QorWidgetBase* w, QEvent* e)
         r = QorDispatcher::dispatchEvent(w, c, e);
     } catch (...) {
         // No exception may reach Qt: the application reports it as the event loop would.
-        if (Application) Application->HandleException(w->control ? static_cast<TObject*>(w->control) : nullptr);
+        if (Application)
+            Application->HandleException(w->control ? static_cast<TObject*>(w->control) : nullptr);
     }
     if (guard) --w->dispatching;
     return r;

@@ -107,7 +107,9 @@ void TCustomPanel::Paint()
     if (!text_.empty()) {
         c->GetBrush()->SetStyle(bsClear);
         uint32_t f = DT_SINGLELINE | DT_VCENTER |
-                     (Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT);
+                     (Alignment == taCenter         ? DT_CENTER
+                      : Alignment == taRightJustify ? DT_RIGHT
+                                                    : DT_LEFT);
         c->DrawText(text_, r, f);
     }
 }
@@ -128,9 +130,12 @@ void TImage::Paint()
 {
     TGraphic* g = picture_->GetGraphic();
     if (!g || g->Empty()) return;
-    if (Stretch) Canvas()->StretchDraw(GetClientRect(), g);
-    else if (Center) Canvas()->Draw((width_ - g->GetWidth()) / 2, (height_ - g->GetHeight()) / 2, g);
-    else Canvas()->Draw(0, 0, g);
+    if (Stretch)
+        Canvas()->StretchDraw(GetClientRect(), g);
+    else if (Center)
+        Canvas()->Draw((width_ - g->GetWidth()) / 2, (height_ - g->GetHeight()) / 2, g);
+    else
+        Canvas()->Draw(0, 0, g);
 }
 
 // ---- speed button ---------------------------------------------------------------------------
@@ -153,7 +158,8 @@ void TSpeedButton::SetDown(bool Value)
     down_ = Value;
     if (Value && parent_) {
         for (int i = 0; i < parent_->ControlCount(); ++i)
-            if (auto* b = dynamic_cast<TSpeedButton*>(parent_->Controls(i)); b && b != this && b->GroupIndex == GroupIndex)
+            if (auto* b = dynamic_cast<TSpeedButton*>(parent_->Controls(i));
+                b && b != this && b->GroupIndex == GroupIndex)
                 b->SetDown(false);
     }
     Invalidate();

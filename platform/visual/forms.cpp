@@ -92,11 +92,11 @@ void TCustomForm::UpdateWindowFlags()
     if (!widget_) return;
     Qt::WindowFlags f = Qt::Window;
     switch (borderStyle_) {
-    case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
-    case bsDialog: f = Qt::Dialog; break;
-    case bsToolWindow:
-    case bsSizeToolWin: f = Qt::Tool; break;
-    default: break;
+        case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
+        case bsDialog: f = Qt::Dialog; break;
+        case bsToolWindow:
+        case bsSizeToolWin: f = Qt::Tool; break;
+        default: break;
     }
     if (formStyle_ == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
     bool shown = widget_->isVisible();
@@ -133,9 +133,9 @@ void TCustomForm::SetWindowState(TWindowState Value)
     windowState_ = Value;
     if (!widget_ || !widget_->isVisible()) return;
     switch (Value) {
-    case wsMinimized: widget_->showMinimized(); break;
-    case wsMaximized: widget_->showMaximized(); break;
-    default: widget_->showNormal(); break;
+        case wsMinimized: widget_->showMinimized(); break;
+        case wsMaximized: widget_->showMaximized(); break;
+        default: widget_->showNormal(); break;
     }
 }
 
@@ -163,8 +163,8 @@ void TCustomForm::placeOnScreen()
     }
     if (Position == poScreenCenter || Position == poDesktopCenter || Position == poMainFormCenter ||
         Position == poOwnerFormCenter) {
-        SetBounds(around.Left + (around.Width() - width_) / 2, around.Top + (around.Height() - height_) / 2, width_,
-                  height_);
+        SetBounds(around.Left + (around.Width() - width_) / 2, around.Top + (around.Height() - height_) / 2,
+                  width_, height_);
     }
     TRect r = KeepOnScreen(BoundsRect());
     SetBounds(r.Left, r.Top, r.Width(), r.Height());
@@ -185,14 +185,17 @@ int TCustomForm::ShowModal()
         Show();
         BringToFrontAndActivate();
         while (true) {
-            if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            else ::ProcessMessages();
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            else
+                ::ProcessMessages();
             if (destroyed) return mrCancel;
             if (Application->Terminated()) {
                 if (modalResult_ == mrNone) modalResult_ = mrCancel;
                 break;
             }
-            if (modalResult_ == mrNone && (!widget_ || !widget_->isVisible() || !visible_)) modalResult_ = mrCancel;
+            if (modalResult_ == mrNone && (!widget_ || !widget_->isVisible() || !visible_))
+                modalResult_ = mrCancel;
             if (modalResult_ != mrNone) {
                 TCloseAction action = caHide;
                 if (CloseQuery()) {
@@ -247,10 +250,10 @@ void TCustomForm::Close()
     destroyedFlag_ = saved;
     bool isMain = Application->MainForm() == this;
     switch (action) {
-    case caHide: Hide(); break;
-    case caMinimize: SetWindowState(wsMinimized); break;
-    case caFree: Release(); break;
-    default: break;
+        case caHide: Hide(); break;
+        case caMinimize: SetWindowState(wsMinimized); break;
+        case caFree: Release(); break;
+        default: break;
     }
     if (isMain && action != caNone) Application->Terminate();
 }
@@ -332,46 +335,43 @@ void TCustomForm::PaintWindow(QPainter* Painter)
 void TCustomForm::WndProc(TMessage& M)
 {
     switch (M.Msg) {
-    case WM_SHOWWINDOW:
-        if (M.WParam) {
-            visible_ = true;
-            DoShow();
-        } else {
-            if (widget_ && !widget_->isVisible()) visible_ = false;
-            DoHide();
-        }
-        return;
-    case WM_ACTIVATE:
-        if (M.WParam) Activate();
-        else Deactivate();
-        return;
-    case WM_CLOSE:
-        Close();
-        return;
-    case CM_RELEASE:
-        Free();
-        return;
-    case CM_DIALOGKEY: {
-        uint16_t key = uint16_t(M.WParam);
-        if (GetKeyState(VK_MENU) >= 0) {
-            if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
-                SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
-                M.Result = 1;
-                return;
+        case WM_SHOWWINDOW:
+            if (M.WParam) {
+                visible_ = true;
+                DoShow();
+            } else {
+                if (widget_ && !widget_->isVisible()) visible_ = false;
+                DoHide();
             }
-            if ((key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) && activeControl_ &&
-                activeControl_->GetParent()) {
-                activeControl_->GetParent()->SelectNext(activeControl_, key == VK_RIGHT || key == VK_DOWN, false);
-                M.Result = 1;
-                return;
+            return;
+        case WM_ACTIVATE:
+            if (M.WParam)
+                Activate();
+            else
+                Deactivate();
+            return;
+        case WM_CLOSE: Close(); return;
+        case CM_RELEASE: Free(); return;
+        case CM_DIALOGKEY: {
+            uint16_t key = uint16_t(M.WParam);
+            if (GetKeyState(VK_MENU) >= 0) {
+                if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+                    SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
+                    M.Result = 1;
+                    return;
+                }
+                if ((key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) && activeControl_ &&
+                    activeControl_->GetParent()) {
+                    activeControl_->GetParent()->SelectNext(activeControl_, key == VK_RIGHT || key == VK_DOWN,
+                                                            false);
+                    M.Result = 1;
+                    return;
+                }
             }
+            TWinControl::WndProc(M);
+            return;
         }
-        TWinControl::WndProc(M);
-        return;
-    }
-    default:
-        TWinControl::WndProc(M);
-        return;
+        default: TWinControl::WndProc(M); return;
     }
 }
 
@@ -394,7 +394,10 @@ struct TScreen::CursorTable {
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner), cursors_(new CursorTable) {}
 TScreen::~TScreen() { delete cursors_; }
 
-TWinControl* TScreen::ActiveControl() const { return activeForm_ ? activeForm_->GetActiveControl() : nullptr; }
+TWinControl* TScreen::ActiveControl() const
+{
+    return activeForm_ ? activeForm_->GetActiveControl() : nullptr;
+}
 
 void TScreen::SetCursor(TCursor Value)
 {
@@ -423,7 +426,10 @@ TRect TScreen::WorkAreaRect() const
     return primary() ? fromQRect(primary()->availableGeometry()) : Rect(0, 0, 1024, 768);
 }
 
-int TScreen::MonitorCount() const { return TApplication::HasGui() ? int(QGuiApplication::screens().size()) : 1; }
+int TScreen::MonitorCount() const
+{
+    return TApplication::HasGui() ? int(QGuiApplication::screens().size()) : 1;
+}
 
 TMonitor TScreen::Monitors(int Index) const
 {
@@ -584,13 +590,11 @@ void TApplication::HandleException(TObject* Sender)
         if (OnException) {
             try {
                 OnException(Sender, e);
-            } catch (...) {
-            }
+            } catch (...) {}
         } else {
             ShowException(e);
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TApplication::ShowException(const std::exception& E)

@@ -53,26 +53,29 @@ bool paletteRole(uint32_t index, QPalette::ColorGroup& group, QPalette::ColorRol
 {
     group = QPalette::Active;
     switch (index) {
-    case COLOR_WINDOW: role = QPalette::Base; return true;
-    case COLOR_WINDOWTEXT: role = QPalette::Text; return true;
-    case COLOR_MENU: role = QPalette::Window; return true;
-    case COLOR_MENUTEXT: role = QPalette::WindowText; return true;
-    case COLOR_BTNFACE: role = QPalette::Button; return true;
-    case COLOR_BTNTEXT: role = QPalette::ButtonText; return true;
-    case COLOR_HIGHLIGHT: role = QPalette::Highlight; return true;
-    case COLOR_HIGHLIGHTTEXT: role = QPalette::HighlightedText; return true;
-    case COLOR_BTNSHADOW: role = QPalette::Mid; return true;
-    case COLOR_BTNHIGHLIGHT: role = QPalette::Light; return true;
-    case COLOR_3DDKSHADOW: role = QPalette::Shadow; return true;
-    case COLOR_3DLIGHT: role = QPalette::Midlight; return true;
-    case COLOR_INFOBK: role = QPalette::ToolTipBase; return true;
-    case COLOR_INFOTEXT: role = QPalette::ToolTipText; return true;
-    case COLOR_GRAYTEXT: group = QPalette::Disabled; role = QPalette::Text; return true;
-    default: return false;
+        case COLOR_WINDOW: role = QPalette::Base; return true;
+        case COLOR_WINDOWTEXT: role = QPalette::Text; return true;
+        case COLOR_MENU: role = QPalette::Window; return true;
+        case COLOR_MENUTEXT: role = QPalette::WindowText; return true;
+        case COLOR_BTNFACE: role = QPalette::Button; return true;
+        case COLOR_BTNTEXT: role = QPalette::ButtonText; return true;
+        case COLOR_HIGHLIGHT: role = QPalette::Highlight; return true;
+        case COLOR_HIGHLIGHTTEXT: role = QPalette::HighlightedText; return true;
+        case COLOR_BTNSHADOW: role = QPalette::Mid; return true;
+        case COLOR_BTNHIGHLIGHT: role = QPalette::Light; return true;
+        case COLOR_3DDKSHADOW: role = QPalette::Shadow; return true;
+        case COLOR_3DLIGHT: role = QPalette::Midlight; return true;
+        case COLOR_INFOBK: role = QPalette::ToolTipBase; return true;
+        case COLOR_INFOTEXT: role = QPalette::ToolTipText; return true;
+        case COLOR_GRAYTEXT:
+            group = QPalette::Disabled;
+            role = QPalette::Text;
+            return true;
+        default: return false;
     }
 }
 
-}    // namespace
+}  // namespace
 
 void SetFixedSystemColors(bool Fixed) { gFixedColors = Fixed; }
 
@@ -131,7 +134,7 @@ FontTable& fontTable()
     return *t;
 }
 
-}    // namespace
+}  // namespace
 
 QFont FontOfHandle(HFONT Font)
 {
@@ -347,14 +350,14 @@ QBrush TBrush::GetQBrush() const
     if (bitmap_ && !bitmap_->Empty()) return QBrush(bitmap_->Image());
     QColor c = ToQColor(color_);
     switch (style_) {
-    case bsClear: return QBrush(Qt::NoBrush);
-    case bsHorizontal: return QBrush(c, Qt::HorPattern);
-    case bsVertical: return QBrush(c, Qt::VerPattern);
-    case bsFDiagonal: return QBrush(c, Qt::FDiagPattern);
-    case bsBDiagonal: return QBrush(c, Qt::BDiagPattern);
-    case bsCross: return QBrush(c, Qt::CrossPattern);
-    case bsDiagCross: return QBrush(c, Qt::DiagCrossPattern);
-    default: return QBrush(c);
+        case bsClear: return QBrush(Qt::NoBrush);
+        case bsHorizontal: return QBrush(c, Qt::HorPattern);
+        case bsVertical: return QBrush(c, Qt::VerPattern);
+        case bsFDiagonal: return QBrush(c, Qt::FDiagPattern);
+        case bsBDiagonal: return QBrush(c, Qt::BDiagPattern);
+        case bsCross: return QBrush(c, Qt::CrossPattern);
+        case bsDiagCross: return QBrush(c, Qt::DiagCrossPattern);
+        default: return QBrush(c);
     }
 }
 
@@ -373,11 +376,11 @@ TRegion TRegion::FromRect(const TRect& R)
 void TRegion::Combine(const TRegion& Other, int Mode)
 {
     switch (Mode) {
-    case RGN_AND: Region = Region.intersected(Other.Region); break;
-    case RGN_OR: Region = Region.united(Other.Region); break;
-    case RGN_XOR: Region = Region.xored(Other.Region); break;
-    case RGN_DIFF: Region = Region.subtracted(Other.Region); break;
-    default: Region = Other.Region; break;
+        case RGN_AND: Region = Region.intersected(Other.Region); break;
+        case RGN_OR: Region = Region.united(Other.Region); break;
+        case RGN_XOR: Region = Region.xored(Other.Region); break;
+        case RGN_DIFF: Region = Region.subtracted(Other.Region); break;
+        default: Region = Other.Region; break;
     }
 }
 
@@ -463,19 +466,19 @@ void TCanvas::applyPen()
         QPen p(ToQColor(pen_->GetColor()));
         p.setWidth(std::max(1, pen_->GetWidth()));
         switch (pen_->GetStyle()) {
-        case psDash: p.setStyle(Qt::DashLine); break;
-        case psDot: p.setStyle(Qt::DotLine); break;
-        case psDashDot: p.setStyle(Qt::DashDotLine); break;
-        case psDashDotDot: p.setStyle(Qt::DashDotDotLine); break;
-        default: break;
+            case psDash: p.setStyle(Qt::DashLine); break;
+            case psDot: p.setStyle(Qt::DotLine); break;
+            case psDashDot: p.setStyle(Qt::DashDotLine); break;
+            case psDashDotDot: p.setStyle(Qt::DashDotDotLine); break;
+            default: break;
         }
         painter_->setPen(p);
     }
     switch (pen_->GetMode()) {
-    case pmXor: painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-    case pmNot: painter_->setCompositionMode(QPainter::RasterOp_NotDestination); break;
-    case pmNotXor: painter_->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
-    default: painter_->setCompositionMode(QPainter::CompositionMode_SourceOver); break;
+        case pmXor: painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+        case pmNot: painter_->setCompositionMode(QPainter::RasterOp_NotDestination); break;
+        case pmNotXor: painter_->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
+        default: painter_->setCompositionMode(QPainter::CompositionMode_SourceOver); break;
     }
 }
 
@@ -622,7 +625,8 @@ int TCanvas::drawText(int X, int Y, uint32_t Options, const TRect* Rect, const Q
     return width;
 }
 
-void TCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, const std::string& Text, const int* Dx)
+void TCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, const std::string& Text,
+                         const int* Dx)
 {
     QString s = QString::fromUtf8(Text.data(), qsizetype(Text.size()));
     if (!Dx) {
@@ -634,7 +638,8 @@ void TCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, cons
     ExtTextOut(X, Y, Options, Rect, u, Dx);
 }
 
-void TCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, const std::u32string& Text, const int* Dx)
+void TCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, const std::u32string& Text,
+                         const int* Dx)
 {
     QPainter* p = Painter();
     if (!p) return;
@@ -675,14 +680,20 @@ void TCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, cons
 static int qtFlags(uint32_t Flags)
 {
     int f = 0;
-    if (Flags & DT_CENTER) f |= Qt::AlignHCenter;
-    else if (Flags & DT_RIGHT) f |= Qt::AlignRight;
-    else f |= Qt::AlignLeft;
+    if (Flags & DT_CENTER)
+        f |= Qt::AlignHCenter;
+    else if (Flags & DT_RIGHT)
+        f |= Qt::AlignRight;
+    else
+        f |= Qt::AlignLeft;
     if (Flags & DT_SINGLELINE) {
         f |= Qt::TextSingleLine;
-        if (Flags & DT_VCENTER) f |= Qt::AlignVCenter;
-        else if (Flags & DT_BOTTOM) f |= Qt::AlignBottom;
-        else f |= Qt::AlignTop;
+        if (Flags & DT_VCENTER)
+            f |= Qt::AlignVCenter;
+        else if (Flags & DT_BOTTOM)
+            f |= Qt::AlignBottom;
+        else
+            f |= Qt::AlignTop;
     } else {
         f |= Qt::AlignTop;
     }
@@ -705,8 +716,9 @@ int TCanvas::DrawText(const std::string& Text, TRect& R, uint32_t Flags)
     }
     if (Flags & DT_CALCRECT) {
         QRect limit = (Flags & DT_WORDBREAK) ? QRect(R.Left, R.Top, std::max(1, R.Width()), 1 << 20)
-                                              : QRect(R.Left, R.Top, 1 << 20, 1 << 20);
-        QRect b = fm.boundingRect(limit, f & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), s);
+                                             : QRect(R.Left, R.Top, 1 << 20, 1 << 20);
+        QRect b = fm.boundingRect(
+            limit, f & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), s);
         if (s.isEmpty()) b.setHeight(fm.height());
         R.Right = R.Left + b.width();
         R.Bottom = R.Top + b.height();
@@ -759,11 +771,11 @@ void TCanvas::StretchDraw(const TRect& R, TGraphic* Graphic)
 static QPainter::CompositionMode compositionOf(TCopyMode Mode)
 {
     switch (Mode) {
-    case cmSrcAnd: return QPainter::RasterOp_SourceAndDestination;
-    case cmSrcInvert: return QPainter::RasterOp_SourceXorDestination;
-    case cmSrcPaint: return QPainter::RasterOp_SourceOrDestination;
-    case cmNotSrcCopy: return QPainter::RasterOp_NotSource;
-    default: return QPainter::CompositionMode_Source;
+        case cmSrcAnd: return QPainter::RasterOp_SourceAndDestination;
+        case cmSrcInvert: return QPainter::RasterOp_SourceXorDestination;
+        case cmSrcPaint: return QPainter::RasterOp_SourceOrDestination;
+        case cmNotSrcCopy: return QPainter::RasterOp_NotSource;
+        default: return QPainter::CompositionMode_Source;
     }
 }
 
@@ -1079,8 +1091,9 @@ void TPicture::LoadFromFile(const std::string& FileName)
 {
     std::string lower;
     for (char c : FileName) lower += char(std::tolower(static_cast<unsigned char>(c)));
-    TGraphic* g = lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".ico") == 0 ? static_cast<TGraphic*>(new TIcon)
-                                                                                      : new TBitmap;
+    TGraphic* g = lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".ico") == 0
+                      ? static_cast<TGraphic*>(new TIcon)
+                      : new TBitmap;
     try {
         g->LoadFromFile(FileName);
     } catch (...) {

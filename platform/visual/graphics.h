@@ -192,8 +192,24 @@ private:
 QFont FontOfHandle(HFONT Font);
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-enum TPenMode { pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, pmMergeNotPen,
-                pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor };
+enum TPenMode {
+    pmBlack,
+    pmWhite,
+    pmNop,
+    pmNot,
+    pmCopy,
+    pmNotCopy,
+    pmMergePenNot,
+    pmMaskPenNot,
+    pmMergeNotPen,
+    pmMaskNotPen,
+    pmMerge,
+    pmNotMerge,
+    pmMask,
+    pmNotMask,
+    pmXor,
+    pmNotXor
+};
 
 class TPen : public TGraphicsObject {
     QOR_CLASS(TPen)
@@ -215,7 +231,16 @@ private:
     TPenMode mode_ = pmCopy;
 };
 
-enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 
 class TBitmap;
 
@@ -246,7 +271,7 @@ private:
 struct TRegion {
     QRegion Region;
     static TRegion FromRect(const TRect& R);
-    void Combine(const TRegion& Other, int Mode);    // RGN_AND 1, RGN_OR 2, RGN_XOR 3, RGN_DIFF 4, RGN_COPY 5
+    void Combine(const TRegion& Other, int Mode);  // RGN_AND 1, RGN_OR 2, RGN_XOR 3, RGN_DIFF 4, RGN_COPY 5
     bool Contains(const TPoint& P) const;
     bool IsEmpty() const { return Region.isEmpty(); }
     TRect BoundingRect() const;
@@ -261,13 +286,31 @@ class TGraphic;
 enum : uint32_t { ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
 // Text-drawing flags (DrawText).
 enum : uint32_t {
-    DT_TOP = 0, DT_LEFT = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_VCENTER = 4, DT_BOTTOM = 8, DT_WORDBREAK = 0x10,
-    DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_NOCLIP = 0x100, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
+    DT_TOP = 0,
+    DT_LEFT = 0,
+    DT_CENTER = 1,
+    DT_RIGHT = 2,
+    DT_VCENTER = 4,
+    DT_BOTTOM = 8,
+    DT_WORDBREAK = 0x10,
+    DT_SINGLELINE = 0x20,
+    DT_EXPANDTABS = 0x40,
+    DT_NOCLIP = 0x100,
+    DT_CALCRECT = 0x400,
+    DT_NOPREFIX = 0x800,
     DT_END_ELLIPSIS = 0x8000,
 };
-enum TCopyMode : uint32_t { cmSrcCopy = 0x00CC0020, cmSrcAnd = 0x008800C6, cmSrcInvert = 0x00660046,
-                            cmSrcPaint = 0x00EE0086, cmNotSrcCopy = 0x00330008, cmBlackness = 0x00000042,
-                            cmWhiteness = 0x00FF0062, cmPatCopy = 0x00F00021, cmDstInvert = 0x00550009 };
+enum TCopyMode : uint32_t {
+    cmSrcCopy = 0x00CC0020,
+    cmSrcAnd = 0x008800C6,
+    cmSrcInvert = 0x00660046,
+    cmSrcPaint = 0x00EE0086,
+    cmNotSrcCopy = 0x00330008,
+    cmBlackness = 0x00000042,
+    cmWhiteness = 0x00FF0062,
+    cmPatCopy = 0x00F00021,
+    cmDstInvert = 0x00550009
+};
 
 class TCanvas : public TPersistent {
     QOR_CLASS(TCanvas)
@@ -481,8 +524,8 @@ public:
     ~TPicture() override;
     void Assign(TPersistent* Source) override;
     TGraphic* GetGraphic() const { return graphic_; }
-    void SetGraphic(TGraphic* Value);    // copied
-    TBitmap* GetBitmap();                // makes the picture a bitmap when it is none
+    void SetGraphic(TGraphic* Value);  // copied
+    TBitmap* GetBitmap();              // makes the picture a bitmap when it is none
     int GetWidth() const { return graphic_ ? graphic_->GetWidth() : 0; }
     int GetHeight() const { return graphic_ ? graphic_->GetHeight() : 0; }
     // ".ico" files load as icons, anything else as bitmaps; an unreadable file raises

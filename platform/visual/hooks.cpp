@@ -40,17 +40,21 @@ public:
         uint32_t msg = 0;
         auto* me = static_cast<QMouseEvent*>(e);
         switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            msg = me->button() == Qt::RightButton ? WM_RBUTTONDOWN : me->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
-            break;
-        case QEvent::MouseButtonRelease:
-            msg = me->button() == Qt::RightButton ? WM_RBUTTONUP : me->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP;
-            break;
-        case QEvent::NonClientAreaMouseButtonPress: msg = WM_NCLBUTTONDOWN; break;
-        case QEvent::NonClientAreaMouseButtonRelease: msg = WM_NCLBUTTONUP; break;
-        case QEvent::MouseMove: msg = WM_MOUSEMOVE; break;
-        default: return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                msg = me->button() == Qt::RightButton    ? WM_RBUTTONDOWN
+                      : me->button() == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                                         : WM_LBUTTONDOWN;
+                break;
+            case QEvent::MouseButtonRelease:
+                msg = me->button() == Qt::RightButton    ? WM_RBUTTONUP
+                      : me->button() == Qt::MiddleButton ? WM_MBUTTONUP
+                                                         : WM_LBUTTONUP;
+                break;
+            case QEvent::NonClientAreaMouseButtonPress: msg = WM_NCLBUTTONDOWN; break;
+            case QEvent::NonClientAreaMouseButtonRelease: msg = WM_NCLBUTTONUP; break;
+            case QEvent::MouseMove: msg = WM_MOUSEMOVE; break;
+            default: return false;
         }
         QPoint g = me->globalPosition().toPoint();
         return CallMouseHooks(msg, {g.x(), g.y()}, windowOf(o));
@@ -59,7 +63,7 @@ public:
 
 QPointer<MouseFilter> gFilter;
 
-}    // namespace
+}  // namespace
 
 bool CallMouseHooks(uint32_t Msg, TPoint ScreenPos, HWND Wnd)
 {

@@ -33,7 +33,8 @@ void TMenuItem::Insert(int Index, TMenuItem* Item)
 
 void TMenuItem::Delete(int Index)
 {
-    if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    if (Index < 0 || Index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
     items_[size_t(Index)]->parentItem_ = nullptr;
     items_.erase(items_.begin() + Index);
 }
@@ -112,10 +113,7 @@ TPopupMenu::~TPopupMenu()
     delete open_;
 }
 
-static QString qtCaption(const std::string& caption)
-{
-    return QString::fromStdString(caption);
-}
+static QString qtCaption(const std::string& caption) { return QString::fromStdString(caption); }
 
 static void fillMenu(QMenu* menu, TMenuItem* parent)
 {
@@ -173,7 +171,10 @@ void TPopupMenu::Popup(int X, int Y)
     m->popup(QPoint(X, Y));
 }
 
-QMenu* TPopupMenu::OpenMenu() const { return open_->menu && open_->menu->isVisible() ? open_->menu.data() : nullptr; }
+QMenu* TPopupMenu::OpenMenu() const
+{
+    return open_->menu && open_->menu->isVisible() ? open_->menu.data() : nullptr;
+}
 
 void TPopupMenu::CloseMenu()
 {

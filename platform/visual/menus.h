@@ -35,7 +35,7 @@ public:
     TMenuItem* GetParent() const { return parentItem_; }
     void Add(TMenuItem* Item);
     void Insert(int Index, TMenuItem* Item);
-    void Delete(int Index);    // takes the item out (not freed)
+    void Delete(int Index);  // takes the item out (not freed)
     void Remove(TMenuItem* Item);
     int IndexOf(TMenuItem* Item) const;
     // Frees every sub-item.

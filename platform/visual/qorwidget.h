@@ -23,11 +23,11 @@ public:
     virtual bool callBase(QEvent* e) = 0;
 
     TWinControl* control = nullptr;
-    int dispatching = 0;           // events of this widget being handled now (nesting)
-    uint32_t currentMsg = 0;       // the message being delivered from the current event
-    bool defaultReached = false;   // it reached the default handler
-    QPainter* painter = nullptr;   // during WM_PAINT
-    int swallowKey = 0;            // a key taken at the shortcut stage: its press is dropped
+    int dispatching = 0;          // events of this widget being handled now (nesting)
+    uint32_t currentMsg = 0;      // the message being delivered from the current event
+    bool defaultReached = false;  // it reached the default handler
+    QPainter* painter = nullptr;  // during WM_PAINT
+    int swallowKey = 0;           // a key taken at the shortcut stage: its press is dropped
 };
 
 bool QorDispatch(QorWidgetBase* w, QEvent* e);
@@ -44,11 +44,11 @@ public:
     bool callBase(QEvent* e) override
     {
         switch (e->type()) {
-        // Straight to the key handlers: QWidget::event would move the focus on Tab, which the
-        // control has already decided about.
-        case QEvent::KeyPress: W::keyPressEvent(static_cast<QKeyEvent*>(e)); return true;
-        case QEvent::KeyRelease: W::keyReleaseEvent(static_cast<QKeyEvent*>(e)); return true;
-        default: return W::event(e);
+            // Straight to the key handlers: QWidget::event would move the focus on Tab, which the
+            // control has already decided about.
+            case QEvent::KeyPress: W::keyPressEvent(static_cast<QKeyEvent*>(e)); return true;
+            case QEvent::KeyRelease: W::keyReleaseEvent(static_cast<QKeyEvent*>(e)); return true;
+            default: return W::event(e);
         }
     }
 

@@ -12,8 +12,8 @@ struct TWindowScrollBars {
     struct Bar {
         QScrollBar* bar = nullptr;
         SCROLLINFO info;
-        bool shownByCaller = true;    // ShowScrollBar(false) hides it whatever the range
-        bool wanted = false;          // the window has a bar of this kind
+        bool shownByCaller = true;  // ShowScrollBar(false) hides it whatever the range
+        bool wanted = false;        // the window has a bar of this kind
         bool disableNoScroll = false;
         bool enabled = true;
         int trackPos = 0;
@@ -44,7 +44,8 @@ struct ScrollAccess {
     }
     static void post(HWND wnd, int kind, int code, int pos)
     {
-        PostMessage(wnd, kind == SB_VERT ? WM_VSCROLL : WM_HSCROLL, WPARAM(uint32_t(code & 0xFFFF) | (uint32_t(pos & 0xFFFF) << 16)), 0);
+        PostMessage(wnd, kind == SB_VERT ? WM_VSCROLL : WM_HSCROLL,
+                    WPARAM(uint32_t(code & 0xFFFF) | (uint32_t(pos & 0xFFFF) << 16)), 0);
     }
     static void makeBar(TWinControl* c, TWindowScrollBars::Bar& b, int kind)
     {
@@ -59,17 +60,17 @@ struct ScrollAccess {
             TWindowScrollBars::Bar& bb = s->bars[kind];
             int code = -1;
             switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-            case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-            case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-            case QAbstractSlider::SliderMove:
-                bb.trackPos = qb->sliderPosition();
-                post(wnd, kind, SB_THUMBTRACK, bb.trackPos);
-                return;
-            default: return;
+                case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+                case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+                case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+                case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+                case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+                case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+                case QAbstractSlider::SliderMove:
+                    bb.trackPos = qb->sliderPosition();
+                    post(wnd, kind, SB_THUMBTRACK, bb.trackPos);
+                    return;
+                default: return;
             }
             // The window decides the new position.
             qb->setSliderPosition(bb.info.nPos);
@@ -100,7 +101,8 @@ struct ScrollAccess {
             b.bar->setPageStep(page);
             b.bar->setSingleStep(1);
             b.bar->setValue(std::clamp(i.nPos, i.nMin, hi));
-            bool canScroll = i.nMax > i.nMin && !(i.nPage > 0 && int64_t(i.nMax) - i.nMin + 1 <= int64_t(i.nPage));
+            bool canScroll =
+                i.nMax > i.nMin && !(i.nPage > 0 && int64_t(i.nMax) - i.nMin + 1 <= int64_t(i.nPage));
             b.bar->setEnabled(b.enabled && canScroll);
             if (b.bar->isVisibleTo(c->WidgetIfAllocated()) != show) {
                 b.bar->setVisible(show);
@@ -231,7 +233,8 @@ bool ShowScrollBar(HWND Wnd, int Bar, bool Show)
         if (Bar == kind || Bar == SB_BOTH) {
             s->bars[kind].wanted = true;
             s->bars[kind].shownByCaller = Show;
-            if (Show && s->bars[kind].info.nMax <= s->bars[kind].info.nMin) s->bars[kind].disableNoScroll = true;
+            if (Show && s->bars[kind].info.nMax <= s->bars[kind].info.nMin)
+                s->bars[kind].disableNoScroll = true;
         }
     ScrollAccess::apply(FindControl(Wnd), *s);
     return true;

@@ -61,7 +61,8 @@ void TListBoxStrings::SetUpdateState(bool Updating) { box_->Perform(WM_SETREDRAW
 
 // ---- the box ---------------------------------------------------------------------------------
 
-TCustomListBox::TCustomListBox(TComponent* AOwner) : TCustomControl(AOwner), strings_(new TListBoxStrings(this))
+TCustomListBox::TCustomListBox(TComponent* AOwner)
+    : TCustomControl(AOwner), strings_(new TListBoxStrings(this))
 {
     SetBounds(0, 0, 121, 97);
     SetTabStop(true);
@@ -78,8 +79,10 @@ void TCustomListBox::SetItemIndex(int Value)
     if (Value == itemIndex_) return;
     itemIndex_ = Value;
     if (Value >= 0) {
-        if (Value < topIndex_) SetTopIndex(Value);
-        else if (Value >= topIndex_ + VisibleRows()) SetTopIndex(Value - VisibleRows() + 1);
+        if (Value < topIndex_)
+            SetTopIndex(Value);
+        else if (Value >= topIndex_ + VisibleRows())
+            SetTopIndex(Value - VisibleRows() + 1);
     }
     Invalidate();
 }
@@ -114,7 +117,8 @@ void TCustomListBox::SetSorted(bool Value)
     if (Value == sorted_) return;
     sorted_ = Value;
     if (Value) {
-        std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return CompareText(a.text, b.text) < 0; });
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const Item& a, const Item& b) { return CompareText(a.text, b.text) < 0; });
         Invalidate();
     }
 }
@@ -209,117 +213,116 @@ void TCustomListBox::Paint()
 void TCustomListBox::WndProc(TMessage& M)
 {
     switch (M.Msg) {
-    case LB_ADDSTRING:
-        M.Result = addItem(*reinterpret_cast<const std::string*>(M.LParam), -1);
-        return;
-    case LB_INSERTSTRING:
-        M.Result = addItem(*reinterpret_cast<const std::string*>(M.LParam), int(intptr_t(M.WParam)));
-        return;
-    case LB_DELETESTRING: {
-        int i = int(intptr_t(M.WParam));
-        if (i < 0 || i >= int(items_.size())) {
-            M.Result = -1;
+        case LB_ADDSTRING: M.Result = addItem(*reinterpret_cast<const std::string*>(M.LParam), -1); return;
+        case LB_INSERTSTRING:
+            M.Result = addItem(*reinterpret_cast<const std::string*>(M.LParam), int(intptr_t(M.WParam)));
             return;
-        }
-        items_.erase(items_.begin() + i);
-        if (itemIndex_ == i) itemIndex_ = -1;
-        else if (itemIndex_ > i) --itemIndex_;
-        if (topIndex_ > std::max(0, int(items_.size()) - VisibleRows())) topIndex_ = std::max(0, int(items_.size()) - VisibleRows());
-        updateScrollBar();
-        Invalidate();
-        M.Result = LRESULT(items_.size());
-        return;
-    }
-    case LB_RESETCONTENT:
-        items_.clear();
-        itemIndex_ = -1;
-        topIndex_ = 0;
-        updateScrollBar();
-        Invalidate();
-        return;
-    case LB_SETCURSEL:
-        SetItemIndex(int(intptr_t(M.WParam)));
-        M.Result = itemIndex_;
-        return;
-    case LB_GETCURSEL: M.Result = itemIndex_; return;
-    case LB_GETCOUNT: M.Result = LRESULT(items_.size()); return;
-    case LB_GETTEXT: {
-        int i = int(intptr_t(M.WParam));
-        if (i < 0 || i >= int(items_.size())) {
-            M.Result = -1;
-            return;
-        }
-        *reinterpret_cast<std::string*>(M.LParam) = items_[size_t(i)].text;
-        M.Result = LRESULT(items_[size_t(i)].text.size());
-        return;
-    }
-    case LB_FINDSTRING: {
-        const std::string& s = *reinterpret_cast<const std::string*>(M.LParam);
-        int n = int(items_.size());
-        int start = int(intptr_t(M.WParam));
-        M.Result = -1;
-        for (int k = 1; k <= n; ++k) {
-            int i = ((start < 0 ? -1 : start) + k) % n;
-            const std::string& t = items_[size_t(i)].text;
-            if (t.size() >= s.size() && CompareText(t.substr(0, s.size()), s) == 0) {
-                M.Result = i;
-                break;
+        case LB_DELETESTRING: {
+            int i = int(intptr_t(M.WParam));
+            if (i < 0 || i >= int(items_.size())) {
+                M.Result = -1;
+                return;
             }
-        }
-        return;
-    }
-    case LB_GETTOPINDEX: M.Result = topIndex_; return;
-    case LB_SETTOPINDEX: SetTopIndex(int(intptr_t(M.WParam))); return;
-    case LB_GETITEMHEIGHT: M.Result = itemHeight_; return;
-    case LB_SETITEMHEIGHT: SetItemHeight(int(M.LParam)); return;
-    case LB_ITEMFROMPOINT: M.Result = ItemAtPos({LoWordSigned(M.LParam), HiWordSigned(M.LParam)}, true); return;
-    case WM_SETREDRAW:
-        if (M.WParam) {
-            if (redrawOff_ > 0) --redrawOff_;
+            items_.erase(items_.begin() + i);
+            if (itemIndex_ == i)
+                itemIndex_ = -1;
+            else if (itemIndex_ > i)
+                --itemIndex_;
+            if (topIndex_ > std::max(0, int(items_.size()) - VisibleRows()))
+                topIndex_ = std::max(0, int(items_.size()) - VisibleRows());
             updateScrollBar();
             Invalidate();
-        } else {
-            ++redrawOff_;
+            M.Result = LRESULT(items_.size());
+            return;
         }
-        return;
-    case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-    case WM_SIZE:
-        TCustomControl::WndProc(M);
-        updateScrollBar();
-        return;
-    case WM_VSCROLL: {
-        int code = int(M.WParam & 0xFFFF);
-        switch (code) {
-        case SB_LINEUP: SetTopIndex(topIndex_ - 1); break;
-        case SB_LINEDOWN: SetTopIndex(topIndex_ + 1); break;
-        case SB_PAGEUP: SetTopIndex(topIndex_ - VisibleRows()); break;
-        case SB_PAGEDOWN: SetTopIndex(topIndex_ + VisibleRows()); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: SetTopIndex(GetScrollPosEx0()); break;
-        case SB_TOP: SetTopIndex(0); break;
-        case SB_BOTTOM: SetTopIndex(int(items_.size())); break;
-        default: break;
+        case LB_RESETCONTENT:
+            items_.clear();
+            itemIndex_ = -1;
+            topIndex_ = 0;
+            updateScrollBar();
+            Invalidate();
+            return;
+        case LB_SETCURSEL:
+            SetItemIndex(int(intptr_t(M.WParam)));
+            M.Result = itemIndex_;
+            return;
+        case LB_GETCURSEL: M.Result = itemIndex_; return;
+        case LB_GETCOUNT: M.Result = LRESULT(items_.size()); return;
+        case LB_GETTEXT: {
+            int i = int(intptr_t(M.WParam));
+            if (i < 0 || i >= int(items_.size())) {
+                M.Result = -1;
+                return;
+            }
+            *reinterpret_cast<std::string*>(M.LParam) = items_[size_t(i)].text;
+            M.Result = LRESULT(items_[size_t(i)].text.size());
+            return;
         }
-        return;
-    }
-    case WM_MOUSEWHEEL: {
-        int delta = int16_t(uint16_t((M.WParam >> 16) & 0xFFFF));
-        TCustomControl::WndProc(M);
-        if (M.Result == 0) {
-            SetTopIndex(topIndex_ - delta / 120 * 3);
-            M.Result = 1;
+        case LB_FINDSTRING: {
+            const std::string& s = *reinterpret_cast<const std::string*>(M.LParam);
+            int n = int(items_.size());
+            int start = int(intptr_t(M.WParam));
+            M.Result = -1;
+            for (int k = 1; k <= n; ++k) {
+                int i = ((start < 0 ? -1 : start) + k) % n;
+                const std::string& t = items_[size_t(i)].text;
+                if (t.size() >= s.size() && CompareText(t.substr(0, s.size()), s) == 0) {
+                    M.Result = i;
+                    break;
+                }
+            }
+            return;
         }
-        return;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDBLCLK:
-    case CN_COMMAND:
-        TCustomControl::WndProc(M);
-        return;
-    default:
-        TCustomControl::WndProc(M);
-        return;
+        case LB_GETTOPINDEX: M.Result = topIndex_; return;
+        case LB_SETTOPINDEX: SetTopIndex(int(intptr_t(M.WParam))); return;
+        case LB_GETITEMHEIGHT: M.Result = itemHeight_; return;
+        case LB_SETITEMHEIGHT: SetItemHeight(int(M.LParam)); return;
+        case LB_ITEMFROMPOINT:
+            M.Result = ItemAtPos({LoWordSigned(M.LParam), HiWordSigned(M.LParam)}, true);
+            return;
+        case WM_SETREDRAW:
+            if (M.WParam) {
+                if (redrawOff_ > 0) --redrawOff_;
+                updateScrollBar();
+                Invalidate();
+            } else {
+                ++redrawOff_;
+            }
+            return;
+        case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+        case WM_SIZE:
+            TCustomControl::WndProc(M);
+            updateScrollBar();
+            return;
+        case WM_VSCROLL: {
+            int code = int(M.WParam & 0xFFFF);
+            switch (code) {
+                case SB_LINEUP: SetTopIndex(topIndex_ - 1); break;
+                case SB_LINEDOWN: SetTopIndex(topIndex_ + 1); break;
+                case SB_PAGEUP: SetTopIndex(topIndex_ - VisibleRows()); break;
+                case SB_PAGEDOWN: SetTopIndex(topIndex_ + VisibleRows()); break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: SetTopIndex(GetScrollPosEx0()); break;
+                case SB_TOP: SetTopIndex(0); break;
+                case SB_BOTTOM: SetTopIndex(int(items_.size())); break;
+                default: break;
+            }
+            return;
+        }
+        case WM_MOUSEWHEEL: {
+            int delta = int16_t(uint16_t((M.WParam >> 16) & 0xFFFF));
+            TCustomControl::WndProc(M);
+            if (M.Result == 0) {
+                SetTopIndex(topIndex_ - delta / 120 * 3);
+                M.Result = 1;
+            }
+            return;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDBLCLK:
+        case CN_COMMAND: TCustomControl::WndProc(M); return;
+        default: TCustomControl::WndProc(M); return;
     }
 }
 
@@ -335,43 +338,45 @@ void TCustomListBox::DefaultHandler(TMessage& M)
 {
     // The list box's own handling of what the control's handlers left to the default.
     switch (M.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_MOUSEMOVE: {
-        if (M.Msg == WM_MOUSEMOVE && !(M.WParam & MK_LBUTTON)) break;
-        if (M.Msg == WM_LBUTTONDOWN && CanFocus() && !Focused() && HandleAllocated()) SetFocus();
-        int i = ItemAtPos({LoWordSigned(M.LParam), HiWordSigned(M.LParam)}, true);
-        if (i >= 0 && i != itemIndex_) {
-            SetItemIndex(i);
-            Perform(CN_COMMAND, WPARAM(LBN_SELCHANGE) << 16, 0);
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEMOVE: {
+            if (M.Msg == WM_MOUSEMOVE && !(M.WParam & MK_LBUTTON)) break;
+            if (M.Msg == WM_LBUTTONDOWN && CanFocus() && !Focused() && HandleAllocated()) SetFocus();
+            int i = ItemAtPos({LoWordSigned(M.LParam), HiWordSigned(M.LParam)}, true);
+            if (i >= 0 && i != itemIndex_) {
+                SetItemIndex(i);
+                Perform(CN_COMMAND, WPARAM(LBN_SELCHANGE) << 16, 0);
+            }
+            if (M.Msg == WM_LBUTTONDBLCLK && i >= 0) Perform(CN_COMMAND, WPARAM(LBN_DBLCLK) << 16, 0);
+            break;
         }
-        if (M.Msg == WM_LBUTTONDBLCLK && i >= 0) Perform(CN_COMMAND, WPARAM(LBN_DBLCLK) << 16, 0);
-        break;
-    }
-    case WM_KEYDOWN: {
-        int n = int(items_.size());
-        if (n == 0) break;
-        int i = itemIndex_;
-        switch (M.WParam) {
-        case VK_UP: i = std::max(0, i - 1); break;
-        case VK_DOWN: i = std::min(n - 1, i + 1); break;
-        case VK_PRIOR: i = std::max(0, i - VisibleRows() + 1); break;
-        case VK_NEXT: i = std::min(n - 1, std::max(0, i) + VisibleRows() - 1); break;
-        case VK_HOME: i = 0; break;
-        case VK_END: i = n - 1; break;
-        default: i = -2; break;
+        case WM_KEYDOWN: {
+            int n = int(items_.size());
+            if (n == 0) break;
+            int i = itemIndex_;
+            switch (M.WParam) {
+                case VK_UP: i = std::max(0, i - 1); break;
+                case VK_DOWN: i = std::min(n - 1, i + 1); break;
+                case VK_PRIOR: i = std::max(0, i - VisibleRows() + 1); break;
+                case VK_NEXT: i = std::min(n - 1, std::max(0, i) + VisibleRows() - 1); break;
+                case VK_HOME: i = 0; break;
+                case VK_END: i = n - 1; break;
+                default: i = -2; break;
+            }
+            if (i != -2 && i != itemIndex_) {
+                SetItemIndex(i);
+                Perform(CN_COMMAND, WPARAM(LBN_SELCHANGE) << 16, 0);
+            }
+            break;
         }
-        if (i != -2 && i != itemIndex_) {
-            SetItemIndex(i);
-            Perform(CN_COMMAND, WPARAM(LBN_SELCHANGE) << 16, 0);
-        }
-        break;
-    }
-    case CN_COMMAND:
-        if ((M.WParam >> 16) == LBN_SELCHANGE) SelectionChanged();
-        else if ((M.WParam >> 16) == LBN_DBLCLK) DblClick();
-        break;
-    default: break;
+        case CN_COMMAND:
+            if ((M.WParam >> 16) == LBN_SELCHANGE)
+                SelectionChanged();
+            else if ((M.WParam >> 16) == LBN_DBLCLK)
+                DblClick();
+            break;
+        default: break;
     }
     TCustomControl::DefaultHandler(M);
 }

@@ -126,7 +126,9 @@ void TLabel::Paint()
     c->GetBrush()->SetStyle(bsClear);
     if (!enabled_) c->GetFont()->SetColor(clGrayText);
     uint32_t f = (WordWrap ? uint32_t(DT_WORDBREAK) : uint32_t(DT_SINGLELINE)) |
-                 (Alignment == taCenter ? uint32_t(DT_CENTER) : Alignment == taRightJustify ? uint32_t(DT_RIGHT) : 0u) |
+                 (Alignment == taCenter         ? uint32_t(DT_CENTER)
+                  : Alignment == taRightJustify ? uint32_t(DT_RIGHT)
+                                                : 0u) |
                  (ShowAccelChar ? 0u : uint32_t(DT_NOPREFIX));
     c->DrawText(text_, r, f);
 }
@@ -188,7 +190,9 @@ QWidget* TCheckBox::CreateWidget(QWidget* Parent)
 {
     auto* b = new QorWidgetT<QCheckBox>(this, Parent);
     QObject::connect(b, &QCheckBox::clicked, b, [this, b] {
-        state_ = b->checkState() == Qt::Checked ? cbChecked : b->checkState() == Qt::PartiallyChecked ? cbGrayed : cbUnchecked;
+        state_ = b->checkState() == Qt::Checked            ? cbChecked
+                 : b->checkState() == Qt::PartiallyChecked ? cbGrayed
+                                                           : cbUnchecked;
         Click();
     });
     return b;
@@ -200,7 +204,9 @@ void TCheckBox::UpdateWidgetText()
     auto* b = static_cast<QCheckBox*>(widget_);
     b->setText(qs(text_));
     b->setTristate(AllowGrayed);
-    b->setCheckState(state_ == cbChecked ? Qt::Checked : state_ == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+    b->setCheckState(state_ == cbChecked  ? Qt::Checked
+                     : state_ == cbGrayed ? Qt::PartiallyChecked
+                                          : Qt::Unchecked);
 }
 
 void TCheckBox::SetState(TCheckBoxState Value)
@@ -244,7 +250,8 @@ void TRadioButton::SetChecked(bool Value)
     if (widget_) static_cast<QRadioButton*>(widget_)->setChecked(Value);
     if (Value && parent_) {
         for (int i = 0; i < parent_->ControlCount(); ++i)
-            if (auto* r = dynamic_cast<TRadioButton*>(parent_->Controls(i)); r && r != this) r->SetChecked(false);
+            if (auto* r = dynamic_cast<TRadioButton*>(parent_->Controls(i)); r && r != this)
+                r->SetChecked(false);
     }
 }
 
@@ -749,7 +756,8 @@ TRect TStatusBar::PanelRect(int Index) const
 {
     int x = 0;
     for (int i = 0; i < int(panels_.size()); ++i) {
-        int w = i == int(panels_.size()) - 1 ? std::max(panels_[size_t(i)].Width, width_ - x) : panels_[size_t(i)].Width;
+        int w = i == int(panels_.size()) - 1 ? std::max(panels_[size_t(i)].Width, width_ - x)
+                                             : panels_[size_t(i)].Width;
         if (i == Index) return Rect(x, 2, x + w - 2, height_);
         x += w;
     }
@@ -768,8 +776,11 @@ void TStatusBar::Paint()
     auto text = [&](const std::string& s, TRect r, TAlignment a) {
         c->GetBrush()->SetStyle(bsClear);
         InflateRect(r, -3, 0);
-        c->DrawText(s, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
-                              (a == taCenter ? uint32_t(DT_CENTER) : a == taRightJustify ? uint32_t(DT_RIGHT) : 0u));
+        c->DrawText(s, r,
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
+                        (a == taCenter         ? uint32_t(DT_CENTER)
+                         : a == taRightJustify ? uint32_t(DT_RIGHT)
+                                               : 0u));
     };
     if (SimplePanel || panels_.empty()) {
         text(simpleText_, Rect(0, 2, width_, height_), taLeftJustify);
@@ -780,8 +791,10 @@ void TStatusBar::Paint()
         TRect f = r;
         Frame3D(c, f, clBtnShadow, clBtnHighlight, 1);
         TStatusPanel& p = panels_[size_t(i)];
-        if (p.Style == psOwnerDraw && OnDrawPanel) OnDrawPanel(this, &p, f);
-        else text(p.Text, f, p.Alignment);
+        if (p.Style == psOwnerDraw && OnDrawPanel)
+            OnDrawPanel(this, &p, f);
+        else
+            text(p.Text, f, p.Alignment);
     }
 }
 
@@ -801,14 +814,14 @@ QWidget* TScrollBar::CreateWidget(QWidget* Parent)
     QObject::connect(b, &QAbstractSlider::actionTriggered, b, [this, b](int action) {
         TScrollCode code = scPosition;
         switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
-        case QAbstractSlider::SliderSingleStepSub: code = scLineUp; break;
-        case QAbstractSlider::SliderPageStepAdd: code = scPageDown; break;
-        case QAbstractSlider::SliderPageStepSub: code = scPageUp; break;
-        case QAbstractSlider::SliderToMinimum: code = scTop; break;
-        case QAbstractSlider::SliderToMaximum: code = scBottom; break;
-        case QAbstractSlider::SliderMove: code = scTrack; break;
-        default: break;
+            case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
+            case QAbstractSlider::SliderSingleStepSub: code = scLineUp; break;
+            case QAbstractSlider::SliderPageStepAdd: code = scPageDown; break;
+            case QAbstractSlider::SliderPageStepSub: code = scPageUp; break;
+            case QAbstractSlider::SliderToMinimum: code = scTop; break;
+            case QAbstractSlider::SliderToMaximum: code = scBottom; break;
+            case QAbstractSlider::SliderMove: code = scTrack; break;
+            default: break;
         }
         int pos = b->sliderPosition();
         if (OnScroll) OnScroll(this, code, pos);
@@ -857,7 +870,8 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner)
 
 QWidget* TTrackBar::CreateWidget(QWidget* Parent)
 {
-    auto* s = new QorWidgetT<QSlider>(this, Orientation == trVertical ? Qt::Vertical : Qt::Horizontal, Parent);
+    auto* s =
+        new QorWidgetT<QSlider>(this, Orientation == trVertical ? Qt::Vertical : Qt::Horizontal, Parent);
     s->setTickPosition(QSlider::TicksBelow);
     QObject::connect(s, &QSlider::valueChanged, s, [this](int v) {
         position_ = v;
@@ -946,8 +960,10 @@ void TUpDown::Paint()
         int cx = width_ / 2, cy = r.Top + r.Height() / 2;
         c->GetBrush()->SetColor(enabled_ ? clBtnText : clGrayText);
         c->GetPen()->SetColor(enabled_ ? clBtnText : clGrayText);
-        if (half == 0) c->Polygon({{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}});
-        else c->Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+        if (half == 0)
+            c->Polygon({{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}});
+        else
+            c->Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
         c->GetBrush()->SetColor(color_);
     }
 }
@@ -1011,11 +1027,12 @@ QWidget* TListView::CreateWidget(QWidget* Parent)
     auto* t = new QorWidgetT<QTreeWidget>(this, Parent);
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
-    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this, t](QTreeWidgetItem* cur, QTreeWidgetItem*) {
-        if (syncing_) return;
-        itemIndex_ = cur ? t->indexOfTopLevelItem(cur) : -1;
-        if (OnChange) OnChange(this);
-    });
+    QObject::connect(t, &QTreeWidget::currentItemChanged, t,
+                     [this, t](QTreeWidgetItem* cur, QTreeWidgetItem*) {
+                         if (syncing_) return;
+                         itemIndex_ = cur ? t->indexOfTopLevelItem(cur) : -1;
+                         if (OnChange) OnChange(this);
+                     });
     return t;
 }
 

@@ -32,8 +32,7 @@ struct FakeJob {
 struct FakeResult {
     ~FakeResult()
     {
-        if (getGlobalErrorStore() == &errors)
-            setGlobalErrorStore(nullptr);
+        if (getGlobalErrorStore() == &errors) setGlobalErrorStore(nullptr);
         delete messages;
         delete structure;
     }
@@ -52,8 +51,7 @@ class FakeValidationHost : public ValidationHost {
 public:
     ~FakeValidationHost() override
     {
-        for (auto& entry : configs)
-            delete entry.second;
+        for (auto& entry : configs) delete entry.second;
     }
 
     void* getObjectByHandle(int handle, int type) override
@@ -63,8 +61,7 @@ public:
     }
     int newPrivateConfiguration(ConfigClass* source) override
     {
-        if (failPrivateConfiguration)
-            return -3;
+        if (failPrivateConfiguration) return -3;
         ConfigClass* copy = new ConfigClass(CompareAttributeIdOrder);
         copy->CopyOptions(source, 1);
         configs[nextHandle] = copy;
@@ -86,8 +83,7 @@ public:
     }
     int resetResultForRun(ResultClass* r, ValidateArgsClass* run, int flags) override
     {
-        if (!(flags & 1))
-            return 0;
+        if (!(flags & 1)) return 0;
         FakeResult* result = fake(r);
         result->attached = run;
         result->firstText.clear();
@@ -118,18 +114,15 @@ public:
     FileStore* getJobDocument(JobClass* j) override { return &fakeJob(j)->document; }
     const char* getJobText(JobClass* j, int valueId) override
     {
-        if (valueId == JobTextInputName)
-            return fakeJob(j)->inputName.getString();
-        if (valueId == JobTextOutputName)
-            return fakeJob(j)->outputName.getString();
+        if (valueId == JobTextInputName) return fakeJob(j)->inputName.getString();
+        if (valueId == JobTextOutputName) return fakeJob(j)->outputName.getString();
         return nullptr;
     }
     uint32_t getJobFlags(JobClass* j) override { return fakeJob(j)->flags; }
     void updateProgressBar(int) override
     {
         ++progressUpdates;
-        if (onProgress)
-            onProgress();
+        if (onProgress) onProgress();
     }
 
     static FakeResult* fake(ResultClass* r) { return reinterpret_cast<FakeResult*>(r); }
@@ -159,16 +152,13 @@ struct SeenMessage {
 inline std::vector<SeenMessage> readMessages(MsgStore* store, bool dropped = false)
 {
     std::vector<SeenMessage> seen;
-    if (!store)
-        return seen;
+    if (!store) return seen;
     auto add = [&](SingleMsgStore* m) {
-        seen.push_back({m->messageNumber, m->severity, m->location.getLine(),
-                        m->location.getColumn(), m->text.getString(), m->runningNumber});
+        seen.push_back({m->messageNumber, m->severity, m->location.getLine(), m->location.getColumn(),
+                        m->text.getString(), m->runningNumber});
     };
-    for (int i = 0; i < store->getKeptCount(); ++i)
-        add(store->getKeptMessage(i));
+    for (int i = 0; i < store->getKeptCount(); ++i) add(store->getKeptMessage(i));
     if (dropped)
-        for (int i = 0; i < store->getDroppedCount(); ++i)
-            add(store->getDroppedMessage(i));
+        for (int i = 0; i < store->getDroppedCount(); ++i) add(store->getDroppedMessage(i));
     return seen;
 }

@@ -38,8 +38,8 @@ protected:
     // Built-in tag-name entries and attribute-value entries of every database.
     static constexpr int Everywhere = 0;
     static constexpr int FirstTag = 1;
-    static constexpr int StringValue = 6;        // "(string)", double quotes
-    static constexpr int PositiveInteger = 4;    // "(pos integer)"
+    static constexpr int StringValue = 6;      // "(string)", double quotes
+    static constexpr int PositiveInteger = 4;  // "(pos integer)"
 
     void SetUp() override
     {
@@ -48,8 +48,8 @@ protected:
         config->Validator.ValidatorFlags40 = ValidatorBits::CheckNesting |
                                              ValidatorBits::AllowSpacesAroundEqual |
                                              ValidatorBits::AllowSpacesAroundTags;
-        config->Validator.OutputFlags40 = OutputBits::ShowComments | OutputBits::ShowWarnings |
-                                          OutputBits::ShowMessages;
+        config->Validator.OutputFlags40 =
+            OutputBits::ShowComments | OutputBits::ShowWarnings | OutputBits::ShowMessages;
         config->Validator.EntityFlags40 = 0;
         config->Validator.ValidatorFlags250 = 0;
     }
@@ -80,8 +80,7 @@ protected:
     int attribute(const char* name, const std::vector<int>& values, bool required = false,
                   bool recommended = false, int categoryId = 0)
     {
-        CfgEntryRecord record{name, -1, 0, categoryId,
-                              {required ? 3 : 0, recommended ? 1 : 0, 0, 0, 0}};
+        CfgEntryRecord record{name, -1, 0, categoryId, {required ? 3 : 0, recommended ? 1 : 0, 0, 0, 0}};
         const int id = db()->AddEntry(CfgTableAttributes, record);
         for (int v : values)
             db()->GetEntry(CfgTableAttributes, CfgById, id)->GetList(0)->addValue(v, nullptr);
@@ -89,20 +88,17 @@ protected:
     }
     // endRule: 0 required, 1 optional, 2 forbidden. in: the containers it may be in (list 0),
     // notIn: those it may not be in (list 1), attributes: list 2.
-    int tag(const char* name, int endRule, const std::vector<int>& in,
-            const std::vector<int>& notIn = {}, const std::vector<int>& attributes = {},
-            bool ignoreToClose = false, bool expectsAttributes = false, int categoryId = 0)
+    int tag(const char* name, int endRule, const std::vector<int>& in, const std::vector<int>& notIn = {},
+            const std::vector<int>& attributes = {}, bool ignoreToClose = false,
+            bool expectsAttributes = false, int categoryId = 0)
     {
-        CfgEntryRecord record{name, -1, 0, categoryId,
-                              {endRule, ignoreToClose ? 1 : 0, 0, expectsAttributes ? 1 : 0, 0}};
+        CfgEntryRecord record{
+            name, -1, 0, categoryId, {endRule, ignoreToClose ? 1 : 0, 0, expectsAttributes ? 1 : 0, 0}};
         const int id = db()->AddEntry(CfgTableTagNames, record);
         TagStore* entry = db()->GetEntry(CfgTableTagNames, CfgById, id);
-        for (int c : in)
-            entry->GetList(0)->addValue(c, nullptr);
-        for (int c : notIn)
-            entry->GetList(1)->addValue(c, nullptr);
-        for (int a : attributes)
-            entry->GetList(2)->addValue(a, nullptr);
+        for (int c : in) entry->GetList(0)->addValue(c, nullptr);
+        for (int c : notIn) entry->GetList(1)->addValue(c, nullptr);
+        for (int a : attributes) entry->GetList(2)->addValue(a, nullptr);
         entry->SetProperty(5, 0);
         return id;
     }
@@ -110,8 +106,7 @@ protected:
     void addToList(int tagId, int list, const std::vector<int>& ids)
     {
         TagStore* entry = db()->GetEntry(CfgTableTagNames, CfgById, tagId);
-        for (int id : ids)
-            entry->GetList(list)->addValue(id, nullptr);
+        for (int id : ids) entry->GetList(list)->addValue(id, nullptr);
         entry->SetProperty(5, 0);
     }
     // Shows a text of the tag database when the entry is used (property 2, text 0).
@@ -160,8 +155,7 @@ protected:
     {
         std::vector<Placed> out;
         for (const auto& m : messages())
-            if (m.severity != 5)
-                out.push_back({m.number, m.line, m.column});
+            if (m.severity != 5) out.push_back({m.number, m.line, m.column});
         return out;
     }
     // The same ordered by line, column and number, for messages that share a place.
@@ -179,8 +173,7 @@ protected:
     {
         std::vector<int> out;
         for (const auto& m : messages())
-            if (m.severity == 5)
-                out.push_back(m.number);
+            if (m.severity == 5) out.push_back(m.number);
         return out;
     }
     std::string text(int number) const
@@ -191,6 +184,6 @@ protected:
 
     int left = -1, center = -1, right = -1;
     int align = -1, alt = -1, src = -1, href = -1, title = -1, width = -1;
-    int html = -1, head = -1, titleTag = -1, body = -1, p = -1, ul = -1, ol = -1, li = -1,
-        img = -1, br = -1, a = -1, form = -1, b = -1, i = -1, script = -1;
+    int html = -1, head = -1, titleTag = -1, body = -1, p = -1, ul = -1, ol = -1, li = -1, img = -1, br = -1,
+        a = -1, form = -1, b = -1, i = -1, script = -1;
 };

@@ -159,8 +159,7 @@ protected:
         start();
         // Options that change the verdicts start off; each test turns on what it needs.
         option(OptionWordValidator,
-               ValidatorBits::IgnoreQuotationRequirements |
-                   ValidatorBits::TreatAllQuotesEquivalent |
+               ValidatorBits::IgnoreQuotationRequirements | ValidatorBits::TreatAllQuotesEquivalent |
                    ValidatorBits::RequireQuotedAttValues | ValidatorBits::Cfml,
                false);
         option(OptionWordValidator250, 0x2, false);
@@ -199,9 +198,9 @@ TEST_F(AttributeValueTest, QuotingRulesAndTheirOptions)
         int quote;
         int expected;
     } plain[] = {
-        {0, 2, -1}, {0, 1, 82},  {0, 0, 82},  {1, 2, -1},  {1, 0, -1},  {1, 1, 301},
-        {2, 0, -1}, {2, 2, 83},  {2, 1, 83},  {3, 1, -1},  {7, 0, -1},  {8, 1, -1},
-        {8, 2, 300}, {8, 0, 300}, {9, 1, -1}, {9, 2, -1},  {9, 0, 302}, {-1, 1, -1},
+        {0, 2, -1},  {0, 1, 82},  {0, 0, 82}, {1, 2, -1}, {1, 0, -1},  {1, 1, 301},
+        {2, 0, -1},  {2, 2, 83},  {2, 1, 83}, {3, 1, -1}, {7, 0, -1},  {8, 1, -1},
+        {8, 2, 300}, {8, 0, 300}, {9, 1, -1}, {9, 2, -1}, {9, 0, 302}, {-1, 1, -1},
     };
     for (const Case& c : plain) {
         run->slots[1].quote = c.quote;
@@ -376,8 +375,8 @@ TEST_F(AttributeValueTest, EmptyAlphanumericOrAnyText)
 {
     // The list of most text attributes: every entry tried before the one that accepts is
     // listed for the message, and a refusal for the quotes keeps its own verdict.
-    const int label = addAttribute(
-        "label", {builtin("(null string)"), builtin("(alphanum string)"), builtin("(string)")});
+    const int label =
+        addAttribute("label", {builtin("(null string)"), builtin("(alphanum string)"), builtin("(string)")});
     struct Case {
         const char* value;
         int quote;
@@ -385,7 +384,7 @@ TEST_F(AttributeValueTest, EmptyAlphanumericOrAnyText)
         int message;
         int listed;
     } cases[] = {
-        {"", 2, 1, 86, 1},          {"", 0, 0, 82, 3},         {"main-2.b_c:d", 2, 1, 86, 2},
+        {"", 2, 1, 86, 1},          {"", 0, 0, 82, 3},          {"main-2.b_c:d", 2, 1, 86, 2},
         {"two words", 2, 1, 86, 3}, {"two words", 1, 0, 82, 3}, {"x", 0, 1, 86, 2},
         {nullptr, 2, 0, 89, 3},
     };
@@ -451,8 +450,7 @@ TEST_F(AttributeValueTest, DescriptionsOfValueEntries)
 
 TEST_F(AttributeValueTest, ServerSideValues)
 {
-    option(OptionWordValidator, ValidatorBits::CollapseASP | ValidatorBits::IgnoreTextInPercents,
-           true);
+    option(OptionWordValidator, ValidatorBits::CollapseASP | ValidatorBits::IgnoreTextInPercents, true);
     if (isServerSideName("ASPx", 2) != 1)
         GTEST_SKIP() << "server-side words are not recognised in this build";
 
@@ -484,13 +482,11 @@ protected:
         addTag("p", 0, {align, title});
         addTag("font", 0, {color, size});
         configOption(OptionWordValidator,
-                     ValidatorBits::TreatAllQuotesEquivalent |
-                         ValidatorBits::IgnoreQuotationRequirements |
+                     ValidatorBits::TreatAllQuotesEquivalent | ValidatorBits::IgnoreQuotationRequirements |
                          ValidatorBits::RequireQuotedAttValues | ValidatorBits::CheckHighASCII,
                      false);
         configOption(OptionWordOutput,
-                     OutputBits::ShowExtendedInfo | OutputBits::ShowComments |
-                         OutputBits::ShowWarnings,
+                     OutputBits::ShowExtendedInfo | OutputBits::ShowComments | OutputBits::ShowWarnings,
                      true);
     }
     int builtin(const char* name) { return db()->FindByName(CfgTableValues, 0, name); }
@@ -524,11 +520,10 @@ TEST_F(ValueDocumentTest, ValidValuesGiveNoMessages)
 
 TEST_F(ValueDocumentTest, RejectedValuesAtTheirValues)
 {
-    ASSERT_EQ(validate({"<p align=\"CENTER\" title='Hi'>Fish</p>",
-                        "<font color=\"FFAA00\" size=\"8\">x</font>",
-                        "<font color=\"#FFOO00\">y</font>",
-                        "<font color=\"#FFXA00\">z</font>"}),
-              0);
+    ASSERT_EQ(
+        validate({"<p align=\"CENTER\" title='Hi'>Fish</p>", "<font color=\"FFAA00\" size=\"8\">x</font>",
+                  "<font color=\"#FFOO00\">y</font>", "<font color=\"#FFXA00\">z</font>"}),
+        0);
     EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{
                             {82, 1, 26}, {319, 2, 14}, {86, 2, 28}, {320, 3, 14}, {86, 4, 14}}));
     EXPECT_EQ(text(82, 1).rfind("The attribute value \"Hi\" for the \"title\" attribute was not "
@@ -537,8 +532,7 @@ TEST_F(ValueDocumentTest, RejectedValuesAtTheirValues)
               0u);
     EXPECT_EQ(text(319, 2),
               "The hexadecimal color value for the \"color\" attribute is missing the '#' character.");
-    EXPECT_EQ(text(86, 2).rfind("The \"size\" attribute has an invalid attribute value \"8\".", 0),
-              0u);
+    EXPECT_EQ(text(86, 2).rfind("The \"size\" attribute has an invalid attribute value \"8\".", 0), 0u);
     EXPECT_EQ(text(320, 3),
               "The letter 'O' has been used instead of the number zero in the hexadecimal color "
               "value for the \"color\" attribute.");
@@ -572,8 +566,8 @@ TEST_F(ValueDocumentTest, HugeAttributeValue)
     const std::string huge(4 * 1024 * 1024, 'x');
     ASSERT_EQ(validate({"<font color=\"" + huge + "\" size=\"" + huge + "&\">z</font>"}), 0);
     const int second = 14 + 4 * 1024 * 1024 + 8;
-    EXPECT_EQ(placed(), (std::vector<std::tuple<int, int, int>>{
-                            {86, 1, 14}, {112, 1, second}, {86, 1, second}}));
+    EXPECT_EQ(placed(),
+              (std::vector<std::tuple<int, int, int>>{{86, 1, 14}, {112, 1, second}, {86, 1, second}}));
 }
 
 TEST_F(ValueDocumentTest, EachRunTakesTheValueEntriesAfresh)

@@ -14,30 +14,28 @@ namespace {
 // Little-endian blocks of the ".cfg" format, written by hand.
 struct Bytes {
     std::string data;
-    Bytes &i(int v)
+    Bytes& i(int v)
     {
-        for (int k = 0; k < 4; ++k)
-            data += static_cast<char>((static_cast<unsigned>(v) >> (8 * k)) & 0xff);
+        for (int k = 0; k < 4; ++k) data += static_cast<char>((static_cast<unsigned>(v) >> (8 * k)) & 0xff);
         return *this;
     }
-    Bytes &text(const std::string &s)
+    Bytes& text(const std::string& s)
     {
         i(1).i(static_cast<int>(s.size()));
         data += s;
         return *this;
     }
-    Bytes &ints(std::initializer_list<int> values)
+    Bytes& ints(std::initializer_list<int> values)
     {
         i(1).i(static_cast<int>(values.size()));
-        for (int v : values)
-            i(v);
+        for (int v : values) i(v);
         return *this;
     }
 };
 
-std::string tempFile(const char *name, const std::string &bytes)
+std::string tempFile(const char* name, const std::string& bytes)
 {
-    const char *dir = std::getenv("TMPDIR");
+    const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;
@@ -54,11 +52,9 @@ TEST_F(CfgReaderTest, SmallestVersion6File)
 {
     Bytes b;
     b.i(6).i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0);
-    for (int k = 0; k < 10; ++k)
-        b.text(k == 4 ? "copied" : "");
+    for (int k = 0; k < 10; ++k) b.text(k == 4 ? "copied" : "");
     b.ints({});
-    for (int t = 0; t < 6; ++t)
-        b.ints({});
+    for (int t = 0; t < 6; ++t) b.ints({});
     std::string path = tempFile("smallest.cfg", b.data);
     db.AddBuiltInEntries();
     ASSERT_EQ(db.LoadFile(path.c_str()), 0);
@@ -76,7 +72,7 @@ TEST_F(CfgReaderTest, Version1FileOfVersion1Records)
 {
     Bytes b;
     b.i(1).i(0).i(0).i(1).i(1).i(0).i(0).i(0).i(0);  // one tag name, one attribute
-    b.ints({});                                       // active categories
+    b.ints({});                                      // active categories
     b.ints({0}).ints({-1, 0}).ints({}).ints({}).ints({}).ints({});
     // Tag name "p": id 0, kind 0, category 0, properties 0-4 = 1 2 3 4 5.
     b.i(1).i(0).i(0).i(0).i(1).i(2).i(3).i(4).i(5).text("p");
@@ -85,7 +81,7 @@ TEST_F(CfgReaderTest, Version1FileOfVersion1Records)
     b.i(1).i(1).i(0).i(0).i(6).i(7).i(8).i(9).i(10).text("align");
     b.ints({}).ints({}).ints({}).ints({}).ints({});
 
-    ASSERT_EQ(db.ReadBytes(reinterpret_cast<const unsigned char *>(b.data.data()),
+    ASSERT_EQ(db.ReadBytes(reinterpret_cast<const unsigned char*>(b.data.data()),
                            static_cast<long long>(b.data.size()), "v1.cfg"),
               1);
     EXPECT_EQ(db.GetFileVersion(), 1);
@@ -101,8 +97,7 @@ TEST_F(CfgReaderTest, Version1FileOfVersion1Records)
     for (int n = 0; n < 6; ++n)
         EXPECT_EQ(db.GetProperty(CfgTableAttributes, CfgById, 1, n), attributeProperties[n]) << n;
     EXPECT_EQ(db.GetListId(CfgTableTagNames, CfgById, 0, 2, 0, nullptr), 1);
-    for (int d = 0; d < 4; ++d)
-        EXPECT_STREQ(db.GetText(CfgTableTagNames, CfgById, 0, d), "");
+    for (int d = 0; d < 4; ++d) EXPECT_STREQ(db.GetText(CfgTableTagNames, CfgById, 0, d), "");
 }
 
 TEST_F(CfgReaderTest, UnreadableAndShortFiles)
@@ -133,16 +128,13 @@ TEST_F(CfgReaderTest, FileLargerThanThePieceReadAtOnce)
     const std::string name(40000, 'n');
     Bytes b;
     b.i(6).i(0).i(0).i(1).i(0).i(0).i(0).i(0).i(0);  // one tag name
-    for (int k = 0; k < 10; ++k)
-        b.text(k == 9 ? "header" : "");
+    for (int k = 0; k < 10; ++k) b.text(k == 9 ? "header" : "");
     b.ints({});
     b.ints({0});
-    for (int t = 1; t < 6; ++t)
-        b.ints({});
+    for (int t = 1; t < 6; ++t) b.ints({});
     b.i(3).i(0).i(0).i(0).text(name);
     b.i(1).i(20000);
-    for (int v = 0; v < 20000; ++v)
-        b.i(v * 3);
+    for (int v = 0; v < 20000; ++v) b.i(v * 3);
     b.ints({}).ints({}).ints({}).ints({});
     b.ints({7, 8, 9, 10});
     b.i(1).text("last");
@@ -150,14 +142,14 @@ TEST_F(CfgReaderTest, FileLargerThanThePieceReadAtOnce)
     std::string path = tempFile("large.cfg", b.data);
     ASSERT_EQ(db.LoadFile(path.c_str()), 0);
     CfgStore inMemory(CompareAttributeIdOrder, &errors);
-    ASSERT_EQ(inMemory.ReadBytes(reinterpret_cast<const unsigned char *>(b.data.data()),
+    ASSERT_EQ(inMemory.ReadBytes(reinterpret_cast<const unsigned char*>(b.data.data()),
                                  static_cast<long long>(b.data.size()), path.c_str()),
               1);
-    for (CfgStore *store : {&db, &inMemory}) {
-        const TagStore *entry = store->GetEntry(CfgTableTagNames, CfgById, 0);
+    for (CfgStore* store : {&db, &inMemory}) {
+        const TagStore* entry = store->GetEntry(CfgTableTagNames, CfgById, 0);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->name.getString(), name);
-        const IntStore *list = entry->GetList(0);
+        const IntStore* list = entry->GetList(0);
         ASSERT_EQ(list->getCount(), 20000);
         EXPECT_EQ(list->getValue(0), 0);
         EXPECT_EQ(list->getValue(8191), 8191 * 3);
@@ -181,12 +173,10 @@ TEST_F(CfgReaderTest, ContentReaderStartsAtTheFilePosition)
     Bytes b;
     b.data = "junk";
     b.i(5).i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0);
-    for (int k = 0; k < 10; ++k)
-        b.text("");
+    for (int k = 0; k < 10; ++k) b.text("");
     b.ints({});
-    for (int t = 0; t < 6; ++t)
-        b.ints({});
-    FILE *file = fmemopen(b.data.data(), b.data.size(), "rb");
+    for (int t = 0; t < 6; ++t) b.ints({});
+    FILE* file = fmemopen(b.data.data(), b.data.size(), "rb");
     ASSERT_NE(file, nullptr);
     std::fseek(file, 4, SEEK_SET);
     EXPECT_EQ(db.ReadContent(file, "memory"), 1);
@@ -204,12 +194,10 @@ std::string twoEntryFile()
 {
     Bytes b;
     b.i(6).i(0).i(0).i(2).i(0).i(0).i(0).i(0).i(0);
-    for (int k = 0; k < 10; ++k)
-        b.text("");
+    for (int k = 0; k < 10; ++k) b.text("");
     b.ints({});
     b.ints({0, 1});
-    for (int t = 1; t < 6; ++t)
-        b.ints({});
+    for (int t = 1; t < 6; ++t) b.ints({});
     b.i(3).i(0).i(0).i(0).text("a");
     b.ints({1, 2}).ints({10, 11, 12, 13, 14}).ints({}).ints({}).ints({});
     b.ints({5, 6, 7, 8});
@@ -231,8 +219,8 @@ TEST_F(CfgReaderTest, LoadedListsChangeLikeOthers)
 {
     const std::string path = tempFile("twoentries.cfg", twoEntryFile());
     ASSERT_EQ(db.LoadFile(path.c_str()), 0);
-    TagStore *a = db.GetEntry(CfgTableTagNames, CfgById, 0);
-    TagStore *b = db.GetEntry(CfgTableTagNames, CfgById, 1);
+    TagStore* a = db.GetEntry(CfgTableTagNames, CfgById, 0);
+    TagStore* b = db.GetEntry(CfgTableTagNames, CfgById, 1);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->lists[0].getCount(), 2);
@@ -240,16 +228,14 @@ TEST_F(CfgReaderTest, LoadedListsChangeLikeOthers)
     EXPECT_EQ(a->PeekProperty(3), 8);
     EXPECT_EQ(b->lists[2].getValue(6), 26);
 
-    for (int v = 15; v < 40; ++v)
-        ASSERT_EQ(a->lists[1].addValue(v, nullptr), 1);
+    for (int v = 15; v < 40; ++v) ASSERT_EQ(a->lists[1].addValue(v, nullptr), 1);
     ASSERT_EQ(a->SetProperty(30, 3), 1);
     ASSERT_EQ(a->lists[4].addValue(99, nullptr), 1);
     EXPECT_EQ(b->lists[2].removeValue(20, nullptr), 1);
     IntStore copied = b->lists[2];
     b->lists[0] = a->lists[1];
     ASSERT_EQ(a->lists[1].getCount(), 30);
-    for (int i = 0; i < 30; ++i)
-        EXPECT_EQ(a->lists[1].getValue(i), 10 + i) << i;
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(a->lists[1].getValue(i), 10 + i) << i;
     EXPECT_EQ(a->PeekProperty(3), 8);
     EXPECT_EQ(a->PeekProperty(30), 3);
     EXPECT_EQ(a->PeekProperty(29), -1);
@@ -276,15 +262,13 @@ std::string fileReferring(int category, int member, int activeCategory)
 {
     Bytes b;
     b.i(6).i(0).i(0).i(1).i(0).i(0).i(0).i(0).i(0);
-    for (int k = 0; k < 10; ++k)
-        b.text("");
+    for (int k = 0; k < 10; ++k) b.text("");
     if (activeCategory == -1)
         b.ints({});
     else
         b.ints({activeCategory});
     b.ints({0});
-    for (int t = 1; t < 6; ++t)
-        b.ints({});
+    for (int t = 1; t < 6; ++t) b.ints({});
     b.i(3).i(0).i(0).i(category).text("p");
     b.ints({}).ints({}).ints({member}).ints({}).ints({});
     b.ints({});
@@ -293,20 +277,18 @@ std::string fileReferring(int category, int member, int activeCategory)
 }
 
 // Every id of a loaded database lies below its limit: the largest id map, or the fixed room.
-bool idsBounded(const CfgStore &db)
+bool idsBounded(const CfgStore& db)
 {
     int limit = CfgStore::MinimumIdRoom;
     for (int t = 0; t < CfgTableCount; ++t)
-        if (db.GetIdMap(t)->getCount() > limit)
-            limit = db.GetIdMap(t)->getCount();
+        if (db.GetIdMap(t)->getCount() > limit) limit = db.GetIdMap(t)->getCount();
     for (int i = 0; i < db.GetActiveCategories().getCount(); ++i)
         if (db.GetActiveCategories().getValue(i) < 0 || db.GetActiveCategories().getValue(i) >= limit)
             return false;
     for (int t = 0; t < CfgTableCount; ++t) {
         for (int i = 0; i < db.GetCount(t); ++i) {
-            const TagStore *entry = db.GetEntry(t, CfgByPosition, i);
-            if (!entry || entry->category < -1 || entry->category >= limit)
-                return false;
+            const TagStore* entry = db.GetEntry(t, CfgByPosition, i);
+            if (!entry || entry->category < -1 || entry->category >= limit) return false;
             for (int l = 0; l < TagStore::ListCount; ++l)
                 for (int k = 0; k < entry->GetList(l)->getCount(); ++k)
                     if (entry->GetList(l)->getValue(k) < 0 || entry->GetList(l)->getValue(k) >= limit)
@@ -316,13 +298,13 @@ bool idsBounded(const CfgStore &db)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // An id no table could hold is refused, wherever it stands: a run would size its tables by it.
 TEST_F(CfgReaderTest, IdsBeyondTheFilesIdSpaceAreRefused)
 {
     const struct {
-        const char *what;
+        const char* what;
         int category, member, active;
         bool loads;
     } rows[] = {
@@ -335,9 +317,9 @@ TEST_F(CfgReaderTest, IdsBeyondTheFilesIdSpaceAreRefused)
         {"a category below -1", -2, 0, -1, false},
         {"an active category of 0x7fffffff", 0, 0, 0x7fffffff, false},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         const std::string data = fileReferring(row.category, row.member, row.active);
-        EXPECT_EQ(db.ReadBytes(reinterpret_cast<const unsigned char *>(data.data()),
+        EXPECT_EQ(db.ReadBytes(reinterpret_cast<const unsigned char*>(data.data()),
                                static_cast<long long>(data.size()), "refs.cfg"),
                   row.loads ? 1 : 0)
             << row.what;
@@ -351,12 +333,12 @@ TEST_F(CfgReaderTest, IdsBeyondTheFilesIdSpaceAreRefused)
 // its bound.
 TEST_F(CfgReaderTest, CorruptedShippedDatabaseNeverHoldsAnUnboundedId)
 {
-    const char *install = std::getenv("QOR_INSTALL_DIR");
+    const char* install = std::getenv("QOR_INSTALL_DIR");
     ASSERT_NE(install, nullptr);
     std::ifstream in(std::string(install) + "/varuvidiroz35.cfg", std::ios::binary);
     const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(shipped.size(), 1000u);
-    ASSERT_EQ(db.ReadBytes(reinterpret_cast<const unsigned char *>(shipped.data()),
+    ASSERT_EQ(db.ReadBytes(reinterpret_cast<const unsigned char*>(shipped.data()),
                            static_cast<long long>(shipped.size()), "shipped.cfg"),
               1);
     int loaded = 0;
@@ -368,9 +350,8 @@ TEST_F(CfgReaderTest, CorruptedShippedDatabaseNeverHoldsAnUnboundedId)
         // The high byte of a little-endian integer makes the largest ids.
         const char values[] = {'\x01', '\x10', '\x40', '\x7f'};
         damaged[at] = values[(seed >> 28) & 3];
-        if (damaged[at] == shipped[at])
-            damaged[at] = '\x55';
-        if (db.ReadBytes(reinterpret_cast<const unsigned char *>(damaged.data()),
+        if (damaged[at] == shipped[at]) damaged[at] = '\x55';
+        if (db.ReadBytes(reinterpret_cast<const unsigned char*>(damaged.data()),
                          static_cast<long long>(damaged.size()), "damaged.cfg") != 1)
             continue;
         ++loaded;

@@ -9,7 +9,7 @@
 
 namespace {
 
-CfgEntryRecord record(const char *name, int id = -1, int kind = 0, int category = -1)
+CfgEntryRecord record(const char* name, int id = -1, int kind = 0, int category = -1)
 {
     return CfgEntryRecord{name, id, kind, category, {-1, -1, -1, -1, -1}};
 }
@@ -23,8 +23,7 @@ protected:
     {
         std::string out;
         for (int i = 0; i < db.GetCount(table); ++i) {
-            if (i)
-                out += ' ';
+            if (i) out += ' ';
             out += db.GetName(table, CfgByPosition, i);
             out += '(' + std::to_string(db.GetId(table, CfgByPosition, i)) + ')';
         }
@@ -36,8 +35,7 @@ protected:
         std::string out;
         int n = db.GetListCount(table, CfgById, id, l);
         for (int i = 0; i < n; ++i) {
-            if (i)
-                out += ' ';
+            if (i) out += ' ';
             out += std::to_string(db.GetListId(table, CfgById, id, l, i, nullptr));
         }
         return out;
@@ -56,8 +54,7 @@ TEST_F(CfgStoreTest, NewDatabaseIsEmptyAndSaved)
     EXPECT_EQ(db.GetInteger(1), 0);
     EXPECT_EQ(db.GetInteger(2), 0);
     EXPECT_EQ(db.GetInteger(3), -1);
-    for (int t = 0; t < CfgTableCount; ++t)
-        EXPECT_EQ(db.GetCount(t), 0);
+    for (int t = 0; t < CfgTableCount; ++t) EXPECT_EQ(db.GetCount(t), 0);
     EXPECT_EQ(db.GetListName(1, 0), nullptr);
 }
 
@@ -156,7 +153,7 @@ TEST_F(CfgStoreTest, AddressingFailures)
     struct Case {
         int table, mode, index;
     } bad[] = {{6, 0, 1}, {-1, 0, 1}, {0, 2, 0}, {0, 0, 0}, {0, 0, 2}, {0, 0, -1}, {0, 1, 1}, {0, 1, -1}};
-    for (const Case &c : bad) {
+    for (const Case& c : bad) {
         SCOPED_TRACE(std::to_string(c.table) + "," + std::to_string(c.mode) + "," + std::to_string(c.index));
         EXPECT_EQ(db.GetName(c.table, c.mode, c.index), nullptr);
         EXPECT_EQ(db.GetId(c.table, c.mode, c.index), -1);
@@ -225,7 +222,7 @@ TEST_F(CfgStoreTest, PropertiesTextsAndSavedFlag)
 TEST_F(CfgStoreTest, TextIndexOutsideShowsTheErrorBox)
 {
     qor::platform::ScriptedUiService ui;
-    qor::platform::UiService *previous = qor::platform::setUiService(&ui);
+    qor::platform::UiService* previous = qor::platform::setUiService(&ui);
     db.AddEntry(CfgTableTagNames, record("a", 0));
     EXPECT_EQ(db.SetTagStringStore(CfgTableTagNames, CfgById, 0, 4, "x"), 0);
     EXPECT_EQ(db.SetTagStringStore(CfgTableTagNames, CfgById, 9, 4, "x"), 0);  // no entry: no box
@@ -253,7 +250,7 @@ TEST_F(CfgStoreTest, NameWithId)
     // A name too long for the 92-byte buffer is cut to fit.
     std::string longName(200, 'n');
     db.AddEntry(CfgTableAttributes, record(longName.c_str(), 13, CfgKindAttributeGroup));
-    const char *cut = db.GetNameWithId(CfgTableAttributes, CfgById, 13);
+    const char* cut = db.GetNameWithId(CfgTableAttributes, CfgById, 13);
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(std::strlen(cut), 91u);
     EXPECT_EQ(std::string(cut), longName.substr(0, 91));
@@ -274,7 +271,7 @@ TEST_F(CfgStoreTest, ExpandAttributesWithNestedAndCyclicGroups)
     db.GetEntry(CfgTableAttributes, CfgById, 11)->lists[0].addValue(10, nullptr);
     db.GetEntry(CfgTableAttributes, CfgById, 11)->lists[0].addValue(11, nullptr);
     db.AddEntry(CfgTableTagNames, record("t", 5));
-    TagStore *tag = db.GetEntry(CfgTableTagNames, CfgById, 5);
+    TagStore* tag = db.GetEntry(CfgTableTagNames, CfgById, 5);
     tag->lists[2].addValue(10, nullptr);
     tag->lists[2].addValue(2, nullptr);
     tag->lists[2].addValue(3, nullptr);
@@ -327,7 +324,7 @@ TEST_F(CfgStoreTest, DeleteEntryRemovesEveryReference)
     int div = db.AddEntry(CfgTableTagNames, record("div", -1, 0, cat));
     int p = db.AddEntry(CfgTableTagNames, record("p", -1, 0, cat));
     int bi = db.AddEntry(CfgTableTagNames, record("(built-in-like)", -1, 5, cat));
-    TagStore *pTag = db.GetEntry(CfgTableTagNames, CfgById, p);
+    TagStore* pTag = db.GetEntry(CfgTableTagNames, CfgById, p);
     pTag->lists[0].addValue(div, nullptr);
     pTag->lists[1].addValue(div, nullptr);
     pTag->lists[2].addValue(a1, nullptr);
@@ -396,7 +393,7 @@ TEST_F(CfgStoreTest, CategoriesAndComparators)
     EXPECT_EQ(db.ActivateCategory(2, CompareCategoryIdOrder), 1);  // already active
     EXPECT_EQ(db.IsSaved(), 1);
     EXPECT_EQ(db.ActivateCategory(9, CompareCategoryIdOrder), 0);  // unknown
-    const IntStore &active = db.GetActiveCategories();
+    const IntStore& active = db.GetActiveCategories();
     ASSERT_EQ(active.getCount(), 3);
     EXPECT_EQ(active.getValue(0), 2);
     EXPECT_EQ(active.getValue(1), 3);

@@ -32,14 +32,12 @@ TEST_F(CloseTagTest, BlankAfterSlashIsJoinedAndStillMatches)
 
 TEST_F(CloseTagTest, ExtraTextIsReportedAndTheTagStillMatches)
 {
-    ASSERT_EQ(validate({"<body><b>x</b class=\"y\"></body>",
-                        "<b>x</ b c></body>"}),
-              0);
+    ASSERT_EQ(validate({"<body><b>x</b class=\"y\"></body>", "<b>x</ b c></body>"}), 0);
     // Line 2: the joined name with more text after it gives 73 and 72; the body closes once.
-    EXPECT_EQ(placedByPlace(),
-              (std::vector<Placed>{{72, 1, 12}, {72, 2, 6}, {73, 2, 6}, {75, 2, 13}}));
-    EXPECT_EQ(text(72), "The closing tag </b> has extra text. Closing tags may only contain a "
-                        "slash followed by a tag.");
+    EXPECT_EQ(placedByPlace(), (std::vector<Placed>{{72, 1, 12}, {72, 2, 6}, {73, 2, 6}, {75, 2, 13}}));
+    EXPECT_EQ(text(72),
+              "The closing tag </b> has extra text. Closing tags may only contain a "
+              "slash followed by a tag.");
 }
 
 TEST_F(CloseTagTest, ClosingTagWithoutOpenTag)
@@ -47,8 +45,9 @@ TEST_F(CloseTagTest, ClosingTagWithoutOpenTag)
     ASSERT_EQ(validate({"<body>a<br>b</br></p></body>"}), 0);
     // br has no end tag and was never pushed; no p is open.
     EXPECT_EQ(placed(), (std::vector<Placed>{{75, 1, 14}, {75, 1, 19}}));
-    EXPECT_EQ(text(75), "The closing tag for \"br\" was found, but the tag was never opened, has "
-                        "been closed too many times, or cannot have an end tag.");
+    EXPECT_EQ(text(75),
+              "The closing tag for \"br\" was found, but the tag was never opened, has "
+              "been closed too many times, or cannot have an end tag.");
     // Both closing tags are still recorded in the structure.
     EXPECT_EQ(result.structure->getTypeCounter(StructureClosingTag), 3);
 }
@@ -57,8 +56,9 @@ TEST_F(CloseTagTest, NestingErrorNamesTheInnerTagOnce)
 {
     ASSERT_EQ(validate({"<body><b><b>", "<i>x</b>y</b></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{69, 2, 2}, {74, 2, 6}}));
-    EXPECT_EQ(text(74), "The \"i\" tag (opened in line 2) should be closed before the \"b\" tag "
-                        "is closed (nesting error).");
+    EXPECT_EQ(text(74),
+              "The \"i\" tag (opened in line 2) should be closed before the \"b\" tag "
+              "is closed (nesting error).");
     // The first-tag assumption for body (216), the nesting hint, the summary.
     EXPECT_EQ(comments(), (std::vector<int>{216, 200, 226}));
 }
@@ -82,8 +82,9 @@ TEST_F(CloseTagTest, UpperCaseClosingTag)
     validatorBits(ValidatorBits::RequireLowercaseTags, true);
     ASSERT_EQ(validate({"<body><b>x</B></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{315, 1, 12}}));
-    EXPECT_EQ(text(315), "\"/B\" contains uppercase characters. All open tags, end tags, and tag "
-                         "attributes must be in lowercase.");
+    EXPECT_EQ(text(315),
+              "\"/B\" contains uppercase characters. All open tags, end tags, and tag "
+              "attributes must be in lowercase.");
 }
 
 TEST_F(CloseTagTest, ColdFusionClosingTagsKeepTheirCaseInCfmlDocuments)
@@ -182,8 +183,7 @@ TEST_F(CloseTagTest, DeepNestingClosesEveryLevel)
 TEST_F(CloseTagTest, ClosingAnOuterTagPastManyClosedInnerOnes)
 {
     std::string inner;
-    for (int k = 0; k < 5000; ++k)
-        inner += "<i>x</i>";
+    for (int k = 0; k < 5000; ++k) inner += "<i>x</i>";
     ASSERT_EQ(validate({"<body><b>" + inner + "<i></b></i></body>"}), 0);
     EXPECT_EQ(count(74), 1);
     EXPECT_EQ(count(69), 0);
@@ -193,8 +193,7 @@ TEST_F(CloseTagTest, ClosingAnOuterTagPastManyClosedInnerOnes)
 // tag closed later, or one whose end tag may be left out, gives no more.
 TEST_F(CloseTagTest, NestingAfterTagsClosedOutOfOrder)
 {
-    ASSERT_EQ(validate({"<body><b><i><a>x</i>y</a></b>",
-                        "<ul><li><b>z</li></b></ul>",
+    ASSERT_EQ(validate({"<body><b><i><a>x</i>y</a></b>", "<ul><li><b>z</li></b></ul>",
                         "<b><i>q</b><i>r</i></i></body>"}),
               0);
     EXPECT_EQ(placedByPlace(), (std::vector<Placed>{{74, 1, 18}, {74, 2, 14}, {74, 3, 9}}));
@@ -236,8 +235,8 @@ TEST_F(OmittedStartTagTest, EndTagsOfImpliedElementsCloseThem)
     const std::vector<std::string> documents[] = {
         // The first tag makes html open by assumption; title and meta imply head, the rows
         // tbody.
-        {"<title>t</title><meta>", "</head>", "<body><table>",
-         "<tr><td>x</td></tr><tr><td>y</tbody>", "</table></body></html>"},
+        {"<title>t</title><meta>", "</head>", "<body><table>", "<tr><td>x</td></tr><tr><td>y</tbody>",
+         "</table></body></html>"},
         // html written out, head and body left out.
         {"<html><title>t</title></head><p>x</p><div>y</div></body></html>"},
         // A caption before the rows; a table inside a cell holds a caption of its own.
@@ -293,11 +292,9 @@ TEST_F(OmittedStartTagTest, EndTagsOfElementsThatCannotBeOpenStillGive75)
 TEST_F(OmittedStartTagTest, ManyStrayEndTagsAfterManyRows)
 {
     std::string rows;
-    for (int k = 0; k < 20000; ++k)
-        rows += "<tr><td>x</td></tr>";
+    for (int k = 0; k < 20000; ++k) rows += "<tr><td>x</td></tr>";
     std::string strays;
-    for (int k = 0; k < 3000; ++k)
-        strays += "</tbody>";
+    for (int k = 0; k < 3000; ++k) strays += "</tbody>";
     config->Validator.MaximumErrors = 1000000;
     ASSERT_EQ(validate({"<title>t</title><table>", rows, strays, "</table>"}), 0);
     EXPECT_EQ(count(75), 2999);

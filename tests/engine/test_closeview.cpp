@@ -23,12 +23,11 @@ protected:
         std::vector<std::string> out;
         StructureStore* structure = result.structure;
         for (int i = 0; structure && i < structure->getComponentCount(0); ++i) {
-            if (structure->getComponentType(i) != StructureClosingTag)
-                continue;
+            if (structure->getComponentType(i) != StructureClosingTag) continue;
             const StrStoreEx* text = structure->getComponentText(i, 0, 0);
             const SpecificLocation place = text ? text->getLocation(0, 0) : SpecificLocation();
-            out.push_back(std::string(text ? text->getString() : "(none)") + "@" + std::to_string(place.getLine()) +
-                          ":" + std::to_string(place.getColumn()));
+            out.push_back(std::string(text ? text->getString() : "(none)") + "@" +
+                          std::to_string(place.getLine()) + ":" + std::to_string(place.getColumn()));
         }
         return out;
     }
@@ -38,8 +37,8 @@ TEST_F(ClosingViewTest, ClosingTagsKeepTheirNamesPlacesAndMessages)
 {
     // Closing the latest tag, an outer one, one of a name met before, and a stray one.
     ASSERT_EQ(validate({"<body><b>x</b><i>y", "  </i><b><b>z</b></b>", "</u></body>"}), 0);
-    EXPECT_EQ(closingTags(), (std::vector<std::string>{"b@1:13", "i@2:5", "b@2:16", "b@2:20", "u@3:3",
-                                                       "body@3:7"}));
+    EXPECT_EQ(closingTags(),
+              (std::vector<std::string>{"b@1:13", "i@2:5", "b@2:16", "b@2:20", "u@3:3", "body@3:7"}));
     EXPECT_EQ(placed(), (std::vector<Placed>{{75, 3, 2}}));
 
     // A nesting error found when the closing tag is taken by its characters: the name and

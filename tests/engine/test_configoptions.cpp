@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(ConfigOptions, NewConfigurationHasTheDocumentedDefaults) {
+TEST(ConfigOptions, NewConfigurationHasTheDocumentedDefaults)
+{
     ConfigClass config(CompareAttributeIdOrder);
     EXPECT_EQ(config.objectType, ObjectTypeConfiguration);
     EXPECT_EQ(config.ownHandle, -1);
@@ -69,7 +70,8 @@ TEST(ConfigOptions, NewConfigurationHasTheDocumentedDefaults) {
     EXPECT_EQ(config.Network.SecondNumber, 15);
 }
 
-TEST(ConfigOptions, ClearProgramFlagsTurnsOffOnlyTheThreeProgramBits) {
+TEST(ConfigOptions, ClearProgramFlagsTurnsOffOnlyTheThreeProgramBits)
+{
     ConfigClass config(CompareAttributeIdOrder);
     config.ClearProgramFlags(0);
     EXPECT_EQ(config.Validator.ValidatorFlags40, 0x3701eb17u);
@@ -77,7 +79,8 @@ TEST(ConfigOptions, ClearProgramFlagsTurnsOffOnlyTheThreeProgramBits) {
     EXPECT_EQ(config.Validator.ValidatorFlags40, 0x37010b17u);
 }
 
-TEST(ConfigOptions, LineEndTextByKind) {
+TEST(ConfigOptions, LineEndTextByKind)
+{
     ToolsConfigClass tools;
     const struct {
         int kind;
@@ -89,7 +92,8 @@ TEST(ConfigOptions, LineEndTextByKind) {
     }
 }
 
-TEST(ConfigOptions, UserAgentText) {
+TEST(ConfigOptions, UserAgentText)
+{
     EXPECT_EQ(getUserAgentText(0), nullptr);
     EXPECT_EQ(getUserAgentText(2), nullptr);
     std::string withVersion = getUserAgentText(1);
@@ -102,7 +106,8 @@ TEST(ConfigOptions, UserAgentText) {
     EXPECT_EQ(std::string(getUserAgentText(1)), withVersion);
 }
 
-TEST(ConfigOptions, SetFlagBitsSetsAndClearsTheMask) {
+TEST(ConfigOptions, SetFlagBitsSetsAndClearsTheMask)
+{
     uint32_t word = 0x10;
     setFlagBits(&word, 0x3, 1);
     EXPECT_EQ(word, 0x13u);
@@ -111,7 +116,8 @@ TEST(ConfigOptions, SetFlagBitsSetsAndClearsTheMask) {
     setFlagBits(nullptr, 1, 1);  // no word: nothing happens
 }
 
-TEST(ConfigOptions, NetworkNumberText) {
+TEST(ConfigOptions, NetworkNumberText)
+{
     NetworkConfigClass net;
     EXPECT_EQ(net.GetNumberText(0), nullptr);
     EXPECT_STREQ(net.GetNumberText(1), "30");
@@ -119,7 +125,8 @@ TEST(ConfigOptions, NetworkNumberText) {
     EXPECT_STREQ(net.GetNumberText(1), "-7");
 }
 
-TEST(ConfigOptions, FlagWordsAndNumberedOptionsMapToTheirFields) {
+TEST(ConfigOptions, FlagWordsAndNumberedOptionsMapToTheirFields)
+{
     ConfigClass config(CompareAttributeIdOrder);
     EXPECT_EQ(config.GetFlagWord(1000), &config.Validator.ValidatorFlags40);
     EXPECT_EQ(config.GetFlagWord(1001), &config.Validator.OutputFlags40);
@@ -163,7 +170,8 @@ TEST(ConfigOptions, FlagWordsAndNumberedOptionsMapToTheirFields) {
     EXPECT_EQ(config.TestFlag(1234, 1), -1);
 }
 
-TEST(ConfigOptions, CopyOptionsCopiesEverythingButToolsPlaceAndDatabase) {
+TEST(ConfigOptions, CopyOptionsCopiesEverythingButToolsPlaceAndDatabase)
+{
     ConfigClass source(CompareAttributeIdOrder);
     source.General.Flags40 = 0x11;
     source.General.DefaultConfigFile = "/a.cfg";
@@ -241,7 +249,8 @@ TEST(ConfigOptions, CopyOptionsCopiesEverythingButToolsPlaceAndDatabase) {
     EXPECT_EQ(GetCurrentWindow(), 42);
 }
 
-TEST(ConfigOptions, CurrentPointersDoNotOutliveTheirConfiguration) {
+TEST(ConfigOptions, CurrentPointersDoNotOutliveTheirConfiguration)
+{
     {
         ConfigClass config(CompareAttributeIdOrder);
         config.MakeCurrent();
@@ -259,7 +268,8 @@ TEST(ConfigOptions, CurrentPointersDoNotOutliveTheirConfiguration) {
     EXPECT_EQ(GetCurrentCfgStore(), nullptr);
 }
 
-TEST(ConfigOptions, ProgramConfigIsOneInstanceWithItsSemaphores) {
+TEST(ConfigOptions, ProgramConfigIsOneInstanceWithItsSemaphores)
+{
     ProgramConfigClass* program = getProgramConfig();
     ASSERT_EQ(program, getProgramConfig());
     EXPECT_EQ(program->GlobalFlags, 0u);

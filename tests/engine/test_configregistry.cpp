@@ -26,7 +26,8 @@ const std::string DefaultUser = "\\.DEFAULT";
 // Each test gets a registry file of its own, so tests never see each other's values.
 class ConfigRegistry : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const char* t = std::getenv("TMPDIR");
         std::string folder = (t && *t) ? t : "/tmp";
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -39,7 +40,8 @@ protected:
         getProgramConfig()->InstallFolder = "/opt/qor";
         getProgramConfig()->HelpFilePath = "";
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         setProgressWindowPositionSource(nullptr);
         setUiService(nullptr);
         getProgramConfig()->InstallFolder = savedInstall_.c_str();
@@ -47,32 +49,37 @@ protected:
         registryReopen();
         removeFiles();
     }
-    void removeFiles() {
+    void removeFiles()
+    {
         for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
     }
 
     static void putString(HKEY root, const std::string& key, const std::string& name,
-                          const std::string& value) {
+                          const std::string& value)
+    {
         TRegistry r;
         r.SetRootKey(root);
         ASSERT_TRUE(r.OpenKey(key, true));
         r.WriteString(name, value);
     }
-    static void putInteger(HKEY root, const std::string& key, const std::string& name, int value) {
+    static void putInteger(HKEY root, const std::string& key, const std::string& name, int value)
+    {
         TRegistry r;
         r.SetRootKey(root);
         ASSERT_TRUE(r.OpenKey(key, true));
         r.WriteInteger(name, value);
     }
     // The value as text ("<missing>" when absent), integers in decimal.
-    static std::string get(HKEY root, const std::string& key, const std::string& name) {
+    static std::string get(HKEY root, const std::string& key, const std::string& name)
+    {
         TRegistry r;
         r.SetRootKey(root);
         if (!r.OpenKeyReadOnly(key) || !r.ValueExists(name)) return "<missing>";
         if (r.GetDataType(name) == rdInteger) return std::to_string(r.ReadInteger(name));
         return r.ReadString(name);
     }
-    static std::string cu(const std::string& key, const std::string& name) {
+    static std::string cu(const std::string& key, const std::string& name)
+    {
         return get(HKEY_CURRENT_USER, key, name);
     }
     static std::string hex(uint32_t v) { return std::to_string(static_cast<int32_t>(v)); }
@@ -83,7 +90,8 @@ protected:
     std::string savedHelp_;
 };
 
-TEST_F(ConfigRegistry, FirstReadWritesEveryValueWithItsDefault) {
+TEST_F(ConfigRegistry, FirstReadWritesEveryValueWithItsDefault)
+{
     ConfigClass config(CompareAttributeIdOrder);
     config.General.DefaultConfigFile = installFolderFile(DefaultConfigFileName);
     EXPECT_EQ(config.ReadOptionsFromRegistry(), 0);
@@ -122,12 +130,12 @@ TEST_F(ConfigRegistry, FirstReadWritesEveryValueWithItsDefault) {
     // After the read the program bits are off.
     EXPECT_EQ(config.Validator.ValidatorFlags40, 0x37010b17u);
     // No stored help file: the executable's folder.
-    EXPECT_EQ(std::string(getProgramConfig()->HelpFilePath.getString()),
-              installDir() + "/validator.hlp");
+    EXPECT_EQ(std::string(getProgramConfig()->HelpFilePath.getString()), installDir() + "/validator.hlp");
     EXPECT_EQ(ui_.callCount(), 0u);
 }
 
-TEST_F(ConfigRegistry, ReadTakesStoredValuesAndTheDefaultUsersAsFallback) {
+TEST_F(ConfigRegistry, ReadTakesStoredValuesAndTheDefaultUsersAsFallback)
+{
     putInteger(HKEY_CURRENT_USER, Engine + "\\Validator", "LineLength", 99);
     putInteger(HKEY_CURRENT_USER, Engine + "\\Validator", "ValidatorFlags40", 0x0000ffff);
     putString(HKEY_CURRENT_USER, Engine + "\\Tools", "DefaultDateFormat", "yyyy-MM-dd");
@@ -155,7 +163,8 @@ TEST_F(ConfigRegistry, ReadTakesStoredValuesAndTheDefaultUsersAsFallback) {
     EXPECT_EQ(cu(Engine + "\\Validator", "ValidatorFlags40"), hex(0x0000ffff));
 }
 
-TEST_F(ConfigRegistry, DefaultConfigurationNameIsSettledAgainstTheInstallFolder) {
+TEST_F(ConfigRegistry, DefaultConfigurationNameIsSettledAgainstTheInstallFolder)
+{
     const struct {
         const char* stored;
         const char* result;
@@ -166,15 +175,15 @@ TEST_F(ConfigRegistry, DefaultConfigurationNameIsSettledAgainstTheInstallFolder)
         {"relative.cfg", "relative.cfg"},
     };
     for (const auto& c : cases) {
-        putString(HKEY_CURRENT_USER, Engine + "\\General", "DefaultConfigurationFileNameV35",
-                  c.stored);
+        putString(HKEY_CURRENT_USER, Engine + "\\General", "DefaultConfigurationFileNameV35", c.stored);
         ConfigClass config(CompareAttributeIdOrder);
         EXPECT_EQ(config.ReadOptionsFromRegistry(), 0);
         EXPECT_STREQ(config.General.DefaultConfigFile.getString(), c.result) << c.stored;
     }
 }
 
-TEST_F(ConfigRegistry, WriteStoresEveryOptionAndTheProgressWindowWhereItStands) {
+TEST_F(ConfigRegistry, WriteStoresEveryOptionAndTheProgressWindowWhereItStands)
+{
     ConfigClass config(CompareAttributeIdOrder);
     config.Log.Flags40 = 0x8;
     config.Log.LogFileName = "/logs/l.txt";
@@ -252,7 +261,8 @@ TEST_F(ConfigRegistry, WriteStoresEveryOptionAndTheProgressWindowWhereItStands) 
     EXPECT_STREQ(again.Network.ProxyPassword.getString(), "");
 }
 
-TEST_F(ConfigRegistry, WriteWithoutAProgressWindowKeepsTheConfiguredPosition) {
+TEST_F(ConfigRegistry, WriteWithoutAProgressWindowKeepsTheConfiguredPosition)
+{
     ConfigClass config(CompareAttributeIdOrder);
     config.progressLeft = 11;
     config.progressTop = 12;
@@ -262,7 +272,8 @@ TEST_F(ConfigRegistry, WriteWithoutAProgressWindowKeepsTheConfiguredPosition) {
     EXPECT_EQ(cu(Engine + "\\Interface", "ProgressBarTop"), "12");
 }
 
-TEST_F(ConfigRegistry, WriteDefaultConfigurationName) {
+TEST_F(ConfigRegistry, WriteDefaultConfigurationName)
+{
     ConfigClass config(CompareAttributeIdOrder);
     config.General.DefaultConfigFile = "/x/y.cfg";
     EXPECT_EQ(writeDefaultConfigurationName(&config, nullptr, 0), 1);
@@ -272,7 +283,8 @@ TEST_F(ConfigRegistry, WriteDefaultConfigurationName) {
     EXPECT_EQ(writeDefaultConfigurationName(nullptr, nullptr, 1), 0);
 }
 
-TEST_F(ConfigRegistry, InstallPathsDropOneTrailingSeparator) {
+TEST_F(ConfigRegistry, InstallPathsDropOneTrailingSeparator)
+{
     const struct {
         const char* stored;
         const char* folder;
@@ -292,7 +304,8 @@ TEST_F(ConfigRegistry, InstallPathsDropOneTrailingSeparator) {
     EXPECT_EQ(ui_.callCount(), 0u);
 }
 
-TEST_F(ConfigRegistry, InstallPathsComeFromTheDefaultUserToo) {
+TEST_F(ConfigRegistry, InstallPathsComeFromTheDefaultUserToo)
+{
     putString(HKEY_USERS, DefaultUser + Product, "InstallDirV35", "/usr/lib/qor");
     putString(HKEY_USERS, DefaultUser + Product, "EditorEXE", "/usr/lib/qor/qor");
     EXPECT_EQ(readInstallPaths(), 0);
@@ -301,7 +314,8 @@ TEST_F(ConfigRegistry, InstallPathsComeFromTheDefaultUserToo) {
     EXPECT_EQ(cu(Product, "EditorEXE"), "/usr/lib/qor/qor");
 }
 
-TEST_F(ConfigRegistry, EmptyInstallFolderIsReportedAndLoadingGoesOn) {
+TEST_F(ConfigRegistry, EmptyInstallFolderIsReportedAndLoadingGoesOn)
+{
     getProgramConfig()->InstallFolder = "";
     EXPECT_EQ(readInstallPaths(), -1);
     EXPECT_STREQ(getProgramConfig()->InstallFolder.getString(), "");
@@ -322,7 +336,8 @@ TEST_F(ConfigRegistry, EmptyInstallFolderIsReportedAndLoadingGoesOn) {
     EXPECT_TRUE(call.flags & MB_SETFOREGROUND);
 }
 
-TEST_F(ConfigRegistry, OpenDocument) {
+TEST_F(ConfigRegistry, OpenDocument)
+{
     EXPECT_EQ(openDocument(5, "https://example.org/page.htm"), 1);
     ASSERT_EQ(ui_.callCount(), 1u);
     EXPECT_EQ(ui_.calls()[0].kind, "openDocument");

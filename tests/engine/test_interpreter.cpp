@@ -14,7 +14,8 @@
 
 namespace {
 
-std::string tempFolder() {
+std::string tempFolder()
+{
     const char* t = std::getenv("TMPDIR");
     std::string folder = (t && *t) ? t : "/tmp";
     folder += "/interpreter-test";
@@ -22,7 +23,8 @@ std::string tempFolder() {
     return folder;
 }
 
-std::string writeFile(const std::string& name, const std::string& content) {
+std::string writeFile(const std::string& name, const std::string& content)
+{
     std::string path = tempFolder() + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(content.data(), 1, content.size(), f);
@@ -36,13 +38,15 @@ struct Evaluation {
     std::string message;
 };
 
-Evaluation evaluate(Interpreter& interpreter, const std::string& line) {
+Evaluation evaluate(Interpreter& interpreter, const std::string& line)
+{
     ErrorStore errors(0);
     StrStore value = interpreter.evaluateLine(line.c_str(), &errors);
     return {value.getString(), errors.getNumber(), errors.getMessage()->getString()};
 }
 
-TEST(Interpreter, EvaluatesLiteralsAndConcatenation) {
+TEST(Interpreter, EvaluatesLiteralsAndConcatenation)
+{
     Interpreter interpreter;
     const struct {
         const char* line;
@@ -77,18 +81,19 @@ TEST(Interpreter, EvaluatesLiteralsAndConcatenation) {
     EXPECT_EQ(getEngineInterpreter(), getEngineInterpreter());
 }
 
-TEST(Interpreter, ErrorTextsNameTheCause) {
+TEST(Interpreter, ErrorTextsNameTheCause)
+{
     Interpreter interpreter;
     EXPECT_EQ(evaluate(interpreter, "Foo").message, "unknown function name \"Foo\"");
     EXPECT_EQ(evaluate(interpreter, "   ").message, "unknown function name \"\"");
     EXPECT_EQ(evaluate(interpreter, "'x' 'y'").message, "unrecognized text at end of line");
     EXPECT_EQ(evaluate(interpreter, "'x").message, "missing closing quotation mark for a string");
     EXPECT_EQ(evaluate(interpreter, "'x' ~").message, "cannot determine token type");
-    EXPECT_EQ(evaluate(interpreter, "/* x").message,
-              "cannot find the end of a comment; looking for '*/'");
+    EXPECT_EQ(evaluate(interpreter, "/* x").message, "cannot find the end of a comment; looking for '*/'");
 }
 
-TEST(Interpreter, AnErrorAlreadyHeldStopsEverything) {
+TEST(Interpreter, AnErrorAlreadyHeldStopsEverything)
+{
     Interpreter interpreter;
     ErrorStore errors(0);
     errors.setError(1, "earlier");
@@ -103,7 +108,8 @@ TEST(Interpreter, AnErrorAlreadyHeldStopsEverything) {
     EXPECT_EQ(line.getCursor(), 0);
 }
 
-TEST(Interpreter, FileContentsReadsTheWholeFile) {
+TEST(Interpreter, FileContentsReadsTheWholeFile)
+{
     std::string content = "line one\r\nline two\n";
     std::string path = writeFile("whole.txt", content);
     Interpreter interpreter;
@@ -124,7 +130,8 @@ TEST(Interpreter, FileContentsReadsTheWholeFile) {
 }
 
 // A value may not grow past the limit: neither by joining terms nor by reading a file.
-TEST(Interpreter, ValuesStayWithinTheLimit) {
+TEST(Interpreter, ValuesStayWithinTheLimit)
+{
     std::string path = writeFile("twenty.txt", std::string(20, 'z'));
     Interpreter interpreter;
     interpreter.setValueLimit(20);
@@ -151,7 +158,8 @@ TEST(Interpreter, ValuesStayWithinTheLimit) {
     EXPECT_EQ(e.value, "");
 }
 
-TEST(Interpreter, FileContentsResolvesRelativeNamesAgainstTheDocumentFolder) {
+TEST(Interpreter, FileContentsResolvesRelativeNamesAgainstTheDocumentFolder)
+{
     std::string folder = tempFolder();
     writeFile("relative.txt", "near the document");
     Interpreter interpreter;
@@ -168,7 +176,8 @@ TEST(Interpreter, FileContentsResolvesRelativeNamesAgainstTheDocumentFolder) {
     EXPECT_STREQ(interpreter.getDocumentFolder(), "");
 }
 
-TEST(Interpreter, FileContentsFailures) {
+TEST(Interpreter, FileContentsFailures)
+{
     Interpreter interpreter;
     interpreter.setDocumentName((tempFolder() + "/page.htm").c_str());
 
@@ -209,7 +218,8 @@ TEST(Interpreter, FileContentsFailures) {
               "FileContents() at location 12 (...FileContents...)");
 }
 
-TEST(Interpreter, MisplacedTokenExcerptIsFortyOneCharactersAroundTheToken) {
+TEST(Interpreter, MisplacedTokenExcerptIsFortyOneCharactersAroundTheToken)
+{
     Interpreter interpreter;
     std::string pad(30, ' ');
     std::string line = "'aaaaaaaaaaaaaaaaaaaaaaaaa' + FileContents" + pad + "x" + pad + "'tail'";
@@ -219,12 +229,14 @@ TEST(Interpreter, MisplacedTokenExcerptIsFortyOneCharactersAroundTheToken) {
     std::string excerpt = line.substr(location - 20, 41);
     StrStore trimmed(excerpt.c_str());
     trimmed.trim(0);
-    EXPECT_EQ(e.message, "misplaced or missing opening parenthesis where token 'x' found for "
-                         "FileContents() at location " +
-                             std::to_string(location) + " (..." + trimmed.getString() + "...)");
+    EXPECT_EQ(e.message,
+              "misplaced or missing opening parenthesis where token 'x' found for "
+              "FileContents() at location " +
+                  std::to_string(location) + " (..." + trimmed.getString() + "...)");
 }
 
-TEST(Interpreter, DeepNestingIsRefusedWithoutCrashing) {
+TEST(Interpreter, DeepNestingIsRefusedWithoutCrashing)
+{
     Interpreter interpreter;
     std::string line;
     for (int i = 0; i < 5000; ++i) line += "FileContents(";
@@ -240,7 +252,8 @@ TEST(Interpreter, DeepNestingIsRefusedWithoutCrashing) {
     EXPECT_EQ(e.value.size(), 20001u);
 }
 
-std::vector<std::string> tokens(const char* text, int flags, int* error = nullptr) {
+std::vector<std::string> tokens(const char* text, int flags, int* error = nullptr)
+{
     StrStoreEx line;
     line.setString(text, 1);
     StrStoreEx token;
@@ -255,7 +268,8 @@ std::vector<std::string> tokens(const char* text, int flags, int* error = nullpt
     return out;
 }
 
-TEST(Tokenizer, SplitsTheTokenKinds) {
+TEST(Tokenizer, SplitsTheTokenKinds)
+{
     using V = std::vector<std::string>;
     EXPECT_EQ(tokens("name_1 12.5e3 .5 x", 0), (V{"name_1", "12.5e3", ".5", "x"}));
     EXPECT_EQ(tokens("a+b -3 +", 0), (V{"a", "+", "b", "-3", "+"}));
@@ -275,7 +289,8 @@ TEST(Tokenizer, SplitsTheTokenKinds) {
     EXPECT_EQ(error, InterpreterErrorTokenType);
 }
 
-TEST(Tokenizer, CursorTokenStartAndAtEnd) {
+TEST(Tokenizer, CursorTokenStartAndAtEnd)
+{
     StrStoreEx line;
     line.setString("  alpha   beta  ", 1);
     StrStoreEx token;
@@ -304,7 +319,8 @@ TEST(Tokenizer, CursorTokenStartAndAtEnd) {
     EXPECT_EQ(line.getFlags().getValue(TokenFlagAtEnd), 1);
 }
 
-TEST(Tokenizer, ExpectParenthesis) {
+TEST(Tokenizer, ExpectParenthesis)
+{
     StrStoreEx line;
     line.setString("  ( x )", 1);
     ErrorStore errors(0);
@@ -317,7 +333,8 @@ TEST(Tokenizer, ExpectParenthesis) {
                  "location 4 (...( x )...)");
 }
 
-TEST(Tokenizer, ReadWholeFile) {
+TEST(Tokenizer, ReadWholeFile)
+{
     std::string path = writeFile("bytes.bin", std::string("ab\0cd", 5));
     FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -330,7 +347,8 @@ TEST(Tokenizer, ReadWholeFile) {
     EXPECT_EQ(readWholeFile(nullptr), nullptr);
 }
 
-TEST(SymbolValueStore, StoresValuesByIndexAndName) {
+TEST(SymbolValueStore, StoresValuesByIndexAndName)
+{
     SymbolValueStore store;
     EXPECT_EQ(store.addSymbol("Links", "a", 0, 0), 1);
     EXPECT_EQ(store.addSymbol("Links", "f", 5, 0), 1);
@@ -368,7 +386,8 @@ TEST(SymbolValueStore, StoresValuesByIndexAndName) {
     EXPECT_EQ(store.getValueByName("none", 0), nullptr);
 }
 
-TEST(SymbolValueStore, KeepsNamesSortedIgnoringCase) {
+TEST(SymbolValueStore, KeepsNamesSortedIgnoringCase)
+{
     SymbolValueStore store;
     const char* names[] = {"delta", "Bravo", "alpha", "Echo", "charlie"};
     for (const char* n : names) ASSERT_EQ(store.addSymbol(n, n, 0, 0), 1);
@@ -383,7 +402,8 @@ TEST(SymbolValueStore, KeepsNamesSortedIgnoringCase) {
     EXPECT_STREQ(store.getValue(2, 1), "v2");
 }
 
-TEST(SymbolValueStore, DeletingLeavesKeptSymbols) {
+TEST(SymbolValueStore, DeletingLeavesKeptSymbols)
+{
     SymbolValueStore store;
     store.addSymbol("a", "1", 0, 0);
     store.addSymbol("b", "2", 0, 1);

@@ -31,12 +31,14 @@ namespace {
 using Lines = std::vector<std::string>;
 using namespace qor::platform;
 
-std::string tempFolder() {
+std::string tempFolder()
+{
     const char* dir = std::getenv("TMPDIR");
     return dir && *dir ? dir : "/tmp";
 }
 
-std::string crlf(const Lines& lines) {
+std::string crlf(const Lines& lines)
+{
     std::string out;
     for (const auto& line : lines) out += line + "\r\n";
     return out;
@@ -44,7 +46,8 @@ std::string crlf(const Lines& lines) {
 
 class LogFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         buildMessageTextTable();
         job.inputName = "/nonexistent/doc.htm";
         setValidationHost(&host);
@@ -59,7 +62,8 @@ protected:
         config.Log.LogFileName.setString(logName.c_str());
         config.Log.Flags40 = LoggingBits::EnableLogging;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         run.reset();
         setCurrentRun(nullptr);
         setValidationHost(nullptr);
@@ -68,7 +72,8 @@ protected:
         unlink(logName.c_str());
     }
 
-    void start(const Lines& document) {
+    void start(const Lines& document)
+    {
         for (const auto& line : document) job.document.addLine(line.c_str(), 0);
         run = std::make_unique<ValidateArgsClass>();
         run->window = 42;
@@ -78,14 +83,16 @@ protected:
         ASSERT_EQ(run->Initialize(1), 0);
         setCurrentRun(run.get());
     }
-    void add(int severity, int line, int column, const char* text) {
+    void add(int severity, int line, int column, const char* text)
+    {
         SpecificLocation at;
         at.set(column, line, line);
         auto* m = new SingleMsgStore(result.messages);
         m->fillText(&at, 1, 60, severity, text);
         EXPECT_EQ(result.messages->add(m), 1);
     }
-    Lines head(const std::string& document, int errors, int warnings, int comments) {
+    Lines head(const std::string& document, int errors, int warnings, int comments)
+    {
         return {"",
                 std::string(50, '-'),
                 "",
@@ -110,7 +117,8 @@ protected:
     std::string now_;
 };
 
-TEST_F(LogFileTest, LoggingOffTouchesNoFile) {
+TEST_F(LogFileTest, LoggingOffTouchesNoFile)
+{
     config.Log.Flags40 = LoggingBits::LogErrorMessages | LoggingBits::LogWarningMessages;
     config.Log.LogFileName.setString("/nonexistent-folder/log.txt");
     start({"x"});
@@ -119,7 +127,8 @@ TEST_F(LogFileTest, LoggingOffTouchesNoFile) {
     EXPECT_FALSE(fileExists("/nonexistent-folder/log.txt"));
 }
 
-TEST_F(LogFileTest, CleanRunAppendsOneRecordPerRun) {
+TEST_F(LogFileTest, CleanRunAppendsOneRecordPerRun)
+{
     config.Log.Flags40 |= LoggingBits::LogErrorMessages | LoggingBits::LogWarningMessages;
     start({"a", "b", "c"});
     EXPECT_EQ(writeLogFile(), 1);
@@ -131,7 +140,8 @@ TEST_F(LogFileTest, CleanRunAppendsOneRecordPerRun) {
     EXPECT_EQ(ui.callCount(), 0u);
 }
 
-TEST_F(LogFileTest, ProblemRecordListsErrorsWithTheirLineOnce) {
+TEST_F(LogFileTest, ProblemRecordListsErrorsWithTheirLineOnce)
+{
     config.Log.Flags40 |= LoggingBits::LogErrorMessages | LoggingBits::IncludeHTMLInLog;
     const std::string document = tempFolder() + "/qorlogdoc-" + std::to_string(getpid()) + ".htm";
     {
@@ -188,7 +198,8 @@ TEST_F(LogFileTest, ProblemRecordListsErrorsWithTheirLineOnce) {
                                        "C."}));
 }
 
-TEST_F(LogFileTest, WarningsAloneAreNumberedFromOne) {
+TEST_F(LogFileTest, WarningsAloneAreNumberedFromOne)
+{
     config.Log.Flags40 |= LoggingBits::LogWarningMessages;
     start({"a", "b"});
     add(SeverityPlaceError, 1, 1, "E.");
@@ -198,15 +209,15 @@ TEST_F(LogFileTest, WarningsAloneAreNumberedFromOne) {
     for (int& n : result.messages->reportNumbers) n = 5;
     EXPECT_EQ(writeLogFile(), 1);
     Lines expected = head(job.inputName.getString(), 1, 2, 0);
-    expected.insert(expected.begin() + 3,
-                    {"*** This document contains errors and/or warnings. ***", ""});
+    expected.insert(expected.begin() + 3, {"*** This document contains errors and/or warnings. ***", ""});
     for (const char* line : {"", "[Qor] Warning number 1 in line 2:1:", "W1.", "",
                              "[Qor] Warning number 2 for the tag beginning in line 2:3:", "W2."})
         expected.push_back(line);
     EXPECT_EQ(readFile(logName), crlf(expected));
 }
 
-TEST_F(LogFileTest, UnwritableLogShowsTheBoxAndLeavesTheRunAlone) {
+TEST_F(LogFileTest, UnwritableLogShowsTheBoxAndLeavesTheRunAlone)
+{
     config.Log.LogFileName.setString("/nonexistent-folder/log.txt");
     start({"a"});
     result.firstText.addLine("REPORT", 0);
@@ -232,7 +243,8 @@ TEST_F(LogFileTest, UnwritableLogShowsTheBoxAndLeavesTheRunAlone) {
     EXPECT_EQ(ui.callCount(), 2u);
 }
 
-TEST_F(LogFileTest, AWriteCutShortLeavesNoPartialRecord) {
+TEST_F(LogFileTest, AWriteCutShortLeavesNoPartialRecord)
+{
     {
         std::ofstream out(logName, std::ios::binary);
         out << "earlier record\r\n";
@@ -256,7 +268,8 @@ TEST_F(LogFileTest, AWriteCutShortLeavesNoPartialRecord) {
     EXPECT_EQ(ui.callCount(), 1u);
 }
 
-TEST_F(LogFileTest, AppendRefusesMissingNames) {
+TEST_F(LogFileTest, AppendRefusesMissingNames)
+{
     FileStore record;
     record.addLine("x", 0);
     EXPECT_EQ(appendLogRecord(nullptr, record), 0);

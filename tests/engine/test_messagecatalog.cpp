@@ -16,7 +16,8 @@ namespace {
 // A run with default options, its own message store and settable places.
 class CatalogRun : public MessageRunContext {
 public:
-    CatalogRun() : config(nullptr), docTypeFlags(0x400) {
+    CatalogRun() : config(nullptr), docTypeFlags(0x400)
+    {
         store.setRun(this);
         current.set(5, 7, 7);
         tagStart.set(2, 6, 6);
@@ -27,9 +28,7 @@ public:
     SpecificLocation getCurrentPosition() override { return current; }
     SpecificLocation getTagStart() override { return tagStart; }
     int getDocTypeFlags() override { return docTypeFlags; }
-    const char* getRunSymbolValue(const char* name) override {
-        return symbols.getValueByName(name, 0);
-    }
+    const char* getRunSymbolValue(const char* name) override { return symbols.getValueByName(name, 0); }
 
     ConfigClass config;
     MsgStore store;
@@ -41,7 +40,8 @@ public:
 
 class CatalogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         buildMessageTextTable();
         setCurrentMessageRun(&run);
     }
@@ -49,7 +49,8 @@ protected:
 
     MsgStore& store() { return run.store; }
     SingleMsgStore* kept(int index) { return store().getKeptMessage(index); }
-    SingleMsgStore* last() {
+    SingleMsgStore* last()
+    {
         SingleMsgStore* message = run.currentMessage;
         EXPECT_NE(message, nullptr);
         return message;
@@ -57,7 +58,8 @@ protected:
     std::string lastText() { return last() ? last()->text.getString() : ""; }
 
     // A location in the document: line, column, span length.
-    static SpecificLocation at(int line, int column, int length = -1) {
+    static SpecificLocation at(int line, int column, int length = -1)
+    {
         SpecificLocation place;
         place.set(column, line, line);
         place.setLength(length);
@@ -67,7 +69,8 @@ protected:
     CatalogRun run;
 };
 
-TEST_F(CatalogTest, TextTableHasTwoEqualLanguages) {
+TEST_F(CatalogTest, TextTableHasTwoEqualLanguages)
+{
     int filled = 0;
     for (int entry = 0; entry < MessageTableSize; ++entry) {
         const char* english = getMessageTableText(entry, 0);
@@ -85,19 +88,18 @@ TEST_F(CatalogTest, TextTableHasTwoEqualLanguages) {
     EXPECT_STREQ(getMessageTableText(MsgTextRelativeWidth), "a relative width in the form i*");
     EXPECT_STREQ(getMessageTableText(MsgTextSeparator),
                  "\n--------------------------------------------------\n");
-    EXPECT_STREQ(getMessageTableText(MsgTextServerSections),
-                 "Number of <%% ... %%> sections: %d\n");
+    EXPECT_STREQ(getMessageTableText(MsgTextServerSections), "Number of <%% ... %%> sections: %d\n");
     EXPECT_STREQ(getMessageTableText(MsgTextHeadingTagWarning),
                  "[Qor] Warning number %d for the tag beginning in line %s:");
-    EXPECT_STREQ(getMessageTableText(MsgTextLogWriteFailedCaption),
-                 "ZEVE Rezevazev: Error Opening Log File");
+    EXPECT_STREQ(getMessageTableText(MsgTextLogWriteFailedCaption), "ZEVE Rezevazev: Error Opening Log File");
 }
 
-TEST_F(CatalogTest, ReportStatisticLabelsAreAligned) {
-    const int labels[] = {MsgTextLinesChecked, MsgTextProgramsRun, MsgTextLinesInDocument,
-                          MsgTextLinesIgnored, MsgTextCharacterEntities, MsgTextTags,
-                          MsgTextClosingTags, MsgTextHtmlComments, MsgTextValidatorComments,
-                          MsgTextMessages, MsgTextErrors};
+TEST_F(CatalogTest, ReportStatisticLabelsAreAligned)
+{
+    const int labels[] = {
+        MsgTextLinesChecked,      MsgTextProgramsRun, MsgTextLinesInDocument, MsgTextLinesIgnored,
+        MsgTextCharacterEntities, MsgTextTags,        MsgTextClosingTags,     MsgTextHtmlComments,
+        MsgTextValidatorComments, MsgTextMessages,    MsgTextErrors};
     for (int label : labels) {
         const char* text = getMessageTableText(label);
         ASSERT_NE(text, nullptr);
@@ -105,7 +107,8 @@ TEST_F(CatalogTest, ReportStatisticLabelsAreAligned) {
     }
 }
 
-TEST_F(CatalogTest, NestingErrorWithItsHint) {
+TEST_F(CatalogTest, NestingErrorWithItsHint)
+{
     run.current = at(1, 9);
     SpecificLocation place = at(1, 8, 4);
     EXPECT_EQ(emitErrorMessage(74, &place, "b", "i", 1), 1);
@@ -125,8 +128,7 @@ TEST_F(CatalogTest, NestingErrorWithItsHint) {
     EXPECT_EQ(hint->runningNumber, 1);
     EXPECT_EQ(hint->location.getLine(), -1);
     EXPECT_EQ(hint->location.getColumn(), -1);
-    EXPECT_EQ(std::string(hint->text.getString()).rfind("You can ignore the nesting errors", 0),
-              0u);
+    EXPECT_EQ(std::string(hint->text.getString()).rfind("You can ignore the nesting errors", 0), 0u);
 
     // The hint is given once per run.
     SpecificLocation later = at(2, 1);
@@ -136,7 +138,8 @@ TEST_F(CatalogTest, NestingErrorWithItsHint) {
     EXPECT_EQ(kept(1)->runningNumber, 2);
 }
 
-TEST_F(CatalogTest, HiddenHintIsTriedAgainEachTime) {
+TEST_F(CatalogTest, HiddenHintIsTriedAgainEachTime)
+{
     run.config.Validator.OutputFlags40 &= ~OutputBits::ShowComments;
     emitErrorMessage(74, nullptr, "b", "i", 1);
     emitErrorMessage(74, nullptr, "b", "i", 1);
@@ -146,7 +149,8 @@ TEST_F(CatalogTest, HiddenHintIsTriedAgainEachTime) {
     EXPECT_EQ(store().getDroppedMessage(1)->runningNumber, 2);
 }
 
-TEST_F(CatalogTest, MessagesOnlyCountedAreNotBuiltPastTheHeldOnes) {
+TEST_F(CatalogTest, MessagesOnlyCountedAreNotBuiltPastTheHeldOnes)
+{
     // Comments hidden: each error 95 brings its hint 207 again, which is counted and dropped;
     // errors past the limit are dropped without being counted.
     run.config.Validator.OutputFlags40 &= ~OutputBits::ShowComments;
@@ -192,7 +196,8 @@ TEST_F(CatalogTest, MessagesOnlyCountedAreNotBuiltPastTheHeldOnes) {
     EXPECT_EQ(store().getDroppedCount(), MsgStore::DroppedMessagesHeld);
 }
 
-TEST_F(CatalogTest, HintOptionOffSuppressesTheHint) {
+TEST_F(CatalogTest, HintOptionOffSuppressesTheHint)
+{
     int bit = -1;
     uint32_t* word = run.config.GetNumberedOptionWord(516, &bit);
     ASSERT_NE(word, nullptr);
@@ -208,14 +213,16 @@ TEST_F(CatalogTest, HintOptionOffSuppressesTheHint) {
     EXPECT_EQ(store().getCommentCount(), 1);
 }
 
-TEST_F(CatalogTest, HintsOfOneMessageComeInOrder) {
+TEST_F(CatalogTest, HintsOfOneMessageComeInOrder)
+{
     emitErrorMessage(300, nullptr, "x", "align", 0);
     ASSERT_EQ(store().getKeptCount(), 3);
     EXPECT_EQ(kept(1)->messageNumber, 218);
     EXPECT_EQ(kept(2)->messageNumber, 219);
 }
 
-TEST_F(CatalogTest, PlacesOfTheCatalogs) {
+TEST_F(CatalogTest, PlacesOfTheCatalogs)
+{
     SpecificLocation given = at(3, 4, 2);
 
     emitErrorMessage(52, &given, nullptr, nullptr, 0);  // given place
@@ -249,7 +256,8 @@ TEST_F(CatalogTest, PlacesOfTheCatalogs) {
     EXPECT_EQ(last()->location.getLine(), 3);
 }
 
-TEST_F(CatalogTest, ArgumentOrderOfTheTexts) {
+TEST_F(CatalogTest, ArgumentOrderOfTheTexts)
+{
     struct Case {
         int number;
         const char* t1;
@@ -259,8 +267,7 @@ TEST_F(CatalogTest, ArgumentOrderOfTheTexts) {
     };
     const Case cases[] = {
         {64, nullptr, nullptr, 50, "Too many attributes! Cannot check past first 49 attributes."},
-        {78, "br", nullptr, 0,
-         "The closing tag for \"br\" was found, but br cannot have an end tag."},
+        {78, "br", nullptr, 0, "The closing tag for \"br\" was found, but br cannot have an end tag."},
         {91, "script", nullptr, 12,
          "Reached the end of the document before finding the closing tag for \"script\" in line "
          "12. All text after this tag was ignored."},
@@ -286,7 +293,8 @@ TEST_F(CatalogTest, ArgumentOrderOfTheTexts) {
     }
 }
 
-TEST_F(CatalogTest, TextsThatDependOnTheRun) {
+TEST_F(CatalogTest, TextsThatDependOnTheRun)
+{
     // Strict comments on (the default) and off.
     emitErrorMessage(53, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(lastText(),
@@ -294,8 +302,7 @@ TEST_F(CatalogTest, TextsThatDependOnTheRun) {
               "'%>'.");
     run.config.Validator.ValidatorFlags40 &= ~ValidatorBits::StrictComments;
     emitErrorMessage(53, nullptr, nullptr, nullptr, 0);
-    EXPECT_EQ(lastText(),
-              "Reached the end of the document before the closing '>', '?>', '##>', or '%>'.");
+    EXPECT_EQ(lastText(), "Reached the end of the document before the closing '>', '?>', '##>', or '%>'.");
 
     const std::string upper =
         "\"P\" contains uppercase characters. All open tags, end tags, and tag attributes must "
@@ -323,8 +330,7 @@ TEST_F(CatalogTest, TextsThatDependOnTheRun) {
               "instead.");
 
     // Note 112 takes the run's prefix symbol when it is defined.
-    const std::string entityText =
-        "An invalid entity was found in the value for the \"href\" attribute.";
+    const std::string entityText = "An invalid entity was found in the value for the \"href\" attribute.";
     emitNote(112, nullptr, "href", nullptr);
     EXPECT_EQ(lastText().rfind(entityText, 0), 0u);
     run.symbols.addSymbol("CheckEntInAttValPrepend", "[3] ", -1, 0);
@@ -333,7 +339,8 @@ TEST_F(CatalogTest, TextsThatDependOnTheRun) {
     EXPECT_EQ(last()->id, 3);
 }
 
-TEST_F(CatalogTest, LongArgumentsStayWithinTheBuffer) {
+TEST_F(CatalogTest, LongArgumentsStayWithinTheBuffer)
+{
     const std::string huge(5000, 'x');
     const std::string fits(MessageTextBufferSize - 1, 'y');
 
@@ -345,8 +352,7 @@ TEST_F(CatalogTest, LongArgumentsStayWithinTheBuffer) {
     emitErrorMessage(86, nullptr, fits.c_str(), nullptr, 0);
     EXPECT_EQ(lastText(), fits);
 
-    const std::string prefix =
-        "The \"a\" tag was found, but it is not valid due to where it is used.";
+    const std::string prefix = "The \"a\" tag was found, but it is not valid due to where it is used.";
     const std::string longTail(2049, 't');
     const std::string tail(2048, 't');
     emitErrorMessage(67, nullptr, "a", longTail.c_str(), 0);
@@ -361,7 +367,8 @@ TEST_F(CatalogTest, LongArgumentsStayWithinTheBuffer) {
     EXPECT_EQ(run.messageText[MessageTextBufferSize - 1], '\0');
 }
 
-TEST_F(CatalogTest, EveryNumberFormatsWithinBounds) {
+TEST_F(CatalogTest, EveryNumberFormatsWithinBounds)
+{
     run.config.Validator.MaximumErrors = 1000000;
     run.config.Validator.MaximumWarnings = 1000000;
     run.docTypeFlags = 0x20;
@@ -379,7 +386,8 @@ TEST_F(CatalogTest, EveryNumberFormatsWithinBounds) {
     }
 }
 
-TEST_F(CatalogTest, UnknownNumbers) {
+TEST_F(CatalogTest, UnknownNumbers)
+{
     SpecificLocation given = at(2, 2);
     EXPECT_EQ(emitErrorMessage(99, &given, "x", "y", 5), 0);
     ASSERT_EQ(store().getKeptCount(), 1);
@@ -390,8 +398,7 @@ TEST_F(CatalogTest, UnknownNumbers) {
     EXPECT_EQ(kept(0)->location.getLine(), 7);  // the current position, not the given place
 
     EXPECT_EQ(emitNote(150, &given, "x", nullptr), 0);
-    EXPECT_EQ(lastText(),
-              "Internal error for warning number 150. No case statement for error number.");
+    EXPECT_EQ(lastText(), "Internal error for warning number 150. No case statement for error number.");
     EXPECT_EQ(last()->severity, SeverityPlaceError);
     EXPECT_EQ(last()->messageNumber, 150);
     EXPECT_EQ(store().getErrorCount(), 2);
@@ -402,7 +409,8 @@ TEST_F(CatalogTest, UnknownNumbers) {
     EXPECT_EQ(store().getCommentCount(), 0);
 }
 
-TEST_F(CatalogTest, OncePerNameNotes) {
+TEST_F(CatalogTest, OncePerNameNotes)
+{
     EXPECT_EQ(emitNote(100, nullptr, "Blink", nullptr), 1);
     EXPECT_EQ(emitNote(100, nullptr, "Blink", nullptr), 0);
     EXPECT_EQ(store().getWarningCount(), 1);
@@ -419,7 +427,8 @@ TEST_F(CatalogTest, OncePerNameNotes) {
     EXPECT_EQ(store().getWarningCount(), 7);
 }
 
-TEST_F(CatalogTest, RunningNumbersFollowTheCounts) {
+TEST_F(CatalogTest, RunningNumbersFollowTheCounts)
+{
     run.config.Validator.MaximumErrors = 2;
     for (int i = 0; i < 3; ++i) emitErrorMessage(88, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(store().getDroppedMessage(0)->runningNumber, 3);
@@ -432,7 +441,8 @@ TEST_F(CatalogTest, RunningNumbersFollowTheCounts) {
     EXPECT_EQ(last()->runningNumber, 2);
 }
 
-TEST_F(CatalogTest, ExemptNotesPassTheWarningLimit) {
+TEST_F(CatalogTest, ExemptNotesPassTheWarningLimit)
+{
     run.config.Validator.MaximumWarnings = 1;
     emitNote(109, nullptr, nullptr, nullptr);
     emitNote(109, nullptr, nullptr, nullptr);
@@ -443,7 +453,8 @@ TEST_F(CatalogTest, ExemptNotesPassTheWarningLimit) {
     EXPECT_EQ(last()->flags & MessageFlagExempt, MessageFlagExempt);
 }
 
-TEST_F(CatalogTest, HintsWithTheCallersText) {
+TEST_F(CatalogTest, HintsWithTheCallersText)
+{
     emitHintMessage(226, "1 error, 0 warnings, 0 messages, 1 comment.");
     emitHintMessage(226, "again");
     EXPECT_EQ(store().getCommentCount(), 2);
@@ -459,7 +470,8 @@ TEST_F(CatalogTest, HintsWithTheCallersText) {
     EXPECT_EQ(store().getCommentCount(), 3);
 }
 
-TEST_F(CatalogTest, DatabaseMessages) {
+TEST_F(CatalogTest, DatabaseMessages)
+{
     std::strcpy(run.messageText, "{ ENGLISH : 'Use alt text' FRENCH : 'Texte' }");
     EXPECT_EQ(emitDatabaseMessage(), 1);
     ASSERT_EQ(store().getKeptCount(), 1);
@@ -472,7 +484,8 @@ TEST_F(CatalogTest, DatabaseMessages) {
     EXPECT_EQ(store().getMessageCount(), 1);
 }
 
-TEST_F(CatalogTest, WithoutARunNothingHappens) {
+TEST_F(CatalogTest, WithoutARunNothingHappens)
+{
     setCurrentMessageRun(nullptr);
     EXPECT_EQ(emitErrorMessage(52, nullptr, nullptr, nullptr, 0), 0);
     EXPECT_EQ(emitNote(61, nullptr, nullptr, nullptr), 0);

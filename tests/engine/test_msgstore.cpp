@@ -31,8 +31,9 @@ protected:
     void SetUp() override { store.setRun(&run); }
 
     // A message at line/column with the given severity; column < 1 leaves it unset.
-    SingleMsgStore* make(int severity, int line, int column = -1, int number = 1,
-                         int runningNumber = 1, const char* text = "text") {
+    SingleMsgStore* make(int severity, int line, int column = -1, int number = 1, int runningNumber = 1,
+                         const char* text = "text")
+    {
         SingleMsgStore* message = new SingleMsgStore();
         SpecificLocation place;
         place.setLines(line, line);
@@ -41,10 +42,12 @@ protected:
         return message;
     }
     int add(int severity, int line, int column = -1, int number = 1, int runningNumber = 1,
-            const char* text = "text") {
+            const char* text = "text")
+    {
         return store.add(make(severity, line, column, number, runningNumber, text));
     }
-    std::vector<std::string> keptTexts() const {
+    std::vector<std::string> keptTexts() const
+    {
         std::vector<std::string> texts;
         for (int i = 1; i <= store.getKeptCount(); ++i) texts.push_back(store.getMessageText(i));
         return texts;
@@ -54,7 +57,8 @@ protected:
     MsgStore store;
 };
 
-TEST_F(MsgStoreTest, NewMessageIsUnset) {
+TEST_F(MsgStoreTest, NewMessageIsUnset)
+{
     SingleMsgStore message;
     EXPECT_EQ(message.severity, SeverityUnset);
     EXPECT_EQ(message.runningNumber, -1);
@@ -69,7 +73,8 @@ TEST_F(MsgStoreTest, NewMessageIsUnset) {
     EXPECT_STREQ(message.text.getString(), "");
 }
 
-TEST_F(MsgStoreTest, FillCopiesLocationWithoutSourceId) {
+TEST_F(MsgStoreTest, FillCopiesLocationWithoutSourceId)
+{
     SpecificLocation place;
     place.setSourceId(7);
     place.set(4, 9, 10);
@@ -92,21 +97,17 @@ TEST_F(MsgStoreTest, FillCopiesLocationWithoutSourceId) {
     EXPECT_STREQ(message.secondText.getString(), "");
 }
 
-TEST_F(MsgStoreTest, BracketedIdsAtTheStartOfTheText) {
+TEST_F(MsgStoreTest, BracketedIdsAtTheStartOfTheText)
+{
     struct Case {
         const char* text;
         int id;
         int secondId;
     };
     const Case cases[] = {
-        {"[12] [7] text", 12, 7},
-        {"[12]  [7] text", 12, -1},
-        {"[12]\t[7]", 12, 7},
-        {"[x] text", 0, -1},
-        {"[] [5]", 0, 5},
-        {"[99999999999999] x", 2147483647, -1},
-        {"no brackets [3]", -1, -1},
-        {"[4] text [5]", 4, -1},
+        {"[12] [7] text", 12, 7},    {"[12]  [7] text", 12, -1}, {"[12]\t[7]", 12, 7},
+        {"[x] text", 0, -1},         {"[] [5]", 0, 5},           {"[99999999999999] x", 2147483647, -1},
+        {"no brackets [3]", -1, -1}, {"[4] text [5]", 4, -1},
     };
     for (const Case& c : cases) {
         SingleMsgStore message;
@@ -118,7 +119,8 @@ TEST_F(MsgStoreTest, BracketedIdsAtTheStartOfTheText) {
     }
 }
 
-TEST_F(MsgStoreTest, PickLanguageText) {
+TEST_F(MsgStoreTest, PickLanguageText)
+{
     const char* both = "{ ENGLISH : 'Hello' FRENCH : 'Bonjour' }";
     const char* englishOnly = "{ENGLISH: \"Hello there\"}";
     struct Case {
@@ -151,17 +153,17 @@ TEST_F(MsgStoreTest, PickLanguageText) {
     EXPECT_STREQ(message.text.getString(), "Hello");
 }
 
-TEST_F(MsgStoreTest, SetKindKeepsPlaceOrTag) {
+TEST_F(MsgStoreTest, SetKindKeepsPlaceOrTag)
+{
     struct Case {
         int from;
         int kind;
         int to;
     };
     const Case cases[] = {
-        {3, SetKindError, 0},   {4, SetKindError, 1},   {0, SetKindError, 0},
-        {1, SetKindError, 1},   {5, SetKindError, 0},   {255, SetKindError, 0},
-        {0, SetKindWarning, 3}, {1, SetKindWarning, 4}, {3, SetKindWarning, 3},
-        {4, SetKindWarning, 4}, {6, SetKindWarning, 3}, {0, SetKindMessage, 6},
+        {3, SetKindError, 0},   {4, SetKindError, 1},   {0, SetKindError, 0},   {1, SetKindError, 1},
+        {5, SetKindError, 0},   {255, SetKindError, 0}, {0, SetKindWarning, 3}, {1, SetKindWarning, 4},
+        {3, SetKindWarning, 3}, {4, SetKindWarning, 4}, {6, SetKindWarning, 3}, {0, SetKindMessage, 6},
         {3, SetKindComment, 5},
     };
     for (const Case& c : cases) {
@@ -176,7 +178,8 @@ TEST_F(MsgStoreTest, SetKindKeepsPlaceOrTag) {
     EXPECT_EQ(message.severity, 3);
 }
 
-TEST_F(MsgStoreTest, KindsAndIntegerSelectors) {
+TEST_F(MsgStoreTest, KindsAndIntegerSelectors)
+{
     const int kinds[] = {1, 1, 1, 2, 2, 3, 4, -1};
     const int severities[] = {0, 1, 2, 3, 4, 5, 6, 255};
     for (int i = 0; i < 8; ++i) {
@@ -193,7 +196,8 @@ TEST_F(MsgStoreTest, KindsAndIntegerSelectors) {
     EXPECT_EQ(message.getInteger(-1), -1);
 }
 
-TEST_F(MsgStoreTest, WithoutRunNothingIsTaken) {
+TEST_F(MsgStoreTest, WithoutRunNothingIsTaken)
+{
     MsgStore lonely;
     SingleMsgStore* message = make(SeverityPlaceError, 1);
     EXPECT_EQ(lonely.add(message), 0);
@@ -204,7 +208,8 @@ TEST_F(MsgStoreTest, WithoutRunNothingIsTaken) {
     EXPECT_EQ(store.add(nullptr), 0);
 }
 
-TEST_F(MsgStoreTest, ErrorLimitDropsButTerminatingMessagesPass) {
+TEST_F(MsgStoreTest, ErrorLimitDropsButTerminatingMessagesPass)
+{
     ASSERT_EQ(run.config.Validator.MaximumErrors, 20);
     for (int i = 1; i <= 20; ++i) ASSERT_EQ(add(SeverityPlaceError, i), 1);
     EXPECT_EQ(store.isErrorLimitReached(), 0);
@@ -233,7 +238,8 @@ TEST_F(MsgStoreTest, ErrorLimitDropsButTerminatingMessagesPass) {
     EXPECT_EQ(exempt->owner, &store);
 }
 
-TEST_F(MsgStoreTest, WarningLimitAndExemptWarnings) {
+TEST_F(MsgStoreTest, WarningLimitAndExemptWarnings)
+{
     run.config.Validator.MaximumWarnings = 2;
     add(SeverityPlaceWarning, 1);
     add(SeverityTagWarning, 2);
@@ -250,7 +256,8 @@ TEST_F(MsgStoreTest, WarningLimitAndExemptWarnings) {
     EXPECT_EQ(store.getDroppedCount(), 1);
 }
 
-TEST_F(MsgStoreTest, HiddenWarningsAreNeitherCountedNorLimited) {
+TEST_F(MsgStoreTest, HiddenWarningsAreNeitherCountedNorLimited)
+{
     run.config.Validator.OutputFlags40 &= ~OutputBits::ShowWarnings;
     run.config.Validator.MaximumWarnings = 1;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(add(SeverityPlaceWarning, i + 1), 1);
@@ -262,7 +269,8 @@ TEST_F(MsgStoreTest, HiddenWarningsAreNeitherCountedNorLimited) {
     EXPECT_EQ(store.getFirstWarningLine(), 0);
 }
 
-TEST_F(MsgStoreTest, WarningsBecomeErrorsAgainstTheErrorLimit) {
+TEST_F(MsgStoreTest, WarningsBecomeErrorsAgainstTheErrorLimit)
+{
     run.config.Validator.ValidatorFlags250 |= Validator250Bits::ChangeWarningsToErrors;
     run.config.Validator.MaximumErrors = 1;
     SingleMsgStore* warning = make(SeverityTagWarning, 3);
@@ -277,7 +285,8 @@ TEST_F(MsgStoreTest, WarningsBecomeErrorsAgainstTheErrorLimit) {
     EXPECT_EQ(store.getMessageKind(1), MessageKindError);
 }
 
-TEST_F(MsgStoreTest, CommentsAreCountedEvenWhenHidden) {
+TEST_F(MsgStoreTest, CommentsAreCountedEvenWhenHidden)
+{
     run.config.Validator.OutputFlags40 &= ~OutputBits::ShowComments;
     add(SeverityComment, -1);
     add(SeverityComment, -1);
@@ -286,7 +295,8 @@ TEST_F(MsgStoreTest, CommentsAreCountedEvenWhenHidden) {
     EXPECT_EQ(store.getDroppedCount(), 2);
 }
 
-TEST_F(MsgStoreTest, DroppedMessagesPastTheHeldOnesAreOnlyCounted) {
+TEST_F(MsgStoreTest, DroppedMessagesPastTheHeldOnesAreOnlyCounted)
+{
     run.config.Validator.MaximumErrors = 2;
     const int held = MsgStore::DroppedMessagesHeld;
     for (int i = 1; i <= 2 + held; ++i) ASSERT_EQ(add(SeverityPlaceError, i, -1, 52), 1);
@@ -318,7 +328,8 @@ TEST_F(MsgStoreTest, DroppedMessagesPastTheHeldOnesAreOnlyCounted) {
 
 // A message that is only counted need not be built: asking first and adding only when the
 // store says no gives the very same store as adding every message.
-TEST_F(MsgStoreTest, UnbuiltMessagesCountAsAddedOnes) {
+TEST_F(MsgStoreTest, UnbuiltMessagesCountAsAddedOnes)
+{
     struct Options {
         int maximumErrors;
         int maximumWarnings;
@@ -331,7 +342,7 @@ TEST_F(MsgStoreTest, UnbuiltMessagesCountAsAddedOnes) {
         {2, 1000, OutputBits::ShowComments, true},
     };
     const int severities[] = {SeverityPlaceError, SeverityTagError, SeverityPlaceWarning,
-                              SeverityTagWarning, SeverityComment, SeverityMessage};
+                              SeverityTagWarning, SeverityComment,  SeverityMessage};
     for (const Options& o : optionSets) {
         OptionsOnlyRun addingRun, askingRun;
         for (OptionsOnlyRun* r : {&addingRun, &askingRun}) {
@@ -389,7 +400,8 @@ TEST_F(MsgStoreTest, UnbuiltMessagesCountAsAddedOnes) {
     EXPECT_EQ(lonely.dropsUnbuilt(SeverityPlaceError, 52, 0), 0);
 }
 
-TEST_F(MsgStoreTest, DatabaseMessagesFollowTheirOption) {
+TEST_F(MsgStoreTest, DatabaseMessagesFollowTheirOption)
+{
     add(SeverityMessage, 2);
     EXPECT_EQ(store.getMessageCount(), 1);
     run.config.Validator.OutputFlags40 &= ~OutputBits::ShowMessages;
@@ -399,7 +411,8 @@ TEST_F(MsgStoreTest, DatabaseMessagesFollowTheirOption) {
     EXPECT_EQ(store.getDroppedCount(), 1);
 }
 
-TEST_F(MsgStoreTest, SortOrder) {
+TEST_F(MsgStoreTest, SortOrder)
+{
     add(SeverityComment, -1, -1, 200, 2, "comment 2");
     add(SeverityMessage, 5, 1, -1, 1, "database line 5");
     add(SeverityPlaceError, 5, 0, 1, 1, "error 5:-");
@@ -409,13 +422,14 @@ TEST_F(MsgStoreTest, SortOrder) {
     add(SeverityPlaceError, -1, -1, 1, 3, "error no line");
     add(SeverityTagError, 9, -1, 1, 4, "error 9");
     const std::vector<std::string> expected = {
-        "error no line", "warning 2:9", "error 5:3", "error 5:-",
-        "database line 5", "error 9", "comment 1", "comment 2",
+        "error no line",   "warning 2:9", "error 5:3", "error 5:-",
+        "database line 5", "error 9",     "comment 1", "comment 2",
     };
     EXPECT_EQ(keptTexts(), expected);
 }
 
-TEST_F(MsgStoreTest, FirstErrorAndWarningLines) {
+TEST_F(MsgStoreTest, FirstErrorAndWarningLines)
+{
     add(SeverityPlaceError, 8);
     add(SeverityPlaceError, -1);  // a message without a line does not hide the first one
     add(SeverityPlaceError, 4);
@@ -426,7 +440,8 @@ TEST_F(MsgStoreTest, FirstErrorAndWarningLines) {
     EXPECT_EQ(store.getFirstWarningLine(), 10);
 }
 
-TEST_F(MsgStoreTest, LookupsByNumberAndName) {
+TEST_F(MsgStoreTest, LookupsByNumberAndName)
+{
     SingleMsgStore* warning = make(SeverityTagWarning, 1, -1, 100);
     warning->name.setString("Blink");
     store.add(warning);
@@ -443,7 +458,8 @@ TEST_F(MsgStoreTest, LookupsByNumberAndName) {
     EXPECT_EQ(store.hasNamedWarning(100, nullptr, 1), 0);
 }
 
-TEST_F(MsgStoreTest, IndexedGetters) {
+TEST_F(MsgStoreTest, IndexedGetters)
+{
     SingleMsgStore* message = new SingleMsgStore();
     SpecificLocation place;
     place.set(7, 3, 3);
@@ -484,13 +500,15 @@ TEST_F(MsgStoreTest, IndexedGetters) {
     EXPECT_EQ(store.getKeptMessage(0)->location.getSecondLine(), 40);
 }
 
-TEST_F(MsgStoreTest, MessageOfNoKnownKind) {
+TEST_F(MsgStoreTest, MessageOfNoKnownKind)
+{
     add(SeverityUnset, 1);
     ASSERT_EQ(store.getKeptCount(), 1);
     EXPECT_EQ(store.getMessageKind(1), -2);
 }
 
-TEST_F(MsgStoreTest, ResetEmptiesEverything) {
+TEST_F(MsgStoreTest, ResetEmptiesEverything)
+{
     run.config.Validator.MaximumErrors = 1;
     add(SeverityPlaceError, 1);
     add(SeverityPlaceError, 2);

@@ -26,8 +26,7 @@ protected:
     {
         std::vector<Placed> out;
         for (const Placed& m : placed())
-            if (m.number == number)
-                out.push_back(m);
+            if (m.number == number) out.push_back(m);
         return out;
     }
 
@@ -77,11 +76,9 @@ TEST_F(NestingTest, ContainerBelowManyOpenElements)
     config->Validator.MaximumErrors = 1000000;
     for (const int depth : {10, 100}) {
         std::string line = "<body><p>";
-        for (int k = 0; k < depth; ++k)
-            line += "<i>";
+        for (int k = 0; k < depth; ++k) line += "<i>";
         line += "<a href=\"x\">";
-        for (int k = 0; k < depth; ++k)
-            line += "<b>";
+        for (int k = 0; k < depth; ++k) line += "<b>";
         line += "<a href=\"y\">";
         ASSERT_EQ(validate({line + "</body>"}), 0);
         const int column = 23 + depth * 6;
@@ -102,14 +99,14 @@ TEST_F(NestingTest, RepeatedTagsAreCheckedAlike)
 {
     // A line that leaves open what it found open, three times: each time its tags give the
     // same messages at the same columns, under the options that change the end-tag rules.
-    const std::string line = "<p>a</p><p/><br><br/><ul><li>x<li>y</ul><script>if (a<b) x</script>"
-                             "<script/><a href=\"q\">z</a><a href=\"r\"><a href=\"s\">t</a></a>";
-    for (const uint32_t bits : {0u, ValidatorBits::XMLCompatibility | ValidatorBits::RequireQuickClose,
-                                ValidatorBits::RequireOptionalClosingTags,
-                                ValidatorBits::TagRangeAlwaysValid}) {
+    const std::string line =
+        "<p>a</p><p/><br><br/><ul><li>x<li>y</ul><script>if (a<b) x</script>"
+        "<script/><a href=\"q\">z</a><a href=\"r\"><a href=\"s\">t</a></a>";
+    for (const uint32_t bits :
+         {0u, ValidatorBits::XMLCompatibility | ValidatorBits::RequireQuickClose,
+          ValidatorBits::RequireOptionalClosingTags, ValidatorBits::TagRangeAlwaysValid}) {
         validatorBits(ValidatorBits::XMLCompatibility | ValidatorBits::RequireQuickClose |
-                          ValidatorBits::RequireOptionalClosingTags |
-                          ValidatorBits::TagRangeAlwaysValid,
+                          ValidatorBits::RequireOptionalClosingTags | ValidatorBits::TagRangeAlwaysValid,
                       false);
         validatorBits(bits, true);
         config->Validator.MaximumErrors = 1000000;
@@ -131,8 +128,9 @@ TEST_F(NestingTest, NamesOfEveryLengthRepeated)
     tag("optgroup", 0, {tag("select", 0, {form})});
     tag("address", 0, {body});
     addToList(p, 0, {blockquote});
-    const std::string line = "<blockquote><p>q</p></blockquote><caption>c</caption><b>x</b>"
-                             "<optgroup></optgroup><address>a</address><li>i";
+    const std::string line =
+        "<blockquote><p>q</p></blockquote><caption>c</caption><b>x</b>"
+        "<optgroup></optgroup><address>a</address><li>i";
     config->Validator.MaximumErrors = 1000000;
     ASSERT_EQ(validate({"<body>", line, line, line, "</body>"}), 0);
     const auto byLine = messagesOfLines234();

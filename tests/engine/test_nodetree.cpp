@@ -15,27 +15,26 @@
 namespace {
 
 // A FileStore holding the text, split at line feeds.
-void fill(FileStore &store, const std::string &text)
+void fill(FileStore& store, const std::string& text)
 {
     store.clear();
     store.addLine(text.c_str(), 4);
 }
 
-std::string contentOf(const TolvNodeClass *node)
+std::string contentOf(const TolvNodeClass* node)
 {
     StrStore out;
     node->getContentText(out);
     return out.getString();
 }
 
-std::string written(const TolvNodeClass &node)
+std::string written(const TolvNodeClass& node)
 {
     FileStore out;
     node.writeTree(&out);
     std::string text;
     for (int i = 0; i < out.getNumberOfLines(); ++i) {
-        if (i)
-            text += "\n";
+        if (i) text += "\n";
         text += out.getLineText(i);
     }
     return text;
@@ -73,7 +72,7 @@ TEST(NodeTree, ContentOnOneLineAndOverSeveralLines)
     TolvNodeClass lines;
     ASSERT_EQ(lines.LoadNodeTree(&text, 1), 0);
     ASSERT_EQ(lines.getChildCount(), 1);
-    const TolvNodeClass *child = lines.getChild(0);
+    const TolvNodeClass* child = lines.getChild(0);
     EXPECT_EQ(child->getKind(), TolvNodeClass::KindLines);
     ASSERT_EQ(child->getContentLines()->getNumberOfLines(), 3);
     EXPECT_EQ(contentOf(child), "\r\nfirst <b> &\r\nsecond\r\n");
@@ -95,14 +94,14 @@ TEST(NodeTree, AttributeValuesAndSkippedTokens)
 TEST(NodeTree, ClosingTagErrors)
 {
     struct Case {
-        const char *text;
+        const char* text;
         int number;
-        const char *message;
+        const char* message;
     } cases[] = {
         {"<a>x</b>", 2002071602, "closing tag for \"a\" not found where expected, instead found \"b\""},
         {"<a>x</a x>", 2002071603, "'>' for closing tag not found where expected"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         FileStore text;
         fill(text, c.text);
@@ -122,8 +121,8 @@ TEST(NodeTree, ClosingTagErrors)
 
 TEST(NodeTree, TruncatedTextFailsInsteadOfLooping)
 {
-    const char *texts[] = {"<a><b>text", "<a>", "<a x=\"1\"", "<a x=", "<", "<a>text</a", "<a>text</"};
-    for (const char *t : texts) {
+    const char* texts[] = {"<a><b>text", "<a>", "<a x=\"1\"", "<a x=", "<", "<a>text</a", "<a>text</"};
+    for (const char* t : texts) {
         SCOPED_TRACE(t);
         FileStore text;
         fill(text, t);
@@ -146,8 +145,7 @@ TEST(NodeTree, TruncatedTextFailsInsteadOfLooping)
 TEST(NodeTree, DeepNestingIsRefused)
 {
     std::string deep;
-    for (int i = 0; i < 5000; ++i)
-        deep += "<a>";
+    for (int i = 0; i < 5000; ++i) deep += "<a>";
     FileStore text;
     fill(text, deep);
     TolvNodeClass node;
@@ -159,13 +157,13 @@ TEST(NodeTree, BuildWriteAndReadBack)
     TolvNodeClass root;
     root.addAttribute("root", nullptr, 1);
     root.addIntAttribute("n", 42, 0);
-    TolvNodeClass *empty = new TolvNodeClass;
+    TolvNodeClass* empty = new TolvNodeClass;
     empty->addIntAttribute("empty", 7, 1);
     empty->addAttribute("q", "say \"a<b\" & go", 0);
     root.addChild(empty);
-    TolvNodeClass *withText = new TolvNodeClass;
+    TolvNodeClass* withText = new TolvNodeClass;
     withText->addAttribute("p", nullptr, 1);
-    TolvNodeClass *content = new TolvNodeClass;
+    TolvNodeClass* content = new TolvNodeClass;
     EXPECT_EQ(content->setContentText("if a < b & c\r\nthen\nend", 2), 0);
     EXPECT_EQ(content->setContentText("ignored", 1), 0);
     withText->addChild(content);
@@ -197,7 +195,8 @@ TEST(NodeTree, BuildWriteAndReadBack)
 
 class ProgramExchange : public ::testing::Test {
 protected:
-    ProgramExchange() : errors(0), db(CompareAttributeIdOrder, &errors), other(CompareAttributeIdOrder, &errors)
+    ProgramExchange()
+        : errors(0), db(CompareAttributeIdOrder, &errors), other(CompareAttributeIdOrder, &errors)
     {
         SetCurrentCfgStore(&db);
         db.AddBuiltInEntries();
@@ -243,9 +242,12 @@ TEST_F(ProgramExchange, ExportedFileLayout)
     EXPECT_EQ(readFile(path),
               "<qorprograms><program type=\"TAGNAME\" name=\"p\" id=\"" + id +
                   "\" category=\"HTML &amp; co\">if x &lt; 3 &amp; y\r\n"
-                  "then go</program><program type=\"TAGATT\" name=\"href\" id=\"" + hrefId +
+                  "then go</program><program type=\"TAGATT\" name=\"href\" id=\"" +
+                  hrefId +
                   "\" category=\"HTML &amp; co\">check</program><program type=\"TAGNAMECLOSE\" "
-                  "name=\"div\" id=\"" + divId + "\" category=\"HTML &amp; co\">close\r\n"
+                  "name=\"div\" id=\"" +
+                  divId +
+                  "\" category=\"HTML &amp; co\">close\r\n"
                   "</program><program type=\"ENDVALIDATION\">the end</program>"
                   "<program type=\"STARTVALIDATION\">the start</program></qorprograms>\r\n");
 }
@@ -313,12 +315,14 @@ TEST_F(ProgramExchange, BadFilesImportWhatWasRead)
     EXPECT_STREQ(other.GetText(CfgTableTagNames, CfgById, div, 2), "");
 
     // An unknown type or a missing id ends the import.
-    writeFile(path, "<qorprograms><program type=\"OTHER\" id=\"1\">x</program>"
-                    "<program type=\"STARTVALIDATION\">s</program></qorprograms>");
+    writeFile(path,
+              "<qorprograms><program type=\"OTHER\" id=\"1\">x</program>"
+              "<program type=\"STARTVALIDATION\">s</program></qorprograms>");
     EXPECT_EQ(other.ImportProgramsFrom(path.c_str()), 0);
     EXPECT_STREQ(other.GetHeaderText(3), "");
-    writeFile(path, "<qorprograms><program type=\"TAGATT\">x</program>"
-                    "<program type=\"STARTVALIDATION\">s</program></qorprograms>");
+    writeFile(path,
+              "<qorprograms><program type=\"TAGATT\">x</program>"
+              "<program type=\"STARTVALIDATION\">s</program></qorprograms>");
     EXPECT_EQ(other.ImportProgramsFrom(path.c_str()), 0);
     EXPECT_STREQ(other.GetHeaderText(3), "");
 }

@@ -28,14 +28,16 @@ using Lines = std::vector<std::string>;
 
 class ReportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         buildMessageTextTable();
         job.inputName = "doc.htm";
         setValidationHost(&host);
         SYSTEMTIME now{2024, 3, 2, 5, 14, 7, 9, 0};
         ASSERT_TRUE(qor::platform::setTestNowLocal(now));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         run.reset();
         setCurrentRun(nullptr);
         setValidationHost(nullptr);
@@ -43,7 +45,8 @@ protected:
     }
 
     // Starts a run over the document; options are taken from `config` at this point.
-    void start(const Lines& document) {
+    void start(const Lines& document)
+    {
         for (const auto& line : document) job.document.addLine(line.c_str(), 0);
         run = std::make_unique<ValidateArgsClass>();
         run->config = &config;
@@ -56,8 +59,8 @@ protected:
     }
     MsgStore& messages() { return *result.messages; }
     // Adds a message as the catalogs would; keeps it or drops it by the run's options.
-    SingleMsgStore* add(int severity, int line, int column, int length, const char* text,
-                        int running = 1) {
+    SingleMsgStore* add(int severity, int line, int column, int length, const char* text, int running = 1)
+    {
         SpecificLocation at;
         at.set(column, line, line);
         at.setLength(length);
@@ -67,12 +70,14 @@ protected:
         return m;
     }
     Lines report() { return lines(result.firstText); }
-    static Lines lines(const FileStore& text) {
+    static Lines lines(const FileStore& text)
+    {
         Lines out;
         for (int i = 0; i < text.getNumberOfLines(); ++i) out.push_back(text.getLineText(i));
         return out;
     }
-    static Lines tail(const Lines& all, size_t from) {
+    static Lines tail(const Lines& all, size_t from)
+    {
         return from <= all.size() ? Lines(all.begin() + long(from), all.end()) : Lines();
     }
     std::string dashes = std::string(50, '-');
@@ -86,7 +91,8 @@ protected:
 
 // ---- Pieces -------------------------------------------------------------------------------
 
-TEST(ReportWrapTest, BreaksAtBlanksOrHardAtTheWidth) {
+TEST(ReportWrapTest, BreaksAtBlanksOrHardAtTheWidth)
+{
     struct Case {
         const char* text;
         int width;
@@ -114,7 +120,8 @@ TEST(ReportWrapTest, BreaksAtBlanksOrHardAtTheWidth) {
     EXPECT_EQ(target.getNumberOfLines(), 0);
 }
 
-TEST(ReportSeparatorTest, IsAnEmptyLineAndFiftyDashes) {
+TEST(ReportSeparatorTest, IsAnEmptyLineAndFiftyDashes)
+{
     FileStore target;
     EXPECT_STREQ(getSeparatorText(), ("\n" + std::string(50, '-') + "\n").c_str());
     EXPECT_EQ(writeSeparator(&target), 1);
@@ -124,13 +131,13 @@ TEST(ReportSeparatorTest, IsAnEmptyLineAndFiftyDashes) {
     EXPECT_EQ(writeSeparator(nullptr), 0);
 }
 
-TEST_F(ReportTest, NumberedLinesShowTabsAsBlanksAndRefuseBadRanges) {
+TEST_F(ReportTest, NumberedLinesShowTabsAsBlanksAndRefuseBadRanges)
+{
     start({"a\tb", "two", "three"});
     struct Range {
         int from, to, valid;
     } ranges[] = {{1, 3, 1}, {2, 2, 1}, {0, 1, 0}, {2, 1, 0}, {3, 4, 0}, {-1, -1, 0}};
-    for (const auto& r : ranges)
-        EXPECT_EQ(isValidLineRange(r.from, r.to), r.valid) << r.from << ".." << r.to;
+    for (const auto& r : ranges) EXPECT_EQ(isValidLineRange(r.from, r.to), r.valid) << r.from << ".." << r.to;
 
     FileStore target;
     EXPECT_EQ(writeNumberedLines(&target, 3, 4), 0);
@@ -146,11 +153,12 @@ TEST_F(ReportTest, NumberedLinesShowTabsAsBlanksAndRefuseBadRanges) {
         job.document.addLine(line.c_str(), 0);
     FileStore more;
     EXPECT_EQ(writeNumberedLines(&more, 4, 7), 1);
-    EXPECT_EQ(lines(more), (Lines{"", "   4:   x ", "   5:  " + std::string(300, 'x') + " ",
-                                  "   6: ", "   7: y"}));
+    EXPECT_EQ(lines(more),
+              (Lines{"", "   4:   x ", "   5:  " + std::string(300, 'x') + " ", "   6: ", "   7: y"}));
 }
 
-TEST_F(ReportTest, NumberedLinesWrittenIntoDirectlyAreCutAsAnyAddedText) {
+TEST_F(ReportTest, NumberedLinesWrittenIntoDirectlyAreCutAsAnyAddedText)
+{
     // A document line given a line end, or a CR at its end, by a direct write is added to the
     // report the general way: cut at the line end, its final CR dropped; a CR inside stays.
     start({"a-b", "xy", "p-q", "plain"});
@@ -162,7 +170,8 @@ TEST_F(ReportTest, NumberedLinesWrittenIntoDirectlyAreCutAsAnyAddedText) {
     EXPECT_EQ(lines(target), (Lines{"", "   1: a", "b", "   2: x", "   3: p\rq", "   4: plain"}));
 }
 
-TEST_F(ReportTest, WriteMessageRefusesWhatItCannotWrite) {
+TEST_F(ReportTest, WriteMessageRefusesWhatItCannotWrite)
+{
     start({"x"});
     SingleMsgStore* kept = add(SeverityPlaceError, 1, 1, 1, "Bad.");
     FileStore target;
@@ -184,7 +193,8 @@ TEST_F(ReportTest, WriteMessageRefusesWhatItCannotWrite) {
     for (int n : messages().reportNumbers) EXPECT_EQ(n, 0);
 }
 
-TEST_F(ReportTest, ReadableHeadingsByClassAndPlace) {
+TEST_F(ReportTest, ReadableHeadingsByClassAndPlace)
+{
     start({"one", "two", "three"});
     struct Case {
         int severity, line, column;
@@ -214,23 +224,31 @@ TEST_F(ReportTest, ReadableHeadingsByClassAndPlace) {
     EXPECT_EQ(writeMessage(&unset, &target, MessageFormReadable, 60, 0), 0);
 }
 
-TEST_F(ReportTest, KeyValueMessagesCarryTheirRunningNumberAndPlace) {
+TEST_F(ReportTest, KeyValueMessagesCarryTheirRunningNumberAndPlace)
+{
     start({"one"});
     struct Case {
         int severity, line, column, length;
         Lines expected;
     } cases[] = {
-        {SeverityTagError, 3, 5, 2,
-         {"MESSAGETYPE=ERROR", "MESSAGENUMBER=12", "LINENUMBER=3", "CHARLOCATION=5",
-          "CHARLOCATIONLENGTH=2", "MESSAGE=Text."}},
-        {SeverityPlaceWarning, 4, -1, 3,
-         {"MESSAGETYPE=WARNING", "MESSAGENUMBER=12", "LINENUMBER=4", "MESSAGE=Text."}},
-        {SeverityTagWarning, 4, 1, 0,
-         {"MESSAGETYPE=WARNING", "MESSAGENUMBER=12", "LINENUMBER=4", "CHARLOCATION=1",
+        {SeverityTagError,
+         3,
+         5,
+         2,
+         {"MESSAGETYPE=ERROR", "MESSAGENUMBER=12", "LINENUMBER=3", "CHARLOCATION=5", "CHARLOCATIONLENGTH=2",
           "MESSAGE=Text."}},
+        {SeverityPlaceWarning,
+         4,
+         -1,
+         3,
+         {"MESSAGETYPE=WARNING", "MESSAGENUMBER=12", "LINENUMBER=4", "MESSAGE=Text."}},
+        {SeverityTagWarning,
+         4,
+         1,
+         0,
+         {"MESSAGETYPE=WARNING", "MESSAGENUMBER=12", "LINENUMBER=4", "CHARLOCATION=1", "MESSAGE=Text."}},
         {SeverityComment, 2, 3, 1, {"MESSAGETYPE=COMMENT", "MESSAGENUMBER=12", "MESSAGE=Text."}},
-        {SeverityMessage, -1, -1, -1,
-         {"MESSAGETYPE=MESSAGE", "MESSAGENUMBER=12", "MESSAGE=Text."}},
+        {SeverityMessage, -1, -1, -1, {"MESSAGETYPE=MESSAGE", "MESSAGENUMBER=12", "MESSAGE=Text."}},
     };
     for (const auto& c : cases) {
         SingleMsgStore m(&messages());
@@ -246,7 +264,8 @@ TEST_F(ReportTest, KeyValueMessagesCarryTheirRunningNumberAndPlace) {
 
 // ---- The whole report ---------------------------------------------------------------------
 
-TEST_F(ReportTest, KeyValueReportOfACleanDocument) {
+TEST_F(ReportTest, KeyValueReportOfACleanDocument)
+{
     job.flags = JobFlagKeyValueReport;
     job.inputName = "/nonexistent/page.htm";
     start({"<p>", "x", "</p>"});
@@ -287,7 +306,8 @@ TEST_F(ReportTest, KeyValueReportOfACleanDocument) {
                         }));
 }
 
-TEST_F(ReportTest, KeyValueStatisticsLeaveOutWhatTheOptionsAndCountsDoNotAskFor) {
+TEST_F(ReportTest, KeyValueStatisticsLeaveOutWhatTheOptionsAndCountsDoNotAskFor)
+{
     job.flags = JobFlagKeyValueReport;
     config.Validator.EntityFlags40 &= ~EntityBits::ValidateEntities;
     config.Validator.ValidatorFlags40 &= ~ValidatorBits::IgnoreTextInPercents;
@@ -313,14 +333,14 @@ TEST_F(ReportTest, KeyValueStatisticsLeaveOutWhatTheOptionsAndCountsDoNotAskFor)
     // The listing gives the running numbers, in sort order, comments last.
     result.firstText.clear();
     EXPECT_EQ(writeMessageListing(), 1);
-    EXPECT_EQ(report(), (Lines{"MESSAGETYPE=ERROR", "MESSAGENUMBER=4", "LINENUMBER=1",
-                               "CHARLOCATION=1", "CHARLOCATIONLENGTH=1", "MESSAGE=Twelve chars",
-                               "MESSAGETYPE=WARNING", "MESSAGENUMBER=9", "LINENUMBER=1",
-                               "CHARLOCATION=2", "CHARLOCATIONLENGTH=1", "MESSAGE=Short.",
-                               "MESSAGETYPE=COMMENT", "MESSAGENUMBER=1", "MESSAGE=C."}));
+    EXPECT_EQ(report(), (Lines{"MESSAGETYPE=ERROR", "MESSAGENUMBER=4", "LINENUMBER=1", "CHARLOCATION=1",
+                               "CHARLOCATIONLENGTH=1", "MESSAGE=Twelve chars", "MESSAGETYPE=WARNING",
+                               "MESSAGENUMBER=9", "LINENUMBER=1", "CHARLOCATION=2", "CHARLOCATIONLENGTH=1",
+                               "MESSAGE=Short.", "MESSAGETYPE=COMMENT", "MESSAGENUMBER=1", "MESSAGE=C."}));
 }
 
-TEST_F(ReportTest, ReadableReportOfACleanDocument) {
+TEST_F(ReportTest, ReadableReportOfACleanDocument)
+{
     start({"<p>", "x\ty", "</p>"});
     result.elapsed = 1.254;
     result.structure->incrementTypeCounter(0);
@@ -368,7 +388,8 @@ TEST_F(ReportTest, ReadableReportOfACleanDocument) {
                         }));
 }
 
-TEST_F(ReportTest, ReadableStatisticsWithFirstLinesAndAnEmptyDocument) {
+TEST_F(ReportTest, ReadableStatisticsWithFirstLinesAndAnEmptyDocument)
+{
     config.Validator.EntityFlags40 &= ~EntityBits::ValidateEntities;
     config.Validator.ValidatorFlags40 &= ~ValidatorBits::IgnoreTextInPercents;
     start({});
@@ -394,7 +415,8 @@ TEST_F(ReportTest, ReadableStatisticsWithFirstLinesAndAnEmptyDocument) {
                         }));
 }
 
-TEST_F(ReportTest, HeaderNamesTheDateOfAnExistingDocumentFile) {
+TEST_F(ReportTest, HeaderNamesTheDateOfAnExistingDocumentFile)
+{
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir ? dir : "/tmp") + "/qorreportXXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -425,7 +447,8 @@ TEST_F(ReportTest, HeaderNamesTheDateOfAnExistingDocumentFile) {
     EXPECT_EQ(report().size(), 7u);
 }
 
-TEST_F(ReportTest, ErrorWithColumnIsShownUnderItsLineWithAMarker) {
+TEST_F(ReportTest, ErrorWithColumnIsShownUnderItsLineWithAMarker)
+{
     start({"one", "two", "thr <b>", "four"});
     add(SeverityPlaceError, 3, 5, 2, "Something is wrong here.");
     EXPECT_EQ(writeMessageListing(), 1);
@@ -449,7 +472,8 @@ TEST_F(ReportTest, ErrorWithColumnIsShownUnderItsLineWithAMarker) {
     EXPECT_EQ(got[5].find('|'), got[4].find('<'));
 }
 
-TEST_F(ReportTest, ListingInterleavesLinesRepeatsSharedLinesAndPutsCommentsAtTheEnd) {
+TEST_F(ReportTest, ListingInterleavesLinesRepeatsSharedLinesAndPutsCommentsAtTheEnd)
+{
     start({"a", "b", "c"});
     add(SeverityPlaceError, 2, -1, -1, "First.");
     add(SeverityPlaceWarning, 2, 1, -1, "Second.");
@@ -489,7 +513,8 @@ TEST_F(ReportTest, ListingInterleavesLinesRepeatsSharedLinesAndPutsCommentsAtThe
     EXPECT_EQ(report()[6], "[Qor] Warning number 1 in line 2:1:");
 }
 
-TEST_F(ReportTest, MessagesAtTheBottomFollowTheWholeDocument) {
+TEST_F(ReportTest, MessagesAtTheBottomFollowTheWholeDocument)
+{
     config.Validator.OutputFlags40 |= OutputBits::ShowMessagesAtBottom;
     start({"a", "b"});
     add(SeverityPlaceError, 2, 1, 1, "Bad.");
@@ -498,17 +523,19 @@ TEST_F(ReportTest, MessagesAtTheBottomFollowTheWholeDocument) {
                                "[Qor] Error number 1 in line 2:1:", "Bad.", "", dashes}));
 }
 
-TEST_F(ReportTest, WithoutTheDocumentOnlyTheMessagesAreListed) {
+TEST_F(ReportTest, WithoutTheDocumentOnlyTheMessagesAreListed)
+{
     config.Validator.OutputFlags40 &= ~OutputBits::IncludeHTML;
     config.Validator.LineLength = 12;
     start({"a", "b"});
     add(SeverityPlaceError, 2, 1, 1, "A message that wraps.");
     EXPECT_EQ(writeMessageListing(), 1);
-    EXPECT_EQ(report(), (Lines{"", "[Qor] Error", "number 1 in", "line 2:1:", "A message",
-                               "that wraps.", "", dashes}));
+    EXPECT_EQ(report(),
+              (Lines{"", "[Qor] Error", "number 1 in", "line 2:1:", "A message", "that wraps.", "", dashes}));
 }
 
-TEST_F(ReportTest, WithoutARunNothingIsWritten) {
+TEST_F(ReportTest, WithoutARunNothingIsWritten)
+{
     setCurrentRun(nullptr);
     EXPECT_EQ(writeReportHeader(), 0);
     EXPECT_EQ(writeReportStatistics(), 0);

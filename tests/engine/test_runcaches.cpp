@@ -20,7 +20,8 @@ struct Attached {
     RunCaches& caches;
 };
 
-TEST(RunCaches, PartsAreMadeOnceAndFreedWithTheirOwner) {
+TEST(RunCaches, PartsAreMadeOnceAndFreedWithTheirOwner)
+{
     {
         RunCaches caches;
         EXPECT_EQ(caches.find<Counted>(RunCaches::Semicolons), nullptr);
@@ -38,7 +39,8 @@ TEST(RunCaches, PartsAreMadeOnceAndFreedWithTheirOwner) {
     EXPECT_EQ(alive, 0);
 }
 
-TEST(RunCaches, TwoRunsNeverShareAPart) {
+TEST(RunCaches, TwoRunsNeverShareAPart)
+{
     ValidateArgsClass first;
     ValidateArgsClass second;
     first.caches.get<Counted>(RunCaches::TagLookups).value = 1;

@@ -32,8 +32,7 @@ protected:
     int numberOf(int number) const
     {
         int n = 0;
-        for (const auto& m : messages())
-            n += m.number == number ? 1 : 0;
+        for (const auto& m : messages()) n += m.number == number ? 1 : 0;
         return n;
     }
 };
@@ -47,9 +46,10 @@ TEST_F(ValueListTest, EveryAttributeOfTheNameListsItsValuesInOrder)
 
     ASSERT_EQ(validate({"<body><p align=\"middle\">x</p></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{86, 1, 17}}));
-    EXPECT_EQ(text(86), "The \"align\" attribute has an invalid attribute value \"middle\". Try using "
-                        "one of the following values: \"left\", \"center\", \"right\", \"up\", "
-                        "\"down\", or \"top\".");
+    EXPECT_EQ(text(86),
+              "The \"align\" attribute has an invalid attribute value \"middle\". Try using "
+              "one of the following values: \"left\", \"center\", \"right\", \"up\", "
+              "\"down\", or \"top\".");
 
     // A value the last entry takes is no fault; one of the first entry stops the look there.
     ASSERT_EQ(validate({"<body><p align=\"top\">x</p><p align=\"center\">y</p></body>"}), 0);
@@ -60,8 +60,7 @@ TEST_F(ValueListTest, EveryAttributeOfTheNameListsItsValuesInOrder)
     ASSERT_EQ(numberOf(86), 2);
     for (const auto& m : messages()) {
         if (m.number == 86) {
-            EXPECT_NE(m.text.find("\"right\", \"up\", \"down\", or \"top\"."), std::string::npos)
-                << m.text;
+            EXPECT_NE(m.text.find("\"right\", \"up\", \"down\", or \"top\"."), std::string::npos) << m.text;
         }
     }
 }
@@ -73,13 +72,15 @@ TEST_F(ValueListTest, AnUndefinedCategoryAmongTheAttributes)
     const int up = value("up");
     const int odd = valueOfCategory("odd", UndefinedCategory);
     const int down = value("down");
-    addToList(p, 2, {attribute("align", {up}), attribute("align", {odd, down}),
-                     attribute("align", {value("low")})});
+    addToList(
+        p, 2,
+        {attribute("align", {up}), attribute("align", {odd, down}), attribute("align", {value("low")})});
 
     ASSERT_EQ(validate({"<body><p align=\"middle\">x</p><p align=\"down\">y</p></body>"}), 0);
-    EXPECT_EQ(text(86), "The \"align\" attribute has an invalid attribute value \"middle\". Try using "
-                        "one of the following values: \"left\", \"center\", \"right\", \"up\", "
-                        "\"down\", or \"low\".");
+    EXPECT_EQ(text(86),
+              "The \"align\" attribute has an invalid attribute value \"middle\". Try using "
+              "one of the following values: \"left\", \"center\", \"right\", \"up\", "
+              "\"down\", or \"low\".");
     EXPECT_EQ(numberOf(86), 1);
     EXPECT_EQ(numberOf(101), 1);
 }
@@ -91,45 +92,41 @@ TEST_F(ValueListTest, ValuesOfOtherCategories)
     const int legacy = category("legacy");
     const int modern = category("modern");
     ASSERT_EQ(db()->ActivateCategory(modern, CompareCategoryIdOrder), 1);
-    addToList(p, 2, {attribute("align", {valueOfCategory("old", legacy),
-                                         valueOfCategory("new", modern)})});
+    addToList(p, 2, {attribute("align", {valueOfCategory("old", legacy), valueOfCategory("new", modern)})});
     ASSERT_EQ(validate({"<body><p align=\"old\">x</p><p align=\"new\">y</p></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{86, 1, 17}}));
-    EXPECT_EQ(text(86), "The \"align\" attribute has an invalid attribute value \"old\". Try using "
-                        "one of the following values: \"left\", \"center\", \"right\", or "
-                        "\"new\".");
+    EXPECT_EQ(text(86),
+              "The \"align\" attribute has an invalid attribute value \"old\". Try using "
+              "one of the following values: \"left\", \"center\", \"right\", or "
+              "\"new\".");
 }
 
 TEST_F(ValueListTest, MoreAttributesOfTheNameThanAreNotedAtOnce)
 {
     std::vector<int> more;
     const char* names[] = {"v1", "v2", "v3", "v4"};
-    for (const char* name : names)
-        more.push_back(attribute("align", {value(name)}));
+    for (const char* name : names) more.push_back(attribute("align", {value(name)}));
     addToList(p, 2, more);
     ASSERT_EQ(validate({"<body><p align=\"v0\">x</p><p align=\"v4\">y</p></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{86, 1, 17}}));
-    EXPECT_EQ(text(86), "The \"align\" attribute has an invalid attribute value \"v0\". Try using "
-                        "one of the following values: \"left\", \"center\", \"right\", \"v1\", "
-                        "\"v2\", \"v3\", or \"v4\".");
+    EXPECT_EQ(text(86),
+              "The \"align\" attribute has an invalid attribute value \"v0\". Try using "
+              "one of the following values: \"left\", \"center\", \"right\", \"v1\", "
+              "\"v2\", \"v3\", or \"v4\".");
 }
 
 TEST_F(ValueListTest, TagsThatRepeatTheSameNames)
 {
     // The attributes the names find are the same however often the names come again; the
     // values are judged every time.
-    ASSERT_EQ(validate({"<body><p align=\"left\" title=\"a\">x</p>",
-                        "<p align=\"left\" title=\"a\">x</p>",
-                        "<p align=\"middle\" title=\"a\">x</p>",
-                        "<p ALIGN=\"left\" title=\"a\">x</p>",
-                        "<p title=\"a\" align=\"right\">x</p>",
-                        "<p title=\"a\" align=\"up\">x</p>",
-                        "<p title=\"a\" alignx=\"left\">x</p>",
-                        "<p align=\"left\" align=\"left\">x</p>",
+    ASSERT_EQ(validate({"<body><p align=\"left\" title=\"a\">x</p>", "<p align=\"left\" title=\"a\">x</p>",
+                        "<p align=\"middle\" title=\"a\">x</p>", "<p ALIGN=\"left\" title=\"a\">x</p>",
+                        "<p title=\"a\" align=\"right\">x</p>", "<p title=\"a\" align=\"up\">x</p>",
+                        "<p title=\"a\" alignx=\"left\">x</p>", "<p align=\"left\" align=\"left\">x</p>",
                         "<p align=\"left\">x</p><img src=\"i\" alt=\"a\" align=\"x\"></body>"}),
               0);
-    EXPECT_EQ(placed(), (std::vector<Placed>{{86, 3, 11}, {86, 6, 21}, {85, 7, 14}, {103, 8, 4},
-                                             {86, 9, 50}}));
+    EXPECT_EQ(placed(),
+              (std::vector<Placed>{{86, 3, 11}, {86, 6, 21}, {85, 7, 14}, {103, 8, 4}, {86, 9, 50}}));
 }
 
 TEST_F(ValueListTest, TagsThatTakeTurnsWithTheirNames)
@@ -148,8 +145,7 @@ TEST_F(ValueListTest, TagsThatTakeTurnsWithTheirNames)
         const size_t hole = tag.find("%s");
         if (hole != std::string::npos) {
             tag.replace(hole, 2, bad ? "wrong" : "left");
-            if (bad)
-                expected.push_back({86, line, at + static_cast<int>(hole) + 1});
+            if (bad) expected.push_back({86, line, at + static_cast<int>(hole) + 1});
         }
         lines.push_back(text + tag);
     }
@@ -166,10 +162,10 @@ TEST_F(ValueListTest, VerdictsOfTheCommonestKinds)
     const int typed = value("(zero)", 3);
     const int exact = value("Exact", 0, 7, 5);
     const int text = value("(string)", 4, 0);
-    addToList(img, 2, {attribute("height", {percent, PositiveInteger}),
-                       attribute("name", {empty, alphanumeric}),
-                       attribute("border", {typed}), attribute("class", {exact}),
-                       attribute("label", {alphanumeric, text})});
+    addToList(img, 2,
+              {attribute("height", {percent, PositiveInteger}), attribute("name", {empty, alphanumeric}),
+               attribute("border", {typed}), attribute("class", {exact}),
+               attribute("label", {alphanumeric, text})});
     struct Case {
         const char* attributes;
         std::vector<int> numbers;  // the messages other than comments, in order
@@ -204,12 +200,10 @@ TEST_F(ValueListTest, VerdictsOfTheCommonestKinds)
         {"label=\"\"", {86}},
     };
     for (const Case& c : cases) {
-        const std::string page =
-            std::string("<body><img src=\"a\" alt=\"b\" ") + c.attributes + "></body>";
+        const std::string page = std::string("<body><img src=\"a\" alt=\"b\" ") + c.attributes + "></body>";
         ASSERT_EQ(validate({page.c_str()}), 0) << page;
         std::vector<int> numbers;
-        for (const Placed& m : placed())
-            numbers.push_back(m.number);
+        for (const Placed& m : placed()) numbers.push_back(m.number);
         EXPECT_EQ(numbers, c.numbers) << page;
     }
 }

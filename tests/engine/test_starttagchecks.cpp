@@ -26,8 +26,7 @@ protected:
     int keptOfSeverity(int severity) const
     {
         int n = 0;
-        for (const auto& m : messages())
-            n += m.severity == severity ? 1 : 0;
+        for (const auto& m : messages()) n += m.severity == severity ? 1 : 0;
         return n;
     }
 };
@@ -56,12 +55,14 @@ TEST_F(StartTagTest, RejectedValue)
 
     outputBits(OutputBits::ShowExtendedInfo, true);
     ASSERT_EQ(validate({"<body><p align=\"middle\">x</p></body>"}), 0);
-    EXPECT_EQ(text(86), "The \"align\" attribute has an invalid attribute value \"middle\". Try "
-                        "using one of the following values: \"left\", \"center\", or \"right\".");
+    EXPECT_EQ(text(86),
+              "The \"align\" attribute has an invalid attribute value \"middle\". Try "
+              "using one of the following values: \"left\", \"center\", or \"right\".");
 
     ASSERT_EQ(validate({"<body><img src=\"a\" alt=\"b\" width=\"x\"></body>"}), 0);
-    EXPECT_EQ(text(86), "The \"width\" attribute has an invalid attribute value \"x\". Try using "
-                        "the following value: a positive integer.");
+    EXPECT_EQ(text(86),
+              "The \"width\" attribute has an invalid attribute value \"x\". Try using "
+              "the following value: a positive integer.");
 }
 
 TEST_F(StartTagTest, QuotingVerdictsNameValueAndAttribute)
@@ -78,33 +79,35 @@ TEST_F(StartTagTest, UnknownAttribute)
 {
     const int span = tag("span", 0, {body}, {}, {title});
     (void)span;
-    ASSERT_EQ(validate({"<body><p color=\"red\">x</p><span id=\"a\">y</span><br clear=\"all\">",
-                        "</body>"}),
+    ASSERT_EQ(validate({"<body><p color=\"red\">x</p><span id=\"a\">y</span><br clear=\"all\">", "</body>"}),
               0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{85, 1, 10}, {85, 1, 33}, {85, 1, 52}}));
     std::vector<std::string> texts;
     for (const auto& m : messages())
-        if (m.number == 85)
-            texts.push_back(m.text);
+        if (m.number == 85) texts.push_back(m.text);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "The \"color\" attribute is not valid for the \"p\" element.");
-    EXPECT_EQ(texts[1], "The \"id\" attribute is not valid for the \"span\" element. The only "
-                        "valid attribute for this element is \"title\".");
-    EXPECT_EQ(texts[2], "The \"clear\" attribute is not valid for the \"br\" element. This tag "
-                        "cannot have any attributes.");
+    EXPECT_EQ(texts[1],
+              "The \"id\" attribute is not valid for the \"span\" element. The only "
+              "valid attribute for this element is \"title\".");
+    EXPECT_EQ(texts[2],
+              "The \"clear\" attribute is not valid for the \"br\" element. This tag "
+              "cannot have any attributes.");
 
     outputBits(OutputBits::ShowExtendedInfo, true);
     ASSERT_EQ(validate({"<body><p color=\"red\">x</p></body>"}), 0);
-    EXPECT_EQ(text(85), "The \"color\" attribute is not valid for the \"p\" element. The valid "
-                        "attributes for this element are: \"align\" and \"title\".");
+    EXPECT_EQ(text(85),
+              "The \"color\" attribute is not valid for the \"p\" element. The valid "
+              "attributes for this element are: \"align\" and \"title\".");
 }
 
 TEST_F(StartTagTest, SlashAttributeWithoutXmlCompatibility)
 {
     ASSERT_EQ(validate({"<body><br /></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{85, 1, 11}}));
-    EXPECT_EQ(text(85), "The \"/\" attribute is not valid for the \"br\" element. This tag cannot "
-                        "have any attributes.");
+    EXPECT_EQ(text(85),
+              "The \"/\" attribute is not valid for the \"br\" element. This tag cannot "
+              "have any attributes.");
     EXPECT_EQ(comments(), (std::vector<int>{216, 227, 226}));
 }
 
@@ -115,9 +118,7 @@ TEST_F(StartTagTest, AttributeOfAnInactiveCategory)
     addToList(p, 2, {lang});
     ASSERT_EQ(validate({"<body><p lang=\"en\">x</p></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{81, 1, 10}}));
-    EXPECT_EQ(text(81).rfind("The \"lang\" attribute was found but its category is not active.",
-                             0),
-              0u);
+    EXPECT_EQ(text(81).rfind("The \"lang\" attribute was found but its category is not active.", 0), 0u);
 }
 
 TEST_F(StartTagTest, AttributesAreTakenAfreshForEachRun)
@@ -134,8 +135,7 @@ TEST_F(StartTagTest, AttributesAreTakenAfreshForEachRun)
     // An attribute of an undefined category is noted at the first tag that allows it, though
     // the tag does not name it, and reported as inactive where it is named; a name written in
     // upper case is still matched.
-    CfgEntryRecord undefinedRecord{"(undefined)", -1, CfgKindCategoryUndefined, -1,
-                                   {-1, -1, -1, -1, -1}};
+    CfgEntryRecord undefinedRecord{"(undefined)", -1, CfgKindCategoryUndefined, -1, {-1, -1, -1, -1, -1}};
     const int undefined = db()->AddEntry(CfgTableCategories, undefinedRecord);
     const int dir = attribute("dir", {StringValue}, false, false, undefined);
     addToList(p, 2, {dir});
@@ -171,8 +171,9 @@ TEST_F(StartTagTest, UpperCaseNames)
     validatorBits(ValidatorBits::RequireLowercaseTags, true);
     ASSERT_EQ(validate({"<body><P ALIGN=\"left\" title=\"x\">y</P></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{315, 1, 8}, {315, 1, 10}, {315, 1, 35}}));
-    EXPECT_EQ(text(315), "\"P\" contains uppercase characters. All open tags, end tags, and tag "
-                         "attributes must be in lowercase.");
+    EXPECT_EQ(text(315),
+              "\"P\" contains uppercase characters. All open tags, end tags, and tag "
+              "attributes must be in lowercase.");
 }
 
 TEST_F(StartTagTest, AttributesWithoutValues)
@@ -187,9 +188,10 @@ TEST_F(StartTagTest, AttributesWithoutValues)
     ASSERT_EQ(validate({"<body><img src=\"a\" alt=\"b\" ismap <%=x%>></body>"}), 0);
     // The collapsed block is a server-side slot and needs no value.
     EXPECT_EQ(placed(), (std::vector<Placed>{{318, 1, 28}}));
-    EXPECT_EQ(text(318), "The attribute \"ismap\" does not have a value. All attributes must "
-                         "have a value. This is required for XHTML/XML documents or if the option "
-                         "to require attribute values is enabled.");
+    EXPECT_EQ(text(318),
+              "The attribute \"ismap\" does not have a value. All attributes must "
+              "have a value. This is required for XHTML/XML documents or if the option "
+              "to require attribute values is enabled.");
 }
 
 TEST_F(StartTagTest, RecommendedAndExpectedAttributes)
@@ -199,14 +201,16 @@ TEST_F(StartTagTest, RecommendedAndExpectedAttributes)
     tag("bdo", 0, {body}, {}, {title}, false, true);
     ASSERT_EQ(validate({"<body><abbr>a</abbr><bdo>b</bdo><bdo title=\"x\">c</bdo></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{108, 1, 22}}));
-    EXPECT_EQ(text(108), "The \"bdo\" tag has no attributes. You should probably use attributes "
-                         "with this tag.");
+    EXPECT_EQ(text(108),
+              "The \"bdo\" tag has no attributes. You should probably use attributes "
+              "with this tag.");
 
     outputBits(OutputBits::ShowMissingAttWarnings, true);
     ASSERT_EQ(validate({"<body><abbr>a</abbr></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{107, 1, 8}}));
-    EXPECT_EQ(text(107), "The \"abbr\" tag is missing the  \"title\" attribute. You should "
-                         "probably include this attribute.");
+    EXPECT_EQ(text(107),
+              "The \"abbr\" tag is missing the  \"title\" attribute. You should "
+              "probably include this attribute.");
     EXPECT_EQ(comments(), (std::vector<int>{216, 215, 226}));
 }
 
@@ -238,8 +242,7 @@ TEST_F(StartTagTest, TextsShownForUsedAndRejectedAttributes)
     ASSERT_EQ(validate({"<body><p align=\"left\">x</p><p align=\"bad\">y</p></body>"}), 0);
     std::vector<std::string> shown;
     for (const auto& m : messages())
-        if (m.severity == 6)
-            shown.push_back(m.text);
+        if (m.severity == 6) shown.push_back(m.text);
     // The two texts of the second tag share its place, so their order is not fixed.
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{"Align is deprecated.", "Align is deprecated.",
@@ -313,8 +316,7 @@ protected:
         std::vector<std::string> lines;
         std::string line;
         while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(line);
         }
         return lines;
@@ -324,19 +326,16 @@ protected:
     {
         std::vector<Placed> out;
         for (const auto& m : messages())
-            if (m.severity < 5)
-                out.push_back({m.number, m.line, m.column});
+            if (m.severity < 5) out.push_back({m.number, m.line, m.column});
         return out;
     }
 };
 
 TEST_F(ShippedDatabaseTest, ValidPagesGiveNoErrorsOrWarnings)
 {
-    for (const char* page : {"html401-strict.html", "html401-transitional.html",
-                             "html401-frameset.html", "html401-frameset2.html",
-                             "html401-omitted.html", "html401-omitted2.html",
-                             "xhtml10-strict.html", "xhtml10-transitional.html",
-                             "xhtml10-frameset.html"}) {
+    for (const char* page : {"html401-strict.html", "html401-transitional.html", "html401-frameset.html",
+                             "html401-frameset2.html", "html401-omitted.html", "html401-omitted2.html",
+                             "xhtml10-strict.html", "xhtml10-transitional.html", "xhtml10-frameset.html"}) {
         SCOPED_TRACE(page);
         const std::vector<std::string> lines = readPage(page);
         ASSERT_FALSE(lines.empty());
@@ -354,8 +353,8 @@ TEST_F(ShippedDatabaseTest, FaultsOfAnHtmlPage)
                         "<blink>q</blink>",
                         "<p colour=\"red\">w</p></body></html>"}),
               0);
-    EXPECT_EQ(problems(), (std::vector<Placed>{{79, 3, 2}, {86, 3, 28}, {74, 3, 49}, {67, 3, 57},
-                                               {65, 3, 67}, {85, 4, 4}}));
+    EXPECT_EQ(problems(), (std::vector<Placed>{
+                              {79, 3, 2}, {86, 3, 28}, {74, 3, 49}, {67, 3, 57}, {65, 3, 67}, {85, 4, 4}}));
 }
 
 TEST_F(ShippedDatabaseTest, FaultsOfAnXhtmlPage)
@@ -367,6 +366,7 @@ TEST_F(ShippedDatabaseTest, FaultsOfAnXhtmlPage)
                         "<P>x</P><p>a<br>b</p><p><img src=\"a\" alt=\"b\"></p>"
                         "<p><input type=checkbox checked /></p></body></html>"}),
               0);
-    EXPECT_EQ(problems(), (std::vector<Placed>{{315, 3, 2}, {315, 3, 6}, {311, 3, 14},
-                                               {311, 3, 26}, {302, 3, 65}, {318, 3, 74}}));
+    EXPECT_EQ(problems(),
+              (std::vector<Placed>{
+                  {315, 3, 2}, {315, 3, 6}, {311, 3, 14}, {311, 3, 26}, {302, 3, 65}, {318, 3, 74}}));
 }

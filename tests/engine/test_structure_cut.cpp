@@ -10,32 +10,30 @@
 namespace {
 
 struct Piece {
-    const char *text;
+    const char* text;
     int line;
     int column;
     int length;  // of the place, -1 for none
 };
 
-StrStoreEx pieces(const std::vector<Piece> &list)
+StrStoreEx pieces(const std::vector<Piece>& list)
 {
     StrStoreEx result;
-    for (const Piece &piece : list) {
+    for (const Piece& piece : list) {
         SpecificLocation location;
         location.set(piece.column, piece.line, piece.line);
-        if (piece.length != -1)
-            location.setLength(piece.length);
+        if (piece.length != -1) location.setLength(piece.length);
         result.addTextWithLoc(piece.text, &location);
     }
     return result;
 }
 
-std::vector<std::string> outline(StructureStore &store)
+std::vector<std::string> outline(StructureStore& store)
 {
     FileStore target;
     EXPECT_EQ(store.writeStructureText(&target, 0), 1);
     std::vector<std::string> lines;
-    for (int i = 0; i < target.getNumberOfLines(); ++i)
-        lines.push_back(target.getLineText(i));
+    for (int i = 0; i < target.getNumberOfLines(); ++i) lines.push_back(target.getLineText(i));
     return lines;
 }
 
@@ -45,7 +43,7 @@ std::vector<std::string> outline(StructureStore &store)
 TEST(StructureCut, CutFromTokenAnswersAsTheCutText)
 {
     struct Case {
-        const char *what;
+        const char* what;
         std::vector<Piece> token;
         int type;
         std::vector<int> flags;  // the flags the token holds
@@ -65,7 +63,7 @@ TEST(StructureCut, CutFromTokenAnswersAsTheCutText)
         {"text", {{"/plain text", 11, 7, -1}}, StructureText, {}},
         {"text of a flagged token", {{"/plain text", 11, 7, -1}}, StructureText, {300}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ErrorStore errorsA;
         ErrorStore errorsB;
@@ -74,16 +72,17 @@ TEST(StructureCut, CutFromTokenAnswersAsTheCutText)
         ASSERT_EQ(cutStore.reset(&errorsA), 1);
         ASSERT_EQ(madeStore.reset(&errorsB), 1);
         StrStoreEx token = pieces(c.token);
-        for (const int flag : c.flags)
-            token.getFlags().addValue(flag, nullptr);
+        for (const int flag : c.flags) token.getFlags().addValue(flag, nullptr);
         const std::string name = std::string(token.getString() + 1);
         // A start tag of the name first, for the closing tag to pop.
         StrStoreEx start = pieces({{name.c_str(), 1, 2, -1}});
-        ASSERT_EQ(cutStore.addComponentCopy(StructureStartTag, start, 0, StructureValueEndTagRule, 0, -1, 0), 0);
-        ASSERT_EQ(madeStore.addComponentCopy(StructureStartTag, start, 0, StructureValueEndTagRule, 0, -1, 0), 0);
+        ASSERT_EQ(cutStore.addComponentCopy(StructureStartTag, start, 0, StructureValueEndTagRule, 0, -1, 0),
+                  0);
+        ASSERT_EQ(madeStore.addComponentCopy(StructureStartTag, start, 0, StructureValueEndTagRule, 0, -1, 0),
+                  0);
 
         ASSERT_EQ(cutStore.addComponentCut(c.type, token, 1, -1, 0, -1, 0), 1);
-        StrStoreEx *made = madeStore.makeComponentText();
+        StrStoreEx* made = madeStore.makeComponentText();
         ASSERT_NE(made, nullptr);
         ASSERT_EQ(made->assignRangeWithLoc(token, token.getString() + 1,
                                            token.getString() + token.getStringLength() - 1),
@@ -92,8 +91,8 @@ TEST(StructureCut, CutFromTokenAnswersAsTheCutText)
 
         EXPECT_STREQ(cutStore.getComponentName(1, 0), madeStore.getComponentName(1, 0));
         EXPECT_EQ(cutStore.getComponentLine(1, 0), madeStore.getComponentLine(1, 0));
-        const StrStoreEx *cut = cutStore.getComponentText(1, 0, 0);
-        const StrStoreEx *whole = madeStore.getComponentText(1, 0, 0);
+        const StrStoreEx* cut = cutStore.getComponentText(1, 0, 0);
+        const StrStoreEx* whole = madeStore.getComponentText(1, 0, 0);
         ASSERT_NE(cut, nullptr);
         ASSERT_NE(whole, nullptr);
         EXPECT_STREQ(cut->getString(), name.c_str());
@@ -113,8 +112,8 @@ TEST(StructureCut, CutFromTokenAnswersAsTheCutText)
             }
         }
         EXPECT_EQ(cutStore.getTypeCounter(c.type), madeStore.getTypeCounter(c.type));
-        const StructureStoreTagRangeDataClass *cutRange = cutStore.findTagRange(name.c_str());
-        const StructureStoreTagRangeDataClass *madeRange = madeStore.findTagRange(name.c_str());
+        const StructureStoreTagRangeDataClass* cutRange = cutStore.findTagRange(name.c_str());
+        const StructureStoreTagRangeDataClass* madeRange = madeStore.findTagRange(name.c_str());
         ASSERT_NE(cutRange, nullptr);
         ASSERT_NE(madeRange, nullptr);
         EXPECT_EQ(cutRange->getStack().getCount(), madeRange->getStack().getCount());
@@ -153,7 +152,7 @@ TEST(StructureWalk, UnclosedStartTagsAsEveryComponentTells)
     StructureStore store(&errors);
     ASSERT_EQ(store.reset(&errors), 1);
     const int types[] = {StructureStartTag, StructureText, StructureClosingTag, StructureStartTag,
-                         StructureEntity, 200, StructureStartTag};
+                         StructureEntity,   200,           StructureStartTag};
     unsigned seed = 7;
     for (int i = 0; i < 700; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -161,24 +160,17 @@ TEST(StructureWalk, UnclosedStartTagsAsEveryComponentTells)
         StrStoreEx text = pieces({{"t", 1 + i, 2, -1}});
         ASSERT_EQ(store.addComponentCopy(type, text, 0, -1, 0, -1, 0), i);
         switch ((seed >> 8) % 6) {
-        case 0:
-            ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 1, 0, 0), 1);
-            break;
-        case 1:
-            ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 100000, 0, 0), 1);
-            break;
-        case 2:  // the row moves into its full form, closed
-            ASSERT_EQ(store.setComponentValue(i, 20, 3, 0, 0), 1);
-            ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 1, 0, 0), 1);
-            break;
-        case 3:  // the full form, left open
-            ASSERT_EQ(store.setComponentValue(i, 20, 3, 0, 0), 1);
-            break;
-        case 4:
-            ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 0, 0, 0), 1);
-            break;
-        default:
-            break;
+            case 0: ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 1, 0, 0), 1); break;
+            case 1: ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 100000, 0, 0), 1); break;
+            case 2:  // the row moves into its full form, closed
+                ASSERT_EQ(store.setComponentValue(i, 20, 3, 0, 0), 1);
+                ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 1, 0, 0), 1);
+                break;
+            case 3:  // the full form, left open
+                ASSERT_EQ(store.setComponentValue(i, 20, 3, 0, 0), 1);
+                break;
+            case 4: ASSERT_EQ(store.setComponentValue(i, StructureValueClosed, 0, 0, 0), 1); break;
+            default: break;
         }
     }
     std::vector<int> expected;

@@ -9,7 +9,7 @@
 
 namespace {
 
-StrStoreEx placed(const char *text, int line, int column)
+StrStoreEx placed(const char* text, int line, int column)
 {
     SpecificLocation location;
     location.set(column, line, line);
@@ -22,14 +22,14 @@ class StructureSharedNames : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(store.reset(&errors), 1); }
 
-    int start(const char *name, int line, int column)
+    int start(const char* name, int line, int column)
     {
         return store.addComponentCopy(StructureStartTag, placed(name, line, column), 0,
                                       StructureValueEndTagRule, 0, -1, 0);
     }
-    int close(const char *name, int line, int column)
+    int close(const char* name, int line, int column)
     {
-        StrStoreEx *text = store.makeComponentText();
+        StrStoreEx* text = store.makeComponentText();
         *text = placed(name, line, column);
         return store.addComponent(StructureClosingTag, text, -1, 0, -1, 0);
     }
@@ -44,7 +44,7 @@ TEST_F(StructureSharedNames, EachComponentKeepsItsOwnPlace)
 {
     struct Added {
         int index;
-        const char *name;
+        const char* name;
         int line;
         int column;
     };
@@ -56,14 +56,13 @@ TEST_F(StructureSharedNames, EachComponentKeepsItsOwnPlace)
     added.push_back({start("blockquote-wider", 6, 2), "blockquote-wider", 6, 2});
     added.push_back({close("div", 7, 3), "div", 7, 3});
     added.push_back({close("DIV", 8, 3), "DIV", 8, 3});
-    for (size_t i = 0; i < added.size(); ++i)
-        ASSERT_EQ(added[i].index, static_cast<int>(i));
+    for (size_t i = 0; i < added.size(); ++i) ASSERT_EQ(added[i].index, static_cast<int>(i));
 
     // The name asked for as a text object first, for one of the components that share it.
     ASSERT_NE(store.getComponentText(2, 0, 0), nullptr);
-    for (const Added &a : added) {
+    for (const Added& a : added) {
         EXPECT_STREQ(store.getComponentName(a.index, 0), a.name) << a.index;
-        const StrStoreEx *text = store.getComponentText(a.index, 0, 0);
+        const StrStoreEx* text = store.getComponentText(a.index, 0, 0);
         ASSERT_NE(text, nullptr);
         EXPECT_STREQ(text->getString(), a.name) << a.index;
         const SpecificLocation place = store.getComponentLocation(a.index, 1, 0, 0, 0, 0);
@@ -76,7 +75,7 @@ TEST_F(StructureSharedNames, EachComponentKeepsItsOwnPlace)
     EXPECT_EQ(store.compareComponentTexts(0, 1, 0, 0), 0);
 
     // One tag range for every spelling; the closing tags popped it twice.
-    const StructureStoreTagRangeDataClass *range = store.findTagRange("Div");
+    const StructureStoreTagRangeDataClass* range = store.findTagRange("Div");
     ASSERT_NE(range, nullptr);
     EXPECT_EQ(range->getOccurrences(), 3);
     EXPECT_EQ(range->getClosedCount(), 2);
@@ -86,10 +85,10 @@ TEST_F(StructureSharedNames, EachComponentKeepsItsOwnPlace)
     FileStore outline;
     ASSERT_EQ(store.writeStructureText(&outline, StructureTextNoLeadingLine | StructureTextLineNumbers), 1);
     std::string lines;
-    for (int i = 0; i < outline.getNumberOfLines(); ++i)
-        lines += std::string(outline.getLineText(i)) + "|";
-    EXPECT_EQ(lines, "<div> (2) <DIV> (3) <div> (4) <blockquote-wide> (5) <blockquote-wider> (6) |"
-                     "</div> (7) |</DIV> (8) ||");
+    for (int i = 0; i < outline.getNumberOfLines(); ++i) lines += std::string(outline.getLineText(i)) + "|";
+    EXPECT_EQ(lines,
+              "<div> (2) <DIV> (3) <div> (4) <blockquote-wide> (5) <blockquote-wider> (6) |"
+              "</div> (7) |</DIV> (8) ||");
 
     // After a reset the names are made anew.
     ASSERT_EQ(store.reset(&errors), 1);
@@ -109,12 +108,12 @@ TEST_F(StructureSharedNames, PlacesBeyondTheComponentsBits)
         int column;
     };
     const Added added[] = {
-        {start("td", 3, 8000), 3, 8000},      {start("td", 3, 9000), 3, 9000},
-        {start("td", 600000, 5), 600000, 5},  {start("td", 4, 7), 4, 7},
-        {close("td", 3, 70000), 3, 70000},    {close("td", 2000000, 1), 2000000, 1},
+        {start("td", 3, 8000), 3, 8000},     {start("td", 3, 9000), 3, 9000},
+        {start("td", 600000, 5), 600000, 5}, {start("td", 4, 7), 4, 7},
+        {close("td", 3, 70000), 3, 70000},   {close("td", 2000000, 1), 2000000, 1},
     };
     for (size_t i = 0; i < sizeof added / sizeof added[0]; ++i) {
-        const Added &a = added[i];
+        const Added& a = added[i];
         ASSERT_EQ(a.index, static_cast<int>(i));
         EXPECT_STREQ(store.getComponentName(a.index, 0), "td");
         const SpecificLocation place = store.getComponentLocation(a.index, 1, 0, 0, 0, 0);
@@ -126,8 +125,7 @@ TEST_F(StructureSharedNames, PlacesBeyondTheComponentsBits)
     FileStore outline;
     ASSERT_EQ(store.writeStructureText(&outline, StructureTextNoLeadingLine | StructureTextLineNumbers), 1);
     std::string lines;
-    for (int i = 0; i < outline.getNumberOfLines(); ++i)
-        lines += std::string(outline.getLineText(i)) + "|";
+    for (int i = 0; i < outline.getNumberOfLines(); ++i) lines += std::string(outline.getLineText(i)) + "|";
     EXPECT_EQ(lines, "<td> (3) <td> (3) <td> (600000) <td> (4) |</td> (3) |</td> (2000000) ||");
     EXPECT_EQ(store.getLineLocation(1, StructureLineColumn), 70000);
     EXPECT_EQ(store.getLineLocation(2, StructureLineDocumentLine), 2000000);
@@ -141,7 +139,7 @@ TEST_F(StructureSharedNames, PlacesBeyondTheComponentsBits)
     text.addTextWithLoc("span", &far);
     const int index = store.addComponentCopy(StructureStartTag, text, 0, -1, 0, -1, 0);
     ASSERT_EQ(index, 6);
-    const StrStoreEx *kept = store.getComponentText(index, 0, 0);
+    const StrStoreEx* kept = store.getComponentText(index, 0, 0);
     ASSERT_NE(kept, nullptr);
     for (int at = 0; at <= 4; ++at) {
         for (int mode = 0; mode < 4; ++mode) {
@@ -163,8 +161,7 @@ TEST_F(StructureSharedNames, OutlineLinesWithFarColumnsAndDepths)
     // Closing tags without start tags: each begins a line one level less deep than the one
     // before, down to -2500; every 500th is far out on its line.
     const int closings = 2500;
-    for (int i = 0; i < closings; ++i)
-        ASSERT_EQ(close("p", i + 1, i % 500 == 499 ? 3000000 + i : i + 1), i);
+    for (int i = 0; i < closings; ++i) ASSERT_EQ(close("p", i + 1, i % 500 == 499 ? 3000000 + i : i + 1), i);
     FileStore report;
     report.addLine("head", 0);
     ASSERT_EQ(store.writeStructureText(&report, 0), 1);
@@ -173,7 +170,8 @@ TEST_F(StructureSharedNames, OutlineLinesWithFarColumnsAndDepths)
         for (int i = 0; i < closings; ++i) {
             const int line = firstLine + i;
             ASSERT_EQ(store.getLineLocation(line, StructureLineDocumentLine), i + 1) << i;
-            ASSERT_EQ(store.getLineLocation(line, StructureLineColumn), i % 500 == 499 ? 3000000 + i : i + 1) << i;
+            ASSERT_EQ(store.getLineLocation(line, StructureLineColumn), i % 500 == 499 ? 3000000 + i : i + 1)
+                << i;
             ASSERT_EQ(store.getLineLocation(line, StructureLineDepth), -(i + 1)) << i;
         }
         EXPECT_EQ(store.getLineLocation(firstLine - 1, StructureLineDepth), -1);
@@ -217,7 +215,7 @@ TEST_F(StructureSharedNames, ComponentsHoldingMemoryAreReleased)
         EXPECT_EQ(store.getComponentType(4), 1000);
         if (round == 1) {
             // A component handed out may be changed in any way.
-            StructureComponent *component = store.getComponent(3, 0);
+            StructureComponent* component = store.getComponent(3, 0);
             ASSERT_NE(component, nullptr);
             EXPECT_EQ(component->setRow(5, 2, new StrStoreEx(StrStore("a")), nullptr, 0, 1, -1, 0), 1);
             store.releaseComponents();
@@ -228,4 +226,4 @@ TEST_F(StructureSharedNames, ComponentsHoldingMemoryAreReleased)
     }
 }
 
-} // namespace
+}  // namespace

@@ -10,44 +10,43 @@
 namespace {
 
 // A located text whose first character is at line/column.
-StrStoreEx *located(const char *text, int line, int column)
+StrStoreEx* located(const char* text, int line, int column)
 {
     SpecificLocation location;
     location.set(column, line, line);
-    auto *result = new StrStoreEx();
+    auto* result = new StrStoreEx();
     result->addTextWithLoc(text, &location);
     return result;
 }
 
 // The run adds components with these values.
-int addStart(StructureStore &store, const char *name, int rule, int line = 1, int column = 1)
+int addStart(StructureStore& store, const char* name, int rule, int line = 1, int column = 1)
 {
     return store.addComponent(StructureStartTag, located(name, line, column), 0, rule, -1, 0);
 }
-int addClose(StructureStore &store, const char *name, int line = 1, int column = 1)
+int addClose(StructureStore& store, const char* name, int line = 1, int column = 1)
 {
     return store.addComponent(StructureClosingTag, located(name, line, column), -1, 0, -1, 0);
 }
-int addEntity(StructureStore &store, const char *name, int line = 1, int column = 1)
+int addEntity(StructureStore& store, const char* name, int line = 1, int column = 1)
 {
     return store.addComponent(StructureEntity, located(name, line, column), 0, 0, 1, 0);
 }
-int addText(StructureStore &store, const char *text, int line = 1, int column = 1)
+int addText(StructureStore& store, const char* text, int line = 1, int column = 1)
 {
     return store.addComponent(StructureText, located(text, line, column), -1, 0, -1, 0);
 }
 
 // Marks a start tag closed, as the closing-tag check does.
-void closeTag(StructureStore &store, int index)
+void closeTag(StructureStore& store, int index)
 {
     store.setComponentValue(index, StructureValueClosed, 1, 0, 0);
 }
 
-std::vector<std::string> linesOf(const FileStore &text)
+std::vector<std::string> linesOf(const FileStore& text)
 {
     std::vector<std::string> lines;
-    for (int i = 0; i < text.getNumberOfLines(); ++i)
-        lines.push_back(text.getLineText(i));
+    for (int i = 0; i < text.getNumberOfLines(); ++i) lines.push_back(text.getLineText(i));
     return lines;
 }
 
@@ -91,8 +90,7 @@ TEST(StructureStoreCounters, ExistOnlyAfterResetOrUse)
 
 TEST_F(StructureStoreTest, ResetGivesEightZeroCountersAndEmptiesComponents)
 {
-    for (int type = 0; type < StructureTypeCount; ++type)
-        EXPECT_EQ(store.getTypeCounter(type), 0) << type;
+    for (int type = 0; type < StructureTypeCount; ++type) EXPECT_EQ(store.getTypeCounter(type), 0) << type;
     EXPECT_EQ(store.getTypeCounter(8), -1);
     EXPECT_EQ(store.getLastComponent(), -1);
 
@@ -166,7 +164,7 @@ TEST_F(StructureStoreTest, QueriesForMissingComponentsOrRows)
 TEST_F(StructureStoreTest, TextWithoutPositionsReportsNoError)
 {
     ErrorStore sink;
-    ErrorStore *previous = getGlobalErrorStore();
+    ErrorStore* previous = getGlobalErrorStore();
     setGlobalErrorStore(&sink);
     store.addComponent(StructureStartTag, new StrStoreEx(StrStore("b")), 0, 0, -1, 0);
     store.addComponent(StructureText, nullptr, -1, 0, -1, 0);
@@ -197,7 +195,7 @@ TEST_F(StructureStoreTest, ForbiddenEndTagIsCountedButNotPushed)
 {
     addStart(store, "br", 2);
     EXPECT_EQ(store.getTypeCounter(StructureStartTag), 1);
-    const StructureStoreTagRangeDataClass *br = store.findTagRange("BR");
+    const StructureStoreTagRangeDataClass* br = store.findTagRange("BR");
     ASSERT_NE(br, nullptr);
     EXPECT_EQ(br->getOccurrences(), 1);
     EXPECT_EQ(br->getOpenedCount(), 0);
@@ -220,7 +218,7 @@ TEST_F(StructureStoreTest, ClosingTagPopsTheTopOfItsNameOnly)
     EXPECT_EQ(addStart(store, "P", 1), 7);
     addClose(store, "p");
 
-    const StructureStoreTagRangeDataClass *p = store.findTagRange("p");
+    const StructureStoreTagRangeDataClass* p = store.findTagRange("p");
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->getStack().getCount(), 1);
     EXPECT_EQ(p->getStack().getValue(0), 3);
@@ -247,15 +245,14 @@ TEST_F(StructureStoreTest, FindOpenTagPassesOverTheTagBeingChecked)
     EXPECT_EQ(store.getLastStartTag(), 1);
     EXPECT_EQ(store.findOpenTag("DIV", 0), 0);
     EXPECT_EQ(store.findOpenTag("DIV", 1), 1);
-    addStart(store, "span", 0);  // 2
+    addStart(store, "span", 0);                   // 2
     EXPECT_EQ(store.findOpenTag("span", 0), -2);  // only the tag being checked is open
     EXPECT_EQ(store.findOpenTag("span", 1), 2);
-    EXPECT_EQ(store.findOpenTag("div", 0), 1);    // the top is no longer the last start tag
+    EXPECT_EQ(store.findOpenTag("div", 0), 1);  // the top is no longer the last start tag
 
-    const StructureStoreTagRangeDataClass *div = store.findTagRange("div");
+    const StructureStoreTagRangeDataClass* div = store.findTagRange("div");
     EXPECT_EQ(store.findOpenTag(div, 0x8), 1);
-    EXPECT_EQ(store.findOpenTag(static_cast<const StructureStoreTagRangeDataClass *>(nullptr), 0x8),
-              -2);
+    EXPECT_EQ(store.findOpenTag(static_cast<const StructureStoreTagRangeDataClass*>(nullptr), 0x8), -2);
 }
 
 TEST_F(StructureStoreTest, BodyIsTakenAsOpenOnlyWithBothFlags)
@@ -264,7 +261,7 @@ TEST_F(StructureStoreTest, BodyIsTakenAsOpenOnlyWithBothFlags)
         int flags;
         int expected;
     } cases[] = {{0x6, -1}, {0x7, -1}, {0x2, -2}, {0x4, -2}, {0x0, -2}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(store.findOpenTag("BODY", c.flags), c.expected) << c.flags;
         EXPECT_EQ(store.isTagOpen("BODY", c.flags), c.expected == -1 ? 1 : 0) << c.flags;
     }
@@ -280,7 +277,7 @@ TEST_F(StructureStoreTest, BodyIsTakenAsOpenOnlyWithBothFlags)
 TEST_F(StructureStoreTest, ImpliedTagIsOpenWithoutComponent)
 {
     EXPECT_EQ(store.pushImpliedTag("body"), 1);
-    const StructureStoreTagRangeDataClass *body = store.findTagRange("body");
+    const StructureStoreTagRangeDataClass* body = store.findTagRange("body");
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->getOpenedCount(), 0);
     EXPECT_EQ(body->getOccurrences(), 0);
@@ -296,12 +293,10 @@ TEST_F(StructureStoreTest, ImpliedTagIsOpenWithoutComponent)
 
 TEST_F(StructureStoreTest, TagRangesAreSortedIgnoringCase)
 {
-    for (const char *name : {"P", "table", "a", "Body", "p", "TABLE", "b"})
-        addStart(store, name, 0);
+    for (const char* name : {"P", "table", "a", "Body", "p", "TABLE", "b"}) addStart(store, name, 0);
     ASSERT_EQ(store.getTagRangeCount(), 5);
-    const char *expected[] = {"a", "b", "Body", "P", "table"};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_STREQ(store.getTagRange(i)->getName().getString(), expected[i]) << i;
+    const char* expected[] = {"a", "b", "Body", "P", "table"};
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(store.getTagRange(i)->getName().getString(), expected[i]) << i;
     EXPECT_EQ(store.getTagRange(5), nullptr);
     EXPECT_EQ(store.getTagRange(-1), nullptr);
     EXPECT_EQ(store.findTagRange("TaBlE")->getOccurrences(), 2);
@@ -309,14 +304,14 @@ TEST_F(StructureStoreTest, TagRangesAreSortedIgnoringCase)
 
 TEST_F(StructureStoreTest, EnclosingOpenTag)
 {
-    int div = addStart(store, "div", 0);       // 0
-    int ul = addStart(store, "ul", 0);         // 1
-    int li = addStart(store, "li", 1);         // 2: end tag optional, skipped
-    addText(store, "x");                       // 3
-    int em = addStart(store, "em", 0);         // 4
+    int div = addStart(store, "div", 0);  // 0
+    int ul = addStart(store, "ul", 0);    // 1
+    int li = addStart(store, "li", 1);    // 2: end tag optional, skipped
+    addText(store, "x");                  // 3
+    int em = addStart(store, "em", 0);    // 4
     closeTag(store, em);
-    addClose(store, "em");                     // 5
-    addStart(store, "br", 2);                  // 6
+    addClose(store, "em");     // 5
+    addStart(store, "br", 2);  // 6
 
     EXPECT_EQ(store.findEnclosingOpenTag(div, 0), ul);
     EXPECT_EQ(store.findEnclosingOpenTag(ul, 0), StructureStore::NotFound);
@@ -332,15 +327,8 @@ TEST_F(StructureStoreTest, OutlineOfTheSampleDocument)
     FileStore text;
     ASSERT_EQ(store.writeStructureText(&text, StructureTextEntities), 1);
     std::vector<std::string> expected = {
-        "",
-        "<html> ",
-        "| <body> ",
-        "| | <p> ",
-        "| | | &amp; <br> ",
-        "| | </p> ",
-        "| </body> ",
-        "</html> ",
-        "",
+        "",          "<html> ",    "| <body> ", "| | <p> ", "| | | &amp; <br> ",
+        "| | </p> ", "| </body> ", "</html> ",  "",
     };
     EXPECT_EQ(linesOf(text), expected);
     EXPECT_EQ(text.getSetting(FileStore::SettingLastOpen), 0);
@@ -348,7 +336,7 @@ TEST_F(StructureStoreTest, OutlineOfTheSampleDocument)
     struct Row {
         int line, depth, column;
     } rows[] = {{1, 0, 1}, {2, 1, 7}, {3, 2, 13}, {4, 3, 18}, {5, 2, 30}, {6, 1, 34}, {7, 0, 41}};
-    for (const Row &r : rows) {
+    for (const Row& r : rows) {
         EXPECT_EQ(store.getLineLocation(r.line, StructureLineDepth), r.depth) << r.line;
         EXPECT_EQ(store.getLineLocation(r.line, StructureLineColumn), r.column) << r.line;
         EXPECT_EQ(store.getLineLocation(r.line, StructureLineDocumentLine), 2) << r.line;
@@ -401,18 +389,10 @@ TEST_F(StructureStoreTest, OutlineWithoutEntitiesWithLineNumbersAndNoLeadingLine
 {
     buildSample();
     FileStore text;
-    ASSERT_EQ(store.writeStructureText(
-                  &text, StructureTextLineNumbers | StructureTextNoLeadingLine),
-              1);
+    ASSERT_EQ(store.writeStructureText(&text, StructureTextLineNumbers | StructureTextNoLeadingLine), 1);
     std::vector<std::string> expected = {
-        "<html> (2) ",
-        "| <body> (2) ",
-        "| | <p> (2) ",
-        "| | | <br> (2) ",
-        "| | </p> (2) ",
-        "| </body> (2) ",
-        "</html> (2) ",
-        "",
+        "<html> (2) ",   "| <body> (2) ",  "| | <p> (2) ", "| | | <br> (2) ",
+        "| | </p> (2) ", "| </body> (2) ", "</html> (2) ", "",
     };
     EXPECT_EQ(linesOf(text), expected);
     EXPECT_EQ(store.getLineLocation(0, StructureLineDepth), 0);
@@ -461,8 +441,7 @@ TEST_F(StructureStoreTest, LineBeginningWithAnEntityMapsToTheEntity)
 TEST_F(StructureStoreTest, QuickCloseAndDeepNesting)
 {
     std::vector<int> opened;
-    for (int i = 0; i < 7; ++i)
-        opened.push_back(addStart(store, "div", 0, i + 1, 1));
+    for (int i = 0; i < 7; ++i) opened.push_back(addStart(store, "div", 0, i + 1, 1));
     int hr = addStart(store, "hr", 2, 8, 1);
     store.setComponentValue(hr, StructureValueQuickClose, 1, 0, 0);
     for (int i = 6; i >= 0; --i) {
@@ -583,10 +562,10 @@ TEST_F(StructureStoreTest, ManyComponentsAcrossBlocks)
     EXPECT_EQ(store.getComponentValue(64, 39, 0), -1);
 
     // Further rows with second texts.
-    StructureComponent *component = store.getComponent(67, 0);
+    StructureComponent* component = store.getComponent(67, 0);
     for (int row = 1; row <= 3; ++row)
-        EXPECT_EQ(component->setRow(5, 2, new StrStoreEx(StrStore("a")),
-                                    new StrStoreEx(StrStore("b")), 9, row, -1, 0),
+        EXPECT_EQ(component->setRow(5, 2, new StrStoreEx(StrStore("a")), new StrStoreEx(StrStore("b")), 9,
+                                    row, -1, 0),
                   row);
     EXPECT_EQ(component->getRowCount(), 4);
     EXPECT_EQ(component->getType(), 1067);
@@ -607,9 +586,8 @@ TEST(StructureComponentAlone, SecondTextAndValuesOfTheFirstRow)
     StructureComponent component(4);
     EXPECT_EQ(component.getType(), -1);
     EXPECT_EQ(component.getValue(0, 0), StructureStore::Failed);
-    EXPECT_EQ(component.setRow(0, 2, new StrStoreEx(StrStore("p")), new StrStoreEx(StrStore("q")),
-                               12, 3, 1, 1),
-              0);
+    EXPECT_EQ(
+        component.setRow(0, 2, new StrStoreEx(StrStore("p")), new StrStoreEx(StrStore("q")), 12, 3, 1, 1), 0);
     EXPECT_STREQ(component.getText(1, 0)->getString(), "q");
     EXPECT_EQ(component.getValue(12, 0), 3);
     EXPECT_EQ(component.getValue(1, 0), 1);
@@ -628,7 +606,7 @@ TEST_F(StructureStoreTest, OwnIndexesOfComponentsHandedOutOrAlone)
     const int c = addStart(store, "em", 0, 4, 5);
     EXPECT_EQ(store.findEnclosingOpenTag(a, 0), c);
 
-    StructureComponent *handed = store.getComponent(c, 0);
+    StructureComponent* handed = store.getComponent(c, 0);
     ASSERT_NE(handed, nullptr);
     EXPECT_EQ(handed->getOwnIndex(), c);
     EXPECT_EQ(handed->getType(), StructureStartTag);
@@ -686,19 +664,21 @@ TEST_F(StructureStoreTest, IndexValuesNearAndFarFromTheirComponent)
         {65000, StructureValueEndTagRule, 65001},
         {65001, StructureValueClosed, -7},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         ASSERT_EQ(store.setComponentValue(c.component, c.valueIndex, c.value, 0, 0), 1) << c.component;
     // Closed by closing tags near and far, in one step.
     EXPECT_EQ(store.closeStartTag(10, 40000), 0);
     EXPECT_EQ(store.closeStartTag(11, 50000), 0);
     EXPECT_EQ(store.closeStartTag(65000, 66000), 65001);
     EXPECT_EQ(store.closeStartTag(12, -5), 0);
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(store.getComponentValue(c.component, c.valueIndex, 0), c.value) << c.component;
     for (int open : {10, 11, 65000, 12}) {
         EXPECT_EQ(store.getComponentValue(open, StructureValueClosed, 0), 1) << open;
-        EXPECT_EQ(store.getComponentValue(open, StructureValueCloseB, 0),
-                  open == 10 ? 40000 : open == 11 ? 50000 : open == 12 ? -5 : 66000);
+        EXPECT_EQ(store.getComponentValue(open, StructureValueCloseB, 0), open == 10   ? 40000
+                                                                          : open == 11 ? 50000
+                                                                          : open == 12 ? -5
+                                                                                       : 66000);
     }
     // A second value beyond a code moves the row to a tail; the first stays.
     EXPECT_EQ(store.setComponentValue(3, StructureValueCloseA, 30000, 0, 0), 1);
@@ -708,8 +688,8 @@ TEST_F(StructureStoreTest, IndexValuesNearAndFarFromTheirComponent)
     EXPECT_EQ(store.findUnclosedStartTag(0), 0);
     EXPECT_EQ(store.findUnclosedStartTag(10), 13);
     EXPECT_EQ(store.findEnclosingOpenTag(count - 3, 0), count - 1);
-    for (const Case &c : cases) {
-        StructureComponent *handed = store.getComponent(c.component, 0);
+    for (const Case& c : cases) {
+        StructureComponent* handed = store.getComponent(c.component, 0);
         ASSERT_NE(handed, nullptr);
         EXPECT_EQ(handed->getValue(c.valueIndex, 0), c.value) << c.component;
         EXPECT_EQ(handed->getOwnIndex(), c.component);
@@ -789,8 +769,7 @@ TEST_F(StructureStoreTest, DeepSelfNesting)
     ASSERT_EQ(lines.size(), 2u * Depth + 1);
     for (int level : {0, 1, 63, 64, 65, 130, Depth - 1}) {
         std::string bars;
-        for (int i = 0; i < level; ++i)
-            bars += "| ";
+        for (int i = 0; i < level; ++i) bars += "| ";
         EXPECT_EQ(lines[level], bars + "<div> ") << level;
         EXPECT_EQ(lines[2 * Depth - 1 - level], bars + "</div> ") << level;
         EXPECT_EQ(store.getLineLocation(level, StructureLineDepth), level);
@@ -801,7 +780,7 @@ TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
 {
     SpecificLocation at;
     at.set(4, 2, 2);
-    StrStoreEx *text = store.makeComponentText();
+    StrStoreEx* text = store.makeComponentText();
     ASSERT_NE(text, nullptr);
     text->addTextWithLoc("td", &at);
     EXPECT_EQ(store.addComponent(StructureStartTag, text, 0, 0, -1, 0), 0);
@@ -814,7 +793,7 @@ TEST_F(StructureStoreTest, TextsMadeInTheStoreForTheNextComponent)
     store.makeComponentText()->setString("a text long enough to need room of its own", 1);
     EXPECT_EQ(addText(store, "x"), 1);
     store.makeComponentText()->setString("another text long enough to need room of its own", 1);
-    StrStoreEx *third = store.makeComponentText();
+    StrStoreEx* third = store.makeComponentText();
     third->addTextWithLoc("  p", &at);
     EXPECT_EQ(store.addComponentCopy(StructureClosingTag, *third, 2, -1, 0, -1, 0), 2);
     EXPECT_STREQ(store.getComponentText(2, 0, 0)->getString(), "p");
@@ -842,20 +821,20 @@ TEST_F(StructureStoreTest, CompactTextsAnswerAsTheTextsTheyCopy)
     below.set(1, 5, 5);
 
     std::vector<StrStoreEx> texts(7);
-    texts[0].addTextWithLoc("table", &first);                  // one place
-    texts[1].addTextWithLoc("ab", &first);                     // places jump within the line
+    texts[0].addTextWithLoc("table", &first);  // one place
+    texts[1].addTextWithLoc("ab", &first);     // places jump within the line
     texts[1].addTextWithLoc("cd", &jumped);
-    texts[2].addTextWithLoc("ab", &first);                     // on to the next line
+    texts[2].addTextWithLoc("ab", &first);  // on to the next line
     texts[2].addTextWithLoc("cd", &below);
-    texts[3] = "plain";                                        // no places
+    texts[3] = "plain";  // no places
     texts[4].addTextWithLoc("flagged", &first);
     texts[4].getFlags().setValue(1, 5, 1, 0);
     texts[5].addTextWithLoc("x", &first);
-    texts[5].setLocation(&jumped, 1);                          // a place at the end
-    texts[6].addTextWithLoc("em", &jumped);                    // no length or extra value
-    for (const StrStoreEx &text : texts)
+    texts[5].setLocation(&jumped, 1);        // a place at the end
+    texts[6].addTextWithLoc("em", &jumped);  // no length or extra value
+    for (const StrStoreEx& text : texts)
         ASSERT_GE(store.addComponentCopy(StructureStartTag, text, 0, 0, 2, -1, 0), 0);
-    StrStoreEx *made = store.makeComponentText();
+    StrStoreEx* made = store.makeComponentText();
     made->addTextWithLoc("span", &first);
     ASSERT_EQ(store.addComponent(StructureClosingTag, made, -1, 0, -1, 0), 7);
     texts.push_back(StrStoreEx());
@@ -867,14 +846,13 @@ TEST_F(StructureStoreTest, CompactTextsAnswerAsTheTextsTheyCopy)
     for (int i = 0; i < static_cast<int>(texts.size()); ++i)
         EXPECT_STREQ(store.getComponentName(i, 0), texts[i].getString()) << i;
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
-        const StrStoreEx *kept = store.getComponentText(i, 0, 0);
+        const StrStoreEx* kept = store.getComponentText(i, 0, 0);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(store.getComponentText(i, 0, 0), kept) << i;  // made once
         EXPECT_STREQ(kept->getString(), texts[i].getString()) << i;
         EXPECT_EQ(kept->hasValidLocations(), texts[i].hasValidLocations()) << i;
         EXPECT_EQ(kept->getFlags().getCount(), texts[i].getFlags().getCount()) << i;
-        if (!texts[i].hasValidLocations())
-            continue;
+        if (!texts[i].hasValidLocations()) continue;
         for (int at = 0; at <= texts[i].getStringLength(); ++at) {
             for (int mode = 0; mode < 4; ++mode) {
                 SpecificLocation want = texts[i].getLocation(at, mode);
@@ -895,8 +873,7 @@ TEST_F(StructureStoreTest, CompactTextsAnswerAsTheTextsTheyCopy)
     FileStore outline;
     ASSERT_EQ(store.writeStructureText(&outline, StructureTextNoLeadingLine | StructureTextLineNumbers), 1);
     std::vector<std::string> expected = {
-        "<table> (4) <abcd> (4) <abcd> (4) <plain> <flagged> (4) <x> (4) <em> (4) ", "</span> (4) ",
-        ""};
+        "<table> (4) <abcd> (4) <abcd> (4) <plain> <flagged> (4) <x> (4) <em> (4) ", "</span> (4) ", ""};
     EXPECT_EQ(linesOf(outline), expected);
 }
 
@@ -908,7 +885,7 @@ TEST_F(StructureStoreTest, CompactPiecesOfTextKeepTheirFlags)
     SpecificLocation at;
     at.set(2, 7, 7);
     std::vector<StrStoreEx> texts(8);
-    for (StrStoreEx &text : texts)
+    for (StrStoreEx& text : texts)
         text.addTextWithLoc("Paragraph text of a section, long enough for eight-byte steps", &at);
     // One flag of 0 or 1 in a room of three, as the tokenizer flags its texts, and one in
     // another room.
@@ -919,9 +896,9 @@ TEST_F(StructureStoreTest, CompactPiecesOfTextKeepTheirFlags)
     texts[7].getFlags().setValue(0, 1, 1, 0);
     texts[0].getFlags().setValue(0, -3, 1, 0);  // small flags kept in extras
     texts[0].getFlags().setValue(1, 1, 1, 0);
-    texts[1].getCursorBlock();                  // extras without flags
-    texts[2].setCursor(4);                      // a cursor: copied
-    texts[3].getFlags().setValue(0, 300, 1, 0); // a flag beyond a byte: copied
+    texts[1].getCursorBlock();                   // extras without flags
+    texts[2].setCursor(4);                       // a cursor: copied
+    texts[3].getFlags().setValue(0, 300, 1, 0);  // a flag beyond a byte: copied
     texts[4] = StrStoreEx();
     texts[4].addTextWithLoc(std::string(200, 'w').c_str(), &at);  // long, one place
     // Flagged as the tokenizer flags them, at places the component cannot hold itself.
@@ -939,11 +916,11 @@ TEST_F(StructureStoreTest, CompactPiecesOfTextKeepTheirFlags)
         const StrStoreEx copy(texts[static_cast<size_t>(i)]);
         texts.push_back(copy);
     }
-    for (const StrStoreEx &text : texts)
+    for (const StrStoreEx& text : texts)
         ASSERT_GE(store.addComponentCopy(StructureText, text, 0, -1, 0, -1, 0), 0);
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
         StrStoreEx copy(texts[i]);
-        const StrStoreEx *kept = store.getComponentText(i, 0, 0);
+        const StrStoreEx* kept = store.getComponentText(i, 0, 0);
         ASSERT_NE(kept, nullptr) << i;
         EXPECT_STREQ(kept->getString(), copy.getString()) << i;
         EXPECT_EQ(kept->getCursor(), copy.getCursor()) << i;
@@ -965,8 +942,7 @@ TEST_F(StructureStoreTest, LargeBlocksHoldTheirComponents)
     text.setString("li", 1);
     const int count = 66000;
     for (int i = 0; i < count; ++i)
-        ASSERT_EQ(store.addComponentCopy(i % 2 ? StructureText : StructureClosingTag, text, 0, 1, i,
-                                         -1, 0),
+        ASSERT_EQ(store.addComponentCopy(i % 2 ? StructureText : StructureClosingTag, text, 0, 1, i, -1, 0),
                   i);
     for (int i : {65471, 65472, count - 1}) {
         EXPECT_EQ(store.getComponentType(i), i % 2 ? StructureText : StructureClosingTag) << i;
@@ -989,8 +965,7 @@ TEST_F(StructureStoreTest, ValuesReadBackAsSetWhateverTheirSize)
         ASSERT_EQ(i % 2 ? store.addComponentCopy(StructureStartTag, name, 0, 0, 1, 4, 0)
                         : store.addComponent(StructureStartTag, new StrStoreEx(name), 0, 1, 4, 0),
                   i);
-    const int samples[] = {0, 1, -1, 127, -127, 128, -128, 255, 70000, -70000, 2147483647,
-                           -2147483647 - 1};
+    const int samples[] = {0, 1, -1, 127, -127, 128, -128, 255, 70000, -70000, 2147483647, -2147483647 - 1};
     std::vector<std::vector<int>> model(components, std::vector<int>(12, -1));
     for (int i = 0; i < components; ++i) {
         model[i][0] = 1;
@@ -1009,12 +984,11 @@ TEST_F(StructureStoreTest, ValuesReadBackAsSetWhateverTheirSize)
                 << "component " << component << " value " << k << " step " << step;
     }
     for (int i = 0; i < components; ++i) {
-        StructureComponent *c = store.getComponent(i, 0);
+        StructureComponent* c = store.getComponent(i, 0);
         ASSERT_EQ(c->setRow(5, 2, nullptr, nullptr, 2, 300, 9, -300), 1);
         EXPECT_EQ(c->getValue(2, 1), 300);
         EXPECT_EQ(c->getValue(9, 1), -300);
-        for (int k = 0; k < 12; ++k)
-            EXPECT_EQ(c->getValue(k, 0), model[i][k]) << i << " " << k;
+        for (int k = 0; k < 12; ++k) EXPECT_EQ(c->getValue(k, 0), model[i][k]) << i << " " << k;
         EXPECT_STREQ(c->getText(0, 0)->getString(), "td");
         EXPECT_EQ(c->getType(), StructureStartTag);
         EXPECT_EQ(c->getOwnIndex(), i);
@@ -1023,12 +997,11 @@ TEST_F(StructureStoreTest, ValuesReadBackAsSetWhateverTheirSize)
     EXPECT_EQ(store.setComponentValue(0, -1, 5, 0, 0), StructureStore::Failed);
 }
 
-
 // A closing tag's name looked up once finds the open start tag of its name as findOpenTag
 // does, and is added as addComponentCut adds it.
 TEST_F(StructureStoreTest, ClosingNameFindsItsOpenTagAndIsAddedAsACut)
 {
-    auto token = [](const char *text, int column) {
+    auto token = [](const char* text, int column) {
         StrStoreEx made;
         SpecificLocation at;
         at.set(column, 3, 3);
@@ -1040,18 +1013,18 @@ TEST_F(StructureStoreTest, ClosingNameFindsItsOpenTagAndIsAddedAsACut)
     ASSERT_EQ(store.addComponentCopy(StructureStartTag, td, 0, 0, 0, 4, 0), 1);
 
     struct Case {
-        const char *token;
-        int open;        // what findOpenTagOfClosing gives
-        int byName;      // what findOpenTag(name, 0x1) gives
+        const char* token;
+        int open;    // what findOpenTagOfClosing gives
+        int byName;  // what findOpenTag(name, 0x1) gives
     };
     const Case cases[] = {
-        {"/td", 1, 1},     // the name as a start tag wrote it: read from its range
-        {"/TD", -3, 0},    // written otherwise: asked by the name
-        {"/td", -2, -2},   // nothing of the name open any more
-        {"/p", -3, -2},    // a name without a range
+        {"/td", 1, 1},    // the name as a start tag wrote it: read from its range
+        {"/TD", -3, 0},   // written otherwise: asked by the name
+        {"/td", -2, -2},  // nothing of the name open any more
+        {"/p", -3, -2},   // a name without a range
     };
     int next = 2;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         StrStoreEx closing = token(c.token, 10);
         StructureStore::ClosingName name;
         EXPECT_EQ(store.findOpenTagOfClosing(closing, 1, &name), c.open) << c.token;
@@ -1136,15 +1109,14 @@ TEST_F(StructureStoreTest, NamesOfEveryLengthWithLineEndsAnywhere)
     for (int length = 1; length <= 20; ++length) {
         for (int at = -1; at < length; ++at) {
             std::string name(static_cast<size_t>(length), 'a' + static_cast<char>(length % 26));
-            if (at >= 0)
-                name[static_cast<size_t>(at)] = '\n';
+            if (at >= 0) name[static_cast<size_t>(at)] = '\n';
             StrStoreEx text;
             SpecificLocation place;
             place.set(1, index + 1, index + 1);
             text.addTextWithLoc(name.c_str(), &place);
-            ASSERT_EQ(store.addComponentCopy(at % 2 ? StructureStartTag : StructureEntity, text, 0, 0, 0, -1,
-                                             0),
-                      index);
+            ASSERT_EQ(
+                store.addComponentCopy(at % 2 ? StructureStartTag : StructureEntity, text, 0, 0, 0, -1, 0),
+                index);
             EXPECT_EQ(store.getComponentName(index, 0), name) << length << " " << at;
             expected += (at % 2 ? "<" : "&") + name + (at % 2 ? "> " : "; ");
             ++index;
@@ -1158,14 +1130,14 @@ TEST_F(StructureStoreTest, NamesOfEveryLengthWithLineEndsAnywhere)
     EXPECT_EQ(written, expected + "\n\n");
 }
 
-} // namespace
+}  // namespace
 
 // A start tag's name looked up ahead is added as addComponentCopy adds it, for as long as the
 // store holds it; a text it does not fit (another length, places in pieces) takes the usual
 // way, and a name given up with the components is looked up again.
 TEST_F(StructureStoreTest, StartNameLookedUpAheadIsAddedAsACopy)
 {
-    auto token = [](const char *text, int line, int column) {
+    auto token = [](const char* text, int line, int column) {
         StrStoreEx made;
         SpecificLocation at;
         at.set(column, line, line);
@@ -1189,7 +1161,7 @@ TEST_F(StructureStoreTest, StartNameLookedUpAheadIsAddedAsACopy)
     ASSERT_EQ(store.addStartTagNamed(longer, &name, 1, 1), 1);
     ASSERT_EQ(store.addStartTagNamed(pieces, &name, 2, 0), 2);
     const struct {
-        const char *name;
+        const char* name;
         int line, column, rule, quick;
     } expected[] = {{"td", 4, 7, 0, 0}, {"tdx", 5, 1, 1, 1}, {"td", 6, 1, 2, 0}};
     for (int i = 0; i < 3; ++i) {

@@ -11,28 +11,26 @@
 namespace {
 
 // Everything a caller can read of text 0 of a component, as one string.
-std::string readBack(StructureStore &store, int index)
+std::string readBack(StructureStore& store, int index)
 {
     std::string seen = std::to_string(store.getComponentType(index)) + "|";
-    const char *name = store.getComponentName(index, 0);
+    const char* name = store.getComponentName(index, 0);
     seen += name ? name : "(null)";
     seen += "|" + std::to_string(store.getComponentLine(index, 0));
-    const StrStoreEx *text = store.getComponentText(index, 0, 0);
-    if (!text)
-        return seen + "|no text";
+    const StrStoreEx* text = store.getComponentText(index, 0, 0);
+    if (!text) return seen + "|no text";
     seen += "|" + std::to_string(text->getStringLength()) + "|" + std::to_string(text->hasValidLocations());
-    const IntStore &flags = text->getFlags();
+    const IntStore& flags = text->getFlags();
     seen += "|flags";
-    for (int i = 0; i < flags.getCount(); ++i)
-        seen += " " + std::to_string(flags.getValue(i));
+    for (int i = 0; i < flags.getCount(); ++i) seen += " " + std::to_string(flags.getValue(i));
     seen += "/" + std::to_string(flags.getCapacity());
     if (text->hasValidLocations()) {
         for (int at = 0; at <= text->getStringLength(); ++at) {
             for (int mode = 0; mode < 4; ++mode) {
                 const SpecificLocation place = text->getLocation(at, mode);
-                seen += " " + std::to_string(place.getLine()) + ":" + std::to_string(place.getColumn()) + ":" +
-                        std::to_string(place.getLength()) + ":" + std::to_string(place.getSecondLine()) + ":" +
-                        std::to_string(place.getExtraValue(1));
+                seen += " " + std::to_string(place.getLine()) + ":" + std::to_string(place.getColumn()) +
+                        ":" + std::to_string(place.getLength()) + ":" +
+                        std::to_string(place.getSecondLine()) + ":" + std::to_string(place.getExtraValue(1));
             }
         }
     }
@@ -55,15 +53,15 @@ TEST(StructureStoreTextViews, ViewsAnswerAsCopiesAndOthersAreCopied)
         int lineLength;
     };
     std::vector<Case> cases = {
-        {piece("text here", 3, 7), 3, length},         // viewed
-        {piece("ab", 3, 1, 0), 3, length},             // at the first column, flag 0
-        {piece("cd", 3, 21), 3, 22},                   // at the last characters
-        {piece("cd", 3, 21), 3, 21},                   // beyond the line
-        {piece("text here", 4, 7), 3, length},         // another line's number
-        {piece("text hers", 3, 7), 3, length},         // other characters
+        {piece("text here", 3, 7), 3, length},                 // viewed
+        {piece("ab", 3, 1, 0), 3, length},                     // at the first column, flag 0
+        {piece("cd", 3, 21), 3, 22},                           // at the last characters
+        {piece("cd", 3, 21), 3, 21},                           // beyond the line
+        {piece("text here", 4, 7), 3, length},                 // another line's number
+        {piece("text hers", 3, 7), 3, length},                 // other characters
         {piece(std::string("cd\0zer", 6), 3, 21), 3, length},  // a terminator among them
-        {piece("b", 3, 0), 3, length},                 // no column
-        {piece(std::string(300, 'x'), 3, 1), 3, length},  // too long to view
+        {piece("b", 3, 0), 3, length},                         // no column
+        {piece(std::string(300, 'x'), 3, 1), 3, length},       // too long to view
     };
     // Places the component cannot hold, flags other than the text flag, two places.
     cases.push_back({piece("ab", 600000, 1), 600000, length});
@@ -90,7 +88,7 @@ TEST(StructureStoreTextViews, ViewsAnswerAsCopiesAndOthersAreCopied)
     ASSERT_EQ(copied.addComponentCopy(StructureText, piece("ab", 3, 1), 0, -1, 0, -1, 0), 0);
     // The line as the document holds it, for as long as the store's components.
     const std::string lineOfDocument = line;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const int at = viewed.addTextOfLine(c.text, lineOfDocument.data(), c.lineLength, c.lineNumber);
         ASSERT_EQ(at, copied.addComponentCopy(StructureText, c.text, 0, -1, 0, -1, 0));
         // A copy does not depend on the line: only views must have it stay.
@@ -127,7 +125,7 @@ TEST(StructureStoreTextViews, ValuesComparisonsAndComponentsHandedOut)
     EXPECT_STREQ(store.getComponentName(3, 0), "beta");
     EXPECT_EQ(store.getComponentLocation(3, 3, 0, 0, 0, 0).getColumn(), 13);
 
-    StructureComponent *handed = store.getComponent(4, 0);
+    StructureComponent* handed = store.getComponent(4, 0);
     ASSERT_NE(handed, nullptr);
     EXPECT_EQ(handed->getType(), StructureText);
     EXPECT_STREQ(handed->getText(0, 0)->getString(), "p>al");
@@ -161,8 +159,7 @@ TEST(StructureStoreTextViews, EveryLengthComparedToItsLastCharacter)
     lines.reserve(64 * 7);
     for (int length = 1; length <= 64; ++length) {
         std::string chars;
-        for (int i = 0; i < length; ++i)
-            chars += static_cast<char>('a' + i % 26);
+        for (int i = 0; i < length; ++i) chars += static_cast<char>('a' + i % 26);
         // What the line holds at the text's place (column 3): the same characters, or one of
         // them changed or a terminator.
         std::vector<std::string> held = {chars};
@@ -173,9 +170,9 @@ TEST(StructureStoreTextViews, EveryLengthComparedToItsLastCharacter)
             other[static_cast<size_t>(at)] = '\0';
             held.push_back(other);
         }
-        for (const std::string &inLine : held) {
+        for (const std::string& inLine : held) {
             lines.push_back("<>" + inLine + "</>");
-            const std::string &line = lines.back();
+            const std::string& line = lines.back();
             const StrStoreEx text = piece(chars, 5, 3);
             const int at = viewed.addTextOfLine(text, line.data(), static_cast<int>(line.size()), 5);
             ASSERT_EQ(at, copied.addComponentCopy(StructureText, text, 0, -1, 0, -1, 0));
@@ -200,19 +197,19 @@ TEST(StructureStoreEntities, NamedEntityIsTheCopyOfItsText)
         int value;
     };
     const std::vector<Case> cases = {
-        {"amp", 4, 2, 2, -1, -1, 1},        // the usual one
-        {"amp", 9, 2, 2, -1, -1, 1},        // shared with the one before
-        {"#160", -1, 3, 3, -1, -1, 0},      // no column
-        {"nbsp", 4, 3, 3, 6, -1, 1},        // a place with a length
-        {"nbsp", 4, 3, 3, -1, 7, 1},        // with an extra value
-        {"nbsp", 4, 3, 4, -1, -1, 1},       // over two lines
-        {"lt", 4, -1, -1, -1, -1, 1},       // no line
-        {"gt", 9000, 3, 3, -1, -1, 1},      // a column the component cannot hold
-        {"gt", 4, 700000, 700000, -1, -1, 1},  // nor a line
+        {"amp", 4, 2, 2, -1, -1, 1},                   // the usual one
+        {"amp", 9, 2, 2, -1, -1, 1},                   // shared with the one before
+        {"#160", -1, 3, 3, -1, -1, 0},                 // no column
+        {"nbsp", 4, 3, 3, 6, -1, 1},                   // a place with a length
+        {"nbsp", 4, 3, 3, -1, 7, 1},                   // with an extra value
+        {"nbsp", 4, 3, 4, -1, -1, 1},                  // over two lines
+        {"lt", 4, -1, -1, -1, -1, 1},                  // no line
+        {"gt", 9000, 3, 3, -1, -1, 1},                 // a column the component cannot hold
+        {"gt", 4, 700000, 700000, -1, -1, 1},          // nor a line
         {std::string("a\0b", 3), 4, 3, 3, -1, -1, 1},  // a terminator among the characters
         {std::string("a\nb", 3), 4, 3, 3, -1, -1, 1},  // a line end
         {std::string(300, 'e'), 4, 3, 3, -1, -1, 1},   // too long to keep compact
-        {"quot", 4, 3, 3, -1, -1, 6},       // values beyond a code
+        {"quot", 4, 3, 3, -1, -1, 6},                  // values beyond a code
         {"quot", 4, 3, 3, -1, -1, -5},
     };
     ErrorStore errors;
@@ -222,7 +219,7 @@ TEST(StructureStoreEntities, NamedEntityIsTheCopyOfItsText)
     ASSERT_EQ(copied.reset(&errors), 1);
     ASSERT_EQ(named.addComponentCopy(StructureText, piece("a", 1, 1), 0, -1, 0, -1, 0), 0);
     ASSERT_EQ(copied.addComponentCopy(StructureText, piece("a", 1, 1), 0, -1, 0, -1, 0), 0);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SpecificLocation place;
         place.set(c.column, c.line, c.secondLine);
         place.setLength(c.length);
@@ -268,8 +265,8 @@ TEST(StructureStoreEntities, ShortNamesDifferingAnywhereStayApart)
             }
         }
     }
-    for (const auto &[index, name] : added)
+    for (const auto& [index, name] : added)
         EXPECT_STREQ(store.getComponentName(index, 0), name.c_str()) << index;
 }
 
-} // namespace
+}  // namespace

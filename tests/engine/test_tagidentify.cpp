@@ -61,8 +61,9 @@ TEST_F(TagIdentifyTest, UndefinedCategoryIsNamedOnce)
     ASSERT_EQ(validate({"<body><marquee>x</marquee><marquee>y</marquee></body>"}), 0);
     EXPECT_EQ(count(101), 1);
     EXPECT_EQ(count(66), 2);
-    EXPECT_EQ(text(101), "\"marquee\" is assigned to an undefined category in the configuration "
-                         "and is being treated as inactive.");
+    EXPECT_EQ(text(101),
+              "\"marquee\" is assigned to an undefined category in the configuration "
+              "and is being treated as inactive.");
 }
 
 TEST_F(TagIdentifyTest, TagOutsideItsValidRange)
@@ -85,8 +86,7 @@ TEST_F(TagIdentifyTest, ContainerFirstOpenedLaterInTheDocument)
     ASSERT_EQ(validate({"<body><li>x</li><ul><li>y</li></ul><li>z</li></body>"}), 0);
     std::vector<Placed> misplaced67;
     for (const Placed& m : placed())
-        if (m.number == 67)
-            misplaced67.push_back(m);
+        if (m.number == 67) misplaced67.push_back(m);
     EXPECT_EQ(misplaced67, (std::vector<Placed>{{67, 1, 8}, {67, 1, 37}}));
 }
 
@@ -103,7 +103,7 @@ TEST_F(TagIdentifyTest, EachRunTakesTheDatabaseAfresh)
     EXPECT_EQ(placed(), (std::vector<Placed>{{66, 1, 30}}));
 
     db()->SetProperty(CfgTableTagNames, CfgById, li, 0, 0);  // its end tag required
-    addToList(p, 1, {body});                                  // p not inside body
+    addToList(p, 1, {body});                                 // p not inside body
     db()->ActivateCategory(legacy, CompareCategoryIdOrder);
     ASSERT_EQ(run->Initialize(1), 0);
     ASSERT_EQ(validateDocument(run), 0);
@@ -138,8 +138,7 @@ TEST_F(TagIdentifyTest, CategoryTurnedOnByAnXhtmlDoctypeCountsFromThereOn)
     CfgEntryRecord record{"XHTML", 33, 0, -1, {-1, -1, -1, -1, -1}};
     ASSERT_EQ(db()->AddEntry(CfgTableCategories, record), 33);
     tag("xtag", 0, {body}, {}, {}, false, false, 33);
-    ASSERT_EQ(validate({"<body><xtag>a</xtag>",
-                        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
+    ASSERT_EQ(validate({"<body><xtag>a</xtag>", "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
                         "<xtag>b</xtag></body>"}),
               0);
     EXPECT_EQ(count(66), 1);
@@ -156,15 +155,17 @@ TEST_F(TagIdentifyTest, LinkInsideALink)
 {
     ASSERT_EQ(validate({"<body><a href=\"x\">1<a href=\"y\">2</a></a></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{67, 1, 21}}));
-    EXPECT_EQ(text(67), misplaced("a", " It is nested in another \"a\" tag and cannot be "
-                                       "nested. Was the previous \"a\" tag left unclosed?"));
+    EXPECT_EQ(text(67), misplaced("a",
+                                  " It is nested in another \"a\" tag and cannot be "
+                                  "nested. Was the previous \"a\" tag left unclosed?"));
 
     outputBits(OutputBits::ShowExtendedInfo, true);
     ASSERT_EQ(validate({"<body><a href=\"x\">1<a href=\"y\">2</a></a></body>"}), 0);
-    EXPECT_EQ(text(67), misplaced("a", " This element may be contained in \"body\", \"p\", and "
-                                       "\"li\". This element may not be contained in \"a\". It "
-                                       "is nested in another \"a\" tag and cannot be nested. Was "
-                                       "the previous \"a\" tag left unclosed?"));
+    EXPECT_EQ(text(67), misplaced("a",
+                                  " This element may be contained in \"body\", \"p\", and "
+                                  "\"li\". This element may not be contained in \"a\". It "
+                                  "is nested in another \"a\" tag and cannot be nested. Was "
+                                  "the previous \"a\" tag left unclosed?"));
 }
 
 TEST_F(TagIdentifyTest, ExcludedByAnotherTag)
@@ -174,8 +175,9 @@ TEST_F(TagIdentifyTest, ExcludedByAnotherTag)
                         "</body>"}),
               0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{67, 1, 14}}));
-    EXPECT_EQ(text(67), misplaced("img", " The tag is currently contained within an element "
-                                         "that may not contain it."));
+    EXPECT_EQ(text(67), misplaced("img",
+                                  " The tag is currently contained within an element "
+                                  "that may not contain it."));
 }
 
 TEST_F(TagIdentifyTest, FirstTagOfAFragment)
@@ -188,9 +190,10 @@ TEST_F(TagIdentifyTest, FirstTagOfAFragment)
     for (const auto& m : messages())
         if (m.number == 216) {
             found = true;
-            EXPECT_EQ(m.text, "The first tag in the document was out of range. The document has "
-                              "been checked with the assumption that you are validating a block "
-                              "of HTML that belongs in a <body> ... </body> section.");
+            EXPECT_EQ(m.text,
+                      "The first tag in the document was out of range. The document has "
+                      "been checked with the assumption that you are validating a block "
+                      "of HTML that belongs in a <body> ... </body> section.");
         }
     EXPECT_TRUE(found);
 }
@@ -203,9 +206,8 @@ TEST_F(TagIdentifyTest, FirstTagEntryOnlyForTheFirstTag)
 
     outputBits(OutputBits::ShowExtendedInfo, true);
     ASSERT_EQ(validate({"<html><body></body></html><html>"}), 0);
-    EXPECT_EQ(text(67),
-              misplaced("html", std::string(" This element may be contained in \"(first tag)\".") +
-                                    notAllowing));
+    EXPECT_EQ(text(67), misplaced("html", std::string(" This element may be contained in \"(first tag)\".") +
+                                              notAllowing));
     EXPECT_EQ(comments(), (std::vector<int>{222, 226}));
 
     validatorBits(ValidatorBits::FirstTagAnywhere, true);
@@ -219,15 +221,15 @@ TEST_F(TagIdentifyTest, QuickCloseUnderXmlCompatibility)
     ASSERT_EQ(validate({"<body><br/><p/></body>"}), 0);
     // br loses its end tag anyway; p needs one and is closed by the slash instead.
     EXPECT_EQ(placed(), (std::vector<Placed>{{314, 1, 13}}));
-    EXPECT_EQ(text(314), "The \"p\" tag must be closed by using an end tag (like </p>). It should "
-                         "not be closed by adding a slash to the end of the tag (<p ... /> is "
-                         "incorrect).");
+    EXPECT_EQ(text(314),
+              "The \"p\" tag must be closed by using an end tag (like </p>). It should "
+              "not be closed by adding a slash to the end of the tag (<p ... /> is "
+              "incorrect).");
 }
 
 TEST_F(TagIdentifyTest, QuickCloseOfATagNeedingAnEndTagInXhtml)
 {
-    ASSERT_EQ(validate({"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
-                        "<body><p /></body>"}),
+    ASSERT_EQ(validate({"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">", "<body><p /></body>"}),
               0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{314, 2, 8}}));
     EXPECT_EQ(text(314),
@@ -252,14 +254,14 @@ TEST_F(TagIdentifyTest, RequiredOptionalEndTags)
 
 TEST_F(TagIdentifyTest, TextUpToTheClosingTagIsIgnored)
 {
-    ASSERT_EQ(validate({"<body><script>if (a < b) { x = \"<li>\"; }", "</script><li></body>"}),
-              0);
+    ASSERT_EQ(validate({"<body><script>if (a < b) { x = \"<li>\"; }", "</script><li></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{67, 2, 11}}));
 
     ASSERT_EQ(validate({"<body><script>x < y <li>", "z"}), 0);
     ASSERT_EQ(count(91), 1);
-    EXPECT_EQ(text(91), "Reached the end of the document before finding the closing tag for "
-                        "\"script\" in line 1. All text after this tag was ignored.");
+    EXPECT_EQ(text(91),
+              "Reached the end of the document before finding the closing tag for "
+              "\"script\" in line 1. All text after this tag was ignored.");
     EXPECT_EQ(count(67), 0);
 }
 
@@ -267,8 +269,8 @@ TEST_F(TagIdentifyTest, SelfClosedScriptIgnoresNothing)
 {
     // The slash closes the script, so the text after it is read: the misplaced item is found,
     // the body's end tag matches, and nothing is left open or unread at the end.
-    ASSERT_EQ(validate({"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
-                        "<body><script />", "<li>x</li></body>"}),
+    ASSERT_EQ(validate({"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">", "<body><script />",
+                        "<li>x</li></body>"}),
               0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{314, 2, 8}, {67, 3, 2}}));
     EXPECT_EQ(count(91), 0);
@@ -286,12 +288,14 @@ TEST_F(TagIdentifyTest, ConflictingEntriesOfOneName)
     tag("p", 1, {body}, {}, {}, true);
     ASSERT_EQ(validate({"<body><p>x<p>y</body>"}), 0);
     EXPECT_EQ(placedByPlace(), (std::vector<Placed>{{100, 1, 8}, {105, 1, 8}}));
-    EXPECT_EQ(text(100), "The \"p\" element is entered more than once in the configuration with "
-                         "different closing tag requirements. Therefore this element will be "
-                         "treated as having an optional closing tag.");
-    EXPECT_EQ(text(105), "The \"p\" element is entered more than once in the configuration with "
-                         "different ignore to closing tag options. Therefore the text to the "
-                         "closing tag will NOT be ignored.");
+    EXPECT_EQ(text(100),
+              "The \"p\" element is entered more than once in the configuration with "
+              "different closing tag requirements. Therefore this element will be "
+              "treated as having an optional closing tag.");
+    EXPECT_EQ(text(105),
+              "The \"p\" element is entered more than once in the configuration with "
+              "different ignore to closing tag options. Therefore the text to the "
+              "closing tag will NOT be ignored.");
 }
 
 TEST_F(TagIdentifyTest, TextShownWhenATagIsUsed)
@@ -326,8 +330,7 @@ TEST_F(TagIdentifyTest, NameEndingInAServerBlockIsTheTagWithoutIt)
 TEST_F(TagIdentifyTest, ManyUnclosedTags)
 {
     std::string line = "<body>";
-    for (int k = 0; k < 30000; ++k)
-        line += "<ul><li>";
+    for (int k = 0; k < 30000; ++k) line += "<ul><li>";
     config->Validator.MaximumErrors = 1000000;
     ASSERT_EQ(validate({line + "</body>"}), 0);
     EXPECT_EQ(count(67), 0);

@@ -34,18 +34,14 @@ TEST_F(TagParseTest, SlotsHoldNamesValuesQuotingAndPlaces)
         const char* value;
         int quote, hasValue, nameColumn, valueColumn;
     } expected[] = {
-        {"img", "", 0, 0, 2, -1},
-        {"src", "a.gif", 2, 1, 6, 11},
-        {"alt", "x y", 1, 1, 18, 23},
-        {"ismap", "", 0, 0, 28, 28},
-        {"width", "5", 0, 1, 34, 40},
+        {"img", "", 0, 0, 2, -1},    {"src", "a.gif", 2, 1, 6, 11}, {"alt", "x y", 1, 1, 18, 23},
+        {"ismap", "", 0, 0, 28, 28}, {"width", "5", 0, 1, 34, 40},
     };
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         EXPECT_STREQ(slot(k).name.getString(), expected[k].name);
         EXPECT_EQ(column(slot(k).name), expected[k].nameColumn);
-        if (k == 0)
-            continue;
+        if (k == 0) continue;
         EXPECT_STREQ(slot(k).value.getString(), expected[k].value);
         EXPECT_EQ(slot(k).quote, expected[k].quote);
         EXPECT_EQ(slot(k).hasValue, expected[k].hasValue);
@@ -72,8 +68,8 @@ TEST_F(TagParseTest, SpacesAroundTheEqualSign)
 {
     validatorBits(ValidatorBits::AllowSpacesAroundEqual, false);
     ASSERT_EQ(validate({"<body><p align = \"left\" title= \"a\" align=\"right\">"}), 0);
-    EXPECT_EQ(placedByPlace(), (std::vector<Placed>{{69, 1, 2}, {69, 1, 8}, {103, 1, 10},
-                                                    {61, 1, 16}, {61, 1, 30}}));
+    EXPECT_EQ(placedByPlace(),
+              (std::vector<Placed>{{69, 1, 2}, {69, 1, 8}, {103, 1, 10}, {61, 1, 16}, {61, 1, 30}}));
     EXPECT_EQ(text(61), "Spaces found around the character '='.");
     EXPECT_STREQ(slot(1).value.getString(), "left");
     EXPECT_EQ(comments(), (std::vector<int>{216, 202, 226}));
@@ -86,13 +82,13 @@ TEST_F(TagParseTest, SpacesAroundTheEqualSign)
 
 TEST_F(TagParseTest, QuotedNamesAndTextAfterAQuote)
 {
-    ASSERT_EQ(validate({"<body><\"p\" \"title\"=\"x\">a</p>",
-                        "<p align=\"left\"title=\"x\">b</p></body>"}),
+    ASSERT_EQ(validate({"<body><\"p\" \"title\"=\"x\">a</p>", "<p align=\"left\"title=\"x\">b</p></body>"}),
               0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{55, 1, 9}, {59, 1, 13}, {57, 2, 16}}));
     EXPECT_EQ(text(55), "The \"p\" tag is in quotation marks. It cannot be in quotation marks.");
-    EXPECT_EQ(text(59), "The expected attribute \"title\" is in quotation marks. Attributes cannot "
-                        "be enclosed in quotation marks.");
+    EXPECT_EQ(text(59),
+              "The expected attribute \"title\" is in quotation marks. Attributes cannot "
+              "be enclosed in quotation marks.");
     // The text after the quote is still the next attribute.
     EXPECT_EQ(run->parsedCount, 3);
     EXPECT_STREQ(slot(2).name.getString(), "title");
@@ -123,8 +119,9 @@ TEST_F(TagParseTest, MisplacedEqualSigns)
     ASSERT_EQ(validate({"<body><p title=>a</p><p title==x>b</p><= p></body>"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{60, 1, 10}, {77, 1, 31}, {77, 1, 40}}));
     EXPECT_EQ(text(60), "Cannot get the attribute value for the \"title\" attribute.");
-    EXPECT_EQ(find(77)->text, "The \"p\" tag has a misplaced or invalid equal sign ('='). Cannot "
-                              "check the rest of the tag.");
+    EXPECT_EQ(find(77)->text,
+              "The \"p\" tag has a misplaced or invalid equal sign ('='). Cannot "
+              "check the rest of the tag.");
     // The last tag, "= p", has no slots at all.
     EXPECT_EQ(run->parsedCount, 0);
 }
@@ -172,8 +169,9 @@ TEST_F(TagParseTest, QuickCloseUnderXmlCompatibility)
     validatorBits(ValidatorBits::XMLCompatibility | ValidatorBits::XMLNoSpaceWarning, true);
     ASSERT_EQ(validate({"<body>a<br/>b<br />"}), 0);
     EXPECT_EQ(placed(), (std::vector<Placed>{{69, 1, 2}, {109, 1, 11}}));
-    EXPECT_EQ(text(109), "You should add a space character before the '/' character. In HTML "
-                         "type documents, this increases backward compatibility.");
+    EXPECT_EQ(text(109),
+              "You should add a space character before the '/' character. In HTML "
+              "type documents, this increases backward compatibility.");
     EXPECT_STREQ(slot(0).name.getString(), "br");
     EXPECT_EQ(slot(0).quickClose, 1);
     EXPECT_EQ(run->parsedCount, 1);
@@ -190,8 +188,7 @@ TEST_F(TagParseTest, QuickCloseFlagDoesNotOutliveItsTag)
 TEST_F(TagParseTest, AttributeLimit)
 {
     std::string tag = "<body><p";
-    for (int k = 0; k < 60; ++k)
-        tag += " title=\"x\"";
+    for (int k = 0; k < 60; ++k) tag += " title=\"x\"";
     ASSERT_EQ(validate({tag + ">a</p></body>"}), 0);
     EXPECT_EQ(run->parsedCount, 50);
     ASSERT_EQ(count(64), 1);
@@ -294,8 +291,7 @@ TEST_F(TagParseTest, HugeValuesAndTagsOnOneLine)
 TEST_F(TagParseTest, HundredThousandAttributes)
 {
     std::string tag = "<body><p";
-    for (int k = 0; k < 100000; ++k)
-        tag += " a" + std::to_string(k) + "=1";
+    for (int k = 0; k < 100000; ++k) tag += " a" + std::to_string(k) + "=1";
     config->Validator.MaximumErrors = 1000;
     ASSERT_EQ(validate({tag + ">x</p></body>"}), 0);
     EXPECT_EQ(run->parsedCount, 50);

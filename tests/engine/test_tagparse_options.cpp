@@ -21,8 +21,7 @@ TEST_F(RunOptionTest, WordsOfNoPlaceAndRunsWithoutOptionsHaveNoBits)
     EXPECT_EQ(bare.testOption(OptionWordValidator, ~0u), 0);
 
     startRun({"<p>"});
-    for (int word : {999, 1023, 2000, -1})
-        EXPECT_EQ(run->testOption(word, ~0u), 0) << word;
+    for (int word : {999, 1023, 2000, -1}) EXPECT_EQ(run->testOption(word, ~0u), 0) << word;
     uint32_t* validator = run->getOptionWord(OptionWordValidator);
     ASSERT_NE(validator, nullptr);
     run->setOption(OptionWordValidator, ValidatorBits::Cfml, 1);
@@ -41,4 +40,4 @@ TEST_F(RunOptionTest, WordsOfNoPlaceAndRunsWithoutOptionsHaveNoBits)
     run->Uninitialize(1);
 }
 
-} // namespace
+}  // namespace

@@ -30,8 +30,7 @@ protected:
     {
         std::map<std::tuple<int, int, std::string>, int> out;
         for (const auto& m : messages(true))
-            if (m.number == 69)
-                ++out[{m.line, m.column, m.text}];
+            if (m.number == 69) ++out[{m.line, m.column, m.text}];
         return out;
     }
 };
@@ -44,12 +43,10 @@ TEST_F(UnclosedRequiredTest, TheListAndTheStructureGiveTheSameMessages)
     // html, body, p, the first a, the last b and the last a are left open; the rest closed.
     const auto once = unclosedMessages();
     ASSERT_EQ(once.size(), 6u);
-    for (const auto& [key, n] : once)
-        EXPECT_EQ(n, 1) << std::get<2>(key);
+    for (const auto& [key, n] : once) EXPECT_EQ(n, 1) << std::get<2>(key);
     const auto named = [&once](const char* name) {
         int n = 0;
-        for (const auto& entry : once)
-            n += std::get<2>(entry.first).find(name) != std::string::npos ? 1 : 0;
+        for (const auto& entry : once) n += std::get<2>(entry.first).find(name) != std::string::npos ? 1 : 0;
         return n;
     };
     EXPECT_EQ(named("\"html\""), 1);
@@ -65,8 +62,7 @@ TEST_F(UnclosedRequiredTest, TheListAndTheStructureGiveTheSameMessages)
     run->requiredListState = 2;
     EXPECT_EQ(listedRequiredTags(run, run->getStructure(), &listed), nullptr);
     checkUnclosedTags(run);
-    for (const auto& [key, n] : unclosedMessages())
-        EXPECT_EQ(n, 3) << std::get<2>(key);
+    for (const auto& [key, n] : unclosedMessages()) EXPECT_EQ(n, 3) << std::get<2>(key);
     run->Uninitialize(1);
 }
 
@@ -96,4 +92,4 @@ TEST_F(UnclosedRequiredTest, OnlyAListThatHoldsThemAllIsTaken)
     run->Uninitialize(1);
 }
 
-} // namespace
+}  // namespace

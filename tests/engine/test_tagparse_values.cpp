@@ -59,19 +59,17 @@ TEST_F(TagValueCopyTest, BareAmpersandsAreCountedWhereverTheyStand)
         std::string tag = "<p";
         for (int k = 0; k <= n; ++k) {
             std::string value(static_cast<size_t>(n), 'x');
-            if (k > 0)
-                value[static_cast<size_t>(k - 1)] = '&';
+            if (k > 0) value[static_cast<size_t>(k - 1)] = '&';
             tag += " t" + std::to_string(k) + "=\"" + value + " \"";
         }
         tag += ">";
         validate({tag});
         ASSERT_EQ(run->slotCount, n + 2);
-        for (int k = 0; k <= n; ++k)
-            EXPECT_EQ(run->slots[k + 1].badEntities, k > 0 ? 1 : 0) << k;
+        for (int k = 0; k <= n; ++k) EXPECT_EQ(run->slots[k + 1].badEntities, k > 0 ? 1 : 0) << k;
     }
 }
 
-} // namespace
+}  // namespace
 
 // Values in quotation marks right behind the '=': empty, holding the other mark, at the end of
 // the tag, before white space of any kind, and beside values written otherwise.

@@ -45,8 +45,7 @@ TEST(TagStoreTest, IndexesOutsideTheRangeGiveNothing)
 {
     TagStore entry;
     const TagStore& reading = entry;
-    for (int bad : {-1, TagStore::TextCount})
-        EXPECT_EQ(entry.GetStringStore(bad), nullptr) << bad;
+    for (int bad : {-1, TagStore::TextCount}) EXPECT_EQ(entry.GetStringStore(bad), nullptr) << bad;
     for (int bad : {-1, TagStore::ListCount}) {
         EXPECT_EQ(entry.GetList(bad), nullptr) << bad;
         EXPECT_EQ(reading.GetList(bad), nullptr) << bad;
@@ -63,8 +62,7 @@ TEST(TagStoreTest, ListsTakeAWholeListAndProperties)
 {
     TagStore entry;
     IntStore result;
-    for (int v : {3, 1, 2, 9, 8})
-        result.addValue(v, nullptr);
+    for (int v : {3, 1, 2, 9, 8}) result.addValue(v, nullptr);
     entry.lists[3] = result;
     EXPECT_EQ(entry.lists[3].getCount(), 5);
     EXPECT_EQ(entry.lists[3].getValue(4), 8);

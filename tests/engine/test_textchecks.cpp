@@ -46,13 +46,19 @@ TEST(BuiltinEntities, SetsAndLookup)
         int result;
         const char* suggestion;
     } cases[] = {
-        {"amp", 1, ""},       {"AMP", 2, "amp"},       {"Agrave", 1, ""},
+        {"amp", 1, ""},
+        {"AMP", 2, "amp"},
+        {"Agrave", 1, ""},
         {"AGRAVE", 2, "agrave"},  // the last of Agrave and agrave
         {"LARR", 2, "lArr"},      // the last of larr and lArr
-        {"Euro", 2, "euro"},  {"thetasym", 1, ""},     {"apos", 0, ""},
+        {"Euro", 2, "euro"},
+        {"thetasym", 1, ""},
+        {"apos", 0, ""},
         // An exact spelling after another one ignoring case keeps that one as suggestion.
-        {"agrave", 1, "Agrave"},  {"lArr", 1, "larr"},
-        {"", 0, ""},          {"ampersand", 0, ""},
+        {"agrave", 1, "Agrave"},
+        {"lArr", 1, "larr"},
+        {"", 0, ""},
+        {"ampersand", 0, ""},
     };
     for (const auto& c : cases) {
         StrStore suggestion;
@@ -68,14 +74,12 @@ TEST(AssignedCodePoints, RangesOfTheTable)
         long long codePoint;
         int assigned;
     } cases[] = {
-        {31, 0},      {32, 1},      {126, 1},     {127, 0},     {159, 0},
-        {160, 1},     {544, 1},     {545, 0},     {546, 1},     {563, 1},
-        {564, 0},     {592, 1},     {685, 1},     {8364, 1},    {0xD800, 0},
-        {0xE000, 0},  {917504, 0},  {917505, 1},  {917506, 0},  {917536, 1},
-        {917631, 1},  {917632, 0},  {0x10FFFF, 0}, {-5, 0},
+        {31, 0},     {32, 1},     {126, 1},    {127, 0},    {159, 0},      {160, 1},
+        {544, 1},    {545, 0},    {546, 1},    {563, 1},    {564, 0},      {592, 1},
+        {685, 1},    {8364, 1},   {0xD800, 0}, {0xE000, 0}, {917504, 0},   {917505, 1},
+        {917506, 0}, {917536, 1}, {917631, 1}, {917632, 0}, {0x10FFFF, 0}, {-5, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isAssignedCodePoint(c.codePoint), c.assigned) << c.codePoint;
+    for (const auto& c : cases) EXPECT_EQ(isAssignedCodePoint(c.codePoint), c.assigned) << c.codePoint;
 
     // Every code point counts: the ranges hold 50,212 of the first 65,536 and 95,156 in all,
     // whichever way a code point is looked up. Around the punctuation often written as
@@ -90,8 +94,7 @@ TEST(AssignedCodePoints, RangesOfTheTable)
     EXPECT_EQ(firstPlane, 50212);
     EXPECT_EQ(all, 95156);
     const int punctuation[] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
-    for (int i = 0; i < 17; ++i)
-        EXPECT_EQ(isAssignedCodePoint(8274 + i), punctuation[i]) << 8274 + i;
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(isAssignedCodePoint(8274 + i), punctuation[i]) << 8274 + i;
 }
 
 namespace {
@@ -102,8 +105,7 @@ protected:
     {
         CheckRunTest::SetUp();
         start();
-        option(OptionWordEntity,
-               EntityBits::AllowHexadecimalEntities | EntityBits::IncludeUnicode, false);
+        option(OptionWordEntity, EntityBits::AllowHexadecimalEntities | EntityBits::IncludeUnicode, false);
         option(OptionWordEntity, EntityBits::ValidateEntities, true);
         option(OptionWordOutput, OutputBits::ShowComments | OutputBits::ShowWarnings, true);
         // The tokenizer's line: messages without a place of their own go there.
@@ -135,11 +137,11 @@ TEST_F(TextCheckTest, NumericReferences)
         const char* name;
         int valid;
     } off[] = {
-        {"#169", 1}, {"#150", 0}, {"#127", 0}, {"#159", 0}, {"#13", 0},   {"#9", 1},
-        {"#10", 1},  {"#32", 1},  {"#255", 1}, {"#0000065", 1},           {"#", 0},
-        {"#X41", 0}, {"#12a", 0}, {"amp", 0},  {"#99999999999999999999", 0},
-        {"#x41", 0},  // hexadecimal references are off: hint 213
-        {"#8364", 0},  // Unicode is off: hint 214
+        {"#169", 1},   {"#150", 0}, {"#127", 0}, {"#159", 0}, {"#13", 0},
+        {"#9", 1},     {"#10", 1},  {"#32", 1},  {"#255", 1}, {"#0000065", 1},
+        {"#", 0},      {"#X41", 0}, {"#12a", 0}, {"amp", 0},  {"#99999999999999999999", 0},
+        {"#x41", 0},    // hexadecimal references are off: hint 213
+        {"#8364", 0},   // Unicode is off: hint 214
         {"#55296", 0},  // a surrogate is no character at all: no hint
     };
     for (const auto& c : off) EXPECT_EQ(isNumericReference(c.name), c.valid) << c.name;
@@ -147,14 +149,13 @@ TEST_F(TextCheckTest, NumericReferences)
     EXPECT_EQ(count(214), 1);
     EXPECT_EQ(messages().getErrorCount(), 0);
 
-    option(OptionWordEntity, EntityBits::AllowHexadecimalEntities | EntityBits::IncludeUnicode,
-           true);
+    option(OptionWordEntity, EntityBits::AllowHexadecimalEntities | EntityBits::IncludeUnicode, true);
     struct {
         const char* name;
         int valid;
     } on[] = {
-        {"#x41", 1}, {"#xa9", 1}, {"#xA9", 1}, {"#8364", 1}, {"#x20AC", 1},
-        {"#x", 0},   {"#xD800", 0}, {"#x9", 1}, {"#xg", 0},  {"#x110000", 0},
+        {"#x41", 1}, {"#xa9", 1},   {"#xA9", 1}, {"#8364", 1}, {"#x20AC", 1},
+        {"#x", 0},   {"#xD800", 0}, {"#x9", 1},  {"#xg", 0},   {"#x110000", 0},
     };
     for (const auto& c : on) EXPECT_EQ(isNumericReference(c.name), c.valid) << c.name;
 }
@@ -381,8 +382,7 @@ protected:
     {
         CheckRunTest::SetUp();
         addTag("p", 0, {});
-        configOption(OptionWordEntity, EntityBits::ValidateEntities | EntityBits::IncludeUnicode,
-                     true);
+        configOption(OptionWordEntity, EntityBits::ValidateEntities | EntityBits::IncludeUnicode, true);
         configOption(OptionWordEntity, EntityBits::AllowHexadecimalEntities, false);
         configOption(OptionWordOutput, OutputBits::ShowComments | OutputBits::ShowWarnings, true);
         configOption(OptionWordValidator, ValidatorBits::CheckHighASCII, false);
@@ -413,8 +413,7 @@ protected:
         for (int i = 0; i < structure->getComponentCount(0); ++i) {
             if (structure->getComponentType(i) != 3) continue;
             const SpecificLocation at = structure->getComponentLocation(i, 0, 0, 0, 0, 0);
-            out.push_back({structure->getComponentText(i, 0, 0)->getString(), at.getLine(),
-                           at.getColumn()});
+            out.push_back({structure->getComponentText(i, 0, 0)->getString(), at.getLine(), at.getColumn()});
         }
         return out;
     }
@@ -424,9 +423,7 @@ protected:
 
 TEST_F(EntityDocumentTest, EntitiesOfTheText)
 {
-    ASSERT_EQ(validate({"<p>Fish &amp; chips &copy; &bogus; &#150; &#8364;</p>",
-                        "R&D", "&#x41; &AMP;"}),
-              0);
+    ASSERT_EQ(validate({"<p>Fish &amp; chips &copy; &bogus; &#150; &#8364;</p>", "R&D", "&#x41; &AMP;"}), 0);
     // 96, 97 and 303 stand at the tokenizer's line; 95 at its '&'.
     const std::vector<std::tuple<int, int, int>> expected = {
         {96, 1, -1}, {96, 1, -1}, {95, 2, 2}, {96, 3, -1}, {303, 3, -1}};
@@ -436,7 +433,7 @@ TEST_F(EntityDocumentTest, EntitiesOfTheText)
 
     // Valid entities are recorded where their '&' stands.
     EXPECT_EQ(entities(), (std::vector<std::tuple<std::string, int, int>>{
-                            {"amp", 1, 9}, {"copy", 1, 21}, {"#8364", 1, 43}}));
+                              {"amp", 1, 9}, {"copy", 1, 21}, {"#8364", 1, 43}}));
     EXPECT_EQ(run->getStructure()->getTypeCounter(3), 3);
 }
 
@@ -444,10 +441,9 @@ TEST_F(EntityDocumentTest, EntitiesOfTheText)
 // that runs over another '&' first, or no ';' at all.
 TEST_F(EntityDocumentTest, WhereAReferenceEnds)
 {
-    ASSERT_EQ(validate({"<p>&lt;&gt;&amp &x &amp; &a&b; &#65;&; &eacute;;</p>", "&amp;&&copy; &nbsp"}),
-              0);
-    const std::vector<std::tuple<int, int, int>> expected = {
-        {96, 1, -1}, {96, 1, -1}, {96, 1, -1}, {96, 1, -1}, {96, 2, -1}, {95, 2, 14}};
+    ASSERT_EQ(validate({"<p>&lt;&gt;&amp &x &amp; &a&b; &#65;&; &eacute;;</p>", "&amp;&&copy; &nbsp"}), 0);
+    const std::vector<std::tuple<int, int, int>> expected = {{96, 1, -1}, {96, 1, -1}, {96, 1, -1},
+                                                             {96, 1, -1}, {96, 2, -1}, {95, 2, 14}};
     EXPECT_EQ(placed(), expected);
     EXPECT_EQ(entities(), (std::vector<std::tuple<std::string, int, int>>{{"lt", 1, 4},
                                                                           {"gt", 1, 8},
@@ -462,11 +458,11 @@ TEST_F(EntityDocumentTest, ReferenceEndsAroundTheFirstEightCharacters)
 {
     // A ';' or '&' at each place of the first eight characters after the '&', just past them,
     // and lines that end within them.
-    ASSERT_EQ(validate({"&thetasym;&epsilon;&alefsym;x&#8212;&amp&lt;&lt&abcdefg&gt;",
-                        "&#12345678;&copy", "&euro;", "&a;bcdefghi&;"}),
+    ASSERT_EQ(validate({"&thetasym;&epsilon;&alefsym;x&#8212;&amp&lt;&lt&abcdefg&gt;", "&#12345678;&copy",
+                        "&euro;", "&a;bcdefghi&;"}),
               0);
-    const std::vector<std::tuple<int, int, int>> expected = {
-        {96, 1, -1}, {96, 1, -1}, {96, 1, -1}, {96, 2, -1}, {95, 2, 12}, {96, 4, -1}};
+    const std::vector<std::tuple<int, int, int>> expected = {{96, 1, -1}, {96, 1, -1}, {96, 1, -1},
+                                                             {96, 2, -1}, {95, 2, 12}, {96, 4, -1}};
     EXPECT_EQ(placed(), expected);
     EXPECT_EQ(entities(), (std::vector<std::tuple<std::string, int, int>>{{"thetasym", 1, 1},
                                                                           {"epsilon", 1, 11},
@@ -507,8 +503,7 @@ TEST_F(EntityDocumentTest, HintPastTheErrorLimitIsKeptOnceAndEntitiesStillCount)
     StructureStore* structure = run->getStructure();
     int onThirdLine = 0;
     for (int i = 0; i < structure->getComponentCount(0); ++i)
-        if (structure->getComponentType(i) == 3 && structure->getComponentLine(i, 0) == 3)
-            ++onThirdLine;
+        if (structure->getComponentType(i) == 3 && structure->getComponentLine(i, 0) == 3) ++onThirdLine;
     EXPECT_EQ(onThirdLine, 1);
 
     // Without comments shown the hint is never kept, however often it is sent.

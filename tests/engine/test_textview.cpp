@@ -18,9 +18,9 @@ std::string readBack(StructureStore& store, int index)
 {
     std::string seen = std::to_string(store.getComponentType(index)) + "|";
     const StrStoreEx* text = store.getComponentText(index, 0, 0);
-    if (!text)
-        return seen + "no text";
-    seen += std::string(text->getString()) + "|" + std::to_string(store.getComponentLine(index, 0)) + "|flags";
+    if (!text) return seen + "no text";
+    seen +=
+        std::string(text->getString()) + "|" + std::to_string(store.getComponentLine(index, 0)) + "|flags";
     for (int i = 0; i < text->getFlags().getCount(); ++i)
         seen += " " + std::to_string(text->getFlags().getValue(i));
     for (int at = 0; at <= text->getStringLength(); ++at) {
@@ -51,7 +51,8 @@ TEST(StructureTextByCharacters, AnswersAsTheTextItWouldBeMadeOf)
     // The first component of a block takes the long way: the text must then be given.
     EXPECT_EQ(byChars.addTextOfLine(line.data() + 2, 4, lineAt(7), 3, 1), StructureStore::NeedsText);
     EXPECT_EQ(byChars.getComponentCount(0), 0);
-    ASSERT_EQ(byChars.addTextOfLine(piece("some", 7, 3, 1), line.data(), static_cast<int>(line.size()), 7), 0);
+    ASSERT_EQ(byChars.addTextOfLine(piece("some", 7, 3, 1), line.data(), static_cast<int>(line.size()), 7),
+              0);
     ASSERT_EQ(copied.addComponentCopy(StructureText, piece("some", 7, 3, 1), 0, -1, 0, -1, 0), 0);
 
     struct Case {
@@ -63,8 +64,8 @@ TEST(StructureTextByCharacters, AnswersAsTheTextItWouldBeMadeOf)
         const int at = byChars.addTextOfLine(line.data() + c.first, c.length, lineAt(7), c.first + 1, c.flag);
         ASSERT_GE(at, 0) << c.first;
         ASSERT_EQ(at, copied.addComponentCopy(StructureText,
-                                              piece(line.substr(c.first, c.length), 7, c.first + 1, c.flag), 0,
-                                              -1, 0, -1, 0));
+                                              piece(line.substr(c.first, c.length), 7, c.first + 1, c.flag),
+                                              0, -1, 0, -1, 0));
         EXPECT_EQ(readBack(byChars, at), readBack(copied, at));
     }
     EXPECT_EQ(byChars.getTypeCounter(StructureText), copied.getTypeCounter(StructureText));
@@ -84,19 +85,16 @@ TEST(StructureTextByCharacters, AnswersAsTheTextItWouldBeMadeOf)
         int column;
         int flag;
     } refused[] = {
-        {line.data(), 4, withLength, 1, 1},
-        {line.data(), 4, withExtra, 1, 1},
-        {line.data(), 4, twoLines, 1, 1},
-        {line.data(), 4, lineAt(0), 1, 1},
-        {line.data(), 4, lineAt(7), 0, 1},
-        {line.data(), 4, lineAt(7), 1, 2},
-        {line.data(), 0, lineAt(7), 1, 1},
-        {longText.data(), 300, lineAt(7), 1, 1},
+        {line.data(), 4, withLength, 1, 1},     {line.data(), 4, withExtra, 1, 1},
+        {line.data(), 4, twoLines, 1, 1},       {line.data(), 4, lineAt(0), 1, 1},
+        {line.data(), 4, lineAt(7), 0, 1},      {line.data(), 4, lineAt(7), 1, 2},
+        {line.data(), 0, lineAt(7), 1, 1},      {longText.data(), 300, lineAt(7), 1, 1},
         {line.data(), 4, lineAt(600000), 1, 1},
     };
     const int count = byChars.getComponentCount(0);
     for (const Refused& r : refused)
-        EXPECT_EQ(byChars.addTextOfLine(r.chars, r.length, r.place, r.column, r.flag), StructureStore::NeedsText);
+        EXPECT_EQ(byChars.addTextOfLine(r.chars, r.length, r.place, r.column, r.flag),
+                  StructureStore::NeedsText);
     EXPECT_EQ(byChars.getComponentCount(0), count);
 }
 
@@ -121,10 +119,8 @@ TEST_F(TextViewTest, OneLineTextsComeAsViewsAndMakeTheTokenThePlainReadMakes)
 {
     config->Validator.EntityFlags40 |= EntityBits::ValidateEntities;
     const std::vector<std::vector<std::string>> documents = {
-        {"<p>some text</p>"},
-        {"  lead <b>x &amp; y</b> tail&nbsp;<br>"},
-        {"a > b<i>c</i>"},
-        {"<p>one", "two</p>mid<b>", "end"},
+        {"<p>some text</p>"},       {"  lead <b>x &amp; y</b> tail&nbsp;<br>"},
+        {"a > b<i>c</i>"},          {"<p>one", "two</p>mid<b>", "end"},
         {"x<p>", "", "  <b>y</b>"},
     };
     for (const auto& lines : documents) {
@@ -132,8 +128,7 @@ TEST_F(TextViewTest, OneLineTextsComeAsViewsAndMakeTheTokenThePlainReadMakes)
         std::vector<std::string> plain;
         startRun(lines);
         readNextToken(run, 1);
-        while (readNextToken(run, 0))
-            plain.push_back(describe(run));
+        while (readNextToken(run, 0)) plain.push_back(describe(run));
 
         startRun(lines);
         readNextToken(run, 1);
@@ -167,8 +162,7 @@ TEST_F(TextViewTest, TheLoopKeepsTextsAsTheTokensGiveThem)
     ASSERT_NE(structure, nullptr);
     std::vector<std::string> texts;
     for (int i = 0; i < structure->getComponentCount(0); ++i) {
-        if (structure->getComponentType(i) != StructureText)
-            continue;
+        if (structure->getComponentType(i) != StructureText) continue;
         const StrStoreEx* text = structure->getComponentText(i, 0, 0);
         ASSERT_NE(text, nullptr);
         const SpecificLocation place = text->getLocation(0, 0);

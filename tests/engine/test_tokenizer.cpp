@@ -30,9 +30,9 @@ protected:
         while (readNextToken(run, 0)) {
             // The run's own record of the kind says what the token's flags say.
             EXPECT_EQ(run->tokenIsText, run->tokenBeingRead().getFlags().getValue(0));
-            out.push_back({run->tokenBeingRead().getFlags().getValue(0) == 1, run->tokenBeingRead().getString()});
-            if (out.size() > 100000)
-                break;
+            out.push_back(
+                {run->tokenBeingRead().getFlags().getValue(0) == 1, run->tokenBeingRead().getString()});
+            if (out.size() > 100000) break;
         }
         return out;
     }
@@ -74,7 +74,8 @@ TEST_F(TokenizerTest, ReadTokenOfRunReadsWhatReadNextTokenReads)
     std::vector<Token> read;
     while (readTokenOfRun(run) && read.size() <= expected.size()) {
         EXPECT_EQ(run->tokenIsText, run->tokenBeingRead().getFlags().getValue(0));
-        read.push_back({run->tokenBeingRead().getFlags().getValue(0) == 1, run->tokenBeingRead().getString()});
+        read.push_back(
+            {run->tokenBeingRead().getFlags().getValue(0) == 1, run->tokenBeingRead().getString()});
     }
     ASSERT_EQ(read.size(), expected.size());
     for (size_t i = 0; i < read.size(); ++i) {
@@ -161,16 +162,11 @@ TEST_F(TokenizerTest, SectionsThatDoNotEndATag)
         const char* line;
         const char* token;
     } cases[] = {
-        {"<a title='x>y'>", "a title='x>y'"},
-        {"<a title=\"x>y\">", "a title=\"x>y\""},
-        {"<% if a > b %>", "% if a > b %"},
-        {"<a x=<% a > b %>>", "a x=<% a > b %>"},
-        {"<? a > b ?>", "? a > b ?"},
-        {"<a x=<? a > b ?> y>", "a x=<? a > b ?> y"},
-        {"<## a > b ##>", "## a > b ##"},
-        {"<a x=&[ a > b ]>", "a x=&[ a > b ]"},
-        {"<!-- a > b -->", "!-- a > b --"},
-        {"<!-- a -- >", "!-- a -- "},
+        {"<a title='x>y'>", "a title='x>y'"}, {"<a title=\"x>y\">", "a title=\"x>y\""},
+        {"<% if a > b %>", "% if a > b %"},   {"<a x=<% a > b %>>", "a x=<% a > b %>"},
+        {"<? a > b ?>", "? a > b ?"},         {"<a x=<? a > b ?> y>", "a x=<? a > b ?> y"},
+        {"<## a > b ##>", "## a > b ##"},     {"<a x=&[ a > b ]>", "a x=&[ a > b ]"},
+        {"<!-- a > b -->", "!-- a > b --"},   {"<!-- a -- >", "!-- a -- "},
     };
     for (const auto& c : cases) {
         auto t = tokens({c.line});
@@ -379,12 +375,10 @@ TEST_F(TokenizerTest, BadInputStaysLinear)
 
     // Arbitrary bytes, a long line and many unclosed tags.
     std::string bytes;
-    for (int i = 1; i < 256; ++i)
-        bytes += static_cast<char>(i);
+    for (int i = 1; i < 256; ++i) bytes += static_cast<char>(i);
     std::string longLine(1 << 20, 'x');
     std::string unclosed;
-    for (int i = 0; i < 20000; ++i)
-        unclosed += "<a";
+    for (int i = 0; i < 20000; ++i) unclosed += "<a";
     auto u = tokens({bytes, bytes, longLine, unclosed, "<a href='x"});
     EXPECT_GE(u.size(), 2u);
     EXPECT_EQ(u[0].value.size(), 59u);  // text up to the first '<'
@@ -421,8 +415,7 @@ TEST_F(TokenizerTest, TagMarksTellWhatTheTagHolds)
     for (const Case& c : cases) {
         startRun(c.lines);
         readNextToken(run, 1);
-        while (readNextToken(run, 0) && run->tokenBeingRead().getFlags().getValue(0) == 1) {
-        }
+        while (readNextToken(run, 0) && run->tokenBeingRead().getFlags().getValue(0) == 1) {}
         EXPECT_STREQ(run->tokenBeingRead().getString(), c.tag);
         EXPECT_EQ(run->tokenMarks, c.marks) << c.tag;
     }
@@ -440,7 +433,7 @@ TEST_F(TokenizerTest, TheLoopCollapsesWhatTheMarksShow)
     EXPECT_EQ(result.counters.getValue(CounterServerSections), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -465,8 +458,8 @@ struct TokenImage {
         image.located = token.hasValidLocations();
         for (int i = 0; image.located && i <= token.getStringLength(); ++i) {
             const SpecificLocation l = token.getLocation(i, 0);
-            image.places.push_back({l.getLine(), l.getColumn(), l.getLength(), l.getSecondLine(),
-                                    l.getExtraValue(1)});
+            image.places.push_back(
+                {l.getLine(), l.getColumn(), l.getLength(), l.getSecondLine(), l.getExtraValue(1)});
         }
         return image;
     }
@@ -477,7 +470,7 @@ struct TokenImage {
     }
 };
 
-} // namespace
+}  // namespace
 
 // The loop's deferred read hands out a start tag of one line as a view of its line and leaves
 // the token empty; the token made from the view is the one the plain read makes, place for
@@ -486,14 +479,17 @@ struct TokenImage {
 TEST_F(TokenizerTest, DeferredStartTagsMakeTheTokenThePlainReadMakes)
 {
     setBits(OptionWordValidator, ValidatorBits::IgnoreTextInPercents, true);
-    const std::vector<std::string> lines = {
-        "a <p class=x>b &amp; c", "  <img src=\"a\" alt=''/> d</p>", "<br", "> e<>",
-        "<a href=\"<%=x%>\">", "<b x=#y#><i\t>", "<!-- c --><em>"};
+    const std::vector<std::string> lines = {"a <p class=x>b &amp; c",
+                                            "  <img src=\"a\" alt=''/> d</p>",
+                                            "<br",
+                                            "> e<>",
+                                            "<a href=\"<%=x%>\">",
+                                            "<b x=#y#><i\t>",
+                                            "<!-- c --><em>"};
     startRun(lines);
     readNextToken(run, 1);
     std::vector<TokenImage> expected;
-    while (readTokenOfRun(run))
-        expected.push_back(TokenImage::of(run));
+    while (readTokenOfRun(run)) expected.push_back(TokenImage::of(run));
     ASSERT_EQ(lastTokenizerFailure(run), TokenizerEndOfDocument);
 
     readNextToken(run, 1);
@@ -519,8 +515,7 @@ TEST_F(TokenizerTest, DeferredStartTagsMakeTheTokenThePlainReadMakes)
     }
     EXPECT_EQ(index, expected.size());
     EXPECT_EQ(run->tokenPending, 0);
-    const std::vector<std::string> deferred = {"p class=x", "img src=\"a\" alt=''/", "i\t",
-                                               "!-- c --", "em"};
+    const std::vector<std::string> deferred = {"p class=x", "img src=\"a\" alt=''/", "i\t", "!-- c --", "em"};
     EXPECT_EQ(views, deferred);
 }
 
@@ -540,8 +535,7 @@ TEST_F(TokenizerTest, TextsKeptByTheStructureAnswerAsCopies)
     };
     std::vector<Text> texts;
     for (int i = 0; i < structure->getComponentCount(0); ++i) {
-        if (structure->getComponentType(i) != StructureText)
-            continue;
+        if (structure->getComponentType(i) != StructureText) continue;
         StrStoreEx* text = structure->getComponentText(i, 0, 0);
         ASSERT_NE(text, nullptr);
         const SpecificLocation place = text->getLocation(0, 0);

@@ -23,16 +23,14 @@ protected:
     std::vector<std::string> lines(const FileStore& text) const
     {
         std::vector<std::string> out;
-        for (int i = 0; i < text.getNumberOfLines(); ++i)
-            out.push_back(text.getLineText(i));
+        for (int i = 0; i < text.getNumberOfLines(); ++i) out.push_back(text.getLineText(i));
         return out;
     }
 
     bool hasLine(const FileStore& text, const std::string& line) const
     {
         for (const auto& l : lines(text))
-            if (l == line)
-                return true;
+            if (l == line) return true;
         return false;
     }
 
@@ -41,12 +39,10 @@ protected:
     int readTag(const std::string& line, const std::string& next = std::string())
     {
         std::vector<std::string> doc{line};
-        if (!next.empty())
-            doc.push_back(next);
+        if (!next.empty()) doc.push_back(next);
         startRun(doc);
         readNextToken(run, 1);
-        if (!readNextToken(run, 0))
-            return 0;
+        if (!readNextToken(run, 0)) return 0;
         return collapseServerSections(run);
     }
 
@@ -58,8 +54,7 @@ protected:
         place.setLines(line, line);
         place.setColumn(column);
         text->addTextWithLoc(name, &place);
-        return result.structure->addComponent(StructureStartTag, text, StructureValueEndTagRule,
-                                              rule, -1, 0);
+        return result.structure->addComponent(StructureStartTag, text, StructureValueEndTagRule, rule, -1, 0);
     }
 };
 
@@ -247,8 +242,7 @@ TEST_F(ValidationLoopTest, ClosingSpaceNoteOnEveryKindOfTag)
     validate({"<b>x</b  >", "< i >", "<em\t>y</em>"});
     std::vector<std::pair<int, int>> places;
     for (const auto& m : messages())
-        if (m.number == 76)
-            places.emplace_back(m.line, m.column);
+        if (m.number == 76) places.emplace_back(m.line, m.column);
     EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{1, 9}, {2, 4}, {3, 4}}));
     EXPECT_EQ(count(416), 1);
 }
@@ -263,8 +257,8 @@ TEST_F(ValidationLoopTest, TextBecomesStructure)
 TEST_F(ValidationLoopTest, ServerSectionsCollapseInsideTags)
 {
     setBits(OptionWordValidator,
-            ValidatorBits::IgnoreTextInPercents | ValidatorBits::CollapseASP |
-                ValidatorBits::PhpBlocks | ValidatorBits::MivaBlocks,
+            ValidatorBits::IgnoreTextInPercents | ValidatorBits::CollapseASP | ValidatorBits::PhpBlocks |
+                ValidatorBits::MivaBlocks,
             true);
     ASSERT_EQ(readTag("<a href=\"<%=x%>\" id=<?php echo 1 ?> x=<?xml?> y=&[v]>"), 1);
     EXPECT_STREQ(run->tokenBeingRead().getString(), "a href=\"ASP\" id=PHP x=<?xml?> y=MIVA");
@@ -303,8 +297,7 @@ TEST_F(ValidationLoopTest, ManySectionsInOneTag)
 {
     setBits(OptionWordValidator, ValidatorBits::IgnoreTextInPercents | ValidatorBits::CollapseASP, true);
     std::string tag = "<a ";
-    for (int i = 0; i < 20000; ++i)
-        tag += "<%x%>";
+    for (int i = 0; i < 20000; ++i) tag += "<%x%>";
     tag += ">";
     ASSERT_EQ(readTag(tag), 1);
     EXPECT_EQ(result.counters.getValue(CounterServerSections), 20000);
@@ -432,8 +425,7 @@ TEST_F(ValidationLoopTest, ResultTexts)
 TEST_F(ValidationLoopTest, AnErrorOfTheResultEndsTheRun)
 {
     host.onProgress = [this] {
-        if (host.progressUpdates == 2)
-            result.errors.setError(12345, "broken");
+        if (host.progressUpdates == 2) result.errors.setError(12345, "broken");
     };
     startRun({"<a>", "<b>", "<c>"});
     EXPECT_EQ(validateDocument(run), -2);
@@ -469,27 +461,23 @@ TEST_F(ValidationLoopTest, HostileDocumentsRunToTheEnd)
 {
     std::vector<std::string> doc;
     std::string bytes;
-    for (int i = 1; i < 256; ++i)
-        bytes += static_cast<char>(i);
+    for (int i = 1; i < 256; ++i) bytes += static_cast<char>(i);
     doc.push_back(bytes);
     doc.push_back(std::string(1 << 20, 'y'));
     std::string nested;
-    for (int i = 0; i < 10000; ++i)
-        nested += "<div>";
+    for (int i = 0; i < 10000; ++i) nested += "<div>";
     doc.push_back(nested);
     std::string attributes = "<p";
-    for (int i = 0; i < 5000; ++i)
-        attributes += " a" + std::to_string(i) + "=\"v\"";
+    for (int i = 0; i < 5000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
     doc.push_back(attributes + ">");
-    for (int i = 0; i < 1000; ++i)
-        doc.push_back("<a href='x");
+    for (int i = 0; i < 1000; ++i) doc.push_back("<a href='x");
     config->Validator.MaximumErrors = 1000000;
     config->Validator.MaximumWarnings = 1000000;
     EXPECT_EQ(validate(doc), 0);
     EXPECT_EQ(count(226), 1);
 }
 
-} // namespace
+}  // namespace
 
 // ---- The loop with the checks, over a small tag database -------------------------------------
 
@@ -517,9 +505,8 @@ TEST_F(LoopWithChecksTest, DocTypeAfterATag)
 
 TEST_F(LoopWithChecksTest, XhtmlDocTypeTightensTheRulesForThisRunOnly)
 {
-    const std::vector<std::string> doc = {
-        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
-        "<html><body><P align=left>x</P></body></html>"};
+    const std::vector<std::string> doc = {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
+                                          "<html><body><P align=left>x</P></body></html>"};
     validate(doc);
     EXPECT_GE(count(315), 1) << "upper-case names";
     EXPECT_GE(count(302), 1) << "the value must be quoted";
@@ -557,7 +544,7 @@ TEST_F(LoopWithChecksTest, ScriptContentIsSkipped)
     EXPECT_NE(m->text.find("\"script\" in line 1."), std::string::npos) << m->text;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -565,11 +552,11 @@ namespace {
 // under random option words: every run must end normally with its summary.
 TEST_F(LoopWithChecksTest, RandomDocumentsUnderRandomOptions)
 {
-    const char* pieces[] = {"<", ">", "\"", "'", "&", ";", "&amp;", "&#x41;", "<!--", "-->",
-                            "<%", "%>", "<?", "?>", "##", "&[", "]", "#", "=", " ", "\t", "/",
-                            "p", "b", "a", "html", "body", "script", "li", "ul", "br", "img",
-                            "align", "left", "cfoutput", "!DOCTYPE", "XHTML 1.0", "?xml ",
-                            "\xe9", "\x01"};
+    const char* pieces[] = {"<",     ">",    "\"",       "'",        "&",         ";",     "&amp;", "&#x41;",
+                            "<!--",  "-->",  "<%",       "%>",       "<?",        "?>",    "##",    "&[",
+                            "]",     "#",    "=",        " ",        "\t",        "/",     "p",     "b",
+                            "a",     "html", "body",     "script",   "li",        "ul",    "br",    "img",
+                            "align", "left", "cfoutput", "!DOCTYPE", "XHTML 1.0", "?xml ", "\xe9",  "\x01"};
     const int count = static_cast<int>(sizeof pieces / sizeof *pieces);
     uint32_t state = 12345;
     auto next = [&state] {
@@ -586,11 +573,10 @@ TEST_F(LoopWithChecksTest, RandomDocumentsUnderRandomOptions)
         job.flags = next() & 0x8001;
         std::vector<std::string> doc(next() % 8);
         for (auto& line : doc)
-            for (int k = static_cast<int>(next() % 30); k > 0; --k)
-                line += pieces[next() % count];
+            for (int k = static_cast<int>(next() % 30); k > 0; --k) line += pieces[next() % count];
         ASSERT_EQ(validate(doc, (next() & 1) ? "page.cfm" : "page.htm"), 0) << round;
         ASSERT_EQ(this->count(226, true), 1) << round;
     }
 }
 
-} // namespace
+}  // namespace

@@ -8,7 +8,7 @@
 #include "foundation/specificlocation.h"
 #include "foundation/strstoreex.h"
 
-inline StrStoreEx piece(const std::string &text, int line, int column, int flag = 1)
+inline StrStoreEx piece(const std::string& text, int line, int column, int flag = 1)
 {
     SpecificLocation at;
     at.set(column, line, line);

@@ -45,8 +45,7 @@ protected:
     void setDocument(const std::vector<std::string>& lines, const char* name = "page.htm")
     {
         job.document.clear();
-        for (const auto& line : lines)
-            job.document.addLine(line.c_str(), 0);
+        for (const auto& line : lines) job.document.addLine(line.c_str(), 0);
         job.inputName = name;
     }
 
@@ -83,16 +82,14 @@ protected:
     {
         std::vector<int> out;
         for (const auto& m : messages())
-            if (m.severity != 5)
-                out.push_back(m.number);
+            if (m.severity != 5) out.push_back(m.number);
         return out;
     }
 
     int count(int number, bool dropped = false) const
     {
         int n = 0;
-        for (const auto& m : messages(dropped))
-            n += m.number == number ? 1 : 0;
+        for (const auto& m : messages(dropped)) n += m.number == number ? 1 : 0;
         return n;
     }
 
@@ -100,8 +97,7 @@ protected:
     std::optional<SeenMessage> find(int number) const
     {
         for (const auto& m : messages(true))
-            if (m.number == number)
-                return m;
+            if (m.number == number) return m;
         return std::nullopt;
     }
 

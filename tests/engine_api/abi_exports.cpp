@@ -35,13 +35,15 @@ QOR_FOR_EACH_EXPORT(QOR_CHECK_ARITY)
 const char* const ExportNames[] = {QOR_FOR_EACH_EXPORT(QOR_NAME)};
 #undef QOR_NAME
 
-std::string libraryPath() {
+std::string libraryPath()
+{
     const char* folder = std::getenv("QOR_INSTALL_DIR");
     return std::string(folder ? folder : ".") + "/" + QOR_ENGINE_LIBRARY_NAME;
 }
 
 // The names of the defined global symbols in the library's dynamic symbol table.
-std::set<std::string> definedDynamicSymbols(const std::string& path) {
+std::set<std::string> definedDynamicSymbols(const std::string& path)
+{
     std::set<std::string> names;
     std::ifstream file(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -58,8 +60,7 @@ std::set<std::string> definedDynamicSymbols(const std::string& path) {
         for (size_t s = 0; s < count; ++s) {
             const Elf64_Sym& symbol = symbols[s];
             const int binding = ELF64_ST_BIND(symbol.st_info);
-            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK))
-                continue;
+            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
             names.insert(bytes.data() + strings.sh_offset + symbol.st_name);
         }
     }
@@ -68,15 +69,18 @@ std::set<std::string> definedDynamicSymbols(const std::string& path) {
 
 class EngineLibrary : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         library = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (library) dlclose(library);
     }
     template <typename F>
-    F bind(F, const char* name) {
+    F bind(F, const char* name)
+    {
         return reinterpret_cast<F>(dlsym(library, name));
     }
     void* library = nullptr;
@@ -84,7 +88,8 @@ protected:
 
 }  // namespace
 
-TEST_F(EngineLibrary, BindsEveryExportByName) {
+TEST_F(EngineLibrary, BindsEveryExportByName)
+{
     int bound = 0;
     for (const char* name : ExportNames) {
         void* entry = dlsym(library, name);
@@ -94,13 +99,15 @@ TEST_F(EngineLibrary, BindsEveryExportByName) {
     EXPECT_EQ(bound, 42);
 }
 
-TEST_F(EngineLibrary, ExportsExactlyItsFunctions) {
+TEST_F(EngineLibrary, ExportsExactlyItsFunctions)
+{
     const std::set<std::string> expected(std::begin(ExportNames), std::end(ExportNames));
     EXPECT_EQ(expected.size(), 42u);
     EXPECT_EQ(definedDynamicSymbols(libraryPath()), expected);
 }
 
-TEST_F(EngineLibrary, WorksThroughTheBoundFunctions) {
+TEST_F(EngineLibrary, WorksThroughTheBoundFunctions)
+{
     auto getInteger3EZ = bind(&QorGetInteger3EZ, "QorGetInteger3EZ");
     auto getString3 = bind(&QorGetString3, "QorGetString3");
     auto newHandle = bind(&QorGetNewHandle, "QorGetNewHandle");
@@ -110,8 +117,8 @@ TEST_F(EngineLibrary, WorksThroughTheBoundFunctions) {
     auto getString2 = bind(&QorGetString2, "QorGetString2");
     auto getInteger = bind(&QorGetInteger, "QorGetInteger");
     auto setPointer = bind(&QorSetPointer, "QorSetPointer");
-    ASSERT_TRUE(getInteger3EZ && getString3 && newHandle && freeHandle && count && setString &&
-                getString2 && getInteger && setPointer);
+    ASSERT_TRUE(getInteger3EZ && getString3 && newHandle && freeHandle && count && setString && getString2 &&
+                getInteger && setPointer);
 
     EXPECT_EQ(getInteger3EZ(16000), 35000);
     EXPECT_STREQ(getString3(17000), "3.5000");
@@ -133,14 +140,16 @@ TEST_F(EngineLibrary, WorksThroughTheBoundFunctions) {
 // Everything written to stderr while it lives: the boxes of a host without a window system.
 class StderrCapture {
 public:
-    StderrCapture() {
+    StderrCapture()
+    {
         std::fflush(stderr);
         file = std::tmpfile();
         saved = dup(2);
         dup2(fileno(file), 2);
     }
     ~StderrCapture() { release(); }
-    std::string release() {
+    std::string release()
+    {
         if (saved < 0) return text;
         std::fflush(stderr);
         dup2(saved, 2);
@@ -160,7 +169,8 @@ private:
     std::string text;
 };
 
-TEST(EngineLibraryLoad, NothingIsShownBeforeTheFirstCall) {
+TEST(EngineLibraryLoad, NothingIsShownBeforeTheFirstCall)
+{
     // The test registry names no install folder, so the attach shows its registry box; it
     // comes with the first call, not with loading the library.
     StderrCapture atLoad;
@@ -169,8 +179,7 @@ TEST(EngineLibraryLoad, NothingIsShownBeforeTheFirstCall) {
     ASSERT_NE(library, nullptr) << dlerror();
     EXPECT_EQ(loading, "");
 
-    auto count = reinterpret_cast<decltype(&QorGetNumberOfHandles)>(
-        dlsym(library, "QorGetNumberOfHandles"));
+    auto count = reinterpret_cast<decltype(&QorGetNumberOfHandles)>(dlsym(library, "QorGetNumberOfHandles"));
     ASSERT_NE(count, nullptr);
     StderrCapture atFirstCall;
     EXPECT_EQ(count(0), 0);
@@ -181,7 +190,8 @@ TEST(EngineLibraryLoad, NothingIsShownBeforeTheFirstCall) {
     dlclose(library);
 }
 
-TEST_F(EngineLibrary, UnloadingWithLiveHandlesAndLoadingAgain) {
+TEST_F(EngineLibrary, UnloadingWithLiveHandlesAndLoadingAgain)
+{
     auto newHandle = bind(&QorGetNewHandle, "QorGetNewHandle");
     ASSERT_NE(newHandle, nullptr);
     EXPECT_GE(newHandle(1), 0);

@@ -22,7 +22,8 @@ class EngineTest : public ::testing::Test {
 protected:
     using Call = qor::platform::ScriptedUiService::Call;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         previous = qor::platform::setUiService(&ui);
         // The library attaches on its first call; what it shows then is not the test's.
         QorGetNumberOfHandles(0);
@@ -30,27 +31,28 @@ protected:
         ui.clear();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         QorFreeHandle(0, 1);
         qor::platform::setUiService(previous);
         if (!registryFile.empty()) {
             qor::platform::registryReopen();
-            for (const char* suffix : {"", "-wal", "-shm"})
-                std::remove((registryFile + suffix).c_str());
+            for (const char* suffix : {"", "-wal", "-shm"}) std::remove((registryFile + suffix).c_str());
         }
     }
 
     // Points the registry at a new, empty store for this test.
-    void useFreshRegistry() {
+    void useFreshRegistry()
+    {
         static int serial = 0;
-        registryFile = qor::platform::tempDir() + "/engine-api-" + std::to_string(getpid()) +
-                       "-" + std::to_string(++serial) + ".db";
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::remove((registryFile + suffix).c_str());
+        registryFile = qor::platform::tempDir() + "/engine-api-" + std::to_string(getpid()) + "-" +
+                       std::to_string(++serial) + ".db";
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((registryFile + suffix).c_str());
         qor::platform::registryReopen(registryFile);
     }
 
-    std::vector<Call> boxes() const {
+    std::vector<Call> boxes() const
+    {
         std::vector<Call> result;
         for (const Call& call : ui.calls())
             if (call.kind == "messageBox") result.push_back(call);
@@ -58,13 +60,15 @@ protected:
     }
 
     // The text of the engine's error box for a function and a reason.
-    static std::string errorText(const std::string& function, const std::string& message) {
+    static std::string errorText(const std::string& function, const std::string& message)
+    {
         return "Qor ZEVE Rezevazev Lite DLL error in function or function call for " + function +
                "(): " + message;
     }
 
     // Exactly one box was shown since the last clear: the engine's error box with this text.
-    void expectErrorBox(const std::string& function, const std::string& message) {
+    void expectErrorBox(const std::string& function, const std::string& message)
+    {
         const std::vector<Call> shown = boxes();
         ASSERT_EQ(shown.size(), 1u) << "expected the box for " << function << ": " << message;
         EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Error");
@@ -83,7 +87,8 @@ protected:
 class FakeRun : public MessageRunContext {
 public:
     explicit FakeRun(ConfigClass* options = nullptr) : options(options) {}
-    ~FakeRun() override {
+    ~FakeRun() override
+    {
         if (onDestroy) onDestroy();
     }
     ConfigClass* getRunConfig() override { return options; }
@@ -99,7 +104,5 @@ public:
 
 inline const char* reasonBadHandle() { return "bad handle"; }
 inline const char* reasonBadId() { return "bad value identifier parameter passed to function"; }
-inline const char* reasonBadFlag() {
-    return "bad flag for value identifier parameter passed to function";
-}
+inline const char* reasonBadFlag() { return "bad flag for value identifier parameter passed to function"; }
 inline const char* reasonNull() { return "value pointer is NULL"; }

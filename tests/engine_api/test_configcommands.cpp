@@ -29,16 +29,19 @@ using qor::platform::MB_YESNOCANCEL;
 const int Window = 42;
 const char* const EngineKey = "\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Validator DLL";
 
-ConfigClass* configOf(int handle) {
+ConfigClass* configOf(int handle)
+{
     return static_cast<ConfigClass*>(qorapi::GetObjectByHandle(handle, ObjectTypeConfiguration));
 }
 
-std::string tempFile(const std::string& name) {
+std::string tempFile(const std::string& name)
+{
     return qor::platform::tempDir() + "/" + std::to_string(getpid()) + "-" + name;
 }
 
 // A small valid ".cfg" file with one user-defined tag name.
-std::string writeConfigFile(const std::string& name) {
+std::string writeConfigFile(const std::string& name)
+{
     ErrorStore errors;
     CfgStore db(CompareAttributeIdOrder, &errors);
     CfgBuilder builder(db);
@@ -54,7 +57,8 @@ std::string writeConfigFile(const std::string& name) {
     return path;
 }
 
-std::string writeGarbageFile(const std::string& name) {
+std::string writeGarbageFile(const std::string& name)
+{
     const std::string path = tempFile(name);
     FILE* file = std::fopen(path.c_str(), "wb");
     std::fputs("this is no configuration", file);
@@ -62,21 +66,24 @@ std::string writeGarbageFile(const std::string& name) {
     return path;
 }
 
-int registryInteger(const std::string& key, const char* name) {
+int registryInteger(const std::string& key, const char* name)
+{
     qor::platform::TRegistry registry;
     if (!registry.OpenKeyReadOnly(key)) return -999;
     if (!registry.ValueExists(name)) return -998;
     return registry.ReadInteger(name);
 }
 
-std::string registryText(const std::string& key, const char* name) {
+std::string registryText(const std::string& key, const char* name)
+{
     qor::platform::TRegistry registry;
     if (!registry.OpenKeyReadOnly(key) || !registry.ValueExists(name)) return "<missing>";
     return registry.ReadString(name);
 }
 
 // Makes every later registry write fail, while reading goes on.
-void refuseRegistryWrites(const std::string& file) {
+void refuseRegistryWrites(const std::string& file)
+{
     {
         qor::platform::TRegistry registry;  // makes the store
         registry.OpenKey("\\Software", true);
@@ -95,15 +102,18 @@ void refuseRegistryWrites(const std::string& file) {
 
 class ConfigCommandTest : public EngineTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         config = QorGetNewHandle(1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (const std::string& file : files) std::remove(file.c_str());
         EngineTest::TearDown();
     }
-    std::string keep(const std::string& file) {
+    std::string keep(const std::string& file)
+    {
         files.push_back(file);
         return file;
     }
@@ -113,7 +123,8 @@ protected:
     std::vector<std::string> files;
 };
 
-TEST_F(ConfigCommandTest, LoadingTheDefaultFile) {
+TEST_F(ConfigCommandTest, LoadingTheDefaultFile)
+{
     QorSetString(config, 7000, "/nonexistent-qor-folder/none.cfg");
     EXPECT_EQ(QorHTMLConfiguration(Window, config, 1), -3);
     EXPECT_TRUE(boxes().empty());
@@ -147,7 +158,8 @@ TEST_F(ConfigCommandTest, LoadingTheDefaultFile) {
     EXPECT_EQ(QorHTMLConfiguration(Window, config, 0x2001), config);
 }
 
-TEST_F(ConfigCommandTest, ResettingNeedsTheConfirmingFlag) {
+TEST_F(ConfigCommandTest, ResettingNeedsTheConfirmingFlag)
+{
     QorSetString(config, 7000, keep(writeConfigFile("reset.cfg")).c_str());
     ASSERT_EQ(QorHTMLConfiguration(0, config, 1), config);
     const int tags = database()->GetCount(CfgTableTagNames);
@@ -179,7 +191,8 @@ TEST_F(ConfigCommandTest, ResettingNeedsTheConfirmingFlag) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ConfigCommandTest, TheMessageBoxFlags) {
+TEST_F(ConfigCommandTest, TheMessageBoxFlags)
+{
     EXPECT_EQ(QorHTMLConfiguration(Window, config, 0x800 | 0x1000), config);
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Error Loading Configuration File");
@@ -189,7 +202,8 @@ TEST_F(ConfigCommandTest, TheMessageBoxFlags) {
     EXPECT_EQ(boxes().size(), 2u);
 }
 
-TEST_F(ConfigCommandTest, ChoosingAFile) {
+TEST_F(ConfigCommandTest, ChoosingAFile)
+{
     const std::string good = keep(writeConfigFile("chosen.cfg"));
     QorSetString(config, 7000, "/somewhere/default.cfg");
 
@@ -246,7 +260,8 @@ TEST_F(ConfigCommandTest, ChoosingAFile) {
     EXPECT_STREQ(QorGetString(config, 7010), good.c_str());
 }
 
-TEST_F(ConfigCommandTest, AMissingFileInTheRootFolderHintsAtTheRegistry) {
+TEST_F(ConfigCommandTest, AMissingFileInTheRootFolderHintsAtTheRegistry)
+{
     ProgramConfigClass* program = getProgramConfig();
     const StrStore installFolder = program->InstallFolder;
     program->InstallFolder = "";
@@ -269,7 +284,8 @@ TEST_F(ConfigCommandTest, AMissingFileInTheRootFolderHintsAtTheRegistry) {
     EXPECT_EQ(ui.calls()[0].args[0], "");
 }
 
-TEST_F(ConfigCommandTest, AskingToSaveBeforeExit) {
+TEST_F(ConfigCommandTest, AskingToSaveBeforeExit)
+{
     // A database that has not changed: no question, answer 0.
     EXPECT_EQ(QorHTMLConfiguration(Window, config, 0x100), 0);
     EXPECT_TRUE(boxes().empty());
@@ -297,7 +313,8 @@ TEST_F(ConfigCommandTest, AskingToSaveBeforeExit) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ConfigCommandTest, CleaningRemovesWhatNothingReaches) {
+TEST_F(ConfigCommandTest, CleaningRemovesWhatNothingReaches)
+{
     configOf(config)->CreateCfgStore(1);
     CfgStore* db = database();
     CfgBuilder builder(*db);
@@ -339,7 +356,7 @@ TEST_F(ConfigCommandTest, CleaningRemovesWhatNothingReaches) {
     EXPECT_EQ(db->FindByName(CfgTableTagNames, 0, "blink"), -1);
     EXPECT_GE(db->FindByName(CfgTableTagNames, 0, "p"), 0);
     EXPECT_EQ(db->FindByName(CfgTableAttributes, 0, "orphan"), -1);
-    EXPECT_GE(db->FindByName(CfgTableAttributes, 0, "id"), 0);  // reached through its group
+    EXPECT_GE(db->FindByName(CfgTableAttributes, 0, "id"), 0);            // reached through its group
     EXPECT_GE(db->FindByName(CfgTableAttributes, 0, "(ignore all)"), 0);  // built in
     EXPECT_EQ(db->FindByName(CfgTableValues, 0, "stray"), -1);
     EXPECT_GE(db->FindByName(CfgTableValues, 0, "left"), 0);
@@ -348,7 +365,8 @@ TEST_F(ConfigCommandTest, CleaningRemovesWhatNothingReaches) {
     EXPECT_GE(db->FindByName(CfgTableEntities, 0, "goodentity"), 0);
 }
 
-TEST_F(ConfigCommandTest, CopyingOptionsBetweenConfigurations) {
+TEST_F(ConfigCommandTest, CopyingOptionsBetweenConfigurations)
+{
     const int other = QorGetNewHandle(1);
     QorSetInteger(config, 4000, 123);
     QorSetString(config, 7002, "proxy");
@@ -363,7 +381,8 @@ TEST_F(ConfigCommandTest, CopyingOptionsBetweenConfigurations) {
     expectErrorBox("QorHandleOperation", reasonBadHandle());
 }
 
-TEST_F(ConfigCommandTest, ExportingAndImportingPrograms) {
+TEST_F(ConfigCommandTest, ExportingAndImportingPrograms)
+{
     QorHTMLConfiguration(0, config, 0x400C);
     const StrStore path = ProgramExportPath();
     std::remove(path.getString());
@@ -376,7 +395,8 @@ TEST_F(ConfigCommandTest, ExportingAndImportingPrograms) {
 
 // ---- Options in the registry -------------------------------------------------------------
 
-TEST_F(ConfigCommandTest, AFirstConfigurationWritesEveryOptionWithItsDefault) {
+TEST_F(ConfigCommandTest, AFirstConfigurationWritesEveryOptionWithItsDefault)
+{
     useFreshRegistry();
     const int handle = QorGetNewHandle(1 | 8);
     ASSERT_GE(handle, 0);
@@ -390,12 +410,18 @@ TEST_F(ConfigCommandTest, AFirstConfigurationWritesEveryOptionWithItsDefault) {
         int value;
     };
     const IntegerRow integers[] = {
-        {"Logging", "Flags40", 0x1fff4},          {"Tools", "Flags40", 0x7fff},
-        {"Tools", "ConvertToolFileType", 1},      {"General", "Flags40", 0x3ffc0005},
-        {"Validator", "EntityFlags40", 0x3ffe0007}, {"Validator", "OutputFlags40", 0x3fe0076b},
-        {"Validator", "ValidatorFlags40", 0x37010b17}, {"Validator", "ValidatorFlags250", 0x3fff8000},
-        {"Validator", "LineLength", 60},          {"Validator", "MaximumErrors", 20},
-        {"Validator", "MaximumWarnings", 20},     {"Interface", "ProgressBarLeft", 10},
+        {"Logging", "Flags40", 0x1fff4},
+        {"Tools", "Flags40", 0x7fff},
+        {"Tools", "ConvertToolFileType", 1},
+        {"General", "Flags40", 0x3ffc0005},
+        {"Validator", "EntityFlags40", 0x3ffe0007},
+        {"Validator", "OutputFlags40", 0x3fe0076b},
+        {"Validator", "ValidatorFlags40", 0x37010b17},
+        {"Validator", "ValidatorFlags250", 0x3fff8000},
+        {"Validator", "LineLength", 60},
+        {"Validator", "MaximumErrors", 20},
+        {"Validator", "MaximumWarnings", 20},
+        {"Interface", "ProgressBarLeft", 10},
         {"Interface", "ProgressBarTop", 10},
     };
     for (const IntegerRow& row : integers)
@@ -422,7 +448,8 @@ TEST_F(ConfigCommandTest, AFirstConfigurationWritesEveryOptionWithItsDefault) {
     EXPECT_NE(std::string(QorGetString(handle, 7004)), "");
 }
 
-TEST_F(ConfigCommandTest, OptionsGoToTheRegistryAndComeBack) {
+TEST_F(ConfigCommandTest, OptionsGoToTheRegistryAndComeBack)
+{
     useFreshRegistry();
     QorSetInteger(config, 4001, 77);
     QorSetFlag(config, 1006, 8, 1);
@@ -446,7 +473,8 @@ TEST_F(ConfigCommandTest, OptionsGoToTheRegistryAndComeBack) {
     EXPECT_EQ(QorGetIntegerEZ(third, 4001), 77);
 }
 
-TEST_F(ConfigCommandTest, RegistryFailures) {
+TEST_F(ConfigCommandTest, RegistryFailures)
+{
     useFreshRegistry();
     refuseRegistryWrites(registryFile);
 
@@ -464,7 +492,8 @@ TEST_F(ConfigCommandTest, RegistryFailures) {
 
 // A store another program keeps locked is given up after a short wait, with its report; the
 // options then live in memory only, and saving them says it failed.
-TEST_F(ConfigCommandTest, OptionsKeptOnlyInMemoryAreNotReportedSaved) {
+TEST_F(ConfigCommandTest, OptionsKeptOnlyInMemoryAreNotReportedSaved)
+{
     useFreshRegistry();
     {
         qor::platform::TRegistry registry;  // makes the store
@@ -473,9 +502,10 @@ TEST_F(ConfigCommandTest, OptionsKeptOnlyInMemoryAreNotReportedSaved) {
     qor::platform::registryReopen(registryFile);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(registryFile.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE keys SET name = name",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE keys SET name = name",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     const int handle = QorGetNewHandle(9);
     EXPECT_GE(handle, 0);  // the defaults serve
     EXPECT_EQ(QorWriteToRegistry(Window, handle, 1), -2);
@@ -488,7 +518,8 @@ TEST_F(ConfigCommandTest, OptionsKeptOnlyInMemoryAreNotReportedSaved) {
     sqlite3_close(other);
 }
 
-TEST_F(ConfigCommandTest, ADefaultFileThatCannotBeLoadedFailsTheNewHandle) {
+TEST_F(ConfigCommandTest, ADefaultFileThatCannotBeLoadedFailsTheNewHandle)
+{
     useFreshRegistry();
     {
         qor::platform::TRegistry registry;
@@ -523,43 +554,49 @@ struct DialogScript {
 DialogScript script;
 char dialogObject;
 
-TValOptionsForm* createDialog(int parent) {
+TValOptionsForm* createDialog(int parent)
+{
     if (script.makeNone) return nullptr;
     script.created++;
     script.parentAtCreate = parent;
     script.parentSettingAtCreate = getProgramConfig()->OptionsDialogParent;
     return reinterpret_cast<TValOptionsForm*>(&dialogObject);
 }
-void loadDialog(TValOptionsForm*, ConfigClass* config, int flags) {
+void loadDialog(TValOptionsForm*, ConfigClass* config, int flags)
+{
     script.loaded = config;
     script.loadFlags = flags;
 }
-int showDialog(TValOptionsForm*) {
+int showDialog(TValOptionsForm*)
+{
     if (script.whileShown) script.whileShown();
     return script.answer;
 }
 void frontDialog(TValOptionsForm*) { script.broughtToFront++; }
 void destroyDialog(TValOptionsForm*) { script.destroyed++; }
 
-const qorapi::OptionsDialogFunctions dialogFunctions = {createDialog, loadDialog, showDialog,
-                                                       frontDialog, destroyDialog};
+const qorapi::OptionsDialogFunctions dialogFunctions = {createDialog, loadDialog, showDialog, frontDialog,
+                                                        destroyDialog};
 
 }  // namespace
 
 class OptionsDialogTest : public ConfigCommandTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ConfigCommandTest::SetUp();
         script = DialogScript();
         qorapi::setOptionsDialogFunctions(&dialogFunctions);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ConfigCommandTest::TearDown();
         qorapi::setOptionsDialogFunctions(nullptr);
     }
 };
 
-TEST_F(OptionsDialogTest, WithoutADialogThereIsNothingToShow) {
+TEST_F(OptionsDialogTest, WithoutADialogThereIsNothingToShow)
+{
     qorapi::setOptionsDialogFunctions(nullptr);
     EXPECT_EQ(QorOpenValidatorOptions(Window, config, 0), -3);
     qorapi::setOptionsDialogFunctions(&dialogFunctions);
@@ -568,7 +605,8 @@ TEST_F(OptionsDialogTest, WithoutADialogThereIsNothingToShow) {
     EXPECT_EQ(configOf(config)->optionsDialog, nullptr);
 }
 
-TEST_F(OptionsDialogTest, ShownModallyOncePerConfiguration) {
+TEST_F(OptionsDialogTest, ShownModallyOncePerConfiguration)
+{
     int reentered = 0;
     script.whileShown = [&] { reentered = QorOpenValidatorOptions(Window, config, 0); };
     EXPECT_EQ(QorOpenValidatorOptions(Window, config, 2 | 4), 0);
@@ -589,7 +627,8 @@ TEST_F(OptionsDialogTest, ShownModallyOncePerConfiguration) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(OptionsDialogTest, OkWithFlagOneSavesTheOptions) {
+TEST_F(OptionsDialogTest, OkWithFlagOneSavesTheOptions)
+{
     useFreshRegistry();
     script.whileShown = [&] { QorSetInteger(config, 4002, 55); };
     EXPECT_EQ(QorOpenValidatorOptions(Window, config, 1), 0);
@@ -609,7 +648,8 @@ TEST_F(OptionsDialogTest, OkWithFlagOneSavesTheOptions) {
     EXPECT_EQ(script.destroyed, 3);
 }
 
-TEST_F(OptionsDialogTest, AConfigurationFreedWhileItsDialogIsUp) {
+TEST_F(OptionsDialogTest, AConfigurationFreedWhileItsDialogIsUp)
+{
     script.whileShown = [&] { QorFreeHandle(config, 0); };
     EXPECT_EQ(QorOpenValidatorOptions(Window, config, 1), 0);
     EXPECT_EQ(script.destroyed, 1);  // by the configuration, not a second time
@@ -618,7 +658,8 @@ TEST_F(OptionsDialogTest, AConfigurationFreedWhileItsDialogIsUp) {
 
 // ---- The progress window requests --------------------------------------------------------
 
-TEST_F(ConfigCommandTest, ProgressWindowRequests) {
+TEST_F(ConfigCommandTest, ProgressWindowRequests)
+{
     qorapi::RecordingProgressService progress;
     qorapi::setProgressService(&progress);
     auto shows = [&progress] {

@@ -43,12 +43,14 @@ struct CorpusEntry {
     int indexLine = 0;
 };
 
-std::string corpusDir() {
+std::string corpusDir()
+{
     const char* data = std::getenv("QOR_TEST_DATA");
     return std::string(data ? data : "tests/data") + "/corpus";
 }
 
-std::string numbersText(const std::vector<int>& numbers) {
+std::string numbersText(const std::vector<int>& numbers)
+{
     if (numbers.empty()) return "-";
     std::string text;
     for (int n : numbers) text += (text.empty() ? "" : " ") + std::to_string(n);
@@ -56,7 +58,8 @@ std::string numbersText(const std::vector<int>& numbers) {
 }
 
 // The index; a line that cannot be read becomes an entry without a file, which fails its test.
-std::vector<CorpusEntry> readIndex() {
+std::vector<CorpusEntry> readIndex()
+{
     std::vector<CorpusEntry> entries;
     std::ifstream in(corpusDir() + "/expected.txt");
     std::string line;
@@ -68,8 +71,7 @@ std::vector<CorpusEntry> readIndex() {
         if (!(words >> file) || file[0] == '#') continue;
         CorpusEntry entry;
         entry.indexLine = number;
-        bool ok = static_cast<bool>(words >> markup >> verdict) &&
-                  (markup == "html" || markup == "xhtml") &&
+        bool ok = static_cast<bool>(words >> markup >> verdict) && (markup == "html" || markup == "xhtml") &&
                   (verdict == "valid" || verdict == "invalid");
         entry.xhtml = markup == "xhtml";
         entry.valid = verdict == "valid";
@@ -94,7 +96,8 @@ std::vector<CorpusEntry> readIndex() {
     return entries;
 }
 
-std::vector<std::string> readLines(const std::string& path) {
+std::vector<std::string> readLines(const std::string& path)
+{
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
@@ -108,9 +111,9 @@ std::vector<std::string> readLines(const std::string& path) {
 // Runs a program with extra environment settings; its exit status (-1 when it could not be
 // run), with what it wrote to stdout and stderr in output.
 int runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
-               std::string* output) {
-    const std::string capture =
-        qor::platform::tempDir() + "/corpus-run-" + std::to_string(getpid()) + ".txt";
+               std::string* output)
+{
+    const std::string capture = qor::platform::tempDir() + "/corpus-run-" + std::to_string(getpid()) + ".txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -151,7 +154,8 @@ struct Outcome {
 
 class CorpusTest : public EngineTest, public ::testing::WithParamInterface<CorpusEntry> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         // Options as a new user has them: a store of the test's own, read as the editor does.
         useFreshRegistry();
@@ -168,7 +172,8 @@ protected:
 
     // The editor's road: a job of type 6, the structure asked for, the buffer's lines one by
     // one, the file name, then the run and its counters and messages.
-    Outcome validate(const std::string& name, const std::vector<std::string>& lines) {
+    Outcome validate(const std::string& name, const std::vector<std::string>& lines)
+    {
         Outcome outcome;
         const int job = QorGetNewHandle(2);
         EXPECT_GE(job, 0);
@@ -225,7 +230,8 @@ protected:
     int config = -1;
 };
 
-TEST_P(CorpusTest, EngineGivesTheVerdictAndMessagesOfTheIndex) {
+TEST_P(CorpusTest, EngineGivesTheVerdictAndMessagesOfTheIndex)
+{
     const CorpusEntry& entry = GetParam();
     ASSERT_FALSE(entry.file.empty()) << "line " << entry.indexLine << " of expected.txt is malformed";
     const std::vector<std::string> lines = readLines(corpusDir() + "/" + entry.file);
@@ -239,16 +245,18 @@ TEST_P(CorpusTest, EngineGivesTheVerdictAndMessagesOfTheIndex) {
     EXPECT_EQ(clean, entry.differs ? !entry.valid : entry.valid)
         << entry.file << ": onsgmls finds it " << (entry.valid ? "valid" : "invalid")
         << (entry.differs ? " and the engine is known to disagree" : "") << "; the engine gives "
-        << outcome.errors << " errors and " << outcome.warnings << " warnings\n" << outcome.listing;
-    EXPECT_EQ(numbersText(outcome.numbers), numbersText(entry.numbers))
-        << entry.file << "\n" << outcome.listing;
+        << outcome.errors << " errors and " << outcome.warnings << " warnings\n"
+        << outcome.listing;
+    EXPECT_EQ(numbersText(outcome.numbers), numbersText(entry.numbers)) << entry.file << "\n"
+                                                                        << outcome.listing;
     // No boxes: a page, however broken, is answered with messages only.
     EXPECT_TRUE(boxes().empty()) << entry.file << ": " << boxes().front().text;
 }
 
-std::string testName(const ::testing::TestParamInfo<CorpusEntry>& info) {
-    std::string name = info.param.file.empty() ? "line" + std::to_string(info.param.indexLine)
-                                               : info.param.file;
+std::string testName(const ::testing::TestParamInfo<CorpusEntry>& info)
+{
+    std::string name =
+        info.param.file.empty() ? "line" + std::to_string(info.param.indexLine) : info.param.file;
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
     for (char& c : name)
@@ -259,7 +267,8 @@ std::string testName(const ::testing::TestParamInfo<CorpusEntry>& info) {
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(readIndex()), testName);
 
 // The index itself: every document of the folder is listed, and the verdicts are onsgmls's.
-TEST(CorpusIndex, ListsEveryDocumentWithTheVerdictOfOnsgmls) {
+TEST(CorpusIndex, ListsEveryDocumentWithTheVerdictOfOnsgmls)
+{
     const std::vector<CorpusEntry> entries = readIndex();
     ASSERT_FALSE(entries.empty()) << "no index in " << corpusDir();
     std::vector<std::string> files;
@@ -272,30 +281,28 @@ TEST(CorpusIndex, ListsEveryDocumentWithTheVerdictOfOnsgmls) {
     }
     EXPECT_FALSE(files.empty());
     for (const std::string& file : files) {
-        const bool listed = std::any_of(entries.begin(), entries.end(),
-                                        [&](const CorpusEntry& e) { return e.file == file; });
+        const bool listed =
+            std::any_of(entries.begin(), entries.end(), [&](const CorpusEntry& e) { return e.file == file; });
         EXPECT_TRUE(listed) << file << " is not in expected.txt";
     }
 
     std::string out;
-    if (runProgram({"onsgmls", "-v"}, {}, &out) < 0)
-        GTEST_SKIP() << "onsgmls (opensp) is not installed";
+    if (runProgram({"onsgmls", "-v"}, {}, &out) < 0) GTEST_SKIP() << "onsgmls (opensp) is not installed";
     const std::string dtds = DtdDir;
     if (access((dtds + "/sgml.soc").c_str(), R_OK) != 0)
         GTEST_SKIP() << "the W3C DTDs (w3c-sgml-lib) are not installed";
     for (const CorpusEntry& entry : entries) {
         if (entry.file.empty()) continue;
         const std::string path = corpusDir() + "/" + entry.file;
-        const int status =
-            entry.xhtml
-                ? runProgram({"onsgmls", "-s", "-wxml", "-wno-explicit-sgml-decl", "-c",
-                              dtds + "/xml.soc", dtds + "/xml.dcl", path},
-                             {"SP_CHARSET_FIXED=YES", "SP_ENCODING=XML"}, &out)
-                : runProgram({"onsgmls", "-s", "-c", dtds + "/sgml.soc", path}, {}, &out);
+        const int status = entry.xhtml
+                               ? runProgram({"onsgmls", "-s", "-wxml", "-wno-explicit-sgml-decl", "-c",
+                                             dtds + "/xml.soc", dtds + "/xml.dcl", path},
+                                            {"SP_CHARSET_FIXED=YES", "SP_ENCODING=XML"}, &out)
+                               : runProgram({"onsgmls", "-s", "-c", dtds + "/sgml.soc", path}, {}, &out);
         ASSERT_GE(status, 0) << "onsgmls could not be run";
         EXPECT_EQ(status == 0 && out.empty(), entry.valid)
-            << entry.file << " is " << (entry.valid ? "valid" : "invalid")
-            << " in the index, onsgmls says:\n" << out;
+            << entry.file << " is " << (entry.valid ? "valid" : "invalid") << " in the index, onsgmls says:\n"
+            << out;
     }
 }
 

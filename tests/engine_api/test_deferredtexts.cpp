@@ -54,15 +54,16 @@ struct Form {
 const uint32_t Shown = OutputBits::ShowWarnings | OutputBits::ShowComments | OutputBits::ShowMessages;
 
 const Form Forms[] = {
-    {"interleaved", Shown | OutputBits::IncludeHTML | OutputBits::ShowDocumentStructure |
-                        OutputBits::ShowEntities | OutputBits::ShowLineNumbers,
+    {"interleaved",
+     Shown | OutputBits::IncludeHTML | OutputBits::ShowDocumentStructure | OutputBits::ShowEntities |
+         OutputBits::ShowLineNumbers,
      OutputBits::ShowMessagesAtBottom | OutputBits::UseCompactForm, StructureText},
-    {"at bottom, compact", Shown | OutputBits::IncludeHTML | OutputBits::ShowMessagesAtBottom |
-                               OutputBits::ShowDocumentStructure | OutputBits::UseCompactForm,
+    {"at bottom, compact",
+     Shown | OutputBits::IncludeHTML | OutputBits::ShowMessagesAtBottom | OutputBits::ShowDocumentStructure |
+         OutputBits::UseCompactForm,
      OutputBits::ShowEntities, StructureText},
     {"key=value", Shown | OutputBits::ShowDocumentStructure, 0, StructureText | KeyValueReport},
-    {"outline in the report only", Shown | OutputBits::ShowDocumentStructure,
-     OutputBits::IncludeHTML, 0},
+    {"outline in the report only", Shown | OutputBits::ShowDocumentStructure, OutputBits::IncludeHTML, 0},
     {"structure text only", Shown | OutputBits::IncludeHTML, OutputBits::ShowDocumentStructure,
      StructureText},
 };
@@ -76,12 +77,13 @@ struct Texts {
     Lines tags;
 };
 
-bool operator==(const Texts& a, const Texts& b) {
-    return a.report == b.report && a.structure == b.structure && a.places == b.places &&
-           a.tags == b.tags;
+bool operator==(const Texts& a, const Texts& b)
+{
+    return a.report == b.report && a.structure == b.structure && a.places == b.places && a.tags == b.tags;
 }
 
-std::string masked(const char* line) {
+std::string masked(const char* line)
+{
     std::string text = line ? line : "(null)";
     if (text.rfind("File checked on ", 0) == 0) return "File checked on (time)";
     const size_t in = text.rfind(" in ");
@@ -90,7 +92,8 @@ std::string masked(const char* line) {
     return text;
 }
 
-Lines readTags(int result) {
+Lines readTags(int result)
+{
     Lines tags;
     const int count = QorGetIntegerEZ(result, 6006);
     for (int i = 0; i < count; ++i) {
@@ -103,7 +106,8 @@ Lines readTags(int result) {
 }
 
 // The texts, after the tag counts when tagsFirst (asked while the texts are still pending).
-Texts readTexts(int result, bool tagsFirst = false) {
+Texts readTexts(int result, bool tagsFirst = false)
+{
     Texts texts;
     if (tagsFirst) texts.tags = readTags(result);
     const int reportLines = QorGetIntegerEZ(result, 6002);
@@ -117,7 +121,8 @@ Texts readTexts(int result, bool tagsFirst = false) {
     return texts;
 }
 
-std::string describe(const Lines& lines) {
+std::string describe(const Lines& lines)
+{
     std::string text;
     for (const std::string& line : lines) text += "  |" + line + "\n";
     return text;
@@ -125,14 +130,16 @@ std::string describe(const Lines& lines) {
 
 class DeferredTextsTest : public EngineTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         useFreshRegistry();
         database = qor::platform::installDir() + "/varuvidiroz35.cfg";
     }
 
     // A configuration with the shipped tag database and the form's options.
-    int makeConfig(const Form& form) {
+    int makeConfig(const Form& form)
+    {
         const int config = QorGetNewHandle(9);
         EXPECT_GE(config, 0);
         EXPECT_EQ(QorSetString(config, 7000, database.c_str()), 0);
@@ -146,7 +153,8 @@ protected:
         return config;
     }
 
-    int makeJob(const Form& form, const Lines& lines) {
+    int makeJob(const Form& form, const Lines& lines)
+    {
         const int job = QorGetNewHandle(2);
         EXPECT_GE(job, 0);
         EXPECT_EQ(QorSetInteger(job, 5001, 6), 0);
@@ -158,7 +166,8 @@ protected:
         return job;
     }
 
-    ResultClass* object(int result) {
+    ResultClass* object(int result)
+    {
         return static_cast<ResultClass*>(qorapi::GetObjectByHandle(result, ObjectTypeResult));
     }
 
@@ -175,7 +184,8 @@ enum class Between {
     MoveMessage,
 };
 
-TEST_F(DeferredTextsTest, TextsReadLaterAreThoseOfAnImmediateRead) {
+TEST_F(DeferredTextsTest, TextsReadLaterAreThoseOfAnImmediateRead)
+{
     const struct {
         Between between;
         const char* name;
@@ -213,9 +223,7 @@ TEST_F(DeferredTextsTest, TextsReadLaterAreThoseOfAnImmediateRead) {
             ASSERT_TRUE(object(result)->hasPendingTexts());
             int later = -1;
             switch (action.between) {
-                case Between::FreeJob:
-                    EXPECT_EQ(QorFreeHandle(job, 0), job);
-                    break;
+                case Between::FreeJob: EXPECT_EQ(QorFreeHandle(job, 0), job); break;
                 case Between::NewLines:
                     EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
                     for (const std::string& line : OtherPage) QorSetString(job, 8002, line.c_str());
@@ -244,9 +252,10 @@ TEST_F(DeferredTextsTest, TextsReadLaterAreThoseOfAnImmediateRead) {
                     break;
             }
             const Texts texts = readTexts(result, true);
-            EXPECT_TRUE(texts == reference)
-                << "report now:\n" << describe(texts.report) << "at once:\n" << describe(reference.report)
-                << "structure text now:\n" << describe(texts.structure);
+            EXPECT_TRUE(texts == reference) << "report now:\n"
+                                            << describe(texts.report) << "at once:\n"
+                                            << describe(reference.report) << "structure text now:\n"
+                                            << describe(texts.structure);
             if (later >= 0) {
                 EXPECT_TRUE(readTexts(later) == reference);
             }
@@ -255,7 +264,8 @@ TEST_F(DeferredTextsTest, TextsReadLaterAreThoseOfAnImmediateRead) {
     }
 }
 
-TEST_F(DeferredTextsTest, CallerAppendsFollowTheMadeTexts) {
+TEST_F(DeferredTextsTest, CallerAppendsFollowTheMadeTexts)
+{
     const Form& form = Forms[0];
     const int config = makeConfig(form);
     const int job = makeJob(form, Page);
@@ -279,10 +289,13 @@ TEST_F(DeferredTextsTest, CallerAppendsFollowTheMadeTexts) {
     EXPECT_TRUE(readTexts(second) == expected) << describe(readTexts(second).report);
 }
 
-TEST_F(DeferredTextsTest, ResultFileHoldsTheWholeReport) {
+TEST_F(DeferredTextsTest, ResultFileHoldsTheWholeReport)
+{
     const Form& form = Forms[0];
     const std::string target = qor::platform::tempDir() + "/deferred-" + std::to_string(getpid()) + ".txt";
-    { std::ofstream(target) << "old\n"; }
+    {
+        std::ofstream(target) << "old\n";
+    }
     const int config = makeConfig(form);
     const int job = makeJob(form, Page);
     QorSetFlag(job, 2000, 0x8, 1);  // write the result file
@@ -295,14 +308,16 @@ TEST_F(DeferredTextsTest, ResultFileHoldsTheWholeReport) {
     std::ifstream in(target, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string report;
-    for (int i = 0; i < QorGetIntegerEZ(result, 6002); ++i) report += std::string(QorGetString2(result, 12000, i)) + "\r\n";
+    for (int i = 0; i < QorGetIntegerEZ(result, 6002); ++i)
+        report += std::string(QorGetString2(result, 12000, i)) + "\r\n";
     EXPECT_GT(QorGetIntegerEZ(result, 6002), 20);
     EXPECT_EQ(written, report);
     std::remove(target.c_str());
     std::remove((target + ".bak").c_str());
 }
 
-TEST_F(DeferredTextsTest, PendingTextsAreMadeBeforeAResetAndDroppedWithTheResult) {
+TEST_F(DeferredTextsTest, PendingTextsAreMadeBeforeAResetAndDroppedWithTheResult)
+{
     const Form& form = Forms[1];
     const int config = makeConfig(form);
 
@@ -340,7 +355,8 @@ TEST_F(DeferredTextsTest, PendingTextsAreMadeBeforeAResetAndDroppedWithTheResult
 
 // The job hands its lines to the result by swapping them: each store must go on as the other
 // was, appends included, and free what it holds then.
-TEST(FileStoreSwapLines, EachStoreGoesOnWithTheOthersLines) {
+TEST(FileStoreSwapLines, EachStoreGoesOnWithTheOthersLines)
+{
     FileStore job;
     FileStore result;
     const std::string longLine(5000, 'x');

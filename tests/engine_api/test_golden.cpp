@@ -24,20 +24,23 @@
 
 namespace {
 
-std::string dataDir() {
+std::string dataDir()
+{
     const char* data = std::getenv("QOR_TEST_DATA");
     return data ? data : "tests/data";
 }
 std::string corpusDir() { return dataDir() + "/corpus"; }
 std::string goldenDir() { return dataDir() + "/golden"; }
 
-bool updating() {
+bool updating()
+{
     const char* update = std::getenv("QOR_UPDATE_GOLDEN");
     return update && *update && std::string(update) != "0";
 }
 
 // The names in a folder that end in the suffix, sorted.
-std::vector<std::string> filesEndingIn(const std::string& folder, const std::string& suffix) {
+std::vector<std::string> filesEndingIn(const std::string& folder, const std::string& suffix)
+{
     std::vector<std::string> files;
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* item = readdir(dir)) {
@@ -52,18 +55,18 @@ std::vector<std::string> filesEndingIn(const std::string& folder, const std::str
     return files;
 }
 
-std::string goldenName(const std::string& page) {
-    return page.substr(0, page.rfind('.')) + ".txt";
-}
+std::string goldenName(const std::string& page) { return page.substr(0, page.rfind('.')) + ".txt"; }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::vector<std::string> readLines(const std::string& path) {
+std::vector<std::string> readLines(const std::string& path)
+{
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
@@ -74,7 +77,8 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-const char* kindName(int kind) {
+const char* kindName(int kind)
+{
     switch (kind) {
         case 1: return "error";
         case 2: return "warning";
@@ -86,7 +90,8 @@ const char* kindName(int kind) {
 
 class GoldenTest : public EngineTest, public ::testing::WithParamInterface<std::string> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         // Options as a new user has them, with the tag database the build ships.
         useFreshRegistry();
@@ -99,7 +104,8 @@ protected:
 
     // The page through the editor's road (a job of type 6 with the structure asked for, the
     // buffer's lines one by one), written as the golden text.
-    std::string outputOf(const std::string& page) {
+    std::string outputOf(const std::string& page)
+    {
         const std::vector<std::string> lines = readLines(corpusDir() + "/" + page);
         const int job = QorGetNewHandle(2);
         EXPECT_GE(job, 0);
@@ -143,7 +149,8 @@ protected:
     int config = -1;
 };
 
-TEST_P(GoldenTest, OutputIsTheGoldenFile) {
+TEST_P(GoldenTest, OutputIsTheGoldenFile)
+{
     const std::string page = GetParam();
     const std::string output = outputOf(page);
     const std::string golden = goldenDir() + "/" + goldenName(page);
@@ -159,7 +166,8 @@ TEST_P(GoldenTest, OutputIsTheGoldenFile) {
                                 << "change run scripts/update-golden and commit the diff";
 }
 
-std::string testName(const ::testing::TestParamInfo<std::string>& info) {
+std::string testName(const ::testing::TestParamInfo<std::string>& info)
+{
     std::string name = info.param.substr(0, info.param.rfind('.'));
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -170,13 +178,13 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenTest, ::testing::ValuesIn(filesEndingIn(c
                          testName);
 
 // Every golden file belongs to a page: one left behind by a removed page is a mistake.
-TEST(GoldenFiles, EachBelongsToAPageOfTheCorpus) {
+TEST(GoldenFiles, EachBelongsToAPageOfTheCorpus)
+{
     const std::vector<std::string> pages = filesEndingIn(corpusDir(), ".html");
     ASSERT_FALSE(pages.empty()) << "no pages in " << corpusDir();
     for (const std::string& golden : filesEndingIn(goldenDir(), ".txt")) {
-        const bool known = std::any_of(pages.begin(), pages.end(), [&](const std::string& page) {
-            return goldenName(page) == golden;
-        });
+        const bool known = std::any_of(pages.begin(), pages.end(),
+                                       [&](const std::string& page) { return goldenName(page) == golden; });
         EXPECT_TRUE(known) << golden << " has no page in " << corpusDir();
     }
 }

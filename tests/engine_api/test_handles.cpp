@@ -16,7 +16,8 @@ const int MakeConfig = 1;
 const int MakeJob = 2;
 const int MakeResult = 4;
 
-ResultClass* resultOf(int handle) {
+ResultClass* resultOf(int handle)
+{
     return static_cast<ResultClass*>(qorapi::GetObjectByHandle(handle, ObjectTypeResult));
 }
 
@@ -24,7 +25,8 @@ ResultClass* resultOf(int handle) {
 
 class HandleTest : public EngineTest {};
 
-TEST_F(HandleTest, NewObjectsTakeTheLowestFreeSlot) {
+TEST_F(HandleTest, NewObjectsTakeTheLowestFreeSlot)
+{
     EXPECT_EQ(QorGetNewHandle(MakeConfig), 0);
     EXPECT_EQ(QorGetNewHandle(MakeJob), 1);
     EXPECT_EQ(QorGetNewHandle(MakeResult), 2);
@@ -48,14 +50,16 @@ TEST_F(HandleTest, NewObjectsTakeTheLowestFreeSlot) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(HandleTest, NothingToMakeAnswersMinusTwo) {
+TEST_F(HandleTest, NothingToMakeAnswersMinusTwo)
+{
     EXPECT_EQ(QorGetNewHandle(0), -2);
     EXPECT_EQ(QorGetNewHandle(8), -2);
     EXPECT_EQ(QorGetNumberOfHandles(0), 0);
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(HandleTest, UnknownHandlesComeBackUnchangedWithoutABox) {
+TEST_F(HandleTest, UnknownHandlesComeBackUnchangedWithoutABox)
+{
     const int job = QorGetNewHandle(MakeJob);
     for (int handle : {-1, -7, job + 1, 5000, 2147483647}) {
         EXPECT_EQ(QorFreeHandle(handle, 0), handle);
@@ -69,7 +73,8 @@ TEST_F(HandleTest, UnknownHandlesComeBackUnchangedWithoutABox) {
     EXPECT_EQ(QorFreeHandle(0, 1), 0);  // free-all on an empty table
 }
 
-TEST_F(HandleTest, FreeingALockedHandleWaitsForItsLastUnlock) {
+TEST_F(HandleTest, FreeingALockedHandleWaitsForItsLastUnlock)
+{
     const int job = QorGetNewHandle(MakeJob);
     EXPECT_EQ(QorHandle(job, 1), job);
     EXPECT_EQ(QorHandle(job, 1), job);
@@ -88,7 +93,8 @@ TEST_F(HandleTest, FreeingALockedHandleWaitsForItsLastUnlock) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(HandleTest, LockAndUnlockInOneCallFreesAPendingObject) {
+TEST_F(HandleTest, LockAndUnlockInOneCallFreesAPendingObject)
+{
     const int job = QorGetNewHandle(MakeJob);
     QorHandle(job, 1);
     QorFreeHandle(job, 0);
@@ -105,7 +111,8 @@ TEST_F(HandleTest, LockAndUnlockInOneCallFreesAPendingObject) {
     EXPECT_EQ(QorGetNumberOfHandles(0), 0);
 }
 
-TEST_F(HandleTest, UnlockingAnUnlockedHandleIsRefused) {
+TEST_F(HandleTest, UnlockingAnUnlockedHandleIsRefused)
+{
     const int job = QorGetNewHandle(MakeJob);
     EXPECT_EQ(QorHandle(job, 2), -1);
     expectErrorBox("QorHandle", "tried to unlock handle that isn't locked");
@@ -113,7 +120,8 @@ TEST_F(HandleTest, UnlockingAnUnlockedHandleIsRefused) {
     EXPECT_EQ(QorGetNumberOfHandles(0), 1);
 }
 
-TEST_F(HandleTest, ANewJobHasItsDefaults) {
+TEST_F(HandleTest, ANewJobHasItsDefaults)
+{
     const int job = QorGetNewHandle(MakeJob);
     EXPECT_EQ(QorGetIntegerEZ(job, 5001), -1);  // type
     EXPECT_EQ(QorGetIntegerEZ(job, 5000), 2);   // source: lines from the caller
@@ -132,13 +140,15 @@ TEST_F(HandleTest, ANewJobHasItsDefaults) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(HandleTest, ANewConfigurationHasItsProgramBitsCleared) {
+TEST_F(HandleTest, ANewConfigurationHasItsProgramBitsCleared)
+{
     const int config = QorGetNewHandle(MakeConfig);
     EXPECT_EQ(QorGetFlag(config, 1008, 0), 0x37010b17);
     EXPECT_EQ(QorGetFlag(config, 1000, 0x2000 | 0x4000 | 0x8000), 0);
 }
 
-TEST_F(HandleTest, DeletingAnObjectOfNoKnownTypeIsRefused) {
+TEST_F(HandleTest, DeletingAnObjectOfNoKnownTypeIsRefused)
+{
     ValidatorBaseClass stray;
     stray.objectType = 7;
     EXPECT_EQ(qorapi::deleteValidatorClass(&stray), -1);
@@ -146,7 +156,8 @@ TEST_F(HandleTest, DeletingAnObjectOfNoKnownTypeIsRefused) {
     EXPECT_EQ(qorapi::deleteValidatorClass(nullptr), 1);
 }
 
-TEST_F(HandleTest, ADestructorMayFreeOtherHandles) {
+TEST_F(HandleTest, ADestructorMayFreeOtherHandles)
+{
     const int config = QorGetNewHandle(MakeConfig);
     const int result = QorGetNewHandle(MakeResult);
     const int job = QorGetNewHandle(MakeJob);
@@ -167,7 +178,8 @@ TEST_F(HandleTest, ADestructorMayFreeOtherHandles) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(HandleTest, ADestructorMayMakeHandlesWhileTheTableIsBeingFreed) {
+TEST_F(HandleTest, ADestructorMayMakeHandlesWhileTheTableIsBeingFreed)
+{
     // Fill the table's first allocation, then let a destructor make new objects, which grows
     // the table while it is in the middle of freeing everything.
     std::vector<int> handles;
@@ -196,7 +208,8 @@ TEST_F(HandleTest, ADestructorMayMakeHandlesWhileTheTableIsBeingFreed) {
     EXPECT_EQ(QorGetNumberOfHandles(0), 0);
 }
 
-TEST_F(HandleTest, FreeingAResultClearsTheErrorSinkThatPointsIntoIt) {
+TEST_F(HandleTest, FreeingAResultClearsTheErrorSinkThatPointsIntoIt)
+{
     const int result = QorGetNewHandle(MakeResult);
     ResultClass* object = resultOf(result);
     object->runState = new FakeRun();
@@ -213,7 +226,8 @@ TEST_F(HandleTest, FreeingAResultClearsTheErrorSinkThatPointsIntoIt) {
     reportGlobalError(1, "nobody listens");  // must not reach the freed result
 }
 
-TEST_F(HandleTest, PreparingAResultForARun) {
+TEST_F(HandleTest, PreparingAResultForARun)
+{
     const int result = QorGetNewHandle(MakeResult);
     ResultClass* object = resultOf(result);
     EXPECT_EQ(object->ResetForRun(0), 0);  // without flag 1 nothing happens
@@ -236,7 +250,8 @@ TEST_F(HandleTest, PreparingAResultForARun) {
     EXPECT_EQ(QorGetFlag(result, 3001, 1), 0);
 }
 
-TEST_F(HandleTest, AttachReadsTheInstallFolder) {
+TEST_F(HandleTest, AttachReadsTheInstallFolder)
+{
     ProgramConfigClass* program = getProgramConfig();
     const StrStore installFolder = program->InstallFolder;
     const StrStore documentation = program->DocumentationFolder;
@@ -265,7 +280,8 @@ TEST_F(HandleTest, AttachReadsTheInstallFolder) {
     program->DocumentationFolder = documentation;
 }
 
-TEST_F(HandleTest, DetachFreesEverything) {
+TEST_F(HandleTest, DetachFreesEverything)
+{
     QorGetNewHandle(MakeConfig);
     QorGetNewHandle(MakeJob);
     EXPECT_EQ(qorapi::DllEntryPoint(0, qorapi::EntryDetach, 0), 1);

@@ -24,12 +24,14 @@ struct Page {
     std::vector<std::string> lines;
 };
 
-std::string corpusDir() {
+std::string corpusDir()
+{
     const char* data = std::getenv("QOR_TEST_DATA");
     return std::string(data ? data : "tests/data") + "/corpus";
 }
 
-std::vector<std::string> readLines(const std::string& path) {
+std::vector<std::string> readLines(const std::string& path)
+{
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
@@ -40,7 +42,8 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-std::vector<std::string> split(const std::string& text) {
+std::vector<std::string> split(const std::string& text)
+{
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -53,35 +56,43 @@ std::vector<std::string> split(const std::string& text) {
 // and attributes in upper case (the Turkish locale has its own case of 'i' and 'I'), the
 // bytes of Latin-1 letters and of its no-break space (letters and white space in an 8-bit
 // Western locale) in names, values and text, and a long page of the usual mix.
-std::vector<Page> generatedPages() {
+std::vector<Page> generatedPages()
+{
     std::vector<Page> pages;
-    pages.push_back({"upper-case.html", split(
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"\n"
-        "<HTML><HEAD><TITLE>Istanbul</TITLE>\n"
-        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-1\">\n"
-        "<LINK REL=\"stylesheet\" HREF=\"site.css\" TYPE=\"text/css\"></HEAD>\n"
-        "<BODY BGCOLOR=\"#FFFFFF\" LINK=\"#0000FF\"><DIV ID=\"Main\" CLASS=\"Intro\">\n"
-        "<I>Italic</I> <B>Bold</B> <IMG SRC=\"I.GIF\" ALT=\"I\" WIDTH=\"10\" HEIGHT=\"10\">\n"
-        "<INPUT TYPE=\"CHECKBOX\" NAME=\"I\" CHECKED DISABLED> <SELECT NAME=\"S\"><OPTION SELECTED>I"
-        "</OPTION></SELECT>\n"
-        "<TABLE BORDER=\"1\" ALIGN=\"CENTER\"><TR><TD NOWRAP VALIGN=\"MIDDLE\">I</TD></TR></TABLE>\n"
-        "<P ALIGN=\"JUSTIFY\">&Iacute;&iacute;&INVALID; &#73; &#x49; &#X69;</P>\n"
-        "<SCRIPT TYPE=\"text/javascript\" LANGUAGE=\"JavaScript\">var i = 1;</SCRIPT>\n"
-        "<IFRAME SRC=\"I.HTML\" SCROLLING=\"AUTO\"></IFRAME><CFINCLUDE TEMPLATE=\"I.CFM\">\n"
-        "</DIV></BODY></HTML>\n")});
-    pages.push_back({"latin1.html", split(
-        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
-        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
-        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Caf\xe9</title></head>\n"
-        "<body><p>\xa0Stra\xdf" "e\xa0\xa0" "caf\xe9 \xc0 \xdd\xfd\xff</p>\n"
-        "<p class=\"\xe9t\xe9\" id=\"\xc9t\xe9\">\xe0</p><\xe9m>x</\xe9m><p\xa0title=\"a\">y</p>\n"
-        "<div title\xa0=\xa0\"b\"><\xc9M>z</\xc9M>&eacute\xa0&\xe9;&#233;</div>\n"
-        "<p>Tab\there\x0b vertical\x0c" "form \x85next\xa0</p></body></html>\n")});
-    pages.push_back({"utf8.html", split(
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
-        "<html><head><title>\xc4\xb0stanbul \xc4\xb1\xc5\x9f\xc4\x9f</title></head>\n"
-        "<body><p title=\"\xc4\xb0\">\xc4\xb0\xc4\xb1 i\xcc\x87</p><\xc4\xb0MG src=\"a\" alt=\"b\">\n"
-        "<p>\xe2\x80\x83wide\xc2\xa0space\xe3\x80\x80</p></body></html>\n")});
+    pages.push_back(
+        {"upper-case.html",
+         split("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"\n"
+               "<HTML><HEAD><TITLE>Istanbul</TITLE>\n"
+               "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-1\">\n"
+               "<LINK REL=\"stylesheet\" HREF=\"site.css\" TYPE=\"text/css\"></HEAD>\n"
+               "<BODY BGCOLOR=\"#FFFFFF\" LINK=\"#0000FF\"><DIV ID=\"Main\" CLASS=\"Intro\">\n"
+               "<I>Italic</I> <B>Bold</B> <IMG SRC=\"I.GIF\" ALT=\"I\" WIDTH=\"10\" HEIGHT=\"10\">\n"
+               "<INPUT TYPE=\"CHECKBOX\" NAME=\"I\" CHECKED DISABLED> <SELECT NAME=\"S\"><OPTION SELECTED>I"
+               "</OPTION></SELECT>\n"
+               "<TABLE BORDER=\"1\" ALIGN=\"CENTER\"><TR><TD NOWRAP VALIGN=\"MIDDLE\">I</TD></TR></TABLE>\n"
+               "<P ALIGN=\"JUSTIFY\">&Iacute;&iacute;&INVALID; &#73; &#x49; &#X69;</P>\n"
+               "<SCRIPT TYPE=\"text/javascript\" LANGUAGE=\"JavaScript\">var i = 1;</SCRIPT>\n"
+               "<IFRAME SRC=\"I.HTML\" SCROLLING=\"AUTO\"></IFRAME><CFINCLUDE TEMPLATE=\"I.CFM\">\n"
+               "</DIV></BODY></HTML>\n")});
+    pages.push_back(
+        {"latin1.html",
+         split("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+               "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Caf\xe9</title></head>\n"
+               "<body><p>\xa0Stra\xdf"
+               "e\xa0\xa0"
+               "caf\xe9 \xc0 \xdd\xfd\xff</p>\n"
+               "<p class=\"\xe9t\xe9\" id=\"\xc9t\xe9\">\xe0</p><\xe9m>x</\xe9m><p\xa0title=\"a\">y</p>\n"
+               "<div title\xa0=\xa0\"b\"><\xc9M>z</\xc9M>&eacute\xa0&\xe9;&#233;</div>\n"
+               "<p>Tab\there\x0b vertical\x0c"
+               "form \x85next\xa0</p></body></html>\n")});
+    pages.push_back(
+        {"utf8.html",
+         split("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+               "\"http://www.w3.org/TR/html4/strict.dtd\">\n"
+               "<html><head><title>\xc4\xb0stanbul \xc4\xb1\xc5\x9f\xc4\x9f</title></head>\n"
+               "<body><p title=\"\xc4\xb0\">\xc4\xb0\xc4\xb1 i\xcc\x87</p><\xc4\xb0MG src=\"a\" alt=\"b\">\n"
+               "<p>\xe2\x80\x83wide\xc2\xa0space\xe3\x80\x80</p></body></html>\n")});
     std::string body;
     for (int i = 0; i < 400; ++i) {
         body += "<H2 CLASS=\"Item" + std::to_string(i) + "\">Item " + std::to_string(i) + "</H2>\n";
@@ -91,21 +102,20 @@ std::vector<Page> generatedPages() {
         if (i % 11 == 0) body += "<TD>out of place</TD><FONT COLOR=red>f</FONT>\n";
         if (i % 13 == 0) body += "<IMG SRC=\"x.png\">&Eacute;&eacut;\n";
     }
-    pages.push_back({"long.html",
-                     split("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
-                           "<HTML><HEAD><TITLE>Long</TITLE></HEAD><BODY>\n" + body +
-                           "</BODY></HTML>\n")});
+    pages.push_back({"long.html", split("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
+                                        "<HTML><HEAD><TITLE>Long</TITLE></HEAD><BODY>\n" +
+                                        body + "</BODY></HTML>\n")});
     return pages;
 }
 
-std::vector<Page> allPages() {
+std::vector<Page> allPages()
+{
     std::vector<Page> pages;
     std::vector<std::string> files;
     if (DIR* folder = opendir(corpusDir().c_str())) {
         while (const dirent* item = readdir(folder)) {
             const std::string file = item->d_name;
-            if (file.size() > 5 && file.compare(file.size() - 5, 5, ".html") == 0)
-                files.push_back(file);
+            if (file.size() > 5 && file.compare(file.size() - 5, 5, ".html") == 0) files.push_back(file);
         }
         closedir(folder);
     }
@@ -117,14 +127,16 @@ std::vector<Page> allPages() {
 
 class LocaleTest : public EngineTest {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         std::setlocale(LC_ALL, "C");
         EngineTest::TearDown();
     }
 
     // Everything a run gives back: its counters, every message with its place and texts, the
     // lines of both result texts and the counts of every tag. One line per item.
-    std::string validate(const Page& page) {
+    std::string validate(const Page& page)
+    {
         const int job = QorGetNewHandle(2);
         EXPECT_GE(job, 0);
         EXPECT_EQ(QorSetInteger(job, 5001, 6), 0);
@@ -155,7 +167,8 @@ protected:
         static const std::regex seconds("[0-9]+[.,][0-9]+ seconds");
         static const std::regex digit("[0-9]");
         for (int i = 0; i < firstLines; ++i) {
-            std::string line = std::regex_replace(text(QorGetString2(result, 12000, i)), seconds, "N seconds");
+            std::string line =
+                std::regex_replace(text(QorGetString2(result, 12000, i)), seconds, "N seconds");
             if (line.rfind("File checked on ", 0) == 0) line = std::regex_replace(line, digit, "#");
             out += "first " + line + "\n";
         }
@@ -172,7 +185,8 @@ protected:
     }
 
     // The results of every page with the tag database loaded under the current locale.
-    std::vector<std::string> validateAll(const std::vector<Page>& pages) {
+    std::vector<std::string> validateAll(const std::vector<Page>& pages)
+    {
         useFreshRegistry();
         config = QorGetNewHandle(9);
         EXPECT_GE(config, 0);
@@ -189,7 +203,8 @@ protected:
     int config = -1;
 };
 
-TEST_F(LocaleTest, EveryPageGivesTheResultsOfTheCLocale) {
+TEST_F(LocaleTest, EveryPageGivesTheResultsOfTheCLocale)
+{
     const std::vector<Page> pages = allPages();
     ASSERT_GT(pages.size(), 10u) << "no corpus in " << corpusDir();
     ASSERT_TRUE(std::setlocale(LC_ALL, "C"));

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/cfgstore.h"
 #include "engine/configclass.h"
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
 #include "engine_api/progress.h"
 #include "engine_fixture.h"
-#include "engine/cfgstore.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ using qorapi::RecordingProgressService;
 
 class ProgressTest : public EngineTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         qorapi::setProgressService(&progress);
         config = QorGetNewHandle(1);
@@ -27,12 +28,14 @@ protected:
         options->progressTop = 80;
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         qorapi::setProgressService(nullptr);
         EngineTest::TearDown();
     }
 
-    std::vector<std::string> kinds() const {
+    std::vector<std::string> kinds() const
+    {
         std::vector<std::string> out;
         for (const auto& call : progress.calls()) out.push_back(call.kind);
         return out;
@@ -45,7 +48,8 @@ protected:
 
 using Kinds = std::vector<std::string>;
 
-TEST_F(ProgressTest, ShowRequestsAndTheNeverShowOption) {
+TEST_F(ProgressTest, ShowRequestsAndTheNeverShowOption)
+{
     // "Never show" refuses the runner's request (2) but not the options dialog's (6).
     options->General.Flags40 |= GeneralBits::NeverShowProgressBar;
     EXPECT_EQ(qorapi::progressWindowRequest(options, 2), 0);
@@ -70,7 +74,8 @@ TEST_F(ProgressTest, ShowRequestsAndTheNeverShowOption) {
     EXPECT_EQ(kinds(), Kinds{"show"});
 }
 
-TEST_F(ProgressTest, HideOnlyWhenThereIsAWindow) {
+TEST_F(ProgressTest, HideOnlyWhenThereIsAWindow)
+{
     qorapi::progressWindowRequest(options, 0);
     qorapi::progressWindowHide();
     EXPECT_TRUE(progress.calls().empty());
@@ -87,7 +92,8 @@ TEST_F(ProgressTest, HideOnlyWhenThereIsAWindow) {
     EXPECT_EQ(kinds().back(), "destroy");
 }
 
-TEST_F(ProgressTest, MovedWindowKeepsItsPlace) {
+TEST_F(ProgressTest, MovedWindowKeepsItsPlace)
+{
     qorapi::progressWindowRequest(options, 2);
     progress.moveTo(300, 400);
     // Another configuration with another remembered place does not move the window.
@@ -115,7 +121,8 @@ TEST_F(ProgressTest, MovedWindowKeepsItsPlace) {
     EXPECT_EQ(progress.calls()[0].b, 6);
 }
 
-TEST_F(ProgressTest, WritingOptionsStoresTheWindowsCurrentPlace) {
+TEST_F(ProgressTest, WritingOptionsStoresTheWindowsCurrentPlace)
+{
     useFreshRegistry();
     qorapi::progressWindowRequest(options, 2);
     progress.moveTo(321, 123);
@@ -129,7 +136,8 @@ TEST_F(ProgressTest, WritingOptionsStoresTheWindowsCurrentPlace) {
     EXPECT_EQ(later.progressTop, 123);
 }
 
-TEST_F(ProgressTest, BarFollowsTheDocumentCursor) {
+TEST_F(ProgressTest, BarFollowsTheDocumentCursor)
+{
     const int job = QorGetNewHandle(2);
     auto* jobObject = static_cast<JobClass*>(qorapi::GetObjectByHandle(job, ObjectTypeJob));
     for (int i = 0; i < 200; ++i) jobObject->document.addLine("line", 0);
@@ -166,7 +174,8 @@ TEST_F(ProgressTest, BarFollowsTheDocumentCursor) {
     EXPECT_EQ(qorapi::updateProgressBar(1), 0);
 }
 
-TEST_F(ProgressTest, ValueIdentifiersReachTheWindow) {
+TEST_F(ProgressTest, ValueIdentifiersReachTheWindow)
+{
     EXPECT_EQ(QorSetInteger(config, 4004, 2), 0);
     EXPECT_EQ(qorapi::progressWindowExists(), 1);
     progress.clear();
@@ -177,7 +186,8 @@ TEST_F(ProgressTest, ValueIdentifiersReachTheWindow) {
     EXPECT_EQ(kinds(), (Kinds{"hide", "hide"}));
 }
 
-TEST_F(ProgressTest, ChangingTheBackendDropsTheWindow) {
+TEST_F(ProgressTest, ChangingTheBackendDropsTheWindow)
+{
     qorapi::progressWindowRequest(options, 2);
     RecordingProgressService other;
     EXPECT_EQ(qorapi::setProgressService(&other), &progress);

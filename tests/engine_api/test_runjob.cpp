@@ -43,7 +43,8 @@ const int NoViewIfClean = 0x8;
 
 class RunJobTest : public EngineTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         folder = qor::platform::tempDir() + "/runjob-" + std::to_string(getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -74,18 +75,21 @@ protected:
         QorSetFlag(job, 2000, 0, 0);  // no job flags: no progress window
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         qorapi::setProgressService(nullptr);
         EngineTest::TearDown();
     }
 
-    void setLines(const Lines& lines) {
+    void setLines(const Lines& lines)
+    {
         QorSetInteger(job, 5003, 0);
         for (const std::string& line : lines) QorSetString(job, 8002, line.c_str());
     }
 
     // A file job on page.htm holding the text.
-    void fileJob(const std::string& text) {
+    void fileJob(const std::string& text)
+    {
         writeFile(page, text);
         QorSetString(job, 8000, page.c_str());
         QorSetFlag(job, 2000, 0x10, 1);
@@ -93,7 +97,8 @@ protected:
 
     int run() { return qorapi::runJob(Window, config, job, 0); }
 
-    std::vector<Call> launches() const {
+    std::vector<Call> launches() const
+    {
         std::vector<Call> result;
         for (const Call& call : ui.calls())
             if (call.kind == "startProgram") result.push_back(call);
@@ -110,7 +115,8 @@ protected:
 const char* const Clean = "<p>text</p>\n";
 const char* const Faulty = "<p>text\n";  // the end tag is required
 
-TEST_F(RunJobTest, BadHandlesAreRefusedWithTheBox) {
+TEST_F(RunJobTest, BadHandlesAreRefusedWithTheBox)
+{
     EXPECT_EQ(qorapi::runJob(Window, config, 999, 0), -1);
     expectErrorBox("QorRunJob", "bad handle");
     ui.clear();
@@ -119,7 +125,8 @@ TEST_F(RunJobTest, BadHandlesAreRefusedWithTheBox) {
     EXPECT_EQ(QorGetNumberOfHandles(0), 2);
 }
 
-TEST_F(RunJobTest, FailuresLeaveNoResultAndReleaseTheRunLock) {
+TEST_F(RunJobTest, FailuresLeaveNoResultAndReleaseTheRunLock)
+{
     struct Row {
         const char* name;
         int jobType;
@@ -129,10 +136,8 @@ TEST_F(RunJobTest, FailuresLeaveNoResultAndReleaseTheRunLock) {
         const char* caption;  // the one box expected, or null for none
         std::string text;
     } rows[] = {
-        {"type 0", 0, false, false, -3, "ZEVE Rezevazev: Error",
-         errorText("QorRunJob", "bad job type")},
-        {"type 7", 7, false, false, -3, "ZEVE Rezevazev: Error",
-         errorText("QorRunJob", "bad job type")},
+        {"type 0", 0, false, false, -3, "ZEVE Rezevazev: Error", errorText("QorRunJob", "bad job type")},
+        {"type 7", 7, false, false, -3, "ZEVE Rezevazev: Error", errorText("QorRunJob", "bad job type")},
         {"missing file", 1, true, false, -11, nullptr, ""},
         {"nothing loaded", 6, false, true, -19, "ZEVE Rezevazev: Cannot Validate",
          "Cannot perform the validation because there are no user defined tag names in the "
@@ -169,7 +174,8 @@ TEST_F(RunJobTest, FailuresLeaveNoResultAndReleaseTheRunLock) {
     }
 }
 
-TEST_F(RunJobTest, ValidationOfLinesAnswersAResult) {
+TEST_F(RunJobTest, ValidationOfLinesAnswersAResult)
+{
     setLines({"<p>text</p>", "<p>more"});
     const int result = run();
     ASSERT_GE(result, 0);
@@ -190,7 +196,8 @@ TEST_F(RunJobTest, ValidationOfLinesAnswersAResult) {
 
 // The structure text asked for by job flag 0x8000 is the outline the report ends with (its
 // lines are shared, not copied); lines added to either text afterwards stay in their own.
-TEST_F(RunJobTest, StructureTextIsTheReportsOutline) {
+TEST_F(RunJobTest, StructureTextIsTheReportsOutline)
+{
     setLines({"<p>one</p>", "<p>two", "<p>three</p>"});
     QorSetFlag(job, 2000, 0x8000, 1);
     const int result = run();
@@ -230,7 +237,8 @@ TEST_F(RunJobTest, StructureTextIsTheReportsOutline) {
     EXPECT_EQ(lines(6002, 12000).back(), "report goes on");
 }
 
-TEST_F(RunJobTest, ResultFileNameFollowsTheValOption) {
+TEST_F(RunJobTest, ResultFileNameFollowsTheValOption)
+{
     struct Row {
         int general;
         const char* presetOutput;  // null: none
@@ -264,10 +272,11 @@ TEST_F(RunJobTest, ResultFileNameFollowsTheValOption) {
     }
 }
 
-TEST_F(RunJobTest, ViewerQuestion) {
-    const std::string question =
-        "The validation check of \"" + page + "\" is complete. This document contains 1 error(s) "
-        "and 0 warning(s). Do you want to open the viewer with the results?";
+TEST_F(RunJobTest, ViewerQuestion)
+{
+    const std::string question = "The validation check of \"" + page +
+                                 "\" is complete. This document contains 1 error(s) "
+                                 "and 0 warning(s). Do you want to open the viewer with the results?";
     for (int answer : {IDNO, IDYES}) {
         ui.clear();
         ui.queueAnswer(answer);
@@ -284,7 +293,8 @@ TEST_F(RunJobTest, ViewerQuestion) {
     }
 }
 
-TEST_F(RunJobTest, CompletionBoxInsteadOfViewerForValFiles) {
+TEST_F(RunJobTest, CompletionBoxInsteadOfViewerForValFiles)
+{
     options->General.Flags40 = UseVal | NeverOpenVal;
     fileJob(Faulty);
     ASSERT_GE(run(), 0);
@@ -293,8 +303,8 @@ TEST_F(RunJobTest, CompletionBoxInsteadOfViewerForValFiles) {
     EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Validation Check Complete");
     EXPECT_EQ(shown[0].text, "The validation check of \"" + page +
                                  "\" is complete. This document contains 1 error(s) and 0 "
-                                 "warning(s). The output file \"" + page +
-                                 ".val\" was created with the validation results.");
+                                 "warning(s). The output file \"" +
+                                 page + ".val\" was created with the validation results.");
     EXPECT_EQ(shown[0].flags, MB_ICONINFORMATION);
     EXPECT_TRUE(launches().empty());
 
@@ -314,7 +324,8 @@ TEST_F(RunJobTest, CompletionBoxInsteadOfViewerForValFiles) {
     EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Open Viewer?");
 }
 
-TEST_F(RunJobTest, CleanResultFileIsRemovedWhenNobodyLooks) {
+TEST_F(RunJobTest, CleanResultFileIsRemovedWhenNobodyLooks)
+{
     struct Row {
         const char* name;
         int jobFlags;
@@ -348,7 +359,8 @@ TEST_F(RunJobTest, CleanResultFileIsRemovedWhenNobodyLooks) {
     EXPECT_EQ(launches().size(), 1u);
 }
 
-TEST_F(RunJobTest, ViewerThatCannotStart) {
+TEST_F(RunJobTest, ViewerThatCannotStart)
+{
     options->General.Flags40 = AlwaysOpen;
     ui.setLaunchResult(false);
     fileJob(Faulty);
@@ -367,7 +379,8 @@ TEST_F(RunJobTest, ViewerThatCannotStart) {
     EXPECT_EQ(launches()[0].args, Lines{"./-rf"});
 }
 
-TEST_F(RunJobTest, OutputFileThatCannotBeWritten) {
+TEST_F(RunJobTest, OutputFileThatCannotBeWritten)
+{
     // The configured output file lies in a folder that does not exist.
     options->General.Flags40 = AlwaysOpen;
     options->General.OutputFile = (folder + "/no/such/folder/output.txt").c_str();
@@ -386,7 +399,8 @@ TEST_F(RunJobTest, OutputFileThatCannotBeWritten) {
     EXPECT_TRUE(launches().empty());
 }
 
-TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile) {
+TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile)
+{
     // A lines job asking for its output to be written replaces the named file.
     QorSetInteger(job, 5001, 5);
     setLines({"new"});
@@ -422,7 +436,8 @@ TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(RunJobTest, RestoreBackupPutsTheOldFileBack) {
+TEST_F(RunJobTest, RestoreBackupPutsTheOldFileBack)
+{
     writeFile(folder + "/a.txt", "new");
     writeFile(folder + "/a.txt.bak", "old");
     EXPECT_EQ(qorapi::restoreBackup((folder + "/a.txt").c_str(), (folder + "/a.txt.bak").c_str()), 1);
@@ -431,7 +446,8 @@ TEST_F(RunJobTest, RestoreBackupPutsTheOldFileBack) {
     EXPECT_EQ(qorapi::restoreBackup((folder + "/a.txt").c_str(), (folder + "/a.txt.bak").c_str()), 0);
 }
 
-TEST_F(RunJobTest, ValidationShowsAndHidesTheProgressWindow) {
+TEST_F(RunJobTest, ValidationShowsAndHidesTheProgressWindow)
+{
     qorapi::RecordingProgressService progress;
     qorapi::setProgressService(&progress);
     options->progressLeft = 30;
@@ -481,11 +497,13 @@ public:
     int started = 0;
 
 protected:
-    bool launchProgram(const std::string&, const std::vector<std::string>&) override {
+    bool launchProgram(const std::string&, const std::vector<std::string>&) override
+    {
         ++started;
         return true;
     }
-    bool launchDocument(const std::string&) override {
+    bool launchDocument(const std::string&) override
+    {
         ++started;
         return true;
     }
@@ -496,7 +514,8 @@ protected:
 // Only a regular file is read: a pipe would never end and a device has no end; both fail as
 // a file that cannot be opened, at once, with no result. A system file that tells a size of
 // 0 is read to its end.
-TEST_F(RunJobTest, FileJobsReadOnlyRegularFiles) {
+TEST_F(RunJobTest, FileJobsReadOnlyRegularFiles)
+{
     const std::string pipe = folder + "/pipe.htm";
     std::remove(pipe.c_str());
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -518,7 +537,8 @@ TEST_F(RunJobTest, FileJobsReadOnlyRegularFiles) {
 }
 
 // With nobody at the screen the viewer question is answered "No": nothing is started.
-TEST_F(RunJobTest, UnattendedRunStartsNoViewer) {
+TEST_F(RunJobTest, UnattendedRunStartsNoViewer)
+{
     UnattendedUi unattended;
     qor::platform::setUiService(&unattended);
     testing::internal::CaptureStderr();
@@ -534,7 +554,8 @@ TEST_F(RunJobTest, UnattendedRunStartsNoViewer) {
 namespace {
 
 // The errors of a result as "line:column text", in the order they were found.
-std::vector<std::string> errorPlaces(int result) {
+std::vector<std::string> errorPlaces(int result)
+{
     std::vector<std::string> places;
     const int kept = QorGetIntegerEZ(result, 6003);
     for (int i = 1; i <= kept; ++i) {
@@ -550,7 +571,8 @@ std::vector<std::string> errorPlaces(int result) {
 
 // A NUL byte in a file is reported at its place and read as a space: the rest of its line is
 // still checked (the unclosed p behind the second one).
-TEST_F(RunJobTest, NulBytesAreReportedAndTheLineGoesOn) {
+TEST_F(RunJobTest, NulBytesAreReportedAndTheLineGoesOn)
+{
     const std::string nul =
         "Found a NUL character (a byte of value 0), which an HTML document cannot contain. It "
         "was read as a space, so that the rest of the line is checked.";
@@ -569,7 +591,8 @@ TEST_F(RunJobTest, NulBytesAreReportedAndTheLineGoesOn) {
 
 // A text handed over whole ends its lines at CR, LF and CR LF alike: the fault on line 5 is
 // reported there.
-TEST_F(RunJobTest, LoneCarriageReturnsEndLinesOfAHandedOverText) {
+TEST_F(RunJobTest, LoneCarriageReturnsEndLinesOfAHandedOverText)
+{
     for (const char* text : {"<p>1</p>\r<p>2</p>\r<p>3</p>\r<p>4</p>\r<p>5\r",
                              "<p>1</p>\r\n<p>2</p>\r<p>3</p>\n<p>4</p>\r\n<p>5"}) {
         QorSetInteger(job, 5003, 0);

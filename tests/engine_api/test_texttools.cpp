@@ -29,7 +29,8 @@ using Lines = std::vector<std::string>;
 
 const int Window = 7;
 
-Lines convertLines(const Lines& input, int type) {
+Lines convertLines(const Lines& input, int type)
+{
     qorapi::convertTagCase(nullptr, 1, type);
     Lines out;
     for (std::string line : input) {
@@ -39,7 +40,8 @@ Lines convertLines(const Lines& input, int type) {
     return out;
 }
 
-Lines stripLines(const Lines& input) {
+Lines stripLines(const Lines& input)
+{
     qorapi::stripTags(nullptr, 1);
     Lines out;
     for (std::string line : input) {
@@ -50,7 +52,8 @@ Lines stripLines(const Lines& input) {
 }
 
 // A folder of this test's own under the temporary folder.
-std::string freshFolder(const std::string& name) {
+std::string freshFolder(const std::string& name)
+{
     const std::string folder =
         qor::platform::tempDir() + "/texttools-" + std::to_string(getpid()) + "-" + name;
     ::mkdir(folder.c_str(), 0700);
@@ -67,19 +70,24 @@ struct CaseRow {
     Lines expected;
 };
 
-TEST(TagCaseTool, ConvertsNamesAndUnquotedValuesOnly) {
+TEST(TagCaseTool, ConvertsNamesAndUnquotedValuesOnly)
+{
     const CaseRow rows[] = {
         {1, {"<DIV CLASS=\"Big Box\">Text HERE</DIV>"}, {"<div class=\"Big Box\">Text HERE</div>"}},
         {2, {"<p id='a\"B'>x</p>"}, {"<P ID='a\"B'>x</P>"}},
         {1, {"<INPUT VALUE=ABC Checked>"}, {"<input value=abc checked>"}},
         // Comments and declarations are left alone, on one line or across lines.
-        {1, {"<!-- <B>Bold</B> -->", "<!DOCTYPE HTML PUBLIC>"}, {"<!-- <B>Bold</B> -->", "<!DOCTYPE HTML PUBLIC>"}},
+        {1,
+         {"<!-- <B>Bold</B> -->", "<!DOCTYPE HTML PUBLIC>"},
+         {"<!-- <B>Bold</B> -->", "<!DOCTYPE HTML PUBLIC>"}},
         {1, {"<!-- <B>", "<I>X</I>", "--><EM>Y</EM>"}, {"<!-- <B>", "<I>X</I>", "--><em>Y</em>"}},
         // Server blocks, also inside an attribute value.
         {1, {"<A HREF=<%= Url %>>Go</A>"}, {"<a href=<%= Url %>>Go</a>"}},
         {2, {"<?php Echo $X; ?><b>"}, {"<?php Echo $X; ?><B>"}},
         // A tag and a quoted value that span lines.
-        {1, {"<IMG", "SRC=\"A.GIF", "B.GIF\" ALT=X>", "TEXT"}, {"<img", "src=\"A.GIF", "B.GIF\" alt=x>", "TEXT"}},
+        {1,
+         {"<IMG", "SRC=\"A.GIF", "B.GIF\" ALT=X>", "TEXT"},
+         {"<img", "src=\"A.GIF", "B.GIF\" alt=x>", "TEXT"}},
         // Bytes above 127 are no letters of the C locale.
         {2, {"<\xC3\xA9l \xC3\xA9=\xC3\xA9>"}, {"<\xC3\xA9L \xC3\xA9=\xC3\xA9>"}},
     };
@@ -95,15 +103,16 @@ struct StripRow {
     Lines expected;
 };
 
-TEST(StripTool, RemovesTagsAndCommentsAcrossLines) {
+TEST(StripTool, RemovesTagsAndCommentsAcrossLines)
+{
     const StripRow rows[] = {
         {{"a<b>c</b>d"}, {"acd"}},
-        {{"x > y <i>z</i>"}, {"x > y z"}},               // a '>' that closes nothing stays
+        {{"x > y <i>z</i>"}, {"x > y z"}},                       // a '>' that closes nothing stays
         {{"text <unclosed", "more>after"}, {"text ", "after"}},  // tail of an open tag dropped
         {{"a<!-- one", "two <b>", "three -->b"}, {"a", "", "b"}},
-        {{"<a title=\"x>y\">link</a>"}, {"link"}},         // '>' in a quoted value
+        {{"<a title=\"x>y\">link</a>"}, {"link"}},  // '>' in a quoted value
         {{"<a title='it\"s'>q</a>"}, {"q"}},
-        {{"<a <b>c"}, {"c"}},                            // an unfinished tag goes with the next
+        {{"<a <b>c"}, {"c"}},  // an unfinished tag goes with the next
         {{"<a <!-- x > -->b"}, {"b"}},
         {{"<!---->kept"}, {"kept"}},
         {{"<!-->", "still comment -->x"}, {"", "x"}},
@@ -112,7 +121,8 @@ TEST(StripTool, RemovesTagsAndCommentsAcrossLines) {
     for (const StripRow& row : rows) EXPECT_EQ(stripLines(row.input), row.expected) << row.input[0];
 }
 
-TEST(StripTool, ManyUnclosedTagsOnOneLongLine) {
+TEST(StripTool, ManyUnclosedTagsOnOneLongLine)
+{
     std::string line = "keep";
     line.append(100000, '<');
     line += "x>tail";
@@ -123,7 +133,8 @@ TEST(StripTool, ManyUnclosedTagsOnOneLongLine) {
 
 class ToolJobTest : public EngineTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         config = QorGetNewHandle(1);
         job = QorGetNewHandle(2);
@@ -131,13 +142,15 @@ protected:
         ASSERT_GE(job, 0);
     }
 
-    void setDocument(const Lines& lines) {
+    void setDocument(const Lines& lines)
+    {
         QorSetInteger(job, 5003, 0);
         for (const std::string& line : lines) QorSetString(job, 8002, line.c_str());
     }
 
     // Runs the tool over the lines; the result's first text.
-    Lines run(int type, const Lines& lines) {
+    Lines run(int type, const Lines& lines)
+    {
         setDocument(lines);
         QorSetInteger(job, 5001, type);
         result = qorapi::runJob(Window, config, job, 0);
@@ -145,7 +158,8 @@ protected:
         return resultLines(result);
     }
 
-    Lines resultLines(int handle) {
+    Lines resultLines(int handle)
+    {
         Lines out;
         const int count = QorGetIntegerEZ(handle, 6002);
         for (int i = 0; i < count; ++i) {
@@ -155,7 +169,8 @@ protected:
         return out;
     }
 
-    ResultClass* resultObject(int handle) {
+    ResultClass* resultObject(int handle)
+    {
         return static_cast<ResultClass*>(qorapi::GetObjectByHandle(handle, ObjectTypeResult));
     }
 
@@ -164,7 +179,8 @@ protected:
     int result = -1;
 };
 
-TEST_F(ToolJobTest, EachToolBuildsItsOutputAndLeavesTheDocument) {
+TEST_F(ToolJobTest, EachToolBuildsItsOutputAndLeavesTheDocument)
+{
     const Lines doc = {"<P Class=\"X\">One <B>two</B>", "<!-- c --> three"};
     EXPECT_EQ(run(1, doc), (Lines{"<p class=\"X\">One <b>two</b>", "<!-- c --> three"}));
     EXPECT_EQ(run(2, doc), (Lines{"<P CLASS=\"X\">One <B>two</B>", "<!-- c --> three"}));
@@ -175,7 +191,8 @@ TEST_F(ToolJobTest, EachToolBuildsItsOutputAndLeavesTheDocument) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ToolJobTest, ToolStateStartsAfreshWithEachJob) {
+TEST_F(ToolJobTest, ToolStateStartsAfreshWithEachJob)
+{
     // The first job ends inside an open tag and a comment; the next job starts outside.
     run(1, {"<B CLASS=\"open"});
     EXPECT_EQ(run(1, {"TEXT <I>"}), Lines{"TEXT <i>"});
@@ -183,7 +200,8 @@ TEST_F(ToolJobTest, ToolStateStartsAfreshWithEachJob) {
     EXPECT_EQ(run(3, {"kept <b>x"}), Lines{"kept x"});
 }
 
-TEST_F(ToolJobTest, FileJobReplacesTheFileAndKeepsBackupOnlyWhenAsked) {
+TEST_F(ToolJobTest, FileJobReplacesTheFileAndKeepsBackupOnlyWhenAsked)
+{
     const std::string folder = freshFolder("inplace");
     const std::string page = folder + "/page.htm";
     writeFile(page, "<P>One</P>\r\n<B>Two</B>\r\n");
@@ -212,12 +230,14 @@ TEST_F(ToolJobTest, FileJobReplacesTheFileAndKeepsBackupOnlyWhenAsked) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ToolJobTest, CopyToolWritesTheLineEndsOfTheToolsOption) {
+TEST_F(ToolJobTest, CopyToolWritesTheLineEndsOfTheToolsOption)
+{
     const std::string folder = freshFolder("convert");
     const std::string page = folder + "/page.htm";
     QorSetString(job, 8000, page.c_str());
     QorSetFlag(job, 2000, 0x10, 1);
-    ConfigClass* options = static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration));
+    ConfigClass* options =
+        static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration));
     struct Row {
         int toolsKind;
         const char* expected;
@@ -236,7 +256,8 @@ TEST_F(ToolJobTest, CopyToolWritesTheLineEndsOfTheToolsOption) {
     EXPECT_EQ(readFile(page), "a\nb\n");
 }
 
-TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas) {
+TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas)
+{
     const std::string folder = freshFolder("failedwrite");
     const std::string page = folder + "/page.htm";
     const std::string original = std::string(4000, 'A') + "\n";
@@ -272,7 +293,8 @@ TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(entries, Lines{"page.htm"});
 }
 
-TEST_F(ToolJobTest, TenMegabyteLineThroughEveryTool) {
+TEST_F(ToolJobTest, TenMegabyteLineThroughEveryTool)
+{
     std::string line;
     std::string text;
     while (line.size() < 10u * 1024 * 1024) {
@@ -298,14 +320,16 @@ TEST_F(ToolJobTest, TenMegabyteLineThroughEveryTool) {
 
 class TemplateTest : public ToolJobTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolJobTest::SetUp();
         folder = freshFolder("template");
         page = folder + "/page.htm";
         QorSetString(job, 8000, page.c_str());
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         qor::platform::clearTestNow();
         ToolJobTest::TearDown();
     }
@@ -314,14 +338,16 @@ protected:
     std::string page;
 };
 
-TEST_F(TemplateTest, DocumentWithoutRegionIsCopied) {
+TEST_F(TemplateTest, DocumentWithoutRegionIsCopied)
+{
     const Lines doc = {"<html>", "<!-- TEMPLATEEND -->", "<!-- templatestart -->"};
     EXPECT_EQ(run(4, doc), doc);
     EXPECT_EQ(QorGetFlag(result, 3000, 1), 0);
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(TemplateTest, RegionsAreReplacedByTheExpandedTemplate) {
+TEST_F(TemplateTest, RegionsAreReplacedByTheExpandedTemplate)
+{
     writeFile(folder + "/t.tpl",
               "<h1>$\"TITLE\"</h1>\n"
               "Price: $$5 $ 6 $\"UNDEFINED\"end\n"
@@ -368,13 +394,15 @@ TEST_F(TemplateTest, RegionsAreReplacedByTheExpandedTemplate) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(TemplateTest, SymbolsCarryOverToLaterRegions) {
+TEST_F(TemplateTest, SymbolsCarryOverToLaterRegions)
+{
     writeFile(folder + "/t.tpl", "[$\"A\"]\n");
-    const Lines doc = {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "A=1", "-->", "<!-- TEMPLATEEND -->",
-                       "<!-- TEMPLATESTART", "-->", "x", "<!-- TEMPLATEEND -->"};
-    EXPECT_EQ(run(4, doc), (Lines{"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "A=1", "-->", "[1]",
-                                  "<!-- TEMPLATEEND -->", "<!-- TEMPLATESTART", "-->", "[1]",
-                                  "<!-- TEMPLATEEND -->"}));
+    const Lines doc = {"<!-- TEMPLATESTART",   "TEMPLATE=t.tpl",     "A=1", "-->",
+                       "<!-- TEMPLATEEND -->", "<!-- TEMPLATESTART", "-->", "x",
+                       "<!-- TEMPLATEEND -->"};
+    EXPECT_EQ(run(4, doc),
+              (Lines{"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "A=1", "-->", "[1]", "<!-- TEMPLATEEND -->",
+                     "<!-- TEMPLATESTART", "-->", "[1]", "<!-- TEMPLATEEND -->"}));
 }
 
 struct TemplateFailure {
@@ -385,34 +413,47 @@ struct TemplateFailure {
     std::string text;  // "%" stands for the page's name, "@" for the folder
 };
 
-TEST_F(TemplateTest, FailuresShowTheirBoxAndMarkTheResult) {
+TEST_F(TemplateTest, FailuresShowTheirBoxAndMarkTheResult)
+{
     const TemplateFailure rows[] = {
-        {"space before =", "x\n", {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "A =1", "-->"},
+        {"space before =",
+         "x\n",
+         {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "A =1", "-->"},
          "ZEVE Rezevazev: Error In Symbol List",
          "Cannot get a valid symbol and value from line number 3 in \"%\"."},
-        {"no end of list", "x\n", {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl"},
+        {"no end of list",
+         "x\n",
+         {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl"},
          "ZEVE Rezevazev: Cannot Find End Of Symbol List",
          "Reached the end of the document without finding the end of the symbol list in \"%\"."},
-        {"no TEMPLATE", "x\n", {"<!-- TEMPLATESTART", "-->", "<!-- TEMPLATEEND -->"},
+        {"no TEMPLATE",
+         "x\n",
+         {"<!-- TEMPLATESTART", "-->", "<!-- TEMPLATEEND -->"},
          "ZEVE Rezevazev: TEMPLATE Symbol Not Defined",
          "The symbol TEMPLATE was not defined in the symbol list in \"%\". This symbol must be defined."},
-        {"no template file", nullptr, {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "-->", "<!-- TEMPLATEEND -->"},
+        {"no template file",
+         nullptr,
+         {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "-->", "<!-- TEMPLATEEND -->"},
          "ZEVE Rezevazev: Cannot Open Template File",
          "The template file (as defined by TEMPLATE) \"t.tpl\" cannot be opened in \"%\". The full "
          "path of the file that could not be opened is \"@/t.tpl\"."},
-        {"climbs above the root", "x\n",
+        {"climbs above the root",
+         "x\n",
          {"<!-- TEMPLATESTART", "TEMPLATE=../../../../../../../../../../t.tpl", "-->"},
          "ZEVE Rezevazev: Cannot Get Path To Template File",
          "Could not get an absolute path to the template file from the base filename path \"%\" "
          "and the template path (as defined by TEMPLATE) \"../../../../../../../../../../t.tpl\". "
          "Please make sure that TEMPLATE specifies a valid path to a template file."},
-        {"unclosed reference", "fine\nbad $\"NAME\n",
+        {"unclosed reference",
+         "fine\nbad $\"NAME\n",
          {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "-->", "<!-- TEMPLATEEND -->"},
          "ZEVE Rezevazev: Format Error",
          "A format error occurred processing line number 2 in the template file \"t.tpl\" called "
          "from \"%\". The correct format for specifying a symbol in a template file is "
          "$\"SYMBOLNAME\" (with double quotes)."},
-        {"no end marker", "x\n", {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "-->", "old"},
+        {"no end marker",
+         "x\n",
+         {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "-->", "old"},
          "ZEVE Rezevazev: Cannot Find <!-- TEMPLATEEND -->",
          "Cannot find the TEMPLATEEND marker in \"%\"."},
     };
@@ -434,7 +475,8 @@ TEST_F(TemplateTest, FailuresShowTheirBoxAndMarkTheResult) {
     }
 }
 
-TEST_F(TemplateTest, FailedTemplateInFileJobLeavesTheFile) {
+TEST_F(TemplateTest, FailedTemplateInFileJobLeavesTheFile)
+{
     writeFile(page, "<!-- TEMPLATESTART\nTEMPLATE=missing.tpl\n-->\nold\n<!-- TEMPLATEEND -->\n");
     QorSetFlag(job, 2000, 0x10, 1);
     QorSetInteger(job, 5001, 4);
@@ -447,7 +489,8 @@ TEST_F(TemplateTest, FailedTemplateInFileJobLeavesTheFile) {
     EXPECT_EQ(resultLines(result), (Lines{"<!-- TEMPLATESTART", "TEMPLATE=missing.tpl", "-->"}));
 }
 
-TEST_F(TemplateTest, TemplateMustBeARegularFile) {
+TEST_F(TemplateTest, TemplateMustBeARegularFile)
+{
     ::mkdir((folder + "/dir.tpl").c_str(), 0700);
     run(4, {"<!-- TEMPLATESTART", "TEMPLATE=dir.tpl", "-->", "<!-- TEMPLATEEND -->"});
     const auto shown = boxes();
@@ -455,12 +498,13 @@ TEST_F(TemplateTest, TemplateMustBeARegularFile) {
     EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Cannot Open Template File");
 }
 
-TEST_F(TemplateTest, SymbolLines) {
+TEST_F(TemplateTest, SymbolLines)
+{
     SymbolValueStore symbols;
     struct Row {
         const char* line;
         int answer;
-        const char* name;   // the symbol defined, or null
+        const char* name;  // the symbol defined, or null
         const char* value;
     } rows[] = {
         {"   ", 1, nullptr, nullptr},
@@ -486,7 +530,8 @@ TEST_F(TemplateTest, SymbolLines) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Template Tool Function Error");
     EXPECT_EQ(shown[0].text.rfind("An error occurred processing the template tool function in the "
-                                  "line \"BAD:=Unknown(1)\". Error ", 0),
+                                  "line \"BAD:=Unknown(1)\". Error ",
+                                  0),
               0u);
     EXPECT_EQ(shown[0].text.back(), '.');
 }
@@ -496,7 +541,8 @@ TEST_F(TemplateTest, SymbolLines) {
 // The output may not grow past 64 times the document plus 16 MB, whether a template repeats a
 // large symbol (on one line or on many) or a symbol joins a large file many times: the tool
 // stops with its box and marks the result, so nothing is written.
-TEST_F(TemplateTest, OutputIsBoundedByTheDocumentsSize) {
+TEST_F(TemplateTest, OutputIsBoundedByTheDocumentsSize)
+{
     const std::string megabyte(1024 * 1024 - 1, 'x');
     writeFile(folder + "/big.txt", megabyte + "\n");
     std::string joined = "BIG:=FileContents(\"big.txt\")";
@@ -521,7 +567,7 @@ TEST_F(TemplateTest, OutputIsBoundedByTheDocumentsSize) {
     };
     for (const auto& row : rows) {
         writeFile(folder + "/t.tpl", row.templateText);
-        const Lines doc = {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", row.symbol, "-->", "old",
+        const Lines doc = {"<!-- TEMPLATESTART",  "TEMPLATE=t.tpl", row.symbol, "-->", "old",
                            "<!-- TEMPLATEEND -->"};
         long long size = 0;
         for (const std::string& line : doc) size += static_cast<long long>(line.size()) + 1;

@@ -25,7 +25,8 @@ const std::vector<std::string> Page = {
 };
 
 // What one run answers: its counts and every kept message with its line.
-std::string runOnce(int config) {
+std::string runOnce(int config)
+{
     const int job = QorGetNewHandle(2);
     if (job < 0) return "no job: " + std::to_string(job);
     QorSetInteger(job, 5001, 6);
@@ -37,20 +38,20 @@ std::string runOnce(int config) {
     const int result = QorRunJob(0, config, job, 0);
     QorFreeHandle(job, 0);
     if (result < 0) return "run failed: " + std::to_string(result);
-    std::string outcome = "errors " + std::to_string(QorGetIntegerEZ(result, 6000)) +
-                          " warnings " + std::to_string(QorGetIntegerEZ(result, 6001)) + "\n";
+    std::string outcome = "errors " + std::to_string(QorGetIntegerEZ(result, 6000)) + " warnings " +
+                          std::to_string(QorGetIntegerEZ(result, 6001)) + "\n";
     const int kept = QorGetIntegerEZ(result, 6003);
     for (int i = 1; i <= kept; ++i) {
         const char* text = QorGetString2(result, 12001, i);
         outcome += std::to_string(QorGetInteger2EZ(result, 15000, i)) + " " +
-                   std::to_string(QorGetInteger2EZ(result, 15001, i)) + " " +
-                   (text ? text : "(null)") + "\n";
+                   std::to_string(QorGetInteger2EZ(result, 15001, i)) + " " + (text ? text : "(null)") + "\n";
     }
     QorFreeHandle(result, 0);
     return outcome;
 }
 
-int makeConfiguration() {
+int makeConfiguration()
+{
     const int config = QorGetNewHandle(1);
     if (config < 0) return config;
     const std::string database = qor::platform::installDir() + "/varuvidiroz35.cfg";
@@ -61,7 +62,8 @@ int makeConfiguration() {
 
 class ThreadsTest : public EngineTest {};
 
-TEST_F(ThreadsTest, EightThreadsGiveTheResultsOfOne) {
+TEST_F(ThreadsTest, EightThreadsGiveTheResultsOfOne)
+{
     const int reference = makeConfiguration();
     ASSERT_GE(reference, 0);
     const std::string expected = runOnce(reference);

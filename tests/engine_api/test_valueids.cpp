@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/configclass.h"
+#include "engine/interpreter.h"
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
-#include "engine/interpreter.h"
 #include "engine/validateargs.h"
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
@@ -17,15 +17,18 @@
 
 namespace {
 
-ConfigClass* configOf(int handle) {
+ConfigClass* configOf(int handle)
+{
     return static_cast<ConfigClass*>(qorapi::GetObjectByHandle(handle, ObjectTypeConfiguration));
 }
 
-JobClass* jobOf(int handle) {
+JobClass* jobOf(int handle)
+{
     return static_cast<JobClass*>(qorapi::GetObjectByHandle(handle, ObjectTypeJob));
 }
 
-ResultClass* resultOf(int handle) {
+ResultClass* resultOf(int handle)
+{
     return static_cast<ResultClass*>(qorapi::GetObjectByHandle(handle, ObjectTypeResult));
 }
 
@@ -33,7 +36,8 @@ ResultClass* resultOf(int handle) {
 
 class ValueTest : public EngineTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         config = QorGetNewHandle(1);
         job = QorGetNewHandle(2);
@@ -44,17 +48,17 @@ protected:
     int result = -1;
 };
 
-TEST_F(ValueTest, ConfigurationDefaultsByIdentifier) {
+TEST_F(ValueTest, ConfigurationDefaultsByIdentifier)
+{
     struct Row {
         int id;
         int32_t value;
     };
     // Whole words (1008-1020) and integers (4000s) of a new configuration.
     const Row words[] = {
-        {1008, 0x37010b17}, {1009, 0x3fe0076b}, {1010, 0x3ffe0007}, {1011, 0x3ffc0005},
-        {1012, 0x7ffe},     {1013, 0x7fff},     {1014, 0x1fff4},    {1015, 0x7fffffff},
-        {1016, 0x7fffffff}, {1017, 0x7fffffff}, {1018, 0x7fffffff}, {1019, 0x7fffffff},
-        {1020, 0x7fffffff},
+        {1008, 0x37010b17}, {1009, 0x3fe0076b}, {1010, 0x3ffe0007}, {1011, 0x3ffc0005}, {1012, 0x7ffe},
+        {1013, 0x7fff},     {1014, 0x1fff4},    {1015, 0x7fffffff}, {1016, 0x7fffffff}, {1017, 0x7fffffff},
+        {1018, 0x7fffffff}, {1019, 0x7fffffff}, {1020, 0x7fffffff},
     };
     for (const Row& row : words) EXPECT_EQ(QorGetFlag(config, row.id, 0), row.value) << row.id;
     const Row integers[] = {
@@ -78,10 +82,11 @@ TEST_F(ValueTest, ConfigurationDefaultsByIdentifier) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ValueTest, NumberedOptionsMapToTheirWordAndBit) {
+TEST_F(ValueTest, NumberedOptionsMapToTheirWordAndBit)
+{
     struct Row {
         int number;
-        int wordId;       // a whole-word id to observe it, or 0 for a word without one
+        int wordId;  // a whole-word id to observe it, or 0 for a word without one
         uint32_t* (*word)(ConfigClass*);
         int bit;
     };
@@ -127,7 +132,8 @@ TEST_F(ValueTest, NumberedOptionsMapToTheirWordAndBit) {
     expectErrorBox("QorSetFlag", reasonBadFlag());
 }
 
-TEST_F(ValueTest, WholeWordsStoreTheValueItself) {
+TEST_F(ValueTest, WholeWordsStoreTheValueItself)
+{
     EXPECT_EQ(QorSetFlag(config, 1008, 0x12345, 0x5), 0);
     EXPECT_EQ(QorGetFlag(config, 1008, 0), 5);
     EXPECT_EQ(QorGetFlag(config, 1000, 1), 1);
@@ -141,7 +147,8 @@ TEST_F(ValueTest, WholeWordsStoreTheValueItself) {
     EXPECT_EQ(QorGetFlag(config, 1014, 0), 0x8);
 }
 
-TEST_F(ValueTest, TheTagDatabaseValuesNeedADatabase) {
+TEST_F(ValueTest, TheTagDatabaseValuesNeedADatabase)
+{
     // Without a database: -1 and setting has no effect.
     EXPECT_EQ(QorSetInteger(config, 4006, 5), 0);
     EXPECT_EQ(QorGetIntegerEZ(config, 4006), -1);
@@ -158,14 +165,14 @@ TEST_F(ValueTest, TheTagDatabaseValuesNeedADatabase) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ValueTest, ConfigurationTextsAndIntegersRoundTrip) {
+TEST_F(ValueTest, ConfigurationTextsAndIntegersRoundTrip)
+{
     struct Row {
         int id;
         const char* text;
     };
-    const Row texts[] = {{7000, "/x/a.cfg"}, {7002, "proxy.example"}, {7003, "8080"},
-                         {7006, "user"},     {7007, "secret"},        {7008, "/x/log.txt"},
-                         {7010, "/x/b.cfg"}};
+    const Row texts[] = {{7000, "/x/a.cfg"}, {7002, "proxy.example"}, {7003, "8080"},    {7006, "user"},
+                         {7007, "secret"},   {7008, "/x/log.txt"},    {7010, "/x/b.cfg"}};
     for (const Row& row : texts) {
         EXPECT_EQ(QorSetString(config, row.id, row.text), 0) << row.id;
         EXPECT_STREQ(QorGetString(config, row.id), row.text) << row.id;
@@ -184,7 +191,8 @@ TEST_F(ValueTest, ConfigurationTextsAndIntegersRoundTrip) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ValueTest, JobTypesAndLineEnds) {
+TEST_F(ValueTest, JobTypesAndLineEnds)
+{
     JobClass* object = jobOf(job);
     ConfigClass* options = configOf(config);
     options->Tools.LineEndKind = 3;  // Tools: LF
@@ -217,7 +225,8 @@ TEST_F(ValueTest, JobTypesAndLineEnds) {
     expectErrorBox("QorGetInteger", reasonBadId());
 }
 
-TEST_F(ValueTest, DocumentLinesAndNames) {
+TEST_F(ValueTest, DocumentLinesAndNames)
+{
     EXPECT_EQ(QorSetString(job, 8002, "one\r\ntwo"), 0);
     EXPECT_EQ(QorSetString(job, 8002, "three"), 0);
     EXPECT_STREQ(QorGetString2(job, 10000, 0), "one");
@@ -272,7 +281,8 @@ TEST_F(ValueTest, DocumentLinesAndNames) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ValueTest, ResultFilesAndTotals) {
+TEST_F(ValueTest, ResultFilesAndTotals)
+{
     JobClass* object = jobOf(job);
     ConfigClass* options = configOf(config);
     QorSetString(job, 8000, "/docs/page.html");
@@ -307,7 +317,8 @@ TEST_F(ValueTest, ResultFilesAndTotals) {
     EXPECT_EQ(object->totalLines, 3);
 }
 
-TEST_F(ValueTest, ResultTextsAreBuiltLineByLine) {
+TEST_F(ValueTest, ResultTextsAreBuiltLineByLine)
+{
     EXPECT_EQ(QorSetString(result, 9001, "Hello, "), 0);
     EXPECT_EQ(QorSetString(result, 9000, "world"), 0);
     EXPECT_EQ(QorSetString(result, 9000, "second"), 0);
@@ -328,7 +339,8 @@ TEST_F(ValueTest, ResultTextsAreBuiltLineByLine) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ValueTest, AResultWithoutARunAnswersEmpty) {
+TEST_F(ValueTest, AResultWithoutARunAnswersEmpty)
+{
     for (int id : {6000, 6001, 6003, 6006, 6007, 6008}) {
         int32_t out = 5;
         EXPECT_EQ(QorGetInteger(result, id, &out), 0) << id;
@@ -356,7 +368,8 @@ TEST_F(ValueTest, AResultWithoutARunAnswersEmpty) {
     expectErrorBox("QorGetString4", "could not get symbol value");
 }
 
-TEST_F(ValueTest, SymbolsOfTheRunsInterpreter) {
+TEST_F(ValueTest, SymbolsOfTheRunsInterpreter)
+{
     auto* run = new ValidateArgsClass();
     resultOf(result)->runState = run;
     SymbolValueStore& symbols = run->getInterpreter()->getSymbols();
@@ -376,7 +389,8 @@ TEST_F(ValueTest, SymbolsOfTheRunsInterpreter) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ValueTest, MessagesOfARunByIndex) {
+TEST_F(ValueTest, MessagesOfARunByIndex)
+{
     ResultClass* object = resultOf(result);
     ConfigClass* options = configOf(config);
     object->runState = new FakeRun(options);
@@ -436,7 +450,8 @@ TEST_F(ValueTest, MessagesOfARunByIndex) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ValueTest, StructureEntriesOfARun) {
+TEST_F(ValueTest, StructureEntriesOfARun)
+{
     ResultClass* object = resultOf(result);
     object->runState = new FakeRun(configOf(config));
     ASSERT_EQ(object->ResetForRun(1), 0);
@@ -459,7 +474,8 @@ TEST_F(ValueTest, StructureEntriesOfARun) {
     expectErrorBox("QorGetString2", "bad index for QorRESULTTAGCOUNTTAGNAME");
 }
 
-TEST_F(ValueTest, ResultFlags) {
+TEST_F(ValueTest, ResultFlags)
+{
     EXPECT_EQ(QorSetFlag(result, 3000, 4, 1), 0);
     EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
     EXPECT_EQ(QorGetFlag(result, 3001, 2), 1);
@@ -473,7 +489,8 @@ TEST_F(ValueTest, ResultFlags) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(ValueTest, GlobalValues) {
+TEST_F(ValueTest, GlobalValues)
+{
     EXPECT_EQ(QorGetInteger3EZ(16000), 35000);
     EXPECT_STREQ(QorGetString3(17000), "3.5000");
     EXPECT_STREQ(QorGetString3(17001), "3.50");

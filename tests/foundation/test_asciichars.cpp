@@ -15,7 +15,8 @@ namespace {
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
-TEST(AsciiChars, ClassesAndCaseAreThoseOfTheCLocaleForEveryByte) {
+TEST(AsciiChars, ClassesAndCaseAreThoseOfTheCLocaleForEveryByte)
+{
     ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
@@ -34,11 +35,13 @@ TEST(AsciiChars, ClassesAndCaseAreThoseOfTheCLocaleForEveryByte) {
     }
 }
 
-TEST(AsciiChars, ComparisonsIgnoreTheCaseOfAsciiLettersOnly) {
+TEST(AsciiChars, ComparisonsIgnoreTheCaseOfAsciiLettersOnly)
+{
     ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
-    const std::vector<std::string> texts = {
-        "", "a", "A", "b", "B", "ab", "AB", "aB", "abc", "TITLE", "title", "Title", "titlex",
-        "I", "i", "\xc4\xb0", "\xc4\xb1", "\xe9", "\xc9", "[", "_", "`", "@", "Z", "z", "\x7f", "\xff"};
+    const std::vector<std::string> texts = {"",   "a",        "A",        "b",     "B",     "ab",     "AB",
+                                            "aB", "abc",      "TITLE",    "title", "Title", "titlex", "I",
+                                            "i",  "\xc4\xb0", "\xc4\xb1", "\xe9",  "\xc9",  "[",      "_",
+                                            "`",  "@",        "Z",        "z",     "\x7f",  "\xff"};
     for (const std::string& a : texts) {
         for (const std::string& b : texts) {
             SCOPED_TRACE(a + " | " + b);

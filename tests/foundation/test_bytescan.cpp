@@ -26,7 +26,8 @@ std::string sample(int length)
     return text;
 }
 
-TEST(ByteScan, SameCharsFormsAgreeWithAPlainComparison) {
+TEST(ByteScan, SameCharsFormsAgreeWithAPlainComparison)
+{
     for (int length = 1; length <= 70; ++length) {
         const std::string base = sample(length);
         // The same run, a run differing in one place, and a run with a terminator in one
@@ -52,7 +53,8 @@ TEST(ByteScan, SameCharsFormsAgreeWithAPlainComparison) {
     }
 }
 
-TEST(ByteScan, CopyCheckedCopiesAndTellsTerminatorsAndLineEnds) {
+TEST(ByteScan, CopyCheckedCopiesAndTellsTerminatorsAndLineEnds)
+{
     for (int length = 1; length <= 70; ++length) {
         for (int at = -1; at < length; ++at) {
             for (char mark : {'\0', '\n', 'x'}) {
@@ -64,7 +66,8 @@ TEST(ByteScan, CopyCheckedCopiesAndTellsTerminatorsAndLineEnds) {
                     SCOPED_TRACE(::testing::Message() << length << " " << at << " " << int(mark) << lineEnds);
                     bool terminator = true;
                     bool lineEnd = true;
-                    bytescan::copyChecked(target.get(), source.get(), length, &terminator, &lineEnd, lineEnds);
+                    bytescan::copyChecked(target.get(), source.get(), length, &terminator, &lineEnd,
+                                          lineEnds);
                     EXPECT_EQ(std::memcmp(target.get(), source.get(), static_cast<size_t>(length)), 0);
                     EXPECT_EQ(terminator, text.find('\0') != std::string::npos);
                     EXPECT_EQ(lineEnd, lineEnds && text.find('\n') != std::string::npos);

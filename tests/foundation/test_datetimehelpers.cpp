@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -40,7 +40,7 @@ protected:
     void TearDown() override { qor::platform::clearTestNow(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DateTimeText, DateInLongFormAndInAPicture)
 {
@@ -147,15 +147,15 @@ TEST(CopyBounded, CopiesWholeOrCutsTwoShort)
 {
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(copyBounded(buffer, "abcdefghijklmnopqrst", 21), 1); // 20 characters
+    EXPECT_EQ(copyBounded(buffer, "abcdefghijklmnopqrst", 21), 1);  // 20 characters
     EXPECT_STREQ(buffer, "abcdefghijklmnopqrst");
 
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(copyBounded(buffer, "abcdefghijklmnopqrstu", 21), 0); // 21 characters
+    EXPECT_EQ(copyBounded(buffer, "abcdefghijklmnopqrstu", 21), 0);  // 21 characters
     EXPECT_STREQ(buffer, "abcdefghijklmnopqrs");
     EXPECT_EQ(buffer[19], '\0');
     EXPECT_EQ(buffer[20], '\0');
-    EXPECT_EQ(buffer[21], 'x'); // nothing written beyond the given size
+    EXPECT_EQ(buffer[21], 'x');  // nothing written beyond the given size
 
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(copyBounded(buffer, "ab", 1), 0);

@@ -137,8 +137,7 @@ TEST(GlobalErrorSink, ReportsGoToTheSinkWhenSet)
     EXPECT_EQ(reportGlobalError(9806043, "string is %s, index is %d", "abc", nullptr, 5), 1);
     EXPECT_EQ(sink.number, 9806043);
     EXPECT_STREQ(sink.message->getString(), "string is abc, index is 5");
-    EXPECT_EQ(reportGlobalErrorTexts(9806046, "start is %s, string is %s, stringlength is %d",
-                                     "c", "abc", 3),
+    EXPECT_EQ(reportGlobalErrorTexts(9806046, "start is %s, string is %s, stringlength is %d", "c", "abc", 3),
               1);
     EXPECT_EQ(sink.number, 9806046);
     EXPECT_STREQ(sink.message->getString(), "start is c, string is abc, stringlength is 3");
@@ -157,7 +156,9 @@ TEST(GlobalErrorSink, AStoreThatGoesAwayLeavesTheSink)
     // Another store going away leaves the sink where it is.
     ErrorStore sink;
     setGlobalErrorStore(&sink);
-    { ErrorStore other; }
+    {
+        ErrorStore other;
+    }
     EXPECT_EQ(getGlobalErrorStore(), &sink);
     setGlobalErrorStore(nullptr);
 }

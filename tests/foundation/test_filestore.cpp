@@ -17,7 +17,7 @@ class FileStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char *tmp = std::getenv("TMPDIR");
+        const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/filestore-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
@@ -26,14 +26,13 @@ protected:
     }
     void TearDown() override
     {
-        for (const std::string &f : files)
-            std::remove(f.c_str());
+        for (const std::string& f : files) std::remove(f.c_str());
         rmdir(dir.c_str());
     }
-    std::string write(const std::string &name, const std::string &bytes)
+    std::string write(const std::string& name, const std::string& bytes)
     {
         std::string path = dir + "/" + name;
-        FILE *f = std::fopen(path.c_str(), "wb");
+        FILE* f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         if (f) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -42,20 +41,18 @@ protected:
         files.push_back(path);
         return path;
     }
-    std::string read(const std::string &path)
+    std::string read(const std::string& path)
     {
         std::string out;
-        FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            return "<missing>";
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return "<missing>";
         char b[256];
         size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0)
-            out.append(b, n);
+        while ((n = std::fread(b, 1, sizeof b, f)) > 0) out.append(b, n);
         std::fclose(f);
         return out;
     }
-    std::string pathOf(const std::string &name)
+    std::string pathOf(const std::string& name)
     {
         files.push_back(dir + "/" + name);
         return files.back();
@@ -65,7 +62,7 @@ protected:
     std::vector<std::string> files;
 };
 
-std::vector<std::string> linesOf(const FileStore &fs)
+std::vector<std::string> linesOf(const FileStore& fs)
 {
     std::vector<std::string> out;
     for (int i = 0; i < fs.getNumberOfLines(); ++i)
@@ -76,34 +73,33 @@ std::vector<std::string> linesOf(const FileStore &fs)
 using Lines = std::vector<std::string>;
 
 // The lines as the counted reader gives them: each text cut at the length stored for it.
-Lines countedLinesOf(FileStore &fs)
+Lines countedLinesOf(FileStore& fs)
 {
     Lines out;
     fs.resetCursor();
     SpecificLocation place;
     int length = 0;
-    while (const char *text = fs.getNextLineCounted(&place, &length))
+    while (const char* text = fs.getNextLineCounted(&place, &length))
         out.emplace_back(text, static_cast<size_t>(length));
     return out;
 }
 
 // A store whose lines are given; the cursor on line 1.
-void fill(FileStore &fs, const Lines &lines)
+void fill(FileStore& fs, const Lines& lines)
 {
     fs.clear();
-    for (const std::string &l : lines)
-        ASSERT_EQ(fs.addLine(l.c_str(), 0), 0);
+    for (const std::string& l : lines) ASSERT_EQ(fs.addLine(l.c_str(), 0), 0);
     fs.resetCursor();
 }
 
-std::string token(FileStore &fs)
+std::string token(FileStore& fs)
 {
     StrStoreEx out;
     EXPECT_EQ(fs.getNextToken(&out), 0);
     return out.getString();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(FileStoreTest, NewStoreState)
 {
@@ -121,7 +117,7 @@ TEST_F(FileStoreTest, NewStoreState)
 TEST_F(FileStoreTest, LoadSplitsAtEveryKindOfLineEnd)
 {
     struct Case {
-        const char *bytes;
+        const char* bytes;
         Lines expected;
     } cases[] = {
         {"a\r\n\nb", {"a", "", "b"}},
@@ -131,7 +127,7 @@ TEST_F(FileStoreTest, LoadSplitsAtEveryKindOfLineEnd)
         {"one line", {"one line"}},
         {"tab\there\n\n\n", {"tab\there", "", ""}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string path = write("lines.txt", c.bytes);
         FileStore fs;
         ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1) << c.bytes;
@@ -164,7 +160,7 @@ TEST_F(FileStoreTest, MissingFileKeepsLinesAndName)
     EXPECT_EQ(linesOf(fs), (Lines{"x", "y"}));
     EXPECT_STREQ(fs.getFileName().getString(), good.c_str());
 
-    EXPECT_EQ(fs.loadFile(static_cast<const char *>(nullptr), "rb"), FileStore::Failed);
+    EXPECT_EQ(fs.loadFile(static_cast<const char*>(nullptr), "rb"), FileStore::Failed);
     EXPECT_EQ(fs.getErrorStore().getNumber(), 9805241);
 
     // A successful load clears the error.
@@ -176,7 +172,7 @@ TEST_F(FileStoreTest, LoadingNeverOpensForWriting)
 {
     std::string path = write("keep.txt", "precious\n");
     FileStore fs;
-    for (const char *mode : {"wb", "ab", "r+", "w+b"}) {
+    for (const char* mode : {"wb", "ab", "r+", "w+b"}) {
         EXPECT_EQ(fs.loadFile(path.c_str(), mode), FileStore::Failed) << mode;
         EXPECT_EQ(fs.getErrorStore().getNumber(), 9805241);
     }
@@ -187,7 +183,7 @@ TEST_F(FileStoreTest, LoadingNeverOpensForWriting)
 TEST_F(FileStoreTest, NullFileIsReported)
 {
     FileStore fs;
-    EXPECT_EQ(fs.loadFile(static_cast<FILE *>(nullptr), 1), FileStore::Failed);
+    EXPECT_EQ(fs.loadFile(static_cast<FILE*>(nullptr), 1), FileStore::Failed);
     EXPECT_EQ(fs.getErrorStore().getNumber(), 9805261);
     EXPECT_STREQ(fs.getErrorStore().getMessage()->getString(), "loadFile() passed a NULL FILE *");
     EXPECT_EQ(fs.loadWholeFile(nullptr), FileStore::Failed);
@@ -199,7 +195,7 @@ TEST_F(FileStoreTest, UnseekableFileFailsWithNumberedErrorAndEmptiesTheStore)
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(::write(fds[1], "data\n", 5), 5);
     close(fds[1]);
-    FILE *f = fdopen(fds[0], "rb");
+    FILE* f = fdopen(fds[0], "rb");
     ASSERT_NE(f, nullptr);
     FileStore fs;
     fs.addLine("old", 0);
@@ -221,11 +217,11 @@ TEST_F(FileStoreTest, DirectoryFailsWithoutCrashing)
 TEST_F(FileStoreTest, OpenFileLoadLeavesFileOpenUnlessAsked)
 {
     std::string path = write("open.txt", "a\nb\n");
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE* f = std::fopen(path.c_str(), "rb");
     FileStore fs;
     EXPECT_EQ(fs.loadFile(f, 0), 1);
     EXPECT_EQ(linesOf(fs), (Lines{"a", "b"}));
-    EXPECT_EQ(std::fseek(f, 0, SEEK_SET), 0); // still open
+    EXPECT_EQ(std::fseek(f, 0, SEEK_SET), 0);  // still open
     std::fclose(f);
 }
 
@@ -239,7 +235,7 @@ TEST_F(FileStoreTest, AddLineSplitsAndKeepsTheLastLineOpen)
     EXPECT_EQ(fs.addLine(" continued\nfourth\r", 1), 0);
     EXPECT_EQ(fs.addLine(" end\n", 0), 0);
     EXPECT_EQ(fs.addLine("", 0), 0);
-    EXPECT_EQ(fs.addLine(static_cast<StrStore *>(nullptr), 0), 0);
+    EXPECT_EQ(fs.addLine(static_cast<StrStore*>(nullptr), 0), 0);
     EXPECT_EQ(fs.addLine("\n", 0), 0);
     EXPECT_EQ(linesOf(fs), (Lines{"first", "second", "third continued", "fourth end", "", "", ""}));
 }
@@ -247,7 +243,7 @@ TEST_F(FileStoreTest, AddLineSplitsAndKeepsTheLastLineOpen)
 TEST_F(FileStoreTest, AddLineTable)
 {
     struct Case {
-        const char *text;
+        const char* text;
         int flags;
         Lines expected;
         int open;
@@ -262,7 +258,7 @@ TEST_F(FileStoreTest, AddLineTable)
         {"&lt;b&gt; &amp;amp; &quot;", 2, {"<b> &amp; &quot;"}, 0},
         {"&lt;\n&gt;", 3, {"<", ">"}, 1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         FileStore fs;
         EXPECT_EQ(fs.addLine(c.text, c.flags), 0) << c.text;
         EXPECT_EQ(linesOf(fs), c.expected) << c.text;
@@ -335,10 +331,8 @@ TEST_F(FileStoreTest, ManyLinesOfEveryLengthKeepTheirTexts)
         long long size = 0;
         for (int i = 0; i < 30000; ++i) {
             int length = (i * 37 + round) % 300;
-            if (i % 5000 == 17)
-                length = 3000 + i;
-            if (i == 12345)
-                length = 3000000;
+            if (i % 5000 == 17) length = 3000 + i;
+            if (i == 12345) length = 3000000;
             expected.push_back(std::string(static_cast<size_t>(length), static_cast<char>('a' + i % 26)));
             size += length + 1;
             ASSERT_EQ(fs.addLine(expected.back().c_str(), 0), 0);
@@ -359,14 +353,10 @@ TEST_F(FileStoreTest, ManyLinesAtOnceAreCutAtTheirLineEnds)
     Lines pieces;
     for (int i = 0; pieces.size() < 60000; ++i) {
         std::string piece(static_cast<size_t>((i * 53) % 180), static_cast<char>('a' + i % 26));
-        if (i % 11 == 5 && !piece.empty())
-            piece[piece.size() / 2] = '\r';  // a CR inside stays
-        if (i % 7 == 3)
-            piece += '\r';  // a CR LF line end
-        if (i == 9000)
-            piece.assign((1u << 20) + 5, 'R');  // longer than a run
-        if (i == 20000)
-            piece.assign((1u << 20) - 1, 'S');  // a run of its own
+        if (i % 11 == 5 && !piece.empty()) piece[piece.size() / 2] = '\r';  // a CR inside stays
+        if (i % 7 == 3) piece += '\r';                                      // a CR LF line end
+        if (i == 9000) piece.assign((1u << 20) + 5, 'R');                   // longer than a run
+        if (i == 20000) piece.assign((1u << 20) - 1, 'S');                  // a run of its own
         text += piece + "\n";
         pieces.push_back(piece);
     }
@@ -378,8 +368,7 @@ TEST_F(FileStoreTest, ManyLinesAtOnceAreCutAtTheirLineEnds)
         long long size = 5;
         for (size_t i = 0; i < pieces.size(); ++i) {
             std::string line = pieces[i];
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             if (i == 0)
                 expected[0] += line;
             else
@@ -395,8 +384,7 @@ TEST_F(FileStoreTest, ManyLinesAtOnceAreCutAtTheirLineEnds)
         EXPECT_EQ(atOnce.getSetting(2), flags);
         // The lines cut in place grow and shrink as any other.
         ASSERT_EQ(atOnce.addLine("+", 0), 0);
-        EXPECT_EQ(std::string(atOnce.getLineText(atOnce.getNumberOfLines() - 1)),
-                  flags ? "last\r+" : "+");
+        EXPECT_EQ(std::string(atOnce.getLineText(atOnce.getNumberOfLines() - 1)), flags ? "last\r+" : "+");
         atOnce.getLineText(5)[1] = '\0';
         ASSERT_EQ(atOnce.updateLineLengths(), 1);
         EXPECT_EQ(std::strlen(atOnce.getLineText(5)), 1u);
@@ -447,7 +435,7 @@ TEST_F(FileStoreTest, OpenLineGrowsByAppendsWhateverLiesAroundIt)
     EXPECT_EQ(linesOf(fs), expected);
 
     // A grown line written into directly is measured anew.
-    char *text = fs.getLineText(0);
+    char* text = fs.getLineText(0);
     text[10] = '\0';
     EXPECT_EQ(fs.updateLineLengths(), 1);
     EXPECT_EQ(std::string(fs.getLineText(0)), expected[0].substr(0, 10));
@@ -460,7 +448,7 @@ TEST_F(FileStoreTest, LineRoomIsWrittenInPlace)
 {
     FileStore fs;
     ASSERT_EQ(fs.addLine("first", 0), 0);
-    char *room = fs.addLineRoom(5);
+    char* room = fs.addLineRoom(5);
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room[5], '\0');
     std::memcpy(room, "hello", 5);
@@ -486,13 +474,11 @@ TEST_F(FileStoreTest, ShortenedLinesKeepTheirRoom)
     Lines expected;
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(fs.addLine(std::string(static_cast<size_t>(10 + i % 7), 'x').c_str(), 0), 0);
-    for (int i = 0; i < 200; i += 3)
-        fs.getLineText(i)[2] = '\0';
+    for (int i = 0; i < 200; i += 3) fs.getLineText(i)[2] = '\0';
     ASSERT_EQ(fs.updateLineLengths(), 1);
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(std::strlen(fs.getLineText(i)), i % 3 == 0 ? 2u : static_cast<size_t>(10 + i % 7)) << i;
-    for (int i = 0; i < 200; i += 3)
-        std::memset(fs.getLineText(i), 'y', static_cast<size_t>(10 + i % 7));
+    for (int i = 0; i < 200; i += 3) std::memset(fs.getLineText(i), 'y', static_cast<size_t>(10 + i % 7));
     ASSERT_EQ(fs.updateLineLengths(), 1);
     for (int i = 0; i < 200; i += 3)
         EXPECT_EQ(std::string(fs.getLineText(i)), std::string(static_cast<size_t>(10 + i % 7), 'y')) << i;
@@ -590,15 +576,15 @@ TEST_F(FileStoreTest, CursorCharacters)
     EXPECT_EQ(fs.getCurrentChar(), 'a');
     EXPECT_EQ(fs.peekNextChar(0), 'b');
     EXPECT_EQ(fs.findCharOnLine('c', 1), 1);
-    EXPECT_EQ(fs.findCharOnLine('a', 1), 0); // only after the cursor character
+    EXPECT_EQ(fs.findCharOnLine('a', 1), 0);  // only after the cursor character
     EXPECT_EQ(fs.findCharOnLine('c', 0), 0);
 
     StrStoreEx out;
-    fs.getNextToken(&out); // "ab": the cursor is on the blank after it
+    fs.getNextToken(&out);  // "ab": the cursor is on the blank after it
     EXPECT_EQ(fs.getCurrentChar(), ' ');
     EXPECT_EQ(fs.peekNextChar(0), ' ');
     EXPECT_EQ(fs.peekNextChar(1), 'c');
-    fs.getNextToken(&out); // "c": the cursor is at the end of the line
+    fs.getNextToken(&out);  // "c": the cursor is at the end of the line
     EXPECT_EQ(fs.getCurrentChar(), 0);
     EXPECT_EQ(fs.peekNextChar(1), 0);
     EXPECT_EQ(fs.findCharOnLine('c', 1), 0);
@@ -623,9 +609,8 @@ TEST_F(FileStoreTest, TokenReader)
     EXPECT_EQ(token(fs), "");
 
     fill(fs, {"  <a href='x", "  y'/>", "", "  <b-2.x>"});
-    const char *expected[] = {"<", "a", "href", "=", "x   y", "/", ">", "<", "b-2", ".x", ">", ""};
-    for (const char *e : expected)
-        EXPECT_EQ(token(fs), e);
+    const char* expected[] = {"<", "a", "href", "=", "x   y", "/", ">", "<", "b-2", ".x", ">", ""};
+    for (const char* e : expected) EXPECT_EQ(token(fs), e);
 }
 
 TEST_F(FileStoreTest, UnclosedQuoteTakesTheRestOfTheText)
@@ -637,7 +622,7 @@ TEST_F(FileStoreTest, UnclosedQuoteTakesTheRestOfTheText)
     EXPECT_EQ(fs.getCurrentChar(), 0);
     EXPECT_EQ(token(fs), "");
 
-    StrStoreEx *none = nullptr;
+    StrStoreEx* none = nullptr;
     EXPECT_EQ(fs.getNextToken(none), 0);
 }
 
@@ -667,7 +652,7 @@ TEST_F(FileStoreTest, CopyUntilCharAcrossLines)
     StrStoreEx tok;
     fs.getNextToken(&tok);
     fs.getNextToken(&tok);
-    fs.getNextToken(&tok); // the cursor stands just behind "<a>"
+    fs.getNextToken(&tok);  // the cursor stands just behind "<a>"
     FileStore target;
     target.addLine("old", 0);
     EXPECT_EQ(fs.copyUntilChar(&target, '<', 3), 0);
@@ -714,9 +699,8 @@ TEST_F(FileStoreTest, WriteAndSaveRoundTrip)
 
 TEST_F(FileStoreTest, WriteFailureIsReported)
 {
-    FILE *full = std::fopen("/dev/full", "wb");
-    if (!full)
-        GTEST_SKIP() << "no /dev/full";
+    FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full";
     setvbuf(full, nullptr, _IONBF, 0);
     FileStore fs;
     fill(fs, {"a"});
@@ -750,13 +734,13 @@ namespace {
 // Reads every byte of the aligned blocks of sixteen that a line's characters and terminator
 // touch, as the tokenizer's block scan does: under the address sanitizer a buffer not padded
 // for it fails here.
-unsigned touchScanBlocks(const char *text, int length)
+unsigned touchScanBlocks(const char* text, int length)
 {
     const uintptr_t first = reinterpret_cast<uintptr_t>(text) & ~uintptr_t{15};
     const uintptr_t last = (reinterpret_cast<uintptr_t>(text + length) | 15) + 1;
     unsigned sum = 0;
     for (uintptr_t at = first; at < last; ++at)
-        sum += static_cast<unsigned char>(*reinterpret_cast<const volatile char *>(at));
+        sum += static_cast<unsigned char>(*reinterpret_cast<const volatile char*>(at));
     return sum;
 }
 
@@ -771,7 +755,7 @@ TEST(FileStoreScanPadding, EveryLineLiesInBlocksOfSixteenItsBufferHolds)
             lines.push_back(std::string(static_cast<size_t>(length), static_cast<char>('a' + length % 26)));
     lines.push_back(std::string(5000, 'x'));
     lines.push_back(std::string(70000, 'y'));
-    for (const std::string &line : lines)
+    for (const std::string& line : lines)
         ASSERT_GE(store.addLine(line.c_str(), static_cast<int>(line.size()), 0), 0);
     // A line left open grows with every piece added to it.
     ASSERT_GE(store.addLine("g", 1, 1), 0);
@@ -784,7 +768,7 @@ TEST(FileStoreScanPadding, EveryLineLiesInBlocksOfSixteenItsBufferHolds)
     lines.push_back(expected);
     ASSERT_EQ(store.getNumberOfLines(), static_cast<int>(lines.size()));
     for (int i = 0; i < store.getNumberOfLines(); ++i) {
-        const char *text = store.getLineText(i);
+        const char* text = store.getLineText(i);
         ASSERT_NE(text, nullptr);
         ASSERT_EQ(std::string(text), lines[static_cast<size_t>(i)]) << i;
         touchScanBlocks(text, static_cast<int>(lines[static_cast<size_t>(i)].size()));

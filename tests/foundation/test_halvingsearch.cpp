@@ -12,16 +12,20 @@
 
 namespace {
 
-TEST(HalvingSearch, FindsAnEqualItemOrTheInsertionPoint) {
+TEST(HalvingSearch, FindsAnEqualItemOrTheInsertionPoint)
+{
     for (int count = 1; count <= 40; ++count) {
         std::vector<int> items;
-        for (int i = 0; i < count; ++i) items.push_back(2 * i + (i % 3 == 0 ? 0 : 1) - (i > 5 && i % 5 == 0 ? 1 : 0));
+        for (int i = 0; i < count; ++i)
+            items.push_back(2 * i + (i % 3 == 0 ? 0 : 1) - (i > 5 && i % 5 == 0 ? 1 : 0));
         std::sort(items.begin(), items.end());
         for (int firstHi : {count - 1, count}) {
             for (int key = -2; key <= 2 * count + 2; ++key) {
                 SCOPED_TRACE(::testing::Message() << count << " " << firstHi << " " << key);
                 const int at = halvingSearch(count, firstHi, [&](int i) {
-                    return key < items[static_cast<size_t>(i)] ? -1 : key > items[static_cast<size_t>(i)] ? 1 : 0;
+                    return key < items[static_cast<size_t>(i)]   ? -1
+                           : key > items[static_cast<size_t>(i)] ? 1
+                                                                 : 0;
                 });
                 ASSERT_GE(at, 0);
                 ASSERT_LE(at, count);
@@ -35,7 +39,8 @@ TEST(HalvingSearch, FindsAnEqualItemOrTheInsertionPoint) {
     }
 }
 
-TEST(HalvingSearch, EndsWithinTheListWhateverTheComparatorSays) {
+TEST(HalvingSearch, EndsWithinTheListWhateverTheComparatorSays)
+{
     uint32_t state = 12345;
     for (int count = 1; count <= 64; ++count) {
         for (int firstHi : {count - 1, count}) {

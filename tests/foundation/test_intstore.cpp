@@ -8,45 +8,38 @@
 
 namespace {
 
-int ascending(int key, int value)
-{
-    return key < value ? -1 : (key > value ? 1 : 0);
-}
+int ascending(int key, int value) { return key < value ? -1 : (key > value ? 1 : 0); }
 
-std::vector<int> valuesOf(const IntStore &s)
+std::vector<int> valuesOf(const IntStore& s)
 {
     std::vector<int> v;
-    for (int i = 0; i < s.getCount(); ++i)
-        v.push_back(s.getValue(i));
+    for (int i = 0; i < s.getCount(); ++i) v.push_back(s.getValue(i));
     return v;
 }
 
 IntStore make(std::initializer_list<int> values)
 {
     IntStore s;
-    for (int v : values)
-        s.addValue(v, nullptr);
+    for (int v : values) s.addValue(v, nullptr);
     return s;
 }
 
 // Writes bytes into a temporary file and rewinds it.
-FILE *fileWith(const std::vector<unsigned char> &bytes)
+FILE* fileWith(const std::vector<unsigned char>& bytes)
 {
-    FILE *f = std::tmpfile();
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    FILE* f = std::tmpfile();
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::rewind(f);
     return f;
 }
 
-void putLE(std::vector<unsigned char> &out, int v)
+void putLE(std::vector<unsigned char>& out, int v)
 {
     unsigned int u = static_cast<unsigned int>(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>((u >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>((u >> (8 * i)) & 0xff));
 }
 
-} // namespace
+}  // namespace
 
 TEST(IntStore, NewStoreIsEmptyAndOutOfRangeReadsGiveMinusOne)
 {
@@ -150,8 +143,7 @@ TEST(IntStore, ClearKeepsCapacity)
 TEST(IntStore, SortedAddRemoveAndHas)
 {
     IntStore s;
-    for (int v : {1, 3, 2})
-        ASSERT_EQ(s.addValue(v, ascending), 1);
+    for (int v : {1, 3, 2}) ASSERT_EQ(s.addValue(v, ascending), 1);
     EXPECT_EQ(valuesOf(s), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(s.hasValue(2, ascending), 1);
     EXPECT_EQ(s.removeValue(2, ascending), 1);
@@ -168,12 +160,10 @@ TEST(IntStore, SortedInsertKeepsOrderOverManyValues)
 {
     IntStore s;
     const int input[] = {50, 10, 40, 10, 30, 20, 60, 0, 45, 35, 5};
-    for (int v : input)
-        ASSERT_EQ(s.addValue(v, ascending), 1);
+    for (int v : input) ASSERT_EQ(s.addValue(v, ascending), 1);
     std::vector<int> v = valuesOf(s);
     ASSERT_EQ(v.size(), sizeof input / sizeof input[0]);
-    for (size_t i = 1; i < v.size(); ++i)
-        EXPECT_LE(v[i - 1], v[i]);
+    for (size_t i = 1; i < v.size(); ++i) EXPECT_LE(v[i - 1], v[i]);
 }
 
 TEST(IntStore, UnsortedRemoveTakesFirstOccurrence)
@@ -204,7 +194,7 @@ TEST(IntStore, FindSortedPosition)
         int key;
         int expected;
     } cases[] = {{4, 2}, {0, 0}, {9, 4}, {1, 0}, {7, 3}, {5, 2}, {6, 3}, {2, 1}};
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(s.findSortedPosition(c.key, ascending), c.expected) << "key " << c.key;
     EXPECT_EQ(s.findSortedPosition(4, nullptr), 4);
     IntStore empty;
@@ -225,7 +215,7 @@ TEST(IntStore, AssignmentAndCopyAreDeep)
 
     IntStore c(a);
     EXPECT_EQ(valuesOf(c), valuesOf(a));
-    IntStore &self = c;
+    IntStore& self = c;
     c = self;
     EXPECT_EQ(valuesOf(c), valuesOf(a));
 
@@ -244,8 +234,7 @@ TEST(IntStore, SetIntsToMinusOne)
 
     int b[] = {5, 7, -1, 8};
     EXPECT_EQ(setIntsToMinusOne(b, 4, 1), 4);
-    for (int v : b)
-        EXPECT_EQ(v, -1);
+    for (int v : b) EXPECT_EQ(v, -1);
 
     int c[] = {1, 2, 3};
     EXPECT_EQ(setIntsToMinusOne(c, 2, 0), 2);
@@ -261,7 +250,7 @@ TEST(IntStore, ReadFromFile)
     putLE(good, 10);
     putLE(good, -2);
     putLE(good, 0x12345678);
-    FILE *f = fileWith(good);
+    FILE* f = fileWith(good);
     IntStore s(4, 9);
     EXPECT_EQ(s.readFromFile(f), 1);
     EXPECT_EQ(valuesOf(s), (std::vector<int>{10, -2, 0x12345678}));
@@ -292,14 +281,14 @@ TEST(IntStore, ReadFromFileRejectsBadBlocks)
     putLE(truncatedHeader, 1);
     truncatedHeader.push_back(0);
 
-    for (const auto *bytes : {&badTag, &negative, &shortRead, &hugeCount, &truncatedHeader}) {
-        FILE *f = fileWith(*bytes);
+    for (const auto* bytes : {&badTag, &negative, &shortRead, &hugeCount, &truncatedHeader}) {
+        FILE* f = fileWith(*bytes);
         IntStore s(2, 5);
         EXPECT_EQ(s.readFromFile(f), 0);
         std::fclose(f);
     }
     // A short read leaves the store empty.
-    FILE *f = fileWith(shortRead);
+    FILE* f = fileWith(shortRead);
     IntStore s(2, 5);
     EXPECT_EQ(s.readFromFile(f), 0);
     EXPECT_EQ(s.getCount(), 0);
@@ -325,8 +314,7 @@ TEST(IntStore, ResetAfterCopiesAndAssignmentsWritesItsValues)
             for (IntStore* store : {&copied, &assigned, &assignedShort}) {
                 ASSERT_EQ(store->reset(n, 9), 1);
                 ASSERT_EQ(store->getCount(), n);
-                for (int i = 0; i < n; ++i)
-                    EXPECT_EQ(store->getValue(i), 9);
+                for (int i = 0; i < n; ++i) EXPECT_EQ(store->getValue(i), 9);
                 EXPECT_GE(store->getCapacity(), n);
             }
         }
@@ -368,8 +356,7 @@ TEST(IntStore, BorrowedBlockIsUsedInPlaceAndLeftToItsOwner)
         EXPECT_NE(s.data(), block);
         EXPECT_EQ(s.getCount(), 7);
         const int expected[] = {40, 6, 7, 8, 9, 10, 11};
-        for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(s.getValue(i), expected[i]) << i;
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(s.getValue(i), expected[i]) << i;
         EXPECT_EQ(block[7], 99);
     }
     {

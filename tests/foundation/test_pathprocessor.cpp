@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(ResolvePath, CombinesAgainstTheBase) {
+TEST(ResolvePath, CombinesAgainstTheBase)
+{
     struct Case {
         const char* base;
         const char* relative;
@@ -47,7 +48,8 @@ TEST(ResolvePath, CombinesAgainstTheBase) {
     }
 }
 
-TEST(ResolvePath, KeepTheBaseAndOptionalStatus) {
+TEST(ResolvePath, KeepTheBaseAndOptionalStatus)
+{
     int status = 99;
     EXPECT_STREQ(resolvePath("C:\\site\\page.htm", "a.htm", 0x15, &status).getString(), "C:\\site\\page.htm");
     EXPECT_EQ(status, 99);  // not written
@@ -59,7 +61,8 @@ TEST(ResolvePath, KeepTheBaseAndOptionalStatus) {
     EXPECT_EQ(status, 0);
 }
 
-TEST(NormalizePath, DotStepsAndFailures) {
+TEST(NormalizePath, DotStepsAndFailures)
+{
     struct Case {
         const char* path;
         int flags;
@@ -86,12 +89,13 @@ TEST(NormalizePath, DotStepsAndFailures) {
     EXPECT_STREQ(normalizePath("a/./b", 2).getString(), "a/b");
 }
 
-TEST(PathTexts, AbsoluteFileNameFragment) {
+TEST(PathTexts, AbsoluteFileNameFragment)
+{
     struct Abs {
         const char* text;
         int expected;
     } abs[] = {{"name:x", 1}, {"C:\\x", 1}, {"  http://h", 1}, {"\\x", 0},
-               {"x/y:z", 0},  {"plain", 0}, {"", 0},          {nullptr, 0}};
+               {"x/y:z", 0},  {"plain", 0}, {"", 0},           {nullptr, 0}};
     for (const Abs& a : abs) EXPECT_EQ(isAbsolutePath(a.text), a.expected) << (a.text ? a.text : "null");
 
     struct Url {
@@ -116,7 +120,8 @@ TEST(PathTexts, AbsoluteFileNameFragment) {
     EXPECT_STREQ(removeFragment(nullptr).getString(), "");
 }
 
-TEST(PathTexts, CutAtLastBackslash) {
+TEST(PathTexts, CutAtLastBackslash)
+{
     char keep[] = "C:\\dir\\prog.exe";
     EXPECT_EQ(cutAtLastBackslash(keep, 0), 1);
     EXPECT_STREQ(keep, "C:\\dir\\");

@@ -17,35 +17,33 @@ std::vector<int> deletedKeys;
 std::vector<int> destroyedKeys;
 int refuseKey = -1;
 
-int deleteItem(void *p)
+int deleteItem(void* p)
 {
-    Item *item = static_cast<Item *>(p);
-    if (item->key == refuseKey)
-        return 0;
+    Item* item = static_cast<Item*>(p);
+    if (item->key == refuseKey) return 0;
     deletedKeys.push_back(item->key);
     delete item;
     return 1;
 }
 
-int destroyItem(void *p)
+int destroyItem(void* p)
 {
-    Item *item = static_cast<Item *>(p);
+    Item* item = static_cast<Item*>(p);
     destroyedKeys.push_back(item->key);
     delete item;
     return 1;
 }
 
-void *copyItem(void *p)
+void* copyItem(void* p)
 {
-    if (!p)
-        return nullptr;
-    return new Item(*static_cast<Item *>(p));
+    if (!p) return nullptr;
+    return new Item(*static_cast<Item*>(p));
 }
 
-int byKey(const void *key, const void *item)
+int byKey(const void* key, const void* item)
 {
-    int a = static_cast<const Item *>(key)->key;
-    int b = static_cast<const Item *>(item)->key;
+    int a = static_cast<const Item*>(key)->key;
+    int b = static_cast<const Item*>(item)->key;
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
@@ -59,25 +57,24 @@ protected:
     }
 };
 
-std::vector<int> keysOf(const PointerArrayManager &list)
+std::vector<int> keysOf(const PointerArrayManager& list)
 {
     std::vector<int> keys;
     int n = list.isSlotMode() ? list.getCapacity() : list.getCount();
     for (int i = 0; i < n; ++i) {
-        const Item *item = static_cast<const Item *>(list.getPointer(i));
+        const Item* item = static_cast<const Item*>(list.getPointer(i));
         keys.push_back(item ? item->key : -1);
     }
     return keys;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PointerArrayManagerTest, InitialSettings)
 {
     PointerArrayManager list;
     const int expected[] = {1000000, 10, 0, 0, -1, 0, 1};
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(list.getSetting(i), expected[i]) << "setting " << i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(list.getSetting(i), expected[i]) << "setting " << i;
     EXPECT_EQ(list.getSetting(7), -1);
     EXPECT_EQ(list.getPointer(0), nullptr);
 }
@@ -90,14 +87,10 @@ TEST_F(PointerArrayManagerTest, GrowthAddsStepsAndExtraRoomByOldCapacity)
         int growTo;
         int expected;
     } cases[] = {
-        {10, 0, 1, 10},
-        {10, 100, 101, 110},
-        {101, 101, 102, 211},
-        {1001, 1001, 1002, 2011},
-        {10001, 10001, 10002, 20011},
-        {100001, 100001, 100002, 200011},
+        {10, 0, 1, 10},           {10, 100, 101, 110},          {101, 101, 102, 211},
+        {1001, 1001, 1002, 2011}, {10001, 10001, 10002, 20011}, {100001, 100001, 100002, 200011},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         PointerArrayManager list;
         if (c.startSize > 0) {
             ASSERT_EQ(list.setGrowStep(c.firstStep), 1);
@@ -153,10 +146,8 @@ TEST_F(PointerArrayManagerTest, AppendInsertAndRead)
 TEST_F(PointerArrayManagerTest, AppendGrowsAcrossManyItems)
 {
     PointerArrayManager list(deleteItem);
-    for (int i = 0; i < 2500; ++i)
-        ASSERT_EQ(list.addPointer(new Item{i, 0}, nullptr), i);
-    for (int i = 0; i < 2500; i += 499)
-        EXPECT_EQ(static_cast<Item *>(list.getPointer(i))->key, i);
+    for (int i = 0; i < 2500; ++i) ASSERT_EQ(list.addPointer(new Item{i, 0}, nullptr), i);
+    for (int i = 0; i < 2500; i += 499) EXPECT_EQ(static_cast<Item*>(list.getPointer(i))->key, i);
     EXPECT_GE(list.getCapacity(), 2500);
 }
 
@@ -183,13 +174,11 @@ TEST_F(PointerArrayManagerTest, CapacitySeenFollowsTheGrowthRuleWhateverRoomIsKe
         ASSERT_EQ(list.addPointer(&items[i], nullptr), i);
         ASSERT_EQ(list.getCapacity(), expected) << "after " << i + 1 << " items";
     }
-    for (int i = 0; i < 12000; i += 997)
-        EXPECT_EQ(static_cast<Item *>(list.getPointer(i))->key, i);
+    for (int i = 0; i < 12000; i += 997) EXPECT_EQ(static_cast<Item*>(list.getPointer(i))->key, i);
 
     // In slot mode the slots between the old end and a slot put far beyond it are empty.
     PointerArrayManager slots;
-    for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(slots.setPointer(&items[i], i, 0, 1, 0), 1);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(slots.setPointer(&items[i], i, 0, 1, 0), 1);
     ASSERT_EQ(slots.setPointer(&items[50], 5000, 0, 1, 0), 1);
     EXPECT_EQ(slots.getNumberOfPointers(), 11);
     EXPECT_EQ(slots.getUsedLength(1), 5001);
@@ -201,8 +190,7 @@ TEST_F(PointerArrayManagerTest, CapacitySeenFollowsTheGrowthRuleWhateverRoomIsKe
 TEST_F(PointerArrayManagerTest, SortedInsertAndFind)
 {
     PointerArrayManager list(deleteItem);
-    for (int k : {50, 10, 40, 30, 20, 60, 0, 45})
-        ASSERT_GE(list.addPointer(new Item{k, 0}, byKey), 0);
+    for (int k : {50, 10, 40, 30, 20, 60, 0, 45}) ASSERT_GE(list.addPointer(new Item{k, 0}, byKey), 0);
     EXPECT_EQ(keysOf(list), (std::vector<int>{0, 10, 20, 30, 40, 45, 50, 60}));
 
     Item key{30, 0};
@@ -225,12 +213,12 @@ TEST_F(PointerArrayManagerTest, SortedInsertOfEqualKeyGoesInFrontOfTheItemMet)
     list.addPointer(new Item{1, 0}, byKey);
     list.addPointer(new Item{2, 1}, byKey);
     list.addPointer(new Item{3, 0}, byKey);
-    Item *dup = new Item{2, 2};
+    Item* dup = new Item{2, 2};
     int met = list.findSortedPosition(dup, byKey);
     EXPECT_EQ(met, 1);
     EXPECT_EQ(list.addPointer(dup, byKey), 1);
     EXPECT_EQ(list.getPointer(1), dup);
-    EXPECT_EQ(static_cast<Item *>(list.getPointer(2))->tag, 1);
+    EXPECT_EQ(static_cast<Item*>(list.getPointer(2))->tag, 1);
 }
 
 TEST_F(PointerArrayManagerTest, EmptyListSearches)
@@ -250,7 +238,7 @@ TEST_F(PointerArrayManagerTest, EmptyListSearches)
 TEST_F(PointerArrayManagerTest, SetPointerEntersSlotMode)
 {
     PointerArrayManager list(deleteItem);
-    Item *item = new Item{5, 0};
+    Item* item = new Item{5, 0};
     EXPECT_EQ(list.setPointer(item, 5, 1, 1, 0), 1);
     EXPECT_EQ(list.getCapacity(), 10);
     EXPECT_EQ(list.isSlotMode(), 1);
@@ -299,7 +287,7 @@ TEST_F(PointerArrayManagerTest, SetPointerReplacesThroughDestroyFirst)
     EXPECT_EQ(deletedKeys.size(), 1u);
 
     // Without the delete-old flag the old item is only dropped from the slot.
-    Item *kept = static_cast<Item *>(list.getPointer(0));
+    Item* kept = static_cast<Item*>(list.getPointer(0));
     list.setPointer(nullptr, 0, 0, 0, 0);
     EXPECT_EQ(list.getPointer(0), nullptr);
     delete kept;
@@ -308,7 +296,7 @@ TEST_F(PointerArrayManagerTest, SetPointerReplacesThroughDestroyFirst)
 TEST_F(PointerArrayManagerTest, StoringTheSameItemAgainKeepsIt)
 {
     PointerArrayManager list(deleteItem);
-    Item *item = new Item{4, 0};
+    Item* item = new Item{4, 0};
     list.setPointer(item, 2, 1, 1, 0);
     EXPECT_EQ(list.setPointer(item, 2, 1, 0, 0), 1);
     EXPECT_TRUE(deletedKeys.empty());
@@ -335,7 +323,7 @@ TEST_F(PointerArrayManagerTest, UnchangedMarkClearsOnStoreOrSettingChange)
     EXPECT_EQ(list.getSetting(6), 1);
     list.changeSetting(PointerArrayManager::SettingMaximum, 0, 1);
     EXPECT_EQ(list.getSetting(6), 1);
-    list.changeSetting(PointerArrayManager::SettingMaximum, 5, 0); // without bit 1: nothing
+    list.changeSetting(PointerArrayManager::SettingMaximum, 5, 0);  // without bit 1: nothing
     EXPECT_EQ(list.getSetting(0), 1000000);
     EXPECT_EQ(list.getSetting(6), 1);
     EXPECT_EQ(list.changeSetting(PointerArrayManager::SettingMaximum, 5, 1), 0);
@@ -382,7 +370,7 @@ TEST_F(PointerArrayManagerTest, ClearWithReleasePrefersDestroyAndReportsRefusals
     }
     {
         PointerArrayManager list(deleteItem);
-        Item *refused = new Item{7, 0};
+        Item* refused = new Item{7, 0};
         refuseKey = 7;
         list.setPointer(refused, 3, 0, 1, 0);
         list.setPointer(new Item{8, 0}, 4, 0, 1, 0);
@@ -412,8 +400,7 @@ TEST_F(PointerArrayManagerTest, ClearWithoutReleaseWithoutDeleteFunctionEmptiesS
 TEST_F(PointerArrayManagerTest, ClearWithoutReleaseKeepsRefusedItemsAtTheFront)
 {
     PointerArrayManager list(deleteItem);
-    for (int k : {1, 2, 3, 4})
-        list.addPointer(new Item{k, 0}, nullptr);
+    for (int k : {1, 2, 3, 4}) list.addPointer(new Item{k, 0}, nullptr);
     refuseKey = 3;
     EXPECT_EQ(list.clear(0, 1), 1);
     EXPECT_EQ(list.getCount(), 1);
@@ -530,8 +517,7 @@ TEST_F(PointerArrayManagerTest, CopyFromMakesDeepCopies)
 {
     PointerArrayManager source(deleteItem);
     source.setCopyFunction(copyItem);
-    for (int k : {1, 2, 3})
-        source.addPointer(new Item{k, 0}, nullptr);
+    for (int k : {1, 2, 3}) source.addPointer(new Item{k, 0}, nullptr);
 
     PointerArrayManager copy;
     copy.addPointer(new Item{9, 0}, nullptr);
@@ -552,8 +538,7 @@ TEST_F(PointerArrayManagerTest, CopyFromWithLimitBelowCountKeepsOnlyWhatFits)
     PointerArrayManager source(deleteItem);
     source.setCopyFunction(copyItem);
     source.setGrowStep(1);
-    for (int k = 0; k < 12; ++k)
-        source.addPointer(new Item{k, 0}, nullptr);
+    for (int k = 0; k < 12; ++k) source.addPointer(new Item{k, 0}, nullptr);
     PointerArrayManager copy;
     EXPECT_EQ(copy.copyFrom(source, 5), 1);
     EXPECT_EQ(copy.getCapacity(), 5);
@@ -578,55 +563,54 @@ TEST_F(PointerArrayManagerTest, CopyFromKeepsSlotMode)
 // The engine's handle table: slot mode, and deleting one object may free others.
 namespace {
 
-PointerArrayManager *table = nullptr;
-std::set<Item *> live;
+PointerArrayManager* table = nullptr;
+std::set<Item*> live;
 
-int deleteHandleObject(void *p)
+int deleteHandleObject(void* p)
 {
-    Item *item = static_cast<Item *>(p);
+    Item* item = static_cast<Item*>(p);
     EXPECT_EQ(live.count(item), 1u) << "deleted twice";
     live.erase(item);
     int freeAlso = item->tag;
     delete item;
     // An object that owns another handle frees it from inside the callback, as a result
     // frees its run's private configuration.
-    if (freeAlso >= 0)
-        table->setPointer(nullptr, freeAlso, 1, 0, 0);
+    if (freeAlso >= 0) table->setPointer(nullptr, freeAlso, 1, 0, 0);
     return 1;
 }
 
-int deleteAndAllocate(void *p)
+int deleteAndAllocate(void* p)
 {
-    Item *item = static_cast<Item *>(p);
+    Item* item = static_cast<Item*>(p);
     live.erase(item);
     int grow = item->tag;
     delete item;
     // A callback that stores far away makes the table grow while the outer call runs.
     if (grow >= 0) {
-        Item *fresh = new Item{grow, -1};
+        Item* fresh = new Item{grow, -1};
         live.insert(fresh);
         table->setPointer(fresh, grow, 1, 1, 0);
     }
     return 1;
 }
 
-Item *liveItem(int key, int tag)
+Item* liveItem(int key, int tag)
 {
-    Item *item = new Item{key, tag};
+    Item* item = new Item{key, tag};
     live.insert(item);
     return item;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PointerArrayManagerTest, DeleteCallbackMayFreeOtherSlots)
 {
     live.clear();
     PointerArrayManager handles(deleteHandleObject);
     table = &handles;
-    handles.setPointer(liveItem(0, 2), 0, 1, 1, 0); // frees handle 2 when freed
+    handles.setPointer(liveItem(0, 2), 0, 1, 1, 0);  // frees handle 2 when freed
     handles.setPointer(liveItem(1, -1), 1, 1, 1, 0);
-    handles.setPointer(liveItem(2, 1), 2, 1, 1, 0); // frees handle 1 when freed
+    handles.setPointer(liveItem(2, 1), 2, 1, 1, 0);  // frees handle 1 when freed
 
     // Freeing handle 0 frees 2, which frees 1.
     EXPECT_EQ(handles.setPointer(nullptr, 0, 1, 0, 0), 1);
@@ -636,7 +620,7 @@ TEST_F(PointerArrayManagerTest, DeleteCallbackMayFreeOtherSlots)
 
     // Chains during a release of the whole table.
     handles.setPointer(liveItem(0, 1), 0, 1, 1, 0);
-    handles.setPointer(liveItem(1, 0), 1, 1, 1, 0); // frees 0, which is already gone
+    handles.setPointer(liveItem(1, 0), 1, 1, 1, 0);  // frees 0, which is already gone
     handles.setPointer(liveItem(2, -1), 2, 1, 1, 0);
     EXPECT_EQ(handles.clear(1, 0), 1);
     EXPECT_TRUE(live.empty());
@@ -652,8 +636,8 @@ TEST_F(PointerArrayManagerTest, DeleteCallbackMayGrowTheTable)
     handles.setPointer(liveItem(1, -1), 1, 1, 1, 0);
     EXPECT_EQ(handles.setPointer(nullptr, 0, 1, 0, 0), 1);
     EXPECT_GE(handles.getCapacity(), 5001);
-    EXPECT_EQ(static_cast<Item *>(handles.getPointer(5000))->key, 5000);
-    EXPECT_EQ(static_cast<Item *>(handles.getPointer(1))->key, 1);
+    EXPECT_EQ(static_cast<Item*>(handles.getPointer(5000))->key, 5000);
+    EXPECT_EQ(static_cast<Item*>(handles.getPointer(1))->key, 1);
 
     handles.setPointer(liveItem(2, 20000), 2, 1, 1, 0);
     EXPECT_EQ(handles.clear(1, 0), 1);

@@ -17,7 +17,7 @@ void expectFields(const SpecificLocation& loc, Fields f)
     EXPECT_EQ(loc.getSourceId(), f.sourceId);
 }
 
-} // namespace
+}  // namespace
 
 TEST(SpecificLocation, StartsUnset)
 {
@@ -35,14 +35,14 @@ TEST(SpecificLocation, LengthAndColumnBelowOneAreUnset)
     EXPECT_EQ(loc.getLength(), 4);
     EXPECT_EQ(loc.setColumn(0), 1);
     EXPECT_EQ(loc.getColumn(), -1);
-    EXPECT_EQ(loc.getLength(), 4); // no column before or after: the length stays
+    EXPECT_EQ(loc.getLength(), 4);  // no column before or after: the length stays
 }
 
 TEST(SpecificLocation, SetColumnKeepsTheEndOfTheSpan)
 {
     SpecificLocation loc;
     loc.setColumn(5);
-    loc.setLength(10); // columns 5..14
+    loc.setLength(10);  // columns 5..14
     loc.setColumn(9);
     EXPECT_EQ(loc.getColumn(), 9);
     EXPECT_EQ(loc.getLength(), 6);

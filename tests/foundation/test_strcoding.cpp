@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(CharacterEntityTable, OrderValuesAndEnd) {
+TEST(CharacterEntityTable, OrderValuesAndEnd)
+{
     EXPECT_STREQ(CharacterEntityTable[0].name, "quot");
     EXPECT_EQ(CharacterEntityTable[0].value, 34);
     EXPECT_STREQ(CharacterEntityTable[1].name, "amp");
@@ -22,21 +23,21 @@ TEST(CharacterEntityTable, OrderValuesAndEnd) {
     EXPECT_STREQ(CharacterEntityTable[100].name, "");
 }
 
-TEST(DecodeEntity, NumericNamedAndRejected) {
+TEST(DecodeEntity, NumericNamedAndRejected)
+{
     struct Case {
         const char* text;  // the text after '&'
         int value;
         int used;
     } cases[] = {
-        {"#65;", 65, 4},      {"#x41;", 65, 5},   {"#X41;rest", 65, 5}, {"#1;", 1, 3},
-        {"#255;", 255, 5},    {"#xff;", 255, 5},  {"lt;", 60, 3},       {"quot;x", 34, 5},
-        {"nbsp;", 160, 5},    {"macr;", 175, 5},  {"iquest;", 191, 7},  {"Agrave;", 192, 7},
-        {"Iuml;", 207, 5},    {"ETH;", 208, 4},   {"szlig;", 223, 6},   {"iuml;", 239, 5},
-        {"eth;", 240, 4},     {"divide;", 247, 7}, {"yuml;", 255, 5},
-        {"#0;", 0, 0},        {"#256;", 0, 0},    {"#x;", 0, 0},        {"#;", 0, 0},
-        {"#65a;", 0, 0},      {"#x1G;", 0, 0},    {"#99999999999;", 0, 0},
-        {"AMP;", 0, 0},       {"apos;", 0, 0},    {"lt", 0, 0},         {"lt ;", 0, 0},
-        {"ltx;", 0, 0},       {"", 0, 0},
+        {"#65;", 65, 4},   {"#x41;", 65, 5},        {"#X41;rest", 65, 5}, {"#1;", 1, 3},
+        {"#255;", 255, 5}, {"#xff;", 255, 5},       {"lt;", 60, 3},       {"quot;x", 34, 5},
+        {"nbsp;", 160, 5}, {"macr;", 175, 5},       {"iquest;", 191, 7},  {"Agrave;", 192, 7},
+        {"Iuml;", 207, 5}, {"ETH;", 208, 4},        {"szlig;", 223, 6},   {"iuml;", 239, 5},
+        {"eth;", 240, 4},  {"divide;", 247, 7},     {"yuml;", 255, 5},    {"#0;", 0, 0},
+        {"#256;", 0, 0},   {"#x;", 0, 0},           {"#;", 0, 0},         {"#65a;", 0, 0},
+        {"#x1G;", 0, 0},   {"#99999999999;", 0, 0}, {"AMP;", 0, 0},       {"apos;", 0, 0},
+        {"lt", 0, 0},      {"lt ;", 0, 0},          {"ltx;", 0, 0},       {"", 0, 0},
     };
     for (const Case& c : cases) {
         int used = -1;
@@ -48,7 +49,8 @@ TEST(DecodeEntity, NumericNamedAndRejected) {
     EXPECT_EQ(StrStore::decodeEntity(nullptr, nullptr), 0);
 }
 
-TEST(DecodeEntity, MatchEntityName) {
+TEST(DecodeEntity, MatchEntityName)
+{
     int used = 0, value = 0;
     EXPECT_EQ(StrStore::matchEntityName("copy", 169, "copy;more", &used, &value), 1);
     EXPECT_EQ(used, 5);
@@ -59,12 +61,14 @@ TEST(DecodeEntity, MatchEntityName) {
 
 // Records every name handed to it; accepts "known".
 std::vector<std::string> testedNames;
-int acceptKnown(const char* name) {
+int acceptKnown(const char* name)
+{
     testedNames.push_back(name);
     return std::string(name) == "known" ? 1 : 0;
 }
 
-TEST(DecodeEntities, RebuildsAndCounts) {
+TEST(DecodeEntities, RebuildsAndCounts)
+{
     struct Case {
         const char* text;
         int flags;
@@ -90,7 +94,8 @@ TEST(DecodeEntities, RebuildsAndCounts) {
     }
 }
 
-TEST(DecodeEntities, WithoutAmpersandOrTest) {
+TEST(DecodeEntities, WithoutAmpersandOrTest)
+{
     StrStore plain("no references here");
     const char* buffer = plain.getString();
     EXPECT_EQ(plain.decodeEntities(acceptKnown, 2), 0);
@@ -110,7 +115,8 @@ TEST(DecodeEntities, WithoutAmpersandOrTest) {
 
 // References whose text runs into another '&' or a later ';': what is decoded, and the
 // names the test is asked about (always the whole text up to the next ';').
-TEST(DecodeEntities, ReferencesRunningIntoEachOther) {
+TEST(DecodeEntities, ReferencesRunningIntoEachOther)
+{
     struct Case {
         const char* text;
         const char* expected;
@@ -141,7 +147,7 @@ TEST(DecodeEntities, ReferencesRunningIntoEachOther) {
         int value;
         int used;
     } ones[] = {
-        {"#6;5;", 6, 3}, {"#25&#5;", 0, 0}, {"#x41 ;", 0, 0}, {"lt&gt;", 0, 0},
+        {"#6;5;", 6, 3}, {"#25&#5;", 0, 0}, {"#x41 ;", 0, 0},    {"lt&gt;", 0, 0},
         {"#65", 0, 0},   {"gt;lt;", 62, 3}, {"#x00ff;", 255, 7},
     };
     for (const One& c : ones) {
@@ -155,12 +161,14 @@ TEST(DecodeEntities, ReferencesRunningIntoEachOther) {
 
 // Rejects at once every name that runs over another '&', as the engine's test does.
 int testCalls = 0;
-int rejectJoinedNames(const char* name) {
+int rejectJoinedNames(const char* name)
+{
     ++testCalls;
     return std::strchr(name, '&') ? 0 : 1;
 }
 
-TEST(DecodeEntities, LongTextOfAmpersandsBeforeOneSemicolon) {
+TEST(DecodeEntities, LongTextOfAmpersandsBeforeOneSemicolon)
+{
     // Each '&' is followed by all the others and one far ';'. Work that grows with the
     // distance to that ';' for every '&' would take many minutes here.
     const int count = 2 * 1024 * 1024;
@@ -189,7 +197,8 @@ TEST(DecodeEntities, LongTextOfAmpersandsBeforeOneSemicolon) {
     EXPECT_EQ(std::string(z.getString()), "A&#" + std::string(count, '0') + "x;");
 }
 
-TEST(BasicEntities, DecodeByFlagsInOrder) {
+TEST(BasicEntities, DecodeByFlagsInOrder)
+{
     struct Case {
         const char* text;
         int flags;
@@ -207,7 +216,8 @@ TEST(BasicEntities, DecodeByFlagsInOrder) {
     EXPECT_STREQ(decodeBasicEntities(nullptr, 7).getString(), "");
 }
 
-TEST(EscapeHTML, FlagsAndAmpersandFirst) {
+TEST(EscapeHTML, FlagsAndAmpersandFirst)
+{
     struct Case {
         const char* text;
         int flags;
@@ -223,7 +233,8 @@ TEST(EscapeHTML, FlagsAndAmpersandFirst) {
         EXPECT_STREQ(StrStore::escapeHTML(StrStore(c.text), c.flags).getString(), c.expected) << c.text;
 }
 
-TEST(BackslashEscapes, TranslateAndProcess) {
+TEST(BackslashEscapes, TranslateAndProcess)
+{
     int used = 0;
     EXPECT_STREQ(StrStore::translateEscape("n", &used).getString(), "\n");
     EXPECT_EQ(used, 1);

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(StringArrayStore, ConstructedEmptyWithMaximum20) {
+TEST(StringArrayStore, ConstructedEmptyWithMaximum20)
+{
     StringArrayStore list;
     EXPECT_EQ(list.maximum, 20);
     EXPECT_EQ(list.getCount(), 0);
@@ -14,7 +15,8 @@ TEST(StringArrayStore, ConstructedEmptyWithMaximum20) {
     EXPECT_EQ(list.containsString("", 1), 0);
 }
 
-TEST(StringArrayStore, ContainsStringWithAndWithoutCase) {
+TEST(StringArrayStore, ContainsStringWithAndWithoutCase)
+{
     StringArrayStore list;
     ASSERT_EQ(list.addPointer(new StrStore("ERROR"), nullptr), 0);
     ASSERT_EQ(list.addPointer(new StrStore("Warning x"), nullptr), 1);
@@ -24,14 +26,16 @@ TEST(StringArrayStore, ContainsStringWithAndWithoutCase) {
         int flags;
         int found;
     } cases[] = {
-        {"Error", 0, 1}, {"Error", 1, 0}, {"ERROR", 1, 1}, {"warning X", 0, 1},
-        {"Warning", 0, 0}, {"", 1, 1},    {nullptr, 0, 0}, {"ERRORS", 0, 0},
+        {"Error", 0, 1},   {"Error", 1, 0}, {"ERROR", 1, 1}, {"warning X", 0, 1},
+        {"Warning", 0, 0}, {"", 1, 1},      {nullptr, 0, 0}, {"ERRORS", 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(list.containsString(c.text, c.flags), c.found) << (c.text ? c.text : "(null)") << " " << c.flags;
+        EXPECT_EQ(list.containsString(c.text, c.flags), c.found)
+            << (c.text ? c.text : "(null)") << " " << c.flags;
 }
 
-TEST(StringArrayStore, SlotModeSkipsEmptySlots) {
+TEST(StringArrayStore, SlotModeSkipsEmptySlots)
+{
     StringArrayStore list;
     ASSERT_EQ(list.setPointer(new StrStore("late"), 7, 1, 1, 0), 1);
     EXPECT_EQ(list.containsString("LATE", 0), 1);
@@ -39,7 +43,8 @@ TEST(StringArrayStore, SlotModeSkipsEmptySlots) {
 }
 
 // The list owns its items: destroying it gives their memory back.
-TEST(StringArrayStore, DestroyingTheListDeletesItsStrings) {
+TEST(StringArrayStore, DestroyingTheListDeletesItsStrings)
+{
     constexpr int kItems = 64;
     constexpr int kSize = 64 * 1024;
     const size_t before = mallinfo2().uordblks;

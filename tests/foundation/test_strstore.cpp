@@ -10,13 +10,15 @@
 namespace {
 
 // A string of n copies of c whose buffer is exactly full (capacity n + 1).
-StrStore fullString(int n, char c = 'a') {
+StrStore fullString(int n, char c = 'a')
+{
     StrStore s(0, n + 1);
     s.setStringLength(n + 1, &c);
     return s;
 }
 
-TEST(StrStoreConstruction, CapacitiesOfTheConstructors) {
+TEST(StrStoreConstruction, CapacitiesOfTheConstructors)
+{
     StrStore empty;
     EXPECT_EQ(empty.getStringLength(), 0);
     EXPECT_EQ(empty.getCapacity(), 32);
@@ -38,7 +40,8 @@ TEST(StrStoreConstruction, CapacitiesOfTheConstructors) {
     EXPECT_EQ(text.getCapacity(), 32);
 }
 
-TEST(StrStoreConstruction, CopyKeepsOrCutsTheCapacity) {
+TEST(StrStoreConstruction, CopyKeepsOrCutsTheCapacity)
+{
     StrStore a("abc");  // capacity 32 > 2 * 3
     StrStore copyA(a);
     EXPECT_STREQ(copyA.getString(), "abc");
@@ -55,14 +58,15 @@ TEST(StrStoreConstruction, CopyKeepsOrCutsTheCapacity) {
     EXPECT_EQ(emptyCopy.getStringLength(), 0);
 }
 
-TEST(StrStoreAppend, ExtraRoomDependsOnTheOldLength) {
+TEST(StrStoreAppend, ExtraRoomDependsOnTheOldLength)
+{
     struct Case {
         int oldLength;
         int expectedCapacity;
     } cases[] = {
-        {10, 12},                        // exact
-        {1000, 1002},                    // 1000 is not above 1000: exact
-        {1001, 1001 + 1 + 1 + 1000},     // 2003
+        {10, 12},                     // exact
+        {1000, 1002},                 // 1000 is not above 1000: exact
+        {1001, 1001 + 1 + 1 + 1000},  // 2003
         {10000, 10002 + 1000},
         {10001, 10003 + 10000},
         {100000, 100002 + 10000},
@@ -79,7 +83,8 @@ TEST(StrStoreAppend, ExtraRoomDependsOnTheOldLength) {
     }
 }
 
-TEST(StrStoreAppend, ExtraRoomDoesNotDependOnTheAppendedSize) {
+TEST(StrStoreAppend, ExtraRoomDoesNotDependOnTheAppendedSize)
+{
     StrStore s = fullString(2000);
     std::string big(5000, 'x');
     s.addString(big.c_str());
@@ -90,7 +95,8 @@ TEST(StrStoreAppend, ExtraRoomDoesNotDependOnTheAppendedSize) {
     EXPECT_EQ(s.getStringLength(), 7002);
 }
 
-TEST(StrStoreAppend, CountsNullsAndChaining) {
+TEST(StrStoreAppend, CountsNullsAndChaining)
+{
     StrStore s("ab");
     EXPECT_EQ(s.addString(nullptr), 1);
     EXPECT_EQ(s.addString(""), 1);
@@ -107,7 +113,8 @@ TEST(StrStoreAppend, CountsNullsAndChaining) {
     EXPECT_EQ(s.getStringLength(), 12);
 }
 
-TEST(StrStoreAppend, AppendingItselfAcrossAReallocation) {
+TEST(StrStoreAppend, AppendingItselfAcrossAReallocation)
+{
     StrStore s = fullString(3000, 'q');
     s << s;  // the source lies in the buffer that is about to move
     EXPECT_EQ(s.getStringLength(), 6000);
@@ -118,7 +125,8 @@ TEST(StrStoreAppend, AppendingItselfAcrossAReallocation) {
     EXPECT_STREQ(t.getString(), "abcbc");
 }
 
-TEST(StrStoreAssign, ExactGrowthAndTheShrinkRule) {
+TEST(StrStoreAssign, ExactGrowthAndTheShrinkRule)
+{
     StrStore s;
     std::string forty(40, 'f');
     s = forty.c_str();
@@ -149,7 +157,8 @@ TEST(StrStoreAssign, ExactGrowthAndTheShrinkRule) {
     EXPECT_EQ(need128.getCapacity(), 2000);
 }
 
-TEST(StrStoreAssign, OperatorsAndOwnSuffix) {
+TEST(StrStoreAssign, OperatorsAndOwnSuffix)
+{
     StrStore s;
     s = -1234;
     EXPECT_STREQ(s.getString(), "-1234");
@@ -178,7 +187,8 @@ TEST(StrStoreAssign, OperatorsAndOwnSuffix) {
     EXPECT_EQ(big.getStringLength(), 4);
 }
 
-TEST(StrStoreAssign, AssignRange) {
+TEST(StrStoreAssign, AssignRange)
+{
     const char* text = "hello world";
     StrStore s("old");
     EXPECT_EQ(s.assignRange(text + 6, text + 10), 1);
@@ -206,7 +216,8 @@ TEST(StrStoreAssign, AssignRange) {
     EXPECT_STREQ(own.getString(), "cde");
 }
 
-TEST(StrStoreBuffer, SetStringLengthClearAndUpdateLength) {
+TEST(StrStoreBuffer, SetStringLengthClearAndUpdateLength)
+{
     StrStore s("abc");
     EXPECT_EQ(s.setStringLength(0), 0);
     EXPECT_EQ(s.setStringLength(-3), 0);
@@ -235,7 +246,8 @@ TEST(StrStoreBuffer, SetStringLengthClearAndUpdateLength) {
     EXPECT_EQ(s.getCapacity(), 100);
 }
 
-TEST(StrStoreCompare, EqualityCaseAndCharacters) {
+TEST(StrStoreCompare, EqualityCaseAndCharacters)
+{
     StrStore s("Page.HTML");
     EXPECT_EQ(s == "Page.HTML", 1);
     EXPECT_EQ(s == "page.html", 0);
@@ -257,23 +269,20 @@ TEST(StrStoreCompare, EqualityCaseAndCharacters) {
     EXPECT_EQ(StrStore("lower 123 \xC4").hasUpperCase(), 0);
 }
 
-TEST(StrStoreSearch, FindStringFlags) {
+TEST(StrStoreSearch, FindStringFlags)
+{
     struct Case {
         const char* text;
         const char* search;
         int flags;
         int expected;
     } cases[] = {
-        {"page.html", "ml", 3, 7},
-        {"page.html", "ml", 1, 7},
-        {"page.html", "pa", 3, -1},   // only at the end
-        {"x html y", "HTML", 4, 2},
-        {"x html y", "HTML", 1, -1},
-        {"page.HTML", "html", 6, 5},  // at the end, ignoring case
-        {"page.HTML", "html", 3, -1},
-        {"abcabc", "bc", 1, 1},       // first from the left
-        {"ab", "abc", 3, -1},
-        {"abc", "zz", 5, -1},
+        {"page.html", "ml", 3, 7},    {"page.html", "ml", 1, 7},
+        {"page.html", "pa", 3, -1},  // only at the end
+        {"x html y", "HTML", 4, 2},   {"x html y", "HTML", 1, -1},
+        {"page.HTML", "html", 6, 5},                           // at the end, ignoring case
+        {"page.HTML", "html", 3, -1}, {"abcabc", "bc", 1, 1},  // first from the left
+        {"ab", "abc", 3, -1},         {"abc", "zz", 5, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrStore(c.text).findString(c.search, c.flags), c.expected)
@@ -281,7 +290,8 @@ TEST(StrStoreSearch, FindStringFlags) {
     EXPECT_EQ(StrStore("abc").findString(nullptr, 1), 0);
 }
 
-TEST(StrStoreSearch, FindNoCaseFirstAndLast) {
+TEST(StrStoreSearch, FindNoCaseFirstAndLast)
+{
     EXPECT_EQ(findNoCase("abcABC", "BC"), 1);
     EXPECT_EQ(findLastNoCase("abcABC", "bc"), 4);
     EXPECT_EQ(findNoCase("abc", ""), -1);
@@ -299,7 +309,8 @@ TEST(StrStoreSearch, FindNoCaseFirstAndLast) {
     EXPECT_EQ(findLastNoCase(hay.c_str(), pattern.c_str()), 351);
 }
 
-TEST(StrStoreEdit, ReplaceCharAndReplaceAll) {
+TEST(StrStoreEdit, ReplaceCharAndReplaceAll)
+{
     StrStore s("a/b/c");
     EXPECT_EQ(s.replaceChar('/', '\\'), 2);
     EXPECT_STREQ(s.getString(), "a\\b\\c");
@@ -334,7 +345,8 @@ TEST(StrStoreEdit, ReplaceCharAndReplaceAll) {
     EXPECT_STREQ(none.getString(), "abc");
 }
 
-TEST(StrStoreEdit, ReplaceSections) {
+TEST(StrStoreEdit, ReplaceSections)
+{
     StrStore s("a<%x%>b<% y %>c");
     EXPECT_EQ(s.replaceSections("<%", "%>", "Z"), 2);
     EXPECT_STREQ(s.getString(), "aZbZc");
@@ -360,7 +372,8 @@ TEST(StrStoreEdit, ReplaceSections) {
     EXPECT_STREQ(same.getString(), "x<%a%>y");
 }
 
-TEST(StrStoreEdit, CollapseWhitespace) {
+TEST(StrStoreEdit, CollapseWhitespace)
+{
     struct Case {
         const char* text;
         int flags;
@@ -381,15 +394,15 @@ TEST(StrStoreEdit, CollapseWhitespace) {
     }
 }
 
-TEST(StrStoreEdit, Trim) {
+TEST(StrStoreEdit, Trim)
+{
     struct Case {
         const char* text;
         int mode;
         const char* expected;
     } cases[] = {
-        {"   ", 2, ""},       {"   ", 1, ""},    {"   ", 0, ""},
-        {"  a b  ", 0, "a b"}, {"  a ", 1, "a "}, {"  a ", 2, "  a"},
-        {"\t\na\r\n", 0, "a"}, {"", 0, ""},      {"abc", 0, "abc"},
+        {"   ", 2, ""},     {"   ", 1, ""},        {"   ", 0, ""}, {"  a b  ", 0, "a b"}, {"  a ", 1, "a "},
+        {"  a ", 2, "  a"}, {"\t\na\r\n", 0, "a"}, {"", 0, ""},    {"abc", 0, "abc"},
     };
     for (const Case& c : cases) {
         StrStore s(c.text);
@@ -399,8 +412,12 @@ TEST(StrStoreEdit, Trim) {
     }
 }
 
-TEST(StrStoreEdit, RemoveNonPrintableAndLowerCase) {
-    StrStore s("a\tm\x01" "c\x7f\xE9" "D");
+TEST(StrStoreEdit, RemoveNonPrintableAndLowerCase)
+{
+    StrStore s(
+        "a\tm\x01"
+        "c\x7f\xE9"
+        "D");
     EXPECT_EQ(s.removeNonPrintable(), 1);
     EXPECT_STREQ(s.getString(), "amcD");
     s = "MiXeD 12 \xC9";
@@ -408,7 +425,8 @@ TEST(StrStoreEdit, RemoveNonPrintableAndLowerCase) {
     EXPECT_STREQ(s.getString(), "mixed 12 \xC9");
 }
 
-TEST(StrStoreEdit, RemoveCharsAndEnding) {
+TEST(StrStoreEdit, RemoveCharsAndEnding)
+{
     StrStore s("abcdef");
     EXPECT_EQ(s.removeChars(0, 1), 0);
     EXPECT_EQ(s.removeChars(7, 1), 0);
@@ -433,7 +451,8 @@ TEST(StrStoreEdit, RemoveCharsAndEnding) {
     EXPECT_STREQ(file.getString(), "index");
 }
 
-TEST(StrStoreEdit, RemoveLastPathElement) {
+TEST(StrStoreEdit, RemoveLastPathElement)
+{
     struct Case {
         const char* text;
         int flags;
@@ -448,8 +467,8 @@ TEST(StrStoreEdit, RemoveLastPathElement) {
         {"C:\\dir", 1, 1, "C:"},
         {"C:", 1, 0, "C:"},
         {"/top", 2, 1, ""},
-        {"  a\\b  ", 1, 1, "a"},               // trimmed first
-        {"a/b\\c", 3, 1, "a"},                 // flag 2 wins
+        {"  a\\b  ", 1, 1, "a"},  // trimmed first
+        {"a/b\\c", 3, 1, "a"},    // flag 2 wins
         {"a/b", 0, -1, "a/b"},
     };
     for (const Case& c : cases) {
@@ -459,7 +478,8 @@ TEST(StrStoreEdit, RemoveLastPathElement) {
     }
 }
 
-TEST(StrStoreNew, GetExtensionSubStringPluralZero) {
+TEST(StrStoreNew, GetExtensionSubStringPluralZero)
+{
     struct Case {
         const char* path;
         int flags;
@@ -498,14 +518,23 @@ TEST(StrStoreNew, GetExtensionSubStringPluralZero) {
 
 class StrStoreFile : public ::testing::Test {
 protected:
-    void SetUp() override { file = std::tmpfile(); ASSERT_NE(file, nullptr); }
-    void TearDown() override { if (file) std::fclose(file); }
-    void writeInt(int32_t v) {
+    void SetUp() override
+    {
+        file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+    }
+    void TearDown() override
+    {
+        if (file) std::fclose(file);
+    }
+    void writeInt(int32_t v)
+    {
         unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                               static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
         std::fwrite(b, 1, 4, file);
     }
-    void writeBlock(int32_t tag, int32_t n, const char* chars, size_t written) {
+    void writeBlock(int32_t tag, int32_t n, const char* chars, size_t written)
+    {
         writeInt(tag);
         writeInt(n);
         std::fwrite(chars, 1, written, file);
@@ -513,7 +542,8 @@ protected:
     FILE* file = nullptr;
 };
 
-TEST_F(StrStoreFile, ReadsBlocksInSequence) {
+TEST_F(StrStoreFile, ReadsBlocksInSequence)
+{
     writeBlock(1, 5, "hello", 5);
     writeBlock(1, 0, "", 0);
     std::string big(40000, 'z');
@@ -531,7 +561,8 @@ TEST_F(StrStoreFile, ReadsBlocksInSequence) {
     EXPECT_EQ(s.readFromFile(nullptr), 0);
 }
 
-TEST_F(StrStoreFile, RejectsBadBlocks) {
+TEST_F(StrStoreFile, RejectsBadBlocks)
+{
     struct Case {
         int32_t tag, n;
         size_t written;
@@ -552,7 +583,8 @@ TEST_F(StrStoreFile, RejectsBadBlocks) {
     }
 }
 
-TEST(StrStoreLarge, LongTextBuiltByAppendsStaysIntact) {
+TEST(StrStoreLarge, LongTextBuiltByAppendsStaysIntact)
+{
     StrStore s;
     std::string expected;
     for (int i = 0; i < 30000; ++i) {
@@ -569,7 +601,8 @@ TEST(StrStoreLarge, LongTextBuiltByAppendsStaysIntact) {
 
 }  // namespace
 
-TEST(StrStoreAppend, NumbersAtTheLimits) {
+TEST(StrStoreAppend, NumbersAtTheLimits)
+{
     StrStore s;
     s << 0 << ' ' << -1 << ' ' << 2147483647 << ' ' << (-2147483647 - 1);
     EXPECT_STREQ(s.getString(), "0 -1 2147483647 -2147483648");
@@ -579,7 +612,8 @@ TEST(StrStoreAppend, NumbersAtTheLimits) {
 
 // Short texts live in the string itself; growing past that, copying, and the editing
 // operations that rebuild the text keep every character whichever way the text moves.
-TEST(StrStoreAppend, ShortTextsGrowingAndShrinking) {
+TEST(StrStoreAppend, ShortTextsGrowingAndShrinking)
+{
     StrStore s(0, 4);
     EXPECT_EQ(s.getCapacity(), 4);
     s << "abc";
@@ -606,10 +640,10 @@ TEST(StrStoreAppend, ShortTextsGrowingAndShrinking) {
 
 // A piece of a text is set as setString sets the piece's characters up to a terminator among
 // them: short and long pieces, into inline and block buffers, small and large.
-TEST(StrStoreAssign, SetPieceIsSetStringOfThePieceUpToATerminator) {
+TEST(StrStoreAssign, SetPieceIsSetStringOfThePieceUpToATerminator)
+{
     std::string source;
-    for (int i = 0; i < 3000; ++i)
-        source += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 3000; ++i) source += static_cast<char>('a' + i % 26);
     source[40] = '\0';
     for (int capacity : {1, 32, 33, 200, 1025, 4000}) {
         for (int from : {0, 3, 35}) {
@@ -631,10 +665,10 @@ TEST(StrStoreAssign, SetPieceIsSetStringOfThePieceUpToATerminator) {
 
 // A piece known to hold no terminator ends as setPiece leaves it: the same text, length and
 // room, into inline and block buffers, small and large, growing or not.
-TEST(StrStoreAssign, SetPlainPieceIsSetPieceOfATextWithoutTerminator) {
+TEST(StrStoreAssign, SetPlainPieceIsSetPieceOfATextWithoutTerminator)
+{
     std::string source;
-    for (int i = 0; i < 3000; ++i)
-        source += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 3000; ++i) source += static_cast<char>('a' + i % 26);
     for (int capacity : {1, 8, 32, 33, 200, 1024, 1025, 4000}) {
         for (int n : {0, 1, 3, 7, 8, 16, 17, 31, 32, 33, 100, 1023, 2000}) {
             StrStore plain(0, capacity), expected(0, capacity);

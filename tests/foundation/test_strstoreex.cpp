@@ -38,7 +38,7 @@ protected:
     ErrorStore sink;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(StrStoreExTest, StartsEmptyWithoutRecords)
 {
@@ -62,7 +62,7 @@ TEST_F(StrStoreExTest, PositionFollowsTheNearestRecordBefore)
     ASSERT_EQ(text.addTextWithLoc("abcdefghij", &loc), 1);
     EXPECT_EQ(where(text, 4), "3:9+6");
     EXPECT_EQ(where(text, 0), "3:5+10");
-    EXPECT_EQ(text.getLocation(0, 0).getSourceId(), -1); // records have no source id
+    EXPECT_EQ(text.getLocation(0, 0).getSourceId(), -1);  // records have no source id
     // The index just behind the last character is accepted.
     EXPECT_EQ(where(text, 10), "3:15+-1");
     EXPECT_EQ(sink.number, 0);
@@ -80,11 +80,13 @@ TEST_F(StrStoreExTest, GetLocationErrors)
     text.addTextWithLoc("abc", &loc);
     EXPECT_EQ(where(text, 4), "-1:-1+-1");
     EXPECT_EQ(sink.number, 9806043);
-    EXPECT_EQ(sinkText(), "StrStoreEx::getLocation(): (index<0) || (index>=getStringLength()), "
-                          "string is abc, index is 4");
+    EXPECT_EQ(sinkText(),
+              "StrStoreEx::getLocation(): (index<0) || (index>=getStringLength()), "
+              "string is abc, index is 4");
     EXPECT_EQ(where(text, -1), "-1:-1+-1");
-    EXPECT_EQ(sinkText(), "StrStoreEx::getLocation(): (index<0) || (index>=getStringLength()), "
-                          "string is abc, index is -1");
+    EXPECT_EQ(sinkText(),
+              "StrStoreEx::getLocation(): (index<0) || (index>=getStringLength()), "
+              "string is abc, index is -1");
 
     sink.clear();
     EXPECT_EQ(text.getLocation(static_cast<const char*>(nullptr), 0).getLine(), -1);
@@ -93,9 +95,10 @@ TEST_F(StrStoreExTest, GetLocationErrors)
 
     EXPECT_EQ(text.getLocation(text.getString() + 4, 0).getLine(), -1);
     EXPECT_EQ(sink.number, 9806045);
-    EXPECT_EQ(sinkText(), "StrStoreEx::getLocation(const char *): (ptr<getString()) || "
-                          "(ptr>(getString()+getStringLength()-1)), ptr is , string is abc, "
-                          "stringlength is 3");
+    EXPECT_EQ(sinkText(),
+              "StrStoreEx::getLocation(const char *): (ptr<getString()) || "
+              "(ptr>(getString()+getStringLength()-1)), ptr is , string is abc, "
+              "stringlength is 3");
 
     sink.clear();
     EXPECT_EQ(text.getLocation(text.getString() + 2, 0).getColumn(), 3);
@@ -145,7 +148,7 @@ TEST_F(StrStoreExTest, ModeOneGivesBackTrailingWhiteSpace)
     text.addTextWithLoc("xyz", &second);
     EXPECT_EQ(text.getLocation(1, 1).getLength(), 2);
     EXPECT_EQ(text.getLocation(1, 2).getLength(), 5);
-    EXPECT_EQ(text.getLocation(4, 1).getLength(), 1); // blanks only: never below the index
+    EXPECT_EQ(text.getLocation(4, 1).getLength(), 1);  // blanks only: never below the index
 
     StrStoreEx single;
     SpecificLocation loc = at(7, 3);
@@ -162,10 +165,10 @@ TEST_F(StrStoreExTest, AddingRanges)
     EXPECT_EQ(text.hasValidLocations(), 0);
 
     SpecificLocation loc = at(2, 4);
-    EXPECT_EQ(text.addRangeWithLoc(source + 3, source + 2, &loc), 1); // empty range
+    EXPECT_EQ(text.addRangeWithLoc(source + 3, source + 2, &loc), 1);  // empty range
     EXPECT_EQ(text.hasValidLocations(), 1);
     EXPECT_STREQ(text.getString(), "");
-    EXPECT_EQ(text.addRangeWithLoc("", "", &loc), 1); // one NUL character
+    EXPECT_EQ(text.addRangeWithLoc("", "", &loc), 1);  // one NUL character
     EXPECT_STREQ(text.getString(), "");
     EXPECT_EQ(text.addTextWithLoc(nullptr, &loc), 0);
 
@@ -190,8 +193,7 @@ TEST_F(StrStoreExTest, AppendingWithPositions)
     StrStoreEx empty;
     empty << right;
     EXPECT_STREQ(empty.getString(), "abcde");
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(where(empty, i), where(right, i)) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(where(empty, i), where(right, i)) << i;
 
     StrStoreEx left;
     SpecificLocation c = at(1, 1);
@@ -248,12 +250,12 @@ TEST_F(StrStoreExTest, AppendingMixedRecordsDropsThemAndReports)
 
     sink.clear();
     StrStoreEx other(StrStore("gh"));
-    plain << other; // neither side has records
+    plain << other;  // neither side has records
     EXPECT_STREQ(plain.getString(), "cdefgh");
     EXPECT_EQ(sink.number, 0);
 
     StrStoreEx nothing;
-    withRecords << nothing; // an empty right side changes nothing
+    withRecords << nothing;  // an empty right side changes nothing
     EXPECT_EQ(sink.number, 0);
 }
 
@@ -301,8 +303,7 @@ TEST_F(StrStoreExTest, CutOutKeepsPositions)
     SpecificLocation l1 = at(1, 1), l2 = at(2, 1);
     twoLines.addTextWithLoc("abc", &l1);
     twoLines.addTextWithLoc("def", &l2);
-    StrStoreEx middle = twoLines.getStringWithLoc(twoLines.getString() + 1,
-                                                  twoLines.getString() + 4);
+    StrStoreEx middle = twoLines.getStringWithLoc(twoLines.getString() + 1, twoLines.getString() + 4);
     EXPECT_STREQ(middle.getString(), "bcde");
     EXPECT_EQ(where(middle, 0), "1:2+-1");
     EXPECT_EQ(where(middle, 2), "2:1+-1");
@@ -323,7 +324,7 @@ TEST_F(StrStoreExTest, CutOutOfAnEmptyRange)
 
     StrStoreEx inside = text.getStringWithLoc(s + 3, s + 2);
     EXPECT_STREQ(inside.getString(), "");
-    EXPECT_EQ(where(inside, 0), "6:13+-1"); // the character at the end pointer
+    EXPECT_EQ(where(inside, 0), "6:13+-1");  // the character at the end pointer
     StrStoreEx atStart = text.getStringWithLoc(s, s - 1);
     EXPECT_STREQ(atStart.getString(), "");
     EXPECT_EQ(where(atStart, 0), "6:11+-1");
@@ -343,8 +344,9 @@ TEST_F(StrStoreExTest, CutOutErrors)
 
     EXPECT_STREQ(text.getStringWithLoc(s + 1, s + 5).getString(), "");
     EXPECT_EQ(sink.number, 9806046);
-    EXPECT_EQ(sinkText(), "StrStoreEx::getStringWithLoc(): start and/or end not in string, "
-                          "start is bcd, string is abcd, stringlength is 4");
+    EXPECT_EQ(sinkText(),
+              "StrStoreEx::getStringWithLoc(): start and/or end not in string, "
+              "start is bcd, string is abcd, stringlength is 4");
     sink.clear();
     EXPECT_STREQ(text.getStringWithLoc(nullptr, s + 1).getString(), "");
     EXPECT_EQ(sink.number, 9806046);
@@ -354,8 +356,9 @@ TEST_F(StrStoreExTest, CutOutErrors)
     EXPECT_STREQ(none.getString(), "");
     EXPECT_EQ(none.hasValidLocations(), 0);
     EXPECT_EQ(sink.number, 9806048);
-    EXPECT_EQ(sinkText(), "StrStoreEx::getStringWithLoc(): STRSTOREEXLOCARRAY is FALSE, "
-                          "start is yz, string is wxyz, stringlength is 4");
+    EXPECT_EQ(sinkText(),
+              "StrStoreEx::getStringWithLoc(): STRSTOREEXLOCARRAY is FALSE, "
+              "start is yz, string is wxyz, stringlength is 4");
 }
 
 TEST_F(StrStoreExTest, CutOutFromTheStartTakesTheCursor)
@@ -382,7 +385,7 @@ TEST_F(StrStoreExTest, RemoveLeadingKeepsPositions)
     EXPECT_EQ(text.getFlags().getValue(0), 7);
 
     StrStoreEx plain(StrStore("abc"));
-    EXPECT_EQ(plain.removeLeading(1), 0); // a failed cut leaves the text
+    EXPECT_EQ(plain.removeLeading(1), 0);  // a failed cut leaves the text
     EXPECT_STREQ(plain.getString(), "abc");
 }
 
@@ -397,9 +400,9 @@ TEST_F(StrStoreExTest, ReplaceSectionsKeepsThePositionsAroundThem)
     EXPECT_STREQ(text.getString(), "abSSIcd");
     EXPECT_EQ(where(text, 1), "5:2+-1");
     EXPECT_EQ(where(text, 2), "5:3+-1");
-    EXPECT_EQ(where(text, 3), "1:-1+-1"); // inside the replacement: no real position
-    EXPECT_EQ(where(text, 5), "5:8+-1");  // 'c' keeps its old position
-    EXPECT_EQ(where(text, 6), "6:1+-1");  // the record behind the section moved with it
+    EXPECT_EQ(where(text, 3), "1:-1+-1");  // inside the replacement: no real position
+    EXPECT_EQ(where(text, 5), "5:8+-1");   // 'c' keeps its old position
+    EXPECT_EQ(where(text, 6), "6:1+-1");   // the record behind the section moved with it
 
     StrStoreEx two;
     two.addTextWithLoc("<%a%>x<%bb%>y", &l5);
@@ -598,11 +601,11 @@ TEST_F(StrStoreExTest, RecordsSetInAnyOrderKeepTheirPlaces)
     ASSERT_EQ(text.setLocation(&c, 6), 1);
     ASSERT_EQ(text.setLocation(&a, 0), 1);
     ASSERT_EQ(text.setLocation(&d, 3), 1);
-    ASSERT_EQ(text.setLocation(&b, 3), 1); // replaces d
+    ASSERT_EQ(text.setLocation(&b, 3), 1);  // replaces d
     EXPECT_EQ(where(text, 2), "1:3+-1");
     EXPECT_EQ(where(text, 5), "2:6+-1");
     EXPECT_EQ(where(text, 9), "3:10+-1");
-    EXPECT_EQ(where(text, 4, 2), "2:5+2"); // the run ends before the record on line 3
+    EXPECT_EQ(where(text, 4, 2), "2:5+2");  // the run ends before the record on line 3
     EXPECT_EQ(text.setLocation(&a, -1), 0);
 
     StrStoreEx copy(text);
@@ -692,17 +695,22 @@ TEST_F(StrStoreExTest, AssigningACutInPlaceEqualsAssigningTheCut)
                std::to_string(t.getExtraString(0) != nullptr) + "|";
         if (t.hasValidLocations())
             for (int i = 0; i <= t.getStringLength(); ++i)
-                for (int mode = 0; mode <= 3; ++mode)
-                    out += where(t, i, mode) + " ";
+                for (int mode = 0; mode <= 3; ++mode) out += where(t, i, mode) + " ";
         return out;
     };
 
-    std::vector<std::pair<int, int>> cuts = {{0, length - 1}, {0, 0}, {3, 2}, {0, -1}, {5, 20},
-                                             {8, 8},          {9, 40}, {length - 1, length - 1},
-                                             {length, length - 1}, {12, length}};
+    std::vector<std::pair<int, int>> cuts = {{0, length - 1},
+                                             {0, 0},
+                                             {3, 2},
+                                             {0, -1},
+                                             {5, 20},
+                                             {8, 8},
+                                             {9, 40},
+                                             {length - 1, length - 1},
+                                             {length, length - 1},
+                                             {12, length}};
     for (int first = 0; first < length; first += 3)
-        for (int last = first - 1; last < length; last += 5)
-            cuts.emplace_back(first, last);
+        for (int last = first - 1; last < length; last += 5) cuts.emplace_back(first, last);
     // Targets with extras, with only text, records and cursor, and new ones.
     auto placedOnly = [](StrStoreEx& t) {
         SpecificLocation p = at(9, 9);
@@ -715,8 +723,7 @@ TEST_F(StrStoreExTest, AssigningACutInPlaceEqualsAssigningTheCut)
     for (const auto& [first, last] : cuts) {
         for (const StrStoreEx* from : {&source, &plain, &single, &noColumn, &shortRun, &many}) {
             const int fromLength = from->getStringLength();
-            if (from != &source && (first > fromLength || last > fromLength))
-                continue;
+            if (from != &source && (first > fromLength || last > fromLength)) continue;
             for (int kind = 0; kind < 3; ++kind) {
                 const char* text = from->getString();
                 StrStoreEx assigned, inPlace;
@@ -758,14 +765,11 @@ TEST_F(StrStoreExTest, CutsInPlaceStopAtATerminatorWrittenIntoTheText)
         StrStoreEx source;
         SpecificLocation p = at(4, 2, 7);
         std::string text;
-        for (int i = 0; i < sourceLength; ++i)
-            text += static_cast<char>('a' + i % 26);
+        for (int i = 0; i < sourceLength; ++i) text += static_cast<char>('a' + i % 26);
         source.addTextWithLoc(text.c_str(), &p);
         for (int zero : {-1, 0, 5, 7, 8, 9, 16, 19}) {
-            if (zero >= sourceLength)
-                continue;
-            if (zero >= 0)
-                source.getString()[zero] = '\0';
+            if (zero >= sourceLength) continue;
+            if (zero >= 0) source.getString()[zero] = '\0';
             const char* chars = source.getString();
             for (int first = 0; first < sourceLength; ++first)
                 for (int last = first; last < sourceLength && last <= first + 33; ++last) {
@@ -777,8 +781,7 @@ TEST_F(StrStoreExTest, CutsInPlaceStopAtATerminatorWrittenIntoTheText)
                     EXPECT_STREQ(inPlace.getString(), assigned.getString());
                     EXPECT_EQ(where(inPlace, 0, 0), where(assigned, 0, 0));
                 }
-            if (zero >= 0)
-                source.getString()[zero] = static_cast<char>('a' + zero % 26);
+            if (zero >= 0) source.getString()[zero] = static_cast<char>('a' + zero % 26);
         }
     }
 }
@@ -793,8 +796,7 @@ TEST_F(StrStoreExTest, CheckedCutIsTheGeneralCutWithTheCursorAtZero)
                           std::to_string(t.hasValidLocations()) + "|" +
                           std::to_string(t.getFlags().getCount()) + "|";
         for (int i = 0; i <= t.getStringLength(); ++i)
-            for (int mode = 0; mode <= 3; ++mode)
-                out += where(t, i, mode) + " ";
+            for (int mode = 0; mode <= 3; ++mode) out += where(t, i, mode) + " ";
         return out;
     };
     StrStoreEx oneRecord, severalLines, noColumn, withCursor;
@@ -965,16 +967,15 @@ TEST_F(StrStoreExTest, RecordsKeptWhateverTheirNumber)
     for (int piece = 0; piece < 9; ++piece) {
         SpecificLocation loc = at(piece + 1, 3 * piece + 1);
         text.addTextWithLoc(piece % 3 == 1 ? "<%x%>" : "ab", &loc);
-        EXPECT_EQ(where(text, text.getStringLength() - 1), std::to_string(piece + 1) + ":" +
-                                                               std::to_string(3 * piece + (piece % 3 == 1 ? 5 : 2)) + "+-1");
+        EXPECT_EQ(
+            where(text, text.getStringLength() - 1),
+            std::to_string(piece + 1) + ":" + std::to_string(3 * piece + (piece % 3 == 1 ? 5 : 2)) + "+-1");
     }
     std::string all;
-    for (int i = 0; i < text.getStringLength(); ++i)
-        all += where(text, i) + " ";
+    for (int i = 0; i < text.getStringLength(); ++i) all += where(text, i) + " ";
     StrStoreEx copy(text);
     std::string copied;
-    for (int i = 0; i < copy.getStringLength(); ++i)
-        copied += where(copy, i) + " ";
+    for (int i = 0; i < copy.getStringLength(); ++i) copied += where(copy, i) + " ";
     EXPECT_EQ(copied, all);
 
     // The three sections go: the records of the pieces around them stay.
@@ -1011,11 +1012,11 @@ TEST_F(StrStoreExTest, AppendingAKnownPieceEqualsAddingItsRange)
 {
     auto places = [](const StrStoreEx& t) {
         std::string out = std::string(t.getString()) + "|" + std::to_string(t.hasValidLocations()) + "|";
-        for (int i = 0; i <= t.getStringLength(); ++i)
-            out += where(t, i, 2) + " ";
+        for (int i = 0; i <= t.getStringLength(); ++i) out += where(t, i, 2) + " ";
         return out;
     };
-    const char* pieces[] = {"<a href", " ", "=\"x\"", "", "tail of the piece that is longer than the inline room"};
+    const char* pieces[] = {"<a href", " ", "=\"x\"", "",
+                            "tail of the piece that is longer than the inline room"};
     for (int start = 0; start < 3; ++start) {
         StrStoreEx added, appended;
         for (StrStoreEx* t : {&added, &appended}) {
@@ -1023,8 +1024,7 @@ TEST_F(StrStoreExTest, AppendingAKnownPieceEqualsAddingItsRange)
                 SpecificLocation p = at(1, 1), q = at(2, 5);
                 t->addTextWithLoc("abcdef", &p);
                 t->setLocation(&q, 4);
-                if (start == 2)
-                    t->StrStore::clear();  // the records stay behind the emptied text
+                if (start == 2) t->StrStore::clear();  // the records stay behind the emptied text
             }
         }
         int column = 3;
@@ -1043,13 +1043,11 @@ TEST_F(StrStoreExTest, AppendingAKnownPieceEqualsAddingItsRange)
 TEST_F(StrStoreExTest, PlacesFollowTheFirstExactlyWhenEveryCharacterSaysSo)
 {
     auto everyPlaceFollows = [](const StrStoreEx& t) {
-        if (!t.hasValidLocations())
-            return 0;
+        if (!t.hasValidLocations()) return 0;
         const SpecificLocation first = t.getLocation(0, 0);
         for (int i = 0; i <= t.getStringLength(); ++i) {
             SpecificLocation expected = first;
-            if (expected.getColumn() != -1)
-                expected.setColumn(expected.getColumn() + i);
+            if (expected.getColumn() != -1) expected.setColumn(expected.getColumn() + i);
             const SpecificLocation at = t.getLocation(i, 0);
             if (at.getLine() == -1 || at.getColumn() != expected.getColumn() ||
                 at.getLength() != expected.getLength() || at.getLine() != expected.getLine() ||
@@ -1064,14 +1062,14 @@ TEST_F(StrStoreExTest, PlacesFollowTheFirstExactlyWhenEveryCharacterSaysSo)
         int line, column, length;
     };
     const std::vector<std::vector<Piece>> cases = {
-        {{"abc", 3, 4, 10}},                              // one record
-        {{"abc", 3, 4, -1}, {"def", 3, 7, -1}},           // a second piece where the first puts it
-        {{"abc", 3, 4, 10}, {"def", 3, 7, 7}},            // and with the length it gives
-        {{"abc", 3, 4, 10}, {"def", 3, 7, 6}},            // another length
-        {{"abc", 3, 4, -1}, {"def", 3, 9, -1}},           // a jump in the column
-        {{"abc", 3, 4, -1}, {"def", 4, 7, -1}},           // another line
-        {{"abc", 3, -1, -1}, {"def", 3, -1, -1}},         // no columns
-        {{"ab", 2, 1, 2}, {"cd", 2, 3, -1}},              // the length runs out at the piece
+        {{"abc", 3, 4, 10}},                       // one record
+        {{"abc", 3, 4, -1}, {"def", 3, 7, -1}},    // a second piece where the first puts it
+        {{"abc", 3, 4, 10}, {"def", 3, 7, 7}},     // and with the length it gives
+        {{"abc", 3, 4, 10}, {"def", 3, 7, 6}},     // another length
+        {{"abc", 3, 4, -1}, {"def", 3, 9, -1}},    // a jump in the column
+        {{"abc", 3, 4, -1}, {"def", 4, 7, -1}},    // another line
+        {{"abc", 3, -1, -1}, {"def", 3, -1, -1}},  // no columns
+        {{"ab", 2, 1, 2}, {"cd", 2, 3, -1}},       // the length runs out at the piece
         {{"", 1, 1, -1}},
     };
     for (size_t c = 0; c < cases.size(); ++c) {
@@ -1106,22 +1104,17 @@ TEST(StrStoreExPlainPlace, OfInnerCutIgnoresFlags)
         StrStoreEx text;
         const SpecificLocation first = at(3, 5);
         text.addTextWithLoc("abc", &first);
-        if (c.variant == 1)
-            text.getFlags().addValue(1, nullptr);
-        if (c.variant == 2)
-            text.getFlags().addValue(500, nullptr);  // too large to be kept small
+        if (c.variant == 1) text.getFlags().addValue(1, nullptr);
+        if (c.variant == 2) text.getFlags().addValue(500, nullptr);  // too large to be kept small
         if (c.variant == 3) {
-            for (int i = 0; i < 4; ++i)
-                text.getFlags().addValue(i, nullptr);  // too many
+            for (int i = 0; i < 4; ++i) text.getFlags().addValue(i, nullptr);  // too many
         }
-        if (c.variant == 4)
-            text.setCursor(1);
+        if (c.variant == 4) text.setCursor(1);
         if (c.variant == 5) {
             const SpecificLocation later = at(4, 1);
             text.addTextWithLoc("d", &later);
         }
-        if (c.variant == 6)
-            text.setString("abc", 1);  // plain text: no records
+        if (c.variant == 6) text.setString("abc", 1);  // plain text: no records
         int line = 0, column = 0;
         EXPECT_EQ(text.plainPlaceOfInnerCut(&line, &column), c.expected) << c.variant;
         if (c.expected) {
@@ -1138,16 +1131,12 @@ TEST(StrStoreExPlainPlace, OfCutAnswersAsWithFlags)
         StrStoreEx text;
         const SpecificLocation first = at(3, 5);
         text.addTextWithLoc("abc", &first);
-        if (variant == 1)
-            text.getFlags().addValue(1, nullptr);
-        if (variant == 2)
-            text.getFlags().addValue(500, nullptr);  // too large to be kept small
+        if (variant == 1) text.getFlags().addValue(1, nullptr);
+        if (variant == 2) text.getFlags().addValue(500, nullptr);  // too large to be kept small
         if (variant == 3) {
-            for (int i = 0; i < 4; ++i)
-                text.getFlags().addValue(i, nullptr);  // too many
+            for (int i = 0; i < 4; ++i) text.getFlags().addValue(i, nullptr);  // too many
         }
-        if (variant == 4)
-            text.setCursor(1);
+        if (variant == 4) text.setCursor(1);
         if (variant == 5) {
             const SpecificLocation later = at(4, 1);
             text.addTextWithLoc("d", &later);

@@ -16,13 +16,15 @@ namespace {
 // A registry file of the test's own.
 class TolvRegistryExTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         folder = newTempFolder("tolvreg");
         ASSERT_FALSE(folder.empty());
         previousUi = setUiService(&ui);
         registryReopen(folder + "/registry.db");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         registryReopen();
         setUiService(previousUi);
         EXPECT_EQ(ui.callCount(), 0u);
@@ -30,12 +32,15 @@ protected:
     }
 
     // Puts a value into the default user's hive.
-    void putDefault(const char* key, const char* name, const char* text, int number, bool isText) {
+    void putDefault(const char* key, const char* name, const char* text, int number, bool isText)
+    {
         TRegistry reg;
         reg.SetRootKey(HKEY_USERS);
         ASSERT_TRUE(reg.OpenKey(std::string("\\.DEFAULT\\") + key, true));
-        if (isText) reg.WriteString(name, text);
-        else reg.WriteInteger(name, number);
+        if (isText)
+            reg.WriteString(name, text);
+        else
+            reg.WriteInteger(name, number);
     }
 
     std::string folder;
@@ -43,7 +48,8 @@ protected:
     UiService* previousUi = nullptr;
 };
 
-TEST_F(TolvRegistryExTest, MirrorOpensTheDefaultUsersCopy) {
+TEST_F(TolvRegistryExTest, MirrorOpensTheDefaultUsersCopy)
+{
     putDefault("Software\\X", "n", nullptr, 1, false);
     for (const char* path : {"Software\\X", "\\Software\\X"}) {
         TolvRegistryEx reg(1);
@@ -68,7 +74,8 @@ TEST_F(TolvRegistryExTest, MirrorOpensTheDefaultUsersCopy) {
     EXPECT_FALSE(machine.getMirror()->HasCurrentKey());
 }
 
-TEST_F(TolvRegistryExTest, OpenResults) {
+TEST_F(TolvRegistryExTest, OpenResults)
+{
     TolvRegistryEx reg(1);
     EXPECT_TRUE(reg.OpenKeyEx("Software\\Missing", false)) << "the plain answer is not used";
     EXPECT_FALSE(reg.KeyExists("\\Software\\Missing"));
@@ -76,7 +83,8 @@ TEST_F(TolvRegistryExTest, OpenResults) {
     EXPECT_TRUE(reg.OpenKeyReadOnlyEx(nullptr));
 }
 
-TEST_F(TolvRegistryExTest, ReadIntegerExTakesStoredMirrorOrDefault) {
+TEST_F(TolvRegistryExTest, ReadIntegerExTakesStoredMirrorOrDefault)
+{
     putDefault("Software\\App", "FromDefault", nullptr, 77, false);
     putDefault("Software\\App", "TextDefault", "-12", 0, true);
     TolvRegistryEx reg(1);
@@ -96,14 +104,14 @@ TEST_F(TolvRegistryExTest, ReadIntegerExTakesStoredMirrorOrDefault) {
         bool writtenAsDword;  // after the read, the current user's value is a REG_DWORD
     } cases[] = {
         {"Own", 0, 5, true},
-        {"Text", 0, 12, false},         // a text value is converted, not rewritten
-        {"Junk", 9, 9, false},          // not a number: unchanged
+        {"Text", 0, 12, false},  // a text value is converted, not rewritten
+        {"Junk", 9, 9, false},   // not a number: unchanged
         {"Hex", 0, 255, false},
-        {"Expand", 6, 6, false},        // neither a plain text nor a number: unchanged
+        {"Expand", 6, 6, false},  // neither a plain text nor a number: unchanged
         {"Binary", 6, 6, false},
-        {"FromDefault", 1, 77, true},   // found in the default user's hive, then written
+        {"FromDefault", 1, 77, true},  // found in the default user's hive, then written
         {"TextDefault", 1, -12, true},
-        {"Missing", 42, 42, true},      // the caller's default is written
+        {"Missing", 42, 42, true},  // the caller's default is written
     };
     for (const Case& c : cases) {
         int value = c.start;
@@ -115,7 +123,8 @@ TEST_F(TolvRegistryExTest, ReadIntegerExTakesStoredMirrorOrDefault) {
     EXPECT_EQ(reg.ReadInteger("Missing"), 42);
 }
 
-TEST_F(TolvRegistryExTest, WithoutMirrorTheDefaultUserIsNotRead) {
+TEST_F(TolvRegistryExTest, WithoutMirrorTheDefaultUserIsNotRead)
+{
     putDefault("Software\\App", "n", nullptr, 77, false);
     putDefault("Software\\App", "s", "from default", 0, true);
     TolvRegistryEx reg(0);
@@ -129,7 +138,8 @@ TEST_F(TolvRegistryExTest, WithoutMirrorTheDefaultUserIsNotRead) {
     EXPECT_EQ(reg.ReadString("s"), "mine");
 }
 
-TEST_F(TolvRegistryExTest, ReadStringExFlags) {
+TEST_F(TolvRegistryExTest, ReadStringExFlags)
+{
     putDefault("Software\\App", "Shared", "from default", 0, true);
     TolvRegistryEx reg(1);
     ASSERT_TRUE(reg.OpenKeyEx("Software\\App", true));
@@ -165,7 +175,8 @@ TEST_F(TolvRegistryExTest, ReadStringExFlags) {
     EXPECT_EQ(reg.ReadString("C"), "x");
 }
 
-TEST_F(TolvRegistryExTest, FailuresComeBackAsFalse) {
+TEST_F(TolvRegistryExTest, FailuresComeBackAsFalse)
+{
     TolvRegistryEx reg(1);
     // No key open: writes fail without an exception.
     EXPECT_FALSE(reg.WriteIntegerEx("n", 1));
@@ -182,17 +193,26 @@ TEST_F(TolvRegistryExTest, FailuresComeBackAsFalse) {
     EXPECT_FALSE(reg.WriteIntegerEx("n", 1));
 }
 
-TEST_F(TolvRegistryExTest, IntegerTexts) {
+TEST_F(TolvRegistryExTest, IntegerTexts)
+{
     TolvRegistryEx reg(0);
     ASSERT_TRUE(reg.OpenKeyEx("Software\\Numbers", true));
     struct Case {
         const char* text;
         int expected;  // 1000 = unchanged
     } cases[] = {
-        {"  42", 42},        {"+7", 7},          {"-2147483648", -2147483648LL},
-        {"2147483647", 2147483647}, {"2147483648", 1000}, {"0x10", 16},
-        {"$FFFFFFFF", -1},   {"-$10", -16},      {"", 1000},
-        {"12 ", 1000},       {"1e3", 1000},      {"0x", 1000},
+        {"  42", 42},
+        {"+7", 7},
+        {"-2147483648", -2147483648LL},
+        {"2147483647", 2147483647},
+        {"2147483648", 1000},
+        {"0x10", 16},
+        {"$FFFFFFFF", -1},
+        {"-$10", -16},
+        {"", 1000},
+        {"12 ", 1000},
+        {"1e3", 1000},
+        {"0x", 1000},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(reg.WriteStringEx("v", c.text));

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             TTestComponent root(nullptr);
             try {
                 m.ReadComponent(&root);
-            } catch (const Exception&) {
-            }
+            } catch (const Exception&) {}
         }
         {
             TMemoryStream m;
@@ -31,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             m.SetPosition(0);
             try {
                 delete m.ReadComponent(nullptr);
-            } catch (const Exception&) {
-            }
+            } catch (const Exception&) {}
         }
         {
             TMemoryStream m, out;
@@ -44,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 out.SetPosition(0);
                 TMemoryStream again;
                 ObjectTextToBinary(&out, &again);
-            } catch (const Exception&) {
-            }
+            } catch (const Exception&) {}
         }
     }
     return 0;

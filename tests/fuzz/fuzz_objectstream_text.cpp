@@ -24,13 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TTestComponent root(nullptr);
     try {
         bin.ReadComponent(&root);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     bin.SetPosition(0);
     TMemoryStream text;
     try {
         ObjectBinaryToText(&bin, &text);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

@@ -36,7 +36,7 @@ int32_t feed(const uint8_t*& data, size_t& size, size_t piece, int32_t cap, Judg
     return 0;
 }
 
-}    // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -57,9 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         });
         checkError(r);
         if (r > 0 && method != 0 && method != 2) std::abort();
-        r = feed(data, size, piece, SocksReplyMax, [&](const unsigned char* b, int32_t n) {
-            return SocksJudgeAuthReply(b, n, error, msg);
-        });
+        r = feed(data, size, piece, SocksReplyMax,
+                 [&](const unsigned char* b, int32_t n) { return SocksJudgeAuthReply(b, n, error, msg); });
         checkError(r);
     } else if (mode == 1) {
         int32_t r = feed(data, size, piece, SocksReplyMax, [&](const unsigned char* b, int32_t n) {
@@ -75,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (r > 0 && r != 8) std::abort();
     } else {
         // The requests from any values: built only when every value fits its length byte.
-        std::string a(reinterpret_cast<const char*>(data), size / 2), b(reinterpret_cast<const char*>(data) + size / 2,
-                                                                         size - size / 2);
+        std::string a(reinterpret_cast<const char*>(data), size / 2),
+            b(reinterpret_cast<const char*>(data) + size / 2, size - size / 2);
         std::vector<unsigned char> out;
         if (SocksBuildRequest5(a, 80, out) != (!a.empty() && a.size() <= 255)) std::abort();
         if (!out.empty() && out.size() != 7 + a.size()) std::abort();

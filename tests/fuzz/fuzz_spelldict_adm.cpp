@@ -7,12 +7,12 @@
 // last odd pair cuts the file there), so that the fuzzer works on the trie and its links
 // rather than on the signature.
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include "spell/maindict.h"
@@ -24,8 +24,9 @@ const std::vector<unsigned char>& baseDictionary()
 {
     static const std::vector<unsigned char> bytes = [] {
         std::vector<std::string> words;
-        for (const char* w : {"a", "I", "an", "and", "android", "androids", "hello", "help", "helm", "held", "hell",
-                              "world", "word", "words", "worm", "xylophone", "the", "then", "there", "these"})
+        for (const char* w :
+             {"a",    "I",     "an",   "and",   "android", "androids",  "hello", "help", "helm",  "held",
+              "hell", "world", "word", "words", "worm",    "xylophone", "the",   "then", "there", "these"})
             words.push_back(w);
         for (int i = 0; i < 200; ++i) words.push_back("w" + std::to_string(i * 37) + (i % 2 ? "ing" : "ed"));
         std::vector<unsigned char> out;

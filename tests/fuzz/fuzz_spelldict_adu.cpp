@@ -2,12 +2,12 @@
 // read into a table whose every lookup, count, listing and insertion stays inside the file's
 // word store; never crash, hang or probe without end.
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "spell/customdict.h"
 

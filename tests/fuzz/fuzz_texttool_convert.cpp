@@ -14,40 +14,36 @@
 #include "engine/configclass.h"
 #include "texttool_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
-        return 0;
-    static ConfigClass *config = new ConfigClass(CompareAttributeIdOrder);
+    if (size < 2) return 0;
+    static ConfigClass* config = new ConfigClass(CompareAttributeIdOrder);
     config->Tools.LineEndKind = 1 + (data[0] >> 4) % 3;
     JobClass job;
     ResultClass result;
-    if (!loadFuzzDocument(job, data + 1, size - 1))
-        return 0;
+    if (!loadFuzzDocument(job, data + 1, size - 1)) return 0;
     job.jobType = JobTypeCopyText;
     job.lineEndKind = 1 + (data[0] & 7) % 6;
     runToolJobOrAbort(job, result, config);
 
-    const char *lineEnd = jobLineEndText(&job, config);
+    const char* lineEnd = jobLineEndText(&job, config);
     std::string expected;
     const int lines = job.document.getNumberOfLines();
     for (int i = 0; i < lines; ++i) {
-        const char *line = job.document.getLineText(i);
+        const char* line = job.document.getLineText(i);
         expected.append(line, lengthWithoutFinalCr(line));
         expected += lineEnd;
     }
 
-    char *written = nullptr;
+    char* written = nullptr;
     size_t writtenSize = 0;
-    FILE *out = open_memstream(&written, &writtenSize);
-    if (!out)
-        return 0;
+    FILE* out = open_memstream(&written, &writtenSize);
+    if (!out) return 0;
     const int answer = result.rawFirstText().writeFile(out, lineEnd);
     std::fclose(out);
     // Lines holding a NUL byte end there when written; compare only inputs without one.
     const bool hasNul = std::memchr(data + 1, 0, size - 1) != nullptr;
-    if (answer != 0 || (!hasNul && std::string(written, writtenSize) != expected))
-        std::abort();
+    if (answer != 0 || (!hasNul && std::string(written, writtenSize) != expected)) std::abort();
     std::free(written);
     return 0;
 }

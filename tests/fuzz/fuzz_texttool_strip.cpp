@@ -9,25 +9,21 @@
 
 #include "texttool_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     JobClass job;
     ResultClass result;
-    if (!loadFuzzDocument(job, data, size))
-        return 0;
+    if (!loadFuzzDocument(job, data, size)) return 0;
     job.jobType = JobTypeStripTags;
     runToolJobOrAbort(job, result);
 
-    checkLinePairs(job, result, [](const char *in, const char *out) {
+    checkLinePairs(job, result, [](const char* in, const char* out) {
         // out must be a subsequence of in.
-        const char *p = in;
-        for (const char *q = out; *q; ++q) {
-            while (*p && *p != *q)
-                ++p;
-            if (!*p)
-                std::abort();
+        const char* p = in;
+        for (const char* q = out; *q; ++q) {
+            while (*p && *p != *q) ++p;
+            if (!*p) std::abort();
             ++p;
         }
     });

@@ -10,30 +10,25 @@
 
 #include "texttool_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
-        return 0;
+    if (size < 2) return 0;
     const int type = (data[0] & 1) ? JobTypeUpperCase : JobTypeLowerCase;
     JobClass job;
     ResultClass result;
-    if (!loadFuzzDocument(job, data + 1, size - 1))
-        return 0;
+    if (!loadFuzzDocument(job, data + 1, size - 1)) return 0;
     job.jobType = type;
     runToolJobOrAbort(job, result);
 
-    checkLinePairs(job, result, [type](const char *in, const char *out) {
+    checkLinePairs(job, result, [type](const char* in, const char* out) {
         const size_t n = lengthWithoutFinalCr(in);
-        if (std::strlen(out) != n)
-            std::abort();
+        if (std::strlen(out) != n) std::abort();
         for (size_t k = 0; k < n; ++k) {
-            if (in[k] == out[k])
-                continue;
+            if (in[k] == out[k]) continue;
             const char expected = type == JobTypeUpperCase
                                       ? ((in[k] >= 'a' && in[k] <= 'z') ? in[k] - 32 : in[k])
                                       : ((in[k] >= 'A' && in[k] <= 'Z') ? in[k] + 32 : in[k]);
-            if (out[k] != expected)
-                std::abort();
+            if (out[k] != expected) std::abort();
         }
     });
     return 0;

@@ -32,15 +32,13 @@ void removeFolder()
 std::string makeFolder()
 {
     std::string pattern = qor::platform::tempDir() + "/qor-fuzz-template-XXXXXX";
-    const char *folder = mkdtemp(pattern.data());
-    if (!folder)
-        std::abort();
+    const char* folder = mkdtemp(pattern.data());
+    if (!folder) std::abort();
     folderMade = folder;
     std::atexit(removeFolder);
     const std::string name = std::string(folder) + "/t.tpl";
-    FILE *file = std::fopen(name.c_str(), "wb");
-    if (!file)
-        std::abort();
+    FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) std::abort();
     std::fputs("<h1>$\"TITLE\"</h1> $$ $\"CURRENTFILE\"\n$\"A\"$\"B\" $ \"x\"\n\n$\"CURRENTDATE\"\n", file);
     std::fclose(file);
     return folder;
@@ -48,26 +46,23 @@ std::string makeFolder()
 
 // Whether the document could name a file outside the folder: a '/' in a document that
 // mentions the template symbol or the FileContents call, in any case.
-bool namesAFolder(const uint8_t *data, size_t size)
+bool namesAFolder(const uint8_t* data, size_t size)
 {
-    if (!std::memchr(data, '/', size))
-        return false;
-    std::string lower(reinterpret_cast<const char *>(data), size);
-    for (char &c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    if (!std::memchr(data, '/', size)) return false;
+    std::string lower(reinterpret_cast<const char*>(data), size);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return lower.find("template") != std::string::npos || lower.find("filecontents") != std::string::npos;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0 || namesAFolder(data, size))
-        return 0;
+    if (size == 0 || namesAFolder(data, size)) return 0;
     static const std::string folder = makeFolder();
-    static qor::platform::ScriptedUiService *ui = [] {
-        auto *service = new qor::platform::ScriptedUiService();
+    static qor::platform::ScriptedUiService* ui = [] {
+        auto* service = new qor::platform::ScriptedUiService();
         qor::platform::setUiService(service);
         return service;
     }();
@@ -75,14 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     JobClass job;
     ResultClass result;
-    if (!loadFuzzDocument(job, data, size))
-        return 0;
+    if (!loadFuzzDocument(job, data, size)) return 0;
     job.jobType = JobTypeTemplate;
     job.inputName = (folder + "/doc.htm").c_str();
     runToolJobOrAbort(job, result);
 
     const bool stopped = (result.flags & ResultBits::ToolIncomplete) != 0;
-    if (stopped != (ui->callCount() > 0))
-        std::abort();
+    if (stopped != (ui->callCount() > 0)) std::abort();
     return 0;
 }

@@ -28,7 +28,8 @@ namespace {
 qor::platform::ScriptedUiService ui;
 
 // A small HTML-like database in the configuration's own tag database.
-void buildSmallDatabase(ConfigClass* config) {
+void buildSmallDatabase(ConfigClass* config)
+{
     config->CreateCfgStore(1);
     CfgStore* db = config->GetCfgStore();
     if (!db) std::abort();
@@ -38,9 +39,9 @@ void buildSmallDatabase(ConfigClass* config) {
     const int xhtml = b.AddCategory("XHTML");
     b.ActivateCategory(html);
     auto value = [&](const char* name) { return db->FindByName(CfgTableValues, 0, name); };
-    const int string = value("(string)"), alnum = value("(alphanum string)"),
-              number = value("(pos integer)"), percent = value("(percent)"),
-              none = value("(no value)"), empty = value("(null string)"), hex = value("(six digit HEX)");
+    const int string = value("(string)"), alnum = value("(alphanum string)"), number = value("(pos integer)"),
+              percent = value("(percent)"), none = value("(no value)"), empty = value("(null string)"),
+              hex = value("(six digit HEX)");
     const int first = db->FindByName(CfgTableTagNames, 0, "(first tag)");
 
     const int tHtml = b.AddTagName("html", html, 1), tHead = b.AddTagName("head", html, 1),
@@ -103,19 +104,18 @@ void buildSmallDatabase(ConfigClass* config) {
 }
 
 // One configuration for the whole run: the shipped database, else the small one.
-int configuration() {
+int configuration()
+{
     static int handle = -1;
     if (handle >= 0) return handle;
     qor::platform::setUiService(&ui);
     handle = QorGetNewHandle(1);
     if (handle < 0) std::abort();
     const char* named = std::getenv("QOR_FUZZ_DATABASE");
-    const std::string database =
-        named && *named ? named : qor::platform::installDir() + "/varuvidiroz35.cfg";
+    const std::string database = named && *named ? named : qor::platform::installDir() + "/varuvidiroz35.cfg";
     QorSetString(handle, 7000, database.c_str());
     if (QorHTMLConfiguration(0, handle, 1) < 0 || QorGetIntegerEZ(handle, 4005) <= 0) {
-        auto* config =
-            static_cast<ConfigClass*>(qorapi::GetObjectByHandle(handle, ObjectTypeConfiguration));
+        auto* config = static_cast<ConfigClass*>(qorapi::GetObjectByHandle(handle, ObjectTypeConfiguration));
         if (!config) std::abort();
         buildSmallDatabase(config);
     }
@@ -124,12 +124,13 @@ int configuration() {
 }
 
 // Option bits a run may switch, chosen by the input's first two bytes.
-const uint32_t ValidatorChoices[] = {0x8, 0x10, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000,
-                                     0x2000, 0x4000, 0x10000, 0x20000, 0x40000, 0x80000, 0x400000};
+const uint32_t ValidatorChoices[] = {0x8,    0x10,   0x40,   0x80,    0x100,   0x200,   0x400,   0x800,
+                                     0x1000, 0x2000, 0x4000, 0x10000, 0x20000, 0x40000, 0x80000, 0x400000};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const int config = configuration();
     const unsigned choice = size >= 2 ? data[0] | (data[1] << 8) : 0;
     if (size >= 2) {

@@ -21,7 +21,7 @@ std::string image(TZcTreeHost& h)
     h.WriteData(&s);
     return s.DataString();
 }
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TFuzzNode, TZcTreeNode, "Fuzz") {}
 

@@ -1,6 +1,6 @@
-// Feeds arbitrary text to the tokenizers' colouring and to the module parser's token reader. Any text, from any start state, must
-// colour without a crash or a hang, and colouring it line by line must give the same colours
-// and end state as colouring it in one pass.
+// Feeds arbitrary text to the tokenizers' colouring and to the module parser's token reader. Any text, from
+// any start state, must colour without a crash or a hang, and colouring it line by line must give the same
+// colours and end state as colouring it in one pass.
 #include "components/editor/zcparser.h"
 #include "components/editor/zcstring.h"
 
@@ -11,11 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
-    static TCustomZcParser* parsers[] = {new THTMLParser(nullptr), new TCParser(nullptr), new TCPPParser(nullptr),
-                                         new TJavaScriptParser(nullptr), new TDelphiParser(nullptr),
-                                         new TDFMParser(nullptr), new TVBScriptParser(nullptr),
-                                         new TPythonParser(nullptr), new TPerlParser(nullptr),
-                                         new TSqlParser(nullptr)};
+    static TCustomZcParser* parsers[] = {new THTMLParser(nullptr),     new TCParser(nullptr),
+                                         new TCPPParser(nullptr),      new TJavaScriptParser(nullptr),
+                                         new TDelphiParser(nullptr),   new TDFMParser(nullptr),
+                                         new TVBScriptParser(nullptr), new TPythonParser(nullptr),
+                                         new TPerlParser(nullptr),     new TSqlParser(nullptr)};
     const int32_t start = int32_t(data[0] % 8) - 1;
     std::u32string text = Utf8ToMemo(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     // Line breaks are LF only here, and the character 0 ends a text: both are the buffer's.
@@ -29,12 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string byLine;
         for (;;) {
             size_t to = text.find(U'\n', from);
-            std::u32string line = text.substr(from, to == std::u32string::npos ? std::u32string::npos : to - from);
+            std::u32string line =
+                text.substr(from, to == std::u32string::npos ? std::u32string::npos : to - from);
             std::string c(line.size(), '\0');
             state = p->ColorString(line, state, c);
             byLine += c;
             if (to == std::u32string::npos) break;
-            byLine += whole[to];    // the break itself: whatever one pass gave it
+            byLine += whole[to];  // the break itself: whatever one pass gave it
             from = to + 1;
         }
         if (byLine != whole) std::abort();
@@ -46,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     m.SetLinePtr(text.c_str());
     std::u32string tok;
     try {
-        while (m.NextTokenStr(tok) != 0) {
-        }
-    } catch (const Exception&) {
-    }
+        while (m.NextTokenStr(tok) != 0) {}
+    } catch (const Exception&) {}
     return 0;
 }

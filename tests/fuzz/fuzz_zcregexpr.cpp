@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (r.Find(text, pos, !(flags & 2), len)) {
             if (pos < 0 || len < 0 || int64_t(pos) + len > int64_t(text.size()) + 2) __builtin_trap();
         }
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

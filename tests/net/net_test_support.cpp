@@ -3,20 +3,21 @@
 #include <QCoreApplication>
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 
 namespace {
 
 int64_t nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -32,7 +33,7 @@ bool waitReadable(int fd, int64_t deadline)
     }
 }
 
-}    // namespace
+}  // namespace
 
 void EnsureApp()
 {
@@ -130,7 +131,7 @@ std::string ReadRequest(int Fd, int Ms)
 
 ScriptedPeer::ScriptedPeer(Script S, int MaxConnections, bool IPv6) : script_(std::move(S))
 {
-    std::signal(SIGPIPE, SIG_DFL);    // a SIGPIPE anywhere would end the test process
+    std::signal(SIGPIPE, SIG_DFL);  // a SIGPIPE anywhere would end the test process
     listenFd_ = ::socket(IPv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -151,12 +152,12 @@ ScriptedPeer::ScriptedPeer(Script S, int MaxConnections, bool IPv6) : script_(st
     ::listen(listenFd_, 16);
     len = sizeof ss;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&ss), &len);
-    port_ = IPv6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port) : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    port_ = IPv6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port)
+                 : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
     thread_ = std::thread([this, MaxConnections] {
         for (int i = 0; i < MaxConnections && !stop_; ++i) {
             pollfd p{listenFd_, POLLIN, 0};
-            while (!stop_ && ::poll(&p, 1, 100) == 0) {
-            }
+            while (!stop_ && ::poll(&p, 1, 100) == 0) {}
             if (stop_) break;
             int fd = ::accept(listenFd_, nullptr, nullptr);
             if (fd < 0) break;

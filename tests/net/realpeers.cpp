@@ -3,20 +3,20 @@
 #include "net_test_support.h"
 
 #include <arpa/inet.h>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
 
 #ifndef QOR_NET_PEER_DIR
 #define QOR_NET_PEER_DIR "/tmp/qor-netpeers"
@@ -26,7 +26,8 @@ namespace {
 
 void replaceAll(std::string& s, const std::string& what, const std::string& with)
 {
-    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + with.size())) s.replace(p, what.size(), with);
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + with.size()))
+        s.replace(p, what.size(), with);
 }
 
 bool accepts(int port)
@@ -57,7 +58,7 @@ void makeDirs(const std::string& path)
     }
 }
 
-}    // namespace
+}  // namespace
 
 std::string MissingProgram(const std::string& Path)
 {
@@ -69,7 +70,8 @@ RealPeer::RealPeer(const std::string& Name, const std::string& ConfigName, const
                    std::vector<std::string> Argv)
 {
     static std::atomic<int> serial{0};
-    dir_ = std::string(QOR_NET_PEER_DIR) + "/" + Name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    dir_ = std::string(QOR_NET_PEER_DIR) + "/" + Name + "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(++serial);
     makeDirs(dir_);
     problem_ = MissingProgram(Argv.front());
     if (!problem_.empty()) return;
@@ -123,7 +125,8 @@ RealPeer::RealPeer(const std::string& Name, const std::string& ConfigName, const
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (problem_.empty()) problem_ = Name + " did not take connections within 5 seconds: " + readFile(out);
+        if (problem_.empty())
+            problem_ = Name + " did not take connections within 5 seconds: " + readFile(out);
         stop();
     }
 }
@@ -138,7 +141,7 @@ void RealPeer::stop()
     for (int i = 0; i < 100; ++i) {
         int status;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            ::kill(-pid_, SIGKILL);    // helpers left behind by the server
+            ::kill(-pid_, SIGKILL);  // helpers left behind by the server
             pid_ = -1;
             return;
         }

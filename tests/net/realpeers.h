@@ -3,8 +3,8 @@
 // goes (also when a test fails) and killed with the test process if that dies first.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 class RealPeer {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <unistd.h>
+#include <chrono>
 
 namespace {
 
@@ -52,8 +52,8 @@ TEST_F(HttpClientTest, GetSendsExactlyTheseBytes)
     std::vector<std::string> states;
     http.Get();
     ASSERT_EQ(peer.p->Received().size(), 1u);
-    EXPECT_EQ(peer.p->Received()[0], std::string("GET /dir/page.htm HTTP/1.0\r\n") + defaultAccept + defaultAgent +
-                                         "Host: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(peer.p->Received()[0], std::string("GET /dir/page.htm HTTP/1.0\r\n") + defaultAccept +
+                                         defaultAgent + "Host: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(http.StatusCode(), 200);
     EXPECT_EQ(http.ReasonPhrase(), "OK");
     EXPECT_EQ(body.DataString(), "hello");
@@ -77,16 +77,18 @@ TEST_F(HttpClientTest, ProxyGetCarriesTheWholeUrlAndProxyAuthorization)
     http.ProxyPassword = "ppass";
     http.Get();
     ASSERT_EQ(proxy.p->Received().size(), 1u);
-    EXPECT_EQ(proxy.p->Received()[0], std::string("GET http://example.test:8080/a.htm HTTP/1.0\r\n") + defaultAccept +
-                                          defaultAgent + "Host: example.test\r\n" +
-                                          "Proxy-Authorization: Basic " + EncodeStr(encBase64, "puser:ppass") +
-                                          "\r\n\r\n");
+    EXPECT_EQ(proxy.p->Received()[0], std::string("GET http://example.test:8080/a.htm HTTP/1.0\r\n") +
+                                          defaultAccept + defaultAgent + "Host: example.test\r\n" +
+                                          "Proxy-Authorization: Basic " +
+                                          EncodeStr(encBase64, "puser:ppass") + "\r\n\r\n");
     EXPECT_EQ(body.DataString(), "via proxy");
 }
 
 TEST_F(HttpClientTest, PostFollowsARedirectionAsGet)
 {
-    Peer peer({"HTTP/1.0 302 Found\r\nLocation: /done.htm\r\n\r\n", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"}, 2);
+    Peer peer({"HTTP/1.0 302 Found\r\nLocation: /done.htm\r\n\r\n",
+               "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+              2);
     THttpClient http(nullptr);
     TStringStream post("a=1&b=2");
     TStringStream body;
@@ -105,7 +107,8 @@ TEST_F(HttpClientTest, PostFollowsARedirectionAsGet)
     EXPECT_EQ(got[0], std::string("POST /form.cgi HTTP/1.0\r\n") + defaultAccept +
                           "Content-Type: application/x-www-form-urlencoded\r\n" + defaultAgent +
                           "Host: 127.0.0.1\r\nContent-Length: 7\r\n\r\na=1&b=2");
-    EXPECT_EQ(got[1], std::string("GET /done.htm HTTP/1.0\r\n") + defaultAccept + defaultAgent + "Host: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(got[1], std::string("GET /done.htm HTTP/1.0\r\n") + defaultAccept + defaultAgent +
+                          "Host: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(locationChanges, 1);
     EXPECT_EQ(http.Location(), "http://127.0.0.1:" + peer.p->PortText() + "/done.htm");
     EXPECT_EQ(body.DataString(), "ok");
@@ -114,8 +117,9 @@ TEST_F(HttpClientTest, PostFollowsARedirectionAsGet)
 
 TEST_F(HttpClientTest, RangeRequestAndTheOptionalLines)
 {
-    Peer peer({"HTTP/1.0 206 Partial\r\nContent-Range: bytes 100-199/2000\r\nAccept-Ranges: bytes\r\n"
-               "Set-Cookie: k=v\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\n"});
+    Peer peer(
+        {"HTTP/1.0 206 Partial\r\nContent-Range: bytes 100-199/2000\r\nAccept-Ranges: bytes\r\n"
+         "Set-Cookie: k=v\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\n"});
     THttpClient http(nullptr);
     http.URL = peer.Url("/f.bin");
     http.ContentRangeBegin = "100";
@@ -133,10 +137,11 @@ TEST_F(HttpClientTest, RangeRequestAndTheOptionalLines)
     http.OnCookie = TCookieRcvdEvent(&c, &C::On);
     http.Get();
     ASSERT_EQ(peer.p->Received().size(), 1u);
-    EXPECT_EQ(peer.p->Received()[0], std::string("GET /f.bin HTTP/1.0\r\nFrom: me@example.org\r\n") + defaultAccept +
-                                         "Referer: http://ref/\r\n" + defaultAgent +
-                                         "Host: 127.0.0.1\r\nPragma: no-cache\r\nAuthorization: Basic dTpw\r\n"
-                                         "Cookie: c=1\r\nRange: bytes=100-\r\n\r\n");
+    EXPECT_EQ(peer.p->Received()[0],
+              std::string("GET /f.bin HTTP/1.0\r\nFrom: me@example.org\r\n") + defaultAccept +
+                  "Referer: http://ref/\r\n" + defaultAgent +
+                  "Host: 127.0.0.1\r\nPragma: no-cache\r\nAuthorization: Basic dTpw\r\n"
+                  "Cookie: c=1\r\nRange: bytes=100-\r\n\r\n");
     EXPECT_EQ(http.ContentRangeBegin, "100");
     EXPECT_EQ(http.ContentRangeEnd, "199");
     EXPECT_EQ(http.AcceptRanges(), "bytes");
@@ -152,12 +157,13 @@ TEST_F(HttpClientTest, IfModifiedSinceIsSentAsGmt)
     tzset();
     THttpClient http(nullptr);
     http.URL = peer.Url("/x");
-    http.ModifiedSince = 46369.5;    // 13 December 2026, 12:00 local time
+    http.ModifiedSince = 46369.5;  // 13 December 2026, 12:00 local time
     http.Get();
     unsetenv("TZ");
     tzset();
     ASSERT_EQ(peer.p->Received().size(), 1u);
-    EXPECT_NE(peer.p->Received()[0].find("If-Modified-Since: Sun, 13 Dec 2026 11:00:00 GMT\r\n"), std::string::npos)
+    EXPECT_NE(peer.p->Received()[0].find("If-Modified-Since: Sun, 13 Dec 2026 11:00:00 GMT\r\n"),
+              std::string::npos)
         << peer.p->Received()[0];
     EXPECT_EQ(http.StatusCode(), 304);
 }
@@ -213,13 +219,16 @@ TEST_F(HttpClientTest, FaultyRepliesEndWithAReason)
         {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n", "Connection closed inside the response header"},
         {"HTTP/1.0 2x0 OK\r\n\r\n", "Invalid status line in the response"},
         {"HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", "Invalid Content-Length in the response"},
-        {"HTTP/1.0 200 OK\r\nContent-Length: 100000000000000000000\r\n\r\n", "Invalid Content-Length in the response"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 100000000000000000000\r\n\r\n",
+         "Invalid Content-Length in the response"},
         {"HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n", "Invalid Content-Length in the response"},
         {"HTTP/1.0 200 OK\r\nX: " + std::string(9000, 'h') + "\r\n\r\n", "HTTP line too long"},
         {std::string("\x00\x01\x02garbage\n\xff\xfe", 13), "The response does not begin with a status line"},
         {"\r\n\r\n", "The response has no status line"},
-        {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nshort", "Connection closed before the end of the document (5 of 10 bytes)"},
-        {"HTTP/1.0 301 Moved\r\nLocation: HTTPS://secure.example/\r\n\r\n", "Unsupported protocol in redirection: https"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nshort",
+         "Connection closed before the end of the document (5 of 10 bytes)"},
+        {"HTTP/1.0 301 Moved\r\nLocation: HTTPS://secure.example/\r\n\r\n",
+         "Unsupported protocol in redirection: https"},
         {"HTTP/1.0 301 Moved\r\nLocation: ftp://h/f\r\n\r\n", "Unsupported protocol in redirection: ftp"},
     };
     for (const Case& c : cases) {
@@ -283,7 +292,8 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersTimesOut)
     } catch (EHttpException& e) {
         EXPECT_EQ(e.Message, "Request timed out after 1 seconds without progress");
     }
-    auto s = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    auto s =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(s, 4000);
     release = true;
 }
@@ -294,8 +304,7 @@ TEST_F(HttpClientTest, AFloodIsCappedByTheCaller)
         ReadRequest(fd);
         SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
         std::string chunk(65536, 'f');
-        for (int i = 0; i < 2000 && SendAll(fd, chunk); ++i) {
-        }
+        for (int i = 0; i < 2000 && SendAll(fd, chunk); ++i) {}
     });
     THttpClient http(nullptr);
     TMemoryStream body;
@@ -475,7 +484,7 @@ TEST_F(HttpClientTest, FedReplyWithoutConnection)
     EXPECT_EQ(body.DataString(), "abc");
 }
 
-}    // namespace
+}  // namespace
 
 namespace {
 
@@ -495,7 +504,10 @@ struct EventLog {
     void DocBegin(TObject*) { Add("doc begin"); }
     void DocData(TObject*, const void*, int32_t n) { Add("doc data " + std::to_string(n)); }
     void DocEnd(TObject*) { Add("doc end"); }
-    void Done(TObject*, THttpRequest r, uint16_t e) { Add("done " + std::to_string(int(r)) + " " + std::to_string(e)); }
+    void Done(TObject*, THttpRequest r, uint16_t e)
+    {
+        Add("done " + std::to_string(int(r)) + " " + std::to_string(e));
+    }
 };
 
 TEST_F(HttpClientTest, EventsOfAPlainGetInOrder)
@@ -521,22 +533,40 @@ TEST_F(HttpClientTest, EventsOfAPlainGetInOrder)
     http.Get();
     ASSERT_TRUE(WaitFor([&] { return !ev.log.empty() && ev.log.back().rfind("done", 0) == 0; }, 2000));
     const std::vector<std::string> want = {
-        "state 1", "state 3", "state 4", "state 2", "session connected", "state 5", "request header begin",
-        "command GET /p HTTP/1.0", "command Host: 127.0.0.1", "request header end", "command ", "header begin",
-        "header data", "header data", "state 6", "header end", "doc begin", "doc data 3", "doc end", "state 0",
+        "state 1",
+        "state 3",
+        "state 4",
+        "state 2",
+        "session connected",
+        "state 5",
+        "request header begin",
+        "command GET /p HTTP/1.0",
+        "command Host: 127.0.0.1",
+        "request header end",
+        "command ",
+        "header begin",
+        "header data",
+        "header data",
+        "state 6",
+        "header end",
+        "doc begin",
+        "doc data 3",
+        "doc end",
+        "state 0",
         "done 1 0",
     };
     EXPECT_EQ(ev.log, want);
 }
 
-}    // namespace
+}  // namespace
 
 namespace {
 
 TEST_F(HttpClientTest, RepliesWithoutBodyEndAtTheirHeader)
 {
     // The server keeps the connection open after the header: the request still ends there.
-    for (const char* reply : {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n", "HTTP/1.0 304 Not Modified\r\n\r\n"}) {
+    for (const char* reply :
+         {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n", "HTTP/1.0 304 Not Modified\r\n\r\n"}) {
         std::atomic<bool> release{false};
         ScriptedPeer peer([&](int fd, int) {
             ReadRequest(fd);
@@ -547,13 +577,16 @@ TEST_F(HttpClientTest, RepliesWithoutBodyEndAtTheirHeader)
         http.Timeout = 5;
         http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
         auto t0 = std::chrono::steady_clock::now();
-        if (std::string(reply).find("304") != std::string::npos) http.Get();
-        else http.Head();
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        if (std::string(reply).find("304") != std::string::npos)
+            http.Get();
+        else
+            http.Head();
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                      .count();
         EXPECT_LT(ms, 2000);
         EXPECT_EQ(http.ReceivedCount(), 0);
         release = true;
     }
 }
 
-}    // namespace
+}  // namespace

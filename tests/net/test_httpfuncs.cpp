@@ -71,7 +71,7 @@ TEST(HttpFuncs, Posn)
 {
     EXPECT_EQ(Posn("a", "xaxa", 1), 2);
     EXPECT_EQ(Posn("a", "xaxa", 2), 4);
-    EXPECT_EQ(Posn("a", "xaxa", 3), 5);    // past the end: none
+    EXPECT_EQ(Posn("a", "xaxa", 3), 5);  // past the end: none
     EXPECT_EQ(Posn("a", "xaxa", -1), 4);
     EXPECT_EQ(Posn("a", "xaxa", -2), 2);
     EXPECT_EQ(Posn("a", "xaxa", -3), 0);
@@ -113,9 +113,11 @@ TEST(HttpFuncs, Dates)
     setenv("TZ", "CET-1", 1);
     tzset();
     EXPECT_EQ(RFC1123_Date(LocalDateTimeToUTC(46369.5)), "Sun, 13 Dec 2026 11:00:00");
-    if (oldTz) setenv("TZ", keep.c_str(), 1);
-    else unsetenv("TZ");
+    if (oldTz)
+        setenv("TZ", keep.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
-}    // namespace
+}  // namespace

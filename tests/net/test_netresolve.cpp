@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <netdb.h>
+#include <cerrno>
 
 namespace {
 
@@ -13,8 +13,8 @@ TEST(NetResolve, DottedAddresses)
 {
     EXPECT_TRUE(NetSocketIsDottedIP(" 10.0.0.1 "));
     EXPECT_TRUE(NetSocketIsDottedIP("255.255.255.255"));
-    for (const char* bad : {"10.0.0", "10.0.0.1.", ".10.0.0.1", "10..0.1", "256.0.0.1", "10.0.0.300", "10.0.0.1x",
-                            "10.0.0.1 x", "", "a.b.c.d", "1.2.3.4.5"})
+    for (const char* bad : {"10.0.0", "10.0.0.1.", ".10.0.0.1", "10..0.1", "256.0.0.1", "10.0.0.300",
+                            "10.0.0.1x", "10.0.0.1 x", "", "a.b.c.d", "1.2.3.4.5"})
         EXPECT_FALSE(NetSocketIsDottedIP(bad)) << bad;
 }
 
@@ -34,7 +34,8 @@ TEST(NetResolve, Hosts)
         NetSocketResolveHost("10.0.0.300");
         FAIL();
     } catch (ESocketException& e) {
-        EXPECT_EQ(e.Message.rfind("NetSocketResolveHost: Cannot convert host address '10.0.0.300', Error #", 0), 0u)
+        EXPECT_EQ(
+            e.Message.rfind("NetSocketResolveHost: Cannot convert host address '10.0.0.300', Error #", 0), 0u)
             << e.Message;
     }
     EXPECT_THROW(NetSocketResolveHost(std::string(257, 'a')), ESocketException);
@@ -64,7 +65,9 @@ TEST(NetResolve, PortsAndProtocols)
         NetSocketResolvePort("no-such-service-here", "tcp");
         FAIL();
     } catch (ESocketException& e) {
-        EXPECT_EQ(e.Message.rfind("NetSocketResolvePort: Cannot convert port 'no-such-service-here', Error #", 0), 0u);
+        EXPECT_EQ(
+            e.Message.rfind("NetSocketResolvePort: Cannot convert port 'no-such-service-here', Error #", 0),
+            0u);
     }
     // The built-in tables answer without the system's files.
     EXPECT_EQ(BuiltInServicePort("HTTPS"), 443);
@@ -119,4 +122,4 @@ TEST(SendBuffer, Blocks)
     EXPECT_EQ(std::string(out, 3), "abc");
 }
 
-}    // namespace
+}  // namespace

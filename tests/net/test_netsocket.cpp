@@ -4,10 +4,10 @@
 
 #include <QAbstractEventDispatcher>
 
-#include <cerrno>
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -100,8 +100,7 @@ TEST_F(NetSocketTest, RefusedConnection)
     s.SetPort(std::to_string(port));
     try {
         s.Connect();
-    } catch (ESocketException&) {
-    }
+    } catch (ESocketException&) {}
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed && !ev.log.empty(); }, 5000));
     ASSERT_GE(ev.log.size(), 2u);
     EXPECT_EQ(ev.log[0], "connected 10061");
@@ -113,7 +112,7 @@ TEST_F(NetSocketTest, GracefulCloseDeliversEveryQueuedByte)
     const size_t size = 8 * 1024 * 1024;
     std::atomic<size_t> got{0};
     ScriptedPeer peer([&](int fd, int) {
-        ::usleep(300000);    // let the sender's queue fill before reading
+        ::usleep(300000);  // let the sender's queue fill before reading
         got = ReadAll(fd, 20000).size();
     });
     TNetSocket s(nullptr);
@@ -180,13 +179,15 @@ TEST_F(NetSocketTest, HandlerThatReadsNothingCausesNoBusyLoop)
 
 TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
 {
-    ScriptedPeer peer([&](int fd, int i) {
-        if (i == 1) {
-            ::usleep(200000);
-            SendAll(fd, "second");
-            ReadAll(fd, 1000);
-        }
-    }, 2);
+    ScriptedPeer peer(
+        [&](int fd, int i) {
+            if (i == 1) {
+                ::usleep(200000);
+                SendAll(fd, "second");
+                ReadAll(fd, 1000);
+            }
+        },
+        2);
     TNetSocket s(nullptr);
     Events ev;
     ev.Attach(&s);
@@ -228,7 +229,7 @@ TEST_F(NetSocketTest, SendingToAClosedPeerRaisesNoSignal)
     ScriptedPeer peer([&](int fd, int) {
         ReadN(fd, 1);
         linger l{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);    // the close resets
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);  // the close resets
     });
     TNetSocket s(nullptr);
     Events ev;
@@ -243,8 +244,7 @@ TEST_F(NetSocketTest, SendingToAClosedPeerRaisesNoSignal)
     for (int i = 0; i < 20 && s.State() == wsConnected; ++i) {
         try {
             s.Send(chunk.data(), int32_t(chunk.size()));
-        } catch (ESocketException&) {
-        }
+        } catch (ESocketException&) {}
         PumpFor(10);
     }
     EXPECT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 5000));
@@ -299,10 +299,12 @@ TEST_F(NetSocketTest, NameLookups)
 
 TEST_F(NetSocketTest, IPv6OnlyPeer)
 {
-    ScriptedPeer peer([&](int fd, int) {
-        SendAll(fd, "six");
-        ReadAll(fd, 1000);
-    }, 1, true);
+    ScriptedPeer peer(
+        [&](int fd, int) {
+            SendAll(fd, "six");
+            ReadAll(fd, 1000);
+        },
+        1, true);
     TNetSocket s(nullptr);
     Events ev;
     ev.Attach(&s);
@@ -380,11 +382,12 @@ TEST_F(NetSocketTest, LineMode)
     s.SetAddr("127.0.0.1");
     s.SetPort(peer.PortText());
     s.Connect();
-    ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed && s.GetAddr() == "127.0.0.1" && r.lines.size() >= 3; }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return s.State() == wsClosed && s.GetAddr() == "127.0.0.1" && r.lines.size() >= 3; }, 5000));
     ASSERT_EQ(r.lines.size(), 3u);
     EXPECT_EQ(r.lines[0], "ab\r\n");
-    EXPECT_EQ(r.lines[1], "cd\r\n");    // the line end split over two reads is found
-    EXPECT_EQ(r.lines[2], "last");      // the rest at the close as a last line
+    EXPECT_EQ(r.lines[1], "cd\r\n");  // the line end split over two reads is found
+    EXPECT_EQ(r.lines[2], "last");    // the rest at the close as a last line
 }
 
 TEST_F(NetSocketTest, LineLimitAndEditing)
@@ -414,8 +417,8 @@ TEST_F(NetSocketTest, LineLimitAndEditing)
     s.Connect();
     ASSERT_TRUE(WaitFor([&] { return r.lines.size() >= 2; }, 5000));
     EXPECT_EQ(exceeded, 20);
-    EXPECT_EQ(r.lines[0], "ac\r\n");              // the 20 bytes were dropped; a, b, backspace, c gives a, c
-    EXPECT_EQ(r.lines[1], "abc     z\r\n");       // a tab after 3 bytes: 5 blanks
+    EXPECT_EQ(r.lines[0], "ac\r\n");         // the 20 bytes were dropped; a, b, backspace, c gives a, c
+    EXPECT_EQ(r.lines[1], "abc     z\r\n");  // a tab after 3 bytes: 5 blanks
     s.Abort();
 }
 
@@ -435,8 +438,9 @@ TEST_F(NetSocketTest, ReadLineWaitsWithTimeOut)
     EXPECT_EQ(line, "one\r\n");
     auto t0 = std::chrono::steady_clock::now();
     s.ReadLine(-300, line);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_EQ(line, "part");    // the incomplete line at the time-out
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(line, "part");  // the incomplete line at the time-out
     EXPECT_GE(ms, 250);
     EXPECT_LT(ms, 2000);
     s.Abort();
@@ -465,7 +469,7 @@ TEST_F(NetSocketTest, SwitchingLineModeOffDeliversBufferedBytes)
     s.Abort();
 }
 
-}    // namespace
+}  // namespace
 
 namespace {
 
@@ -512,7 +516,7 @@ TEST_F(NetSocketTest, DelayedCloseReleaseAndBackgroundExceptions)
     s.Connect();
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     s.CloseDelayed();
-    EXPECT_EQ(s.State(), wsConnected);    // the close comes from the queue
+    EXPECT_EQ(s.State(), wsConnected);  // the close comes from the queue
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 2000));
 
     // An exception while a message is handled: OnBgException decides, then the socket aborts.
@@ -572,4 +576,4 @@ TEST_F(NetSocketTest, QueueBlocksAndRefusals)
     EXPECT_EQ(s.LastError(), WSAENOTCONN);
 }
 
-}    // namespace
+}  // namespace

@@ -31,8 +31,9 @@ std::string fileBody()
 ::testing::AssertionResult SameBody(const std::string& got)
 {
     if (got == fileBody()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "body of " << got.size() << " bytes, not the " << fileBody().size()
-                                         << " of the file; it begins " << got.substr(0, 60);
+    return ::testing::AssertionFailure()
+           << "body of " << got.size() << " bytes, not the " << fileBody().size()
+           << " of the file; it begins " << got.substr(0, 60);
 }
 
 class RealPeers : public ::testing::Test {
@@ -40,10 +41,12 @@ protected:
     void SetUp() override
     {
         EnsureApp();
-        web_ = std::make_unique<RealPeer>("lighttpd", "lighttpd.conf", lighttpdConf,
-                                          std::vector<std::string>{"/usr/sbin/lighttpd", "-D", "-f", "@DIR@/lighttpd.conf"});
-        if (!web_->Problem().empty()) GTEST_SKIP() << "lighttpd cannot run here (" << web_->Problem()
-                                                   << "); the scripted peers cover the client";
+        web_ = std::make_unique<RealPeer>(
+            "lighttpd", "lighttpd.conf", lighttpdConf,
+            std::vector<std::string>{"/usr/sbin/lighttpd", "-D", "-f", "@DIR@/lighttpd.conf"});
+        if (!web_->Problem().empty())
+            GTEST_SKIP() << "lighttpd cannot run here (" << web_->Problem()
+                         << "); the scripted peers cover the client";
         web_->WriteFile("www/file.txt", fileBody());
         web_->WriteFile("www/page.html", "<html><body>page</body></html>\n");
     }
@@ -77,7 +80,7 @@ TEST_F(RealPeers, LighttpdServesFilesRangesErrorsAndRedirections)
     } else {
         EXPECT_EQ(http.StatusCode(), 200);
         EXPECT_TRUE(SameBody(part.DataString()));
-        EXPECT_EQ(http.ContentRangeBegin, "");    // emptied once sent
+        EXPECT_EQ(http.ContentRangeBegin, "");  // emptied once sent
     }
 
     http.ReceiveStream = nullptr;
@@ -125,8 +128,9 @@ LogLevel Info
 )";
     RealPeer proxy("tinyproxy", "tinyproxy.conf", conf,
                    {"/usr/bin/tinyproxy", "-d", "-c", "@DIR@/tinyproxy.conf"});
-    if (!proxy.Problem().empty()) GTEST_SKIP() << "tinyproxy cannot run here (" << proxy.Problem()
-                                               << "); the scripted proxy test covers the request bytes";
+    if (!proxy.Problem().empty())
+        GTEST_SKIP() << "tinyproxy cannot run here (" << proxy.Problem()
+                     << "); the scripted proxy test covers the request bytes";
     THttpClient http(nullptr);
     TStringStream body;
     http.ReceiveStream = &body;
@@ -159,10 +163,12 @@ LogLevel Info
 
 TEST_F(RealPeers, MicrosocksWithUserAndPassword)
 {
-    RealPeer socks("microsocks", "", "",
-                   {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", "@PORT@", "-u", "sockuser", "-P", "sockpass"});
-    if (!socks.Problem().empty()) GTEST_SKIP() << "microsocks cannot run here (" << socks.Problem()
-                                               << "); the scripted SOCKS 5 peers cover the handshake";
+    RealPeer socks(
+        "microsocks", "", "",
+        {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", "@PORT@", "-u", "sockuser", "-P", "sockpass"});
+    if (!socks.Problem().empty())
+        GTEST_SKIP() << "microsocks cannot run here (" << socks.Problem()
+                     << "); the scripted SOCKS 5 peers cover the handshake";
     THttpClient http(nullptr);
     TStringStream body;
     http.ReceiveStream = &body;
@@ -205,7 +211,8 @@ socks pass {
 }
 )";
 
-std::string GetThroughDante(const RealPeer& dante, const std::string& url, const char* level, std::string& error)
+std::string GetThroughDante(const RealPeer& dante, const std::string& url, const char* level,
+                            std::string& error)
 {
     THttpClient http(nullptr);
     TStringStream body;
@@ -225,9 +232,11 @@ std::string GetThroughDante(const RealPeer& dante, const std::string& url, const
 
 TEST_F(RealPeers, DanteSocks4)
 {
-    RealPeer dante("danted", "danted.conf", danteConf, {"/usr/sbin/danted", "-f", "@DIR@/danted.conf", "-N", "1"});
-    if (!dante.Problem().empty()) GTEST_SKIP() << "danted cannot run here (" << dante.Problem()
-                                               << "); the scripted SOCKS 4 peers cover the handshake";
+    RealPeer dante("danted", "danted.conf", danteConf,
+                   {"/usr/sbin/danted", "-f", "@DIR@/danted.conf", "-N", "1"});
+    if (!dante.Problem().empty())
+        GTEST_SKIP() << "danted cannot run here (" << dante.Problem()
+                     << "); the scripted SOCKS 4 peers cover the handshake";
     std::string error;
     EXPECT_TRUE(SameBody(GetThroughDante(dante, Url("/file.txt"), "4", error)));
     EXPECT_EQ(error, "");
@@ -235,11 +244,14 @@ TEST_F(RealPeers, DanteSocks4)
 
 TEST_F(RealPeers, DanteSocks4A)
 {
-    RealPeer dante("danted", "danted.conf", danteConf, {"/usr/sbin/danted", "-f", "@DIR@/danted.conf", "-N", "1"});
-    if (!dante.Problem().empty()) GTEST_SKIP() << "danted cannot run here (" << dante.Problem()
-                                               << "); the scripted SOCKS 4A peer covers the handshake";
+    RealPeer dante("danted", "danted.conf", danteConf,
+                   {"/usr/sbin/danted", "-f", "@DIR@/danted.conf", "-N", "1"});
+    if (!dante.Problem().empty())
+        GTEST_SKIP() << "danted cannot run here (" << dante.Problem()
+                     << "); the scripted SOCKS 4A peer covers the handshake";
     std::string error;
-    std::string body = GetThroughDante(dante, "http://localhost:" + web_->PortText() + "/file.txt", "4A", error);
+    std::string body =
+        GetThroughDante(dante, "http://localhost:" + web_->PortText() + "/file.txt", "4A", error);
     if (error.empty()) {
         EXPECT_TRUE(SameBody(body));
         return;
@@ -250,7 +262,7 @@ TEST_F(RealPeers, DanteSocks4A)
     EXPECT_EQ(error, "SOCKS: request rejected or failed (Error #20016)");
     std::string text;
     for (int i = 0; i < 100 && text.find("0.0.0.1.") == std::string::npos; ++i) {
-        PumpFor(20);    // the child writes its log line on its own time
+        PumpFor(20);  // the child writes its log line on its own time
         std::ifstream log(dante.Dir() + "/danted.log");
         text.assign((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     }
@@ -259,4 +271,4 @@ TEST_F(RealPeers, DanteSocks4A)
                     "(SocksTest.Socks4AndSocks4ARequests) covers the full exchange";
 }
 
-}    // namespace
+}  // namespace

@@ -35,7 +35,10 @@ struct Recorder {
     void Connected(TObject*, uint16_t e) { log.push_back("connected " + std::to_string(e)); }
     void Closed(TObject*, uint16_t e) { log.push_back("closed " + std::to_string(e)); }
     void SocksConnected(TObject*, uint16_t e) { log.push_back("socks connected " + std::to_string(e)); }
-    void SocksError(TObject*, int32_t e, std::string m) { log.push_back("socks error " + std::to_string(e) + " " + m); }
+    void SocksError(TObject*, int32_t e, std::string m)
+    {
+        log.push_back("socks error " + std::to_string(e) + " " + m);
+    }
     void Auth(TObject*, TSocksAuthState a) { log.push_back("auth " + std::to_string(int(a))); }
     void Avail(TObject*, uint16_t)
     {
@@ -54,8 +57,8 @@ struct Recorder {
     }
 };
 
-void ConnectThrough(TNetSocket& s, const ScriptedPeer& server, const std::string& level, const std::string& host = "dest.example",
-                    const std::string& port = "8080")
+void ConnectThrough(TNetSocket& s, const ScriptedPeer& server, const std::string& level,
+                    const std::string& host = "dest.example", const std::string& port = "8080")
 {
     s.SetAddr(host);
     s.SetPort(port);
@@ -156,7 +159,8 @@ TEST_F(SocksTest, EverySocks5ReplyCode)
         ConnectThrough(s, server, "5");
         ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed && r.log.size() >= 4; }, 5000)) << code;
         std::string err = text.substr(0, 5);
-        std::vector<std::string> want = {"socks connected 0", "socks error " + text, "connected " + err, "closed " + err};
+        std::vector<std::string> want = {"socks connected 0", "socks error " + text, "connected " + err,
+                                         "closed " + err};
         EXPECT_EQ(r.log, want);
     }
 }
@@ -164,8 +168,8 @@ TEST_F(SocksTest, EverySocks5ReplyCode)
 TEST_F(SocksTest, BadSocks5Replies)
 {
     struct Case {
-        std::string method;    // the reply to the greeting
-        std::string reply;     // the reply to the request
+        std::string method;  // the reply to the greeting
+        std::string reply;   // the reply to the request
         std::string error;
     };
     const Case cases[] = {
@@ -208,8 +212,9 @@ TEST_F(SocksTest, FailedAuthentication)
     s.SocksPassword = "p";
     ConnectThrough(s, server, "5");
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 5000));
-    std::vector<std::string> want = {"socks connected 0", "auth 0", "socks error 20015 socks authentication failed",
-                                     "connected 20015", "closed 20015"};
+    std::vector<std::string> want = {"socks connected 0", "auth 0",
+                                     "socks error 20015 socks authentication failed", "connected 20015",
+                                     "closed 20015"};
     EXPECT_EQ(r.log, want);
     // A server that closes during the authentication: the failure is told as such.
     ScriptedPeer closer([&](int fd, int) {
@@ -247,7 +252,8 @@ TEST_F(SocksTest, EverySocks4ReplyCode)
         ConnectThrough(s, server, "4", "127.0.0.1", "80");
         ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed && r.log.size() >= 4; }, 5000));
         std::string err = text.substr(0, 5);
-        std::vector<std::string> want = {"socks connected 0", "socks error " + text, "connected " + err, "closed " + err};
+        std::vector<std::string> want = {"socks connected 0", "socks error " + text, "connected " + err,
+                                         "closed " + err};
         EXPECT_EQ(r.log, want);
     }
 }
@@ -255,12 +261,14 @@ TEST_F(SocksTest, EverySocks4ReplyCode)
 TEST_F(SocksTest, Socks4AndSocks4ARequests)
 {
     std::string req4, req4a;
-    ScriptedPeer server([&](int fd, int i) {
-        std::string got = i == 0 ? ReadN(fd, 9 + 2) : ReadN(fd, 9 + 2 + 13);
-        (i == 0 ? req4 : req4a) = got;
-        Trickle(fd, bytes({0, 0x5A, 0, 0, 0, 0, 0, 0}) + "hi");
-        ReadAll(fd, 500);
-    }, 2);
+    ScriptedPeer server(
+        [&](int fd, int i) {
+            std::string got = i == 0 ? ReadN(fd, 9 + 2) : ReadN(fd, 9 + 2 + 13);
+            (i == 0 ? req4 : req4a) = got;
+            Trickle(fd, bytes({0, 0x5A, 0, 0, 0, 0, 0, 0}) + "hi");
+            ReadAll(fd, 500);
+        },
+        2);
     for (const char* level : {"4", "4A"}) {
         TNetSocket s(nullptr);
         Recorder r(&s);
@@ -346,4 +354,4 @@ TEST_F(SocksTest, HttpThroughSocks5)
     }
 }
 
-}    // namespace
+}  // namespace

@@ -14,7 +14,8 @@ using namespace qor::platform;
 
 namespace {
 
-SYSTEMTIME at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+SYSTEMTIME at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
     SYSTEMTIME t{};
     t.wYear = static_cast<uint16_t>(y);
     t.wMonth = static_cast<uint16_t>(mo);
@@ -29,16 +30,20 @@ SYSTEMTIME at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
 // Sets TZ for one test and puts the old value back.
 class ZoneGuard {
 public:
-    explicit ZoneGuard(const char* tz) {
+    explicit ZoneGuard(const char* tz)
+    {
         const char* old = std::getenv("TZ");
         had_ = old != nullptr;
         if (had_) old_ = old;
         setenv("TZ", tz, 1);
         tzset();
     }
-    ~ZoneGuard() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
+    ~ZoneGuard()
+    {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
         clearTestNow();
     }
@@ -48,7 +53,8 @@ private:
     std::string old_;
 };
 
-TEST(DateTimeFormat, Pictures) {
+TEST(DateTimeFormat, Pictures)
+{
     const SYSTEMTIME monday = at(2005, 3, 7, 14, 5, 9);  // a Monday afternoon
     struct Case {
         const char* picture;
@@ -78,7 +84,8 @@ TEST(DateTimeFormat, Pictures) {
     EXPECT_EQ(out, "2005-03-07 14:05");
 }
 
-TEST(DateTimeFormat, DefaultsAndTwelveHourEdges) {
+TEST(DateTimeFormat, DefaultsAndTwelveHourEdges)
+{
     std::string out;
     EXPECT_TRUE(formatDate(at(2024, 2, 29), nullptr, out));
     EXPECT_EQ(out, "Thursday, February 29, 2024");
@@ -90,13 +97,19 @@ TEST(DateTimeFormat, DefaultsAndTwelveHourEdges) {
     EXPECT_EQ(out, "11:59:59 P");
 }
 
-TEST(DateTimeFormat, Failures) {
+TEST(DateTimeFormat, Failures)
+{
     std::string out = "stale";
     EXPECT_FALSE(formatDate(at(2005, 3, 7), "yyyy 'unterminated", out));
     EXPECT_EQ(out, "");
     EXPECT_FALSE(formatTime(at(2005, 3, 7), "'", out));
-    const SYSTEMTIME bad[] = {at(2005, 2, 30), at(2005, 13, 1), at(1900, 2, 29), at(1600, 12, 31),
-                              at(2005, 3, 7, 24), at(2005, 3, 7, 1, 60), at(2005, 3, 7, 1, 1, 1, 1000)};
+    const SYSTEMTIME bad[] = {at(2005, 2, 30),
+                              at(2005, 13, 1),
+                              at(1900, 2, 29),
+                              at(1600, 12, 31),
+                              at(2005, 3, 7, 24),
+                              at(2005, 3, 7, 1, 60),
+                              at(2005, 3, 7, 1, 1, 1, 1000)};
     for (const SYSTEMTIME& t : bad) {
         EXPECT_FALSE(formatDate(t, "yyyy", out)) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
         FILETIME ft;
@@ -105,7 +118,8 @@ TEST(DateTimeFormat, Failures) {
     EXPECT_FALSE(formatDateTime(at(2005, 3, 7), nullptr, out));
 }
 
-TEST(DateTimeFormat, CalendarConversions) {
+TEST(DateTimeFormat, CalendarConversions)
+{
     FILETIME ft;
     ASSERT_TRUE(systemTimeToFileTime(at(1970, 1, 1), ft));
     EXPECT_EQ(fileTimeToInt64(ft), 116444736000000000LL);
@@ -136,7 +150,8 @@ TEST(DateTimeFormat, CalendarConversions) {
     EXPECT_EQ(fileTimeToInt64(split), 0x0123456789abcdefLL);
 }
 
-TEST(DateTimeFormat, ClockAndLocalTime) {
+TEST(DateTimeFormat, ClockAndLocalTime)
+{
     ZoneGuard zone("XYZ-3");  // three hours east of UTC, no daylight saving
     FILETIME utc;
     ASSERT_TRUE(systemTimeToFileTime(at(2010, 6, 15, 22, 30, 0, 250), utc));
@@ -167,7 +182,8 @@ TEST(DateTimeFormat, ClockAndLocalTime) {
     EXPECT_NE(nowUtcFileTime(), fileTimeToInt64(utc)) << "the real clock is back";
 }
 
-TEST(DateTimeFormat, DaylightSavingUsesTheOffsetOfThatMoment) {
+TEST(DateTimeFormat, DaylightSavingUsesTheOffsetOfThatMoment)
+{
     ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
     FILETIME winter, summer, local;
     ASSERT_TRUE(systemTimeToFileTime(at(2021, 1, 10, 12), winter));
@@ -178,7 +194,8 @@ TEST(DateTimeFormat, DaylightSavingUsesTheOffsetOfThatMoment) {
     EXPECT_EQ(fileTimeToInt64(local) - fileTimeToInt64(summer), 2LL * 3600 * 10000000);
 }
 
-TEST(DateTimeFormat, FileLastWriteTime) {
+TEST(DateTimeFormat, FileLastWriteTime)
+{
     ZoneGuard zone("UTC0");
     const char* tmp = std::getenv("TMPDIR");
     const std::string path = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/dtf-mtime-test";

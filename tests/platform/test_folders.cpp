@@ -15,20 +15,27 @@ namespace {
 // Replaces environment variables for one test and restores them afterwards.
 class EnvGuard {
 public:
-    void set(const char* name, const char* value) {
+    void set(const char* name, const char* value)
+    {
         remember(name);
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
-    ~EnvGuard() {
+    ~EnvGuard()
+    {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
-            else unsetenv(it->name.c_str());
+            if (it->had)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
         }
     }
 
 private:
-    void remember(const char* name) {
+    void remember(const char* name)
+    {
         const char* v = std::getenv(name);
         saved_.push_back({name, v != nullptr, v ? v : ""});
     }
@@ -40,7 +47,8 @@ private:
     std::vector<Saved> saved_;
 };
 
-std::string freshFolder() {
+std::string freshFolder()
+{
     std::string tmpl = tempDir() + "/folders-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
@@ -48,13 +56,15 @@ std::string freshFolder() {
     return buf.data();
 }
 
-mode_t modeOf(const std::string& path) {
+mode_t modeOf(const std::string& path)
+{
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return 0;
     return st.st_mode;
 }
 
-TEST(Folders, InstallFolder) {
+TEST(Folders, InstallFolder)
+{
     EnvGuard env;
     env.set("QOR_INSTALL_DIR", "/opt/qor/bin/");
     EXPECT_EQ(installDir(), "/opt/qor/bin");
@@ -66,7 +76,8 @@ TEST(Folders, InstallFolder) {
     EXPECT_EQ(installDir(), self.substr(0, self.rfind('/')));
 }
 
-TEST(Folders, PerUserFoldersFollowTheBaseDirectoryVariables) {
+TEST(Folders, PerUserFoldersFollowTheBaseDirectoryVariables)
+{
     EnvGuard env;
     const std::string base = freshFolder();
     env.set("XDG_DATA_HOME", (base + "/data").c_str());
@@ -90,7 +101,8 @@ TEST(Folders, PerUserFoldersFollowTheBaseDirectoryVariables) {
     ASSERT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
 }
 
-TEST(Folders, RuntimeFolderIsPrivate) {
+TEST(Folders, RuntimeFolderIsPrivate)
+{
     EnvGuard env;
     const std::string base = freshFolder();
     env.set("XDG_RUNTIME_DIR", base.c_str());
@@ -119,7 +131,8 @@ TEST(Folders, RuntimeFolderIsPrivate) {
     ASSERT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
 }
 
-TEST(Folders, RuntimeFolderIsMadeAgainWhenItWentAwayOrWasOpened) {
+TEST(Folders, RuntimeFolderIsMadeAgainWhenItWentAwayOrWasOpened)
+{
     EnvGuard env;
     const std::string base = freshFolder();
     env.set("XDG_RUNTIME_DIR", base.c_str());
@@ -135,7 +148,8 @@ TEST(Folders, RuntimeFolderIsMadeAgainWhenItWentAwayOrWasOpened) {
     ASSERT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
 }
 
-TEST(Folders, MakeFolders) {
+TEST(Folders, MakeFolders)
+{
     const std::string base = freshFolder();
     EXPECT_TRUE(makeFolders(base + "/a/b/c"));
     EXPECT_TRUE(makeFolders(base + "/a/b/c"));

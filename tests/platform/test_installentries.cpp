@@ -17,7 +17,8 @@ const std::string Product = std::string("\\") + ProductKeyPath;
 const std::string DefaultUserProduct = std::string("\\.DEFAULT") + Product;
 
 // A value as text ("<missing>" when absent, "<int>" for a number).
-std::string valueOf(HKEY root, const std::string& key, const std::string& name) {
+std::string valueOf(HKEY root, const std::string& key, const std::string& name)
+{
     TRegistry reg(KEY_READ);
     reg.SetRootKey(root);
     if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(name)) return "<missing>";
@@ -27,18 +28,21 @@ std::string valueOf(HKEY root, const std::string& key, const std::string& name) 
 
 class InstallEntriesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         folder = newTempFolder("install");
         ASSERT_FALSE(folder.empty());
         previousUi = setUiService(&ui);
         registryReopen(folder + "/registry.db");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         registryReopen();
         setUiService(previousUi);
         ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
     }
-    void put(HKEY root, const std::string& key, const char* name, const char* text) {
+    void put(HKEY root, const std::string& key, const char* name, const char* text)
+    {
         TRegistry reg;
         reg.SetRootKey(root);
         ASSERT_TRUE(reg.OpenKey(key, true));
@@ -53,7 +57,8 @@ protected:
     UiService* previousUi = nullptr;
 };
 
-TEST_F(InstallEntriesTest, MissingEntriesAreWrittenAndPresentOnesKept) {
+TEST_F(InstallEntriesTest, MissingEntriesAreWrittenAndPresentOnesKept)
+{
     // What the current user and the default user hold before (null: a number instead of a
     // text; "-": nothing), and what the current user holds after.
     struct Case {
@@ -63,10 +68,8 @@ TEST_F(InstallEntriesTest, MissingEntriesAreWrittenAndPresentOnesKept) {
         const char* expectedFolder;
         const char* expectedEditor;
     } cases[] = {
-        {"-", "-", "-", "/opt/qor", "qor"},
-        {"/usr/lib/qor", "editor", "-", "/usr/lib/qor", "editor"},
-        {"", "editor", "-", "/opt/qor", "editor"},
-        {nullptr, "-", "-", "/opt/qor", "qor"},
+        {"-", "-", "-", "/opt/qor", "qor"},         {"/usr/lib/qor", "editor", "-", "/usr/lib/qor", "editor"},
+        {"", "editor", "-", "/opt/qor", "editor"},  {nullptr, "-", "-", "/opt/qor", "qor"},
         {"-", "-", "/srv/qor", "<missing>", "qor"},  // the engine takes it from the default user
         {"", "-", "/srv/qor", "/opt/qor", "qor"},
     };
@@ -76,8 +79,8 @@ TEST_F(InstallEntriesTest, MissingEntriesAreWrittenAndPresentOnesKept) {
         wipe.DeleteKey(Product);
         wipe.SetRootKey(HKEY_USERS);
         wipe.DeleteKey(DefaultUserProduct);
-        const std::string label = std::string(c.userFolder ? c.userFolder : "(number)") + "|" +
-                                  c.userEditor + "|" + c.defaultFolder;
+        const std::string label = std::string(c.userFolder ? c.userFolder : "(number)") + "|" + c.userEditor +
+                                  "|" + c.defaultFolder;
         if (!c.userFolder || std::string(c.userFolder) != "-")
             put(HKEY_CURRENT_USER, Product, "InstallDirV35", c.userFolder);
         if (std::string(c.userEditor) != "-") put(HKEY_CURRENT_USER, Product, "EditorEXE", c.userEditor);

@@ -14,7 +14,8 @@ using namespace qor::platform;
 
 namespace {
 
-TEST(NamedLock, ExcludesWithinTheProcessAndAcrossObjects) {
+TEST(NamedLock, ExcludesWithinTheProcessAndAcrossObjects)
+{
     NamedLock a("QorTestLockA");
     NamedLock b("QorTestLockA");
     EXPECT_EQ(a.path(), runtimeDir() + "/QorTestLockA.lock");
@@ -37,7 +38,8 @@ TEST(NamedLock, ExcludesWithinTheProcessAndAcrossObjects) {
     EXPECT_EQ(other.acquire(0), LockResult::Acquired) << "names are separate";
 }
 
-TEST(NamedLock, DestructorGivesBackItsHolds) {
+TEST(NamedLock, DestructorGivesBackItsHolds)
+{
     {
         NamedLock a("QorTestLockC");
         ASSERT_EQ(a.acquire(0), LockResult::Acquired);
@@ -46,7 +48,8 @@ TEST(NamedLock, DestructorGivesBackItsHolds) {
     EXPECT_EQ(b.acquire(0), LockResult::Acquired);
 }
 
-TEST(NamedLock, NamesBecomeSafeFileNames) {
+TEST(NamedLock, NamesBecomeSafeFileNames)
+{
     const std::string dir = runtimeDir();
     struct Case {
         const char* name;
@@ -68,7 +71,8 @@ TEST(NamedLock, NamesBecomeSafeFileNames) {
 }
 
 // Another process holds the lock; when it dies without releasing, the lock is free.
-TEST(NamedLock, CrashedHolderDoesNotBlock) {
+TEST(NamedLock, CrashedHolderDoesNotBlock)
+{
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();

@@ -19,7 +19,8 @@ using namespace qor::platform;
 
 namespace {
 
-std::string makeTempFolder() {
+std::string makeTempFolder()
+{
     const char* tmp = std::getenv("TMPDIR");
     std::string tmpl = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/regtest-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -31,13 +32,15 @@ std::string makeTempFolder() {
 // Every test gets a store file of its own and a scripted UI that records the failure box.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         folder = makeTempFolder();
         file = folder + "/registry.db";
         previousUi = setUiService(&ui);
         registryReopen(file);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         registryReopen();
         setUiService(previousUi);
         std::string cmd = "rm -rf '" + folder + "'";
@@ -50,7 +53,8 @@ protected:
     UiService* previousUi = nullptr;
 };
 
-TEST_F(RegistryTest, RootsAndDefaultUserExistAndStoreIsTheNamedFile) {
+TEST_F(RegistryTest, RootsAndDefaultUserExistAndStoreIsTheNamedFile)
+{
     TRegistry reg;
     EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
     reg.SetRootKey(HKEY_USERS);
@@ -66,7 +70,8 @@ TEST_F(RegistryTest, RootsAndDefaultUserExistAndStoreIsTheNamedFile) {
     EXPECT_EQ(ui.callCount(), 0u);
 }
 
-TEST_F(RegistryTest, ReopeningKeepsTheStoreAndBringsBackADeletedDefaultUser) {
+TEST_F(RegistryTest, ReopeningKeepsTheStoreAndBringsBackADeletedDefaultUser)
+{
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Kept", true));
@@ -96,7 +101,8 @@ TEST_F(RegistryTest, ReopeningKeepsTheStoreAndBringsBackADeletedDefaultUser) {
     EXPECT_EQ(ui.callCount(), 0u);
 }
 
-TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling)
+{
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Velmora\\Qor", true));
     reg.WriteString("MyValue", "one");
@@ -119,7 +125,8 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
     EXPECT_EQ(names, std::vector<std::string>{"New"});
 }
 
-TEST_F(RegistryTest, TypedValuesRoundTrip) {
+TEST_F(RegistryTest, TypedValuesRoundTrip)
+{
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Types", true));
     reg.WriteString("sz", "text");
@@ -152,8 +159,8 @@ TEST_F(RegistryTest, TypedValuesRoundTrip) {
         TRegDataType type;
         uint32_t raw;
     } cases[] = {
-        {"sz", rdString, REG_SZ},         {"expand", rdExpandString, REG_EXPAND_SZ},
-        {"dword", rdInteger, REG_DWORD},  {"bin", rdBinary, REG_BINARY},
+        {"sz", rdString, REG_SZ},           {"expand", rdExpandString, REG_EXPAND_SZ},
+        {"dword", rdInteger, REG_DWORD},    {"bin", rdBinary, REG_BINARY},
         {"multi", rdUnknown, REG_MULTI_SZ}, {"missing", rdUnknown, REG_NONE},
     };
     for (const Case& c : cases) {
@@ -169,7 +176,8 @@ TEST_F(RegistryTest, TypedValuesRoundTrip) {
     EXPECT_EQ(reg.ReadInteger("sz"), 7);
 }
 
-TEST_F(RegistryTest, WrongTypesAndMissingValues) {
+TEST_F(RegistryTest, WrongTypesAndMissingValues)
+{
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Types", true));
     reg.WriteString("text", "12");
@@ -199,7 +207,8 @@ TEST_F(RegistryTest, WrongTypesAndMissingValues) {
     EXPECT_FALSE(reg.DeleteValue("text"));
 }
 
-TEST_F(RegistryTest, KeyPathsRelativeAbsoluteAndMalformed) {
+TEST_F(RegistryTest, KeyPathsRelativeAbsoluteAndMalformed)
+{
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("A\\B", true));
     EXPECT_EQ(reg.CurrentPath(), "A\\B");
@@ -228,7 +237,8 @@ TEST_F(RegistryTest, KeyPathsRelativeAbsoluteAndMalformed) {
     EXPECT_FALSE(reg.ValueExists("v"));
 }
 
-TEST_F(RegistryTest, ReadOnlyKeysRefuseWrites) {
+TEST_F(RegistryTest, ReadOnlyKeysRefuseWrites)
+{
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("RO", true));
     reg.WriteString("v", "x");
@@ -243,7 +253,8 @@ TEST_F(RegistryTest, ReadOnlyKeysRefuseWrites) {
     EXPECT_THROW(readOnly.WriteInteger("n", 1), ERegistryException);
 }
 
-TEST_F(RegistryTest, DeleteKeyTakesTheSubtreeAndStalesOpenCursors) {
+TEST_F(RegistryTest, DeleteKeyTakesTheSubtreeAndStalesOpenCursors)
+{
     TRegistry reg, other;
     ASSERT_TRUE(reg.OpenKey("Top\\Mid\\Leaf", true));
     reg.WriteString("v", "x");
@@ -263,7 +274,8 @@ TEST_F(RegistryTest, DeleteKeyTakesTheSubtreeAndStalesOpenCursors) {
     EXPECT_FALSE(reg.ValueExists("v"));
 }
 
-TEST_F(RegistryTest, ValuesSurviveReopening) {
+TEST_F(RegistryTest, ValuesSurviveReopening)
+{
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Keep", true));
@@ -284,7 +296,8 @@ TEST_F(RegistryTest, ValuesSurviveReopening) {
 
 // The reads of one call share a transaction that ends with the call: what another process
 // writes in between is seen by the next read.
-TEST_F(RegistryTest, ReadsSeeWhatAnotherProcessWroteSinceTheLastCall) {
+TEST_F(RegistryTest, ReadsSeeWhatAnotherProcessWroteSinceTheLastCall)
+{
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Deep\\Key", true));
     reg.WriteInteger("n", 1);
@@ -321,7 +334,8 @@ TEST_F(RegistryTest, ReadsSeeWhatAnotherProcessWroteSinceTheLastCall) {
 
 // Two processes write different values into the same key at the same time; neither
 // loses a value.
-TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
+{
     {
         TRegistry reg;  // the parent has a connection of its own before forking
         ASSERT_TRUE(reg.OpenKey("Shared", true));
@@ -373,7 +387,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(ui.callCount(), 0u);
 }
 
-TEST_F(RegistryTest, CorruptStoreIsReportedOnceAndDefaultsServe) {
+TEST_F(RegistryTest, CorruptStoreIsReportedOnceAndDefaultsServe)
+{
     const std::string garbage(8192, 'x');
     {
         std::ofstream out(file, std::ios::binary);
@@ -397,7 +412,8 @@ TEST_F(RegistryTest, CorruptStoreIsReportedOnceAndDefaultsServe) {
     EXPECT_EQ(readFile(file), garbage) << "a damaged file is left as it was";
 }
 
-TEST_F(RegistryTest, DamagedPagesInsideAValidFileAreFoundAtStart) {
+TEST_F(RegistryTest, DamagedPagesInsideAValidFileAreFoundAtStart)
+{
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Big", true));
@@ -416,7 +432,8 @@ TEST_F(RegistryTest, DamagedPagesInsideAValidFileAreFoundAtStart) {
     EXPECT_EQ(ui.callCount(), 1u);
 }
 
-TEST_F(RegistryTest, UnusableLocationIsReportedOnce) {
+TEST_F(RegistryTest, UnusableLocationIsReportedOnce)
+{
     ASSERT_EQ(mkdir((folder + "/adir.db").c_str(), 0700), 0);
     registryReopen(folder + "/adir.db");
     TRegistry reg;
@@ -427,7 +444,8 @@ TEST_F(RegistryTest, UnusableLocationIsReportedOnce) {
     EXPECT_EQ(ui.callCount(), 1u);
 }
 
-TEST_F(RegistryTest, QuickConnectionWritesForTheNextAndReportsNothing) {
+TEST_F(RegistryTest, QuickConnectionWritesForTheNextAndReportsNothing)
+{
     // A new store made by a quick connection, its values then read by a checking one.
     registryReopen(file, true);
     {
@@ -455,7 +473,8 @@ TEST_F(RegistryTest, QuickConnectionWritesForTheNextAndReportsNothing) {
     EXPECT_EQ(ui.callCount(), 1u);
 }
 
-TEST_F(RegistryTest, DefaultPlaceFollowsTheEnvironment) {
+TEST_F(RegistryTest, DefaultPlaceFollowsTheEnvironment)
+{
     const char* savedRegistry = std::getenv("QOR_REGISTRY");
     const std::string saved = savedRegistry ? savedRegistry : "";
     const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
@@ -474,13 +493,16 @@ TEST_F(RegistryTest, DefaultPlaceFollowsTheEnvironment) {
     EXPECT_EQ(registryPath(), folder + "/cfg/qor/registry.db");
 
     if (savedRegistry) setenv("QOR_REGISTRY", saved.c_str(), 1);
-    if (savedConfig) setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (savedConfig)
+        setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 // A store whose index no longer matches its table passes the quick check; the full check at
 // opening finds it, and the store is then treated as damaged.
-TEST_F(RegistryTest, DamagedIndexIsFoundAtStart) {
+TEST_F(RegistryTest, DamagedIndexIsFoundAtStart)
+{
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Indexed", true));
@@ -491,8 +513,9 @@ TEST_F(RegistryTest, DamagedIndexIsFoundAtStart) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         sqlite3_stmt* q = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_keys_1'",
-                                     -1, &q, nullptr),
+        ASSERT_EQ(sqlite3_prepare_v2(
+                      db, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_keys_1'", -1, &q,
+                      nullptr),
                   SQLITE_OK);
         ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
         page = sqlite3_column_int(q, 0);
@@ -520,7 +543,8 @@ TEST_F(RegistryTest, DamagedIndexIsFoundAtStart) {
 
 // A store another program keeps locked is waited for about two seconds, then reported and
 // given up: the program goes on with its defaults, and every later access is quick.
-TEST_F(RegistryTest, LockedStoreIsGivenUpAfterAShortWait) {
+TEST_F(RegistryTest, LockedStoreIsGivenUpAfterAShortWait)
+{
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Locked", true));
@@ -529,8 +553,9 @@ TEST_F(RegistryTest, LockedStoreIsGivenUpAfterAShortWait) {
     registryReopen(file);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
-                                  "UPDATE vals SET type = type",
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                           "UPDATE vals SET type = type",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     const auto start = std::chrono::steady_clock::now();
@@ -538,8 +563,7 @@ TEST_F(RegistryTest, LockedStoreIsGivenUpAfterAShortWait) {
     EXPECT_FALSE(reg.OpenKey("Software\\Locked", false));  // the defaults in memory
     ASSERT_TRUE(reg.OpenKey("Software\\Locked", true));
     for (int i = 0; i < 20; ++i) reg.WriteInteger("m", i);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 6.0);
     EXPECT_TRUE(registryOnDefaults());
     const auto calls = ui.calls();
@@ -552,7 +576,8 @@ TEST_F(RegistryTest, LockedStoreIsGivenUpAfterAShortWait) {
 // A store this user may not write is opened read-only and read; a write to it fails, and
 // nothing is reported (the settings are there). Run as an ordinary user: a child that gives
 // up root when the test runs as root.
-TEST_F(RegistryTest, ReadOnlyStoreIsReadAndRefusesWrites) {
+TEST_F(RegistryTest, ReadOnlyStoreIsReadAndRefusesWrites)
+{
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Stored", true));
@@ -578,14 +603,15 @@ TEST_F(RegistryTest, ReadOnlyStoreIsReadAndRefusesWrites) {
         int code = 0;
         try {
             TRegistry reg;
-            if (!reg.OpenKey("Software\\Stored", false)) code = 11;
-            else if (reg.ReadInteger("n") != 5) code = 12;
+            if (!reg.OpenKey("Software\\Stored", false))
+                code = 11;
+            else if (reg.ReadInteger("n") != 5)
+                code = 12;
             else {
                 try {
                     reg.WriteInteger("n", 6);
                     code = 13;  // a write into a read-only store must fail
-                } catch (const ERegistryException&) {
-                }
+                } catch (const ERegistryException&) {}
             }
         } catch (...) {
             code = 14;
@@ -607,7 +633,8 @@ TEST_F(RegistryTest, ReadOnlyStoreIsReadAndRefusesWrites) {
 
 // The store must be a regular file: a device, a pipe or a folder named by QOR_REGISTRY is
 // refused with the reason, and the program goes on with its defaults.
-TEST_F(RegistryTest, StoreThatIsNoRegularFileIsRefused) {
+TEST_F(RegistryTest, StoreThatIsNoRegularFileIsRefused)
+{
     const char* savedRegistry = std::getenv("QOR_REGISTRY");
     const std::string saved = savedRegistry ? savedRegistry : "";
     const std::string pipe = folder + "/pipe.db";
@@ -629,8 +656,10 @@ TEST_F(RegistryTest, StoreThatIsNoRegularFileIsRefused) {
     struct stat st;
     EXPECT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-    if (savedRegistry) setenv("QOR_REGISTRY", saved.c_str(), 1);
-    else unsetenv("QOR_REGISTRY");
+    if (savedRegistry)
+        setenv("QOR_REGISTRY", saved.c_str(), 1);
+    else
+        unsetenv("QOR_REGISTRY");
 }
 
 }  // namespace

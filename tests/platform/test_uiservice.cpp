@@ -15,7 +15,8 @@ using namespace qor::platform;
 
 namespace {
 
-TEST(UiService, DefaultAnswers) {
+TEST(UiService, DefaultAnswers)
+{
     struct Case {
         unsigned flags;
         int answer;
@@ -33,7 +34,8 @@ TEST(UiService, DefaultAnswers) {
     for (const Case& c : cases) EXPECT_EQ(defaultAnswer(c.flags), c.answer) << std::hex << c.flags;
 }
 
-TEST(UiService, OpenableTargets) {
+TEST(UiService, OpenableTargets)
+{
     const std::string existing = tempDir();
     struct Case {
         std::string target;
@@ -54,7 +56,8 @@ TEST(UiService, OpenableTargets) {
     for (const Case& c : cases) EXPECT_EQ(isOpenableTarget(c.target), c.ok) << c.target;
 }
 
-TEST(UiService, ScriptedBackendRecordsAndAnswers) {
+TEST(UiService, ScriptedBackendRecordsAndAnswers)
+{
     ScriptedUiService ui;
     ui.queueAnswer(IDNO);
     EXPECT_EQ(ui.messageBox(7, "Caption", "Text", MB_YESNO | MB_ICONQUESTION), IDNO);
@@ -93,7 +96,8 @@ TEST(UiService, ScriptedBackendRecordsAndAnswers) {
     unlink((folder + "/-dash.html").c_str());
 }
 
-TEST(UiService, CurrentServiceCanBeReplaced) {
+TEST(UiService, CurrentServiceCanBeReplaced)
+{
     UiService* builtIn = &uiService();
     EXPECT_NE(dynamic_cast<NonInteractiveUiService*>(builtIn), nullptr);
     ScriptedUiService ui;
@@ -105,11 +109,12 @@ TEST(UiService, CurrentServiceCanBeReplaced) {
     EXPECT_EQ(&uiService(), builtIn);
 }
 
-TEST(UiService, NonInteractiveBoxesGoToStderr) {
+TEST(UiService, NonInteractiveBoxesGoToStderr)
+{
     NonInteractiveUiService ui;
     testing::internal::CaptureStderr();
-    const int answer = ui.messageBox(0, "ZEVE Rezevazev: Error", "Something failed.",
-                                     MB_YESNO | MB_DEFBUTTON2);
+    const int answer =
+        ui.messageBox(0, "ZEVE Rezevazev: Error", "Something failed.", MB_YESNO | MB_DEFBUTTON2);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, IDNO);
     EXPECT_NE(err.find("ZEVE Rezevazev: Error"), std::string::npos);
@@ -119,7 +124,8 @@ TEST(UiService, NonInteractiveBoxesGoToStderr) {
 
 // Nobody is there to agree: a question is answered "No" whatever its default button, so that
 // no "Yes" deletes, overwrites or starts anything; other boxes answer their default.
-TEST(UiService, NonInteractiveQuestionsAreAnsweredNo) {
+TEST(UiService, NonInteractiveQuestionsAreAnsweredNo)
+{
     NonInteractiveUiService ui;
     struct Case {
         unsigned flags;
@@ -133,12 +139,14 @@ TEST(UiService, NonInteractiveQuestionsAreAnsweredNo) {
         {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
     };
     testing::internal::CaptureStderr();
-    for (const Case& c : cases) EXPECT_EQ(ui.messageBox(0, "c", "t", c.flags), c.answer) << std::hex << c.flags;
+    for (const Case& c : cases)
+        EXPECT_EQ(ui.messageBox(0, "c", "t", c.flags), c.answer) << std::hex << c.flags;
     testing::internal::GetCapturedStderr();
 }
 
 // The arguments reach the program as they are: no shell sees them.
-TEST(UiService, StartProgramPassesArgumentsLiterally) {
+TEST(UiService, StartProgramPassesArgumentsLiterally)
+{
     NonInteractiveUiService ui;
     const std::string folder = tempDir() + "/spawn-test-" + std::to_string(getpid());
     ASSERT_TRUE(makeFolders(folder));

@@ -34,9 +34,11 @@ inline std::string compileDictionary(const std::vector<std::string>& words, cons
 inline const std::vector<std::string>& testWords()
 {
     static const std::vector<std::string> w = {
-        "a", "I", "the", "cat", "dog", "sat", "on", "mat", "this", "is", "test", "hello", "world", "word", "be", "to",
-        "and", "text", "of", "in", "it", "that", "was", "for", "with", "his", "they", "at", "from", "by", "receive",
-        "believe", "their", "there", "which", "would", "about", "friend", "house", "little", "color", "Paris",
+        "a",     "I",      "the",   "cat",     "dog",     "sat",   "on",    "mat",   "this",
+        "is",    "test",   "hello", "world",   "word",    "be",    "to",    "and",   "text",
+        "of",    "in",     "it",    "that",    "was",     "for",   "with",  "his",   "they",
+        "at",    "from",   "by",    "receive", "believe", "their", "there", "which", "would",
+        "about", "friend", "house", "little",  "color",   "Paris",
     };
     return w;
 }
@@ -44,7 +46,7 @@ inline const std::vector<std::string>& testWords()
 class SpellScript : public TObject {
 public:
     std::deque<std::string> commands;
-    std::vector<std::string> prompts;  // "word" or "word word*" for a repeat
+    std::vector<std::string> prompts;    // "word" or "word word*" for a repeat
     std::vector<int32_t> replaceStates;  // the reason of each replacement, in order
     TOrtoSpell3Base* spell = nullptr;
 
@@ -65,15 +67,24 @@ public:
         const size_t colon = c.find(':');
         const std::string verb = c.substr(0, colon);
         const std::string arg = colon == std::string::npos ? "" : c.substr(colon + 1);
-        if (verb == "ignore") spell->Check_Ignore();
-        else if (verb == "ignoreall") spell->Check_IgnoreAll();
-        else if (verb == "change") spell->Check_Change(arg);
-        else if (verb == "changeall") spell->Check_ChangeAll(arg);
-        else if (verb == "add") spell->Check_Add();
-        else if (verb == "autocorrect") spell->Check_AutoCorrect(arg);
-        else if (verb == "undo") spell->Check_Undo();
-        else if (verb == "delete") spell->Check_RepeatDelete();
-        else if (verb == "cancel") spell->Check_Cancel();
+        if (verb == "ignore")
+            spell->Check_Ignore();
+        else if (verb == "ignoreall")
+            spell->Check_IgnoreAll();
+        else if (verb == "change")
+            spell->Check_Change(arg);
+        else if (verb == "changeall")
+            spell->Check_ChangeAll(arg);
+        else if (verb == "add")
+            spell->Check_Add();
+        else if (verb == "autocorrect")
+            spell->Check_AutoCorrect(arg);
+        else if (verb == "undo")
+            spell->Check_Undo();
+        else if (verb == "delete")
+            spell->Check_RepeatDelete();
+        else if (verb == "cancel")
+            spell->Check_Cancel();
     }
 };
 
@@ -82,7 +93,8 @@ protected:
     void SetUp() override
     {
         // A folder of each test's own, so that what one test learns never meets another.
-        folder = spellTemp(std::string("dicts-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = spellTemp(std::string("dicts-") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         qor::spell::ADForceDirectories(folder);
         compileDictionary(testWords(), folder + "/Test.adm");
         spell = std::make_unique<TOrtoSpell3Base>(nullptr);

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace {
 
@@ -238,7 +238,7 @@ TEST(CustomDictionary, CorruptFilesAreRefusedAndNeverWrittenOver)
         aduFile(tOut, store),
         aduFile(tNeg, store),
         aduFile(tNoNul, noNul),
-        aduFile({}, "") .substr(0, 137) + le32(0x7FFFFFFF) + le32(0),
+        aduFile({}, "").substr(0, 137) + le32(0x7FFFFFFF) + le32(0),
         aduFile(std::vector<int32_t>(2, 0), "").substr(0, 149) + le32(0xFFFFFFF0),
     };
     const std::string previous = tempPath("previous.adu");

@@ -39,13 +39,14 @@ TEST(DialogPlacement, OutsideTheControl)
 {
     const TRect none{-1, -1, -1, -1};
     // Room below the control.
-    EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, {0, 0, 800, 600}, none, false),
-                     TRect{0, 600, 400, 900}));
+    EXPECT_TRUE(
+        same(AdjustDialogToControl(kForm, kMonitor, {0, 0, 800, 600}, none, false), TRect{0, 600, 400, 900}));
     // A control at the bottom right: above it.
     EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, {1600, 800, 1920, 1080}, none, false),
                      TRect{1520, 500, 1920, 800}));
     // The whole monitor: next to the selection, or centred when nothing is selected yet.
     const TRect word{300, 200, 360, 218};
-    EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, kMonitor, word, false), TRect{300, 218, 700, 518}));
+    EXPECT_TRUE(
+        same(AdjustDialogToControl(kForm, kMonitor, kMonitor, word, false), TRect{300, 218, 700, 518}));
     EXPECT_TRUE(same(AdjustDialogToControl(kForm, kMonitor, none, word, true), TRect{760, 390, 1160, 690}));
 }

@@ -97,7 +97,7 @@ TEST(Dictionaries, ARefusedFileIsLeftOutAndTheUsersFileIsKept)
     writeFile(f.user + "/Test.adm", junk + std::string(2000, 'x'));
     f.spell->Configuration()->EnsureLoaded();
     EXPECT_EQ(f.spell->ActiveCustomDictionary(), nullptr);  // Add and Auto-Correct have nowhere to go
-    ASSERT_EQ(f.spell->MainDictionaries().size(), 1u);     // the install's copy is taken
+    ASSERT_EQ(f.spell->MainDictionaries().size(), 1u);      // the install's copy is taken
     EXPECT_EQ(f.spell->MainDictionaries()[0]->Filename(), f.install + "/Test.adm");
     std::string text = "zzz";
     SpellScript script;
@@ -132,7 +132,8 @@ TEST(Dictionaries, OptionsRebuildTheRulesOnlyWhenTheyChange)
     EXPECT_EQ(adder.calls, after + 1);
 
     // Quote characters take effect for the next word.
-    f.spell->Configuration()->WriteSpellOptions(f.spell->Configuration()->ReadSpellOptions() | optionBit(soQuoted));
+    f.spell->Configuration()->WriteSpellOptions(f.spell->Configuration()->ReadSpellOptions() |
+                                                optionBit(soQuoted));
     EXPECT_TRUE(f.spell->RunLineIgnore("> quoted"));
     f.spell->WriteQuoteChars("|");
     EXPECT_FALSE(f.spell->RunLineIgnore("> quoted"));
@@ -146,9 +147,11 @@ TEST(SpellComponent, PublishedPropertiesWithTheirDefaults)
         const char* name;
         int64_t value;
     } ords[] = {
-        {"ConfigStorage", csRegistry}, {"DialogInitialPos", ipLastUserPos}, {"EndMessage", emExceptCancel},
-        {"MaxUndo", -1}, {"PhoneticMaxDistance", 4}, {"PhoneticDivisor", 2}, {"PhoneticDepth", 2},
-        {"SynchronousCheck", 1}, {"UIType", suiSilent}, {"UILanguage", ltEnglish},
+        {"ConfigStorage", csRegistry},  {"DialogInitialPos", ipLastUserPos},
+        {"EndMessage", emExceptCancel}, {"MaxUndo", -1},
+        {"PhoneticMaxDistance", 4},     {"PhoneticDivisor", 2},
+        {"PhoneticDepth", 2},           {"SynchronousCheck", 1},
+        {"UIType", suiSilent},          {"UILanguage", ltEnglish},
     };
     for (const Case& c : ords) {
         const TPropInfo* p = GetPropInfo(&s, c.name);

@@ -53,7 +53,8 @@ TEST(MainDictionary, TheCompiledAmericanDictionaryHoldsEveryWordOfItsList)
     for (const std::string& w : words)
         if (!d.WordExists(w)) ++missing;
     EXPECT_EQ(missing, 0u);
-    for (const char* no : {"teh", "recieve", "helo", "qzx", "Hello", "aardvarks's"}) EXPECT_FALSE(d.WordExists(no)) << no;
+    for (const char* no : {"teh", "recieve", "helo", "qzx", "Hello", "aardvarks's"})
+        EXPECT_FALSE(d.WordExists(no)) << no;
     EXPECT_TRUE(d.WordExists("the"));
     EXPECT_TRUE(d.WordExists("aardvark's"));
     EXPECT_TRUE(d.WordExists("caf\xE9"));
@@ -68,11 +69,14 @@ TEST(MainDictionary, TheCompiledAmericanDictionaryHoldsEveryWordOfItsList)
 
 TEST(MainDictionary, LookupsOnASmallDictionary)
 {
-    const std::string path = compile({"a", "I", "an", "and", "android", "androids", "xylophone", "b\xE9" "b\xE9"}, "small.adm");
+    const std::string path = compile({"a", "I", "an", "and", "android", "androids", "xylophone",
+                                      "b\xE9"
+                                      "b\xE9"},
+                                     "small.adm");
     TMainDictionary d;
     d.WriteFilename(path);
     EXPECT_LT(d.NodeCount(), 65535u);
-    EXPECT_TRUE(d.WordExists("a"));   // one character: the root table alone
+    EXPECT_TRUE(d.WordExists("a"));  // one character: the root table alone
     EXPECT_TRUE(d.WordExists("I"));
     EXPECT_FALSE(d.WordExists("x"));
     EXPECT_TRUE(d.WordExists("android"));
@@ -82,7 +86,9 @@ TEST(MainDictionary, LookupsOnASmallDictionary)
     EXPECT_FALSE(d.WordExists("xylophones"));
     EXPECT_EQ(d.WordLength("andro"), 5);
     EXPECT_EQ(d.WordLength("xylophon"), 8);
-    EXPECT_TRUE(d.WordExists("b\xE9" "b\xE9"));
+    EXPECT_TRUE(
+        d.WordExists("b\xE9"
+                     "b\xE9"));
     EXPECT_FALSE(d.WordExists(""));
     EXPECT_FALSE(d.WordExists(std::string(10000, 'a')));
 }
@@ -159,7 +165,9 @@ TEST(AdmCompiler, RefusesWhatTheFormatCannotHold)
     EXPECT_TRUE(buildAdm({"ok", "ok", ""}, "T", 1033, out, error)) << error;
 
     const std::string list = tempPath("list.txt");
-    writeFile(list, "\xEF\xBB\xBF" "caf\xC3\xA9\r\nplain\n\n");
+    writeFile(list,
+              "\xEF\xBB\xBF"
+              "caf\xC3\xA9\r\nplain\n\n");
     std::vector<std::string> words;
     EXPECT_TRUE(readWordList(list, words, error));
     EXPECT_EQ(words, (std::vector<std::string>{"caf\xE9", "plain"}));

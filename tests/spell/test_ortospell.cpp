@@ -14,7 +14,8 @@ TEST_F(SpellTest, ChangeIgnoreAndTheWordsOfATextWithoutErrors)
     EXPECT_EQ(spell->WordCount(), 6);
     // One letter, numbers and possessives of an English dictionary pass; "inf", "nan" and
     // hexadecimal forms are words like any other.
-    EXPECT_EQ(check("x 3.14 1e5 cat's CAT'S inf nan 0x1A", {"ignore", "ignore", "ignore"}), "x 3.14 1e5 cat's CAT'S inf nan 0x1A");
+    EXPECT_EQ(check("x 3.14 1e5 cat's CAT'S inf nan 0x1A", {"ignore", "ignore", "ignore"}),
+              "x 3.14 1e5 cat's CAT'S inf nan 0x1A");
     EXPECT_EQ(script.prompts, (V{"inf", "nan", "0x1A"}));
 }
 
@@ -58,8 +59,8 @@ TEST_F(SpellTest, UndoLimits)
     EXPECT_FALSE(spell->Checking());
 
     spell->MaxUndo = 3;
-    EXPECT_EQ(check("zza zzb zzc zzd zze", {"change:a", "change:be", "change:cat", "change:dog", "undo", "undo",
-                                            "undo", "undo"}),
+    EXPECT_EQ(check("zza zzb zzc zzd zze",
+                    {"change:a", "change:be", "change:cat", "change:dog", "undo", "undo", "undo", "undo"}),
               "a zzb zzc zzd zze");
     // Three answers undone, back to "zzb"; the fourth Undo finds nothing and leaves the check
     // waiting there.
@@ -102,7 +103,8 @@ TEST_F(SpellTest, ExcludedWordWithACorrectionIsReplacedAndUndoneWithTheNextAnswe
     spell->ActiveCustomDictionary()->AddAutoCorrect("recieve", "receive");
     // Undo at "zzr" reverts both automatic corrections with the Ignore before them; checked
     // again, the words are corrected again.
-    EXPECT_EQ(check("zzq recieve recieve zzr", {"ignore", "undo", "ignore", "ignore"}), "zzq receive receive zzr");
+    EXPECT_EQ(check("zzq recieve recieve zzr", {"ignore", "undo", "ignore", "ignore"}),
+              "zzq receive receive zzr");
     EXPECT_EQ(script.prompts, (V{"zzq", "zzr", "zzq", "zzr"}));
     EXPECT_EQ(script.replaceStates, (std::vector<int32_t>{2, 2, 3, 3, 2, 2}));
 }

@@ -16,7 +16,9 @@ std::vector<std::string> words(std::string text, TCheckType type = ctAll, bool h
     TMainParsingEngine engine;
     THTMLIgnore rule;
     if (html)
-        engine.OnInlineIgnore = [&](char c, TControlParser* p, bool& ignore) { ignore = rule.ExecuteIgnore(c, p); };
+        engine.OnInlineIgnore = [&](char c, TControlParser* p, bool& ignore) {
+            ignore = rule.ExecuteIgnore(c, p);
+        };
     engine.Initialize(&parser, type);
     std::vector<std::string> out;
     for (std::string w = engine.NextWord(); !w.empty(); w = engine.NextWord()) out.push_back(w);
@@ -76,8 +78,7 @@ TEST(Parser, StringParserPositionsAndReplacements)
     p.GetPosition(x, y);
     EXPECT_EQ(x, 10);
     // The end mark moved with the text: it still stands inside "three".
-    while (p.MoveNext()) {
-    }
+    while (p.MoveNext()) {}
     p.GetPosition(x, y);
     EXPECT_EQ(x, 14);
     // Past the end of the text reads 0, reached once with true.

@@ -56,9 +56,11 @@ TEST(SpellConfig, FirstRunIsWrittenAndReadBack)
 TEST(SpellConfig, HostileFilesAreReadSafely)
 {
     const std::string cfg = spellTemp("hostile.cfg");
-    writeFile(cfg, "[tester]\r\n_FirstRun=+\r\n_Main_count=2000000000\r\n_Main_0=A.adm\r\n_Custom_count=0x10\r\n"
-                   "_MSWordCustom_count=-5\r\n_soHTML=yes\r\n_soUpcase=+\r\n_DialogX=inf\r\n_DialogY=99999999999\r\n"
-                   "_NewPaths_count=1e9\r\n");
+    writeFile(
+        cfg,
+        "[tester]\r\n_FirstRun=+\r\n_Main_count=2000000000\r\n_Main_0=A.adm\r\n_Custom_count=0x10\r\n"
+        "_MSWordCustom_count=-5\r\n_soHTML=yes\r\n_soUpcase=+\r\n_DialogX=inf\r\n_DialogY=99999999999\r\n"
+        "_NewPaths_count=1e9\r\n");
     const auto start = std::chrono::steady_clock::now();
     auto s = fileComponent(cfg);
     TOrtoConfig* c = s->Configuration();

@@ -41,7 +41,8 @@ TEST(SpellUtils, HashStaysInsideTheTableForAnyBytes)
     std::string hostile;
     for (int i = 0; i < 300; ++i) hostile += char(0x80 + i % 128);
     for (int32_t n : sizes) {
-        for (const std::string& w : {std::string("a"), std::string("hello"), hostile, std::string(10000, '\xFF')}) {
+        for (const std::string& w :
+             {std::string("a"), std::string("hello"), hostile, std::string(10000, '\xFF')}) {
             const int32_t h = HashString(w, n);
             EXPECT_GE(h, 0);
             EXPECT_LT(h, n);
@@ -62,7 +63,7 @@ TEST(SpellUtils, EditDistance)
         const char* b;
         int d;
     } cases[] = {
-        {"abcd", "abdc", 1}, {"abcd", "", 4}, {"", "xyz", 3}, {"kitten", "sitting", 3},
+        {"abcd", "abdc", 1}, {"abcd", "", 4},   {"", "xyz", 3},     {"kitten", "sitting", 3},
         {"same", "same", 0}, {"teh", "the", 1}, {"abc", "abcd", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(GetEditDistance(c.a, c.b), c.d) << c.a << " / " << c.b;
@@ -74,16 +75,21 @@ TEST(SpellUtils, OnlyPlainDecimalTextIsANumber)
 {
     for (const char* yes : {"3.14", "42", "-1", "+0.5", "1e5", "2.5E-3", ".5", "5."})
         EXPECT_TRUE(IsDecimalNumber(yes)) << yes;
-    for (const char* no : {"inf", "nan", "INF", "NaN", "infinity", "0x1A", "0X1p3", "$FF", "1e", "abc1", "", ".",
-                           "1.2.3", " 1", "1 "})
+    for (const char* no : {"inf", "nan", "INF", "NaN", "infinity", "0x1A", "0X1p3", "$FF", "1e", "abc1", "",
+                           ".", "1.2.3", " 1", "1 "})
         EXPECT_FALSE(IsDecimalNumber(no)) << no;
 }
 
 TEST(SpellUtils, CodePagesRoundTrip)
 {
     // "Größe" in Windows-1252, "Привет" in Windows-1251, "Łódź" in Windows-1250.
-    EXPECT_EQ(fromUtf8("Gr\xC3\xB6\xC3\x9F" "e", CodePage::Cp1252), "Gr\xF6\xDF" "e");
-    EXPECT_EQ(toUtf8("\xCF\xF0\xE8\xE2\xE5\xF2", CodePage::Cp1251), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    EXPECT_EQ(fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                       "e",
+                       CodePage::Cp1252),
+              "Gr\xF6\xDF"
+              "e");
+    EXPECT_EQ(toUtf8("\xCF\xF0\xE8\xE2\xE5\xF2", CodePage::Cp1251),
+              "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
     EXPECT_EQ(fromUtf8("\xC5\x81\xC3\xB3\x64\xC5\xBA", CodePage::Cp1250), "\xA3\xF3\x64\x9F");
     bool lossless = true;
     EXPECT_EQ(fromUtf8("a\xE4\xB8\xADz", CodePage::Cp1252, &lossless), "a?z");
@@ -94,7 +100,10 @@ TEST(SpellUtils, CodePagesRoundTrip)
         std::string s(1, char(b));
         EXPECT_EQ(fromUtf8(toUtf8(s, CodePage::Cp1252), CodePage::Cp1252), s);
     }
-    EXPECT_EQ(upperCase("stra\xDF" "e \xE9t\xE9 \x9A"), "STRA\xDF" "E \xC9T\xC9 \x8A");
+    EXPECT_EQ(upperCase("stra\xDF"
+                        "e \xE9t\xE9 \x9A"),
+              "STRA\xDF"
+              "E \xC9T\xC9 \x8A");
     EXPECT_EQ(lowerCase("\xC0VOIR \x9F"), "\xE0voir \xFF");
 }
 

@@ -17,13 +17,18 @@ TExistsEvent inSet(const std::set<std::string>& words)
 
 TEST(Suggestions, NearMissesOfEachKind)
 {
-    const std::set<std::string> dict = {"the", "hello", "world", "word", "apple", "an", "example", "to", "gether"};
+    const std::set<std::string> dict = {"the", "hello",   "world", "word",  "apple",
+                                        "an",  "example", "to",    "gether"};
     TSuggestionsGenerator g;
     auto exists = inSet(dict);
     struct Case {
         const char* typo;
         const char* expected;
-    } cases[] = {{"teh", "the"}, {"helo", "hello"}, {"worlld", "world"}, {"wprd", "word"}, {"anexample", "an example"}};
+    } cases[] = {{"teh", "the"},
+                 {"helo", "hello"},
+                 {"worlld", "world"},
+                 {"wprd", "word"},
+                 {"anexample", "an example"}};
     for (const Case& c : cases) {
         TSuggestionList list;
         g.Suggest(c.typo, -1, list, exists);
@@ -74,9 +79,9 @@ TEST(Phonetics, EnglishKeys)
 {
     TPhoneticsMap m;
     m.WriteLanguage(1033);
-    EXPECT_EQ(m.GetMapping("the"), "th");           // the first two letters stay
-    EXPECT_EQ(m.GetMapping("father"), "fa0r");      // th becomes the digit zero
-    EXPECT_EQ(m.GetMapping("pretty"), "prt");       // doubled t counts once
+    EXPECT_EQ(m.GetMapping("the"), "th");       // the first two letters stay
+    EXPECT_EQ(m.GetMapping("father"), "fa0r");  // th becomes the digit zero
+    EXPECT_EQ(m.GetMapping("pretty"), "prt");   // doubled t counts once
     EXPECT_EQ(m.GetMapping("Knight"), "knt");
     EXPECT_EQ(m.GetMapping("phone"), "phn");
     EXPECT_EQ(m.GetMapping(""), "");

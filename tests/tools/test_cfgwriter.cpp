@@ -14,28 +14,28 @@
 
 namespace {
 
-std::string tempPath(const char *name)
+std::string tempPath(const char* name)
 {
-    const char *dir = std::getenv("TMPDIR");
+    const char* dir = std::getenv("TMPDIR");
     return std::string(dir ? dir : "/tmp") + "/" + name;
 }
 
-void writeBytes(const std::string &path, const std::string &bytes)
+void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
-int loadBytes(CfgStore &db, const std::string &bytes)
+int loadBytes(CfgStore& db, const std::string& bytes)
 {
-    return db.ReadBytes(reinterpret_cast<const unsigned char *>(bytes.data()),
+    return db.ReadBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
                         static_cast<long long>(bytes.size()), "memory")
                ? 0
                : -2;
 }
 
 // A database left as a failed load leaves it: no entries at all, no file.
-void expectEmpty(CfgStore &db)
+void expectEmpty(CfgStore& db)
 {
     for (int t = 0; t < CfgTableCount; ++t) {
         EXPECT_EQ(db.GetCount(t), 0);
@@ -48,11 +48,10 @@ void expectEmpty(CfgStore &db)
     EXPECT_STREQ(db.GetHeaderText(0), "");
 }
 
-std::string listText(const IntStore &list)
+std::string listText(const IntStore& list)
 {
     std::string out;
-    for (int i = 0; i < list.getCount(); ++i)
-        out += (i ? " " : "") + std::to_string(list.getValue(i));
+    for (int i = 0; i < list.getCount(); ++i) out += (i ? " " : "") + std::to_string(list.getValue(i));
     return out;
 }
 
@@ -104,8 +103,7 @@ protected:
             b.SetText(CfgTableAttributes, align, d, ("attribute text " + suffix).c_str());
             b.SetText(CfgTableValues, left, d, ("value text " + suffix).c_str());
         }
-        for (int i = 0; i < 10; ++i)
-            b.SetHeaderText(i, ("header " + std::to_string(i)).c_str());
+        for (int i = 0; i < 10; ++i) b.SetHeaderText(i, ("header " + std::to_string(i)).c_str());
         ASSERT_EQ(b.ActivateCategory(xhtml), 1);
         ASSERT_EQ(b.ActivateCategory(html), 1);
     }
@@ -132,13 +130,13 @@ TEST_F(Sample, BuilderKeepsOrderAndLinks)
     EXPECT_EQ(db.FindByName(CfgTableTagNames, 0, "br"), br);
 
     CfgBuilder b(db);
-    EXPECT_EQ(b.AddGroupMember(align, id), 0);       // not a group
-    EXPECT_EQ(b.AddAttributeValue(core, left), 0);   // a group holds attributes
-    EXPECT_EQ(b.AddTagAttribute(p, 999), 0);         // unknown attribute
-    EXPECT_EQ(b.AddTagAttribute(999, align), 0);     // unknown tag
+    EXPECT_EQ(b.AddGroupMember(align, id), 0);      // not a group
+    EXPECT_EQ(b.AddAttributeValue(core, left), 0);  // a group holds attributes
+    EXPECT_EQ(b.AddTagAttribute(p, 999), 0);        // unknown attribute
+    EXPECT_EQ(b.AddTagAttribute(999, align), 0);    // unknown tag
     EXPECT_EQ(b.AllowInside(p, 999), 0);
     EXPECT_EQ(b.SetText(CfgTableTagNames, p, 4, "x"), 0);
-    EXPECT_EQ(b.AddTagName("p", html, 0, p), -1);    // id taken
+    EXPECT_EQ(b.AddTagName("p", html, 0, p), -1);  // id taken
     // Adding the same member twice keeps one.
     EXPECT_EQ(b.AddTagAttribute(p, align), 1);
     EXPECT_EQ(db.GetEntry(CfgTableTagNames, CfgById, p)->lists[2].getCount(), 2);
@@ -168,15 +166,14 @@ TEST_F(Sample, RoundTripEveryFileAndRecordVersion)
                 ASSERT_EQ(back.GetCount(t), db.GetCount(t));
                 EXPECT_EQ(listText(*back.GetIdMap(t)), listText(*db.GetIdMap(t)));
                 for (int i = 0; i < db.GetCount(t); ++i) {
-                    const TagStore *a = db.GetEntry(t, CfgByPosition, i);
-                    const TagStore *c = back.GetEntry(t, CfgByPosition, i);
+                    const TagStore* a = db.GetEntry(t, CfgByPosition, i);
+                    const TagStore* c = back.GetEntry(t, CfgByPosition, i);
                     EXPECT_STREQ(c->name.getString(), a->name.getString());
                     EXPECT_EQ(c->id, a->id);
                     EXPECT_EQ(c->kind, a->kind);
                     EXPECT_EQ(c->category, a->category);
                     EXPECT_EQ(c->recordVersion, recordVersion);
-                    for (int l = 0; l < 5; ++l)
-                        EXPECT_EQ(listText(c->lists[l]), listText(a->lists[l]));
+                    for (int l = 0; l < 5; ++l) EXPECT_EQ(listText(c->lists[l]), listText(a->lists[l]));
                 }
             }
             EXPECT_EQ(listText(back.GetActiveCategories()), listText(db.GetActiveCategories()));
@@ -186,31 +183,27 @@ TEST_F(Sample, RoundTripEveryFileAndRecordVersion)
             int headerCount = fileVersion == 1 ? 0 : (fileVersion <= 4 ? 5 : 10);
             for (int i = 0; i < 10; ++i) {
                 std::string expected = i < headerCount ? "header " + std::to_string(i) : "";
-                if (i == 0 && fileVersion == 1)
-                    expected = "Originally a version 1 configuration";
-                if (i == 1 && fileVersion <= 2)
-                    expected = "1";
+                if (i == 0 && fileVersion == 1) expected = "Originally a version 1 configuration";
+                if (i == 1 && fileVersion <= 2) expected = "1";
                 EXPECT_EQ(back.GetHeaderText(i), expected) << "header text " << i;
             }
 
             // Properties and texts of a tag name, an attribute and a value. Version 1 records
             // carry properties 0-4 and no texts; the upgrades set what older files lack.
-            auto expectEntry = [&](int table, int entryId, int base, const char *textPrefix,
+            auto expectEntry = [&](int table, int entryId, int base, const char* textPrefix,
                                    std::initializer_list<int> upgradedProperties,
                                    std::initializer_list<int> clearedTexts) {
                 SCOPED_TRACE("table " + std::to_string(table));
                 for (int n = 0; n <= 6; ++n) {
                     int expected = (recordVersion == 1 && n > 4) ? -1 : base + n;
                     for (int u : upgradedProperties)
-                        if (u == n)
-                            expected = 0;
+                        if (u == n) expected = 0;
                     EXPECT_EQ(back.GetProperty(table, CfgById, entryId, n), expected) << "property " << n;
                 }
                 for (int d = 0; d < 4; ++d) {
                     std::string expected = recordVersion == 1 ? "" : textPrefix + std::to_string(d);
                     for (int c : clearedTexts)
-                        if (c == d)
-                            expected = "";
+                        if (c == d) expected = "";
                     EXPECT_EQ(back.GetText(table, CfgById, entryId, d), expected) << "text " << d;
                 }
             };
@@ -300,7 +293,7 @@ TEST_F(Sample, EveryTruncationFails)
 {
     CfgWriter writer;
     ASSERT_EQ(writer.PutDatabase(db, 6, 3), 1);
-    const std::string &bytes = writer.Bytes();
+    const std::string& bytes = writer.Bytes();
     ErrorStore e(0);
     CfgStore back(CompareAttributeIdOrder, &e);
     for (size_t n = 0; n < bytes.size(); ++n) {
@@ -332,18 +325,15 @@ struct HandFile {
         w.PutInt(version);
         w.PutInt(0);
         w.PutInt(0);
-        for (int t = 0; t < 6; ++t)
-            w.PutInt(counts[t]);
+        for (int t = 0; t < 6; ++t) w.PutInt(counts[t]);
         int texts = version == 1 ? 0 : (version <= 4 ? 5 : 10);
-        for (int i = 0; i < texts; ++i)
-            w.PutText("");
+        for (int i = 0; i < texts; ++i) w.PutText("");
         w.PutIntBlock(nullptr, 0);  // active categories
-        for (int t = 0; t < 6; ++t)
-            w.PutIntBlock(maps[t].data(), static_cast<int>(maps[t].size()));
+        for (int t = 0; t < 6; ++t) w.PutIntBlock(maps[t].data(), static_cast<int>(maps[t].size()));
     }
 };
 
-void putEntry(CfgWriter &w, const char *name, int id, int recordVersion = 3, int extraTexts = 0)
+void putEntry(CfgWriter& w, const char* name, int id, int recordVersion = 3, int extraTexts = 0)
 {
     TagStore entry;
     entry.name.setString(name);
@@ -416,10 +406,10 @@ TEST(CfgReader, EndInsideTheThirdRecordOfTableTwo)
 TEST(CfgReader, CorruptFilesFailAndLeaveTheDatabaseEmpty)
 {
     struct Case {
-        const char *what;
-        std::function<void(HandFile &)> change;
+        const char* what;
+        std::function<void(HandFile&)> change;
     };
-    auto build = [](const std::function<void(HandFile &)> &change) {
+    auto build = [](const std::function<void(HandFile&)>& change) {
         HandFile f;
         f.counts[0] = 2;
         f.maps[0] = {0, 1};
@@ -427,15 +417,21 @@ TEST(CfgReader, CorruptFilesFailAndLeaveTheDatabaseEmpty)
         return f;
     };
     const Case cases[] = {
-        {"version 0", [](HandFile &f) { f.version = 0; }},
-        {"version 7", [](HandFile &f) { f.version = 7; }},
-        {"more records than the file holds", [](HandFile &f) { f.counts[0] = 3; }},
-        {"a huge record count", [](HandFile &f) { f.counts[4] = 0x7fffffff; }},
-        {"an id outside its map", [](HandFile &f) { f.maps[0] = {0}; }},
-        {"a map entry naming another entry", [](HandFile &f) { f.maps[0] = {1, 0}; }},
-        {"a map entry past the table", [](HandFile &f) { f.maps[0] = {0, 1, 5}; }},
+        {"version 0", [](HandFile& f) { f.version = 0; }},
+        {"version 7", [](HandFile& f) { f.version = 7; }},
+        {"more records than the file holds", [](HandFile& f) { f.counts[0] = 3; }},
+        {"a huge record count", [](HandFile& f) { f.counts[4] = 0x7fffffff; }},
+        {"an id outside its map", [](HandFile& f) { f.maps[0] = {0}; }},
+        {"a map entry naming another entry",
+         [](HandFile& f) {
+             f.maps[0] = {1, 0};
+         }},
+        {"a map entry past the table",
+         [](HandFile& f) {
+             f.maps[0] = {0, 1, 5};
+         }},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HandFile f = build(c.change);
         f.Header();
@@ -450,62 +446,104 @@ TEST(CfgReader, CorruptFilesFailAndLeaveTheDatabaseEmpty)
 
     // Corruptions inside the records.
     struct Bytes {
-        const char *what;
-        std::function<void(CfgWriter &)> records;
+        const char* what;
+        std::function<void(CfgWriter&)> records;
     };
     const Bytes recordCases[] = {
-        {"unsorted entries", [](CfgWriter &w) { putEntry(w, "b", 0); putEntry(w, "a", 1); }},
-        {"equal names out of id order", [](CfgWriter &w) { putEntry(w, "A", 1); putEntry(w, "a", 0); }},
-        {"a duplicate id", [](CfgWriter &w) { putEntry(w, "a", 0); putEntry(w, "b", 0); }},
-        {"record version 0", [](CfgWriter &w) { putEntry(w, "a", 0, 0); putEntry(w, "b", 1); }},
-        {"record version 4", [](CfgWriter &w) { putEntry(w, "a", 0, 4); putEntry(w, "b", 1); }},
-        {"a text block tag of 2",
-         [](CfgWriter &w) {
+        {"unsorted entries",
+         [](CfgWriter& w) {
+             putEntry(w, "b", 0);
+             putEntry(w, "a", 1);
+         }},
+        {"equal names out of id order",
+         [](CfgWriter& w) {
+             putEntry(w, "A", 1);
              putEntry(w, "a", 0);
-             w.PutInt(3); w.PutInt(1); w.PutInt(0); w.PutInt(0);
-             w.PutInt(2); w.PutInt(1); w.PutInt('b');
+         }},
+        {"a duplicate id",
+         [](CfgWriter& w) {
+             putEntry(w, "a", 0);
+             putEntry(w, "b", 0);
+         }},
+        {"record version 0",
+         [](CfgWriter& w) {
+             putEntry(w, "a", 0, 0);
+             putEntry(w, "b", 1);
+         }},
+        {"record version 4",
+         [](CfgWriter& w) {
+             putEntry(w, "a", 0, 4);
+             putEntry(w, "b", 1);
+         }},
+        {"a text block tag of 2",
+         [](CfgWriter& w) {
+             putEntry(w, "a", 0);
+             w.PutInt(3);
+             w.PutInt(1);
+             w.PutInt(0);
+             w.PutInt(0);
+             w.PutInt(2);
+             w.PutInt(1);
+             w.PutInt('b');
          }},
         {"a text longer than 100000",
-         [](CfgWriter &w) {
+         [](CfgWriter& w) {
              putEntry(w, "a", 0);
-             w.PutInt(3); w.PutInt(1); w.PutInt(0); w.PutInt(0);
+             w.PutInt(3);
+             w.PutInt(1);
+             w.PutInt(0);
+             w.PutInt(0);
              w.PutTextBytes(std::string(100001, 'b').data(), 100001);
          }},
         {"a negative text length",
-         [](CfgWriter &w) {
+         [](CfgWriter& w) {
              putEntry(w, "a", 0);
-             w.PutInt(3); w.PutInt(1); w.PutInt(0); w.PutInt(0);
-             w.PutInt(1); w.PutInt(-1);
+             w.PutInt(3);
+             w.PutInt(1);
+             w.PutInt(0);
+             w.PutInt(0);
+             w.PutInt(1);
+             w.PutInt(-1);
          }},
         {"a negative list count",
-         [](CfgWriter &w) {
+         [](CfgWriter& w) {
              putEntry(w, "a", 0);
-             w.PutInt(3); w.PutInt(1); w.PutInt(0); w.PutInt(0);
+             w.PutInt(3);
+             w.PutInt(1);
+             w.PutInt(0);
+             w.PutInt(0);
              w.PutText("b");
-             w.PutInt(1); w.PutInt(-3);
+             w.PutInt(1);
+             w.PutInt(-3);
          }},
         {"a list count past the end",
-         [](CfgWriter &w) {
+         [](CfgWriter& w) {
              putEntry(w, "a", 0);
-             w.PutInt(3); w.PutInt(1); w.PutInt(0); w.PutInt(0);
+             w.PutInt(3);
+             w.PutInt(1);
+             w.PutInt(0);
+             w.PutInt(0);
              w.PutText("b");
-             w.PutInt(1); w.PutInt(0x40000000);
+             w.PutInt(1);
+             w.PutInt(0x40000000);
              w.PutInt(5);
          }},
         {"a huge text count",
-         [](CfgWriter &w) {
+         [](CfgWriter& w) {
              putEntry(w, "a", 0);
-             w.PutInt(3); w.PutInt(1); w.PutInt(0); w.PutInt(0);
+             w.PutInt(3);
+             w.PutInt(1);
+             w.PutInt(0);
+             w.PutInt(0);
              w.PutText("b");
-             for (int l = 0; l < 6; ++l)
-                 w.PutIntBlock(nullptr, 0);
+             for (int l = 0; l < 6; ++l) w.PutIntBlock(nullptr, 0);
              w.PutInt(0x7fffffff);
              w.PutText("");
          }},
     };
-    for (const Bytes &c : recordCases) {
+    for (const Bytes& c : recordCases) {
         SCOPED_TRACE(c.what);
-        HandFile f = build([](HandFile &) {});
+        HandFile f = build([](HandFile&) {});
         f.Header();
         c.records(f.w);
         ErrorStore e(0);
@@ -521,10 +559,8 @@ TEST(CfgReader, HugeBlockCountsInTheHeaderFail)
     // A header claiming a map of a billion ids in a file of a few bytes.
     CfgWriter w;
     w.PutInt(6);
-    for (int i = 0; i < 8; ++i)
-        w.PutInt(0);
-    for (int i = 0; i < 10; ++i)
-        w.PutText("");
+    for (int i = 0; i < 8; ++i) w.PutInt(0);
+    for (int i = 0; i < 10; ++i) w.PutText("");
     w.PutInt(1);
     w.PutInt(1000000000);
     ErrorStore e(0);

@@ -21,11 +21,11 @@ struct TrieNode {
 
 // A node as stored: a trie node plus the characters that follow it without branching.
 struct Packed {
-    uint32_t trieNode = 0;      // the node whose character and end mark it carries
-    std::string extra;          // up to 8 characters absorbed after it
-    uint32_t last = 0;          // the trie node whose children it has
-    uint32_t index = 0;         // its number in the file
-    std::vector<uint32_t> kids; // packed children, in character order
+    uint32_t trieNode = 0;       // the node whose character and end mark it carries
+    std::string extra;           // up to 8 characters absorbed after it
+    uint32_t last = 0;           // the trie node whose children it has
+    uint32_t index = 0;          // its number in the file
+    std::vector<uint32_t> kids;  // packed children, in character order
 };
 
 void putLE32(std::vector<unsigned char>& out, uint32_t v)
@@ -166,7 +166,8 @@ bool buildAdm(std::vector<std::string> words, const std::string& titleUtf8, uint
         uint32_t ref, count;
         encode(p, ref, count);
         const TrieNode& t = trie[p.trieNode];
-        words32[p.index] = uint32_t(t.ch) | ((ref & 0xFFFFF) << 8) | (count << 28) | (t.end ? 0x80000000u : 0u);
+        words32[p.index] =
+            uint32_t(t.ch) | ((ref & 0xFFFFF) << 8) | (count << 28) | (t.end ? 0x80000000u : 0u);
     }
     // The root table: one record per first character.
     unsigned char root[kAdmRootTableSize] = {};
@@ -249,7 +250,8 @@ bool readWordList(const std::string& path, std::vector<std::string>& words, std:
         bool lossless = false;
         std::string w = fromUtf8(line, CodePage::Cp1252, &lossless);
         if (!lossless) {
-            error = path + ":" + std::to_string(lineNo) + ": the word holds a character the 8-bit code page lacks";
+            error = path + ":" + std::to_string(lineNo) +
+                    ": the word holds a character the 8-bit code page lacks";
             return false;
         }
         words.push_back(std::move(w));

@@ -54,7 +54,7 @@ public:
     }
 };
 
-}    // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -62,9 +62,12 @@ int main(int argc, char** argv)
     std::string file, scheme = "Default";
     bool wrap = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--wrap")) wrap = true;
-        else if (!std::strcmp(argv[i], "--keys") && i + 1 < argc) scheme = argv[++i];
-        else file = argv[i];
+        if (!std::strcmp(argv[i], "--wrap"))
+            wrap = true;
+        else if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
+            scheme = argv[++i];
+        else
+            file = argv[i];
     }
     if (file.empty()) {
         std::fprintf(stderr, "usage: qor-editview FILE [--wrap] [--keys SCHEME]\n");

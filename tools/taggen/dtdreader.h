@@ -26,10 +26,10 @@
 // "file"" lines; file names relative to the catalog's folder).
 class DtdCatalog {
 public:
-    bool Load(const std::string &path, std::string &error);
+    bool Load(const std::string& path, std::string& error);
     // The file of an identifier, or "" when the catalog does not know it.
-    std::string ResolvePublic(const std::string &id) const;
-    std::string ResolveSystem(const std::string &id) const;
+    std::string ResolvePublic(const std::string& id) const;
+    std::string ResolveSystem(const std::string& id) const;
 
 private:
     std::map<std::string, std::string> publicIds;
@@ -38,12 +38,12 @@ private:
 
 // One attribute definition.
 struct DtdAttribute {
-    std::string name;                        // lower case
-    std::vector<std::string> typeEntities;   // entities the declared type was written with, outermost first
-    std::string declaredType;                // CDATA, NAME, NUMBER, ID, ... in upper case; "" for an enumeration
-    std::vector<std::string> values;         // the enumerated values, lower case
-    std::string defaultKind;                 // "#IMPLIED", "#REQUIRED", "#FIXED", ... or "" for a plain default
-    std::string defaultValue;                // the default or fixed value, entities expanded
+    std::string name;                       // lower case
+    std::vector<std::string> typeEntities;  // entities the declared type was written with, outermost first
+    std::string declaredType;         // CDATA, NAME, NUMBER, ID, ... in upper case; "" for an enumeration
+    std::vector<std::string> values;  // the enumerated values, lower case
+    std::string defaultKind;          // "#IMPLIED", "#REQUIRED", "#FIXED", ... or "" for a plain default
+    std::string defaultValue;         // the default or fixed value, entities expanded
 };
 
 // One item of an attribute list: a group (a parameter entity of attribute definitions) or an
@@ -54,23 +54,23 @@ struct DtdAttributeItem {
 };
 
 struct DtdElement {
-    std::string name;  // lower case
+    std::string name;       // lower case
     bool declared = false;  // false for a name that only an ATTLIST named
     bool startOmissible = false;
     bool endOmissible = false;
-    std::string declaredContent;  // "EMPTY", "CDATA", "RCDATA", "ANY", or "" for a model group
-    std::set<std::string> children;    // element names of the content model
-    std::set<std::string> inclusions;  // +( ... )
-    std::set<std::string> exclusions;  // -( ... )
+    std::string declaredContent;               // "EMPTY", "CDATA", "RCDATA", "ANY", or "" for a model group
+    std::set<std::string> children;            // element names of the content model
+    std::set<std::string> inclusions;          // +( ... )
+    std::set<std::string> exclusions;          // -( ... )
     std::vector<DtdAttributeItem> attributes;  // from every ATTLIST naming the element, in order
 };
 
 struct DtdEntity {
-    std::string text;      // replacement text of an internal entity, unexpanded
+    std::string text;  // replacement text of an internal entity, unexpanded
     bool external = false;
     std::string publicId;
     std::string systemId;
-    std::string baseDir;   // folder of the file that declared it
+    std::string baseDir;  // folder of the file that declared it
 };
 
 // What one DTD declares.
@@ -86,16 +86,16 @@ struct Dtd {
 
 class DtdReader {
 public:
-    explicit DtdReader(const DtdCatalog &catalog) : catalog(catalog) {}
+    explicit DtdReader(const DtdCatalog& catalog) : catalog(catalog) {}
 
     // Reads the DTD that the catalog names for a public identifier.
-    bool ReadPublic(const std::string &publicId, Dtd &dtd, std::string &error);
+    bool ReadPublic(const std::string& publicId, Dtd& dtd, std::string& error);
     // Reads a DTD file.
-    bool ReadFile(const std::string &path, Dtd &dtd, std::string &error);
+    bool ReadFile(const std::string& path, Dtd& dtd, std::string& error);
     // Reads DTD text; external entities are looked up through the catalog, else relative to
     // baseDir.
-    bool ReadText(const std::string &text, const std::string &baseDir, Dtd &dtd, std::string &error);
+    bool ReadText(const std::string& text, const std::string& baseDir, Dtd& dtd, std::string& error);
 
 private:
-    const DtdCatalog &catalog;
+    const DtdCatalog& catalog;
 };

@@ -17,11 +17,11 @@ struct TaggenOptions {
 };
 
 // Reads the mapping and its DTDs into a model.
-bool LoadTagModel(const std::string &mapPath, const std::string &dtdDir, TaggenMap &map,
-                  TagModel &model, std::string &error);
+bool LoadTagModel(const std::string& mapPath, const std::string& dtdDir, TaggenMap& map, TagModel& model,
+                  std::string& error);
 
 // Fills the database from the model (resetting it first).
-bool BuildTagDatabase(const TagModel &model, CfgStore &db, std::string &error);
+bool BuildTagDatabase(const TagModel& model, CfgStore& db, std::string& error);
 
 // The whole run: mapping and DTDs in, ".cfg" file out.
-bool GenerateTagDatabase(const TaggenOptions &options, std::string &error);
+bool GenerateTagDatabase(const TaggenOptions& options, std::string& error);

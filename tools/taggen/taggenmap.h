@@ -65,7 +65,7 @@ struct TaggenMap {
     std::map<std::string, std::string> deprecated;
 
     // Reads the file; false with "file:line: reason" on a bad line.
-    bool Load(const std::string &path, std::string &error);
+    bool Load(const std::string& path, std::string& error);
     // The same from text (the name is used in messages).
-    bool Parse(const std::string &text, const std::string &name, std::string &error);
+    bool Parse(const std::string& text, const std::string& name, std::string& error);
 };

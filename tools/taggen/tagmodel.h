@@ -22,8 +22,8 @@
 #include "tools/taggen/taggenmap.h"
 
 // The names of the engine's pseudo tag names.
-extern const char *const TagModelFirstTag;   // "(first tag)"
-extern const char *const TagModelEverywhere; // "(everywhere)"
+extern const char* const TagModelFirstTag;    // "(first tag)"
+extern const char* const TagModelEverywhere;  // "(everywhere)"
 
 struct ModelValue {
     std::string name;
@@ -72,14 +72,14 @@ public:
     // Merges the DTDs (one per "dtd" line of the mapping, in that order) under the mapping's
     // rules. False with a reason when the mapping lacks something the DTDs need or names
     // something they do not have.
-    bool Build(const TaggenMap &map, const std::vector<Dtd> &dtds, std::string &error);
+    bool Build(const TaggenMap& map, const std::vector<Dtd>& dtds, std::string& error);
 
     // The category (table-3 id) of an item declared by the DTDs of a presence mask: 0 ("(all)")
     // for what the strict DTDs have, else the category whose selector matches the first level
     // that has it, or the XHTML category for what only XHTML has.
     int CategoryOf(unsigned presence) const;
 
-    const TaggenMap *map = nullptr;
+    const TaggenMap* map = nullptr;
     std::vector<ModelValue> values;
     std::vector<ModelAttribute> attributes;
     std::map<std::string, ModelGroup> groups;
@@ -94,11 +94,11 @@ private:
         std::set<std::string> enumerated;  // the DTD's enumerated values
     };
 
-    bool ResolveValues(const std::string &element, const DtdAttribute &a, unsigned bit,
-                       std::vector<int> &out, std::string &error);
-    int ValueIndex(const std::string &name, bool literal, bool caseSensitive, unsigned bit);
-    int AttributeIndex(const ModelAttribute &a);
-    bool ComputePlacement(const std::vector<Dtd> &dtds, std::string &error);
+    bool ResolveValues(const std::string& element, const DtdAttribute& a, unsigned bit, std::vector<int>& out,
+                       std::string& error);
+    int ValueIndex(const std::string& name, bool literal, bool caseSensitive, unsigned bit);
+    int AttributeIndex(const ModelAttribute& a);
+    bool ComputePlacement(const std::vector<Dtd>& dtds, std::string& error);
     int CategoryRank(int category) const;
 
     std::map<std::string, int> valueIndex;

@@ -90,14 +90,14 @@ struct Counted : TObject {
     Counted() { ++gAlive; }
     ~Counted() override { --gAlive; }
 };
-}    // namespace
+}  // namespace
 
 TEST(Freeing, ClearsReferences)
 {
     Counted* c = new Counted;
     FreeObject(c);
     EXPECT_EQ(c, nullptr);
-    FreeObject(c);    // null is fine
+    FreeObject(c);  // null is fine
     Counted* d = new Counted;
     Counted* ref = d;
     FreeObject(d, ref);
@@ -133,7 +133,7 @@ public:
     TOwnedData() { ++gAlive; }
     ~TOwnedData() override { --gAlive; }
 };
-}    // namespace
+}  // namespace
 QOR_IMPLEMENT_CLASS(TOwnedData, TSortedCustomData, "Tests") {}
 
 TEST(Freeing, KeyedDataListIsNotFreedTwice)
@@ -163,7 +163,7 @@ TEST(Lists, CopyAppendIndexOf)
     EXPECT_EQ(b.Get(1), &x[1]);
     AppendList(&a, &b);
     EXPECT_EQ(b.Count(), 4);
-    AppendList(&b, &b);    // the same list: nothing
+    AppendList(&b, &b);  // the same list: nothing
     CopyList(&b, &b);
     EXPECT_EQ(b.Count(), 4);
     EXPECT_EQ(ListIndexOf(&b, &x[1]), 1);
@@ -206,7 +206,7 @@ std::vector<std::string> lines(TStrings& s)
     for (int i = 0; i < s.Count(); ++i) r.push_back(s[i]);
     return r;
 }
-}    // namespace
+}  // namespace
 
 TEST(Strings, ParseString)
 {
@@ -216,10 +216,10 @@ TEST(Strings, ParseString)
     EXPECT_EQ(lines(l), (std::vector<std::string>{"kept", "a", "b", "", "d"}));
 
     TStringList m;
-    ParseString("x;y;", ';', &m);    // a final delimiter gives no empty part
+    ParseString("x;y;", ';', &m);  // a final delimiter gives no empty part
     EXPECT_EQ(lines(m), (std::vector<std::string>{"x", "y"}));
     TStringList n;
-    ParseString("p\r\nq;r", ';', &n);    // line breaks split too
+    ParseString("p\r\nq;r", ';', &n);  // line breaks split too
     EXPECT_EQ(lines(n), (std::vector<std::string>{"p", "q", "r"}));
     TStringList e;
     ParseString("", ';', &e);
@@ -247,7 +247,7 @@ TEST(Strings, PositionalSearch)
     EXPECT_EQ(PosEx("", "abc", 1), 0);
     EXPECT_EQ(PosEx("abcd", "abc", 1), 0);
     EXPECT_EQ(BackPosEx("x", "", 1), 0);
-    EXPECT_EQ(PosEx("B", "abAB", 1), 4);    // case-sensitive
+    EXPECT_EQ(PosEx("B", "abAB", 1), 4);  // case-sensitive
 }
 
 TEST(Strings, CountedSets)
@@ -268,7 +268,7 @@ TEST(Strings, CountedSets)
     RemoveFromCountedStrings(&l, "absent");
     EXPECT_EQ(l.Count(), 1);
 
-    RemoveFromStrings(&l, "OTHER");    // the list's own comparison: without case
+    RemoveFromStrings(&l, "OTHER");  // the list's own comparison: without case
     EXPECT_EQ(l.Count(), 0);
 
     TStringList owning;
@@ -287,7 +287,7 @@ struct ChangeCounter : TObject {
     void on(TObject*) { ++*n; }
 };
 
-}    // namespace
+}  // namespace
 
 TEST(FastStringList, SortsWithoutEventsAndFinds)
 {
@@ -355,7 +355,7 @@ struct IntSorter : TObject {
         std::swap(v[size_t(a)], v[size_t(b)]);
     }
 };
-}    // namespace
+}  // namespace
 
 TEST(ZcQuickSort, SortsARange)
 {
@@ -366,6 +366,7 @@ TEST(ZcQuickSort, SortsARange)
     // Equal items are never exchanged.
     IntSorter same;
     same.v = std::vector<int>(20, 4);
-    ZcQuickSort(0, 19, TZcCompareCallBack(&same, &IntSorter::cmp), TZcExchangeCallBack(&same, &IntSorter::xch));
+    ZcQuickSort(0, 19, TZcCompareCallBack(&same, &IntSorter::cmp),
+                TZcExchangeCallBack(&same, &IntSorter::xch));
     EXPECT_EQ(same.exchanges, 0);
 }

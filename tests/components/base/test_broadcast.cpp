@@ -63,7 +63,7 @@ struct FocusCounter : TObject {
     void Changed(TObject* Sender) { senders.push_back(Sender); }
 };
 
-}    // namespace
+}  // namespace
 
 TEST(Broadcast, LastRegisteredFirstAndOneRecordForAll)
 {
@@ -75,10 +75,10 @@ TEST(Broadcast, LastRegisteredFirstAndOneRecordForAll)
     ASSERT_EQ(a.got.size(), 1u);
     EXPECT_EQ(a.got[0].WParam, 7u);
     EXPECT_EQ(a.got[0].LParam, 8);
-    EXPECT_EQ(a.got[0].Result, 5);    // b's answer travels on
+    EXPECT_EQ(a.got[0].Result, 5);  // b's answer travels on
 
     log.clear();
-    RegisterNotifier(&a);    // moved to the end: asked first now
+    RegisterNotifier(&a);  // moved to the end: asked first now
     RegisterNotifier(nullptr);
     SimpleBroadCast(2045);
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
@@ -100,7 +100,7 @@ TEST(Broadcast, NotifiersAgreeStopsAtTheFirstAnswer)
     EXPECT_FALSE(NotifiersAgree(nullptr, 2025, 0, 0));
     EXPECT_EQ(log, (std::vector<std::string>{"last"}));
     log.clear();
-    EXPECT_TRUE(BroadCastToNotifiers(nullptr, 2025, 0, 0));    // answers do not stop it
+    EXPECT_TRUE(BroadCastToNotifiers(nullptr, 2025, 0, 0));  // answers do not stop it
     EXPECT_EQ(log.size(), 2u);
 }
 
@@ -160,7 +160,7 @@ TEST(Broadcast, DesignUpdateBrackets)
     IDEEndUpdate();
     EXPECT_EQ(l.msgs(), (std::vector<uint32_t>{2055, 2053, 2045}));
     l.got.clear();
-    IDEEndUpdate();    // unmatched
+    IDEEndUpdate();  // unmatched
     EXPECT_EQ(IDEUpdateCount, 0);
     EXPECT_TRUE(l.got.empty());
 }
@@ -240,7 +240,7 @@ TEST(FocusNotifiers, TheDesignNotifierRaisesIDEChanged)
     app();
     TBcListener l(nullptr, "l");
     InitIDENotifier();
-    InitIDENotifier();    // still one notifier
+    InitIDENotifier();  // still one notifier
     focusIn();
     EXPECT_EQ(l.msgs(), (std::vector<uint32_t>{2045}));
     l.got.clear();

@@ -73,9 +73,9 @@ class ClassRegistry : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        for (TClass c : {TObject::StaticClass(), TCrBase::StaticClass(), TCrMid::StaticClass(), TCrLeaf::StaticClass(),
-                         TCrOther::StaticClass(), TCrUnitDesigner::StaticClass(), TCrFormDesigner::StaticClass(),
-                         TVerbObject::StaticClass()})
+        for (TClass c : {TObject::StaticClass(), TCrBase::StaticClass(), TCrMid::StaticClass(),
+                         TCrLeaf::StaticClass(), TCrOther::StaticClass(), TCrUnitDesigner::StaticClass(),
+                         TCrFormDesigner::StaticClass(), TVerbObject::StaticClass()})
             UnRegisterClassExt(c);
     }
 };
@@ -94,7 +94,7 @@ int gExecuted = 0;
 void executeVerb() { ++gExecuted; }
 void verbState(TVerbStates& s) { s &= ~vsEnabled; }
 
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TCrBase, TPersistent, "TestCr") {}
 QOR_IMPLEMENT_CLASS(TCrMid, TCrBase, "TestCr") {}
@@ -114,8 +114,8 @@ QOR_IMPLEMENT_CLASS(TCrSource, TComponent, "TestCr") {}
 
 TEST_F(ClassRegistry, ParametersByNameOfClassesAndObjects)
 {
-    TObjectParamListItem* item =
-        RegisterClassExt(TCrMid::StaticClass(), {"Scheme", "Level", "NoValue"}, {Variant("Default"), Variant(3)});
+    TObjectParamListItem* item = RegisterClassExt(TCrMid::StaticClass(), {"Scheme", "Level", "NoValue"},
+                                                  {Variant("Default"), Variant(3)});
     EXPECT_EQ(item->GetParamByName("SCHEME").AsString(), "Default");
     EXPECT_EQ(item->GetParamByName("level").VarType(), varInteger);
     EXPECT_TRUE(item->GetParamByName("NoValue").IsNull());
@@ -164,7 +164,8 @@ TEST_F(ClassRegistry, ClassRelationsOfTheSearches)
     EXPECT_EQ(GetItemExParent(TCrLeaf::StaticClass(), TCrBase::StaticClass(), names, values), mid);
     TObjectParamListItem* base = RegisterClassExt(TCrBase::StaticClass(), {"Only"}, {Variant(1)});
     EXPECT_EQ(GetItemExParent(TCrLeaf::StaticClass(), TCrBase::StaticClass(), {"Only"}, {Variant(1)}), base);
-    EXPECT_EQ(GetItemExParent(TCrLeaf::StaticClass(), TCrMid::StaticClass(), {"Only"}, {Variant(1)}), nullptr);
+    EXPECT_EQ(GetItemExParent(TCrLeaf::StaticClass(), TCrMid::StaticClass(), {"Only"}, {Variant(1)}),
+              nullptr);
 }
 
 TEST_F(ClassRegistry, ParameterMatch)
@@ -184,7 +185,7 @@ TEST_F(ClassRegistry, ParameterMatch)
         {"Text", Variant("The Default Scheme here"), cpPartialCompare, true},
         {"Text", Variant("scheme"), cpPartialCompare, false},
         {"Text", Variant("scheme"), cpPartialCompare | cpIgnoreCase, true},
-        {"Text", Variant::OleStr("Default Scheme"), 0, false},    // another variant type
+        {"Text", Variant::OleStr("Default Scheme"), 0, false},  // another variant type
         {"Number", Variant(1), 0, true},
         {"Number", Variant("1"), cpIgnoreCase, false},
         {"Number", Variant::Int64(1), 0, false},
@@ -219,14 +220,14 @@ TEST_F(ClassRegistry, OrderListsAndRemoval)
     EXPECT_EQ(found.Get(2), other);
 
     TList classes;
-    classes.Add(nullptr);    // cleared first
+    classes.Add(nullptr);  // cleared first
     GetRegisteredClasses(TCrMid::StaticClass(), &classes);
     ASSERT_EQ(classes.Count(), 3);
     EXPECT_EQ(classes.Get(2), TCrMid::StaticClass());
     GetRegisteredClasses(TCrLeaf::StaticClass(), &classes);
     EXPECT_EQ(classes.Count(), 2);
 
-    UnRegisterClassExt(TCrLeaf::StaticClass());    // every registration of the class
+    UnRegisterClassExt(TCrLeaf::StaticClass());  // every registration of the class
     EXPECT_EQ(ObjectParamList()->ItemByDataPtr(TCrLeaf::StaticClass()), nullptr);
     EXPECT_EQ(GetItemEx(TCrBase::StaticClass(), {"Scheme"}, {Variant("Classic")}), other);
 }
@@ -238,34 +239,37 @@ TEST_F(ClassRegistry, ForEveryClassWalksBackwardsAndMayChangeTheList)
     RegisterClassExt(TCrOther::StaticClass(), {"N"}, {Variant(3)});
     RegisterClassExt(TCrLeaf::StaticClass(), {"N"}, {Variant(4)});
     std::vector<int> seen;
-    Variant r = ForEveryClass(TCrBase::StaticClass(), Variant("p"), [&](TObjectParamListItem* item, const Variant& p, bool&) {
-        EXPECT_EQ(p.AsString(), "p");
-        seen.push_back(item->GetParamByName("N").AsInteger());
-        return Variant(int(seen.size()));
-    });
+    Variant r = ForEveryClass(TCrBase::StaticClass(), Variant("p"),
+                              [&](TObjectParamListItem* item, const Variant& p, bool&) {
+                                  EXPECT_EQ(p.AsString(), "p");
+                                  seen.push_back(item->GetParamByName("N").AsInteger());
+                                  return Variant(int(seen.size()));
+                              });
     EXPECT_EQ(seen, (std::vector<int>{4, 2, 1}));
     EXPECT_EQ(r.AsInteger(), 3);
 
     // Finish stops; the iterator may remove the registration below it and add new ones.
     seen.clear();
-    ForEveryClass(TCrBase::StaticClass(), Variant(), [&](TObjectParamListItem* item, const Variant&, bool& finish) {
-        int n = item->GetParamByName("N").AsInteger();
-        seen.push_back(n);
-        if (n == 4) {
-            UnRegisterClassExt(TCrOther::StaticClass());
-            UnRegisterClassExt(TCrMid::StaticClass());
-            RegisterClassExt(TCrLeaf::StaticClass(), {"N"}, {Variant(5)});
-        }
-        finish = n == 1;
-        return Variant();
-    });
+    ForEveryClass(TCrBase::StaticClass(), Variant(),
+                  [&](TObjectParamListItem* item, const Variant&, bool& finish) {
+                      int n = item->GetParamByName("N").AsInteger();
+                      seen.push_back(n);
+                      if (n == 4) {
+                          UnRegisterClassExt(TCrOther::StaticClass());
+                          UnRegisterClassExt(TCrMid::StaticClass());
+                          RegisterClassExt(TCrLeaf::StaticClass(), {"N"}, {Variant(5)});
+                      }
+                      finish = n == 1;
+                      return Variant();
+                  });
     EXPECT_EQ(seen, (std::vector<int>{4, 1}));
     seen.clear();
-    ForEveryClass(TCrBase::StaticClass(), Variant(), [&](TObjectParamListItem* item, const Variant&, bool& finish) {
-        seen.push_back(item->GetParamByName("N").AsInteger());
-        finish = true;
-        return Variant();
-    });
+    ForEveryClass(TCrBase::StaticClass(), Variant(),
+                  [&](TObjectParamListItem* item, const Variant&, bool& finish) {
+                      seen.push_back(item->GetParamByName("N").AsInteger());
+                      finish = true;
+                      return Variant();
+                  });
     EXPECT_EQ(seen, (std::vector<int>{5}));
 }
 
@@ -292,7 +296,7 @@ TEST_F(ClassRegistry, VerbsByNameIgnoringCase)
 
     state = &verbState;
     EXPECT_EQ(GetVerbProcAddr("Paste", state, execute), nullptr);
-    EXPECT_EQ(state, &verbState);    // left alone
+    EXPECT_EQ(state, &verbState);  // left alone
 
     // A whole array in one bracket: one change at its end.
     l.msgs.clear();
@@ -301,7 +305,7 @@ TEST_F(ClassRegistry, VerbsByNameIgnoringCase)
     ASSERT_NE(GetVerbProcAddr("delete", state, execute), nullptr);
     EXPECT_EQ(state, nullptr);
     EXPECT_EQ(execute, nullptr);
-    CallVerbByName("Delete");    // no execute procedure: nothing
+    CallVerbByName("Delete");  // no execute procedure: nothing
     CallVerbByName("Copy");
     EXPECT_EQ(gExecuted, 2);
 }
@@ -310,7 +314,7 @@ TEST_F(ClassRegistry, CodeDesignersByExtension)
 {
     RegisterUnitCodeDesigner(TCrUnitDesigner::StaticClass(), "pas");
     RegisterFormCodeDesigner(TCrFormDesigner::StaticClass(), "dfm");
-    RegisterUnitCodeDesigner(TCrFormDesigner::StaticClass(), ".htm");    // with a dot: never found
+    RegisterUnitCodeDesigner(TCrFormDesigner::StaticClass(), ".htm");  // with a dot: never found
     EXPECT_EQ(GetUnitCodeDesignerClass(".PAS"), TCrUnitDesigner::StaticClass());
     EXPECT_EQ(GetUnitCodeDesignerClass("pas"), TCrUnitDesigner::StaticClass());
     EXPECT_EQ(GetFormCodeDesignerClass("pas"), nullptr);
@@ -333,7 +337,7 @@ TEST_F(ClassRegistry, TextStyleSets)
     sets.clear();
     EnumTextStylesSets([&sets](const std::string& name) { sets.push_back(name); });
     EXPECT_TRUE(sets.empty());
-    EXPECT_NE(ObjectParamList()->ItemByDataPtr(TCrMid::StaticClass()), nullptr);    // the other kind stays
+    EXPECT_NE(ObjectParamList()->ItemByDataPtr(TCrMid::StaticClass()), nullptr);  // the other kind stays
 }
 
 // ---- design collections ----------------------------------------------------------------------
@@ -361,7 +365,7 @@ TEST(DesignCollections, FreeingAGroupFreesExactlyItsItems)
     EXPECT_EQ(left->Group, saved);
     UnRegisterPopupClass(&TypeInfoInteger, TCrPaletteA::StaticClass(), "Tag", TCrPopup::StaticClass());
     EXPECT_EQ(PopupClasses()->Count(), counts[1] - 1 - 1);
-    EXPECT_EQ(GetClass("TCrPopup"), TCrPopup::StaticClass());    // registered by name on the way
+    EXPECT_EQ(GetClass("TCrPopup"), TCrPopup::StaticClass());  // registered by name on the way
 }
 
 TEST(DesignCollections, PaletteRegistrationThroughTheHooks)
@@ -373,14 +377,14 @@ TEST(DesignCollections, PaletteRegistrationThroughTheHooks)
     TClassItem* a = ClassItems()->RegisterClass(TCrPaletteA::StaticClass(), icField);
     EXPECT_EQ(a->Page, "Samples");
     EXPECT_EQ(a->Categories, icShowinPalette | icField);
-    RegisterComponents("Other", {TCrPaletteA::StaticClass()});    // the first page stays
+    RegisterComponents("Other", {TCrPaletteA::StaticClass()});  // the first page stays
     EXPECT_EQ(a->Page, "Samples");
 
     RegisterNoIcon({TCrHidden::StaticClass()});
     RegisterNonActiveX({TCrPaletteB::StaticClass()});
     EXPECT_FALSE(IsIconClass(TCrHidden::StaticClass()));
     EXPECT_TRUE(IsIconClass(TCrPaletteB::StaticClass()));
-    EXPECT_TRUE(IsIconClass(TCrSource::StaticClass()));    // not registered: an icon
+    EXPECT_TRUE(IsIconClass(TCrSource::StaticClass()));  // not registered: an icon
     TList fields;
     ClassItems()->ListFieldClasses(&fields);
     EXPECT_NE(fields.IndexOf(const_cast<TMetaClass*>(TCrPaletteA::StaticClass())), -1);
@@ -397,7 +401,8 @@ TEST(DesignCollections, EditClassesAndTextEditors)
     RegisterTextEditClass(&TypeInfoString, TCrPaletteB::StaticClass(), "Text", TCrEditor::StaticClass());
     EXPECT_TRUE(IsTextEditClass(TCrEditor::StaticClass()));
     EXPECT_FALSE(IsTextEditClass(TCrPopup::StaticClass()));
-    UnRegisterEditClass(&TypeInfoString, TCrPaletteB::StaticClass(), "text", TCrEditor::StaticClass());    // exact name
+    UnRegisterEditClass(&TypeInfoString, TCrPaletteB::StaticClass(), "text",
+                        TCrEditor::StaticClass());  // exact name
     EXPECT_TRUE(IsTextEditClass(TCrEditor::StaticClass()));
     UnRegisterEditClass(&TypeInfoString, TCrPaletteB::StaticClass(), "Text", TCrEditor::StaticClass());
     EXPECT_FALSE(IsTextEditClass(TCrEditor::StaticClass()));
@@ -443,7 +448,9 @@ TEST(ClassUtilities, GlobalComponentLookup)
     TComponent prev(nullptr), found(nullptr);
     gPrevious = &prev;
     gFound = &found;
-    FindGlobalComponent = [](const std::string& name) -> TComponent* { return name == "Prev" ? gPrevious : nullptr; };
+    FindGlobalComponent = [](const std::string& name) -> TComponent* {
+        return name == "Prev" ? gPrevious : nullptr;
+    };
 
     TList filer;
     auto proc = [](TObject* f, const std::string& name) -> TComponent* {
@@ -451,12 +458,12 @@ TEST(ClassUtilities, GlobalComponentLookup)
         return name == "Form2" ? gFound : nullptr;
     };
     ASSERT_TRUE(SetFindGlobalCompProc(proc, &filer));
-    EXPECT_FALSE(SetFindGlobalCompProc(proc, nullptr));    // one at a time
+    EXPECT_FALSE(SetFindGlobalCompProc(proc, nullptr));  // one at a time
     EXPECT_EQ(FindGlobalComponent("Form2"), &found);
     EXPECT_EQ(gFiler, &filer);
-    EXPECT_EQ(FindGlobalComponent("Prev"), nullptr);    // the procedure answers alone
+    EXPECT_EQ(FindGlobalComponent("Prev"), nullptr);  // the procedure answers alone
     RemoveFindGlobalCompProc();
-    EXPECT_EQ(FindGlobalComponent("Prev"), &prev);      // falls through to the saved lookup
+    EXPECT_EQ(FindGlobalComponent("Prev"), &prev);  // falls through to the saved lookup
     EXPECT_EQ(FindGlobalComponent("Form2"), nullptr);
     EXPECT_TRUE(SetFindGlobalCompProc(proc, nullptr));
     RemoveFindGlobalCompProc();

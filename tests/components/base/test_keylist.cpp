@@ -19,7 +19,7 @@ public:
     using SchemeHost::SchemeHost;
 };
 void classicScheme(TObject*) {}
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(SchemeHost, TComponent, "test") {}
 QOR_IMPLEMENT_CLASS(SchemeChild, SchemeHost, "test") {}

@@ -30,7 +30,9 @@ public:
 class TNiItems : public TZcNamedItems {
     QOR_CLASS(TNiItems)
 public:
-    explicit TNiItems(TComponent* owner, TZcNamedItemClass cls = TNiItem::StaticClass()) : TZcNamedItems(owner, cls) {}
+    explicit TNiItems(TComponent* owner, TZcNamedItemClass cls = TNiItem::StaticClass())
+        : TZcNamedItems(owner, cls)
+    {}
     TNiItem* Add(const std::string& name, int32_t color)
     {
         auto* it = static_cast<TNiItem*>(TCollection::Add());
@@ -49,7 +51,7 @@ struct Recorder : TObject {
     }
 };
 
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TNiItem, TZcNamedItem, "TestNi")
 {
@@ -109,7 +111,7 @@ TEST(NamedItems, UpdateFiresBothEventsInOrder)
     EXPECT_EQ(r.calls, (std::vector<std::string>{"change", "item Tag"}));
     r.calls.clear();
     items.BeginUpdate();
-    it->OnChange(nullptr);    // held back by the bracket
+    it->OnChange(nullptr);  // held back by the bracket
     items.Add("Param", 11);
     EXPECT_TRUE(r.calls.empty());
     items.EndUpdate();
@@ -145,7 +147,7 @@ TEST(NamedItems, OutlivesItsOwner)
     EXPECT_EQ(items->GetOwner(), owner);
     owner->Free();
     EXPECT_EQ(items->GetOwner(), nullptr);
-    delete items;    // must not reach the old owner
+    delete items;  // must not reach the old owner
 
     // The other order: the collection goes first and takes its notification with it, so the
     // owner's end reaches nothing freed.

@@ -13,7 +13,7 @@ std::vector<std::string> gLog;
 struct Listener : TObject {
     std::string name;
     TNotifierList* list = nullptr;
-    Listener* victim = nullptr;    // removed from the list when notified
+    Listener* victim = nullptr;  // removed from the list when notified
     bool removeSelf = false;
     bool addOther = false;
     Listener* other = nullptr;
@@ -39,7 +39,7 @@ void attach(TNotifierList& list, std::initializer_list<Listener*> listeners)
         list.AddMethod(x->proc());
     }
 }
-}    // namespace
+}  // namespace
 
 TEST(NotifierList, ReAddingMovesToTheEnd)
 {
@@ -122,7 +122,7 @@ TEST(NotifierList, DeleteMethodAndDeleteWithData)
     l.AddMethod(y.proc2());
     l.DeleteMethod(TNotifierProc(&y, &Listener::Notify2));
     EXPECT_EQ(l.Count(), 3);
-    l.DeleteMethod(TNotifierProc(&y, &Listener::Notify2));    // not there: nothing
+    l.DeleteMethod(TNotifierProc(&y, &Listener::Notify2));  // not there: nothing
     EXPECT_EQ(l.Count(), 3);
     l.AddMethod(y.proc2());
     l.DeleteWithData(&x);
@@ -143,7 +143,7 @@ public:
     }
     void Changed(TObject*, int32_t, int32_t) {}
 };
-}    // namespace
+}  // namespace
 
 TEST(NotifierList, NotifyDestroyingReachesComponentsOnly)
 {

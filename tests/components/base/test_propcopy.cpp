@@ -52,19 +52,71 @@ public:
     TNotifyEvent OnPing;
     int Sets = 0;
 
-    void SetCount(int32_t v) { Count = v; ++Sets; }
-    void SetLetter(char v) { Letter = v; ++Sets; }
-    void SetShade(TPcShade v) { Shade = v; ++Sets; }
-    void SetShades(uint32_t v) { Shades = v; ++Sets; }
-    void SetFlag(bool v) { Flag = v; ++Sets; }
-    void SetRatio(double v) { Ratio = v; ++Sets; }
-    void SetSmall(float v) { Small = v; ++Sets; }
-    void SetText(const std::string& v) { Text = v; ++Sets; }
-    void SetAny(const Variant& v) { Any = v; ++Sets; }
-    void SetSub(TPcSub* v) { Sub->Assign(v); ++Sets; }
-    void SetRef(TPersistent* v) { Ref = v; ++Sets; }
-    void SetBig(int64_t v) { Big = v; ++Sets; }
-    void SetOnPing(const TNotifyEvent& v) { OnPing = v; ++Sets; }
+    void SetCount(int32_t v)
+    {
+        Count = v;
+        ++Sets;
+    }
+    void SetLetter(char v)
+    {
+        Letter = v;
+        ++Sets;
+    }
+    void SetShade(TPcShade v)
+    {
+        Shade = v;
+        ++Sets;
+    }
+    void SetShades(uint32_t v)
+    {
+        Shades = v;
+        ++Sets;
+    }
+    void SetFlag(bool v)
+    {
+        Flag = v;
+        ++Sets;
+    }
+    void SetRatio(double v)
+    {
+        Ratio = v;
+        ++Sets;
+    }
+    void SetSmall(float v)
+    {
+        Small = v;
+        ++Sets;
+    }
+    void SetText(const std::string& v)
+    {
+        Text = v;
+        ++Sets;
+    }
+    void SetAny(const Variant& v)
+    {
+        Any = v;
+        ++Sets;
+    }
+    void SetSub(TPcSub* v)
+    {
+        Sub->Assign(v);
+        ++Sets;
+    }
+    void SetRef(TPersistent* v)
+    {
+        Ref = v;
+        ++Sets;
+    }
+    void SetBig(int64_t v)
+    {
+        Big = v;
+        ++Sets;
+    }
+    void SetOnPing(const TNotifyEvent& v)
+    {
+        OnPing = v;
+        ++Sets;
+    }
     int32_t GetFixed() const { return 77; }
     void Ping(TObject*) {}
 };
@@ -119,7 +171,7 @@ public:
     }
 };
 
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TPcSub, TPersistent, "TestPc")
 {
@@ -168,10 +220,7 @@ QOR_IMPLEMENT_CLASS(TPcHolder, TPersistent, "TestPc")
     b.Obj("Items", &TPcHolder::Items, &TPcHolder::SetItems, &TCollection::StaticClass);
 }
 
-QOR_IMPLEMENT_CLASS(TPcComp, TComponent, "TestPc")
-{
-    b.Str("Caption", &TPcComp::Caption, &TPcComp::Caption);
-}
+QOR_IMPLEMENT_CLASS(TPcComp, TComponent, "TestPc") { b.Str("Caption", &TPcComp::Caption, &TPcComp::Caption); }
 
 namespace {
 
@@ -208,7 +257,7 @@ void expectSameValues(const TPcProps& a, const TPcProps& b)
     EXPECT_EQ(a.Sub->Face, b.Sub->Face);
 }
 
-}    // namespace
+}  // namespace
 
 // ---- property copy ---------------------------------------------------------------------------
 
@@ -220,10 +269,10 @@ TEST(PropertyCopy, CopiesEveryHandledKindAndLeavesOthersAlone)
     src.OnPing = MakeEvent(&src, &TPcProps::Ping);
     AssignAllProps(&src, &dst);
     expectSameValues(src, dst);
-    EXPECT_NE(dst.Sub, src.Sub);             // assigned through the setter, not shared
-    EXPECT_EQ(dst.Ref, &target);             // an object reference is copied as a reference
-    EXPECT_EQ(dst.Big, 0);                   // 64-bit integers are not handled
-    EXPECT_FALSE(dst.OnPing.Assigned());     // nor events
+    EXPECT_NE(dst.Sub, src.Sub);          // assigned through the setter, not shared
+    EXPECT_EQ(dst.Ref, &target);          // an object reference is copied as a reference
+    EXPECT_EQ(dst.Big, 0);                // 64-bit integers are not handled
+    EXPECT_FALSE(dst.OnPing.Assigned());  // nor events
 }
 
 TEST(PropertyCopy, SameObjectOrNullChangesNothing)
@@ -250,16 +299,16 @@ TEST(PropertyCopy, BetweenClassesOnlySharedNamesByTheSourceKind)
     src.Count = pcLight;
     TPcOther dst;
     AssignAllProps(&src, &dst);
-    EXPECT_EQ(dst.Count, pcLight);    // integer into an enumeration: ordinal copy
-    EXPECT_EQ(dst.Text, -1);          // a string does not go into a float
-    EXPECT_EQ(dst.Ratio, "keep");     // nor a float into a string
-    EXPECT_FALSE(dst.Flag);           // read-only: skipped
-    EXPECT_EQ(dst.Ref, &fits);        // the object fits the narrower declaration
-    EXPECT_EQ(dst.Extra, 5);          // not in the source
-    EXPECT_EQ(dst.Fixed, 77);         // read-only in the source, writable here
+    EXPECT_EQ(dst.Count, pcLight);  // integer into an enumeration: ordinal copy
+    EXPECT_EQ(dst.Text, -1);        // a string does not go into a float
+    EXPECT_EQ(dst.Ratio, "keep");   // nor a float into a string
+    EXPECT_FALSE(dst.Flag);         // read-only: skipped
+    EXPECT_EQ(dst.Ref, &fits);      // the object fits the narrower declaration
+    EXPECT_EQ(dst.Extra, 5);        // not in the source
+    EXPECT_EQ(dst.Fixed, 77);       // read-only in the source, writable here
 
     TPcProps wrongRef;
-    wrongRef.Ref = &src;    // a TPcProps cannot go into a TPcSub property
+    wrongRef.Ref = &src;  // a TPcProps cannot go into a TPcSub property
     AssignProp(&wrongRef, &dst, "Ref");
     EXPECT_EQ(dst.Ref, &fits);
 
@@ -282,7 +331,7 @@ TEST(PropertyCopy, ExcludeListIgnoresCaseAndMayBeNull)
     EXPECT_EQ(dst.Count, 0);
     EXPECT_EQ(dst.Text, "");
     EXPECT_EQ(dst.Ratio, 2.5);
-    AssignProp(&src, &dst, "Missing");    // a name neither class has: nothing
+    AssignProp(&src, &dst, "Missing");  // a name neither class has: nothing
     AssignAllPropsExclude(&src, &dst, nullptr);
     expectSameValues(src, dst);
 }
@@ -298,7 +347,7 @@ TEST(PropertyVariants, GetGivesTheKindsValueType)
         const char* name;
         TVarType type;
     } cases[] = {{"Count", varInteger}, {"Letter", varInteger}, {"Shade", varInteger}, {"Shades", varInteger},
-                 {"Flag", varInteger}, {"Ratio", varDouble},   {"Small", varDouble}, {"Text", varString},
+                 {"Flag", varInteger},  {"Ratio", varDouble},   {"Small", varDouble},  {"Text", varString},
                  {"Any", varString},    {"Ref", varInt64}};
     for (const Case& c : cases) {
         Variant v;
@@ -323,11 +372,13 @@ TEST(PropertyVariants, GetGivesTheKindsValueType)
 TEST(PropertyVariants, SetConvertsByThePropertyKind)
 {
     TPcProps p;
-    auto set = [&p](const char* name, const Variant& v) { SetPropValueByPropInfo(&p, GetPropInfo(&p, name), v); };
+    auto set = [&p](const char* name, const Variant& v) {
+        SetPropValueByPropInfo(&p, GetPropInfo(&p, name), v);
+    };
     set("Count", Variant("1234"));
     EXPECT_EQ(p.Count, 1234);
     set("Count", Variant(true));
-    EXPECT_EQ(p.Count, 1);    // True is 1, not -1
+    EXPECT_EQ(p.Count, 1);  // True is 1, not -1
     set("Count", Variant(false));
     EXPECT_EQ(p.Count, 0);
     set("Shade", Variant("2"));
@@ -387,7 +438,7 @@ TEST(PropertyVariants, ClassPropertyAndSizes)
     EXPECT_EQ(GetPropValueSize(&p, GetPropInfo(&p, "Count")), 4);
     EXPECT_EQ(GetPropValueSize(&p, GetPropInfo(&p, "Letter")), 1);
     EXPECT_EQ(GetPropValueSize(&p, GetPropInfo(&p, "Small")), 4);
-    EXPECT_EQ(GetPropValueSize(&p, GetPropInfo(&p, "Text")), 4);    // "It's"
+    EXPECT_EQ(GetPropValueSize(&p, GetPropInfo(&p, "Text")), 4);  // "It's"
     EXPECT_EQ(GetPropValueSize(&p, GetPropInfo(&p, "Any")), 16);
     EXPECT_EQ(GetPropValueSize(&p, GetPropInfo(&p, "OnPing")), 0);
     EXPECT_EQ(GetPropValueSize(&p, nullptr), 0);
@@ -407,7 +458,7 @@ struct Walker : TObject {
         data = UserData;
     }
 };
-}    // namespace
+}  // namespace
 
 TEST(PropertyWalk, KindsStoredTestAndOrder)
 {
@@ -419,9 +470,9 @@ TEST(PropertyWalk, KindsStoredTestAndOrder)
     EXPECT_EQ(w.data, 42);
 
     w.names.clear();
-    ForEachProp(&p, cb, true, 0);    // Ref and Fixed are not stored
-    EXPECT_EQ(w.names, (std::vector<std::string>{"Count", "Letter", "Shade", "Shades", "Flag", "Ratio", "Small",
-                                                 "Text", "Any", "Sub", "Big", "OnPing"}));
+    ForEachProp(&p, cb, true, 0);  // Ref and Fixed are not stored
+    EXPECT_EQ(w.names, (std::vector<std::string>{"Count", "Letter", "Shade", "Shades", "Flag", "Ratio",
+                                                 "Small", "Text", "Any", "Sub", "Big", "OnPing"}));
     w.names.clear();
     ForEachProp(&p, TPropCallBack(), false, 0);
     ForEachProp(nullptr, cb, false, 0);
@@ -461,13 +512,17 @@ TEST(ObjectStreaming, PersistentObjectsRoundTripInBothForms)
     }
     for (bool text : {false, true}) {
         TMemoryStream ms;
-        if (text) WriteObjToTextStream(&ms, &src);
-        else WriteObjToStream(&ms, &src);
+        if (text)
+            WriteObjToTextStream(&ms, &src);
+        else
+            WriteObjToStream(&ms, &src);
         ms.SetPosition(0);
         TPcHolder dst;
-        dst.Items->Add();    // replaced by the stream's items
-        if (text) ReadObjFromTextStream(&ms, &dst);
-        else ReadObjFromStream(&ms, &dst);
+        dst.Items->Add();  // replaced by the stream's items
+        if (text)
+            ReadObjFromTextStream(&ms, &dst);
+        else
+            ReadObjFromStream(&ms, &dst);
         expectSameValues(*src.Props, *dst.Props);
         EXPECT_EQ(dst.Props->Big, src.Props->Big);
         ASSERT_EQ(dst.Items->Count(), 3);
@@ -508,8 +563,8 @@ TEST(ObjectStreaming, FilesAndErrors)
     expectSameValues(src, a);
     expectSameValues(src, b);
     EXPECT_THROW(ReadObjFromFile(&a, dir + "/k2_missing.bin"), EFOpenError);
-    EXPECT_THROW(ReadObjFromTextFile(&a, bin), EParserError);    // binary where text is expected
-    EXPECT_THROW(ReadObjFromFile(&a, txt), EReadError);          // and the other way round
+    EXPECT_THROW(ReadObjFromTextFile(&a, bin), EParserError);  // binary where text is expected
+    EXPECT_THROW(ReadObjFromFile(&a, txt), EReadError);        // and the other way round
     EXPECT_EQ(DefaultOpenMode, 32);
 
     // A component's image read into a plain object: its properties are unknown to the holder.
@@ -549,8 +604,7 @@ TEST(ObjectStreaming, DamagedImagesRaiseAndNeverCrash)
             TPcHolder dst;
             try {
                 ReadObjFromStream(&ms, &dst);
-            } catch (const Exception&) {
-            }
+            } catch (const Exception&) {}
         }
     // Text cut anywhere either reads or fails with a class-library error.
     TMemoryStream textStream;
@@ -563,7 +617,6 @@ TEST(ObjectStreaming, DamagedImagesRaiseAndNeverCrash)
         TPcHolder dst;
         try {
             ReadObjFromTextStream(&ms, &dst);
-        } catch (const Exception&) {
-        }
+        } catch (const Exception&) {}
     }
 }

@@ -18,15 +18,15 @@ public:
     int32_t Width = 0;
     int32_t Height = 0;
     TStringList* Lines;
-    int32_t Extra = 0;    // streamed by the component itself
+    int32_t Extra = 0;  // streamed by the component itself
     TStringList* GetLines() const { return Lines; }
     void SetLines(TStringList* l) { Lines->Assign(l); }
     void DefineProperties(TFiler* Filer) override
     {
         TComponent::DefineProperties(Filer);
         Filer->DefineProperty(
-            "Extra", [this](TReader* r) { Extra = r->ReadInteger(); }, [this](TWriter* w) { w->WriteInteger(Extra); },
-            Extra != 0);
+            "Extra", [this](TReader* r) { Extra = r->ReadInteger(); },
+            [this](TWriter* w) { w->WriteInteger(Extra); }, Extra != 0);
     }
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override
     {
@@ -80,7 +80,7 @@ void fill(TPsComp& c)
     child->SetName("Child");
 }
 
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TPsComp, TComponent, "TestPs")
 {
@@ -103,7 +103,8 @@ TEST(PropertyImages, OnlyTheNamedPropertiesAndNothingTheRootDefines)
     WritePropsToStream(&ms, &c, &chosen);
     const auto& image = ms.Bytes();
     ASSERT_GT(image.size(), 8u);
-    uint32_t n = uint32_t(image[0]) | uint32_t(image[1]) << 8 | uint32_t(image[2]) << 16 | uint32_t(image[3]) << 24;
+    uint32_t n =
+        uint32_t(image[0]) | uint32_t(image[1]) << 8 | uint32_t(image[2]) << 16 | uint32_t(image[3]) << 24;
     EXPECT_EQ(n, image.size() - 4);
     EXPECT_EQ(ms.Position(), int64_t(image.size()));
     // The string list's own defined property is written (it is not the root); the root's
@@ -141,7 +142,7 @@ TEST(PropertyImages, ReadBackChangesOnlyWhatWasWritten)
     chosen.SetCommaText("Caption,Lines,Height");
     TMemoryStream ms;
     WritePropsToStream(&ms, &src, &chosen);
-    WriteInt(&ms, 0x5A5A5A5A);    // whatever follows stays unread
+    WriteInt(&ms, 0x5A5A5A5A);  // whatever follows stays unread
 
     TPsComp dst(nullptr);
     dst.Width = 1;
@@ -157,7 +158,7 @@ TEST(PropertyImages, ReadBackChangesOnlyWhatWasWritten)
     EXPECT_EQ(ms.Position(), ms.Size() - 4);
 
     ms.SetPosition(0);
-    ReadPropsFromStream(&ms, nullptr);    // nothing for a null root
+    ReadPropsFromStream(&ms, nullptr);  // nothing for a null root
     EXPECT_EQ(ms.Position(), 0);
 
     // A cut image fails with the class library's read error.
@@ -214,7 +215,7 @@ TEST(ResourceHeaders, RecognisedAndSkipped)
     EXPECT_EQ(plain.Position(), 0);
 
     TMemoryStream res;
-    WriteInt(&res, 0x11223344);    // something before the header
+    WriteInt(&res, 0x11223344);  // something before the header
     WriteResHeader(&res, "FORMXY", 0);
     res.WriteComponent(&c);
     res.SetPosition(4);
@@ -271,7 +272,7 @@ TEST(StreamStrings, LengthPrefixedRoundTripAndHostileLengths)
     EXPECT_EQ(ms.Size(), int64_t(4 * 4 + 3 + 70000 + 10));
     ms.SetPosition(0);
     for (const std::string& t : texts) EXPECT_EQ(ZcReadStrWithLenFromStream(&ms), t);
-    EXPECT_THROW(ZcReadStrWithLenFromStream(&ms), EReadError);    // nothing left
+    EXPECT_THROW(ZcReadStrWithLenFromStream(&ms), EReadError);  // nothing left
 
     // A length beyond the stream, up to the largest: refused before anything is allocated.
     for (uint32_t len : {4u, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {

@@ -20,7 +20,7 @@ struct Rec {
 Rec rec(int a) { return Rec{a, a * 10, {'r', char('0' + a % 10), 0, 0}}; }
 
 int aOf(TRecordList& l, int i) { return static_cast<Rec*>(l.Get(i))->a; }
-}    // namespace
+}  // namespace
 
 TEST(RecordList, GrowthSteps)
 {
@@ -74,14 +74,14 @@ TEST(RecordList, IndexRules)
     EXPECT_THROW(l.Delete(-1), EListError);
     EXPECT_EQ(l.Count(), 4);
 
-    l.Delete(3);    // the last: nothing moves
+    l.Delete(3);  // the last: nothing moves
     EXPECT_EQ(l.Count(), 3);
     l.Delete(0);
     EXPECT_EQ(aOf(l, 0), 1);
     EXPECT_EQ(aOf(l, 1), 2);
     EXPECT_EQ(static_cast<Rec*>(l.Get(1))->b, 20);
 
-    EXPECT_THROW(l.SetCapacity(1), EListError);    // below Count
+    EXPECT_THROW(l.SetCapacity(1), EListError);  // below Count
     EXPECT_THROW(l.SetCount(-1), EListError);
     l.Clear();
     EXPECT_EQ(l.Count(), 0);
@@ -170,7 +170,7 @@ TEST(IntStack, PushPop)
 
 namespace {
 int blocksOf(const TVariantStack& s) { return (s.Count() + 1023) / 1024; }
-}    // namespace
+}  // namespace
 
 TEST(VariantStack, BlocksComeAndGo)
 {
@@ -181,9 +181,9 @@ TEST(VariantStack, BlocksComeAndGo)
     Variant* top = s.Items(1024);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->AsInteger(), 1024);
-    EXPECT_EQ(s.Pop().AsInteger(), 1024);    // frees the second block
+    EXPECT_EQ(s.Pop().AsInteger(), 1024);  // frees the second block
     EXPECT_EQ(s.Count(), 1024);
-    EXPECT_EQ(s.Items(0), first);    // values never move
+    EXPECT_EQ(s.Items(0), first);  // values never move
     s.Push(Variant(std::string("text")));
     EXPECT_EQ(s.Items(1024)->AsString(), "text");
     EXPECT_EQ(s.Items(s.Count()), nullptr);
@@ -214,7 +214,7 @@ TEST(VariantStack, CollapseAndExpand)
         s.Collapse(2048);
         EXPECT_EQ(s.Count(), 0);
         EXPECT_THROW(s.Collapse(1), Exception);
-        s.PushInt(9);    // a fresh block
+        s.PushInt(9);  // a fresh block
         EXPECT_EQ(s.Items(0)->AsInteger(), 9);
     }
     {
@@ -266,7 +266,7 @@ struct Target : TObject {
     void m(TObject*) { ++hits; }
     void n(TObject*) {}
 };
-}    // namespace
+}  // namespace
 
 TEST(MethodList, AddGetRemove)
 {
@@ -280,7 +280,7 @@ TEST(MethodList, AddGetRemove)
     back(nullptr);
     EXPECT_EQ(t1.hits, 1);
 
-    l.Remove(b);    // same code, other object: nothing
+    l.Remove(b);  // same code, other object: nothing
     EXPECT_EQ(l.Count(), 2);
     l.Remove(a);
     EXPECT_EQ(l.Count(), 1);
@@ -297,7 +297,7 @@ TEST(Synchronizer, ReentrantAndExclusive)
     TMultiReadExclusiveWriteSynchronizer sync;
     sync.BeginWrite();
     sync.BeginWrite();
-    sync.BeginRead();    // read inside write
+    sync.BeginRead();  // read inside write
 
     std::atomic<bool> entered{false};
     std::thread other([&] {
@@ -306,10 +306,10 @@ TEST(Synchronizer, ReentrantAndExclusive)
         sync.EndRead();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(entered.load());    // a reader waits for the writer
+    EXPECT_FALSE(entered.load());  // a reader waits for the writer
     sync.EndRead();
     sync.EndWrite();
-    EXPECT_FALSE(entered.load());    // still held once
+    EXPECT_FALSE(entered.load());  // still held once
     sync.EndWrite();
     other.join();
     EXPECT_TRUE(entered.load());

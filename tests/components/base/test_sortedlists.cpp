@@ -20,7 +20,10 @@ struct Num {
 class NumList : public TCustomSortedList {
 public:
     int Compare(void* a, void* b) override { return cmp(static_cast<Num*>(a)->v, static_cast<Num*>(b)->v); }
-    int CompareWithKey(void* item, void* key) override { return cmp(static_cast<Num*>(item)->v, *static_cast<int*>(key)); }
+    int CompareWithKey(void* item, void* key) override
+    {
+        return cmp(static_cast<Num*>(item)->v, *static_cast<int*>(key));
+    }
     int deletes = 0;
     void Delete(int Index) override
     {
@@ -46,7 +49,7 @@ std::vector<int> values(TCustomSortedList& l)
     return r;
 }
 
-}    // namespace
+}  // namespace
 
 TEST(SortedList, StartsSortedIgnoringDuplicates)
 {
@@ -140,7 +143,7 @@ TEST(SortedList, SortedOnAgainSortsOnlyWhenOutOfOrder)
     Num eq1{2, 10}, eq2{2, 11};
     l.Add(&n[0]);
     l.Add(&eq1);
-    l.Add(&eq2);    // before eq1
+    l.Add(&eq2);  // before eq1
     EXPECT_EQ(ids(l), (std::vector<int>{0, 11, 10}));
     l.SetSorted(false);
     l.SetSorted(true);
@@ -148,7 +151,7 @@ TEST(SortedList, SortedOnAgainSortsOnlyWhenOutOfOrder)
     EXPECT_EQ(ids(l), (std::vector<int>{0, 11, 10}));
 
     l.SetSorted(false);
-    l.Add(&n[3]);    // appended out of order
+    l.Add(&n[3]);  // appended out of order
     l.Add(&n[2]);
     EXPECT_EQ(values(l), (std::vector<int>{1, 2, 2, 0, 3}));
     l.SetSorted(true);
@@ -164,10 +167,10 @@ TEST(SortedList, UnsortedSearchesAreLinear)
     l.Add(&a);
     l.Add(&b);
     int key = 7;
-    EXPECT_EQ(l.IndexOfKey(&key), 1);    // the first match
+    EXPECT_EQ(l.IndexOfKey(&key), 1);  // the first match
     EXPECT_EQ(l.ItemByKey(&key), &a);
     int i;
-    EXPECT_TRUE(l.Find(&b, i));    // the identical pointer, not an equal one
+    EXPECT_TRUE(l.Find(&b, i));  // the identical pointer, not an equal one
     EXPECT_EQ(i, 2);
     Num other{7, 4};
     EXPECT_FALSE(l.Find(&other, i));
@@ -230,7 +233,7 @@ public:
         return x < y ? -1 : x > y ? 1 : 0;
     }
 };
-}    // namespace
+}  // namespace
 
 TEST(SortedListEx, FindNearest)
 {
@@ -252,13 +255,15 @@ TEST(SortedListEx, FindNearest)
         bool found;
         int index;
     } cases[] = {
-        {20, true, 1}, {30, true, 2},
+        {20, true, 1},
+        {30, true, 2},
         // The search stops at two neighbours without looking at them: an item equal to the
         // first or last one is reported as a miss next to it, and the caller looks there.
-        {10, false, 0}, {50, false, 3},
-        {25, false, 1},    // last item below
-        {5, false, 0},     // below all
-        {99, false, 3},    // above all: Count - 2
+        {10, false, 0},
+        {50, false, 3},
+        {25, false, 1},  // last item below
+        {5, false, 0},   // below all
+        {99, false, 3},  // above all: Count - 2
     };
     for (const Case& c : cases) {
         Num key{c.v, 0};
@@ -294,7 +299,7 @@ public:
     TPlainData() { ++gDataAlive; }
     ~TPlainData() override { --gDataAlive; }
 };
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TCountedData, TSortedListData, "Tests") {}
 QOR_IMPLEMENT_CLASS(TPlainData, TSortedCustomData, "Tests") {}
@@ -321,7 +326,7 @@ TEST(SortedKeyDataList, OwnsItemsAndFindsData)
         auto* d0 = static_cast<TCountedData*>(l.Add(&keys[0]));
         EXPECT_EQ(gDataAlive, 2);
         EXPECT_EQ(d1->Key, &keys[1]);
-        EXPECT_EQ(l.Get(0), d0);    // ordered by key
+        EXPECT_EQ(l.Get(0), d0);  // ordered by key
         d1->Data = &payload;
         EXPECT_EQ(l.ItemByKey(&keys[1]), &payload);
         EXPECT_EQ(l.ItemByKey(&keys[2]), nullptr);
@@ -342,7 +347,7 @@ TEST(SortedKeyDataList, ItemByKeyNeedsListDataClass)
     auto* d = static_cast<TObject*>(l.Add(&key));
     EXPECT_EQ(l.IndexOfKey(&key), 0);
     EXPECT_EQ(l.ItemByKey(&key), nullptr);
-    l.Clear();    // Clear only empties the list
+    l.Clear();  // Clear only empties the list
     EXPECT_EQ(gDataAlive, 1);
     d->Free();
     int k2;
@@ -367,7 +372,7 @@ TEST(SortedCompKeyList, FreedKeyLeavesTheList)
     l->Add(plain);
     EXPECT_EQ(l->Count(), 3);
 
-    delete c1;    // its entry goes, its item is freed
+    delete c1;  // its entry goes, its item is freed
     EXPECT_EQ(l->Count(), 2);
     EXPECT_EQ(l->IndexOfKey(c1), -1);
     EXPECT_EQ(gDataAlive, 2);
@@ -384,8 +389,8 @@ TEST(SortedCompKeyList, FreedKeyLeavesTheList)
 
     TComponent* c3 = new TComponent(nullptr);
     l->Add(c3);
-    delete l;    // withdraws c3's notification
-    delete c3;   // and so touches no freed list
+    delete l;   // withdraws c3's notification
+    delete c3;  // and so touches no freed list
     EXPECT_EQ(gDataAlive, 0);
 }
 
@@ -397,7 +402,7 @@ struct Watcher : TObject {
     void a(TObject* o) { calls.push_back({1, o}); }
     void b(TObject* o) { calls.push_back({2, o}); }
 };
-}    // namespace
+}  // namespace
 
 TEST(FreeNotification, PlainObjectHandlersRunOnceInOrder)
 {
@@ -406,13 +411,13 @@ TEST(FreeNotification, PlainObjectHandlersRunOnceInOrder)
     zcAddFreeNotification(o, TFreeNotifyProc(&w, &Watcher::a));
     zcAddFreeNotification(o, TFreeNotifyProc(&w, &Watcher::b));
     zcObjectReleased(o);
-    zcObjectReleased(o);    // a new object at the same address: nothing
+    zcObjectReleased(o);  // a new object at the same address: nothing
     delete o;
     ASSERT_EQ(w.calls.size(), 2u);
     EXPECT_EQ(w.calls[0].first, 1);
     EXPECT_EQ(w.calls[1].first, 2);
     EXPECT_EQ(w.calls[0].second, o);
-    zcAddFreeNotification(nullptr, TFreeNotifyProc(&w, &Watcher::a));    // nothing
+    zcAddFreeNotification(nullptr, TFreeNotifyProc(&w, &Watcher::a));  // nothing
 }
 
 TEST(FreeNotification, DestroyingAPlainObjectNotifiesItsHandlers)
@@ -441,8 +446,8 @@ TEST(FreeNotification, ComponentWatchedUntilLastHandlerGoes)
     w.calls.clear();
     auto* d = new TComponent(nullptr);
     zcAddFreeNotification(d, TFreeNotifyProc(&w, &Watcher::a));
-    zcAddFreeNotification(d, TFreeNotifyProc(&w, &Watcher::a));    // twice: called twice
-    zcRemoveFreeNotification(d, TFreeNotifyProc(&w, &Watcher::a)); // removes both
+    zcAddFreeNotification(d, TFreeNotifyProc(&w, &Watcher::a));     // twice: called twice
+    zcRemoveFreeNotification(d, TFreeNotifyProc(&w, &Watcher::a));  // removes both
     delete d;
     EXPECT_TRUE(w.calls.empty());
 
@@ -465,7 +470,7 @@ struct Unwatcher : TObject {
         if (other) zcRemoveFreeNotification(other, TFreeNotifyProc(this, &Unwatcher::onFree));
     }
 };
-}    // namespace
+}  // namespace
 
 TEST(FreeNotification, HandlerMayEmptyTheStorage)
 {
@@ -495,7 +500,7 @@ public:
         seen.push_back({AComponent, Operation});
     }
 };
-}    // namespace
+}  // namespace
 
 TEST(ZcLinkedComponent, ForwardsDestructionOfLinkToOwner)
 {

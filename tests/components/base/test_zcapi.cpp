@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -140,7 +140,8 @@ TEST(ZcapiRun, ExitCodesAndCapturedOutput)
     ASSERT_TRUE(::realpath(dir.c_str(), real));
     EXPECT_EQ(out, std::string(real) + "\r\n");
 
-    const TZcProcessResult r = ZcRunProcess({"/bin/sh", "-c", "printf out; printf err >&2; exit 7"}, "", true);
+    const TZcProcessResult r =
+        ZcRunProcess({"/bin/sh", "-c", "printf out; printf err >&2; exit 7"}, "", true);
     EXPECT_TRUE(r.Started);
     EXPECT_EQ(r.ExitCode, 7);
     EXPECT_EQ(r.StdOut, "out");
@@ -167,9 +168,11 @@ TEST(ZcapiRun, TimeLimitStopsTheProgramAndWhatItStarted)
     const auto start = std::chrono::steady_clock::now();
     std::string out;
     // The script starts a child that holds the output pipe and ignores the polite request.
-    EXPECT_FALSE(RunProgram({"/bin/sh", "-c", "echo started; trap '' TERM; sleep 1000 & wait"}, "", out, true, 300));
+    EXPECT_FALSE(
+        RunProgram({"/bin/sh", "-c", "echo started; trap '' TERM; sleep 1000 & wait"}, "", out, true, 300));
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     EXPECT_LT(ms, 5000);
     EXPECT_EQ(out, "Program stopped at its time limit of 300 ms\r\nstarted\r\n");
 
@@ -188,7 +191,8 @@ TEST(ZcapiRun, OutputOfABackgroundChildDoesNotKeepTheCallerWaiting)
     std::string out;
     EXPECT_TRUE(RunProgram({"/bin/sh", "-c", "sleep 5 & echo done"}, "", out, true));
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     EXPECT_LT(ms, 5000);
     EXPECT_EQ(out, "done\r\n");
 }

@@ -8,10 +8,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -52,8 +52,7 @@ bool exists(const std::string& name)
 struct Entry {
     Entry(std::string n, std::string d = {}, mode_t t = AE_IFREG, std::string l = {})
         : name(std::move(n)), data(std::move(d)), type(t), linkTarget(std::move(l))
-    {
-    }
+    {}
     std::string name;
     std::string data;
     mode_t type;
@@ -146,14 +145,16 @@ TEST(DevEnvVersions, FoldersFromTheRegistry)
 
 TEST(DevEnvText, ConvertErrorsKeepsErrorAndBannerLines)
 {
-    const std::string out = "Borland Delphi Version 13.0\r\n"
-                            "unit1.pas(5) Hint: variable unused\r\n"
-                            "  unit1.pas(9) Error: Undeclared identifier\r\n"
-                            "ErrorX: not a match\r\n"
-                            "unit1.pas(9) fatal: Could not compile\r\n";
-    EXPECT_EQ(ConvertErrors(out), "Borland Delphi Version 13.0\r"
-                                  "unit1.pas(9) Error: Undeclared identifier\r"
-                                  "unit1.pas(9) fatal: Could not compile\r");
+    const std::string out =
+        "Borland Delphi Version 13.0\r\n"
+        "unit1.pas(5) Hint: variable unused\r\n"
+        "  unit1.pas(9) Error: Undeclared identifier\r\n"
+        "ErrorX: not a match\r\n"
+        "unit1.pas(9) fatal: Could not compile\r\n";
+    EXPECT_EQ(ConvertErrors(out),
+              "Borland Delphi Version 13.0\r"
+              "unit1.pas(9) Error: Undeclared identifier\r"
+              "unit1.pas(9) fatal: Could not compile\r");
     EXPECT_EQ(ConvertErrors(""), "");
 }
 
@@ -199,9 +200,14 @@ TEST(DevEnvArchive, ExtractsAnArchiveAndListsWhatItMade)
         const std::string dir = tempRoot();
         ASSERT_FALSE(dir.empty());
         const std::string arc = dir + "/good.arc";
-        makeArchive(arc, {{"./", "", AE_IFDIR}, {"sub/", "", AE_IFDIR}, {"sub/a.txt", "alpha"},
-                          {"deep/er/b.txt", "beta"}, {"lib.so", "sys"}, {"empty.txt", ""}},
-                     zip);
+        makeArchive(arc,
+                    {{"./", "", AE_IFDIR},
+                     {"sub/", "", AE_IFDIR},
+                     {"sub/a.txt", "alpha"},
+                     {"deep/er/b.txt", "beta"},
+                     {"lib.so", "sys"},
+                     {"empty.txt", ""}},
+                    zip);
         TStringList sys, created, extracted, failed;
         sys.Add("lib.so");
         ASSERT_TRUE(ExtractRARFile(arc, dir + "/out/", nullptr, &sys, &created, &extracted, &failed))
@@ -211,8 +217,8 @@ TEST(DevEnvArchive, ExtractsAnArchiveAndListsWhatItMade)
         EXPECT_EQ(readFile(dir + "/out/deep/er/b.txt"), "beta");
         EXPECT_EQ(readFile(dir + "/out/lib.so"), "sys");
         EXPECT_TRUE(exists(dir + "/out/empty.txt"));
-        EXPECT_EQ(joined(extracted), dir + "/out/sub/a.txt\n" + dir + "/out/deep/er/b.txt\n" + dir + "/out/lib.so\n" +
-                                        dir + "/out/empty.txt\n");
+        EXPECT_EQ(joined(extracted), dir + "/out/sub/a.txt\n" + dir + "/out/deep/er/b.txt\n" + dir +
+                                         "/out/lib.so\n" + dir + "/out/empty.txt\n");
         EXPECT_EQ(joined(created),
                   dir + "/out\n" + dir + "/out/sub\n" + dir + "/out/deep\n" + dir + "/out/deep/er\n");
     }
@@ -234,10 +240,10 @@ TEST(DevEnvArchive, HostileArchiveWritesNothing)
     TStringList failed, extracted;
     EXPECT_FALSE(ExtractRARFile(arc, dir + "/out", nullptr, nullptr, nullptr, &extracted, &failed));
     EXPECT_EQ(joined(failed), "../evil.txt: the name is absolute or leaves the destination folder\n" + abs +
-                                 ": the name is absolute or leaves the destination folder\n"
-                                 "a/../../climb.txt: the name is absolute or leaves the destination folder\n"
-                                 "..\\back.txt: the name is absolute or leaves the destination folder\n"
-                                 "link: links are not extracted\n");
+                                  ": the name is absolute or leaves the destination folder\n"
+                                  "a/../../climb.txt: the name is absolute or leaves the destination folder\n"
+                                  "..\\back.txt: the name is absolute or leaves the destination folder\n"
+                                  "link: links are not extracted\n");
     EXPECT_EQ(extracted.Count(), 0);
     EXPECT_FALSE(exists(dir + "/out"));
     EXPECT_FALSE(exists(dir + "/evil.txt"));
@@ -259,12 +265,14 @@ TEST(DevEnvArchive, DamagedOrMissingArchiveWritesNothing)
     EXPECT_FALSE(exists(dir + "/out"));
 
     failed.Clear();
-    EXPECT_FALSE(ExtractRARFile(dir + "/none.rar", dir + "/out", nullptr, nullptr, nullptr, nullptr, &failed));
+    EXPECT_FALSE(
+        ExtractRARFile(dir + "/none.rar", dir + "/out", nullptr, nullptr, nullptr, nullptr, &failed));
     ASSERT_EQ(failed.Count(), 1);
     EXPECT_EQ(failed[0].rfind(dir + "/none.rar: ", 0), 0u);
 
     writeFile(dir + "/junk.rar", "Rar!\x1a\x07\x00 not really");
-    EXPECT_FALSE(ExtractRARFile(dir + "/junk.rar", dir + "/out", nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(
+        ExtractRARFile(dir + "/junk.rar", dir + "/out", nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(exists(dir + "/out"));
 }
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -200,7 +200,7 @@ TEST_F(ZcFilesTest, FindFiles)
     EXPECT_EQ(found.Text(), dir + "/a.htm\r\n" + dir + "/b.html\r\n" + dir + "/B.html\r\n");
     FindFilesEx(dir, " *.htm ; ; *.htm", 0x2F, true, &found);
     EXPECT_EQ(found.Text(), dir + "/.hidden.htm\r\n" + dir + "/a.htm\r\n" + dir + "/sub/d.htm\r\n");
-    FindFilesEx(dir + "/sub", "", 0x2F, true, &found);    // "*.*": every file
+    FindFilesEx(dir + "/sub", "", 0x2F, true, &found);  // "*.*": every file
     EXPECT_EQ(found.Count(), 3);
 
     // Folders only when asked for; hidden entries only when asked for.
@@ -208,7 +208,7 @@ TEST_F(ZcFilesTest, FindFiles)
     EXPECT_EQ(found.Text(), dir + "/sub\r\n");
     FindFiles(dir + "/*.htm", faDirectory, false, &found);
     EXPECT_EQ(found.Count(), 0);
-    FindFiles(dir + "/*.htm", faReadOnly, false, &found);    // plain files answer any of 0x2F
+    FindFiles(dir + "/*.htm", faReadOnly, false, &found);  // plain files answer any of 0x2F
     EXPECT_EQ(found.Text(), dir + "/a.htm\r\n");
     FindFiles(dir + "/?.txt", faArchive, false, &found);
     EXPECT_EQ(found.Text(), dir + "/c.txt\r\n");
@@ -277,7 +277,7 @@ TEST_F(ZcFilesTest, PlaceholderSubstitution)
     put("tpl/sub/b.cfg", "%name%\r\n%name%");
     put("tpl/c.txt", "%name%");
     ChangeParamsInFiles(dir + "/tpl", "*.cfg", 0x2F, &params, true);
-    EXPECT_EQ(get("tpl/a.cfg"), "title=Qor\nver=3.50\n");    // line ends as they were
+    EXPECT_EQ(get("tpl/a.cfg"), "title=Qor\nver=3.50\n");  // line ends as they were
     EXPECT_EQ(get("tpl/sub/b.cfg"), "Qor\r\nQor");
     EXPECT_EQ(get("tpl/c.txt"), "%name%");
 }
@@ -357,4 +357,4 @@ TEST_F(ZcFilesTest, ShellFileTypes)
     registryReopen();
 }
 
-}    // namespace
+}  // namespace

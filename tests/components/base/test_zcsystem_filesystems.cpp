@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <fstream>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -55,12 +55,9 @@ TEST(FileSystems, ResourceNames)
         const char* typeName;
         const char* name;
     } cases[] = {
-        {"RT_RCDATA\\TFORM1.DFM", 10, "", "TFORM1"},
-        {"rt_rcdata\\TFORM1", 10, "", "TFORM1"},
-        {"RT_GROUP_ICON\\MAIN", 14, "", "MAIN"},
-        {"MYTYPE\\DATA", 0, "MYTYPE", "DATA"},
-        {"RT_UNKNOWN\\DATA", 0, "RT_UNKNOWN", "DATA"},
-        {"NOSEPARATOR.DFM", 0, "", ""},
+        {"RT_RCDATA\\TFORM1.DFM", 10, "", "TFORM1"},   {"rt_rcdata\\TFORM1", 10, "", "TFORM1"},
+        {"RT_GROUP_ICON\\MAIN", 14, "", "MAIN"},       {"MYTYPE\\DATA", 0, "MYTYPE", "DATA"},
+        {"RT_UNKNOWN\\DATA", 0, "RT_UNKNOWN", "DATA"}, {"NOSEPARATOR.DFM", 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

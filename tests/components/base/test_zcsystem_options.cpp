@@ -84,7 +84,7 @@ public:
     TNotifyEvent OnThing;
 };
 
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(TOptTestNested, TPersistent, "Tests")
 {
@@ -275,7 +275,7 @@ TEST_F(OptionsTest, DeletingAKeyTakesItsSubtree)
     EXPECT_FALSE(RegValueExists("Tree\\A\\Side"));
     EXPECT_FALSE(RegValueExists("Tree\\A\\B\\C\\Leaf"));
     EXPECT_TRUE(RegValueExists("Tree\\Keep"));
-    EXPECT_TRUE(ZcDeleteRegKey(HKEY_CURRENT_USER, RegistryKey, "Tree\\A"));    // already gone
+    EXPECT_TRUE(ZcDeleteRegKey(HKEY_CURRENT_USER, RegistryKey, "Tree\\A"));  // already gone
     EXPECT_TRUE(ZcDeleteRegKey(HKEY_CURRENT_USER, "", "\\" + RegistryKey + "\\Tree"));
     EXPECT_FALSE(RegValueExists("Tree\\Keep"));
 }
@@ -345,7 +345,7 @@ TEST_F(OptionsTest, RegistryStreamWritesBackOnlyWhatChanged)
 {
     {
         TRegistryStream s("Streams\\Data", fmCreate);
-        EXPECT_EQ(GetRegBufSize("Streams\\Data"), 0);    // made at once
+        EXPECT_EQ(GetRegBufSize("Streams\\Data"), 0);  // made at once
         s.WriteBuffer("abcdef", 6);
     }
     EXPECT_EQ(GetLongRegBufSize("Streams\\Data"), 6);
@@ -357,7 +357,7 @@ TEST_F(OptionsTest, RegistryStreamWritesBackOnlyWhatChanged)
         s.ReadBuffer(buf, 6);
         EXPECT_EQ(std::string(buf, 6), "abcdef");
         EXPECT_FALSE(s.Modified);
-        s.SetSize(3);    // a new size is written back too
+        s.SetSize(3);  // a new size is written back too
     }
     EXPECT_EQ(GetLongRegBufSize("Streams\\Data"), 3);
     {
@@ -375,7 +375,7 @@ TEST_F(OptionsTest, ObjectsAsImagesAndText)
     WriteObjToRegistry("Objects\\Binary", &n);
     WriteObjTextToRegistry("Objects\\Text", &n);
     Variant text;
-    ReadFromRegistry("Objects\\Text", Variant(""), text);    // binary, not a text value
+    ReadFromRegistry("Objects\\Text", Variant(""), text);  // binary, not a text value
     EXPECT_EQ(text.AsString(), "");
     std::string image(size_t(GetLongRegBufSize("Objects\\Text")), '\0');
     ReadLongBufFromRegistry("Objects\\Text", image.data(), int(image.size()));
@@ -413,7 +413,7 @@ TEST_F(OptionsTest, PropertiesToTheRegistryAndBack)
     EXPECT_EQ(info.RawType, REG_DWORD);
     ASSERT_TRUE(rawValue("OptTestSet", "Lines", info));
     EXPECT_EQ(info.RawType, REG_SZ);
-    ASSERT_TRUE(rawValue("OptTestSet\\Nested", "Level", info));    // an object is a subkey
+    ASSERT_TRUE(rawValue("OptTestSet\\Nested", "Level", info));  // an object is a subkey
 
     global->Free();
     auto* loaded = New<TOptTestSet>();
@@ -426,7 +426,7 @@ TEST_F(OptionsTest, PropertiesToTheRegistryAndBack)
     EXPECT_EQ(loaded->Lines->Text(), "a\r\nb\r\n");
     EXPECT_EQ(loaded->Nested->Level, 9);
     EXPECT_EQ(loaded->Nested->Caption, "inner");
-    EXPECT_EQ(loaded->Updates, 1);    // the load ran in one update bracket
+    EXPECT_EQ(loaded->Updates, 1);  // the load ran in one update bracket
 }
 
 TEST_F(OptionsTest, BadStoredValuesKeepTheDefaults)
@@ -472,7 +472,7 @@ TEST_F(OptionsTest, GlobalInstanceAndCopies)
     EXPECT_TRUE(copy->UpdateDisabled());
     EXPECT_EQ(copy->Title, "global");
     EXPECT_EQ(copy->Nested->Level, 8);
-    EXPECT_NE(copy->Nested, global->Nested);    // owned objects are copied, not shared
+    EXPECT_NE(copy->Nested, global->Nested);  // owned objects are copied, not shared
 
     copy->Title = "edited";
     copy->Nested->Level = 1;
@@ -512,7 +512,7 @@ TEST_F(OptionsTest, InitializatorsRunLastRegisteredFirst)
     auto* o = New<TOptTestSet>();
     EXPECT_EQ(o->Title, "init21");
     EXPECT_EQ(initOrder, (std::vector<std::string>{"second", "first"}));
-    auto* copy = New<TOptTestSet>();    // copies run none
+    auto* copy = New<TOptTestSet>();  // copies run none
     EXPECT_EQ(initOrder.size(), 2u);
     copy->Free();
     UnRegisterOptionsInitializator(&initFirst);
@@ -537,7 +537,8 @@ TEST_F(OptionsTest, SaveGlobalOptionsSavesEveryGlobalInstance)
 TEST_F(OptionsTest, ListOfCopiesOfTheRegisteredOptionSets)
 {
     RegisterOptionExt(TOptTestSet::StaticClass());
-    TObjectParamListItem* item = GetItemEqual(TOptTestSet::StaticClass(), {"Environment.Options"}, {Variant(123)});
+    TObjectParamListItem* item =
+        GetItemEqual(TOptTestSet::StaticClass(), {"Environment.Options"}, {Variant(123)});
     ASSERT_TRUE(item);
     {
         TOptionExtList list;
@@ -546,7 +547,7 @@ TEST_F(OptionsTest, ListOfCopiesOfTheRegisteredOptionSets)
         EXPECT_FALSE(copy->IsGlobal());
         EXPECT_EQ(list.GetOptionWithClass("TNothing"), nullptr);
         TOptionExt* global = copy->GlobalOptions();
-        ASSERT_TRUE(global && global->IsGlobal());    // made by the list
+        ASSERT_TRUE(global && global->IsGlobal());  // made by the list
         copy->Count = 99;
         list.ApplyOptions();
         EXPECT_EQ(static_cast<TOptTestSet*>(global)->Count, 99);
@@ -571,7 +572,7 @@ TEST_F(OptionsTest, OptionSetsInAnIniFile)
     TStringList section;
     ini.ReadSectionLines("OptTestSet", &section);
     ASSERT_GT(section.Count(), 1);
-    EXPECT_EQ(section[0].size(), 64u);    // 32 bytes a line, two digits a byte
+    EXPECT_EQ(section[0].size(), 64u);  // 32 bytes a line, two digits a byte
 
     auto* back = New<TOptTestSet>();
     EXPECT_EQ(back->Count, 44);
@@ -589,4 +590,4 @@ TEST_F(OptionsTest, OptionSetsInAnIniFile)
     EXPECT_NO_THROW(LoadComponentFromIniFile(&n, "Nothing"));
 }
 
-}    // namespace
+}  // namespace

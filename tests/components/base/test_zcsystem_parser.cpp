@@ -103,7 +103,7 @@ TEST(TSimpleParser, ChangeNoticesReachEveryBufferNewestFirst)
     a.SetParser(&p);
     b.SetParser(&p);
     c.SetParser(&p);
-    b.detachOnChange = true;    // leaves while the walk runs
+    b.detachOnChange = true;  // leaves while the walk runs
     p.SettingsChanged();
     EXPECT_EQ(calls, (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(b.parser, nullptr);
@@ -138,7 +138,7 @@ TEST(TSimpleParser, DestroyingABufferFirst)
         p.RegisterNotifier(TNotifierProc(gone, &TestBuffer::ParserOnChange));
         gone->parser = &p;
         EXPECT_EQ(p.Notifiers->Count(), 2);
-        gone->parser = nullptr;    // its destructor must not unregister
+        gone->parser = nullptr;  // its destructor must not unregister
         gone->Free();
     }
     EXPECT_EQ(p.Notifiers->Count(), 1);
@@ -147,4 +147,4 @@ TEST(TSimpleParser, DestroyingABufferFirst)
     EXPECT_EQ(calls, (std::vector<std::string>{"keep"}));
 }
 
-}    // namespace
+}  // namespace

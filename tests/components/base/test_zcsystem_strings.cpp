@@ -266,10 +266,11 @@ TEST(ZcStringLists, SortedListsStaySorted)
     EXPECT_TRUE(list->GetSorted());
     EXPECT_EQ(list->Text(), "A\r\nB\r\n");
     bool ran = false;
-    EXPECT_THROW(OperateStrings(list.get(), [&](TStrings*) {
-                     ran = true;
-                     throw Exception("stop");
-                 }),
+    EXPECT_THROW(OperateStrings(list.get(),
+                                [&](TStrings*) {
+                                    ran = true;
+                                    throw Exception("stop");
+                                }),
                  Exception);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(list->GetSorted());
@@ -429,8 +430,9 @@ TEST(ZcSystemInfo, GuidsAndDates)
     EXPECT_EQ(known.D1, 0x0123ABCDu);
     EXPECT_EQ(known.D4[7], 0xAB);
     EXPECT_EQ(GUIDToString(known), "{0123ABCD-4567-89AB-CDEF-0123456789AB}");
-    for (const char* bad : {"", "{0123abcd-4567-89ab-cdef-0123456789A}", "{0123abcd-4567-89ab-cdef-0123456789AG}",
-                            "0123abcd-4567-89ab-cdef-0123456789ABCD"})
+    for (const char* bad :
+         {"", "{0123abcd-4567-89ab-cdef-0123456789A}", "{0123abcd-4567-89ab-cdef-0123456789AG}",
+          "0123abcd-4567-89ab-cdef-0123456789ABCD"})
         EXPECT_THROW(StringToGUID(bad), EConvertError) << bad;
 
     EXPECT_EQ(ShortMonthNameToIndex("jan"), 1);
@@ -444,4 +446,4 @@ TEST(ZcSystemInfo, GuidsAndDates)
     EXPECT_TRUE(UnderWindowsNT());
 }
 
-}    // namespace
+}  // namespace

@@ -26,7 +26,7 @@ inline void ensureGuiApp()
 // Runs a command line of fixed words on a file and returns its standard output; false when the
 // program cannot run.
 inline bool runOnFile(const std::string& command, const std::string& content, const std::string& suffix,
-    std::string& output)
+                      std::string& output)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp ? tmp : "/tmp") + "/export_probe" + suffix;

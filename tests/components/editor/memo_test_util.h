@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-inline std::unique_ptr<TCustomMemoSource> makeMemo(const std::string& text = "", TStringsOptions options = DefaultStringsOptions)
+inline std::unique_ptr<TCustomMemoSource> makeMemo(const std::string& text = "",
+                                                   TStringsOptions options = DefaultStringsOptions)
 {
     auto m = std::make_unique<TCustomMemoSource>(nullptr);
     m->SetOptions(options);
@@ -28,7 +29,10 @@ public:
         int32_t first, last;
         TMemoStates state;
     };
-    explicit ChangeRecorder(TCustomMemoSource* m) : memo(m) { m->RegisterNotifier(MakeEvent(this, &ChangeRecorder::Changed), false); }
+    explicit ChangeRecorder(TCustomMemoSource* m) : memo(m)
+    {
+        m->RegisterNotifier(MakeEvent(this, &ChangeRecorder::Changed), false);
+    }
     ~ChangeRecorder() override
     {
         if (memo) memo->UnregisterNotifier(MakeEvent(this, &ChangeRecorder::Changed));

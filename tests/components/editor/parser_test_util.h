@@ -33,7 +33,8 @@ inline std::vector<std::u32string> splitLines(const std::u32string& text)
 }
 
 // Colours one line as a text buffer does: zeros first, then the parser.
-inline std::string colourLine(TCustomZcParser& p, const std::u32string& line, int32_t& state, int32_t index = 0)
+inline std::string colourLine(TCustomZcParser& p, const std::u32string& line, int32_t& state,
+                              int32_t index = 0)
 {
     std::string c;
     p.PrepareColorData(index, line, c);
@@ -100,7 +101,8 @@ inline std::vector<std::string> examples(const std::string& folder, const std::s
     if (DIR* d = opendir(folder.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;
-            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) r.push_back(n);
+            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
+                r.push_back(n);
         }
         closedir(d);
     }

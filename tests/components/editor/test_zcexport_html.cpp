@@ -2,11 +2,11 @@
 #include "export_test_util.h"
 #include "platform/visual/graphics.h"
 
-#include <QTextDocument>
-#include <QTextCursor>
-#include <QTextCharFormat>
-#include <cstring>
 #include <gtest/gtest.h>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <cstring>
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string exportLines(const std::vector<std::string>& lines)
     return out.text();
 }
 
-}    // namespace
+}  // namespace
 
 TEST(HtmlExporter, EmptyWriteStringWritesNothing)
 {
@@ -44,10 +44,12 @@ TEST(HtmlExporter, TranslateEscapesAndKeepsTabs)
 TEST(HtmlExporter, DocumentFrameDeclaresEncodingAndEscapesTitle)
 {
     std::string html = exportLines({});
-    EXPECT_EQ(html.rfind("<Html><Head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                         "</Head><Title>a&lt;b&gt; &amp; &quot;c&quot;.html</Title><Body>"
-                         "<font face=\"Times New Roman\">\r\n<Body BGCOLOR=\"#FFFFFF\">\r\n<font face=\"Courier New\">",
-                  0),
+    EXPECT_EQ(
+        html.rfind(
+            "<Html><Head><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+            "</Head><Title>a&lt;b&gt; &amp; &quot;c&quot;.html</Title><Body>"
+            "<font face=\"Times New Roman\">\r\n<Body BGCOLOR=\"#FFFFFF\">\r\n<font face=\"Courier New\">",
+            0),
         0u)
         << html;
     EXPECT_NE(html.find("<font SIZE=\"2\">"), std::string::npos);
@@ -66,8 +68,9 @@ TEST(HtmlExporter, SkipHeaderStartsWithDefaultFont)
 
 TEST(HtmlExporter, FontSizes)
 {
-    const std::pair<int, int> cases[] = {{1, 1}, {8, 1}, {9, 2}, {10, 2}, {11, 2}, {12, 3}, {13, 3}, {14, 4},
-        {17, 4}, {18, 5}, {23, 5}, {24, 6}, {35, 6}, {36, 7}, {0, 7}, {-3, 7}};
+    const std::pair<int, int> cases[] = {{1, 1},  {8, 1},  {9, 2},  {10, 2}, {11, 2}, {12, 3},
+                                         {13, 3}, {14, 4}, {17, 4}, {18, 5}, {23, 5}, {24, 6},
+                                         {35, 6}, {36, 7}, {0, 7},  {-3, 7}};
     for (auto [points, size] : cases) EXPECT_EQ(HtmlFontSize(points), size) << points;
 }
 
@@ -93,8 +96,8 @@ TEST(HtmlExporter, TablesListsAndLineBreaking)
     e.StartBulletedList();
     e.FinishBulletedList();
     EXPECT_EQ(out.text(),
-        "<TABLE frame=\"box\" rules=\"all\">\r\n<TR>\r\n<TD></TD><TD width=\"40\"></TD></TR></TABLE>"
-        "\r\n<li></li><li></li>\r\n<ul></ul>");
+              "<TABLE frame=\"box\" rules=\"all\">\r\n<TR>\r\n<TD></TD><TD width=\"40\"></TD></TR></TABLE>"
+              "\r\n<li></li><li></li>\r\n<ul></ul>");
 }
 
 TEST(HtmlExporter, AttributeValuesAndLinksAreEscaped)
@@ -105,8 +108,8 @@ TEST(HtmlExporter, AttributeValuesAndLinksAreEscaped)
     e.WriteExternalURL("x < y", "http://h/?a=1&b=\"2\"");
     e.AddImage("p\".png", 0, 5);
     EXPECT_EQ(out.text(),
-        "<font face=\"A&quot;B&lt;C&gt;&amp;\">\r\n<A href=\"http://h/?a=1&amp;b=&quot;2&quot;\" "
-        "target=\"_blank\">x &lt; y</A>\r\n<img src=\"p&quot;.png\" WIDTH=\"0\" HEIGHT=\"5\">");
+              "<font face=\"A&quot;B&lt;C&gt;&amp;\">\r\n<A href=\"http://h/?a=1&amp;b=&quot;2&quot;\" "
+              "target=\"_blank\">x &lt; y</A>\r\n<img src=\"p&quot;.png\" WIDTH=\"0\" HEIGHT=\"5\">");
 }
 
 TEST(HtmlExporter, SystemColoursResolveToRgb)

@@ -2,9 +2,9 @@
 #include "export_test_util.h"
 #include "platform/visual/graphics.h"
 
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QString>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string exportLines(const std::vector<std::string>& lines)
     return out.finish();
 }
 
-}    // namespace
+}  // namespace
 
 TEST(RtfExporter, EmptyDocument)
 {
@@ -49,11 +49,11 @@ TEST(RtfExporter, TranslateEscapesSpecialsAndNonAscii)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"a\tb{c}\\", "a\\tab b\\{c\\}\\\\"},
-        {"\xC3\xBC", "\\u252 ?"},                          // ü
-        {"\xE2\x82\xAC", "\\u8364 ?"},                     // €
-        {"\xEF\xBF\xBD", "\\u-3 ?"},                       // U+FFFD: signed 16-bit
-        {"\xF0\x9F\x98\x80", "\\u-10179 ?\\u-8704 ?"},      // U+1F600 as a surrogate pair
-        {"\xE9x", "\\u233 ?x"},                            // a byte that is not UTF-8
+        {"\xC3\xBC", "\\u252 ?"},                       // ü
+        {"\xE2\x82\xAC", "\\u8364 ?"},                  // €
+        {"\xEF\xBF\xBD", "\\u-3 ?"},                    // U+FFFD: signed 16-bit
+        {"\xF0\x9F\x98\x80", "\\u-10179 ?\\u-8704 ?"},  // U+1F600 as a surrogate pair
+        {"\xE9x", "\\u233 ?x"},                         // a byte that is not UTF-8
         {"_page rtf1\\ansi", "_page rtf1\\\\ansi"},
     };
     RtfOut out;
@@ -76,7 +76,9 @@ TEST(RtfExporter, FontsShareEntriesIgnoringCase)
     e.StartFontWithCharSet("Odd{Name}", 238);
     e.FinishFont();
     std::string rtf = out.finish();
-    EXPECT_NE(rtf.find("{\\f1\\fcharset1 Arial;}\r\n{\\f2\\fcharset238 Odd\\{Name\\};}\r\n}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\f1\\fcharset1 Arial;}\r\n{\\f2\\fcharset238 Odd\\{Name\\};}\r\n}"),
+              std::string::npos)
+        << rtf;
     EXPECT_EQ(rtf.find("\\f3"), std::string::npos);
     EXPECT_NE(rtf.find("{\\f1 }{\\f1 }{\\f2 }"), std::string::npos) << rtf;
 }
@@ -97,7 +99,8 @@ TEST(RtfExporter, ColoursResolveAndShareEntries)
     TColor wt = ColorToRGB(clWindowText);
     std::string key = "\\red" + std::to_string(GetRValue(wt)) + "\\green" + std::to_string(GetGValue(wt)) +
                       "\\blue" + std::to_string(GetBValue(wt)) + ";";
-    EXPECT_NE(rtf.find("{\\colortbl\r\n\\red0\\green255\\blue0;\r\n" + key + "\r\n}\r\n"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\colortbl\r\n\\red0\\green255\\blue0;\r\n" + key + "\r\n}\r\n"), std::string::npos)
+        << rtf;
     EXPECT_NE(rtf.find("{\\cf0 }{\\highlight1 }{\\cf1 }"), std::string::npos) << rtf;
 }
 
@@ -111,7 +114,8 @@ TEST(RtfExporter, SmallAndBigFontSteps)
     e.StartBigFont();
     e.FinishBigFont();
     std::string rtf = out.finish();
-    EXPECT_NE(rtf.find("{\\fs18 \r\n{\\fs12 \r\n{\\fs6 \r\n{\\fs1 \r\n{\\fs1 \r\n}}}}}{\\fs30 \r\n}"), std::string::npos)
+    EXPECT_NE(rtf.find("{\\fs18 \r\n{\\fs12 \r\n{\\fs6 \r\n{\\fs1 \r\n{\\fs1 \r\n}}}}}{\\fs30 \r\n}"),
+              std::string::npos)
         << rtf;
     EXPECT_EQ(e.CurrentHalfPoints, 24);
 }
@@ -124,7 +128,7 @@ TEST(RtfExporter, TableCellsCollectContentAndEdges)
     TTableParams p;
     p.Frame = tfbox;
     e.StartTable(p);
-    e.WriteString("dropped");    // no row yet
+    e.WriteString("dropped");  // no row yet
     e.StartTableRow();
     for (int i = 0; i < 3; ++i) {
         e.StartTableDataCell(100);
@@ -143,9 +147,10 @@ TEST(RtfExporter, TableCellsCollectContentAndEdges)
     EXPECT_NE(rtf.find("{\\par\r\n{\\trowd\\trbrdrt\\trbrdrb\\trbrdrh\\trbrdrl\\trbrdrr\\trbrdrv\r\n"
                        "\\cellx2835\r\n\\cellx5670\r\n\\cellx8505\r\n"
                        "\\pard \\intbl {\\b \r\nc0}\\cell\r\n"),
-        std::string::npos)
+              std::string::npos)
         << rtf;
-    EXPECT_NE(rtf.find("\\cellx7088\r\n\\pard \\intbl \\cell\r\n\\row\\pard}\r\n}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\cellx7088\r\n\\pard \\intbl \\cell\r\n\\row\\pard}\r\n}"), std::string::npos)
+        << rtf;
     EXPECT_EQ(rtf.find("dropped"), std::string::npos);
 }
 
@@ -168,7 +173,7 @@ TEST(RtfExporter, PagesGetFootnotesAndTextThatLooksLikeATagStaysText)
                        "\\super K{\\footnote {\\super K }{Alpha;beta}}"
                        "\\super A{\\footnote {\\super A }Topic2}\r\n"
                        "\\{\\\\_page\\\\x\\} rtf1\\\\ansi}"),
-        std::string::npos)
+              std::string::npos)
         << rtf;
     // One page break and one table head only: the text's look-alikes were not taken as tags.
     EXPECT_EQ(rtf.find("{\\page}"), rtf.rfind("{\\page}"));
@@ -192,9 +197,9 @@ TEST(RtfExporter, LinksListsAndFixedPieces)
     e.WriteString("\xFF");
     e.RtfWriter().Flush(&out.stream);
     EXPECT_EQ(out.stream.DataString(),
-        "{\\ul \r\n{\\v pop}\r\n}{\\uldb \r\n{\\v two>second}\r\n}"
-        "{\r\n{\\pntext}\r\n{\\pntxtb\\'b7}\r\n\\par}"
-        "{\\par \\qr \r\n\\par\\pard}  {\\uldb a\\{b}{\\v *!ExecFile('http://x/')}\\'FF");
+              "{\\ul \r\n{\\v pop}\r\n}{\\uldb \r\n{\\v two>second}\r\n}"
+              "{\r\n{\\pntext}\r\n{\\pntxtb\\'b7}\r\n\\par}"
+              "{\\par \\qr \r\n\\par\\pard}  {\\uldb a\\{b}{\\v *!ExecFile('http://x/')}\\'FF");
     EXPECT_TRUE(e.UseTabCharacter());
 }
 
@@ -210,7 +215,8 @@ TEST(RtfExporter, ReadBackByUnrtfAndPandoc)
         ASSERT_TRUE(runOnFile("unrtf --nopict --text", rtf, ".rtf", text)) << rtf;
         // Its text mode writes the fallback character of every escaped one.
         for (std::string line : lines) {
-            line = QString::fromStdString(line).replace(QRegularExpression("[^\\x01-\\x7f]"), "?").toStdString();
+            line =
+                QString::fromStdString(line).replace(QRegularExpression("[^\\x01-\\x7f]"), "?").toStdString();
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         }
     }
@@ -218,7 +224,8 @@ TEST(RtfExporter, ReadBackByUnrtfAndPandoc)
         any = true;
         std::string text;
         ASSERT_TRUE(runOnFile("pandoc --wrap=none -f rtf -t plain", rtf, ".rtf", text)) << rtf;
-        for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        for (const std::string& line : lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
     if (!any) GTEST_SKIP() << "neither unrtf nor pandoc is installed (scripts/install-deps adds them)";
 }

@@ -13,9 +13,17 @@ TEST(RtfReader, TokenKinds)
         int kind;
         std::string text;
     };
-    const Want wants[] = {{rtGroupStart, ""}, {rtKnownWord, "\\rtf"}, {rtNumber, "1"}, {rtText, " Hi, there"},
-        {rtHexChar, ""}, {rtText, "\\{x"}, {rtKnownWord, "\\par"}, {rtUnknownWord, "\\zz"}, {rtText, "-5"},
-        {rtGroupEnd, ""}, {rtEnd, ""}};
+    const Want wants[] = {{rtGroupStart, ""},
+                          {rtKnownWord, "\\rtf"},
+                          {rtNumber, "1"},
+                          {rtText, " Hi, there"},
+                          {rtHexChar, ""},
+                          {rtText, "\\{x"},
+                          {rtKnownWord, "\\par"},
+                          {rtUnknownWord, "\\zz"},
+                          {rtText, "-5"},
+                          {rtGroupEnd, ""},
+                          {rtEnd, ""}};
     for (const Want& w : wants) {
         TRtfToken t = p.Next();
         EXPECT_EQ(t.Kind, w.kind) << w.text;
@@ -57,11 +65,11 @@ TEST(RtfReader, UnicodeEscapesAndFallbacks)
     const std::pair<std::string, std::string> cases[] = {
         {"{\\u252?ber}", "über"},
         {"{\\u252 ?ber}", "über"},
-        {"{\\u-3 ?x}", "\xEF\xBF\xBDx"},                         // signed
-        {"{\\uc2\\u8364 ??x}", "€x"},                            // exactly \uc fallbacks
+        {"{\\u-3 ?x}", "\xEF\xBF\xBDx"},  // signed
+        {"{\\uc2\\u8364 ??x}", "€x"},     // exactly \uc fallbacks
         {"{\\uc0\\u8364 x}", "€x"},
-        {"{\\u8364\\'80x}", "€x"},                               // a hex fallback
-        {"{\\u-10179 ?\\u-8704 ?!}", "\xF0\x9F\x98\x80!"},       // surrogate pair
+        {"{\\u8364\\'80x}", "€x"},                          // a hex fallback
+        {"{\\u-10179 ?\\u-8704 ?!}", "\xF0\x9F\x98\x80!"},  // surrogate pair
         {"{a\\{b\\}c\\\\ <&>}", "a{b}c\\ &lt;&amp;&gt;"},
         {"{caf\\'e9 \\'80}", "café €"},
     };
@@ -70,8 +78,16 @@ TEST(RtfReader, UnicodeEscapesAndFallbacks)
 
 TEST(RtfReader, UnbalancedAndHostileInputsEnd)
 {
-    const char* inputs[] = {"{\\b bold", "}}}{", "\\", "\\'", "{\\f99999999999 x}", "{\\fonttbl{\\f2147483647 A;}}",
-        "{\\colortbl\\red999\\green-1\\blue3;}\\cf0 x", "{\\u", "{\\uc99999\\u65 abc}", ""};
+    const char* inputs[] = {"{\\b bold",
+                            "}}}{",
+                            "\\",
+                            "\\'",
+                            "{\\f99999999999 x}",
+                            "{\\fonttbl{\\f2147483647 A;}}",
+                            "{\\colortbl\\red999\\green-1\\blue3;}\\cf0 x",
+                            "{\\u",
+                            "{\\uc99999\\u65 abc}",
+                            ""};
     for (const char* in : inputs) {
         std::string html = RtfToHtml(in);
         SUCCEED() << in << " -> " << html;
@@ -117,8 +133,9 @@ TEST(RtfReader, Rtf2RtfRenumbersIntoTheExporter)
     e.StartColor(0x00FF00);
     e.FinishColor();
     e.FinishFont();
-    std::string fragment = Rtf2Rtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Courier;}}"
-                                   "{\\colortbl;\\red255\\green0\\blue0;}\\f1\\cf1 Hi \\'e9\\{\\f9\\cf7 x\\par}",
+    std::string fragment = Rtf2Rtf(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Courier;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}\\f1\\cf1 Hi \\'e9\\{\\f9\\cf7 x\\par}",
         e);
     EXPECT_EQ(fragment, "{\r\n\r\n\\f2\r\n\\cf1 Hi \\'e9\\{\r\n\r\n x\r\n\\par}") << fragment;
     e.WriteString(fragment);
@@ -135,7 +152,9 @@ TEST(RtfReader, EmbeddedFragmentReadsBackByPandoc)
     TStringStream stream;
     TZcRTFExporter e(&stream);
     e.StartDocument("");
-    e.WriteString(Rtf2Rtf("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\cf1 Hi \\{there\\}\\par}", e));
+    e.WriteString(Rtf2Rtf(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\cf1 Hi \\{there\\}\\par}",
+        e));
     e.FinishDocument();
     std::string text;
     ASSERT_TRUE(runOnFile("pandoc --wrap=none -f rtf -t plain", stream.DataString(), ".rtf", text));

@@ -80,4 +80,4 @@ TEST(CTokenizers, LineByLineEqualsOnePassFromEveryState)
     }
 }
 
-}    // namespace
+}  // namespace

@@ -143,11 +143,12 @@ TEST(Tokenizer, TokenReaderOverLines)
     TTestLangParser p;
     TStringList lines;
     lines.SetText("begin x := 1;\n{ a comment\nover lines }\n\nend.\n");
-    EXPECT_THROW(p.NextToken(), Exception);    // no lines yet: "Strings are not specified"
+    EXPECT_THROW(p.NextToken(), Exception);  // no lines yet: "Strings are not specified"
     p.SetStrings(&lines);
     std::vector<std::string> seen;
     std::u32string s;
-    while (p.NextValidTokenStr(s) != tokEof) seen.push_back(std::to_string(p.TokenKind()) + ":" + MemoToUtf8(s));
+    while (p.NextValidTokenStr(s) != tokEof)
+        seen.push_back(std::to_string(p.TokenKind()) + ":" + MemoToUtf8(s));
     EXPECT_EQ(seen, (std::vector<std::string>{"6:begin", "3:x", "7::", "7:=", "4:1", "7:;", "6:end", "7:."}));
     // Lookahead leaves everything as it was.
     p.ResetParser();
@@ -207,4 +208,4 @@ TEST(Tokenizer, EndOfLineTokens)
     EXPECT_EQ(kinds, (std::vector<int32_t>{3, 12, 2, 2, 12, 3, 12}));
 }
 
-}    // namespace
+}  // namespace

@@ -20,7 +20,7 @@ TEST(HtmlTokenizer, EdgeCases)
         int32_t end;
     } cases[] = {
         {0, "<!-->", "{2}<!-->", 0},
-        {0, "<h1>", "{10}<h1>", 0},    // two tag tokens: "<h1" and ">"
+        {0, "<h1>", "{10}<h1>", 0},  // two tag tokens: "<h1" and ">"
         {0, "<input value=", "{10}<input{0} {11}value{0}=", 3},
         {3, "word>", "{11}word{10}>", 0},
         {0, "< p>", "{10}<{0} {11}p{10}>", 0},
@@ -73,4 +73,4 @@ TEST(HtmlTokenizer, LineByLineEqualsOnePassFromEveryState)
     }
 }
 
-}    // namespace
+}  // namespace

@@ -104,7 +104,8 @@ TEST(IncludeParser, LookaheadAcrossTheEndOfAnInclude)
 TEST(SourceTools, RemoveIfDefs)
 {
     std::string r;
-    ZcRemoveIfDefs("unit A;\n{$IFDEF NOPE}\nhidden;\n{$ENDIF}\n  shown  here;\n\n\nend.", "X;Y", "", r, false, "");
+    ZcRemoveIfDefs("unit A;\n{$IFDEF NOPE}\nhidden;\n{$ENDIF}\n  shown  here;\n\n\nend.", "X;Y", "", r, false,
+                   "");
     EXPECT_EQ(r, "unit A;\r\n  shown  here;\r\nend.");
     ZcRemoveIfDefs("{$IFDEF X} a {$ENDIF} {$IFDEF Z} b {$ENDIF}", "X; Y", "", r, false, "");
     EXPECT_EQ(r, " a  ");
@@ -118,7 +119,9 @@ TEST(SourceTools, RemoveIfDefs)
 TEST(SourceTools, InterfaceFile)
 {
     Files f;
-    std::string file = f.put("shapes.pas", "unit Shapes;\ninterface\nprocedure P;\nimplementation\nprocedure P; begin end;\nend.\n");
+    std::string file =
+        f.put("shapes.pas",
+              "unit Shapes;\ninterface\nprocedure P;\nimplementation\nprocedure P; begin end;\nend.\n");
     CreateIntFile(file);
     EXPECT_EQ(readFile(f.dir + "/shapes.INT"), "unit Shapes;\ninterface\nprocedure P;\nimplementation");
     // Without "implementation" nothing is written and an existing file stays as it was.
@@ -153,7 +156,7 @@ TEST(SourceTools, StringIds)
     EXPECT_EQ(c.IDToString(99), "");
 }
 
-}    // namespace
+}  // namespace
 
 namespace {
 
@@ -172,14 +175,15 @@ TEST(SourceTools, InterfaceFilesOfAFolder)
 TEST(SourceTools, StringsThatAreNotResourced)
 {
     Files f;
-    f.put("m.pas", "unit M;\n"
-                   "const A = 'Hello world';\n"
-                   "B = 'x'; C = '12345';\n"
-                   "D = 'Skip me'; // don't resource\n"
-                   "//BeginSkipConst\n"
-                   "E = 'Inside skip';\n"
-                   "//EndSkipConst\n"
-                   "F = '{Braced}'; G = 'One' + 'Two';\n");
+    f.put("m.pas",
+          "unit M;\n"
+          "const A = 'Hello world';\n"
+          "B = 'x'; C = '12345';\n"
+          "D = 'Skip me'; // don't resource\n"
+          "//BeginSkipConst\n"
+          "E = 'Inside skip';\n"
+          "//EndSkipConst\n"
+          "F = '{Braced}'; G = 'One' + 'Two';\n");
     f.put("sub/n.pas", "const X = 'In a subfolder';\n");
     f.put("bad.pas", "const Y = 'Not looked at';\n");
     f.put("bad.txt", "bad.pas\n");
@@ -190,10 +194,11 @@ TEST(SourceTools, StringsThatAreNotResourced)
     EXPECT_NE(r.find("Not processed files:\n" + std::string(20, ' ') + "bad.pas\n"), std::string::npos);
     EXPECT_NE(r.find(f.dir + "/m.pas  Line 2 'Hello world'\n"), std::string::npos);
     EXPECT_NE(r.find(f.dir + "/m.pas  Line 8 'One'\n"), std::string::npos);
-    for (const char* absent : {"'x'", "12345", "Skip me", "Inside skip", "Braced", "'Two'", "subfolder", "Not looked"})
+    for (const char* absent :
+         {"'x'", "12345", "Skip me", "Inside skip", "Braced", "'Two'", "subfolder", "Not looked"})
         EXPECT_EQ(r.find(absent), std::string::npos) << absent;
     EXPECT_TRUE(SearchNotResourcedStrings(f.dir, out, "", true));
     EXPECT_NE(readFile(out).find("In a subfolder"), std::string::npos);
 }
 
-}    // namespace
+}  // namespace

@@ -50,7 +50,8 @@ TEST(ModuleParser, Conditionals)
     }
     TModuleParser linux(nullptr);
     linux.PlatformKind = pkLinux;
-    EXPECT_EQ(tokens(linux, "{$IFDEF LINUX} l {$ENDIF} {$IFDEF MSWINDOWS} w {$ENDIF}"), "l w");    // WIN32/MSWINDOWS stay defined
+    EXPECT_EQ(tokens(linux, "{$IFDEF LINUX} l {$ENDIF} {$IFDEF MSWINDOWS} w {$ENDIF}"),
+              "l w");  // WIN32/MSWINDOWS stay defined
     TModuleParser ignoring(nullptr);
     TStringList ign;
     ign.Add("DEBUG");
@@ -77,7 +78,8 @@ TEST(ModuleParser, DirectiveErrors)
         tokens(q, deep);
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message.rfind("Only 32 nested levels of compiler directives are allowed", 0), 0u) << e.Message;
+        EXPECT_EQ(e.Message.rfind("Only 32 nested levels of compiler directives are allowed", 0), 0u)
+            << e.Message;
     }
     // Directives written inside directives are read as comments past a few levels.
     std::string nested;
@@ -89,7 +91,9 @@ TEST(ModuleParser, DirectiveErrors)
 TEST(ModuleParser, Includes)
 {
     TRecordingModuleParser p;
-    EXPECT_EQ(tokens(p, "{$I+} {$I 'my file.inc' extra} {$R *.res} {$INCLUDE other.inc} {$IFDEF NOPE}{$I no.inc}{$ENDIF} x"),
+    EXPECT_EQ(tokens(p,
+                     "{$I+} {$I 'my file.inc' extra} {$R *.res} {$INCLUDE other.inc} {$IFDEF NOPE}{$I "
+                     "no.inc}{$ENDIF} x"),
               "x");
     // A quoted name is cut at its first blank.
     EXPECT_EQ(p.includes, (std::vector<std::string>{"src:my", "res:*.res", "src:other.inc"}));
@@ -102,4 +106,4 @@ TEST(ModuleParser, DecodedStrings)
     EXPECT_EQ(tokens(p, "'a'#98'c' 'it''s' #65#66 #$41"), std::string("abc it's AB \0$41", 16));
 }
 
-}    // namespace
+}  // namespace

@@ -14,7 +14,7 @@ struct Case {
     bool found;
     int pos, len;
 };
-}    // namespace
+}  // namespace
 
 TEST(RegExpr, MatchTable)
 {
@@ -59,7 +59,8 @@ TEST(RegExpr, MatchTable)
 TEST(RegExpr, BadPatternsReportTheirPosition)
 {
     const std::pair<const char*, int> cases[] = {
-        {"*a", 1}, {"^*", 2}, {"a**", 3}, {"[abc", 5}, {"[]", 2}, {"{a", 3}, {"a}", 3}, {"abc\\", 4}, {"$+", 2}, {"\\a+*", 4},
+        {"*a", 1}, {"^*", 2}, {"a**", 3},   {"[abc", 5}, {"[]", 2},
+        {"{a", 3}, {"a}", 3}, {"abc\\", 4}, {"$+", 2},   {"\\a+*", 4},
     };
     for (auto [pattern, pos] : cases) {
         try {

@@ -12,7 +12,7 @@ struct ClipboardFixture : ::testing::Test {
     void SetUp() override { old = SetMemoClipboard(&clip); }
     void TearDown() override { SetMemoClipboard(old); }
 };
-}    // namespace
+}  // namespace
 
 TEST(MemoBlocks, DeletingAStreamSelectionJoinsItsEnds)
 {
@@ -145,7 +145,7 @@ TEST(MemoBlocks, MarkingByCaretMoves)
     EXPECT_EQ(MemoToUtf8(m->GetSelectionLines(false)[0]), "cdef");
     m->MarkLeft();
     EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{2, 0, 3, 1}));
-    m->JumpTo(0, 0);    // a caret move drops a non-persistent selection
+    m->JumpTo(0, 0);  // a caret move drops a non-persistent selection
     EXPECT_EQ(m->GetSelectionType(), stNotSelected);
 }
 

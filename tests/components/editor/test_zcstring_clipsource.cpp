@@ -10,7 +10,7 @@ TEST(ClipboardSource, CollectsEveryNewTextButNotItsOwnCopies)
     TLocalMemoClipboard clip;
     TMemoClipboard* old = SetMemoClipboard(&clip);
     {
-        TClipBoardSource other(nullptr);    // a second watcher keeps receiving
+        TClipBoardSource other(nullptr);  // a second watcher keeps receiving
         TClipbrdMemoSource s(nullptr);
         clip.SetForeignText("first");
         clip.SetForeignText("second");
@@ -21,11 +21,11 @@ TEST(ClipboardSource, CollectsEveryNewTextButNotItsOwnCopies)
         EXPECT_EQ(clip.GetText(), "first");
         EXPECT_EQ(text(s), "first\nsecond");
         EXPECT_EQ(text(other), "first\nsecond\nfirst");
-        clip.SetForeignNonText();    // a picture
+        clip.SetForeignNonText();  // a picture
         EXPECT_EQ(s.GetStrCount(), 2);
         s.SetObjectName("other");
         EXPECT_EQ(s.GetObjectName(), "Clipboard");
     }
-    clip.SetForeignText("after");    // the destroyed buffers no longer watch
+    clip.SetForeignText("after");  // the destroyed buffers no longer watch
     SetMemoClipboard(old);
 }

@@ -10,7 +10,7 @@ std::string lines(int n)
     for (int i = 0; i < n; ++i) s += "line " + std::to_string(i) + "\n";
     return s;
 }
-}    // namespace
+}  // namespace
 
 TEST(MemoColors, ColouringStaysLazyAfterAnEdit)
 {
@@ -19,7 +19,7 @@ TEST(MemoColors, ColouringStaysLazyAfterAnEdit)
     m->SetSyntaxParser(&p);
     EXPECT_EQ(p.calls, 0);
     m->GetColorData(0);
-    EXPECT_EQ(p.calls, 101);    // the line asked for and 100 ahead
+    EXPECT_EQ(p.calls, 101);  // the line asked for and 100 ahead
     m->GetColorData(50);
     EXPECT_EQ(p.calls, 101);
 
@@ -36,7 +36,7 @@ TEST(MemoColors, ColouringStaysLazyAfterAnEdit)
     EXPECT_EQ(uint8_t(m->GetColorData(105)[0]), 2);
     p.colored.clear();
     EXPECT_EQ(uint8_t(m->GetColorData(900)[0]), 2);
-    EXPECT_EQ(p.colored.front(), 106);    // continues where it stopped
+    EXPECT_EQ(p.colored.front(), 106);  // continues where it stopped
     m->SetSyntaxParser(nullptr);
 }
 
@@ -81,7 +81,10 @@ TEST(MemoColors, TypedTextAfterAUrlTakesTheStyleBeforeIt)
     struct StoringParser : TSimpleParser {
         StoringParser() : TSimpleParser(nullptr) {}
         bool StoreColorData() override { return true; }
-        void PrepareColorData(int32_t, const std::u32string& S, std::string& C) override { C.resize(S.size(), '\0'); }
+        void PrepareColorData(int32_t, const std::u32string& S, std::string& C) override
+        {
+            C.resize(S.size(), '\0');
+        }
         int32_t ColorString(const std::u32string&, int32_t s, std::string&) override { return s; }
     } p;
     auto m = makeMemo();

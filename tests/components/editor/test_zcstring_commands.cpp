@@ -24,7 +24,8 @@ TEST(MemoCommands, EnterIndentsLikeTheLinesAbove)
 
 TEST(MemoCommands, EnterWithOptimalFillUsesTabsThenBlanks)
 {
-    for (auto [indent, expected] : {std::pair{12, std::string("\t   x")}, std::pair{8, std::string("        x")}}) {
+    for (auto [indent, expected] :
+         {std::pair{12, std::string("\t   x")}, std::pair{8, std::string("        x")}}) {
         auto m = makeMemo("", noSmart | OptionBit(soUseTabCharacter) | OptionBit(soOptimalFill));
         m->SetTextUtf8(std::string(size_t(indent), ' ') + "a");
         m->JumpToLineEnd();
@@ -57,7 +58,7 @@ TEST(MemoCommands, TabWithSeveralSelectedLinesIndentsThem)
     m->JumpTo(1, 2);
     m->KeepSelection = 0;
     m->PressTab();
-    EXPECT_EQ(text(*m), "        a\n        b\n        c\nd");    // the fill reaches the stop after column 1
+    EXPECT_EQ(text(*m), "        a\n        b\n        c\nd");  // the fill reaches the stop after column 1
     m->Undo();
     EXPECT_EQ(text(*m), "a\nb\nc\nd");
 }
@@ -120,7 +121,7 @@ TEST(MemoCommands, CaseChangesKeepLengthAndCaret)
     auto m = makeMemo("stra\u00dfe \u00e9t\u00e9 word");
     m->JumpTo(1, 0);
     m->UpperCaseWord();
-    EXPECT_EQ(line(*m, 0), "STRA\u00dfE \u00e9t\u00e9 word");    // sharp s has no one-to-one upper case
+    EXPECT_EQ(line(*m, 0), "STRA\u00dfE \u00e9t\u00e9 word");  // sharp s has no one-to-one upper case
     EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{1, 0}));
     m->JumpTo(8, 0);
     m->ToggleWordCase();

@@ -29,7 +29,7 @@ TEST(MemoCore, AnUpdateThatChangesNothingSendsNothing)
     ChangeRecorder rec(m.get());
     m->BeginUpdate(2);
     m->EndUpdate();
-    m->JumpTo(0, 0);    // no move
+    m->JumpTo(0, 0);  // no move
     EXPECT_TRUE(rec.calls.empty());
 }
 
@@ -85,10 +85,10 @@ TEST(MemoCore, SpacesInTabOutsideOneToTenBecomesEight)
 TEST(MemoCore, TabCharacterAndSmartTabNeverStayTogether)
 {
     auto m = makeMemo();
-    m->SetOptions(m->GetOptions() | OptionBit(soUseTabCharacter));    // switched on: smart tab goes
+    m->SetOptions(m->GetOptions() | OptionBit(soUseTabCharacter));  // switched on: smart tab goes
     EXPECT_TRUE(m->HasOption(soUseTabCharacter));
     EXPECT_FALSE(m->HasOption(soSmartTab));
-    m->SetOptions(m->GetOptions() | OptionBit(soSmartTab));    // stays on, smart tab asked: tab char goes
+    m->SetOptions(m->GetOptions() | OptionBit(soSmartTab));  // stays on, smart tab asked: tab char goes
     EXPECT_TRUE(m->HasOption(soSmartTab));
     EXPECT_FALSE(m->HasOption(soUseTabCharacter));
 }
@@ -160,9 +160,9 @@ TEST(MemoLines, TheStringListFaceIsOutsideTheUndoHistory)
     EXPECT_EQ(L->Count(), 3);
     L->Add("four\tfive");
     EXPECT_FALSE(m->UndoAvailable());
-    EXPECT_EQ(L->Get(3), "four        five");    // a tab becomes SpacesInTab (8) blanks
+    EXPECT_EQ(L->Get(3), "four        five");  // a tab becomes SpacesInTab (8) blanks
     L->Insert(0, "zero");
-    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{1, 2}));    // the caret followed its line
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{1, 2}));  // the caret followed its line
     L->Delete(1);
     L->Put(0, "ZERO");
     EXPECT_EQ(text(*m), "ZERO\ntxwo\nthree\nfour        five");

@@ -30,7 +30,7 @@ TEST(MemoEdit, DeleteRightToTheEndNeverJoins)
     m->JumpTo(2, 0);
     m->DeleteRight(MaxInt);
     EXPECT_EQ(text(*m), "ab\nnext");
-    m->DeleteRight(MaxInt);    // at the end: nothing
+    m->DeleteRight(MaxInt);  // at the end: nothing
     EXPECT_EQ(text(*m), "ab\nnext");
 }
 
@@ -83,7 +83,7 @@ TEST(MemoEdit, LeavingAnEditedLineDropsItsTrailingBlanksUndoably)
 {
     auto m = makeMemo("keep   \nnext");
     m->JumpTo(0, 0);
-    m->CursorDown();    // never edited: blanks stay
+    m->CursorDown();  // never edited: blanks stay
     EXPECT_EQ(line(*m, 0), "keep   ");
     m->JumpTo(4, 0);
     m->Insert(U"s");
@@ -128,7 +128,7 @@ TEST(MemoTabs, ExpansionFollowsTheStops)
     auto m = makeMemo();
     EXPECT_EQ(m->ExpandTabString(U"\tx"), TMemoString(9, U' ') + U"x");
     EXPECT_EQ(m->ExpandTabString(U"ab\tx"), U"ab" + TMemoString(7, U' ') + U"x");
-    EXPECT_EQ(m->ExpandTabString(U"12345678901234567\tx").size(), 26u);    // column 17 reaches 25
+    EXPECT_EQ(m->ExpandTabString(U"12345678901234567\tx").size(), 26u);  // column 17 reaches 25
     EXPECT_EQ(m->GetVirtualTabStop(2), 25);
 }
 
@@ -154,7 +154,7 @@ TEST(MemoTabs, ColumnsAndCharacterIndices)
 {
     auto m = makeMemo();
     const TMemoString s = U"\tab";
-    EXPECT_EQ(m->GetRealTabIndex(s, 5), 1);    // inside the tab: the character after it
+    EXPECT_EQ(m->GetRealTabIndex(s, 5), 1);  // inside the tab: the character after it
     EXPECT_EQ(m->GetRealTabIndex(s, 0), 0);
     EXPECT_EQ(m->GetRealTabIndex(s, 10), 2);
     EXPECT_EQ(m->GetRelativeTabIndex(s, 2), 10);
@@ -168,7 +168,7 @@ TEST(MemoTabs, InsertingInsideATabKeepsTheTabStop)
     m->JumpTo(3, 0);
     m->Insert(U"a");
     EXPECT_EQ(line(*m, 0), "   a\tx");
-    EXPECT_EQ(MemoToUtf8(m->GetLine(0)), "   a     x");    // the tab now spans columns 4..8
+    EXPECT_EQ(MemoToUtf8(m->GetLine(0)), "   a     x");  // the tab now spans columns 4..8
 }
 
 TEST(MemoTabs, StringFunctions)

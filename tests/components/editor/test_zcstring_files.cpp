@@ -5,9 +5,9 @@
 #include "components/editor/zcstring_encoding.h"
 #include "platform/classes/sysutils.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -24,15 +24,17 @@ std::string roundTrip(const std::string& bytes)
     m->LoadFromBytes(bytes);
     return m->SaveToBytes();
 }
-}    // namespace
+}  // namespace
 
 TEST(MemoEncoding, EveryFormRoundTripsByteForByte)
 {
     for (const std::string eol : {"\n", "\r\n", "\r"}) {
-        const std::string forms[] = {"a" + eol + "\xC3\xA9" + eol, "a" + eol + "\xC3\xA9", "", eol, eol + eol,
-                                     std::string("nul\0", 4) + eol, "tab\there  " + eol + "  "};
+        const std::string forms[] = {
+            "a" + eol + "\xC3\xA9" + eol,  "a" + eol + "\xC3\xA9",    "", eol, eol + eol,
+            std::string("nul\0", 4) + eol, "tab\there  " + eol + "  "};
         for (const std::string& f : forms)
-            for (const std::string prefix : {"", "\xEF\xBB\xBF"}) EXPECT_EQ(roundTrip(prefix + f), prefix + f) << prefix + f;
+            for (const std::string prefix : {"", "\xEF\xBB\xBF"})
+                EXPECT_EQ(roundTrip(prefix + f), prefix + f) << prefix + f;
     }
     // Windows-1252 keeps every byte, the five unassigned ones included.
     std::string all;
@@ -41,8 +43,14 @@ TEST(MemoEncoding, EveryFormRoundTripsByteForByte)
     all += "\r\n";
     EXPECT_EQ(roundTrip(all), all);
     // UTF-16 with either byte order.
-    const std::string le("\xFF\xFE" "a\0\n\0\x3D\xD8\x00\xDE\n\0", 12);
-    const std::string be("\xFE\xFF" "\0a\0\n", 6);
+    const std::string le(
+        "\xFF\xFE"
+        "a\0\n\0\x3D\xD8\x00\xDE\n\0",
+        12);
+    const std::string be(
+        "\xFE\xFF"
+        "\0a\0\n",
+        6);
     EXPECT_EQ(roundTrip(le), le);
     EXPECT_EQ(roundTrip(be), be);
 }
@@ -50,14 +58,14 @@ TEST(MemoEncoding, EveryFormRoundTripsByteForByte)
 TEST(MemoEncoding, DetectionAndSwitchingToUtf8)
 {
     auto m = makeMemo();
-    m->LoadFromBytes("caf\xE9\n");    // not UTF-8: Windows-1252
+    m->LoadFromBytes("caf\xE9\n");  // not UTF-8: Windows-1252
     EXPECT_EQ(m->Encoding, teWindows1252);
     EXPECT_EQ(line(*m, 0), "caf\xC3\xA9");
     m->JumpTo(4, 0);
-    m->Insert(U"\u20AC");    // the euro sign exists in 1252
-    EXPECT_EQ(m->SaveToBytes(), "caf\xE9\x80\n");    // the caret stays before inserted text
+    m->Insert(U"\u20AC");                          // the euro sign exists in 1252
+    EXPECT_EQ(m->SaveToBytes(), "caf\xE9\x80\n");  // the caret stays before inserted text
     EXPECT_FALSE(m->SaveSwitchedEncoding);
-    m->Insert(U"\u0105");    // this one does not
+    m->Insert(U"\u0105");  // this one does not
     EXPECT_EQ(m->SaveToBytes(), "caf\xC3\xA9\xC4\x85\xE2\x82\xAC\n");
     EXPECT_TRUE(m->SaveSwitchedEncoding);
     EXPECT_EQ(m->Encoding, teUtf8);
@@ -100,7 +108,7 @@ TEST_F(FilesTest, SaveReplacesAtomicallyKeepsTheModeAndFollowsLinks)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_TRUE(m->GetModified());    // saving does not clear it
+    EXPECT_TRUE(m->GetModified());  // saving does not clear it
 }
 
 TEST_F(FilesTest, BackupsNeverCollide)
@@ -168,7 +176,7 @@ TEST(MemoFiles, ReadOnlyLinesCanBeLeftOut)
 {
     auto m = makeMemo("a\nb\nc", DefaultStringsOptions | OptionBit(soExcludeReadOnlyLines));
     m->SetLineReadOnly(1, true);
-    EXPECT_EQ(m->SaveToBytes(), "a\nc\n");    // a new document ends with a line end
+    EXPECT_EQ(m->SaveToBytes(), "a\nc\n");  // a new document ends with a line end
     EXPECT_EQ(m->AssignLines(false).size(), 2u);
 }
 
@@ -191,7 +199,7 @@ TEST(MemoFiles, SaveWithQuestionReportsTheSavesResult)
     TMemoSourceUI* old = SetMemoSourceUI(&ui);
     m.SetObjectName("doc.txt");
     m.Insert(U"x");
-    EXPECT_FALSE(m.SaveWithQuestion());    // the save failed
+    EXPECT_FALSE(m.SaveWithQuestion());  // the save failed
     EXPECT_EQ(ui.asked, " Save changes to doc.txt ?");
     m.result = true;
     EXPECT_TRUE(m.SaveWithQuestion());

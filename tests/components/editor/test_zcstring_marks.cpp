@@ -35,7 +35,7 @@ TEST(MemoBookmarks, BookmarksFollowBreaksAndJoins)
     m->BreakLine();
     EXPECT_EQ(m->FGetBookmark(6), 2);
     m->JumpTo(0, 6);
-    m->DeleteCharLeft();    // joins line 6 back at column 0
+    m->DeleteCharLeft();  // joins line 6 back at column 0
     TMemoPoint p;
     ASSERT_TRUE(m->FindBookMark(2, p));
     EXPECT_EQ(p, (TMemoPoint{2, 5}));
@@ -76,7 +76,7 @@ TEST(MemoFolding, CollapsedBodyAndIndexMapping)
     auto m = makeMemo("0\n1\n2\n3\n4\n5\n6\n7\n8");
     m->SetCollapseState(2, csExpanded);
     for (int i = 3; i <= 5; ++i) m->SetLineVisible(i, false);
-    EXPECT_TRUE(m->GetRealLineVisible(4));    // under an open header the body stays on screen
+    EXPECT_TRUE(m->GetRealLineVisible(4));  // under an open header the body stays on screen
     m->SetCollapseState(2, csCollapsed);
     EXPECT_FALSE(m->GetRealLineVisible(4));
     EXPECT_EQ(m->RealToVisibleIndex(7), 4);

@@ -51,7 +51,7 @@ struct SearchTest : ::testing::Test {
     void find(const std::string& what) { O->TextToFind = what; }
 };
 
-}    // namespace
+}  // namespace
 
 TEST_F(SearchTest, FindFromTheWholeScopeThenFindNextContinues)
 {
@@ -65,7 +65,7 @@ TEST_F(SearchTest, FindFromTheWholeScopeThenFindNextContinues)
     EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{3, 1}));
     ASSERT_TRUE(m->FindNext());
     EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{13, 1}));
-    EXPECT_FALSE(m->FindNext());    // never wraps
+    EXPECT_FALSE(m->FindNext());  // never wraps
     ASSERT_EQ(ui.infos.size(), 1u);
     EXPECT_EQ(ui.infos[0], "Search string 'two' not found");
     EXPECT_EQ(ui.waits, 0);
@@ -100,7 +100,7 @@ TEST_F(SearchTest, WholeWordsWithADelimiterInTheTextSearchesPlainlyOnce)
     O->WholeWordsOnly = true;
     ASSERT_TRUE(m->Find());
     EXPECT_EQ(m->FoundRect.Left, 0);
-    EXPECT_TRUE(O->WholeWordsOnly);    // the stored option stays
+    EXPECT_TRUE(O->WholeWordsOnly);  // the stored option stays
     find("b");
     m->JumpTo(0, 0);
     O->Origin = soFromCursor;
@@ -170,7 +170,7 @@ TEST_F(SearchTest, SelectionScopeMessages)
     m->SetOptions(m->GetOptions() | OptionBit(soSelectFoundText));
     ASSERT_TRUE(m->Find());
     EXPECT_EQ(m->FoundRect, (TMemoRect{1, 1, 2, 2}));
-    EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{0, 1, 3, 1}));    // the block stays
+    EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{0, 1, 3, 1}));  // the block stays
 }
 
 TEST_F(SearchTest, ReplaceAllIsOneUpdateAndOneUndo)
@@ -180,7 +180,7 @@ TEST_F(SearchTest, ReplaceAllIsOneUpdateAndOneUndo)
     find("a");
     O->ReplaceWith = "aa";
     O->ReplaceAll = true;
-    m->BeginUpdate(1);    // a caller's own update stays open
+    m->BeginUpdate(1);  // a caller's own update stays open
     EXPECT_TRUE(m->Replace());
     EXPECT_EQ(m->UpdateCount, 1);
     m->EndUpdate();

@@ -15,7 +15,7 @@ void type(TCustomMemoSource& m, const std::string& s)
     }
 }
 const TStringsOptions noGroup = DefaultStringsOptions & ~OptionBit(soGroupUndo);
-}    // namespace
+}  // namespace
 
 TEST(MemoUndo, GroupUndoJoinsTypedCharacters)
 {
@@ -87,7 +87,7 @@ TEST(MemoUndo, CrossingTheSavedStateSetsForceModified)
     type(*g, "a");
     g->SetModified(false);
     type(*g, "b");
-    g->Undo();    // both characters carry code 5
+    g->Undo();  // both characters carry code 5
     EXPECT_EQ(text(*g), "");
     EXPECT_TRUE(g->GetModified());
 }
@@ -116,7 +116,7 @@ TEST(MemoUndo, UndoLimitCutsTheListBackToTheLimit)
     m->BeginUpdate(5);
     m->Insert(U"x");
     m->EndUpdate();
-    EXPECT_EQ(m->UndoList.Count(), 11);    // cut to the last 10, then the new one
+    EXPECT_EQ(m->UndoList.Count(), 11);  // cut to the last 10, then the new one
     m->SetUndoLimit(0);
     for (int i = 0; i < 300; ++i) {
         m->BeginUpdate(5);
@@ -164,11 +164,27 @@ TEST(MemoUndo, UndoRedoRestoreTextCaretAndSelectionOverASequence)
         texts.push_back(text(*m));
         carets.push_back(m->GetCaretPoint());
     };
-    step([&] { m->JumpTo(6, 0); m->MarkWord(); m->DeleteBlock(); });
-    step([&] { m->JumpTo(2, 2); m->PressEnter(); });
-    step([&] { m->JumpTo(0, 1); m->DeleteLine(); });
-    step([&] { m->JumpTo(1, 0); m->DeleteCharLeft(); });
-    step([&] { m->SelectAll(); m->UpperCaseBlock(); });
+    step([&] {
+        m->JumpTo(6, 0);
+        m->MarkWord();
+        m->DeleteBlock();
+    });
+    step([&] {
+        m->JumpTo(2, 2);
+        m->PressEnter();
+    });
+    step([&] {
+        m->JumpTo(0, 1);
+        m->DeleteLine();
+    });
+    step([&] {
+        m->JumpTo(1, 0);
+        m->DeleteCharLeft();
+    });
+    step([&] {
+        m->SelectAll();
+        m->UpperCaseBlock();
+    });
     for (size_t i = texts.size() - 1; i > 0; --i) {
         m->Undo();
         while (text(*m) != texts[i - 1] && m->UndoAvailable()) m->Undo();
@@ -183,10 +199,10 @@ TEST(MemoUndo, GapsFilledBeyondTheLineEndAreUndoneToo)
 {
     auto m = makeMemo("ab\ncd", noGroup);
     m->JumpTo(5, 0);
-    m->Insert(U"x");    // three blanks fill the gap
+    m->Insert(U"x");  // three blanks fill the gap
     EXPECT_EQ(text(*m), "ab   x\ncd");
     m->JumpTo(9, 0);
-    m->JoinLines();    // the gap before the join as well
+    m->JoinLines();  // the gap before the join as well
     EXPECT_EQ(text(*m), "ab   x   cd");
     while (m->UndoAvailable()) m->Undo();
     EXPECT_EQ(text(*m), "ab\ncd");

@@ -26,7 +26,7 @@ struct FakeView : TComponent, TTextStyleHost {
     std::vector<Push> pushed;
     int changes = 0, recoloured = 0;
 };
-}    // namespace
+}  // namespace
 
 TEST(TextStyles, TwentyFiveDefaultsThenTheApplicationsOwn)
 {
@@ -45,7 +45,7 @@ TEST(TextStyles, TwentyFiveDefaultsThenTheApplicationsOwn)
     EXPECT_EQ(mine->GetIndex(), 25);
     EXPECT_EQ(s.IndexOfName("message"), 25);
     RemoveExtraStyles(&s);
-    EXPECT_EQ(s.Count(), 18);    // the 17 up to "Search Match" and the application's
+    EXPECT_EQ(s.Count(), 18);  // the 17 up to "Search Match" and the application's
     EXPECT_EQ(EnumTextStyles(&s)[16], "Search Match");
 }
 
@@ -54,15 +54,15 @@ TEST(TextStyles, SyntaxStylesFollowTheViewAndMarkedBlockPushesItsColours)
     FakeView view;
     TTextStyles s(&view);
     s.SetDefaultStyles();
-    EXPECT_EQ(s.GetItem(3)->GetColor(), 0x00FFEE);    // the view's background
-    EXPECT_EQ(s.GetItem(14)->GetColor(), 0x000080);   // "Error line" keeps its own
+    EXPECT_EQ(s.GetItem(3)->GetColor(), 0x00FFEE);   // the view's background
+    EXPECT_EQ(s.GetItem(14)->GetColor(), 0x000080);  // "Error line" keeps its own
     view.pushed.clear();
     TTextStyle* marked = s.GetItem(15);
     marked->SetColor(0x111111);
     ASSERT_EQ(view.pushed.size(), 1u);
     EXPECT_EQ(view.pushed[0].kind, mcSelection);
     EXPECT_EQ(view.pushed[0].back, 0x111111);
-    marked->SetUseMemoColor(true);    // refused: it pushes its colours into the view
+    marked->SetUseMemoColor(true);  // refused: it pushes its colours into the view
     EXPECT_FALSE(marked->GetUseMemoColor());
 }
 

@@ -9,9 +9,11 @@
 
 // ---- test classes ----------------------------------------------------------------------------
 
-static const TTypeInfo TypeInfoTestFontStyle1 = MakeEnumType("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+static const TTypeInfo TypeInfoTestFontStyle1 =
+    MakeEnumType("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
 static const TTypeInfo TypeInfoTestFontStyles = MakeSetType("TFontStyles", &TypeInfoTestFontStyle1);
-static const TTypeInfo TypeInfoTestFontPitch = MakeEnumType("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"});
+static const TTypeInfo TypeInfoTestFontPitch =
+    MakeEnumType("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"});
 
 QOR_IMPLEMENT_CLASS(TTestFont, TPersistent, "Tests")
 {
@@ -71,7 +73,7 @@ TEST(TreeModel, EveryKindOfInsertKeepsCountsAndIndexes)
     EXPECT_EQ(texts(a->GetFirstChild()), (std::vector<std::string>{"a-1", "a0", "a0b", "a1", "a2"}));
     EXPECT_EQ(texts(a1->GetFirstChild()), (std::vector<std::string>{"a1w", "a1x"}));
     EXPECT_EQ(it->GetCount(), 11);
-    EXPECT_EQ(it->GetVisibleCount(), 4);    // everything below "a" is collapsed
+    EXPECT_EQ(it->GetVisibleCount(), 4);  // everything below "a" is collapsed
     a->Expand(false);
     CheckModel(h);
     EXPECT_EQ(it->GetVisibleCount(), 9);
@@ -108,54 +110,55 @@ TEST(TreeModel, RandomChangesKeepEveryCountAndIndex)
     for (int step = 0; step < 3000; ++step) {
         TZcTreeNode* n = pick();
         switch (rng() % 12) {
-        case 0:
-        case 1:
-        case 2:
-        case 3: {
-            TNodeAttachMode m = TNodeAttachMode(rng() % 5);
-            refs.emplace_back(it->InternalAdd(n, "n" + std::to_string(serial++), m, nullptr));
-            break;
-        }
-        case 4:
-            if (n) n->Expand(rng() % 4 == 0);
-            break;
-        case 5:
-            if (n) n->Collapse(rng() % 4 == 0);
-            break;
-        case 6:
-            if (n && rng() % 3 == 0) {
-                n->Delete();
-                ++deletes;
-            }
-            break;
-        case 7:
-            if (n) {
-                TZcTreeNode* d = pick();
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
                 TNodeAttachMode m = TNodeAttachMode(rng() % 5);
-                try {
-                    n->MoveTo(d, m, rng() % 2 == 0);
-                    ++moves;
-                } catch (const EInvalidOperation&) {
-                    ASSERT_TRUE(d == n || (d && d->HasAsParent(n)) || (!d && (m == naAddChild || m == naAddChildFirst)));
+                refs.emplace_back(it->InternalAdd(n, "n" + std::to_string(serial++), m, nullptr));
+                break;
+            }
+            case 4:
+                if (n) n->Expand(rng() % 4 == 0);
+                break;
+            case 5:
+                if (n) n->Collapse(rng() % 4 == 0);
+                break;
+            case 6:
+                if (n && rng() % 3 == 0) {
+                    n->Delete();
+                    ++deletes;
                 }
-            }
-            break;
-        case 8:
-            if (n) h.SetSelected(n);
-            break;
-        case 9:
-            if (n && rng() % 4 == 0) n->DeleteChildren();
-            break;
-        case 10:
-            if (n) {
-                it->GetItem(int32_t(rng() % uint32_t(it->GetCount())));
-                n->SetText("t" + std::to_string(rng() % 50));
-            }
-            break;
-        case 11:
-            if (rng() % 20 == 0) h.FullExpand();
-            if (rng() % 30 == 0) h.FullCollapse();
-            break;
+                break;
+            case 7:
+                if (n) {
+                    TZcTreeNode* d = pick();
+                    TNodeAttachMode m = TNodeAttachMode(rng() % 5);
+                    try {
+                        n->MoveTo(d, m, rng() % 2 == 0);
+                        ++moves;
+                    } catch (const EInvalidOperation&) {
+                        ASSERT_TRUE(d == n || (d && d->HasAsParent(n)) ||
+                                    (!d && (m == naAddChild || m == naAddChildFirst)));
+                    }
+                }
+                break;
+            case 8:
+                if (n) h.SetSelected(n);
+                break;
+            case 9:
+                if (n && rng() % 4 == 0) n->DeleteChildren();
+                break;
+            case 10:
+                if (n) {
+                    it->GetItem(int32_t(rng() % uint32_t(it->GetCount())));
+                    n->SetText("t" + std::to_string(rng() % 50));
+                }
+                break;
+            case 11:
+                if (rng() % 20 == 0) h.FullExpand();
+                if (rng() % 30 == 0) h.FullCollapse();
+                break;
         }
         CheckModel(h);
         if (HasFatalFailure()) {
@@ -183,7 +186,7 @@ TEST(TreeModel, IndexErrorsAndLookups)
     it->AddChild(a, "a0");
     EXPECT_EQ(errorOf([&] { it->GetItem(it->GetCount()); }), "Index out of bounds (2)");
     EXPECT_EQ(errorOf([&] { it->GetItem(-1); }), "Index out of bounds (-1)");
-    EXPECT_EQ(errorOf([&] { it->GetVisibleItem(1); }), "Index out of bounds (1)");    // a is collapsed
+    EXPECT_EQ(errorOf([&] { it->GetVisibleItem(1); }), "Index out of bounds (1)");  // a is collapsed
     EXPECT_THROW(it->GetItem(2), EInvalidOperation);
     EXPECT_EQ(errorOf([&] { a->GetItem(1); }), "List index out of bounds (1)");
     EXPECT_EQ(errorOf([&] { a->GetItem(-1); }), "List index out of bounds (-1)");
@@ -208,7 +211,7 @@ TEST(TreeModel, ExpandingAnEmptyNodeAsksForChildrenAndStaysCollapsed)
     TTestHost h;
     TZcTreeNode* a = h.Items()->AddChild(nullptr, "a");
     a->Expand(false);
-    EXPECT_EQ(h.ExpandNodeCalls, 0);    // no HasChildren: nothing happens
+    EXPECT_EQ(h.ExpandNodeCalls, 0);  // no HasChildren: nothing happens
     a->SetHasChildren(true);
     a->Expand(false);
     EXPECT_EQ(h.ExpandNodeCalls, 1);
@@ -239,7 +242,10 @@ struct Recorder {
         log.push_back(std::string("changing ") + (n ? n->GetText() : "nil"));
         a = allow;
     }
-    void Change(TObject*, TZcTreeNode* n) { log.push_back(std::string("change ") + (n ? n->GetText() : "nil")); }
+    void Change(TObject*, TZcTreeNode* n)
+    {
+        log.push_back(std::string("change ") + (n ? n->GetText() : "nil"));
+    }
     void StateChanged(TObject*, TZcTreeNode* n) { log.push_back("state " + n->GetText()); }
     void CreateNode(TObject*, int32_t level, TZcTreeNodeClass& c)
     {
@@ -264,7 +270,7 @@ TEST(TreeModel, DeletionFreesChildrenFirstAndClearsWeakReferences)
     EXPECT_TRUE(ra);
     CheckModel(h);
     r.log.clear();
-    a->GetFirstChild()->Delete();    // the last child: the parent loses its button
+    a->GetFirstChild()->Delete();  // the last child: the parent loses its button
     EXPECT_FALSE(a->GetHasChildren());
     EXPECT_FALSE(a->GetExpanded());
     h.Items()->Clear();
@@ -277,14 +283,14 @@ TEST(TreeModel, DeletionFreesChildrenFirstAndClearsWeakReferences)
 TEST(TreeModel, DeletingTheSelectedNodeSelectsTheNextVisibleOrThePrevious)
 {
     struct Case {
-        int del;          // index among the three top-level nodes
-        const char* then; // selected afterwards
+        int del;           // index among the three top-level nodes
+        const char* then;  // selected afterwards
     } cases[] = {{0, "b"}, {1, "c"}, {2, "b"}};
     for (const Case& c : cases) {
         TTestHost h;
         TZcTreeNode* n[3] = {h.Items()->AddChild(nullptr, "a"), h.Items()->AddChild(nullptr, "b"),
                              h.Items()->AddChild(nullptr, "c")};
-        h.Items()->AddChild(n[c.del], "child");    // the subtree goes as one
+        h.Items()->AddChild(n[c.del], "child");  // the subtree goes as one
         h.SetSelected(n[c.del]->GetFirstChild());
         n[c.del]->Delete();
         ASSERT_NE(h.GetSelected(), nullptr);
@@ -301,7 +307,7 @@ TEST(TreeModel, DeletingTheSelectedNodeSelectsTheNextVisibleOrThePrevious)
     h.Items()->BeginUpdate();
     a->Delete();
     EXPECT_EQ(h.Focused(), nullptr);
-    EXPECT_EQ(h.GetSelected()->GetText(), "b");    // pending
+    EXPECT_EQ(h.GetSelected()->GetText(), "b");  // pending
     h.Items()->EndUpdate();
     EXPECT_EQ(h.Focused()->GetText(), "b");
 }
@@ -395,7 +401,7 @@ TEST(TreeModel, MovesAndTheirErrors)
     TTestHost other;
     TZcTreeNode* o = other.Items()->AddChild(nullptr, "o");
     EXPECT_EQ(errorOf([&] { a->MoveTo(o, naAdd); }), "Invalid Node");
-    CheckModel(h);    // nothing changed
+    CheckModel(h);  // nothing changed
     EXPECT_EQ(texts(it->GetFirstNode()), (std::vector<std::string>{"a", "d"}));
     // MoveTo(nil, naInsert) makes the node the last top-level node.
     b->MoveTo(nullptr, naInsert);
@@ -443,14 +449,14 @@ TEST(TreeModel, RadioButtonsAndCheckBoxes)
     EXPECT_EQ(p->GetCheckedRadio(), r2);
     r2->SetState(cbGrayed);
     EXPECT_EQ(r2->GetState(), cbChecked);
-    r2->SwitchToNextState();    // a checked radio stays checked
+    r2->SwitchToNextState();  // a checked radio stays checked
     EXPECT_EQ(r2->GetState(), cbChecked);
     r2->SetNodeType(ntNone);
     EXPECT_EQ(p->GetCheckedRadio(), nullptr);
     // The check-box cycle.
     TZcTreeNode* c = h.Items()->AddChild(nullptr, "c");
     c->SwitchToNextState();
-    EXPECT_EQ(c->GetState(), cbUnchecked);    // ntNone: nothing
+    EXPECT_EQ(c->GetState(), cbUnchecked);  // ntNone: nothing
     c->SetNodeType(ntCheckBox);
     c->SetAllowGrayed(true);
     c->SwitchToNextState();
@@ -487,7 +493,7 @@ TEST(TreeModel, AutoCheckPropagatesDownAndUp)
     EXPECT_EQ(r.log, (std::vector<std::string>{"state a", "state b1", "state b", "state p"}));
     a->SetChecked(false);
     EXPECT_EQ(p->GetState(), cbGrayed);
-    b1->SetChecked(false);    // b follows its only child, then p sees two unchecked children
+    b1->SetChecked(false);  // b follows its only child, then p sees two unchecked children
     EXPECT_EQ(b->GetState(), cbUnchecked);
     EXPECT_EQ(p->GetState(), cbUnchecked);
     // Turning AutoCheck on gives every parent its children's combined state.
@@ -516,7 +522,7 @@ TEST(TreeModel, OnCreateNodeChoosesTheClassOfOneNode)
     EXPECT_EQ(d->ClassType(), TTaggedNode::StaticClass());
     EXPECT_EQ(h.GetDefaultNodeClass(), TZcTreeNode::StaticClass());
     h.SetDefaultNodeClass(nullptr);
-    h.SetDefaultNodeClass(TUnlistedNode::StaticClass());    // not a registered node class
+    h.SetDefaultNodeClass(TUnlistedNode::StaticClass());  // not a registered node class
     EXPECT_EQ(h.GetDefaultNodeClass(), TZcTreeNode::StaticClass());
 }
 
@@ -598,7 +604,7 @@ TEST(TreeModel, TenThousandLevels)
     TZcTreeNode* mid = it->GetItem(5000);
     mid->Collapse(false);
     EXPECT_EQ(it->GetVisibleCount(), 5001);
-    h.SetSelected(n);    // expands the way down again
+    h.SetSelected(n);  // expands the way down again
     EXPECT_EQ(it->GetVisibleCount(), 10000);
     h.SetCheckBoxesType(ctAll);
     h.SetAutoCheck(true);
@@ -617,4 +623,4 @@ TEST(TreeModel, TenThousandLevels)
     // The rest goes with the host.
 }
 
-}    // namespace
+}  // namespace

@@ -38,9 +38,11 @@ TEST(TreeSort, CaseOnlyDifferencesKeepInputOrderAndReverseWhenDescending)
     TTestHost h;
     for (const char* s : {"b", "B", "a", "A", "b", "c", "a"}) h.Items()->AddChild(nullptr, s);
     h.SetSortType(stText);
-    EXPECT_EQ(texts(h.Items()->GetFirstNode()), (std::vector<std::string>{"a", "A", "a", "b", "B", "b", "c"}));
+    EXPECT_EQ(texts(h.Items()->GetFirstNode()),
+              (std::vector<std::string>{"a", "A", "a", "b", "B", "b", "c"}));
     h.SetSortOrder(soDescending);
-    EXPECT_EQ(texts(h.Items()->GetFirstNode()), (std::vector<std::string>{"c", "b", "B", "b", "a", "A", "a"}));
+    EXPECT_EQ(texts(h.Items()->GetFirstNode()),
+              (std::vector<std::string>{"c", "b", "B", "b", "a", "A", "a"}));
     CheckModel(h);
 }
 
@@ -125,7 +127,7 @@ TEST(TreeSort, ChangedDataReplacesTheNodeOnlyForDataSorts)
     h.SetSortType(stText);
     it->GetFirstNode()->SetData(reinterpret_cast<void*>(9));
     EXPECT_EQ(texts(it->GetFirstNode()), (std::vector<std::string>{"1", "2", "3"}));
-    h.SetSortType(stData);    // re-sorts the whole tree by the data
+    h.SetSortType(stData);  // re-sorts the whole tree by the data
     EXPECT_EQ(texts(it->GetFirstNode()), (std::vector<std::string>{"2", "3", "1"}));
     it->GetFirstNode()->SetData(reinterpret_cast<void*>(10));
     EXPECT_EQ(texts(it->GetFirstNode()), (std::vector<std::string>{"3", "1", "2"}));
@@ -135,7 +137,8 @@ TEST(TreeSort, AFailingComparisonLeavesTheTreeAsItWas)
 {
     TTestHost h;
     TZcTreeNode* p = h.Items()->AddChild(nullptr, "p");
-    for (intptr_t k = 20; k > 0; --k) h.Items()->AddChildObject(p, std::to_string(k), reinterpret_cast<void*>(k));
+    for (intptr_t k = 20; k > 0; --k)
+        h.Items()->AddChildObject(p, std::to_string(k), reinterpret_cast<void*>(k));
     std::vector<std::string> before = texts(p->GetFirstChild());
     ByData cmp;
     cmp.fail = true;
@@ -199,4 +202,4 @@ TEST(TreeSort, HundredThousandSiblingsInAnAwkwardOrder)
     EXPECT_EQ(it->GetCount(), 100000);
 }
 
-}    // namespace
+}  // namespace

@@ -41,7 +41,7 @@ Bytes save(TZcTreeHost& h)
 {
     TStringStream s;
     h.SaveToStream(&s);
-    EXPECT_EQ(s.Position(), s.Size());    // nothing behind the end mark
+    EXPECT_EQ(s.Position(), s.Size());  // nothing behind the end mark
     return s.DataString();
 }
 
@@ -85,12 +85,13 @@ TEST(TreeStream, ByteExactImage)
     root->SetNodeType(ntCheckBox);
     root->SetState(cbChecked);
     root->Expand(false);
-    h.Items()->AddChild(nullptr, "");    // all defaults: only the text record
+    h.Items()->AddChild(nullptr, "");  // all defaults: only the text record
     Bytes want = hex("00 01  02 00 00 00") +
                  // root: class, one child
                  hex("00  01 00 00 00") +
                  // kid: class, no children, ReadOnly, Text, Color, ParentColor, end
-                 hex("00  00 00 00 00  08 FF 01  0C 0A") + str("kid") + hex("0E 01 00 FF 00 00  0F FF 00  FE") +
+                 hex("00  00 00 00 00  08 FF 01  0C 0A") + str("kid") +
+                 hex("0E 01 00 FF 00 00  0F FF 00  FE") +
                  // root's records: Expanded, HasChildren, ImageIndex, NodeType, State, Text, end
                  hex("01 FF 01  03 FF 01  04 01 05 00 00 00  05 03") + str("ntCheckBox") + hex("0A 03") +
                  str("cbChecked") + hex("0C 0A") + str("root") + hex("FE") +
@@ -118,13 +119,14 @@ TEST(TreeStream, StringLengthsAtTheBoundary)
         std::string t(len, 'q');
         h.Items()->AddChild(nullptr, t);
         Bytes b = save(h);
-        size_t at = 2 + 4 + 1 + 4 + 2;    // version, count, class, children, index and code
+        size_t at = 2 + 4 + 1 + 4 + 2;  // version, count, class, children, index and code
         if (len <= 254) {
             EXPECT_EQ(uint8_t(b[at]), len);
             EXPECT_EQ(b.size(), at + 1 + len + 2);
         } else {
             EXPECT_EQ(uint8_t(b[at]), 255);
-            EXPECT_EQ(b.substr(at + 1, 4), Bytes({char(len & 0xFF), char((len >> 8) & 0xFF), char(len >> 16), 0}));
+            EXPECT_EQ(b.substr(at + 1, 4),
+                      Bytes({char(len & 0xFF), char((len >> 8) & 0xFF), char(len >> 16), 0}));
             EXPECT_EQ(b.size(), at + 5 + len + 2);
         }
         TTestHost back;
@@ -144,10 +146,10 @@ TEST(TreeStream, FontsAsObjects)
     f->Style = 1 | 4;
     f->Pitch = 2;
     Bytes got = save(h);
-    Bytes want = hex("00 01 01 00 00 00 00 00 00 00 00  02 07") + str("Name") + hex("0A") + str("DejaVu Sans") +
-                 str("Pitch") + hex("03") + str("fpFixed") + str("Size") + hex("01 08 00 00 00") + str("Style") +
-                 hex("06") + str("fsBold") + str("fsUnderline") + hex("00") + hex("00") +
-                 hex("07 FF 00  0C 0A") + str("f") + hex("FE FE");
+    Bytes want = hex("00 01 01 00 00 00 00 00 00 00 00  02 07") + str("Name") + hex("0A") +
+                 str("DejaVu Sans") + str("Pitch") + hex("03") + str("fpFixed") + str("Size") +
+                 hex("01 08 00 00 00") + str("Style") + hex("06") + str("fsBold") + str("fsUnderline") +
+                 hex("00") + hex("00") + hex("07 FF 00  0C 0A") + str("f") + hex("FE FE");
     EXPECT_EQ(got, want);
     TTestHost back;
     back.Fonts = true;
@@ -162,8 +164,8 @@ TEST(TreeStream, FontsAsObjects)
     load(plain, got);
     EXPECT_EQ(plain.Items()->GetFirstNode()->GetText(), "f");
     // Unknown names inside the object and set elements that do not exist are ignored.
-    Bytes odd = hex("00 01 01 00 00 00 00 00 00 00 00  02 07") + str("Weight") + hex("01 01 00 00 00") + str("Style") +
-                hex("06") + str("fsWide") + str("fsItalic") + hex("00 00 07 FF 00 FE FE");
+    Bytes odd = hex("00 01 01 00 00 00 00 00 00 00 00  02 07") + str("Weight") + hex("01 01 00 00 00") +
+                str("Style") + hex("06") + str("fsWide") + str("fsItalic") + hex("00 00 07 FF 00 FE FE");
     load(back, odd);
     EXPECT_EQ(dynamic_cast<TTestFont*>(back.Items()->GetFirstNode()->OwnFont())->Style, 2);
 }
@@ -182,7 +184,7 @@ TEST(TreeStream, NodeClassesByName)
     load(back, b);
     EXPECT_EQ(back.Items()->GetFirstNode()->ClassType(), TTaggedNode::StaticClass());
     EXPECT_EQ(back.Items()->GetItem(1)->ClassType(), TZcTreeNode::StaticClass());
-    EXPECT_EQ(back.GetDefaultNodeClass(), TZcTreeNode::StaticClass());    // the class of the last node read
+    EXPECT_EQ(back.GetDefaultNodeClass(), TZcTreeNode::StaticClass());  // the class of the last node read
 
     // Unknown names, classes that are no nodes, and node classes never given to the tree fail.
     if (!GetClass("TUnlistedNode")) RegisterClass(TUnlistedNode::StaticClass());
@@ -220,12 +222,13 @@ TEST(TreeStream, HugeCountsAndLengthsFailBeforeAllocating)
     auto t0 = std::chrono::steady_clock::now();
     loadFails<EReadError>(h, hex("00 01 FF FF FF FF FE"));
     loadFails<EReadError>(h, hex("00 01 FF FF FF 7F") + Bytes(60, '\0') + hex("FE"));
-    loadFails<EReadError>(h, hex("00 01 01 00 00 00 00 FF FF FF FF 0F FE"));    // children
-    loadFails<EReadError>(h, hex("00 01 01 00 00 00 FF FF FF FF 7F 41 00 00 00 00 FE FE"));    // class name
-    loadFails<EReadError>(h, hex("00 01 01 00 00 00 00 00 00 00 00 0C 0A FF 00 00 00 80 FE FE"));    // text
+    loadFails<EReadError>(h, hex("00 01 01 00 00 00 00 FF FF FF FF 0F FE"));                 // children
+    loadFails<EReadError>(h, hex("00 01 01 00 00 00 FF FF FF FF 7F 41 00 00 00 00 FE FE"));  // class name
+    loadFails<EReadError>(h, hex("00 01 01 00 00 00 00 00 00 00 00 0C 0A FF 00 00 00 80 FE FE"));  // text
     loadFails<EReadError>(h, hex("00 01 01 00 00 00 00 00 00 00 00 0C 0A 05 61 FE FE"));
     // Six bytes per node is the least a node takes: one more node than that fails.
-    loadFails<EReadError>(h, hex("00 01 03 00 00 00") + hex("00 00 00 00 00 FE  00 00 00 00 00 FE") + hex("FE"));
+    loadFails<EReadError>(h,
+                          hex("00 01 03 00 00 00") + hex("00 00 00 00 00 FE  00 00 00 00 00 FE") + hex("FE"));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }
 
@@ -310,13 +313,13 @@ TEST(TreeStream, RoundTripOfARandomTree)
         TZcTreeNode* n = h.Items()->AddChild(p, "n" + std::to_string(rng()));
         h.SetDefaultNodeClass(TZcTreeNode::StaticClass());
         switch (rng() % 8) {
-        case 0: n->SetImageIndex(int32_t(rng() % 100) - 50); break;
-        case 1: n->SetNodeType(ntCheckBox), n->SetState(TCheckBoxState(rng() % 3)); break;
-        case 2: n->SetParentFont(false); break;
-        case 3: n->SetColor(int32_t(rng())); break;
-        case 4: n->SetOverlayIndex(2), n->SetSelectedIndex(9); break;
-        case 5: n->SetAllowGrayed(true), n->SetHasChildren(true); break;
-        default: break;
+            case 0: n->SetImageIndex(int32_t(rng() % 100) - 50); break;
+            case 1: n->SetNodeType(ntCheckBox), n->SetState(TCheckBoxState(rng() % 3)); break;
+            case 2: n->SetParentFont(false); break;
+            case 3: n->SetColor(int32_t(rng())); break;
+            case 4: n->SetOverlayIndex(2), n->SetSelectedIndex(9); break;
+            case 5: n->SetAllowGrayed(true), n->SetHasChildren(true); break;
+            default: break;
         }
         nodes.push_back(n);
     }
@@ -396,7 +399,7 @@ TEST(TreeStream, WriterRefusesATypeItCannotHold)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, "Invalid property type");
     }
-    EXPECT_EQ(s.Size(), 0);    // nothing written
+    EXPECT_EQ(s.Size(), 0);  // nothing written
 }
 
 TEST(TreeStream, Files)
@@ -412,4 +415,4 @@ TEST(TreeStream, Files)
     EXPECT_THROW(back.LoadFromFile(name), EFOpenError);
 }
 
-}    // namespace
+}  // namespace

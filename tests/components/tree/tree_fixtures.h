@@ -30,8 +30,8 @@ public:
     std::string Name = "DejaVu Sans";
     int32_t Size = 8;
     int32_t Color = 0;
-    int64_t Style = 0;    // bit 0 bold, 1 italic, 2 underline, 3 strike-out
-    int32_t Pitch = 0;    // fpDefault, fpVariable, fpFixed
+    int64_t Style = 0;  // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+    int32_t Pitch = 0;  // fpDefault, fpVariable, fpFixed
 };
 
 // A node class of the tests' own, with one more published property.
@@ -74,8 +74,8 @@ public:
     {
         auto* a = dynamic_cast<TTestFont*>(A);
         auto* b = dynamic_cast<TTestFont*>(B);
-        return a && b && a->Name == b->Name && a->Size == b->Size && a->Color == b->Color && a->Style == b->Style &&
-               a->Pitch == b->Pitch;
+        return a && b && a->Name == b->Name && a->Size == b->Size && a->Color == b->Color &&
+               a->Style == b->Style && a->Pitch == b->Pitch;
     }
     TZcTreeNode* Top() const { return topItem_; }
     TZcTreeNode* Focused() const { return focused_; }

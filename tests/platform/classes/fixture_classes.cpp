@@ -6,17 +6,23 @@ const TTypeInfo TypeInfoTStyleBits = MakeSetType("TStyleBits", &TypeInfoTStyleBi
 
 static bool colorToIdent(int64_t v, std::string& s)
 {
-    if (v == 0xFF) s = "clRed";
-    else if (v == 0) s = "clBlack";
-    else return false;
+    if (v == 0xFF)
+        s = "clRed";
+    else if (v == 0)
+        s = "clBlack";
+    else
+        return false;
     return true;
 }
 
 static bool identToColor(const std::string& s, int64_t& v)
 {
-    if (SameText(s, "clRed")) v = 0xFF;
-    else if (SameText(s, "clBlack")) v = 0;
-    else return false;
+    if (SameText(s, "clRed"))
+        v = 0xFF;
+    else if (SameText(s, "clBlack"))
+        v = 0;
+    else
+        return false;
     return true;
 }
 
@@ -52,7 +58,7 @@ QOR_IMPLEMENT_CLASS(TTestCollection, TOwnedCollection, "TestUnit") {}
 
 QOR_IMPLEMENT_CLASS(TTestComponent, TComponent, "TestUnit")
 {
-    b.Int("Count", &TTestComponent::Count, &TTestComponent::Count);    // nodefault: always written
+    b.Int("Count", &TTestComponent::Count, &TTestComponent::Count);  // nodefault: always written
     b.Bool("Enabled", &TTestComponent::Enabled, &TTestComponent::Enabled).Default(1);
     b.Enum("Shade", &TypeInfoTShade, &TTestComponent::Shade, &TTestComponent::Shade).Default(shNone);
     b.Set("Styles", &TypeInfoTStyleBits, &TTestComponent::Styles, &TTestComponent::Styles).Default(0);
@@ -75,8 +81,7 @@ QOR_IMPLEMENT_CLASS(TTestComponent, TComponent, "TestUnit")
 
 TTestComponent::TTestComponent(TComponent* owner)
     : TComponent(owner), Font(new TTestFont), Items(new TTestCollection(this)), Lines(new TStringList)
-{
-}
+{}
 
 TTestComponent::~TTestComponent()
 {

@@ -9,7 +9,7 @@ enum TStyleBit { sbBold, sbItalic, sbUnder };
 extern const TTypeInfo TypeInfoTShade;
 extern const TTypeInfo TypeInfoTStyleBit;
 extern const TTypeInfo TypeInfoTStyleBits;
-extern TTypeInfo TypeInfoTTestColor;    // an integer with names: clRed = 0xFF, clBlack = 0
+extern TTypeInfo TypeInfoTTestColor;  // an integer with names: clRed = 0xFF, clBlack = 0
 
 // A nested persistent object (written with dotted names).
 class TTestFont : public TPersistent {
@@ -17,10 +17,14 @@ class TTestFont : public TPersistent {
 public:
     std::string Name;
     int32_t Size = 10;
-    uint32_t Style = 0;    // set of TStyleBit
+    uint32_t Style = 0;  // set of TStyleBit
     int32_t Color = 0;
     int Changes = 0;
-    void SetSize(int32_t v) { Size = v; ++Changes; }
+    void SetSize(int32_t v)
+    {
+        Size = v;
+        ++Changes;
+    }
     void Assign(TPersistent* Source) override;
 };
 
@@ -30,7 +34,11 @@ public:
     explicit TTestItem(TCollection* c) : TCollectionItem(c) {}
     std::string Caption;
     int32_t Value = 0;
-    void SetCaption(const std::string& s) { Caption = s; Changed(false); }
+    void SetCaption(const std::string& s)
+    {
+        Caption = s;
+        Changed(false);
+    }
     void Assign(TPersistent* Source) override
     {
         auto* i = dynamic_cast<TTestItem*>(Source);
@@ -46,7 +54,11 @@ public:
     explicit TTestCollection(TPersistent* owner) : TOwnedCollection(owner, TTestItem::StaticClass()) {}
     int Updates = 0;
     TCollectionItem* LastItem = reinterpret_cast<TCollectionItem*>(1);
-    void Update(TCollectionItem* Item) override { ++Updates; LastItem = Item; }
+    void Update(TCollectionItem* Item) override
+    {
+        ++Updates;
+        LastItem = Item;
+    }
 };
 
 class TTestComponent : public TComponent {
@@ -73,7 +85,7 @@ public:
     TStringList* Lines;
     TComponent* Buddy = nullptr;
     TNotifyEvent OnClick;
-    std::string Blob;    // streamed as a binary defined property
+    std::string Blob;  // streamed as a binary defined property
 
     TTestFont* GetFont() const { return Font; }
     void SetFont(TTestFont* f) { Font->Assign(f); }

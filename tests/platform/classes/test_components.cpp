@@ -17,14 +17,14 @@ TEST(Component, OwnerOwnsAndFindsByName)
     EXPECT_THROW(b->SetName("alpha"), EComponentError);
     EXPECT_THROW(b->SetName("1x"), EComponentError);
     EXPECT_EQ(b->GetName(), "Beta");
-    a->SetName("");    // allowed
+    a->SetName("");  // allowed
     // The owner hears of insertion and removal.
     owner->Notes.clear();
     delete b;
     ASSERT_EQ(owner->Notes.size(), 1u);
     EXPECT_EQ(owner->Notes[0].second, opRemove);
     EXPECT_EQ(owner->ComponentCount(), 1);
-    owner->Free();    // frees a as well (the sanitizer build checks)
+    owner->Free();  // frees a as well (the sanitizer build checks)
 }
 
 TEST(Component, FreeNotificationClearsReferencesEitherWay)
@@ -68,7 +68,7 @@ TEST(Component, MetaClassesKnowNamesParentsUnitsAndProperties)
     EXPECT_TRUE(c.InheritsFromName("tcomponent"));
     const auto& props = c.ClassType()->Properties();
     ASSERT_GE(props.size(), 3u);
-    EXPECT_EQ(props[0]->Name, "Name");    // ancestors' properties first
+    EXPECT_EQ(props[0]->Name, "Name");  // ancestors' properties first
     EXPECT_EQ(props[1]->Name, "Tag");
     EXPECT_EQ(props[2]->Name, "Count");
     const TPropInfo* shade = GetPropInfo(&c, "shade");
@@ -97,7 +97,7 @@ TEST(Collection, UpdateBracketsAndChanged)
     auto* a = static_cast<TTestItem*>(c.Add());
     EXPECT_EQ(c.Updates, 1);
     EXPECT_EQ(c.LastItem, nullptr);
-    a->SetCaption("x");    // an item change reports the item
+    a->SetCaption("x");  // an item change reports the item
     EXPECT_EQ(c.Updates, 2);
     EXPECT_EQ(c.LastItem, a);
     c.BeginUpdate();
@@ -122,7 +122,7 @@ TEST(Collection, UpdateBracketsAndChanged)
     auto* moved = c.Add();
     moved->SetIndex(0);
     EXPECT_EQ(c.Items(0), moved);
-    delete moved;    // an item leaves its collection when freed
+    delete moved;  // an item leaves its collection when freed
     EXPECT_EQ(c.Count(), 1);
     EXPECT_THROW(c.Assign(&owner), EConvertError);
 }
@@ -138,7 +138,7 @@ TEST(Events, HandlersCompareByObjectAndMethod)
     EXPECT_FALSE(e1 == e3);
     EXPECT_FALSE(bool(none));
     EXPECT_EQ(e1.Object, &a);
-    none(&a);    // calling an unassigned handler does nothing
+    none(&a);  // calling an unassigned handler does nothing
     e3(&a);
     EXPECT_EQ(b.Clicked, &a);
     TMethod raw = e1;
@@ -169,4 +169,4 @@ TEST(Variants, TypeCodesAndConversions)
     EXPECT_EQ(Variant(3.7).AsType(varInteger).AsInteger(), 4);
 }
 
-}    // namespace
+}  // namespace

@@ -14,7 +14,9 @@ std::string tmp(const std::string& name)
 TEST(IniFile, ReadsSectionsKeysAndTypedValues)
 {
     std::string path = tmp("read.ini");
-    writeFile(path, "; head comment\r\n[Main]\r\nName = Qor \r\nCount=$10\r\nFlag=1\r\nBad=x\r\n\r\n[main2]\nRatio=2.5\n");
+    writeFile(path,
+              "; head comment\r\n[Main]\r\nName = Qor "
+              "\r\nCount=$10\r\nFlag=1\r\nBad=x\r\n\r\n[main2]\nRatio=2.5\n");
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("MAIN", "name", "d"), "Qor");
     EXPECT_EQ(ini.ReadInteger("Main", "Count", 0), 16);
@@ -26,7 +28,7 @@ TEST(IniFile, ReadsSectionsKeysAndTypedValues)
     ini.ReadSection("Main", &s);
     EXPECT_EQ(s.CommaText(), "Name,Count,Flag,Bad");
     ini.ReadSections(&s);
-    EXPECT_EQ(s.CommaText(), ",Main,main2");    // the comment before any section
+    EXPECT_EQ(s.CommaText(), ",Main,main2");  // the comment before any section
     EXPECT_TRUE(ini.ValueExists("Main", "FLAG"));
     EXPECT_FALSE(ini.SectionExists("Other"));
 }
@@ -110,4 +112,4 @@ TEST(RegIniFile, SectionsAreSubkeysAndKeysAreValues)
     EXPECT_FALSE(ini.SectionExists("Sect"));
 }
 
-}    // namespace
+}  // namespace

@@ -42,7 +42,7 @@ TEST(StringList, SortedAddFindAndDuplicates)
     TStringList l;
     l.SetSorted(true);
     for (const char* s : {"pear", "Apple", "banana", "apple"}) l.Add(s);
-    EXPECT_EQ(items(l), (V{"Apple", "banana", "pear"}));    // dupIgnore, no regard to case
+    EXPECT_EQ(items(l), (V{"Apple", "banana", "pear"}));  // dupIgnore, no regard to case
     int i = -1;
     EXPECT_TRUE(l.Find("BANANA", i));
     EXPECT_EQ(i, 1);
@@ -63,7 +63,7 @@ TEST(StringList, SortedAddFindAndDuplicates)
     d.Add("b");
     d.Add("B");
     EXPECT_TRUE(d.Find("b", i));
-    EXPECT_EQ(i, 1);    // the first of the run
+    EXPECT_EQ(i, 1);  // the first of the run
     EXPECT_EQ(d.Count(), 4);
 }
 
@@ -159,7 +159,7 @@ TEST(StringList, ObjectsTravelWithTheirLinesAndCanBeOwned)
     auto* owned = new TStringList;
     owned->OwnsObjects = true;
     owned->AddObject("x", new TStringList);
-    owned->Delete(0);    // frees the object (checked by the sanitizer build)
+    owned->Delete(0);  // frees the object (checked by the sanitizer build)
     owned->AddObject("y", new TStringList);
     delete owned;
 }
@@ -214,7 +214,7 @@ TEST(Text, ComparisonsAndConversions)
     EXPECT_LT(CompareText("apple", "BANANA"), 0);
     EXPECT_EQ(CompareText("ABC", "abc"), 0);
     EXPECT_NE(CompareStr("ABC", "abc"), 0);
-    EXPECT_EQ(AnsiCompareText("\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"), 0);    // ÉTÉ / été
+    EXPECT_EQ(AnsiCompareText("\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"), 0);  // ÉTÉ / été
     EXPECT_LT(AnsiCompareStr("a", "A"), 0);
     EXPECT_LT(AnsiCompareStr("A", "b"), 0);
     EXPECT_EQ(StrToInt(" -12 "), -12);
@@ -230,4 +230,4 @@ TEST(Text, ComparisonsAndConversions)
     EXPECT_FALSE(IsValidIdent("1a"));
 }
 
-}    // namespace
+}  // namespace

@@ -14,8 +14,8 @@ QCoreApplication& app()
     static int argc = 1;
     static char name[] = "platform_classes_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                              : new QCoreApplication(argc, argv);
+    static QCoreApplication* a =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *static_cast<QCoreApplication*>(a);
 }
 
@@ -29,7 +29,7 @@ struct Recorder {
             // Posted from inside a handler: delivered after this handler returns.
             PostMessage(wnd, WM_USER + 3, 0, 0);
             PostMessage(wnd, WM_USER + 4, 0, 0);
-            log.push_back(WM_USER + 100);    // handler end marker
+            log.push_back(WM_USER + 100);  // handler end marker
         }
         return LRESULT(w) * 2;
     }
@@ -51,7 +51,7 @@ TEST(Messages, HandlesAreSmallIntegersAndFindable)
     EXPECT_FALSE(IsWindow(0));
     EXPECT_EQ(FindWindow("TQorEditorMessageWindow", "Qor Editor Message Window"), h);
     EXPECT_EQ(GetClassName(h), "TQorEditorMessageWindow");
-    EXPECT_EQ(SendMessage(h, WM_USER, 21, 0), 42);    // direct, with the result
+    EXPECT_EQ(SendMessage(h, WM_USER, 21, 0), 42);  // direct, with the result
     EXPECT_EQ(r.log, std::vector<uint32_t>{WM_USER});
     EXPECT_TRUE(DestroyWindow(h));
     EXPECT_FALSE(IsWindow(h));
@@ -59,7 +59,7 @@ TEST(Messages, HandlesAreSmallIntegersAndFindable)
     EXPECT_EQ(SendMessage(h, WM_USER, 1, 0), 0);
     EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
     HWND h2 = makeWindow(r);
-    EXPECT_NE(h2, h);    // a freed handle is not handed out again at once
+    EXPECT_NE(h2, h);  // a freed handle is not handed out again at once
     DestroyWindow(h2);
 }
 
@@ -69,9 +69,10 @@ TEST(Messages, PostedMessagesArriveInOrderAfterTheHandler)
     HWND h = makeWindow(r);
     PostMessage(h, WM_USER + 1, 0, 0);
     PostMessage(h, WM_USER + 2, 0, 0);
-    EXPECT_TRUE(r.log.empty());    // nothing before the queue is processed
+    EXPECT_TRUE(r.log.empty());  // nothing before the queue is processed
     EXPECT_EQ(ProcessMessages(), 4);
-    EXPECT_EQ(r.log, (std::vector<uint32_t>{WM_USER + 1, WM_USER + 100, WM_USER + 2, WM_USER + 3, WM_USER + 4}));
+    EXPECT_EQ(r.log,
+              (std::vector<uint32_t>{WM_USER + 1, WM_USER + 100, WM_USER + 2, WM_USER + 3, WM_USER + 4}));
     DestroyWindow(h);
 }
 
@@ -121,7 +122,7 @@ TEST(Messages, PeekAndQuit)
     EXPECT_EQ(DispatchMessage(m), 2);
     PostQuitMessage(3);
     PostMessage(h, WM_USER, 0, 0);
-    EXPECT_EQ(ProcessMessages(), 1);    // the timer message; the quit stops delivery
+    EXPECT_EQ(ProcessMessages(), 1);  // the timer message; the quit stops delivery
     EXPECT_TRUE(PeekMessage(m, 0, WM_QUIT, WM_QUIT, true));
     EXPECT_EQ(m.wParam, 3u);
     ProcessMessages();
@@ -144,11 +145,11 @@ TEST(Messages, TimersPostTimerMessagesById)
     EXPECT_EQ(SetTimer(t.h, 9, 1), 9u);
     EXPECT_EQ(SetTimer(t.h, 9, 0), 0u);
     EXPECT_EQ(SetTimer(12345678, 1, 10), 0u);
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });    // a guard, not a measurement
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // a guard, not a measurement
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(t.ticks, 3);
     EXPECT_FALSE(KillTimer(t.h, 9));
     DeallocateHWnd(t.h);
 }
 
-}    // namespace
+}  // namespace

@@ -9,10 +9,7 @@ using namespace std::string_literals;
 namespace {
 
 struct Registered {
-    Registered()
-    {
-        RegisterClasses({TTestComponent::StaticClass(), TPersHolder::StaticClass()});
-    }
+    Registered() { RegisterClasses({TTestComponent::StaticClass(), TPersHolder::StaticClass()}); }
 };
 const Registered registered;
 
@@ -91,7 +88,7 @@ void expectSame(TTestComponent& a, TTestComponent& b)
     auto* cb = static_cast<TTestComponent*>(b.Components(0));
     EXPECT_EQ(ca->GetName(), cb->GetName());
     EXPECT_EQ(ca->Text, cb->Text);
-    EXPECT_EQ(b.Buddy, cb);    // the reference is resolved to the new child
+    EXPECT_EQ(b.Buddy, cb);  // the reference is resolved to the new child
 }
 
 std::string toText(TMemoryStream& bin)
@@ -132,9 +129,18 @@ TEST(ObjectStreams, EveryKindSurvivesBinaryTextBinary)
 // The binary form keeps a variant's type code; the text form keeps its value.
 TEST(ObjectStreams, VariantPropertiesKeepTheirTypeCodes)
 {
-    const Variant values[] = {Variant(), Variant::Null(), Variant::ShortInt(-3), Variant::SmallInt(300),
-                              Variant(70000), Variant::Int64(int64_t(1) << 50), Variant(true), Variant(1.5),
-                              Variant(0.5f), Variant::Currency(2.5), Variant::Date(40000.25), Variant("s"),
+    const Variant values[] = {Variant(),
+                              Variant::Null(),
+                              Variant::ShortInt(-3),
+                              Variant::SmallInt(300),
+                              Variant(70000),
+                              Variant::Int64(int64_t(1) << 50),
+                              Variant(true),
+                              Variant(1.5),
+                              Variant(0.5f),
+                              Variant::Currency(2.5),
+                              Variant::Date(40000.25),
+                              Variant("s"),
                               Variant::OleStr("w")};
     for (const Variant& v : values) {
         TTestComponent src(nullptr), dst(nullptr);
@@ -144,8 +150,10 @@ TEST(ObjectStreams, VariantPropertiesKeepTheirTypeCodes)
         bin.WriteComponent(&src);
         bin.SetPosition(0);
         bin.ReadComponent(&dst);
-        if (v.IsEmpty()) EXPECT_EQ(dst.Any.VarType(), varInteger);    // empty is the default: not written
-        else EXPECT_TRUE(dst.Any.SameTypeAndValue(v)) << Variant::TypeName(v.VarType());
+        if (v.IsEmpty())
+            EXPECT_EQ(dst.Any.VarType(), varInteger);  // empty is the default: not written
+        else
+            EXPECT_TRUE(dst.Any.SameTypeAndValue(v)) << Variant::TypeName(v.VarType());
         TStringStream text;
         WriteObjToTextStream(&text, &src);
         text.SetPosition(0);
@@ -190,7 +198,8 @@ TEST(ObjectStreams, DefaultsAndStoredRuleDecideWhatIsWritten)
     std::string text = toText(bin);
     // Count has no default and is always written; everything else is at its default.
     EXPECT_NE(text.find("Count = 0"), std::string::npos);
-    for (const char* absent : {"Enabled", "Shade", "Styles", "Letter", "Text", "Font.", "Lines", "Buddy", "OnClick", "Tag", "Blob"})
+    for (const char* absent : {"Enabled", "Shade", "Styles", "Letter", "Text", "Font.", "Lines", "Buddy",
+                               "OnClick", "Tag", "Blob"})
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     // The empty collection is written so that reading it empties the target.
     EXPECT_NE(text.find("Items = <>"), std::string::npos);
@@ -203,10 +212,14 @@ TEST(ObjectStreams, APropertyFilterWritesChosenPropertiesOnly)
     TMemoryStream bin;
     TWriter w(&bin);
     w.IgnoreChildren = true;
-    w.PropertyFilter = [](TPersistent*, const TPropInfo* p) { return p->Name == "Count" || p->Name == "Shade"; };
+    w.PropertyFilter = [](TPersistent*, const TPropInfo* p) {
+        return p->Name == "Count" || p->Name == "Shade";
+    };
     w.WriteRootComponent(&c);
     std::string text = toText(bin);
-    EXPECT_EQ(text, "object Root: TTestComponent\r\n  Count = -70000\r\n  Shade = shDark\r\n  Blob = {\r\n    0001FF}\r\nend\r\n");
+    EXPECT_EQ(text,
+              "object Root: TTestComponent\r\n  Count = -70000\r\n  Shade = shDark\r\n  Blob = {\r\n    "
+              "0001FF}\r\nend\r\n");
 }
 
 TEST(ObjectStreams, PersistentThroughHolderKeepsTheCollectionForm)
@@ -251,8 +264,10 @@ TEST(ObjectStreams, ResourceHeaderAndStreamFormat)
     res.WriteComponentRes("TFORM1", &src);
     EXPECT_EQ(res.Bytes()[0], 0xFF);
     EXPECT_EQ(res.Bytes()[1], 0x0A);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&res.Bytes()[16]), 4), "TPF0");    // 6-letter name: 16 bytes
-    uint32_t size = res.Bytes()[12] | res.Bytes()[13] << 8 | res.Bytes()[14] << 16 | uint32_t(res.Bytes()[15]) << 24;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&res.Bytes()[16]), 4),
+              "TPF0");  // 6-letter name: 16 bytes
+    uint32_t size =
+        res.Bytes()[12] | res.Bytes()[13] << 8 | res.Bytes()[14] << 16 | uint32_t(res.Bytes()[15]) << 24;
     EXPECT_EQ(int64_t(size), res.Size() - 16);
     res.SetPosition(0);
     EXPECT_EQ(TestStreamFormat(&res), sofBinary);
@@ -262,7 +277,7 @@ TEST(ObjectStreams, ResourceHeaderAndStreamFormat)
     text.SetPosition(0);
     EXPECT_EQ(TestStreamFormat(&text), sofText);
     TMemoryStream res2;
-    ObjectTextToResource(&text, &res2);    // named after the root's class
+    ObjectTextToResource(&text, &res2);  // named after the root's class
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&res2.Bytes()[3])), "TTESTCOMPONENT");
     EXPECT_TRUE(std::equal(res.Bytes().begin() + 16, res.Bytes().end(), res2.Bytes().begin() + 24));
     res2.SetPosition(0);
@@ -319,7 +334,11 @@ TEST(ObjectStreams, ReaderErrorHookSkipsBadPropertiesAndUnknownMethods)
     }
     struct Hooks {
         std::vector<std::string> errors;
-        void OnError(TReader*, const std::string& m, bool& handled) { errors.push_back(m); handled = true; }
+        void OnError(TReader*, const std::string& m, bool& handled)
+        {
+            errors.push_back(m);
+            handled = true;
+        }
         void OnFind(TReader*, const std::string& name, TMethod& m, bool& error)
         {
             if (name == "NoSuchHandler") {
@@ -387,7 +406,8 @@ TEST(ObjectStreams, BadBinaryImagesRaiseReadErrors)
 
 TEST(ObjectStreams, UnknownClassesRaiseClassNotFound)
 {
-    for (std::string data : {"TPF0\x05TNope\x00\x00\x00"s, "TPF0\x0ETTestComponent\x01X\x00\x05TNope\x01Y\x00\x00\x00\x00"s}) {
+    for (std::string data :
+         {"TPF0\x05TNope\x00\x00\x00"s, "TPF0\x0ETTestComponent\x01X\x00\x05TNope\x01Y\x00\x00\x00\x00"s}) {
         TMemoryStream m;
         m.WriteBuffer(data.data(), int64_t(data.size()));
         m.SetPosition(0);
@@ -480,4 +500,4 @@ TEST(ObjectStreams, GlobalLoadingDefersLoaded)
     EXPECT_EQ(b.LoadedCalls, 1);
 }
 
-}    // namespace
+}  // namespace

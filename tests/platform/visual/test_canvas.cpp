@@ -128,5 +128,5 @@ TEST_F(CanvasTest, RegionsAndImageLists)
     list.Draw(c, 0, 0, 0);
     EXPECT_EQ(c->GetPixel(1, 1), clWhite);
     EXPECT_EQ(c->GetPixel(8, 8), clRed);
-    list.Draw(c, 0, 0, 5);    // a bad index draws nothing
+    list.Draw(c, 0, 0, 5);  // a bad index draws nothing
 }

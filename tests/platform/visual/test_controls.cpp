@@ -70,7 +70,7 @@ struct Fixture : VisualTest {
     Recorder* rec = nullptr;
 };
 
-}    // namespace
+}  // namespace
 
 TEST_F(Fixture, KeysArriveAsDownCharUpWithVirtualKeys)
 {
@@ -94,7 +94,8 @@ TEST_F(Fixture, KeysArriveAsDownCharUpWithVirtualKeys)
     QTest::keyClick(rec->Widget(), Qt::Key_X, Qt::AltModifier);
     std::vector<std::pair<uint32_t, WPARAM>> downs;
     for (const TMessage& m : rec->Log)
-        if ((m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN) && m.WParam != VK_MENU) downs.emplace_back(m.Msg, m.WParam);
+        if ((m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN) && m.WParam != VK_MENU)
+            downs.emplace_back(m.Msg, m.WParam);
     ASSERT_EQ(downs.size(), 3u);
     EXPECT_EQ(downs[0], std::make_pair(uint32_t(WM_KEYDOWN), WPARAM(VK_F6)));
     EXPECT_EQ(downs[1], std::make_pair(uint32_t(WM_KEYDOWN), WPARAM(VK_NUMPAD5)));
@@ -170,7 +171,7 @@ public:
     std::vector<Ev> Events;
     int Clicks = 0, DblClicks = 0;
 };
-}    // namespace
+}  // namespace
 
 TEST_F(Fixture, GraphicChildrenGetMouseMessagesWithCaptureAndDoubleClicks)
 {
@@ -179,7 +180,7 @@ TEST_F(Fixture, GraphicChildrenGetMouseMessagesWithCaptureAndDoubleClicks)
     QWidget* w = form->Widget();
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(160, 30));
     EXPECT_EQ(GetCaptureControl(), box);
-    QTest::mouseMove(w, QPoint(250, 150));    // outside the box: the capture keeps it
+    QTest::mouseMove(w, QPoint(250, 150));  // outside the box: the capture keeps it
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(250, 150));
     EXPECT_EQ(GetCaptureControl(), nullptr);
     ASSERT_GE(box->Events.size(), 3u);

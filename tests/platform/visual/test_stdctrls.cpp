@@ -21,7 +21,7 @@ struct Counter : TObject {
     int n = 0;
     void Hit(TObject*) { ++n; }
 };
-}    // namespace
+}  // namespace
 
 struct StdControls : VisualTest {
     void SetUp() override

@@ -14,16 +14,21 @@ int main(int argc, char** argv)
     std::vector<std::string> lists;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--title" && i + 1 < argc) title = argv[++i];
-        else if (a == "--language" && i + 1 < argc) language = uint32_t(std::strtoul(argv[++i], nullptr, 0));
-        else if (a == "--out" && i + 1 < argc) out = argv[++i];
+        if (a == "--title" && i + 1 < argc)
+            title = argv[++i];
+        else if (a == "--language" && i + 1 < argc)
+            language = uint32_t(std::strtoul(argv[++i], nullptr, 0));
+        else if (a == "--out" && i + 1 < argc)
+            out = argv[++i];
         else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "qor_admcompile: unknown option %s\n", a.c_str());
             return 2;
-        } else lists.push_back(a);
+        } else
+            lists.push_back(a);
     }
     if (out.empty() || lists.empty()) {
-        std::fprintf(stderr, "usage: qor_admcompile [--title TEXT] [--language ID] --out FILE.adm WORDLIST...\n");
+        std::fprintf(stderr,
+                     "usage: qor_admcompile [--title TEXT] [--language ID] --out FILE.adm WORDLIST...\n");
         return 2;
     }
     std::vector<std::string> words;
@@ -40,7 +45,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qor_admcompile: %s\n", error.c_str());
         return 1;
     }
-    std::printf("qor_admcompile: %u words, %u nodes, %u bytes of links, %zu bytes\n", stats.words, stats.nodes,
-                stats.linkageSize, bytes.size());
+    std::printf("qor_admcompile: %u words, %u nodes, %u bytes of links, %zu bytes\n", stats.words,
+                stats.nodes, stats.linkageSize, bytes.size());
     return 0;
 }

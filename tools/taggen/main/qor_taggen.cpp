@@ -11,13 +11,13 @@
 
 #include "tools/taggen/taggen.h"
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     TaggenOptions options;
     // Options come in pairs: a name and its value.
     for (int i = 1; i < argc; i += 2) {
-        const char *arg = argv[i];
-        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        const char* arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (std::strcmp(arg, "--map") == 0 && value) {
             options.mapPath = value;
         } else if (std::strcmp(arg, "--dtd-dir") == 0 && value) {

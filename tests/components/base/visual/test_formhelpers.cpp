@@ -116,9 +116,9 @@ TEST(MenuHelpers, SeparatorsTabsPatternsAndOptionForms)
     box.GetCanvas()->FillRect(Rect(0, 0, 9, 9));
     PaintExpandCollapse(box.GetCanvas(), 0, 0, 9, 0, false);
     TCanvas* c = box.GetCanvas();
-    EXPECT_EQ(c->GetPixel(2, 4), clBlack);    // the sign's left end: offset 2, 5 wide
+    EXPECT_EQ(c->GetPixel(2, 4), clBlack);  // the sign's left end: offset 2, 5 wide
     EXPECT_EQ(c->GetPixel(6, 4), clBlack);
-    EXPECT_EQ(c->GetPixel(4, 2), clBlack);    // the plus's vertical bar
+    EXPECT_EQ(c->GetPixel(4, 2), clBlack);  // the plus's vertical bar
     PaintExpandCollapse(c, 0, 0, 9, 0, true);
     c->GetBrush()->SetColor(clBtnFace);
 

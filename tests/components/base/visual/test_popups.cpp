@@ -53,7 +53,7 @@ public:
         TCustomControl::KeyDown(k, s);
     }
 };
-}    // namespace
+}  // namespace
 
 struct PopupList : VisualTest {
     void SetUp() override
@@ -188,7 +188,7 @@ TEST_F(PopupList, HeightRowsAndColumnsThatNeverNarrow)
 namespace {
 TPoint gCursor{0, 0};
 TPoint fakeCursor() { return gCursor; }
-}    // namespace
+}  // namespace
 
 struct Hint : VisualTest {
     void SetUp() override
@@ -215,7 +215,7 @@ TEST_F(Hint, WaitsForThePauseShowsAndHidesWhenTheMouseLeaves)
     EXPECT_TRUE(hint->GetVisible());
     SaveScreenshot(hint->HintWindow(), "TZcHintWindow_shown");
     EXPECT_EQ(hint->Phase, hsShow);
-    gCursor = {100, 100 - hint->HintArea.Height()};    // the line above still counts
+    gCursor = {100, 100 - hint->HintArea.Height()};  // the line above still counts
     hint->ExecHintTimer();
     EXPECT_TRUE(hint->GetVisible());
     gCursor = {500, 500};

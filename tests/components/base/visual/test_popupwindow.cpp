@@ -21,7 +21,7 @@ struct Owner : TObject {
     int dbl = 0;
     void Dbl(TObject*) { ++dbl; }
 };
-}    // namespace
+}  // namespace
 
 TEST(SizeablePopup, AcceptsCancelsAndGivesTheControlBack)
 {

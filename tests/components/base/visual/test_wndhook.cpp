@@ -14,7 +14,7 @@ struct Watcher : TObject {
         }
     }
 };
-}    // namespace
+}  // namespace
 
 TEST(WindowHook, SeesSentMessagesAndAStopEndsTheWalk)
 {

@@ -42,7 +42,7 @@ public:
 };
 void briefScheme(TObject* c) { static_cast<Editor*>(c)->Keys()->AddSimpleKey(VK_F1, 0, nullptr); }
 
-}    // namespace
+}  // namespace
 
 QOR_IMPLEMENT_CLASS(Editor, TZcCustomControl, "test") {}
 QOR_IMPLEMENT_CLASS(OtherScheme, Editor, "test") {}
@@ -60,7 +60,10 @@ struct ZcControl : VisualTest {
         QApplication::processEvents();
     }
     void TearDown() override { delete form; }
-    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(ed->Widget(), Qt::Key(k), m); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(ed->Widget(), Qt::Key(k), m);
+    }
     TForm* form = nullptr;
     Editor* ed = nullptr;
 };
@@ -74,7 +77,7 @@ TEST_F(ZcControl, ChordsTakeTheSecondKeyWithoutACharacter)
     EXPECT_EQ(ed->KeyState, 0);
     EXPECT_TRUE(ed->typed.empty()) << "neither key of the chord types";
     key(Qt::Key_K, Qt::ControlModifier);
-    key(Qt::Key_Q);    // not bound in state 1: handled as an ordinary key
+    key(Qt::Key_Q);  // not bound in state 1: handled as an ordinary key
     EXPECT_EQ(ed->KeyState, 0);
     EXPECT_EQ(ed->typed, U"q");
 }
@@ -190,9 +193,9 @@ TEST(FontCache, CharsInWidthCountsFromEitherEnd)
         bool whole;
         int count, pos;
     } cases[] = {
-        {2 * c + c / 2, false, 2, 2 * c},            // exactly half left: not counted
-        {2 * c + c / 2 + 1, false, 3, 3 * c},        // more than half: counted
-        {2 * c + c / 2 + 1, true, 2, 2 * c},         // whole only
+        {2 * c + c / 2, false, 2, 2 * c},      // exactly half left: not counted
+        {2 * c + c / 2 + 1, false, 3, 3 * c},  // more than half: counted
+        {2 * c + c / 2 + 1, true, 2, 2 * c},   // whole only
         {3 * c, false, 3, 3 * c},
         {10 * c, false, 4, 4 * c},
     };

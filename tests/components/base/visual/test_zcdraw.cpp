@@ -41,8 +41,8 @@ struct DrawTest : VisualTest {
 
 TEST_F(DrawTest, DrawTextWithFillPaintsEveryPixelOfTheRectangle)
 {
-    for (uint32_t flags : {uint32_t(DT_CENTER | DT_VCENTER | DT_SINGLELINE), uint32_t(DT_BOTTOM | DT_SINGLELINE),
-                           uint32_t(DT_SINGLELINE)}) {
+    for (uint32_t flags : {uint32_t(DT_CENTER | DT_VCENTER | DT_SINGLELINE),
+                           uint32_t(DT_BOTTOM | DT_SINGLELINE), uint32_t(DT_SINGLELINE)}) {
         c->GetBrush()->SetColor(clLime);
         c->FillRect(Rect(0, 0, 120, 60));
         c->GetBrush()->SetColor(clWhite);
@@ -83,7 +83,7 @@ TEST_F(DrawTest, GradientBandsFollowTheLargestDifference)
     EXPECT_EQ(g.GetCanvas()->GetPixel(2, 0), RGB((1 * 2 * 255) / 256, 0, 0));
     EXPECT_EQ(g.GetCanvas()->GetPixel(3, 0), RGB((1 * 2 * 255) / 256, 0, 0)) << "bands of two pixels";
     EXPECT_EQ(g.GetCanvas()->GetPixel(256, 0), RGB(255, 0, 0)) << "band 128 starts at the end and is filled";
-    FillGradient(g.GetCanvas(), 0, 4, clBlack, clRed, false);    // nothing
+    FillGradient(g.GetCanvas(), 0, 4, clBlack, clRed, false);  // nothing
 }
 
 TEST(HotText, WebAndMailAddresses)
@@ -91,9 +91,10 @@ TEST(HotText, WebAndMailAddresses)
     struct Case {
         const char* text;
         bool hot;
-    } cases[] = {{"www.example.org", true},   {"FTP://host", true},  {"http://x", true}, {"http:/x", false},
-                 {"a@b", false},              {"@b.c", true},        {"a@b@c.d", false}, {"a@.bc", false},
-                 {"mailto:anyone", true},     {"name@host.org", true}, {"", false},      {"a@b.", true}};
+    } cases[] = {{"www.example.org", true}, {"FTP://host", true}, {"http://x", true},
+                 {"http:/x", false},        {"a@b", false},       {"@b.c", true},
+                 {"a@b@c.d", false},        {"a@.bc", false},     {"mailto:anyone", true},
+                 {"name@host.org", true},   {"", false},          {"a@b.", true}};
     for (const Case& k : cases) EXPECT_EQ(IsStringHot(k.text), k.hot) << k.text;
 }
 

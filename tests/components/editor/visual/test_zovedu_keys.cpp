@@ -11,7 +11,7 @@ bool hasBookmark(TCustomMemoSource* s, int n)
     return s->FindBookMark(n, p);
 }
 
-}    // namespace
+}  // namespace
 
 using ViewKeys = ViewTest;
 
@@ -117,12 +117,12 @@ TEST_F(ViewKeys, OneChordOfEachOtherScheme)
         std::string expect;
     };
     const Case cases[] = {
-        {"Classic", {{Qt::Key_G, kCtrl}}, "bc\nxyz"},                         // Ctrl+G deletes right
-        {"Epsilon", {{Qt::Key_D, kAlt}}, "\nxyz"},                           // Alt+D deletes a word
-        {"Visual Studio", {{Qt::Key_L, kCtrl}}, "xyz"},                      // Ctrl+L deletes the line
-        {"Default", {{Qt::Key_Y, kCtrl}}, "xyz"},                            // Ctrl+Y deletes the line
-        {"Default", {{Qt::Key_Q, kCtrl}, {Qt::Key_Y, kCtrl}}, "\nxyz"},      // Ctrl+Q Ctrl+Y to line end
-        {"Classic", {{Qt::Key_D, kCtrl}, {Qt::Key_H, kCtrl}}, "bc\nxyz"},    // right, then delete left
+        {"Classic", {{Qt::Key_G, kCtrl}}, "bc\nxyz"},                      // Ctrl+G deletes right
+        {"Epsilon", {{Qt::Key_D, kAlt}}, "\nxyz"},                         // Alt+D deletes a word
+        {"Visual Studio", {{Qt::Key_L, kCtrl}}, "xyz"},                    // Ctrl+L deletes the line
+        {"Default", {{Qt::Key_Y, kCtrl}}, "xyz"},                          // Ctrl+Y deletes the line
+        {"Default", {{Qt::Key_Q, kCtrl}, {Qt::Key_Y, kCtrl}}, "\nxyz"},    // Ctrl+Q Ctrl+Y to line end
+        {"Classic", {{Qt::Key_D, kCtrl}, {Qt::Key_H, kCtrl}}, "bc\nxyz"},  // right, then delete left
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scheme);

@@ -13,7 +13,7 @@ namespace {
 
 TColor rgb(TColor c) { return ColorToRGB(c); }
 
-}    // namespace
+}  // namespace
 
 using View = ViewTest;
 
@@ -30,7 +30,7 @@ TEST_F(View, MetricsAreFixedCellsAndNeverZero)
     view->SetBounds(0, 0, 0, 0);
     EXPECT_EQ(view->VisibleLineCount(), 1);
     EXPECT_EQ(view->VisibleCharCount(), 1);
-    view->Repaint();    // paints without a division by zero
+    view->Repaint();  // paints without a division by zero
 }
 
 TEST_F(View, SelectionGutterAndLineNumbersPaint)
@@ -170,8 +170,8 @@ TEST_F(View, WheelKeysAndScrollBarScroll)
     setText(t);
     view->SetScrollBars(ssBoth);
     QWidget* w = view->Widget();
-    QWheelEvent down(QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &down);
     EXPECT_EQ(view->GetWinLine(), 3);
     key(Qt::Key_PageDown);
@@ -218,9 +218,10 @@ TEST_F(View, ColouredHtmlPageScreenshot)
     view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter) | MemoOptionBit(moLineNumbers) |
                      MemoOptionBit(moDrawMargin) | MemoOptionBit(moDrawSpecialSymbols));
     view->SetMarginPos(60);
-    setText("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <title>A page</title>\n</head>\n"
-            "<!-- a comment -->\n<body class=\"main\">\n  <p>Some text, 42 and 3.14.</p>\n"
-            "  <a href=\"https://example.org/\">a link</a>\n\ttabbed\x01 control\n</body>\n</html>");
+    setText(
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n  <title>A page</title>\n</head>\n"
+        "<!-- a comment -->\n<body class=\"main\">\n  <p>Some text, 42 and 3.14.</p>\n"
+        "  <a href=\"https://example.org/\">a link</a>\n\ttabbed\x01 control\n</body>\n</html>");
     src()->JumpTo(0, 1);
     src()->ToggleBookMarkKey(1);
     src()->SetSelection(stStreamSel, 2, 7, 12, 7);
@@ -261,8 +262,10 @@ TEST_F(View, WrapFollowsEditsLineByLine)
         const int32_t line = rnd(src()->GetStrCount());
         src()->JumpTo(rnd(int(src()->GetLine(line).size()) + 1), line);
         const int k = keysToPress[rnd(5)];
-        if (k == Qt::Key_A) QTest::keyClicks(view->Widget(), "wordy");
-        else key(k);
+        if (k == Qt::Key_A)
+            QTest::keyClicks(view->Widget(), "wordy");
+        else
+            key(k);
         const auto kept = snapshot();
         view->SetWordWrap(false);
         view->SetWordWrap(true);
@@ -347,7 +350,7 @@ TEST_F(View, UrlHotSpotsAndGutterClicks)
         void url(TObject*, const std::string& u, bool& handled)
         {
             urls.push_back(u);
-            handled = true;    // never handed to the desktop in a test
+            handled = true;  // never handed to the desktop in a test
         }
         void click(TObject*, int32_t line, int32_t, TShiftState) { gutter.push_back(line); }
     } h;
@@ -369,8 +372,9 @@ TEST_F(View, UrlHotSpotsAndGutterClicks)
     EXPECT_EQ(h.gutter[0], 2);
 
     const std::pair<const char*, bool> urls[] = {
-        {"https://example.org", true}, {"HTTP://example.org", true}, {"mailto:a@b.org", true},
-        {"www.example.org", true},     {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+        {"https://example.org", true}, {"HTTP://example.org", true},
+        {"mailto:a@b.org", true},      {"www.example.org", true},
+        {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
         {"ftp://example.org", false},  {"", false},
     };
     for (auto& [u, ok] : urls) EXPECT_EQ(IsOpenableUrl(u), ok) << u;
@@ -384,10 +388,10 @@ TEST_F(View, AFreedBufferLeavesTheViewOnItsOwn)
     view->SetSource(doc);
     EXPECT_EQ(view->GetSource(), doc);
     key(Qt::Key_End);
-    delete doc;    // the document closes while the view shows it
+    delete doc;  // the document closes while the view shows it
     EXPECT_EQ(view->GetMemoSource(), nullptr);
     EXPECT_EQ(text(), "own text");
-    key(Qt::Key_Y, kCtrl);    // the bindings now act on the view's own buffer
+    key(Qt::Key_Y, kCtrl);  // the bindings now act on the view's own buffer
     EXPECT_EQ(text(), "");
     view->Repaint();
 }

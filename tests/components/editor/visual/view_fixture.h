@@ -24,7 +24,10 @@ struct ViewTest : VisualTest {
     TCustomMemoSource* src() { return view->GetSource(); }
     void setText(const std::string& t) { src()->SetTextUtf8(t); }
     std::string text() { return src()->GetTextUtf8(); }
-    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(view->Widget(), Qt::Key(k), m); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(view->Widget(), Qt::Key(k), m);
+    }
     void keys(std::initializer_list<std::pair<int, Qt::KeyboardModifiers>> ks)
     {
         for (auto& [k, m] : ks) key(k, m);
