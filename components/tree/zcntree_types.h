@@ -2,12 +2,12 @@
 // attach modes and the sort settings, with the type information the node stream and property
 // registration use.
 //
-// TCheckBoxState, TNodeAttachMode and TSortType belong to the class library's controls; they
-// live here until the visual class library declares them, and then move there (same names,
-// same values).
+// TCheckBoxState, TNodeAttachMode and TSortType are the class library's (ctrltypes.h: a header
+// of plain values, no windows).
 #pragma once
 
 #include "platform/classes/typinfo.h"
+#include "platform/visual/ctrltypes.h"
 
 #include <cstdint>
 
@@ -38,9 +38,6 @@ constexpr TNodeParts NodePartBit(TNodePart p) { return TNodeParts(1u << p); }
 constexpr TNodeParts NodePartsFrom(TNodePart p) { return TNodeParts((0x3Fu >> p) << p); }
 
 enum TZcNodeType : uint8_t { ntNone, ntCheckBox, ntRadioButton };
-enum TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
-enum TNodeAttachMode : uint8_t { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
-enum TSortType : uint8_t { stNone, stData, stText, stBoth };
 enum TZcSortOrder : uint8_t { soAscending, soDescending };
 enum TZcCheckBoxesType : uint8_t { ctNone, ctAll };
 

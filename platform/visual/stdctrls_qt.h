@@ -5,6 +5,7 @@
 
 #include "platform/classes/lists.h"
 #include "platform/visual/controls.h"
+#include "platform/visual/ctrltypes.h"
 
 #include <functional>
 #include <string>
@@ -87,8 +88,6 @@ protected:
     QWidget* CreateWidget(QWidget* Parent) override;
     void UpdateWidgetText() override;
 };
-
-enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 class TCheckBox : public TWinControl {
     QOR_CLASS(TCheckBox)

@@ -1,0 +1,708 @@
+// Painting of the tree view: the tree canvas with its dotted lines and focus rectangle, text
+// measuring and line breaking, the row loop over the update rectangle and the six parts of a
+// row.
+#include "components/base/fontman.h"
+#include "components/tree/view/zcntree_view.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+bool emptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+// ---- the font-height cache: at most 20 fonts, the least used one is reused ----
+struct FontHeightEntry {
+    HFONT handle;
+    int uses;
+    int height;
+};
+std::vector<FontHeightEntry>& fontHeights()
+{
+    static auto* v = new std::vector<FontHeightEntry>;
+    return *v;
+}
+
+int lineHeightOf(TCanvas* Canvas)
+{
+    const TFontInfo* fi = GetFontInfo(Canvas->GetFont()->GetHandle());
+    return std::max(fi ? fi->Height : 0, 1);
+}
+
+QString qstr(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Lines cut at LF and CR LF (NUL ends the text).
+std::vector<std::string> splitLines(const std::string& Text)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c == '\0') break;
+        if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') continue;
+        if (c == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    lines.push_back(cur);
+    return lines;
+}
+
+}  // namespace
+
+void ReleaseFontHeightCache() { fontHeights().clear(); }
+int FontHeightCacheCount() { return int(fontHeights().size()); }
+
+int GetFontHeight(TFont* Font)
+{
+    auto& cache = fontHeights();
+    const HFONT h = Font->GetHandle();
+    for (auto& e : cache)
+        if (e.handle == h) {
+            ++e.uses;
+            return e.height;
+        }
+    const TFontInfo* fi = GetFontInfo(h);
+    int height = std::max(fi ? fi->Height : 0, 1);
+    height = (height + 1) & ~1;
+    if (cache.size() >= 20) {
+        auto least = std::min_element(
+            cache.begin(), cache.end(),
+            [](const FontHeightEntry& a, const FontHeightEntry& b) { return a.uses < b.uses; });
+        *least = {h, 1, height};
+    } else {
+        cache.push_back({h, 1, height});
+    }
+    return height;
+}
+
+int GetRealTextWidth(TCanvas* Canvas, const std::string& Text) { return Canvas->TextWidth(Text); }
+
+std::vector<std::string> BreakTextLines(TCanvas* Canvas, const std::string& Text, int Width, bool WordWrap)
+{
+    if (!WordWrap) return splitLines(Text);
+    const QString s = qstr(Text);
+    QFontMetrics fm(Canvas->GetFont()->GetQFont());
+    const int overhang = 0;
+    std::vector<std::string> lines;
+    const qsizetype n = s.size();
+    auto isEnd = [&](qsizetype i) {
+        return s[i] == QChar('\n') || s[i] == QChar('\r') || s[i] == QChar(u'\0');
+    };
+    qsizetype pos = 0;
+    bool any = false;
+    while (pos < n && s[pos] != QChar(u'\0')) {
+        if (s[pos] == QChar(' ')) ++pos;
+        qsizetype i = pos;
+        int used = 0;
+        while (i < n && !isEnd(i)) {
+            const int w = fm.horizontalAdvance(s[i]);
+            if (Width - (used + w) < overhang) break;
+            used += w;
+            ++i;
+        }
+        qsizetype end = i;
+        if (i < n && !isEnd(i)) {
+            if (i == pos) {
+                end = i + 1;
+            } else if (s[i] == QChar(' ')) {
+                end = i;
+            } else {
+                for (qsizetype b = i - 1; b > pos; --b)
+                    if (s[b] == QChar(' ')) {
+                        end = b + 1;
+                        break;
+                    }
+            }
+        }
+        lines.push_back(s.mid(pos, end - pos).toStdString());
+        any = true;
+        pos = end;
+        if (pos < n && s[pos] == QChar('\r') && pos + 1 < n && s[pos + 1] == QChar('\n'))
+            pos += 2;
+        else if (pos < n && (s[pos] == QChar('\n') || s[pos] == QChar('\r')))
+            ++pos;
+    }
+    if (!any) lines.emplace_back();
+    return lines;
+}
+
+int GetMultiLineTextHeight(TCanvas* Canvas, const std::string& Text, int Width, bool WordWrap)
+{
+    const int lh = lineHeightOf(Canvas);
+    if (Text.empty()) return lh;
+    return int(BreakTextLines(Canvas, Text, Width, WordWrap).size()) * lh;
+}
+
+int GetMultiLineTextWidth(TCanvas* Canvas, const std::string& Text, int Width, bool WordWrap)
+{
+    int w = 0;
+    for (const std::string& l : BreakTextLines(Canvas, Text, Width, WordWrap))
+        w = std::max(w, Canvas->TextWidth(l));
+    return WordWrap ? std::min(w, std::max(Width, 0)) : w;
+}
+
+void DrawMultiLineText(TCanvas* Canvas, const std::string& Text, const TRect& R, bool WordWrap)
+{
+    const int lh = lineHeightOf(Canvas);
+    int y = R.Top;
+    for (const std::string& l : BreakTextLines(Canvas, Text, R.Width(), WordWrap)) {
+        if (y >= R.Bottom) break;
+        TRect lr = Rect(R.Left, y, R.Right, std::min(y + lh, R.Bottom));
+        Canvas->ExtTextOut(R.Left, y, ETO_CLIPPED | ETO_OPAQUE, &lr, l);
+        y += lh;
+    }
+    if (y < R.Bottom) Canvas->FillRect(Rect(R.Left, y, R.Right, R.Bottom));
+}
+
+// ---- TZcCanvas -------------------------------------------------------------------------------
+
+TZcCanvas::TZcCanvas(TControl* Control) : TControlCanvas(Control) {}
+TZcCanvas::~TZcCanvas() = default;
+
+void TZcCanvas::SetPattern(uint8_t P)
+{
+    if (P == pattern_) return;
+    pattern_ = P;
+    patternChanged_ = true;
+}
+
+uint8_t TZcCanvas::MirrorPattern(uint8_t P)
+{
+    uint8_t r = 0;
+    for (int i = 0; i < 8; ++i)
+        if (P & (1u << i)) r |= uint8_t(1u << (7 - i));
+    return r;
+}
+
+void TZcCanvas::initPatterns()
+{
+    const TColor pen = GetPen()->GetColor(), brush = GetBrush()->GetColor();
+    if (!patternChanged_ && pen == patternPen_ && brush == patternBrush_) return;
+    const QRgb pc = ToQColor(pen).rgb(), bc = ToQColor(brush).rgb();
+    horz_ = QImage(patternLength_, 1, QImage::Format_RGB32);
+    vert_ = QImage(1, patternLength_, QImage::Format_RGB32);
+    for (int i = 0; i < patternLength_; ++i) {
+        const QRgb c = (pattern_ >> (7 - i % 8)) & 1 ? pc : bc;
+        horz_.setPixel(i, 0, c);
+        vert_.setPixel(0, i, c);
+    }
+    patternPen_ = pen;
+    patternBrush_ = brush;
+    patternChanged_ = false;
+}
+
+void TZcCanvas::CheckDotPatterns() { initPatterns(); }
+
+void TZcCanvas::DrawHorzDotLine(int X1, int Y, int X2)
+{
+    QPainter* p = Painter();
+    if (!p || X1 == X2) return;
+    initPatterns();
+    const int n = patternLength_;
+    if (X1 < X2) {
+        for (int x = X1; x < X2; x += n)
+            p->drawImage(QPoint(x, Y), horz_, QRect(0, 0, std::min(n, X2 - x), 1));
+    } else {
+        // Right to left: pixel X1 - i takes the colour of pixel i of the pattern.
+        QImage rev = horz_.mirrored(true, false);
+        for (int i = 0; i < X1 - X2; i += n) {
+            const int len = std::min(n, X1 - X2 - i);
+            p->drawImage(QPoint(X1 - i - len + 1, Y), rev, QRect(n - len, 0, len, 1));
+        }
+    }
+}
+
+void TZcCanvas::DrawVertDotLine(int X, int Y1, int Y2)
+{
+    QPainter* p = Painter();
+    if (!p || Y1 == Y2) return;
+    initPatterns();
+    const int n = patternLength_;
+    if (Y1 < Y2) {
+        for (int y = Y1; y < Y2; y += n)
+            p->drawImage(QPoint(X, y), vert_, QRect(0, 0, 1, std::min(n, Y2 - y)));
+    } else {
+        QImage rev = vert_.mirrored(false, true);
+        for (int i = 0; i < Y1 - Y2; i += n) {
+            const int len = std::min(n, Y1 - Y2 - i);
+            p->drawImage(QPoint(X, Y1 - i - len + 1), rev, QRect(0, n - len, 1, len));
+        }
+    }
+}
+
+void TZcCanvas::DrawFocusRect(const TRect& R)
+{
+    if (emptyRect(R)) return;
+    const int L = R.Left, T = R.Top, Rt = R.Right, B = R.Bottom;
+    const int f = (L ^ Rt) & 1;
+    const int g = f ^ (B & 1) ^ (T & 1) ^ 1;
+    const int h = (B ^ T) & 1;
+    const uint8_t saved = pattern_;
+    SetPattern(0xAA);
+    DrawHorzDotLine(L, T, Rt - f);
+    DrawVertDotLine(Rt - 1, T + (1 - f), B - g);
+    DrawHorzDotLine(g ? Rt - 1 : Rt - 2, B - 1, L + h - 1);
+    DrawVertDotLine(L, B + h - 2, T);
+    SetPattern(saved);
+}
+
+void TZcCanvas::DrawText(const std::string& Text, TRect& R, uint32_t TextFlags)
+{
+    if ((TextFlags & 2) && (TextFlags & 4)) throw EInvalidOperation("Invalid flags");
+    uint32_t dt = DT_CALCRECT;
+    if (TextFlags & (2 | 4)) dt |= DT_END_ELLIPSIS;
+    if (TextFlags & 8) dt |= DT_SINGLELINE;
+    if (TextFlags & 16) dt |= DT_WORDBREAK;
+    if (!(TextFlags & 32)) dt |= DT_NOPREFIX;
+    TRect calc = Rect(0, 0, R.Width(), R.Height());
+    TCanvas::DrawText(Text, calc, dt);
+    const int w = std::min(calc.Width(), R.Width());
+    const int hgt = calc.Height();
+    int x = R.Left, y = R.Top;
+    if (HorzAlign == 1) x += (R.Width() - w) / 2;
+    if (HorzAlign == 2) x = R.Right - w;
+    if (VertAlign == vaCenter) y += (R.Height() - hgt) / 2;
+    if (VertAlign == vaBottom) y = R.Bottom - hgt;
+    TRect placed = Rect(x, y, x + w, y + hgt);
+    if (TextFlags & 1) {
+        R = placed;
+        return;
+    }
+    if (!Text.empty()) {
+        TRect d = placed;
+        TCanvas::DrawText(Text, d, dt & ~DT_CALCRECT);
+    } else {
+        placed = TRect();
+    }
+    if (!(Flags & cfNoTextFill)) FillRectExclude(R, placed);
+}
+
+void TZcCanvas::FillRectExclude(const TRect& R, const TRect& Exclude)
+{
+    if (emptyRect(R)) return;
+    if (emptyRect(Exclude)) {
+        FillRect(R);
+        return;
+    }
+    if (Exclude.Left > R.Left) FillRect(Rect(R.Left, R.Top, Exclude.Left, R.Bottom));
+    if (Exclude.Right < R.Right) FillRect(Rect(Exclude.Right, R.Top, R.Right, R.Bottom));
+    const int l = std::max(R.Left, Exclude.Left), r = std::min(R.Right, Exclude.Right);
+    if (r > l) {
+        if (Exclude.Top > R.Top) FillRect(Rect(l, R.Top, r, Exclude.Top));
+        if (Exclude.Bottom < R.Bottom) FillRect(Rect(l, Exclude.Bottom, r, R.Bottom));
+    }
+}
+
+// ---- the paint message -------------------------------------------------------------------------
+
+void TZcCustomTreeView::PaintWindow(QPainter* Painter)
+{
+    if (destroying_ || !root_) return;
+    if (lockCount_ > 0) {
+        // The nodes may be half-built: no row is drawn until the lock ends (the window's
+        // picture must still be complete, so it shows the bare background).
+        Painter->fillRect(Painter->clipBoundingRect().toAlignedRect(), ToQColor(GetColor()));
+        return;
+    }
+    canvas_->GetFont()->Assign(GetFont());
+    canvas_->BeginPaint(Painter);
+    // A print job pumping messages: the screen is painted as the screen.
+    const bool wasPrinting = printing_;
+    const int savedHorz = horzPos_;
+    const uint8_t savedFlags = canvas_->Flags;
+    if (printing_) {
+        printing_ = false;
+        horzPos_ = screenHorzPos_;
+        canvas_->Flags &= uint8_t(~cfNoTextFill);
+    }
+    inPaint_ = true;
+    try {
+        QRect clip = Painter->clipBoundingRect().toAlignedRect();
+        TRect r =
+            clip.isEmpty() ? GetClientRect() : Rect(clip.x(), clip.y(), clip.right() + 1, clip.bottom() + 1);
+        DrawTreeView(r);
+    } catch (...) {
+        inPaint_ = false;
+        printing_ = wasPrinting;
+        horzPos_ = savedHorz;
+        canvas_->Flags = savedFlags;
+        canvas_->EndPaint();
+        throw;
+    }
+    inPaint_ = false;
+    printing_ = wasPrinting;
+    horzPos_ = savedHorz;
+    canvas_->Flags = savedFlags;
+    scrollDX_ = scrollDY_ = 0;
+    canvas_->EndPaint();
+}
+
+void TZcCustomTreeView::DrawTreeView(const TRect& R)
+{
+    TRect dr = GetDrawRect();
+    int y = dr.Top;
+    TZcTreeNode* n = topItem_;
+    // The first row that reaches into R.
+    while (n) {
+        const int h = NodeRowHeight(n);
+        if (y + h > R.Top) break;
+        y += h;
+        n = n->GetNextVisibleExternal();
+    }
+    int lastBottom = y;
+    if (!n || y >= R.Bottom) {
+        DrawBackground(nullptr, R);
+        lastBottom = R.Bottom;
+    } else {
+        canvas_->SetCopyMode(cmSrcCopy);
+        while (n && y < R.Bottom) {
+            const int h = NodeRowHeight(n);
+            TNodeRects rects;
+            GetNodeDispInfoByPos(n, {NodePositionX(n), y}, rects);
+            InternalDrawNode(n, rects, R);
+            y += h;
+            lastBottom = y;
+            n = n->GetNextVisibleExternal();
+        }
+    }
+    // The focus rectangle.
+    TZcTreeNode* f = focused_;
+    if (f && (IsRowSelect() || AllowDrawText(f)) && AllowDrawFocusRect(f)) {
+        const int fy = NodePositionY(f, true);
+        if (fy != INT_MAX && fy >= dr.Top && fy < dr.Bottom) {
+            const TColor pen =
+                ColorToRGB(f->GetSelected() ? activeSelectedColor_ : clHighlight) ^ ColorToRGB(clHighlight);
+            const TColor brush = ColorToRGB(f->GetSelected() ? activeSelectedColor_ : clBlack) ^ 0xFFFFFF;
+            canvas_->GetPen()->SetColor(pen);
+            canvas_->GetBrush()->SetColor(brush);
+            canvas_->DrawFocusRect(GetFocusRect());
+        }
+    }
+    if (lastBottom < R.Bottom) DrawBackground(nullptr, Rect(R.Left, lastBottom, R.Right, R.Bottom));
+    drawDropMark();
+    // The rubber-band frame, drawn inverted over the rows.
+    if (selecting_ && frameShown_ && !emptyRect(frameRect_)) {
+        QPainter* p = canvas_->Painter();
+        p->save();
+        p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        QPen pen(Qt::white);
+        pen.setStyle(Qt::DotLine);
+        p->setPen(pen);
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRect(frameRect_.Left, frameRect_.Top, frameRect_.Width() - 1, frameRect_.Height() - 1));
+        p->restore();
+    }
+}
+
+void TZcCustomTreeView::drawDropMark()
+{
+    if (!dropTarget_ || (dropTargetKind_ != tkUp && dropTargetKind_ != tkDown)) return;
+    TRect fr;
+    GetNodeFocusRect(dropTarget_, fr);
+    if (emptyRect(fr)) return;
+    const int y = dropTargetKind_ == tkUp ? fr.Top + 1 : fr.Bottom - 2;
+    QPainter* p = canvas_->Painter();
+    if (!p) return;
+    canvas_->SetFont(NodeDrawFont(dropTarget_));
+    const QColor c = ToQColor(GetNodeFontColor(dropTarget_, NodeDrawFont(dropTarget_)->GetColor()));
+    p->fillRect(QRect(fr.Left - 1, y, fr.Right - fr.Left + 1, 1), c);
+    p->fillRect(QRect(fr.Left, y - 1, 1, 4), c);
+    p->fillRect(QRect(fr.Right - 1, y - 1, 1, 4), c);
+}
+
+void TZcCustomTreeView::DrawNode(TZcTreeNode* Node, const TRect& R)
+{
+    TNodeRects rects;
+    GetNodeDispInfo(Node, rects);
+    InternalDrawNode(Node, rects, R);
+}
+
+void TZcCustomTreeView::InternalDrawNode(TZcTreeNode* Node, const TNodeRects& Rects, const TRect& R)
+{
+    auto overlaps = [&](const TRect& p) { return !emptyRect(p) && p.Right > R.Left && p.Left < R.Right; };
+    if (overlaps(Rects[npLines])) DrawNodeLines(Node, Rects[npLines]);
+    if (overlaps(Rects[npButton])) DrawNodeButton(Node, Rects[npButton]);
+    if (overlaps(Rects[npCheckBox])) DrawNodeCheckBox(Node, Rects[npCheckBox]);
+    if (overlaps(Rects[npStateImage])) DrawNodeStateImage(Node, Rects[npStateImage]);
+    if (overlaps(Rects[npImage])) DrawNodeImage(Node, Rects[npImage]);
+    if (overlaps(Rects[npText])) DrawNodeText(Node, Rects[npText]);
+    const int from = std::max(Rects[npText].Right, R.Left);
+    if (from < R.Right) DrawBackground(Node, Rect(from, Rects[npText].Top, R.Right, Rects[npText].Bottom));
+}
+
+TColor TZcCustomTreeView::GetSelectedColor(TZcTreeNode* Node, TColor Default)
+{
+    if (!Node || !(rowSelect_ && rowSelectType_ == rtFull)) return Default;
+    if (!(Node->GetSelected() || (Node == dropTarget_ && dropTargetKind_ == tkStandard))) return Default;
+    const bool focused = Focused() || editing_;
+    if (focused) return activeSelectedColor_;
+    return hideSelection_ ? Default : inactiveSelectedColor_;
+}
+
+TColor TZcCustomTreeView::GetNodeBackgroundColor(TZcTreeNode* Node)
+{
+    return GetSelectedColor(Node, GetColor());
+}
+
+void TZcCustomTreeView::DrawBackground(TZcTreeNode* Node, const TRect& R)
+{
+    if (emptyRect(R) || (printing_ && !inPaint_)) return;
+    canvas_->GetBrush()->SetColor(GetNodeBackgroundColor(Node));
+    canvas_->FillRect(R);
+}
+
+void TZcCustomTreeView::DrawNodeLineSection(TZcTreeNode* Ancestor, TZcTreeNode* Node, const TRect& Column)
+{
+    (void)Node;
+    if (!printing_) DrawBackground(Node, Column);
+    if (!showLines_ || !Ancestor->GetNextSibling()) return;
+    canvas_->GetPen()->SetColor(linesColor_);
+    canvas_->GetBrush()->SetColor(GetColor());
+    canvas_->SetPattern(0xAA);
+    const int x = Column.Left + (Column.Width() - 1) / 2;
+    canvas_->DrawVertDotLine(x, Column.Top, Column.Bottom);
+}
+
+void TZcCustomTreeView::DrawNodeLines(TZcTreeNode* Node, const TRect& R)
+{
+    int right = R.Right;
+    for (TZcTreeNode* a = Node->GetParent(); a; a = a->GetParent()) {
+        const int w = NodeIndent(a);
+        TRect col = Rect(right - w, R.Top, right, R.Bottom);
+        if (w > 0) DrawNodeLineSection(a, Node, col);
+        right -= w;
+        if (right <= R.Left) break;
+    }
+    if (right > R.Left && !printing_) DrawBackground(Node, Rect(R.Left, R.Top, right, R.Bottom));
+}
+
+void TZcCustomTreeView::DrawNodeButton(TZcTreeNode* Node, const TRect& R)
+{
+    if (!printing_) DrawBackground(Node, R);
+    const bool button = Node->GetHasChildren() && showButtons_;
+    TRect br;
+    int y;
+    if (button) {
+        br = NodeButtonRect(Node, R);
+        y = br.Top + br.Height() / 2;
+    } else {
+        y = (R.Top + R.Height() / 2) & ~1;
+    }
+    const int x = R.Left + (R.Width() - 1) / 2;
+    if (button) {
+        canvas_->GetBrush()->SetColor(linesColor_);
+        canvas_->FrameRect(br);
+        TRect sr = SymbolRect(br);
+        QPainter* p = canvas_->Painter();
+        if (p) {
+            const int my = sr.Top + sr.Height() / 2, mx = sr.Left + sr.Width() / 2;
+            p->fillRect(QRect(sr.Left, my, sr.Width(), 1), Qt::black);
+            if (!Node->GetExpanded() && !printing_) p->fillRect(QRect(mx, sr.Top, 1, sr.Height()), Qt::black);
+        }
+    }
+    if (!showLines_) return;
+    canvas_->GetPen()->SetColor(linesColor_);
+    canvas_->GetBrush()->SetColor(GetColor());
+    canvas_->SetPattern(0xAA);
+    const bool firstOfTree = Node == Items()->GetFirstNode();
+    const int upperFrom = firstOfTree ? y : R.Top;
+    const int upperTo = button ? br.Top : y;
+    if (upperTo > upperFrom) canvas_->DrawVertDotLine(x, upperFrom, upperTo);
+    if (Node->GetNextSibling()) canvas_->DrawVertDotLine(x, button ? br.Bottom - 1 + 1 : y, R.Bottom);
+    const int hFrom = button ? br.Right + 1 : x;
+    if (R.Right > hFrom) canvas_->DrawHorzDotLine(hFrom, y, R.Right);
+}
+
+void TZcCustomTreeView::DrawNodeCheckBox(TZcTreeNode* Node, const TRect& R)
+{
+    const bool radio = Node->GetNodeType() == ntRadioButton;
+    const TSize g = CheckGlyphSize();
+    TRect gr = Rect(R.Left + (R.Width() - g.cx) / 2, R.Top + (R.Height() - g.cy) / 2, 0, 0);
+    gr.Right = gr.Left + g.cx;
+    gr.Bottom = gr.Top + g.cy;
+    if (!printing_) {
+        canvas_->GetBrush()->SetColor(GetNodeBackgroundColor(Node));
+        canvas_->FillRectExclude(R, radio ? TRect() : gr);
+    }
+    QPainter* p = canvas_->Painter();
+    if (!p) return;
+    // Drawn by us: a sunken square (or circle) with a check mark or a dot.
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, radio);
+    const QColor frame = flatChecks_ ? QColor(0, 0, 0) : QColor(128, 128, 128);
+    const bool grayed = Node->GetState() == cbGrayed;
+    const QColor face = grayed ? QColor(192, 192, 192) : QColor(255, 255, 255);
+    const QColor mark = grayed ? QColor(128, 128, 128) : QColor(0, 0, 0);
+    const QRectF box(gr.Left + 0.5, gr.Top + 0.5, g.cx - 1, g.cy - 1);
+    p->setPen(frame);
+    p->setBrush(face);
+    if (radio)
+        p->drawEllipse(box);
+    else
+        p->drawRect(box);
+    if (Node->GetState() != cbUnchecked) {
+        if (radio) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(mark);
+            p->drawEllipse(QRectF(gr.Left + 4, gr.Top + 4, g.cx - 8, g.cy - 8));
+        } else {
+            QPen pen(mark);
+            pen.setWidth(2);
+            p->setPen(pen);
+            const int l = gr.Left, t = gr.Top;
+            p->drawLine(l + 3, t + 6, l + 5, t + 9);
+            p->drawLine(l + 5, t + 9, l + 9, t + 3);
+        }
+    }
+    p->restore();
+}
+
+void TZcCustomTreeView::DrawNodeStateImage(TZcTreeNode* Node, const TRect& R)
+{
+    if (!printing_) {
+        canvas_->GetBrush()->SetColor(GetColor());
+        canvas_->FillRect(R);
+    }
+    if (!stateImages_) return;
+    stateImages_->Draw(canvas_, R.Left, R.Top + (R.Height() - stateImages_->GetHeight()) / 2,
+                       Node->GetStateIndex());
+}
+
+void TZcCustomTreeView::DrawNodeImage(TZcTreeNode* Node, const TRect& R)
+{
+    if (!images_) return;
+    int index;
+    if (Node->GetSelected()) {
+        DoGetSelectedIndex(Node);
+        index = Node->GetSelectedIndex();
+    } else {
+        DoGetImageIndex(Node);
+        index = Node->GetImageIndex();
+    }
+    const TColor bk = IsRowSelect() ? GetSelectedColor(Node, GetColor()) : GetColor();
+    if (!printing_) {
+        canvas_->GetBrush()->SetColor(bk);
+        canvas_->FillRect(R);
+    }
+    if (index < 0 || index >= images_->Count()) return;
+    const int y = R.Top + (R.Height() - images_->GetHeight()) / 2;
+    QPainter* p = canvas_->Painter();
+    if (Node->GetCut() && p) {
+        p->save();
+        p->setOpacity(0.5);
+        images_->Draw(canvas_, R.Left, y, index);
+        p->restore();
+    } else {
+        images_->Draw(canvas_, R.Left, y, index);
+    }
+    const int ov = Node->GetOverlayIndex();
+    if (ov >= 0 && ov < images_->Count()) images_->Draw(canvas_, R.Left, y, ov);
+}
+
+TColor TZcCustomTreeView::GetNodeBrushColor(TZcTreeNode* Node, TColor Default)
+{
+    if (Node == dropTarget_ && dropTargetKind_ == tkStandard) return activeSelectedColor_;
+    if (!Node->GetSelected()) return Default;
+    if (Focused() || editing_) return activeSelectedColor_;
+    return (hideSelection_ || IsDesigning()) ? Default : inactiveSelectedColor_;
+}
+
+TColor TZcCustomTreeView::GetNodeFontColor(TZcTreeNode* Node, TColor Default)
+{
+    if (Node == dropTarget_ && dropTargetKind_ == tkStandard) return activeSelectedFontColor_;
+    if (!Node->GetSelected()) return Default;
+    if (Focused() || editing_) return activeSelectedFontColor_;
+    return (hideSelection_ || IsDesigning()) ? Default : inactiveSelectedFontColor_;
+}
+
+void TZcCustomTreeView::GetNodeFocusRect(TZcTreeNode* Node, TRect& R)
+{
+    if (rowSelect_ && rowSelectType_ == rtFull) {
+        TNodeRects r;
+        GetNodeDispInfoEx(Node, r, true);
+        R = Rect(0, r[npText].Top, GetDrawRect().Right, r[npText].Bottom);
+    } else {
+        TNodeRects r;
+        GetNodeDispInfoEx(Node, r, true);
+        R = r[npText];
+    }
+}
+
+TRect TZcCustomTreeView::GetFocusRect()
+{
+    TRect r;
+    if (focused_) GetNodeFocusRect(focused_, r);
+    return r;
+}
+
+bool TZcCustomTreeView::AllowDrawFocusRect(TZcTreeNode* Node) { return Focused() && Node == focused_; }
+
+bool TZcCustomTreeView::AllowDrawText(TZcTreeNode* Node) { return Node != editNode_ || printing_; }
+
+void TZcCustomTreeView::DrawNodeText(TZcTreeNode* Node, const TRect& R)
+{
+    TFont* font = NodeDrawFont(Node);
+    if (!AllowDrawText(Node)) {
+        canvas_->GetBrush()->SetColor(GetColor());
+        canvas_->FillRect(R);
+        return;
+    }
+    canvas_->SetFont(font);
+    TColor fontColor = font->GetColor();
+    const bool hot = Node == hotNode_ && !printing_;
+    if (!printing_) {
+        if (hot) fontColor = activeSelectedColor_;
+        canvas_->GetBrush()->SetColor(GetNodeBrushColor(Node, Node->GetColor()));
+        fontColor = GetNodeFontColor(Node, fontColor);
+    } else {
+        canvas_->GetBrush()->SetColor(Node->GetColor());
+    }
+    canvas_->GetFont()->SetColor(fontColor);
+    TRect outer = R;
+    if (AllowDrawFocusRect(Node)) {
+        TRect fr = GetFocusRect();
+        if (fr.Left >= outer.Left) outer.Left = std::max(outer.Left, fr.Left + 1);
+        if (fr.Right <= outer.Right) outer.Right = std::min(outer.Right, fr.Right - 1);
+        outer.Top = std::max(outer.Top, fr.Top + 1);
+        outer.Bottom = std::min(outer.Bottom, fr.Bottom - 1);
+    }
+    TRect inner = Rect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+    if (!printing_) canvas_->FillRectExclude(outer, inner);
+    DrawEditor(Node, Node->GetText(), 0, inner);
+    if (hot) {
+        const TFontInfo* fi = GetFontInfo(font->GetHandle());
+        const int uy = R.Top + (fi ? fi->Ascent : 0) + 2;
+        if (QPainter* p = canvas_->Painter())
+            p->fillRect(QRect(R.Left, uy, R.Width(), 1), ToQColor(fontColor));
+    }
+}
+
+void TZcCustomTreeView::DrawEditor(TZcTreeNode* Node, const std::string& Text, int Column, const TRect& R)
+{
+    if (TWinControl* ed = editors_.empty() ? nullptr : GetEditor(Node, Column)) {
+        TRect r = R;
+        TZcEditorDrawRec rec{Text.c_str(), &r, IsWordWrap()};
+        if (ed->Perform(DM_DRAW, WPARAM(&rec), LPARAM(canvas_)) != 0) return;
+    }
+    const int h = GetEditorHeight(Node, Text, Column);
+    TRect tr = Rect(R.Left, R.Top + (R.Height() - h) / 2, R.Right, 0);
+    tr.Bottom = tr.Top + h;
+    tr.Left += 1;
+    tr.Top += 1;
+    tr.Bottom -= 1;
+    if (IsWordWrap()) {
+        DrawMultiLineText(canvas_, Text, tr, true);
+    } else {
+        canvas_->ExtTextOut(tr.Left, tr.Top, ETO_CLIPPED | ETO_OPAQUE, &tr, Text);
+    }
+    if (!printing_ || !(canvas_->Flags & cfNoTextFill)) canvas_->FillRectExclude(R, tr);
+}

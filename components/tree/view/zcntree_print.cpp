@@ -1,0 +1,281 @@
+// Printing of the tree view: the print options and the print job. The rows are laid out in
+// screen pixels into page-sized pictures (a wide tree is cut into several horizontal pages),
+// and each picture is stretched onto a printer page under an optional header line and above
+// an optional footer line.
+#include "components/tree/view/zcntree_view.h"
+
+#include "platform/classes/sysutils.h"
+
+#include <QDir>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPicture>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <memory>
+
+QOR_IMPLEMENT_CLASS(TZcTreePrintOptions, TPersistent, "Zcntree") {}
+
+// ---- print options ---------------------------------------------------------------------------
+
+TZcTreePrintOptions::TZcTreePrintOptions(TZcCustomTreeView* TreeView)
+    : footerFont_(new TFont()), headerFont_(new TFont()), printFont_(new TFont()), tree_(TreeView)
+{
+    if (tree_) {
+        footerFont_->Assign(tree_->GetFont());
+        headerFont_->Assign(tree_->GetFont());
+        printFont_->Assign(tree_->GetFont());
+    }
+}
+
+TZcTreePrintOptions::~TZcTreePrintOptions()
+{
+    delete footerFont_;
+    delete headerFont_;
+    delete printFont_;
+}
+
+void TZcTreePrintOptions::Assign(TPersistent* Source)
+{
+    auto* o = dynamic_cast<TZcTreePrintOptions*>(Source);
+    if (!o) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    Footer = o->Footer;
+    footerFont_->Assign(o->footerFont_);
+    Header = o->Header;
+    headerFont_->Assign(o->headerFont_);
+    Options = o->Options;
+    printFont_->Assign(o->printFont_);
+    Title = o->Title;
+    parentFooter_ = o->parentFooter_;
+    parentHeader_ = o->parentHeader_;
+    parentPrint_ = o->parentPrint_;
+}
+
+void TZcTreePrintOptions::SetFooterFont(TFont* F)
+{
+    footerFont_->Assign(F);
+    parentFooter_ = false;
+}
+
+void TZcTreePrintOptions::SetHeaderFont(TFont* F)
+{
+    headerFont_->Assign(F);
+    parentHeader_ = false;
+}
+
+void TZcTreePrintOptions::SetPrintFont(TFont* F)
+{
+    printFont_->Assign(F);
+    parentPrint_ = false;
+}
+
+void TZcTreePrintOptions::SetParentFooterFont(bool V)
+{
+    if (V == parentFooter_) return;
+    parentFooter_ = V;
+    if (V && tree_) footerFont_->Assign(tree_->GetFont());
+}
+
+void TZcTreePrintOptions::SetParentHeaderFont(bool V)
+{
+    if (V == parentHeader_) return;
+    parentHeader_ = V;
+    if (V && tree_) headerFont_->Assign(tree_->GetFont());
+}
+
+void TZcTreePrintOptions::SetParentPrintFont(bool V)
+{
+    if (V == parentPrint_) return;
+    parentPrint_ = V;
+    if (V && tree_) printFont_->Assign(tree_->GetFont());
+}
+
+void TZcTreePrintOptions::ViewFontChanged()
+{
+    // All three follow the view's font while their Parent flag is set.
+    if (!tree_) return;
+    if (parentHeader_) headerFont_->Assign(tree_->GetFont());
+    if (parentFooter_) footerFont_->Assign(tree_->GetFont());
+    if (parentPrint_) printFont_->Assign(tree_->GetFont());
+}
+
+// ---- the print job ---------------------------------------------------------------------------
+
+namespace {
+
+QFont printerFont(TFont* F, double scale)
+{
+    QFont f = F->GetQFont();
+    if (f.pixelSize() > 0) f.setPixelSize(std::max(1, int(f.pixelSize() * scale + 0.5)));
+    return f;
+}
+
+}  // namespace
+
+int TZcCustomTreeView::GetPrintWidth(bool AllNodes)
+{
+    int w = 0;
+    if (AllNodes) {
+        for (TZcTreeNode* n = Items()->GetFirstNode(); n; n = n->GetNext()) w = std::max(w, NodeWidth(n));
+    } else {
+        for (TZcTreeNode* n = Items()->GetFirstNode(); n; n = n->GetNextVisibleExternal())
+            w = std::max(w, NodeWidth(n));
+    }
+    return w;
+}
+
+bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
+{
+    // The set-up choices are the options themselves; a printer dialog of the platform picks
+    // the printer.
+    Print(AllNodes, Printer);
+    return true;
+}
+
+void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)
+{
+    HandleNeeded();
+    std::unique_ptr<QPrinter> own;
+    if (!Printer) {
+        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            own->setOutputFormat(QPrinter::PdfFormat);
+            const std::string name =
+                (printOptions_->Title.empty() ? std::string("tree") : printOptions_->Title) + ".pdf";
+            own->setOutputFileName(QDir::home().filePath(QString::fromStdString(name)));
+        }
+        Printer = own.get();
+    }
+    if (lockCount_ > 0) {
+        // Nothing is recalculated while locked: the print job measures for itself.
+        recalcPending_ = true;
+    }
+    const bool savedPrinting = printing_, savedAll = printAll_;
+    const uint8_t savedFlags = canvas_->Flags;
+    TFont* savedPrintFont = printFont_;
+    screenHorzPos_ = horzPos_;
+    printing_ = true;
+    printAll_ = AllNodes;
+    canvas_->Flags |= cfNoTextFill;
+    printFont_ = printOptions_->GetPrintFont();
+    ResetTextCache();
+    std::exception_ptr failed;
+    try {
+        printPages(AllNodes, Printer);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    printing_ = savedPrinting;
+    printAll_ = savedAll;
+    canvas_->Flags = savedFlags;
+    printFont_ = savedPrintFont;
+    horzPos_ = screenHorzPos_;
+    ResetTextCache();
+    if (lockCount_ == 0) RecalcAll();
+    InvalidateAll();
+    if (failed) std::rethrow_exception(failed);
+}
+
+void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer)
+{
+    const int res = std::max(Printer->resolution(), 1);
+    constexpr int screenRes = ScreenPixelsPerInch;
+    const double scale = double(res) / screenRes;
+    const QRect paint = Printer->pageLayout().paintRectPixels(res);
+    const int printableW = paint.width(), printableH = paint.height();
+    const bool header = printOptions_->Options & PrintOptionBit(poHeader);
+    const bool footer = printOptions_->Options & PrintOptionBit(poFooter);
+    canvas_->SetFont(printOptions_->GetHeaderFont());
+    const int headerH = header ? GetFontHeight(printOptions_->GetHeaderFont()) : 0;
+    const int footerH = footer ? 2 * GetFontHeight(printOptions_->GetFooterFont()) : 0;
+    const int pageW = std::max(1, printableW * screenRes / res);
+    const int pageH = std::max(1, printableH * screenRes / res - headerH - footerH);
+
+    const int totalW = std::max(1, GetPrintWidth(AllNodes));
+    // The page breaks: the first node of every vertical page.
+    std::vector<TZcTreeNode*> starts;
+    std::vector<TZcTreeNode*> rows;
+    int used = 0;
+    for (TZcTreeNode* n = Items()->GetFirstNode(); n;) {
+        if (AllNodes && n->GetHasChildren()) DoExpandNode(n);
+        const int h = NodeRowHeight(n);
+        if (starts.empty() || used + h > pageH) {
+            starts.push_back(n);
+            used = 0;
+        }
+        used += h;
+        rows.push_back(n);
+        n = AllNodes ? n->GetNext() : n->GetNextVisibleExternal();
+    }
+    if (starts.empty()) return;
+    const int horzPages = (totalW + pageW - 1) / pageW;
+    const int vertPages = int(starts.size());
+    const int total = horzPages * vertPages;
+    Printer->setDocName(QString::fromStdString(printOptions_->Title));
+
+    QPainter pr;
+    if (!pr.begin(Printer)) throw Exception("Printing failed");
+    size_t rowIndex = 0;
+    for (int i = 0; i < vertPages; ++i) {
+        const size_t firstRow = rowIndex;
+        size_t endRow = firstRow;
+        while (endRow < rows.size() && (i + 1 >= vertPages || rows[endRow] != starts[size_t(i) + 1]))
+            ++endRow;
+        for (int j = 0; j < horzPages; ++j) {
+            if (i > 0 || j > 0) Printer->newPage();
+            const int pageNo = j + i * horzPages + 1;
+            horzPos_ = j * pageW;
+            QPicture pic;
+            QPainter pp(&pic);
+            pp.setClipRect(QRect(0, 0, pageW, pageH));
+            pp.fillRect(QRect(0, 0, pageW, pageH), ToQColor(GetColor()));
+            canvas_->BeginPaint(&pp);
+            try {
+                const TRect page = Rect(0, 0, pageW, pageH);
+                int y = 0;
+                for (size_t r = firstRow; r < endRow; ++r) {
+                    TZcTreeNode* n = rows[r];
+                    TNodeRects rects;
+                    GetNodeDispInfoByPos(n, {NodePositionX(n), y}, rects);
+                    InternalDrawNode(n, rects, page);
+                    y += NodeRowHeight(n);
+                }
+            } catch (...) {
+                canvas_->EndPaint();
+                throw;
+            }
+            canvas_->EndPaint();
+            pp.end();
+            int top = 0;
+            if (header) {
+                pr.setFont(printerFont(printOptions_->GetHeaderFont(), scale));
+                pr.setPen(ToQColor(printOptions_->GetHeaderFont()->GetColor()));
+                const int lh = int(headerH * scale);
+                pr.drawText(QRect(0, 0, printableW, lh), Qt::AlignLeft | Qt::AlignVCenter,
+                            QString::fromStdString(printOptions_->Header));
+                pr.drawText(QRect(0, 0, printableW, lh), Qt::AlignRight | Qt::AlignVCenter,
+                            QString::number(pageNo) + "/" + QString::number(total));
+                top = lh;
+            }
+            if (footer) {
+                pr.setFont(printerFont(printOptions_->GetFooterFont(), scale));
+                pr.setPen(ToQColor(printOptions_->GetFooterFont()->GetColor()));
+                const int lh = int(footerH * scale / 2);
+                pr.drawText(QRect(0, printableH - 2 * lh + lh / 2, printableW, lh),
+                            Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(printOptions_->Footer));
+            }
+            pr.save();
+            pr.translate(0, top);
+            pr.scale(scale, scale);
+            pr.drawPicture(0, 0, pic);
+            pr.restore();
+        }
+        rowIndex = endRow;
+    }
+    pr.end();
+}

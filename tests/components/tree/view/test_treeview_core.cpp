@@ -1,0 +1,254 @@
+// The tree view's core and geometry: properties, selection notifications, row layout, the top
+// item and scrolling.
+#include "tree_view_fixture.h"
+
+#include "platform/classes/sysutils.h"
+
+struct TreeCore : TreeViewTest {};
+
+TEST_F(TreeCore, DefaultsAndInvalidValues)
+{
+    TZcTree t(nullptr);
+    EXPECT_EQ(t.GetWidth(), 121);
+    EXPECT_EQ(t.GetHeight(), 97);
+    EXPECT_EQ(t.GetIndent(), 19);
+    EXPECT_TRUE(t.GetToolTips());
+    EXPECT_TRUE(t.GetHideSelection());
+    EXPECT_EQ(t.GetDragExpandDelay(), 100);
+    for (auto set : {&TZcCustomTreeView::SetIndent, &TZcCustomTreeView::SetChangeDelay,
+                     &TZcCustomTreeView::SetDragExpandDelay}) {
+        try {
+            (t.*set)(-1);
+            ADD_FAILURE() << "no exception";
+        } catch (const EInvalidOperation& e) {
+            EXPECT_EQ(e.Message, "Invalid value");
+        }
+    }
+    EXPECT_EQ(t.GetIndent(), 19);
+}
+
+TEST_F(TreeCore, SelectingNothingLeavesNoFocusedNode)
+{
+    auto n = Flat(3);
+    tree->SetSelected(n[1]);
+    EXPECT_EQ(tree->GetSelected(), n[1]);
+    tree->SetSelected(nullptr);
+    EXPECT_EQ(tree->GetSelected(), nullptr);
+    EXPECT_EQ(tree->GetSelectedCount(), 0);
+    EXPECT_FALSE(n[1]->GetSelected());
+}
+
+TEST_F(TreeCore, ChangeDelayGivesOneNotificationForManyChanges)
+{
+    auto n = Flat(10);
+    int changes = 0, notices = 0;
+    struct Sink {
+        int* c;
+        int* s;
+        void change(TObject*, TZcTreeNode*) { ++*c; }
+        void sel(TObject*, TZcTreeNode*) { ++*s; }
+    } sink{&changes, &notices};
+    tree->OnChange = TDTVNodeEvent(&sink, &Sink::change);
+    tree->OnSelectionChanged = TDTVNodeEvent(&sink, &Sink::sel);
+    tree->SetChangeDelay(300);
+    for (auto* x : n) tree->SetSelected(x);
+    EXPECT_EQ(changes, 10);
+    EXPECT_EQ(notices, 0);
+    QTest::qWait(450);
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(TreeCore, CheckBoxesTypeAllMakesCheckBoxesAndBackHidesThem)
+{
+    auto* a = Add(nullptr, "a");
+    auto* b = Add(a, "b");
+    tree->SetCheckBoxesType(ctAll);
+    EXPECT_EQ(a->GetNodeType(), ntCheckBox);
+    EXPECT_EQ(b->GetNodeType(), ntCheckBox);
+    EXPECT_GT(tree->NodeCheckBoxWidth(a), 0);
+    tree->SetCheckBoxesType(ctNone);
+    EXPECT_EQ(a->GetNodeType(), ntCheckBox);
+    EXPECT_EQ(tree->NodeCheckBoxWidth(a), 0);
+}
+
+TEST_F(TreeCore, RemovedImageListLeavesNoReference)
+{
+    auto* images = new TImageList(form);
+    tree->SetImages(images);
+    auto* a = Add(nullptr, "a");
+    EXPECT_EQ(tree->NodeImageWidth(a), 16 + 3);
+    images->Free();
+    EXPECT_EQ(tree->GetImages(), nullptr);
+    EXPECT_EQ(tree->NodeImageWidth(a), 0);
+    Paint();
+}
+
+TEST_F(TreeCore, RowPartsFollowIndentAndShowRoot)
+{
+    auto* a = Add(nullptr, "alpha");
+    auto* b = Add(a, "beta");
+    a->Expand(false);
+    TNodeRects ra, rb;
+    tree->GetNodeDispInfo(a, ra);
+    tree->GetNodeDispInfo(b, rb);
+    EXPECT_EQ(ra[npButton].Left, 0);
+    EXPECT_EQ(ra[npButton].Width(), 19);
+    EXPECT_EQ(rb[npButton].Left, 19);
+    EXPECT_EQ(rb[npLines].Right, 19);
+    EXPECT_EQ(rb[npText].Top, ra[npText].Bottom);
+    const int h = RowH(a);
+    EXPECT_EQ(h % 2, 0);
+    EXPECT_GE(h, 4);
+    tree->SetShowRoot(false);
+    tree->GetNodeDispInfo(a, ra);
+    tree->GetNodeDispInfo(b, rb);
+    EXPECT_EQ(ra[npButton].Width(), 0);
+    EXPECT_EQ(ra[npText].Left, 0);
+    EXPECT_EQ(rb[npButton].Left, 0);
+    EXPECT_EQ(rb[npText].Left, 19);
+}
+
+TEST_F(TreeCore, ButtonAndSymbolSizesFollowTheIndent)
+{
+    // clang-format off
+    const struct { int indent, button; } cases[] = {{5, 3}, {10, 5}, {15, 7}, {19, 9}};
+    // clang-format on
+    auto* a = Add(nullptr, "a");
+    Add(a, "b");
+    for (auto c : cases) {
+        tree->SetIndent(c.indent);
+        TNodeRects r;
+        tree->GetNodeDispInfo(a, r);
+        TRect br = tree->NodeButtonRect(a, r[npButton]);
+        EXPECT_EQ(br.Width(), c.button) << c.indent;
+    }
+    EXPECT_EQ(TZcCustomTreeView::SymbolRect(Rect(0, 0, 9, 9)).Width(), 5);
+    EXPECT_EQ(TZcCustomTreeView::SymbolRect(Rect(0, 0, 5, 5)).Width(), 3);
+    EXPECT_EQ(TZcCustomTreeView::SymbolRect(Rect(0, 0, 3, 3)).Width(), 1);
+}
+
+TEST_F(TreeCore, LastNodeAsTopItemKeepsThePageFull)
+{
+    auto n = Flat(40);
+    const int h = RowH(n[0]);
+    const int fit = tree->GetDrawRect().Height() / h;
+    tree->SetTopItem(n[39]);
+    EXPECT_EQ(tree->GetTopItem(), n[40 - fit]);
+    EXPECT_EQ(tree->GetTopIndex(), 40 - fit);
+    tree->SetTopItem(n[5]);
+    EXPECT_EQ(tree->GetTopItem(), n[5]);
+    EXPECT_EQ(tree->GetTopIndex(), 5);
+    EXPECT_TRUE(tree->VertScrollNeeded());
+}
+
+TEST_F(TreeCore, ShortTreeNeedsNoScrollBar)
+{
+    Flat(3);
+    EXPECT_FALSE(tree->VertScrollNeeded());
+    EXPECT_EQ(tree->GetTopItem(), Items()->GetFirstNode());
+}
+
+TEST_F(TreeCore, WheelScrollsAfterWholeNotches)
+{
+    auto n = Flat(60);
+    QPoint c(40, 40);
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent e(c, W()->mapToGlobal(c), QPoint(), QPoint(0, -40), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(W(), &e);
+    }
+    EXPECT_EQ(tree->GetTopItem(), n[0]);
+    QWheelEvent e(c, W()->mapToGlobal(c), QPoint(), QPoint(0, -40), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(W(), &e);
+    EXPECT_EQ(tree->GetTopItem(), n[size_t(QApplication::wheelScrollLines())]);
+}
+
+TEST_F(TreeCore, PagingAdvancesAtLeastOneNodeAndStopsAtTheEnds)
+{
+    auto n = Flat(30);
+    const int fit = tree->GetDrawRect().Height() / RowH(n[0]);
+    EXPECT_EQ(tree->PageDownItem(n[0]), n[size_t(fit - 1)]);
+    EXPECT_EQ(tree->PageUpItem(n[size_t(fit - 1)]), n[0]);
+    EXPECT_EQ(tree->PageDownItem(n[29]), n[29]);
+    // A row taller than the page still advances by one.
+    tree->SetMultiLineNodes(true);
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "line\n";
+    n[3]->SetText(tall);
+    EXPECT_GT(RowH(n[3]), tree->GetDrawRect().Height());
+    EXPECT_EQ(tree->PageDownItem(n[3]), n[4]);
+}
+
+TEST_F(TreeCore, MakeVisibleScrollsTheNodeToTheBottomEdge)
+{
+    auto n = Flat(50);
+    n[30]->MakeVisible();
+    EXPECT_TRUE(tree->InTreeViewVert(n[30]));
+    TRect r = tree->DisplayRect(n[30], true);
+    EXPECT_LE(r.Bottom, tree->GetDrawRect().Bottom);
+    EXPECT_GT(r.Bottom + RowH(n[30]), tree->GetDrawRect().Bottom);
+    n[2]->MakeVisible();
+    EXPECT_EQ(tree->GetTopItem(), n[2]);
+}
+
+TEST_F(TreeCore, WideTreeGetsAHorizontalRange)
+{
+    auto* a = Add(nullptr, std::string(200, 'W'));
+    EXPECT_TRUE(tree->HorzScrollNeeded());
+    EXPECT_EQ(tree->GetMaxWidth(), tree->NodeWidth(a));
+    tree->ProcessHScroll(50);
+    EXPECT_EQ(tree->GetHorzScrollPos(), 50);
+    EXPECT_EQ(tree->DisplayRect(a, true).Left, 19 - 50);
+    a->SetText("short");
+    EXPECT_FALSE(tree->HorzScrollNeeded());
+    EXPECT_EQ(tree->GetHorzScrollPos(), 0);
+}
+
+TEST_F(TreeCore, WidestNodeCacheFollowsExpandCollapseAndDelete)
+{
+    auto* a = Add(nullptr, "a");
+    auto* wide = Add(a, std::string(60, 'x'));
+    Add(nullptr, "b");
+    const int narrow = tree->GetMaxWidth();
+    a->Expand(false);
+    EXPECT_EQ(tree->GetMaxWidth(), tree->NodeWidth(wide));
+    a->Collapse(false);
+    EXPECT_EQ(tree->GetMaxWidth(), narrow);
+    a->Expand(false);
+    wide->Delete();
+    EXPECT_EQ(tree->GetMaxWidth(), narrow);
+}
+
+TEST_F(TreeCore, LineBreakingKeepsAtLeastOneCharacterPerLine)
+{
+    TCanvas* c = tree->GetTreeCanvas();
+    c->SetFont(tree->GetFont());
+    auto lines = BreakTextLines(c, "abc", 1, true);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "a");
+    lines = BreakTextLines(c, "one two\r\nthree", c->TextWidth("one tw"), true);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "one ");
+    EXPECT_EQ(lines[1], "two");
+    EXPECT_EQ(lines[2], "three");
+    EXPECT_EQ(BreakTextLines(c, "a\nb", 1000, false).size(), 2u);
+}
+
+TEST_F(TreeCore, HugeTextsAndManySiblingsAndDeepChainsWork)
+{
+    Items()->BeginUpdate();
+    auto* big = Add(nullptr, std::string(100000, 'q'));
+    for (int i = 0; i < 100000; ++i) Add(nullptr, "s");
+    TZcTreeNode* p = nullptr;
+    for (int i = 0; i < 10000; ++i) p = Add(p, "d");
+    Items()->EndUpdate();
+    tree->FullExpand();
+    EXPECT_GT(tree->GetMaxWidth(), 10000);
+    p->MakeVisible();
+    EXPECT_TRUE(tree->InTreeViewVert(p));
+    tree->SetTopItem(big);
+    Paint();
+    Items()->Clear();
+    EXPECT_EQ(Items()->GetCount(), 0);
+}
