@@ -9,17 +9,12 @@
 #include "engine/msgstore.h"
 #include "engine/textchecks.h"
 #include "engine/validateargs.h"
+#include "foundation/bytescan.h"
 #include "foundation/filestore.h"
 
 // The text scan reads whole aligned blocks of sixteen characters around the line's own: the
 // document keeps its lines in buffers padded for that (FileStore), so that it reads nothing
-// outside them, under the address sanitizer too. Without SSE2 it scans a character at a time.
-#if !defined(__SSE2__)
-#define TOKENIZER_NO_BLOCK_SCAN 1
-#endif
-#ifndef TOKENIZER_NO_BLOCK_SCAN
-#include <emmintrin.h>
-#endif
+// outside them, under the address sanitizer too.
 
 #define TOKENIZER_INLINE inline __attribute__((always_inline))
 
@@ -76,46 +71,13 @@ TOKENIZER_INLINE const char* skipPlain(const char* p, const bool* marked)
 }
 
 // skipPlain for the tables that mark only the terminator and the characters given (a
-// character given twice counts once), sixteen characters a round. Every block is read from
-// its aligned start, so a read never crosses a page, and the line's terminator, which every
-// table marks, ends the scan within the block that holds it; marks in front of p are shifted
-// out. marked is the same set as a table, for the scan one character at a time.
+// character given twice counts once), a block of sixteen characters at a time where the
+// machine can (bytescan::findMarked). marked is the same set as a table.
 TOKENIZER_INLINE const char* skipPlainBlocks(const char* p, const bool* marked, char a, char b, char c,
                                              char d, char e)
 {
-#ifdef TOKENIZER_NO_BLOCK_SCAN
-    (void)a;
-    (void)b;
-    (void)c;
-    (void)d;
-    (void)e;
-    return skipPlain(p, marked);
-#else
     (void)marked;
-    const __m128i va = _mm_set1_epi8(a);
-    const __m128i vb = _mm_set1_epi8(b);
-    const __m128i vc = _mm_set1_epi8(c);
-    const __m128i vd = _mm_set1_epi8(d);
-    const __m128i ve = _mm_set1_epi8(e);
-    const __m128i terminator = _mm_setzero_si128();
-    const auto marksOf = [&](const char* block) {
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-        __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb));
-        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, terminator)));
-        if (d != c) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, vd));
-        if (e != d) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, ve));
-        return static_cast<unsigned>(_mm_movemask_epi8(m));
-    };
-    const unsigned offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
-    const char* block = p - offset;
-    unsigned marks = marksOf(block) >> offset;
-    if (marks) return p + __builtin_ctz(marks);
-    for (;;) {
-        block += 16;
-        marks = marksOf(block);
-        if (marks) return block + __builtin_ctz(marks);
-    }
-#endif
+    return bytescan::findMarked(p, a, b, c, d, e);
 }
 
 // The text phase's scan: runs of text are longer than the pieces of a tag.

@@ -213,4 +213,90 @@ template <bool LineEndsToo>
 #endif
 }
 
+// The first of the characters a to e (a character given twice counts once) or of the
+// terminator, from p on, in a line kept in a buffer of whole aligned blocks of sixteen (the
+// block that holds the terminator is read to its end). The vector form reads every block from
+// its aligned start, so that a read never crosses a page and the terminator ends the scan
+// within its block; marks in front of p are shifted out. The plain form reads a character at
+// a time up to the one it answers.
+[[gnu::always_inline]] inline const char* findMarkedPlain(const char* p, char a, char b, char c, char d,
+                                                          char e)
+{
+    for (;; ++p) {
+        const char ch = *p;
+        if (ch == a || ch == b || ch == c || ch == d || ch == e || ch == '\0') return p;
+    }
+}
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline const char* findMarkedVector(const char* p, char a, char b, char c, char d,
+                                                           char e)
+{
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    const __m128i vd = _mm_set1_epi8(d);
+    const __m128i ve = _mm_set1_epi8(e);
+    const __m128i terminator = _mm_setzero_si128();
+    const auto marksOf = [&](const char* block) {
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb));
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, terminator)));
+        if (d != c) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, vd));
+        if (e != d) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, ve));
+        return static_cast<unsigned>(_mm_movemask_epi8(m));
+    };
+    const unsigned offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
+    const char* block = p - offset;
+    unsigned marks = marksOf(block) >> offset;
+    if (marks) return p + __builtin_ctz(marks);
+    for (;;) {
+        block += 16;
+        marks = marksOf(block);
+        if (marks) return block + __builtin_ctz(marks);
+    }
+}
+#endif
+
+[[gnu::always_inline]] inline const char* findMarked(const char* p, char a, char b, char c, char d, char e)
+{
+#if defined(__SSE2__)
+    return findMarkedVector(p, a, b, c, d, e);
+#else
+    return findMarkedPlain(p, a, b, c, d, e);
+#endif
+}
+
+// Copies the 32 characters at from to to; bit i of the answer is set when character i is a
+// line feed.
+[[gnu::always_inline]] inline uint32_t copyFindingFeedsPlain(char* to, const char* from)
+{
+    std::memcpy(to, from, 32);
+    uint32_t found = 0;
+    for (int i = 0; i < 32; ++i) found |= static_cast<uint32_t>(from[i] == '\n') << i;
+    return found;
+}
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline uint32_t copyFindingFeedsVector(char* to, const char* from)
+{
+    const __m128i feeds = _mm_set1_epi8('\n');
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, feeds))) |
+           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, feeds))) << 16;
+}
+#endif
+
+[[gnu::always_inline]] inline uint32_t copyFindingFeeds(char* to, const char* from)
+{
+#if defined(__SSE2__)
+    return copyFindingFeedsVector(to, from);
+#else
+    return copyFindingFeedsPlain(to, from);
+#endif
+}
+
 }  // namespace bytescan

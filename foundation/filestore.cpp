@@ -12,11 +12,8 @@
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/asciichars.h"
+#include "foundation/bytescan.h"
 
 namespace {
 
@@ -606,7 +603,6 @@ char* FileStore::copyAndCutRun(const char* from, size_t size, char* room, int bl
 {
     char* lineStart = room;
     size_t i = 0;
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
     // Thirty-two characters a round: copied, and their line feeds found in the same pass.
     // When every line of the run fits a packed record (its block, place and length do), each
     // takes the next free record, and the store's counters are kept in locals meanwhile (the
@@ -618,17 +614,11 @@ char* FileStore::copyAndCutRun(const char* from, size_t size, char* room, int bl
         Record* next = recordFree;
         Record* last = recordEnd;
         char* const runEnd = room + (size & ~size_t(31));
-        const __m128i feeds = _mm_set1_epi8('\n');
         char* at = room;
         long long dropped = 0;  // the CRs and the line feeds cut off
         bool ok = true;
         for (; at != runEnd; from += 32, at += 32) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), low);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), high);
-            unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, feeds))) |
-                             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, feeds))) << 16;
+            unsigned found = bytescan::copyFindingFeeds(at, from);
             for (; found; found &= found - 1) {
                 if (next == last) {
                     // The chunk of records is full: the next one.
@@ -663,7 +653,6 @@ char* FileStore::copyAndCutRun(const char* from, size_t size, char* room, int bl
         i = static_cast<size_t>(at - room);
         from -= i;
     }
-#endif
     if (i < size) {
         std::memcpy(room + i, from + i, size - i);
         char* end = room + size;

@@ -77,4 +77,65 @@ TEST(ByteScan, CopyCheckedCopiesAndTellsTerminatorsAndLineEnds)
     }
 }
 
+// A line in a buffer of whole aligned blocks, as the document keeps it: the scan from every
+// place of every line up to 70 long, with the marks at every place, must find what a loop
+// over the characters finds.
+TEST(ByteScan, FindMarkedFormsAgreeWithAPlainLoop)
+{
+    const char marks[] = {'"', '&', '<', '>', '>'};
+    for (int length = 0; length <= 70; ++length) {
+        const size_t room = (static_cast<size_t>(length) + 1 + 15) & ~size_t(15);
+        for (int at = -1; at < length; ++at) {
+            for (char mark : {'"', '&', '<', '>', '\0'}) {
+                std::string text = sample(length);
+                if (at >= 0) text[static_cast<size_t>(at)] = mark;
+                // Behind the terminator the block holds marks: they must not be found.
+                alignas(16) char line[96];
+                std::memset(line, '<', sizeof line);
+                std::memcpy(line, text.data(), text.size());
+                line[length] = '\0';
+                ASSERT_LE(room, sizeof line);
+                for (int from = 0; from <= length; ++from) {
+                    const char* expected = line + from;
+                    while (*expected && std::strchr("\"&<>", *expected) == nullptr) ++expected;
+                    SCOPED_TRACE(::testing::Message()
+                                 << length << " " << at << " " << int(mark) << " " << from);
+                    EXPECT_EQ(bytescan::findMarkedPlain(line + from, marks[0], marks[1], marks[2], marks[3],
+                                                        marks[4]),
+                              expected);
+#if defined(__SSE2__)
+                    EXPECT_EQ(bytescan::findMarkedVector(line + from, marks[0], marks[1], marks[2], marks[3],
+                                                         marks[4]),
+                              expected);
+#endif
+                }
+            }
+        }
+    }
+}
+
+TEST(ByteScan, CopyFindingFeedsFormsAgree)
+{
+    // Every place of a feed, one and many feeds, and bytes of every value around them.
+    for (int pattern = 0; pattern < 40; ++pattern) {
+        std::string text;
+        for (int i = 0; i < 32; ++i) text += static_cast<char>((i * 37 + pattern * 11) & 0xff);
+        uint32_t expected = 0;
+        for (int i = 0; i < 32; ++i) {
+            if (pattern < 32 ? i == pattern : (i * pattern) % 3 == 0) text[static_cast<size_t>(i)] = '\n';
+            if (text[static_cast<size_t>(i)] == '\n') expected |= uint32_t{1} << i;
+        }
+        const auto source = exactCopy(text);
+        char plain[32];
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(bytescan::copyFindingFeedsPlain(plain, source.get()), expected);
+        EXPECT_EQ(std::memcmp(plain, text.data(), 32), 0);
+#if defined(__SSE2__)
+        char vector[32];
+        EXPECT_EQ(bytescan::copyFindingFeedsVector(vector, source.get()), expected);
+        EXPECT_EQ(std::memcmp(vector, text.data(), 32), 0);
+#endif
+    }
+}
+
 }  // namespace
