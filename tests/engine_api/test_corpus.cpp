@@ -27,12 +27,15 @@
 #include "engine/msgstore.h"
 #include "engine_api/handletable.h"
 #include "engine_api/resultclass.h"
-#include "engine_fixture.h"
 #include "platform/folders.h"
+#include "shipped_pages.h"
 
 extern char** environ;
 
 namespace {
+
+using shipped::corpusDir;
+using shipped::readLines;
 
 struct CorpusEntry {
     std::string file;
@@ -42,12 +45,6 @@ struct CorpusEntry {
     bool differs = false;      // the engine's verdict is known to be the other one
     int indexLine = 0;
 };
-
-std::string corpusDir()
-{
-    const char* data = std::getenv("QOR_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/corpus";
-}
 
 std::string numbersText(const std::vector<int>& numbers)
 {
@@ -96,18 +93,6 @@ std::vector<CorpusEntry> readIndex()
     return entries;
 }
 
-std::vector<std::string> readLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // Runs a program with extra environment settings; its exit status (-1 when it could not be
 // run), with what it wrote to stdout and stderr in output.
 int runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
@@ -152,40 +137,13 @@ struct Outcome {
     std::string listing;       // the errors and warnings, one per line, for failure output
 };
 
-class CorpusTest : public EngineTest, public ::testing::WithParamInterface<CorpusEntry> {
+class CorpusTest : public ShippedDatabaseTest, public ::testing::WithParamInterface<CorpusEntry> {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        // Options as a new user has them: a store of the test's own, read as the editor does.
-        useFreshRegistry();
-        config = QorGetNewHandle(9);
-        ASSERT_GE(config, 0);
-        // The default configuration file of an installed editor: the database in the
-        // install folder.
-        const std::string database = qor::platform::installDir() + "/varuvidiroz35.cfg";
-        ASSERT_EQ(QorSetString(config, 7000, database.c_str()), 0);
-        ASSERT_GE(QorHTMLConfiguration(0, config, 1), 0)
-            << "the shipped tag database " << database << " does not load";
-        ASSERT_GT(QorGetIntegerEZ(config, 4005), 0);
-    }
-
-    // The editor's road: a job of type 6, the structure asked for, the buffer's lines one by
-    // one, the file name, then the run and its counters and messages.
+    // The editor's road, then the run's counters and messages.
     Outcome validate(const std::string& name, const std::vector<std::string>& lines)
     {
         Outcome outcome;
-        const int job = QorGetNewHandle(2);
-        EXPECT_GE(job, 0);
-        EXPECT_EQ(QorSetInteger(job, 5001, 6), 0);
-        EXPECT_EQ(QorSetFlag(job, 2000, 0x4000, 1), 0);
-        EXPECT_EQ(QorSetFlag(job, 2000, 0x8000, 1), 0);
-        EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
-        for (const std::string& line : lines) EXPECT_EQ(QorSetString(job, 8002, line.c_str()), 0);
-        EXPECT_EQ(QorSetFlag(job, 2000, 0x2000, 1), 0);
-        EXPECT_EQ(QorSetString(job, 8000, name.c_str()), 0);
-        const int result = QorRunJob(0, config, job, 0);
-        EXPECT_EQ(QorFreeHandle(job, 0), job);
+        const int result = runPage(name, lines);
         EXPECT_GE(result, 0) << "QorRunJob failed";
         if (result < 0) return outcome;
 
@@ -226,8 +184,6 @@ protected:
         EXPECT_EQ(QorFreeHandle(result, 0), result);
         return outcome;
     }
-
-    int config = -1;
 };
 
 TEST_P(CorpusTest, EngineGivesTheVerdictAndMessagesOfTheIndex)
@@ -255,13 +211,8 @@ TEST_P(CorpusTest, EngineGivesTheVerdictAndMessagesOfTheIndex)
 
 std::string testName(const ::testing::TestParamInfo<CorpusEntry>& info)
 {
-    std::string name =
-        info.param.file.empty() ? "line" + std::to_string(info.param.indexLine) : info.param.file;
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
+    return shipped::testNameOf(info.param.file.empty() ? "line" + std::to_string(info.param.indexLine)
+                                                       : info.param.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(readIndex()), testName);

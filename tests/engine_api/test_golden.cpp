@@ -19,18 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "platform/folders.h"
+#include "shipped_pages.h"
 
 namespace {
 
-std::string dataDir()
-{
-    const char* data = std::getenv("QOR_TEST_DATA");
-    return data ? data : "tests/data";
-}
-std::string corpusDir() { return dataDir() + "/corpus"; }
-std::string goldenDir() { return dataDir() + "/golden"; }
+using shipped::corpusDir;
+using shipped::readLines;
+
+std::string goldenDir() { return shipped::dataDir() + "/golden"; }
 
 bool updating()
 {
@@ -65,18 +61,6 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-std::vector<std::string> readLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 const char* kindName(int kind)
 {
     switch (kind) {
@@ -88,36 +72,12 @@ const char* kindName(int kind)
     }
 }
 
-class GoldenTest : public EngineTest, public ::testing::WithParamInterface<std::string> {
+class GoldenTest : public ShippedDatabaseTest, public ::testing::WithParamInterface<std::string> {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        // Options as a new user has them, with the tag database the build ships.
-        useFreshRegistry();
-        config = QorGetNewHandle(9);
-        ASSERT_GE(config, 0);
-        const std::string database = qor::platform::installDir() + "/varuvidiroz35.cfg";
-        ASSERT_EQ(QorSetString(config, 7000, database.c_str()), 0);
-        ASSERT_GE(QorHTMLConfiguration(0, config, 1), 0) << database << " does not load";
-    }
-
-    // The page through the editor's road (a job of type 6 with the structure asked for, the
-    // buffer's lines one by one), written as the golden text.
+    // The page through the editor's road, written as the golden text.
     std::string outputOf(const std::string& page)
     {
-        const std::vector<std::string> lines = readLines(corpusDir() + "/" + page);
-        const int job = QorGetNewHandle(2);
-        EXPECT_GE(job, 0);
-        EXPECT_EQ(QorSetInteger(job, 5001, 6), 0);
-        EXPECT_EQ(QorSetFlag(job, 2000, 0x4000, 1), 0);
-        EXPECT_EQ(QorSetFlag(job, 2000, 0x8000, 1), 0);
-        EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
-        for (const std::string& line : lines) EXPECT_EQ(QorSetString(job, 8002, line.c_str()), 0);
-        EXPECT_EQ(QorSetFlag(job, 2000, 0x2000, 1), 0);
-        EXPECT_EQ(QorSetString(job, 8000, page.c_str()), 0);
-        const int result = QorRunJob(0, config, job, 0);
-        EXPECT_EQ(QorFreeHandle(job, 0), job);
+        const int result = runPage(page, readLines(corpusDir() + "/" + page));
         if (result < 0) return "QorRunJob failed: " + std::to_string(result) + "\n";
 
         std::string out = "# " + page + ": the messages (line:column: kind: text), then the structure\n";
@@ -145,8 +105,6 @@ protected:
         EXPECT_EQ(QorFreeHandle(result, 0), result);
         return out;
     }
-
-    int config = -1;
 };
 
 TEST_P(GoldenTest, OutputIsTheGoldenFile)
@@ -168,10 +126,7 @@ TEST_P(GoldenTest, OutputIsTheGoldenFile)
 
 std::string testName(const ::testing::TestParamInfo<std::string>& info)
 {
-    std::string name = info.param.substr(0, info.param.rfind('.'));
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
+    return shipped::testNameOf(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenTest, ::testing::ValuesIn(filesEndingIn(corpusDir(), ".html")),
