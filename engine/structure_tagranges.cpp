@@ -1,7 +1,9 @@
 // The structure's tag ranges: for every tag name, its counts and the stack of its open start
-// tags, found by a hash of the name with its letter case folded.
+// tags, found by a hash of the name with its letter case folded, and listed sorted by name.
 
 #include "engine/structurestore.h"
+
+#include <algorithm>
 
 #include "foundation/asciichars.h"
 
@@ -17,17 +19,10 @@ int compareNoCase(const char* a, const char* b)
     return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
-// Key: a tag name; item: a tag range entry.
-int compareNameWithRange(const void* key, const void* item)
+// The order of the entries: by name without regard to case.
+bool rangeBefore(const StructureStoreTagRangeDataClass* a, const StructureStoreTagRangeDataClass* b)
 {
-    const auto* entry = static_cast<const StructureStoreTagRangeDataClass*>(item);
-    return compareNoCase(static_cast<const char*>(key), entry->getName().getString());
-}
-
-int deleteTagRange(void* item)
-{
-    delete static_cast<StructureStoreTagRangeDataClass*>(item);
-    return 1;
+    return compareNoCase(a->getName().getString(), b->getName().getString()) < 0;
 }
 
 }  // namespace
@@ -37,15 +32,14 @@ StructureStoreTagRangeDataClass::StructureStoreTagRangeDataClass(const char* nam
 {}
 
 StructureStoreTagRangeClass::StructureStoreTagRangeClass()
-    : ranges(deleteTagRange),
-      lastStartTag(-2),
-      index(nullptr),
-      indexCapacity(0),
-      indexBroken(false),
-      lastFound(nullptr)
+    : lastStartTag(-2), index(nullptr), indexCapacity(0), indexBroken(false), lastFound(nullptr)
 {}
 
-StructureStoreTagRangeClass::~StructureStoreTagRangeClass() { delete[] index; }
+StructureStoreTagRangeClass::~StructureStoreTagRangeClass()
+{
+    for (StructureStoreTagRangeDataClass* entry : ranges) delete entry;
+    delete[] index;
+}
 
 namespace {
 
@@ -81,7 +75,7 @@ bool equalNoCase(const char* a, const char* b) { return ascii::compareNoCase(a, 
 bool StructureStoreTagRangeClass::indexEntry(StructureStoreTagRangeDataClass* entry)
 {
     if (indexBroken) return false;
-    const int entries = ranges.getCount();  // the new entry included
+    const int entries = getTagRangeCount();  // the new entry included
     // At most a quarter full: most look-ups are for names without an entry, and they end
     // at the first free slot.
     if (entries * 4 > indexCapacity) {
@@ -132,9 +126,10 @@ StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::findEntry(const ch
         }
         return nullptr;
     }
-    int pos = ranges.findPointer(key, compareNameWithRange);
-    if (pos < 0) return nullptr;
-    return static_cast<StructureStoreTagRangeDataClass*>(ranges.getPointer(pos));
+    // Without an index (memory ran out) the list is searched.
+    for (StructureStoreTagRangeDataClass* entry : ranges)
+        if (equalNoCase(key, entry->getName().getString())) return entry;
+    return nullptr;
 }
 
 const StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::findTagRange(const char* name) const
@@ -144,7 +139,19 @@ const StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::findTagRange
 
 const StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::getTagRange(int index) const
 {
-    return static_cast<const StructureStoreTagRangeDataClass*>(ranges.getPointer(index));
+    if (index < 0 || index >= getTagRangeCount()) return nullptr;
+    if (sortedCount < ranges.size()) sortRanges();
+    return ranges[static_cast<size_t>(index)];
+}
+
+void StructureStoreTagRangeClass::sortRanges() const
+{
+    // Names are unique without regard to case, so the order is the same whichever way the
+    // entries came in. The merge needs no memory it cannot do without.
+    const auto middle = ranges.begin() + static_cast<std::ptrdiff_t>(sortedCount);
+    std::sort(middle, ranges.end(), rangeBefore);
+    std::inplace_merge(ranges.begin(), middle, ranges.end(), rangeBefore);
+    sortedCount = ranges.size();
 }
 
 StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::entryFor(const char* name)
@@ -158,8 +165,9 @@ StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::entryFor(const cha
         delete entry;  // the name could not be copied
         return nullptr;
     }
-    int pos = ranges.findSortedPosition(key, compareNameWithRange);
-    if (pos < 0 || ranges.insertPointer(entry, pos) < 0) {
+    try {
+        ranges.push_back(entry);
+    } catch (...) {
         delete entry;
         return nullptr;
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "foundation/errorstore.h"
 #include "foundation/intstore.h"
@@ -503,7 +504,7 @@ public:
     int isTagOpen(const char* name, int flags) const;
 
     // The entries in their sorted order.
-    int getTagRangeCount() const { return ranges.getCount(); }
+    int getTagRangeCount() const { return static_cast<int>(ranges.size()); }
     const StructureStoreTagRangeDataClass* getTagRange(int index) const;
     // The entry of the name (ignoring case), or null.
     const StructureStoreTagRangeDataClass* findTagRange(const char* name) const;
@@ -540,8 +541,14 @@ private:
     // Enters an entry in the name index; false when the index could not grow (it is then
     // given up and the sorted list searched instead).
     bool indexEntry(StructureStoreTagRangeDataClass* entry);
+    // Puts the entries made since the last sort into their places among the others.
+    void sortRanges() const;
 
-    PointerArrayManager ranges;
+    // Every entry (owned): the first sortedCount sorted by name without regard to case, the
+    // rest in the order they were made. A new name moves no other entry; the order is settled
+    // when an entry is asked for by its place, which a run does not do.
+    mutable std::vector<StructureStoreTagRangeDataClass*> ranges;
+    mutable size_t sortedCount = 0;
     int lastStartTag;  // -2 until a start tag is pushed
     // Every lookup of a name (the placement checks ask for dozens of container names per tag)
     // goes through an open-addressing index of the entries by name, letter case folded.
@@ -551,7 +558,7 @@ private:
     };
     IndexSlot* index;
     int indexCapacity;  // a power of two, 0 without an index
-    bool indexBroken;   // the index could not grow: search the sorted list
+    bool indexBroken;   // the index could not grow: search the list
     // The entry found last: a closing tag's name is looked up by its check and then again to
     // pop its stack, a start tag's by the checks and then to push it.
     mutable StructureStoreTagRangeDataClass* lastFound;

@@ -300,6 +300,16 @@ TEST_F(StructureStoreTest, TagRangesAreSortedIgnoringCase)
     EXPECT_EQ(store.getTagRange(5), nullptr);
     EXPECT_EQ(store.getTagRange(-1), nullptr);
     EXPECT_EQ(store.findTagRange("TaBlE")->getOccurrences(), 2);
+
+    // Names added after the list was read by place join it in order, and every entry keeps
+    // its counts wherever it moves.
+    for (const char* name : {"zz", "A1", "c", "B", "aa", "Z"}) addStart(store, name, 0);
+    const char* after[] = {"a", "A1", "aa", "b", "Body", "c", "P", "table", "Z", "zz"};
+    ASSERT_EQ(store.getTagRangeCount(), 10);
+    for (int i = 0; i < 10; ++i) EXPECT_STREQ(store.getTagRange(i)->getName().getString(), after[i]) << i;
+    EXPECT_EQ(store.getTagRange(1), store.findTagRange("a1"));
+    EXPECT_EQ(store.findTagRange("b")->getOccurrences(), 2);
+    EXPECT_EQ(store.findTagRange("table")->getOccurrences(), 2);
 }
 
 TEST_F(StructureStoreTest, EnclosingOpenTag)

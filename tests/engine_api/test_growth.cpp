@@ -1,0 +1,74 @@
+// Pages with very many distinct names cost time in proportion to their length: the run's
+// tables of names grow by constant work per new name. Measured as the ratio of the processor
+// time of a page four times as long to that of the page itself (linear work gives about 4,
+// work that grows with the names seen so far about 16), so that a loaded machine does not
+// change the verdict.
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "shipped_pages.h"
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+class GrowthTest : public ShippedDatabaseTest {
+protected:
+    // The least processor time of a few runs of the page, with the counters of the last.
+    double timeOf(const std::vector<std::string>& lines, int* errors, int* tagNames)
+    {
+        double best = 1e30;
+        for (int round = 0; round < 2; ++round) {
+            const double start = cpuSeconds();
+            const int result = runPage("growth.html", lines);
+            const double spent = cpuSeconds() - start;
+            EXPECT_GE(result, 0);
+            if (result < 0) return best;
+            *errors = QorGetIntegerEZ(result, 6000);
+            *tagNames = QorGetIntegerEZ(result, 6006);
+            EXPECT_EQ(QorFreeHandle(result, 0), result);
+            if (spent < best) best = spent;
+        }
+        return best;
+    }
+
+    // A page of `count` paragraphs, each holding an element of a name of its own.
+    static std::vector<std::string> distinctUnknownTags(int count)
+    {
+        std::vector<std::string> lines = {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">",
+                                          "<html><head><title>names</title></head><body>"};
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "u" + std::to_string(i);
+            lines.push_back("<p><" + name + ">x</" + name + "></p>");
+        }
+        lines.push_back("</body></html>");
+        return lines;
+    }
+};
+
+TEST_F(GrowthTest, DistinctUnknownTagsCostConstantTimeEach)
+{
+    // Every unknown tag is reported: the error limit must not end the run early.
+    ASSERT_EQ(QorSetInteger(config, 4001, 10000000), 0);
+    // Below some 100,000 names the work of a copy per name hides behind the rest.
+    const int small = 100000;
+    int errors = 0, names = 0;
+    const double once = timeOf(distinctUnknownTags(small), &errors, &names);
+    EXPECT_GE(errors, small);
+    EXPECT_GE(names, small);
+    const double four = timeOf(distinctUnknownTags(4 * small), &errors, &names);
+    EXPECT_GE(errors, 4 * small);
+    EXPECT_GE(names, 4 * small);
+    EXPECT_LT(four / once, 8.0) << small << " names: " << once << " s, " << 4 * small << " names: " << four
+                                << " s";
+    RecordProperty("seconds_for_400k_names", std::to_string(four));
+}
+
+}  // namespace
