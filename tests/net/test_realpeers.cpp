@@ -20,6 +20,24 @@ url.redirect = ("^/old$" => "/file.txt", "^/loop$" => "/loop")
 mimetype.assign = (".txt" => "text/plain", ".html" => "text/html", ".bin" => "application/octet-stream")
 )";
 
+const char* const danteConf = R"(logoutput: @DIR@/danted.log
+internal: 127.0.0.1 port = @PORT@
+external: 127.0.0.1
+clientmethod: none
+socksmethod: none
+user.privileged: root
+user.unprivileged: nobody
+client pass {
+    from: 127.0.0.0/8 to: 0.0.0.0/0
+}
+socks pass {
+    from: 127.0.0.0/8 to: 0.0.0.0/0
+    command: connect
+    protocol: tcp
+    log: connect disconnect error
+}
+)";
+
 std::string fileBody()
 {
     std::string s;
@@ -41,17 +59,34 @@ protected:
     void SetUp() override
     {
         EnsureApp();
-        web_ = std::make_unique<RealPeer>(
-            "lighttpd", "lighttpd.conf", lighttpdConf,
-            std::vector<std::string>{"/usr/sbin/lighttpd", "-D", "-f", "@DIR@/lighttpd.conf"});
-        if (!web_->Problem().empty())
-            GTEST_SKIP() << "lighttpd cannot run here (" << web_->Problem()
-                         << "); the scripted peers cover the client";
+        web_ = Start("lighttpd", "lighttpd.conf", lighttpdConf,
+                     {"/usr/sbin/lighttpd", "-D", "-f", "@DIR@/lighttpd.conf"},
+                     "the scripted peers cover the client");
+        if (!web_) GTEST_SKIP() << skipReason_;
         web_->WriteFile("www/file.txt", fileBody());
         web_->WriteFile("www/page.html", "<html><body>page</body></html>\n");
     }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + web_->PortText() + path; }
-    std::unique_ptr<RealPeer> web_;
+
+    // Starts a real server for the test (stopped when the test ends): null when it cannot run
+    // here, with skipReason_ saying why and what covers the case instead.
+    RealPeer* Start(const std::string& name, const std::string& configName, const std::string& config,
+                    std::vector<std::string> argv, const std::string& coveredBy)
+    {
+        peers_.push_back(std::make_unique<RealPeer>(name, configName, config, std::move(argv)));
+        if (peers_.back()->Problem().empty()) return peers_.back().get();
+        skipReason_ = name + " cannot run here (" + peers_.back()->Problem() + "); " + coveredBy;
+        return nullptr;
+    }
+    RealPeer* StartDante(const std::string& coveredBy)
+    {
+        return Start("danted", "danted.conf", danteConf,
+                     {"/usr/sbin/danted", "-f", "@DIR@/danted.conf", "-N", "1"}, coveredBy);
+    }
+
+    RealPeer* web_ = nullptr;
+    std::vector<std::unique_ptr<RealPeer>> peers_;
+    std::string skipReason_;
 };
 
 TEST_F(RealPeers, LighttpdServesFilesRangesErrorsAndRedirections)
@@ -126,17 +161,16 @@ BasicAuth tester s3cret
 LogFile "@DIR@/tinyproxy.log"
 LogLevel Info
 )";
-    RealPeer proxy("tinyproxy", "tinyproxy.conf", conf,
-                   {"/usr/bin/tinyproxy", "-d", "-c", "@DIR@/tinyproxy.conf"});
-    if (!proxy.Problem().empty())
-        GTEST_SKIP() << "tinyproxy cannot run here (" << proxy.Problem()
-                     << "); the scripted proxy test covers the request bytes";
+    const RealPeer* proxy =
+        Start("tinyproxy", "tinyproxy.conf", conf, {"/usr/bin/tinyproxy", "-d", "-c", "@DIR@/tinyproxy.conf"},
+              "the scripted proxy test covers the request bytes");
+    if (!proxy) GTEST_SKIP() << skipReason_;
     THttpClient http(nullptr);
     TStringStream body;
     http.ReceiveStream = &body;
     http.URL = Url("/file.txt");
     http.Proxy = "127.0.0.1";
-    http.ProxyPort = proxy.PortText();
+    http.ProxyPort = proxy->PortText();
     http.ProxyUsername = "tester";
     http.ProxyPassword = "s3cret";
     http.Get();
@@ -163,18 +197,17 @@ LogLevel Info
 
 TEST_F(RealPeers, MicrosocksWithUserAndPassword)
 {
-    RealPeer socks(
-        "microsocks", "", "",
-        {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", "@PORT@", "-u", "sockuser", "-P", "sockpass"});
-    if (!socks.Problem().empty())
-        GTEST_SKIP() << "microsocks cannot run here (" << socks.Problem()
-                     << "); the scripted SOCKS 5 peers cover the handshake";
+    const RealPeer* socks =
+        Start("microsocks", "", "",
+              {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", "@PORT@", "-u", "sockuser", "-P", "sockpass"},
+              "the scripted SOCKS 5 peers cover the handshake");
+    if (!socks) GTEST_SKIP() << skipReason_;
     THttpClient http(nullptr);
     TStringStream body;
     http.ReceiveStream = &body;
     http.URL = Url("/file.txt");
     http.SocksServer = "127.0.0.1";
-    http.SocksPort = socks.PortText();
+    http.SocksPort = socks->PortText();
     http.SocksLevel = "5";
     http.SocksAuthentication = socksAuthenticateUsercode;
     http.SocksUsercode = "sockuser";
@@ -192,24 +225,6 @@ TEST_F(RealPeers, MicrosocksWithUserAndPassword)
         EXPECT_EQ(e.Message, "SOCKS: socks authentication failed (Error #20015)");
     }
 }
-
-const char* const danteConf = R"(logoutput: @DIR@/danted.log
-internal: 127.0.0.1 port = @PORT@
-external: 127.0.0.1
-clientmethod: none
-socksmethod: none
-user.privileged: root
-user.unprivileged: nobody
-client pass {
-    from: 127.0.0.0/8 to: 0.0.0.0/0
-}
-socks pass {
-    from: 127.0.0.0/8 to: 0.0.0.0/0
-    command: connect
-    protocol: tcp
-    log: connect disconnect error
-}
-)";
 
 std::string GetThroughDante(const RealPeer& dante, const std::string& url, const char* level,
                             std::string& error)
@@ -232,26 +247,20 @@ std::string GetThroughDante(const RealPeer& dante, const std::string& url, const
 
 TEST_F(RealPeers, DanteSocks4)
 {
-    RealPeer dante("danted", "danted.conf", danteConf,
-                   {"/usr/sbin/danted", "-f", "@DIR@/danted.conf", "-N", "1"});
-    if (!dante.Problem().empty())
-        GTEST_SKIP() << "danted cannot run here (" << dante.Problem()
-                     << "); the scripted SOCKS 4 peers cover the handshake";
+    const RealPeer* dante = StartDante("the scripted SOCKS 4 peers cover the handshake");
+    if (!dante) GTEST_SKIP() << skipReason_;
     std::string error;
-    EXPECT_TRUE(SameBody(GetThroughDante(dante, Url("/file.txt"), "4", error)));
+    EXPECT_TRUE(SameBody(GetThroughDante(*dante, Url("/file.txt"), "4", error)));
     EXPECT_EQ(error, "");
 }
 
 TEST_F(RealPeers, DanteSocks4A)
 {
-    RealPeer dante("danted", "danted.conf", danteConf,
-                   {"/usr/sbin/danted", "-f", "@DIR@/danted.conf", "-N", "1"});
-    if (!dante.Problem().empty())
-        GTEST_SKIP() << "danted cannot run here (" << dante.Problem()
-                     << "); the scripted SOCKS 4A peer covers the handshake";
+    const RealPeer* dante = StartDante("the scripted SOCKS 4A peer covers the handshake");
+    if (!dante) GTEST_SKIP() << skipReason_;
     std::string error;
     std::string body =
-        GetThroughDante(dante, "http://localhost:" + web_->PortText() + "/file.txt", "4A", error);
+        GetThroughDante(*dante, "http://localhost:" + web_->PortText() + "/file.txt", "4A", error);
     if (error.empty()) {
         EXPECT_TRUE(SameBody(body));
         return;
@@ -263,7 +272,7 @@ TEST_F(RealPeers, DanteSocks4A)
     std::string text;
     for (int i = 0; i < 100 && text.find("0.0.0.1.") == std::string::npos; ++i) {
         PumpFor(20);  // the child writes its log line on its own time
-        std::ifstream log(dante.Dir() + "/danted.log");
+        std::ifstream log(dante->Dir() + "/danted.log");
         text.assign((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     }
     EXPECT_NE(text.find("0.0.0.1." + web_->PortText()), std::string::npos) << text;
