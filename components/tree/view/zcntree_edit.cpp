@@ -283,7 +283,6 @@ void TZcCustomTreeSimpleEditor::WndProc(TMessage& M)
             }
             Show();
             UpdateEditorBounds();
-            if (HandleAllocated()) Q()->selectAll();
             SetFocus();
             return;
         }
@@ -427,7 +426,9 @@ void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
             modified_ = M.LParam == 0;
             return;
         case DM_SAVECHANGES: {
-            std::string t = Lines()->Text();
+            std::string t;
+            for (char c : Lines()->Text())
+                if (c != '\r') t += c;
             while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
             *reinterpret_cast<std::string*>(M.WParam) = t;
             return;

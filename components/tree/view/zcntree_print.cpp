@@ -1,7 +1,7 @@
 // Printing of the tree view: the print options and the print job. The rows are laid out in
-// screen pixels into page-sized pictures (a wide tree is cut into several horizontal pages),
-// and each picture is stretched onto a printer page under an optional header line and above
-// an optional footer line.
+// screen pixels, page by page (a wide tree is cut into several horizontal pages), and each page
+// is stretched onto a printer page under an optional header line and above an optional footer
+// line.
 #include "components/tree/view/zcntree_view.h"
 
 #include "platform/classes/sysutils.h"
@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -230,27 +229,6 @@ void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer)
             if (i > 0 || j > 0) Printer->newPage();
             const int pageNo = j + i * horzPages + 1;
             horzPos_ = j * pageW;
-            QPicture pic;
-            QPainter pp(&pic);
-            pp.setClipRect(QRect(0, 0, pageW, pageH));
-            pp.fillRect(QRect(0, 0, pageW, pageH), ToQColor(GetColor()));
-            canvas_->BeginPaint(&pp);
-            try {
-                const TRect page = Rect(0, 0, pageW, pageH);
-                int y = 0;
-                for (size_t r = firstRow; r < endRow; ++r) {
-                    TZcTreeNode* n = rows[r];
-                    TNodeRects rects;
-                    GetNodeDispInfoByPos(n, {NodePositionX(n), y}, rects);
-                    InternalDrawNode(n, rects, page);
-                    y += NodeRowHeight(n);
-                }
-            } catch (...) {
-                canvas_->EndPaint();
-                throw;
-            }
-            canvas_->EndPaint();
-            pp.end();
             int top = 0;
             if (header) {
                 pr.setFont(printerFont(printOptions_->GetHeaderFont(), scale));
@@ -269,10 +247,29 @@ void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer)
                 pr.drawText(QRect(0, printableH - 2 * lh + lh / 2, printableW, lh),
                             Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(printOptions_->Footer));
             }
+            // The page's rows, laid out in screen pixels and stretched onto the page area.
             pr.save();
             pr.translate(0, top);
             pr.scale(scale, scale);
-            pr.drawPicture(0, 0, pic);
+            pr.setClipRect(QRect(0, 0, pageW, pageH));
+            pr.fillRect(QRect(0, 0, pageW, pageH), ToQColor(GetColor()));
+            canvas_->BeginPaint(&pr);
+            try {
+                const TRect page = Rect(0, 0, pageW, pageH);
+                int y = 0;
+                for (size_t r = firstRow; r < endRow; ++r) {
+                    TZcTreeNode* n = rows[r];
+                    TNodeRects rects;
+                    GetNodeDispInfoByPos(n, {NodePositionX(n), y}, rects);
+                    InternalDrawNode(n, rects, page);
+                    y += NodeRowHeight(n);
+                }
+            } catch (...) {
+                canvas_->EndPaint();
+                pr.restore();
+                throw;
+            }
+            canvas_->EndPaint();
             pr.restore();
         }
         rowIndex = endRow;

@@ -1,0 +1,85 @@
+// Printing the tree to PDF: pages, header with page numbers, footer, all nodes or the visible
+// ones; the text of the file read back with pdftotext.
+#include "tree_view_fixture.h"
+
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+
+struct TreePrint : TreeViewTest {
+    std::string PrintToText(bool AllNodes)
+    {
+        const QString pdf = QDir::temp().filePath("tree-print.pdf");
+        QFile::remove(pdf);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        tree->Print(AllNodes, &printer);
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        if (!p.waitForFinished(20000)) return "";
+        std::string out = p.readAllStandardOutput().toStdString();
+        return out;
+    }
+    static int Count(const std::string& s, const std::string& what)
+    {
+        int c = 0;
+        for (size_t i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++c;
+        return c;
+    }
+};
+
+TEST_F(TreePrint, TwoPagesWithHeaderAndFooter)
+{
+    for (int i = 0; i < 80; ++i) Add(nullptr, "node " + std::to_string(i));
+    auto* hidden = Add(Items()->GetFirstNode(), "collapsed child");
+    (void)hidden;
+    auto* opts = tree->GetPrintOptions();
+    opts->Header = "Results header";
+    opts->Footer = "The footer line";
+    opts->Title = "tree job";
+    opts->Options = PrintOptionBit(poHeader) | PrintOptionBit(poFooter);
+    const std::string text = PrintToText(false);
+    ASSERT_FALSE(text.empty()) << "pdftotext gave nothing";
+    EXPECT_EQ(Count(text, "\f"), 2) << text;  // two pages
+    EXPECT_NE(text.find("1/2"), std::string::npos);
+    EXPECT_NE(text.find("2/2"), std::string::npos);
+    EXPECT_EQ(Count(text, "Results header"), 2);
+    EXPECT_EQ(Count(text, "The footer line"), 2);
+    EXPECT_NE(text.find("node 0"), std::string::npos);
+    EXPECT_NE(text.find("node 79"), std::string::npos);
+    EXPECT_EQ(text.find("collapsed child"), std::string::npos);
+    // All nodes: the collapsed subtree is printed too; the screen is left as it was.
+    const int top = tree->GetTopIndex();
+    const std::string all = PrintToText(true);
+    EXPECT_NE(all.find("collapsed child"), std::string::npos);
+    EXPECT_FALSE(tree->IsPrinting());
+    EXPECT_EQ(tree->GetTopIndex(), top);
+    EXPECT_FALSE(Items()->GetFirstNode()->GetExpanded());
+}
+
+TEST_F(TreePrint, WithoutOptionsNoHeaderOrFooter)
+{
+    for (int i = 0; i < 5; ++i) Add(nullptr, "row " + std::to_string(i));
+    tree->GetPrintOptions()->Header = "never shown";
+    tree->GetPrintOptions()->Options = 0;
+    const std::string text = PrintToText(false);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("never shown"), std::string::npos);
+    EXPECT_NE(text.find("row 4"), std::string::npos);
+    EXPECT_EQ(Count(text, "\f"), 1);
+}
+
+TEST_F(TreePrint, AWideTreeIsCutIntoSlicesLeftFirst)
+{
+    Add(nullptr, "LEFTMARK " + std::string(150, 'w') + " RIGHTMARK");
+    tree->GetPrintOptions()->Options = PrintOptionBit(poHeader);
+    const std::string text = PrintToText(false);
+    ASSERT_FALSE(text.empty());
+    const size_t l = text.find("LEFTMARK"), r = text.find("RIGHTMARK");
+    ASSERT_NE(l, std::string::npos);
+    ASSERT_NE(r, std::string::npos);
+    EXPECT_LT(l, r);
+    EXPECT_GE(Count(text, "\f"), 2);
+}
