@@ -3,6 +3,8 @@
 
 #include "platform/visual/forms.h"
 #include "toolbars/BarItem_view.h"
+#include "toolbars/BarSkinUnit.h"
+#include "toolbars/Barcommon.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -46,12 +48,6 @@ void destroyClickWindow()
         DeallocateHWnd(threadState.clickWnd);
         threadState.clickWnd = 0;
     }
-}
-
-// Paints what is pending now, so that a closed menu has vanished before a command runs.
-void processPaints()
-{
-    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 // ---- the shared change event of image lists ----
@@ -395,7 +391,7 @@ void TBarCustomItem::SetLinkSubitems(TBarCustomItem* Value)
     if (!(ComponentState() & csDestroying)) Notify(this, tbicSubitemsChanged, 0, nullptr);
 }
 
-void TBarCustomItem::SetSkin(TComponent* Value)
+void TBarCustomItem::SetSkin(TBarBaseSkin* Value)
 {
     if (skin_ == Value) return;
     if (skin_) skin_->RemoveFreeNotification(this);
@@ -558,7 +554,7 @@ void TBarCustomItem::DoPopup(TBarCustomItem* Sender, bool FromLink)
 
 void TBarCustomItem::Click()
 {
-    processPaints();
+    ProcessPaintMessages();
     if (autoCheck_) SetChecked(!checked_);
     if (OnClick) OnClick(this);
 }

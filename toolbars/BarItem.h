@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class TBarBaseSkin;
 class TBarCustomItem;
 class TBarItemViewer;
 class TBarView;
@@ -172,9 +173,9 @@ public:
     void SetLinkSubitems(TBarCustomItem* Value);
     bool GetVisible() const { return visible_; }
     void SetVisible(bool Value);
-    // The skin of popups opened from this item (set on a popup menu's root); a TBarBaseSkin.
-    TComponent* GetSkin() const { return skin_; }
-    void SetSkin(TComponent* Value);
+    // The skin of popups opened from this item (set on a popup menu's root).
+    TBarBaseSkin* GetSkin() const { return skin_; }
+    void SetSkin(TBarBaseSkin* Value);
     // The items whose LinkSubitems point here.
     const std::vector<TBarCustomItem*>& LinkParents() const { return linkParents_; }
 
@@ -260,7 +261,7 @@ private:
     std::unique_ptr<TBarImageChangeLink> subMenuImagesLink_;
     TBarCustomItem* linkSubitems_ = nullptr;
     bool visible_ = true;
-    TComponent* skin_ = nullptr;
+    TBarBaseSkin* skin_ = nullptr;
 };
 
 // The root of a toolbar, popup menu or container.
