@@ -38,6 +38,9 @@ inline constexpr const char* SBarToolwinDockedToNameNotSet =
 // The frame width of popup windows.
 extern uint8_t PopupMenuWindowNCSize;
 
+// Control style of windows that take part in the menu keys (the menu bar; docks relay to them).
+inline constexpr uint32_t csMenuEvents = 1u << 13;
+
 // Text-drawing flag: leave the accelerator unmarked.
 inline constexpr uint32_t DT_HIDEPREFIX = 0x00100000;
 

@@ -1,0 +1,228 @@
+#include "bar_fixture.h"
+
+namespace {
+
+class BarDragTest : public DockFormTest {
+protected:
+    // Presses on the drag handle of a docked window.
+    void pressHandle(TBarCustomDockableWindow* W)
+    {
+        QTest::mousePress(W->Widget(), Qt::LeftButton, {}, QPoint(4, W->GetHeight() / 2));
+    }
+    void moveTo(QPoint FormPos) { QTest::mouseMove(form->Widget(), FormPos); }
+    void releaseAt(QPoint FormPos) { QTest::mouseRelease(form->Widget(), Qt::LeftButton, {}, FormPos); }
+    TestBar* docked()
+    {
+        TestBar* a = bar("A", top, 100, 20, 0, 0);
+        a->SetHideWhenInactive(false);
+        return a;
+    }
+};
+
+TEST_F(BarDragTest, DragOffFloatsAndDragBackDocks)
+{
+    TestBar* a = docked();
+    pressHandle(a);
+    EXPECT_TRUE(a->DragInProgress());
+    moveTo(QPoint(200, 150));
+    ASSERT_TRUE(a->GetFloating());
+    TBarFloatingWindowParent* fp = a->FloatingParent();
+    ASSERT_NE(fp, nullptr);
+    // The grab point keeps its place: the cursor lies over the floating window's left part.
+    QPoint cursor = form->Widget()->mapToGlobal(QPoint(200, 150));
+    EXPECT_LE(fp->GetLeft(), cursor.x());
+    EXPECT_GT(fp->GetLeft() + fp->GetWidth() / 2, cursor.x());
+    EXPECT_TRUE(fp->Widget()->isVisible());
+    SaveScreenshot(fp, "TBarFloatingWindowParent_dragged");
+    // Back over the top dock: docked again, and the same floating parent is not freed meanwhile.
+    moveTo(QPoint(30, 8));
+    EXPECT_FALSE(a->GetFloating());
+    EXPECT_EQ(a->GetCurrentDock(), top);
+    releaseAt(QPoint(30, 8));
+    EXPECT_FALSE(a->DragInProgress());
+    EXPECT_EQ(a->GetCurrentDock(), top);
+    EXPECT_EQ(a->GetLastDock(), top);
+    EXPECT_EQ(top->GetHeight(), 24);
+    ProcessMessages();
+    EXPECT_EQ(a->FloatingParent(), nullptr);
+}
+
+TEST_F(BarDragTest, ReleaseFarAwayLeavesItFloating)
+{
+    TestBar* a = docked();
+    pressHandle(a);
+    moveTo(QPoint(250, 180));
+    releaseAt(QPoint(250, 180));
+    EXPECT_TRUE(a->GetFloating());
+    EXPECT_FALSE(a->DragInProgress());
+    // It remembers where it was docked.
+    EXPECT_EQ(a->GetLastDock(), top);
+    EXPECT_EQ(a->GetDockRow(), 0);
+}
+
+TEST_F(BarDragTest, CtrlPreventsDocking)
+{
+    TestBar* a = docked();
+    pressHandle(a);
+    moveTo(QPoint(200, 150));
+    ASSERT_TRUE(a->GetFloating());
+    QTest::keyPress(form->Widget(), Qt::Key_Control);
+    moveTo(QPoint(30, 8));
+    EXPECT_TRUE(a->GetFloating());
+    QTest::keyRelease(form->Widget(), Qt::Key_Control);
+    EXPECT_FALSE(a->GetFloating());  // the step runs again without Ctrl
+    releaseAt(QPoint(30, 8));
+}
+
+TEST_F(BarDragTest, WindowThatCannotFloatStaysPut)
+{
+    TestBar* a = docked();
+    a->SetDockMode(dmCannotFloat);
+    pressHandle(a);
+    moveTo(QPoint(200, 150));
+    EXPECT_FALSE(a->GetFloating());
+    EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+              Qt::ForbiddenCursor);
+    releaseAt(QPoint(200, 150));
+    EXPECT_EQ(a->GetCurrentDock(), top);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(BarDragTest, DragIntoAnotherDock)
+{
+    TestBar* a = docked();
+    pressHandle(a);
+    // The bottom dock's edge of the form.
+    moveTo(QPoint(60, form->ClientHeight() - 4));
+    EXPECT_EQ(a->GetCurrentDock(), bottom);
+    releaseAt(QPoint(60, form->ClientHeight() - 4));
+    EXPECT_EQ(a->GetCurrentDock(), bottom);
+    EXPECT_EQ(top->GetHeight(), 0);
+    EXPECT_EQ(bottom->GetHeight(), 24);
+}
+
+TEST_F(BarDragTest, RefusingDockIsPassedOver)
+{
+    struct Refuser {
+        int asked = 0;
+        void onRequest(TObject*, TBarCustomDockableWindow*, bool& Accept)
+        {
+            ++asked;
+            Accept = false;
+        }
+    } refuser;
+    TestBar* a = docked();
+    bottom->OnRequestDock = TBarRequestDockEvent(&refuser, &Refuser::onRequest);
+    pressHandle(a);
+    moveTo(QPoint(60, form->ClientHeight() - 4));
+    EXPECT_GT(refuser.asked, 0);
+    EXPECT_NE(a->GetCurrentDock(), bottom);
+    releaseAt(QPoint(60, form->ClientHeight() - 4));
+}
+
+TEST_F(BarDragTest, EscapeEndsTheDragWhereItIs)
+{
+    TestBar* a = docked();
+    pressHandle(a);
+    moveTo(QPoint(200, 150));
+    ASSERT_TRUE(a->GetFloating());
+    int x = a->FloatingParent()->GetLeft();
+    QTest::keyPress(form->Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(a->DragInProgress());
+    EXPECT_TRUE(a->GetFloating());
+    moveTo(QPoint(30, 8));  // no longer dragged
+    EXPECT_TRUE(a->GetFloating());
+    EXPECT_EQ(a->FloatingParent()->GetLeft(), x);
+}
+
+TEST_F(BarDragTest, OutlineDragChangesNothingUntilRelease)
+{
+    TestBar* a = docked();
+    a->SetSmoothDrag(false);
+    pressHandle(a);
+    moveTo(QPoint(200, 150));
+    EXPECT_FALSE(a->GetFloating());
+    releaseAt(QPoint(200, 150));
+    EXPECT_TRUE(a->GetFloating());
+}
+
+TEST_F(BarDragTest, FreeingTheWindowDuringTheDragEndsIt)
+{
+    TestBar* a = docked();
+    pressHandle(a);
+    moveTo(QPoint(200, 150));
+    delete a;
+    moveTo(QPoint(30, 8));
+    releaseAt(QPoint(30, 8));
+    EXPECT_EQ(top->ToolbarCount(), 0);
+    ProcessMessages();
+}
+
+TEST_F(BarDragTest, FloatingCaptionDragsAndDoubleClickDocks)
+{
+    TestBar* a = docked();
+    a->SetFloatingPosition(Point(300, 260));
+    a->SetFloating(true);
+    TBarFloatingWindowParent* fp = a->FloatingParent();
+    ASSERT_NE(fp, nullptr);
+    TRect cap = fp->CaptionRect();
+    QPoint onCaption(cap.Left + 10, cap.Top + 5);
+    ASSERT_EQ(fp->NCHitTest(Point(onCaption.x(), onCaption.y())), HT_TB2k_Caption);
+    QPoint start = fp->Widget()->mapToGlobal(onCaption);
+    QTest::mousePress(fp->Widget(), Qt::LeftButton, {}, onCaption);
+    ASSERT_TRUE(a->DragInProgress());
+    QPoint to = form->Widget()->mapFromGlobal(start + QPoint(-40, -20));
+    moveTo(to);
+    releaseAt(to);
+    ASSERT_TRUE(a->GetFloating());
+    EXPECT_EQ(a->FloatingParent()->GetLeft(), 260);
+    EXPECT_EQ(a->FloatingParent()->GetTop(), 240);
+    QTest::mouseDClick(a->FloatingParent()->Widget(), Qt::LeftButton, {}, onCaption);
+    EXPECT_EQ(a->GetCurrentDock(), top);
+}
+
+TEST_F(BarDragTest, SizingStopsAtTheMinimum)
+{
+    auto* t = new TBarToolWindow(form);
+    t->SetName("Tool");
+    t->SetHideWhenInactive(false);
+    t->SetParent(form);
+    t->SetClientAreaSize(100, 60);
+    t->SetFloatingPosition(Point(250, 250));
+    t->SetFloating(true);
+    TBarFloatingWindowParent* fp = t->FloatingParent();
+    ASSERT_NE(fp, nullptr);
+    QPoint edge(fp->GetWidth() - 2, fp->GetHeight() / 2);
+    ASSERT_EQ(fp->NCHitTest(Point(edge.x(), edge.y())), HTRIGHT);
+    QTest::mousePress(fp->Widget(), Qt::LeftButton, {}, edge);
+    QPoint far = form->Widget()->mapFromGlobal(fp->Widget()->mapToGlobal(edge - QPoint(200, 0)));
+    moveTo(far);
+    releaseAt(far);
+    EXPECT_EQ(t->GetClientAreaWidth(), t->MinClientWidth);
+    EXPECT_EQ(t->RememberedClientSize().X, t->MinClientWidth);
+    EXPECT_EQ(fp->GetLeft(), 250);
+    // Wider again by 50.
+    edge = QPoint(fp->GetWidth() - 2, fp->GetHeight() / 2);
+    QTest::mousePress(fp->Widget(), Qt::LeftButton, {}, edge);
+    QPoint wider = form->Widget()->mapFromGlobal(fp->Widget()->mapToGlobal(edge + QPoint(50, 0)));
+    moveTo(wider);
+    releaseAt(wider);
+    EXPECT_EQ(t->GetClientAreaWidth(), t->MinClientWidth + 50);
+}
+
+TEST_F(BarDragTest, CloseButtonClosesOnReleaseInside)
+{
+    TestBar* a = docked();
+    a->SetFloating(true);
+    TBarFloatingWindowParent* fp = a->FloatingParent();
+    TRect b = fp->CloseButtonRect();
+    ASSERT_FALSE(IsRectEmpty(b));
+    QPoint in(b.Left + 3, b.Top + 3);
+    QTest::mousePress(fp->Widget(), Qt::LeftButton, {}, in);
+    EXPECT_TRUE(fp->ClosePushed);
+    QTest::mouseRelease(fp->Widget(), Qt::LeftButton, {}, in);
+    EXPECT_FALSE(a->GetVisible());
+    EXPECT_FALSE(fp->Widget()->isVisible());
+}
+
+}  // namespace
