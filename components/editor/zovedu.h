@@ -14,6 +14,7 @@
 #include "components/base/zccommon_control.h"
 #include "components/base/zcsystem_options.h"
 #include "components/editor/zcstring.h"
+#include "components/editor/zovedu_props.h"
 #include "components/editor/zovedu_textstyles.h"
 #include "platform/visual/graphics.h"
 
@@ -22,7 +23,12 @@
 #include <string>
 #include <vector>
 
+class QPaintDevice;
 class TCustomZOVedu;
+class TPopupMenu;
+class TMenuItem;
+class TStream;
+class TZcExporter;
 
 using TJumpToUrlEvent = TEvent<void(TObject* Sender, const std::string& Url, bool& Handled)>;
 using TClickGutterEvent =
@@ -67,6 +73,15 @@ extern const TTypeInfo TypeInfoTMemoOptions;
 
 // Which scroll bars the view shows.
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// Plain text only, or plain text and rich text on the clipboard.
+enum TClipboardType { cbNormal, cbRtf };
+// Picture formats of the view's drawing: a bitmap (PNG, or BMP by the file's extension) and
+// the two metafile kinds (both written as SVG).
+enum TGraphicFormat { gfBitmap, gfMetafile, gfEnhancedMetafile };
+// The exporter a file or stream export makes.
+enum TExporterKind { ekHtml, ekRtf };
+using TExportStringEvent = TEvent<void(TObject* Sender, std::string& S)>;
 
 // Messages of the view's option handling.
 inline constexpr uint32_t cmUpdateOptions = 2079;
@@ -278,6 +293,121 @@ public:
 
     // Scrolls so that the caret is visible.
     void MakeCaretVisible();
+    // Repaints one buffer line (all its visual lines).
+    void InvalidateLine(int32_t Line);
+
+    // ---- text and pixel geometry
+    // With UseMonoFont every character is one average-width cell and every line one average
+    // height; the view draws in these cells in both modes, so the conversions below are exact
+    // inverses on every cell boundary.
+    int32_t GetAveCharWidth() { return CharWidth(); }
+    int32_t GetAveLineHeight() { return LineHeight(); }
+    int32_t GetPaintX() { return PaintX(); }
+    // The wrap margin in pixels (the client width, or the margin column with moBreakWordAtMargin).
+    int32_t GetWrapMargin();
+    // The line's text and, when the view paints syntax colours, its colour data.
+    void GetStrData(int32_t Line, TMemoString& S, std::string& ColorS);
+    // As GetStrData for the visual segment holding P; P becomes (column in the segment, visual line).
+    void GetStrDataEx(TMemoPoint& P, TMemoString& S, std::string& ColorS);
+    int32_t GetRealLineHeight(int32_t Line);
+    int32_t GetRealLineWidth(int32_t Line);
+    int32_t GetBaseLine(int32_t Line);
+    // All visual lines of Line together.
+    int32_t GetWrappedLineHeight(int32_t Line);
+    // Width of the segment of Line that holds column Pos - 1 (OnlyOne) or of all segments up to
+    // it; Pos becomes that segment's end + 1, MaxInt when there is no such segment.
+    int32_t GetWrappedLineWidth(int32_t Line, int32_t& Pos, bool OnlyOne);
+    // Height of buffer lines From..To - 1, the first counted from column Pos when Pos > 1.
+    int32_t LineToPixel(int32_t From, int32_t To, int32_t Pos);
+    int32_t CalcSpacesSize(int32_t Count, TMemoPoint P);
+    int32_t GetStringSize(int32_t Line, int32_t Start, int32_t Count);
+    int32_t TextToPixelLine(TMemoPoint P);
+    int32_t TextToPixelChar(TMemoPoint P);
+    TPoint TextToPixelPoint(TMemoPoint P) { return {TextToPixelChar(P), TextToPixelLine(P)}; }
+    TPoint GetCurentPosinPixels();
+    // The buffer line at client y; Pos receives the 1-based first column of its segment.
+    int32_t PixelToTextLine(int& Y, int32_t& Pos, bool Clamp);
+    // The column at client x on the segment of Line that starts at column Pos (1-based).
+    int32_t PixelToTextChar(int32_t Line, int32_t Pos, bool Clamp, int X);
+    void MouseToTextPoint(int X, int Y, TMemoPoint& P, bool Clamp);
+    void ConvertMousePos(int X, int Y, TMemoPoint& P) { MouseToTextPoint(X, Y, P, false); }
+    void ConvertMousePosEx(int X, int Y, TMemoPoint& P, bool Clamp);
+
+    // ---- context menu and raw clipboard buffers
+    bool UseDefaultMenu = false;
+    TPopupMenu* GetDefaultMenu();
+    // True when the built-in menu applies; it is then made current with its items enabled.
+    bool CheckMenuPopup();
+    bool CanPaste();
+    // P in screen coordinates, or a negative x for the keyboard's menu key.
+    bool ContextMenu(TPoint P);
+    // Writes the clipboard's bytes of Format into Stream (rewound); nothing when it has none.
+    void GetClipboardBuffer(uint32_t Format, TStream* Stream);
+    // Adds Count bytes under Format to what the clipboard holds.
+    void SetClipboardBuffer(uint32_t Format, const void* Buffer, int64_t Count);
+    void UndoClick(TObject* Sender);
+    void CutClick(TObject* Sender);
+    void CopyClick(TObject* Sender);
+    void PasteClick(TObject* Sender);
+    void DeleteClick(TObject* Sender);
+    void SelectAllClick(TObject* Sender);
+    // The id of the "Rich Text Format" clipboard format.
+    static uint32_t RtfClipboardFormat();
+
+    // ---- clipboard and drawing to images
+    TClipboardType GetClipboardType() const { return clipboardType_; }
+    void SetClipboardType(TClipboardType Value) { clipboardType_ = Value; }
+    bool GetPlainText() const { return clipboardType_ != cbRtf; }
+    void SetPlainText(bool Value) { SetClipboardType(Value ? cbNormal : cbRtf); }
+    // Drops the selection at the caret (moving or copying it); false when the caret is inside it.
+    bool MoveBlockToPosEx(bool Move);
+    void DrawToBitmap(TBitmap* Bitmap);
+    void DrawToBMPFile(const std::string& FileName);
+    void DrawToEMFWMF(const std::string& FileName, bool Enhanced);
+    void DrawToFile(const std::string& FileName, TGraphicFormat Format);
+    void DrawBitmapToClipboard();
+    void DrawMetaFileToClipboard(bool Enhanced);
+    void CopyGraphicToClipboard(TGraphicFormat Format);
+    // Paints the whole control from column 0, moved up by YOffset, into an SVG picture of
+    // Width x Height (the control's size when 0); returns the SVG text.
+    std::string DrawToMetaFileEx(int YOffset, int Width = 0, int Height = 0);
+
+    // ---- export
+    TExportStringEvent OnExportString;
+    void ExportToEx(TZcExporter& Exporter, bool Selection);
+    void ExportTo(TZcExporter& Exporter) { ExportToEx(Exporter, false); }
+    void ExportToStreamEx(TStream* S, TExporterKind Kind, bool Selection);
+    void ExportToFileEx(const std::string& Name, TExporterKind Kind, bool Selection);
+    void ExportToHtmlStreamEx(TStream* S, bool Selection) { ExportToStreamEx(S, ekHtml, Selection); }
+    void ExportToRtfStreamEx(TStream* S, bool Selection) { ExportToStreamEx(S, ekRtf, Selection); }
+    void ExportToHtmlFileEx(const std::string& Name, bool Selection)
+    {
+        ExportToFileEx(Name, ekHtml, Selection);
+    }
+    void ExportToRtfFileEx(const std::string& Name, bool Selection)
+    {
+        ExportToFileEx(Name, ekRtf, Selection);
+    }
+    void ExportToHtmlFile(const std::string& Name) { ExportToFileEx(Name, ekHtml, false); }
+    void ExportToRtfFile(const std::string& Name) { ExportToFileEx(Name, ekRtf, false); }
+    void ExportToHtmlStream(TStream* S) { ExportToStreamEx(S, ekHtml, false); }
+    void ExportToRtfStream(TStream* S) { ExportToStreamEx(S, ekRtf, false); }
+    // Pastes rich text at the caret; false when the program has no reader for it.
+    virtual bool PasteFromRtfStream(TStream* S);
+
+    // ---- sub-property objects
+    TLineSeparator* GetLineSeparator() const { return lineSeparator_; }
+    void SetLineSeparator(TLineSeparator* Value) { lineSeparator_->Assign(Value); }
+    TLineHighlight* GetLineHighlight() const { return lineHighlight_; }
+    void SetLineHighlight(TLineHighlight* Value) { lineHighlight_->Assign(Value); }
+    TSpecialSymbols* GetSpecialSymbols() const { return specialSymbols_; }
+    void SetSpecialSymbols(TSpecialSymbols* Value) { specialSymbols_->Assign(Value); }
+    TGutterBackground* GetGutterBackground() const { return gutterBackground_; }
+    TControlBackground* GetMemoBackground() const { return memoBackground_; }
+    TBrush* GetGutterBrush() const { return gutterBrush_; }
+    TColor GetGutterBackColor() const { return gutterColor_; }
+    TZcGutterImages* GetGutterImgs() const { return gutterImgs_; }
+    TMemoPostionStore* GetPositionStore() const { return positionStore_; }
 
     // ---- control base
     void InitDefaultKeyMapping() override;
@@ -307,6 +437,10 @@ protected:
     void Resize() override;
 
 private:
+    void GutterBrushChanged(TObject* Sender);
+    bool handleEditMessage(TMessage& Message);
+    void doContextMenuMessage(TMessage& Message);
+    void paintInto(QPaintDevice* Device, int YOffset, int Width, int Height);
     void FontOnChange(TObject* Sender);
     void metricsChanged();
     void ensureMetrics();
@@ -373,6 +507,22 @@ private:
     int wheelRest_ = 0;
     TFont* drawFont_ = nullptr;
     int blinkTimer_ = 0;
+    TClipboardType clipboardType_ = cbNormal;
+    TPopupMenu* defaultMenu_ = nullptr;
+    TLineSeparator* lineSeparator_ = nullptr;
+    TLineHighlight* lineHighlight_ = nullptr;
+    TSpecialSymbols* specialSymbols_ = nullptr;
+    TGutterBackground* gutterBackground_ = nullptr;
+    TControlBackground* memoBackground_ = nullptr;
+    TBrush* gutterBrush_ = nullptr;
+    TZcGutterImages* gutterImgs_ = nullptr;
+    TMemoPostionStore* positionStore_ = nullptr;
+    // Drawing into a picture: its size (0: the client size), and no caret.
+    int paintWidth_ = 0;
+    int paintHeight_ = 0;
+    bool toPicture_ = false;
+    int paintW() const { return paintWidth_ > 0 ? paintWidth_ : ClientWidth(); }
+    int paintH() const { return paintHeight_ > 0 ? paintHeight_ : ClientHeight(); }
 };
 
 class TZOVedu : public TCustomZOVedu {

@@ -58,18 +58,32 @@ public:
         settingOwn_ = false;
     }
     bool OwnedByThisProgram() override { return ownText_; }
+    void OwnChange(const std::function<void()>& F)
+    {
+        const bool was = settingOwn_;
+        settingOwn_ = true;
+        ownText_ = true;
+        try {
+            F();
+        } catch (...) {
+            settingOwn_ = was;
+            throw;
+        }
+        settingOwn_ = was;
+    }
 
 private:
     bool ownText_ = false;
     bool settingOwn_ = false;
 };
 
+TQtMemoClipboard* qtClipboard = nullptr;
+
 void installQtClipboard()
 {
-    static TQtMemoClipboard* clip = nullptr;
-    if (clip || !QApplication::instance()) return;
-    clip = new TQtMemoClipboard();
-    SetMemoClipboard(clip);
+    if (qtClipboard || !QApplication::instance()) return;
+    qtClipboard = new TQtMemoClipboard();
+    SetMemoClipboard(qtClipboard);
 }
 
 // Control characters (and NUL) are shown as the visible pictures of the control codes.
@@ -113,6 +127,15 @@ private:
 
 }  // namespace
 
+void ZoveduOwnClipboardChange(const std::function<void()>& F)
+{
+    installQtClipboard();
+    if (qtClipboard)
+        qtClipboard->OwnChange(F);
+    else
+        F();
+}
+
 QOR_IMPLEMENT_CLASS(TCustomZOVedu, TZcCustomControl, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TZOVedu, TCustomZOVedu, "Zovedu") {}
 
@@ -135,6 +158,17 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     WantTabs = true;
     defaultSource_->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
     EnvOptObjectList().push_back(this);
+    lineSeparator_ = new TLineSeparator(this);
+    lineHighlight_ = new TLineHighlight(this);
+    specialSymbols_ = new TSpecialSymbols(this);
+    gutterBrush_ = new TBrush();
+    gutterBrush_->SetColor(gutterColor_);
+    gutterBrush_->OnChange = TNotifyEvent(this, &TCustomZOVedu::GutterBrushChanged);
+    memoBackground_ = new TControlBackground(this);
+    gutterBackground_ = new TGutterBackground(this);
+    gutterImgs_ = new TZcGutterImages(this);
+    gutterImgs_->SetDefaultImages();
+    positionStore_ = new TMemoPostionStore();
 }
 
 TCustomZOVedu::~TCustomZOVedu()
@@ -154,13 +188,24 @@ TCustomZOVedu::~TCustomZOVedu()
     delete font_;
     font_ = nullptr;
     delete drawFont_;
+    delete positionStore_;
+    delete gutterImgs_;
+    delete gutterBackground_;
+    delete memoBackground_;
+    delete gutterBrush_;
+    delete specialSymbols_;
+    delete lineHighlight_;
+    delete lineSeparator_;
 }
+
+void TCustomZOVedu::GutterBrushChanged(TObject*) { Invalidate(); }
 
 void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
 {
     if (Value == defaultSource_) Value = nullptr;
     if (Value == memoSource_) return;
     TCustomMemoSource* old = GetSource();
+    positionStore_->SavePosition(this);
     old->UnregisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged));
     if (old->ActiveMemo == this) old->ActiveMemo = nullptr;
     if (memoSource_) memoSource_->RemoveFreeNotification(this);
@@ -168,11 +213,16 @@ void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
     if (memoSource_) memoSource_->FreeNotification(this);
     GetSource()->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
     if (Focused()) GetSource()->ActiveMemo = this;
-    winLine_ = winChar_ = 0;
     // Buffer commands are bound to the buffer object itself.
     UpdateKeyMapping();
     wrapAll();
-    MakeCaretVisible();
+    // A buffer shown before comes back where it was left; a new one keeps the view's place
+    // as far as it reaches.
+    const int32_t wl = winLine_, wc = winChar_;
+    winLine_ = winChar_ = -1;
+    SetWinLine(wl);
+    SetWinChar(wc);
+    positionStore_->RestorePosition(this);
     updateScrollRanges();
     Invalidate();
 }
@@ -181,6 +231,7 @@ void TCustomZOVedu::Notification(TComponent* AComponent, TOperation Operation)
 {
     TZcCustomControl::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == memoSource_ && memoSource_) {
+        positionStore_->Forget(memoSource_);
         memoSource_ = nullptr;
         defaultSource_->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
         winLine_ = winChar_ = 0;
@@ -491,14 +542,9 @@ int32_t TCustomZOVedu::BufferToVisual(int32_t Line, int32_t Char)
 
 TMemoPoint TCustomZOVedu::PointToPos(int X, int Y)
 {
-    // Points above or left of the text give lines and columns before the first shown ones.
-    const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-    const int32_t vl = std::max<int32_t>(0, winLine_ + floorDiv(Y, LineHeight()));
-    int32_t line, start;
-    VisualToBuffer(vl, line, start);
-    // Round to the nearer cell edge.
-    const int32_t col = floorDiv(X - PaintX() + CharWidth() / 2, CharWidth());
-    return {std::max<int32_t>(0, start + col + (wordWrap_ ? 0 : winChar_)), line};
+    TMemoPoint p;
+    ConvertMousePos(X, Y, p);
+    return p;
 }
 
 TPoint TCustomZOVedu::PosToPoint(int32_t Char, int32_t Line)
@@ -519,6 +565,16 @@ TRect TCustomZOVedu::CaretRect()
     int w = 2;
     if (HasOption(moOverwriteCaret) && TCustomMemoSource::GetOverwrite()) w = CharWidth();
     return {p.X, p.Y, p.X + w, p.Y + LineHeight()};
+}
+
+void TCustomZOVedu::InvalidateLine(int32_t Line)
+{
+    if (!HandleAllocated()) return;
+    const int32_t first = BufferToVisual(Line, 0) - winLine_;
+    const int32_t last = BufferToVisual(Line + 1, 0) - winLine_;
+    const int lh = LineHeight();
+    if (last < 0 || first * lh > ClientHeight()) return;
+    InvalidateRect({0, std::max(0, first) * lh, ClientWidth(), std::max(first + 1, last) * lh});
 }
 
 // ---- scrolling -----------------------------------------------------------------------------
@@ -599,7 +655,7 @@ bool TCustomZOVedu::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mouse
     wheelRest_ += WheelDelta;
     const int steps = wheelRest_ / 120;
     wheelRest_ -= steps * 120;
-    if (steps) SetWinLine(winLine_ - steps * 3);
+    if (steps) SetWinLine(winLine_ - steps * std::max(1, QApplication::wheelScrollLines()));
     return true;
 }
 
@@ -683,18 +739,17 @@ void TCustomZOVedu::Paint()
     TCanvas* C = Canvas();
     const int lh = lineHeight_;
     const int textX = PaintX();
-    const int right = ClientWidth();
-    for (int row = 0, y = 0; y < ClientHeight(); ++row, y += lh)
-        paintLine(C, winLine_ + row, y, textX, right);
+    const int right = paintW();
+    for (int row = 0, y = 0; y < paintH(); ++row, y += lh) paintLine(C, winLine_ + row, y, textX, right);
     if (HasOption(moDrawMargin)) {
         const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
         if (x >= textX && x < right) {
             C->GetPen()->SetColor(marginColor_);
             C->MoveTo(int(x), 0);
-            C->LineTo(int(x), ClientHeight());
+            C->LineTo(int(x), paintH());
         }
     }
-    if (caretOn_ && Focused() && !HideCaret) {
+    if (caretOn_ && Focused() && !HideCaret && !toPicture_) {
         C->GetBrush()->SetColor(font_->GetColor());
         C->FillRect(CaretRect());
     }
@@ -851,7 +906,7 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
 
 void TCustomZOVedu::drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Back)
 {
-    if (X < PaintX() || X >= ClientWidth()) return;
+    if (X < PaintX() || X >= paintW()) return;
     applyFont(C, font_, clGrayText);
     C->GetBrush()->SetColor(Back);
     const TRect r{X, Y, X + charWidth_, Y + lineHeight_};
@@ -909,6 +964,7 @@ bool TCustomZOVedu::InsertChar(char32_t Ch)
 
 void TCustomZOVedu::WndProc(TMessage& Message)
 {
+    if (handleEditMessage(Message)) return;
     switch (Message.Msg) {
         case cmUpdateOptions:
             if (useGlobalOptions_) LoadGlobalOptions();
@@ -1151,9 +1207,6 @@ void TCustomZOVedu::CenterScreenOnLine()
 }
 
 void TCustomZOVedu::PromptedGotoLine() { GetSource()->ShowGoToLineDialog(); }
-void TCustomZOVedu::CutToClipboard() { GetSource()->CutBlock(); }
-void TCustomZOVedu::CopyToClipboard() { GetSource()->CopyBlock(); }
-void TCustomZOVedu::PasteFromClipboard() { GetSource()->PasteBlock(); }
 
 // ---- mouse ----------------------------------------------------------------------------------
 
