@@ -320,6 +320,14 @@ void TRTFConverter::SkipGroup()
 
 void TRTFConverter::SkipToFontTable()
 {
+    // Only a font table in the document head is looked for: a document without one keeps its
+    // text instead of being read to its end in search of it.
+    TZcRtfParser ahead = Parser;
+    for (;;) {
+        TRtfToken t = ahead.Next();
+        if (t.Kind == rtEnd || t.Kind == rtHexChar || (t.Kind == rtText && !trim(t.Text).empty())) return;
+        if (t.Kind == rtKnownWord && t.ResWordId == wFonttbl) break;
+    }
     for (;;) {
         TRtfToken t = Parser.Peek();
         if (t.Kind == rtEnd) return;

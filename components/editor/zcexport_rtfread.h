@@ -47,6 +47,12 @@ public:
     // characters (a text character or one "\'hh" each).
     void SkipFallback(int Count);
     bool AtEnd() const { return pos_ >= text_.size(); }
+    // The byte at the current position; -1 at the end.
+    int PeekChar() const { return pos_ < text_.size() ? (unsigned char)text_[pos_] : -1; }
+    void SkipChar()
+    {
+        if (pos_ < text_.size()) ++pos_;
+    }
 
 private:
     std::string text_;
@@ -72,6 +78,8 @@ public:
     virtual bool AutomaticColorStart(const TRtfToken& Token);
     void ProcessColorTable();
     void SkipGroup();
+    // Steps to the font table and reads it, when one stands before the first text; otherwise
+    // nothing is consumed.
     void SkipToFontTable();
 };
 
