@@ -33,8 +33,7 @@ inline std::vector<std::u32string> splitLines(const std::u32string& text)
 }
 
 // Colours one line as a text buffer does: zeros first, then the parser.
-inline std::string colourLine(TCustomZcParser& p, const std::u32string& line, int32_t& state,
-                              int32_t index = 0)
+inline std::string colourLine(TSimpleParser& p, const std::u32string& line, int32_t& state, int32_t index = 0)
 {
     std::string c;
     p.PrepareColorData(index, line, c);
@@ -58,7 +57,7 @@ inline std::string runs(const std::u32string& line, const std::string& colours)
 }
 
 // The whole document as runs, line by line from state 0.
-inline std::string colourRuns(TCustomZcParser& p, const std::string& utf8)
+inline std::string colourRuns(TSimpleParser& p, const std::string& utf8)
 {
     std::string out;
     int32_t state = 0, index = 0;
@@ -111,7 +110,7 @@ inline std::vector<std::string> examples(const std::string& folder, const std::s
 }
 
 // Compares the runs of every example with its golden file (or writes them when asked).
-inline void checkGoldenColours(TCustomZcParser& p, const std::string& language, const std::string& ext)
+inline void checkGoldenColours(TSimpleParser& p, const std::string& language, const std::string& ext)
 {
     const std::string folder = testData("colours/" + language);
     const std::vector<std::string> docs = examples(folder, ext);
