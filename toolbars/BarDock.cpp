@@ -12,6 +12,8 @@
 
 QOR_IMPLEMENT_CLASS(TBarDock, TCustomControl, "Bardock") {}
 QOR_IMPLEMENT_CLASS(TBarCustomDockableWindow, TCustomControl, "Bardock") {}
+QOR_IMPLEMENT_CLASS(TBarBasicBackground, TComponent, "Bardock") {}
+QOR_IMPLEMENT_CLASS(TBarBackground, TBarBasicBackground, "Bardock") {}
 
 namespace {
 std::vector<TBarCustomDockableWindow*> floatingList;
@@ -56,6 +58,88 @@ TCustomForm* TBValidToolWindowParentForm(const TControl* Window)
     return f;
 }
 
+// ---- backgrounds ------------------------------------------------------------------------------
+
+TBarBackground::TBarBackground(TComponent* AOwner) : TBarBasicBackground(AOwner), bitmap_(new TBitmap) {}
+
+TBarBackground::~TBarBackground() { delete bitmap_; }
+
+void TBarBackground::changed()
+{
+    prepared_ = QPixmap();
+    std::vector<TNotifyEvent> list = changes_;
+    for (TNotifyEvent& e : list)
+        if (e) e(this);
+}
+
+void TBarBackground::SetBitmap(TBitmap* Value)
+{
+    if (Value)
+        bitmap_->Assign(Value);
+    else
+        bitmap_->SetSize(0, 0);
+    changed();
+}
+
+void TBarBackground::SetBkColor(TColor Value)
+{
+    if (Value == bkColor_) return;
+    bkColor_ = Value;
+    if (transparent_) changed();
+}
+
+void TBarBackground::SetTransparent(bool Value)
+{
+    if (Value == transparent_) return;
+    transparent_ = Value;
+    changed();
+}
+
+void TBarBackground::SysColorChanged()
+{
+    if (transparent_ && (uint32_t(bkColor_) & 0x80000000u)) changed();
+}
+
+bool TBarBackground::UsingBackground() const { return bitmap_->GetWidth() > 0 && bitmap_->GetHeight() > 0; }
+
+void TBarBackground::RegisterChanges(TNotifyEvent Proc)
+{
+    for (const TNotifyEvent& e : changes_)
+        if (static_cast<const TMethod&>(e) == static_cast<const TMethod&>(Proc)) return;
+    changes_.push_back(Proc);
+}
+
+void TBarBackground::UnregisterChanges(TNotifyEvent Proc)
+{
+    changes_.erase(std::remove_if(changes_.begin(), changes_.end(),
+                                  [&](const TNotifyEvent& e) {
+                                      return static_cast<const TMethod&>(e) ==
+                                             static_cast<const TMethod&>(Proc);
+                                  }),
+                   changes_.end());
+}
+
+void TBarBackground::Draw(QPainter* Painter, const TRect& DrawRect)
+{
+    if (!UsingBackground() || IsRectEmpty(DrawRect)) return;
+    if (prepared_.isNull()) {
+        QImage img = bitmap_->Image().convertToFormat(QImage::Format_ARGB32);
+        if (transparent_) {
+            // The colour of the bottom-left pixel lets the background colour through.
+            QRgb key = img.pixel(0, img.height() - 1);
+            QImage out(img.size(), QImage::Format_ARGB32);
+            out.fill(ToQColor(bkColor_));
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (img.pixel(x, y) != key) out.setPixel(x, y, img.pixel(x, y));
+            img = out;
+        }
+        prepared_ = QPixmap::fromImage(img);
+    }
+    QRect r(DrawRect.Left, DrawRect.Top, DrawRect.Width(), DrawRect.Height());
+    Painter->drawTiledPixmap(r, prepared_);
+}
+
 // ---- the dock -------------------------------------------------------------------------------
 
 TBarDock::TBarDock(TComponent* AOwner) : TCustomControl(AOwner)
@@ -68,10 +152,58 @@ TBarDock::TBarDock(TComponent* AOwner) : TCustomControl(AOwner)
 
 TBarDock::~TBarDock()
 {
+    if (background_) background_->UnregisterChanges(TNotifyEvent(this, &TBarDock::backgroundChanged));
     // The windows forget this dock as their current, last or default dock through the
     // notifications; the lists go with the dock.
     for (TBarCustomDockableWindow* w : std::vector<TBarCustomDockableWindow*>(dockList_))
         if (w->lastDock_ == this) w->lastDock_ = nullptr;
+}
+
+void TBarDock::invalidateAll()
+{
+    Invalidate();
+    for (TBarCustomDockableWindow* w : visible_) w->Invalidate();
+}
+
+void TBarDock::backgroundChanged(TObject* Sender)
+{
+    (void)Sender;
+    invalidateAll();
+}
+
+void TBarDock::SetBackground(TBarBasicBackground* Value)
+{
+    if (Value == background_) return;
+    if (background_) {
+        background_->UnregisterChanges(TNotifyEvent(this, &TBarDock::backgroundChanged));
+        background_->RemoveFreeNotification(this);
+    }
+    background_ = Value;
+    if (Value) {
+        Value->RegisterChanges(TNotifyEvent(this, &TBarDock::backgroundChanged));
+        Value->FreeNotification(this);
+    }
+    invalidateAll();
+}
+
+void TBarDock::SetBackgroundOnToolbars(bool Value)
+{
+    if (Value == backgroundOnToolbars_) return;
+    backgroundOnToolbars_ = Value;
+    invalidateAll();
+}
+
+bool TBarDock::UsingBackground() const { return background_ && background_->UsingBackground(); }
+
+void TBarDock::DrawBackground(QPainter* Painter, const TRect& Clip, TPoint Origin)
+{
+    if (!UsingBackground()) return;
+    Painter->save();
+    Painter->setClipRect(QRect(Clip.Left, Clip.Top, Clip.Width(), Clip.Height()), Qt::IntersectClip);
+    // Tiles start at Origin: the drawn rectangle begins there and reaches past the clip's end.
+    background_->Draw(Painter, Rect(Origin.X, Origin.Y, std::max(Clip.Right, Origin.X + 1),
+                                    std::max(Clip.Bottom, Origin.Y + 1)));
+    Painter->restore();
 }
 
 void TBarDock::SetAllowDrag(bool Value)
@@ -157,6 +289,10 @@ void TBarDock::Notification(TComponent* AComponent, TOperation Operation)
 {
     TCustomControl::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
+    if (AComponent == background_) {
+        background_ = nullptr;
+        invalidateAll();
+    }
     auto* w = dynamic_cast<TBarCustomDockableWindow*>(AComponent);
     if (!w) return;
     dockList_.erase(std::remove(dockList_.begin(), dockList_.end(), w), dockList_.end());
@@ -595,11 +731,25 @@ void TBarDock::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
         case WM_SYSCOMMAND: Message.Result = RelayMsgToFloatingBars(Message); return;
+        case WM_ERASEBKGND:
+            if (UsingBackground()) {
+                auto* p = reinterpret_cast<QPainter*>(Message.WParam);
+                // The tiles line up with the dock's parent's client area (and so across docks).
+                if (p) DrawBackground(p, Rect(0, 0, GetWidth(), GetHeight()), Point(-GetLeft(), -GetTop()));
+                Message.Result = 1;
+                return;
+            }
+            break;
+        case WM_MOVE:
+            TCustomControl::WndProc(Message);
+            if (UsingBackground()) invalidateAll();
+            return;
         case CM_DIALOGKEY:
             if ((Message.Result = RelayMsgToFloatingBars(Message)) != 0) return;
             break;
         case CM_SYSCOLORCHANGE:
             TCustomControl::WndProc(Message);
+            if (background_) background_->SysColorChanged();
             for (TBarCustomDockableWindow* w : visible_)
                 if (TBarBaseSkin* s = w->GetSkin()) s->CalculateColorSet();
             return;
@@ -1290,9 +1440,12 @@ void TBarCustomDockableWindow::DrawDockedFrame(QPainter* P)
         frame(0, color);
     else
         raisedInner(QRect(0, 0, w, h));
-    // Second ring.
+    // Second ring, unless the dock's background shows through the frame.
+    const bool background = currentDock_->BackgroundOnWindows();
     QColor handleBack = color;
-    if (type == tbsOfficeXP) {
+    if (background) {
+        // Nothing: the background was drawn over the whole window.
+    } else if (type == tbsOfficeXP) {
         bool face = IsMenuBar() && !(skin->GetOptions() & tboMenuTBColor);
         QColor ring = ToQColor(skin->RGBColor(face ? cFace : cToolbar));
         frame(1, ring);
@@ -1307,7 +1460,7 @@ void TBarCustomDockableWindow::DrawDockedFrame(QPainter* P)
     if (handle <= 0) return;
     // The handle area, from 2 pixels in to the handle's end.
     QRect area = lr ? QRect(2, 2, w - 4, handle) : QRect(2, 2, handle, h - 4);
-    P->fillRect(area, handleBack);
+    if (!background) P->fillRect(area, handleBack);
     bool caption = lr && type != tbsDisabled && (skin->GetOptions() & tboDockedCaptions);
     if (caption) {
         QRect cr(2, 2, w - 4, SmallCaptionHeight - 2);
@@ -1430,6 +1583,7 @@ bool TBarCustomDockableWindow::handleNCMouse(TMessage& M)
 void TBarCustomDockableWindow::WndProc(TMessage& Message)
 {
     if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MBUTTONUP + 1 /* middle double click */) {
+        if (Message.Msg == WM_LBUTTONDOWN && isFloating_ && floatParent_) floatParent_->ClickActivate();
         if (docked_ && handleNCMouse(Message)) return;
         if (closeHover_ && Message.Msg == WM_MOUSEMOVE) {
             closeHover_ = false;
@@ -1448,6 +1602,14 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message)
         else
             Arrange();
         if (floatParent_) floatParent_->FrameChanged();
+        Message.Result = 1;
+        return;
+    } else if (Message.Msg == WM_ERASEBKGND && docked_ && currentDock_ &&
+               currentDock_->BackgroundOnWindows()) {
+        if (auto* p = reinterpret_cast<QPainter*>(Message.WParam))
+            currentDock_->DrawBackground(
+                p, Rect(0, 0, GetWidth(), GetHeight()),
+                Point(-(currentDock_->GetLeft() + GetLeft()), -(currentDock_->GetTop() + GetTop())));
         Message.Result = 1;
         return;
     } else if (Message.Msg == CM_TEXTCHANGED) {

@@ -82,6 +82,50 @@ using TBarRequestDockEvent = TEvent<void(TObject* Sender, TBarCustomDockableWind
 using TBarDockChangingEvent = TEvent<void(TObject* Sender, bool Floating, class TBarDock* DockingTo)>;
 using TBarCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 
+// ---- backgrounds -------------------------------------------------------------------------------
+
+// A background drawn in docks and, when they ask for it, behind their windows.
+class TBarBasicBackground : public TComponent {
+    QOR_CLASS(TBarBasicBackground)
+public:
+    using TComponent::TComponent;
+    // Draws into the painter's area DrawRect, the tiles starting at DrawRect's top-left corner.
+    virtual void Draw(QPainter* Painter, const TRect& DrawRect) = 0;
+    virtual void RegisterChanges(TNotifyEvent Proc) = 0;
+    virtual void UnregisterChanges(TNotifyEvent Proc) = 0;
+    virtual void SysColorChanged() = 0;
+    virtual bool UsingBackground() const = 0;
+};
+
+// A tiled bitmap, optionally over a colour (Transparent: the bitmap's bottom-left colour shows
+// BkColor).
+class TBarBackground : public TBarBasicBackground {
+    QOR_CLASS(TBarBackground)
+public:
+    explicit TBarBackground(TComponent* AOwner);
+    ~TBarBackground() override;
+    TBitmap* GetBitmap() const { return bitmap_; }
+    void SetBitmap(TBitmap* Value);
+    TColor GetBkColor() const { return bkColor_; }
+    void SetBkColor(TColor Value);
+    bool GetTransparent() const { return transparent_; }
+    void SetTransparent(bool Value);
+
+    void Draw(QPainter* Painter, const TRect& DrawRect) override;
+    void RegisterChanges(TNotifyEvent Proc) override;
+    void UnregisterChanges(TNotifyEvent Proc) override;
+    void SysColorChanged() override;
+    bool UsingBackground() const override;
+
+private:
+    void changed();
+    TBitmap* bitmap_;
+    TColor bkColor_ = clBtnFace;
+    bool transparent_ = false;
+    QPixmap prepared_;
+    std::vector<TNotifyEvent> changes_;
+};
+
 // ---- the dock -------------------------------------------------------------------------------
 
 class TBarDock : public TCustomControl {
@@ -101,8 +145,17 @@ public:
     TBarDockPosition GetPosition() const { return position_; }
     // Raises EInvalidOperation when the dock holds controls.
     void SetPosition(TBarDockPosition Value);
-    // Backgrounds are not offered: docks and their windows erase with their colours.
-    bool UsingBackground() const { return false; }
+    TBarBasicBackground* GetBackground() const { return background_; }
+    void SetBackground(TBarBasicBackground* Value);
+    bool GetBackgroundOnToolbars() const { return backgroundOnToolbars_; }
+    void SetBackgroundOnToolbars(bool Value);
+    // A background is set and has something to draw.
+    virtual bool UsingBackground() const;
+    // Draws the background into a rectangle of the painter whose tiles start at the top-left
+    // corner of the dock's parent's client area; Origin is that corner in the painter's coordinates.
+    virtual void DrawBackground(QPainter* Painter, const TRect& Clip, TPoint Origin);
+    // Windows drawing the dock's background (on toolbars and in use).
+    bool BackgroundOnWindows() const { return backgroundOnToolbars_ && UsingBackground(); }
 
     TBarInsertRemoveEvent OnInsertRemoveBar;
     TBarRequestDockEvent OnRequestDock;
@@ -150,6 +203,10 @@ protected:
 private:
     friend class TBarCustomDockableWindow;
     void updateNC();
+    void backgroundChanged(TObject* Sender);
+    void invalidateAll();
+    TBarBasicBackground* background_ = nullptr;
+    bool backgroundOnToolbars_ = true;
     bool allowDrag_ = true;
     TBarDockBoundLines boundLines_ = 0;
     bool fixAlign_ = false;

@@ -119,6 +119,15 @@ void TBarFloatingWindowParent::FrameChanged()
     Invalidate();
 }
 
+void TBarFloatingWindowParent::ClickActivate()
+{
+    if (widget_) widget_->raise();
+    if (window_ && window_->GetActivateParent() && window_->GetFloatingMode() == fmOnTopOfParentForm &&
+        parentForm_ && !parentForm_->Active() && parentForm_->HandleAllocated() &&
+        parentForm_->Widget()->isVisible())
+        parentForm_->Widget()->activateWindow();
+}
+
 TRect TBarFloatingWindowParent::CaptionRect() const
 {
     if (!window_ || !window_->GetShowCaption()) return TRect();
@@ -327,6 +336,7 @@ void TBarFloatingWindowParent::WndProc(TMessage& Message)
                 return;
             }
             LastPressScreen = ClientToScreen(p);
+            ClickActivate();
             if (hit == HT_TB2k_Close)
                 window_->closeButtonTrack(ClientToScreen(p));
             else if (hit == HT_TB2k_Caption)

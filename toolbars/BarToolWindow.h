@@ -26,6 +26,9 @@ public:
     void ShowNoActivate(bool Show);
     // The frame's sizes changed (caption shown or hidden, skin, sizing border).
     void FrameChanged();
+    // A click on the floating window: it comes to the front without taking the activation, and
+    // its form becomes the active window (when the carried window asks for it).
+    void ClickActivate();
 
     // The hit code at a point of the form: HTCLIENT, HT_TB2k_Caption, HT_TB2k_Close, the sizing
     // codes, or HTNOWHERE.

@@ -226,3 +226,104 @@ TEST_F(BarDragTest, CloseButtonClosesOnReleaseInside)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarDragTest, DropInTheFirstQuarterOfARowMakesANewRowBeforeIt)
+{
+    TestBar* a = bar("A", top, 100, 20, 0, 0);
+    TestBar* b = bar("B", top, 100, 20, 0, 150);
+    ASSERT_EQ(b->EffectiveRow, 0);
+    QTest::mousePress(b->Widget(), Qt::LeftButton, {}, QPoint(4, 12));
+    QPoint p = formPoint(top, QPoint(160, 0));
+    moveTo(p);
+    releaseAt(p);
+    EXPECT_EQ(b->GetCurrentDock(), top);
+    EXPECT_EQ(b->EffectiveRow, 0);
+    EXPECT_EQ(a->EffectiveRow, 1);
+    EXPECT_EQ(top->GetHeight(), 48);
+    // The middle of the second row joins it.
+    QTest::mousePress(b->Widget(), Qt::LeftButton, {}, QPoint(4, 12));
+    p = formPoint(top, QPoint(250, 36));
+    moveTo(p);
+    releaseAt(p);
+    EXPECT_EQ(b->EffectiveRow, 0);
+    EXPECT_EQ(a->EffectiveRow, 0);
+    EXPECT_EQ(top->GetHeight(), 24);
+    EXPECT_GT(b->GetLeft(), a->GetLeft());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BarDragTest, DraggingAlongAFullRowSqueezesTheNeighbour)
+{
+    auto* a = new TestBar(form, 240, 20, tbsmChevron, 40);
+    a->SetName("A");
+    a->SetDockPos(0);
+    a->SetParent(top);
+    auto* b = new TestBar(form, 240, 20, tbsmChevron, 40);
+    b->SetName("B");
+    b->SetDockPos(250);
+    b->SetParent(top);
+    ASSERT_EQ(b->EffectiveRow, 0);
+    int aFull = 250;
+    EXPECT_LT(a->GetWidth() + b->GetWidth(), 401);
+    QTest::mousePress(b->Widget(), Qt::LeftButton, {}, QPoint(4, 12));
+    QPoint start = formPoint(b, QPoint(4, 12));
+    // The distance counts from the previous position: the second move switches to squeezing.
+    moveTo(start - QPoint(20, 0));
+    moveTo(start - QPoint(40, 0));
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::SizeHorCursor);
+    EXPECT_TRUE(top->KeepOrder);
+    moveTo(start - QPoint(120, 0));
+    EXPECT_EQ(b->GetCurrentDock(), top);
+    EXPECT_EQ(b->EffectiveRow, 0);
+    EXPECT_GT(b->GetLeft(), a->GetLeft());  // it did not jump over its neighbour
+    EXPECT_LT(a->GetWidth(), aFull);
+    EXPECT_GE(a->GetWidth(), 40 + 10);
+    releaseAt(start - QPoint(120, 0));
+    EXPECT_FALSE(top->KeepOrder);
+    EXPECT_EQ(a->EffectiveRow, 0);
+}
+
+TEST_F(BarDragTest, DockTellsOfWindowsComingAndGoing)
+{
+    struct Watch {
+        std::vector<bool> seen;
+        void on(TObject*, bool Inserting, TBarCustomDockableWindow*) { seen.push_back(Inserting); }
+    } watch;
+    top->OnInsertRemoveBar = TBarInsertRemoveEvent(&watch, &Watch::on);
+    TestBar* a = bar("A", top, 100, 20);
+    a->Hide();
+    a->Show();
+    a->SetCurrentDock(bottom);
+    EXPECT_EQ(watch.seen, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(BarDragTest, SystemCommandsReachFloatingMenuBars)
+{
+    struct MenuBar : TestBar {
+        MenuBar(TComponent* O) : TestBar(O, 100, 20) { ControlStyle |= csMenuEvents; }
+        void WndProc(TMessage& M) override
+        {
+            if (M.Msg == WM_SYSCOMMAND) {
+                M.Result = 7;
+                return;
+            }
+            TestBar::WndProc(M);
+        }
+    };
+    auto* m = new MenuBar(form);
+    m->SetHideWhenInactive(false);
+    m->SetParent(top);
+    TMessage msg;
+    msg.Msg = WM_SYSCOMMAND;
+    EXPECT_EQ(top->RelayMsgToFloatingBars(msg), 0);  // docked: not relayed
+    m->SetFloating(true);
+    EXPECT_EQ(top->Perform(WM_SYSCOMMAND, 0, 0), 7);
+}
+
+}  // namespace

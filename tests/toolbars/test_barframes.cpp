@@ -97,3 +97,34 @@ TEST_F(BarFrameTest, SkinChangeReframesRegisteredWindows)
 }
 
 }  // namespace
+
+namespace {
+
+using BarBackgroundTest = DockFormTest;
+
+TEST_F(BarBackgroundTest, TilesLineUpAcrossTheDockAndItsWindows)
+{
+    TBitmap tile;
+    tile.SetSize(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) tile.Image().setPixel(x, y, qRgb(x * 30, y * 30, 90));
+    auto* bg = new TBarBackground(form);
+    bg->SetBitmap(&tile);
+    ASSERT_TRUE(bg->UsingBackground());
+    left->SetBackground(bg);
+    TestBar* a = bar("A", left, 20, 60, 0, 0);
+    auto expected = [](int X, int Y) { return RGB((X % 8) * 30, (Y % 8) * 30, 90); };
+    int lx = left->GetLeft(), ly = left->GetTop();
+    // The dock below its window, and the window's frame: the same tiles, from the form's origin.
+    EXPECT_EQ(PixelOf(left->Widget(), 5, left->GetHeight() - 3),
+              expected(lx + 5, ly + left->GetHeight() - 3));
+    EXPECT_EQ(PixelOf(a->Widget(), 1, 20), expected(lx + a->GetLeft() + 1, ly + a->GetTop() + 20));
+    SaveScreenshot(form, "TBarDock_background");
+    // Not on toolbars: the window's frame is its own again.
+    left->SetBackgroundOnToolbars(false);
+    EXPECT_EQ(PixelOf(a->Widget(), 1, 20), ColorToRGB(clBtnFace));
+    delete bg;
+    EXPECT_EQ(left->GetBackground(), nullptr);
+}
+
+}  // namespace
