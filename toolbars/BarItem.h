@@ -20,6 +20,9 @@ class TBarBaseSkin;
 class TBarCustomItem;
 class TBarItemViewer;
 class TBarView;
+class TBarPopupWindow;
+
+enum TBarPopupAlignment { tbpaLeft, tbpaRight, tbpaCenter };
 
 QOR_EXCEPTION(EBarItemError, Exception);
 
@@ -208,6 +211,16 @@ public:
     }
     virtual void Click();
     virtual void InitiateAction() {}
+
+    // ---- popups (BarItem_popup.cpp) ----
+    // Opens the children as a modal popup menu at a screen point (first entry not selected).
+    void Popup(int X, int Y, bool TrackRightButton, TBarPopupAlignment Alignment = tbpaLeft);
+    void OpenPopup(bool SelectFirstItem, bool TrackRightButton, TPoint PopupPoint,
+                   TBarPopupAlignment Alignment);
+    // Creates, places and shows the popup window of the children.
+    virtual TBarPopupWindow* CreatePopup(TBarView* ParentView, TBarItemViewer* ParentViewer,
+                                         bool PositionAsSubmenu, bool SelectFirstItem, bool Customizing,
+                                         TPoint PopupPoint, TBarPopupAlignment Alignment);
 
     // ---- component overrides ----
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -611,14 +611,6 @@ void TBarView::CancelCapture()
     if (Selected) Selected->LosingCapture();
 }
 
-void TBarView::CloseChildPopups()
-{
-    // The popup windows (BarItem_popup.cpp) free the open submenu; without one there is nothing.
-    OpenViewer = nullptr;
-    OpenPopupView = nullptr;
-    OpenPopupWindow = nullptr;
-}
-
 TFont* TBarView::GetFont() { return ToolbarFont(); }
 
 void TBarView::GetMargins(TBarViewOrientation AOrientation, TBarMargins& Margins)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TBarPopupWindow;
+struct TBarItemEventData;
 
 // Measures texts for the layout; the screen's fonts by default, a fixed measure in tests.
 class TBarTextMeasurer {
@@ -53,6 +54,16 @@ public:
     // X, Y in viewer coordinates: on the clicking part (not the drop-down part).
     virtual bool IsPtInButtonPart(int X, int Y) const;
     virtual bool CaptionShown() const;
+    // The menu loop's mouse and keys (BarItem_loop.cpp); X, Y in viewer coordinates.
+    virtual void MouseDown(TShiftState Shift, int X, int Y, TBarItemEventData& EventData);
+    virtual void MouseMove(int X, int Y, TBarItemEventData& EventData);
+    virtual void MouseUp(int X, int Y, TBarItemEventData& EventData);
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift, TBarItemEventData& EventData);
+    // Draws the item into R of the canvas (BarItem_paint.cpp).
+    virtual void Paint(TCanvas* Canvas, const TRect& R, bool IsSelected, bool IsPushed,
+                       bool UseDisabledShadow);
+    void DrawItemCaption(TCanvas* Canvas, TRect R, const std::string& Caption, bool Disabled, uint32_t Format,
+                         bool Relief);
 
     bool IsToolbarStyle() const;
     bool IsToolbarSize() const;
@@ -67,11 +78,15 @@ class TBarSeparatorItemViewer : public TBarItemViewer {
 public:
     using TBarItemViewer::TBarItemViewer;
     void CalcSize(TBarTextMeasurer& M, TFont* Font, int& W, int& H) override;
+    void Paint(TCanvas* Canvas, const TRect& R, bool IsSelected, bool IsPushed,
+               bool UseDisabledShadow) override;
 };
 
 class TBarChevronItemViewer : public TBarItemViewer {
 public:
     using TBarItemViewer::TBarItemViewer;
+    void Paint(TCanvas* Canvas, const TRect& R, bool IsSelected, bool IsPushed,
+               bool UseDisabledShadow) override;
 };
 
 enum TBarViewOrientation { tbvoHorizontal, tbvoVertical, tbvoFloating };
@@ -185,8 +200,27 @@ public:
     TBarItemViewer* FirstSelectable();
     void SetCapture() { Capture = true; }
     void CancelCapture();
-    // Closes the open submenu (and its own submenus); set by the popup windows.
-    virtual void CloseChildPopups();
+    // Closes the open submenu (its own submenus first) and frees its window.
+    void CloseChildPopups();
+    // Opens the selected item's submenu unless it is open; answers whether one is open now.
+    bool OpenChildPopup(bool SelectFirstItem);
+
+    // ---- painting (BarItem_paint.cpp) ----
+    void DrawSubitems(TCanvas* Canvas);
+    void DrawItem(TBarItemViewer* Viewer, TCanvas* Canvas);
+
+    // ---- the menu loop (BarItem_loop.cpp) ----
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift, TBarItemEventData& EventData);
+    // Answers whether the loop ends.
+    bool ClickSelectedItem(TBarItemEventData& EventData);
+    void StartTimer(TBarViewTimerID ID, int Interval);
+    void StopTimer(TBarViewTimerID ID);
+    void StopAllTimers();
+    void SetAccelsVisibility(bool Show);
+    TBarItemViewer* NextSelectableWithAccel(TBarItemViewer* Cur, char32_t Key, bool RequirePrimaryAccel,
+                                            bool& IsOnly);
+    void Scroll(bool Down);
+    void ScrollSelectedIntoView();
 
     // ---- layout ----
     // See BarItem_layout.cpp. Answers whether something visible changed.

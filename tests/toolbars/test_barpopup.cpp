@@ -1,0 +1,306 @@
+// Popup menus and the menu loop, driven by queued event scripts with a watchdog: Escape,
+// arrows and Enter, accelerators, submenus by keyboard and by resting the mouse, clicks on
+// entries and a click outside that still reaches its target once.
+#include "toolbars/BarItem_loop.h"
+#include "toolbars/BarItem_popup.h"
+#include "toolbars/BarSkinUnit.h"
+#include "toolbars/Barcommon.h"
+
+#include "platform/visual/forms.h"
+#include "platform/visual/screenshot.h"
+#include "tests/visual_app.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Clicks : TObject {
+    std::vector<std::string> clicked;
+    void Click(TObject* Sender) { clicked.push_back(static_cast<TBarCustomItem*>(Sender)->GetCaption()); }
+};
+
+// A window outside the menu that counts the presses it receives.
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+QWidget* clientWidget(TBarView* v) { return v->Window->Widget(); }
+
+QPoint centreOf(TBarView* v, TBarCustomItem* item)
+{
+    TRect r = v->Find(item)->BoundsRect;
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+// Writes the open popups of a loop (the root and its submenus) into one picture.
+void saveMenuPicture(TBarView* root, const std::string& name)
+{
+    std::vector<TBarPopupWindow*> wins;
+    for (TBarView* v = root; v; v = v->OpenPopupView)
+        if (auto* pv = dynamic_cast<TBarPopupWindowView*>(v)) wins.push_back(pv->Popup());
+    if (wins.empty()) return;
+    QRect all;
+    for (auto* w : wins) all |= QRect(w->GetLeft(), w->GetTop(), w->GetWidth(), w->GetHeight());
+    QImage img(all.size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    for (auto* w : wins) {
+        QImage part = w->Widget()->grab().toImage();
+        p.drawImage(w->GetLeft() - all.left(), w->GetTop() - all.top(), part);
+    }
+    p.end();
+    const char* dir = std::getenv("QOR_SCREENSHOT_DIR");
+    img.save(QString::fromStdString(std::string(dir ? dir : ".") + "/" + name + ".png"));
+}
+
+class PopupMenus : public VisualTest {
+protected:
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        form = new TForm(nullptr);
+        form->SetBounds(50, 50, 300, 200);
+        form->Show();
+        menu = new TBarPopupMenu(form);
+        auto add = [&](TBarCustomItem* parent, TBarCustomItem* item, const std::string& caption) {
+            item->SetCaption(caption);
+            item->OnClick = TNotifyEvent(&clicks, &Clicks::Click);
+            parent->Add(item);
+            return item;
+        };
+        TBarCustomItem* root = menu->GetItems();
+        open = add(root, new TBarItem(form), "&Open");
+        open->SetShortCut(ShortCut('O', ssCtrl));
+        save = add(root, new TBarItem(form), "&Save");
+        root->Add(new TBarSeparatorItem(form));
+        recent = add(root, new TBarSubmenuItem(form), "&Recent");
+        one = add(recent, new TBarItem(form), "first.html");
+        add(recent, new TBarItem(form), "second.css");
+        checked = add(root, new TBarItem(form), "&Word wrap");
+        checked->SetChecked(true);
+        disabled = add(root, new TBarItem(form), "&Disabled");
+        disabled->SetEnabled(false);
+        add(root, new TBarItem(form), "E&xit");
+    }
+    void TearDown() override
+    {
+        form->Free();
+        ProcessMessages();
+    }
+    // Runs the popup at (x, y) with the script queued and a watchdog; answers whether the
+    // loop ended on its own.
+    bool run(const std::vector<std::pair<int, std::function<void()>>>& steps, int x = 120, int y = 90)
+    {
+        bool timedOut = false;
+        for (auto& s : steps) QTimer::singleShot(s.first, s.second);
+        QTimer::singleShot(4000, [&] {
+            if (MenuLoopRunning()) {
+                timedOut = true;
+                CancelMenuLoop();
+            }
+        });
+        menu->Popup(x, y);
+        ProcessMessages();  // the deferred click
+        return !timedOut;
+    }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(form->Widget(), Qt::Key(k), m);
+    }
+
+    TForm* form = nullptr;
+    TBarPopupMenu* menu = nullptr;
+    Clicks clicks;
+    TBarCustomItem *open, *save, *recent, *one, *checked, *disabled;
+};
+
+}  // namespace
+
+TEST_F(PopupMenus, EscapeEndsTheLoopWithoutAClick)
+{
+    EXPECT_TRUE(run({{50, [&] { key(Qt::Key_Escape); }}}));
+    EXPECT_TRUE(clicks.clicked.empty());
+    EXPECT_FALSE(MenuLoopRunning());
+}
+
+TEST_F(PopupMenus, ArrowsAndEnterClickAfterTheMenuHasGone)
+{
+    bool openDuringClick = true;
+    save->OnClick = nullptr;
+    struct Probe : TObject {
+        bool* flag;
+        void Click(TObject*) { *flag = MenuLoopRunning(); }
+    } probe;
+    probe.flag = &openDuringClick;
+    save->OnClick = TNotifyEvent(&probe, &Probe::Click);
+    EXPECT_TRUE(run({{50, [&] { key(Qt::Key_Down); }},
+                     {80, [&] { key(Qt::Key_Down); }},
+                     {110, [&] { key(Qt::Key_Return); }}}));
+    EXPECT_FALSE(openDuringClick);  // the command ran after the loop
+}
+
+TEST_F(PopupMenus, AcceleratorOfTheOnlyEntryClicksIt)
+{
+    EXPECT_TRUE(run({{50, [&] { key(Qt::Key_X); }}}));
+    EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"E&xit"}));
+}
+
+TEST_F(PopupMenus, SharedAcceleratorMovesTheSelection)
+{
+    auto* second = new TBarItem(form);
+    second->SetCaption("&Select all");
+    second->OnClick = TNotifyEvent(&clicks, &Clicks::Click);
+    menu->GetItems()->Add(second);
+    TBarCustomItem* selected[2] = {nullptr, nullptr};
+    EXPECT_TRUE(run({{50, [&] { key(Qt::Key_S); }},
+                     {80, [&] { selected[0] = MenuLoopRootView()->Selected->Item; }},
+                     {90, [&] { key(Qt::Key_S); }},
+                     {120, [&] { selected[1] = MenuLoopRootView()->Selected->Item; }},
+                     {130, [&] { key(Qt::Key_Escape); }}}));
+    EXPECT_EQ(selected[0], save);
+    EXPECT_EQ(selected[1], second);
+    EXPECT_TRUE(clicks.clicked.empty());
+}
+
+TEST_F(PopupMenus, SubmenuByKeyboardAndEscapeClosesOneLevel)
+{
+    bool subOpen = false, subClosed = false, firstSelected = false;
+    EXPECT_TRUE(run({{50, [&] { key(Qt::Key_R); }},
+                     {100,
+                      [&] {
+                          TBarView* r = MenuLoopRootView();
+                          subOpen = r->OpenPopupView != nullptr;
+                          firstSelected = subOpen && r->OpenPopupView->Selected &&
+                                          r->OpenPopupView->Selected->Item == one;
+                          saveMenuPicture(r, "TBarPopupMenu_submenu");
+                      }},
+                     {120, [&] { key(Qt::Key_Escape); }},
+                     {150,
+                      [&] {
+                          TBarView* r = MenuLoopRootView();
+                          subClosed = r && !r->OpenPopupView;
+                      }},
+                     {170, [&] { key(Qt::Key_Escape); }}}));
+    EXPECT_TRUE(subOpen);
+    EXPECT_TRUE(firstSelected);
+    EXPECT_TRUE(subClosed);
+    // Opening a plain submenu counts as clicking its item; nothing else ran.
+    EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"&Recent"}));
+}
+
+TEST_F(PopupMenus, RestingTheMouseOpensTheSubmenuAfterTheDelay)
+{
+    bool openEarly = true, openLater = false;
+    EXPECT_TRUE(run(
+        {{50,
+          [&] { QTest::mouseMove(clientWidget(MenuLoopRootView()), centreOf(MenuLoopRootView(), recent)); }},
+         {80, [&] { openEarly = MenuLoopRootView()->OpenPopupView != nullptr; }},
+         {GetMenuShowDelay() + 300, [&] { openLater = MenuLoopRootView()->OpenPopupView != nullptr; }},
+         {GetMenuShowDelay() + 350, [&] { key(Qt::Key_Escape); }},
+         {GetMenuShowDelay() + 380, [&] { key(Qt::Key_Escape); }}}));
+    EXPECT_FALSE(openEarly);
+    EXPECT_TRUE(openLater);
+}
+
+TEST_F(PopupMenus, ClickOnAnEntry)
+{
+    EXPECT_TRUE(run({{50, [&] {
+                          TBarView* r = MenuLoopRootView();
+                          QTest::mouseMove(clientWidget(r), centreOf(r, save));
+                          SaveScreenshot(dynamic_cast<TBarPopupWindowView*>(r)->Popup(),
+                                         "TBarPopupMenu_selected");
+                          QTest::mouseClick(clientWidget(r), Qt::LeftButton, {}, centreOf(r, save));
+                      }}}));
+    EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"&Save"}));
+}
+
+TEST_F(PopupMenus, DisabledEntryDoesNotClick)
+{
+    EXPECT_TRUE(run({{50,
+                      [&] {
+                          TBarView* r = MenuLoopRootView();
+                          QTest::mouseClick(clientWidget(r), Qt::LeftButton, {}, centreOf(r, disabled));
+                      }},
+                     {100, [&] { key(Qt::Key_Escape); }}}));
+    EXPECT_TRUE(clicks.clicked.empty());
+}
+
+TEST_F(PopupMenus, ClickOutsideEndsTheLoopAndReachesItsTargetOnce)
+{
+    PressCounter outside;
+    outside.setGeometry(600, 500, 100, 60);
+    outside.show();
+    bool popupHiddenFirst = false;
+    EXPECT_TRUE(run({{50, [&] { QTest::mouseClick(&outside, Qt::LeftButton, {}, QPoint(10, 10)); }}}));
+    popupHiddenFirst = !MenuLoopRunning();
+    EXPECT_EQ(outside.presses, 1);
+    EXPECT_TRUE(popupHiddenFirst);
+    EXPECT_TRUE(clicks.clicked.empty());
+}
+
+TEST_F(PopupMenus, SkinnedPopupPixels)
+{
+    TBarSkin skin(form);
+    skin.SetSkinType(tbsOfficeXP);
+    menu->SetSkin(&skin);
+    TColor border = 0, strip = 0, selected = 0;
+    EXPECT_TRUE(run({{50, [&] {
+                          TBarView* r = MenuLoopRootView();
+                          auto* win = dynamic_cast<TBarPopupWindowView*>(r)->Popup();
+                          key(Qt::Key_Down);
+                          ProcessPaintMessages();
+                          QImage img = win->Widget()->grab().toImage();
+                          img.save(QString::fromStdString(std::string(std::getenv("QOR_SCREENSHOT_DIR")
+                                                                          ? std::getenv("QOR_SCREENSHOT_DIR")
+                                                                          : ".") +
+                                                          "/TBarPopupMenu_officexp.png"));
+                          auto px = [&](int x, int y) {
+                              QRgb c = img.pixel(x, y);
+                              return RGB(qRed(c), qGreen(c), qBlue(c));
+                          };
+                          border = px(0, img.height() / 2);
+                          int b = win->Border();
+                          strip = px(b + 3, img.height() - b - 3);
+                          TRect sel = r->Find(open)->BoundsRect;
+                          selected = px(b + sel.Right - 10, b + (sel.Top + sel.Bottom) / 2);
+                          key(Qt::Key_Escape);
+                      }}}));
+    EXPECT_EQ(border, skin.RGBColor(cBorder));
+    EXPECT_EQ(strip, skin.RGBColor(cImageList));
+    EXPECT_EQ(selected, skin.RGBColor(cSelItem));
+}
+
+TEST_F(PopupMenus, ClassicPopupPicture)
+{
+    TColor face = 0, highlight = 0;
+    EXPECT_TRUE(run({{50, [&] {
+                          TBarView* r = MenuLoopRootView();
+                          auto* win = dynamic_cast<TBarPopupWindowView*>(r)->Popup();
+                          key(Qt::Key_Down);
+                          key(Qt::Key_Down);
+                          ProcessPaintMessages();
+                          SaveScreenshot(win, "TBarPopupMenu_classic");
+                          QImage img = win->Widget()->grab().toImage();
+                          int b = win->Border();
+                          TRect sel = r->Find(save)->BoundsRect;
+                          QRgb h = img.pixel(b + sel.Right - 5, b + sel.Top + 2);
+                          highlight = RGB(qRed(h), qGreen(h), qBlue(h));
+                          TRect other = r->Find(open)->BoundsRect;
+                          QRgb f = img.pixel(b + other.Right - 5, b + other.Top + 2);
+                          face = RGB(qRed(f), qGreen(f), qBlue(f));
+                          key(Qt::Key_Escape);
+                      }}}));
+    EXPECT_EQ(highlight, ColorToRGB(clHighlight));
+    EXPECT_EQ(face, ColorToRGB(clMenu));
+}

@@ -1,0 +1,135 @@
+// Popup windows and popup menus: where a popup goes on the screen (a pure function), the popup
+// window with its frame and its view, and the popup menu component.
+#pragma once
+
+#include "toolbars/BarItem_view.h"
+#include "toolbars/Baranim.h"
+
+#include "platform/visual/menus.h"
+
+#include <vector>
+
+// Where the last popup went relative to its toolbar button (read by the skinned painting).
+enum TBarPopupPosition { tbpOther, tbpTop, tbpRight };
+
+// What places a popup.
+struct TBarPopupPlacement {
+    enum Kind { Point, Submenu, Chevron, DropDown };
+    Kind How = Point;
+    // The parent viewer's rectangle on the screen (an empty rectangle at the point for Point).
+    TRect Anchor;
+    TRect Monitor;
+    int Width = 0, Height = 0;
+    int Border = 3;
+    bool HasParentView = false;
+    bool ParentIsToolbar = false;
+    bool ParentVertical = false;      // the parent is a vertical toolbar
+    bool ParentOpposite = false;      // the parent popup opened to the left
+    bool ParentIsPlainPopup = false;  // a popup that is not a chevron popup
+    bool DropAlignRight = false;      // the desktop aligns drop-downs on the right
+    TBarPopupAlignment Alignment = tbpaLeft;
+    // The shown viewers of the parent view, on the screen: a place covering fewer is better.
+    std::vector<TRect> ParentViewers;
+    // Skins: the parent's (or the default) skin overlaps popups; the parent has a skin of its
+    // own; the popup's skin is the office look.
+    bool ParentSkinOverlaps = false;
+    bool ParentHasSkin = false;
+    bool PopupOffice = false;
+};
+
+struct TBarPopupPlace {
+    TPoint Pos;
+    TBarPopupPosition Position = tbpOther;
+    bool Opposite = false;  // a submenu that opened to the left
+    TBarAnimationDirection Direction = 0;
+};
+
+TBarPopupPlace PlacePopup(const TBarPopupPlacement& P);
+
+// The position the last popup took (per thread).
+TBarPopupPosition LastPopupPosition();
+
+class TBarPopupWindow;
+
+// The client area of a popup window: the view draws here, inside the frame.
+class TBarPopupClient : public TCustomControl {
+public:
+    explicit TBarPopupClient(TBarPopupWindow* Owner);
+    void Paint() override;
+
+protected:
+    void WndProc(TMessage& Message) override;
+    QWidget* CreateWidget(QWidget* Parent) override;
+
+private:
+    TBarPopupWindow* popup_;
+};
+
+class TBarPopupWindow : public TCustomControl {
+    QOR_CLASS(TBarPopupWindow)
+public:
+    TBarPopupWindow(TComponent* AOwner, TBarView* ParentView, TBarCustomItem* Item, bool Customizing);
+    ~TBarPopupWindow() override;
+    void BeforeDestruction() override;
+
+    TBarView* View() const { return view_; }
+    TBarBaseSkin* Skin() const { return skin_; }
+    TBarPopupClient* Client() const { return client_; }
+    int Border() const { return border_; }
+    TBarAnimationDirection AnimationDirection = 0;
+    // Sizes the window so that its client area is W × H.
+    void SetClientSize(int W, int H);
+    void PaintScrollArrows(TCanvas* Canvas);
+    void Paint() override;
+
+protected:
+    QWidget* CreateWidget(QWidget* Parent) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    friend class TBarPopupClient;
+    TBarView* view_ = nullptr;
+    TBarBaseSkin* skin_ = nullptr;
+    TBarPopupClient* client_ = nullptr;
+    int border_ = 3;
+    class TShadow* shadows_[2] = {nullptr, nullptr};
+};
+
+// The view of a popup window: its window is the popup's client area.
+class TBarPopupWindowView : public TBarPopupView {
+public:
+    TBarPopupWindowView(TBarPopupWindow* Popup, TBarView* AParentView, TBarCustomItem* AParentItem,
+                        bool ACustomizing);
+    void AutoSize(int W, int H) override;
+    TBarPopupWindow* Popup() const { return popup_; }
+
+private:
+    TBarPopupWindow* popup_;
+};
+
+// The popup's background under the items, and its frame (BarItem_paint.cpp).
+void PaintPopupBackground(TBarView* View, TCanvas* Canvas, const TRect& R);
+void PaintPopupFrame(TBarPopupWindow* Window, TCanvas* Canvas);
+
+class TBarPopupMenu : public TPopupMenu, public IBarItems {
+    QOR_CLASS(TBarPopupMenu)
+public:
+    explicit TBarPopupMenu(TComponent* AOwner);
+    ~TBarPopupMenu() override;
+    TBarCustomItem* GetItems() override { return root_; }
+    TCustomImageList* GetImages() const { return root_->GetSubMenuImages(); }
+    void SetImages(TCustomImageList* V) { root_->SetSubMenuImages(V); }
+    TBarBaseSkin* GetSkin() const { return skin_; }
+    void SetSkin(TBarBaseSkin* Value);
+    TBarPopupAlignment Alignment = tbpaLeft;
+    bool TrackRightButton = false;
+    void Popup(int X, int Y) override;
+    bool IsShortCut(const TMessage& Message) { return root_->IsShortCut(Message); }
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
+private:
+    void rootItemClick(TObject* Sender);
+    TBarRootItem* root_;
+    TBarBaseSkin* skin_ = nullptr;
+};
