@@ -2,10 +2,15 @@
 // a text buffer does it, and with a widely used editing component's HTML lexer side by side
 // when it is installed. Run by hand:
 //   build/bench/parserbench
+// It also times exporting the coloured page to HTML and to RTF as the editor view drives an
+// exporter (one coloured run per token), and importing the RTF back.
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 #include "bench/bench_pages.h"
+#include "components/editor/zcexport.h"
+#include "components/editor/zcimport.h"
 #include "components/editor/zcparser.h"
 #include "components/editor/zcstring.h"
+#include "platform/classes/streams.h"
 
 #include <cstdio>
 #include <ctime>
@@ -26,6 +31,45 @@ double cpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
+
+// The coloured page through an exporter: every run of equal style in its own colour.
+void exportPage(TZcExporter& E, const TMemoLines& Lines, const std::vector<std::string>& Colours)
+{
+    static const TColor palette[] = {0x000000, 0x000080, 0x808080, 0x000000, 0x008000, 0x008000, 0xFF0000,
+                                     0x000000, 0x008000, 0x008000, 0xFF0000, 0x800000, 0xFF0000};
+    E.StartDocument("page");
+    E.StartFontWithCharSet("Courier New", 1);
+    E.StartFontSize(10);
+    std::string text;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        if (i > 0) E.NewLine();
+        const std::u32string& line = Lines[i];
+        const std::string& c = Colours[i];
+        for (size_t a = 0; a < line.size();) {
+            size_t b = a;
+            while (b < line.size() && c[b] == c[a]) ++b;
+            E.StartColor(palette[uint8_t(c[a]) % std::size(palette)]);
+            E.TranslateString(MemoToUtf8(line.substr(a, b - a)), text);
+            E.WriteString(text);
+            E.FinishColor();
+            a = b;
+        }
+    }
+    E.FinishFontSize();
+    E.FinishFont();
+    E.FinishDocument();
+}
+
+// Counts what an importer hands on.
+class ImportSink : public TObject {
+public:
+    void OnText(TObject*, const std::string& S, const TImportFont&, TColor)
+    {
+        ++Pieces;
+        Bytes += S.size();
+    }
+    size_t Pieces = 0, Bytes = 0;
+};
 }  // namespace
 
 int main(int argc, char** argv)
@@ -59,6 +103,38 @@ int main(int argc, char** argv)
     }
     std::printf("ours: %.1f ms for the whole page (best of 3), %zu characters coloured\n", best,
                 coloured / 3);
+
+    // Export and import: the colours of the whole page first, then each step timed once.
+    std::vector<std::string> colours(lines.size());
+    {
+        int32_t state = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            parser.PrepareColorData(int32_t(i), lines[i], colours[i]);
+            parser.UpdateLinePos(int32_t(i));
+            state = parser.ColorString(lines[i], state, colours[i]);
+        }
+    }
+    TStringStream html, rtf;
+    double t = cpuMs();
+    {
+        TZcHTMLExporter e(&html);
+        exportPage(e, lines, colours);
+    }
+    std::printf("export to HTML: %.1f ms, %lld bytes\n", cpuMs() - t, (long long)html.Size());
+    t = cpuMs();
+    {
+        TZcRTFExporter e(&rtf);
+        exportPage(e, lines, colours);
+    }
+    std::printf("export to RTF: %.1f ms, %lld bytes\n", cpuMs() - t, (long long)rtf.Size());
+    ImportSink sink;
+    TZcRtfImporter importer;
+    importer.OnParseText.Bind(&sink, &ImportSink::OnText);
+    const std::string rtfText = rtf.DataString();
+    t = cpuMs();
+    importer.ParseText(rtfText);
+    std::printf("import the RTF: %.1f ms, %zu pieces, %zu bytes of text\n", cpuMs() - t, sink.Pieces,
+                sink.Bytes);
 
     double anchor = -1;
 #ifdef QOR_HAVE_QSCINTILLA
