@@ -2,6 +2,7 @@
 // kind, and saves it back with Ctrl+S. For trying the view by hand.
 #include "components/editor/zcparser.h"
 #include "components/editor/zovedu.h"
+#include "components/editor/zovedu_dialogs.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qor-editview FILE [--wrap] [--keys SCHEME]\n");
         return 2;
     }
+    InstallMemoDialogs();
     std::unique_ptr<TSimpleParser> parser(parserFor(extensionOf(file)));
     auto view = std::make_unique<TEditView>(nullptr);
     view->FileName = file;
@@ -86,6 +88,7 @@ int main(int argc, char** argv)
     view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter) | MemoOptionBit(moLineNumbers) |
                      MemoOptionBit(moDrawMargin));
     view->SetScrollBars(ssBoth);
+    view->UseDefaultMenu = true;
     view->SetKeyMapping(scheme);
     view->SetWordWrap(wrap);
     view->SetBounds(0, 0, 900, 700);

@@ -1,0 +1,790 @@
+// The editor's dialogs. Every form lays out its controls in code, in the form's own pixels,
+// with the form font of the component library.
+#include "components/editor/zovedu_dialogs.h"
+
+#include "components/base/zccommon_forms.h"
+#include "components/base/zcsystem_options.h"
+#include "platform/classes/filer.h"
+#include "platform/classes/sysutils.h"
+#include "platform/visual/extctrls.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+bool boolShowHelpButton = false;
+TFrmSearRepl* FrmSearRepl = nullptr;
+TCustomMemoSource* CurrentFindSource = nullptr;
+std::function<void(TForm*)> OnDialogShown;
+
+QOR_IMPLEMENT_CLASS(TZcHistoryEditor, TComboBox, "Zovedu")
+{
+    b.Str("RegName", &TZcHistoryEditor::RegName, &TZcHistoryEditor::RegName);
+}
+QOR_IMPLEMENT_CLASS(TDlgRadioGroup, TGroupBox, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TSearchFormBase, TForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TSrchDialog, TSearchFormBase, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TReplDialog, TSearchFormBase, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TFrmSearRepl, TForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TInputLineForm, TForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TReaderErrorDlg, TForm, "Zovedu") {}
+
+namespace {
+
+template <class C>
+C* make(TComponent* Owner, TWinControl* Parent, const std::string& Name, int L, int T, int W, int H,
+        const std::string& Caption = std::string())
+{
+    auto* c = new C(Owner);
+    c->SetName(Name);
+    c->SetParent(Parent);
+    c->SetBounds(L, T, W, H);
+    if (!Caption.empty()) c->SetCaption(Caption);
+    return c;
+}
+
+TButton* makeButton(TComponent* Owner, TWinControl* Parent, const std::string& Name, int L, int T,
+                    const std::string& Caption, int Result)
+{
+    auto* b = make<TButton>(Owner, Parent, Name, L, T, 75, 25, Caption);
+    b->ModalResult = Result;
+    return b;
+}
+
+// Runs the test hook once the form's modal loop is running.
+void announce(TForm* F)
+{
+    if (!OnDialogShown) return;
+    QTimer::singleShot(0, [F] {
+        if (OnDialogShown) OnDialogShown(F);
+    });
+}
+
+std::string formatOne(const char* Format, const std::string& Arg)
+{
+    std::string s = Format;
+    const size_t at = s.find("%s");
+    return at == std::string::npos ? s : s.replace(at, 2, Arg);
+}
+
+}  // namespace
+
+// ---- history combo box ---------------------------------------------------------------------
+
+TZcHistoryEditor::TZcHistoryEditor(TComponent* AOwner) : TComboBox(AOwner) {}
+
+TZcHistoryEditor::~TZcHistoryEditor() = default;
+
+std::string TZcHistoryEditor::GetRegName() const
+{
+    std::string n = RegName;
+    if (n.empty()) {
+        n = (GetOwnerComponent() ? GetOwnerComponent()->GetName() : std::string()) + GetName();
+        if (n.empty()) n = "Default";
+    }
+    return "EditHistory\\" + n;
+}
+
+void TZcHistoryEditor::SaveHistory()
+{
+    std::string text;
+    const int n = std::min(Items()->Count(), MaxHistory);
+    for (int i = 0; i < n; ++i) {
+        if (i) text += "\r\n";
+        text += Items()->Strings(i);
+    }
+    try {
+        WriteToRegistry(GetRegName(), Variant(text));
+    } catch (const Exception&) {
+        // A history that cannot be stored is only lost, never a reason to stop the dialog.
+    }
+}
+
+void TZcHistoryEditor::LoadHistory()
+{
+    Variant v;
+    try {
+        ReadFromRegistry(GetRegName(), Variant(std::string()), v);
+    } catch (const Exception&) {
+        return;
+    }
+    const std::string keep = GetText();
+    Items()->Clear();
+    SetItemIndex(-1);
+    int added = 0;
+    for (QString line : QString::fromStdString(v.AsString()).split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) continue;
+        if (added++ >= MaxHistory) break;
+        Items()->Add(line.toStdString());
+    }
+    // Filling the list may have put an entry into the field: the field keeps its text.
+    SetItemIndex(-1);
+    SetText(keep.empty() ? " " : std::string());
+    SetText(keep);
+}
+
+void TZcHistoryEditor::HistoryChanged()
+{
+    const std::string t = GetText();
+    for (int i = Items()->Count() - 1; i >= 0; --i)
+        if (Items()->Strings(i) == t) Items()->Delete(i);
+    if (!t.empty()) Items()->Insert(0, t);
+    while (Items()->Count() > MaxHistory) Items()->Delete(Items()->Count() - 1);
+    SetText(t);
+}
+
+void TZcHistoryEditor::Loaded()
+{
+    TComboBox::Loaded();
+    LoadHistory();
+}
+
+void TZcHistoryEditor::CreateWnd()
+{
+    TComboBox::CreateWnd();
+    LoadHistory();
+}
+
+void TZcHistoryEditor::DestroyWnd()
+{
+    SaveHistory();
+    TComboBox::DestroyWnd();
+}
+
+void TZcHistoryEditor::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CM_EXIT) HistoryChanged();
+    if (Message.Msg == CM_WANTSPECIALKEY && Message.WParam == VK_RETURN) HistoryChanged();
+    TComboBox::WndProc(Message);
+}
+
+void TZcHistoryEditor::KeyPress(char32_t& Key)
+{
+    QComboBox* q = HandleAllocated() ? Q() : nullptr;
+    const bool dropped = q && q->view() && q->view()->isVisible();
+    if (Key == U'\r') {
+        if (dropped)
+            q->hidePopup();
+        else
+            HistoryChanged();
+        Key = 0;
+    } else if (Key == 27 && !dropped) {
+        Key = 0;
+    }
+    TComboBox::KeyPress(Key);
+}
+
+// ---- radio group ---------------------------------------------------------------------------
+
+TDlgRadioGroup::TDlgRadioGroup(TComponent* AOwner) : TGroupBox(AOwner) {}
+
+void TDlgRadioGroup::SetItems(const std::vector<std::string>& Captions)
+{
+    int y = 18;
+    for (const std::string& c : Captions) {
+        auto* r = make<TRadioButton>(GetOwnerComponent(), this, GetName() + std::to_string(buttons_.size()),
+                                     8, y, GetWidth() - 16, 18, c);
+        buttons_.push_back(r);
+        y += 20;
+    }
+}
+
+int TDlgRadioGroup::GetItemIndex() const
+{
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i]->GetChecked()) return int(i);
+    return -1;
+}
+
+void TDlgRadioGroup::SetItemIndex(int Index)
+{
+    for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->SetChecked(int(i) == Index);
+}
+
+// ---- modal find and replace ----------------------------------------------------------------
+
+TSearchFormBase::TSearchFormBase(TComponent* AOwner) : TForm(AOwner), options_(new TSearchOptions())
+{
+    SetBorderStyle(bsDialog);
+    Position = poScreenCenter;
+    SetFormFont(this);
+    options_->Assign(GetSearchOptions());
+}
+
+TSearchFormBase::~TSearchFormBase() { delete options_; }
+
+void TSearchFormBase::DoShow()
+{
+    TForm::DoShow();
+    announce(this);
+}
+
+void TSearchFormBase::buildCommon(TWinControl* P, int Top, int GroupTop, bool FourOptions)
+{
+    LTexttFind = make<TLabel>(this, P, "LTexttFind", 8, Top + 4, 90, 16, "&Text to find:");
+    SearText = make<TZcHistoryEditor>(this, P, "SearText", 100, Top, 240, 24);
+    LTexttFind->FocusControl = SearText;
+    const int g = GroupTop, gh = FourOptions ? 108 : 88;
+    OptionsGroup = make<TGroupBox>(this, P, "OptionsGroup", 8, g, 164, gh, "Options");
+    CaseSens = make<TCheckBox>(this, OptionsGroup, "CaseSens", 8, 20, 150, 20, "&Case sensitive");
+    WholeWord = make<TCheckBox>(this, OptionsGroup, "WholeWord", 8, 41, 150, 20, "&Whole words only");
+    RegExpr = make<TCheckBox>(this, OptionsGroup, "RegExpr", 8, 62, 150, 20, "Regular e&xpressions");
+    DirectionGroup = make<TGroupBox>(this, P, "DirectionGroup", 180, g, 160, gh, "Direction");
+    dirForward = make<TRadioButton>(this, DirectionGroup, "dirForward", 8, 20, 140, 20, "Forwar&d");
+    dirBackward = make<TRadioButton>(this, DirectionGroup, "dirBackward", 8, 41, 140, 20, "&Backward");
+    ScopeGroup = make<TDlgRadioGroup>(this, P, "ScopeGroup", 8, g + gh + 6, 164, 66, "Scope");
+    ScopeGroup->SetItems({"&Global", "&Selected text"});
+    OriginGroup = make<TDlgRadioGroup>(this, P, "OriginGroup", 180, g + gh + 6, 160, 66, "Origin");
+    OriginGroup->SetItems({"&From cursor", "&Entire scope"});
+}
+
+void TSearchFormBase::fillCommon()
+{
+    SearText->SetText(options_->TextToFind);
+    CaseSens->SetChecked(options_->CaseSensitive);
+    WholeWord->SetChecked(options_->WholeWordsOnly);
+    RegExpr->SetChecked(options_->RegularExpr);
+    dirBackward->SetChecked(options_->Direction == sdBackward);
+    dirForward->SetChecked(options_->Direction != sdBackward);
+    ScopeGroup->SetItemIndex(options_->Scope == ssSelectedText ? 1 : 0);
+    OriginGroup->SetItemIndex(options_->Origin == soEntireScope ? 1 : 0);
+}
+
+void TSearchFormBase::saveCommon()
+{
+    options_->TextToFind = SearText->GetText();
+    options_->CaseSensitive = CaseSens->GetChecked();
+    options_->WholeWordsOnly = WholeWord->GetChecked();
+    options_->RegularExpr = RegExpr->GetChecked();
+    options_->Direction = dirBackward->GetChecked() ? sdBackward : sdForward;
+    options_->Scope = ScopeGroup->GetItemIndex() == 1 ? ssSelectedText : ssGlobal;
+    options_->Origin = OriginGroup->GetItemIndex() == 1 ? soEntireScope : soFromCursor;
+}
+
+TSrchDialog::TSrchDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
+{
+    SetName("SrchDialog");
+    SetCaption("Find Text");
+    SetClientWidth(364);
+    SetClientHeight(280);
+    PageControl = make<TPageControl>(this, this, "PageControl", 4, 4, 356, 238);
+    EditorFindPage = new TTabSheet(this);
+    EditorFindPage->SetName("EditorFindPage");
+    EditorFindPage->SetCaption("Find");
+    EditorFindPage->SetPageControl(PageControl);
+    FileFindPage = new TTabSheet(this);
+    FileFindPage->SetName("FileFindPage");
+    FileFindPage->SetCaption("Find in Files");
+    FileFindPage->TabVisible = false;
+    FileFindPage->SetPageControl(PageControl);
+    PageControl->SetActivePage(EditorFindPage);
+    buildCommon(EditorFindPage, 8, 40, false);
+    // Without Help, OK and Cancel stand in the places of Cancel and Help.
+    OKBut = makeButton(this, this, "OKBut", 124, 248, "OK", mrOk);
+    CancelBut = makeButton(this, this, "CancelBut", 204, 248, "Cancel", mrCancel);
+    HelpBut = makeButton(this, this, "HelpBut", 284, 248, "&Help", mrNone);
+    OKBut->Default = true;
+    CancelBut->Cancel = true;
+    HelpBut->SetVisible(boolShowHelpButton);
+    if (!boolShowHelpButton) {
+        OKBut->SetLeft(204);
+        CancelBut->SetLeft(284);
+    }
+    OKBut->OnClick = TNotifyEvent(this, &TSrchDialog::OKButClick);
+    fillCommon();
+    SetActiveControl(SearText);
+}
+
+void TSrchDialog::OKButClick(TObject*)
+{
+    SearText->HistoryChanged();
+    saveCommon();
+    SetSearchOptions(options_);
+    SearText->SaveHistory();
+}
+
+TReplDialog::TReplDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
+{
+    SetName("ReplDialog");
+    SetCaption("Replace Text");
+    SetClientWidth(352);
+    SetClientHeight(298);
+    buildCommon(this, 8, 72, true);
+    LReplWith = make<TLabel>(this, this, "LReplWith", 8, 40, 90, 16, "&Replace with:");
+    ReplText = make<TZcHistoryEditor>(this, this, "ReplText", 100, 36, 240, 24);
+    LReplWith->FocusControl = ReplText;
+    PromptRepl = make<TCheckBox>(this, OptionsGroup, "PromptRepl", 8, 83, 150, 20, "&Prompt on replace");
+    const int by = 264;
+    OKBut = makeButton(this, this, "OKBut", 12, by, "OK", mrOk);
+    ReplBut = makeButton(this, this, "ReplBut", 92, by, "Replace &All", mrAll);
+    ReplBut->SetWidth(90);
+    CancelBut = makeButton(this, this, "CancelBut", 187, by, "Cancel", mrCancel);
+    HelpBut = makeButton(this, this, "HelpBut", 267, by, "&Help", mrNone);
+    OKBut->Default = true;
+    CancelBut->Cancel = true;
+    HelpBut->SetVisible(boolShowHelpButton);
+    if (!boolShowHelpButton)
+        for (TButton* b : {OKBut, ReplBut, CancelBut}) b->SetLeft(b->GetLeft() + 80);
+    OKBut->OnClick = TNotifyEvent(this, &TReplDialog::OKButClick);
+    ReplBut->OnClick = TNotifyEvent(this, &TReplDialog::ReplButClick);
+    fillCommon();
+    ReplText->SetText(options_->ReplaceWith);
+    PromptRepl->SetChecked(options_->PromptOnReplace);
+    SetActiveControl(SearText);
+}
+
+void TReplDialog::SaveOptions(bool ReplaceAll)
+{
+    saveCommon();
+    options_->ReplaceWith = ReplText->GetText();
+    options_->PromptOnReplace = PromptRepl->GetChecked();
+    options_->ReplaceAll = ReplaceAll;
+    SetSearchOptions(options_);
+}
+
+void TReplDialog::OKButClick(TObject*)
+{
+    SearText->HistoryChanged();
+    ReplText->HistoryChanged();
+    SaveOptions(false);
+    SearText->SaveHistory();
+    ReplText->SaveHistory();
+}
+
+void TReplDialog::ReplButClick(TObject*)
+{
+    UpdateEditors(this);
+    SearText->HistoryChanged();
+    ReplText->HistoryChanged();
+    SaveOptions(true);
+    SearText->SaveHistory();
+    ReplText->SaveHistory();
+}
+
+// ---- modeless find / replace / go to -------------------------------------------------------
+
+TFrmSearRepl::TFrmSearRepl(TComponent* AOwner) : TForm(AOwner), options_(new TSearchOptions())
+{
+    SetName("FrmSearRepl");
+    SetBorderStyle(bsDialog);
+    SetFormStyle(fsStayOnTop);
+    Position = poScreenCenter;
+    SetFormFont(this);
+    SetCaption("Find and Replace");
+    options_->Assign(GetSearchOptions());
+    SetClientWidth(380);
+    PageControl = make<TPageControl>(this, this, "PageControl", 4, 4, 372, 104);
+    auto page = [&](const std::string& Name, const std::string& Caption) {
+        auto* t = new TTabSheet(this);
+        t->SetName(Name);
+        t->SetCaption(Caption);
+        t->SetPageControl(PageControl);
+        return t;
+    };
+    EditorFindPage = page("EditorFindPage", "Find");
+    EditorReplacePage = page("EditorReplacePage", "Replace");
+    GotoTab = page("GotoTab", "Go to line Number");
+    LTexttFind = make<TLabel>(this, EditorFindPage, "LTexttFind", 8, 12, 90, 16, "&Text to find:");
+    SearText = make<TZcHistoryEditor>(this, EditorFindPage, "SearText", 100, 8, 256, 24);
+    InfoLbl = make<TLabel>(this, EditorFindPage, "InfoLbl", 8, 44, 348, 16);
+    Label1 = make<TLabel>(this, EditorReplacePage, "Label1", 8, 8, 90, 16, "&Text to find:");
+    SearText1 = make<TZcHistoryEditor>(this, EditorReplacePage, "SearText1", 100, 4, 256, 24);
+    LReplWith = make<TLabel>(this, EditorReplacePage, "LReplWith", 8, 36, 90, 16, "&Replace with:");
+    ReplText = make<TZcHistoryEditor>(this, EditorReplacePage, "ReplText", 100, 32, 256, 24);
+    InfoLbl1 = make<TLabel>(this, EditorReplacePage, "InfoLbl1", 8, 60, 348, 16);
+    InputLabel = make<TLabel>(this, GotoTab, "InputLabel", 8, 12, 90, 16, "&Enter number:");
+    LineEd = make<TEdit>(this, GotoTab, "LineEd", 100, 8, 110, 24);
+    Label4 = make<TLabel>(this, GotoTab, "Label4", 220, 12, 40, 16, "Kind:");
+    GotoBox = make<TListBox>(this, GotoTab, "GotoBox", 264, 8, 92, 40);
+    GotoBox->Items()->Add("Line");
+    GotoBox->Items()->Add("BookMark");
+    GotoBox->SetItemIndex(0);
+    InfoLbl2 = make<TLabel>(this, GotoTab, "InfoLbl2", 8, 52, 348, 16);
+    for (TLabel* l : {InfoLbl, InfoLbl1, InfoLbl2}) l->SetAutoSize(false);
+
+    ExPanel = make<TPanel>(this, this, "ExPanel", 4, 112, 372, 108);
+    ExPanel->BevelOuter = bvNone;
+    gbxDirection = make<TGroupBox>(this, ExPanel, "gbxDirection", 0, 0, 112, 104, "Direction");
+    dirForward = make<TRadioButton>(this, gbxDirection, "dirForward", 8, 20, 100, 20, "Forwar&d");
+    dirBackward = make<TRadioButton>(this, gbxDirection, "dirBackward", 8, 44, 100, 20, "&Backward");
+    gbxOptions = make<TGroupBox>(this, ExPanel, "gbxOptions", 116, 0, 144, 104, "Options");
+    CaseSens = make<TCheckBox>(this, gbxOptions, "CaseSens", 8, 20, 132, 20, "&Case sensitive");
+    WholeWord = make<TCheckBox>(this, gbxOptions, "WholeWord", 8, 44, 132, 20, "&Whole words only");
+    RegExpr = make<TCheckBox>(this, gbxOptions, "RegExpr", 8, 68, 132, 20, "Regular e&xpressions");
+    gbxScope = make<TGroupBox>(this, ExPanel, "gbxScope", 264, 0, 108, 104, "Scope");
+    ScopeGlobal = make<TRadioButton>(this, gbxScope, "ScopeGlobal", 8, 20, 96, 20, "&Global");
+    ScopeSelected = make<TRadioButton>(this, gbxScope, "ScopeSelected", 8, 44, 96, 20, "&Selected text");
+    panelHeight_ = ExPanel->GetHeight() + 4;
+
+    const int by = 224;
+    ExBtn = makeButton(this, this, "ExBtn", 4, by, "&Less", mrNone);
+    FindBtn = makeButton(this, this, "FindBtn", 84, by, "Find", mrNone);
+    ReplBtn = makeButton(this, this, "ReplBtn", 158, by, "Replace", mrNone);
+    ReplAllBtn = makeButton(this, this, "ReplAllBtn", 232, by, "Replace &All", mrNone);
+    GoToBtn = makeButton(this, this, "GoToBtn", 232, by, "Go To", mrNone);
+    CloseBtn = makeButton(this, this, "CloseBtn", 306, by, "Close", mrNone);
+    for (TButton* b : {FindBtn, ReplBtn, ReplAllBtn, GoToBtn, CloseBtn}) b->SetWidth(70);
+    CloseBtn->Cancel = true;
+    GoToBtn->SetVisible(false);
+    SetClientHeight(by + 30);
+
+    ExBtn->OnClick = TNotifyEvent(this, &TFrmSearRepl::ExBtnClick);
+    FindBtn->OnClick = TNotifyEvent(this, &TFrmSearRepl::FindBtnClick);
+    ReplBtn->OnClick = TNotifyEvent(this, &TFrmSearRepl::ReplBtnClick);
+    ReplAllBtn->OnClick = TNotifyEvent(this, &TFrmSearRepl::ReplBtnClick);
+    GoToBtn->OnClick = TNotifyEvent(this, &TFrmSearRepl::GoToBtnClick);
+    CloseBtn->OnClick = TNotifyEvent(this, &TFrmSearRepl::CloseBtnClick);
+    PageControl->OnChange = TNotifyEvent(this, &TFrmSearRepl::PageControlChange);
+
+    ShowInfo("");
+    SearText->SetText(options_->TextToFind);
+    SearText1->SetText(options_->TextToFind);
+    ReplText->SetText(options_->ReplaceWith);
+    CaseSens->SetChecked(options_->CaseSensitive);
+    WholeWord->SetChecked(options_->WholeWordsOnly);
+    RegExpr->SetChecked(options_->RegularExpr);
+    dirBackward->SetChecked(options_->Direction == sdBackward);
+    dirForward->SetChecked(options_->Direction != sdBackward);
+    ScopeSelected->SetChecked(options_->Scope == ssSelectedText);
+    ScopeGlobal->SetChecked(options_->Scope != ssSelectedText);
+    // The window starts compact: the option panel is toggled off once.
+    ExBtnClick(ExBtn);
+    PageControlChange(PageControl);
+}
+
+TFrmSearRepl::~TFrmSearRepl()
+{
+    if (FrmSearRepl == this) FrmSearRepl = nullptr;
+    delete options_;
+}
+
+int TFrmSearRepl::ShowModal()
+{
+    Show();
+    return mrNone;
+}
+
+void TFrmSearRepl::setPanel(bool Shown)
+{
+    if (Shown == panelShown_) return;
+    panelShown_ = Shown;
+    ExPanel->SetVisible(Shown);
+    ExBtn->SetCaption(Shown ? "&Less" : "&More");
+    const int d = Shown ? panelHeight_ : -panelHeight_;
+    for (TButton* b : {ExBtn, FindBtn, ReplBtn, ReplAllBtn, GoToBtn, CloseBtn}) b->SetTop(b->GetTop() + d);
+    SetClientHeight(ClientHeight() + d);
+}
+
+void TFrmSearRepl::ExBtnClick(TObject*) { setPanel(!panelShown_); }
+
+void TFrmSearRepl::SetActiveIndex(int Index)
+{
+    Index = std::clamp(Index, 0, 2);
+    PageControl->SetActivePageIndex(Index);
+    TWinControl* target = Index == 0   ? static_cast<TWinControl*>(SearText)
+                          : Index == 1 ? static_cast<TWinControl*>(SearText1)
+                                       : LineEd;
+    SetActiveControl(target);
+    if (GetVisible() && target->CanFocus()) target->SetFocus();
+    PageControlChange(PageControl);
+}
+
+void TFrmSearRepl::PageControlChange(TObject*)
+{
+    const int page = PageControl->GetActivePageIndex();
+    const bool go = page == 2;
+    ExBtn->SetEnabled(!go);
+    FindBtn->SetEnabled(!go);
+    ReplAllBtn->SetVisible(!go);
+    GoToBtn->SetVisible(go);
+    ReplBtn->SetEnabled(page == 1);
+    ReplAllBtn->SetEnabled(page == 1);
+    for (auto [b, on] :
+         {std::pair{FindBtn, page == 0}, std::pair{ReplBtn, page == 1}, std::pair{GoToBtn, go}}) {
+        b->Default = on;
+        if (b->HandleAllocated()) b->Q()->setDefault(on);
+    }
+    if (go) setPanel(false);
+    ShowInfo("");
+}
+
+void TFrmSearRepl::ShowInfo(const std::string& S)
+{
+    for (TLabel* l : {InfoLbl, InfoLbl1, InfoLbl2}) l->SetCaption(S);
+}
+
+void TFrmSearRepl::AssignOptions()
+{
+    options_->TextToFind =
+        PageControl->GetActivePageIndex() == 1 ? SearText1->GetText() : SearText->GetText();
+    options_->ReplaceWith = ReplText->GetText();
+    options_->CaseSensitive = CaseSens->GetChecked();
+    options_->WholeWordsOnly = WholeWord->GetChecked();
+    options_->RegularExpr = RegExpr->GetChecked();
+    options_->Direction = dirBackward->GetChecked() ? sdBackward : sdForward;
+    options_->Scope = ScopeSelected->GetChecked() ? ssSelectedText : ssGlobal;
+    options_->Origin = soFromCursor;
+    options_->PromptOnReplace = false;
+    SetSearchOptions(options_);
+}
+
+void TFrmSearRepl::FindBtnClick(TObject*)
+{
+    if (!CurrentFindSource) return;
+    AssignOptions();
+    if (CurrentFindSource->Find())
+        ShowInfo("");
+    else
+        ShowInfo(formatOne("Search string '%s' not found", options_->GetDisplayTextToFind()));
+}
+
+void TFrmSearRepl::ReplBtnClick(TObject* Sender)
+{
+    if (!CurrentFindSource) return;
+    const bool all = Sender == ReplAllBtn;
+    options_->ReplaceAll = all;
+    AssignOptions();
+    const bool r = CurrentFindSource->Replace();
+    if (!CurrentFindSource) return;
+    if ((!all && !r) || (all && CurrentFindSource->ReplaceCount == 0))
+        ShowInfo(formatOne("Search string '%s' not found", options_->GetDisplayTextToFind()));
+    else if (all)
+        ShowInfo(std::to_string(CurrentFindSource->ReplaceCount) + " replacements have been made");
+    else
+        ShowInfo("");
+}
+
+void TFrmSearRepl::GoToBtnClick(TObject*)
+{
+    if (!CurrentFindSource) return;
+    const int32_t n = StrToInt(LineEd->GetText());
+    if (GotoBox->GetItemIndex() != 1) {
+        // The person counts lines from 1.
+        CurrentFindSource->JumpTo(0, std::max(0, n - 1));
+        ShowInfo("");
+        return;
+    }
+    TMemoPoint p;
+    if (CurrentFindSource->FindBookMark(n, p)) {
+        CurrentFindSource->JumpTo(p.X, p.Y);
+        ShowInfo("");
+    } else {
+        ShowInfo("Bookmark " + std::to_string(n) + " not found");
+    }
+}
+
+void TFrmSearRepl::CloseBtnClick(TObject*)
+{
+    AssignOptions();
+    Close();
+}
+
+void TFrmSearRepl::DoClose(TCloseAction& Action)
+{
+    TForm::DoClose(Action);
+    Action = caFree;
+    if (FrmSearRepl == this) FrmSearRepl = nullptr;
+}
+
+void TFrmSearRepl::MakeSearchVisible(const TRect& R)
+{
+    const TRect me = BoundsRect();
+    const bool overlaps = me.Left < R.Right && R.Left < me.Right && me.Top < R.Bottom && R.Top < me.Bottom;
+    if (!overlaps) return;
+    const TRect work = Screen->WorkAreaRect();
+    if (R.Bottom + me.Height() < work.Bottom)
+        SetTop(R.Bottom);
+    else
+        SetTop(R.Top - me.Height());
+}
+
+// ---- input line ----------------------------------------------------------------------------
+
+TInputLineForm::TInputLineForm(TComponent* AOwner) : TForm(AOwner)
+{
+    SetName("InputLineForm");
+    SetBorderStyle(bsDialog);
+    Position = poScreenCenter;
+    SetFormFont(this);
+    SetCaption("Go to line Number");
+    SetClientWidth(300);
+    SetClientHeight(96);
+    InputLabel = make<TLabel>(this, this, "InputLabel", 8, 8, 284, 16, "&Enter new line number:");
+    PropEdit = make<TEdit>(this, this, "PropEdit", 8, 28, 284, 24);
+    InputLabel->FocusControl = PropEdit;
+    OkBut = makeButton(this, this, "OkBut", 56, 64, "OK", mrOk);
+    CancelBut = makeButton(this, this, "CancelBut", 136, 64, "Cancel", mrCancel);
+    HelpBut = makeButton(this, this, "HelpBut", 216, 64, "&Help", mrNone);
+    OkBut->Default = true;
+    CancelBut->Cancel = true;
+    HelpBut->SetVisible(boolShowHelpButton);
+    if (!boolShowHelpButton) {
+        OkBut->SetLeft(136);
+        CancelBut->SetLeft(216);
+    }
+    SetActiveControl(PropEdit);
+}
+
+void TInputLineForm::DoShow()
+{
+    TForm::DoShow();
+    announce(this);
+}
+
+TInputLineForm* CreateInputForm(const std::string& Caption, const std::string& Prompt, int HelpContext)
+{
+    auto* f = new TInputLineForm(Application);
+    f->SetCaption(Caption);
+    f->InputLabel->SetCaption(Prompt);
+    f->HelpContext = HelpContext;
+    return f;
+}
+
+bool ReadString(const std::string& Caption, const std::string& Prompt, int HelpContext, std::string& S)
+{
+    std::unique_ptr<TInputLineForm> f(CreateInputForm(Caption, Prompt, HelpContext));
+    f->PropEdit->SetText(S);
+    f->PropEdit->SelectAll();
+    if (f->ShowModal() != mrOk) return false;
+    S = f->PropEdit->GetText();
+    return true;
+}
+
+bool ReadInteger(const std::string& Caption, const std::string& Prompt, int HelpContext, int32_t& N)
+{
+    std::string s = std::to_string(N);
+    if (!ReadString(Caption, Prompt, HelpContext, s)) return false;
+    N = StrToInt(s);
+    return true;
+}
+
+bool ReadScaleFactor(long double& F)
+{
+    F = 1.0L;
+    int32_t n = 100;
+    if (!ReadInteger("Scale", "&Scaling Factor:", 0, n)) return false;
+    F = (long double)n / 100.0L;
+    return true;
+}
+
+// ---- reader error --------------------------------------------------------------------------
+
+TReaderErrorDlg::TReaderErrorDlg(TComponent* AOwner) : TForm(AOwner)
+{
+    SetName("ReaderErrorDlg");
+    SetBorderStyle(bsDialog);
+    Position = poScreenCenter;
+    SetFormFont(this);
+    SetCaption("Error Reading Form");
+    SetClientWidth(360);
+    SetClientHeight(128);
+    MessageFormat =
+        "%s.  Ignore the error and continue?  NOTE: Ignoring the error may cause components to be "
+        "deleted or property values to be lost.";
+    LerrMess = make<TLabel>(this, this, "LerrMess", 8, 8, 344, 80);
+    LerrMess->SetAutoSize(false);
+    LerrMess->WordWrap = true;
+    IgnoreButton = makeButton(this, this, "IgnoreButton", 44, 96, "&Ignore", mrOk);
+    CancelButton = makeButton(this, this, "CancelButton", 124, 96, "Cancel", mrCancel);
+    IgnoreAllButton = makeButton(this, this, "IgnoreAllButton", 204, 96, "Ignore &All", mrIgnore);
+    IgnoreAllButton->SetWidth(90);
+    IgnoreButton->Default = true;
+    CancelButton->Cancel = true;
+}
+
+void TReaderErrorDlg::DoShow()
+{
+    TForm::DoShow();
+    announce(this);
+}
+
+void ReaderErrorDialog(const std::string& Message, bool& Handled, bool& IgnoreAll)
+{
+    std::unique_ptr<TReaderErrorDlg> d(new TReaderErrorDlg(Application));
+    d->LerrMess->SetCaption(formatOne(d->MessageFormat.c_str(), Message));
+    switch (d->ShowModal()) {
+        case mrOk: Handled = true; break;
+        case mrIgnore:
+            Handled = true;
+            IgnoreAll = true;
+            break;
+        default: Handled = false; break;
+    }
+}
+
+QOR_IMPLEMENT_CLASS(TReaderErrorHandler, TObject, "Zovedu") {}
+
+void TReaderErrorHandler::Install(TReader* Reader)
+{
+    IgnoreAll = false;
+    Reader->OnError =
+        TEvent<void(TReader*, const std::string&, bool&)>(this, &TReaderErrorHandler::HandleError);
+}
+
+void TReaderErrorHandler::HandleError(TReader*, const std::string& Message, bool& Handled)
+{
+    if (IgnoreAll) {
+        Handled = true;
+        return;
+    }
+    ReaderErrorDialog(Message, Handled, IgnoreAll);
+}
+
+// ---- the buffer UI -------------------------------------------------------------------------
+
+TMemoDialog* TZoveduSourceUI::CreateSearchDialog(TCustomMemoSource*) { return new TSrchDialog(Application); }
+
+TMemoDialog* TZoveduSourceUI::CreateReplaceDialog(TCustomMemoSource*) { return new TReplDialog(Application); }
+
+TMemoDialog* TZoveduSourceUI::CreateNotModalSearchDialog(TCustomMemoSource*)
+{
+    if (!FrmSearRepl) FrmSearRepl = new TFrmSearRepl(Application);
+    return FrmSearRepl;
+}
+
+void TZoveduSourceUI::ShowNotModalSearchDialog(TMemoDialog* Dialog, TCustomMemoSource* Source, int Page,
+                                               int32_t Line)
+{
+    auto* f = dynamic_cast<TFrmSearRepl*>(Dialog);
+    if (!f) return;
+    CurrentFindSource = Source;
+    TSearchOptions* o = GetSearchOptions();
+    f->SearText->SetText(o->TextToFind);
+    f->SearText1->SetText(o->TextToFind);
+    f->ScopeSelected->SetChecked(o->Scope == ssSelectedText);
+    f->ScopeGlobal->SetChecked(o->Scope != ssSelectedText);
+    f->LineEd->SetText(std::to_string(Line));
+    f->Show();
+    f->SetActiveIndex(Page);
+}
+
+void TZoveduSourceUI::SourceDestroyed(TCustomMemoSource* Source)
+{
+    if (CurrentFindSource == Source) CurrentFindSource = nullptr;
+}
+
+bool TZoveduSourceUI::ReadInteger(const std::string& Caption, const std::string& Prompt, int32_t& Value)
+{
+    int32_t v = Value;
+    try {
+        if (!::ReadInteger(Caption, Prompt, 0, v)) return false;
+    } catch (const EConvertError&) {
+        // A text that is no number moves nowhere.
+        return false;
+    }
+    Value = v;
+    return true;
+}
+
+void InstallMemoDialogs()
+{
+    static TZoveduSourceUI* ui = nullptr;
+    if (ui) return;
+    ui = new TZoveduSourceUI();
+    SetMemoSourceUI(ui);
+}
