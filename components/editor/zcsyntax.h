@@ -27,10 +27,13 @@
 #include <string>
 #include <vector>
 
+class TCustomMemoSource;
+class TCustomZOVedu;
 class TFont;
 class TStream;
 class TSyntaxParser;
 class TSyntaxScheme;
+struct TMemoPoint;
 
 using TSyCharSet = std::bitset<256>;
 
@@ -437,3 +440,21 @@ private:
     size_t pos_ = 0;
     std::string collected_;
 };
+
+// ---- what stands at a place of a document ---------------------------------------------------
+
+struct TSyntaxItemInfo {
+    TSyntaxBlock* Block = nullptr;
+    TAttrItem* Attr = nullptr;
+    int32_t TokenKind = 0;
+    // The comment or string item, or the keyword set; null for other kinds.
+    TCollectionItem* TokenItem = nullptr;
+};
+
+// The block, attribute, token kind and item of the token that ends at column P.X of line P.Y,
+// when the buffer is coloured by a syntax scheme (Info stays empty otherwise). At column 0 only
+// the block of the line's start is found.
+void GetItemInfoAt(TCustomMemoSource* Memo, const TMemoPoint& P, TSyntaxItemInfo& Info);
+void GetItemInfoAt(TCustomZOVedu* Memo, const TMemoPoint& P, TSyntaxItemInfo& Info);
+TSyntaxBlock* GetSyntaxBlockAt(TCustomZOVedu* Memo, const TMemoPoint& P);
+TSyntaxBlock* GetSyntaxBlockAtCursor(TCustomZOVedu* Memo);

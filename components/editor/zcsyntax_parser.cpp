@@ -678,3 +678,66 @@ bool TSyntaxParser::ParseIdentifiers()
     }
     return true;
 }
+
+// ---- what stands at a place -----------------------------------------------------------------
+
+void GetItemInfoAt(TCustomMemoSource* Memo, const TMemoPoint& P, TSyntaxItemInfo& Info)
+{
+    Info = TSyntaxItemInfo();
+    auto* parser = Memo ? dynamic_cast<TSyntaxParser*>(Memo->SyntaxParser) : nullptr;
+    if (!parser || P.Y < 0 || P.Y >= Memo->GetStrCount()) return;
+    Memo->ParseToString(P.Y, false);
+    const TStringItem* item = Memo->GetStringItem(P.Y);
+    const int32_t start = item ? item->StartState : 0;
+    const TMemoString line = Memo->GetLine(P.Y);
+    const TMemoString text = line.substr(0, size_t(std::clamp<int32_t>(P.X, 0, int32_t(line.size()))));
+    if (text.empty()) {
+        parser->SetCurBlock(uint32_t(start) >> 24, 0);
+    } else {
+        std::string scratch(text.size(), '\0');
+        parser->ColorString(text, start, scratch);
+        Info.Attr = parser->AttrOf(parser->AttrID());
+        Info.TokenKind = parser->TokenKind();
+        const TSyntaxBlock* b = parser->CurBlock();
+        const size_t k = size_t(std::max(parser->ItemIndex(), 0));
+        auto itemOf = [&](const TSyntaxBlock::Used& U, TCollection* List) -> TCollectionItem* {
+            return k < U.Pos.size() ? List->Items(U.Pos[k]) : nullptr;
+        };
+        if (b) switch (Info.TokenKind) {
+                case skSingleLineComment:
+                    Info.TokenItem = itemOf(b->Slc, b->SingleLineCommentDelimiters);
+                    break;
+                case skMultiLineComment:
+                    Info.TokenItem = itemOf(b->Mlc, b->MultiLineCommentDelimiters);
+                    break;
+                case skFullLineComment: Info.TokenItem = itemOf(b->Flc, b->FullLineCommentDelimiters); break;
+                case skSingleLineString:
+                    Info.TokenItem = itemOf(b->Sls, b->SingleLineStringDelimiters);
+                    break;
+                case skMultiLineString: Info.TokenItem = itemOf(b->Mls, b->MultiLineStringDelimiters); break;
+                case skKeyword:
+                    if (k < b->Keywords.size()) Info.TokenItem = b->KeywordSets->Items(b->Keywords[k].Pos);
+                    break;
+                default: break;
+            }
+    }
+    Info.Block = parser->CurBlock();
+}
+
+void GetItemInfoAt(TCustomZOVedu* Memo, const TMemoPoint& P, TSyntaxItemInfo& Info)
+{
+    GetItemInfoAt(Memo ? Memo->GetMemoSource() : nullptr, P, Info);
+}
+
+TSyntaxBlock* GetSyntaxBlockAt(TCustomZOVedu* Memo, const TMemoPoint& P)
+{
+    TSyntaxItemInfo info;
+    GetItemInfoAt(Memo, P, info);
+    return info.Block;
+}
+
+TSyntaxBlock* GetSyntaxBlockAtCursor(TCustomZOVedu* Memo)
+{
+    if (!Memo || !Memo->GetMemoSource()) return nullptr;
+    return GetSyntaxBlockAt(Memo, Memo->GetMemoSource()->GetCaretPoint());
+}

@@ -1,6 +1,7 @@
 #include "components/editor/zcsyntax.h"
 
 #include "components/editor/zcstring.h"
+#include "memo_test_util.h"
 #include "parser_test_util.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
@@ -273,4 +274,37 @@ TEST(SyntaxScheme, AttributesAndGoldenColours)
         int32_t st = starts[i];
         EXPECT_EQ(colourLine(*p, lines[i], st), first[i]) << i;
     }
+}
+
+TEST(SyntaxScheme, ItemInfoAtAPlace)
+{
+    auto p = cssParser();
+    TSyntaxScheme* s = p->GetSyntaxScheme();
+    auto memo = makeMemo("p {\n  color: red; /* note\n  still */ }\n");
+    memo->SetSyntaxParser(p.get());
+    TSyntaxBlock* style = s->SyntaxBlocks->GetItem(1);
+
+    TSyntaxItemInfo info;
+    GetItemInfoAt(memo.get(), TMemoPoint{7, 1}, info);  // just after "color"
+    EXPECT_EQ(info.Block, style);
+    EXPECT_EQ(info.TokenKind, skKeyword);
+    EXPECT_EQ(info.TokenItem, style->KeywordSets->GetItem(0));
+    EXPECT_EQ(info.Attr, s->FontTable->GetItemByID(style->KeywordSets->GetItem(0)->FontID));
+
+    GetItemInfoAt(memo.get(), TMemoPoint{5, 2}, info);  // inside the comment begun on line 1
+    EXPECT_EQ(info.TokenKind, skMultiLineComment);
+    EXPECT_EQ(info.TokenItem, style->MultiLineCommentDelimiters->GetItem(0));
+
+    GetItemInfoAt(memo.get(), TMemoPoint{0, 1}, info);  // a line's start: only its block
+    EXPECT_EQ(info.Block, style);
+    EXPECT_EQ(info.TokenKind, 0);
+    EXPECT_EQ(info.Attr, nullptr);
+
+    GetItemInfoAt(memo.get(), TMemoPoint{1, 0}, info);
+    EXPECT_EQ(info.Block, s->SyntaxBlocks->GetItem(0));
+    EXPECT_EQ(info.TokenKind, skIdentifier);
+
+    GetItemInfoAt(memo.get(), TMemoPoint{1, 99}, info);  // no such line
+    EXPECT_EQ(info.Block, nullptr);
+    memo->SetSyntaxParser(nullptr);
 }
