@@ -360,10 +360,8 @@ StructureStore::StructureStore(ErrorStore* errors)
       styleValue(0),
       lastComponent(-1),
       blocks(),
-      textChunks(nullptr),
-      textRoomAt(nullptr),
-      textRoomEnd(nullptr),
-      nextChunkSize(FirstTextChunk),
+      // Every place in the room must fit a component's head.
+      textArena(FirstTextChunk, LastTextChunk, uintptr_t{1} << 48),
       componentCount(0),
       blockFirst(0),
       blockLimit(0),
@@ -379,12 +377,8 @@ StructureStore::StructureStore(ErrorStore* errors)
       lineLocationCapacity(0),
       locatedTexts(deleteStrStoreEx),
       errors(errors),
-      sharedNames(nullptr),
       lastStartName(nullptr),
       namesEpoch(newNamesEpoch()),
-      sharedCapacity(0),
-      sharedShift(63),
-      sharedCount(0),
       owners(nullptr),
       ownerCount(0),
       ownerCapacity(0),
@@ -444,22 +438,10 @@ void StructureStore::destroyComponents()
         std::free(blocks[k]);
         blocks[k] = nullptr;
     }
-    std::free(sharedNames);
-    sharedNames = nullptr;
+    sharedNames.clear();
     lastStartName = nullptr;
     namesEpoch = newNamesEpoch();
-    sharedCapacity = 0;
-    sharedShift = 63;
-    sharedCount = 0;
-    while (textChunks) {
-        char* previous = nullptr;
-        std::memcpy(&previous, textChunks, sizeof previous);
-        std::free(textChunks);
-        textChunks = previous;
-    }
-    textRoomAt = nullptr;
-    textRoomEnd = nullptr;
-    nextChunkSize = FirstTextChunk;
+    textArena.release();
 }
 
 int StructureStore::reset(ErrorStore* newErrors)
@@ -536,33 +518,12 @@ StructureComponent* StructureStore::slotForNextSlow()
     return blockItems + offset;
 }
 
-void* StructureStore::textRoomSlow(size_t bytes)
-{
-    // Each chunk begins with the address of the one before it (16 bytes kept for alignment).
-    constexpr size_t Header = 16;
-    size_t size = nextChunkSize;
-    if (size < bytes + Header) size = bytes + Header;
-    char* chunk = static_cast<char*>(std::malloc(size));
-    if (!chunk) return nullptr;
-    if (!StructureComponent::fitsHead(chunk + size)) {
-        std::free(chunk);  // out of the components' reach, as if memory ran out
-        return nullptr;
-    }
-    std::memcpy(chunk, &textChunks, sizeof textChunks);
-    textChunks = chunk;
-    textRoomAt = chunk + Header + bytes;
-    textRoomEnd = chunk + size;
-    if (nextChunkSize < LastTextChunk) nextChunkSize *= 2;
-    return chunk + Header;
-}
-
 StructureStore::SharedName* StructureStore::sharedNameFrom(unsigned slot, const char* chars, int length,
                                                            uint64_t hash)
 {
-    const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
-    for (; sharedNames[slot].name; slot = (slot + 1) & mask) {
-        SharedName* name = sharedNames[slot].name;
-        if (sharedNames[slot].hash == hash && name->text.length == length &&
+    for (; sharedNames.at(slot).item; slot = sharedNames.next(slot)) {
+        SharedName* name = sharedNames.at(slot).item;
+        if (sharedNames.at(slot).hash == hash && name->text.length == length &&
             std::memcmp(name->chars(), chars, static_cast<size_t>(length)) == 0)
             return name;
     }
@@ -572,25 +533,7 @@ StructureStore::SharedName* StructureStore::sharedNameFrom(unsigned slot, const 
 StructureStore::SharedName* StructureStore::addSharedName(const char* chars, int length, uint64_t hash)
 {
     // A new name: the table stays at most half full.
-    if (2 * (sharedCount + 1) > sharedCapacity) {
-        const int capacity = sharedCapacity < 512 ? 512 : 2 * sharedCapacity;
-        if (capacity > (1 << 28)) return nullptr;
-        SharedSlot* fresh =
-            static_cast<SharedSlot*>(std::calloc(static_cast<size_t>(capacity), sizeof(SharedSlot)));
-        if (!fresh) return nullptr;
-        const unsigned mask = static_cast<unsigned>(capacity - 1);
-        const int oldCapacity = sharedCapacity;
-        sharedShift = 64 - __builtin_ctz(static_cast<unsigned>(capacity));
-        for (int i = 0; i < oldCapacity; ++i) {
-            if (!sharedNames[i].name) continue;
-            unsigned slot = sharedSlotOf(sharedNames[i].hash) & mask;
-            while (fresh[slot].name) slot = (slot + 1) & mask;
-            fresh[slot] = sharedNames[i];
-        }
-        std::free(sharedNames);
-        sharedNames = fresh;
-        sharedCapacity = capacity;
-    }
+    if (!sharedNames.reserveOne()) return nullptr;
     // The characters take whole steps of eight bytes, which the outline copies.
     void* room = textRoom(sizeof(SharedName) + ((static_cast<size_t>(length) + 8) & ~static_cast<size_t>(7)),
                           alignof(SharedName));
@@ -604,16 +547,12 @@ StructureStore::SharedName* StructureStore::addSharedName(const char* chars, int
     char* kept = reinterpret_cast<char*>(&name->text) + sizeof(CompactText);
     bytescan::copyChecked(kept, chars, length, &terminator, &lineEnd);
     if (terminator) {
-        textRoomAt = static_cast<char*>(room);  // given back: such a name is copied whole
+        textArena.giveBack(room);  // such a name is copied whole
         return nullptr;
     }
     kept[length] = 0;
     if (lineEnd) name->text.located = CompactText::Located | CompactText::Padded | CompactText::LineEnd;
-    const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
-    unsigned slot = sharedSlotOf(hash) & mask;
-    while (sharedNames[slot].name) slot = (slot + 1) & mask;
-    sharedNames[slot] = SharedSlot{hash, name};
-    ++sharedCount;
+    sharedNames.insert(hash, name);
     return name;
 }
 
@@ -681,7 +620,7 @@ StructureStore::SharedName* StructureStore::addSharedName(const char* chars, int
     bytescan::copyChecked(chars, source, length, &terminator, &lineEnd, shareName);
     if (terminator) {
         // Copied whole instead; the room taken last is given back.
-        textRoomAt = static_cast<char*>(room);
+        textArena.giveBack(room);
         return nullptr;
     }
     chars[length] = 0;
@@ -1068,18 +1007,17 @@ int StructureStore::addTextCopy(const StrStoreEx& text)
     const unsigned char oneFlag =
         static_cast<unsigned char>(CompactText::OneFlag | (flags.data()[0] ? CompactText::OneFlagSet : 0));
     if (!StructureComponent::packPlace(line, column, &place) ||
-        static_cast<size_t>(textRoomEnd - textRoomAt) <
-            sizeof(CompactText) + static_cast<size_t>(length) + 1 ||
+        textArena.freeBytes() < sizeof(CompactText) + static_cast<size_t>(length) + 1 ||
         typeCounters.getCount() <= StructureText)
         return addTextCopySlow(text);
-    char* room = textRoomAt;
+    char* room = textArena.freeStart();
     char* chars = room + sizeof(CompactText);
     bool terminator = false;
     bool lineEnd = false;
     bytescan::copyChecked(chars, text.getString(), length, &terminator, &lineEnd, false);
     if (terminator) return addTextCopySlow(text);  // copied whole there
     chars[length] = 0;
-    textRoomAt = chars + length + 1;
+    textArena.takeUpTo(chars + length + 1);
     CompactText* compact = new (room) CompactText;
     compact->located = static_cast<unsigned char>(CompactText::Located | oneFlag);
     compact->length = static_cast<unsigned char>(length);
@@ -1219,13 +1157,12 @@ int StructureStore::addEntityNamed(const char* chars, int length, const Specific
         // A short name met before is found in the table here, as sharedName finds it, without a
         // call; any other goes to sharedName out of line.
         const SharedName* name = nullptr;
-        if (length <= 8 && sharedCapacity > 0) {
+        if (length <= 8 && sharedNames.capacity() > 0) {
             const uint64_t hash = charsHash(chars, length);
-            const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
-            unsigned slot = sharedSlotOf(hash) & mask;
-            while ((name = sharedNames[slot].name) != nullptr &&
-                   (sharedNames[slot].hash != hash || name->text.length != length))
-                slot = (slot + 1) & mask;
+            unsigned slot = sharedNames.slotOf(hash);
+            while ((name = sharedNames.at(slot).item) != nullptr &&
+                   (sharedNames.at(slot).hash != hash || name->text.length != length))
+                slot = sharedNames.next(slot);
         }
         if (!name) name = [this](const char* c, int n) __attribute__((noinline))
             {
@@ -1330,7 +1267,7 @@ int StructureStore::addComponentCut(int type, const StrStoreEx& source, int firs
                                   b, c, d, e);
         }
         // A terminator among the characters: the cut takes the long way.
-        textRoomAt = static_cast<char*>(room);
+        textArena.giveBack(room);
     }
     StrStoreEx* cut = makeComponentText();
     if (!cut) return Failed;

@@ -18,7 +18,9 @@
 #include <new>
 #include <vector>
 
+#include "foundation/arena.h"
 #include "foundation/errorstore.h"
+#include "foundation/hashslots.h"
 #include "foundation/intstore.h"
 #include "foundation/pointerarraymanager.h"
 #include "foundation/specificlocation.h"
@@ -915,17 +917,7 @@ private:
     StructureComponent* slotForNextSlow();
     // Room of that many bytes, aligned to `align` (1 or a power of two up to 16), in the text
     // room, which is given back whole with the components; null when memory ran out.
-    void* textRoom(size_t bytes, size_t align)
-    {
-        char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(textRoomAt) + align - 1) &
-                                           ~static_cast<uintptr_t>(align - 1));
-        if (at <= textRoomEnd && static_cast<size_t>(textRoomEnd - at) >= bytes) {
-            textRoomAt = at + bytes;
-            return at;
-        }
-        return textRoomSlow(bytes);
-    }
-    void* textRoomSlow(size_t bytes);
+    void* textRoom(size_t bytes, size_t align) { return textArena.take(bytes, align); }
     int incrementTypeCounterSlow(int type);
     // A compact copy of the text (without its first skipLeading characters) when the copy
     // behaves exactly as a StrStoreEx copy would for everything asked of a component text;
@@ -971,28 +963,23 @@ private:
     [[gnu::always_inline]] SharedName* sharedName(const char* chars, int length)
     {
         const uint64_t hash = charsHash(chars, length);
-        if (sharedCapacity > 0) {
+        if (sharedNames.capacity() > 0) {
             // The first entry of the same hash and length; its characters are compared after
             // the walk, so the walk itself calls nothing.
-            const unsigned mask = static_cast<unsigned>(sharedCapacity - 1);
-            unsigned slot = sharedSlotOf(hash) & mask;
+            unsigned slot = sharedNames.slotOf(hash);
             SharedName* name;
-            while ((name = sharedNames[slot].name) != nullptr &&
-                   (sharedNames[slot].hash != hash || name->text.length != length))
-                slot = (slot + 1) & mask;
+            while ((name = sharedNames.at(slot).item) != nullptr &&
+                   (sharedNames.at(slot).hash != hash || name->text.length != length))
+                slot = sharedNames.next(slot);
             // Up to eight characters the hash tells them apart exactly.
             if (name) {
                 if (length <= 8 || std::memcmp(name->chars(), chars, static_cast<size_t>(length)) == 0)
                     return name;
-                return sharedNameFrom((slot + 1) & mask, chars, length, hash);
+                return sharedNameFrom(sharedNames.next(slot), chars, length, hash);
             }
         }
         return addSharedName(chars, length, hash);
     }
-    // The slot of a name's hash in the table (before the mask): its highest bits, which every
-    // character moves (a bit of a product sees only the bits at and below it of what was
-    // multiplied, and short names of one length differ only in their high bits).
-    unsigned sharedSlotOf(uint64_t hash) const { return static_cast<unsigned>(hash >> sharedShift); }
     // sharedName's walk on from that slot, for a long name whose hash matched another's.
     SharedName* sharedNameFrom(unsigned slot, const char* chars, int length, uint64_t hash);
     SharedName* addSharedName(const char* chars, int length, uint64_t hash);
@@ -1069,11 +1056,8 @@ private:
     }
     void destroyPendingText();
     char* blocks[MaxBlocks];  // the component blocks, null until needed
-    // The text room: chunks that each begin with the address of the one made before.
-    char* textChunks;
-    char* textRoomAt;
-    char* textRoomEnd;
-    size_t nextChunkSize;
+    // The text room: compact texts, shared names and copied texts.
+    Arena textArena;
     int componentCount;
     // The block slotForNextSlow found last: its first index, the index after its last slot
     // (0 when none was found since the components went) and its components.
@@ -1158,21 +1142,14 @@ private:
         // The characters: a shared name keeps nothing else in its text.
         const char* chars() const { return reinterpret_cast<const char*>(&text) + sizeof(CompactText); }
     };
-    // The shared names, by the hash of their characters (open addressing, at most half
-    // full); the records live in the text room.
-    struct SharedSlot {
-        uint64_t hash;
-        SharedName* name;  // null: a free slot
-    };
-    SharedSlot* sharedNames;
+    // The shared names, by the hash of their characters (short names of one length differ
+    // only in the hash's high bits, which pick the slot); the records live in the text room.
+    HashSlots<SharedName> sharedNames;
     SharedName* lastStartName;  // of the start tag added last when it shares its name, or null
     // Changes whenever the shared names are given up (a number no other store had before),
     // so that a StartName made before says it is no longer good.
     unsigned namesEpoch;
     static unsigned newNamesEpoch();
-    int sharedCapacity;  // a power of two, 0 without a table
-    int sharedShift;     // 64 less the bits of a slot number
-    int sharedCount;
     // The components that hold memory of their own, by index (they may appear twice), so
     // that giving back the components need not visit every one. Once a component was handed
     // out to a caller (who may make it hold memory) every component is visited instead.

@@ -1,0 +1,63 @@
+#include "foundation/arena.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Each chunk begins with the address of the one made before it, in a header that keeps the
+// room after it aligned to 16.
+constexpr size_t Header = 16;
+
+}  // namespace
+
+Arena::Arena(size_t firstChunk, size_t largestChunk, uintptr_t addressLimit)
+    : firstChunk(firstChunk),
+      largestChunk(largestChunk < firstChunk ? firstChunk : largestChunk),
+      nextChunk(firstChunk),
+      addressLimit(addressLimit)
+{}
+
+void* Arena::takeSlow(size_t bytes)
+{
+    if (bytes > SIZE_MAX - Header) return nullptr;
+    size_t size = nextChunk;
+    if (size < bytes + Header) size = bytes + Header;
+    char* chunk = static_cast<char*>(std::malloc(size));
+    if (!chunk) return nullptr;
+    if (addressLimit != 0 && reinterpret_cast<uintptr_t>(chunk + size) >= addressLimit) {
+        std::free(chunk);
+        return nullptr;
+    }
+    std::memcpy(chunk, &chunks, sizeof chunks);
+    chunks = chunk;
+    at = chunk + Header + bytes;
+    end = chunk + size;
+    if (nextChunk < largestChunk) nextChunk = nextChunk * 2 < largestChunk ? nextChunk * 2 : largestChunk;
+    return chunk + Header;
+}
+
+void Arena::release()
+{
+    while (chunks) {
+        char* previous = nullptr;
+        std::memcpy(&previous, chunks, sizeof previous);
+        std::free(chunks);
+        chunks = previous;
+    }
+    at = nullptr;
+    end = nullptr;
+    nextChunk = firstChunk;
+}
+
+int Arena::chunkCount() const
+{
+    int count = 0;
+    for (const char* chunk = chunks; chunk;) {
+        ++count;
+        const char* previous = nullptr;
+        std::memcpy(&previous, chunk, sizeof previous);
+        chunk = previous;
+    }
+    return count;
+}
