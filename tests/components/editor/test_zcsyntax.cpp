@@ -1,6 +1,7 @@
 #include "components/editor/zcsyntax.h"
 
 #include "components/editor/zcstring.h"
+#include "components/editor/zovedu.h"
 #include "memo_test_util.h"
 #include "parser_test_util.h"
 #include "platform/classes/filer.h"
@@ -307,4 +308,31 @@ TEST(SyntaxScheme, ItemInfoAtAPlace)
     GetItemInfoAt(memo.get(), TMemoPoint{1, 99}, info);  // no such line
     EXPECT_EQ(info.Block, nullptr);
     memo->SetSyntaxParser(nullptr);
+}
+
+TEST(SyntaxScheme, GlobalEditorStylesColourTheAttributes)
+{
+    auto p = cssParser();
+    TSyntaxScheme* s = p->GetSyntaxScheme();
+    const TSyntaxBlock* style = s->SyntaxBlocks->GetItem(1);
+    TAttrItem* keyword = p->AttrOf(style->KeywordSets->GetItem(0)->FontID);
+    const TColor own = keyword->GetFont()->GetColor();
+    EXPECT_EQ(keyword->EffectiveFont.GetColor(), own);
+
+    TMemoEnvOptions* g = GlobalMemoOptions();
+    TTextStyles* styles = g->GetTextStyles();
+    const int reserved = styles->IndexOfName("Reserved words");
+    ASSERT_GE(reserved, 0);
+    styles->GetItem(reserved)->GetFont()->SetColor(0x123456);
+    p->SetUseGlobalOptions(true);
+    EXPECT_EQ(keyword->EffectiveFont.GetColor(), 0x123456);
+    EXPECT_EQ(keyword->EffectiveFont.GetName(), g->GetFont()->GetName());
+    // A change of the global options reaches the parser as a message.
+    styles->GetItem(reserved)->GetFont()->SetColor(0x654321);
+    TMessage m;
+    m.Msg = cmUpdateOptions;
+    p->Dispatch(m);
+    EXPECT_EQ(keyword->EffectiveFont.GetColor(), 0x654321);
+    p->SetUseGlobalOptions(false);
+    EXPECT_EQ(keyword->EffectiveFont.GetColor(), own);
 }
