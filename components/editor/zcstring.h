@@ -126,10 +126,12 @@ public:
     // The text, tab-expanded unless KeepTabs; empty out of range.
     TMemoString Get(int32_t i) const;
     // The stored text; empty out of range.
-    const TMemoString& GetStored(int32_t i) const;
+    TMemoString GetStored(int32_t i) const;
+    // The stored text as kept, without a copy; empty out of range.
+    const TLineText& GetStoredText(int32_t i) const;
     void Put(int32_t i, const TMemoString& S);
-    void Insert(int32_t i, TMemoString S);
-    void Add(TMemoString S) { Insert(Count(), std::move(S)); }
+    void Insert(int32_t i, TLineText S);
+    void Add(TLineText S) { Insert(Count(), std::move(S)); }
     void Delete(int32_t i);
     void Clear();
     TStringItem* Item(int32_t i) const { return i >= 0 && i < Count() ? items_[size_t(i)] : nullptr; }
@@ -163,7 +165,9 @@ public:
     // The tab-expanded text of line i (empty out of range).
     TMemoString GetLine(int32_t i) const { return Strings->Get(i); }
     // The stored text of line i (real tabs where kept).
-    const TMemoString& GetStoredLine(int32_t i) const { return Strings->GetStored(i); }
+    TMemoString GetStoredLine(int32_t i) const { return Strings->GetStored(i); }
+    // The same without a copy.
+    const TLineText& GetStoredText(int32_t i) const { return Strings->GetStoredText(i); }
     // The whole stored text, lines joined by LF (no final line end).
     TMemoString GetText() const;
     // Replaces the whole text (lines split at CR LF, CR or LF), outside the undo history.
@@ -672,6 +676,10 @@ protected:
     void MoveLineProps(TStringItem* From, TStringItem* To);
     void ClearAllLines();
     void SetLinesFromText(const TMemoString& Text);
+    // A literal search of the stored line: From and the result are 1-based display columns
+    // (From -1: from the line's start or end), 0 when not found.
+    int32_t findInStored(int32_t Line, const TMemoString& Word, int32_t From, bool Forward, bool CaseSens,
+                         bool Whole, const TDelimiterSet& D) const;
     // One replace step: -1 error or cancel, 0 nothing found, 1 done (replaced or skipped).
     bool ReplaceStep();
 

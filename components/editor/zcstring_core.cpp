@@ -169,14 +169,16 @@ TInternalStrings::~TInternalStrings() { Clear(); }
 TMemoString TInternalStrings::Get(int32_t i) const
 {
     if (i < 0 || i >= Count()) return {};
-    TMemoString s = items_[size_t(i)]->LineText;
+    TMemoString s = items_[size_t(i)]->LineText.str();
     if (!KeepTabs) owner_->CheckForTabs(s);
     return s;
 }
 
-const TMemoString& TInternalStrings::GetStored(int32_t i) const
+TMemoString TInternalStrings::GetStored(int32_t i) const { return GetStoredText(i).str(); }
+
+const TLineText& TInternalStrings::GetStoredText(int32_t i) const
 {
-    static const TMemoString empty;
+    static const TLineText empty;
     if (i < 0 || i >= Count()) return empty;
     return items_[size_t(i)]->LineText;
 }
@@ -189,7 +191,7 @@ void TInternalStrings::Put(int32_t i, const TMemoString& S)
     it->LineStates &= uint8_t(~isWasParsed);
 }
 
-void TInternalStrings::Insert(int32_t i, TMemoString S)
+void TInternalStrings::Insert(int32_t i, TLineText S)
 {
     if (i < 0 || i > Count()) return;
     std::unique_ptr<TStringItem> it = LineClass ? LineClass() : std::make_unique<TStringItem>();
@@ -229,7 +231,7 @@ TMemoString TInternalStrings::GetTextStr() const
     TMemoString r;
     for (int32_t i = 0; i < Count(); ++i) {
         if (i) r += U"\r\n";
-        r += items_[size_t(i)]->LineText;
+        r += items_[size_t(i)]->LineText.str();
     }
     return r;
 }

@@ -13,9 +13,14 @@ int32_t TCustomMemoSource::LengthWithoutTrailingBlanks(const TMemoString& S)
 
 int32_t TCustomMemoSource::ExpandedLength(int32_t i, bool Trim) const
 {
-    const TMemoString& s = GetStoredLine(i);
-    const int32_t n = Trim ? LengthWithoutTrailingBlanks(s) : int32_t(s.size());
-    return GetRelativeTabIndex(s, n);
+    const TLineText& s = GetStoredText(i);
+    int32_t n = int32_t(s.size());
+    if (Trim)
+        while (n > 0 && s[size_t(n - 1)] < 33) --n;
+    if (s.find(U'\t') == TLineText::npos) return n;
+    int32_t col = 0;
+    for (int32_t k = 0; k < n; ++k) col += s[size_t(k)] == U'\t' ? NextTabStop(col) - col : 1;
+    return col;
 }
 
 void TCustomMemoSource::MarkLineEdited(int32_t Line)
@@ -208,7 +213,7 @@ void TCustomMemoSource::DiscardTrailingTabs(bool Undoable)
     if (KeepTrailingBlanks || UndoSwapped || ReadOnlyLine()) return;
     TStringItem* it = GetStringItem(GetCurLine());
     if (!it || !(it->LineStates & isUserEdited)) return;
-    const TMemoString& s = it->LineText;
+    const TMemoString s = it->LineText.str();
     const int32_t keep = LengthWithoutTrailingBlanks(s);
     const int32_t n = int32_t(s.size()) - keep;
     if (n <= 0) return;
@@ -278,7 +283,7 @@ bool TCustomMemoSource::Insert(const TMemoString& Text)
         const int32_t count =
             InsertWithTabs(Text, store ? &newColors : nullptr, text, store ? &colors : nullptr, c + 1);
         const int32_t oldExp = explen;
-        it->LineText.swap(text);
+        it->LineText = text;
         it->LineStates &= uint8_t(~isWasParsed);
         it->LineStates |= isUserEdited;
         if (store) {
@@ -287,7 +292,7 @@ bool TCustomMemoSource::Insert(const TMemoString& Text)
         } else {
             it->ColorBytes.clear();
         }
-        const TMemoString& nt = it->LineText;
+        const TMemoString nt = it->LineText.str();
         const int32_t newExp = GetRelativeTabIndex(nt, int32_t(nt.size()));
         const int32_t g = (trimmed ? GetRelativeTabIndex(nt, LengthWithoutTrailingBlanks(nt)) : newExp) - e;
         const bool hasTab = Text.find(U'\t') != TMemoString::npos;
@@ -371,7 +376,7 @@ void TCustomMemoSource::DeleteRight(int32_t N)
         }
         c = GetCurChar();
         TStringItem* it = GetStringItem(L);
-        const TMemoString old = it->LineText;
+        const TMemoString old = it->LineText.str();
         const int32_t k = GetRealTabIndex(old, c);
         const int32_t len = int32_t(old.size());
         const int32_t n = int32_t(std::min<int64_t>(N, std::max(0, len - k)));

@@ -1,6 +1,9 @@
 // Document bytes <-> lines of characters, keeping encoding, BOM, line ends and final newline.
 #include "components/editor/zcstring_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 const char32_t cp1252High[32] = {
@@ -9,22 +12,36 @@ const char32_t cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The line-end styles met while splitting: the first one and whether others followed.
+struct LineEndTally {
+    int first = -1;
+    void note(int Style, TDecodedText& D)
+    {
+        if (first < 0)
+            first = Style;
+        else if (Style != first)
+            D.MixedLineEnds = true;
+    }
+    void finish(bool Any, bool LastWasEnd, TDecodedText& D) const
+    {
+        D.FinalNewline = Any && LastWasEnd;
+        D.LineEnd = first < 0 ? ofUnix : TOutFormatType(first);
+    }
+};
+
 // Splits characters into lines at CR LF, CR or LF and notes the line ends. Next(c) gives the
 // next character (false at the end); every line gets exactly the memory it needs.
 template <class NextChar>
 void splitLines(NextChar Next, TDecodedText& D)
 {
-    int first = -1;
+    LineEndTally tally;
     TMemoString line;
     char32_t c = 0;
     bool pendingCR = false, any = false, lastWasEnd = false;
     auto endLine = [&](int style) {
-        D.Lines.emplace_back(line.begin(), line.end());
+        D.Lines.emplace_back(line.data(), line.size());
         line.clear();
-        if (first < 0)
-            first = style;
-        else if (style != first)
-            D.MixedLineEnds = true;
+        tally.note(style, D);
         lastWasEnd = true;
     };
     while (Next(c)) {
@@ -51,9 +68,59 @@ void splitLines(NextChar Next, TDecodedText& D)
     if (pendingCR)
         endLine(ofMac);
     else if (!lastWasEnd && any)
-        D.Lines.emplace_back(line.begin(), line.end());
-    D.FinalNewline = any && lastWasEnd;
-    D.LineEnd = first < 0 ? ofUnix : TOutFormatType(first);
+        D.Lines.emplace_back(line.data(), line.size());
+    tally.finish(any, lastWasEnd, D);
+}
+
+// The code points of valid UTF-8 bytes.
+void decodeValidUtf8(const unsigned char* P, size_t N, TMemoString& Out)
+{
+    Out.clear();
+    size_t i = 0;
+    while (i < N) {
+        const unsigned b = P[i];
+        if (b < 0x80) {
+            Out.push_back(b);
+            ++i;
+        } else if (b < 0xE0) {
+            Out.push_back(((b & 0x1F) << 6) | (P[i + 1] & 0x3F));
+            i += 2;
+        } else if (b < 0xF0) {
+            Out.push_back(((b & 0x0F) << 12) | ((P[i + 1] & 0x3F) << 6) | (P[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            Out.push_back(((b & 0x07) << 18) | ((P[i + 1] & 0x3F) << 12) | ((P[i + 2] & 0x3F) << 6) |
+                          (P[i + 3] & 0x3F));
+            i += 4;
+        }
+    }
+}
+
+// Valid UTF-8 bytes [From, N) split into lines as splitLines does; a line of ASCII only is
+// taken over byte for byte.
+void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
+{
+    LineEndTally tally;
+    TMemoString wide;
+    bool lastWasEnd = false;
+    size_t i = From;
+    while (i < N) {
+        size_t j = i;
+        unsigned high = 0;
+        while (j < N && P[j] != '\n' && P[j] != '\r') high |= P[j++];
+        if (high < 0x80) {
+            D.Lines.push_back(TLineText::FromLatin1(P + i, j - i));
+        } else {
+            decodeValidUtf8(P + i, j - i, wide);
+            D.Lines.emplace_back(wide.data(), wide.size());
+        }
+        lastWasEnd = j < N;
+        if (!lastWasEnd) break;
+        const int style = P[j] == '\n' ? ofUnix : (j + 1 < N && P[j + 1] == '\n') ? ofWindows : ofMac;
+        tally.note(style, D);
+        i = j + (style == ofWindows ? 2 : 1);
+    }
+    tally.finish(From < N, lastWasEnd, D);
 }
 
 bool decodeUtf16(const std::string& B, size_t From, bool BigEndian, TMemoString& Out)
@@ -98,6 +165,10 @@ bool IsValidUtf8(const char* Bytes, size_t Size)
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes);
     size_t i = 0;
     while (i < Size) {
+        // Runs of ASCII eight bytes at a time.
+        uint64_t word;
+        while (i + 8 <= Size && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
+        if (i >= Size) break;
         const unsigned c = p[i];
         if (c < 0x80) {
             ++i;
@@ -132,31 +203,7 @@ TDecodedText DecodeDocument(const std::string& Bytes)
     TDecodedText D;
     const size_t n = Bytes.size();
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
-    // Valid UTF-8 from byte From on, decoded as it is split.
-    auto utf8From = [&](size_t From) {
-        size_t i = From;
-        splitLines(
-            [&](char32_t& c) {
-                if (i >= n) return false;
-                const unsigned b = p[i];
-                if (b < 0x80) {
-                    c = b;
-                    ++i;
-                } else if (b < 0xE0) {
-                    c = ((b & 0x1F) << 6) | (p[i + 1] & 0x3F);
-                    i += 2;
-                } else if (b < 0xF0) {
-                    c = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
-                    i += 3;
-                } else {
-                    c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
-                        (p[i + 3] & 0x3F);
-                    i += 4;
-                }
-                return true;
-            },
-            D);
-    };
+    auto utf8From = [&](size_t From) { splitUtf8(p, From, n, D); };
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF && IsValidUtf8(Bytes.data() + 3, n - 3)) {
         D.Encoding = teUtf8;
         D.HasBOM = true;

@@ -14,7 +14,7 @@
 #include <string>
 
 struct TDecodedText {
-    TMemoLines Lines;
+    std::vector<TLineText> Lines;
     TTextEncoding Encoding = teUtf8;
     bool HasBOM = false;
     TOutFormatType LineEnd = ofUnix;  // the first line end found (LF when there is none)

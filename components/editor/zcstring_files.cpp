@@ -119,8 +119,8 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
         ClearAllLines();
         const bool quick = QuickLoading;
         QuickLoading = true;
-        for (TMemoString& l : d.Lines) Strings->Add(std::move(l));
-        TMemoLines().swap(d.Lines);
+        for (TLineText& l : d.Lines) Strings->Add(std::move(l));
+        std::vector<TLineText>().swap(d.Lines);
         QuickLoading = quick;
         Encoding = d.Encoding;
         HasBOM = d.HasBOM;

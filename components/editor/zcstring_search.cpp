@@ -4,6 +4,8 @@
 #include "components/editor/zcstring.h"
 #include "components/editor/zcstring_options.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
 
 TCustomMemoSource* TCustomMemoSource::LastSource = nullptr;
@@ -18,47 +20,80 @@ std::string replaceAll(std::string s, const std::string& what, const std::string
     return s;
 }
 
-// The 1-based start of Word in S with its start in [From, To] (1-based, ascending or
-// descending), or 0.
-int32_t findPlain(const TMemoString& S, const TMemoString& Word, int32_t From, int32_t To, bool Forward,
+// The upper case of every character below 256 (a case change may leave that range).
+const char32_t* latinUpper()
+{
+    static const auto table = [] {
+        std::array<char32_t, 256> t{};
+        for (char32_t c = 0; c < 256; ++c) t[c] = MemoUpCase(c);
+        return t;
+    }();
+    return table.data();
+}
+
+template <class T>
+char32_t upperOf(T C)
+{
+    if constexpr (sizeof(T) == 1)
+        return latinUpper()[C];
+    else
+        return C < 256 ? latinUpper()[C] : MemoUpCase(C);
+}
+
+// The 1-based start of Word in the len characters S with its start in [From, To] (1-based,
+// ascending or descending), or 0. Word is in upper case unless CaseSens. T is the stored
+// character: a byte of a narrow line or a code point.
+template <class T>
+int32_t findPlain(const T* S, int32_t len, const TMemoString& Word, int32_t From, int32_t To, bool Forward,
                   bool CaseSens, bool Whole, const TDelimiterSet& D)
 {
-    const int32_t len = int32_t(S.size()), m = int32_t(Word.size());
+    const int32_t m = int32_t(Word.size());
     if (m == 0 || m > len) return 0;
     auto at = [&](int32_t s0) {
         if (CaseSens) {
-            if (S.compare(size_t(s0), size_t(m), Word) != 0) return false;
+            for (int32_t k = 1; k < m; ++k)
+                if (char32_t(S[s0 + k]) != Word[size_t(k)]) return false;
         } else {
-            for (int32_t k = 0; k < m; ++k)
-                if (MemoUpCase(S[size_t(s0 + k)]) != Word[size_t(k)]) return false;
+            for (int32_t k = 1; k < m; ++k)
+                if (upperOf(S[s0 + k]) != Word[size_t(k)]) return false;
         }
         if (Whole) {
-            if (s0 > 0 && !D.Contains(S[size_t(s0 - 1)])) return false;
-            if (s0 + m < len && !D.Contains(S[size_t(s0 + m)])) return false;
+            if (s0 > 0 && !D.Contains(S[s0 - 1])) return false;
+            if (s0 + m < len && !D.Contains(S[s0 + m])) return false;
         }
         return true;
     };
     const char32_t first = Word[0];
+    auto firstMatches = [&](T c) { return CaseSens ? char32_t(c) == first : upperOf(c) == first; };
     if (Forward) {
         const int32_t lo = std::max(From, 1) - 1, hi = std::min(To, len - m + 1) - 1;
-        if (CaseSens) {
-            for (size_t s0 = S.find(first, size_t(std::max(lo, 0)));
-                 s0 != TMemoString::npos && int32_t(s0) <= hi; s0 = S.find(first, s0 + 1))
-                if (at(int32_t(s0))) return int32_t(s0) + 1;
-            return 0;
+        if constexpr (sizeof(T) == 1) {
+            if (CaseSens) {
+                if (first >= 256) return 0;
+                for (int32_t s0 = lo; s0 <= hi;) {
+                    const void* hit = std::memchr(S + s0, int(first), size_t(hi - s0 + 1));
+                    if (!hit) return 0;
+                    s0 = int32_t(static_cast<const T*>(hit) - S);
+                    if (at(s0)) return s0 + 1;
+                    ++s0;
+                }
+                return 0;
+            }
         }
-        for (int32_t s0 = lo; s0 <= hi; ++s0) {
-            const char32_t c = S[size_t(s0)];
-            if ((c == first || (c >= 128 || (c >= 'a' && c <= 'z') ? MemoUpCase(c) == first : false)) &&
-                at(s0))
-                return s0 + 1;
-        }
+        for (int32_t s0 = lo; s0 <= hi; ++s0)
+            if (firstMatches(S[s0]) && at(s0)) return s0 + 1;
         return 0;
     }
     const int32_t hi = std::min(From, len - m + 1) - 1, lo = std::max(To, 1) - 1;
     for (int32_t s0 = hi; s0 >= lo; --s0)
-        if (at(s0)) return s0 + 1;
+        if (firstMatches(S[s0]) && at(s0)) return s0 + 1;
     return 0;
+}
+
+int32_t findPlain(const TMemoString& S, const TMemoString& Word, int32_t From, int32_t To, bool Forward,
+                  bool CaseSens, bool Whole, const TDelimiterSet& D)
+{
+    return findPlain(S.data(), int32_t(S.size()), Word, From, To, Forward, CaseSens, Whole, D);
 }
 
 }  // namespace
@@ -94,6 +129,37 @@ void TCustomMemoSource::BeforeFindReplace(bool InReplace)
 
 // ---- the line search -------------------------------------------------------------------------
 
+int32_t TCustomMemoSource::findInStored(int32_t Line, const TMemoString& Word, int32_t From, bool Forward,
+                                        bool CaseSens, bool Whole, const TDelimiterSet& D) const
+{
+    const TLineText& t = GetStoredText(Line);
+    const int32_t len = int32_t(t.size());
+    const bool tabs = t.find(U'\t') != TLineText::npos;
+    // From (a 1-based display column, -1: the whole line) as a 1-based character index.
+    int32_t from = Forward ? 1 : len;
+    if (From >= 0 && !tabs) {
+        from = From;
+    } else if (From >= 0) {
+        int32_t col = 0, i = 0;
+        if (Forward) {
+            while (i < len && col < From - 1) col += t[size_t(i++)] == U'\t' ? NextTabStop(col) - col : 1;
+            from = i + 1 + (col < From - 1 ? From - 1 - col : 0);
+        } else {
+            // The last character whose column is before From.
+            while (i < len && col <= From - 1) col += t[size_t(i++)] == U'\t' ? NextTabStop(col) - col : 1;
+            from = col <= From - 1 ? i + (From - 1 - col) + 1 : i;
+        }
+    }
+    const int32_t to = Forward ? len : 1;
+    const int32_t p = t.IsNarrow()
+                          ? findPlain(t.NarrowData(), len, Word, from, to, Forward, CaseSens, Whole, D)
+                          : findPlain(t.WideData(), len, Word, from, to, Forward, CaseSens, Whole, D);
+    if (p <= 0 || !tabs) return p;
+    int32_t col = 0;
+    for (int32_t i = 0; i < p - 1; ++i) col += t[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
+    return col + 1;
+}
+
 bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions* O, TMemoPoint& P,
                                         int32_t& FoundLength, const TDelimiterSet& Delimiters)
 {
@@ -104,14 +170,14 @@ bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions*
     TMemoString scratch;
     auto lineAt = [&](int32_t i) -> const TMemoString& {
         if (Lines) return (*Lines)[size_t(i)];
-        const TMemoString& s = GetStoredLine(i);
-        if (s.find(U'\t') == TMemoString::npos) return s;
         scratch = GetLine(i);
         return scratch;
     };
+    auto lineLength = [&](int32_t i) {
+        return Lines ? int32_t((*Lines)[size_t(i)].size()) : ExpandedLength(i, false);
+    };
     if (O->FirstSearch) {
-        if (O->Origin == soEntireScope)
-            P = forward ? TMemoPoint{1, 0} : TMemoPoint{int32_t(lineAt(n - 1).size()), n - 1};
+        if (O->Origin == soEntireScope) P = forward ? TMemoPoint{1, 0} : TMemoPoint{lineLength(n - 1), n - 1};
         O->FirstSearch = false;
     }
     TMemoString word = Utf8ToMemo(O->TextToFind);
@@ -129,9 +195,23 @@ bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions*
     } else if (!O->CaseSensitive) {
         for (char32_t& c : word) c = MemoUpCase(c);
     }
+    // A literal word without blanks never meets the blanks a tab expands to: the stored
+    // lines are searched as they are, and only a hit's column is converted.
+    const bool onStored =
+        !Lines && !re && word.find(U' ') == TMemoString::npos && word.find(U'\t') == TMemoString::npos;
     const int32_t startLine = P.Y, startX = P.X;
     if (startLine < 0 || startLine >= n) return false;
     for (int32_t line = startLine; line >= 0 && line < n; line += forward ? 1 : -1) {
+        if (onStored) {
+            const int32_t p = findInStored(line, word, line == startLine ? startX : -1, forward,
+                                           O->CaseSensitive, whole, Delimiters);
+            if (p > 0) {
+                P = {p, line};
+                FoundLength = int32_t(word.size());
+                return true;
+            }
+            continue;
+        }
         const TMemoString& S = lineAt(line);
         const int32_t len = int32_t(S.size());
         int32_t from = line == startLine ? startX : (forward ? 1 : len);

@@ -7,6 +7,7 @@
 // the clipboard and the platform's string lists.
 #pragma once
 
+#include "components/editor/zcstring_linetext.h"
 #include "platform/classes/events.h"
 
 #include <bitset>
@@ -54,7 +55,7 @@ class TStringItem {
 public:
     virtual ~TStringItem() = default;
 
-    TMemoString LineText;                  // as stored (real tabs only when tab characters are kept)
+    TLineText LineText;                    // as stored (real tabs only when tab characters are kept)
     std::unique_ptr<TMemoString> AuxText;  // carried along for descendants, never filled by the buffer
     TObject* LineObject = nullptr;         // the owner's object of the line (not owned)
     std::string ColorBytes;                // one style byte per character of LineText

@@ -254,3 +254,51 @@ TEST(MemoGlobalOptions, BuffersFollowTheGlobalSetOnlyWhenAsked)
     g->SetBlockIndent(1);
     g->SetKeepTrailingBlanks(false);
 }
+
+// Lines with tabs are searched as stored; every hit must be the one the tab-expanded lines
+// give, from every start column, both ways, with and without case and whole words.
+TEST_F(SearchTest, StoredLinesWithTabsFindWhatTheExpandedLinesFind)
+{
+    auto m = makeMemo("", DefaultStringsOptions | OptionBit(soUseTabCharacter));
+    m->SetTextUtf8(
+        "\tab\tcab ab\nx\t\tAB\xC3\xA9"
+        "ab\n\xD0\xB6"
+        "ab\tab\t\n\nabab\tAb");
+    TMemoLines expanded;
+    for (int32_t i = 0; i < m->GetStrCount(); ++i) expanded.push_back(m->GetLine(i));
+    ASSERT_NE(m->GetStoredLine(0), expanded[0]);
+    const char* words[] = {"ab",
+                           "aB",
+                           "\xC3\x89"
+                           "A",
+                           "\xD0\x96"
+                           "a",
+                           "ba",
+                           "b\t"};
+    for (const char* w : words)
+        for (bool caseSens : {true, false})
+            for (bool whole : {false, true})
+                for (TSearchDirection dir : {sdForward, sdBackward})
+                    for (int32_t line = 0; line < m->GetStrCount(); ++line)
+                        for (int32_t x = 0; x <= int32_t(expanded[size_t(line)].size()) + 2; ++x) {
+                            O->TextToFind = w;
+                            O->CaseSensitive = caseSens;
+                            O->WholeWordsOnly = whole;
+                            O->Direction = dir;
+                            O->FirstSearch = false;
+                            TMemoPoint a{x, line}, b{x, line};
+                            int32_t la = -1, lb = -1;
+                            const bool fa = m->SearchinStrings(nullptr, O, a, la, m->DelimiterSet);
+                            O->FirstSearch = false;
+                            const bool fb = m->SearchinStrings(&expanded, O, b, lb, m->DelimiterSet);
+                            SCOPED_TRACE(std::string(w) + " case " + std::to_string(caseSens) + " whole " +
+                                         std::to_string(whole) + " dir " + std::to_string(dir) + " at " +
+                                         std::to_string(x) + "," + std::to_string(line));
+                            ASSERT_EQ(fa, fb);
+                            if (fa) {
+                                EXPECT_EQ(a.X, b.X);
+                                EXPECT_EQ(a.Y, b.Y);
+                                EXPECT_EQ(la, lb);
+                            }
+                        }
+}

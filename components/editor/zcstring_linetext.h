@@ -1,0 +1,70 @@
+// The stored text of one buffer line. A line whose characters are all below 256 keeps one byte
+// per character, any other line four; most documents are mostly such lines, so a loaded
+// document costs about a quarter of what a string of code points per line would. Readers see
+// code points either way: indexing and conversion hide the width, and a change that brings in
+// a character at or above 256 widens the line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TLineText {
+public:
+    static constexpr size_t npos = std::u32string::npos;
+
+    TLineText() noexcept = default;
+    // Implicit: a line is assigned from any text of code points.
+    TLineText(const std::u32string& S) { assign(S.data(), S.size()); }
+    TLineText(const char32_t* S, size_t N) { assign(S, N); }
+    // A line of N characters below 256, one per byte.
+    static TLineText FromLatin1(const uint8_t* S, size_t N);
+    TLineText(const TLineText& Other);
+    TLineText(TLineText&& Other) noexcept : block_(Other.block_) { Other.block_ = nullptr; }
+    TLineText& operator=(const TLineText& Other);
+    TLineText& operator=(TLineText&& Other) noexcept;
+    TLineText& operator=(const std::u32string& S)
+    {
+        assign(S.data(), S.size());
+        return *this;
+    }
+    ~TLineText();
+
+    size_t size() const { return block_ ? block_->size : 0; }
+    bool empty() const { return size() == 0; }
+    // True when the line keeps one byte per character (also when empty).
+    bool IsNarrow() const { return !block_ || !block_->wide; }
+    // The characters of a narrow line (Latin-1 code points) / of a wide one.
+    const uint8_t* NarrowData() const;
+    const char32_t* WideData() const;
+    char32_t operator[](size_t I) const { return IsNarrow() ? NarrowData()[I] : WideData()[I]; }
+    char32_t back() const { return (*this)[size() - 1]; }
+
+    std::u32string str() const { return substr(0); }
+    operator std::u32string() const { return str(); }
+    std::u32string substr(size_t Pos, size_t N = npos) const;
+    size_t find(char32_t C, size_t Pos = 0) const;
+    bool operator==(const std::u32string& S) const;
+
+    void assign(const char32_t* S, size_t N);
+    void clear() { assign(nullptr, 0); }
+    void insert(size_t Pos, const std::u32string& S);
+    void erase(size_t Pos, size_t N = npos);
+    void append(size_t N, char32_t C);
+    TLineText& operator+=(const std::u32string& S);
+    void swap(TLineText& Other) noexcept
+    {
+        Block* b = block_;
+        block_ = Other.block_;
+        Other.block_ = b;
+    }
+
+private:
+    void splice(const TLineText& Src, size_t HeadStart, size_t HeadEnd, const char32_t* Mid, size_t MidN,
+                size_t TailStart, size_t TailEnd);
+    struct Block {
+        uint32_t size;
+        uint32_t wide;
+    };
+    Block* block_ = nullptr;
+};
