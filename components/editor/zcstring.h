@@ -32,6 +32,7 @@ class TSimpleParser;
 class TSearchOptions;
 class TStream;
 class TExternalStrings;
+class TSelectionStrings;
 
 struct TMemoRect {
     int32_t Left = 0;
@@ -174,6 +175,8 @@ public:
     void SetText(const TMemoString& Text);
     // The buffer as a plain string list (zcstring_lines.h), made on first use.
     TExternalStrings* Lines();
+    // The tab-expanded text of line i, valid until the next call (empty out of range).
+    const char32_t* GetStrAddr(int32_t i);
     // The whole text as UTF-8, lines joined by LF.
     std::string GetTextUtf8() const;
     void SetTextUtf8(const std::string& Text);
@@ -429,6 +432,10 @@ public:
     void MarkBriefColRight() { UnivMark(nullptr, stBlockSel); }
     // The selection as lines (stored text with real tabs when WithTabs) and their colour bytes.
     TMemoLines GetSelectionLines(bool WithTabs) const;
+    // The selected part of the Index-th line of the selection (empty out of range).
+    TMemoString GetSelectionLine(int32_t Index, bool WithTabs) const;
+    // The selection as a plain string list (zcstring_lines.h), made on first use.
+    TSelectionStrings* SelectionStrings();
     std::vector<std::string> GetSelectionColors();
     int32_t SelectionLineCount() const;
     void DeleteBlock();
@@ -554,6 +561,10 @@ public:
     void LoadFromBytes(const std::string& Bytes);
     void LoadFromStream(TStream* S);
     void LoadFromStrings(const TMemoLines& Strings);
+    // The text or string-list property PropName of Persistent read as a file (null: Clear) /
+    // written as one.
+    void LoadFromProp(TPersistent* Persistent, const std::string& PropName);
+    void SaveToProp(TPersistent* Persistent, const std::string& PropName);
     // The text as the file's bytes; a character the encoding cannot hold switches to UTF-8
     // (SaveSwitchedEncoding tells).
     std::string SaveToBytes();
@@ -680,6 +691,7 @@ protected:
     // (From -1: from the line's start or end), 0 when not found.
     int32_t findInStored(int32_t Line, const TMemoString& Word, int32_t From, bool Forward, bool CaseSens,
                          bool Whole, const TDelimiterSet& D) const;
+    TMemoString selectedPart(const TMemoRect& r, int32_t line, bool WithTabs) const;
     // One replace step: -1 error or cancel, 0 nothing found, 1 done (replaced or skipped).
     bool ReplaceStep();
 
@@ -688,6 +700,8 @@ private:
     friend class TInternalStrings;
     bool destroying_ = false;
     std::unique_ptr<TExternalStrings> lines_;
+    std::unique_ptr<TSelectionStrings> selectionStrings_;
+    TMemoString strAddr_;
     // Safe-update copies.
     bool safeUpdate_ = false;
     TSelectionType safeSelectionType_ = stNotSelected;

@@ -295,37 +295,41 @@ int32_t TCustomMemoSource::SelectionLineCount() const
     return r.Bottom - r.Top + 1;
 }
 
+TMemoString TCustomMemoSource::selectedPart(const TMemoRect& r, int32_t line, bool WithTabs) const
+{
+    const TMemoString S = GetStoredLine(line);
+    // Display columns are cut from the expanded text; with WithTabs they are converted to
+    // character indices of the stored text instead.
+    auto cut = [&](int32_t from, int32_t to, int32_t pad) {
+        if (!WithTabs || S.find(U'\t') == TMemoString::npos)
+            return columnsOf(WithTabs ? S : GetLine(line), from, to, pad);
+        const int32_t a = GetRealTabIndex(S, from);
+        const int32_t b = to == MaxInt ? int32_t(S.size()) : GetRealTabIndex(S, to);
+        TMemoString t = columnsOf(S, a, std::max(a, b), 0);
+        const int32_t width = GetRelativeTabIndex(S, std::max(a, b)) - GetRelativeTabIndex(S, a);
+        if (width < pad) t.append(size_t(pad - width), U' ');
+        return t;
+    };
+    if (SelectionType == stBlockSel) return cut(r.Left, r.Right + 1, r.Right - r.Left + 1);
+    if (r.Top == r.Bottom) return cut(r.Left, r.Right, r.Right - r.Left);
+    if (line == r.Top) return cut(r.Left, MaxInt, 0);
+    if (line == r.Bottom) return cut(0, r.Right, 0);
+    return WithTabs ? S : GetLine(line);
+}
+
+TMemoString TCustomMemoSource::GetSelectionLine(int32_t Index, bool WithTabs) const
+{
+    if (Index < 0 || Index >= SelectionLineCount()) return {};
+    const TMemoRect r = GetSelectionRect();
+    return selectedPart(r, r.Top + Index, WithTabs);
+}
+
 TMemoLines TCustomMemoSource::GetSelectionLines(bool WithTabs) const
 {
     TMemoLines out;
     if (SelectionType == stNotSelected) return out;
     const TMemoRect r = GetSelectionRect();
-    for (int32_t line = r.Top; line <= r.Bottom; ++line) {
-        const TMemoString& S = GetStoredLine(line);
-        // Display columns are cut from the expanded text; with WithTabs they are converted to
-        // character indices of the stored text instead.
-        auto cut = [&](int32_t from, int32_t to, int32_t pad) {
-            if (!WithTabs || S.find(U'\t') == TMemoString::npos)
-                return columnsOf(WithTabs ? S : GetLine(line), from, to, pad);
-            const int32_t a = GetRealTabIndex(S, from);
-            const int32_t b = to == MaxInt ? int32_t(S.size()) : GetRealTabIndex(S, to);
-            TMemoString t = columnsOf(S, a, std::max(a, b), 0);
-            const int32_t width = GetRelativeTabIndex(S, std::max(a, b)) - GetRelativeTabIndex(S, a);
-            if (width < pad) t.append(size_t(pad - width), U' ');
-            return t;
-        };
-        if (SelectionType == stBlockSel) {
-            out.push_back(cut(r.Left, r.Right + 1, r.Right - r.Left + 1));
-        } else if (r.Top == r.Bottom) {
-            out.push_back(cut(r.Left, r.Right, r.Right - r.Left));
-        } else if (line == r.Top) {
-            out.push_back(cut(r.Left, MaxInt, 0));
-        } else if (line == r.Bottom) {
-            out.push_back(cut(0, r.Right, 0));
-        } else {
-            out.push_back(WithTabs ? S : GetLine(line));
-        }
-    }
+    for (int32_t line = r.Top; line <= r.Bottom; ++line) out.push_back(selectedPart(r, line, WithTabs));
     return out;
 }
 

@@ -281,6 +281,7 @@ TCustomMemoSource::~TCustomMemoSource()
     NotifyDestroying(this, Notifiers.get());
     Notifiers.reset();
     lines_.reset();
+    selectionStrings_.reset();
     Strings.reset();
     delete safeBlockStart_;
     delete safeBlockEnd_;

@@ -3,7 +3,9 @@
 #include "components/editor/zcstring.h"
 #include "components/editor/zcstring_encoding.h"
 
+#include "components/base/zccommon_propfs.h"
 #include "components/base/zcsystem_files.h"
+#include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
 
 #include <fcntl.h>
@@ -154,6 +156,25 @@ void TCustomMemoSource::LoadFromStrings(const TMemoLines& Lines)
     for (const TMemoString& l : Lines) Strings->Add(l);
     UpdateChanged(0, MaxInt);
     EndUpdate();
+}
+
+void TCustomMemoSource::LoadFromProp(TPersistent* Persistent, const std::string& PropName)
+{
+    if (!Persistent) {
+        Clear();
+        return;
+    }
+    TPropStream s(Persistent, DefaultOpenMode, PropName);
+    LoadFromStream(&s);
+}
+
+void TCustomMemoSource::SaveToProp(TPersistent* Persistent, const std::string& PropName)
+{
+    if (!Persistent) return;
+    // Opened for writing: the create mode's low bits would open it for reading, and a stream
+    // open for reading never writes its text back.
+    TPropStream s(Persistent, fmOpenWrite, PropName);
+    SaveToStream(&s);
 }
 
 TMemoLines TCustomMemoSource::AssignLines(bool SelectionOnly)

@@ -3,6 +3,24 @@
 #include "components/editor/zcstring_funcs.h"
 
 QOR_IMPLEMENT_CLASS(TExternalStrings, TStrings, "Zcstring") {}
+QOR_IMPLEMENT_CLASS(TSelectionStrings, TStrings, "Zcstring") {}
+
+TSelectionStrings* TCustomMemoSource::SelectionStrings()
+{
+    if (!selectionStrings_) selectionStrings_ = std::make_unique<TSelectionStrings>(this);
+    return selectionStrings_.get();
+}
+
+std::string TSelectionStrings::Get(int Index) const
+{
+    return MemoToUtf8(source_->GetSelectionLine(Index, source_->GetStrings()->KeepTabs));
+}
+
+const char32_t* TCustomMemoSource::GetStrAddr(int32_t i)
+{
+    strAddr_ = GetLine(i);
+    return strAddr_.c_str();
+}
 
 TExternalStrings* TCustomMemoSource::Lines()
 {

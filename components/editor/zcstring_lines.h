@@ -32,3 +32,23 @@ private:
     void finish();
     TCustomMemoSource* source_;
 };
+
+// The selection as a string list: one entry per selected line, its selected part as the line
+// store delivers it (tab-expanded unless tabs are kept). Clearing deletes the selection; lines
+// are neither inserted nor deleted through it.
+class TSelectionStrings : public TStrings {
+    QOR_CLASS(TSelectionStrings)
+public:
+    explicit TSelectionStrings(TCustomMemoSource* Source) : source_(Source) {}
+
+    std::string Get(int Index) const override;
+    int GetCount() const override { return source_->SelectionLineCount(); }
+    void Put(int, const std::string&) override {}
+    void Insert(int, const std::string&) override {}
+    void Delete(int) override {}
+    void Clear() override { source_->DeleteBlock(); }
+    void Exchange(int, int) override {}
+
+private:
+    TCustomMemoSource* source_;
+};

@@ -1,9 +1,11 @@
 // Text styles, their default table and colour-style files.
 #include "components/editor/zovedu_textstyles.h"
 
+#include "components/base/zccommon_fonts.h"
 #include "components/editor/zcstring.h"
 #include "platform/classes/filer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -419,6 +421,35 @@ void TTextStyles::SaveColorStylesToFile(const std::string& FileName)
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
     WriteObjToTextFile(this, name + ".RGB");
 }
+
+namespace {
+
+// Measures a style font: the window system's font of the same face, height, style, pitch and
+// character set.
+template <class Measure>
+int32_t largestOverFonts(const TTextStyles& Styles, Measure M)
+{
+    if (Styles.Count() == 0) return -1;
+    int32_t best = -1;
+    TFont f;
+    for (int i = 0; i < Styles.Count(); ++i) {
+        const TMemoFont* mf = Styles.GetItem(i)->GetFont();
+        if (!mf) continue;
+        f.SetName(mf->GetName());
+        f.SetHeight(mf->GetHeight());
+        f.SetStyle(TFontStyles(mf->GetStyle()));
+        f.SetPitch(TFontPitch(std::clamp(mf->GetPitch(), 0, 2)));
+        f.SetCharset(uint8_t(mf->GetCharset()));
+        best = std::max(best, int32_t(M(&f)));
+    }
+    return best;
+}
+
+}  // namespace
+
+int32_t TTextStyles::GetMaxCharWidth() const { return largestOverFonts(*this, GetAveFontWidth); }
+
+int32_t TTextStyles::GetMaxCharHeight() const { return largestOverFonts(*this, GetMaxFontHeight); }
 
 void RemoveExtraStyles(TTextStyles* Styles)
 {

@@ -144,6 +144,10 @@ public:
     void NeedRecolor() { recolor_ = true; }
     void Assign(TPersistent* Source) override;
     void UpdateParams();
+    // The largest average character width / font height over the styles' fonts as the window
+    // system draws them; -1 for an empty collection.
+    int32_t GetMaxCharWidth() const;
+    int32_t GetMaxCharHeight() const;
     TTextStyleHost* Memo() const { return dynamic_cast<TTextStyleHost*>(Owner); }
 
     // The ".RGB" colour-style file: the collection as "P" of a holder object, in object text.

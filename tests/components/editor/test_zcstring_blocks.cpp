@@ -1,6 +1,8 @@
 // Selections and block operations, with the clipboard faked.
 #include "memo_test_util.h"
 
+#include "components/editor/zcstring_lines.h"
+
 #include "platform/classes/sysutils.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +174,40 @@ TEST(MemoBlocks, BlocksThroughFiles)
     m->ReadBlockFromFile(dir + "/block.txt");
     EXPECT_EQ(text(*m), "one\ntwo\nne\ntwthree");
     EXPECT_THROW(m->ReadBlockFromFile(dir + "/missing.txt"), Exception);
+}
+
+// The selection as a string list: a column block padded with blanks, tabs expanded or kept as
+// the line store delivers them; clearing the list deletes the block.
+TEST(MemoBlocks, SelectionStringsListTheSelectedParts)
+{
+    auto m = makeMemo("ab\tcd\nxy\n0123456789", DefaultStringsOptions | OptionBit(soUseTabCharacter));
+    TSelectionStrings* s = m->SelectionStrings();
+    EXPECT_EQ(s->GetCount(), 0);
+    m->SetSelection(stBlockSel, 1, 0, 9, 2);
+    ASSERT_EQ(s->GetCount(), 3);
+    EXPECT_EQ(s->Get(0), "b       c");
+    EXPECT_EQ(s->Get(1), "y        ");
+    EXPECT_EQ(s->Get(2), "123456789");
+    EXPECT_EQ(s->Get(3), "");
+    m->GetStrings()->KeepTabs = true;
+    EXPECT_EQ(s->Get(0), "b\tc");
+    m->GetStrings()->KeepTabs = false;
+    s->Insert(0, "ignored");
+    s->Delete(0);
+    EXPECT_EQ(s->GetCount(), 3);
+
+    m->SetSelection(stStreamSel, 1, 1, 4, 2);
+    ASSERT_EQ(s->GetCount(), 2);
+    EXPECT_EQ(s->Get(0), "y");
+    EXPECT_EQ(s->Get(1), "0123");
+    s->Clear();
+    EXPECT_EQ(text(*m), "ab\tcd\nx456789");
+    EXPECT_EQ(s->GetCount(), 0);
+}
+
+TEST(MemoBlocks, StrAddrIsTheExpandedLine)
+{
+    auto m = makeMemo("a\tb", DefaultStringsOptions | OptionBit(soUseTabCharacter));
+    EXPECT_EQ(std::u32string(m->GetStrAddr(0)), U"a        b");
+    EXPECT_EQ(std::u32string(m->GetStrAddr(5)), U"");
 }

@@ -3,7 +3,9 @@
 #include "test_files.h"
 
 #include "components/editor/zcstring_encoding.h"
+#include "platform/classes/lists.h"
 #include "platform/classes/sysutils.h"
+#include "platform/classes/typinfo.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,4 +210,44 @@ TEST(MemoFiles, SaveWithQuestionReportsTheSavesResult)
     ui.answer = mrNo;
     EXPECT_TRUE(m.SaveWithQuestion());
     SetMemoSourceUI(old);
+}
+
+namespace {
+class TPropHost : public TComponent {
+    QOR_CLASS(TPropHost)
+public:
+    explicit TPropHost(TComponent* owner) : TComponent(owner) {}
+    ~TPropHost() override { delete Lines; }
+    std::string Caption;
+    TStringList* Lines = new TStringList;
+    TStringList* GetLines() const { return Lines; }
+    void SetLines(TStringList* l) { Lines->Assign(l); }
+};
+}  // namespace
+
+QOR_IMPLEMENT_CLASS(TPropHost, TComponent, "TestMemoProp")
+{
+    b.Str("Caption", &TPropHost::Caption, &TPropHost::Caption);
+    b.Obj("Lines", &TPropHost::GetLines, &TPropHost::SetLines, &TStringList::StaticClass);
+}
+
+// A text or string-list property is read and written as if it were a file.
+TEST(MemoFiles, PropertiesLoadAndSaveLikeFiles)
+{
+    TPropHost host(nullptr);
+    host.Caption = "one\r\ntwo";
+    auto m = makeMemo("old");
+    m->LoadFromProp(&host, "Caption");
+    EXPECT_EQ(text(*m), "one\ntwo");
+    m->JumpTo(3, 1);
+    m->Insert(U" three");
+    m->SaveToProp(&host, "Lines");
+    ASSERT_EQ(host.Lines->GetCount(), 2);
+    EXPECT_EQ(host.Lines->Get(1), "two three");
+    m->SaveToProp(&host, "Caption");
+    EXPECT_EQ(host.Caption, "one\r\ntwo three");
+
+    m->LoadFromProp(nullptr, "Caption");  // no object: the buffer is cleared
+    EXPECT_EQ(text(*m), "");
+    EXPECT_ANY_THROW(m->LoadFromProp(&host, "Missing"));
 }
