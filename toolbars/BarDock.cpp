@@ -1617,6 +1617,12 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message)
         RedrawNCArea();
     } else if (Message.Msg == CM_COLORCHANGED) {
         RedrawNCArea();
+    } else if (Message.Msg == WM_MOVE) {
+        TCustomControl::WndProc(Message);
+        // The dock's tiles are placed from the form's origin: a moved window shows other ones.
+        if (docked_ && currentDock_ && currentDock_->BackgroundOnWindows()) Invalidate();
+        Moved();
+        return;
     }
     TCustomControl::WndProc(Message);
 }

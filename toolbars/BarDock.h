@@ -483,3 +483,7 @@ void TBIniLoadPositions(TComponent* OwnerComponent, const std::string& FileName,
                         const std::string& SectionNamePrefix);
 void TBRegSavePositions(TComponent* OwnerComponent, uint32_t RootKey, const std::string& BaseRegistryKey);
 void TBRegLoadPositions(TComponent* OwnerComponent, uint32_t RootKey, const std::string& BaseRegistryKey);
+// TBRegSavePositions for a program that is closing: a failure is shown to the person (with
+// Caption) and answered false, never raised, so the shut-down goes on.
+bool TBRegSavePositionsReported(TComponent* OwnerComponent, uint32_t RootKey,
+                                const std::string& BaseRegistryKey, const std::string& Caption);

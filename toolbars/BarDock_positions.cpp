@@ -4,6 +4,7 @@
 #include "platform/classes/inifiles.h"
 #include "platform/classes/sysutils.h"
 #include "platform/registry.h"
+#include "platform/uiservice.h"
 
 #include <algorithm>
 
@@ -225,4 +226,22 @@ void TBRegLoadPositions(TComponent* OwnerComponent, uint32_t RootKey, const std:
             }
         },
         &store);
+}
+
+bool TBRegSavePositionsReported(TComponent* OwnerComponent, uint32_t RootKey,
+                                const std::string& BaseRegistryKey, const std::string& Caption)
+{
+    try {
+        TBRegSavePositions(OwnerComponent, RootKey, BaseRegistryKey);
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            qor::platform::uiService().messageBox(
+                0, Caption, std::string("The toolbar positions could not be saved.\n\n") + e.what(),
+                qor::platform::MB_OK | qor::platform::MB_ICONWARNING);
+        } catch (...) {
+            // Nothing more can be told; the program closes anyway.
+        }
+        return false;
+    }
 }

@@ -430,4 +430,19 @@ void TBarToolWindow::ReadPositionData(const TBarReadPositionData& Data)
     SetClientAreaSize(w, h);
 }
 
-void TBarToolWindow::WndProc(TMessage& Message) { TBarCustomDockableWindow::WndProc(Message); }
+void TBarToolWindow::WndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_ERASEBKGND && Docked() && GetCurrentDock() &&
+        !GetCurrentDock()->BackgroundOnWindows() && EffectiveSkin()->GetSkinType() == tbsOfficeXP) {
+        // The office look fills a docked tool window's client area in the toolbar colour.
+        if (auto* p = reinterpret_cast<QPainter*>(Message.WParam)) {
+            p->fillRect(0, 0, GetWidth(), GetHeight(), ToQColor(GetColor()));
+            TRect c = GetClientRect();
+            p->fillRect(ClientOrigin().X, ClientOrigin().Y, c.Width(), c.Height(),
+                        ToQColor(EffectiveSkin()->RGBColor(cToolbar)));
+        }
+        Message.Result = 1;
+        return;
+    }
+    TBarCustomDockableWindow::WndProc(Message);
+}

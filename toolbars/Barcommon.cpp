@@ -85,6 +85,14 @@ bool NeedToPlaySound(const std::string& Alias)
     }
 }
 
+bool ChooseWindowPlatform()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (!wayland || !*wayland || (chosen && *chosen)) return false;
+    return setenv("QT_QPA_PLATFORM", "xcb", 1) == 0;
+}
+
 // ---- monitors ---------------------------------------------------------------------------------
 
 namespace {

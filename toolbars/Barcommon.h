@@ -62,6 +62,12 @@ bool IsWindowsXP();
 // value of the current user's "AppEvents\Schemes\Apps\.Default\<Alias>\.Current" is non-empty.
 bool NeedToPlaySound(const std::string& Alias);
 
+// Docking needs global window positions, which only an X11 session gives: under a Wayland
+// session the program runs through XWayland. Called before the application object is made: sets
+// QT_QPA_PLATFORM to "xcb" when WAYLAND_DISPLAY is set and no platform was chosen. Answers
+// whether it chose.
+bool ChooseWindowPlatform();
+
 // ---- monitors ---------------------------------------------------------------------------------
 
 // The primary monitor's work area (WorkArea) or whole rectangle.

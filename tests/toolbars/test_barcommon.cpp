@@ -163,3 +163,70 @@ TEST_F(BarCommon, MonitorRectanglesLieOnTheScreen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarCommon, RotatedTextRunsDownwards)
+{
+    TBitmap bmp;
+    bmp.SetSize(30, 120);
+    TCanvas* c = bmp.GetCanvas();
+    c->GetBrush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 30, 120));
+    c->GetFont()->SetColor(clBlack);
+    QPainter* p = c->Painter();
+    ASSERT_NE(p, nullptr);
+    DrawRotatedText(c, "&Toolbar", Rect(0, 0, 30, 120), 0);
+    bmp.Dormant();
+    // The ink is taller than wide and centred in the rectangle.
+    int top = 120, bottom = -1, leftmost = 30, rightmost = -1;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (qGray(bmp.Image().pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+            }
+    ASSERT_GE(bottom, 0);
+    EXPECT_GT(bottom - top, 2 * (rightmost - leftmost));
+    EXPECT_NEAR((top + bottom) / 2, 60, 8);
+}
+
+TEST(BarCommonPlatform, WaylandSessionsRunThroughX11)
+{
+    const char* oldWayland = getenv("WAYLAND_DISPLAY");
+    const char* oldPlatform = getenv("QT_QPA_PLATFORM");
+    std::string savedWayland = oldWayland ? oldWayland : "", savedPlatform = oldPlatform ? oldPlatform : "";
+    unsetenv("QT_QPA_PLATFORM");
+    setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    EXPECT_TRUE(ChooseWindowPlatform());
+    EXPECT_STREQ(getenv("QT_QPA_PLATFORM"), "xcb");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EXPECT_FALSE(ChooseWindowPlatform());  // a platform chosen by the person stays
+    EXPECT_STREQ(getenv("QT_QPA_PLATFORM"), "offscreen");
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(ChooseWindowPlatform());
+    if (oldWayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    if (oldPlatform) setenv("QT_QPA_PLATFORM", savedPlatform.c_str(), 1);
+}
+
+TEST_F(BarCommon, RemoveMessagesKeepsAQuit)
+{
+    HWND h = AllocateHWnd([](TMessage&) {});
+    PostMessage(h, WM_USER + 1, 0, 0);
+    PostMessage(h, WM_USER + 2, 0, 0);
+    PostQuitMessage(3);
+    PostMessage(h, WM_USER + 50, 0, 0);
+    RemoveMessages(0, WM_USER + 10);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(m, 0, 0, 0, true));
+    EXPECT_EQ(m.message, WM_USER + 50u);
+    ASSERT_TRUE(PeekMessage(m, 0, 0, 0, true));
+    EXPECT_EQ(m.message, uint32_t(WM_QUIT));
+    EXPECT_EQ(m.wParam, 3u);
+    DeallocateHWnd(h);
+}
+
+}  // namespace

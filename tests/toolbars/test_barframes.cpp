@@ -128,3 +128,18 @@ TEST_F(BarBackgroundTest, TilesLineUpAcrossTheDockAndItsWindows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarFrameTest, OfficeToolWindowFillsItsClientInTheToolbarColour)
+{
+    skin->SetBarSkin(tbsOfficeXP);
+    auto* t = new TBarToolWindow(form);
+    t->SetName("DockedTool");
+    t->SetParent(bottom);
+    t->SetClientAreaSize(60, 30);
+    TPoint o = t->ClientOrigin();
+    EXPECT_EQ(PixelOf(t->Widget(), o.X + 20, o.Y + 10), t->EffectiveSkin()->RGBColor(cToolbar));
+}
+
+}  // namespace

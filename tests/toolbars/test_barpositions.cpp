@@ -168,3 +168,23 @@ TEST_F(BarPositionsTest, ToolWindowSizeAndHiddenWindowsInAnIniFile)
 }
 
 }  // namespace
+
+#include "platform/uiservice.h"
+
+namespace {
+
+TEST_F(BarPositionsTest, FailureAtShutDownIsToldNotRaised)
+{
+    ScriptedUiService ui;
+    UiService* old = setUiService(&ui);
+    TestBar* a = bar("", top, 100, 20);
+    (void)a;
+    bool saved = true;
+    EXPECT_NO_THROW(saved = TBRegSavePositionsReported(form, HKEY_CURRENT_USER, Base, "Qor"));
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find("Name property is not set"), std::string::npos);
+    setUiService(old);
+}
+
+}  // namespace
