@@ -155,4 +155,13 @@ TEST(HelpWriters, RtfContentsAndKeywords)
     k.StartSection("Alone", "alone");
     EXPECT_EQ(exporter.RtfWriter().KeywordFootnotes,
               (std::vector<std::string>{"alone!Alone", "lists!Lists,", "tlist!Lists,TList"}));
+
+    // The topic file carries the keywords of each topic in its K footnote.
+    exporter.StartDocument("Help");
+    exporter.StartPage("tlist");
+    exporter.WriteString("A list.");
+    exporter.FinishPage();
+    exporter.FinishDocument();
+    const std::string rtf = out.DataString();
+    EXPECT_NE(rtf.find("K{\\footnote {\\super K }{Lists,TList}}"), std::string::npos) << rtf;
 }

@@ -233,6 +233,13 @@ TEST(SyntaxScheme, TextFormRoundTripAndErrors)
     q.GetSyntaxScheme()->LoadFromStream(&binary);
     EXPECT_EQ(colour(q, "p { color: #fff }").Colours, colour(*p, "p { color: #fff }").Colours);
 
+    // A property this program does not know is skipped.
+    writeFile(dir + "/newer.scheme",
+              "object TPersHolder\n  P.Name = 'newer'\n  P.Bogus = 5\n  P.SyntaxVersion = 3\nend\n");
+    TSyntaxScheme newer;
+    newer.LoadFromFile(dir + "/newer.scheme");
+    EXPECT_EQ(newer.Name, "newer");
+
     writeFile(dir + "/bad.scheme", "object TPersHolder\n  P.Name = 'x\n");
     try {
         copy.LoadFromFile(dir + "/bad.scheme");
@@ -335,4 +342,34 @@ TEST(SyntaxScheme, GlobalEditorStylesColourTheAttributes)
     EXPECT_EQ(keyword->EffectiveFont.GetColor(), 0x654321);
     p->SetUseGlobalOptions(false);
     EXPECT_EQ(keyword->EffectiveFont.GetColor(), own);
+}
+
+TEST(SyntaxScheme, OldSchemesGetBlockIds)
+{
+    // A scheme written before blocks had ids: ids are handed out, every block but the first
+    // becomes its child, and attributes learn the block that uses them.
+    TSyntaxScheme s;
+    ASSERT_EQ(s.SyntaxVersion, 1);
+    TSyntaxBlock* first = s.SyntaxBlocks->GetItem(0);
+    first->ID = -1;
+    first->FIText = 0;
+    TSyntaxBlock* second = s.SyntaxBlocks->AddItem();
+    second->FIText = 1;
+    second->UseKeywords = true;
+    second->KeywordSets->Add("words", "a,b", 2);
+    second->ParentID = 7;
+    s.FontTable->Add(0, "Whitespace", 0);
+    s.FontTable->Add(1, "String", 0);
+    s.FontTable->Add(2, "Reserved words", 0);
+    s.InitScheme();
+    EXPECT_EQ(s.SyntaxVersion, 3);
+    EXPECT_EQ(first->ID, 0);
+    EXPECT_EQ(second->ID, 1);
+    EXPECT_EQ(first->ParentID, -1);
+    EXPECT_EQ(second->ParentID, 0);
+    EXPECT_EQ(s.FontTable->GetItemByID(0)->BlockID, 0);
+    EXPECT_EQ(s.FontTable->GetItemByID(1)->BlockID, 1);
+    EXPECT_EQ(s.FontTable->GetItemByID(2)->BlockID, 1);
+    EXPECT_EQ(s.FontTable->GetUniqueID(), 3);
+    EXPECT_EQ(s.GetUniqueBlockID(), 2);
 }
