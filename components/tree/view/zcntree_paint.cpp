@@ -5,12 +5,14 @@
 #include "components/tree/view/zcntree_view.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -84,7 +86,43 @@ int GetFontHeight(TFont* Font)
     return height;
 }
 
-int GetRealTextWidth(TCanvas* Canvas, const std::string& Text) { return Canvas->TextWidth(Text); }
+namespace {
+// Advance widths of the ASCII characters per font, for measuring plain texts without shaping
+// them (a tree measures every row it shows; shaping each text costs microseconds).
+struct AsciiAdvances {
+    HFONT font = 0;
+    double adv[128] = {};
+};
+const AsciiAdvances& asciiAdvances(TFont* F)
+{
+    static std::vector<AsciiAdvances> cache;
+    const HFONT h = F->GetHandle();
+    for (const auto& a : cache)
+        if (a.font == h) return a;
+    if (cache.size() >= 16) cache.erase(cache.begin());
+    AsciiAdvances a;
+    a.font = h;
+    QFontMetricsF fm(F->GetQFont());
+    for (int c = 32; c < 127; ++c) a.adv[c] = fm.horizontalAdvance(QChar(c));
+    cache.push_back(a);
+    return cache.back();
+}
+}  // namespace
+
+int GetRealTextWidth(TCanvas* Canvas, const std::string& Text)
+{
+    bool plain = true;
+    for (unsigned char c : Text)
+        if (c < 32 || c >= 127) {
+            plain = false;
+            break;
+        }
+    if (!plain || Text.size() > 4096) return Canvas->TextWidth(Text);
+    const AsciiAdvances& a = asciiAdvances(Canvas->GetFont());
+    double w = 0;
+    for (unsigned char c : Text) w += a.adv[c];
+    return int(std::ceil(w - 0.01));
+}
 
 std::vector<std::string> BreakTextLines(TCanvas* Canvas, const std::string& Text, int Width, bool WordWrap)
 {
@@ -364,6 +402,13 @@ void TZcCustomTreeView::DrawTreeView(const TRect& R)
         lastBottom = R.Bottom;
     } else {
         canvas_->SetCopyMode(cmSrcCopy);
+        // The update rectangle takes the view's colour once; the parts then fill only what
+        // differs from it (selection, node colours).
+        if (!printing_) {
+            canvas_->GetBrush()->SetColor(GetColor());
+            canvas_->FillRect(R);
+            backgroundFilled_ = true;
+        }
         while (n && y < R.Bottom) {
             const int h = NodeRowHeight(n);
             TNodeRects rects;
@@ -373,6 +418,8 @@ void TZcCustomTreeView::DrawTreeView(const TRect& R)
             lastBottom = y;
             n = n->GetNextVisibleExternal();
         }
+        if (backgroundFilled_) lastBottom = R.Bottom;
+        backgroundFilled_ = false;
     }
     // The focus rectangle.
     TZcTreeNode* f = focused_;
@@ -412,7 +459,7 @@ void TZcCustomTreeView::drawDropMark()
     const int y = dropTargetKind_ == tkUp ? fr.Top + 1 : fr.Bottom - 2;
     QPainter* p = canvas_->Painter();
     if (!p) return;
-    canvas_->SetFont(NodeDrawFont(dropTarget_));
+    UseCanvasFont(NodeDrawFont(dropTarget_));
     const QColor c = ToQColor(GetNodeFontColor(dropTarget_, NodeDrawFont(dropTarget_)->GetColor()));
     p->fillRect(QRect(fr.Left - 1, y, fr.Right - fr.Left + 1, 1), c);
     p->fillRect(QRect(fr.Left, y - 1, 1, 4), c);
@@ -456,14 +503,15 @@ TColor TZcCustomTreeView::GetNodeBackgroundColor(TZcTreeNode* Node)
 void TZcCustomTreeView::DrawBackground(TZcTreeNode* Node, const TRect& R)
 {
     if (emptyRect(R) || (printing_ && !inPaint_)) return;
-    canvas_->GetBrush()->SetColor(GetNodeBackgroundColor(Node));
+    const TColor c = GetNodeBackgroundColor(Node);
+    if (backgroundFilled_ && c == GetColor()) return;
+    canvas_->GetBrush()->SetColor(c);
     canvas_->FillRect(R);
 }
 
 void TZcCustomTreeView::DrawNodeLineSection(TZcTreeNode* Ancestor, TZcTreeNode* Node, const TRect& Column)
 {
-    (void)Node;
-    if (!printing_) DrawBackground(Node, Column);
+    if (!printing_ && !linesFilled_) DrawBackground(Node, Column);
     if (!showLines_ || !Ancestor->GetNextSibling()) return;
     canvas_->GetPen()->SetColor(linesColor_);
     canvas_->GetBrush()->SetColor(GetColor());
@@ -474,6 +522,9 @@ void TZcCustomTreeView::DrawNodeLineSection(TZcTreeNode* Ancestor, TZcTreeNode* 
 
 void TZcCustomTreeView::DrawNodeLines(TZcTreeNode* Node, const TRect& R)
 {
+    // One fill for the whole part; the sections then only draw their lines.
+    if (!printing_) DrawBackground(Node, R);
+    linesFilled_ = true;
     int right = R.Right;
     for (TZcTreeNode* a = Node->GetParent(); a; a = a->GetParent()) {
         const int w = NodeIndent(a);
@@ -482,7 +533,7 @@ void TZcCustomTreeView::DrawNodeLines(TZcTreeNode* Node, const TRect& R)
         right -= w;
         if (right <= R.Left) break;
     }
-    if (right > R.Left && !printing_) DrawBackground(Node, Rect(R.Left, R.Top, right, R.Bottom));
+    linesFilled_ = false;
 }
 
 void TZcCustomTreeView::DrawNodeButton(TZcTreeNode* Node, const TRect& R)
@@ -656,7 +707,7 @@ void TZcCustomTreeView::DrawNodeText(TZcTreeNode* Node, const TRect& R)
         canvas_->FillRect(R);
         return;
     }
-    canvas_->SetFont(font);
+    UseCanvasFont(font);
     TColor fontColor = font->GetColor();
     const bool hot = Node == hotNode_ && !printing_;
     if (!printing_) {
@@ -667,17 +718,19 @@ void TZcCustomTreeView::DrawNodeText(TZcTreeNode* Node, const TRect& R)
         canvas_->GetBrush()->SetColor(Node->GetColor());
     }
     canvas_->GetFont()->SetColor(fontColor);
-    TRect outer = R;
-    if (AllowDrawFocusRect(Node)) {
-        TRect fr = GetFocusRect();
-        if (fr.Left >= outer.Left) outer.Left = std::max(outer.Left, fr.Left + 1);
-        if (fr.Right <= outer.Right) outer.Right = std::min(outer.Right, fr.Right - 1);
-        outer.Top = std::max(outer.Top, fr.Top + 1);
-        outer.Bottom = std::min(outer.Bottom, fr.Bottom - 1);
-    }
+    // The whole part takes the brush once (the ring around the text, where the focus rectangle
+    // goes, and the text's own background); the text is then drawn without a fill of its own.
     TRect inner = Rect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
-    if (!printing_) canvas_->FillRectExclude(outer, inner);
-    DrawEditor(Node, Node->GetText(), 0, inner);
+    if (!printing_ && !(backgroundFilled_ && canvas_->GetBrush()->GetColor() == GetColor()))
+        canvas_->FillRect(R);
+    textFilled_ = !printing_;
+    try {
+        DrawEditor(Node, Node->GetText(), 0, inner);
+    } catch (...) {
+        textFilled_ = false;
+        throw;
+    }
+    textFilled_ = false;
     if (hot) {
         const TFontInfo* fi = GetFontInfo(font->GetHandle());
         const int uy = R.Top + (fi ? fi->Ascent : 0) + 2;
@@ -702,7 +755,26 @@ void TZcCustomTreeView::DrawEditor(TZcTreeNode* Node, const std::string& Text, i
     if (IsWordWrap()) {
         DrawMultiLineText(canvas_, Text, tr, true);
     } else {
-        canvas_->ExtTextOut(tr.Left, tr.Top, ETO_CLIPPED | ETO_OPAQUE, &tr, Text);
+        QPainter* p = canvas_->Painter();
+        if (textFilled_ && p) {
+            // The background is down already: the text is drawn straight, clipped to its
+            // rectangle only when it may not fit.
+            TFont* f = canvas_->GetFont();
+            const TFontInfo* fi = GetFontInfo(f->GetHandle());
+            const QString q = QString::fromUtf8(Text.data(), qsizetype(Text.size()));
+            p->setFont(f->GetQFont());
+            p->setPen(ToQColor(f->GetColor()));
+            const bool fits = Node->Has(nsWidthCalculated) && tr.Width() + 2 >= Node->CachedTextWidth - 2 &&
+                              tr.Height() >= (fi ? fi->Height : 0);
+            if (!fits) {
+                p->save();
+                p->setClipRect(QRect(tr.Left, tr.Top, tr.Width(), tr.Height()), Qt::IntersectClip);
+            }
+            p->drawText(QPoint(tr.Left, tr.Top + (fi ? fi->Ascent : 0)), q);
+            if (!fits) p->restore();
+        } else {
+            canvas_->ExtTextOut(tr.Left, tr.Top, ETO_CLIPPED | ETO_OPAQUE, &tr, Text);
+        }
     }
-    if (!printing_ || !(canvas_->Flags & cfNoTextFill)) canvas_->FillRectExclude(R, tr);
+    if (!textFilled_ && !(canvas_->Flags & cfNoTextFill)) canvas_->FillRectExclude(R, tr);
 }

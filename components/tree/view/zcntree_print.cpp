@@ -4,6 +4,9 @@
 // line.
 #include "components/tree/view/zcntree_view.h"
 
+#include "components/tree/view/zcntree_printsetup.h"
+#include "platform/visual/dialogs.h"
+
 #include "platform/classes/sysutils.h"
 
 #include <QDir>
@@ -16,6 +19,70 @@
 #include <memory>
 
 QOR_IMPLEMENT_CLASS(TZcTreePrintOptions, TPersistent, "Zcntree") {}
+QOR_IMPLEMENT_CLASS(TfrmTreePrintSetup, TForm, "Zcntreepo") {}
+
+// ---- the set-up form -------------------------------------------------------------------------
+
+TfrmTreePrintSetup::TfrmTreePrintSetup(TComponent* AOwner) : TForm(AOwner)
+{
+    SetName("frmTreePrintSetup");
+    SetBorderStyle(bsDialog);
+    BorderIcons = biSystemMenu;
+    Position = poScreenCenter;
+    GetFont()->SetName("MS Sans Serif");
+    GetFont()->SetHeight(-11);
+    SetClientWidth(425);
+    SetClientHeight(137);
+    auto place = [this](TControl* c, TWinControl* parent, int x, int y, int w, int h) {
+        c->SetParent(parent);
+        c->SetBounds(x, y, w, h);
+    };
+    lblFileName = new TLabel(this);
+    place(lblFileName, this, 8, 8, 409, 13);
+    gbxOptions = new TGroupBox(this);
+    gbxOptions->SetCaption("Options:");
+    place(gbxOptions, this, 8, 24, 409, 69);
+    chkHeader = new TCheckBox(this);
+    place(chkHeader, gbxOptions, 8, 16, 193, 21);
+    chkShowPrintProgress = new TCheckBox(this);
+    place(chkShowPrintProgress, gbxOptions, 208, 16, 193, 21);
+    chkFooter = new TCheckBox(this);
+    place(chkFooter, gbxOptions, 8, 40, 193, 21);
+    SetupBut = new TButton(this);
+    place(SetupBut, this, 104, 104, 73, 25);
+    SetupBut->OnClick = TNotifyEvent(this, &TfrmTreePrintSetup::SetupButClick);
+    OkBut = new TButton(this);
+    OkBut->SetCaption("Ok");
+    OkBut->Default = true;
+    OkBut->ModalResult = mrOk;
+    place(OkBut, this, 184, 104, 73, 25);
+    CancelBut = new TButton(this);
+    CancelBut->SetCaption("Cancel");
+    CancelBut->Cancel = true;
+    CancelBut->ModalResult = mrCancel;
+    place(CancelBut, this, 264, 104, 73, 25);
+    HelpBut = new TButton(this);
+    HelpBut->SetCaption("&Help");
+    place(HelpBut, this, 344, 104, 73, 25);
+    PrinterSetup = new TPrinterSetupDialog(this);
+    FormCreate(this);
+}
+
+void TfrmTreePrintSetup::FormCreate(TObject* Sender)
+{
+    (void)Sender;
+    SetCaption("Print");
+    chkHeader->SetCaption("Header/page &number");
+    chkFooter->SetCaption("&Footer");
+    chkShowPrintProgress->SetCaption("Show &print progress");
+    SetupBut->SetCaption("Se&tup...");
+}
+
+void TfrmTreePrintSetup::SetupButClick(TObject* Sender)
+{
+    (void)Sender;
+    PrinterSetup->Execute();
+}
 
 // ---- print options ---------------------------------------------------------------------------
 
@@ -130,10 +197,29 @@ int TZcCustomTreeView::GetPrintWidth(bool AllNodes)
 
 bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
 {
-    // The set-up choices are the options themselves; a printer dialog of the platform picks
-    // the printer.
-    Print(AllNodes, Printer);
-    return true;
+    auto* f = new TfrmTreePrintSetup(this);
+    bool printed = false;
+    try {
+        const TZcPrintOptions o = printOptions_->Options;
+        f->chkShowPrintProgress->SetChecked(o & PrintOptionBit(poShowProgress));
+        f->chkHeader->SetChecked(o & PrintOptionBit(poHeader));
+        f->chkFooter->SetChecked(o & PrintOptionBit(poFooter));
+        f->lblFileName->SetCaption(printOptions_->Header);
+        if (f->ShowModal() == mrOk) {
+            TZcPrintOptions n = 0;
+            if (f->chkShowPrintProgress->GetChecked()) n |= PrintOptionBit(poShowProgress);
+            if (f->chkHeader->GetChecked()) n |= PrintOptionBit(poHeader);
+            if (f->chkFooter->GetChecked()) n |= PrintOptionBit(poFooter);
+            printOptions_->Options = n;
+            Print(AllNodes, Printer);
+            printed = true;
+        }
+    } catch (...) {
+        f->Free();
+        throw;
+    }
+    f->Free();
+    return printed;
 }
 
 void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)

@@ -2,7 +2,11 @@
 // node geometry, the widest-node cache, the top item and the scroll bars.
 #include "components/tree/view/zcntree_view.h"
 
+#include "components/base/zcpopup.h"
+#include "components/tree/view/zcntree_editors.h"
+
 #include "components/tree/zcntree_ops.h"
+#include "platform/classes/filer.h"
 #include "platform/classes/sysutils.h"
 #include "platform/visual/scrollbars.h"
 
@@ -13,7 +17,83 @@
 #include <chrono>
 
 QOR_IMPLEMENT_CLASS(TZcCustomTreeView, TCustomControl, "Zcntree") {}
-QOR_IMPLEMENT_CLASS(TZcTree, TZcCustomTreeView, "Zcntree") {}
+namespace {
+const TTypeInfo TypeInfoTZcRowSelectType = MakeEnumType("TZcRowSelectType", {"rtPartial", "rtFull"});
+const TTypeInfo TypeInfoTZcDropTargetKind =
+    MakeEnumType("TZcDropTargetKind", {"tkStandard", "tkUp", "tkDown"});
+const TTypeInfo TypeInfoTZcCheckBoxesType = MakeEnumType("TZcCheckBoxesType", {"ctNone", "ctAll"});
+const TTypeInfo TypeInfoTScrollBarStyle =
+    MakeEnumType("TScrollBarStyle", {"ssRegular", "ssFlat", "ssHotTrack"});
+const TTypeInfo TypeInfoTZcSortOrder = MakeEnumType("TZcSortOrder", {"soAscending", "soDescending"});
+const TTypeInfo TypeInfoTSortType = MakeEnumType("TSortType", {"stNone", "stData", "stText", "stBoth"});
+}  // namespace
+
+QOR_IMPLEMENT_CLASS(TZcTree, TZcCustomTreeView, "Zcntree")
+{
+    using V = TZcCustomTreeView;
+    // clang-format off
+    b.Int("ActiveSelectedColor", &V::GetActiveSelectedColor, &V::SetActiveSelectedColor, &TypeInfoTZcTreeColor).Default(clHighlight);
+    b.Int("ActiveSelectedFontColor", &V::GetActiveSelectedFontColor, &V::SetActiveSelectedFontColor, &TypeInfoTZcTreeColor).Default(clHighlightText);
+    b.Bool("AllowMultiDrag", &V::GetAllowMultiDrag, &V::SetAllowMultiDrag).Default(0);
+    b.Bool("AutoCheck", &V::GetAutoCheck, &V::SetAutoCheck).Default(0);
+    b.Bool("AutoExpand", &V::GetAutoExpand, &V::SetAutoExpand).Default(0);
+    b.Bool("AutoScroll", &V::GetAutoScroll, &V::SetAutoScroll).Default(1);
+    b.Int("ChangeDelay", &V::GetChangeDelay, &V::SetChangeDelay).Default(0);
+    b.Enum("CheckBoxesType", &TypeInfoTZcCheckBoxesType, &V::GetCheckBoxesType, &V::SetCheckBoxesType).Default(ctNone);
+    b.Int("DragExpandDelay", &V::GetDragExpandDelay, &V::SetDragExpandDelay).Default(100);
+    b.Enum("DropTargetKind", &TypeInfoTZcDropTargetKind, &V::GetDropTargetKind, &V::SetDropTargetKind).Default(tkStandard);
+    b.Bool("ExpandOnDrag", &V::GetExpandOnDrag, &V::SetExpandOnDrag).Default(1);
+    b.Bool("FlatBorder", &V::GetFlatBorder, &V::SetFlatBorder).Default(0);
+    b.Bool("FlatChecks", &V::GetFlatChecks, &V::SetFlatChecks).Default(0);
+    b.Bool("HideSelection", &V::GetHideSelection, &V::SetHideSelection).Default(1);
+    b.Bool("HotTrack", &V::GetHotTrack, &V::SetHotTrack).Default(0);
+    b.Int("InactiveSelectedColor", &V::GetInactiveSelectedColor, &V::SetInactiveSelectedColor, &TypeInfoTZcTreeColor).Default(clBtnFace);
+    b.Int("InactiveSelectedFontColor", &V::GetInactiveSelectedFontColor, &V::SetInactiveSelectedFontColor, &TypeInfoTZcTreeColor).Default(clBtnText);
+    b.Int("Indent", &V::GetIndent, &V::SetIndent).Default(19);
+    b.Int("LinesColor", &V::GetLinesColor, &V::SetLinesColor, &TypeInfoTZcTreeColor).Default(clBtnShadow);
+    b.Bool("MultiLineNodes", &V::GetMultiLineNodes, &V::SetMultiLineNodes).Default(0);
+    b.Bool("MultiSelect", &V::GetMultiSelect, &V::SetMultiSelect).Default(0);
+    b.Bool("ReadOnly", &V::GetReadOnly, &V::SetReadOnly).Default(0);
+    b.Bool("RightClickSelect", &V::GetRightClickSelect, &V::SetRightClickSelect).Default(0);
+    b.Bool("RowSelect", &V::GetRowSelect, &V::SetRowSelect).Default(0);
+    b.Enum("RowSelectType", &TypeInfoTZcRowSelectType, &V::GetRowSelectType, &V::SetRowSelectType).Default(rtPartial);
+    b.Enum("ScrollBarsStyle", &TypeInfoTScrollBarStyle, &V::GetScrollBarsStyle, &V::SetScrollBarsStyle).Default(ssRegular);
+    b.Bool("SelectOnlySiblings", &V::GetSelectOnlySiblings, &V::SetSelectOnlySiblings).Default(0);
+    b.Bool("ShowButtons", &V::GetShowButtons, &V::SetShowButtons).Default(1);
+    b.Bool("ShowLines", &V::GetShowLines, &V::SetShowLines).Default(1);
+    b.Bool("ShowRoot", &V::GetShowRoot, &V::SetShowRoot).Default(1);
+    b.Enum("SortOrder", &TypeInfoTZcSortOrder, &V::GetSortOrder, &V::SetSortOrder).Default(soAscending);
+    b.Enum("SortType", &TypeInfoTSortType, &V::GetSortType, &V::SetSortType).Default(stNone);
+    b.Bool("ToolTips", &V::GetToolTips, &V::SetToolTips).Default(1);
+    b.Bool("WordWrap", &V::GetWordWrap, &V::SetWordWrap).Default(0);
+    // clang-format on
+}
+
+void TZcCustomTreeView::GetChildren(const TGetChildProc& Proc, TComponent* Root)
+{
+    TCustomControl::GetChildren(
+        [this, &Proc](TComponent* C) {
+            if (std::find(editors_.begin(), editors_.end(), C) == editors_.end()) Proc(C);
+        },
+        Root);
+}
+
+void TZcCustomTreeView::DefineProperties(TFiler* Filer)
+{
+    TCustomControl::DefineProperties(Filer);
+    // Properties of older forms, read and never written.
+    Filer->DefineProperty(
+        "CheckBoxes", [this](TReader* r) { SetCheckBoxesType(r->ReadBoolean() ? ctAll : ctNone); }, nullptr,
+        false);
+    Filer->DefineBinaryProperty(
+        "DrawData", [](TStream*) {}, nullptr, false);
+    Filer->DefineProperty(
+        "SelectDelay", [this](TReader* r) { SetChangeDelay(r->ReadInteger()); }, nullptr, false);
+    if (StoreDrawData())
+        Filer->DefineBinaryProperty(
+            "Data", [this](TStream* s) { ReadData(s); }, [this](TStream* s) { WriteData(s); },
+            Items()->GetCount() > 0);
+}
 
 namespace {
 
@@ -156,6 +236,8 @@ void TZcCustomTreeView::SelectionChanged()
     stopTimer(kTimerChange);
     TZcTreeHost::SelectionChanged();
 }
+
+bool TZcCustomTreeView::Popup(int X, int Y) { return SizeablePopup(this, GetParent(), X, Y, true); }
 
 void TZcCustomTreeView::FlushDelayedSelection()
 {
@@ -515,6 +597,13 @@ TFont* TZcCustomTreeView::NodeDrawFont(TZcTreeNode* N)
     return GetFont();
 }
 
+void TZcCustomTreeView::UseCanvasFont(TFont* F)
+{
+    TFont* c = canvas_->GetFont();
+    if (F == c || (F->GetHandle() == c->GetHandle() && F->GetColor() == c->GetColor())) return;
+    c->Assign(F);
+}
+
 TPersistent* TZcCustomTreeView::CreateNodeFont(TPersistent* Source)
 {
     auto* f = new TFont();
@@ -546,7 +635,7 @@ void TZcCustomTreeView::GetNodeWordWrapRect(TZcTreeNode* Node, int Column, TRect
 
 int TZcCustomTreeView::NodeHeight(TZcTreeNode* Node, int Column)
 {
-    canvas_->SetFont(NodeDrawFont(Node));
+    UseCanvasFont(NodeDrawFont(Node));
     int h = GetEditorHeight(Node, Node->GetText(), Column);
     h = ((h + 1) & ~1) + 2;
     if (images_) h = std::max(h, (images_->GetHeight() + 1) & ~1);
@@ -555,16 +644,23 @@ int TZcCustomTreeView::NodeHeight(TZcTreeNode* Node, int Column)
 
 int TZcCustomTreeView::NodeWidth(TZcTreeNode* Node, int Column)
 {
-    canvas_->SetFont(NodeDrawFont(Node));
+    UseCanvasFont(NodeDrawFont(Node));
     int w = GetEditorWidth(Node, Node->GetText(), Column);
     return ((w + 1) & ~1) + 2;
+}
+
+TWinControl* TZcCustomTreeView::measuringEditor(TZcTreeNode* Node, int Column)
+{
+    TWinControl* ed = GetEditor(Node, Column);
+    // The single-line editors never measure: no message needed.
+    return dynamic_cast<TZcCustomTreeSimpleEditor*>(ed) ? nullptr : ed;
 }
 
 int TZcCustomTreeView::GetEditorHeight(TZcTreeNode* Node, const std::string& Text, int Column)
 {
     TRect wr;
     if (multiLineNodes_) GetNodeWordWrapRect(Node, Column, wr);
-    if (TWinControl* ed = GetEditor(Node, Column)) {
+    if (TWinControl* ed = measuringEditor(Node, Column)) {
         int result = 0;
         TZcEditorSizeRec rec{Text.c_str(), &result, wr.Left, wr.Right, IsColumnWordWrap(Column), false};
         if (ed->Perform(DM_GETSIZE, WPARAM(&rec), 0) != 0) return result;
@@ -578,7 +674,7 @@ int TZcCustomTreeView::GetEditorWidth(TZcTreeNode* Node, const std::string& Text
 {
     TRect wr;
     if (multiLineNodes_) GetNodeWordWrapRect(Node, Column, wr);
-    if (TWinControl* ed = GetEditor(Node, Column)) {
+    if (TWinControl* ed = measuringEditor(Node, Column)) {
         int result = 0;
         TZcEditorSizeRec rec{Text.c_str(), &result, wr.Left, wr.Right, IsColumnWordWrap(Column), true};
         if (ed->Perform(DM_GETSIZE, WPARAM(&rec), 0) != 0) return result;

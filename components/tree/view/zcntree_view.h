@@ -343,6 +343,8 @@ public:
     TNotifyEvent OnStartDrag;
 
     // ---- selection and whole tree ----
+    // Shows the control in a sizeable popup at (X, Y) of its parent; true when it was accepted.
+    bool Popup(int X, int Y);
     void FlushDelayedSelection();
     void DoSelectionChanged() override;
     void SelectionChanged() override;
@@ -390,6 +392,9 @@ public:
     TSize GetRealPageSize();
     // The font a node is drawn in.
     TFont* NodeDrawFont(TZcTreeNode* N);
+    // Gives the tree canvas the font unless it already draws alike (a font change rebuilds the
+    // canvas's metrics).
+    void UseCanvasFont(TFont* F);
 
     // ---- scrolling ----
     void SetTopItem(TZcTreeNode* Node);
@@ -467,6 +472,7 @@ public:
     // Prints to Printer (a default one when null: the system's, or a PDF file when no printer
     // exists). AllNodes prints every node as if all were expanded.
     void Print(bool AllNodes, QPrinter* Printer = nullptr);
+    // Asks for the options in the set-up form first; true when it printed.
     bool PrintWithDialog(bool AllNodes, QPrinter* Printer = nullptr);
     virtual int GetPrintWidth(bool AllNodes);
 
@@ -524,6 +530,11 @@ public:
 
     void WndProc(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void DefineProperties(TFiler* Filer) override;
+    // The in-place editors are the view's own, never stored with it.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    // Whether the nodes are stored as the binary property "Data".
+    virtual bool StoreDrawData() { return true; }
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char32_t& Key) override;
     virtual void OnTimer(int TimerID);
@@ -590,6 +601,8 @@ private:
     void removeKeyHook();
     void buildDragImage();
     void printPages(bool AllNodes, QPrinter* Printer);
+    // The editor a node is measured with, null when it leaves measuring to the view.
+    TWinControl* measuringEditor(TZcTreeNode* Node, int Column);
 
     TColor activeSelectedColor_ = clHighlight, activeSelectedFontColor_ = clHighlightText;
     TColor inactiveSelectedColor_ = clBtnFace, inactiveSelectedFontColor_ = clBtnText;
@@ -646,6 +659,7 @@ private:
     bool printing_ = false, printAll_ = false;
     TFont* printFont_ = nullptr;
     bool inPaint_ = false;
+    bool linesFilled_ = false, textFilled_ = false, backgroundFilled_ = false;
 };
 
 class TZcTree : public TZcCustomTreeView {

@@ -2,6 +2,7 @@
 // item and scrolling.
 #include "tree_view_fixture.h"
 
+#include "platform/classes/streams.h"
 #include "platform/classes/sysutils.h"
 
 struct TreeCore : TreeViewTest {};
@@ -251,4 +252,44 @@ TEST_F(TreeCore, HugeTextsAndManySiblingsAndDeepChainsWork)
     Paint();
     Items()->Clear();
     EXPECT_EQ(Items()->GetCount(), 0);
+}
+
+TEST_F(TreeCore, ComponentStreamKeepsPropertiesAndNodes)
+{
+    tree->SetIndent(23);
+    tree->SetShowLines(false);
+    tree->SetRowSelectType(rtFull);
+    auto* a = Add(nullptr, "stored");
+    Add(a, "child");
+    TMemoryStream ms;
+    ms.WriteComponent(tree);
+    ms.SetPosition(0);
+    TZcTree copy(nullptr);
+    ms.ReadComponent(&copy);
+    EXPECT_EQ(copy.GetIndent(), 23);
+    EXPECT_FALSE(copy.GetShowLines());
+    EXPECT_EQ(copy.GetRowSelectType(), rtFull);
+    ASSERT_EQ(copy.Items()->GetCount(), 2);
+    EXPECT_EQ(copy.Items()->GetFirstNode()->GetText(), "stored");
+    EXPECT_EQ(copy.Items()->GetFirstNode()->GetFirstChild()->GetText(), "child");
+}
+
+TEST_F(TreeCore, ToolTipShowsAClippedText)
+{
+    auto* a = Add(nullptr, "short");
+    std::string longText(80, 'T');
+    longText.append(" the end");
+    auto* b = Add(nullptr, longText);
+    TZcTreeToolTip* tip = tree->GetToolTip();
+    ASSERT_TRUE(tip);
+    if (!tip->HandleAllocated()) GTEST_SKIP() << "no tooltip window here";
+    tip->SetNode(a);
+    EXPECT_EQ(tip->GetNode(), nullptr);  // wholly visible: no tip
+    tip->SetNode(b);
+    EXPECT_EQ(tip->GetNode(), b);
+    EXPECT_EQ(tip->TipText(), b->GetText());
+    EXPECT_GT(tip->TipRect().Width(), tree->GetDrawRect().Width());
+    SaveScreenshot(tip->Window(), "TZcTree_tooltip");
+    b->Delete();
+    EXPECT_EQ(tip->GetNode(), nullptr);
 }

@@ -2,9 +2,13 @@
 // ones; the text of the file read back with pdftotext.
 #include "tree_view_fixture.h"
 
+#include "components/tree/view/zcntree_printsetup.h"
+#include "platform/visual/qorwidget.h"
+
 #include <QDir>
 #include <QPrinter>
 #include <QProcess>
+#include <QTimer>
 
 struct TreePrint : TreeViewTest {
     std::string PrintToText(bool AllNodes)
@@ -82,4 +86,40 @@ TEST_F(TreePrint, AWideTreeIsCutIntoSlicesLeftFirst)
     ASSERT_NE(r, std::string::npos);
     EXPECT_LT(l, r);
     EXPECT_GE(Count(text, "\f"), 2);
+}
+
+TEST_F(TreePrint, SetupFormTakesTheCheckedOptions)
+{
+    for (int i = 0; i < 3; ++i) Add(nullptr, "row " + std::to_string(i));
+    auto* opts = tree->GetPrintOptions();
+    opts->Header = "doc.html";
+    opts->Options = PrintOptionBit(poHeader) | PrintOptionBit(poFooter);
+    TfrmTreePrintSetup* seen = nullptr;
+    bool headerShown = false, footerShown = false;
+    std::string label;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* b = dynamic_cast<QorWidgetBase*>(w);
+            if (!w->isVisible() || !b) continue;
+            if (auto* f = dynamic_cast<TfrmTreePrintSetup*>(b->control)) seen = f;
+        }
+        if (!seen) return;
+        headerShown = seen->chkHeader->GetChecked();
+        footerShown = seen->chkFooter->GetChecked();
+        label = seen->lblFileName->GetCaption();
+        SaveScreenshot(seen, "TfrmTreePrintSetup");
+        seen->chkHeader->SetChecked(false);
+        seen->SetModalResult(mrOk);
+    });
+    const QString pdf = QDir::temp().filePath("tree-setup.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    EXPECT_TRUE(tree->PrintWithDialog(false, &printer));
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(headerShown);
+    EXPECT_TRUE(footerShown);
+    EXPECT_EQ(label, "doc.html");
+    EXPECT_EQ(opts->Options, PrintOptionBit(poFooter));
+    EXPECT_TRUE(QFile::exists(pdf));
 }

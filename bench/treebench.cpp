@@ -1,0 +1,217 @@
+// The tree view against QTreeWidget doing the same work, side by side in one run: a tree of
+// 1,000,000 nodes (10 levels, random texts) is built, fully expanded, scrolled from top to
+// bottom by pages with a repaint after each page, sorted at every level and deleted. Memory
+// per node is the growth of the heap while the nodes are built (texts included). Ends with one line
+// per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
+//
+// Usage: treebench [nodes] (default 1000000). Runs on any Qt platform (offscreen by default).
+#include "components/tree/view/zcntree_view.h"
+#include "platform/visual/forms.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+
+// Bytes the heap has handed out (the resident set would hide what one run reuses of the
+// other's freed memory).
+long heapBytes()
+{
+    struct mallinfo2 m = mallinfo2();
+    return long(m.uordblks + m.hblkhd);
+}
+
+// The shape of the tree: node i has parent parents[i] (-1 for a top-level node) and text
+// texts[i]; parents come before children (depth first), 10 levels deep.
+struct Shape {
+    std::vector<int> parents;
+    std::vector<std::string> texts;
+};
+
+Shape makeShape(int count)
+{
+    Shape s;
+    s.parents.reserve(size_t(count));
+    s.texts.reserve(size_t(count));
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> len(4, 24), ch('a', 'z'), kids(2, 6);
+    std::vector<int> stack;  // the open ancestors
+    while (int(s.parents.size()) < count) {
+        // Depth first: descend while below 10 levels, with a random fan-out.
+        const int level = int(stack.size());
+        const int parent = stack.empty() ? -1 : stack.back();
+        std::string t;
+        const int l = len(rng);
+        for (int i = 0; i < l; ++i) t += char(ch(rng));
+        s.parents.push_back(parent);
+        s.texts.push_back(std::move(t));
+        const int me = int(s.parents.size()) - 1;
+        if (level < 9 && kids(rng) > 2) {
+            stack.push_back(me);
+        } else {
+            while (!stack.empty() && kids(rng) <= 3) stack.pop_back();
+        }
+    }
+    return s;
+}
+
+struct Figures {
+    double build = 0, expand = 0, scroll = 0, sort = 0, del = 0;
+    double bytesPerNode = 0;
+    int pages = 0;
+};
+
+Figures runOurs(const Shape& s)
+{
+    Figures f;
+    auto* form = new TForm(nullptr);
+    form->SetClientWidth(640);
+    form->SetClientHeight(480);
+    auto* tree = new TZcTree(form);
+    tree->SetParent(form);
+    tree->SetAlign(alClient);
+    form->Show();
+    QApplication::processEvents();
+
+    const long before = heapBytes();
+    auto t = Clock::now();
+    std::vector<TZcTreeNode*> nodes(s.parents.size());
+    tree->Items()->BeginUpdate();
+    for (size_t i = 0; i < s.parents.size(); ++i)
+        nodes[i] =
+            tree->Items()->AddChild(s.parents[i] < 0 ? nullptr : nodes[size_t(s.parents[i])], s.texts[i]);
+    tree->Items()->EndUpdate();
+    f.build = seconds(t);
+    f.bytesPerNode = double(heapBytes() - before) / double(s.parents.size());
+
+    t = Clock::now();
+    tree->FullExpand();
+    QApplication::processEvents();
+    f.expand = seconds(t);
+
+    t = Clock::now();
+    QWidget* w = tree->Widget();
+    w->repaint();
+    // The scroll message repaints the control before it returns (the window is updated at
+    // once, as the anchor's repaint() does).
+    for (TZcTreeNode* last = nullptr; tree->GetTopItem() != last;) {
+        last = tree->GetTopItem();
+        tree->Perform(WM_VSCROLL, SB_PAGEDOWN, 0);
+        ++f.pages;
+    }
+    f.scroll = seconds(t);
+
+    t = Clock::now();
+    tree->AlphaSort();
+    QApplication::processEvents();
+    f.sort = seconds(t);
+
+    t = Clock::now();
+    tree->Items()->Clear();
+    QApplication::processEvents();
+    f.del = seconds(t);
+    form->Free();
+    QApplication::processEvents();
+    return f;
+}
+
+Figures runAnchor(const Shape& s)
+{
+    Figures f;
+    QTreeWidget tw;
+    tw.resize(640, 480);
+    tw.setHeaderHidden(true);
+    tw.show();
+    QApplication::processEvents();
+
+    const long before = heapBytes();
+    auto t = Clock::now();
+    std::vector<QTreeWidgetItem*> items(s.parents.size());
+    QList<QTreeWidgetItem*> top;
+    for (size_t i = 0; i < s.parents.size(); ++i) {
+        const QString text = QString::fromStdString(s.texts[i]);
+        if (s.parents[i] < 0) {
+            items[i] = new QTreeWidgetItem(QStringList(text));
+            top.append(items[i]);
+        } else {
+            items[i] = new QTreeWidgetItem(items[size_t(s.parents[i])], QStringList(text));
+        }
+    }
+    tw.addTopLevelItems(top);
+    QApplication::processEvents();
+    f.build = seconds(t);
+    f.bytesPerNode = double(heapBytes() - before) / double(s.parents.size());
+
+    t = Clock::now();
+    tw.expandAll();
+    QApplication::processEvents();
+    f.expand = seconds(t);
+
+    t = Clock::now();
+    QScrollBar* bar = tw.verticalScrollBar();
+    tw.viewport()->repaint();
+    for (int last = -1; bar->value() != last;) {
+        last = bar->value();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        tw.viewport()->repaint();
+        ++f.pages;
+    }
+    f.scroll = seconds(t);
+
+    t = Clock::now();
+    tw.sortItems(0, Qt::AscendingOrder);
+    QApplication::processEvents();
+    f.sort = seconds(t);
+
+    t = Clock::now();
+    tw.clear();
+    QApplication::processEvents();
+    f.del = seconds(t);
+    return f;
+}
+
+void goal(const char* name, double ours, double anchor, const char* unit)
+{
+    std::printf("goal %s: %.3f%s vs %.3f%s (at most the anchor's) %s\n", name, ours, unit, anchor, unit,
+                ours <= anchor ? "met" : "not met");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000000;
+    const Shape s = makeShape(count);
+    const Figures a = runAnchor(s);
+    const Figures o = runOurs(s);
+    std::printf("%d nodes; pages scrolled: ours %d, anchor %d\n", count, o.pages, a.pages);
+    std::printf("%-10s %10s %10s\n", "step", "ours s", "anchor s");
+    std::printf("%-10s %10.3f %10.3f\n", "build", o.build, a.build);
+    std::printf("%-10s %10.3f %10.3f\n", "expand", o.expand, a.expand);
+    std::printf("%-10s %10.3f %10.3f\n", "scroll", o.scroll, a.scroll);
+    std::printf("%-10s %10.3f %10.3f\n", "sort", o.sort, a.sort);
+    std::printf("%-10s %10.3f %10.3f\n", "delete", o.del, a.del);
+    goal("build", o.build, a.build, "s");
+    goal("expand-all", o.expand, a.expand, "s");
+    goal("scroll-by-pages", o.scroll, a.scroll, "s");
+    goal("sort-siblings", o.sort, a.sort, "s");
+    goal("delete", o.del, a.del, "s");
+    goal("memory-per-node", o.bytesPerNode, a.bytesPerNode, "B");
+    return 0;
+}
