@@ -982,8 +982,8 @@ int TBarCustomDockableWindow::NCHitTest(TPoint P) const
     if (PtInRect(client, P) || !docked_) return HTCLIENT;
     if (closeButtonWhenDocked_ &&
         PtInRect(GetDockedCloseButtonRect(isLeftRight(currentDock_->GetPosition())), P))
-        return HT_TB2k_Close;
-    return HT_TB2k_Border;
+        return HT_BarClose;
+    return HT_BarBorder;
 }
 
 void TBarCustomDockableWindow::RedrawNCArea()
@@ -1546,13 +1546,13 @@ bool TBarCustomDockableWindow::handleNCMouse(TMessage& M)
     if (hit == HTCLIENT) return false;
     switch (M.Msg) {
         case WM_LBUTTONDOWN:
-            if (hit == HT_TB2k_Close)
+            if (hit == HT_BarClose)
                 closeButtonTrack(ClientToScreen(p));
             else if (IsMovable())
                 BeginMoving(p.X, p.Y);
             return true;
         case WM_LBUTTONDBLCLK:
-            if (hit == HT_TB2k_Border && IsMovable()) DoubleClick();
+            if (hit == HT_BarBorder && IsMovable()) DoubleClick();
             return true;
         case WM_RBUTTONUP: {
             TPoint s = ClientToScreen(p);
@@ -1560,7 +1560,7 @@ bool TBarCustomDockableWindow::handleNCMouse(TMessage& M)
             return true;
         }
         case WM_MOUSEMOVE: {
-            bool hover = hit == HT_TB2k_Close;
+            bool hover = hit == HT_BarClose;
             if (hover != closeHover_) {
                 closeHover_ = hover;
                 RedrawNCArea();

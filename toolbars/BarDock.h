@@ -54,7 +54,7 @@ using TBarDockableWindowStyles = uint8_t;
 
 // Hit codes of the hand-drawn frames: the docked frame and drag handle, the close button, the
 // floating caption.
-enum : int { HT_TB2k_Border = 2000, HT_TB2k_Close = 2001, HT_TB2k_Caption = 2002 };
+enum : int { HT_BarBorder = 2000, HT_BarClose = 2001, HT_BarCaption = 2002 };
 // The system's hit codes the frames answer: the client area and the sizing borders (the sizing
 // codes less HTLEFT are the TBarSizeHandle values).
 enum : int {
@@ -344,7 +344,7 @@ public:
     // Where the client area lies inside the window (the frame's left-top sizes).
     TPoint ClientOrigin() const { return ncTopLeft_; }
     TRect GetClientRect() const override;
-    // The hit code at a point of the window: HTCLIENT, HT_TB2k_Border or HT_TB2k_Close.
+    // The hit code at a point of the window: HTCLIENT, HT_BarBorder or HT_BarClose.
     int NCHitTest(TPoint P) const;
     TRect GetDockedCloseButtonRect(bool LeftRight) const;
     void RedrawNCArea();

@@ -338,12 +338,12 @@ void TBarItemViewer::Paint(TCanvas* Canvas, const TRect& Rc, bool IsSelected, bo
         }
         if (skin && enabled && office && IsSelected && !IsPushed && !checked) {
             if (!(skin->GetOptions() & tboNoHoverIconShadow))
-                DrawTBXIconShadow(Canvas, Bounds(x + 1, y + 1, iw, ih), images, Item->GetImageIndex(), false);
+                DrawIconShadow(Canvas, Bounds(x + 1, y + 1, iw, ih), images, Item->GetImageIndex(), false);
             x -= 1;
             y -= 1;
         }
         if (skin && enabled && (skin->GetOptions() & tboBlendedImages) && !IsSelected && !checked)
-            BlendTBXIcon(Canvas, Bounds(x, y, iw, ih), images, Item->GetImageIndex(), tb ? 200 : 210);
+            BlendIcon(Canvas, Bounds(x, y, iw, ih), images, Item->GetImageIndex(), tb ? 200 : 210);
         else
             images->Draw(Canvas, x, y, Item->GetImageIndex(), enabled);
     }

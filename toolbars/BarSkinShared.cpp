@@ -73,7 +73,7 @@ bool imageFor(TCustomImageList* List, int Index, const TRect& R, QImage& Out)
 }
 }  // namespace
 
-void BlendTBXIcon(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex, int Opacity)
+void BlendIcon(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex, int Opacity)
 {
     QPainter* p = Canvas->Painter();
     QImage img;
@@ -91,8 +91,7 @@ int IconShadowFactor(uint32_t Pixel, bool Light)
     return Light ? l / 8 + 223 : l / 3 + 170;
 }
 
-void DrawTBXIconShadow(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex,
-                       bool Light)
+void DrawIconShadow(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex, bool Light)
 {
     QPainter* p = Canvas->Painter();
     QImage img;

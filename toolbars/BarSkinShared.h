@@ -31,11 +31,10 @@ void PolylineEx(TCanvas* Canvas, const std::vector<TPoint>& Points, int LastInde
 
 // Draws image ImageIndex into R blended with the background: background·(255 - Opacity) +
 // image·Opacity, per channel, over the pixels the image covers.
-void BlendTBXIcon(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex, int Opacity);
+void BlendIcon(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex, int Opacity);
 // Draws the shadow of image ImageIndex into R (not the image): each covered background pixel is
 // multiplied by F / 256, F = L div 8 + 223 when Light, else L div 3 + 170, L the image pixel's
 // lightness.
-void DrawTBXIconShadow(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex,
-                       bool Light);
-// The factor F of DrawTBXIconShadow for one image pixel (0xAARRGGBB).
+void DrawIconShadow(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex, bool Light);
+// The factor F of DrawIconShadow for one image pixel (0xAARRGGBB).
 int IconShadowFactor(uint32_t Pixel, bool Light);

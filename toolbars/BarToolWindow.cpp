@@ -156,9 +156,9 @@ int TBarFloatingWindowParent::NCHitTest(TPoint P) const
     window_->GetFloatingNCArea(tl, br);
     if (PtInRect(Rect(tl.X, tl.Y, w - br.X, h - br.Y), P)) return HTCLIENT;
     TRect close = CloseButtonRect();
-    if (!IsRectEmpty(close) && PtInRect(close, P)) return HT_TB2k_Close;
+    if (!IsRectEmpty(close) && PtInRect(close, P)) return HT_BarClose;
     TRect caption = CaptionRect();
-    if (!IsRectEmpty(caption) && PtInRect(caption, P)) return HT_TB2k_Caption;
+    if (!IsRectEmpty(caption) && PtInRect(caption, P)) return HT_BarCaption;
     if (!window_->GetResizable()) return HTNOWHERE;
     const int b = window_->GetFloatingBorderSize();
     if (window_->DockableWindowStyles & tbdsResizeEightCorner) {
@@ -306,7 +306,7 @@ void TBarFloatingWindowParent::WndProc(TMessage& Message)
             int hit = NCHitTest(p);
             TPoint o = ClientOffset();
             if (Message.Msg == WM_MOUSEMOVE) {
-                bool hover = hit == HT_TB2k_Close;
+                bool hover = hit == HT_BarClose;
                 if (hover != CloseHover) {
                     CloseHover = hover;
                     Invalidate();
@@ -332,14 +332,14 @@ void TBarFloatingWindowParent::WndProc(TMessage& Message)
                 return;
             }
             if (Message.Msg == WM_LBUTTONDBLCLK) {
-                if (hit == HT_TB2k_Caption) window_->DoubleClick();
+                if (hit == HT_BarCaption) window_->DoubleClick();
                 return;
             }
             LastPressScreen = ClientToScreen(p);
             ClickActivate();
-            if (hit == HT_TB2k_Close)
+            if (hit == HT_BarClose)
                 window_->closeButtonTrack(ClientToScreen(p));
-            else if (hit == HT_TB2k_Caption)
+            else if (hit == HT_BarCaption)
                 window_->BeginMoving(p.X - o.X, p.Y - o.Y);
             else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT && window_->GetResizable())
                 window_->BeginSizing(TBarSizeHandle(hit - HTLEFT));

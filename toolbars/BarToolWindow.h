@@ -30,7 +30,7 @@ public:
     // its form becomes the active window (when the carried window asks for it).
     void ClickActivate();
 
-    // The hit code at a point of the form: HTCLIENT, HT_TB2k_Caption, HT_TB2k_Close, the sizing
+    // The hit code at a point of the form: HTCLIENT, HT_BarCaption, HT_BarClose, the sizing
     // codes, or HTNOWHERE.
     int NCHitTest(TPoint P) const;
     TRect CaptionRect() const;

@@ -167,7 +167,7 @@ TEST_F(BarDragTest, FloatingCaptionDragsAndDoubleClickDocks)
     ASSERT_NE(fp, nullptr);
     TRect cap = fp->CaptionRect();
     QPoint onCaption(cap.Left + 10, cap.Top + 5);
-    ASSERT_EQ(fp->NCHitTest(Point(onCaption.x(), onCaption.y())), HT_TB2k_Caption);
+    ASSERT_EQ(fp->NCHitTest(Point(onCaption.x(), onCaption.y())), HT_BarCaption);
     QPoint start = fp->Widget()->mapToGlobal(onCaption);
     QTest::mousePress(fp->Widget(), Qt::LeftButton, {}, onCaption);
     ASSERT_TRUE(a->DragInProgress());
