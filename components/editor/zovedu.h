@@ -12,6 +12,7 @@
 #pragma once
 
 #include "components/base/zccommon_control.h"
+#include "components/base/zccontrols_hint.h"
 #include "components/base/zcsystem_options.h"
 #include "components/editor/zcstring.h"
 #include "components/editor/zovedu_props.h"
@@ -25,6 +26,9 @@
 
 class QPaintDevice;
 class TCustomZOVedu;
+class TZcPopupListBox;
+class TStringList;
+class TStrings;
 class TPopupMenu;
 class TMenuItem;
 class TStream;
@@ -82,6 +86,21 @@ enum TGraphicFormat { gfBitmap, gfMetafile, gfEnhancedMetafile };
 // The exporter a file or stream export makes.
 enum TExporterKind { ekHtml, ekRtf };
 using TExportStringEvent = TEvent<void(TObject* Sender, std::string& S)>;
+
+// What a completion request shows: the first string as a hint, or all strings as a list.
+enum TPopupType { ptHint, ptListBox };
+using THintPopupEvent =
+    TEvent<void(TObject* Sender, TStrings* Strings, bool& AllowPopup, TPopupType& PopupType)>;
+using THintInsertEvent = TEvent<void(TObject* Sender, std::string& S)>;
+using TFindStringInPopupEvent =
+    TEvent<void(TObject* Sender, TStrings* Strings, const std::string& S, int& Index, bool& Handled)>;
+
+// The completion hint of the view: it stays while the mouse is elsewhere.
+class TPopupHint : public TZcHint {
+public:
+    using TZcHint::TZcHint;
+    bool IsHintInRect(const TRect&, const TPoint&) override { return true; }
+};
 
 // Messages of the view's option handling.
 inline constexpr uint32_t cmUpdateOptions = 2079;
@@ -395,6 +414,35 @@ public:
     // Pastes rich text at the caret; false when the program has no reader for it.
     virtual bool PasteFromRtfStream(TStream* S);
 
+    // ---- completion popups
+    THintPopupEvent OnHintPopup;
+    THintInsertEvent OnHintInsert;
+    TFindStringInPopupEvent OnFindStringInPopup;
+    // Milliseconds after the last printable key before the owner is asked for completions.
+    int HintDelay = 500;
+    TFont* GetTemplateFont() const { return templateFont_; }
+    TStringList* PopupStrings() const { return popupStrings_; }
+    TZcPopupListBox* PopupList() const { return popupList_; }
+    bool PopupListVisible() const;
+    TZcHint* GetPopupHint() const { return popupHint_; }
+    void KeyPress(char32_t& Key) override;
+    void KillHintTimer();
+    virtual void PopupHintBox();
+    bool PopupHintBoxEx(bool AutoHide);
+    virtual bool ActivatePopupBox(TPopupType& PopupType);
+    void ShowPopupHint(const std::string& Text, TPoint Point, bool AutoHide);
+    void HidePopupHint();
+    void ShowPopupListBox(TStrings* Strings);
+    void ShowPopupListBoxEx(TStrings* Strings, const std::vector<TAlignment>& Aligns, int MaxSize);
+    void FreePopupListBox();
+    void PopupBoxKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void PopupBoxKeyPress(TObject* Sender, char32_t& Key);
+    virtual bool DoFindInPopupBox(TStrings* Strings, const std::string& S, int& Index);
+    virtual bool ClosePopupListBox(uint16_t& Key, TShiftState Shift);
+    virtual void HintCallBack(TObject* Sender, int Index);
+    virtual void InsertHint(std::string S);
+    virtual void HintInsert(std::string& S);
+
     // ---- sub-property objects
     TLineSeparator* GetLineSeparator() const { return lineSeparator_; }
     void SetLineSeparator(TLineSeparator* Value) { lineSeparator_->Assign(Value); }
@@ -517,6 +565,13 @@ private:
     TBrush* gutterBrush_ = nullptr;
     TZcGutterImages* gutterImgs_ = nullptr;
     TMemoPostionStore* positionStore_ = nullptr;
+    TZcPopupListBox* popupList_ = nullptr;
+    TStringList* popupStrings_ = nullptr;
+    TZcHint* popupHint_ = nullptr;
+    TFont* templateFont_ = nullptr;
+    TMemoPoint popupAnchor_{-1, -1};
+    bool hintTimerOn_ = false;
+    void closePopupIfAway();
     // Drawing into a picture: its size (0: the client size), and no caret.
     int paintWidth_ = 0;
     int paintHeight_ = 0;

@@ -169,6 +169,12 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     gutterImgs_ = new TZcGutterImages(this);
     gutterImgs_->SetDefaultImages();
     positionStore_ = new TMemoPostionStore();
+    popupStrings_ = new TStringList();
+    templateFont_ = new TFont();
+    templateFont_->SetName("MS Sans Serif");
+    templateFont_->SetSize(8);
+    popupHint_ = new TPopupHint(this);
+    popupHint_->Immediate = true;
 }
 
 TCustomZOVedu::~TCustomZOVedu()
@@ -176,6 +182,7 @@ TCustomZOVedu::~TCustomZOVedu()
     auto& list = EnvOptObjectList();
     list.erase(std::remove(list.begin(), list.end(), static_cast<TObject*>(this)), list.end());
     if (HandleAllocated()) KillTimer(GetHandle(), BlinkTimer);
+    FreePopupListBox();
     TCustomMemoSource* s = GetSource();
     s->UnregisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged));
     if (s->ActiveMemo == this) s->ActiveMemo = nullptr;
@@ -189,6 +196,8 @@ TCustomZOVedu::~TCustomZOVedu()
     font_ = nullptr;
     delete drawFont_;
     delete positionStore_;
+    delete popupStrings_;
+    delete templateFont_;
     delete gutterImgs_;
     delete gutterBackground_;
     delete memoBackground_;
@@ -977,7 +986,10 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             GetSource()->ActiveMemo = this;
             restartBlink();
             return;
+        case CM_MOUSELEAVE: HidePopupHint(); break;
         case WM_KILLFOCUS:
+            KillHintTimer();
+            HidePopupHint();
             CancelDragging();
             TZcCustomControl::WndProc(Message);
             caretOn_ = false;
@@ -991,6 +1003,11 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             }
             if (Message.WParam == SelTimer) {
                 DoSelTimer();
+                return;
+            }
+            if (Message.WParam == 2) {
+                KillHintTimer();
+                PopupHintBox();
                 return;
             }
             break;

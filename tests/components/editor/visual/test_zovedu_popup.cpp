@@ -1,0 +1,116 @@
+// Completion popups of the view: the request timer, the hint, the list and its keys.
+#include "view_fixture.h"
+
+#include "components/base/zcpopup_listbox.h"
+
+namespace {
+
+struct TCompletions : TObject {
+    std::vector<std::string> Strings;
+    TPopupType Kind = ptListBox;
+    bool Allow = true;
+    int Calls = 0;
+    void OnHint(TObject*, TStrings* S, bool& AllowPopup, TPopupType& Type)
+    {
+        ++Calls;
+        for (const std::string& s : Strings) S->Add(s);
+        AllowPopup = Allow;
+        Type = Kind;
+    }
+};
+
+struct PopupTest : ViewTest {
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        view->HintDelay = 60;
+        view->OnHintPopup = THintPopupEvent(&owner, &TCompletions::OnHint);
+    }
+    void type(const std::string& s)
+    {
+        for (char c : s) QTest::keyClicks(view->Widget(), QString(QChar(c)));
+    }
+    void waitForRequest() { QTest::qWait(view->HintDelay * 3); }
+    TCompletions owner;
+};
+
+}  // namespace
+
+using Popup = PopupTest;
+
+TEST_F(Popup, RequestComesOnlyAfterTheLastKeyAndAtTheSameCaret)
+{
+    owner.Strings = {"alpha", "beta"};
+    type("ab");
+    EXPECT_EQ(owner.Calls, 0);
+    QTest::qWait(view->HintDelay / 3);
+    type("c");
+    QTest::qWait(view->HintDelay / 3);
+    EXPECT_EQ(owner.Calls, 0);
+    waitForRequest();
+    EXPECT_EQ(owner.Calls, 1);
+    ASSERT_TRUE(view->PopupListVisible());
+    SaveScreenshot(view->PopupList(), "TZOVedu_popup_list");
+    view->FreePopupListBox();
+
+    // A caret moved before the timer fires: no request.
+    type("d");
+    key(Qt::Key_Left);
+    waitForRequest();
+    EXPECT_EQ(owner.Calls, 1);
+
+    // Allowed but empty: nothing shows.
+    owner.Strings.clear();
+    type("e");
+    waitForRequest();
+    EXPECT_EQ(owner.Calls, 2);
+    EXPECT_FALSE(view->PopupListVisible());
+    EXPECT_FALSE(view->GetPopupHint()->GetVisible());
+}
+
+TEST_F(Popup, HintShowsTheFirstString)
+{
+    owner.Strings = {"int strlen(const char*)"};
+    owner.Kind = ptHint;
+    type("strlen(");
+    waitForRequest();
+    ASSERT_TRUE(view->GetPopupHint()->GetVisible());
+    EXPECT_EQ(view->GetPopupHint()->GetCaption(), "int strlen(const char*)");
+    type("x");  // a key hides an auto-hiding hint
+    EXPECT_FALSE(view->GetPopupHint()->GetVisible());
+}
+
+TEST_F(Popup, ListNarrowsAcceptsAndCloses)
+{
+    owner.Strings = {"apple", "apricot", "banana"};
+    type("x ");
+    waitForRequest();
+    ASSERT_TRUE(view->PopupListVisible());
+    type("apz");
+    EXPECT_EQ(view->PopupList()->GetItemIndex(), -1);
+    key(Qt::Key_Backspace);
+    type("r");
+    EXPECT_EQ(view->PopupList()->GetItemIndex(), 1);
+    // Enter accepts: what was typed since the request becomes the chosen entry.
+    key(Qt::Key_Return);
+    EXPECT_FALSE(view->PopupListVisible());
+    EXPECT_EQ(text(), "x apricot");
+
+    // A dot accepts the entry and follows it.
+    type(" ");
+    waitForRequest();
+    ASSERT_TRUE(view->PopupListVisible());
+    type("b.");
+    EXPECT_EQ(text(), "x apricot banana.");
+
+    // Backspace past the place of the request closes the list without accepting.
+    type(" ");
+    waitForRequest();
+    ASSERT_TRUE(view->PopupListVisible());
+    type("a");
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(view->PopupListVisible());
+    key(Qt::Key_Backspace);
+    EXPECT_FALSE(view->PopupListVisible());
+    EXPECT_EQ(text(), "x apricot banana.");
+}
