@@ -77,6 +77,15 @@ public:
                     callProcs(hpSendActivateApp, aw ? handleOf(aw) : 0, active ? 1 : 0, 0);
                 }
                 break;
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate:
+                // Told after the active window changed, also when the activation leaves the
+                // program (the application's own events may come before that change).
+                if (kindInstalled[hkCallWndProc] && Obj->isWidgetType() &&
+                    static_cast<QWidget*>(Obj)->isWindow())
+                    callProcs(hpSendActivateApp, handleOf(static_cast<QWidget*>(Obj)),
+                              QApplication::activeWindow() ? 1 : 0, 0);
+                break;
             case QEvent::Show:
             case QEvent::Hide:
             case QEvent::Move:

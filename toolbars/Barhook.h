@@ -7,13 +7,13 @@
 //   destroy               hpPreDestroy                              (code, window about to go, 0, 0)
 //   get-message           hpGetMessage                              (code, 0, 1, MSG*)
 //
-// hpSendActivateApp: the application became active (WParam 1) or inactive (WParam 0); the window
-// is the active one, or 0. hpSendWindowPosChanged: a top-level window of ours was shown, hidden,
-// moved or sized; LParam points to a WINDOWPOS whose flags say which (SWP_SHOWWINDOW,
-// SWP_HIDEWINDOW, SWP_NOMOVE, SWP_NOSIZE). hpPreDestroy: a top-level window of ours is about to
-// lose its system window. hpGetMessage: a key or mouse-button input is about to be delivered;
-// LParam points to the MSG it stands for (WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR, WM_SYSCHAR,
-// WM_xBUTTONDOWN/UP); a procedure that sets its message to WM_NULL swallows the input.
+// hpSendActivateApp: the application became active (WParam 1) or inactive (WParam 0), or the
+// activation moved between its windows; the window is the one concerned, or 0. hpSendWindowPosChanged: a
+// top-level window of ours was shown, hidden, moved or sized; LParam points to a WINDOWPOS whose flags say
+// which (SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_NOMOVE, SWP_NOSIZE). hpPreDestroy: a top-level window of ours is
+// about to lose its system window. hpGetMessage: a key or mouse-button input is about to be delivered; LParam
+// points to the MSG it stands for (WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR, WM_SYSCHAR, WM_xBUTTONDOWN/UP); a
+// procedure that sets its message to WM_NULL swallows the input.
 #pragma once
 
 #include "platform/classes/messages.h"

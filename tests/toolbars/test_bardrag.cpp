@@ -327,3 +327,104 @@ TEST_F(BarDragTest, SystemCommandsReachFloatingMenuBars)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarDragTest, OutlineSizingAppliesOnReleaseAndEscapeCancels)
+{
+    auto* t = new TBarToolWindow(form);
+    t->SetName("Tool");
+    t->SetHideWhenInactive(false);
+    t->SetSmoothDrag(false);
+    t->SetParent(form);
+    t->SetClientAreaSize(100, 60);
+    t->SetFloatingPosition(Point(250, 250));
+    t->SetFloating(true);
+    TBarFloatingWindowParent* fp = t->FloatingParent();
+    QPoint corner(fp->GetWidth() - 2, fp->GetHeight() - 2);
+    ASSERT_EQ(fp->NCHitTest(Point(corner.x(), corner.y())), HTBOTTOMRIGHT);
+    QTest::mousePress(fp->Widget(), Qt::LeftButton, {}, corner);
+    QPoint to = form->Widget()->mapFromGlobal(fp->Widget()->mapToGlobal(corner + QPoint(30, 20)));
+    moveTo(to);
+    EXPECT_EQ(t->GetClientAreaWidth(), 100);  // only the outline moved
+    QTest::keyPress(form->Widget(), Qt::Key_Escape);
+    releaseAt(to);
+    EXPECT_EQ(t->GetClientAreaWidth(), 100);
+    QTest::mousePress(fp->Widget(), Qt::LeftButton, {}, corner);
+    moveTo(to);
+    releaseAt(to);
+    EXPECT_EQ(t->GetClientAreaWidth(), 130);
+    EXPECT_EQ(t->GetClientAreaHeight(), 80);
+}
+
+TEST_F(BarDragTest, DockedCloseButtonClosesTheWindow)
+{
+    struct Asker {
+        bool allow = false;
+        int asked = 0;
+        void onQuery(TObject*, bool& CanClose)
+        {
+            ++asked;
+            CanClose = allow;
+        }
+    } asker;
+    TestBar* a = docked();
+    a->SetCloseButtonWhenDocked(true);
+    a->OnCloseQuery = TBarCloseQueryEvent(&asker, &Asker::onQuery);
+    TRect b = a->GetDockedCloseButtonRect(false);
+    QPoint in(b.Left + 2, b.Top + 2);
+    ASSERT_EQ(a->NCHitTest(Point(in.x(), in.y())), HT_BarClose);
+    QTest::mouseClick(a->Widget(), Qt::LeftButton, {}, in);
+    EXPECT_EQ(asker.asked, 1);
+    EXPECT_TRUE(a->GetVisible());
+    asker.allow = true;
+    // A release outside the button does not close.
+    QTest::mousePress(a->Widget(), Qt::LeftButton, {}, in);
+    QPoint away = formPoint(a, QPoint(60, 10));
+    moveTo(away);
+    releaseAt(away);
+    EXPECT_EQ(asker.asked, 1);
+    QTest::mouseClick(a->Widget(), Qt::LeftButton, {}, in);
+    EXPECT_FALSE(a->GetVisible());
+    EXPECT_EQ(top->GetHeight(), 0);
+}
+
+TEST_F(BarDragTest, DocksOfAnotherFormTakeTheWindowWhenAllowed)
+{
+    auto* other = new TForm(nullptr);
+    other->SetBounds(600, 100, 300, 200);
+    auto* otherDock = new TBarDock(other);
+    otherDock->SetParent(other);
+    other->Show();
+    TestBar* a = docked();
+    QPoint over = form->Widget()->mapFromGlobal(otherDock->Widget()->mapToGlobal(QPoint(40, 2)));
+    pressHandle(a);
+    moveTo(over);
+    EXPECT_NE(a->GetCurrentDock(), otherDock);  // not one of its dock forms yet
+    releaseAt(over);
+    a->AddDockForm(other);
+    a->DoubleClick();  // back to its last dock first
+    ASSERT_EQ(a->GetCurrentDock(), top);
+    pressHandle(a);
+    moveTo(over);
+    EXPECT_EQ(a->GetCurrentDock(), otherDock);
+    releaseAt(over);
+    a->SetCurrentDock(top);
+    delete other;
+    EXPECT_EQ(a->GetCurrentDock(), top);
+}
+
+TEST_F(BarDragTest, FloatingWindowHidesWhileTheApplicationIsInactive)
+{
+    TestBar* a = docked();
+    a->SetHideWhenInactive(true);
+    a->SetFloating(true);
+    QWidget* fpw = a->FloatingParent()->Widget();
+    ASSERT_TRUE(fpw->isVisible());
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_FALSE(fpw->isVisible());
+    QApplication::setActiveWindow(form->Widget());
+    EXPECT_TRUE(fpw->isVisible());
+}
+
+}  // namespace
