@@ -4,6 +4,7 @@
 #include "components/tree/view/zcntree_view.h"
 
 #include "platform/visual/extctrls.h"
+#include "platform/visual/forms.h"
 #include "platform/visual/scrollbars.h"
 
 #include <QWidget>
@@ -829,6 +830,26 @@ void TZcCustomTreeView::createToolTips()
         toolTip_->CreateToolTipWindow();
     } catch (const Exception&) {
         return;  // no windows here: the tree works without tips
+    }
+    // The tip lies exactly over the node's text: clicks on it belong to the tree, and moves
+    // within the node's text change nothing.
+    if (THintWindow* w = toolTip_->Window()) {
+        TWndMethodEvent base = w->WindowProc;
+        w->WindowProc = [this, w, base](TMessage& M) {
+            const bool button = M.Msg >= WM_LBUTTONDOWN && M.Msg <= WM_RBUTTONDBLCLK;
+            if ((button || M.Msg == WM_MOUSEMOVE) && toolTip_ && toolTip_->GetNode()) {
+                const TPoint screen = w->ClientToScreen({LoWordSigned(M.LParam), HiWordSigned(M.LParam)});
+                const TPoint p = ScreenToClient(screen);
+                if (M.Msg == WM_MOUSEMOVE && PtInRect(toolTip_->NodeRect(), p)) return;
+                try {
+                    Perform(M.Msg, M.WParam, MAKELPARAM(p.X, p.Y));
+                } catch (...) {
+                    Application->HandleException(this);
+                }
+                return;
+            }
+            base(M);
+        };
     }
     UpdateToolTip();
 }

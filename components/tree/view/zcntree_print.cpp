@@ -33,7 +33,7 @@ TfrmTreePrintSetup::TfrmTreePrintSetup(TComponent* AOwner) : TForm(AOwner)
     GetFont()->SetHeight(-11);
     SetClientWidth(425);
     SetClientHeight(137);
-    auto place = [this](TControl* c, TWinControl* parent, int x, int y, int w, int h) {
+    auto place = [](TControl* c, TWinControl* parent, int x, int y, int w, int h) {
         c->SetParent(parent);
         c->SetBounds(x, y, w, h);
     };

@@ -290,6 +290,11 @@ TEST_F(TreeCore, ToolTipShowsAClippedText)
     EXPECT_EQ(tip->TipText(), b->GetText());
     EXPECT_GT(tip->TipRect().Width(), tree->GetDrawRect().Width());
     SaveScreenshot(tip->Window(), "TZcTree_tooltip");
+    // A click on the tip is a click on the node under it.
+    QWidget* tw = tip->Window()->Widget();
+    QTest::mouseClick(tw, Qt::LeftButton, Qt::NoModifier, QPoint(20, tw->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(tree->GetSelected(), b);
     b->Delete();
     EXPECT_EQ(tip->GetNode(), nullptr);
 }

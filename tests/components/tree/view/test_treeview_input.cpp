@@ -315,6 +315,7 @@ TEST_F(TreeInput, HotTrackingUnderlinesTheNodeUnderTheCursor)
 {
     tree->SetHotTrack(true);
     auto n = Flat(3);
+    QCursor::setPos(W()->mapToGlobal(TextPoint(n[1])));
     QTest::mouseMove(W(), TextPoint(n[1]));
     QApplication::processEvents();
     tree->UpdateHotTrack();
