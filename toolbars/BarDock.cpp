@@ -153,10 +153,23 @@ TBarDock::TBarDock(TComponent* AOwner) : TCustomControl(AOwner)
 TBarDock::~TBarDock()
 {
     if (background_) background_->UnregisterChanges(TNotifyEvent(this, &TBarDock::backgroundChanged));
-    // The windows forget this dock as their current, last or default dock through the
-    // notifications; the lists go with the dock.
-    for (TBarCustomDockableWindow* w : std::vector<TBarCustomDockableWindow*>(dockList_))
+    // The windows forget this dock now: the docked ones are freed with it as its children only
+    // after the dock's own lists are gone.
+    std::vector<TBarCustomDockableWindow*> windows = dockList_;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* w = dynamic_cast<TBarCustomDockableWindow*>(Controls(i)))
+            if (std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
+    for (TBarCustomDockableWindow* w : windows) {
         if (w->lastDock_ == this) w->lastDock_ = nullptr;
+        if (w->defaultDock_ == this) w->defaultDock_ = nullptr;
+        if (w->currentDock_ == this) {
+            w->currentDock_ = nullptr;
+            w->docked_ = false;
+        }
+    }
+    dockList_.clear();
+    visible_.clear();
+    DragWindow = nullptr;
 }
 
 void TBarDock::invalidateAll()

@@ -66,7 +66,9 @@ void TBarFloatingWindowParent::UpdateWindowFlags()
 {
     if (!widget_) return;
     Qt::WindowFlags f = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
-    if (window_ && window_->GetFloatingMode() == fmOnTopOfAllForms) f |= Qt::WindowStaysOnTopHint;
+    // Above every window while enabled, or (the default) above its own form only.
+    if (window_ && window_->GetFloatingMode() == fmOnTopOfAllForms && window_->GetEnabled())
+        f |= Qt::WindowStaysOnTopHint;
     bool shown = widget_->isVisible();
     widget_->setWindowFlags(f);
     widget_->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -104,7 +106,11 @@ void TBarFloatingWindowParent::ShowNoActivate(bool Show)
     UpdateWindowFlags();
     widget_->setGeometry(GetLeft(), GetTop(), GetWidth(), GetHeight());
     widget_->show();
-    SetParentForm(parentForm_);
+    // The owner: its form, or none for a window above all forms.
+    QWidget* owner = parentForm_ && parentForm_->HandleAllocated() ? parentForm_->Widget() : nullptr;
+    if (window_ && window_->GetFloatingMode() == fmOnTopOfAllForms) owner = nullptr;
+    if (widget_->windowHandle())
+        widget_->windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
     widget_->raise();
 }
 

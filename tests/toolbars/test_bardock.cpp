@@ -270,3 +270,43 @@ TEST_F(BarDockTest, ToolWindowKeepsItsClientSize)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarDockTest, FreeingADockWithItsWindows)
+{
+    TestBar* a = bar("A", left, 20, 60, 0, 0);
+    TestBar* b = bar("B", top, 100, 20, 0, 0);
+    b->SetHideWhenInactive(false);
+    b->SetFloating(true);  // floating, with the top dock as its last dock
+    ASSERT_EQ(b->GetLastDock(), top);
+    delete top;
+    top = nullptr;
+    EXPECT_EQ(b->GetLastDock(), nullptr);
+    EXPECT_TRUE(b->GetFloating());
+    b->DoubleClick();  // nowhere to go back to
+    EXPECT_TRUE(b->GetFloating());
+    delete left;  // frees its docked window with it
+    left = nullptr;
+    (void)a;
+    EXPECT_EQ(form->FindComponent("A"), nullptr);
+}
+
+TEST_F(BarDockTest, WindowAboveAllFormsHasNoOwner)
+{
+    TestBar* a = bar("A", top, 100, 20);
+    a->SetHideWhenInactive(false);
+    a->SetFloatingMode(fmOnTopOfAllForms);
+    a->SetFloating(true);
+    QWidget* w = a->FloatingParent()->Widget();
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w->windowHandle()->transientParent(), nullptr);
+    a->SetFloatingMode(fmOnTopOfParentForm);
+    a->DoubleClick();
+    a->SetFloating(true);
+    w = a->FloatingParent()->Widget();
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w->windowHandle()->transientParent(), form->Widget()->windowHandle());
+}
+
+}  // namespace
