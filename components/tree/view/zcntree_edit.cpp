@@ -203,6 +203,29 @@ void TZcCustomTreeView::hideEditor()
         ed->Perform(DM_HIDEEDITOR, 0, 0);
 }
 
+// ---- what both editors share ------------------------------------------------------------------
+
+bool TZcEditorLink::Handle(TWinControl* Editor, TMessage& M)
+{
+    switch (M.Msg) {
+        case DM_SETCANVAS: Canvas = reinterpret_cast<TZcCanvas*>(M.WParam); return true;
+        case DM_SETPARENT: View = reinterpret_cast<TWinControl*>(M.WParam); return true;
+        case DM_CANCELCHANGES: Modified = false; return true;
+        case DM_GETMODIFIED: M.Result = Modified ? 1 : 0; return true;
+        case DM_HIDEEDITOR: Editor->Hide(); return true;
+        case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS; return true;
+        case WM_KILLFOCUS:
+            if (View && Editor->GetVisible()) SendMessage(View->GetHandle(), DM_KILLFOCUS, 0, 0);
+            return false;
+        default: return false;
+    }
+}
+
+void TZcEditorLink::Tell(uint32_t Msg)
+{
+    if (View) SendMessage(View->GetHandle(), Msg, 0, 0);
+}
+
 // ---- the single-line editor -------------------------------------------------------------------
 
 TZcCustomTreeSimpleEditor::TZcCustomTreeSimpleEditor(TComponent* AOwner) : TEdit(AOwner)
@@ -214,13 +237,13 @@ TZcCustomTreeSimpleEditor::TZcCustomTreeSimpleEditor(TComponent* AOwner) : TEdit
 void TZcCustomTreeSimpleEditor::Change()
 {
     TEdit::Change();
-    if (!loading_) modified_ = true;
+    if (!link_.Loading) link_.Modified = true;
 }
 
 void TZcCustomTreeSimpleEditor::GetBaseRect(const std::string& Text, const TRect& R, TRect& Out)
 {
     (void)Text;
-    const int h = editorCanvas_ ? GetFontHeight(editorCanvas_->GetFont()) : R.Height();
+    const int h = link_.Canvas ? GetFontHeight(link_.Canvas->GetFont()) : R.Height();
     Out = R;
     if (h < R.Height()) {
         Out.Top = R.Top + (R.Height() - h) / 2;
@@ -238,43 +261,39 @@ void TZcCustomTreeSimpleEditor::GetEditorBounds(const TRect& R, TRect& Out)
         Out.Left += kBorder + 1;
         Out.Right -= kBorder + 1;
     }
-    if (parentControl_) Out = clipTo(Out, parentControl_->GetClientRect());
+    if (link_.View) Out = clipTo(Out, link_.View->GetClientRect());
 }
 
 void TZcCustomTreeSimpleEditor::UpdateEditorBounds()
 {
     TRect r;
-    GetEditorBounds(editRect_, r);
+    GetEditorBounds(link_.EditRect, r);
     SetBoundsRect(r);
 }
 
 void TZcCustomTreeSimpleEditor::WndProc(TMessage& M)
 {
+    if (link_.Handle(this, M)) return;
     switch (M.Msg) {
-        case DM_SETCANVAS: editorCanvas_ = reinterpret_cast<TZcCanvas*>(M.WParam); return;
-        case DM_SETPARENT: parentControl_ = reinterpret_cast<TWinControl*>(M.WParam); return;
         case DM_SETRECT:
-            editRect_ = *reinterpret_cast<const TRect*>(M.WParam);
+            link_.EditRect = *reinterpret_cast<const TRect*>(M.WParam);
             bordered_ = M.LParam != 0;
             UpdateEditorBounds();
             return;
         case DM_SETTEXT: {
-            loading_ = true;
+            link_.Loading = true;
             try {
                 SetText(reinterpret_cast<const char*>(M.WParam));
             } catch (...) {
-                loading_ = false;
+                link_.Loading = false;
                 throw;
             }
-            loading_ = false;
-            modified_ = M.LParam == 0;
+            link_.Loading = false;
+            link_.Modified = M.LParam == 0;
             if (M.LParam == 0 && HandleAllocated()) Q()->setCursorPosition(int(Q()->text().size()));
             return;
         }
         case DM_SAVECHANGES: *reinterpret_cast<std::string*>(M.WParam) = GetText(); return;
-        case DM_CANCELCHANGES: modified_ = false; return;
-        case DM_GETMODIFIED: M.Result = modified_ ? 1 : 0; return;
-        case DM_HIDEEDITOR: Hide(); return;
         case DM_SHOWEDITOR: {
             auto* rec = reinterpret_cast<const TZcEditorShowRec*>(M.LParam);
             if (rec) {
@@ -289,23 +308,20 @@ void TZcCustomTreeSimpleEditor::WndProc(TMessage& M)
         case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS; return;
         case WM_KEYDOWN:
             if (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE) {
-                if (parentControl_)
-                    SendMessage(parentControl_->GetHandle(),
+                if (link_.View)
+                    SendMessage(link_.View->GetHandle(),
                                 M.WParam == VK_RETURN ? DM_SAVECHANGES : DM_CANCELCHANGES, 0, 0);
                 return;
             }
             break;
         case WM_CHAR:
             if (M.WParam == 13 || M.WParam == 27) return;
-            if (parentControl_ && parentControl_->OnKeyPress) {
+            if (link_.View && link_.View->OnKeyPress) {
                 char32_t k = char32_t(M.WParam);
-                parentControl_->OnKeyPress(parentControl_, k);
+                link_.View->OnKeyPress(link_.View, k);
                 if (k == 0) return;
                 M.WParam = WPARAM(k);
             }
-            break;
-        case WM_KILLFOCUS:
-            if (parentControl_ && GetVisible()) SendMessage(parentControl_->GetHandle(), DM_KILLFOCUS, 0, 0);
             break;
         default: break;
     }
@@ -315,14 +331,14 @@ void TZcCustomTreeSimpleEditor::WndProc(TMessage& M)
 void TZcTreeSimpleEditor::GetBaseRect(const std::string& Text, const TRect& R, TRect& Out)
 {
     TZcCustomTreeSimpleEditor::GetBaseRect(Text, R, Out);
-    if (editorCanvas_) Out.Right = Out.Left + GetRealTextWidth(editorCanvas_, Text);
+    if (link_.Canvas) Out.Right = Out.Left + GetRealTextWidth(link_.Canvas, Text);
 }
 
 void TZcTreeSimpleEditor::GetEditorBounds(const TRect& R, TRect& Out)
 {
     TZcCustomTreeSimpleEditor::GetEditorBounds(R, Out);
-    Out.Right += 2 * kBorder + (editorCanvas_ ? widestChar(editorCanvas_) : 8) + 2;
-    if (parentControl_) Out = clipTo(Out, parentControl_->GetClientRect());
+    Out.Right += 2 * kBorder + (link_.Canvas ? widestChar(link_.Canvas) : 8) + 2;
+    if (link_.View) Out = clipTo(Out, link_.View->GetClientRect());
 }
 
 void TZcTreeSimpleEditor::Change()
@@ -343,28 +359,28 @@ TZcCustomTreeMemoEditor::TZcCustomTreeMemoEditor(TComponent* AOwner) : TMemo(AOw
 
 void TZcCustomTreeMemoEditor::Change()
 {
-    if (!loading_) modified_ = true;
+    if (!link_.Loading) link_.Modified = true;
 }
 
 void TZcCustomTreeMemoEditor::GetBaseRect(const std::string& Text, const TRect& R, TRect& Out)
 {
     Out = R;
-    if (!editorCanvas_) return;
-    int h = GetMultiLineTextHeight(editorCanvas_, Text, R.Width(), drawWordWrap_);
+    if (!link_.Canvas) return;
+    int h = GetMultiLineTextHeight(link_.Canvas, Text, R.Width(), drawWordWrap_);
     h = (h + 1) & ~1;
     Out.Bottom = Out.Top + h;
-    Out.Right = Out.Left + GetMultiLineTextWidth(editorCanvas_, Text, R.Width(), drawWordWrap_);
+    Out.Right = Out.Left + GetMultiLineTextWidth(link_.Canvas, Text, R.Width(), drawWordWrap_);
 }
 
 void TZcCustomTreeMemoEditor::GetEditorBounds(const TRect& R, TRect& Out)
 {
     GetBaseRect(Lines()->Text(), R, Out);
-    if (parentControl_) Out = clipTo(Out, parentControl_->GetClientRect());
+    if (link_.View) Out = clipTo(Out, link_.View->GetClientRect());
 }
 
 void TZcCustomTreeMemoEditor::UpdateEditorBounds()
 {
-    TRect r = editRect_;
+    TRect r = link_.EditRect;
     r.Left += 2;
     r.Right -= 2;
     TRect out;
@@ -376,17 +392,16 @@ void TZcCustomTreeMemoEditor::UpdateEditorBounds()
 
 void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
 {
+    if (link_.Handle(this, M)) return;
     switch (M.Msg) {
-        case DM_SETCANVAS: editorCanvas_ = reinterpret_cast<TZcCanvas*>(M.WParam); return;
-        case DM_SETPARENT: parentControl_ = reinterpret_cast<TWinControl*>(M.WParam); return;
         case DM_GETSIZE: {
             auto* rec = reinterpret_cast<TZcEditorSizeRec*>(M.WParam);
-            if (!editorCanvas_ || !rec) return;
+            if (!link_.Canvas || !rec) return;
             const int w = rec->Right - rec->Left;
             if (rec->WantWidth)
-                *rec->Result = GetMultiLineTextWidth(editorCanvas_, rec->Text, w, rec->WordWrap);
+                *rec->Result = GetMultiLineTextWidth(link_.Canvas, rec->Text, w, rec->WordWrap);
             else
-                *rec->Result = (GetMultiLineTextHeight(editorCanvas_, rec->Text, w, rec->WordWrap) + 1) & ~1;
+                *rec->Result = (GetMultiLineTextHeight(link_.Canvas, rec->Text, w, rec->WordWrap) + 1) & ~1;
             M.Result = 1;
             return;
         }
@@ -410,20 +425,20 @@ void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
             return;
         }
         case DM_SETRECT:
-            editRect_ = *reinterpret_cast<const TRect*>(M.WParam);
+            link_.EditRect = *reinterpret_cast<const TRect*>(M.WParam);
             UpdateEditorBounds();
             return;
         case DM_SETOTHERINFO: WordWrap = *reinterpret_cast<const bool*>(M.WParam); return;
         case DM_SETTEXT:
-            loading_ = true;
+            link_.Loading = true;
             try {
                 Lines()->SetText(reinterpret_cast<const char*>(M.WParam));
             } catch (...) {
-                loading_ = false;
+                link_.Loading = false;
                 throw;
             }
-            loading_ = false;
-            modified_ = M.LParam == 0;
+            link_.Loading = false;
+            link_.Modified = M.LParam == 0;
             return;
         case DM_SAVECHANGES: {
             std::string t;
@@ -433,9 +448,6 @@ void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
             *reinterpret_cast<std::string*>(M.WParam) = t;
             return;
         }
-        case DM_CANCELCHANGES: modified_ = false; return;
-        case DM_GETMODIFIED: M.Result = modified_ ? 1 : 0; return;
-        case DM_HIDEEDITOR: Hide(); return;
         case DM_SHOWEDITOR: {
             auto* rec = reinterpret_cast<const TZcEditorShowRec*>(M.LParam);
             if (rec) {
@@ -451,14 +463,13 @@ void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
             SetFocus();
             return;
         }
-        case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS; return;
         case WM_KEYDOWN:
             if (M.WParam == VK_RETURN && GetKeyState(VK_CONTROL) >= 0) {
-                if (parentControl_) SendMessage(parentControl_->GetHandle(), DM_SAVECHANGES, 0, 0);
+                link_.Tell(DM_SAVECHANGES);
                 return;
             }
             if (M.WParam == VK_ESCAPE) {
-                if (parentControl_) SendMessage(parentControl_->GetHandle(), DM_CANCELCHANGES, 0, 0);
+                link_.Tell(DM_CANCELCHANGES);
                 return;
             }
             if (M.WParam == VK_RETURN && HandleAllocated()) {
@@ -469,12 +480,7 @@ void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
             break;
         case WM_CHAR:
             if (M.WParam == 13 || M.WParam == 10 || M.WParam == 27) return;
-            if (parentControl_) {
-                parentControl_->Perform(WM_CHAR, M.WParam, M.LParam);
-            }
-            break;
-        case WM_KILLFOCUS:
-            if (parentControl_ && GetVisible()) SendMessage(parentControl_->GetHandle(), DM_KILLFOCUS, 0, 0);
+            if (link_.View) link_.View->Perform(WM_CHAR, M.WParam, M.LParam);
             break;
         default: break;
     }
@@ -489,10 +495,10 @@ void TZcTreeMemoEditor::GetBaseRect(const std::string& Text, const TRect& R, TRe
 void TZcTreeMemoEditor::GetEditorBounds(const TRect& R, TRect& Out)
 {
     TZcCustomTreeMemoEditor::GetEditorBounds(R, Out);
-    Out.Right += (editorCanvas_ ? widestChar(editorCanvas_) : 8) + 2 * kBorder + 2;
-    if (editorCanvas_) Out.Bottom += std::max(editorCanvas_->TextHeight("Wg"), 1);
-    if (parentControl_) {
-        TRect c = parentControl_->GetClientRect();
+    Out.Right += (link_.Canvas ? widestChar(link_.Canvas) : 8) + 2 * kBorder + 2;
+    if (link_.Canvas) Out.Bottom += std::max(link_.Canvas->TextHeight("Wg"), 1);
+    if (link_.View) {
+        TRect c = link_.View->GetClientRect();
         Out.Right = std::min(Out.Right, c.Right);
         Out.Bottom = std::min(Out.Bottom, c.Bottom);
     }

@@ -6,23 +6,33 @@
 #include "components/tree/view/zcntree_view.h"
 #include "platform/visual/stdctrls_qt.h"
 
+// What both editors keep of the view, and the protocol messages they answer alike.
+struct TZcEditorLink {
+    TZcCanvas* Canvas = nullptr;
+    TWinControl* View = nullptr;
+    TRect EditRect;
+    bool Modified = false;
+    bool Loading = false;
+    // Answers the messages both editors handle the same way (true: handled); a loss of focus
+    // is told to the view and then left to the editor's own handling.
+    bool Handle(TWinControl* Editor, TMessage& M);
+    // Asks the view to end editing, saved (DM_SAVECHANGES) or cancelled (DM_CANCELCHANGES).
+    void Tell(uint32_t Msg);
+};
+
 class TZcCustomTreeSimpleEditor : public TEdit {
     QOR_CLASS(TZcCustomTreeSimpleEditor)
 public:
     explicit TZcCustomTreeSimpleEditor(TComponent* AOwner);
     void WndProc(TMessage& Message) override;
-    bool GetModified() const { return modified_; }
+    bool GetModified() const { return link_.Modified; }
     virtual void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out);
     virtual void GetEditorBounds(const TRect& R, TRect& Out);
     void UpdateEditorBounds();
 
 protected:
     void Change() override;
-    TZcCanvas* editorCanvas_ = nullptr;
-    TWinControl* parentControl_ = nullptr;
-    TRect editRect_;
-    bool modified_ = false;
-    bool loading_ = false;
+    TZcEditorLink link_;
     bool bordered_ = false;
 };
 
@@ -42,7 +52,7 @@ class TZcCustomTreeMemoEditor : public TMemo {
 public:
     explicit TZcCustomTreeMemoEditor(TComponent* AOwner);
     void WndProc(TMessage& Message) override;
-    bool GetModified() const { return modified_; }
+    bool GetModified() const { return link_.Modified; }
     virtual void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out);
     virtual void GetEditorBounds(const TRect& R, TRect& Out);
     void UpdateEditorBounds();
@@ -50,12 +60,8 @@ public:
 protected:
     virtual void Change();
     void changed(TObject*) { Change(); }
-    TZcCanvas* editorCanvas_ = nullptr;
-    TWinControl* parentControl_ = nullptr;
-    TRect editRect_;
+    TZcEditorLink link_;
     bool drawWordWrap_ = false;
-    bool modified_ = false;
-    bool loading_ = false;
 };
 
 class TZcTreeMemoEditor : public TZcCustomTreeMemoEditor {

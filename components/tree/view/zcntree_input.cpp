@@ -218,6 +218,14 @@ void TZcCustomTreeView::WndProc(TMessage& M)
             TCustomControl::WndProc(M);
             UpdateHotTrack();
             return;
+        case CM_VISIBLECHANGED:
+            // A hidden tree leaves no tip on the screen; shown again, it gets its tip window back.
+            TCustomControl::WndProc(M);
+            if (M.WParam == 0)
+                destroyToolTips();
+            else if (toolTips_)
+                createToolTips();
+            return;
         case CM_COLORCHANGED:
             TCustomControl::WndProc(M);
             OnColorChanged();
@@ -825,7 +833,7 @@ void TZcCustomTreeView::HideToolTip()
 
 void TZcCustomTreeView::createToolTips()
 {
-    if (!toolTip_ || !toolTips_ || IsDesigning() || !HandleAllocated()) return;
+    if (!toolTip_ || !toolTips_ || IsDesigning() || !HandleAllocated() || toolTip_->HandleAllocated()) return;
     try {
         toolTip_->CreateToolTipWindow();
     } catch (const Exception&) {

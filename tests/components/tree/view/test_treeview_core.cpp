@@ -295,6 +295,13 @@ TEST_F(TreeCore, ToolTipShowsAClippedText)
     QTest::mouseClick(tw, Qt::LeftButton, Qt::NoModifier, QPoint(20, tw->height() / 2));
     QApplication::processEvents();
     EXPECT_EQ(tree->GetSelected(), b);
+    tip->SetNode(nullptr);
+    tip->SetNode(b);
     b->Delete();
     EXPECT_EQ(tip->GetNode(), nullptr);
+    // A hidden tree leaves no tip window behind.
+    tree->Hide();
+    EXPECT_FALSE(tip->HandleAllocated());
+    tree->Show();
+    EXPECT_TRUE(tip->HandleAllocated());
 }
