@@ -1279,12 +1279,9 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent)
         oldFloatParent->Release();
     }
     if (newDock) {
-        if (!useLastDock_ || dragging_)
-            newDock->ChangeDockList(true, this);
-        else {
-            SetLastDock(newDock);
-            newDock->ChangeDockList(true, this);
-        }
+        // With a last dock the window stays in that dock's list also while it floats.
+        if (useLastDock_ && !dragging_) SetLastDock(newDock);
+        newDock->ChangeDockList(true, this);
     }
     Arrange();
     maintainFloatingList();
@@ -1436,18 +1433,9 @@ void TBarCustomDockableWindow::DrawDockedFrame(QPainter* P)
     const TBarSkins type = skin->GetSkinType();
     const bool lr = isLeftRight(currentDock_->GetPosition());
     QColor color = ToQColor(GetColor());
-    auto frame = [&](int Inset, const QColor& C) {
-        P->fillRect(Inset, Inset, w - 2 * Inset, 1, C);
-        P->fillRect(Inset, h - 1 - Inset, w - 2 * Inset, 1, C);
-        P->fillRect(Inset, Inset, 1, h - 2 * Inset, C);
-        P->fillRect(w - 1 - Inset, Inset, 1, h - 2 * Inset, C);
-    };
-    auto raisedInner = [&](QRect R) {
-        P->fillRect(R.left(), R.top(), R.width(), 1, ToQColor(clBtnHighlight));
-        P->fillRect(R.left(), R.top(), 1, R.height(), ToQColor(clBtnHighlight));
-        P->fillRect(R.left(), R.bottom(), R.width(), 1, ToQColor(clBtnShadow));
-        P->fillRect(R.right(), R.top(), 1, R.height(), ToQColor(clBtnShadow));
-    };
+    const QRect whole(0, 0, w, h);
+    auto frame = [&](int Inset, const QColor& C) { FrameRing(P, whole, Inset, C); };
+    auto raisedInner = [&](const QRect& R) { DrawRaisedInnerEdge(P, R); };
     // Outer ring.
     if (borderStyle_ != bsSingle || type == tbsOfficeXP)
         frame(0, color);

@@ -409,7 +409,6 @@ private:
     friend class TBarDock;
     friend class TBarFloatingWindowParent;
     friend class DragLoop;
-    friend class SizeLoop;
     void recomputeFrame();
     void closeButtonTrack(TPoint ScreenPos);
     bool handleNCMouse(TMessage& Message);

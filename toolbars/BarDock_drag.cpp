@@ -287,12 +287,12 @@ public:
                 outline_->show();
             }
         } else if (!IsRectEmpty(rect)) {
-            drop(target, rect, Cursor);
+            drop(target, rect);
         }
         lastCursor_ = Cursor;
     }
 
-    void drop(const Placement* Target, TRect Rect, TPoint Cursor)
+    void drop(const Placement* Target, TRect Rect)
     {
         TBarCustomDockableWindow* w = window_;
         if (Target) {
@@ -357,7 +357,6 @@ public:
                 w->SetFloating(true);
             w->MoveOnScreen(true);
         }
-        (void)Cursor;
         w->Repaint();
     }
 
@@ -366,7 +365,7 @@ public:
         TBarCustomDockableWindow* w = window_;
         if (outline_) outline_->hide();
         w->dragging_ = false;
-        if (Accepted && !IsRectEmpty(dragRect_)) drop(target_, dragRect_, lastCursor_);
+        if (Accepted && !IsRectEmpty(dragRect_)) drop(target_, dragRect_);
         if (w->useLastDock_ && w->currentDock_ && w->docked_) w->SetLastDock(w->currentDock_);
         // The floating parent kept alive for reuse during the drag goes when the window left it.
         if (TBarFloatingWindowParent* fp = w->floatParent_; fp && fp != w->GetParent()) {

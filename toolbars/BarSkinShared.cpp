@@ -109,3 +109,29 @@ void DrawIconShadow(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList
     }
     p->drawImage(R.Left, R.Top, shade);
 }
+
+void FrameRing(QPainter* Painter, const QRect& R, int Inset, const QColor& Color)
+{
+    QRect r = R.adjusted(Inset, Inset, -Inset, -Inset);
+    if (r.isEmpty()) return;
+    Painter->fillRect(r.left(), r.top(), r.width(), 1, Color);
+    Painter->fillRect(r.left(), r.bottom(), r.width(), 1, Color);
+    Painter->fillRect(r.left(), r.top(), 1, r.height(), Color);
+    Painter->fillRect(r.right(), r.top(), 1, r.height(), Color);
+}
+
+void DrawRaisedInnerEdge(QPainter* Painter, const QRect& R)
+{
+    Painter->fillRect(R.left(), R.top(), R.width(), 1, ToQColor(clBtnHighlight));
+    Painter->fillRect(R.left(), R.top(), 1, R.height(), ToQColor(clBtnHighlight));
+    Painter->fillRect(R.left(), R.bottom(), R.width(), 1, ToQColor(clBtnShadow));
+    Painter->fillRect(R.right(), R.top(), 1, R.height(), ToQColor(clBtnShadow));
+}
+
+void DrawRaisedEdge(QPainter* Painter, const QRect& R)
+{
+    FrameRing(Painter, R, 0, ToQColor(cl3DLight));
+    Painter->fillRect(R.right(), R.top(), 1, R.height(), ToQColor(cl3DDkShadow));
+    Painter->fillRect(R.left(), R.bottom(), R.width(), 1, ToQColor(cl3DDkShadow));
+    DrawRaisedInnerEdge(Painter, R.adjusted(1, 1, -1, -1));
+}

@@ -5,10 +5,14 @@
 #include "platform/classes/geometry.h"
 #include "platform/visual/graphics.h"
 
+#include <QColor>
+#include <QRect>
+
 #include <vector>
 
 class TCanvas;
 class TCustomImageList;
+class QPainter;
 
 // Direction of a gradient.
 enum TBarGradDir { tbgLeftRight, tbgTopBottom };
@@ -38,3 +42,9 @@ void BlendIcon(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int
 void DrawIconShadow(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex, bool Light);
 // The factor F of DrawIconShadow for one image pixel (0xAARRGGBB).
 int IconShadowFactor(uint32_t Pixel, bool Light);
+
+// Frame pieces of the hand-drawn frames: a one-pixel ring Inset pixels inside R, the raised inner
+// edge (light top and left, shadow bottom and right) and the raised outer edge of two rings.
+void FrameRing(QPainter* Painter, const QRect& R, int Inset, const QColor& Color);
+void DrawRaisedInnerEdge(QPainter* Painter, const QRect& R);
+void DrawRaisedEdge(QPainter* Painter, const QRect& R);

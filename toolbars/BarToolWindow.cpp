@@ -191,21 +191,9 @@ void TBarFloatingWindowParent::drawFrame(QPainter* P)
     TBarBaseSkin* skin = window_->EffectiveSkin();
     const TBarSkins type = skin->GetSkinType();
     auto rgb = [&](TBarSkinColor C) { return ToQColor(skin->RGBColor(C)); };
-    auto frame = [&](int Inset, const QColor& C) {
-        P->fillRect(Inset, Inset, w - 2 * Inset, 1, C);
-        P->fillRect(Inset, h - 1 - Inset, w - 2 * Inset, 1, C);
-        P->fillRect(Inset, Inset, 1, h - 2 * Inset, C);
-        P->fillRect(w - 1 - Inset, Inset, 1, h - 2 * Inset, C);
-    };
-    auto raised = [&] {
-        frame(0, ToQColor(cl3DLight));
-        P->fillRect(w - 1, 0, 1, h, ToQColor(cl3DDkShadow));
-        P->fillRect(0, h - 1, w, 1, ToQColor(cl3DDkShadow));
-        P->fillRect(1, 1, w - 2, 1, ToQColor(clBtnHighlight));
-        P->fillRect(1, 1, 1, h - 2, ToQColor(clBtnHighlight));
-        P->fillRect(w - 2, 1, 1, h - 2, ToQColor(clBtnShadow));
-        P->fillRect(1, h - 2, w - 2, 1, ToQColor(clBtnShadow));
-    };
+    const QRect whole(0, 0, w, h);
+    auto frame = [&](int Inset, const QColor& C) { FrameRing(P, whole, Inset, C); };
+    auto raised = [&] { DrawRaisedEdge(P, whole); };
     // The border, and the rest of the frame outside the client area.
     P->fillRect(0, 0, w, h, type == tbsOfficeXP ? rgb(cFace) : ToQColor(clBtnFace));
     if (type == tbsOfficeXP) {
