@@ -310,3 +310,39 @@ TEST_F(BarDockTest, WindowAboveAllFormsHasNoOwner)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarDockTest, RowQueries)
+{
+    TestBar* a = bar("A", top, 100, 20, 0, 0);
+    TestBar* b = bar("B", top, 100, 30, 1, 0);
+    b->SetFullSize(true);
+    TestBar* h = bar("H", top, 100, 20, 4, 0);
+    h->Hide();
+    EXPECT_EQ(top->GetHighestRow(false), 4);
+    EXPECT_EQ(top->GetHighestRow(true), 2);
+    bool full = false;
+    EXPECT_EQ(top->GetCurrentRowSize(0, full), 24);
+    EXPECT_FALSE(full);
+    EXPECT_EQ(top->GetCurrentRowSize(1, full), 34);
+    EXPECT_TRUE(full);
+    EXPECT_EQ(top->GetCurrentRowSize(-1, full), 0);
+    EXPECT_EQ(top->GetMinRowSize(1, nullptr), 30);
+    EXPECT_EQ(top->GetMinRowSize(1, b), 0);
+    // Rows by their extent across the dock: 0..23 is row 0, 24..57 row 1, beyond a new row.
+    EXPECT_EQ(top->GetDesignModeRowOf(10), 0);
+    EXPECT_EQ(top->GetDesignModeRowOf(30), 1);
+    EXPECT_EQ(top->GetDesignModeRowOf(100), 3);
+    (void)a;
+}
+
+TEST_F(BarDockTest, RightDockGrowsLeftwards)
+{
+    int rightEdge = right->GetLeft() + right->GetWidth();
+    bar("A", right, 20, 60, 0, 0);
+    EXPECT_EQ(right->GetWidth(), 24);
+    EXPECT_EQ(right->GetLeft() + right->GetWidth(), rightEdge);
+}
+
+}  // namespace
