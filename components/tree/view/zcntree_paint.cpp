@@ -342,9 +342,34 @@ void TZcCanvas::FillRectExclude(const TRect& R, const TRect& Exclude)
 
 // ---- the paint message -------------------------------------------------------------------------
 
+void TZcCustomTreeView::drawBorder(QPainter* P)
+{
+    const int b = BorderWidth();
+    if (b == 0) return;
+    const TRect c = TCustomControl::GetClientRect();
+    const int w = c.Right + b, h = c.Bottom + b;  // the bars, when shown, lie inside the edge
+    auto frame = [P](int l, int t, int r, int btm, TColor tl, TColor br) {
+        P->fillRect(QRect(l, t, r - l - 1, 1), ToQColor(tl));
+        P->fillRect(QRect(l, t, 1, btm - t - 1), ToQColor(tl));
+        P->fillRect(QRect(l, btm - 1, r - l, 1), ToQColor(br));
+        P->fillRect(QRect(r - 1, t, 1, btm - t), ToQColor(br));
+    };
+    if (b == 1) {
+        frame(0, 0, std::min(w, GetWidth()), std::min(h, GetHeight()), clBtnShadow, clBtnHighlight);
+    } else {
+        frame(0, 0, std::min(w, GetWidth()), std::min(h, GetHeight()), clBtnShadow, clBtnHighlight);
+        frame(1, 1, std::min(w, GetWidth()) - 1, std::min(h, GetHeight()) - 1, cl3DDkShadow, cl3DLight);
+    }
+}
+
 void TZcCustomTreeView::PaintWindow(QPainter* Painter)
 {
     if (destroying_ || !root_) return;
+    drawBorder(Painter);
+    // The rows paint the client area only; the border stays.
+    Painter->setClipRect(
+        QRect(GetClientRect().Left, GetClientRect().Top, GetClientRect().Width(), GetClientRect().Height()),
+        Qt::IntersectClip);
     if (lockCount_ > 0) {
         // The nodes may be half-built: no row is drawn until the lock ends (the window's
         // picture must still be complete, so it shows the bare background).

@@ -281,18 +281,31 @@ QOR_TREE_REPAINT_SETTER(SetShowLines, showLines_, bool)
 QOR_TREE_REPAINT_SETTER(SetRowSelect, rowSelect_, bool)
 #undef QOR_TREE_REPAINT_SETTER
 
+TRect TZcCustomTreeView::GetClientRect() const
+{
+    TRect r = TCustomControl::GetClientRect();
+    const int b = BorderWidth();
+    r.Left += b;
+    r.Top += b;
+    r.Right = std::max(r.Left, r.Right - b);
+    r.Bottom = std::max(r.Top, r.Bottom - b);
+    return r;
+}
+
 void TZcCustomTreeView::SetBorderStyle(TBorderStyle V)
 {
     if (V == borderStyle_) return;
     borderStyle_ = V;
-    InvalidateAll();
+    if (QWidget* w = WidgetIfAllocated()) w->update();
+    RecalcAll();
 }
 
 void TZcCustomTreeView::SetFlatBorder(bool V)
 {
     if (V == flatBorder_) return;
     flatBorder_ = V;
-    InvalidateAll();
+    if (QWidget* w = WidgetIfAllocated()) w->update();
+    RecalcAll();
 }
 
 void TZcCustomTreeView::SetChangeDelay(int V)

@@ -530,6 +530,10 @@ public:
 
     void WndProc(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The window less its border (a sunken edge of 2 pixels, or 1 with FlatBorder, for
+    // bsSingle) and its scroll bars.
+    TRect GetClientRect() const override;
+    int BorderWidth() const { return borderStyle_ == bsSingle ? (flatBorder_ ? 1 : 2) : 0; }
     void DefineProperties(TFiler* Filer) override;
     // The in-place editors are the view's own, never stored with it.
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
@@ -594,6 +598,7 @@ private:
     void destroyToolTips();
     TZcTreeNode* firstNodeInView();
     void drawDropMark();
+    void drawBorder(QPainter* P);
     void setEditorRectAndText(TZcTreeNode* Node);
     void hideEditor();
     void destroyEditControls();

@@ -92,10 +92,12 @@ TEST_F(TreeCore, RowPartsFollowIndentAndShowRoot)
     TNodeRects ra, rb;
     tree->GetNodeDispInfo(a, ra);
     tree->GetNodeDispInfo(b, rb);
-    EXPECT_EQ(ra[npButton].Left, 0);
+    const int dl = tree->GetDrawRect().Left;  // inside the border
+    EXPECT_EQ(dl, 2);
+    EXPECT_EQ(ra[npButton].Left, dl);
     EXPECT_EQ(ra[npButton].Width(), 19);
-    EXPECT_EQ(rb[npButton].Left, 19);
-    EXPECT_EQ(rb[npLines].Right, 19);
+    EXPECT_EQ(rb[npButton].Left, dl + 19);
+    EXPECT_EQ(rb[npLines].Right, dl + 19);
     EXPECT_EQ(rb[npText].Top, ra[npText].Bottom);
     const int h = RowH(a);
     EXPECT_EQ(h % 2, 0);
@@ -104,9 +106,12 @@ TEST_F(TreeCore, RowPartsFollowIndentAndShowRoot)
     tree->GetNodeDispInfo(a, ra);
     tree->GetNodeDispInfo(b, rb);
     EXPECT_EQ(ra[npButton].Width(), 0);
+    EXPECT_EQ(ra[npText].Left, dl);
+    EXPECT_EQ(rb[npButton].Left, dl);
+    EXPECT_EQ(rb[npText].Left, dl + 19);
+    tree->SetBorderStyle(bsNone);
+    tree->GetNodeDispInfo(a, ra);
     EXPECT_EQ(ra[npText].Left, 0);
-    EXPECT_EQ(rb[npButton].Left, 0);
-    EXPECT_EQ(rb[npText].Left, 19);
 }
 
 TEST_F(TreeCore, ButtonAndSymbolSizesFollowTheIndent)
@@ -134,6 +139,8 @@ TEST_F(TreeCore, LastNodeAsTopItemKeepsThePageFull)
     const int h = RowH(n[0]);
     const int fit = tree->GetDrawRect().Height() / h;
     tree->SetTopItem(n[39]);
+    tree->Widget()->repaint();
+    SaveScreenshot(tree, "TZcTree_scrolled_to_end");
     EXPECT_EQ(tree->GetTopItem(), n[40 - fit]);
     EXPECT_EQ(tree->GetTopIndex(), 40 - fit);
     tree->SetTopItem(n[5]);
@@ -200,7 +207,7 @@ TEST_F(TreeCore, WideTreeGetsAHorizontalRange)
     EXPECT_EQ(tree->GetMaxWidth(), tree->NodeWidth(a));
     tree->ProcessHScroll(50);
     EXPECT_EQ(tree->GetHorzScrollPos(), 50);
-    EXPECT_EQ(tree->DisplayRect(a, true).Left, 19 - 50);
+    EXPECT_EQ(tree->DisplayRect(a, true).Left, tree->GetDrawRect().Left + 19 - 50);
     a->SetText("short");
     EXPECT_FALSE(tree->HorzScrollNeeded());
     EXPECT_EQ(tree->GetHorzScrollPos(), 0);

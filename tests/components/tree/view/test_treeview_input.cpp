@@ -351,3 +351,15 @@ TEST_F(TreeInput, CanvasDrawTextRejectsBothEllipses)
     EXPECT_GT(calc.Width(), 0);
     EXPECT_LT(calc.Width(), 200);
 }
+
+TEST_F(TreeInput, SingleBorderIsASunkenEdge)
+{
+    Flat(2);
+    Paint();
+    EXPECT_EQ(PixelOf(W(), 0, 40), Sys(clBtnShadow));
+    EXPECT_EQ(PixelOf(W(), 1, 40), Sys(cl3DDkShadow));
+    EXPECT_EQ(PixelOf(W(), 40, 0), Sys(clBtnShadow));
+    tree->SetBorderStyle(bsNone);
+    Paint();
+    EXPECT_EQ(PixelOf(W(), 0, 40), Sys(clWindow));
+}
