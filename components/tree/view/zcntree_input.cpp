@@ -185,6 +185,12 @@ void TZcCustomTreeView::WndProc(TMessage& M)
         }
         case WM_RBUTTONDOWN: rightButtonDown(M); return;
         case WM_RBUTTONUP:
+            // A drag with the right button ends with that button (the layer ends left-button
+            // drags itself).
+            if (Dragging()) {
+                EndDrag(true);
+                return;
+            }
             if (hotNode_) {
                 NodeSelectionChanged(hotNode_);
                 hotNode_ = nullptr;

@@ -169,3 +169,27 @@ TEST_F(TreeDrag, AutoScrollNearTheBottomEdge)
     EXPECT_NE(tree->GetTopItem(), n[0]);
     tree->EndDrag(false);
 }
+
+TEST_F(TreeDrag, RightButtonDragsOnlyWhenDragButtonsSaySo)
+{
+    auto n = Flat(6);
+    const QPoint from = TextPoint(n[0]);
+    QTest::mousePress(W(), Qt::RightButton, Qt::NoModifier, from);
+    Move(from + QPoint(0, 10));
+    EXPECT_FALSE(tree->IsTreeDragging());
+    QTest::mouseRelease(W(), Qt::RightButton, Qt::NoModifier, from + QPoint(0, 10));
+    QApplication::processEvents();
+    tree->SetDragButtons(DragButtonBit(mbLeft) | DragButtonBit(mbRight));
+    QTest::mousePress(W(), Qt::RightButton, Qt::NoModifier, from);
+    QTest::mouseMove(W(), from + QPoint(0, 10));
+    QApplication::processEvents();
+    ASSERT_TRUE(tree->IsTreeDragging());
+    Move(TextPoint(n[3]));
+    Move(TextPoint(n[3]) + QPoint(1, 0));
+    QTest::mouseRelease(W(), Qt::RightButton, Qt::NoModifier, TextPoint(n[3]));
+    QApplication::processEvents();
+    EXPECT_FALSE(tree->IsTreeDragging());
+    EXPECT_EQ(log.ends, 1);
+    EXPECT_EQ(log.drops, 1);
+    EXPECT_EQ(log.droppedOn, n[3]);
+}
