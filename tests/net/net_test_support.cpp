@@ -202,3 +202,10 @@ uint16_t FreeLoopbackPort()
     ::close(fd);
     return ntohs(a.sin_port);
 }
+
+void ConnectTo(TNetSocket& Socket, const ScriptedPeer& Peer)
+{
+    Socket.SetAddr("127.0.0.1");
+    Socket.SetPort(Peer.PortText());
+    Socket.Connect();
+}

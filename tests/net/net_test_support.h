@@ -55,5 +55,8 @@ private:
     std::vector<std::string> received_;
 };
 
+// Points the socket at the peer on loopback and starts connecting.
+void ConnectTo(TNetSocket& Socket, const ScriptedPeer& Peer);
+
 // A port on the loopback interface that is free now.
 uint16_t FreeLoopbackPort();

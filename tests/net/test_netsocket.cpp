@@ -59,9 +59,7 @@ TEST_F(NetSocketTest, ConnectSendReceiveClose)
     Events ev;
     ev.Attach(&s);
     int sendData = 0;
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     EXPECT_EQ(s.State(), wsConnecting);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected && ev.Has("connected 0"); }, 5000));
     // Setting the same address while connected is accepted; another is refused.
@@ -118,9 +116,7 @@ TEST_F(NetSocketTest, GracefulCloseDeliversEveryQueuedByte)
     TNetSocket s(nullptr);
     Events ev;
     ev.Attach(&s);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     std::string payload(size, 'q');
     s.Send(payload.data(), int32_t(payload.size()));
@@ -143,9 +139,7 @@ TEST_F(NetSocketTest, AbortResets)
         done = true;
     });
     TNetSocket s(nullptr);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     s.SendStr("x");
     PumpFor(100);
@@ -164,9 +158,7 @@ TEST_F(NetSocketTest, HandlerThatReadsNothingCausesNoBusyLoop)
     Events ev;
     ev.Attach(&s);
     ev.readInHandler = false;
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return ev.available > 0; }, 5000));
     PumpFor(300);
     EXPECT_LE(ev.available, 2);
@@ -191,9 +183,7 @@ TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
     TNetSocket s(nullptr);
     Events ev;
     ev.Attach(&s);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     // The peer closes: let the close notification be queued, then drop the connection
     // before it is delivered and open a new one (on the same descriptor number).
@@ -211,9 +201,7 @@ TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
     s.Abort();
     ev.data.clear();
     ev.log.clear();
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     EXPECT_EQ(s.HSocket(), oldFd);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     PostMessage(stale.hwnd, stale.message, stale.wParam, stale.lParam);
@@ -234,9 +222,7 @@ TEST_F(NetSocketTest, SendingToAClosedPeerRaisesNoSignal)
     TNetSocket s(nullptr);
     Events ev;
     ev.Attach(&s);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return ev.Has("connected 0"); }, 5000));
     s.SendStr("x");
     PumpFor(200);
@@ -379,9 +365,7 @@ TEST_F(NetSocketTest, LineMode)
     LineReader r{&s, {}};
     s.OnDataAvailable = TDataAvailable(&r, &LineReader::Avail);
     s.SetLineMode(true);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor(
         [&] { return s.State() == wsClosed && s.GetAddr() == "127.0.0.1" && r.lines.size() >= 3; }, 5000));
     ASSERT_EQ(r.lines.size(), 3u);
@@ -412,9 +396,7 @@ TEST_F(NetSocketTest, LineLimitAndEditing)
     s.LineLimit = 10;
     s.LineEdit = true;
     s.SetLineMode(true);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return r.lines.size() >= 2; }, 5000));
     EXPECT_EQ(exceeded, 20);
     EXPECT_EQ(r.lines[0], "ac\r\n");         // the 20 bytes were dropped; a, b, backspace, c gives a, c
@@ -429,9 +411,7 @@ TEST_F(NetSocketTest, ReadLineWaitsWithTimeOut)
         ReadAll(fd, 3000);
     });
     TNetSocket s(nullptr);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     std::string line;
     s.ReadLine(-2000, line);
@@ -458,9 +438,7 @@ TEST_F(NetSocketTest, SwitchingLineModeOffDeliversBufferedBytes)
     LineReader r{&s, {}};
     s.OnDataAvailable = TDataAvailable(&r, &LineReader::Avail);
     s.SetLineMode(true);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return s.LineBufferCount() == 5; }, 5000));
     EXPECT_TRUE(r.lines.empty());
     s.SetLineMode(false);
@@ -511,9 +489,7 @@ TEST_F(NetSocketTest, DelayedCloseReleaseAndBackgroundExceptions)
     TNetSocket s(nullptr);
     Events ev;
     ev.Attach(&s);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     s.CloseDelayed();
     EXPECT_EQ(s.State(), wsConnected);  // the close comes from the queue
@@ -529,9 +505,7 @@ TEST_F(NetSocketTest, DelayedCloseReleaseAndBackgroundExceptions)
         }
     } bg;
     s.OnBgException = TBgExceptionEvent(&bg, &Bg::On);
-    s.SetAddr("127.0.0.1");
-    s.SetPort(peer.PortText());
-    s.Connect();
+    ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     PostMessage(s.Handle(), WM_TEST_EXCEPTION, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 2000));
