@@ -416,7 +416,7 @@ public:
     IntStore acceptedValueIds;
     // The placement check's view of each tag-name entry as a container, by id: whether it is
     // an ordinary tag, its name, and its tag range in this run's structure. Emptied at
-    // Initialize and whenever the tag database changes under the run (tagidentify.cpp), so
+    // Initialize and whenever the tag database changes under the run (tagidentify_lookups.cpp), so
     // that nothing of an earlier run's structure or database is ever used.
     struct ContainerSlot {
         const StructureStoreTagRangeDataClass* range = nullptr;
