@@ -236,10 +236,9 @@ void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)
         }
         Printer = own.get();
     }
-    if (lockCount_ > 0) {
-        // Nothing is recalculated while locked: the print job measures for itself.
-        recalcPending_ = true;
-    }
+    // The job holds the tree locked: nothing it walks is re-laid out or repainted meanwhile,
+    // and the screen's caches are rebuilt once when it ends.
+    Items()->BeginUpdate();
     const bool savedPrinting = printing_, savedAll = printAll_;
     const uint8_t savedFlags = canvas_->Flags;
     TFont* savedPrintFont = printFont_;
@@ -261,7 +260,12 @@ void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)
     printFont_ = savedPrintFont;
     horzPos_ = screenHorzPos_;
     ResetTextCache();
-    if (lockCount_ == 0) RecalcAll();
+    try {
+        Items()->EndUpdate();
+    } catch (...) {
+        if (!failed) failed = std::current_exception();
+    }
+    if (lockCount_ > 0) recalcPending_ = true;
     InvalidateAll();
     if (failed) std::rethrow_exception(failed);
 }
@@ -281,13 +285,24 @@ void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer)
     const int pageW = std::max(1, printableW * screenRes / res);
     const int pageH = std::max(1, printableH * screenRes / res - headerH - footerH);
 
+    // Nodes filled on demand get their children first; a handler that deletes the node it is
+    // asked about ends the filling (the job prints what is left).
+    if (AllNodes)
+        for (TZcTreeNode* n = Items()->GetFirstNode(); n;) {
+            if (!n->GetHasChildren()) {
+                n = n->GetNext();
+                continue;
+            }
+            TZcTreeNodeRef ref(n);
+            DoExpandNode(n);
+            n = ref ? n->GetNext() : nullptr;
+        }
     const int totalW = std::max(1, GetPrintWidth(AllNodes));
     // The page breaks: the first node of every vertical page.
     std::vector<TZcTreeNode*> starts;
     std::vector<TZcTreeNode*> rows;
     int used = 0;
     for (TZcTreeNode* n = Items()->GetFirstNode(); n;) {
-        if (AllNodes && n->GetHasChildren()) DoExpandNode(n);
         const int h = NodeRowHeight(n);
         if (starts.empty() || used + h > pageH) {
             starts.push_back(n);

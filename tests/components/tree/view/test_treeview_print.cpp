@@ -123,3 +123,35 @@ TEST_F(TreePrint, SetupFormTakesTheCheckedOptions)
     EXPECT_EQ(opts->Options, PrintOptionBit(poFooter));
     EXPECT_TRUE(QFile::exists(pdf));
 }
+
+namespace {
+// A tree that fills nodes on demand, and deletes the ones named "gone" when asked.
+class FillingTree : public TZcTree {
+public:
+    using TZcTree::TZcTree;
+    void DoExpandNode(TZcTreeNode* Node) override
+    {
+        if (Node->GetText() == "gone")
+            Node->Delete();
+        else if (!Node->GetFirstChild())
+            Items()->AddChild(Node, "filled under " + Node->GetText());
+    }
+};
+}  // namespace
+
+TEST_F(TreePrint, OnDemandChildrenArePrintedAndDeletionsAreSafe)
+{
+    auto* t = new FillingTree(form);
+    t->SetParent(form);
+    t->SetBounds(0, 0, 200, 100);
+    auto* lazy = t->Items()->AddChild(nullptr, "lazy");
+    lazy->SetHasChildren(true);
+    auto* gone = t->Items()->AddChild(nullptr, "gone");
+    gone->SetHasChildren(true);
+    t->Items()->AddChild(nullptr, "last");
+    tree = t;  // print through the fixture's helper
+    const std::string text = PrintToText(true);
+    EXPECT_NE(text.find("under lazy"), std::string::npos) << text;  // "fi" may come out as a ligature
+    EXPECT_EQ(text.find("gone"), std::string::npos);
+    EXPECT_EQ(t->Items()->GetCount(), 3);
+}
