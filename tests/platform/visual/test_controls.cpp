@@ -223,11 +223,14 @@ TEST_F(Fixture, TimersPostedAndSentMessagesReachTheWindowProcedure)
     EXPECT_EQ(rec->Messages(WM_USER + 6, WM_USER + 6).size(), 1u);
 
     ASSERT_EQ(SetTimer(h, 7, 5), 7u);
-    QTest::qWait(60);
+    auto timer7 = [&] {
+        for (const TMessage& m : rec->Log)
+            if (m.Msg == WM_TIMER && m.WParam == 7) return true;
+        return false;
+    };
+    // Waits for the event rather than a fixed time: a loaded machine fires timers late.
+    EXPECT_TRUE(QTest::qWaitFor(timer7, 5000));
     KillTimer(h, 7);
-    bool timer7 = false;
-    for (const TMessage& m : rec->Log) timer7 |= m.Msg == WM_TIMER && m.WParam == 7;
-    EXPECT_TRUE(timer7);
 
     // A handle of a freed control is never delivered to again.
     delete rec;

@@ -87,8 +87,8 @@ TEST(ToolTip, ShowsAfterTheInitialTimeAndHidesOnLeaving)
     move.LParam = MAKELPARAM(5, 5);
     tip.RelayEvent(move, h);
     EXPECT_FALSE(tip.Shown());
-    QTest::qWait(60);
-    EXPECT_TRUE(tip.Shown());
+    // The initial time is 10 ms; a loaded machine may fire the timer much later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip.Shown(); }, 5000));
     EXPECT_EQ(seen.shows, 1);
     ASSERT_TRUE(tip.HandleAllocated());
     EXPECT_EQ(tip.Window()->GetCaption(), "Node text in full");
