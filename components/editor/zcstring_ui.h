@@ -16,7 +16,9 @@
 //       - BeginWait / EndWait: the hourglass around long searches and replace loops;
 //       - CreateSearchDialog / CreateReplaceDialog / CreateNotModalSearchDialog: the find,
 //         replace and modeless find/replace/go-to dialogs for a buffer (null: no dialog);
-//       - ReadInteger(caption, prompt, value): the input-line dialog.
+//       - ReadInteger(caption, prompt, value): the input-line dialog;
+//       - CreateOpenFileDialog / CreateSaveFileDialog: the file choosers of the colour-style
+//         files (TMemoFileDialog; null: no chooser, the same as cancelling).
 //     A dialog (TMemoDialog) shows itself modally and answers a modal result; it writes the
 //     person's choices into the shared search options before it closes. The modeless one is
 //     kept by the UI and turned to a page (0 find, 1 replace, 2 go to line).
@@ -38,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class TCustomMemoSource;
@@ -130,6 +133,18 @@ public:
     virtual int ShowModal() = 0;
 };
 
+// A file chooser: shown by Execute, which answers true with FileName when the person confirms.
+// Filter is the "Description|Pattern|..." form; HideReadOnly asks for no read-only check box.
+class TMemoFileDialog {
+public:
+    virtual ~TMemoFileDialog() = default;
+    virtual bool Execute() = 0;
+    std::string Title;
+    std::string Filter;
+    std::string FileName;
+    bool HideReadOnly = false;
+};
+
 class TMemoSourceUI {
 public:
     virtual ~TMemoSourceUI() = default;
@@ -179,6 +194,8 @@ public:
         (void)Value;
         return false;
     }
+    virtual std::unique_ptr<TMemoFileDialog> CreateOpenFileDialog() { return nullptr; }
+    virtual std::unique_ptr<TMemoFileDialog> CreateSaveFileDialog() { return nullptr; }
 };
 
 // The UI in force; SetMemoSourceUI(nullptr) returns to the default. The caller keeps ownership.

@@ -1,6 +1,7 @@
 // The editor's dialogs. Every form lays out its controls in code, in the form's own pixels,
 // with the form font of the component library.
 #include "components/editor/zovedu_dialogs.h"
+#include "components/editor/zovedu_filedialog.h"
 
 #include "components/base/zccommon_forms.h"
 #include "components/base/zcsystem_options.h"
@@ -779,6 +780,16 @@ bool TZoveduSourceUI::ReadInteger(const std::string& Caption, const std::string&
     }
     Value = v;
     return true;
+}
+
+std::unique_ptr<TMemoFileDialog> TZoveduSourceUI::CreateOpenFileDialog()
+{
+    return std::make_unique<TZoveduFileDialog>(false);
+}
+
+std::unique_ptr<TMemoFileDialog> TZoveduSourceUI::CreateSaveFileDialog()
+{
+    return std::make_unique<TZoveduFileDialog>(true);
 }
 
 void InstallMemoDialogs()

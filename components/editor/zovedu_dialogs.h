@@ -248,5 +248,7 @@ public:
                                   int32_t Line) override;
     void SourceDestroyed(TCustomMemoSource* Source) override;
     bool ReadInteger(const std::string& Caption, const std::string& Prompt, int32_t& Value) override;
+    std::unique_ptr<TMemoFileDialog> CreateOpenFileDialog() override;
+    std::unique_ptr<TMemoFileDialog> CreateSaveFileDialog() override;
 };
 void InstallMemoDialogs();

@@ -424,6 +424,32 @@ void TTextStyles::SaveColorStylesToFile(const std::string& FileName)
 
 namespace {
 
+const char* const ColorStylesFilter = "Color scheme (*.rgb)|*.RGB";
+
+}  // namespace
+
+void TTextStyles::LoadColorStyles()
+{
+    std::unique_ptr<TMemoFileDialog> d = MemoSourceUI().CreateOpenFileDialog();
+    if (!d) return;
+    d->Title = "Load color styles";
+    d->Filter = ColorStylesFilter;
+    d->HideReadOnly = true;
+    if (d->Execute()) LoadColorStylesFromFile(d->FileName);
+}
+
+void TTextStyles::SaveColorStyles()
+{
+    std::unique_ptr<TMemoFileDialog> d = MemoSourceUI().CreateSaveFileDialog();
+    if (!d) return;
+    d->Title = "Save color styles";
+    d->Filter = ColorStylesFilter;
+    d->HideReadOnly = true;
+    if (d->Execute()) SaveColorStylesToFile(d->FileName);
+}
+
+namespace {
+
 // Measures a style font: the window system's font of the same face, height, style, pitch and
 // character set.
 template <class Measure>

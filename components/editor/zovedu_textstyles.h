@@ -157,6 +157,9 @@ public:
     void LoadColorStylesFromStream(TStream* Stream);
     // Writes FileName with its extension replaced by ".RGB".
     void SaveColorStylesToFile(const std::string& FileName);
+    // The same through the buffer UI's file choosers; a cancelled chooser changes nothing.
+    void LoadColorStyles();
+    void SaveColorStyles();
 
 private:
     int32_t parserUpdateCount_ = 0;

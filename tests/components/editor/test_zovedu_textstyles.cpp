@@ -120,3 +120,69 @@ TEST(TextStyles, ColourStyleFilesRoundTripAndBadFilesChangeNothing)
     EXPECT_EQ(t.Count(), 25);
     EXPECT_EQ(t.GetItem(1)->GetColor(), 0x00AA00);
 }
+
+namespace {
+// File choosers answering from a script: the chosen name, or a cancel (empty name).
+struct ScriptedChooser : TMemoFileDialog {
+    ScriptedChooser(std::vector<ScriptedChooser>* seen, std::string answer) : seen_(seen), answer_(answer) {}
+    bool Execute() override
+    {
+        seen_->push_back(*this);
+        if (answer_.empty()) return false;
+        FileName = answer_;
+        return true;
+    }
+    std::vector<ScriptedChooser>* seen_;
+    std::string answer_;
+};
+struct ChooserUI : TMemoSourceUI {
+    std::vector<ScriptedChooser> seen;
+    std::string answer;
+    std::unique_ptr<TMemoFileDialog> CreateOpenFileDialog() override
+    {
+        return std::make_unique<ScriptedChooser>(&seen, answer);
+    }
+    std::unique_ptr<TMemoFileDialog> CreateSaveFileDialog() override
+    {
+        return std::make_unique<ScriptedChooser>(&seen, answer);
+    }
+};
+}  // namespace
+
+TEST(TextStyles, ColourStyleChoosersSaveAndLoadAndCancelChangesNothing)
+{
+    ChooserUI ui;
+    TMemoSourceUI* old = SetMemoSourceUI(&ui);
+    const std::string dir = newTempFolder("rgbdlg");
+    TTextStyles s(nullptr);
+    s.SetDefaultStyles();
+    s.GetItem(3)->SetColor(0x123456);
+
+    s.SaveColorStyles();  // cancelled: nothing written
+    ui.answer = dir + "/mine.txt";
+    s.SaveColorStyles();
+    EXPECT_TRUE(fileExists(dir + "/mine.RGB"));
+    EXPECT_FALSE(fileExists(dir + "/mine.txt"));
+
+    TTextStyles t(nullptr);
+    t.AddStyle("only", 0, 0);
+    ui.answer.clear();
+    t.LoadColorStyles();  // cancelled
+    EXPECT_EQ(t.Count(), 1);
+    ui.answer = dir + "/mine.RGB";
+    t.LoadColorStyles();
+    ASSERT_EQ(t.Count(), 25);
+    EXPECT_EQ(t.GetItem(3)->GetColor(), 0x123456);
+
+    ASSERT_EQ(ui.seen.size(), 4u);
+    EXPECT_EQ(ui.seen[0].Title, "Save color styles");
+    EXPECT_EQ(ui.seen[2].Title, "Load color styles");
+    for (const auto& d : ui.seen) {
+        EXPECT_EQ(d.Filter, "Color scheme (*.rgb)|*.RGB");
+        EXPECT_TRUE(d.HideReadOnly);
+    }
+    SetMemoSourceUI(old);
+    // Without a window system there is no chooser: nothing happens.
+    t.LoadColorStyles();
+    EXPECT_EQ(t.Count(), 25);
+}

@@ -1,0 +1,29 @@
+// The buffer UI's file choosers over the desktop's file dialog.
+#include "components/editor/zovedu_filedialog.h"
+
+#include "platform/visual/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+std::function<void(QFileDialog*)> OnFileDialogShown;
+
+bool TZoveduFileDialog::Execute()
+{
+    QFileDialog d(QApplication::activeWindow(), QString::fromStdString(Title));
+    // The dialog drawn by the toolkit itself looks the same on every desktop (and in tests);
+    // it never offers a read-only check box, so HideReadOnly holds as it is.
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(forSaving_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(forSaving_ ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const std::string filter = QtFileFilter(Filter);
+    if (!filter.empty()) d.setNameFilter(QString::fromStdString(filter));
+    if (!FileName.empty()) d.selectFile(QString::fromStdString(FileName));
+    if (OnFileDialogShown) QTimer::singleShot(0, &d, [&d] { OnFileDialogShown(&d); });
+    if (d.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = d.selectedFiles();
+    if (chosen.isEmpty()) return false;
+    FileName = chosen.first().toStdString();
+    return true;
+}
