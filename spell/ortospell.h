@@ -113,8 +113,8 @@ enum TSpellPopupOption : uint8_t {
 };
 using TSpellPopupOptions = uint8_t;  // bit n for option n
 
-// The dialog commands, as bits of TSpellDialogCommands (19 bits; the spell dialog's buttons
-// use these ten).
+// The dialog commands, as bits of TSpellDialogCommands (19 bits): the spell dialog's
+// buttons, then the options dialog's and the dictionary dialogs' parts.
 enum TSpellDialogCommand : uint8_t {
     sdcIgnore = 0,
     sdcIgnoreAll = 1,
@@ -126,6 +126,15 @@ enum TSpellDialogCommand : uint8_t {
     sdcHelp = 7,
     sdcCancel = 8,
     sdcOptions = 9,
+    sdcCustomDictionary = 10,
+    sdcCustomDictionaries = 11,
+    sdcConfigOK = 12,
+    sdcAddedEdit = 13,
+    sdcAutoCorrectEdit = 14,
+    sdcExcludedEdit = 15,
+    sdcInternalEdit = 16,
+    sdcMainDictFolderBrowse = 17,
+    sdcResetDefaults = 18,
 };
 using TSpellDialogCommands = uint32_t;
 inline constexpr TSpellDialogCommands kAllDialogCommands = (1u << 19) - 1;

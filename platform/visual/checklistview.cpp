@@ -1,0 +1,281 @@
+#include "platform/visual/checklistview.h"
+
+#include "platform/visual/qorwidget.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <strings.h>
+#include <algorithm>
+
+QOR_IMPLEMENT_CLASS(TCheckListView, TWinControl, "ComCtrls") {}
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+TCheckListView::TCheckListView(TComponent* AOwner) : TWinControl(AOwner)
+{
+    ownPaint_ = false;
+    tabStop_ = true;
+    ControlStyle &= ~(csClickEvents | csCaptureMouse);
+    SetBounds(0, 0, 121, 97);
+}
+
+QTreeWidget* TCheckListView::Q() { return static_cast<QTreeWidget*>(Widget()); }
+
+void TCheckListView::AddColumn(const std::string& caption, int width)
+{
+    columns_.push_back({caption, width});
+    rebuild();
+}
+
+int TCheckListView::ColumnWidth(int column) const
+{
+    if (column < 0 || column >= ColumnCount()) return 0;
+    return columns_[size_t(column)].width;
+}
+
+void TCheckListView::SetColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= ColumnCount()) return;
+    columns_[size_t(column)].width = std::max(0, width);
+    if (HandleAllocated()) Q()->setColumnWidth(column, columns_[size_t(column)].width);
+}
+
+void TCheckListView::AutoSizeColumn(int column)
+{
+    if (column < 0 || column >= ColumnCount() || !HandleAllocated()) return;
+    Q()->resizeColumnToContents(column);
+    columns_[size_t(column)].width = Q()->columnWidth(column);
+}
+
+void TCheckListView::SetColumnCaption(int column, const std::string& caption)
+{
+    if (column < 0 || column >= ColumnCount()) return;
+    columns_[size_t(column)].caption = caption;
+    rebuild();
+}
+
+int TCheckListView::AddItem(const std::string& caption)
+{
+    size_t at = items_.size();
+    if (SortByText) {
+        at = 0;
+        while (at < items_.size() && strcasecmp(items_[at].caption.c_str(), caption.c_str()) <= 0) ++at;
+        if (selected_ >= int(at)) ++selected_;
+    }
+    Item item;
+    item.caption = caption;
+    items_.insert(items_.begin() + std::ptrdiff_t(at), item);
+    rebuild();
+    return int(at);
+}
+
+void TCheckListView::DeleteItem(int index)
+{
+    if (index < 0 || index >= Count()) return;
+    items_.erase(items_.begin() + index);
+    if (selected_ == index)
+        selected_ = -1;
+    else if (selected_ > index)
+        --selected_;
+    rebuild();
+}
+
+void TCheckListView::Clear()
+{
+    items_.clear();
+    selected_ = -1;
+    rebuild();
+}
+
+std::string TCheckListView::Caption(int index) const
+{
+    return index >= 0 && index < Count() ? items_[size_t(index)].caption : std::string();
+}
+
+void TCheckListView::SetItemCaption(int index, const std::string& caption)
+{
+    if (index < 0 || index >= Count()) return;
+    items_[size_t(index)].caption = caption;
+    updateItem(index);
+}
+
+std::string TCheckListView::SubItem(int index) const
+{
+    return index >= 0 && index < Count() ? items_[size_t(index)].sub : std::string();
+}
+
+void TCheckListView::SetSubItem(int index, const std::string& text)
+{
+    if (index < 0 || index >= Count()) return;
+    items_[size_t(index)].sub = text;
+    updateItem(index);
+}
+
+bool TCheckListView::Checked(int index) const
+{
+    return index >= 0 && index < Count() && items_[size_t(index)].checked;
+}
+
+void TCheckListView::SetChecked(int index, bool checked)
+{
+    if (index < 0 || index >= Count() || items_[size_t(index)].checked == checked) return;
+    items_[size_t(index)].checked = checked;
+    updateItem(index);
+    if (OnItemChecked) OnItemChecked(this, index);
+}
+
+intptr_t TCheckListView::Data(int index) const
+{
+    return index >= 0 && index < Count() ? items_[size_t(index)].data : 0;
+}
+
+void TCheckListView::SetData(int index, intptr_t data)
+{
+    if (index >= 0 && index < Count()) items_[size_t(index)].data = data;
+}
+
+void TCheckListView::SetSelected(int index)
+{
+    if (index < -1 || index >= Count()) index = -1;
+    if (index == selected_) return;
+    const int old = selected_;
+    selected_ = index;
+    updateItem(old);
+    updateItem(index);
+    if (old >= 0 && OnSelectItem) OnSelectItem(this, old, false);
+    if (index >= 0 && index == selected_ && OnSelectItem) OnSelectItem(this, index, true);
+}
+
+int TCheckListView::IndexOfCaption(const std::string& caption, bool ignoreCase) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& c = items_[size_t(i)].caption;
+        if (ignoreCase ? strcasecmp(c.c_str(), caption.c_str()) == 0 : c == caption) return i;
+    }
+    return -1;
+}
+
+void TCheckListView::EditCaption(int index)
+{
+    if (ReadOnly || index < 0 || index >= Count()) return;
+    bool allow = true;
+    if (OnEditing) OnEditing(this, index, allow);
+    if (!allow || !HandleAllocated()) return;
+    QTreeWidgetItem* item = Q()->topLevelItem(index);
+    if (item) Q()->editItem(item, 0);
+}
+
+// Handlers run from the widget's signals may add or remove items: the widget is rebuilt
+// only once the signal has been handled, never under Qt's feet.
+struct TCheckListView::Guard {
+    TCheckListView* v;
+    explicit Guard(TCheckListView* view) : v(view) { ++v->inSignal_; }
+    ~Guard()
+    {
+        if (--v->inSignal_ == 0 && v->pending_) v->rebuild();
+    }
+};
+
+QWidget* TCheckListView::CreateWidget(QWidget* Parent)
+{
+    auto* t = new QorWidgetT<QTreeWidget>(this, Parent);
+    t->setRootIsDecorated(false);
+    t->setUniformRowHeights(true);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QObject::connect(t, &QTreeWidget::itemChanged, t, [this, t](QTreeWidgetItem* item, int column) {
+        if (syncing_) return;
+        const int i = t->indexOfTopLevelItem(item);
+        if (i < 0 || i >= Count()) return;
+        Guard guard(this);
+        Item& it = items_[size_t(i)];
+        if (column == 0 && CheckBoxes && (item->checkState(0) == Qt::Checked) != it.checked) {
+            it.checked = item->checkState(0) == Qt::Checked;
+            if (OnItemChecked) OnItemChecked(this, i);
+        }
+        const std::string text = item->text(0).toStdString();
+        if (column == 0 && text != it.caption) {
+            std::string s = text;
+            if (OnEdited) OnEdited(this, i, s);
+            if (i < Count()) {
+                items_[size_t(i)].caption = s;
+                updateItem(i);
+            }
+        }
+    });
+    QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this, t] {
+        if (syncing_) return;
+        Guard guard(this);
+        const auto sel = t->selectedItems();
+        SetSelected(sel.isEmpty() ? -1 : t->indexOfTopLevelItem(sel.first()));
+    });
+    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t,
+                     [this, t](QTreeWidgetItem* item, int) { EditCaption(t->indexOfTopLevelItem(item)); });
+    return t;
+}
+
+void TCheckListView::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    rebuild();
+}
+
+void TCheckListView::updateItem(int index)
+{
+    if (index < 0 || index >= Count() || !HandleAllocated()) return;
+    if (inSignal_ > 0 && pending_) return;
+    QTreeWidget* t = Q();
+    QTreeWidgetItem* item = t->topLevelItem(index);
+    if (!item) return rebuild();
+    const Item& it = items_[size_t(index)];
+    syncing_ = true;
+    item->setText(0, qs(it.caption));
+    if (t->columnCount() > 1) item->setText(1, qs(it.sub));
+    if (CheckBoxes) item->setCheckState(0, it.checked ? Qt::Checked : Qt::Unchecked);
+    item->setSelected(index == selected_);
+    if (index == selected_) t->setCurrentItem(item);
+    syncing_ = false;
+}
+
+void TCheckListView::rebuild()
+{
+    if (!HandleAllocated()) return;
+    if (inSignal_ > 0) {
+        pending_ = true;
+        return;
+    }
+    pending_ = false;
+    QTreeWidget* t = Q();
+    syncing_ = true;
+    t->clear();
+    const int columns = std::max(1, ColumnCount());
+    t->setColumnCount(columns);
+    QStringList headers;
+    for (auto& c : columns_) headers << qs(c.caption);
+    t->setHeaderLabels(headers);
+    t->setHeaderHidden(!ShowColumnHeaders);
+    t->header()->setSectionsClickable(false);
+    for (int c = 0; c < ColumnCount(); ++c) t->setColumnWidth(c, columns_[size_t(c)].width);
+    t->setSelectionBehavior(RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int i = 0; i < Count(); ++i) {
+        const Item& it = items_[size_t(i)];
+        auto* item = new QTreeWidgetItem(t);
+        item->setText(0, qs(it.caption));
+        if (columns > 1) item->setText(1, qs(it.sub));
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (CheckBoxes) {
+            flags |= Qt::ItemIsUserCheckable;
+            item->setCheckState(0, it.checked ? Qt::Checked : Qt::Unchecked);
+        }
+        if (!ReadOnly) flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        if (i == selected_) {
+            item->setSelected(true);
+            t->setCurrentItem(item);
+        }
+    }
+    syncing_ = false;
+}

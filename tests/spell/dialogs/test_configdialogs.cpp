@@ -1,0 +1,347 @@
+#include "dialog_fixture.h"
+
+#include "spell/dialogs/configdialog.h"
+#include "spell/dialogs/customdialogs.h"
+
+using namespace qor::spell;
+
+namespace {
+// A dialog of the component's, linked as the component links the ones it shows.
+template <class T>
+T* linked(TOrtoSpell3* spell, TCustomDictionary* dictionary = nullptr)
+{
+    auto* form = new T(nullptr);
+    spell->SetupDialogControl(form, dictionary);
+    form->Show();
+    return form;
+}
+
+std::vector<std::string> visibleOptionCaptions(TSpellCheckConfigDialog* d)
+{
+    std::vector<std::string> out;
+    for (TCheckBox* b : d->Options)
+        if (b->GetVisible()) out.push_back(b->GetText());
+    return out;
+}
+}  // namespace
+
+TEST_F(SpellDialogTest, OptionsDialogWritesOptionsAtOnce)
+{
+    spell->ConfigAvailableOptions = optionBit(soUpcase) | optionBit(soNumbers) | optionBit(soHTML);
+    spell->Configuration()->ReadSpellOptions();  // loaded first, so the write below stays
+    spell->Configuration()->WriteSpellOptions(optionBit(soNumbers));
+    auto* d = linked<TSpellCheckConfigDialog>(spell.get());
+    EXPECT_EQ(d->GetText(), "Spelling Options");
+    const auto captions = visibleOptionCaptions(d);
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[0], spell->GetString(lsIgnoreUpcase));
+    EXPECT_EQ(d->Options[0]->GetTag(), int(soUpcase));
+    EXPECT_FALSE(d->Options[0]->GetChecked());
+    EXPECT_TRUE(d->Options[1]->GetChecked());
+    // Seven boxes hidden: the form is 7 * 16 pixels shorter.
+    EXPECT_EQ(d->ClientHeight(), 397 - 7 * 16);
+    SaveScreenshot(d, "TSpellCheckConfigDialog_three_options");
+
+    QTest::mouseClick(d->Options[0]->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(hasOption(spell->Configuration()->ReadSpellOptions(), soUpcase));
+    QTest::mouseClick(d->Options[1]->Widget(), Qt::LeftButton);
+    EXPECT_FALSE(hasOption(spell->Configuration()->ReadSpellOptions(), soNumbers));
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, OptionsDialogShowsTheFirstTenOptions)
+{
+    spell->ConfigAvailableOptions = 0x3FFF;  // all fourteen, the user options included
+    spell->ConfigUserOption1 = "Mine";
+    auto* d = linked<TSpellCheckConfigDialog>(spell.get());
+    const auto captions = visibleOptionCaptions(d);
+    ASSERT_EQ(captions.size(), 10u);
+    EXPECT_EQ(d->Options[9]->GetTag(), int(soRepeated));
+    EXPECT_EQ(d->ClientHeight(), 397);
+    SaveScreenshot(d, "TSpellCheckConfigDialog_en");
+    d->Free();
+    spell->UILanguage = ltGerman;
+    d = linked<TSpellCheckConfigDialog>(spell.get());
+    EXPECT_EQ(d->GetText(), qor::spell::GetString(lsSpellingOptions, ltGerman));
+    SaveScreenshot(d, "TSpellCheckConfigDialog_de");
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, OptionsDialogMainDictionaryList)
+{
+    writeFile(folder + "/Broken.adm", "not a dictionary");
+    std::string chosenTitle;
+    spell->ChooseFolder = [&](const std::string& title) {
+        chosenTitle = title;
+        return folder + "/more";
+    };
+    auto* d = linked<TSpellCheckConfigDialog>(spell.get());
+    TCheckListView* list = d->MainDictionaries;
+    ASSERT_EQ(list->Count(), 3);  // Broken.adm, Test.adm, the browse line
+    const int broken = list->SubItem(0) == "Broken.adm" ? 0 : 1, good = 1 - broken;
+    EXPECT_EQ(list->Caption(broken), "???");
+    EXPECT_EQ(list->Caption(good), "Test");
+    EXPECT_TRUE(list->Checked(good));
+    EXPECT_FALSE(list->Checked(broken));
+    EXPECT_EQ(list->Caption(2), "Locate Dictionaries...");
+    SaveScreenshot(d, "TSpellCheckConfigDialog_dictionaries");
+
+    TStringList* inUse = spell->Configuration()->ReadMainDictionaries();
+    list->SetChecked(broken, true);  // an unreadable file can still be chosen
+    EXPECT_GE(inUse->IndexOf("Broken.adm"), 0);
+    list->SetChecked(good, false);
+    EXPECT_LT(inUse->IndexOf("Test.adm"), 0);
+
+    list->SetChecked(2, true);
+    EXPECT_EQ(chosenTitle, spell->GetString(lsDlgBrowseForMainTitle));
+    EXPECT_GE(spell->Configuration()->ReadNewDictionaryPaths()->IndexOf(folder + "/more"), 0);
+    ASSERT_EQ(d->MainDictionaries->Count(), 3);
+    EXPECT_FALSE(d->MainDictionaries->Checked(2));
+
+    // Reset refills everything from the first-run values.
+    spell->Configuration()->WriteSpellOptions(0);
+    QTest::mouseClick(d->ResetButton->Widget(), Qt::LeftButton);
+    EXPECT_GE(inUse->IndexOf("Test.adm"), 0);
+    const int goodAgain = d->MainDictionaries->SubItem(0) == "Test.adm" ? 0 : 1;
+    EXPECT_TRUE(d->MainDictionaries->Checked(goodAgain));
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, OptionsDialogHiddenPartsGiveTheirRoom)
+{
+    spell->CommandsVisible &=
+        ~((1u << sdcCustomDictionaries) | (1u << sdcCustomDictionary) | (1u << sdcMainDictFolderBrowse));
+    auto* d = linked<TSpellCheckConfigDialog>(spell.get());
+    EXPECT_FALSE(d->CustomCombo->GetVisible());
+    EXPECT_FALSE(d->DictionariesButton->GetVisible());
+    EXPECT_EQ(d->MainDictionaries->GetTop() + d->MainDictionaries->GetHeight(), 130 + 23);
+    EXPECT_EQ(d->MainDictionaries->Count(), 1);  // no browse line
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, OptionsDialogActiveCustomDictionary)
+{
+    spell->CreateNewCustomDictionary("other.adu");
+    auto* d = linked<TSpellCheckConfigDialog>(spell.get());
+    TComboBox* combo = d->CustomCombo;
+    ASSERT_GE(combo->Items()->Count(), 2);
+    EXPECT_EQ((*combo->Items())[combo->GetItemIndex()], "user.adu");
+    combo->SetItemIndex(combo->Items()->IndexOf("other.adu"));
+    d->CustomComboChange(combo);
+    EXPECT_EQ(spell->Configuration()->ReadActiveCustom(), "other.adu");
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, SetupShowsTheOptionsDialogUnlessTheOwnerDoes)
+{
+    bool shown = false;
+    whenShown<TSpellCheckConfigDialog>([&](TSpellCheckConfigDialog* d) {
+        shown = true;
+        QTest::mouseClick(d->OK->Widget(), Qt::LeftButton);
+    });
+    spell->Setup();
+    EXPECT_TRUE(shown);
+
+    struct Owner : TObject {
+        int calls = 0;
+        void Show(TObject*) { ++calls; }
+    } owner;
+    spell->OnShowConfigDialog = TNotifyEvent(&owner, &Owner::Show);
+    spell->Setup();  // returns at once: nothing modal runs
+    EXPECT_EQ(owner.calls, 1);
+}
+
+// ---- custom dictionaries ------------------------------------------------------------------
+
+TEST_F(SpellDialogTest, DictionaryListNewRenameDisableDelete)
+{
+    spell->CreateNewCustomDictionary("user.adu");
+    auto* d = linked<TCustomDictionariesDialog>(spell.get());
+    EXPECT_EQ(d->GetText(), "Dictionaries");
+    ASSERT_GE(d->CustomDictionaries->Count(), 1);
+    EXPECT_FALSE(d->EditButton->GetEnabled());
+    EXPECT_FALSE(d->DeleteButton->GetEnabled());
+
+    d->AskNewName = [] { return std::string("/some/folder/mine.txt"); };
+    d->NewButtonClick(d->NewButton);
+    const int mine = d->CustomDictionaries->IndexOfCaption("mine.adu", false);
+    ASSERT_GE(mine, 0);
+    EXPECT_EQ(d->CustomDictionaries->GetSelected(), mine);
+    EXPECT_TRUE(d->DeleteButton->GetEnabled());
+    EXPECT_GE(spell->ReadAvailableCustom()->IndexOf("mine.adu"), 0);
+    SaveScreenshot(d, "TCustomDictionariesDialog_en");
+
+    // Switching one off and on goes to the configuration.
+    d->CustomDictionaries->SetChecked(mine, false);
+    EXPECT_LT(spell->Configuration()->ReadCustomDictionaries()->IndexOf("mine.adu"), 0);
+    d->CustomDictionaries->SetChecked(mine, true);
+    EXPECT_GE(spell->Configuration()->ReadCustomDictionaries()->IndexOf("mine.adu"), 0);
+
+    // Renaming in place; a refused name keeps the old caption.
+    std::string s = "yours.adu";
+    d->CustomDictionariesEdited(d->CustomDictionaries, mine, s);
+    EXPECT_EQ(s, "yours.adu");
+    EXPECT_GE(spell->ReadAvailableCustom()->IndexOf("yours.adu"), 0);
+
+    // Delete asks first; No keeps it.
+    ui.queueAnswer(qor::platform::IDNO);
+    d->DeleteButtonClick(d->DeleteButton);
+    EXPECT_GE(spell->ReadAvailableCustom()->IndexOf("yours.adu"), 0);
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].caption, spell->GetString(lsConfirmation));
+    d->SelectFile("YOURS.ADU");
+    ui.queueAnswer(qor::platform::IDYES);
+    d->DeleteButtonClick(d->DeleteButton);
+    EXPECT_LT(spell->ReadAvailableCustom()->IndexOf("yours.adu"), 0);
+    EXPECT_LT(d->CustomDictionaries->IndexOfCaption("yours.adu", false), 0);
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, NewDictionaryNames)
+{
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        {"mine", "mine.adu"}, {"mine.txt", "mine.adu"}, {"a/b/mine.adu", "mine.adu"},
+        {"C:\\x\\mine", "mine.adu"}, {"", ""}, {"dir/", ""},
+    };
+    // clang-format on
+    for (auto& [in, out] : cases) EXPECT_EQ(TCustomDictionariesDialog::NewDictionaryName(in), out) << in;
+}
+
+TEST_F(SpellDialogTest, InternalDictionaryIsListedOnlyWithWordsAndStaysOn)
+{
+    auto* d = linked<TCustomDictionariesDialog>(spell.get());
+    EXPECT_LT(d->CustomDictionaries->IndexOfCaption(spell->GetString(lsIgnoreAllChangeAll), false), 0);
+    d->Free();
+    spell->InternalDictionary()->AddIgnore("zorb");
+    d = linked<TCustomDictionariesDialog>(spell.get());
+    const int i = d->CustomDictionaries->IndexOfCaption(spell->GetString(lsIgnoreAllChangeAll), false);
+    ASSERT_EQ(i, 0);
+    EXPECT_TRUE(d->Entry(i)->Internal);
+    d->CustomDictionaries->SetChecked(i, false);
+    EXPECT_TRUE(d->CustomDictionaries->Checked(i));
+    d->CustomDictionaries->SetSelected(i);
+    EXPECT_FALSE(d->DeleteButton->GetEnabled());
+    EXPECT_TRUE(d->EditButton->GetEnabled());
+    bool allow = true;
+    d->CustomDictionariesEditing(d->CustomDictionaries, i, allow);
+    EXPECT_FALSE(allow);
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, EditDialogAddedAndExcludedWords)
+{
+    spell->ReloadDictionaries();
+    TCustomDictionary* dict = spell->ActiveCustomDictionary();
+    ASSERT_NE(dict, nullptr);
+    dict->AddIgnore("alpha");
+    dict->AddIgnore("beta");
+    dict->AddExclude("gamma");
+    auto* d = linked<TCustomDictionaryEditDialog>(spell.get(), dict);
+    EXPECT_EQ(d->GetText(), "user.adu");
+    EXPECT_TRUE(d->ExcludedWordsSheet->TabVisible);
+    ASSERT_EQ(d->IgnoreList->Items()->Count(), 2);
+    SaveScreenshot(d, "TCustomDictionaryEditDialog_en");
+
+    d->IgnoreEdit->SetText("gamma");  // an excluded word cannot be added
+    EXPECT_FALSE(d->AddIgnoreButton->GetEnabled());
+    d->IgnoreEdit->SetText("delta");
+    EXPECT_TRUE(d->AddIgnoreButton->GetEnabled());
+    QTest::keyClick(d->IgnoreEdit->Widget(), Qt::Key_Return);
+    EXPECT_TRUE(dict->IgnoreExists("delta"));
+    EXPECT_EQ(d->IgnoreList->Items()->Count(), 3);
+    EXPECT_FALSE(d->AddIgnoreButton->GetEnabled());
+    EXPECT_TRUE(d->DeleteIgnoreButton->GetEnabled());
+
+    // Deleting the last item selects the new last one.
+    d->IgnoreEdit->SetText("delta");
+    d->DeleteIgnoreButtonClick(d->DeleteIgnoreButton);
+    EXPECT_FALSE(dict->IgnoreExists("delta"));
+    EXPECT_EQ(d->IgnoreList->GetItemIndex(), 1);
+    EXPECT_EQ(d->IgnoreEdit->GetText(), "beta");
+
+    d->Pages->SetActivePage(d->ExcludedWordsSheet);
+    d->PagesChange(d->Pages);
+    ASSERT_EQ(d->ExcludeList->Items()->Count(), 1);
+    d->ExcludeEdit->SetText("alpha");  // an added word cannot be excluded
+    EXPECT_FALSE(d->AddExcludeButton->GetEnabled());
+    d->ExcludeEdit->SetText("omega");
+    d->AddExcludeButtonClick(d->AddExcludeButton);
+    EXPECT_TRUE(dict->ExcludeExists("omega"));
+    SaveScreenshot(d, "TCustomDictionaryEditDialog_excluded");
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, EditDialogAutoCorrectPairs)
+{
+    spell->ReloadDictionaries();
+    TCustomDictionary* dict = spell->ActiveCustomDictionary();
+    ASSERT_NE(dict, nullptr);
+    dict->AddAutoCorrect("teh", "the");
+    auto* d = linked<TCustomDictionaryEditDialog>(spell.get(), dict);
+    d->Pages->SetActivePage(d->AutoCorrectWordsSheet);
+    d->PagesChange(d->Pages);
+    ASSERT_EQ(d->AutoCorrectList->Count(), 1);
+    EXPECT_EQ(d->AutoCorrectList->ColumnWidth(0), 88);
+    EXPECT_EQ(d->AutoCorrectList->SubItem(0), "the");
+
+    d->ReplaceEdit->SetText("recieve");
+    EXPECT_FALSE(d->AddAutoCorrectButton->GetEnabled());  // no replacement yet
+    d->WithEdit->SetText("receive");
+    EXPECT_TRUE(d->AddAutoCorrectButton->GetEnabled());
+    QTest::keyClick(d->WithEdit->Widget(), Qt::Key_Return);
+    std::string r;
+    EXPECT_TRUE(dict->AutoCorrectExists("recieve", r));
+    EXPECT_EQ(r, "receive");
+    ASSERT_EQ(d->AutoCorrectList->Count(), 2);
+
+    // Editing the replacement of the selected pair rewrites it at every change.
+    d->AutoCorrectList->SetSelected(d->AutoCorrectList->IndexOfCaption("teh", false));
+    EXPECT_EQ(d->ReplaceEdit->GetText(), "teh");
+    d->WithEdit->SetText("thee");
+    EXPECT_TRUE(dict->AutoCorrectExists("teh", r));
+    EXPECT_EQ(r, "thee");
+    EXPECT_EQ(d->AutoCorrectList->SubItem(d->AutoCorrectList->GetSelected()), "thee");
+    SaveScreenshot(d, "TCustomDictionaryEditDialog_autocorrect");
+
+    d->DeleteAutoCorrectButtonClick(d->DeleteAutoCorrectButton);
+    EXPECT_FALSE(dict->AutoCorrectExists("teh", r));
+    EXPECT_EQ(d->AutoCorrectList->Count(), 1);
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, EditDialogOfTheInternalDictionary)
+{
+    spell->InternalDictionary()->AddIgnore("zorb");
+    spell->UILanguage = ltFrench;
+    auto* d = linked<TCustomDictionaryEditDialog>(spell.get(), spell->InternalDictionary());
+    EXPECT_FALSE(d->ExcludedWordsSheet->TabVisible);
+    EXPECT_EQ(d->GetText(), qor::spell::GetString(lsIgnoreAllChangeAllTitle, ltFrench));
+    EXPECT_EQ(d->AddedWordsSheet->GetText(), qor::spell::GetString(lsDlgIgnoreAll, ltFrench));
+    SaveScreenshot(d, "TCustomDictionaryEditDialog_internal_fr");
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, EditingADictionaryReloadsTheDictionaries)
+{
+    struct Counter : TObject {
+        int calls = 0;
+        void Changed(TObject*) { ++calls; }
+    } counter;
+    spell->OnDictionariesChanged = TNotifyEvent(&counter, &Counter::Changed);
+    whenShown<TCustomDictionaryEditDialog>(
+        [](TCustomDictionaryEditDialog* d) { QTest::mouseClick(d->OK->Widget(), Qt::LeftButton); });
+    spell->ReloadDictionaries();
+    ASSERT_NE(spell->ActiveCustomDictionary(), nullptr);
+    spell->EditCustomDictionary(spell->ActiveCustomDictionary());
+    EXPECT_GE(counter.calls, 1);
+}
+
+TEST_F(SpellDialogTest, NameDialog)
+{
+    spell->UILanguage = ltRussian;
+    auto* d = linked<TNewCustomDictionary>(spell.get());
+    EXPECT_EQ(d->GetText(), qor::spell::GetString(lsNewCustomTitle, ltRussian));
+    SaveScreenshot(d, "TNewCustomDictionary_ru");
+    d->Free();
+}

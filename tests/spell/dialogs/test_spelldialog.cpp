@@ -1,0 +1,249 @@
+#include "dialog_fixture.h"
+
+#include "platform/visual/menus.h"
+
+#include <QMenu>
+
+using namespace qor::spell;
+
+TEST_F(SpellDialogTest, ChangeIgnoreAndAddAnswerTheCheck)
+{
+    text = "teh cat sat on teh mat zorb";
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->Showing());
+    EXPECT_EQ(d->GetText(), "Spelling");
+    EXPECT_EQ(d->NotFoundEdit->GetText(), "teh");
+    ASSERT_GT(d->SuggestionsListbox->Items()->Count(), 0);
+    EXPECT_EQ((*d->SuggestionsListbox->Items())[0], "the");
+    EXPECT_EQ(d->ReplaceWithEdit->GetText(), "the");
+    EXPECT_EQ(d->SuggestionsListbox->GetItemIndex(), 0);
+    EXPECT_FALSE(d->UndoButton->GetEnabled());
+    SaveScreenshot(d, "TSpellDialog_prompt_en");
+
+    click(d->ChangeButton);
+    EXPECT_EQ(text.substr(0, 3), "the");
+    EXPECT_EQ(d->NotFoundEdit->GetText(), "teh");
+    EXPECT_TRUE(d->UndoButton->GetEnabled());
+    click(d->IgnoreButton);
+    EXPECT_EQ(d->NotFoundEdit->GetText(), "zorb");
+    click(d->AddButton);
+
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_EQ(text, "the cat sat on teh mat zorb");
+    ASSERT_NE(spell->ActiveCustomDictionary(), nullptr);
+    EXPECT_TRUE(spell->ActiveCustomDictionary()->IgnoreExists("zorb"));
+    EXPECT_EQ(spell->SpellDialogForm(), nullptr);
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, "The spelling check is complete.");
+}
+
+TEST_F(SpellDialogTest, SuggestionClicksAndTheNotFoundWordFillTheField)
+{
+    text = "tat cat";
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    const int n = d->SuggestionsListbox->Items()->Count();
+    ASSERT_GT(n, 1);
+    d->SuggestionsListbox->SetItemIndex(n - 1);
+    d->SuggestionsListboxClick(d->SuggestionsListbox);
+    EXPECT_EQ(d->ReplaceWithEdit->GetText(), (*d->SuggestionsListbox->Items())[n - 1]);
+    d->NotFoundEditDblClick(d->NotFoundEdit);
+    EXPECT_EQ(d->ReplaceWithEdit->GetText(), "tat");
+    // An empty field leaves nothing to change to.
+    d->ReplaceWithEdit->SetText("");
+    EXPECT_FALSE(d->ChangeButton->GetEnabled());
+    EXPECT_FALSE(d->ChangeAllButton->GetEnabled());
+    EXPECT_FALSE(d->AutoCorrectButton->GetEnabled());
+    d->SuggestionsListbox->SetItemIndex(1);
+    const std::string second = (*d->SuggestionsListbox->Items())[1];
+    d->SuggestionsListboxDblClick(d->SuggestionsListbox);
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_EQ(text, second + " cat");
+}
+
+TEST_F(SpellDialogTest, NoSuggestionsAndEscCancels)
+{
+    text = "qqqqxzv cat";
+    spell->EndMessage = emExceptCancel;
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->SuggestionsListbox->GetEnabled());
+    ASSERT_EQ(d->SuggestionsListbox->Items()->Count(), 1);
+    EXPECT_EQ((*d->SuggestionsListbox->Items())[0], "(no suggestions)");
+    EXPECT_EQ(d->ReplaceWithEdit->GetText(), "");
+    EXPECT_FALSE(d->ChangeButton->GetEnabled());
+    EXPECT_FALSE(d->ChangeAllButton->GetEnabled());
+    EXPECT_FALSE(d->AutoCorrectButton->GetEnabled());
+    EXPECT_TRUE(d->IgnoreButton->GetEnabled());
+    SaveScreenshot(d, "TSpellDialog_no_suggestions");
+    QTest::keyClick(d->ReplaceWithEdit->Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_TRUE(spell->Canceled());
+    EXPECT_EQ(text, "qqqqxzv cat");
+    EXPECT_EQ(ui.callCount(), 0u);
+}
+
+TEST_F(SpellDialogTest, ClosingTheWindowCancels)
+{
+    text = "zorb cat";
+    spell->CheckString(text);
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->Close();
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_TRUE(spell->Canceled());
+}
+
+TEST_F(SpellDialogTest, RepeatedWordOffersOnlyIgnoreAndChange)
+{
+    text = "the the cat";
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->Repeated());
+    EXPECT_EQ(d->NotFoundText->GetText(), "Repeated Word:");
+    EXPECT_EQ(d->NotFoundEdit->GetText(), "the the");
+    EXPECT_EQ(d->ReplaceWithEdit->GetText(), "the");  // 7 characters: the first 3
+    EXPECT_TRUE(d->IgnoreButton->GetEnabled());
+    EXPECT_TRUE(d->ChangeButton->GetEnabled());
+    EXPECT_TRUE(d->OptionsButton->GetEnabled());
+    for (TButton* b : {d->IgnoreAllButton, d->ChangeAllButton, d->AddButton, d->AutoCorrectButton})
+        EXPECT_FALSE(b->GetEnabled()) << b->GetText();
+    EXPECT_EQ(d->SuggestionsListbox->Items()->Count(), 0);
+    SaveScreenshot(d, "TSpellDialog_repeated");
+    click(d->ChangeButton);
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_EQ(text, "the cat");
+}
+
+TEST_F(SpellDialogTest, CommandSetsAndTheActiveDictionaryDecideTheButtons)
+{
+    spell->ConfigDefaultActiveCustom = "";
+    spell->CommandsVisible &= ~(1u << sdcOptions);
+    spell->CommandsEnabled &= ~(1u << sdcIgnoreAll);
+    text = "teh cat";
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(spell->ActiveCustomDictionary(), nullptr);
+    EXPECT_FALSE(d->AddButton->GetEnabled());
+    EXPECT_FALSE(d->AutoCorrectButton->GetEnabled());
+    EXPECT_FALSE(d->IgnoreAllButton->GetEnabled());
+    EXPECT_TRUE(d->IgnoreAllButton->GetVisible());
+    EXPECT_FALSE(d->OptionsButton->GetVisible());
+    EXPECT_EQ(d->UndoButton->GetTop(), 138);
+    EXPECT_FALSE(d->HelpButton->GetVisible());  // no help context
+    SaveScreenshot(d, "TSpellDialog_no_options");
+    click(d->CancelButton);
+    EXPECT_FALSE(spell->Checking());
+}
+
+TEST_F(SpellDialogTest, DeactivationDisablesEveryCommandUntilActivatedAgain)
+{
+    text = "teh cat";
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    d->FormDeactivate(d);
+    EXPECT_TRUE(d->Deactivated());
+    EXPECT_FALSE(d->ChangeButton->GetEnabled());
+    EXPECT_FALSE(d->IgnoreButton->GetEnabled());
+    // The person edited the text meanwhile: the check looks at the word again.
+    text = "tex cat";
+    d->FormActivate(d);
+    EXPECT_FALSE(d->Deactivated());
+    EXPECT_TRUE(d->IgnoreButton->GetEnabled());
+    EXPECT_TRUE(d->ChangeButton->GetEnabled());
+    click(d->CancelButton);
+}
+
+TEST_F(SpellDialogTest, GermanTexts)
+{
+    spell->UILanguage = ltGerman;
+    text = "teh cat";
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetText(), qor::spell::GetString(lsSpelling, ltGerman));
+    EXPECT_EQ(d->IgnoreAllButton->GetText(), qor::spell::GetString(lsDlgIgnoreAll, ltGerman));
+    SaveScreenshot(d, "TSpellDialog_prompt_de");
+    click(d->CancelButton);
+}
+
+TEST_F(SpellDialogTest, InterfaceFontsOnlyWhenAsked)
+{
+    spell->UILanguageFontControls()->SetName("DejaVu Serif");
+    spell->UILanguageFontText()->SetName("DejaVu Sans Mono");
+    text = "teh cat";
+    spell->CheckString(text);
+    EXPECT_EQ(dialog()->IgnoreButton->GetFont()->GetName(), "MS Sans Serif");
+    click(dialog()->CancelButton);
+    spell->UILanguageUseFonts = true;
+    text = "teh cat";
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->IgnoreButton->GetFont()->GetName(), "DejaVu Serif");
+    EXPECT_EQ(d->NotFoundText->GetFont()->GetName(), "DejaVu Serif");
+    EXPECT_EQ(d->ReplaceWithEdit->GetFont()->GetName(), "DejaVu Sans Mono");
+    EXPECT_EQ(d->SuggestionsListbox->GetFont()->GetName(), "DejaVu Sans Mono");
+    click(d->CancelButton);
+}
+
+TEST_F(SpellDialogTest, ModalDialogRunsTheCheckInsideItsLoop)
+{
+    spell->DialogShowModal = true;
+    text = "teh cat zorb";
+    int prompts = 0;
+    std::function<void(TSpellDialog*)> answer = [&](TSpellDialog* d) {
+        ++prompts;
+        EXPECT_EQ(d->NotFoundEdit->GetText(), prompts == 1 ? "teh" : "zorb");
+        if (prompts == 1) {
+            QTest::mouseClick(d->ChangeButton->Widget(), Qt::LeftButton);
+            whenShown<TSpellDialog>(answer);
+        } else {
+            QTest::mouseClick(d->IgnoreButton->Widget(), Qt::LeftButton);
+        }
+    };
+    whenShown<TSpellDialog>(answer);
+    spell->CheckString(text);
+    EXPECT_EQ(prompts, 2);
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_EQ(text, "the cat zorb");
+}
+
+TEST_F(SpellDialogTest, CorrectionMenuReplacesWithTheChosenWord)
+{
+    auto* owner = new TForm(nullptr);
+    std::string word = "teh";
+    std::vector<std::string> captions;
+    QTimer::singleShot(20, [&] {
+        QMenu* m = QApplication::activePopupWidget() ? qobject_cast<QMenu*>(QApplication::activePopupWidget())
+                                                     : nullptr;
+        ASSERT_NE(m, nullptr);
+        SaveScreenshot(m, "TOrtoSpell3_popup_menu");
+        for (QAction* a : m->actions()) captions.push_back(a->text().remove('&').toStdString());
+        m->actions().first()->trigger();
+        m->close();
+    });
+    const TSpellPopupOptions all = 0xFF;
+    EXPECT_EQ(spell->ShowPopupMenu(owner, all, 100, 100, word), spReplace);
+    EXPECT_EQ(word, "the");
+    ASSERT_GE(captions.size(), 4u);
+    EXPECT_EQ(captions[0], "the");
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Ignore All"), captions.end());
+    owner->Free();
+}
+
+TEST_F(SpellDialogTest, CorrectionMenuDismissedAnswersCancel)
+{
+    std::string word = "teh";
+    QTimer::singleShot(20, [] {
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) m->close();
+    });
+    EXPECT_EQ(spell->ShowPopupMenu(nullptr, 0xFF, 10, 10, word), spCancel);
+    EXPECT_EQ(word, "teh");
+}
