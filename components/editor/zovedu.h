@@ -15,16 +15,20 @@
 #include "components/base/zccontrols_hint.h"
 #include "components/base/zcsystem_options.h"
 #include "components/editor/zcstring.h"
+#include "components/editor/zovedu_print.h"
 #include "components/editor/zovedu_props.h"
 #include "components/editor/zovedu_textstyles.h"
 #include "platform/visual/graphics.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QPaintDevice;
+class QPainter;
+class QPrinter;
 class TCustomZOVedu;
 class TZcPopupListBox;
 class TStringList;
@@ -91,6 +95,7 @@ using TExportStringEvent = TEvent<void(TObject* Sender, std::string& S)>;
 enum TPopupType { ptHint, ptListBox };
 using THintPopupEvent =
     TEvent<void(TObject* Sender, TStrings* Strings, bool& AllowPopup, TPopupType& PopupType)>;
+using TBeforePrintEvent = TEvent<void(TObject* Sender, std::string& S, TPrintTextType PrintType)>;
 using THintInsertEvent = TEvent<void(TObject* Sender, std::string& S)>;
 using TFindStringInPopupEvent =
     TEvent<void(TObject* Sender, TStrings* Strings, const std::string& S, int& Index, bool& Handled)>;
@@ -443,6 +448,22 @@ public:
     virtual void InsertHint(std::string S);
     virtual void HintInsert(std::string& S);
 
+    // ---- printing
+    TZcPrintOptions PrintOptions = MemoPrintBit(memoprint::poShowProgress);
+    int32_t PrintIndent = 0;
+    bool UsePrinterFont = false;
+    TMemoFont* GetPrinterFont() const { return printerFont_; }
+    void SetPrinterFont(TMemoFont* Value) { printerFont_->Assign(Value); }
+    TBeforePrintEvent OnBeforePrint;
+    // Asks for the options, then prints (to Printer, or to the system's printer, or to a PDF
+    // file in the home folder when the system has none). False when nothing was printed.
+    bool PrintWithDialog(QPrinter* Printer = nullptr);
+    // Prints the buffer (or the selection) page by page; answers the number of pages printed.
+    int Print(QPrinter* Printer = nullptr);
+    virtual TMemoPrintForm* CreatePrintDialog();
+    virtual TMemoPrintProgress* CreatePrintProgressDialog();
+    void DoBeforePrint(const std::string& S, TPrintTextType PrintType, std::string& Result);
+
     // ---- sub-property objects
     TLineSeparator* GetLineSeparator() const { return lineSeparator_; }
     void SetLineSeparator(TLineSeparator* Value) { lineSeparator_->Assign(Value); }
@@ -489,6 +510,7 @@ private:
     bool handleEditMessage(TMessage& Message);
     void doContextMenuMessage(TMessage& Message);
     void paintInto(QPaintDevice* Device, int YOffset, int Width, int Height);
+    void paintWith(QPainter* Painter, int Width, int Height);
     void FontOnChange(TObject* Sender);
     void metricsChanged();
     void ensureMetrics();
@@ -565,6 +587,8 @@ private:
     TBrush* gutterBrush_ = nullptr;
     TZcGutterImages* gutterImgs_ = nullptr;
     TMemoPostionStore* positionStore_ = nullptr;
+    TMemoFont* printerFont_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TZcPopupListBox* popupList_ = nullptr;
     TStringList* popupStrings_ = nullptr;
     TZcHint* popupHint_ = nullptr;

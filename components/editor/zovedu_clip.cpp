@@ -247,6 +247,13 @@ bool TCustomZOVedu::MoveBlockToPosEx(bool Move)
 
 void TCustomZOVedu::paintInto(QPaintDevice* Device, int YOffset, int Width, int Height)
 {
+    QPainter p(Device);
+    p.translate(0, -YOffset);
+    paintWith(&p, Width, Height);
+}
+
+void TCustomZOVedu::paintWith(QPainter* Painter, int Width, int Height)
+{
     const int32_t savedChar = winChar_;
     const int savedW = paintWidth_, savedH = paintHeight_;
     // A picture shows the text from column 0, over the size asked for, without the caret.
@@ -261,9 +268,7 @@ void TCustomZOVedu::paintInto(QPaintDevice* Device, int YOffset, int Width, int 
         winChar_ = savedChar;
     };
     try {
-        QPainter p(Device);
-        p.translate(0, -YOffset);
-        PaintWindow(&p);
+        PaintWindow(Painter);
     } catch (...) {
         restore();
         throw;

@@ -169,6 +169,8 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     gutterImgs_ = new TZcGutterImages(this);
     gutterImgs_->SetDefaultImages();
     positionStore_ = new TMemoPostionStore();
+    printerFont_ = new TMemoFont();
+    printerFont_->Assign(font_);
     popupStrings_ = new TStringList();
     templateFont_ = new TFont();
     templateFont_->SetName("MS Sans Serif");
@@ -196,6 +198,8 @@ TCustomZOVedu::~TCustomZOVedu()
     font_ = nullptr;
     delete drawFont_;
     delete positionStore_;
+    *alive_ = false;
+    delete printerFont_;
     delete popupStrings_;
     delete templateFont_;
     delete gutterImgs_;
