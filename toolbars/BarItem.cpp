@@ -514,7 +514,11 @@ TBarCustomItem* TBarCustomItem::FindItemWithShortCut(TShortCut AShortCut, TBarCu
 
 bool TBarCustomItem::IsShortCut(const TMessage& Message)
 {
-    TShortCut sc = ::ShortCut(uint16_t(Message.WParam), KeyDataToShiftState(Message.LParam));
+    return ExecuteShortCut(::ShortCut(uint16_t(Message.WParam), KeyDataToShiftState(Message.LParam)));
+}
+
+bool TBarCustomItem::ExecuteShortCut(TShortCut sc)
+{
     bool designing = ComponentState() & csDesigning;
     for (int restart = 0; restart < MaxShortCutRestarts; ++restart) {
         TBarCustomItem* top = nullptr;
@@ -680,7 +684,11 @@ void TBarControlItem::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation == opRemove && AComponent == control_) SetControl(nullptr);
 }
 
-TBarChevronItem::TBarChevronItem(TComponent* AOwner) : TBarCustomItem(AOwner) {}
+TBarChevronItem::TBarChevronItem(TComponent* AOwner) : TBarCustomItem(AOwner)
+{
+    itemStyle_ |= tbisSubmenu | tbisNoAutoOpen;
+    SetHint("More Buttons|");
+}
 
 // ---- container ----
 

@@ -197,6 +197,7 @@ public:
     // Runs the item whose shortcut the key message (WM_KEYDOWN / WM_SYSKEYDOWN) names, firing
     // the popup events of every submenu on the way; answers whether it was handled.
     bool IsShortCut(const TMessage& Message);
+    bool ExecuteShortCut(TShortCut AShortCut);
 
     // ---- behaviour ----
     virtual void DoPopup(TBarCustomItem* Sender, bool FromLink);
@@ -341,6 +342,9 @@ class TBarChevronItem : public TBarCustomItem {
 public:
     explicit TBarChevronItem(TComponent* AOwner);
     TBarItemViewer* CreateItemViewer(TBarView* AView) override;
+    // Its popup shows the hidden items of this toolbar view.
+    TBarView* GetChevronParentView() override { return ToolbarView; }
+    TBarView* ToolbarView = nullptr;
 };
 
 // A component that owns a root item (for trees shared by several toolbars or menus).

@@ -198,6 +198,9 @@ bool TBarView::CalculatePositions(bool CanMoveControls, TBarViewOrientation AOri
         total += vertical ? H : W;
     }
 
+    // The base size is what every shown item needs, before any goes into the chevron.
+    const int fullTotal = total;
+
     // 4. The chevron.
     bool chevronNeeded = chevronItem && AChevronOffset > 0 && total > AChevronOffset;
     bool enableChevron = false;
@@ -263,7 +266,7 @@ bool TBarView::CalculatePositions(bool CanMoveControls, TBarViewOrientation AOri
     for (int i = 0; i < n; ++i)
         if (pos[size_t(i)].Show)
             cross = std::max(cross, vertical ? pos[size_t(i)].R.Width() : pos[size_t(i)].R.Height());
-    ABaseSize = vertical ? TPoint{cross, total} : TPoint{total, cross};
+    ABaseSize = vertical ? TPoint{cross, fullTotal} : TPoint{fullTotal, cross};
 
     // 6. Margins.
     TBarMargins m;

@@ -120,7 +120,7 @@ public:
             }
             // Scroll arrows of tall popups.
             if (in && v->Window) {
-                TPoint c = v->Window->ScreenToClient(P);
+                TPoint c = v->ScreenToView(P);
                 int h = v->Window->ClientHeight();
                 if (v->ShowUpArrow && c.Y < ScrollArrowHeight) {
                     v->StopTimer(tiScrollDown);
@@ -150,8 +150,7 @@ public:
                 return;
             }
         for (TBarView* v : chain)
-            if (v->Selected && v->PointInWindow(P) &&
-                v->ViewerFromPoint(v->Window->ScreenToClient(P)) == v->Selected) {
+            if (v->Selected && v->PointInWindow(P) && v->ViewerFromPoint(v->ScreenToView(P)) == v->Selected) {
                 view = v;
                 viewer = v->Selected;
                 return;
@@ -241,6 +240,7 @@ public:
             case QEvent::MouseButtonRelease: {
                 if (right && !trackRight_) return true;
                 if (!left && !right) return true;
+                TBarView::LastCursorPos = P;
                 updateSelections(P, false);
                 TBarView* tv;
                 TBarItemViewer* viewer;
@@ -395,7 +395,8 @@ void ProcessMouseLoop(TBarView* R, bool MouseDown, bool DropDown, TBarDoneAction
     else
         R->State &= TBarViewState(~vsDropDownMenus);
     R->State |= vsOpen;
-    TBarView::LastCursorPos = toPoint(QCursor::pos());
+    // A loop started by a press keeps the press's position (its window recorded it).
+    if (!MouseDown) TBarView::LastCursorPos = toPoint(QCursor::pos());
     auto finish = [&] {
         if (TBarView* r = watch.view) {
             r->CancelCapture();
@@ -422,6 +423,32 @@ void ProcessMouseLoop(TBarView* R, bool MouseDown, bool DropDown, TBarDoneAction
         throw;
     }
     finish();
+}
+
+void TBarView::EnterToolbarLoop(uint8_t Options)
+{
+    if (IsPopup || (State & vsOpen)) return;
+    TBarDoneActionData done;
+    State &= vsShowAccels;
+    TBarAliveWatch alive(this);
+    auto after = [&] {
+        if (!alive.Alive()) return;
+        StopAllTimers();
+        CloseChildPopups();
+        TPoint p = toPoint(QCursor::pos());
+        UpdateSelection(&p, true);
+    };
+    try {
+        ProcessMouseLoop(this, Options & 1, Options & 2, done, false, Options & 4);
+    } catch (...) {
+        after();
+        throw;
+    }
+    after();
+    if (!alive.Alive()) return;  // the toolbar went away with its items
+    SetAccelsVisibility(false);
+    SetSelected(nullptr);
+    ExecuteDoneAction(done);
 }
 
 void HandleViewTimer(TBarView* View, TBarViewTimerID ID)

@@ -16,6 +16,29 @@ struct TBarItemEventData {
     TBarDoneActionData DoneActionData;
 };
 
+// Watches a component: Alive() turns false once it is freed (a menu's owner may go away while
+// its loop runs).
+class TBarAliveWatch : public TComponent {
+public:
+    explicit TBarAliveWatch(TComponent* C) : TComponent(nullptr), c_(C)
+    {
+        if (c_) c_->FreeNotification(this);
+    }
+    ~TBarAliveWatch() override
+    {
+        if (c_) c_->RemoveFreeNotification(this);
+    }
+    bool Alive() const { return c_ != nullptr; }
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && AComponent == c_) c_ = nullptr;
+    }
+
+private:
+    TComponent* c_;
+};
+
 // Runs the loop on a root view: a toolbar view, or the view of a popup menu's root window.
 // Application events are taken through an event filter; a press outside the loop's windows
 // ends it, closes the popups and then reaches its target.

@@ -497,7 +497,7 @@ void PaintPopupFrame(TBarPopupWindow* w, TCanvas* Canvas)
         if (pv && pv->IsToolbar && pv->OpenViewer && pv->OpenViewer->Item->GetTag() != 1234567890 &&
             pv->Window) {
             TRect b = pv->OpenViewer->BoundsRect;
-            TPoint tl = pv->Window->ClientToScreen({b.Left, b.Top});
+            TPoint tl = pv->ViewToScreen({b.Left, b.Top});
             int from = std::max(tl.X, w->GetLeft()) - w->GetLeft() + 1;
             int to = std::min(tl.X + b.Width(), w->GetLeft() + w->GetWidth()) - w->GetLeft() - 1;
             TBarPopupPosition pos = LastPopupPosition();

@@ -352,8 +352,8 @@ TBarPopupWindow* TBarCustomItem::CreatePopup(TBarView* ParentView, TBarItemViewe
         P.Border = win->Border();
         if (ParentView) {
             TRect r = ParentViewer ? ParentViewer->BoundsRect : TRect{};
-            TPoint tl = ParentView->Window ? ParentView->Window->ClientToScreen({r.Left, r.Top})
-                                           : TPoint{r.Left, r.Top};
+            TPoint tl =
+                ParentView->Window ? ParentView->ViewToScreen({r.Left, r.Top}) : TPoint{r.Left, r.Top};
             P.Anchor = Bounds(tl.X, tl.Y, r.Width(), r.Height());
             P.Monitor = !IsRectEmpty(ParentView->MonitorRect)
                             ? ParentView->MonitorRect
@@ -369,7 +369,7 @@ TBarPopupWindow* TBarCustomItem::CreatePopup(TBarView* ParentView, TBarItemViewe
             for (int i = 0; i < ParentView->ViewerCount(); ++i) {
                 TBarItemViewer* pv = ParentView->Viewers(i);
                 if (!pv->Show || !ParentView->Window) continue;
-                TPoint p = ParentView->Window->ClientToScreen({pv->BoundsRect.Left, pv->BoundsRect.Top});
+                TPoint p = ParentView->ViewToScreen({pv->BoundsRect.Left, pv->BoundsRect.Top});
                 P.ParentViewers.push_back(Bounds(p.X, p.Y, pv->BoundsRect.Width(), pv->BoundsRect.Height()));
             }
             P.How = chevronParent       ? TBarPopupPlacement::Chevron
@@ -422,17 +422,20 @@ void TBarCustomItem::OpenPopup(bool SelectFirstItem, bool TrackRightButton, TPoi
                                TBarPopupAlignment Alignment)
 {
     TBarDoneActionData done;
+    TBarAliveWatch alive(this);
     TBarPopupWindow* win =
         CreatePopup(nullptr, nullptr, false, SelectFirstItem, false, PopupPoint, Alignment);
+    TBarAliveWatch winAlive(win);
     try {
         win->View()->State |= vsIgnoreFirstMouseUp;
         ProcessMouseLoop(win->View(), false, false, done, TrackRightButton, SelectFirstItem);
     } catch (...) {
-        win->Free();
+        if (winAlive.Alive()) win->Free();
         throw;
     }
-    win->Free();
-    ExecuteDoneAction(done);
+    if (winAlive.Alive()) win->Free();
+    // When the menu went away during the loop, so did the item chosen from it.
+    if (alive.Alive()) ExecuteDoneAction(done);
 }
 
 void TBarCustomItem::Popup(int X, int Y, bool TrackRightButton, TBarPopupAlignment Alignment)
@@ -512,6 +515,11 @@ void TBarPopupMenu::Notification(TComponent* AComponent, TOperation Operation)
 void TBarPopupMenu::rootItemClick(TObject* Sender)
 {
     if (Sender == root_ && OnPopup) OnPopup(this);
+}
+
+bool TBarPopupMenu::IsShortCut(uint16_t Key, TShiftState Shift)
+{
+    return root_->ExecuteShortCut(::ShortCut(Key, TShiftState(Shift & (ssShift | ssCtrl | ssAlt))));
 }
 
 void TBarPopupMenu::Popup(int X, int Y) { root_->Popup(X, Y, TrackRightButton, Alignment); }

@@ -125,6 +125,8 @@ public:
     bool TrackRightButton = false;
     void Popup(int X, int Y) override;
     bool IsShortCut(const TMessage& Message) { return root_->IsShortCut(Message); }
+    // The item with the shortcut runs (the control's popup menus come first for keys).
+    bool IsShortCut(uint16_t Key, TShiftState Shift) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 

@@ -108,7 +108,7 @@ int TBarItemViewer::GetIndex() const { return View->IndexOf(this); }
 
 TPoint TBarItemViewer::ScreenToClient(TPoint P) const
 {
-    if (View->Window) P = View->Window->ScreenToClient(P);
+    P = View->ScreenToView(P);
     return TPoint{P.X - BoundsRect.Left, P.Y - BoundsRect.Top};
 }
 
@@ -488,7 +488,7 @@ void TBarView::SetSelected(TBarItemViewer* V)
     }
     bool over = false;
     if (V && LastCursorPos.X != INT_MIN && PointInWindow(LastCursorPos)) {
-        TPoint p = Window->ScreenToClient(LastCursorPos);
+        TPoint p = ScreenToView(LastCursorPos);
         if (ViewerFromPoint(p) == V) {
             over = true;
             if (Capture) {
@@ -519,7 +519,7 @@ void TBarView::UpdateSelection(const TPoint* Pt, bool AllowNewSelection)
         if (!(IsToolbar && (State & vsOpen))) candidate = nullptr;
         State |= vsMouseInWindow;
         if (AllowNewSelection || Selected) {
-            if (TBarItemViewer* v = ViewerFromPoint(Window->ScreenToClient(*Pt))) candidate = v;
+            if (TBarItemViewer* v = ViewerFromPoint(ScreenToView(*Pt))) candidate = v;
         }
     } else {
         State &= TBarViewState(~vsMouseInWindow);
@@ -609,6 +609,21 @@ void TBarView::CancelCapture()
     Capture = false;
     LastCursorPos.X = INT_MIN;
     if (Selected) Selected->LosingCapture();
+}
+
+TPoint TBarView::ScreenToView(TPoint P) const
+{
+    if (!Window) return P;
+    TPoint w = Window->ScreenToClient(P);
+    TRect c = Window->GetClientRect();
+    return TPoint{w.X - c.Left, w.Y - c.Top};
+}
+
+TPoint TBarView::ViewToScreen(TPoint P) const
+{
+    if (!Window) return P;
+    TRect c = Window->GetClientRect();
+    return Window->ClientToScreen(TPoint{P.X + c.Left, P.Y + c.Top});
 }
 
 TFont* TBarView::GetFont() { return ToolbarFont(); }

@@ -211,6 +211,9 @@ public:
 
     // ---- the menu loop (BarItem_loop.cpp) ----
     virtual void KeyDown(uint16_t& Key, TShiftState Shift, TBarItemEventData& EventData);
+    // Runs the menu loop on a toolbar view (options tbetMouseDown, tbetDropDownMenus,
+    // tbetKeyboardControl), then the chosen command.
+    void EnterToolbarLoop(uint8_t Options);
     // Answers whether the loop ends.
     bool ClickSelectedItem(TBarItemEventData& EventData);
     void StartTimer(TBarViewTimerID ID, int Interval);
@@ -232,6 +235,9 @@ public:
     // The screen point of the last mouse message the view saw (set by the menu loop and the
     // windows); used to tell whether the mouse is over the selected viewer.
     static TPoint LastCursorPos;
+    // Screen points and the view's coordinates (the window's client area, inside any frame).
+    TPoint ScreenToView(TPoint P) const;
+    TPoint ViewToScreen(TPoint P) const;
     // Whether a screen point lies over this view's window (the window's own test by default).
     virtual bool PointInWindow(TPoint ScreenPt) const;
 

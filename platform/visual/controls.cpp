@@ -1266,6 +1266,9 @@ static bool isMenuKey(TWinControl* c, uint16_t key, TShiftState shift)
     TCustomForm* f = GetParentForm(c);
     if (f && f->IsShortCut(key, shift)) return true;
     if (Application) {
+        // Application-wide shortcut handlers (toolbars that process shortcuts) come next.
+        TMessage appKey{CM_APPKEYDOWN, key, (shift & ssAlt) ? LPARAM(1) << 29 : 0, 0};
+        if (Application->DispatchToHooks(appKey)) return true;
         TCustomForm* main = Application->MainForm();
         if (main && main != f && main->IsShortCut(key, shift)) return true;
     }

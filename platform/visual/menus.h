@@ -58,7 +58,7 @@ public:
     TCustomImageList* Images = nullptr;
     // Runs the enabled, visible item with this shortcut (sub-menus included); answers
     // whether there was one.
-    bool IsShortCut(uint16_t Key, TShiftState Shift);
+    virtual bool IsShortCut(uint16_t Key, TShiftState Shift);
     TMenuItem* FindItemByShortCut(TShortCut SC) const;
 
 private:

@@ -1,0 +1,340 @@
+// Toolbars and the menu bar on a form with docks: the menu bar's settings, opening menus by
+// click and by Alt+letter, shortcuts of the form, the chevron, vertical and floating layouts,
+// and pictures of each.
+#include "bar_fixture.h"
+
+#include "toolbars/BarItem_loop.h"
+#include "toolbars/BarItem_popup.h"
+#include "toolbars/BarSkinUnit.h"
+#include "toolbars/BarToolbar.h"
+#include "toolbars/Barcommon.h"
+
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+struct Clicks : TObject {
+    std::vector<std::string> clicked;
+    void Click(TObject* Sender) { clicked.push_back(static_cast<TBarCustomItem*>(Sender)->GetCaption()); }
+};
+
+std::string shotDir()
+{
+    const char* d = std::getenv("QOR_SCREENSHOT_DIR");
+    return d ? d : ".";
+}
+
+// The form and every open popup in one picture.
+void saveWithPopups(TWinControl* form, TBarView* root, const std::string& name)
+{
+    QImage img = form->Widget()->grab().toImage();
+    QRect all(form->Widget()->mapToGlobal(QPoint(0, 0)), img.size());
+    std::vector<TBarPopupWindow*> wins;
+    for (TBarView* v = root; v; v = v->OpenPopupView)
+        if (auto* pv = dynamic_cast<TBarPopupWindowView*>(v)) wins.push_back(pv->Popup());
+    for (auto* w : wins) all |= QRect(w->GetLeft(), w->GetTop(), w->GetWidth(), w->GetHeight());
+    QImage out(all.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    QPoint fo = form->Widget()->mapToGlobal(QPoint(0, 0));
+    p.drawImage(fo - all.topLeft(), img);
+    for (auto* w : wins)
+        p.drawImage(QPoint(w->GetLeft(), w->GetTop()) - all.topLeft(), w->Widget()->grab().toImage());
+    p.end();
+    out.save(QString::fromStdString(shotDir() + "/" + name + ".png"));
+}
+
+TImageList* makeImages(TComponent* owner, int n)
+{
+    auto* il = new TImageList(owner);
+    const TColor colors[] = {clRed, clGreen, clBlue, clTeal, clPurple, clOlive, clNavy, clMaroon};
+    for (int i = 0; i < n; ++i) {
+        TBitmap bmp;
+        bmp.SetSize(16, 16);
+        bmp.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+        bmp.GetCanvas()->FillRect(Rect(0, 0, 16, 16));
+        bmp.GetCanvas()->GetBrush()->SetColor(colors[i % 8]);
+        bmp.GetCanvas()->Ellipse(2, 2, 14, 14);
+        il->AddMasked(&bmp, clFuchsia);
+    }
+    return il;
+}
+
+class Toolbars : public DockFormTest {
+protected:
+    void SetUp() override
+    {
+        DockFormTest::SetUp();
+        images = makeImages(form, 8);
+        menuBar = new TBarToolbar(form);
+        menuBar->SetName("MenuBar");
+        menuBar->SetCaption("Menu");
+        menuBar->SetMenuBar(true);
+        file = sub(menuBar->Items(), "&File");
+        open = item(file, "&Open...", ShortCut('O', ssCtrl));
+        item(file, "&Save", ShortCut('S', ssCtrl));
+        file->Add(new TBarSeparatorItem(form));
+        recent = sub(file, "&Recent files");
+        item(recent, "index.html");
+        item(recent, "style.css");
+        file->Add(new TBarSeparatorItem(form));
+        item(file, "E&xit");
+        edit = sub(menuBar->Items(), "&Edit");
+        item(edit, "&Undo", ShortCut('Z', ssCtrl));
+        item(edit, "Cu&t", ShortCut('X', ssCtrl));
+        sub(menuBar->Items(), "&Tags");
+        sub(menuBar->Items(), "T&ools");
+        menuBar->SetParent(top);
+
+        tools = new TBarToolbar(form);
+        tools->SetName("Tools");
+        tools->SetImages(images);
+        for (int i = 0; i < 8; ++i) {
+            TBarCustomItem* b = item(tools->Items(), "Button " + std::to_string(i));
+            b->SetImageIndex(i);
+            if (i == 3) tools->Items()->Add(new TBarSeparatorItem(form));
+        }
+        tools->SetDockRow(1);
+        tools->SetParent(top);
+        ProcessMessages();
+    }
+    TBarSubmenuItem* sub(TBarCustomItem* parent, const std::string& caption)
+    {
+        auto* s = new TBarSubmenuItem(form);
+        s->SetCaption(caption);
+        parent->Add(s);
+        return s;
+    }
+    TBarCustomItem* item(TBarCustomItem* parent, const std::string& caption, TShortCut sc = 0)
+    {
+        auto* i = new TBarItem(form);
+        i->SetCaption(caption);
+        i->SetShortCut(sc);
+        i->OnClick = TNotifyEvent(&clicks, &Clicks::Click);
+        parent->Add(i);
+        return i;
+    }
+    // Runs a step list with a watchdog around a call that may enter a menu loop.
+    bool script(const std::vector<std::pair<int, std::function<void()>>>& steps,
+                const std::function<void()>& start)
+    {
+        bool timedOut = false;
+        for (auto& s : steps) QTimer::singleShot(s.first, s.second);
+        QTimer::singleShot(4000, [&] {
+            if (MenuLoopRunning()) {
+                timedOut = true;
+                CancelMenuLoop();
+            }
+        });
+        start();
+        ProcessMessages();
+        return !timedOut;
+    }
+    // A press starts the menu loop and returns only when it ends: the release comes from it.
+    void click(TBarToolbar* t, QPoint p)
+    {
+        QTimer::singleShot(30, [t, p] { QTest::mouseRelease(t->Widget(), Qt::LeftButton, {}, p); });
+        QTest::mousePress(t->Widget(), Qt::LeftButton, {}, p);
+    }
+    QPoint centre(TBarToolbar* t, TBarCustomItem* i)
+    {
+        TRect r = t->View()->Find(i)->BoundsRect;
+        TPoint o = t->ClientOrigin();
+        return QPoint((r.Left + r.Right) / 2 + o.X, (r.Top + r.Bottom) / 2 + o.Y);
+    }
+
+    TImageList* images = nullptr;
+    TBarToolbar* menuBar = nullptr;
+    TBarToolbar* tools = nullptr;
+    TBarSubmenuItem *file = nullptr, *edit = nullptr, *recent = nullptr;
+    TBarCustomItem* open = nullptr;
+    Clicks clicks;
+};
+
+}  // namespace
+
+TEST_F(Toolbars, MenuBarSettings)
+{
+    EXPECT_TRUE(menuBar->GetFullSize());
+    EXPECT_EQ(menuBar->GetShrinkMode(), tbsmWrap);
+    EXPECT_FALSE(menuBar->GetCloseButton());
+    EXPECT_TRUE(menuBar->GetProcessShortCuts());
+    EXPECT_EQ(menuBar->GetWidth(), top->ClientWidth());  // full width of the dock
+    SaveScreenshot(form, "TBarToolbar_menubar_and_toolbar");
+    menuBar->SetMenuBar(false);
+    EXPECT_EQ(menuBar->GetShrinkMode(), tbsmChevron);
+    EXPECT_TRUE(menuBar->GetCloseButton());
+    EXPECT_FALSE(menuBar->GetProcessShortCuts());
+}
+
+TEST_F(Toolbars, ClickOnTheMenuBarOpensTheMenuBelowAndEscapeCloses)
+{
+    bool opened = false;
+    TRect popupRect{}, button{};
+    EXPECT_TRUE(script({{60,
+                         [&] {
+                             TBarView* r = MenuLoopRootView();
+                             opened = r && r->OpenPopupWindow;
+                             if (opened) {
+                                 popupRect = r->OpenPopupWindow->BoundsRect();
+                                 TRect b = r->Find(file)->BoundsRect;
+                                 TPoint tl = r->ViewToScreen({b.Left, b.Top});
+                                 button = Bounds(tl.X, tl.Y, b.Width(), b.Height());
+                             }
+                         }},
+                        {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Down); }},
+                        {100, [&] { saveWithPopups(form, MenuLoopRootView(), "TBarToolbar_menubar_open"); }},
+                        {120, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
+                        {150, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
+                       [&] { click(menuBar, centre(menuBar, file)); }));
+    EXPECT_TRUE(opened);
+    EXPECT_GE(popupRect.Top, button.Bottom - 2);  // below the button (joined by at most 2 pixels)
+    EXPECT_TRUE(clicks.clicked.empty());
+    EXPECT_FALSE(MenuLoopRunning());
+}
+
+TEST_F(Toolbars, AltLetterOpensTheMenuWithItsFirstEntrySelected)
+{
+    TBarCustomItem* selected = nullptr;
+    EXPECT_TRUE(script({{60,
+                         [&] {
+                             TBarView* r = MenuLoopRootView();
+                             if (r && r->OpenPopupView && r->OpenPopupView->Selected)
+                                 selected = r->OpenPopupView->Selected->Item;
+                         }},
+                        {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Return); }}},
+                       [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'E'); }));
+    EXPECT_EQ(selected ? selected->GetCaption() : "", "&Undo");
+    EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"&Undo"}));
+}
+
+TEST_F(Toolbars, AltWithoutAMatchAnswersOnlyForOtherKeys)
+{
+    EXPECT_EQ(menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'Q'), 1);  // beeps, answered
+    EXPECT_EQ(menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, '-'), 0);  // left to the system
+    EXPECT_FALSE(MenuLoopRunning());
+}
+
+TEST_F(Toolbars, ShortcutsOfTheFormReachTheMenuBarItems)
+{
+    form->SetFocus();
+    QTest::keyClick(form->Widget(), Qt::Key_O, Qt::ControlModifier);
+    ProcessMessages();
+    EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"&Open..."}));
+    // Not while the form's window is disabled.
+    form->SetEnabled(false);
+    TMessage m{CM_APPKEYDOWN, 'O', 0, 0};
+    EXPECT_FALSE(Application->DispatchToHooks(m));
+    form->SetEnabled(true);
+}
+
+TEST_F(Toolbars, ToolbarButtonClickRunsTheCommand)
+{
+    TBarCustomItem* b2 = tools->Items()->GetItem(2);
+    EXPECT_TRUE(script({}, [&] {
+        QTest::mouseMove(tools->Widget(), centre(tools, b2));
+        click(tools, centre(tools, b2));
+    }));
+    // The press started the loop; the release inside clicked the button.
+    EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"Button 2"}));
+}
+
+TEST_F(Toolbars, ChevronCollectsWhatDoesNotFit)
+{
+    tools->SetParent(bottom);
+    form->SetBounds(form->GetLeft(), form->GetTop(), 150, 300);
+    QTest::qWait(20);
+    ProcessMessages();
+    tools->Arrange();
+    ProcessMessages();
+    TBarToolbarView* v = tools->View();
+    v->ValidatePositions();
+    int off = 0;
+    for (int i = 0; i < v->ViewerCount(); ++i)
+        if (v->Viewers(i)->OffEdge) ++off;
+    EXPECT_GT(off, 0);
+    TBarItemViewer* chev = v->Viewers(v->ViewerCount() - 1);
+    EXPECT_TRUE(chev->Show);
+    EXPECT_TRUE(tools->ChevronItem()->GetEnabled());
+    SaveScreenshot(form, "TBarToolbar_chevron");
+    // Its popup shows the hidden buttons.
+    int shown = -1;
+    EXPECT_TRUE(script({{60,
+                         [&] {
+                             TBarView* r = MenuLoopRootView();
+                             if (r && r->OpenPopupView) {
+                                 shown = 0;
+                                 for (int i = 0; i < r->OpenPopupView->ViewerCount(); ++i)
+                                     if (r->OpenPopupView->Viewers(i)->Show &&
+                                         !(r->OpenPopupView->Viewers(i)->Item->ItemStyle() & tbisSeparator))
+                                         ++shown;
+                                 saveWithPopups(form, r, "TBarToolbar_chevron_popup");
+                             }
+                         }},
+                        {90, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
+                        {120, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
+                       [&] {
+                           v->SetSelected(chev);
+                           v->EnterToolbarLoop(tbetDropDownMenus | tbetKeyboardControl);
+                       }));
+    EXPECT_EQ(shown, off);
+}
+
+TEST_F(Toolbars, VerticalOnALeftDockAndFloating)
+{
+    tools->SetParent(left);
+    ProcessMessages();
+    EXPECT_EQ(tools->View()->Orientation, tbvoVertical);
+    EXPECT_GT(tools->GetHeight(), tools->GetWidth());
+    SaveScreenshot(form, "TBarToolbar_vertical");
+    tools->SetFloatingPosition(Point(500, 300));
+    tools->SetFloating(true);
+    ProcessMessages();
+    EXPECT_EQ(tools->View()->Orientation, tbvoFloating);
+    if (tools->FloatingParent())
+        SaveScreenshot(reinterpret_cast<TWinControl*>(tools->FloatingParent()), "TBarToolbar_floating");
+    // Narrower floating arrangements wrap onto more lines.
+    auto sizes = tools->BuildPotentialSizesList();
+    ASSERT_GE(sizes.size(), 2u);
+    EXPECT_GT(sizes[0].X, sizes[1].X);
+    EXPECT_LT(sizes[0].Y, sizes[1].Y);
+    tools->SetFloatingWidth(sizes[1].X);
+    ProcessMessages();
+    EXPECT_GT(tools->LastWrappedLines(), 0);
+}
+
+TEST_F(Toolbars, EverySkinPaints)
+{
+    TBarSkin skin(form);
+    const TBarSkins types[] = {tbsDisabled, tbsOfficeXP, tbsWindowsXP, tbsNativeXP};
+    const char* names[] = {"disabled", "officexp", "windowsxp", "nativexp"};
+    for (int k = 0; k < 4; ++k) {
+        skin.SetSkinType(types[k]);
+        menuBar->SetSkin(&skin);
+        tools->SetSkin(&skin);
+        ProcessMessages();
+        // Hover a button so its highlight shows.
+        TBarCustomItem* b1 = tools->Items()->GetItem(1);
+        TPoint p = tools->View()->ViewToScreen(
+            {tools->View()->Find(b1)->BoundsRect.Left + 3, tools->View()->Find(b1)->BoundsRect.Top + 3});
+        TBarView::LastCursorPos = p;
+        tools->View()->UpdateSelection(&p, true);
+        ProcessMessages();
+        SaveScreenshot(form, std::string("TBarToolbar_skin_") + names[k]);
+        QImage img = tools->Widget()->grab().toImage();
+        TRect r = tools->View()->Find(b1)->BoundsRect;
+        TPoint o = tools->ClientOrigin();
+        QRgb px = img.pixel(o.X + r.Left, o.Y + r.Top + 2);
+        TColor c = RGB(qRed(px), qGreen(px), qBlue(px));
+        if (types[k] == tbsOfficeXP) {
+            EXPECT_EQ(c, skin.RGBColor(cSelBarBorder));
+        } else if (types[k] == tbsDisabled) {
+            EXPECT_EQ(c, ColorToRGB(clBtnHighlight));
+        }
+        tools->View()->UpdateSelection(nullptr, false);
+    }
+}
