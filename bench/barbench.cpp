@@ -1,0 +1,140 @@
+// barbench: our popup menu and toolbar against Qt's QMenu and QToolBar, side by side in one
+// run. A popup of 50 entries with icons from the click to a painted window, and a toolbar of
+// 100 buttons wrapped onto lines, laid out and painted. Prints one line per goal:
+// "goal NAME: OURS vs ANCHOR (target) met|not met"; targets: at most twice the anchor's time
+// and under 16 ms.
+#include "toolbars/BarItem_popup.h"
+#include "toolbars/BarToolbar.h"
+
+#include "platform/visual/forms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPixmap>
+#include <QToolBar>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double medianMs(int runs, const std::function<void()>& f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        auto s = std::chrono::steady_clock::now();
+        f();
+        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void goal(const char* name, double ours, double anchor)
+{
+    bool met = ours <= 2 * anchor && ours < 16.0;
+    std::printf("goal %s: %.2fms vs %.2fms (at most twice the anchor's, under 16 ms) %s\n", name, ours,
+                anchor, met ? "met" : "not met");
+}
+
+TImageList* makeImages(TComponent* owner)
+{
+    auto* il = new TImageList(owner);
+    for (int i = 0; i < 8; ++i) {
+        TBitmap bmp;
+        bmp.SetSize(16, 16);
+        bmp.GetCanvas()->GetBrush()->SetColor(TColor(0x202020 * (i + 1)));
+        bmp.GetCanvas()->FillRect(Rect(0, 0, 16, 16));
+        il->AddMasked(&bmp, clFuchsia);
+    }
+    return il;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int runs = 30;
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 640, 480);
+    form.Show();
+    TImageList* images = makeImages(&form);
+
+    // ---- popup: 50 entries with icons ----
+    TBarPopupMenu menu(&form);
+    menu.SetImages(images);
+    for (int i = 0; i < 50; ++i) {
+        auto* it = new TBarItem(&form);
+        it->SetCaption("Entry number " + std::to_string(i + 1));
+        it->SetImageIndex(i % 8);
+        if (i % 7 == 0) it->SetShortCut(ShortCut(VK_F1 + (i % 12), ssCtrl));
+        menu.GetItems()->Add(it);
+    }
+    double oursPopup = medianMs(runs, [&] {
+        TBarPopupWindow* w =
+            menu.GetItems()->CreatePopup(nullptr, nullptr, false, false, false, TPoint{100, 50}, tbpaLeft);
+        // Painted into a picture, so that every entry is drawn whatever the window system does.
+        (void)w->Widget()->grab();
+        w->Free();
+    });
+    QMenu qmenu;
+    QPixmap pm(16, 16);
+    pm.fill(Qt::darkGray);
+    for (int i = 0; i < 50; ++i) {
+        QAction* a = qmenu.addAction(QIcon(pm), QString("Entry number %1").arg(i + 1));
+        if (i % 7 == 0) a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + (i % 12))));
+    }
+    double anchorPopup = medianMs(runs, [&] {
+        qmenu.popup(QPoint(100, 50));
+        (void)qmenu.grab();
+        qmenu.hide();
+    });
+
+    // ---- toolbar: 100 buttons, wrapped ----
+    auto* bar = new TBarToolbar(&form);
+    bar->SetImages(images);
+    bar->SetAutoResize(false);
+    bar->SetShrinkMode(tbsmWrap);
+    bar->SetBounds(0, 0, 400, 200);
+    for (int i = 0; i < 100; ++i) {
+        auto* it = new TBarItem(&form);
+        it->SetCaption("B" + std::to_string(i));
+        it->SetImageIndex(i % 8);
+        bar->Items()->Add(it);
+        if (i % 10 == 9) bar->Items()->Add(new TBarSeparatorItem(&form));
+    }
+    bar->SetParent(&form);
+    bar->Show();
+    QApplication::processEvents();
+    double oursBar = medianMs(runs, [&] {
+        bar->UpdateViewProperties();
+        bar->View()->InvalidatePositions();
+        bar->View()->UpdatePositions();
+        (void)bar->Widget()->grab();
+    });
+    QMainWindow mw;
+    QToolBar* qbar = mw.addToolBar("bench");
+    for (int i = 0; i < 100; ++i) qbar->addAction(QIcon(pm), QString("B%1").arg(i));
+    mw.resize(400, 200);
+    mw.show();
+    QApplication::processEvents();
+    double anchorBar = medianMs(runs, [&] {
+        qbar->layout()->invalidate();
+        qbar->layout()->activate();
+        (void)qbar->grab();
+    });
+
+    std::printf("popup of 50 entries: ours %.2f ms, QMenu %.2f ms\n", oursPopup, anchorPopup);
+    std::printf("toolbar of 100 buttons: ours %.2f ms, QToolBar %.2f ms\n", oursBar, anchorBar);
+    goal("popup-50-click-to-painted", oursPopup, anchorPopup);
+    goal("toolbar-100-layout-paint", oursBar, anchorBar);
+    return 0;
+}
