@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +201,8 @@ int main(int argc, char** argv)
     const Shape s = makeShape(count);
     const Figures a = runAnchor(s);
     const Figures o = runOurs(s);
-    std::printf("%d nodes; pages scrolled: ours %d, anchor %d\n", count, o.pages, a.pages);
+    std::printf("%d nodes; pages scrolled: ours %d, anchor %d (%.2f ms and %.2f ms a page)\n", count, o.pages,
+                a.pages, 1000.0 * o.scroll / std::max(o.pages, 1), 1000.0 * a.scroll / std::max(a.pages, 1));
     std::printf("%-10s %10s %10s\n", "step", "ours s", "anchor s");
     std::printf("%-10s %10.3f %10.3f\n", "build", o.build, a.build);
     std::printf("%-10s %10.3f %10.3f\n", "expand", o.expand, a.expand);
