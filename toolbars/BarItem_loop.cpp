@@ -206,8 +206,7 @@ public:
                         end();
                         return false;  // the press goes on to its target
                     }
-                    TPoint c = R->Window->ScreenToClient(P);
-                    if (!PtInRect(R->Window->GetClientRect(), c)) {
+                    if (!R->PointInWindow(P)) {  // on its frame
                         end();
                         return false;
                     }

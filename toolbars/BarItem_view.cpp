@@ -473,8 +473,9 @@ void TBarView::Invalidate(TBarItemViewer* AViewer)
 bool TBarView::PointInWindow(TPoint ScreenPt) const
 {
     if (!Window || !Window->HandleAllocated() || !Window->GetVisible()) return false;
-    TPoint p = Window->ScreenToClient(ScreenPt);
-    return PtInRect(Window->GetClientRect(), p);
+    TPoint p = ScreenToView(ScreenPt);
+    TRect c = Window->GetClientRect();
+    return PtInRect(Rect(0, 0, c.Width(), c.Height()), p);
 }
 
 void TBarView::SetSelected(TBarItemViewer* V)
@@ -615,15 +616,15 @@ TPoint TBarView::ScreenToView(TPoint P) const
 {
     if (!Window) return P;
     TPoint w = Window->ScreenToClient(P);
-    TRect c = Window->GetClientRect();
-    return TPoint{w.X - c.Left, w.Y - c.Top};
+    TPoint o = WindowClientOrigin();
+    return TPoint{w.X - o.X, w.Y - o.Y};
 }
 
 TPoint TBarView::ViewToScreen(TPoint P) const
 {
     if (!Window) return P;
-    TRect c = Window->GetClientRect();
-    return Window->ClientToScreen(TPoint{P.X + c.Left, P.Y + c.Top});
+    TPoint o = WindowClientOrigin();
+    return Window->ClientToScreen(TPoint{P.X + o.X, P.Y + o.Y});
 }
 
 TFont* TBarView::GetFont() { return ToolbarFont(); }

@@ -235,6 +235,8 @@ public:
     // The screen point of the last mouse message the view saw (set by the menu loop and the
     // windows); used to tell whether the mouse is over the selected viewer.
     static TPoint LastCursorPos;
+    // Where the view's client area starts in its window (inside a frame the window draws itself).
+    virtual TPoint WindowClientOrigin() const { return TPoint{0, 0}; }
     // Screen points and the view's coordinates (the window's client area, inside any frame).
     TPoint ScreenToView(TPoint P) const;
     TPoint ViewToScreen(TPoint P) const;

@@ -103,6 +103,11 @@ TFont* TBarToolbarView::GetFont()
     return (!Toolbar || Toolbar->GetSystemFont()) ? ToolbarFont() : Toolbar->GetFont();
 }
 
+TPoint TBarToolbarView::WindowClientOrigin() const
+{
+    return Toolbar ? Toolbar->ClientOrigin() : TPoint{0, 0};
+}
+
 bool TBarToolbarView::IsMenuBar() const { return Toolbar && Toolbar->GetMenuBar(); }
 
 void TBarToolbarView::AutoSize(int W, int H)

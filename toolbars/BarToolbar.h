@@ -19,6 +19,7 @@ public:
     TFont* GetFont() override;
     void InvalidatePositions() override;
     bool IsMenuBar() const override;
+    TPoint WindowClientOrigin() const override;
     TBarCustomToolbar* Toolbar;
 };
 

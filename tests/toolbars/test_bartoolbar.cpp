@@ -278,8 +278,10 @@ TEST_F(Toolbars, ChevronCollectsWhatDoesNotFit)
                         {90, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
                         {120, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
                        [&] {
-                           v->SetSelected(chev);
-                           v->EnterToolbarLoop(tbetDropDownMenus | tbetKeyboardControl);
+                           // A click on the chevron: its popup stays open after the release.
+                           TRect r = chev->BoundsRect;
+                           TPoint o = tools->ClientOrigin();
+                           click(tools, QPoint((r.Left + r.Right) / 2 + o.X, (r.Top + r.Bottom) / 2 + o.Y));
                        }));
     EXPECT_EQ(shown, off);
 }
