@@ -37,6 +37,9 @@ class TPopupMenu;
 class TMenuItem;
 class TStream;
 class TZcExporter;
+class TZcImporter;
+struct TImportFont;
+class TMemoCodeTemplates;
 
 using TJumpToUrlEvent = TEvent<void(TObject* Sender, const std::string& Url, bool& Handled)>;
 using TClickGutterEvent =
@@ -265,7 +268,7 @@ public:
     void PageUp();
     void PageDown();
     void ProcessEscape();
-    void ShowCodeTemplates() {}
+    void ShowCodeTemplates();
     void KeyMoveBlock() { GetSource()->KeyMoveBlock(); }
     void MemoMarkDown();
     void MemoMarkUp();
@@ -416,8 +419,35 @@ public:
     void ExportToRtfFile(const std::string& Name) { ExportToFileEx(Name, ekRtf, false); }
     void ExportToHtmlStream(TStream* S) { ExportToStreamEx(S, ekHtml, false); }
     void ExportToRtfStream(TStream* S) { ExportToStreamEx(S, ekRtf, false); }
-    // Pastes rich text at the caret; false when the program has no reader for it.
+    // ---- loading, saving and import
+    void LoadFromFile(const std::string& Name);
+    void SaveToFile(const std::string& Name);
+    // Replace the text by the stream's (not undoable; the buffer is left unmodified).
+    void LoadFromHtmlStream(TStream* S);
+    void LoadFromRtfStream(TStream* S);
+    void LoadFromHtmlFile(const std::string& Name);
+    void LoadFromRtfFile(const std::string& Name);
+    // Insert at the caret; a stream the importer does not take goes in as plain lines.
     virtual bool PasteFromRtfStream(TStream* S);
+    bool PasteFromHtmlStream(TStream* S);
+    void PasteFromHtmlFile(const std::string& Name);
+    void PasteFromRtfFile(const std::string& Name);
+    bool PasteFromImportStream(TStream* S, TZcImporter& Importer);
+    void ImportText(TObject* Sender, const std::string& S, const TImportFont& Font, TColor BackColor);
+
+    // ---- code templates
+    TMemoCodeTemplates* GetCodeTemplates() const { return codeTemplates_; }
+    void SetCodeTemplates(TMemoCodeTemplates* Value);
+    const std::string& GetTemplatesType() const { return GetSource()->TemplatesType; }
+    // Selects a registered template set by name (filling the templates from it).
+    void SetTemplatesType(const std::string& Value);
+    TStringList* TemplateList() const { return templateList_; }
+    using TTemplateInsertEvent = TEvent<void(TObject* Sender, TMemoLines& Strings)>;
+    TTemplateInsertEvent OnTemplateInsert;
+    virtual void MarkWordOnTemplate();
+    void CodeTemplCallBack(TObject* Sender, int Index);
+    virtual void TemplateInsert(TMemoLines& Strings);
+    TMemoString TextAtMousePoint(TPoint P);
 
     // ---- completion popups
     THintPopupEvent OnHintPopup;
@@ -588,6 +618,10 @@ private:
     TZcGutterImages* gutterImgs_ = nullptr;
     TMemoPostionStore* positionStore_ = nullptr;
     TMemoFont* printerFont_ = nullptr;
+    int32_t importStartChar_ = 0;
+    TMemoCodeTemplates* codeTemplates_ = nullptr;
+    TStringList* templateList_ = nullptr;
+    void loadFromImportStream(TStream* S, bool Rtf);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TZcPopupListBox* popupList_ = nullptr;
     TStringList* popupStrings_ = nullptr;

@@ -229,12 +229,6 @@ void TCustomZOVedu::PasteFromClipboard()
     s->PasteBlock();
 }
 
-bool TCustomZOVedu::PasteFromRtfStream(TStream*)
-{
-    // No rich-text reader is linked into the view yet: the caller pastes the plain text.
-    return false;
-}
-
 bool TCustomZOVedu::MoveBlockToPosEx(bool Move)
 {
     TCustomMemoSource* s = GetSource();

@@ -3,6 +3,7 @@
 #include "components/editor/zovedu.h"
 
 #include "components/base/zccommon_scroll.h"
+#include "components/editor/zctemplates.h"
 #include "platform/visual/scrollbars.h"
 
 #include <QApplication>
@@ -169,6 +170,8 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     gutterImgs_ = new TZcGutterImages(this);
     gutterImgs_->SetDefaultImages();
     positionStore_ = new TMemoPostionStore();
+    codeTemplates_ = new TMemoCodeTemplates(nullptr);
+    templateList_ = new TStringList();
     printerFont_ = new TMemoFont();
     printerFont_->Assign(font_);
     popupStrings_ = new TStringList();
@@ -200,6 +203,8 @@ TCustomZOVedu::~TCustomZOVedu()
     delete positionStore_;
     *alive_ = false;
     delete printerFont_;
+    delete templateList_;
+    delete codeTemplates_;
     delete popupStrings_;
     delete templateFont_;
     delete gutterImgs_;
