@@ -120,8 +120,10 @@ void TBarImageChangeLink::Unregister()
         auto& links = it->second->links;
         links.erase(std::remove(links.begin(), links.end(), this), links.end());
         if (links.empty()) {
-            // Give the list its own handler back unless someone replaced ours meanwhile.
-            if (list_->OnChange == it->second->own) list_->OnChange = it->second->previous;
+            // Give the list its own handler back unless someone replaced ours meanwhile (a list
+            // being destroyed is left alone: its own members are gone already).
+            if (!(list_->ComponentState() & csDestroying) && list_->OnChange == it->second->own)
+                list_->OnChange = it->second->previous;
             hubs().erase(it);
         }
     }

@@ -1,5 +1,6 @@
 // Painting of viewers: buttons and menu entries in the classic look and under a skin,
 // separators, the chevron, and the popup's background and frame.
+#include "toolbars/BarItem_images.h"
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/BarSkinShared.h"
 #include "toolbars/BarSkinUnit.h"
@@ -342,8 +343,13 @@ void TBarItemViewer::Paint(TCanvas* Canvas, const TRect& Rc, bool IsSelected, bo
             x -= 1;
             y -= 1;
         }
-        if (skin && enabled && (skin->GetOptions() & tboBlendedImages) && !IsSelected && !checked)
+        auto* stateList = dynamic_cast<TBarCustomImageList*>(images);
+        if (stateList && !skin)
+            stateList->DrawState(Canvas, x, y, Item->GetImageIndex(), enabled, IsSelected, checked);
+        else if (skin && enabled && (skin->GetOptions() & tboBlendedImages) && !IsSelected && !checked)
             BlendIcon(Canvas, Bounds(x, y, iw, ih), images, Item->GetImageIndex(), tb ? 200 : 210);
+        else if (stateList && stateList->ListFor(enabled, IsSelected, checked) != stateList)
+            stateList->ListFor(enabled, IsSelected, checked)->Draw(Canvas, x, y, Item->GetImageIndex(), true);
         else
             images->Draw(Canvas, x, y, Item->GetImageIndex(), enabled);
     }
