@@ -33,6 +33,7 @@ class TSearchOptions;
 class TStream;
 class TExternalStrings;
 class TSelectionStrings;
+class TMemoCodeTemplates;
 
 struct TMemoRect {
     int32_t Left = 0;
@@ -581,6 +582,15 @@ public:
     // An explicit conversion of the line ends written from now on.
     void SetOutFormat(TOutFormatType F) { OutFormat = F; }
 
+    // ---- code templates (zctemplates.h)
+    TMemoCodeTemplates* GetCodeTemplates() const { return CodeTemplates.get(); }
+    // Copies Value's templates into the buffer's own collection.
+    void SetCodeTemplates(TMemoCodeTemplates* Value);
+    const std::string& GetTemplatesType() const { return TemplatesType; }
+    // Selects the registered template set of this name (case counts), which fills the
+    // collection when it has a fill procedure; an unknown name changes nothing.
+    void SetTemplatesType(const std::string& Name);
+
     // ---- global options
     virtual void SetUseGlobalOptions(bool Value);
     bool GetUseGlobalOptions() const { return UseGlobalOptions; }
@@ -631,6 +641,7 @@ public:
     int32_t LastChangedLine = -MaxInt;
     int32_t BlockIndent = 1;
     std::string TemplatesType = "None";
+    std::unique_ptr<TMemoCodeTemplates> CodeTemplates;
     bool HighlightUrls = false;
     TGetBackupNameEvent OnGetBackupName;
     TCreateDialogEvent OnCreateDialog;

@@ -3,6 +3,7 @@
 #include "components/editor/zcstring_lines.h"
 
 #include "components/base/zcsystem_parser.h"
+#include "components/editor/zctemplates.h"
 #include "platform/classes/sysutils.h"
 #include "platform/uiservice.h"
 
@@ -255,6 +256,7 @@ TCustomMemoSource::TCustomMemoSource(TComponent* AOwner) : TComponent(AOwner)
 {
     Notifiers = std::make_unique<TNotifierList>();
     Strings = std::make_unique<TInternalStrings>(this);
+    CodeTemplates = std::make_unique<TMemoCodeTemplates>();
     CaretPosition = new TPosition(this);
     BlockStart = new TPosition(this);
     BlockEnd = new TPosition(this);
@@ -293,6 +295,19 @@ TCustomMemoSource::~TCustomMemoSource()
         p->owner_ = nullptr;
         delete p;
     }
+}
+
+void TCustomMemoSource::SetCodeTemplates(TMemoCodeTemplates* Value)
+{
+    if (Value && Value != CodeTemplates.get()) CodeTemplates->Assign(Value);
+}
+
+void TCustomMemoSource::SetTemplatesType(const std::string& Name)
+{
+    TFillTemplatesProc proc = nullptr;
+    if (Name == TemplatesType || !FindTemplateSet(Name, proc)) return;
+    TemplatesType = Name;
+    if (proc) proc(CodeTemplates.get());
 }
 
 void TCustomMemoSource::Loaded()

@@ -1,6 +1,7 @@
 // The text buffer's update protocol, line attributes, names and options.
 #include "memo_test_util.h"
 
+#include "components/editor/zctemplates.h"
 #include "platform/classes/sysutils.h"
 
 #include <gtest/gtest.h>
@@ -169,4 +170,29 @@ TEST(MemoLines, TheStringListFaceIsOutsideTheUndoHistory)
     L->Clear();
     EXPECT_EQ(m->GetStrCount(), 0);
     EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{0, 0}));
+}
+
+// The buffer owns a template collection and fills it from a registered set chosen by name.
+TEST(MemoCore, TemplateSetsAreChosenByTheirExactName)
+{
+    auto m = makeMemo();
+    EXPECT_EQ(m->GetTemplatesType(), "None");
+    EXPECT_EQ(m->GetCodeTemplates()->Count(), 0);
+    m->SetTemplatesType("delphi");  // unknown (case counts): nothing changes
+    EXPECT_EQ(m->GetTemplatesType(), "None");
+    m->SetTemplatesType("Delphi");
+    EXPECT_EQ(m->GetTemplatesType(), "Delphi");
+    const int delphi = m->GetCodeTemplates()->Count();
+    EXPECT_GT(delphi, 0);
+    m->SetTemplatesType("Custom");  // a set without a fill procedure keeps the collection
+    EXPECT_EQ(m->GetTemplatesType(), "Custom");
+    EXPECT_EQ(m->GetCodeTemplates()->Count(), delphi);
+
+    TMemoCodeTemplates own;
+    own.AddTemplate("x", "an x", "x|");
+    m->SetCodeTemplates(&own);  // copied, not shared
+    ASSERT_EQ(m->GetCodeTemplates()->Count(), 1);
+    own.AddTemplate("y", "a y", "y|");
+    EXPECT_EQ(m->GetCodeTemplates()->Count(), 1);
+    EXPECT_EQ(m->GetCodeTemplates()->GetItem(0)->GetDescription(), "an x");
 }
