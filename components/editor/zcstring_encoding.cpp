@@ -97,7 +97,7 @@ void decodeValidUtf8(const unsigned char* P, size_t N, TMemoString& Out)
 }
 
 // Valid UTF-8 bytes [From, N) split into lines as splitLines does; a line of ASCII only is
-// taken over byte for byte.
+// copied as it stands, one byte per character.
 void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
 {
     LineEndTally tally;
