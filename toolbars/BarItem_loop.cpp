@@ -178,6 +178,25 @@ public:
             TBarView::LastCursorPos = toPoint(QCursor::pos());
             updateSelections(TBarView::LastCursorPos, true);
         }
+        if (!ended && root()) {
+            // The status line shows the long hint of the entry selected deepest down.
+            TBarView* v = root();
+            while (v->OpenPopupView && v->OpenPopupView->Selected) v = v->OpenPopupView;
+            setStatusHint(v->Selected ? longHint(v->Selected->Item->GetHint()) : std::string());
+        }
+    }
+
+    static std::string longHint(const std::string& Hint)
+    {
+        auto bar = Hint.find('|');
+        return bar == std::string::npos ? Hint : Hint.substr(bar + 1);
+    }
+
+    static void setStatusHint(const std::string& Text)
+    {
+        if (Application->Hint == Text) return;
+        Application->Hint = Text;
+        if (Application->OnHint) Application->OnHint(Application);
     }
 
     // Closes every menu window at once (a press outside goes on to its target afterwards).
@@ -397,6 +416,7 @@ void ProcessMouseLoop(TBarView* R, bool MouseDown, bool DropDown, TBarDoneAction
     // A loop started by a press keeps the press's position (its window recorded it).
     if (!MouseDown) TBarView::LastCursorPos = toPoint(QCursor::pos());
     auto finish = [&] {
+        MenuLoop::setStatusHint(std::string());
         if (TBarView* r = watch.view) {
             r->CancelCapture();
             r->State &= TBarViewState(~vsOpen);

@@ -156,6 +156,18 @@ TEST_F(PopupMenus, AcceleratorOfTheOnlyEntryClicksIt)
     EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"E&xit"}));
 }
 
+TEST_F(PopupMenus, StatusLineShowsTheLongHintOfTheSelection)
+{
+    save->SetHint("Save|Saves the current document");
+    std::string during;
+    EXPECT_TRUE(run({{50, [&] { key(Qt::Key_Down); }},
+                     {70, [&] { key(Qt::Key_Down); }},
+                     {90, [&] { during = Application->Hint; }},
+                     {110, [&] { key(Qt::Key_Escape); }}}));
+    EXPECT_EQ(during, "Saves the current document");
+    EXPECT_EQ(Application->Hint, "");  // cleared when the menu closes
+}
+
 TEST_F(PopupMenus, SharedAcceleratorMovesTheSelection)
 {
     auto* second = new TBarItem(form);
