@@ -4,6 +4,7 @@
 // line.
 #include "components/tree/view/zcntree_view.h"
 
+#include "components/editor/zovedu_print.h"
 #include "components/tree/view/zcntree_printsetup.h"
 #include "platform/visual/dialogs.h"
 
@@ -248,12 +249,26 @@ void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)
     canvas_->Flags |= cfNoTextFill;
     printFont_ = printOptions_->GetPrintFont();
     ResetTextCache();
+    printTreeChanged_ = false;
     std::exception_ptr failed;
+    TMemoPrintProgress* progress = nullptr;
     try {
-        printPages(AllNodes, Printer);
+        if (printOptions_->Options & PrintOptionBit(poShowProgress)) {
+            progress = new TMemoPrintProgress(Application);
+            const QString name = Printer->outputFormat() == QPrinter::PdfFormat ? Printer->outputFileName()
+                                                                                : Printer->printerName();
+            progress->lblPrinter->SetCaption("Printing on printer " + name.toStdString());
+            progress->lblFileName->SetCaption(printOptions_->Header);
+            progress->lblProgress->SetCaption("Printing page 1 from  ... ");
+            progress->ProgressBar->SetPosition(0);
+            progress->Show();
+            Application->ProcessMessages();
+        }
+        printPages(AllNodes, Printer, progress);
     } catch (...) {
         failed = std::current_exception();
     }
+    if (progress) progress->Free();
     printing_ = savedPrinting;
     printAll_ = savedAll;
     canvas_->Flags = savedFlags;
@@ -270,7 +285,7 @@ void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)
     if (failed) std::rethrow_exception(failed);
 }
 
-void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer)
+void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer, TMemoPrintProgress* Progress)
 {
     const int res = std::max(Printer->resolution(), 1);
     constexpr int screenRes = ScreenPixelsPerInch;
@@ -317,6 +332,7 @@ void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer)
     const int vertPages = int(starts.size());
     const int total = horzPages * vertPages;
     Printer->setDocName(QString::fromStdString(printOptions_->Title));
+    if (Progress) Progress->ProgressBar->SetRange(0, total);
 
     QPainter pr;
     if (!pr.begin(Printer)) throw Exception("Printing failed");
@@ -327,8 +343,17 @@ void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer)
         while (endRow < rows.size() && (i + 1 >= vertPages || rows[endRow] != starts[size_t(i) + 1]))
             ++endRow;
         for (int j = 0; j < horzPages; ++j) {
+            // Cancelled in the progress window, or nodes deleted while it pumped messages (the
+            // rows in hand would be gone): the pages printed so far make the document.
+            if (Progress && (Progress->Cancelled() || printTreeChanged_)) {
+                pr.end();
+                return;
+            }
             if (i > 0 || j > 0) Printer->newPage();
             const int pageNo = j + i * horzPages + 1;
+            if (Progress)
+                Progress->lblProgress->SetCaption("Printing page " + std::to_string(pageNo) + " from " +
+                                                  std::to_string(total));
             horzPos_ = j * pageW;
             int top = 0;
             if (header) {
@@ -372,6 +397,10 @@ void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer)
             }
             canvas_->EndPaint();
             pr.restore();
+            if (Progress) {
+                Progress->ProgressBar->StepBy(1);
+                Application->ProcessMessages();
+            }
         }
         rowIndex = endRow;
     }

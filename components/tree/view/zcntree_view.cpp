@@ -957,6 +957,7 @@ void TZcCustomTreeView::DoBeforeDelete1(TZcTreeNode* Node)
 
 void TZcCustomTreeView::ForgetNode(TZcTreeNode* Node)
 {
+    if (printing_) printTreeChanged_ = true;
     if (toolTip_ && toolTip_->GetNode() == Node) toolTip_->SetNode(nullptr);
 }
 

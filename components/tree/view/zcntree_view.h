@@ -23,6 +23,7 @@
 #include <vector>
 
 class QPrinter;
+class TMemoPrintProgress;
 class TZcCustomTreeView;
 
 // ---- small types --------------------------------------------------------------------------
@@ -206,7 +207,7 @@ private:
 // ---- print options ------------------------------------------------------------------------
 
 enum TZcPrintOption : uint8_t { poHeader, poFooter, poShowProgress };
-using TZcPrintOptions = uint8_t;
+using TZcPrintOptions = uint32_t;  // the same set type as the editor's print options
 constexpr TZcPrintOptions PrintOptionBit(TZcPrintOption o) { return TZcPrintOptions(1u << o); }
 
 class TZcTreePrintOptions : public TPersistent {
@@ -605,7 +606,7 @@ private:
     void installKeyHook();
     void removeKeyHook();
     void buildDragImage();
-    void printPages(bool AllNodes, QPrinter* Printer);
+    void printPages(bool AllNodes, QPrinter* Printer, TMemoPrintProgress* Progress);
     // The editor a node is measured with, null when it leaves measuring to the view.
     TWinControl* measuringEditor(TZcTreeNode* Node, int Column);
 
@@ -662,6 +663,7 @@ private:
     // painting and printing
     TZcCanvas* canvas_;
     bool printing_ = false, printAll_ = false;
+    bool printTreeChanged_ = false;  // a node was deleted while a print job ran
     TFont* printFont_ = nullptr;
     bool inPaint_ = false;
     bool linesFilled_ = false, textFilled_ = false, backgroundFilled_ = false;

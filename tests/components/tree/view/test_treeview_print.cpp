@@ -155,3 +155,17 @@ TEST_F(TreePrint, OnDemandChildrenArePrintedAndDeletionsAreSafe)
     EXPECT_EQ(text.find("gone"), std::string::npos);
     EXPECT_EQ(t->Items()->GetCount(), 3);
 }
+
+TEST_F(TreePrint, ProgressWindowPumpsMessagesAndADeletionEndsTheJob)
+{
+    for (int i = 0; i < 80; ++i) Add(nullptr, "node " + std::to_string(i));
+    tree->GetPrintOptions()->Options = PrintOptionBit(poShowProgress);
+    std::string text = PrintToText(false);
+    EXPECT_EQ(Count(text, "\f"), 2);
+    // A node deleted while the job processes messages ends it after the pages printed so far.
+    TZcTreeNode* victim = Items()->GetFirstNode()->GetNextSibling();
+    QTimer::singleShot(0, [victim] { victim->Delete(); });
+    text = PrintToText(false);
+    EXPECT_EQ(Items()->GetCount(), 79);
+    EXPECT_LT(Count(text, "\f"), 2);
+}
