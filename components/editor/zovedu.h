@@ -547,6 +547,8 @@ private:
     void applyFont(TCanvas* C, const TMemoFont* F, TColor Color);
     void paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right);
     void drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Back);
+    void paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y, int TextX,
+                        int Right);
     void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y);
     void wrapAll();
     void rewrap(int32_t First, int32_t Last);

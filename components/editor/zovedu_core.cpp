@@ -87,6 +87,13 @@ void installQtClipboard()
     SetMemoClipboard(qtClipboard);
 }
 
+// The first character of a UTF-8 text (0 for an empty one).
+char32_t firstChar(const std::string& S)
+{
+    const std::u32string u = QString::fromStdString(S).toStdU32String();
+    return u.empty() ? 0 : u[0];
+}
+
 // Control characters (and NUL) are shown as the visible pictures of the control codes.
 char32_t visibleChar(char32_t c)
 {
@@ -844,7 +851,8 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         C->FillRect({TextX, Y, Right, Y + lh});
         // The end-of-file mark sits on a line of its own after the last line.
         if (HasOption(moDrawSpecialSymbols) && line == std::max<int32_t>(1, s->GetStrCount()) && start == 0)
-            drawSymbol(C, U'_', TextX - (wordWrap_ ? 0 : winChar_) * cw, Y, back);
+            if (const char32_t eof = firstChar(specialSymbols_->GetEOFString()))
+                drawSymbol(C, eof, TextX - (wordWrap_ ? 0 : winChar_) * cw, Y, back);
         return;
     }
     const TMemoString text = s->GetLine(line);
@@ -888,7 +896,8 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         }
         if (lineStyle && !sel && !fnd && HasOption(moColoredLineStyle)) fore = styleFore(lineStyle);
         TMemoString run = text.substr(size_t(c), size_t(e - c));
-        for (char32_t& ch : run) ch = visibleChar(ch);
+        const char32_t space = HasOption(moDrawSpecialSymbols) ? specialSymbols_->GetSpaceChar() : 0;
+        for (char32_t& ch : run) ch = space && ch == U' ' ? space : visibleChar(ch);
         applyFont(C, styleFont(st), fore);
         C->GetBrush()->SetColor(bg);
         const int x = TextX + (c - origin) * cw;
@@ -918,7 +927,29 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     }
     if (HasOption(moDrawSpecialSymbols) && end == int32_t(text.size()) && end >= origin) {
         const bool selected = showSel && end >= selFrom && end < selTo;
-        drawSymbol(C, 0xB6, TextX + (end - origin) * cw, Y, selected ? SelBackColor : back);
+        if (const char32_t eol = firstChar(specialSymbols_->GetEOLString()))
+            drawSymbol(C, eol, TextX + (end - origin) * cw, Y, selected ? SelBackColor : back);
+    }
+    paintLineMarks(C, line, start == 0, end == int32_t(text.size()), Y, TextX, Right);
+}
+
+void TCustomZOVedu::paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y,
+                                   int TextX, int Right)
+{
+    const int bottom = Y + lineHeight_ - 1;
+    auto rule = [&](TPen* Pen, int At) {
+        C->GetPen()->Assign(Pen);
+        C->MoveTo(TextX, At);
+        C->LineTo(Right, At);
+    };
+    // A line between buffer lines (and between the pieces of a wrapped line when asked).
+    if (lineSeparator_->HasOption(moDrawLineSeparator) &&
+        (LastPiece || lineSeparator_->HasOption(moWrappedLineSeparator)))
+        rule(lineSeparator_->GetPen(), bottom);
+    // The caret's line: underlined, or framed above and below.
+    if (lineHighlight_->GetVisible() && Line == GetSource()->GetCurLine()) {
+        if (LastPiece) rule(lineHighlight_->GetPen(), bottom);
+        if (FirstPiece && lineHighlight_->GetShape() == shDoubleLine) rule(lineHighlight_->GetPen(), Y);
     }
 }
 

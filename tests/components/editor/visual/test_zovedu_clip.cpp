@@ -406,3 +406,40 @@ TEST_F(ViewObjects, GutterImagesAndPositionStore)
     EXPECT_EQ(view->GetPositionStore()->Count(), n);
     view->SetSource(nullptr);
 }
+
+TEST_F(ViewObjects, SeparatorHighlightAndSymbolsPaint)
+{
+    setText("alpha beta\nsecond\nthird");
+    src()->JumpTo(0, 1);
+    const int lh = view->LineHeight(), x0 = view->PaintX();
+    TPen red;
+    red.SetColor(0x0000FF);
+    view->GetLineSeparator()->SetPen(&red);
+    view->GetLineSeparator()->SetOptions(SeparatorOptionBit(moDrawLineSeparator));
+    TLineHighlight* hl = view->GetLineHighlight();
+    hl->GetPen()->SetColor(0xFF0000);
+    hl->SetVisible(true);
+    view->Repaint();
+    QWidget* w = view->Widget();
+    // Separators under every line; the caret's line framed above and below in the highlight pen.
+    EXPECT_EQ(PixelOf(w, x0 + 200, lh - 1), rgb(0x0000FF));
+    EXPECT_EQ(PixelOf(w, x0 + 200, lh), rgb(0xFF0000));
+    EXPECT_EQ(PixelOf(w, x0 + 200, 2 * lh - 1), rgb(0xFF0000));
+    EXPECT_EQ(PixelOf(w, x0 + 200, lh / 2), rgb(clWindow));
+    hl->SetShape(shSingleLine);
+    view->Repaint();
+    EXPECT_EQ(PixelOf(w, x0 + 200, lh), rgb(clWindow));
+    SaveScreenshot(view, "TZOVedu_separators");
+
+    // An empty end-of-line string shows no mark there.
+    view->GetLineSeparator()->SetOptions(0);
+    hl->SetVisible(false);
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawSpecialSymbols));
+    view->GetSpecialSymbols()->SetEOLString("");
+    view->Repaint();
+    const int cw = view->CharWidth();
+    bool ink = false;
+    for (int x = x0 + 10 * cw; x < x0 + 11 * cw; ++x)
+        for (int y = 0; y < lh; ++y) ink = ink || PixelOf(w, x, y) != rgb(clWindow);
+    EXPECT_FALSE(ink);
+}
