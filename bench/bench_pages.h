@@ -39,3 +39,19 @@ inline std::string bigPage()
     s += "</body>\n</html>\n";
     return s;
 }
+
+// A minified page of about 2 MB on one line.
+inline std::string minifiedPage()
+{
+    std::string s = "<!DOCTYPE html><html><head><title>m</title></head><body>";
+    while (s.size() < (2u << 20)) s += "<div class=\"a\"><span>text \xC3\xA9t\xC3\xA9 and more</span></div>";
+    return s + "</body></html>";
+}
+
+// 100,000 lines indented and aligned with tabs.
+inline std::string tabHeavyPage()
+{
+    std::string tabs;
+    for (int i = 0; i < 100000; ++i) tabs += "\t\tkey" + std::to_string(i) + "\t=\tvalue;\t// note\n";
+    return tabs;
+}

@@ -44,13 +44,6 @@ long residentBytes()
     return rss * sysconf(_SC_PAGESIZE);
 }
 
-std::string minifiedPage()
-{
-    std::string s = "<!DOCTYPE html><html><head><title>m</title></head><body>";
-    while (s.size() < (2u << 20)) s += "<div class=\"a\"><span>text \xC3\xA9t\xC3\xA9 and more</span></div>";
-    return s + "</body></html>";
-}
-
 // A small colouring parser of comments and tags, counting its calls.
 class CountingHtmlParser : public TSimpleParser {
 public:
@@ -169,8 +162,7 @@ int main(int argc, char** argv)
 
     // ---- a tab-heavy file: lines are expanded for searching
     {
-        std::string tabs;
-        for (int i = 0; i < 100000; ++i) tabs += "\t\tkey" + std::to_string(i) + "\t=\tvalue;\t// note\n";
+        const std::string tabs = tabHeavyPage();
         TCustomMemoSource m(nullptr);
         t = Clock::now();
         m.LoadFromBytes(tabs);

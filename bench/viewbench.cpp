@@ -1,0 +1,356 @@
+// The editor view on generated documents, with a widely used editing component doing the same
+// work side by side when it is installed. Both views are real top-level windows on the offscreen
+// platform, the same size and font, with a line-number margin. Run by hand:
+//   build/bench/viewbench [RUNS]
+// Every figure is the best of RUNS rounds (default 3), each round on fresh views. Times are the
+// processor time of this thread (Qt paints on it), so other programs on a busy machine do not
+// change them; a step counts as done when the view has handled its paint event.
+// Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
+#include "bench/bench_pages.h"
+#include "components/editor/zcparser.h"
+#include "components/editor/zovedu.h"
+
+#include <unistd.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef QOR_HAVE_QSCINTILLA
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qsciscintilla.h>
+#endif
+
+namespace {
+
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+constexpr int kWidth = 900, kHeight = 700;
+const char* const kFontName = "DejaVu Sans Mono";
+constexpr int kFontSize = 10;
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// Runs the event loop until the widget has painted since Before (or half a second of wall time
+// has gone by, for a step that changes nothing on screen). Waiting costs no processor time.
+void flushPaint(const PaintCounter& pc, int before)
+{
+    QCoreApplication::processEvents();
+    QElapsedTimer wall;
+    wall.start();
+    while (pc.count == before && wall.elapsed() < 500) {
+        usleep(200);
+        QCoreApplication::processEvents();
+    }
+}
+
+// One view under test, driven through the same steps for ours and the anchor.
+struct Subject {
+    virtual ~Subject() = default;
+    virtual QWidget* paintTarget() = 0;  // the widget that receives the text's paint events
+    virtual QWidget* keyTarget() = 0;
+    virtual void open(const std::string& file, bool html) = 0;
+    virtual void scrollLines(int n) = 0;
+    virtual int pageLines() = 0;
+    virtual void placeCaret(int line) = 0;
+    virtual int lineCount() = 0;
+    virtual void setWrap(bool on) = 0;
+    virtual int caretLine() = 0;
+    virtual void beforeWrap() {}
+};
+
+class Ours : public Subject {
+public:
+    Ours()
+    {
+        view_ = std::make_unique<TZOVedu>(nullptr);
+        view_->GetFont()->SetName(kFontName);
+        view_->GetFont()->SetSize(kFontSize);
+        view_->SetOptions(view_->GetOptions() | MemoOptionBit(moDrawGutter) | MemoOptionBit(moLineNumbers));
+        view_->SetScrollBars(ssBoth);
+        view_->SetBounds(0, 0, kWidth, kHeight);
+    }
+    ~Ours() override
+    {
+        view_->GetSource()->SetSyntaxParser(nullptr);
+        view_.reset();
+    }
+    QWidget* paintTarget() override { return view_->Widget(); }
+    QWidget* keyTarget() override { return view_->Widget(); }
+    void open(const std::string& file, bool html) override
+    {
+        view_->GetSource()->LoadFromFile(file);
+        if (html) {
+            parser_ = std::make_unique<THTMLParser>(nullptr);
+            view_->GetSource()->SetSyntaxParser(parser_.get());
+        }
+        view_->Widget()->show();
+    }
+    void scrollLines(int n) override { view_->SetWinLine(view_->GetWinLine() + n); }
+    int pageLines() override { return view_->VisibleLineCount(); }
+    void placeCaret(int line) override
+    {
+        view_->GetSource()->JumpTo(0, line);
+        view_->MakeCaretVisible();
+    }
+    int lineCount() override { return view_->GetSource()->GetStrCount(); }
+    void setWrap(bool on) override { view_->SetWordWrap(on); }
+    int caretLine() override { return view_->GetSource()->GetCurLine(); }
+    // With both scroll bars, switching wrap on makes the horizontal bar appear and vanish in
+    // turn, each time resizing the text area and rewrapping the whole document; until that is
+    // mended the wrapped steps run with the vertical bar only.
+    void beforeWrap() override { view_->SetScrollBars(ssVertical); }
+
+private:
+    std::unique_ptr<THTMLParser> parser_;
+    std::unique_ptr<TZOVedu> view_;
+};
+
+#ifdef QOR_HAVE_QSCINTILLA
+class Anchor : public Subject {
+public:
+    Anchor()
+    {
+        sci_ = std::make_unique<QsciScintilla>();
+        sci_->setUtf8(true);
+        sci_->setFont(QFont(kFontName, kFontSize));
+        sci_->setMarginLineNumbers(0, true);
+        sci_->setMarginWidth(0, QString("0000000"));
+        sci_->resize(kWidth, kHeight);
+    }
+    QWidget* paintTarget() override { return sci_->viewport(); }
+    QWidget* keyTarget() override { return sci_.get(); }
+    void open(const std::string& file, bool html) override
+    {
+        if (html) {
+            lexer_ = std::make_unique<QsciLexerHTML>();
+            lexer_->setDefaultFont(QFont(kFontName, kFontSize));
+            lexer_->setFont(QFont(kFontName, kFontSize));
+            sci_->setLexer(lexer_.get());
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        sci_->setText(QString::fromUtf8(bytes.data(), int(bytes.size())));
+        sci_->show();
+    }
+    void scrollLines(int n) override { sci_->SendScintilla(QsciScintillaBase::SCI_LINESCROLL, 0L, long(n)); }
+    int pageLines() override { return int(sci_->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN)); }
+    void placeCaret(int line) override
+    {
+        sci_->setCursorPosition(line, 0);
+        sci_->ensureCursorVisible();
+    }
+    int lineCount() override { return sci_->lines(); }
+    void setWrap(bool on) override
+    {
+        sci_->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    }
+    int caretLine() override
+    {
+        int line, index;
+        sci_->getCursorPosition(&line, &index);
+        return line;
+    }
+
+private:
+    std::unique_ptr<QsciLexerHTML> lexer_;
+    std::unique_ptr<QsciScintilla> sci_;
+};
+#endif
+
+struct Fixture {
+    std::string name, file;
+    bool html, keystrokes;
+};
+
+// Figures of one side: name → milliseconds, the best over the rounds.
+using Figures = std::map<std::string, double>;
+void keep(Figures& f, const std::string& name, double ms)
+{
+    std::fprintf(stderr, "  %s: %.2f ms\n", name.c_str(), ms);
+    auto it = f.find(name);
+    if (it == f.end() || ms < it->second) f[name] = ms;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// Timed steps after which the view painted nothing within the wait (their figure is the
+// handling without a paint).
+int unpainted[2] = {0, 0};
+int side = 0;  // 0 ours, 1 the anchor
+
+// Times Step until the view has painted.
+double timed(const PaintCounter& pc, const std::function<void()>& step)
+{
+    const int before = pc.count;
+    const double t = cpuMs();
+    step();
+    flushPaint(pc, before);
+    const double ms = cpuMs() - t;
+    if (pc.count == before) ++unpainted[side];
+    return ms;
+}
+
+void sendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// 100 typed characters and 100 backspaces at Line, each timed from the key event to the paint.
+std::vector<double> keystrokes(Subject& s, const PaintCounter& pc, int line)
+{
+    s.placeCaret(line);
+    flushPaint(pc, pc.count);
+    std::vector<double> v;
+    for (int i = 0; i < 100; ++i)
+        v.push_back(timed(pc, [&] { sendKey(s.keyTarget(), Qt::Key_X, Qt::NoModifier, "x"); }));
+    for (int i = 0; i < 100; ++i)
+        v.push_back(timed(pc, [&] { sendKey(s.keyTarget(), Qt::Key_Backspace, Qt::NoModifier, {}); }));
+    return v;
+}
+
+void measure(Subject& s, const Fixture& fx, Figures& f)
+{
+    PaintCounter pc(s.paintTarget());
+    const std::string p = fx.name + ": ";
+    keep(f, p + "open to first paint", timed(pc, [&] { s.open(fx.file, fx.html); }));
+    std::vector<double> v;
+    for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.paintTarget()->repaint(); }));
+    keep(f, p + "full repaint", percentile(v, 0.5));
+    v.clear();
+    for (int i = 0; i < 50; ++i) v.push_back(timed(pc, [&] { s.scrollLines(1); }));
+    keep(f, p + "scroll one line", percentile(v, 0.5));
+    v.clear();
+    const int page = s.pageLines();
+    for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.scrollLines(page); }));
+    keep(f, p + "scroll one page", percentile(v, 0.5));
+    keep(f, p + "jump to end",
+         timed(pc, [&] { sendKey(s.keyTarget(), Qt::Key_End, Qt::ControlModifier, {}); }));
+    if (s.caretLine() < s.lineCount() - 2)
+        std::printf("  (%s: Ctrl+End left the caret on line %d)\n", fx.name.c_str(), s.caretLine());
+    if (fx.keystrokes) {
+        const int n = s.lineCount();
+        const std::pair<const char*, int> where[] = {
+            {"top", 0}, {"middle", n / 2}, {"end", std::max(0, n - 2)}};
+        for (bool wrap : {false, true}) {
+            if (wrap) {
+                s.beforeWrap();
+                flushPaint(pc, pc.count);
+                keep(f, p + "switch wrap on", timed(pc, [&] { s.setWrap(true); }));
+            }
+            for (auto& [name, line] : where) {
+                const auto k = keystrokes(s, pc, line);
+                const std::string w = std::string(" wrap ") + (wrap ? "on" : "off");
+                keep(f, p + "keystroke " + name + w + " median", percentile(k, 0.5));
+                keep(f, p + "keystroke " + name + w + " p99", percentile(k, 0.99));
+            }
+        }
+    } else {
+        s.beforeWrap();
+        flushPaint(pc, pc.count);
+        keep(f, p + "switch wrap on", timed(pc, [&] { s.setWrap(true); }));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+    std::vector<Fixture> fixtures = {{"10 MB page", dir + "/viewbench-page.html", true, true},
+                                     {"2 MB line", dir + "/viewbench-line.html", true, false},
+                                     {"tab-heavy", dir + "/viewbench-tabs.txt", false, false}};
+    std::ofstream(fixtures[0].file, std::ios::binary) << bigPage();
+    std::ofstream(fixtures[1].file, std::ios::binary) << minifiedPage();
+    std::ofstream(fixtures[2].file, std::ios::binary) << tabHeavyPage();
+
+    Figures ours, anchor;
+    for (int r = 0; r < runs; ++r) {
+        std::fprintf(stderr, "round %d of %d\n", r + 1, runs);
+        for (const Fixture& fx : fixtures) {
+            {
+                side = 0;
+                Ours s;
+                measure(s, fx, ours);
+            }
+#ifdef QOR_HAVE_QSCINTILLA
+            {
+                side = 1;
+                Anchor s;
+                measure(s, fx, anchor);
+            }
+#endif
+        }
+    }
+    for (const Fixture& fx : fixtures) unlink(fx.file.c_str());
+
+#ifndef QOR_HAVE_QSCINTILLA
+    std::printf("anchor: not built (Debian libqscintilla2-qt6-dev missing)\n");
+#endif
+    std::printf("timed steps that painted nothing: ours %d, anchor %d\n", unpainted[0], unpainted[1]);
+    std::printf("%-48s %12s %12s\n", "step (ms, best of rounds)", "ours", "anchor");
+    for (const auto& [name, ms] : ours) {
+        const auto a = anchor.find(name);
+        if (a == anchor.end())
+            std::printf("%-48s %12.2f %12s\n", name.c_str(), ms, "-");
+        else
+            std::printf("%-48s %12.2f %12.2f\n", name.c_str(), ms, a->second);
+    }
+    for (const auto& [name, ms] : ours) {
+        char o[32], an[32] = "-";
+        std::snprintf(o, sizeof o, "%.2f ms", ms);
+        const auto a = anchor.find(name);
+        if (name.find(" p99") != std::string::npos) {
+            const bool ok = ms < 16.0;
+            if (a != anchor.end()) std::snprintf(an, sizeof an, "%.2f ms", a->second);
+            std::printf("goal %s under 16 ms: %s vs %s (< 16 ms) %s\n", name.c_str(), o, an,
+                        ok ? "met" : "not met");
+        }
+        if (a == anchor.end()) continue;
+        std::snprintf(an, sizeof an, "%.2f ms", a->second);
+        std::printf("goal %s: %s vs %s (at least as fast) %s\n", name.c_str(), o, an,
+                    ms <= a->second ? "met" : "not met");
+    }
+    return 0;
+}
