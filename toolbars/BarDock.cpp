@@ -1585,7 +1585,8 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message)
 {
     if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MBUTTONUP + 1 /* middle double click */) {
         if (Message.Msg == WM_LBUTTONDOWN && isFloating_ && floatParent_) floatParent_->ClickActivate();
-        if (docked_ && handleNCMouse(Message)) return;
+        // While the client area holds the mouse, every message is its own.
+        if (docked_ && GetCaptureControl() != this && handleNCMouse(Message)) return;
         if (closeHover_ && Message.Msg == WM_MOUSEMOVE) {
             closeHover_ = false;
             RedrawNCArea();
