@@ -36,22 +36,10 @@ QOR_IMPLEMENT_CLASS(TReaderErrorDlg, TForm, "Zovedu") {}
 
 namespace {
 
-template <class C>
-C* make(TComponent* Owner, TWinControl* Parent, const std::string& Name, int L, int T, int W, int H,
-        const std::string& Caption = std::string())
-{
-    auto* c = new C(Owner);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(L, T, W, H);
-    if (!Caption.empty()) c->SetCaption(Caption);
-    return c;
-}
-
 TButton* makeButton(TComponent* Owner, TWinControl* Parent, const std::string& Name, int L, int T,
                     const std::string& Caption, int Result)
 {
-    auto* b = make<TButton>(Owner, Parent, Name, L, T, 75, 25, Caption);
+    auto* b = PlaceControl<TButton>(Owner, Parent, Name, L, T, 75, 25, Caption);
     b->ModalResult = Result;
     return b;
 }
@@ -188,8 +176,9 @@ void TDlgRadioGroup::SetItems(const std::vector<std::string>& Captions)
 {
     int y = 18;
     for (const std::string& c : Captions) {
-        auto* r = make<TRadioButton>(GetOwnerComponent(), this, GetName() + std::to_string(buttons_.size()),
-                                     8, y, GetWidth() - 16, 18, c);
+        auto* r =
+            PlaceControl<TRadioButton>(GetOwnerComponent(), this, GetName() + std::to_string(buttons_.size()),
+                                       8, y, GetWidth() - 16, 18, c);
         buttons_.push_back(r);
         y += 20;
     }
@@ -227,20 +216,21 @@ void TSearchFormBase::DoShow()
 
 void TSearchFormBase::buildCommon(TWinControl* P, int Top, int GroupTop, bool FourOptions)
 {
-    LTexttFind = make<TLabel>(this, P, "LTexttFind", 8, Top + 4, 90, 16, "&Text to find:");
-    SearText = make<TZcHistoryEditor>(this, P, "SearText", 100, Top, 240, 24);
+    LTexttFind = PlaceControl<TLabel>(this, P, "LTexttFind", 8, Top + 4, 90, 16, "&Text to find:");
+    SearText = PlaceControl<TZcHistoryEditor>(this, P, "SearText", 100, Top, 240, 24);
     LTexttFind->FocusControl = SearText;
     const int g = GroupTop, gh = FourOptions ? 108 : 88;
-    OptionsGroup = make<TGroupBox>(this, P, "OptionsGroup", 8, g, 164, gh, "Options");
-    CaseSens = make<TCheckBox>(this, OptionsGroup, "CaseSens", 8, 20, 150, 20, "&Case sensitive");
-    WholeWord = make<TCheckBox>(this, OptionsGroup, "WholeWord", 8, 41, 150, 20, "&Whole words only");
-    RegExpr = make<TCheckBox>(this, OptionsGroup, "RegExpr", 8, 62, 150, 20, "Regular e&xpressions");
-    DirectionGroup = make<TGroupBox>(this, P, "DirectionGroup", 180, g, 160, gh, "Direction");
-    dirForward = make<TRadioButton>(this, DirectionGroup, "dirForward", 8, 20, 140, 20, "Forwar&d");
-    dirBackward = make<TRadioButton>(this, DirectionGroup, "dirBackward", 8, 41, 140, 20, "&Backward");
-    ScopeGroup = make<TDlgRadioGroup>(this, P, "ScopeGroup", 8, g + gh + 6, 164, 66, "Scope");
+    OptionsGroup = PlaceControl<TGroupBox>(this, P, "OptionsGroup", 8, g, 164, gh, "Options");
+    CaseSens = PlaceControl<TCheckBox>(this, OptionsGroup, "CaseSens", 8, 20, 150, 20, "&Case sensitive");
+    WholeWord = PlaceControl<TCheckBox>(this, OptionsGroup, "WholeWord", 8, 41, 150, 20, "&Whole words only");
+    RegExpr = PlaceControl<TCheckBox>(this, OptionsGroup, "RegExpr", 8, 62, 150, 20, "Regular e&xpressions");
+    DirectionGroup = PlaceControl<TGroupBox>(this, P, "DirectionGroup", 180, g, 160, gh, "Direction");
+    dirForward = PlaceControl<TRadioButton>(this, DirectionGroup, "dirForward", 8, 20, 140, 20, "Forwar&d");
+    dirBackward =
+        PlaceControl<TRadioButton>(this, DirectionGroup, "dirBackward", 8, 41, 140, 20, "&Backward");
+    ScopeGroup = PlaceControl<TDlgRadioGroup>(this, P, "ScopeGroup", 8, g + gh + 6, 164, 66, "Scope");
     ScopeGroup->SetItems({"&Global", "&Selected text"});
-    OriginGroup = make<TDlgRadioGroup>(this, P, "OriginGroup", 180, g + gh + 6, 160, 66, "Origin");
+    OriginGroup = PlaceControl<TDlgRadioGroup>(this, P, "OriginGroup", 180, g + gh + 6, 160, 66, "Origin");
     OriginGroup->SetItems({"&From cursor", "&Entire scope"});
 }
 
@@ -273,7 +263,7 @@ TSrchDialog::TSrchDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
     SetCaption("Find Text");
     SetClientWidth(364);
     SetClientHeight(280);
-    PageControl = make<TPageControl>(this, this, "PageControl", 4, 4, 356, 238);
+    PageControl = PlaceControl<TPageControl>(this, this, "PageControl", 4, 4, 356, 238);
     EditorFindPage = new TTabSheet(this);
     EditorFindPage->SetName("EditorFindPage");
     EditorFindPage->SetCaption("Find");
@@ -316,10 +306,11 @@ TReplDialog::TReplDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
     SetClientWidth(352);
     SetClientHeight(298);
     buildCommon(this, 8, 72, true);
-    LReplWith = make<TLabel>(this, this, "LReplWith", 8, 40, 90, 16, "&Replace with:");
-    ReplText = make<TZcHistoryEditor>(this, this, "ReplText", 100, 36, 240, 24);
+    LReplWith = PlaceControl<TLabel>(this, this, "LReplWith", 8, 40, 90, 16, "&Replace with:");
+    ReplText = PlaceControl<TZcHistoryEditor>(this, this, "ReplText", 100, 36, 240, 24);
     LReplWith->FocusControl = ReplText;
-    PromptRepl = make<TCheckBox>(this, OptionsGroup, "PromptRepl", 8, 83, 150, 20, "&Prompt on replace");
+    PromptRepl =
+        PlaceControl<TCheckBox>(this, OptionsGroup, "PromptRepl", 8, 83, 150, 20, "&Prompt on replace");
     const int by = 264;
     OKBut = makeButton(this, this, "OKBut", 12, by, "OK", mrOk);
     ReplBut = makeButton(this, this, "ReplBut", 92, by, "Replace &All", mrAll);
@@ -379,7 +370,7 @@ TFrmSearRepl::TFrmSearRepl(TComponent* AOwner) : TForm(AOwner), options_(new TSe
     SetCaption("Find and Replace");
     options_->Assign(GetSearchOptions());
     SetClientWidth(380);
-    PageControl = make<TPageControl>(this, this, "PageControl", 4, 4, 372, 104);
+    PageControl = PlaceControl<TPageControl>(this, this, "PageControl", 4, 4, 372, 104);
     auto page = [&](const std::string& Name, const std::string& Caption) {
         auto* t = new TTabSheet(this);
         t->SetName(Name);
@@ -390,36 +381,37 @@ TFrmSearRepl::TFrmSearRepl(TComponent* AOwner) : TForm(AOwner), options_(new TSe
     EditorFindPage = page("EditorFindPage", "Find");
     EditorReplacePage = page("EditorReplacePage", "Replace");
     GotoTab = page("GotoTab", "Go to line Number");
-    LTexttFind = make<TLabel>(this, EditorFindPage, "LTexttFind", 8, 12, 90, 16, "&Text to find:");
-    SearText = make<TZcHistoryEditor>(this, EditorFindPage, "SearText", 100, 8, 256, 24);
-    InfoLbl = make<TLabel>(this, EditorFindPage, "InfoLbl", 8, 44, 348, 16);
-    Label1 = make<TLabel>(this, EditorReplacePage, "Label1", 8, 8, 90, 16, "&Text to find:");
-    SearText1 = make<TZcHistoryEditor>(this, EditorReplacePage, "SearText1", 100, 4, 256, 24);
-    LReplWith = make<TLabel>(this, EditorReplacePage, "LReplWith", 8, 36, 90, 16, "&Replace with:");
-    ReplText = make<TZcHistoryEditor>(this, EditorReplacePage, "ReplText", 100, 32, 256, 24);
-    InfoLbl1 = make<TLabel>(this, EditorReplacePage, "InfoLbl1", 8, 60, 348, 16);
-    InputLabel = make<TLabel>(this, GotoTab, "InputLabel", 8, 12, 90, 16, "&Enter number:");
-    LineEd = make<TEdit>(this, GotoTab, "LineEd", 100, 8, 110, 24);
-    Label4 = make<TLabel>(this, GotoTab, "Label4", 220, 12, 40, 16, "Kind:");
-    GotoBox = make<TListBox>(this, GotoTab, "GotoBox", 264, 8, 92, 40);
+    LTexttFind = PlaceControl<TLabel>(this, EditorFindPage, "LTexttFind", 8, 12, 90, 16, "&Text to find:");
+    SearText = PlaceControl<TZcHistoryEditor>(this, EditorFindPage, "SearText", 100, 8, 256, 24);
+    InfoLbl = PlaceControl<TLabel>(this, EditorFindPage, "InfoLbl", 8, 44, 348, 16);
+    Label1 = PlaceControl<TLabel>(this, EditorReplacePage, "Label1", 8, 8, 90, 16, "&Text to find:");
+    SearText1 = PlaceControl<TZcHistoryEditor>(this, EditorReplacePage, "SearText1", 100, 4, 256, 24);
+    LReplWith = PlaceControl<TLabel>(this, EditorReplacePage, "LReplWith", 8, 36, 90, 16, "&Replace with:");
+    ReplText = PlaceControl<TZcHistoryEditor>(this, EditorReplacePage, "ReplText", 100, 32, 256, 24);
+    InfoLbl1 = PlaceControl<TLabel>(this, EditorReplacePage, "InfoLbl1", 8, 60, 348, 16);
+    InputLabel = PlaceControl<TLabel>(this, GotoTab, "InputLabel", 8, 12, 90, 16, "&Enter number:");
+    LineEd = PlaceControl<TEdit>(this, GotoTab, "LineEd", 100, 8, 110, 24);
+    Label4 = PlaceControl<TLabel>(this, GotoTab, "Label4", 220, 12, 40, 16, "Kind:");
+    GotoBox = PlaceControl<TListBox>(this, GotoTab, "GotoBox", 264, 8, 92, 40);
     GotoBox->Items()->Add("Line");
     GotoBox->Items()->Add("BookMark");
     GotoBox->SetItemIndex(0);
-    InfoLbl2 = make<TLabel>(this, GotoTab, "InfoLbl2", 8, 52, 348, 16);
+    InfoLbl2 = PlaceControl<TLabel>(this, GotoTab, "InfoLbl2", 8, 52, 348, 16);
     for (TLabel* l : {InfoLbl, InfoLbl1, InfoLbl2}) l->SetAutoSize(false);
 
-    ExPanel = make<TPanel>(this, this, "ExPanel", 4, 112, 372, 108);
+    ExPanel = PlaceControl<TPanel>(this, this, "ExPanel", 4, 112, 372, 108);
     ExPanel->BevelOuter = bvNone;
-    gbxDirection = make<TGroupBox>(this, ExPanel, "gbxDirection", 0, 0, 112, 104, "Direction");
-    dirForward = make<TRadioButton>(this, gbxDirection, "dirForward", 8, 20, 100, 20, "Forwar&d");
-    dirBackward = make<TRadioButton>(this, gbxDirection, "dirBackward", 8, 44, 100, 20, "&Backward");
-    gbxOptions = make<TGroupBox>(this, ExPanel, "gbxOptions", 116, 0, 144, 104, "Options");
-    CaseSens = make<TCheckBox>(this, gbxOptions, "CaseSens", 8, 20, 132, 20, "&Case sensitive");
-    WholeWord = make<TCheckBox>(this, gbxOptions, "WholeWord", 8, 44, 132, 20, "&Whole words only");
-    RegExpr = make<TCheckBox>(this, gbxOptions, "RegExpr", 8, 68, 132, 20, "Regular e&xpressions");
-    gbxScope = make<TGroupBox>(this, ExPanel, "gbxScope", 264, 0, 108, 104, "Scope");
-    ScopeGlobal = make<TRadioButton>(this, gbxScope, "ScopeGlobal", 8, 20, 96, 20, "&Global");
-    ScopeSelected = make<TRadioButton>(this, gbxScope, "ScopeSelected", 8, 44, 96, 20, "&Selected text");
+    gbxDirection = PlaceControl<TGroupBox>(this, ExPanel, "gbxDirection", 0, 0, 112, 104, "Direction");
+    dirForward = PlaceControl<TRadioButton>(this, gbxDirection, "dirForward", 8, 20, 100, 20, "Forwar&d");
+    dirBackward = PlaceControl<TRadioButton>(this, gbxDirection, "dirBackward", 8, 44, 100, 20, "&Backward");
+    gbxOptions = PlaceControl<TGroupBox>(this, ExPanel, "gbxOptions", 116, 0, 144, 104, "Options");
+    CaseSens = PlaceControl<TCheckBox>(this, gbxOptions, "CaseSens", 8, 20, 132, 20, "&Case sensitive");
+    WholeWord = PlaceControl<TCheckBox>(this, gbxOptions, "WholeWord", 8, 44, 132, 20, "&Whole words only");
+    RegExpr = PlaceControl<TCheckBox>(this, gbxOptions, "RegExpr", 8, 68, 132, 20, "Regular e&xpressions");
+    gbxScope = PlaceControl<TGroupBox>(this, ExPanel, "gbxScope", 264, 0, 108, 104, "Scope");
+    ScopeGlobal = PlaceControl<TRadioButton>(this, gbxScope, "ScopeGlobal", 8, 20, 96, 20, "&Global");
+    ScopeSelected =
+        PlaceControl<TRadioButton>(this, gbxScope, "ScopeSelected", 8, 44, 96, 20, "&Selected text");
     panelHeight_ = ExPanel->GetHeight() + 4;
 
     const int by = 224;
@@ -615,8 +607,8 @@ TInputLineForm::TInputLineForm(TComponent* AOwner) : TForm(AOwner)
     SetCaption("Go to line Number");
     SetClientWidth(300);
     SetClientHeight(96);
-    InputLabel = make<TLabel>(this, this, "InputLabel", 8, 8, 284, 16, "&Enter new line number:");
-    PropEdit = make<TEdit>(this, this, "PropEdit", 8, 28, 284, 24);
+    InputLabel = PlaceControl<TLabel>(this, this, "InputLabel", 8, 8, 284, 16, "&Enter new line number:");
+    PropEdit = PlaceControl<TEdit>(this, this, "PropEdit", 8, 28, 284, 24);
     InputLabel->FocusControl = PropEdit;
     OkBut = makeButton(this, this, "OkBut", 56, 64, "OK", mrOk);
     CancelBut = makeButton(this, this, "CancelBut", 136, 64, "Cancel", mrCancel);
@@ -687,7 +679,7 @@ TReaderErrorDlg::TReaderErrorDlg(TComponent* AOwner) : TForm(AOwner)
     MessageFormat =
         "%s.  Ignore the error and continue?  NOTE: Ignoring the error may cause components to be "
         "deleted or property values to be lost.";
-    LerrMess = make<TLabel>(this, this, "LerrMess", 8, 8, 344, 80);
+    LerrMess = PlaceControl<TLabel>(this, this, "LerrMess", 8, 8, 344, 80);
     LerrMess->SetAutoSize(false);
     LerrMess->WordWrap = true;
     IgnoreButton = makeButton(this, this, "IgnoreButton", 44, 96, "&Ignore", mrOk);

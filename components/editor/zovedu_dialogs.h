@@ -16,6 +16,20 @@
 
 class TReader;
 
+// Makes a control of class C owned by Owner on Parent at (L, T, W, H), named and captioned:
+// the dialogs lay out their controls in code with it.
+template <class C>
+C* PlaceControl(TComponent* Owner, TWinControl* Parent, const std::string& Name, int L, int T, int W, int H,
+                const std::string& Caption = std::string())
+{
+    auto* c = new C(Owner);
+    c->SetName(Name);
+    c->SetParent(Parent);
+    c->SetBounds(L, T, W, H);
+    if (!Caption.empty()) c->SetCaption(Caption);
+    return c;
+}
+
 // A combo box that remembers its earlier entries (most recent first, no duplicates) in the
 // registry under "EditHistory\<name>".
 class TZcHistoryEditor : public TComboBox {

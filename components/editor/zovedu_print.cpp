@@ -30,18 +30,6 @@ QOR_IMPLEMENT_CLASS(TMemoPrintProgress, TForm, "Zovedu") {}
 
 namespace {
 
-template <class C>
-C* place(TComponent* Owner, TWinControl* Parent, const std::string& Name, int L, int T, int W, int H,
-         const std::string& Caption = std::string())
-{
-    auto* c = new C(Owner);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(L, T, W, H);
-    if (!Caption.empty()) c->SetCaption(Caption);
-    return c;
-}
-
 std::string fillIn(std::string Format, const std::string& A, const std::string& B = std::string())
 {
     for (const std::string* v : {&A, &B}) {
@@ -66,31 +54,34 @@ TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TForm(AOwner)
     SetClientWidth(380);
     SetClientHeight(250);
     gbxPrintDestination =
-        place<TGroupBox>(this, this, "gbxPrintDestination", 8, 6, 364, 68, "File To Print:");
+        PlaceControl<TGroupBox>(this, this, "gbxPrintDestination", 8, 6, 364, 68, "File To Print:");
     // Labels are drawn by a parent that paints itself: they sit on the form over their groups.
-    lblFileName = place<TLabel>(this, this, "lblFileName", 18, 26, 344, 16);
+    lblFileName = PlaceControl<TLabel>(this, this, "lblFileName", 18, 26, 344, 16);
     lblFileName->SetAutoSize(false);
-    PrintSelCheck = place<TCheckBox>(this, gbxPrintDestination, "PrintSelCheck", 10, 40, 250, 20,
-                                     "&Print selected block");
-    gbxOptions = place<TGroupBox>(this, this, "gbxOptions", 8, 80, 364, 128, "Options:");
-    HeaderCheck = place<TCheckBox>(this, gbxOptions, "HeaderCheck", 10, 20, 170, 20, "Header/page &number");
+    PrintSelCheck = PlaceControl<TCheckBox>(this, gbxPrintDestination, "PrintSelCheck", 10, 40, 250, 20,
+                                            "&Print selected block");
+    gbxOptions = PlaceControl<TGroupBox>(this, this, "gbxOptions", 8, 80, 364, 128, "Options:");
+    HeaderCheck =
+        PlaceControl<TCheckBox>(this, gbxOptions, "HeaderCheck", 10, 20, 170, 20, "Header/page &number");
     LineNumbersCheck =
-        place<TCheckBox>(this, gbxOptions, "LineNumbersCheck", 10, 42, 170, 20, "&Line numbers");
+        PlaceControl<TCheckBox>(this, gbxOptions, "LineNumbersCheck", 10, 42, 170, 20, "&Line numbers");
     SyntaxPrintCheck =
-        place<TCheckBox>(this, gbxOptions, "SyntaxPrintCheck", 10, 64, 170, 20, "&Syntax print");
-    WrapLinesCheck = place<TCheckBox>(this, gbxOptions, "WrapLinesCheck", 10, 86, 170, 20, "&Wrap lines");
-    UseColorCheck = place<TCheckBox>(this, gbxOptions, "UseColorCheck", 190, 20, 166, 20, "Use &color");
-    ShowPrintProgress =
-        place<TCheckBox>(this, gbxOptions, "ShowPrintProgress", 190, 42, 166, 20, "Show &print progress");
-    lblLeftMargin = place<TLabel>(this, this, "lblLeftMargin", 198, 150, 80, 16, "Left &margin:");
-    LeftMarginEdit = place<TEdit>(this, gbxOptions, "LeftMarginEdit", 276, 66, 60, 24);
+        PlaceControl<TCheckBox>(this, gbxOptions, "SyntaxPrintCheck", 10, 64, 170, 20, "&Syntax print");
+    WrapLinesCheck =
+        PlaceControl<TCheckBox>(this, gbxOptions, "WrapLinesCheck", 10, 86, 170, 20, "&Wrap lines");
+    UseColorCheck =
+        PlaceControl<TCheckBox>(this, gbxOptions, "UseColorCheck", 190, 20, 166, 20, "Use &color");
+    ShowPrintProgress = PlaceControl<TCheckBox>(this, gbxOptions, "ShowPrintProgress", 190, 42, 166, 20,
+                                                "Show &print progress");
+    lblLeftMargin = PlaceControl<TLabel>(this, this, "lblLeftMargin", 198, 150, 80, 16, "Left &margin:");
+    LeftMarginEdit = PlaceControl<TEdit>(this, gbxOptions, "LeftMarginEdit", 276, 66, 60, 24);
     LeftMarginEdit->SetText("0");
     lblLeftMargin->FocusControl = LeftMarginEdit;
     const int by = 216;
-    SetupBut = place<TButton>(this, this, "SetupBut", 57, by, 75, 25, "Se&tup...");
-    OkBut = place<TButton>(this, this, "OkBut", 137, by, 75, 25, "OK");
-    CancelBut = place<TButton>(this, this, "CancelBut", 217, by, 75, 25, "Cancel");
-    HelpBut = place<TButton>(this, this, "HelpBut", 297, by, 75, 25, "&Help");
+    SetupBut = PlaceControl<TButton>(this, this, "SetupBut", 57, by, 75, 25, "Se&tup...");
+    OkBut = PlaceControl<TButton>(this, this, "OkBut", 137, by, 75, 25, "OK");
+    CancelBut = PlaceControl<TButton>(this, this, "CancelBut", 217, by, 75, 25, "Cancel");
+    HelpBut = PlaceControl<TButton>(this, this, "HelpBut", 297, by, 75, 25, "&Help");
     OkBut->ModalResult = mrOk;
     OkBut->Default = true;
     CancelBut->ModalResult = mrCancel;
@@ -157,17 +148,17 @@ TMemoPrintProgress::TMemoPrintProgress(TComponent* AOwner) : TForm(AOwner)
     SetCaption("Printing Status");
     SetClientWidth(353);
     SetClientHeight(129);
-    pnlInfo = place<TPanel>(this, this, "pnlInfo", 4, 4, 345, 62);
+    pnlInfo = PlaceControl<TPanel>(this, this, "pnlInfo", 4, 4, 345, 62);
     pnlInfo->BevelOuter = bvLowered;
-    lblPrinter = place<TLabel>(this, pnlInfo, "lblPrinter", 6, 4, 333, 18, "Searching printers ...");
-    lblFileName = place<TLabel>(this, pnlInfo, "lblFileName", 6, 22, 333, 18);
-    lblProgress =
-        place<TLabel>(this, pnlInfo, "lblProgress", 6, 40, 333, 18, "Printing pages:    calculation ...");
+    lblPrinter = PlaceControl<TLabel>(this, pnlInfo, "lblPrinter", 6, 4, 333, 18, "Searching printers ...");
+    lblFileName = PlaceControl<TLabel>(this, pnlInfo, "lblFileName", 6, 22, 333, 18);
+    lblProgress = PlaceControl<TLabel>(this, pnlInfo, "lblProgress", 6, 40, 333, 18,
+                                       "Printing pages:    calculation ...");
     for (TLabel* l : {lblPrinter, lblFileName, lblProgress}) l->SetAutoSize(false);
-    ProgressBar = place<TProgressBar>(this, this, "ProgressBar", 4, 70, 345, 18);
+    ProgressBar = PlaceControl<TProgressBar>(this, this, "ProgressBar", 4, 70, 345, 18);
     ProgressBar->SetRange(0, 100);
     ProgressBar->Step = 1;
-    btnCancel = place<TButton>(this, this, "btnCancel", 139, 96, 75, 25, "Cancel");
+    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", 139, 96, 75, 25, "Cancel");
     btnCancel->ModalResult = mrCancel;
     btnCancel->Cancel = true;
 }
