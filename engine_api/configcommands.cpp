@@ -399,7 +399,7 @@ int QorOpenValidatorOptions(int window, int handle, int flags)
 
     ProgramConfigClass* program = getProgramConfig();
     if (flags & 4) program->OptionsDialogParent = window;
-    TValOptionsForm* dialog = dialogs->create((flags & 4) ? window : 0);
+    TValOptionsForm* dialog = dialogs->create(handle, (flags & 4) ? window : 0);
     program->OptionsDialogParent = 0;
     if (!dialog) return -3;
 

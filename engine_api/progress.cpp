@@ -5,6 +5,7 @@
 #include "engine/configclass.h"
 #include "engine/configregistry.h"
 #include "engine/validateargs.h"
+#include "engine_api/enginewindows.h"
 #include "engine_api/jobclass.h"
 
 namespace qorapi {
@@ -15,11 +16,7 @@ namespace {
 
 ProgressService* installed = nullptr;
 
-NonInteractiveProgressService& builtIn()
-{
-    static NonInteractiveProgressService service;
-    return service;
-}
+ProgressService& builtIn() { return windowedProgressService(); }
 
 // What the engine knows of its window: whether it was made, and where the bar stands, so
 // that the bar is moved only when its position changes (the loop asks once per token).

@@ -89,7 +89,8 @@ private:
     int top_ = 0;
 };
 
-// The backend in force: the one last set, else a process-wide non-interactive one.
+// The backend in force: the one last set, else the windows module's when the host runs Qt
+// Widgets (windowedProgressService), else a process-wide non-interactive one.
 ProgressService& progressService();
 // Installs a backend (null: back to the non-interactive one) and answers the previous one
 // (null when it was the built-in one); the caller keeps ownership. A window made through the

@@ -243,4 +243,6 @@ UiService& uiService()
 
 UiService* setUiService(UiService* service) { return current.exchange(service); }
 
+bool uiServiceIsSet() { return current.load() != nullptr; }
+
 }  // namespace qor::platform

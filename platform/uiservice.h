@@ -156,5 +156,7 @@ UiService& uiService();
 // Installs a service (null: back to the non-interactive one); answers the previous one
 // (null when it was the built-in one). The caller keeps ownership.
 UiService* setUiService(UiService* service);
+// True while a service set with setUiService is in force (not the built-in one).
+bool uiServiceIsSet();
 
 }  // namespace qor::platform

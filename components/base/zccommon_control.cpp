@@ -67,6 +67,23 @@ bool TZcCustomControl::InsertChar(char32_t Ch)
     return false;
 }
 
+bool IsBareModifierKey(uint16_t Key)
+{
+    switch (Key) {
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+        case VK_LMENU:
+        case VK_RMENU:
+        case VK_CAPITAL: return true;
+        default: return false;
+    }
+}
+
 void TZcCustomControl::KeyDown(uint16_t& Key, TShiftState Shift)
 {
     TCustomControl::KeyDown(Key, Shift);
@@ -75,6 +92,9 @@ void TZcCustomControl::KeyDown(uint16_t& Key, TShiftState Shift)
         Shift = 0;
     }
     if (Key == 0 || IsDesigning()) return;
+    // A modifier pressed on its own belongs to the next key of a pending chord: it must not
+    // end the chord.
+    if (KeyState != 0 && IsBareModifierKey(Key)) return;
     TKeyData* k = Keys()->FindKeyData(Key, Shift, uint8_t(KeyState & 0xFF));
     if (k) {
         // Read before the call: the method may change or empty the list.

@@ -11,6 +11,9 @@
 
 #include <string>
 
+// Shift, Ctrl, Alt (either side) and Caps Lock: keys that are never a binding of their own.
+bool IsBareModifierKey(uint16_t Key);
+
 class TZcCustomControl : public TCustomControl {
     QOR_CLASS(TZcCustomControl)
 public:

@@ -512,7 +512,6 @@ public:
     void InitDefaultKeyMapping() override;
     void UpdateKeyMapping() override;
     bool InsertChar(char32_t Ch) override;
-    void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void WndProc(TMessage& Message) override;
 
     // ---- text-style host

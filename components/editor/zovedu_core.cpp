@@ -969,25 +969,6 @@ void TCustomZOVedu::InitDefaultKeyMapping() { InitDefaultKeyboard(this); }
 
 void TCustomZOVedu::UpdateKeyMapping() { TZcCustomControl::UpdateKeyMapping(); }
 
-void TCustomZOVedu::KeyDown(uint16_t& Key, TShiftState Shift)
-{
-    // A modifier pressed on its own is part of the next chord key, not a key of its own: it
-    // must not end a pending chord.
-    switch (Key) {
-        case VK_SHIFT:
-        case VK_CONTROL:
-        case VK_MENU:
-        case VK_LSHIFT:
-        case VK_RSHIFT:
-        case VK_LCONTROL:
-        case VK_RCONTROL:
-        case VK_LMENU:
-        case VK_RMENU:
-        case VK_CAPITAL: return;
-        default: TZcCustomControl::KeyDown(Key, Shift);
-    }
-}
-
 bool TCustomZOVedu::InsertChar(char32_t Ch)
 {
     // Control characters from Ctrl+letter are commands, never text.

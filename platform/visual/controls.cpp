@@ -807,6 +807,8 @@ void TWinControl::CreateWnd()
     ControlState |= csCreating;
     widget_ = CreateWidget(pw);
     if (pw && widget_->parentWidget() != pw) widget_->setParent(pw);
+    // Tests and the accessibility tree find a control's widget by the component's name.
+    widget_->setObjectName(QString::fromStdString(GetName()));
     handle_ = CreateWindowHandle(ClassName(), text_, [this](HWND, uint32_t m, WPARAM w, LPARAM l) -> LRESULT {
         return Perform(m, w, l);
     });
@@ -816,7 +818,14 @@ void TWinControl::CreateWnd()
         widget_->setMouseTracking(true);
     }
     if (!pw) UpdateWindowFlags();
-    widget_->setGeometry(left_, top_, width_, height_);
+    if (widget_->isWindow()) {
+        // A window's Left and Top are its frame's, as BoundsChanged and WM_MOVE keep them:
+        // placing the client area there would shift a stored place by the frame every time.
+        widget_->resize(width_, height_);
+        widget_->move(left_, top_);
+    } else {
+        widget_->setGeometry(left_, top_, width_, height_);
+    }
     widget_->setEnabled(enabled_);
     widget_->setFocusPolicy(tabStop_ ? Qt::StrongFocus
                                      : (ownPaint_ ? Qt::ClickFocus : widget_->focusPolicy()));

@@ -554,7 +554,7 @@ struct DialogScript {
 DialogScript script;
 char dialogObject;
 
-TValOptionsForm* createDialog(int parent)
+TValOptionsForm* createDialog(int, int parent)
 {
     if (script.makeNone) return nullptr;
     script.created++;

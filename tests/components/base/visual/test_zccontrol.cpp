@@ -82,6 +82,21 @@ TEST_F(ZcControl, ChordsTakeTheSecondKeyWithoutACharacter)
     EXPECT_EQ(ed->typed, U"q");
 }
 
+TEST_F(ZcControl, BareModifiersKeepAChordPending)
+{
+    // Ctrl+K, then Ctrl pressed again on its own (and Shift, Alt) before Ctrl+B.
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_EQ(ed->KeyState, 1);
+    for (int modifier : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt}) {
+        QTest::keyPress(ed->Widget(), Qt::Key(modifier));
+        EXPECT_EQ(ed->KeyState, 1) << modifier;
+        QTest::keyRelease(ed->Widget(), Qt::Key(modifier));
+    }
+    key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(ed->blocks, 1);
+    EXPECT_EQ(ed->KeyState, 0);
+}
+
 TEST_F(ZcControl, AltBindingsComeBeforeMenuShortcutsAndReturnsFollowWantReturns)
 {
     int menuHits = 0;

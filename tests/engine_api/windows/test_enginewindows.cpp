@@ -1,0 +1,339 @@
+// The engine's progress window and options dialog in a host that runs Qt Widgets, reached
+// only through the engine's exports: the windows are found as the person sees them (top-level
+// windows, their controls by name) and driven with QTest.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "engine/cfgstore.h"
+#include "engine/configclass.h"
+#include "engine_api/handletable.h"
+#include "engine_api/progress.h"
+#include "engine_api/runjob.h"
+#include "platform/visual/screenshot.h"
+#include "tests/engine_api/engine_fixture.h"
+#include "tools/cfgwriter/cfgwriter.h"
+#include "visual_app.h"
+
+namespace {
+
+const char* const ProgressCaption = "Qor ZEVE Rezevazev Lite v3.50";
+const char* const DialogCaption = "Validator Engine Options (Validator/Logging/Tools/Network)";
+
+QWidget* topLevelTitled(const char* title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QString::fromUtf8(title) && w->isVisible()) return w;
+    return nullptr;
+}
+
+template <class T>
+T* child(QWidget* parent, const char* name)
+{
+    return parent ? parent->findChild<T*>(QString::fromUtf8(name)) : nullptr;
+}
+
+class EngineWindowsTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        qorTestApp();
+        EngineTest::SetUp();
+        config = QorGetNewHandle(1);
+        ASSERT_GE(config, 0);
+        options = static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration));
+    }
+    void TearDown() override
+    {
+        QorSetInteger3(16006, 1);
+        EngineTest::TearDown();
+        QApplication::processEvents();
+    }
+
+    // Runs `step` inside the dialog's modal loop, once the dialog is up.
+    void whileDialogShown(std::function<void(QWidget*)> step)
+    {
+        QTimer::singleShot(0, [step] {
+            QWidget* dialog = topLevelTitled(DialogCaption);
+            step(dialog);
+            // Whatever the step did, the dialog must end for the test to go on.
+            if (QWidget* still = topLevelTitled(DialogCaption))
+                if (auto* cancel = child<QPushButton>(still, "CancelBtn")) cancel->click();
+        });
+    }
+
+    int config = -1;
+    ConfigClass* options = nullptr;
+};
+
+TEST_F(EngineWindowsTest, ProgressWindowShownSteppedAndHidden)
+{
+    options->progressLeft = 40;
+    options->progressTop = 60;
+    ASSERT_EQ(QorSetInteger(config, 4004, 2), 0);
+    QWidget* window = topLevelTitled(ProgressCaption);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->width(), 500);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    int left = 0, top = 0;
+    EXPECT_EQ(qorapi::progressWindowPlace(&left, &top), 1);
+    EXPECT_EQ(left, 40);
+    EXPECT_EQ(top, 60);
+    auto* bar = child<QProgressBar>(window, "ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+
+    // The person moves it: the next show keeps the new place, and the registry gets it.
+    window->move(300, 200);
+    QApplication::processEvents();
+    QorSetInteger3(16006, 1);
+    EXPECT_FALSE(window->isVisible());
+    QorSetInteger(config, 4004, 2);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(qorapi::progressWindowPlace(&left, &top), 1);
+    EXPECT_EQ(left, 300);
+    EXPECT_EQ(top, 200);
+
+    // "Never show" refuses the runner's request but not the dialog's.
+    QorSetInteger3(16006, 1);
+    options->General.Flags40 |= GeneralBits::NeverShowProgressBar;
+    QorSetInteger(config, 4004, 2);
+    EXPECT_FALSE(window->isVisible());
+    QorSetInteger(config, 4004, 6);
+    EXPECT_TRUE(window->isVisible());
+    SaveScreenshot(window, "TProgressForm_shown");
+    QorSetInteger(config, 4004, 0);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(EngineWindowsTest, ValidationStepsTheBarAndHidesItAtTheEnd)
+{
+    int job = QorGetNewHandle(2);
+    ASSERT_GE(job, 0);
+    options->CreateCfgStore(1);
+    CfgBuilder builder(*options->GetCfgStore());
+    builder.Begin();
+    const int html = builder.AddCategory("HTML");
+    builder.AddTagName("p", html, 0);
+    builder.ActivateCategory(html);
+    builder.ExpandAll();
+    options->Validator.ValidatorFlags40 |= ValidatorBits::TagRangeAlwaysValid;
+    options->General.Flags40 = 0;
+    QorSetInteger(job, 5001, 6);
+    for (int i = 0; i < 200; ++i) QorSetString(job, 8002, "<p>text</p>");
+
+    // Kept up after the run (flag 0x40000 cleared): the bar stands at the last line.
+    QorSetFlag(job, 2000, 0x40000, 0);
+    const int result = qorapi::runJob(9, config, job, 0);
+    ASSERT_GE(result, 0);
+    QWidget* window = topLevelTitled(ProgressCaption);
+    ASSERT_NE(window, nullptr);
+    auto* bar = child<QProgressBar>(window, "ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GE(bar->value(), 99);
+    SaveScreenshot(window, "TProgressForm_afterRun");
+
+    // With the flag (the default), the run hides it at its end.
+    QorSetFlag(job, 2000, 0x40000, 1);
+    ASSERT_GE(qorapi::runJob(9, config, job, 0), 0);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(EngineWindowsTest, OptionsDialogPagesLoadedFromTheConfiguration)
+{
+    options->Validator.ValidatorFlags40 = ValidatorBits::CheckNesting;
+    options->Validator.OutputFlags40 = OutputBits::ShowWarnings;
+    options->Validator.LineLength = 77;
+    options->Tools.LineEndKind = 3;
+    options->General.OutputViewer = "my-viewer";
+    bool seen = false;
+    whileDialogShown([&](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        auto* tabs = dialog->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        // The four pages out of reach have no tabs; the dialog opens on "Validator 1".
+        ASSERT_EQ(tabs->count(), 5);
+        EXPECT_EQ(tabs->tabText(0), "Classic");
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Validator 1");
+        EXPECT_TRUE(child<QCheckBox>(dialog, "ShowWarnings")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(dialog, "ShowComments")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(dialog, "CheckNesting")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(dialog, "StrictComments")->isChecked());
+        EXPECT_EQ(child<QLineEdit>(dialog, "MaxLineLengthEdit")->text(), "77");
+        EXPECT_EQ(child<QLineEdit>(dialog, "OutputViewerEdit")->text(), "my-viewer");
+        EXPECT_TRUE(child<QRadioButton>(dialog, "ConvertToToolItem3")->isChecked());
+        // The spelling group is hidden.
+        EXPECT_FALSE(child<QWidget>(dialog, "SpellGroup")->isVisibleTo(dialog));
+        EXPECT_EQ(dialog->size(), QSize(592, 414));
+
+        // Every page, the hidden ones included, as a picture.
+        static const char* const sheets[] = {"GeneralTab",    "ClassicTab", "Validator1Tab",
+                                             "Validator2Tab", "StylesTab",  "TagNameProgramTab",
+                                             "LoggingTab",    "ToolsTab",   "NetworkTab"};
+        SaveScreenshot(dialog, "TValOptionsForm_Validator1");
+        for (const char* sheet : sheets) {
+            QWidget* page = child<QWidget>(dialog, sheet);
+            ASSERT_NE(page, nullptr) << sheet;
+            page->setVisible(true);
+            page->raise();
+            SaveScreenshot(dialog, std::string("TValOptionsForm_") + sheet);
+            page->setVisible(false);
+        }
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+    EXPECT_TRUE(seen);
+    // Cancel: nothing changed.
+    EXPECT_EQ(options->Validator.LineLength, 77);
+}
+
+TEST_F(EngineWindowsTest, OkAppliesClampedNumbersAndBits)
+{
+    options->Validator.LineLength = 60;
+    options->Validator.MaximumErrors = 20;
+    options->Validator.MaximumWarnings = 30;
+    options->Validator.ValidatorFlags40 = 0;
+    whileDialogShown([](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        child<QLineEdit>(dialog, "MaxLineLengthEdit")->setText("5");
+        child<QLineEdit>(dialog, "MaxErrorsEdit")->setText("");  // keeps both maximums
+        child<QLineEdit>(dialog, "MaxWarningsEdit")->setText("7");
+        child<QCheckBox>(dialog, "StrictComments")->click();
+        child<QRadioButton>(dialog, "ConvertToToolItem2")->click();
+        child<QPushButton>(dialog, "OKBtn")->click();
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+    EXPECT_EQ(options->Validator.LineLength, 20);
+    EXPECT_EQ(options->Validator.MaximumErrors, 20);
+    EXPECT_EQ(options->Validator.MaximumWarnings, 30);
+    EXPECT_EQ(options->Validator.ValidatorFlags40, ValidatorBits::StrictComments);
+    EXPECT_EQ(options->Tools.LineEndKind, 2);
+
+    whileDialogShown([](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        child<QLineEdit>(dialog, "MaxLineLengthEdit")->setText("12000");
+        child<QLineEdit>(dialog, "MaxErrorsEdit")->setText("0");
+        child<QLineEdit>(dialog, "MaxWarningsEdit")->setText("x");
+        child<QPushButton>(dialog, "OKBtn")->click();
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+    EXPECT_EQ(options->Validator.LineLength, 9999);
+    EXPECT_EQ(options->Validator.MaximumErrors, 1);
+    EXPECT_EQ(options->Validator.MaximumWarnings, 30);
+}
+
+TEST_F(EngineWindowsTest, SaveNowThenCancelKeepsWhatWasSavedInTheRegistry)
+{
+    useFreshRegistry();
+    options->Log.Flags40 = 0;
+    whileDialogShown([this](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        child<QCheckBox>(dialog, "EnableLogging")->click();
+        ui.queueAnswer(qor::platform::IDOK);
+        child<QPushButton>(dialog, "SaveBtn")->click();
+        // Still open after "Save Now".
+        EXPECT_NE(topLevelTitled(DialogCaption), nullptr);
+        child<QCheckBox>(dialog, "LogErrorMessages")->click();
+        child<QPushButton>(dialog, "CancelBtn")->click();
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 1), 0);
+    EXPECT_EQ(options->Log.Flags40, LoggingBits::EnableLogging);
+    // Saved with the confirmation box; a fresh configuration reads the saved word back.
+    bool confirmed = false;
+    for (const Call& box : boxes())
+        if (box.text == "The options have been successfully saved.") confirmed = true;
+    EXPECT_TRUE(confirmed);
+    const int again = QorGetNewHandle(9);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(QorGetFlag(again, 1006, LoggingBits::EnableLogging), 1);
+    EXPECT_EQ(QorGetFlag(again, 1006, LoggingBits::LogErrorMessages), 0);
+}
+
+TEST_F(EngineWindowsTest, CheckBoxNoticesAndDependentBoxes)
+{
+    options->General.Flags40 = GeneralBits::UseVALFiles | GeneralBits::AlwaysOpenViewer;
+    options->Validator.ValidatorFlags40 = 0;
+    whileDialogShown([this](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        auto* always = child<QCheckBox>(dialog, "AlwaysOpenViewer");
+        auto* dontView = child<QCheckBox>(dialog, "IfNoErrorsWarningsDontView");
+        EXPECT_TRUE(always->isEnabled());
+        EXPECT_FALSE(dontView->isEnabled());
+        child<QCheckBox>(dialog, "NeverOpenVALFiles")->click();
+        EXPECT_FALSE(always->isEnabled());
+        EXPECT_TRUE(dontView->isEnabled());
+
+        // Checking multi-line quotes shows its notice; unchecking does not.
+        auto* quotes = child<QCheckBox>(dialog, "AllowMultiLineQuotes");
+        ui.clear();
+        quotes->click();
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Allowing Multi-Line Quotes");
+        quotes->click();
+        EXPECT_EQ(boxes().size(), 1u);
+
+        // The spelling group stays hidden whatever its boxes do.
+        child<QCheckBox>(dialog, "EnableSpellCheckingCheckBox")->click();
+        EXPECT_FALSE(child<QWidget>(dialog, "SpellGroup")->isVisibleTo(dialog));
+        EXPECT_FALSE(child<QCheckBox>(dialog, "CheckCommentSpellingCheckBox")->isEnabled());
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+}
+
+TEST_F(EngineWindowsTest, ShowProgressBarNowAndTheOpenDialogBroughtForward)
+{
+    options->General.Flags40 |= GeneralBits::NeverShowProgressBar;
+    int reentered = 0;
+    whileDialogShown([&](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        reentered = QorOpenValidatorOptions(0, config, 0);
+        // The box sits on a page out of reach; its handler still works.
+        child<QWidget>(dialog, "GeneralTab")->setEnabled(true);
+        child<QCheckBox>(dialog, "ShowProgressBarNow")->click();
+        EXPECT_NE(topLevelTitled(ProgressCaption), nullptr);
+        child<QCheckBox>(dialog, "ShowProgressBarNow")->click();
+        EXPECT_EQ(topLevelTitled(ProgressCaption), nullptr);
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 2), 0);
+    EXPECT_EQ(reentered, 1);
+}
+
+TEST_F(EngineWindowsTest, HelpOpensThePageOfTheActiveTab)
+{
+    whileDialogShown([](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        child<QPushButton>(dialog, "HelpBtn")->click();
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+    bool opened = false;
+    // The page of "Validator 1" in the documentation folder: opened, or named in the box that
+    // says it could not be (the test's install folder has no documentation).
+    for (const Call& call : ui.calls())
+        if ((call.caption + call.text).find("/valenginevalidatortab.html") != std::string::npos)
+            opened = true;
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(EngineWindowsTest, ConfigurationFreedWhileItsDialogIsOpen)
+{
+    const int handle = config;
+    whileDialogShown([handle](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        QorFreeHandle(handle, 0);
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(topLevelTitled(DialogCaption), nullptr);
+}
+
+}  // namespace
