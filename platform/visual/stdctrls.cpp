@@ -125,17 +125,35 @@ void TCustomListBox::SetSorted(bool Value)
 
 int TCustomListBox::VisibleRows() const { return std::max(1, ClientHeight() / std::max(1, itemHeight_)); }
 
+void TCustomListBox::SetBorderStyle(TBorderStyle Value)
+{
+    if (Value != bsNone) Value = bsSingle;
+    if (Value == borderStyle_) return;
+    borderStyle_ = Value;
+    updateScrollBar();
+    Invalidate();
+}
+
+TRect TCustomListBox::GetClientRect() const
+{
+    TRect r = TCustomControl::GetClientRect();
+    if (borderStyle_ == bsNone) return r;
+    return Rect(r.Left + 1, r.Top + 1, std::max(r.Left + 1, r.Right - 1), std::max(r.Top + 1, r.Bottom - 1));
+}
+
 int TCustomListBox::ItemAtPos(TPoint Pos, bool Existing) const
 {
-    if (!PtInRect(GetClientRect(), Pos)) return -1;
-    int i = topIndex_ + Pos.Y / std::max(1, itemHeight_);
+    const TRect client = GetClientRect();
+    if (!PtInRect(client, Pos)) return -1;
+    int i = topIndex_ + (Pos.Y - client.Top) / std::max(1, itemHeight_);
     if (i >= int(items_.size())) return Existing ? -1 : int(items_.size());
     return i;
 }
 
 TRect TCustomListBox::ItemRect(int Index) const
 {
-    return Bounds(0, (Index - topIndex_) * itemHeight_, ClientWidth(), itemHeight_);
+    const TRect client = GetClientRect();
+    return Bounds(client.Left, client.Top + (Index - topIndex_) * itemHeight_, client.Width(), itemHeight_);
 }
 
 int TCustomListBox::addItem(const std::string& S, int Index)
@@ -159,7 +177,7 @@ void TCustomListBox::updateScrollBar()
     i.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     i.nMin = 0;
     i.nMax = std::max(0, int(items_.size()) - 1);
-    i.nPage = uint32_t(std::max(1, (height_) / std::max(1, itemHeight_)));
+    i.nPage = uint32_t(std::max(1, (height_ - (borderStyle_ == bsNone ? 0 : 2)) / std::max(1, itemHeight_)));
     i.nPos = topIndex_;
     SetScrollInfo(GetHandle(), SB_VERT, i, true);
 }
@@ -188,9 +206,9 @@ void TCustomListBox::Paint()
     TCanvas* c = Canvas();
     TRect client = GetClientRect();
     int rows = VisibleRows() + 1;
-    int y = 0;
+    int y = client.Top;
     for (int i = topIndex_; i < int(items_.size()) && i < topIndex_ + rows; ++i) {
-        TRect r = Bounds(0, y, client.Width(), itemHeight_);
+        TRect r = Bounds(client.Left, y, client.Width(), itemHeight_);
         TOwnerDrawState st = 0;
         if (i == itemIndex_) st |= odSelected;
         if (!enabled_) st |= odDisabled;
@@ -206,7 +224,13 @@ void TCustomListBox::Paint()
     if (y < client.Bottom) {
         c->GetBrush()->SetStyle(bsSolid);
         c->GetBrush()->SetColor(color_);
-        c->FillRect(Rect(0, y, client.Right, client.Bottom));
+        c->FillRect(Rect(client.Left, y, client.Right, client.Bottom));
+    }
+    if (borderStyle_ != bsNone) {
+        // The frame around the items (the scroll bar, when shown, stands inside its right edge).
+        c->GetBrush()->SetStyle(bsSolid);
+        c->GetBrush()->SetColor(clWindowFrame);
+        c->FrameRect(Rect(client.Left - 1, client.Top - 1, client.Right + 1, client.Bottom + 1));
     }
 }
 

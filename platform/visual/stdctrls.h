@@ -67,6 +67,11 @@ public:
     TRect ItemRect(int Index) const;
     // Rows that fit into the client area (at least 1).
     int VisibleRows() const;
+    // bsSingle (the default) draws a one-pixel frame around the items; bsNone none.
+    TBorderStyle GetBorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle Value);
+    // The area of the items: inside the frame and beside the scroll bar.
+    TRect GetClientRect() const override;
     TDrawItemEvent OnDrawItem;
 
     void WndProc(TMessage& Message) override;
@@ -92,6 +97,7 @@ protected:
     int itemHeight_ = 16;
     TListBoxStyle style_ = lbStandard;
     bool sorted_ = false;
+    TBorderStyle borderStyle_ = bsSingle;
     int redrawOff_ = 0;
     TListBoxStrings* strings_;
     friend class TListBoxStrings;

@@ -172,6 +172,34 @@ TEST_F(StdControls, ListBoxKeysMouseAndMessages)
     EXPECT_EQ(list->Items()->Strings(0), "a first");
 }
 
+TEST_F(StdControls, ListBoxFrameAroundItsItems)
+{
+    auto* list = add<TListBox>(8, 8, 120, 60);
+    for (int i = 0; i < 2; ++i) list->Items()->Add("item " + std::to_string(i));
+    list->SetItemIndex(0);
+    form->Show();
+    QApplication::processEvents();
+    const TRect client = list->GetClientRect();
+    EXPECT_EQ(client.Left, 1);
+    EXPECT_EQ(client.Top, 1);
+    EXPECT_EQ(list->ItemRect(0).Top, 1);
+    EXPECT_EQ(list->ItemAtPos({5, 1}, true), 0);
+    EXPECT_EQ(list->ItemAtPos({5, 1 + list->GetItemHeight()}, true), 1);
+    QWidget* w = list->Widget();
+    const TColor frame = ColorToRGB(clWindowFrame);
+    EXPECT_EQ(PixelOf(w, 0, 0), frame);
+    EXPECT_EQ(PixelOf(w, 0, 30), frame);
+    EXPECT_EQ(PixelOf(w, 60, w->height() - 1), frame);
+    EXPECT_EQ(PixelOf(w, 60, 2), ColorToRGB(clHighlight)) << "the selected item starts inside the frame";
+    EXPECT_EQ(PixelOf(w, 60, 40), ColorToRGB(clWindow));
+    SaveScreenshot(list, "TListBox_framed");
+
+    list->SetBorderStyle(bsNone);
+    QApplication::processEvents();
+    EXPECT_EQ(list->GetClientRect().Left, 0);
+    EXPECT_EQ(PixelOf(w, 60, 0), ColorToRGB(clHighlight));
+}
+
 TEST(Clipboard, TextAndRichTextTogether)
 {
     qorTestApp();

@@ -161,7 +161,8 @@ TEST_F(PopupList, OpensAboveAndLeftAtTheScreensEdgeAndScalesColumns)
     scaled.Popup(10, 10);
     EXPECT_EQ(scaled.ColumnSize(0), 74);
     EXPECT_EQ(scaled.ColumnSize(1), 123);
-    EXPECT_GE(scaled.ClientWidth(), 198);
+    EXPECT_GE(scaled.GetWidth(), 198);
+    EXPECT_EQ(scaled.ClientWidth(), scaled.GetWidth() - 2) << "inside the one-pixel frame";
     scaled.Close(false);
 }
 
