@@ -61,15 +61,18 @@ public:
 
 // Runs the event loop until the widget has painted since Before (or half a second of wall time
 // has gone by, for a step that changes nothing on screen). Waiting costs no processor time.
-void flushPaint(const PaintCounter& pc, int before)
+// Returns the processor time at the end of the first pass, the step's cost when nothing paints.
+double flushPaint(const PaintCounter& pc, int before)
 {
     QCoreApplication::processEvents();
+    const double handled = cpuMs();
     QElapsedTimer wall;
     wall.start();
     while (pc.count == before && wall.elapsed() < 500) {
         usleep(200);
         QCoreApplication::processEvents();
     }
+    return handled;
 }
 
 // One view under test, driven through the same steps for ours and the anchor.
@@ -208,7 +211,7 @@ double percentile(std::vector<double> v, double p)
 }
 
 // Timed steps after which the view painted nothing within the wait (their figure is the
-// handling without a paint).
+// handling and the events it posted, without a paint).
 int unpainted[2] = {0, 0};
 int side = 0;  // 0 ours, 1 the anchor
 
@@ -218,10 +221,11 @@ double timed(const PaintCounter& pc, const std::function<void()>& step)
     const int before = pc.count;
     const double t = cpuMs();
     step();
-    flushPaint(pc, before);
-    const double ms = cpuMs() - t;
-    if (pc.count == before) ++unpainted[side];
-    return ms;
+    const double handled = flushPaint(pc, before);
+    if (pc.count != before) return cpuMs() - t;
+    // The polling of the wait is not the step's cost.
+    ++unpainted[side];
+    return handled - t;
 }
 
 void sendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text)
