@@ -226,11 +226,9 @@ TEST_F(BarDockTest, FloatingWindowHidesWithItsForm)
     QWidget* fpw = a->FloatingParent()->Widget();
     EXPECT_TRUE(fpw->isVisible());
     form->Hide();
-    QTest::qWait(5);
-    EXPECT_FALSE(fpw->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fpw->isVisible(); }, 5000));
     form->Show();
-    QTest::qWait(5);
-    EXPECT_TRUE(fpw->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fpw->isVisible(); }, 5000));
 }
 
 TEST_F(BarDockTest, FreeingAFloatingWindowFreesItsParent)

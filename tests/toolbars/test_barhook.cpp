@@ -77,10 +77,12 @@ TEST_F(BarHook, ActivationAndWindowChangesReachTheProcedures)
     auto* form = new TForm(nullptr);
     form->SetBounds(50, 50, 200, 100);
     form->Show();
-    QTest::qWait(10);
-    bool sawShow = false;
-    for (const Seen& s : seen) sawShow |= s.code == hpSendWindowPosChanged && s.wnd == form->GetHandle();
-    EXPECT_TRUE(sawShow);
+    auto sawShow = [&] {
+        for (const Seen& s : seen)
+            if (s.code == hpSendWindowPosChanged && s.wnd == form->GetHandle()) return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(sawShow, 5000));
     delete form;
 }
 

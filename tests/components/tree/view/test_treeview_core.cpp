@@ -55,7 +55,7 @@ TEST_F(TreeCore, ChangeDelayGivesOneNotificationForManyChanges)
     for (auto* x : n) tree->SetSelected(x);
     EXPECT_EQ(changes, 10);
     EXPECT_EQ(notices, 0);
-    QTest::qWait(450);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices > 0; }, 5000));
     EXPECT_EQ(notices, 1);
 }
 

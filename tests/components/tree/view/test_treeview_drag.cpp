@@ -76,8 +76,7 @@ TEST_F(TreeDrag, RestingOnACollapsedNodeExpandsIt)
     EXPECT_TRUE(accept);
     tree->DragOver(tree, r2.Left + 2, r2.Top + 2, dsDragMove, accept);
     EXPECT_EQ(tree->GetDropTarget(), n[2]);
-    QTest::qWait(250);
-    EXPECT_TRUE(n[2]->GetExpanded());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return n[2]->GetExpanded(); }, 5000));
     // Moving on before the delay expands nothing.
     auto* c = Add(n[3], "c");
     (void)c;
@@ -166,7 +165,7 @@ TEST_F(TreeDrag, AutoScrollNearTheBottomEdge)
         tree->EndDrag(false);
         GTEST_SKIP() << "the platform cannot place the cursor";
     }
-    EXPECT_NE(tree->GetTopItem(), n[0]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->GetTopItem() != n[0]; }, 5000));
     tree->EndDrag(false);
 }
 

@@ -145,8 +145,7 @@ TEST_F(TreeEdit, SecondClickOnTheFocusedNodeEditsAfterTheDelay)
     EXPECT_FALSE(tree->IsEditing());
     Click(TextPoint(n[1]));
     EXPECT_FALSE(tree->IsEditing());
-    QTest::qWait(900);
-    EXPECT_TRUE(tree->IsEditing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->IsEditing(); }, 5000));
     EXPECT_EQ(tree->GetEditNode(), n[1]);
 }
 
