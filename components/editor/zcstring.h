@@ -32,6 +32,7 @@ class TSimpleParser;
 class TSearchOptions;
 class TStream;
 class TExternalStrings;
+class TStrings;
 class TSelectionStrings;
 class TMemoCodeTemplates;
 
@@ -735,8 +736,21 @@ struct TMemoUpdateScope {
 using TMemoWriteProc = ssize_t (*)(int, const void*, size_t);
 extern TMemoWriteProc MemoWriteProc;
 
-// A buffer with its properties published (the same class here).
-using TMemoSource = TCustomMemoSource;
+// A buffer with its properties published, so that an object stream saves and loads them.
+class TMemoSource : public TCustomMemoSource {
+    QOR_CLASS(TMemoSource)
+public:
+    explicit TMemoSource(TComponent* AOwner) : TCustomMemoSource(AOwner) {}
+
+    // The component's version text: published for the object inspector, never stored.
+    std::string GetVersion() const { return std::string(); }
+    void SetVersion(const std::string&) {}
+    TExternalStrings* GetLines() { return Lines(); }
+    // Copies the lines of Value (any string list) into the buffer.
+    void SetLines(TStrings* Value);
+    bool GetAllowUndo() const { return AllowUndo; }
+    int32_t GetUndoLimit() const { return UndoLimit; }
+};
 
 // Simple one-to-one case mappings: a case change never changes a text's length.
 char32_t MemoUpCase(char32_t C);

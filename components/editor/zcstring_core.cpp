@@ -1,6 +1,7 @@
 // The text buffer's line store, update protocol, line attributes, names and registry.
 #include "components/editor/zcstring.h"
 #include "components/editor/zcstring_lines.h"
+#include "components/editor/zcstring_options.h"
 
 #include "components/base/zcsystem_parser.h"
 #include "components/editor/zctemplates.h"
@@ -12,6 +13,56 @@
 #include <algorithm>
 
 QOR_IMPLEMENT_CLASS(TCustomMemoSource, TComponent, "Zcstring") {}
+
+namespace {
+const TTypeInfo TypeInfoTBlockOption =
+    MakeEnumType("TBlockOption", {"bkStreamSel", "bkBlockSel", "bkNone", "bkBoth"});
+const TTypeInfo TypeInfoTOutFormatType = MakeEnumType("TOutFormatType", {"ofWindows", "ofMac", "ofUnix"});
+const TTypeInfo TypeInfoTGetBackupNameEvent = MakeMethodType("TGetBackupNameEvent");
+const TTypeInfo TypeInfoTGetSelectionTypeEvent = MakeMethodType("TGetSelectionTypeEvent");
+const TTypeInfo TypeInfoTSearchExceptionEvent = MakeMethodType("TSearchExceptionEvent");
+const TTypeInfo TypeInfoTPasteFromClipboardEvent = MakeMethodType("TPasteFromClipboardEvent");
+const TTypeInfo TypeInfoTCreateDialogEvent = MakeMethodType("TCreateDialogEvent");
+}  // namespace
+
+// Stream order matters on reading: the options come before the tab stops and the lines, and
+// the code templates before the name of their set.
+QOR_IMPLEMENT_CLASS(TMemoSource, TCustomMemoSource, "Zcstring")
+{
+    using M = TMemoSource;
+    b.Str("Version", &M::GetVersion, &M::SetVersion).Stored(false);
+    b.Set("Options", &TypeInfoTStringsOptions, &M::GetOptions, &M::SetOptions);
+    b.Obj("SyntaxParser", &M::GetSyntaxParser, &M::SetSyntaxParser, &TSimpleParser::StaticClass);
+    b.Str("TabStops", &M::GetTabStops, &M::SetTabStops);
+    b.Str("Delimeters", &M::GetDelimeters, &M::SetDelimeters);
+    b.Obj("Lines", &M::GetLines, &M::SetLines, &TExternalStrings::StaticClass);
+    b.Bool("ReadOnly", &M::ReadOnly, &M::SetROnly);
+    b.Int("BlockIndent", &M::BlockIndent, &M::SetBlockIndent).Default(1);
+    b.Int("SpacesInTab", &M::SpacesInTab, &M::SetSpacesInTab);
+    b.Obj("CodeTemplates", &M::GetCodeTemplates, &M::SetCodeTemplates, &TMemoCodeTemplates::StaticClass);
+    b.Str("TemplatesType", &M::GetTemplatesType, &M::SetTemplatesType);
+    b.Bool("HighlightUrls", &M::HighlightUrls, &M::SetHighLightUrls);
+    b.Enum("BlockOption", &TypeInfoTBlockOption, &M::BlockOption, &M::SetBlockOption).Default(bkBoth);
+    // New documents here get LF line ends: the default must be what the constructor gives, or
+    // a buffer saved with the default would load with another value.
+    b.Enum("OutFormat", &TypeInfoTOutFormatType, &M::OutFormat, &M::SetOutFormat).Default(ofUnix);
+    b.Bool("AllowUndo", &M::GetAllowUndo, &M::SetAllowUndo).Default(1);
+    b.Int("UndoLimit", &M::GetUndoLimit, &M::SetUndoLimit).Default(0);
+    b.Event("OnGetBackupName", &M::OnGetBackupName, &M::OnGetBackupName, &TypeInfoTGetBackupNameEvent);
+    b.Event("OnGetSelectionType", &M::OnGetSelectionType, &M::OnGetSelectionType,
+            &TypeInfoTGetSelectionTypeEvent);
+    b.Event("OnSearchException", &M::OnSearchException, &M::OnSearchException,
+            &TypeInfoTSearchExceptionEvent);
+    b.Event("OnPasteFromClipboard", &M::OnPasteFromClipboard, &M::OnPasteFromClipboard,
+            &TypeInfoTPasteFromClipboardEvent);
+    b.Event("OnCreateDialog", &M::OnCreateDialog, &M::OnCreateDialog, &TypeInfoTCreateDialogEvent);
+    b.Bool("UseGlobalOptions", &M::GetUseGlobalOptions, &M::SetUseGlobalOptions);
+}
+
+void TMemoSource::SetLines(TStrings* Value)
+{
+    if (Value && Value != Lines()) Lines()->Assign(Value);
+}
 
 TClipFormat TCustomMemoSource::ClipSelType = cfStreamSel;
 
