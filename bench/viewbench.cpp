@@ -87,7 +87,6 @@ struct Subject {
     virtual int lineCount() = 0;
     virtual void setWrap(bool on) = 0;
     virtual int caretLine() = 0;
-    virtual void beforeWrap() {}
 };
 
 class Ours : public Subject {
@@ -127,11 +126,6 @@ public:
     int lineCount() override { return view_->GetSource()->GetStrCount(); }
     void setWrap(bool on) override { view_->SetWordWrap(on); }
     int caretLine() override { return view_->GetSource()->GetCurLine(); }
-    // With both scroll bars, switching wrap on makes the horizontal bar appear and vanish in
-    // turn, each time resizing the text area and rewrapping the whole document; until that is
-    // mended the wrapped steps run with the vertical bar only.
-    void beforeWrap() override { view_->SetScrollBars(ssVertical); }
-
 private:
     std::unique_ptr<THTMLParser> parser_;
     std::unique_ptr<TZOVedu> view_;
@@ -274,7 +268,6 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
             {"top", 0}, {"middle", n / 2}, {"end", std::max(0, n - 2)}};
         for (bool wrap : {false, true}) {
             if (wrap) {
-                s.beforeWrap();
                 flushPaint(pc, pc.count);
                 keep(f, p + "switch wrap on", timed(pc, [&] { s.setWrap(true); }));
             }
@@ -286,7 +279,6 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
             }
         }
     } else {
-        s.beforeWrap();
         flushPaint(pc, pc.count);
         keep(f, p + "switch wrap on", timed(pc, [&] { s.setWrap(true); }));
     }

@@ -592,6 +592,7 @@ private:
     };
     std::vector<TVisualLine> wrap_;
     int32_t wrappedCount_ = 0;
+    int32_t wrappedWidth_ = -1;  // the width wrap_ was made for; -1: none
     bool caretOn_ = false;
     void killSelTimer();
     TMemoPoint clampedPos(int X, int Y);

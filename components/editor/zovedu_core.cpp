@@ -489,8 +489,10 @@ void TCustomZOVedu::wrapAll()
 {
     wrap_.clear();
     wrappedCount_ = 0;
+    wrappedWidth_ = -1;
     if (!wordWrap_) return;
     const int32_t w = wrapWidth();
+    wrappedWidth_ = w;
     const int32_t n = std::max<int32_t>(1, GetSource()->GetStrCount());
     wrap_.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) wrapLine(i, w, wrap_);
@@ -646,7 +648,9 @@ void TCustomZOVedu::updateScrollRanges()
 {
     if (!HandleAllocated()) return;
     const bool vert = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
-    const bool horz = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
+    // A wrapped view never scrolls sideways. Showing the bar and then emptying it would resize the
+    // text area twice per update, and every resize wraps again: on a large page that never ends.
+    const bool horz = !wordWrap_ && (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth);
     ShowScrollBar(GetHandle(), SB_VERT, vert);
     ShowScrollBar(GetHandle(), SB_HORZ, horz);
     if (!vert && !horz) return;
@@ -669,7 +673,8 @@ void TCustomZOVedu::updateScrollRanges()
 void TCustomZOVedu::Resize()
 {
     TZcCustomControl::Resize();
-    if (wordWrap_ && !HasOption(moBreakWordAtMargin)) wrapAll();
+    // Only a change of the wrap width needs the lines wrapped again.
+    if (wordWrap_ && !HasOption(moBreakWordAtMargin) && wrapWidth() != wrappedWidth_) wrapAll();
     updateScrollRanges();
 }
 

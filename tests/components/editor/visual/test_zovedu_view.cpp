@@ -7,6 +7,7 @@
 
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace {
@@ -409,4 +410,20 @@ TEST_F(View, AVeryLongLineScrollsToItsEnd)
     EXPECT_GE(r.Left, view->PaintX());
     EXPECT_LT(r.Left, view->ClientWidth());
     view->Repaint();
+}
+
+TEST_F(View, SwitchingWrapOnWithBothScrollBarsEndsAndHidesTheSidewaysBar)
+{
+    // Lines wider than the view show the horizontal bar; wrapping them must not keep resizing
+    // the text area (each resize used to wrap every line again, without end).
+    std::string t;
+    for (int i = 0; i < 2000; ++i) t.append(300, char('a' + i % 26)).append(" tail\n");
+    setText(t);
+    view->SetScrollBars(ssBoth);
+    view->SetWordWrap(true);
+    EXPECT_GT(view->VisualLineCount(), 2000);
+    for (QScrollBar* bar : view->Widget()->findChildren<QScrollBar*>())
+        EXPECT_FALSE(bar->orientation() == Qt::Horizontal && bar->isVisible());
+    view->SetWordWrap(false);
+    EXPECT_EQ(view->VisualLineCount(), 2000);
 }
