@@ -1,0 +1,214 @@
+// The editor view: painting of text, selection, special symbols and line marks.
+#include "components/editor/zovedu.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The first character of a UTF-8 text (0 for an empty one).
+char32_t firstChar(const std::string& S)
+{
+    const std::u32string u = QString::fromStdString(S).toStdU32String();
+    return u.empty() ? 0 : u[0];
+}
+
+// Control characters (and NUL) are shown as the visible pictures of the control codes.
+char32_t visibleChar(char32_t c)
+{
+    if (c < 0x20) return 0x2400 + c;
+    if (c == 0x7F) return 0x2421;
+    return c;
+}
+
+}  // namespace
+
+// ---- painting ------------------------------------------------------------------------------
+
+const TMemoFont* TCustomZOVedu::styleFont(uint8_t Style)
+{
+    if (Style < textStyles_->Count()) {
+        TTextStyle* st = textStyles_->GetItem(Style);
+        if (!st->GetUseMemoFont() && st->GetFont()) return st->GetFont();
+    }
+    return font_;
+}
+
+TColor TCustomZOVedu::styleFore(uint8_t Style)
+{
+    if (!GetEnabled()) return DisabledColor;
+    return styleFont(Style)->GetColor();
+}
+
+TColor TCustomZOVedu::styleBack(uint8_t Style)
+{
+    if (Style < textStyles_->Count()) {
+        TTextStyle* st = textStyles_->GetItem(Style);
+        if (!st->GetUseMemoColor()) return st->GetColor();
+    }
+    return GetColor();
+}
+
+void TCustomZOVedu::applyFont(TCanvas* C, const TMemoFont* F, TColor Color)
+{
+    TFont* f = C->GetFont();
+    f->SetName(font_->GetName());
+    f->SetHeight(font_->GetHeight());
+    f->SetStyle(F->GetStyle());
+    f->SetColor(Color);
+}
+
+void TCustomZOVedu::Paint()
+{
+    ensureMetrics();
+    TCanvas* C = Canvas();
+    const int lh = lineHeight_;
+    const int textX = PaintX();
+    const int right = paintW();
+    for (int row = 0, y = 0; y < paintH(); ++row, y += lh) paintLine(C, winLine_ + row, y, textX, right);
+    if (HasOption(moDrawMargin)) {
+        const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
+        if (x >= textX && x < right) {
+            C->GetPen()->SetColor(marginColor_);
+            C->MoveTo(int(x), 0);
+            C->LineTo(int(x), paintH());
+        }
+    }
+    if (caretOn_ && Focused() && !HideCaret && !toPicture_) {
+        C->GetBrush()->SetColor(font_->GetColor());
+        C->FillRect(CaretRect());
+    }
+}
+
+void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right)
+{
+    TCustomMemoSource* s = GetSource();
+    const int lh = lineHeight_, cw = charWidth_;
+    int32_t line, start;
+    VisualToBuffer(VLine, line, start);
+    const bool exists = line < s->GetStrCount();
+    paintGutter(C, VLine, line, start, Y);
+    if (HasOption(moLeftIndent) && leftIndent_ > 0) {
+        C->GetBrush()->SetColor(GetColor());
+        C->FillRect({TextX - leftIndent_, Y, TextX, Y + lh});
+    }
+    TColor back = GetColor();
+    if (HasOption(moUseReadOnlyColor) && s->GetReadOnly()) back = readOnlyColor_;
+    const uint8_t lineStyle = exists ? s->GetLineTextStyle(line) : 0;
+    if (lineStyle) back = styleBack(lineStyle);
+    if (!exists) {
+        C->GetBrush()->SetColor(back);
+        C->FillRect({TextX, Y, Right, Y + lh});
+        // The end-of-file mark sits on a line of its own after the last line.
+        if (HasOption(moDrawSpecialSymbols) && line == std::max<int32_t>(1, s->GetStrCount()) && start == 0)
+            if (const char32_t eof = firstChar(specialSymbols_->GetEOFString()))
+                drawSymbol(C, eof, TextX - (wordWrap_ ? 0 : winChar_) * cw, Y, back);
+        return;
+    }
+    const TMemoString text = s->GetLine(line);
+    int32_t end = int32_t(text.size());
+    if (wordWrap_) {
+        const int32_t next = VLine + 1 < int32_t(wrap_.size()) ? VLine + 1 : -1;
+        if (next >= 0 && wrap_[size_t(next)].Line == line) end = wrap_[size_t(next)].Start;
+    }
+    std::string colors;
+    if (HasOption(moColorSyntax)) colors = s->GetColorData(line);
+    colors.resize(text.size(), '\0');
+    int32_t selFrom = 0, selTo = 0;
+    const bool showSel = !HideSelection || Focused();
+    if (showSel) s->SelectionBounds(line, selFrom, selTo);
+    const TMemoRect found = s->FoundRect;
+    const int32_t first = wordWrap_ ? start : std::max(start, winChar_);
+    const int32_t origin = wordWrap_ ? start : winChar_;
+    const int32_t last = std::min<int32_t>(end, origin + (Right - TextX) / cw + 1);
+    auto inSel = [&](int32_t c) { return c >= selFrom && c < selTo; };
+    auto inFound = [&](int32_t c) {
+        return !found.IsEmpty() && line == found.Top && c >= found.Left && c < found.Right;
+    };
+    int32_t c = first;
+    std::vector<int> dx;
+    while (c < last) {
+        const uint8_t st = uint8_t(colors[size_t(c)]);
+        const bool sel = inSel(c), fnd = inFound(c);
+        int32_t e = c + 1;
+        while (e < last && uint8_t(colors[size_t(e)]) == st && inSel(e) == sel && inFound(e) == fnd) ++e;
+        TColor fore, bg;
+        if (sel) {
+            fore = SelColor;
+            bg = SelBackColor;
+        } else if (fnd) {
+            fore = MatchColor;
+            bg = MatchBackColor;
+        } else {
+            fore = styleFore(st);
+            bg = st ? styleBack(st) : back;
+            if (st && styleBack(st) == GetColor()) bg = back;
+        }
+        if (lineStyle && !sel && !fnd && HasOption(moColoredLineStyle)) fore = styleFore(lineStyle);
+        TMemoString run = text.substr(size_t(c), size_t(e - c));
+        const char32_t space = HasOption(moDrawSpecialSymbols) ? specialSymbols_->GetSpaceChar() : 0;
+        for (char32_t& ch : run) ch = space && ch == U' ' ? space : visibleChar(ch);
+        applyFont(C, styleFont(st), fore);
+        C->GetBrush()->SetColor(bg);
+        const int x = TextX + (c - origin) * cw;
+        const TRect r{x, Y, std::min(Right, x + (e - c) * cw), Y + lh};
+        dx.assign(run.size(), cw);
+        C->ExtTextOut(x, Y, ETO_OPAQUE | ETO_CLIPPED, &r, run, dx.data());
+        c = e;
+    }
+    // The rest of the line: background, or the selection where it runs past the line end.
+    int x = TextX + std::max(0, last - origin) * cw;
+    if (x < Right) {
+        const bool selPast = showSel && selTo > end && !HasOption(moSelectOnlyText) &&
+                             (!wordWrap_ || end == int32_t(text.size()));
+        if (selPast) {
+            const int selX = TextX + (std::max(selFrom, end) - origin) * cw;
+            const int selR = selTo == MaxInt ? Right : std::min(Right, TextX + (selTo - origin) * cw);
+            C->GetBrush()->SetColor(back);
+            C->FillRect({x, Y, Right, Y + lh});
+            if (selR > selX) {
+                C->GetBrush()->SetColor(SelBackColor);
+                C->FillRect({std::max(x, selX), Y, selR, Y + lh});
+            }
+        } else {
+            C->GetBrush()->SetColor(back);
+            C->FillRect({x, Y, Right, Y + lh});
+        }
+    }
+    if (HasOption(moDrawSpecialSymbols) && end == int32_t(text.size()) && end >= origin) {
+        const bool selected = showSel && end >= selFrom && end < selTo;
+        if (const char32_t eol = firstChar(specialSymbols_->GetEOLString()))
+            drawSymbol(C, eol, TextX + (end - origin) * cw, Y, selected ? SelBackColor : back);
+    }
+    paintLineMarks(C, line, start == 0, end == int32_t(text.size()), Y, TextX, Right);
+}
+
+void TCustomZOVedu::paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y,
+                                   int TextX, int Right)
+{
+    const int bottom = Y + lineHeight_ - 1;
+    auto rule = [&](TPen* Pen, int At) {
+        C->GetPen()->Assign(Pen);
+        C->MoveTo(TextX, At);
+        C->LineTo(Right, At);
+    };
+    // A line between buffer lines (and between the pieces of a wrapped line when asked).
+    if (lineSeparator_->HasOption(moDrawLineSeparator) &&
+        (LastPiece || lineSeparator_->HasOption(moWrappedLineSeparator)))
+        rule(lineSeparator_->GetPen(), bottom);
+    // The caret's line: underlined, or framed above and below.
+    if (lineHighlight_->GetVisible() && Line == GetSource()->GetCurLine()) {
+        if (LastPiece) rule(lineHighlight_->GetPen(), bottom);
+        if (FirstPiece && lineHighlight_->GetShape() == shDoubleLine) rule(lineHighlight_->GetPen(), Y);
+    }
+}
+
+void TCustomZOVedu::drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Back)
+{
+    if (X < PaintX() || X >= paintW()) return;
+    applyFont(C, font_, clGrayText);
+    C->GetBrush()->SetColor(Back);
+    const TRect r{X, Y, X + charWidth_, Y + lineHeight_};
+    const int dx = charWidth_;
+    C->ExtTextOut(X, Y, ETO_OPAQUE | ETO_CLIPPED, &r, std::u32string(1, Ch), &dx);
+}
