@@ -1,0 +1,305 @@
+#include "components/editor/spell/zcorto.h"
+
+#include "components/editor/zovedu.h"
+#include "platform/classes/typinfo.h"
+#include "spell/codepage.h"
+
+#include <algorithm>
+
+using namespace qor::spell;
+
+QOR_IMPLEMENT_CLASS(TZOVeduParser, TControlParser, "Zcorto") {}
+QOR_IMPLEMENT_CLASS(TZOVeduHTMLParser, TZOVeduParser, "Zcorto") {}
+
+namespace {
+// The colour bytes the HTML colouring gives tag names and tag parameters.
+constexpr uint8_t kTagColor = 10;
+constexpr uint8_t kTagParamColor = 11;
+// Update codes: selecting the word is a caret move, a replacement an insertion of text. The
+// buffer groups undo by these, so each replacement stays an undo step of its own.
+constexpr int32_t kCaretMoveUpdate = 2;
+constexpr int32_t kReplaceUpdate = 39;
+
+// One byte per code point, so that a byte's place is the character's display column.
+std::string toBytes(const TMemoString& S)
+{
+    std::string out;
+    out.reserve(S.size() + 2);
+    for (char32_t c : S) {
+        unsigned char b = '?';
+        if (c < 0x80)
+            b = static_cast<unsigned char>(c);
+        else
+            byteOf(c, CodePage::Cp1252, b);
+        out.push_back(char(b));
+    }
+    return out;
+}
+
+TMemoString fromBytes(const std::string& S)
+{
+    TMemoString out;
+    out.reserve(S.size());
+    for (unsigned char b : S) out.push_back(codePoint(b, CodePage::Cp1252));
+    return out;
+}
+}  // namespace
+
+// ---- TZOVeduParser ---------------------------------------------------------------------------
+
+void TZOVeduParser::Initialize(void* Control)
+{
+    memo_ = static_cast<TCustomZOVedu*>(Control);
+    rangeSet_ = false;
+    column_ = 0;
+    line_ = 0;
+    heldText_.clear();
+    heldLine_ = -1;
+    heldLength_ = 0;
+    lineCount_ = memo_ ? memo_->GetSource()->GetStrCount() : 0;
+    reload_ = true;
+}
+
+bool TZOVeduParser::EnsureLineCurrent()
+{
+    if (!memo_) return false;
+    if (line_ == heldLine_) {
+        if (column_ > heldLength_) {
+            ++line_;
+            column_ = 0;
+        } else if (column_ < 0) {
+            // Before the first line there is nothing: the cursor stays at the start.
+            if (line_ == 0) {
+                column_ = 0;
+                return false;
+            }
+            --line_;
+            column_ = -1;
+        }
+    }
+    if (line_ == heldLine_ && !reload_) return true;
+    TCustomMemoSource* src = memo_->GetSource();
+    // The live count, so that lines removed while a check waits are never read.
+    const int32_t count = src->GetStrCount();
+    const bool inText = line_ >= 0 && line_ < count;
+    if (inText) {
+        reload_ = false;
+        heldText_ = toBytes(src->GetLine(line_));
+        heldText_ += "\r\n";
+        heldLength_ = int32_t(heldText_.size());
+        heldLine_ = line_;
+        lineCount_ = count;
+        ++readCount_;
+        if (column_ == -1) column_ = heldLength_ - 1;
+    }
+    return inText;
+}
+
+char TZOVeduParser::GetChar()
+{
+    if (!EnsureLineCurrent() || column_ < 1 || column_ > heldLength_) return 0;
+    return heldText_[size_t(column_ - 1)];
+}
+
+std::string TZOVeduParser::GetLine() { return EnsureLineCurrent() ? heldText_ : std::string(); }
+
+bool TZOVeduParser::MoveNext()
+{
+    ++column_;
+    if (!EnsureLineCurrent()) return false;
+    // Past the end mark on its line, or on any line after it.
+    return !(rangeSet_ && (line_ > rangeEndLine_ || (line_ == rangeEndLine_ && column_ > rangeEndColumn_)));
+}
+
+bool TZOVeduParser::MovePrevious()
+{
+    --column_;
+    return EnsureLineCurrent();
+}
+
+void TZOVeduParser::SetPosition(int32_t X, int32_t Y, TPositionType PosType)
+{
+    if (PosType == ptCurrent) {
+        reload_ = true;
+        column_ = Max(X, 0);
+        line_ = Max(Y, 0);
+    } else {
+        rangeSet_ = true;
+        rangeEndColumn_ = Max(X, 0);
+        rangeEndLine_ = Max(Y, 0);
+    }
+}
+
+void TZOVeduParser::GetPosition(int32_t& X, int32_t& Y)
+{
+    X = column_;
+    Y = line_;
+}
+
+void TZOVeduParser::bufferSelection(int32_t& StartX, int32_t& StartY, int32_t& EndX, int32_t& EndY)
+{
+    StartX = StartY = EndX = EndY = 0;
+    if (!memo_) return;
+    TCustomMemoSource* src = memo_->GetSource();
+    const TSelectionType t = src->GetSelectionType();
+    if (t != stNotSelected && !src->IsBlockEmpty(t)) {
+        const TMemoRect r = src->GetSelectionRect();
+        StartX = r.Left;
+        StartY = r.Top;
+        EndX = r.Right;
+        EndY = r.Bottom;
+    } else {
+        StartX = EndX = src->GetCurChar();
+        StartY = EndY = src->GetCurLine();
+    }
+}
+
+void TZOVeduParser::SelectWord(int32_t Length)
+{
+    if (!memo_) return;
+    TCustomMemoSource* src = memo_->GetSource();
+    Length = std::max(Length, 0);
+    const int32_t line = std::clamp(line_, 0, std::max(0, src->GetStrCount() - 1));
+    const int32_t end = std::max(column_ - 1, 0);
+    const int32_t start = std::max(end - Length, 0);
+    TMemoUpdateScope u(src, kCaretMoveUpdate);
+    src->JumpTo(end, line);
+    // No word (a finished check putting the caret back) leaves no empty selection behind that a
+    // later check would take for a selection.
+    if (Length == 0)
+        src->ClearSelection();
+    else
+        src->SetSelection(stStreamSel, start, line, end, line);
+    selectedLength_ = Length;
+    column_ -= Length;
+}
+
+void TZOVeduParser::ReplaceWord(const std::string& Word, int32_t)
+{
+    if (!memo_) return;
+    TCustomMemoSource* src = memo_->GetSource();
+    int32_t sx, sy, ex, ey;
+    bufferSelection(sx, sy, ex, ey);
+    const int32_t width = (sy == ey && ex > sx) ? ex - sx : selectedLength_;
+    if (src->GetReadOnly()) {
+        // Nothing can change: the word is passed over.
+        column_ += width;
+        reload_ = true;
+        return;
+    }
+    if (rangeSet_ && line_ == rangeEndLine_) rangeEndColumn_ += int32_t(Word.size()) - width;
+    src->BeginUndoBlock();
+    try {
+        TMemoUpdateScope u(src, kReplaceUpdate);
+        src->DeleteBlock();
+        src->JumpTo(sx, sy);
+        src->Insert(fromBytes(Word));
+    } catch (...) {
+        src->EndUndoBlock();
+        reload_ = true;
+        throw;
+    }
+    src->EndUndoBlock();
+    column_ += int32_t(Word.size());
+    reload_ = true;
+}
+
+void TZOVeduParser::IgnoreWord(int32_t)
+{
+    int32_t sx, sy, ex, ey;
+    bufferSelection(sx, sy, ex, ey);
+    // The selection made for the word, or the word's length when the person took it away, so
+    // that the check always moves on.
+    column_ += (sy == ey && ex > sx) ? ex - sx : selectedLength_;
+}
+
+void TZOVeduParser::CenterSelection()
+{
+    if (!memo_) return;
+    TCustomMemoSource* src = memo_->GetSource();
+    int32_t sx, sy, ex, ey;
+    bufferSelection(sx, sy, ex, ey);
+    {
+        TMemoUpdateScope u(src, kCaretMoveUpdate);
+        const TMemoPoint caret = src->GetCaretPoint();
+        src->JumpTo(sx, sy);
+        memo_->CenterScreenOnLine();
+        memo_->MakeCaretVisible();
+        src->JumpTo(caret.X, caret.Y);
+        memo_->MakeCaretVisible();
+        const int32_t h = memo_->GetAveLineHeight();
+        if (memo_->GetWordWrap() && h != 0) {
+            const TPoint p = memo_->TextToPixelPoint({sx, sy});
+            memo_->SetWinLine(memo_->GetWinLine() + (p.Y - (memo_->ClientHeight() - h) / 2) / h);
+        }
+    }
+    memo_->Invalidate();
+}
+
+void TZOVeduParser::GetCursorPosition(int32_t& X, int32_t& Y)
+{
+    int32_t ex, ey;
+    GetSelectionPosition(X, Y, ex, ey);
+}
+
+void TZOVeduParser::GetSelectionPosition(int32_t& StartX, int32_t& StartY, int32_t& EndX, int32_t& EndY)
+{
+    bufferSelection(StartX, StartY, EndX, EndY);
+    ++StartX;
+    ++EndX;
+}
+
+void TZOVeduParser::GetControlScreenPosition(TRect& R)
+{
+    if (!memo_) {
+        R = NoScreenRect();
+        return;
+    }
+    const TPoint p = memo_->ClientToScreen(Point(0, 0));
+    R = Rect(p.X, p.Y, p.X + memo_->ClientWidth(), p.Y + memo_->ClientHeight());
+}
+
+void TZOVeduParser::GetSelectionScreenPosition(TRect& R)
+{
+    if (!memo_) {
+        R = NoScreenRect();
+        return;
+    }
+    int32_t sx, sy, ex, ey;
+    bufferSelection(sx, sy, ex, ey);
+    const TPoint a = memo_->ClientToScreen(memo_->TextToPixelPoint({sx, sy}));
+    const TPoint b = memo_->ClientToScreen(memo_->TextToPixelPoint({ex, ey}));
+    R = Rect(a.X, a.Y, std::max(a.X, b.X), std::max(a.Y, b.Y) + memo_->GetAveLineHeight());
+}
+
+void TZOVeduParser::UndoLast(int32_t, int32_t, int32_t&) {}
+
+// ---- TZOVeduHTMLParser -----------------------------------------------------------------------
+
+bool TZOVeduHTMLParser::isMarkup(int32_t Index)
+{
+    if (!EnsureLineCurrent() || Index < 0) return false;
+    if (colorsRead_ != readCount_) {
+        colorsRead_ = readCount_;
+        TCustomMemoSource* src = memo_->GetSource();
+        colors_ = src->GetStringItem(heldLine_) ? src->GetStoredColorData(heldLine_) : std::string();
+    }
+    if (size_t(Index) >= colors_.size()) return false;
+    const auto c = static_cast<uint8_t>(colors_[size_t(Index)]);
+    return c == kTagColor || c == kTagParamColor;
+}
+
+bool TZOVeduHTMLParser::MoveNext()
+{
+    // The character after the cursor (cursor column c) is buffer column c.
+    if (!isMarkup(column_)) return TZOVeduParser::MoveNext();
+    bool r = true;
+    while (r && isMarkup(column_)) r = TZOVeduParser::MoveNext();
+    return r;
+}
+
+char TZOVeduHTMLParser::GetChar()
+{
+    const char c = TZOVeduParser::GetChar();
+    return c != 0 && isMarkup(column_ - 1) ? ' ' : c;
+}

@@ -1,0 +1,307 @@
+// The spell checker walking an editor view: the cursor itself, silent checks answered by a
+// script, HTML markup skipped by its colours, and the spell dialog over a view on a form.
+#include "spell/dialogs/dialog_fixture.h"
+
+#include "components/editor/spell/zcorto.h"
+#include "components/editor/zcparser.h"
+#include "components/editor/zovedu.h"
+#include "platform/visual/forms.h"
+
+using namespace qor::spell;
+
+namespace {
+
+class EditorSpellTest : public SpellDialogTest {
+protected:
+    void SetUp() override
+    {
+        SpellDialogTest::SetUp();
+        form = new TForm(nullptr);
+        form->SetBounds(40, 40, 460, 240);
+        view = new TZOVedu(form);
+        view->SetParent(form);
+        view->SetBounds(8, 8, 440, 220);
+        form->Show();
+        QApplication::setActiveWindow(form->Widget());
+        view->SetFocus();
+        QApplication::processEvents();
+        script.spell = spell.get();
+    }
+    void TearDown() override
+    {
+        src()->SetSyntaxParser(nullptr);
+        form->Free();
+        SpellDialogTest::TearDown();
+    }
+
+    TCustomMemoSource* src() { return view->GetSource(); }
+    std::string text() { return src()->GetTextUtf8(); }
+
+    // A silent check of the view answered by the script.
+    void check(std::vector<std::string> commands, TCheckType type = ctAll, bool html = false)
+    {
+        spell->UIType = suiSilent;
+        spell->OnPromptWord = TOrtoSpell3Base::TWordPromptEvent(&script, &SpellScript::Prompt);
+        script.commands.assign(commands.begin(), commands.end());
+        script.prompts.clear();
+        TZOVeduParser* p = html ? new TZOVeduHTMLParser : new TZOVeduParser;
+        p->Initialize(view);
+        spell->CheckParser(p, type);
+    }
+
+    void colourAsHtml()
+    {
+        htmlParser = std::make_unique<THTMLParser>(nullptr);
+        src()->SetSyntaxParser(htmlParser.get());
+    }
+
+    TForm* form = nullptr;
+    TCustomZOVedu* view = nullptr;
+    SpellScript script;
+    std::unique_ptr<THTMLParser> htmlParser;
+};
+
+using Strings = std::vector<std::string>;
+
+// Every character the cursor passes, character 0 written as '0'.
+std::string walk(TControlParser& p, int limit = 200)
+{
+    std::string out;
+    for (int i = 0; i < limit; ++i) {
+        const char c = p.GetChar();
+        out += c == 0 ? '0' : c;
+        if (!p.MoveNext()) break;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(EditorSpellTest, CursorWalksLinesWithTheirEnds)
+{
+    src()->SetTextUtf8("ab\ncd");
+    TZOVeduParser p;
+    p.Initialize(view);
+    int32_t x, y;
+    EXPECT_EQ(p.GetChar(), 0);
+    EXPECT_TRUE(p.MoveNext());
+    p.GetPosition(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(1, 0));
+    EXPECT_EQ(p.GetChar(), 'a');
+    EXPECT_EQ(p.GetLine(), "ab\r\n");
+    // Each line end reads as CR and LF, then character 0 at column 0 of the next line.
+    EXPECT_EQ(walk(p), "ab\r\n0cd\r\n");
+    EXPECT_EQ(p.GetChar(), 0);
+
+    p.SetPosition(1, 1, ptCurrent);
+    EXPECT_TRUE(p.MovePrevious());
+    p.GetPosition(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 1));
+    EXPECT_TRUE(p.MovePrevious());
+    EXPECT_EQ(p.GetChar(), '\r');
+    p.GetPosition(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(3, 0));
+    // At the very start nothing lies before: the cursor stays.
+    p.SetPosition(-5, -2, ptCurrent);
+    p.GetPosition(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
+    EXPECT_FALSE(p.MovePrevious());
+    p.GetPosition(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
+
+    // An end mark stops the cursor once it passes that column of that line, and on any line
+    // after it, even where the column is smaller.
+    p.SetPosition(0, 0, ptCurrent);
+    p.SetPosition(2, 0, ptEnd);
+    EXPECT_EQ(walk(p), "0ab");
+    TZOVeduParser q;
+    q.Initialize(view);
+    q.SetPosition(9, 0, ptEnd);
+    EXPECT_EQ(walk(q), "0ab\r\n");
+}
+
+TEST_F(EditorSpellTest, EmptyAndOneLineDocuments)
+{
+    check({});
+    EXPECT_TRUE(script.prompts.empty());
+    EXPECT_FALSE(spell->Checking());
+
+    src()->SetTextUtf8("teh");  // one line, no line end
+    check({"change:the"});
+    EXPECT_EQ(script.prompts, Strings{"teh"});
+    EXPECT_EQ(text(), "the");
+
+    src()->SetTextUtf8("\n\n\n");
+    check({});
+    EXPECT_TRUE(script.prompts.empty());
+}
+
+TEST_F(EditorSpellTest, ChecksAWholeDocumentAndReplacesInOneUndoStep)
+{
+    src()->SetTextUtf8("the cat sat\non teh mat\n\tzorb the the end");
+    src()->JumpTo(4, 0);
+    check({"change:the", "ignore", "delete", "ignore"});
+    EXPECT_EQ(script.prompts, (Strings{"teh", "zorb", "the the*", "end"}));
+    EXPECT_EQ(text(), "the cat sat\non the mat\n\tzorb the end");
+    // The caret goes back where the check began, with nothing selected.
+    EXPECT_EQ(src()->GetCaretPoint(), (TMemoPoint{4, 0}));
+    EXPECT_EQ(src()->GetSelectionType(), stNotSelected);
+    // Each replacement is one step of the buffer's undo (caret moves are steps of their own).
+    auto undoText = [&] {
+        const std::string before = text();
+        for (int i = 0; i < 5 && text() == before; ++i) src()->Undo();
+        return text();
+    };
+    EXPECT_EQ(undoText(), "the cat sat\non the mat\n\tzorb the the end");
+    EXPECT_EQ(undoText(), "the cat sat\non teh mat\n\tzorb the the end");
+}
+
+TEST_F(EditorSpellTest, CheckersUndoPutsTheWordBack)
+{
+    src()->SetTextUtf8("one teh two");
+    check({"ignore", "change:the", "undo", "ignore", "ignore"});
+    EXPECT_EQ(script.prompts, (Strings{"one", "teh", "two", "teh", "two"}));
+    EXPECT_EQ(text(), "one teh two");
+}
+
+TEST_F(EditorSpellTest, SelectionCheckReachesItsLastWordAndKeepsTheCaret)
+{
+    src()->SetTextUtf8("teh cat tat mat\nzorb");
+    src()->JumpTo(11, 0);
+    src()->SetSelection(stStreamSel, 4, 0, 11, 0);  // "cat tat"
+    {
+        TZOVeduParser p;
+        p.Initialize(view);
+        int32_t sx, sy, ex, ey;
+        p.GetSelectionPosition(sx, sy, ex, ey);
+        EXPECT_EQ((std::vector<int32_t>{sx, sy, ex, ey}), (std::vector<int32_t>{5, 0, 12, 0}));
+    }
+    check({"change:mat"}, ctSelected);
+    EXPECT_EQ(script.prompts, Strings{"tat"});
+    EXPECT_EQ(text(), "teh cat mat mat\nzorb");
+    EXPECT_EQ(src()->GetCaretPoint(), (TMemoPoint{4, 0}));
+
+    // A longer replacement on the end line moves the end along, so the rest is still checked.
+    src()->SetTextUtf8("a teh tat b\nzorb");
+    src()->SetSelection(stStreamSel, 2, 0, 9, 0);  // "teh tat"
+    check({"change:there", "ignore"}, ctSelected);
+    EXPECT_EQ(script.prompts, (Strings{"teh", "tat"}));
+    EXPECT_EQ(text(), "a there tat b\nzorb");
+
+    // A selection over lines ends at its last word, whatever the next line holds.
+    src()->SetTextUtf8("zorb\nteh\nfoo bar");
+    src()->SetSelection(stStreamSel, 0, 1, 0, 2);
+    check({"ignore", "ignore"}, ctSelected);
+    EXPECT_EQ(script.prompts, Strings{"teh"});
+}
+
+TEST_F(EditorSpellTest, HtmlCursorSkipsTagsAndParameters)
+{
+    colourAsHtml();
+    src()->SetTextUtf8("<b>word</b>");
+    TZOVeduHTMLParser p;
+    p.Initialize(view);
+    int32_t x, y;
+    // The cursor rests on the closing '>' of each tag, which reads as a blank.
+    EXPECT_TRUE(p.MoveNext());
+    p.GetPosition(x, y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(walk(p), " word \r\n");
+
+    src()->SetTextUtf8(
+        "<p class=\"text\">Helo <a href=\"house\">wrld</a>\n<i>teh</i>\n<!-- commment --> &nbsp; zorb");
+    spell->ConfigDefaultOptions |= optionBit(soHTML);
+    check({"ignore", "ignore", "ignore", "ignore"}, ctAll, true);
+    EXPECT_EQ(script.prompts, (Strings{"Helo", "wrld", "teh", "zorb"}));
+}
+
+TEST_F(EditorSpellTest, NonLatinTextKeepsColumnsInStep)
+{
+    src()->SetTextUtf8("\xd0\x9f\xd1\x80\xd0\xb8 teh w\xc3\xb6rld \xf0\x9f\x98\x80 zorb");
+    check({"change:the", "change:world", "change:word"});
+    EXPECT_EQ(script.prompts, (Strings{"teh", "w\xf6rld", "zorb"}));
+    EXPECT_EQ(text(), "\xd0\x9f\xd1\x80\xd0\xb8 the world \xf0\x9f\x98\x80 word");
+}
+
+TEST_F(EditorSpellTest, DocumentEditedWhileTheCheckWaits)
+{
+    src()->SetTextUtf8("teh cat\nzorb mat\nblah");
+    check({"wait"});
+    ASSERT_TRUE(spell->Checking());
+    EXPECT_EQ(script.prompts, Strings{"teh"});
+    // The person removes the first line and goes on from the top.
+    src()->ClearSelection();
+    src()->JumpTo(0, 0);
+    src()->DeleteLine();
+    script.commands = {"ignore", "ignore"};
+    spell->Check_ControlEdited();
+    EXPECT_EQ(script.prompts, (Strings{"teh", "zorb", "blah"}));
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_EQ(text(), "zorb mat\nblah");
+}
+
+TEST_F(EditorSpellTest, WordPlaceOnScreenAndCentring)
+{
+    std::string t;
+    for (int i = 0; i < 200; ++i) t += i == 150 ? "the cat teh mat\n" : "the cat\n";
+    src()->SetTextUtf8(t);
+    TZOVeduParser p;
+    p.Initialize(view);
+    p.SetPosition(12, 150, ptCurrent);  // after "teh"
+    p.SelectWord(3);
+    int32_t x, y;
+    p.GetPosition(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(9, 150));
+    EXPECT_EQ(MemoToUtf8(src()->GetSelectionLine(0, false)), "teh");
+    p.CenterSelection();
+    QApplication::processEvents();
+    const int32_t visible = view->VisibleLineCount();
+    EXPECT_GT(150, view->GetWinLine());
+    EXPECT_NEAR(150 - view->GetWinLine(), visible / 2, 1);
+
+    TRect control, word;
+    p.GetControlScreenPosition(control);
+    p.GetSelectionScreenPosition(word);
+    const TPoint origin = view->ClientToScreen(Point(0, 0));
+    EXPECT_EQ(control.Left, origin.X);
+    EXPECT_EQ(control.Width(), view->ClientWidth());
+    const TPoint start = view->ClientToScreen(view->TextToPixelPoint({8, 150}));
+    EXPECT_EQ(word.Left, start.X);
+    EXPECT_EQ(word.Top, start.Y);
+    EXPECT_EQ(word.Width(), 3 * view->GetAveCharWidth());
+    EXPECT_EQ(word.Height(), view->GetAveLineHeight());
+    EXPECT_TRUE(word.Top >= control.Top && word.Bottom <= control.Bottom);
+    SaveScreenshot(form, "TZOVeduParser_centred_word");
+}
+
+TEST_F(EditorSpellTest, ReadOnlyBufferIsNeverChanged)
+{
+    src()->SetTextUtf8("teh cat zorb");
+    src()->SetROnly(true);
+    // A change that cannot be made leaves the word to be asked again.
+    check({"change:the", "ignore", "ignore"});
+    EXPECT_EQ(script.prompts, (Strings{"teh", "teh", "zorb"}));
+    EXPECT_EQ(text(), "teh cat zorb");
+}
+
+TEST_F(EditorSpellTest, SpellDialogCorrectsAWordInTheView)
+{
+    src()->SetTextUtf8("the cat sat\non teh mat\nthe end");
+    spell->UIType = suiDialog;
+    auto* p = new TZOVeduParser;
+    p->Initialize(view);
+    spell->CheckParser(p, ctAll);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->NotFoundEdit->GetText(), "teh");
+    EXPECT_EQ(MemoToUtf8(src()->GetSelectionLine(0, false)), "teh");
+    QApplication::processEvents();
+    SaveScreenshot(form, "TZOVedu_spell_check_view");
+    SaveScreenshot(d, "TSpellDialog_over_editor_view");
+    click(d->ChangeButton);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(d->NotFoundEdit->GetText(), "end");
+    click(d->IgnoreButton);
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_EQ(text(), "the cat sat\non the mat\nthe end");
+}
