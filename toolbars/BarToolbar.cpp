@@ -33,8 +33,29 @@ TBarViewOrientation orientationOf(TBarDockType t)
     }
 }
 
+// The keyboard-menu command goes to the docks and menu bars of a form, depth first through its
+// showing, enabled controls; the first that answers takes it.
+bool sendSysCommand(TWinControl* Parent, TMessage& M)
+{
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        auto* c = dynamic_cast<TWinControl*>(Parent->Controls(i));
+        if (!c || !c->GetVisible() || !c->GetEnabled()) continue;
+        bool dock = dynamic_cast<TBarDock*>(c) != nullptr;
+        if (dock || (dynamic_cast<TBarCustomToolbar*>(c) && (c->ControlStyle & csMenuEvents)))
+            if (c->Perform(WM_SYSCOMMAND, M.WParam, M.LParam) != 0) return true;
+        if (c->Showing() && sendSysCommand(c, M)) return true;
+    }
+    return false;
+}
+
 bool mainWindowHook(TMessage& M)
 {
+    if (M.Msg == CM_APPSYSCOMMAND) {
+        TCustomForm* f = Screen->ActiveForm();
+        if (!f || !sendSysCommand(f, M)) return false;
+        M.Result = 1;
+        return true;
+    }
     if (M.Msg != CM_APPKEYDOWN) return false;
     std::vector<TCustomForm*> forms;
     if (Screen->ActiveForm()) forms.push_back(Screen->ActiveForm());
@@ -62,22 +83,59 @@ bool mainWindowHook(TMessage& M)
     return false;
 }
 
-// Alt+letter reaches the menu bar of the form it was typed in.
+// Set by a press of Alt, cleared by any other key or button: a release of Alt while it is set
+// is a bare Alt.
+bool altAlone = false;
+
+// Alt+letter reaches the menu bar of the form it was typed in; a bare Alt (pressed and released
+// with nothing between) enters the menu bar of the active form.
 void menuBarHook(THookProcCode Code, HWND Wnd, WPARAM WParam, LPARAM LParam)
 {
     (void)Wnd;
     (void)WParam;
-    if (Code != hpGetMessage || MenuLoopRunning()) return;
+    if (Code != hpGetMessage) return;
     auto* msg = reinterpret_cast<MSG*>(LParam);
-    if (!msg || msg->message != WM_SYSKEYDOWN) return;
-    uint16_t vk = uint16_t(msg->wParam);
-    bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_OEM_MINUS;
-    if (!letter) return;
+    if (!msg) return;
+    if (MenuLoopRunning()) {
+        altAlone = false;  // the Alt that ends a loop opens nothing when released
+        return;
+    }
+    switch (msg->message) {
+        case WM_SYSKEYDOWN:
+        case WM_KEYDOWN:
+            if (msg->wParam == VK_MENU) {
+                altAlone = true;
+                return;
+            }
+            altAlone = false;
+            break;
+        case WM_SYSKEYUP:
+        case WM_KEYUP:
+            // Another key's release also counts as a key between (its press may have gone to
+            // the focused control alone).
+            if (msg->wParam != VK_MENU) altAlone = false;
+            if (msg->wParam == VK_MENU && altAlone && !GetCapture()) {
+                altAlone = false;
+                TMessage m{CM_APPSYSCOMMAND, SC_KEYMENU, 0, 0};
+                if (Application && Application->DispatchToHooks(m)) msg->message = WM_NULL;
+            }
+            return;
+        case WM_SYSCHAR: altAlone = false; break;
+        default: altAlone = false; return;
+    }
+    char32_t c = 0;
+    if (msg->message == WM_SYSCHAR) {
+        c = char32_t(msg->wParam);
+    } else if (msg->message == WM_SYSKEYDOWN) {
+        uint16_t vk = uint16_t(msg->wParam);
+        if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) c = vk;
+        if (vk == VK_OEM_MINUS) c = U'-';
+    }
+    if (c <= U' ' || GetCapture()) return;
     TCustomForm* form = Screen->ActiveForm() ? Screen->ActiveForm() : Application->MainForm();
     if (!form) return;
     for (TBarCustomToolbar* t : std::vector<TBarCustomToolbar*>(shortcutToolbars()))
         if (t->GetMenuBar() && TBGetToolWindowParentForm(t) == form) {
-            char32_t c = vk == VK_OEM_MINUS ? U'-' : char32_t(vk);
             if (t->Perform(WM_SYSCOMMAND, SC_KEYMENU, LPARAM(c))) msg->message = WM_NULL;
             return;
         }
@@ -227,6 +285,10 @@ void TBarCustomToolbar::SetMenuBar(bool Value)
 {
     if (menuBar_ == Value) return;
     menuBar_ = Value;
+    if (Value)
+        ControlStyle |= csMenuEvents;
+    else
+        ControlStyle &= ~csMenuEvents;
     if (Value)
         view_->Style |= vsUseHiddenAccels;
     else

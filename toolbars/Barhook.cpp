@@ -103,6 +103,7 @@ public:
                             }
                 break;
             case QEvent::KeyPress:
+            case QEvent::KeyRelease:
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
                 if (kindInstalled[hkGetMessage] && Obj->isWidgetType()) return getMessage(Obj, E);
@@ -143,19 +144,32 @@ private:
         static QEvent::Type lastType = QEvent::None;
         static quint64 lastStamp = 0;
         static int lastDetail = 0;
-        int detail = E->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(E)->key()
-                                                   : int(static_cast<QMouseEvent*>(E)->button());
+        bool isKey = E->type() == QEvent::KeyPress || E->type() == QEvent::KeyRelease;
+        int detail = isKey ? static_cast<QKeyEvent*>(E)->key() : int(static_cast<QMouseEvent*>(E)->button());
         if (input->timestamp() != 0 && input->timestamp() == lastStamp && E->type() == lastType &&
             detail == lastDetail)
             return false;
         lastType = E->type();
         lastStamp = input->timestamp();
         lastDetail = detail;
+        // A key the focused control took at the shortcut stage (its own binding) is its alone.
+        if (E->type() == QEvent::KeyPress)
+            if (auto* base = dynamic_cast<QorWidgetBase*>(w);
+                base && base->swallowKey && base->swallowKey == static_cast<QKeyEvent*>(E)->key())
+                return false;
         MSG m;
         m.hwnd = handleOf(w);
-        if (E->type() == QEvent::KeyPress) {
+        if (E->type() == QEvent::KeyRelease) {
+            // The Alt key's own release may come without the Alt modifier: it is still a
+            // system key.
             auto* k = static_cast<QKeyEvent*>(E);
-            bool alt = k->modifiers() & Qt::AltModifier;
+            bool alt = (k->modifiers() & Qt::AltModifier) || k->key() == Qt::Key_Alt;
+            m.message = alt ? WM_SYSKEYUP : WM_KEYUP;
+            m.wParam = VirtualKeyOf(*k);
+            m.lParam = k->isAutoRepeat() ? LPARAM(1) << 30 : 0;
+        } else if (E->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(E);
+            bool alt = (k->modifiers() & Qt::AltModifier) || k->key() == Qt::Key_Alt;
             QString text = k->text();
             if (!text.isEmpty() && text.at(0).isPrint()) {
                 m.message = alt ? WM_SYSCHAR : WM_CHAR;

@@ -340,3 +340,167 @@ TEST_F(Toolbars, EverySkinPaints)
         tools->View()->UpdateSelection(nullptr, false);
     }
 }
+
+namespace {
+
+// What a menu loop looked like shortly after a key sequence: whether it ran, the item selected on
+// the menu bar and in an open popup. The loop is ended with Escape (twice: popup, then bar).
+struct LoopSeen {
+    bool running = false;
+    std::string barSelected, popupSelected;
+};
+
+}  // namespace
+
+class MenuBarKeys : public Toolbars {
+protected:
+    LoopSeen after(const std::function<void()>& Keys)
+    {
+        LoopSeen seen;
+        auto look = [&] {
+            TBarView* r = MenuLoopRootView();
+            seen.running = MenuLoopRunning();
+            if (r && r->Selected) seen.barSelected = r->Selected->Item->GetCaption();
+            if (r && r->OpenPopupView && r->OpenPopupView->Selected)
+                seen.popupSelected = r->OpenPopupView->Selected->Item->GetCaption();
+        };
+        EXPECT_TRUE(script({{60, look},
+                            {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
+                            {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
+                           Keys));
+        QTest::qWait(150);  // the script's last steps have run: none reaches the next test
+        EXPECT_FALSE(MenuLoopRunning());
+        return seen;
+    }
+    QWidget* target()
+    {
+        form->SetFocus();
+        ProcessMessages();
+        return QApplication::focusWidget() ? QApplication::focusWidget() : form->Widget();
+    }
+};
+
+TEST_F(MenuBarKeys, BareAltEntersTheMenuBarWithoutOpeningAMenu)
+{
+    QWidget* w = target();
+    LoopSeen s = after([&] {
+        QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(w, Qt::Key_Alt, Qt::NoModifier);
+    });
+    EXPECT_TRUE(s.running);
+    EXPECT_EQ(s.barSelected, "&File");
+    EXPECT_EQ(s.popupSelected, "");
+    EXPECT_TRUE(clicks.clicked.empty());
+}
+
+TEST_F(MenuBarKeys, AltWithAnythingBetweenPressAndReleaseIsNotBare)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> between;
+    };
+    const Case cases[] = {
+        {"another key", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Shift, Qt::AltModifier); }},
+        {"a click",
+         [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, Qt::AltModifier, QPoint(200, 250)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = target();
+        LoopSeen s = after([&] {
+            QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
+            c.between(w);
+            QTest::keyRelease(w, Qt::Key_Alt, Qt::NoModifier);
+        });
+        EXPECT_FALSE(s.running);
+    }
+}
+
+TEST_F(MenuBarKeys, AltPressedInTheLoopEndsItAndItsReleaseOpensNothing)
+{
+    QWidget* w = target();
+    // The script returns when the loop ends: by the second press, or else by the watchdog.
+    EXPECT_TRUE(script({{60, [&] { QTest::keyPress(form->Widget(), Qt::Key_Alt, Qt::AltModifier); }}}, [&] {
+        QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(w, Qt::Key_Alt, Qt::NoModifier);
+    }));
+    EXPECT_FALSE(MenuLoopRunning());
+    bool reopened = false;
+    QTimer::singleShot(100, [&] {
+        if (MenuLoopRunning()) {
+            reopened = true;
+            CancelMenuLoop();
+        }
+    });
+    QTest::keyRelease(form->Widget(), Qt::Key_Alt, Qt::NoModifier);
+    QTest::qWait(150);
+    EXPECT_FALSE(reopened);
+}
+
+TEST_F(MenuBarKeys, F10AndAltLetterThroughRealKeys)
+{
+    QWidget* w = target();
+    LoopSeen f10 = after([&] { QTest::keyClick(w, Qt::Key_F10); });
+    EXPECT_TRUE(f10.running);
+    EXPECT_EQ(f10.barSelected, "&File");
+    LoopSeen altE = after([&] { QTest::keyClick(target(), Qt::Key_E, Qt::AltModifier); });
+    EXPECT_TRUE(altE.running);
+    EXPECT_EQ(altE.barSelected, "&Edit");
+    EXPECT_EQ(altE.popupSelected, "&Undo");
+    EXPECT_TRUE(clicks.clicked.empty());
+}
+
+TEST_F(MenuBarKeys, BareAltReachesNoMenuBarOfAnInactiveForm)
+{
+    // The menu bar's form is not the active one: a bare Alt typed elsewhere opens nothing.
+    TForm other(nullptr);
+    other.SetBounds(600, 100, 200, 150);
+    other.Show();
+    other.BringToFrontAndActivate();
+    ProcessMessages();
+    if (!QTest::qWaitFor([&] { return Screen->ActiveForm() == &other; }, 2000)) GTEST_SKIP() << "the window manager kept the first form active";
+    LoopSeen s = after([&] {
+        QTest::keyPress(other.Widget(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(other.Widget(), Qt::Key_Alt, Qt::NoModifier);
+    });
+    EXPECT_FALSE(s.running);
+}
+
+namespace {
+
+// A control with its own Alt+E binding, as the editor view has for its Alt keys.
+class AltETaker : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    int taken = 0;
+
+protected:
+    void WndProc(TMessage& M) override
+    {
+        if (M.Msg == CN_SYSKEYDOWN && M.WParam == 'E') {
+            ++taken;
+            M.Result = 1;
+            return;
+        }
+        TCustomControl::WndProc(M);
+    }
+};
+
+}  // namespace
+
+TEST_F(MenuBarKeys, TheFocusedControlsOwnAltKeyComesBeforeTheMenuBar)
+{
+    auto* c = new AltETaker(form);
+    c->SetBounds(100, 150, 80, 40);
+    c->SetTabStop(true);
+    c->SetParent(form);
+    c->SetFocus();
+    ProcessMessages();
+    ASSERT_TRUE(c->Focused());
+    LoopSeen s = after([&] { QTest::keyClick(c->Widget(), Qt::Key_E, Qt::AltModifier); });
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(c->taken, 1);
+    // A letter the control does not bind still opens its menu.
+    LoopSeen t = after([&] { QTest::keyClick(c->Widget(), Qt::Key_F, Qt::AltModifier); });
+    EXPECT_EQ(t.barSelected, "&File");
+}
