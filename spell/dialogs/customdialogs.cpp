@@ -5,6 +5,9 @@
 #include "spell/dialogs/dlgbuild.h"
 #include "spell/dialogs/ortospell3.h"
 
+#include <QProxyStyle>
+#include <QTabBar>
+
 QOR_IMPLEMENT_CLASS(TCustomDictionariesDialog, TForm, "Orto") {}
 QOR_IMPLEMENT_CLASS(TNewCustomDictionary, TForm, "Orto") {}
 QOR_IMPLEMENT_CLASS(TCustomDictionaryEditDialog, TForm, "Orto") {}
@@ -268,6 +271,40 @@ void TNewCustomDictionary::DialogControlConfigurationAvailable(TObject*)
 
 // ---- the editor of one dictionary ---------------------------------------------------------
 
+namespace {
+
+// Tabs with the narrow margins of the classic desktop (six pixels each side of the text), so
+// that the three pages' tabs fit the dialog's width without scroll arrows.
+class CompactTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric m, const QStyleOption* o = nullptr, const QWidget* w = nullptr) const override
+    {
+        if (m == PM_TabBarTabHSpace) return kTabTextMargin * 2;
+        return QProxyStyle::pixelMetric(m, o, w);
+    }
+    static constexpr int kTabTextMargin = 6;
+};
+
+class TCompactPageControl : public TPageControl {
+public:
+    using TPageControl::TPageControl;
+
+protected:
+    void CreateWnd() override
+    {
+        TPageControl::CreateWnd();
+        if (auto* bar = Widget()->findChild<QTabBar*>()) {
+            auto* style = new CompactTabStyle;
+            style->setParent(bar);
+            bar->setStyle(style);
+            bar->setExpanding(false);
+            BoundsChanged();
+        }
+    }
+};
+
+}  // namespace
+
 TCustomDictionaryEditDialog::TCustomDictionaryEditDialog(TComponent* AOwner) : TForm(AOwner)
 {
     SetBorderStyle(bsDialog);
@@ -275,7 +312,7 @@ TCustomDictionaryEditDialog::TCustomDictionaryEditDialog(TComponent* AOwner) : T
     Position = poOwnerFormCenter;
     SetClientWidth(313);
     SetClientHeight(333);
-    Pages = place<TPageControl>(this, this, 0, 0, 313, 297);
+    Pages = place<TCompactPageControl>(this, this, 0, 0, 313, 297);
     auto sheet = [this] {
         auto* s = new TTabSheet(this);
         s->SetPageControl(Pages);

@@ -1,7 +1,10 @@
 #include "dialog_fixture.h"
 
+#include <QTabBar>
 #include "spell/dialogs/configdialog.h"
 #include "spell/dialogs/customdialogs.h"
+
+#include <map>
 
 using namespace qor::spell;
 
@@ -344,4 +347,30 @@ TEST_F(SpellDialogTest, NameDialog)
     EXPECT_EQ(d->GetText(), qor::spell::GetString(lsNewCustomTitle, ltRussian));
     SaveScreenshot(d, "TNewCustomDictionary_ru");
     d->Free();
+}
+
+TEST_F(SpellDialogTest, EditDialogTabsFitInEveryLanguage)
+{
+    spell->ReloadDictionaries();
+    const std::map<int, std::string> shots = {
+        {ltEnglish, "en"}, {ltGerman, "de"}, {ltFrench, "fr"}, {ltRussian, "ru"}};
+    for (TCustomDictionary* dict : {spell->ActiveCustomDictionary(), spell->InternalDictionary()}) {
+        ASSERT_NE(dict, nullptr);
+        const bool internal = dict == spell->InternalDictionary();
+        for (int l = 0; l < qor::spell::kSpellLanguageCount; ++l) {
+            SCOPED_TRACE(testing::Message() << "language " << l << (internal ? ", internal" : ""));
+            spell->UILanguage = TSpellLanguageType(l);
+            auto* d = linked<TCustomDictionaryEditDialog>(spell.get(), dict);
+            QTabBar* bar = d->Pages->Widget()->findChild<QTabBar*>();
+            ASSERT_NE(bar, nullptr);
+            ASSERT_EQ(bar->count(), internal ? 2 : 3);
+            // Every tab whole inside the row, so no scroll arrows are needed.
+            EXPECT_GE(bar->tabRect(0).left(), 0);
+            EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width() - 1);
+            EXPECT_EQ(d->Pages->GetWidth(), 313);
+            if (!internal && shots.count(l))
+                SaveScreenshot(d, "TCustomDictionaryEditDialog_tabs_" + shots.at(l));
+            d->Free();
+        }
+    }
 }
