@@ -1,6 +1,8 @@
 // The menu loop, keyboard navigation and the mouse handling of viewers.
 #include "toolbars/BarItem_loop.h"
 
+#include "toolbars/BarHint.h"
+
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/Barcommon.h"
 
@@ -183,6 +185,9 @@ public:
             TBarView* v = root();
             while (v->OpenPopupView && v->OpenPopupView->Selected) v = v->OpenPopupView;
             setStatusHint(v->Selected ? longHint(v->Selected->Item->GetHint()) : std::string());
+            // The tooltip is for the deepest open view, while the mouse rests on it.
+            TBarView* d = deepest();
+            BarHintTrack(d->PointInWindow(TBarView::LastCursorPos) ? d : nullptr, TBarView::LastCursorPos);
         }
     }
 
@@ -417,6 +422,7 @@ void ProcessMouseLoop(TBarView* R, bool MouseDown, bool DropDown, TBarDoneAction
     if (!MouseDown) TBarView::LastCursorPos = toPoint(QCursor::pos());
     auto finish = [&] {
         MenuLoop::setStatusHint(std::string());
+        BarHintCancel();
         if (TBarView* r = watch.view) {
             r->CancelCapture();
             r->State &= TBarViewState(~vsOpen);

@@ -1,6 +1,7 @@
 // Toolbars and the menu bar.
 #include "toolbars/BarToolbar.h"
 
+#include "toolbars/BarHint.h"
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/BarSkinUnit.h"
 #include "toolbars/Barcommon.h"
@@ -239,6 +240,7 @@ TBarCustomToolbar::TBarCustomToolbar(TComponent* AOwner) : TBarCustomDockableWin
 TBarCustomToolbar::~TBarCustomToolbar()
 {
     Destroying();
+    BarHintCancel();
     if (menuBarHooked_) {
         UninstallHookProc(menuBarHook);
         menuBarHooked_ = false;
@@ -664,12 +666,19 @@ void TBarCustomToolbar::MouseMove(TShiftState Shift, int X, int Y)
         view_->UpdateSelection(&p, true);
         TBarItemViewer* s = view_->Selected;
         SetHint((s && !(s->Item->EffectiveOptions() & tboLongHintInMenuOnly)) ? s->Item->GetHint() : "");
+        // Button tooltips follow the toolbar's ShowHint.
+        if (GetShowHint())
+            view_->Style |= vsAlwaysShowHints;
+        else
+            view_->Style &= TBarViewStyle(~vsAlwaysShowHints);
+        BarHintTrack(view_, p);
     }
     TBarCustomDockableWindow::MouseMove(Shift, X, Y);
 }
 
 void TBarCustomToolbar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    BarHintCancel();
     if (Button == mbLeft && !(ComponentState() & csDesigning) && !MenuLoopRunning()) {
         TPoint p = view_->ViewToScreen(TPoint{X, Y});
         TBarView::LastCursorPos = p;
@@ -689,6 +698,7 @@ void TBarCustomToolbar::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
         case CM_MOUSELEAVE:
+            if (!MenuLoopRunning()) BarHintCancel();
             if (!inMouseLoop_ && view_ && !MenuLoopRunning()) view_->UpdateSelection(nullptr, false);
             break;
         case CM_COLORCHANGED:

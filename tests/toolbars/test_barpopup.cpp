@@ -1,11 +1,13 @@
 // Popup menus and the menu loop, driven by queued event scripts with a watchdog: Escape,
 // arrows and Enter, accelerators, submenus by keyboard and by resting the mouse, clicks on
 // entries and a click outside that still reaches its target once.
+#include "toolbars/BarHint.h"
 #include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/BarSkinUnit.h"
 #include "toolbars/Barcommon.h"
 
+#include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
 #include "tests/visual_app.h"
@@ -315,4 +317,80 @@ TEST_F(PopupMenus, ClassicPopupPicture)
                       }}}));
     EXPECT_EQ(highlight, ColorToRGB(clHighlight));
     EXPECT_EQ(face, ColorToRGB(clMenu));
+}
+
+// Runs Then once Cond holds (looked at every 20 ms from the event loop, so that the menu loop's
+// own timers run meanwhile), or with false after Timeout milliseconds.
+void whenTrue(std::function<bool()> Cond, std::function<void(bool)> Then, int Timeout)
+{
+    if (Cond() || Timeout <= 0) {
+        Then(Cond());
+        return;
+    }
+    QTimer::singleShot(20, [=] { whenTrue(Cond, Then, Timeout - 20); });
+}
+
+TEST_F(PopupMenus, TooltipOfTheEntryUnderTheRestingMouse)
+{
+    int pause = Application->HintPause;
+    Application->HintPause = 100;
+    open->SetHint("Open a file|Opens a document from the disk");
+    open->SetOptions(tboShowHint);
+    save->SetHint("Save the document");  // no tooltip: neither it nor the view asks for one
+    bool early = true, shown = false, gone = false, noneForSave = false;
+    std::string text;
+    TRect hint{};
+    QPoint cursor;
+    auto picture = [&] {
+        // The popup and its tooltip in one picture.
+        auto* popup = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView())->Popup();
+        QRect all = QRect(popup->GetLeft(), popup->GetTop(), popup->GetWidth(), popup->GetHeight()) |
+                    QRect(hint.Left, hint.Top, hint.Width(), hint.Height());
+        QImage img(all.size(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.drawImage(popup->GetLeft() - all.left(), popup->GetTop() - all.top(),
+                    popup->Widget()->grab().toImage());
+        p.drawImage(hint.Left - all.left(), hint.Top - all.top(),
+                    BarHintWindow()->Widget()->grab().toImage());
+        p.end();
+        const char* dir = std::getenv("QOR_SCREENSHOT_DIR");
+        img.save(QString::fromStdString(std::string(dir ? dir : ".") + "/TBarPopupMenu_tooltip.png"));
+    };
+    auto onSave = [&] {
+        // Onto an entry that shows no tooltip: the shown one goes at once, and none comes.
+        TBarView* r = MenuLoopRootView();
+        QTest::mouseMove(clientWidget(r), centreOf(r, save));
+        gone = BarHintWindow() == nullptr;
+        QTimer::singleShot(300, [&] {
+            noneForSave = BarHintWindow() == nullptr;
+            key(Qt::Key_Escape);
+        });
+    };
+    EXPECT_TRUE(run({{50, [&] {
+                          TBarView* r = MenuLoopRootView();
+                          cursor = clientWidget(r)->mapToGlobal(centreOf(r, open));
+                          QTest::mouseMove(clientWidget(r), centreOf(r, open));
+                          early = BarHintWindow() != nullptr;
+                          whenTrue([] { return BarHintWindow() && BarHintWindow()->IsHintVisible(); },
+                                   [&](bool ok) {
+                                       shown = ok;
+                                       if (ok) {
+                                           text = BarHintWindow()->GetCaption();
+                                           hint = BarHintWindow()->BoundsRect();
+                                           picture();
+                                       }
+                                       onSave();
+                                   },
+                                   3000);
+                      }}}));
+    Application->HintPause = pause;
+    EXPECT_FALSE(early);  // only after the pause
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(text, "Open a file");   // the short part of the hint
+    EXPECT_GE(hint.Top, cursor.y());  // below the cursor
+    EXPECT_NEAR(hint.Left, cursor.x(), 2);
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(noneForSave);
+    EXPECT_EQ(BarHintWindow(), nullptr);  // the loop's end leaves none behind
 }

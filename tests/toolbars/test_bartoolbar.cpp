@@ -3,6 +3,7 @@
 // and pictures of each.
 #include "bar_fixture.h"
 
+#include "toolbars/BarHint.h"
 #include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/BarSkinUnit.h"
@@ -503,4 +504,22 @@ TEST_F(MenuBarKeys, TheFocusedControlsOwnAltKeyComesBeforeTheMenuBar)
     // A letter the control does not bind still opens its menu.
     LoopSeen t = after([&] { QTest::keyClick(c->Widget(), Qt::Key_F, Qt::AltModifier); });
     EXPECT_EQ(t.barSelected, "&File");
+}
+
+TEST_F(Toolbars, ButtonTooltipWhenTheToolbarShowsHints)
+{
+    int pause = Application->HintPause;
+    Application->HintPause = 50;
+    TBarCustomItem* b2 = tools->Items()->GetItem(2);
+    b2->SetHint("Bold|Makes the selection bold");
+    QTest::mouseMove(tools->Widget(), centre(tools, b2));
+    QTest::qWait(200);
+    EXPECT_EQ(BarHintWindow(), nullptr);  // the toolbar does not show hints
+    tools->SetShowHint(true);
+    QTest::mouseMove(tools->Widget(), centre(tools, b2) + QPoint(1, 0));
+    EXPECT_TRUE(QTest::qWaitFor([] { return BarHintWindow() != nullptr; }, 3000));
+    EXPECT_EQ(BarHintText(), "Bold");
+    tools->Perform(CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(BarHintWindow(), nullptr);
+    Application->HintPause = pause;
 }
