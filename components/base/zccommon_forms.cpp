@@ -11,7 +11,6 @@
 #include <cstring>
 
 bool UseOneFont = true;
-TObject* (*GetDesignerProc)(TPersistent* Instance) = nullptr;
 TCustomForm* FMainForm = nullptr;
 
 bool GetWindowPlacement(TWinControl* Control, WINDOWPLACEMENT& P)
@@ -263,16 +262,6 @@ void CallCompOnCreate(TComponent* Component)
 void SetDesign(TComponent* Component, bool Value)
 {
     if (Component) Component->SetDesigning(Value, true);
-}
-
-void DesignerModified(TPersistent* Instance)
-{
-    TObject* designer = nullptr;
-    if (GetDesignerProc) designer = GetDesignerProc(Instance);
-    if (!designer) return;
-    TMessage m;
-    m.Msg = 2026;
-    designer->Dispatch(m);
 }
 
 void DesignerSelectComponent(TComponent* Component) { (void)Component; }

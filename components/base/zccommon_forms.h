@@ -6,6 +6,7 @@
 // off every screen comes back onto the nearest one.
 #pragma once
 
+#include "components/base/zcsystem_designer.h"
 #include "platform/visual/forms.h"
 
 #include <cstdint>
@@ -33,8 +34,6 @@ struct TCreateParams {
 enum : uint32_t { WS_BORDER = 0x00800000, WS_EX_CLIENTEDGE = 0x00000200 };
 
 extern bool UseOneFont;
-// Installed by the design-time components: the designer of an object (null when none).
-extern TObject* (*GetDesignerProc)(TPersistent* Instance);
 extern TCustomForm* FMainForm;
 
 void WriteWinPosToReg(TWinControl* Control, const std::string& Name);
@@ -61,8 +60,6 @@ TComponent* GetTopOwner(TPersistent* Instance);
 TComponent* GlobalFindObject(const std::string& Name);
 void CallCompOnCreate(TComponent* Component);
 void SetDesign(TComponent* Component, bool Value);
-// The designer's Modified notification (a designer object answering message 2026 here).
-void DesignerModified(TPersistent* Instance);
 void DesignerSelectComponent(TComponent* Component);
 void UpdateEditors(TWinControl* Control);
 // The folder chooser; true with the chosen folder.

@@ -1,8 +1,8 @@
 #include "components/base/zccommon_propfs.h"
 
 #include "components/base/vovadeviru_funcs.h"
-#include "components/base/zccommon_forms.h"
 #include "components/base/zcsystem_classreg.h"
+#include "components/base/zcsystem_designer.h"
 #include "platform/classes/sysutils.h"
 
 #include <map>

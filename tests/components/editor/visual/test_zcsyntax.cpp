@@ -1,9 +1,9 @@
 #include "components/editor/zcsyntax.h"
 
+#include "components/editor/memo_test_util.h"
+#include "components/editor/parser_test_util.h"
 #include "components/editor/zcstring.h"
 #include "components/editor/zovedu.h"
-#include "memo_test_util.h"
-#include "parser_test_util.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
 #include "test_files.h"

@@ -1,0 +1,13 @@
+#include "components/base/zcsystem_designer.h"
+
+TObject* (*GetDesignerProc)(TPersistent* Instance) = nullptr;
+
+void DesignerModified(TPersistent* Instance)
+{
+    TObject* designer = nullptr;
+    if (GetDesignerProc) designer = GetDesignerProc(Instance);
+    if (!designer) return;
+    TMessage m;
+    m.Msg = 2026;
+    designer->Dispatch(m);
+}
