@@ -640,6 +640,16 @@ public:
     TMemoStates MemoState = 0;
     int32_t FirstChangedLine = MaxInt;
     int32_t LastChangedLine = -MaxInt;
+    // Within the current update, the lines whose text changed or that came or went, in the
+    // numbering after the change: the lines below EditedTo are those that were there before,
+    // moved by the change of the line count (MaxInt: not known). A view that keeps per-line
+    // data redoes EditedFrom..EditedTo only, where LastChangedLine says "to the end".
+    int32_t EditedFrom = MaxInt;
+    int32_t EditedTo = -1;
+    // A line was inserted (Delta 1) or removed (Delta -1) at index At.
+    void LineCountChanged(int32_t At, int32_t Delta);
+    // UpdateChanged(Line, MaxInt) for a line broken or joined: the lines below only moved.
+    void UpdateLinesMoved(int32_t Line);
     int32_t BlockIndent = 1;
     std::string TemplatesType = "None";
     std::unique_ptr<TMemoCodeTemplates> CodeTemplates;

@@ -216,7 +216,10 @@ TPosition::~TPosition()
 
 // ---- line store ------------------------------------------------------------------------------
 
-TInternalStrings::~TInternalStrings() { Clear(); }
+TInternalStrings::~TInternalStrings()
+{
+    for (TStringItem* it : items_) delete it;
+}
 
 TMemoString TInternalStrings::Get(int32_t i) const
 {
@@ -251,6 +254,7 @@ void TInternalStrings::Insert(int32_t i, TLineText S)
     if (items_.size() == items_.capacity())
         items_.reserve(items_.capacity() + std::max<size_t>(items_.capacity() / 2, 64));
     items_.insert(items_.begin() + i, it.release());
+    owner_->LineCountChanged(i, 1);
 }
 
 void TInternalStrings::Delete(int32_t i)
@@ -258,6 +262,7 @@ void TInternalStrings::Delete(int32_t i)
     if (i < 0 || i >= Count()) return;
     delete items_[size_t(i)];
     items_.erase(items_.begin() + i);
+    owner_->LineCountChanged(i, -1);
 }
 
 void TInternalStrings::Clear()
@@ -265,6 +270,8 @@ void TInternalStrings::Clear()
     for (TStringItem* it : items_) delete it;
     items_.clear();
     items_.shrink_to_fit();
+    owner_->EditedFrom = 0;
+    owner_->EditedTo = MaxInt;
 }
 
 TObject* TInternalStrings::GetObject(int32_t i) const
@@ -422,6 +429,8 @@ void TCustomMemoSource::BeginUpdate(int32_t Code)
     FoundRect = TMemoRect();
     FirstChangedLine = MaxInt;
     LastChangedLine = -MaxInt;
+    EditedFrom = MaxInt;
+    EditedTo = -1;
     NewUndoGroup = true;
     ParseChangeLimit = -1;
     UpdateCode = Code;
@@ -465,6 +474,27 @@ void TCustomMemoSource::UpdateChangedLines(int32_t First, int32_t Last)
 {
     FirstChangedLine = std::min(FirstChangedLine, First);
     LastChangedLine = std::max(LastChangedLine, Last);
+    EditedFrom = std::min(EditedFrom, First);
+    EditedTo = std::max(EditedTo, Last);
+}
+
+void TCustomMemoSource::UpdateLinesMoved(int32_t Line)
+{
+    MemoState |= MemoStateBit(msEdited);
+    FirstChangedLine = std::min(FirstChangedLine, Line);
+    LastChangedLine = MaxInt;
+    EditedFrom = std::min(EditedFrom, Line);
+    EditedTo = std::max(EditedTo, Line);
+}
+
+void TCustomMemoSource::LineCountChanged(int32_t At, int32_t Delta)
+{
+    EditedFrom = std::min(EditedFrom, At);
+    if (EditedTo == MaxInt) return;
+    if (Delta > 0)
+        EditedTo = EditedTo >= At ? EditedTo + 1 : At;
+    else
+        EditedTo = EditedTo > At ? EditedTo - 1 : At - 1;
 }
 
 void TCustomMemoSource::UpdateNoEdit(int32_t First, int32_t Last)

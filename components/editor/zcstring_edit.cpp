@@ -486,7 +486,7 @@ void TCustomMemoSource::BreakLine()
         CreateNewUndoRecord(soBreakLine);
         if (!UndoSwapped) DiscardTrailingTabs(true);
         UpdatePositions(soBreakLine, 0);
-        UpdateChanged(L, MaxInt);
+        UpdateLinesMoved(L);
     } catch (...) {
         EndUpdate();
         throw;
@@ -555,7 +555,7 @@ void TCustomMemoSource::JoinLines()
         BookMarks.LineChanged(L, MaxInt, -1);
         CreateNewUndoRecord(soJoinLines);
         UpdatePositions(soJoinLines, 0);
-        UpdateChanged(L, MaxInt);
+        UpdateLinesMoved(L);
         UpdateString(L);
         if (TrackMaxLine) {
             const int32_t len = GetMaxLen(L);

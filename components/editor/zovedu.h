@@ -253,6 +253,16 @@ public:
     // Visual line → (buffer line, first column of that piece); and back.
     void VisualToBuffer(int32_t VLine, int32_t& Line, int32_t& StartChar);
     int32_t BufferToVisual(int32_t Line, int32_t Char);
+    // The column where the next piece of Line after the piece starting at Start begins; MaxInt
+    // when that piece runs to the line's end.
+    int32_t SegmentEnd(int32_t Line, int32_t Start);
+    // Folding is in force: moHideInvisibleLines on and word wrap off.
+    bool HideLines() const;
+    // One word-wrap break: visual line continues Line from column Start.
+    struct TWrapBreak {
+        int32_t Line;
+        int32_t Start;
+    };
     // Pixel point of the client area → text position (char, line); and the reverse (top-left of the cell).
     TMemoPoint PointToPos(int X, int Y);
     TPoint PosToPoint(int32_t Char, int32_t Line);
@@ -551,8 +561,8 @@ private:
     void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y);
     void wrapAll();
     void rewrap(int32_t First, int32_t Last);
-    struct TVisualLine;
-    void wrapLine(int32_t Line, int32_t Width, std::vector<TVisualLine>& Out);
+    void wrapChanged(TMemoStates States, int32_t First, int32_t Last);
+    void wrapLine(int32_t Line, int32_t Width, std::vector<TWrapBreak>& Out);
     int32_t wrapWidth();
     void updateScrollRanges();
     void blink();
@@ -585,12 +595,8 @@ private:
     int32_t lineHeight_ = 0;
     int32_t charWidth_ = 0;
     int32_t ascent_ = 0;
-    // Word wrap: for each visual line, its buffer line and the first column of the piece.
-    struct TVisualLine {
-        int32_t Line;
-        int32_t Start;
-    };
-    std::vector<TVisualLine> wrap_;
+    // Word wrap: the breaks, sorted by line and column (lines that fit have none).
+    std::vector<TWrapBreak> wrap_;
     int32_t wrappedCount_ = 0;
     int32_t wrappedWidth_ = -1;  // the width wrap_ was made for; -1: none
     bool caretOn_ = false;

@@ -576,11 +576,7 @@ void TCustomZOVedu::SourceChanged(TObject*, int32_t First, int32_t Last)
 {
     TCustomMemoSource* s = GetSource();
     const TMemoStates st = s->MemoState;
-    // Only the changed lines are wrapped again (every line when the range says nothing).
-    if (wordWrap_ && (st & (MemoStateBit(msEdited) | MemoStateBit(msCountChanged) | MemoStateBit(msUndo))))
-        rewrap(First, Last);
-    else if (wordWrap_ && (st & MemoStateBit(msParserChanged)))
-        wrapAll();
+    wrapChanged(st, First, Last);
     if (st & MemoStateBit(msPositionChanged)) {
         MakeCaretVisible();
         restartBlink();
@@ -847,8 +843,7 @@ void TCustomZOVedu::MemoJumpToLineEnd()
     int32_t l, st;
     VisualToBuffer(vl, l, st);
     int32_t end = int32_t(s->GetLine(l).size());
-    if (vl + 1 < int32_t(wrap_.size()) && wrap_[size_t(vl + 1)].Line == l)
-        end = wrap_[size_t(vl + 1)].Start - 1;
+    if (const int32_t next = SegmentEnd(l, st); next != MaxInt) end = next - 1;
     s->JumpTo(std::max(st, end), l);
 }
 

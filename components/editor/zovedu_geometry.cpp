@@ -67,23 +67,16 @@ int32_t TCustomZOVedu::GetWrappedLineHeight(int32_t Line)
 
 int32_t TCustomZOVedu::GetWrappedLineWidth(int32_t Line, int32_t& Pos, bool OnlyOne)
 {
-    if (!wordWrap_ || wrap_.empty()) {
+    int32_t l = -1, start = 0;
+    if (wordWrap_) VisualToBuffer(BufferToVisual(Line, std::max(0, Pos - 1)), l, start);
+    // The segment's end is the next segment's start on the same line; the last segment of a
+    // line has no end (its width is unbounded).
+    const int32_t end = l == Line ? SegmentEnd(Line, start) : MaxInt;
+    if (end == MaxInt) {
         Pos = MaxInt;
         return MaxInt;
     }
-    const int32_t vl = BufferToVisual(Line, std::max(0, Pos - 1));
-    if (vl >= int32_t(wrap_.size()) || wrap_[size_t(vl)].Line != Line) {
-        Pos = MaxInt;
-        return MaxInt;
-    }
-    // The segment's end: the next segment's start on the same line; the last segment of a line
-    // has no end (its width is unbounded).
-    if (size_t(vl) + 1 >= wrap_.size() || wrap_[size_t(vl) + 1].Line != Line) {
-        Pos = MaxInt;
-        return MaxInt;
-    }
-    const int32_t end = wrap_[size_t(vl) + 1].Start;
-    const int32_t begin = OnlyOne ? wrap_[size_t(vl)].Start : 0;
+    const int32_t begin = OnlyOne ? start : 0;
     Pos = end + 1;
     return clampPx(int64_t(end - begin) * CharWidth());
 }

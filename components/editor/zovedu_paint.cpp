@@ -108,8 +108,7 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     const TMemoString text = s->GetLine(line);
     int32_t end = int32_t(text.size());
     if (wordWrap_) {
-        const int32_t next = VLine + 1 < int32_t(wrap_.size()) ? VLine + 1 : -1;
-        if (next >= 0 && wrap_[size_t(next)].Line == line) end = wrap_[size_t(next)].Start;
+        end = std::min(end, SegmentEnd(line, start));
     }
     std::string colors;
     if (HasOption(moColorSyntax)) colors = s->GetColorData(line);

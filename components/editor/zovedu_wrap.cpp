@@ -1,28 +1,59 @@
-// The editor view's word wrap: the visual lines and their mapping to buffer lines.
+// The editor view's visual lines: word wrap, and lines hidden by folding.
+//
+// With word wrap on, the view keeps one break record for every place where a buffer line
+// continues on a further visual line, sorted by (line, column). Lines that fit keep nothing, so
+// a page of short lines costs nothing, and a visual line is found by halving: the segment that
+// starts at record k sits on visual line record.Line + k + 1 (every earlier break adds a line).
+//
+// With word wrap off and moHideInvisibleLines on, folding is in force: the buffer's list of
+// hidden lines maps visual lines to buffer lines.
 #include "components/editor/zovedu.h"
 
 #include <algorithm>
+
+namespace {
+
+// Appends the breaks of one line of Len characters (Text(i) gives character i) to Out: a
+// segment holds at most Width characters and ends after the last delimiter that fits, or is
+// cut inside the word when it holds none.
+template <class TText>
+void breakLine(const TText& Text, int32_t Len, int32_t Line, int32_t Width, const TCustomMemoSource* S,
+               std::vector<TCustomZOVedu::TWrapBreak>& Out)
+{
+    int32_t pos = 0;
+    while (Len - pos > Width) {
+        int32_t end = pos + Width;
+        int32_t b = end;
+        while (b > pos && !S->IsDelimiter(Text(b - 1))) --b;
+        if (b > pos) end = b;
+        pos = end;
+        Out.push_back({Line, pos});
+    }
+}
+
+}  // namespace
+
+bool TCustomZOVedu::HideLines() const { return HasOption(moHideInvisibleLines) && !wordWrap_; }
 
 int32_t TCustomZOVedu::wrapWidth()
 {
     return std::max<int32_t>(1, HasOption(moBreakWordAtMargin) ? marginPos_ : VisibleCharCount());
 }
 
-void TCustomZOVedu::wrapLine(int32_t Line, int32_t Width, std::vector<TVisualLine>& Out)
+void TCustomZOVedu::wrapLine(int32_t Line, int32_t Width, std::vector<TWrapBreak>& Out)
 {
-    const TMemoString t = GetSource()->GetLine(Line);
-    const int32_t len = int32_t(t.size());
-    int32_t pos = 0;
-    Out.push_back({Line, 0});
-    while (len - pos > Width) {
-        // Break after the last blank that fits; a word longer than the width is cut.
-        int32_t end = pos + Width;
-        int32_t b = end;
-        while (b > pos && t[size_t(b - 1)] != U' ') --b;
-        if (b > pos) end = b;
-        pos = end;
-        Out.push_back({Line, pos});
+    const TCustomMemoSource* s = GetSource();
+    const TLineText& stored = s->GetStoredText(Line);
+    // Positions count tab-expanded columns; a line without tabs is read where it is stored, so a
+    // line of megabytes is never copied.
+    if (stored.find(U'\t') == TLineText::npos) {
+        if (int64_t(stored.size()) <= Width) return;
+        breakLine([&stored](int32_t i) { return stored[size_t(i)]; }, int32_t(stored.size()), Line, Width, s,
+                  Out);
+        return;
     }
+    const TMemoString t = s->GetLine(Line);
+    breakLine([&t](int32_t i) { return t[size_t(i)]; }, int32_t(t.size()), Line, Width, s, Out);
 }
 
 void TCustomZOVedu::wrapAll()
@@ -33,8 +64,7 @@ void TCustomZOVedu::wrapAll()
     if (!wordWrap_) return;
     const int32_t w = wrapWidth();
     wrappedWidth_ = w;
-    const int32_t n = std::max<int32_t>(1, GetSource()->GetStrCount());
-    wrap_.reserve(size_t(n));
+    const int32_t n = GetSource()->GetStrCount();
     for (int32_t i = 0; i < n; ++i) wrapLine(i, w, wrap_);
     wrappedCount_ = n;
 }
@@ -42,11 +72,12 @@ void TCustomZOVedu::wrapAll()
 void TCustomZOVedu::rewrap(int32_t First, int32_t Last)
 {
     if (!wordWrap_) return;
-    const int32_t n = std::max<int32_t>(1, GetSource()->GetStrCount());
+    const int32_t n = GetSource()->GetStrCount();
     const int32_t oldN = wrappedCount_;
     const int32_t delta = n - oldN;
-    if (wrap_.empty() || First < 0 || First > Last || First >= n) return wrapAll();
-    // The changed lines First..Last were oldFirst..oldLast before; the lines after them only moved.
+    if (wrappedWidth_ < 0 || n == 0 || oldN == 0 || First < 0 || First > n) return wrapAll();
+    // Lines First..Last changed and were First..oldLast before; the lines after them only moved
+    // by the change of the line count.
     int32_t oldLast;
     if (Last >= n - 1) {
         Last = n - 1;
@@ -54,53 +85,98 @@ void TCustomZOVedu::rewrap(int32_t First, int32_t Last)
     } else {
         oldLast = Last - delta;
     }
-    if (oldLast < First - 1) return wrapAll();
-    const auto byLine = [](const TVisualLine& a, int32_t l) { return a.Line < l; };
+    if (First > Last + 1 || First > oldLast + 1 || oldLast >= oldN) return wrapAll();
+    const auto byLine = [](const TWrapBreak& a, int32_t l) { return a.Line < l; };
     const auto lo = std::lower_bound(wrap_.begin(), wrap_.end(), First, byLine);
     const auto hi = std::lower_bound(lo, wrap_.end(), oldLast + 1, byLine);
-    std::vector<TVisualLine> pieces;
-    const int32_t w = wrapWidth();
+    std::vector<TWrapBreak> pieces;
+    const int32_t w = wrappedWidth_;
     for (int32_t i = First; i <= Last; ++i) wrapLine(i, w, pieces);
     const size_t at = size_t(lo - wrap_.begin());
-    wrap_.erase(lo, hi);
-    wrap_.insert(wrap_.begin() + std::ptrdiff_t(at), pieces.begin(), pieces.end());
+    const size_t old = size_t(hi - lo);
+    if (pieces.size() == old) {
+        std::copy(pieces.begin(), pieces.end(), wrap_.begin() + std::ptrdiff_t(at));
+    } else {
+        wrap_.erase(lo, hi);
+        wrap_.insert(wrap_.begin() + std::ptrdiff_t(at), pieces.begin(), pieces.end());
+    }
     if (delta != 0)
         for (size_t j = at + pieces.size(); j < wrap_.size(); ++j) wrap_[j].Line += delta;
     wrappedCount_ = n;
 }
 
+void TCustomZOVedu::wrapChanged(TMemoStates States, int32_t First, int32_t Last)
+{
+    if (!wordWrap_) return;
+    if (States & MemoStateBit(msParserChanged)) return wrapAll();
+    const TCustomMemoSource* s = GetSource();
+    const bool edited = States & (MemoStateBit(msEdited) | MemoStateBit(msUndo));
+    if (!edited && s->GetStrCount() == wrappedCount_) return;
+    // Only the lines that changed are wrapped again: where the buffer says "to the end" because
+    // lines came or went, the lines below the edit only moved.
+    if (s->EditedTo != MaxInt && s->EditedFrom != MaxInt) {
+        First = std::min(First, s->EditedFrom);
+        Last = s->EditedTo;
+    }
+    rewrap(First, Last);
+}
+
 int32_t TCustomZOVedu::VisualLineCount()
 {
-    if (wordWrap_) return std::max<int32_t>(1, int32_t(wrap_.size()));
-    return std::max<int32_t>(1, GetSource()->GetStrCount());
+    TCustomMemoSource* s = GetSource();
+    const int32_t n = std::max<int32_t>(1, s->GetStrCount());
+    if (wordWrap_) return int32_t(std::min<int64_t>(MaxInt, int64_t(n) + int64_t(wrap_.size())));
+    if (HideLines()) return std::max<int32_t>(1, n - s->HiddenLines.Count());
+    return n;
 }
 
 void TCustomZOVedu::VisualToBuffer(int32_t VLine, int32_t& Line, int32_t& StartChar)
 {
     StartChar = 0;
-    if (!wordWrap_ || wrap_.empty()) {
-        Line = VLine;
+    if (!wordWrap_) {
+        Line = HideLines() && VLine >= 0 ? GetSource()->VisibleToRealIndex(VLine) : VLine;
         return;
     }
     if (VLine < 0) VLine = 0;
-    if (VLine >= int32_t(wrap_.size())) {
-        // Beyond the last visual line: the lines that would follow it.
-        Line = wrap_.back().Line + (VLine - int32_t(wrap_.size()) + 1);
+    // The number of breaks whose segment starts at or above VLine.
+    size_t lo = 0, hi = wrap_.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (int64_t(wrap_[mid].Line) + int64_t(mid) + 1 <= VLine)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == 0) {
+        Line = VLine;
         return;
     }
-    Line = wrap_[size_t(VLine)].Line;
-    StartChar = wrap_[size_t(VLine)].Start;
+    const TWrapBreak& b = wrap_[lo - 1];
+    if (int64_t(b.Line) + int64_t(lo) == VLine) {
+        Line = b.Line;
+        StartChar = b.Start;
+    } else {
+        Line = int32_t(int64_t(VLine) - int64_t(lo));
+    }
 }
 
 int32_t TCustomZOVedu::BufferToVisual(int32_t Line, int32_t Char)
 {
-    if (!wordWrap_ || wrap_.empty()) return Line;
-    if (Line > wrap_.back().Line) return int32_t(wrap_.size()) - 1 + (Line - wrap_.back().Line);
-    auto it = std::upper_bound(wrap_.begin(), wrap_.end(), TVisualLine{Line, Char},
-                               [](const TVisualLine& a, const TVisualLine& b) {
-                                   return a.Line < b.Line || (a.Line == b.Line && a.Start < b.Start);
-                               });
-    // upper_bound with Start <= Char: step back to the piece holding Char.
-    while (it != wrap_.end() && it->Line == Line && it->Start <= Char) ++it;
-    return std::max<int32_t>(0, int32_t(it - wrap_.begin()) - 1);
+    if (!wordWrap_) return HideLines() && Line >= 0 ? GetSource()->RealToVisibleIndex(Line) : Line;
+    const auto k = std::upper_bound(wrap_.begin(), wrap_.end(), TWrapBreak{Line, Char},
+                                    [](const TWrapBreak& a, const TWrapBreak& b) {
+                                        return a.Line < b.Line || (a.Line == b.Line && a.Start < b.Start);
+                                    }) -
+                   wrap_.begin();
+    return int32_t(std::clamp<int64_t>(int64_t(Line) + k, 0, MaxInt - 1));
+}
+
+int32_t TCustomZOVedu::SegmentEnd(int32_t Line, int32_t Start)
+{
+    if (!wordWrap_) return MaxInt;
+    const auto it = std::upper_bound(wrap_.begin(), wrap_.end(), TWrapBreak{Line, Start},
+                                     [](const TWrapBreak& a, const TWrapBreak& b) {
+                                         return a.Line < b.Line || (a.Line == b.Line && a.Start < b.Start);
+                                     });
+    return it != wrap_.end() && it->Line == Line ? it->Start : MaxInt;
 }

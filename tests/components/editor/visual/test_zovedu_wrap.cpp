@@ -1,0 +1,159 @@
+// Word wrap and visual lines of the editor view: the break rule, edits that add or remove lines,
+// and lines hidden by folding.
+#include "view_fixture.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Wrap : ViewTest {
+    void wrapAt(int32_t Margin)
+    {
+        view->SetOptions(view->GetOptions() | MemoOptionBit(moBreakWordAtMargin));
+        view->SetMarginPos(Margin);
+        view->SetWordWrap(true);
+    }
+    // Every visual line as (buffer line, first column).
+    std::vector<std::pair<int32_t, int32_t>> visual()
+    {
+        std::vector<std::pair<int32_t, int32_t>> v;
+        for (int32_t i = 0; i < view->VisualLineCount(); ++i) {
+            int32_t l, s;
+            view->VisualToBuffer(i, l, s);
+            v.emplace_back(l, s);
+        }
+        return v;
+    }
+    std::vector<std::pair<int32_t, int32_t>> fresh()
+    {
+        view->SetWordWrap(false);
+        view->SetWordWrap(true);
+        return visual();
+    }
+};
+
+}  // namespace
+
+TEST_F(Wrap, BreaksAfterDelimitersAndExpandedTabs)
+{
+    // Margin 10: segments of at most 10 characters. The delimiter stays on the upper line; a
+    // word without one is cut; columns count tabs expanded.
+    src()->SetDelimeters(".(");
+    setText("alpha.beta(gamma)\n0123456789012345\n\n\tab cd\nfits");
+    wrapAt(10);
+    // The break is after the blanks the tab expands to.
+    const int32_t tabbed = int32_t(src()->GetLine(3).find(U'a'));
+    ASSERT_GE(tabbed, 2);
+    const std::vector<std::pair<int32_t, int32_t>> want = {{0, 0}, {0, 6}, {0, 11},     {1, 0}, {1, 10},
+                                                           {2, 0}, {3, 0}, {3, tabbed}, {4, 0}};
+    EXPECT_EQ(visual(), want);
+    // Round trip of every position of the wrapped lines.
+    for (int32_t line = 0; line < src()->GetStrCount(); ++line)
+        for (int32_t c = 0; c <= int32_t(src()->GetLine(line).size()); ++c) {
+            int32_t l, s;
+            view->VisualToBuffer(view->BufferToVisual(line, c), l, s);
+            ASSERT_EQ(l, line);
+            ASSERT_LE(s, c);
+            ASSERT_LT(c, view->SegmentEnd(l, s) == MaxInt ? MaxInt : view->SegmentEnd(l, s) + 1);
+        }
+    // Visual lines past the end continue the line numbering.
+    int32_t l, s;
+    view->VisualToBuffer(int32_t(want.size()) + 2, l, s);
+    EXPECT_EQ(l, 7);
+    EXPECT_EQ(s, 0);
+}
+
+TEST_F(Wrap, LineCountChangesRewrapOnlyTheLinesTheyTouch)
+{
+    std::string t;
+    for (int i = 0; i < 60; ++i) t += "aa.bb.cc.dd.ee.ff\n";
+    src()->SetDelimeters(".");
+    setText(t);
+    wrapAt(10);
+    ASSERT_EQ(view->VisualLineCount(), 60 * 2);
+    // The buffer's delimiters change without telling the view: a line wrapped again from now on
+    // breaks at the blank-only set, so the untouched lines show whether they were redone.
+    src()->SetDelimeters("");
+    src()->JumpTo(5, 3);
+    key(Qt::Key_Return);
+    int32_t l, s;
+    view->VisualToBuffer(view->BufferToVisual(51, 0) + 1, l, s);
+    EXPECT_EQ(l, 51);
+    EXPECT_EQ(s, 9) << "the old line 50 kept its break after a dot: it only moved";
+    // Lines 3 and 4 are the broken line, wrapped again: "aa.bb" and ".cc.dd.ee.ff" cut at 10.
+    EXPECT_EQ(view->BufferToVisual(5, 0) - view->BufferToVisual(3, 0), 1 + 2);
+    view->VisualToBuffer(view->BufferToVisual(4, 0) + 1, l, s);
+    EXPECT_EQ(s, 10);
+    src()->SetDelimeters(".");
+    fresh();
+    // After multi-line pastes, joins, block deletes and their undo the kept breaks equal a fresh
+    // wrap.
+    src()->JumpTo(2, 10);
+    src()->InsertString(U"x\ny yyyyyyyyyyyyyyy\nzz.zz.zz.zz.zz.zz\n");
+    auto kept = visual();
+    EXPECT_EQ(kept, fresh()) << "paste";
+    src()->JumpTo(0, 30);
+    key(Qt::Key_Backspace);
+    kept = visual();
+    EXPECT_EQ(kept, fresh()) << "join";
+    src()->SetSelection(stStreamSel, 4, 20, 3, 44);
+    src()->DeleteBlock();
+    kept = visual();
+    EXPECT_EQ(kept, fresh()) << "block delete";
+    for (int i = 0; i < 4; ++i) {
+        src()->Undo();
+        kept = visual();
+        EXPECT_EQ(kept, fresh()) << "undo " << i;
+    }
+    src()->SelectAll();
+    src()->DeleteBlock();
+    kept = visual();
+    EXPECT_EQ(kept, fresh()) << "everything deleted";
+}
+
+TEST_F(Wrap, ALongLineWrapsAndEditsInPlace)
+{
+    std::string t(2 * 1000 * 1000, 'x');
+    for (size_t i = 99; i < t.size(); i += 100) t[i] = ' ';
+    setText("head\n" + t + "\ntail");
+    wrapAt(80);
+    // 100-character words in 80-column segments: 80 + 20 per word.
+    EXPECT_EQ(view->VisualLineCount(), 1 + 2 * 20000 + 1);
+    src()->JumpTo(5, 1);
+    QTest::keyClicks(view->Widget(), "y");
+    int32_t l, s;
+    view->VisualToBuffer(view->VisualLineCount() - 1, l, s);
+    EXPECT_EQ(l, 2);
+    EXPECT_EQ(s, 0);
+    view->VisualToBuffer(2, l, s);
+    EXPECT_EQ(s, 80);
+}
+
+TEST_F(Wrap, FoldedLinesLeaveTheVisualLinesWhileWrapIsOff)
+{
+    std::string t;
+    for (int i = 0; i < 10; ++i) t += "line " + std::to_string(i) + "\n";
+    setText(t);
+    const int32_t n = src()->GetStrCount();
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moHideInvisibleLines));
+    for (int32_t i = 3; i <= 5; ++i) src()->SetLineVisible(i, false);
+    src()->SetCollapseState(2, csCollapsed);
+    EXPECT_EQ(view->VisualLineCount(), n - 3);
+    int32_t l, s;
+    view->VisualToBuffer(3, l, s);
+    EXPECT_EQ(l, 6);
+    EXPECT_EQ(view->BufferToVisual(7, 0), 4);
+    EXPECT_EQ(view->BufferToVisual(4, 0), 2) << "a hidden line sits on its header's row";
+    // The painted row 3 shows line 6.
+    view->Repaint();
+    EXPECT_EQ(view->PosToPoint(0, 6).Y, 3 * view->LineHeight());
+    // With wrap on, folding is not in force; off again, it is.
+    view->SetWordWrap(true);
+    EXPECT_EQ(view->VisualLineCount(), n);
+    view->SetWordWrap(false);
+    EXPECT_EQ(view->VisualLineCount(), n - 3);
+    src()->SetCollapseState(2, csExpanded);
+    EXPECT_EQ(view->VisualLineCount(), n);
+}
