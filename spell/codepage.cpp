@@ -1,5 +1,7 @@
 #include "spell/codepage.h"
 
+#include "foundation/utf8.h"
+
 #include <array>
 
 namespace qor::spell {
@@ -53,25 +55,6 @@ const char16_t* table(CodePage cp)
 }
 
 }  // namespace
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 char32_t decodeUtf8(std::string_view s, size_t& i)
 {
@@ -142,7 +125,7 @@ std::string toUtf8(std::string_view bytes, CodePage cp)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (char ch : bytes) appendUtf8(out, codePoint(static_cast<unsigned char>(ch), cp));
+    for (char ch : bytes) utf8::append(out, codePoint(static_cast<unsigned char>(ch), cp));
     return out;
 }
 

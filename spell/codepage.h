@@ -22,8 +22,6 @@ std::string fromUtf8(std::string_view utf8, CodePage cp, bool* lossless = nullpt
 // One code point to a byte of the code page; false when the code page lacks it.
 bool byteOf(char32_t c, CodePage cp, unsigned char& out);
 
-// One code point appended as UTF-8.
-void appendUtf8(std::string& out, char32_t c);
 // The UTF-8 character at text[i]; i moves past it. A malformed byte answers 0xFFFFFFFF and
 // moves one byte.
 char32_t decodeUtf8(std::string_view text, size_t& i);

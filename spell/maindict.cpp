@@ -1,5 +1,6 @@
 #include "spell/maindict.h"
 
+#include "foundation/utf8.h"
 #include "platform/classes/typinfo.h"
 #include "spell/codepage.h"
 #include "spell/spellformats.h"
@@ -67,9 +68,9 @@ void TMainDictionary::WriteFilename(const std::string& name)
         const uint16_t u = readLE16(rest.data() + 2 * i);
         if (u == 0) break;
         if (u >= 0xD800 && u <= 0xDFFF)
-            appendUtf8(title, 0xFFFD);
+            utf8::append(title, 0xFFFD);
         else
-            appendUtf8(title, u);
+            utf8::append(title, u);
     }
     const unsigned char* p = rest.data() + titleBytes;
     const uint32_t language = readLE32(p);

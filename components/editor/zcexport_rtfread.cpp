@@ -2,6 +2,7 @@
 #include "components/editor/zcexport_rtfread.h"
 
 #include "components/editor/zcstring_encoding.h"
+#include "foundation/utf8.h"
 #include "platform/classes/streams.h"
 
 #include <QString>
@@ -78,25 +79,6 @@ std::string trim(const std::string& s)
     size_t b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to)
@@ -409,9 +391,9 @@ void TZcHtmlConverter::ChangeTag(const std::string& Old, const std::string& New,
 
 void TZcHtmlConverter::appendChar(char32_t C)
 {
-    std::string utf8;
-    appendUtf8(utf8, C);
-    Html += HtmlEscape(utf8);
+    std::string text;
+    utf8::append(text, C);
+    Html += HtmlEscape(text);
 }
 
 void TZcHtmlConverter::appendText(const std::string& Text)

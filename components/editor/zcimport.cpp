@@ -4,6 +4,7 @@
 #include "components/editor/zcexport.h"
 #include "components/editor/zcstring.h"
 #include "components/editor/zcstring_encoding.h"
+#include "foundation/utf8.h"
 #include "platform/classes/streams.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ QOR_IMPLEMENT_CLASS(TIntHTMLParser, TCustomZcParser, "Zcexport") {}
 namespace {
 
 const std::string kLineBreak = "\r\n";
-
-void appendUtf8(std::string& out, char32_t c) { out += MemoToUtf8(TMemoString(1, c)); }
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to)
 {
@@ -210,7 +209,7 @@ std::string TRtfImporter::toUtf8(const std::string& S)
         if ((unsigned char)c < 0x80)
             out += c;
         else
-            appendUtf8(out, Cp1252ToChar((unsigned char)c));
+            utf8::append(out, Cp1252ToChar((unsigned char)c));
     }
     return out;
 }
@@ -218,7 +217,7 @@ std::string TRtfImporter::toUtf8(const std::string& S)
 void TRtfImporter::emitChar(char32_t C)
 {
     std::string s;
-    appendUtf8(s, C);
+    utf8::append(s, C);
     Formats.EmitText(s);
 }
 
@@ -255,8 +254,8 @@ void TRtfImporter::groupStart(const TRtfToken& T)
 void TRtfImporter::hexChars(const TRtfToken& T)
 {
     std::string s;
-    appendUtf8(s, Cp1252ToChar(T.SpecialChar));
-    while (Parser.Peek().Kind == rtHexChar) appendUtf8(s, Cp1252ToChar(Parser.Next().SpecialChar));
+    utf8::append(s, Cp1252ToChar(T.SpecialChar));
+    while (Parser.Peek().Kind == rtHexChar) utf8::append(s, Cp1252ToChar(Parser.Next().SpecialChar));
     if (Parser.Peek().Kind == rtText) s += toUtf8(ZcRemoveSlash(Parser.Next().Text, false));
     Formats.EmitText(s);
 }
