@@ -4,7 +4,8 @@
 // per node is the growth of the heap while the nodes are built (texts included). Ends with one line
 // per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 //
-// Usage: treebench [nodes] (default 1000000). Runs on any Qt platform (offscreen by default).
+// Usage: treebench [nodes] [ours|anchor] (default 1000000 nodes, both sides). Naming one side
+// runs only that one, for a profiler. Runs on any Qt platform (offscreen by default).
 #include "components/tree/view/zcntree_view.h"
 #include "platform/visual/forms.h"
 
@@ -198,9 +199,10 @@ int main(int argc, char** argv)
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000000;
+    const std::string only = argc > 2 ? argv[2] : "";
     const Shape s = makeShape(count);
-    const Figures a = runAnchor(s);
-    const Figures o = runOurs(s);
+    const Figures a = only == "ours" ? Figures() : runAnchor(s);
+    const Figures o = only == "anchor" ? Figures() : runOurs(s);
     std::printf("%d nodes; pages scrolled: ours %d, anchor %d (%.2f ms and %.2f ms a page)\n", count, o.pages,
                 a.pages, 1000.0 * o.scroll / std::max(o.pages, 1), 1000.0 * a.scroll / std::max(a.pages, 1));
     std::printf("%-10s %10s %10s\n", "step", "ours s", "anchor s");

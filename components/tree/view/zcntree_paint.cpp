@@ -6,12 +6,16 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace {
@@ -87,38 +91,119 @@ int GetFontHeight(TFont* Font)
 }
 
 namespace {
-// Advance widths of the ASCII characters per font, for measuring plain texts without shaping
-// them (a tree measures every row it shows; shaping each text costs microseconds).
-struct AsciiAdvances {
+// What a tree needs of a font for its plain (printable ASCII) texts: the advance and the glyph
+// of every character. A row is measured and drawn from these without shaping the text, which
+// costs microseconds a row (a tree draws every row it shows on every page it scrolls). Kerning
+// is off in our fonts; the pairs of characters the font joins (ligatures such as "fi") are
+// found once, and a text holding one is drawn the ordinary way.
+struct AsciiFont {
     HFONT font = 0;
     double adv[128] = {};
+    quint32 glyph[128] = {};
+    QRawFont raw;
+    bool drawable = false;          // every printable character has a glyph of its own in this font
+    std::bitset<128 * 128> joined;  // [first * 128 + second]: the pair shapes to other glyphs
 };
-const AsciiAdvances& asciiAdvances(TFont* F)
+
+// The glyphs the font's shaping gives Text.
+QList<quint32> shapedGlyphs(const QFont& Font, const QString& Text)
 {
-    static std::vector<AsciiAdvances> cache;
+    QTextLayout layout(Text, Font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    QList<quint32> out;
+    for (const QGlyphRun& r : layout.glyphRuns()) out += r.glyphIndexes();
+    return out;
+}
+
+void findJoinedPairs(AsciiFont& A, const QFont& Font)
+{
+    // One shaping per first character over all its pairs ("xAxBxC..."); only a character
+    // whose run shapes differently has its pairs tried one by one.
+    auto plain = [&](const QString& t) {
+        QList<quint32> g;
+        for (QChar c : t) g.append(A.glyph[c.unicode()]);
+        return g;
+    };
+    for (int x = 32; x < 127; ++x) {
+        QString run;
+        for (int c = 32; c < 127; ++c) {
+            run += QChar(x);
+            run += QChar(c);
+        }
+        if (shapedGlyphs(Font, run) == plain(run)) continue;
+        for (int c = 32; c < 127; ++c) {
+            const QString pair = QString(QChar(x)) + QChar(c);
+            if (shapedGlyphs(Font, pair) != plain(pair)) A.joined.set(size_t(x * 128 + c));
+        }
+    }
+}
+const AsciiFont& asciiFont(TFont* F)
+{
+    static std::vector<AsciiFont> cache;
     const HFONT h = F->GetHandle();
     for (const auto& a : cache)
         if (a.font == h) return a;
     if (cache.size() >= 16) cache.erase(cache.begin());
-    AsciiAdvances a;
+    AsciiFont a;
     a.font = h;
-    QFontMetricsF fm(F->GetQFont());
+    const QFont& qf = F->GetQFont();
+    QFontMetricsF fm(qf);
     for (int c = 32; c < 127; ++c) a.adv[c] = fm.horizontalAdvance(QChar(c));
-    cache.push_back(a);
+    a.raw = QRawFont::fromFont(qf);
+    a.drawable = a.raw.isValid() && !qf.underline() && !qf.strikeOut();
+    for (int c = 32; c < 127 && a.drawable; ++c) {
+        const QList<quint32> g = a.raw.glyphIndexesForString(QString(QChar(c)));
+        a.glyph[c] = g.size() == 1 ? g[0] : 0;
+        if (a.glyph[c] == 0) a.drawable = false;
+    }
+    if (a.drawable) findJoinedPairs(a, qf);
+    cache.push_back(std::move(a));
     return cache.back();
+}
+
+bool isPlainText(const std::string& Text)
+{
+    for (unsigned char c : Text)
+        if (c < 32 || c >= 127) return false;
+    return Text.size() <= 4096;
 }
 }  // namespace
 
+bool DrawPlainText(QPainter* P, TFont* Font, int X, int Baseline, const std::string& Text)
+{
+    if (!isPlainText(Text)) return false;
+    const AsciiFont& a = asciiFont(Font);
+    if (!a.drawable) return false;
+    if (Text.empty()) return true;
+    for (size_t i = 1; i < Text.size(); ++i)
+        if (a.joined.test(
+                size_t(static_cast<unsigned char>(Text[i - 1]) * 128 + static_cast<unsigned char>(Text[i]))))
+            return false;
+    QList<quint32> glyphs(qsizetype(Text.size()));
+    QList<QPointF> positions(qsizetype(Text.size()));
+    double x = 0;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(Text[i]);
+        glyphs[qsizetype(i)] = a.glyph[c];
+        positions[qsizetype(i)] = QPointF(x, 0);
+        x += a.adv[c];
+    }
+    QGlyphRun run;
+    run.setRawFont(a.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    P->setPen(ToQColor(Font->GetColor()));
+    P->drawGlyphRun(QPointF(X, Baseline), run);
+    return true;
+}
+
 int GetRealTextWidth(TCanvas* Canvas, const std::string& Text)
 {
-    bool plain = true;
-    for (unsigned char c : Text)
-        if (c < 32 || c >= 127) {
-            plain = false;
-            break;
-        }
-    if (!plain || Text.size() > 4096) return Canvas->TextWidth(Text);
-    const AsciiAdvances& a = asciiAdvances(Canvas->GetFont());
+    if (!isPlainText(Text)) return Canvas->TextWidth(Text);
+    const AsciiFont& a = asciiFont(Canvas->GetFont());
     double w = 0;
     for (unsigned char c : Text) w += a.adv[c];
     return int(std::ceil(w - 0.01));
@@ -370,6 +455,9 @@ void TZcCustomTreeView::PaintWindow(QPainter* Painter)
     Painter->setClipRect(
         QRect(GetClientRect().Left, GetClientRect().Top, GetClientRect().Width(), GetClientRect().Height()),
         Qt::IntersectClip);
+    // A repaint of the border or of a scroll bar alone leaves nothing of the rows to draw.
+    const QRect clip = Painter->clipBoundingRect().toAlignedRect();
+    if (clip.isEmpty()) return;
     if (lockCount_ > 0) {
         // The nodes may be half-built: no row is drawn until the lock ends (the window's
         // picture must still be complete, so it shows the bare background).
@@ -389,10 +477,7 @@ void TZcCustomTreeView::PaintWindow(QPainter* Painter)
     }
     inPaint_ = true;
     try {
-        QRect clip = Painter->clipBoundingRect().toAlignedRect();
-        TRect r =
-            clip.isEmpty() ? GetClientRect() : Rect(clip.x(), clip.y(), clip.right() + 1, clip.bottom() + 1);
-        DrawTreeView(r);
+        DrawTreeView(Rect(clip.x(), clip.y(), clip.right() + 1, clip.bottom() + 1));
     } catch (...) {
         inPaint_ = false;
         printing_ = wasPrinting;
@@ -786,16 +871,19 @@ void TZcCustomTreeView::DrawEditor(TZcTreeNode* Node, const std::string& Text, i
             // rectangle only when it may not fit.
             TFont* f = canvas_->GetFont();
             const TFontInfo* fi = GetFontInfo(f->GetHandle());
-            const QString q = QString::fromUtf8(Text.data(), qsizetype(Text.size()));
-            p->setFont(f->GetQFont());
-            p->setPen(ToQColor(f->GetColor()));
             const bool fits = Node->Has(nsWidthCalculated) && tr.Width() + 2 >= Node->CachedTextWidth - 2 &&
                               tr.Height() >= (fi ? fi->Height : 0);
             if (!fits) {
                 p->save();
                 p->setClipRect(QRect(tr.Left, tr.Top, tr.Width(), tr.Height()), Qt::IntersectClip);
             }
-            p->drawText(QPoint(tr.Left, tr.Top + (fi ? fi->Ascent : 0)), q);
+            const int baseline = tr.Top + (fi ? fi->Ascent : 0);
+            if (!DrawPlainText(p, f, tr.Left, baseline, Text)) {
+                p->setFont(f->GetQFont());
+                p->setPen(ToQColor(f->GetColor()));
+                p->drawText(QPoint(tr.Left, baseline),
+                            QString::fromUtf8(Text.data(), qsizetype(Text.size())));
+            }
             if (!fits) p->restore();
         } else {
             canvas_->ExtTextOut(tr.Left, tr.Top, ETO_CLIPPED | ETO_OPAQUE, &tr, Text);

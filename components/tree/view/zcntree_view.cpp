@@ -1165,7 +1165,9 @@ void TZcCustomTreeView::ScrollAbs(int DX, int DY)
     TRect sr = GetScrollRect();
     if (std::abs(DX) >= sr.Width() || std::abs(DY) >= sr.Height() || std::abs(scrollDX_) >= sr.Width() ||
         std::abs(scrollDY_) >= sr.Height() || frameShown_) {
-        Invalidate();
+        // Every row moves: the rows' area is repainted (the border and the scroll bars keep
+        // their pixels; a bar repaints itself when its position changes).
+        InvalidateTreeRect(sr);
     } else {
         ScrollBy(DX, DY, &sr);
     }
@@ -1260,7 +1262,17 @@ void TZcCustomTreeView::vscroll(int Code)
     }
     if (t) setTopItemInternal(t);
     pendingTopIndex_ = -1;
-    Update();
+    updateNow();
+}
+
+void TZcCustomTreeView::updateNow()
+{
+    // What waits to be painted in the window is painted now, each area once. (A repaint of
+    // the whole control would paint the scroll bars a second time over their own pending
+    // repaint, and the rows even where a line scroll moved their pixels.)
+    QWidget* w = WidgetIfAllocated();
+    if (!w || !w->isVisible()) return;
+    QCoreApplication::sendPostedEvents(w->window(), QEvent::UpdateRequest);
 }
 
 void TZcCustomTreeView::hscroll(int Code)

@@ -174,6 +174,10 @@ int GetFontHeight(TFont* Font);
 int GetMultiLineTextHeight(TCanvas* Canvas, const std::string& Text, int Width, bool WordWrap);
 int GetMultiLineTextWidth(TCanvas* Canvas, const std::string& Text, int Width, bool WordWrap);
 int GetRealTextWidth(TCanvas* Canvas, const std::string& Text);
+// Draws a printable-ASCII Text in Font's colour with its baseline at (X, Baseline) from the
+// font's glyphs and advances, unshaped; false (nothing drawn) for any other text or a font that
+// lacks a glyph, which the caller then draws the ordinary way.
+bool DrawPlainText(QPainter* P, TFont* Font, int X, int Baseline, const std::string& Text);
 // The lines Text breaks into within Width (every line holds at least one character).
 std::vector<std::string> BreakTextLines(TCanvas* Canvas, const std::string& Text, int Width, bool WordWrap);
 // How many font-height cache entries exist (at most 20) and how many views use the cache.
@@ -594,6 +598,7 @@ private:
     void invalidateFrame();
     void wheel(int Delta);
     void vscroll(int Code);
+    void updateNow();
     void hscroll(int Code);
     void createToolTips();
     void destroyToolTips();

@@ -3,7 +3,11 @@
 // rubber band and right-click highlighting.
 #include "tree_view_fixture.h"
 
+#include "components/base/fontman.h"
 #include "platform/visual/stdctrls_qt.h"
+
+#include <QPainter>
+#include <QScrollBar>
 
 namespace {
 uint32_t fakeNow = 100000;
@@ -362,4 +366,95 @@ TEST_F(TreeInput, SingleBorderIsASunkenEdge)
     tree->SetBorderStyle(bsNone);
     Paint();
     EXPECT_EQ(PixelOf(W(), 0, 40), Sys(clWindow));
+}
+
+TEST_F(TreeInput, PlainTextsDrawLikeShapedTexts)
+{
+    // Rows draw printable ASCII straight from the font's glyphs; the pixels must be those of
+    // the ordinary text drawing, in the tree's font and in a bold and a fixed-pitch one.
+    TFont bold, mono;
+    bold.Assign(tree->GetFont());
+    bold.SetStyle(fsBold);
+    mono.SetName("Courier New");
+    mono.SetSize(10);
+    for (TFont* f : {tree->GetFont(), &bold, &mono}) {
+        const TFontInfo* fi = GetFontInfo(f->GetHandle());
+        ASSERT_TRUE(fi);
+        for (const std::string text :
+             {"office file flow", "AVATAR To Wa yj", "~{}|[]@#$%^&*()_+ 0123456789"}) {
+            QImage ours(240, 30, QImage::Format_RGB32), theirs(240, 30, QImage::Format_RGB32);
+            ours.fill(Qt::white);
+            theirs.fill(Qt::white);
+            {
+                QPainter p(&ours);
+                const bool joins = text.find('f') != std::string::npos;
+                const bool fast = DrawPlainText(&p, f, 3, 4 + fi->Ascent, text);
+                if (!joins) {
+                    EXPECT_TRUE(fast) << text << " in " << f->GetName();
+                }
+                if (!fast) {
+                    // A text the font joins characters in is the caller's to draw.
+                    p.setFont(f->GetQFont());
+                    p.setPen(ToQColor(f->GetColor()));
+                    p.drawText(QPoint(3, 4 + fi->Ascent), QString::fromStdString(text));
+                }
+            }
+            {
+                QPainter p(&theirs);
+                p.setFont(f->GetQFont());
+                p.setPen(ToQColor(f->GetColor()));
+                p.drawText(QPoint(3, 4 + fi->Ascent), QString::fromStdString(text));
+            }
+            EXPECT_EQ(ours, theirs) << text << " in " << f->GetName();
+        }
+    }
+    // Anything else is left to the caller and nothing is drawn.
+    QImage img(60, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QImage blank = img;
+    QPainter p(&img);
+    EXPECT_FALSE(DrawPlainText(&p, tree->GetFont(), 2, 14, "caf\xc3\xa9"));
+    EXPECT_FALSE(DrawPlainText(&p, tree->GetFont(), 2, 14, "tab\there"));
+    p.end();
+    EXPECT_EQ(img, blank);
+}
+
+namespace {
+struct CountingTree : TZcTree {
+    using TZcTree::TZcTree;
+    int draws = 0;
+    TRect last;
+    void DrawTreeView(const TRect& R) override
+    {
+        ++draws;
+        last = R;
+        TZcTree::DrawTreeView(R);
+    }
+};
+}  // namespace
+
+TEST_F(TreeInput, PageScrollPaintsTheUncoveredRowsOnceBeforeItReturns)
+{
+    auto* t = new CountingTree(form);
+    t->SetParent(form);
+    t->SetBounds(0, 0, 260, 180);
+    for (int i = 0; i < 200; ++i) t->Items()->AddChild(nullptr, "row " + std::to_string(i));
+    QApplication::processEvents();
+    ASSERT_TRUE(t->VertScrollNeeded());
+    t->draws = 0;
+    t->Perform(WM_VSCROLL, SB_PAGEDOWN, 0);
+    // Painted at once, once, and only where the moved rows left a gap.
+    EXPECT_EQ(t->draws, 1);
+    const TRect c = t->GetClientRect();
+    EXPECT_GT(t->last.Top, c.Top);
+    EXPECT_EQ(t->last.Bottom, c.Bottom);
+    QApplication::processEvents();
+    EXPECT_EQ(t->draws, 1);
+    // A repaint of the scroll bar alone draws no row.
+    QWidget* bar = nullptr;
+    for (QObject* o : t->Widget()->children())
+        if (auto* sb = qobject_cast<QScrollBar*>(o); sb && sb->isVisible()) bar = sb;
+    ASSERT_TRUE(bar);
+    bar->repaint();
+    EXPECT_EQ(t->draws, 1);
 }
