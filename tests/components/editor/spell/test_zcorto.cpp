@@ -287,6 +287,10 @@ TEST_F(EditorSpellTest, ReadOnlyBufferIsNeverChanged)
 TEST_F(EditorSpellTest, SpellDialogCorrectsAWordInTheView)
 {
     src()->SetTextUtf8("the cat sat\non teh mat\nthe end");
+    // The form at the top left, where the dialog comes up when nothing moves it.
+    form->SetBounds(0, 0, 460, 240);
+    QApplication::processEvents();
+    spell->DialogInitialPos = ipUserDefined;
     spell->UIType = suiDialog;
     auto* p = new TZOVeduParser;
     p->Initialize(view);
@@ -295,6 +299,14 @@ TEST_F(EditorSpellTest, SpellDialogCorrectsAWordInTheView)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->NotFoundEdit->GetText(), "teh");
     EXPECT_EQ(MemoToUtf8(src()->GetSelectionLine(0, false)), "teh");
+    // The dialog keeps clear of the word it asks about.
+    TZOVeduParser q;
+    q.Initialize(view);
+    TRect word;
+    q.GetSelectionScreenPosition(word);
+    const TRect box = d->BoundsRect();
+    EXPECT_TRUE(box.Right <= word.Left || box.Left >= word.Right || box.Bottom <= word.Top ||
+                box.Top >= word.Bottom);
     QApplication::processEvents();
     SaveScreenshot(form, "TZOVedu_spell_check_view");
     SaveScreenshot(d, "TSpellDialog_over_editor_view");
