@@ -317,3 +317,24 @@ TEST_F(EditorSpellTest, SpellDialogCorrectsAWordInTheView)
     EXPECT_FALSE(spell->Checking());
     EXPECT_EQ(text(), "the cat sat\non the mat\nthe end");
 }
+
+TEST_F(EditorSpellTest, HostileTextEndsTheCheck)
+{
+    colourAsHtml();
+    std::string t = std::string(10000, 'q') + " teh\n";
+    t += "<a href=\"x\"><b><i></i></b></a><br/><br/>\n";
+    for (int c = 1; c < 256; ++c)
+        if (c != '\n' && c != '\r') t += char(c);
+    t += std::string("\0\0zorb\xff\xfe", 8);
+    src()->SetTextUtf8(t);
+    const std::string before = text();
+    for (bool html : {false, true}) {
+        check(std::vector<std::string>(50, "ignore"), ctAll, html);
+        EXPECT_FALSE(spell->Checking());
+        ASSERT_FALSE(script.prompts.empty());
+        EXPECT_LT(script.prompts.size(), 50u);  // ended by the text, not by the script
+        EXPECT_EQ(script.prompts.front().size(), 10000u);
+        EXPECT_EQ(std::count(script.prompts.begin(), script.prompts.end(), "teh"), 1);
+        EXPECT_EQ(text(), before);
+    }
+}
