@@ -728,6 +728,12 @@ void TBarDock::ArrangeToolbars()
 
 void TBarDock::PaintWindow(QPainter* Painter)
 {
+    DrawBoundLines(Painter);
+    TCustomControl::PaintWindow(Painter);
+}
+
+void TBarDock::DrawBoundLines(QPainter* Painter)
+{
     // Bound lines: shadow on the top and left, highlight on the bottom and right.
     if (boundLines_ && (HasVisibleToolbars() || IsDesigning())) {
         int w = GetWidth(), h = GetHeight();
@@ -737,13 +743,19 @@ void TBarDock::PaintWindow(QPainter* Painter)
         if (boundLines_ & blBottom) Painter->fillRect(0, h - 1, w, 1, light);
         if (boundLines_ & blRight) Painter->fillRect(w - 1, 0, 1, h, light);
     }
-    TCustomControl::PaintWindow(Painter);
 }
 
 void TBarDock::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
         case WM_SYSCOMMAND: Message.Result = RelayMsgToFloatingBars(Message); return;
+        case WM_PRINT:
+            HandleWMPrint(
+                this, Message,
+                [](TWinControl* W, QPainter* DC, void*) { static_cast<TBarDock*>(W)->DrawBoundLines(DC); },
+                nullptr);
+            return;
+        case WM_PRINTCLIENT: HandleWMPrintClient(this, Message); return;
         case WM_ERASEBKGND:
             if (UsingBackground()) {
                 auto* p = reinterpret_cast<QPainter*>(Message.WParam);
@@ -1583,6 +1595,20 @@ bool TBarCustomDockableWindow::handleNCMouse(TMessage& M)
 
 void TBarCustomDockableWindow::WndProc(TMessage& Message)
 {
+    if (Message.Msg == WM_PRINT) {
+        HandleWMPrint(
+            this, Message,
+            [](TWinControl* W, QPainter* DC, void*) {
+                auto* d = static_cast<TBarCustomDockableWindow*>(W);
+                if (d->docked_ && d->currentDock_) d->DrawDockedFrame(DC);
+            },
+            nullptr);
+        return;
+    }
+    if (Message.Msg == WM_PRINTCLIENT) {
+        HandleWMPrintClient(this, Message);
+        return;
+    }
     if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MBUTTONUP + 1 /* middle double click */) {
         if (Message.Msg == WM_LBUTTONDOWN && isFloating_ && floatParent_) floatParent_->ClickActivate();
         // While the client area holds the mouse, every message is its own.

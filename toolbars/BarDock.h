@@ -198,6 +198,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void AlignControls(TControl* AControl, TRect& Rect) override;
     void PaintWindow(QPainter* Painter) override;
+    // The bound lines around the dock (its frame).
+    void DrawBoundLines(QPainter* Painter);
     void WndProc(TMessage& Message) override;
 
 private:

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -408,6 +409,15 @@ public:
         startRect_ = fp->BoundsRect();
         sizeRect_ = startRect_;
         startCursor_ = fp->LastPressScreen;
+        // On a single monitor the cursor stays on it while sizing, so the window's edge cannot
+        // be pulled off the screen. The system offers no confinement here: a cursor that leaves
+        // is moved back (where the platform lets a program move the cursor) and its position
+        // counts as the nearest point on the monitor.
+        confine_ = (w->DockableWindowStyles & tbdsResizeClipCursor) && QGuiApplication::screens().size() == 1;
+        if (confine_) {
+            QRect g = QGuiApplication::primaryScreen()->geometry();
+            confineRect_ = Rect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+        }
         if (!smooth_) {
             outline_ = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
             outline_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
@@ -419,6 +429,11 @@ public:
 
     void track(TPoint Cursor)
     {
+        if (confine_) {
+            TPoint c = ConfinedCursorPos(confineRect_, Cursor);
+            if (c != Cursor) QCursor::setPos(c.X, c.Y);
+            Cursor = c;
+        }
         int dx = Cursor.X - startCursor_.X, dy = Cursor.Y - startCursor_.Y;
         TRect r = startRect_;
         if (moveLeft_) r.Left += dx;
@@ -581,6 +596,8 @@ private:
     TRect dragRect_;
     std::unique_ptr<QRubberBand> outline_;
     // sizing
+    bool confine_ = false;
+    TRect confineRect_{};
     TBarSizeHandle handle_ = twshRight;
     TSize minSize_, maxSize_;
     bool moveLeft_ = false, moveRight_ = false, moveTop_ = false, moveBottom_ = false;

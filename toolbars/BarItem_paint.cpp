@@ -403,7 +403,7 @@ void TBarSeparatorItemViewer::Paint(TCanvas* Canvas, const TRect& Rc, bool, bool
         int m = 0;
         for (int i = 0; i < View->ViewerCount(); ++i)
             if (View->Viewers(i)->Item->GetVisible()) {
-                m = imageColumn(View->Viewers(i), View->Viewers(i)->BoundsRect.Height()) - 2;
+                m = GetImgListMargin(View->Viewers(i)) - 2;
                 break;
             }
         fill(Canvas, Rect(Rc.Left + m + 4, Rc.Top + Rc.Height() / 2, Rc.Right, Rc.Top + Rc.Height() / 2 + 1),
@@ -471,8 +471,7 @@ void PaintPopupBackground(TBarView* v, TCanvas* Canvas, const TRect& R)
     if (skin->GetPopupStyle() != tbpsDefault)
         FillGradient(Canvas, R, skin->RGBColor(cPopupGradStart), skin->RGBColor(cPopupGradEnd),
                      skin->GetPopupStyle() == tbpsGradVert ? tbgTopBottom : tbgLeftRight);
-    int margin =
-        v->ViewerCount() > 0 ? imageColumn(v->Viewers(0), v->Viewers(0)->BoundsRect.Height()) - 2 : 0;
+    int margin = v->ViewerCount() > 0 ? GetImgListMargin(v->Viewers(0)) : 0;
     TRect strip = Rect(R.Left, R.Top, R.Left + margin, R.Bottom);
     if (skin->GetImgBackStyle() != tbimsDefault)
         FillGradient(Canvas, strip, skin->RGBColor(cImgGradStart), skin->RGBColor(cImgGradEnd),

@@ -276,6 +276,18 @@ void TBarPopupWindow::WndProc(TMessage& Message)
     switch (Message.Msg) {
         case WM_CLOSE: return;  // only their menu closes popups
         case TBM_ANIMATIONSTEP: TBStepAnimation(Message); return;
+        case WM_PRINT:
+            HandleWMPrint(
+                this, Message,
+                [](TWinControl* W, QPainter* DC, void*) {
+                    TCanvas c;
+                    c.BeginPaint(DC);
+                    PaintPopupFrame(static_cast<TBarPopupWindow*>(W), &c);
+                    c.EndPaint();
+                },
+                nullptr);
+            return;
+        case WM_PRINTCLIENT: HandleWMPrintClient(this, Message); return;
         default: break;
     }
     TCustomControl::WndProc(Message);

@@ -1,5 +1,7 @@
 #include "toolbars/BarSkinShared.h"
 
+#include "toolbars/BarItem_view.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -134,4 +136,14 @@ void DrawRaisedEdge(QPainter* Painter, const QRect& R)
     Painter->fillRect(R.right(), R.top(), 1, R.height(), ToQColor(cl3DDkShadow));
     Painter->fillRect(R.left(), R.bottom(), R.width(), 1, ToQColor(cl3DDkShadow));
     DrawRaisedInnerEdge(Painter, R.adjusted(1, 1, -1, -1));
+}
+
+int GetImgListMargin(TBarItemViewer* Viewer)
+{
+    if (!Viewer || !Viewer->View) return 0;
+    TBarView* v = Viewer->View;
+    TBarTextMeasurer* m = v->Measurer ? v->Measurer : DefaultBarTextMeasurer();
+    int w = 0, h = 0;
+    Viewer->CalcSize(*m, v->GetFont(), w, h);
+    return h + 2;
 }

@@ -13,6 +13,7 @@
 class TCanvas;
 class TCustomImageList;
 class QPainter;
+class TBarItemViewer;
 
 // Direction of a gradient.
 enum TBarGradDir { tbgLeftRight, tbgTopBottom };
@@ -48,3 +49,7 @@ int IconShadowFactor(uint32_t Pixel, bool Light);
 void FrameRing(QPainter* Painter, const QRect& R, int Inset, const QColor& Color);
 void DrawRaisedInnerEdge(QPainter* Painter, const QRect& R);
 void DrawRaisedEdge(QPainter* Painter, const QRect& R);
+
+// The width of the image strip of a menu: the height the viewer computes for itself with its
+// view's font, plus 2.
+int GetImgListMargin(TBarItemViewer* Viewer);

@@ -1,8 +1,11 @@
 #include "toolbars/Barcommon.h"
 
+#include "toolbars/BarDock.h"
+
 #include "platform/registry.h"
 #include "platform/visual/controls.h"
 #include "platform/visual/forms.h"
+#include "platform/visual/qorwidget.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -434,4 +437,110 @@ int DivRoundUp(int X, int D)
     int q = X / D;
     if (X % D != 0) q += q >= 0 ? 1 : -1;
     return q;
+}
+
+// ---- drawing a window into a given painter ----
+
+namespace {
+
+// Where the client area starts inside the window's own rectangle.
+QPoint clientOffset(TWinControl* W)
+{
+    // Only dockable windows draw a frame of their own around a client area.
+    if (auto* d = dynamic_cast<TBarCustomDockableWindow*>(W))
+        return QPoint(d->ClientOrigin().X, d->ClientOrigin().Y);
+    return QPoint(0, 0);
+}
+
+// Prints a window into its place: through its own WM_PRINT, else as it shows.
+void printInto(TWinControl* W, QPainter* DC, QPoint At, uint32_t Flags)
+{
+    DC->save();
+    DC->translate(At);
+    DC->setClipRect(0, 0, W->GetWidth(), W->GetHeight(), Qt::IntersectClip);
+    if (W->Perform(WM_PRINT, WPARAM(DC), LPARAM(Flags)) == 0) {
+        QWidget::RenderFlags f = QWidget::DrawWindowBackground;
+        if (Flags & PRF_CHILDREN) f |= QWidget::DrawChildren;
+        W->Widget()->render(DC, QPoint(0, 0), QRegion(), f);
+    }
+    DC->restore();
+}
+
+}  // namespace
+
+void SelectNCUpdateRgn(TWinControl* Wnd, QPainter* DC, const TRegion* Rgn)
+{
+    if (!Wnd || !DC || !Rgn) return;
+    QPoint origin = Wnd->Widget()->mapToGlobal(QPoint(0, 0));
+    if (Rgn->IsEmpty()) {
+        // A region that selects nothing stands for the whole window.
+        DC->setClipRect(0, 0, Wnd->GetWidth(), Wnd->GetHeight());
+        return;
+    }
+    DC->setClipRegion(Rgn->Region.translated(-origin));
+}
+
+void HandleWMPrint(TWinControl* Wnd, TMessage& Message, TBarNCPaintProc NCPaint, void* Data)
+{
+    Message.Result = 1;
+    auto* DC = reinterpret_cast<QPainter*>(Message.WParam);
+    uint32_t flags = uint32_t(Message.LParam);
+    if (!Wnd || !DC || !Wnd->HandleAllocated()) return;
+    QWidget* w = Wnd->Widget();
+    if ((flags & PRF_CHECKVISIBLE) && !w->isVisible()) return;
+    bool framed = false;
+    if ((flags & PRF_NONCLIENT) && NCPaint) {
+        DC->save();
+        NCPaint(Wnd, DC, Data);
+        DC->restore();
+        framed = true;
+    }
+    if (flags & PRF_CLIENT) {
+        DC->save();
+        if (framed) {
+            TRect c = Wnd->GetClientRect();
+            DC->translate(clientOffset(Wnd));
+            DC->setClipRect(0, 0, c.Width(), c.Height(), Qt::IntersectClip);
+        }
+        if (flags & PRF_ERASEBKGND) Wnd->Perform(WM_ERASEBKGND, WPARAM(DC), 0);
+        Wnd->Perform(WM_PRINTCLIENT, WPARAM(DC), LPARAM(flags));
+        DC->restore();
+    }
+    if (flags & PRF_CHILDREN)
+        for (int i = 0; i < Wnd->ControlCount(); ++i) {
+            auto* c = dynamic_cast<TWinControl*>(Wnd->Controls(i));
+            if (!c || !c->HandleAllocated() || !c->Widget()->isVisibleTo(w)) continue;
+            printInto(c, DC, c->Widget()->mapTo(w, QPoint(0, 0)),
+                      PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+        }
+    if (flags & PRF_OWNED) {
+        QPoint origin = w->mapToGlobal(QPoint(0, 0));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == w || !top->isVisible() || top->parentWidget() != w) continue;
+            auto* base = dynamic_cast<QorWidgetBase*>(top);
+            auto* c = base ? dynamic_cast<TWinControl*>(base->control) : nullptr;
+            if (c) printInto(c, DC, top->mapToGlobal(QPoint(0, 0)) - origin, flags);
+        }
+    }
+}
+
+void HandleWMPrintClient(TWinControl* Control, TMessage& Message)
+{
+    auto* DC = reinterpret_cast<QPainter*>(Message.WParam);
+    Message.Result = 0;
+    if (!Control || !DC || !Control->HandleAllocated()) return;
+    QPoint off = clientOffset(Control);
+    QRect client(off, QSize(Control->ClientWidth(), Control->ClientHeight()));
+    DC->save();
+    // The source region is the client area; its corner lands on the painter's origin.
+    Control->Widget()->render(DC, QPoint(0, 0), QRegion(client), QWidget::RenderFlags());
+    DC->restore();
+}
+
+// ---- the cursor while sizing ----
+
+TPoint ConfinedCursorPos(const TRect& Clip, TPoint P)
+{
+    if (Clip.Right <= Clip.Left || Clip.Bottom <= Clip.Top) return P;
+    return TPoint{std::clamp(P.X, Clip.Left, Clip.Right - 1), std::clamp(P.Y, Clip.Top, Clip.Bottom - 1)};
 }

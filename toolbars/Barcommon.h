@@ -127,6 +127,39 @@ void ProcessPaintMessages();
 // Drops queued messages in [Min, Max]; a WM_QUIT met on the way is queued again.
 void RemoveMessages(uint32_t Min, uint32_t Max);
 
+// ---- drawing a window into a given painter ----------------------------------------------------
+
+class TWinControl;
+class QPainter;
+
+// What WM_PRINT draws (its LParam); the painter comes in its WParam.
+enum : uint32_t {
+    PRF_CHECKVISIBLE = 0x01,  // nothing for a hidden window
+    PRF_NONCLIENT = 0x02,     // the frame
+    PRF_CLIENT = 0x04,        // the client area
+    PRF_ERASEBKGND = 0x08,    // the client's background first
+    PRF_CHILDREN = 0x10,      // the visible child windows, each in its place
+    PRF_OWNED = 0x20,         // the visible windows the window owns, in their places
+};
+// Draws the frame of a window whose frame is drawn by hand, in window coordinates.
+using TBarNCPaintProc = void (*)(TWinControl* Wnd, QPainter* DC, void* Data);
+// Clips the painter of a frame to the part that needs painting. Rgn is in screen coordinates;
+// null stands for the whole window (nothing is clipped).
+void SelectNCUpdateRgn(TWinControl* Wnd, QPainter* DC, const TRegion* Rgn);
+// WM_PRINT for a window whose frame is drawn by hand: the frame through NCPaint, the client
+// area through WM_ERASEBKGND and WM_PRINTCLIENT (moved to the client area's origin), then the
+// children and owned windows as the flags ask. A window that does not answer WM_PRINT itself is
+// rendered as it shows. The message's result is 1.
+void HandleWMPrint(TWinControl* Wnd, TMessage& Message, TBarNCPaintProc NCPaint, void* Data);
+// WM_PRINTCLIENT: paints the control's client area into the message's painter (whose origin is
+// the client area's) through the control's own painting; the painter's state is kept.
+void HandleWMPrintClient(TWinControl* Control, TMessage& Message);
+
+// ---- the cursor while sizing ------------------------------------------------------------------
+
+// The nearest point to P inside Clip (whose right and bottom edges lie outside it).
+TPoint ConfinedCursorPos(const TRect& Clip, TPoint P);
+
 // ---- lists and arithmetic ---------------------------------------------------------------------
 
 TRegion CreateNullRegion();

@@ -1,5 +1,10 @@
 #include "bar_fixture.h"
 
+#include "toolbars/Barcommon.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace {
 
 class BarDragTest : public DockFormTest {
@@ -428,3 +433,39 @@ TEST_F(BarDragTest, FloatingWindowHidesWhileTheApplicationIsInactive)
 }
 
 }  // namespace
+
+TEST_F(BarDragTest, SizingKeepsTheCursorOnTheMonitor)
+{
+    struct Case {
+        TPoint in, out;
+    };
+    const TRect clip = Rect(0, 0, 800, 600);
+    const Case cases[] = {{{10, 10}, {10, 10}},
+                          {{900, 10}, {799, 10}},
+                          {{-5, 700}, {0, 599}},
+                          {{799, 599}, {799, 599}},
+                          {{800, 600}, {799, 599}}};
+    for (const Case& c : cases) EXPECT_EQ(ConfinedCursorPos(clip, c.in), c.out);
+    EXPECT_EQ(ConfinedCursorPos(Rect(0, 0, 0, 0), Point(-3, 4)), Point(-3, 4));  // no monitor: as it is
+
+    if (QGuiApplication::screens().size() != 1) GTEST_SKIP() << "confinement only on a single monitor";
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto* t = new TBarToolWindow(form);
+    t->SetName("Tool");
+    t->SetHideWhenInactive(false);
+    t->SetParent(form);
+    t->SetClientAreaSize(100, 60);
+    t->SetFloatingPosition(Point(250, 250));
+    t->SetFloating(true);
+    TBarFloatingWindowParent* fp = t->FloatingParent();
+    ASSERT_NE(fp, nullptr);
+    QPoint edge(fp->GetWidth() - 2, fp->GetHeight() / 2);
+    QPoint edgeGlobal = fp->Widget()->mapToGlobal(edge);
+    int oldWidth = fp->GetWidth();
+    QTest::mousePress(fp->Widget(), Qt::LeftButton, {}, edge);
+    // Far past the right edge of the screen: the edge follows only as far as the screen's last column.
+    QPoint beyond = form->Widget()->mapFromGlobal(QPoint(screen.right() + 300, edgeGlobal.y()));
+    moveTo(beyond);
+    releaseAt(beyond);
+    EXPECT_EQ(fp->GetWidth(), oldWidth + screen.right() - edgeGlobal.x());
+}

@@ -523,3 +523,123 @@ TEST_F(Toolbars, ButtonTooltipWhenTheToolbarShowsHints)
     EXPECT_EQ(BarHintWindow(), nullptr);
     Application->HintPause = pause;
 }
+
+namespace {
+
+// The window printed through WM_PRINT into a fresh image (white where nothing was drawn).
+QImage printed(TWinControl* W, uint32_t Flags)
+{
+    QImage img(W->GetWidth(), W->GetHeight(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    EXPECT_EQ(W->Perform(WM_PRINT, WPARAM(&p), LPARAM(Flags)), 1);
+    p.end();
+    return img;
+}
+
+int differingPixels(const QImage& A, const QImage& B)
+{
+    if (A.size() != B.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < A.height(); ++y)
+        for (int x = 0; x < A.width(); ++x)
+            if ((A.pixel(x, y) & 0xFFFFFF) != (B.pixel(x, y) & 0xFFFFFF)) ++n;
+    return n;
+}
+
+const uint32_t PrintAll = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN;
+
+}  // namespace
+
+TEST_F(Toolbars, PrintingADockedToolbarDrawsWhatTheScreenShows)
+{
+    QImage shown = tools->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(differingPixels(printed(tools, PrintAll), shown), 0);
+    // The frame alone: the client area stays untouched, the frame is drawn.
+    QImage frame = printed(tools, PRF_NONCLIENT);
+    TPoint o = tools->ClientOrigin();
+    TRect c = tools->GetClientRect();
+    EXPECT_EQ(frame.pixel(o.X + c.Width() / 2, o.Y + c.Height() / 2) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NE(frame.pixel(1, tools->GetHeight() / 2) & 0xFFFFFF, 0xFFFFFFu);  // the drag handle
+    // The client alone lands in its place inside the frame.
+    QImage client = printed(tools, PRF_NONCLIENT | PRF_CLIENT);
+    EXPECT_EQ(differingPixels(client, shown), 0);
+    // A hidden window with PRF_CHECKVISIBLE prints nothing.
+    tools->Hide();
+    ProcessMessages();
+    QImage none = printed(tools, PrintAll | PRF_CHECKVISIBLE);
+    EXPECT_EQ(none.pixel(o.X + 2, o.Y + 2) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(none.pixel(1, tools->GetHeight() / 2) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(Toolbars, PrintingADockWithItsChildrenAndAnOpenPopup)
+{
+    QImage shown = top->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(differingPixels(printed(top, PrintAll), shown), 0);
+    // Without PRF_CHILDREN the toolbars are left out.
+    QImage bare = printed(top, PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+    EXPECT_GT(differingPixels(bare, shown), 0);
+
+    int popupDiff = -2;
+    EXPECT_TRUE(script({{60,
+                         [&] {
+                             TBarView* r = MenuLoopRootView();
+                             if (!r || !r->OpenPopupWindow) return;
+                             TWinControl* w = r->OpenPopupWindow;
+                             QImage s = w->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                             popupDiff = differingPixels(printed(w, PrintAll), s);
+                         }},
+                        {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
+                        {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
+                       [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'F'); }));
+    QTest::qWait(150);
+    EXPECT_EQ(popupDiff, 0);
+}
+
+TEST_F(Toolbars, NonClientUpdateRegionClipsInWindowCoordinates)
+{
+    QImage img(tools->GetWidth(), tools->GetHeight(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    QPoint g = tools->Widget()->mapToGlobal(QPoint(0, 0));
+    TRegion r = TRegion::FromRect(Bounds(g.x() + 2, g.y() + 3, 4, 5));
+    SelectNCUpdateRgn(tools, &p, &r);
+    p.fillRect(0, 0, img.width(), img.height(), Qt::black);
+    p.end();
+    EXPECT_EQ(img.pixel(2, 3) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(5, 7) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(6, 3) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(img.pixel(1, 3) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(img.pixel(2, 8) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(Toolbars, OfficeMenuImageStripIsAsWideAsTheImageMargin)
+{
+    TBarSkin skin(form);
+    skin.SetSkinType(tbsOfficeXP);
+    menuBar->SetSkin(&skin);
+    ProcessMessages();
+    int margin = -1;
+    QRgb inStrip = 0, pastStrip = 0;
+    EXPECT_TRUE(script({{60,
+                         [&] {
+                             TBarView* r = MenuLoopRootView();
+                             if (!r || !r->OpenPopupView) return;
+                             TBarView* pv = r->OpenPopupView;
+                             margin = GetImgListMargin(pv->Viewers(0));
+                             auto* popup = dynamic_cast<TBarPopupWindow*>(r->OpenPopupWindow);
+                             QImage img = popup->Client()->Widget()->grab().toImage();
+                             // Below the last entry nothing but the background shows.
+                             int y = img.height() - 2;
+                             inStrip = img.pixel(margin - 1, y);
+                             pastStrip = img.pixel(margin + 1, y);
+                         }},
+                        {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
+                        {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
+                       [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'E'); }));
+    QTest::qWait(150);
+    ASSERT_GT(margin, 2);
+    // The viewer's own height and 2 more.
+    EXPECT_EQ(RGB(qRed(inStrip), qGreen(inStrip), qBlue(inStrip)), skin.RGBColor(cImageList));
+    EXPECT_NE(RGB(qRed(pastStrip), qGreen(pastStrip), qBlue(pastStrip)), skin.RGBColor(cImageList));
+}
