@@ -321,7 +321,8 @@ TEST_F(EditorSpellTest, SpellDialogCorrectsAWordInTheView)
 TEST_F(EditorSpellTest, HostileTextEndsTheCheck)
 {
     colourAsHtml();
-    std::string t = std::string(10000, 'q') + " teh\n";
+    std::string t(10000, 'q');
+    t += " teh\n";
     t += "<a href=\"x\"><b><i></i></b></a><br/><br/>\n";
     for (int c = 1; c < 256; ++c)
         if (c != '\n' && c != '\r') t += char(c);
@@ -337,4 +338,30 @@ TEST_F(EditorSpellTest, HostileTextEndsTheCheck)
         EXPECT_EQ(std::count(script.prompts.begin(), script.prompts.end(), "teh"), 1);
         EXPECT_EQ(text(), before);
     }
+}
+
+TEST_F(EditorSpellTest, ModalCheckOfTheSelectedLines)
+{
+    // As the editor's F7 runs it: a modal dialog, the selection left where it is, no end message.
+    src()->SetTextUtf8("zorb one\non teh mat\nblah two");
+    src()->JumpTo(0, 2);
+    src()->SetSelection(stStreamSel, 0, 1, 0, 2);
+    spell->UIType = suiDialog;
+    spell->DialogShowModal = true;
+    spell->DialogSelectionAvoid = saNone;
+    spell->EndMessage = emNever;
+    int prompts = 0;
+    whenShown<TSpellDialog>([&](TSpellDialog* d) {
+        ++prompts;
+        EXPECT_EQ(d->NotFoundEdit->GetText(), "teh");
+        SaveScreenshot(d, "TSpellDialog_modal_over_editor_view");
+        click(d->ChangeButton);
+    });
+    auto* p = new TZOVeduParser;
+    p->Initialize(view);
+    spell->CheckParser(p, ctSelected);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_EQ(text(), "zorb one\non the mat\nblah two");
+    EXPECT_EQ(src()->GetCaretPoint(), (TMemoPoint{0, 1}));
 }
