@@ -232,11 +232,15 @@ TBarPopupWindow::TBarPopupWindow(TComponent* AOwner, TBarView* ParentView, TBarC
     view_->Skin = skin_;
     if (skin_) {
         SetColor(skin_->RGBColor(cPopup));
-        if (skin_->GetOptions() & tboShadow)
-            for (int i = 0; i < 2; ++i) {
+        if (skin_->GetOptions() & tboShadow) {
+            // The joint shadows only where a popup and its toolbar button look joined.
+            bool joint = skin_->GetSkinType() == tbsOfficeXP && ParentView && ParentView->IsToolbar &&
+                         !(Item && Item->GetTag() == 1234567890);
+            for (int i = 0; i < (joint ? 4 : 2); ++i) {
                 shadows_[i] = new TShadow(this, i == 0);
                 shadows_[i]->SetShadowStyle(skin_->GetShadowStyle());
             }
+        }
     } else if (ParentView) {
         view_->Style |= ParentView->Style & vsUseHiddenAccels;
         view_->State |= ParentView->State & vsShowAccels;
@@ -291,18 +295,99 @@ void TBarPopupWindow::WndProc(TMessage& Message)
         default: break;
     }
     TCustomControl::WndProc(Message);
-    if (Message.Msg == WM_SHOWWINDOW && Message.WParam && skin_)
-        for (int i = 0; i < 2; ++i)
-            if (TShadow* s = shadows_[i]) {
-                if (i == 0)
-                    s->SetBounds(GetLeft() + GetWidth(), GetTop() + ShadowThickness, ShadowThickness,
-                                 GetHeight());
-                else
-                    s->SetBounds(GetLeft() + ShadowThickness, GetTop() + GetHeight(),
-                                 GetWidth() - ShadowThickness, ShadowThickness);
-                s->Prepare();
-                ShowWithoutActivation(s);
-            }
+    if (Message.Msg == WM_SHOWWINDOW && Message.WParam && skin_) placeShadows();
+}
+
+void TBarPopupWindow::placeShadows()
+{
+    TRect button{};
+    bool hasButton = false;
+    if (shadows_[2] && view_) {
+        TBarView* pv = view_->ParentView;
+        if (pv && pv->IsToolbar && pv->OpenViewer && pv->Window) {
+            TRect b = pv->OpenViewer->BoundsRect;
+            TPoint tl = pv->ViewToScreen({b.Left, b.Top});
+            button = Bounds(tl.X, tl.Y, b.Width(), b.Height());
+            hasButton = true;
+        }
+    }
+    TBarPopupShadows sh = CalcPopupShadows(BoundsRect(), hasButton ? &button : nullptr, ShadowThickness);
+    auto show = [](TShadow* s, const TRect& R) {
+        if (!s || R.Right <= R.Left || R.Bottom <= R.Top) return;
+        s->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+        s->Prepare();
+        ShowWithoutActivation(s);
+    };
+    if (shadows_[1]) {
+        shadows_[1]->SetClipStart(sh.BottomClipStart);
+        shadows_[1]->SetClipFinish(sh.BottomClipFinish);
+    }
+    show(shadows_[0], sh.Right);
+    show(shadows_[1], sh.Bottom);
+    for (int i = 0; i < 2; ++i) {
+        TShadow* s = shadows_[2 + i];
+        const TBarJointShadow& j = sh.Joint[i];
+        if (!s || j.Bounds.Right <= j.Bounds.Left) continue;
+        // The strip's direction is fixed when it is made: remake it when the other is needed.
+        if (s->Vertical() != j.Vertical) {
+            TShadowStyle style = s->GetShadowStyle();
+            s->Free();
+            s = shadows_[2 + i] = new TShadow(this, j.Vertical);
+            s->SetShadowStyle(style);
+        }
+        s->SetCorner1(j.Corner1);
+        s->SetCorner2(j.Corner2);
+        show(s, j.Bounds);
+    }
+}
+
+TBarPopupShadows CalcPopupShadows(const TRect& P, const TRect* Button, int T)
+{
+    TBarPopupShadows r;
+    r.Right = Rect(P.Right, P.Top + T, P.Right + T, P.Bottom + T);
+    r.Bottom = Rect(P.Left + T, P.Bottom, P.Right, P.Bottom + T);
+    if (!Button) return r;
+    const TRect& B = *Button;
+    auto vertical = [](int L, int Tp, int W, int H, bool C1) {
+        TBarJointShadow j;
+        if (W > 0 && H > 0) j.Bounds = Bounds(L, Tp, W, H);
+        j.Vertical = true;
+        j.Corner1 = C1;
+        return j;
+    };
+    auto horizontal = [](int L, int Tp, int W, int H, bool C1, bool C2) {
+        TBarJointShadow j;
+        if (W > 0 && H > 0) j.Bounds = Bounds(L, Tp, W, H);
+        j.Corner1 = C1;
+        j.Corner2 = C2;
+        return j;
+    };
+    // A joined popup may overlap its button by its border.
+    const int overlap = 2;
+    if (P.Top >= B.Bottom - overlap) {
+        // Below the button: beside its right side down to the popup (the strip's first T rows
+        // are never darkened, its soft corner follows), and under what a narrower popup leaves.
+        if (B.Right <= P.Right) {
+            r.Joint[0] = vertical(B.Right, B.Top, T, P.Top - B.Top, true);
+        } else {
+            r.Joint[0] = vertical(B.Right, B.Top, T, B.Bottom + T - B.Top, true);
+            r.Joint[1] = horizontal(P.Right, B.Bottom, B.Right - P.Right, T, false, false);
+        }
+    } else if (P.Bottom <= B.Top + overlap) {
+        // Above the button: the popup's shadow stays off the button; the button's own runs below it.
+        r.BottomClipStart = std::max(0, B.Left - r.Bottom.Left);
+        r.BottomClipFinish = B.Right - r.Bottom.Left - 1;
+        if (r.BottomClipFinish <= r.BottomClipStart) r.BottomClipStart = -1, r.BottomClipFinish = 0;
+        r.Joint[0] = horizontal(B.Left + T, B.Bottom, B.Width(), T, true, true);
+    } else if (P.Left >= B.Right - overlap) {
+        // Beside a button of a vertical toolbar, to its right: under the button up to the popup.
+        r.Joint[0] = horizontal(B.Left + T, B.Bottom, P.Left - (B.Left + T), T, true, false);
+    } else if (P.Right <= B.Left + overlap) {
+        // To its left: under the button, from the popup's own shadow on.
+        r.Joint[0] = horizontal(std::max(B.Left, P.Right + T), B.Bottom,
+                                B.Right - std::max(B.Left, P.Right + T), T, false, true);
+    }
+    return r;
 }
 
 void TBarPopupWindow::Paint() { PaintPopupFrame(this, Canvas()); }

@@ -49,6 +49,24 @@ TBarPopupPlace PlacePopup(const TBarPopupPlacement& P);
 // The position the last popup took (per thread).
 TBarPopupPosition LastPopupPosition();
 
+// The shadows of a popup that belongs to a toolbar button under the office look. Where the popup
+// meets its button the two look joined, so the shadow continues along the button's free sides:
+// beside a button that opened a popup below it, under a button whose popup opened beside or above
+// it, and under the part of a button a narrower popup leaves uncovered. The popup's own shadow
+// under a button it covers (a popup above the button) is kept off the button by its clip range.
+struct TBarJointShadow {
+    TRect Bounds;  // on the screen; empty when not needed
+    bool Vertical = false;
+    bool Corner1 = false, Corner2 = false;
+};
+struct TBarPopupShadows {
+    TRect Right, Bottom;  // the popup's own strips
+    int BottomClipStart = -1, BottomClipFinish = 0;
+    TBarJointShadow Joint[2];
+};
+// Button and Popup on the screen; T the shadow thickness.
+TBarPopupShadows CalcPopupShadows(const TRect& Popup, const TRect* Button, int T);
+
 class TBarPopupWindow;
 
 // The client area of a popup window: the view draws here, inside the frame.
@@ -76,6 +94,8 @@ public:
     TBarBaseSkin* Skin() const { return skin_; }
     TBarPopupClient* Client() const { return client_; }
     int Border() const { return border_; }
+    // The shadows: 0 right, 1 bottom, 2 and 3 the joint shadows (null when not made).
+    class TShadow* Shadow(int Index) const { return Index >= 0 && Index < 4 ? shadows_[Index] : nullptr; }
     TBarAnimationDirection AnimationDirection = 0;
     // Sizes the window so that its client area is W × H.
     void SetClientSize(int W, int H);
@@ -92,7 +112,10 @@ private:
     TBarBaseSkin* skin_ = nullptr;
     TBarPopupClient* client_ = nullptr;
     int border_ = 3;
-    class TShadow* shadows_[2] = {nullptr, nullptr};
+    // Places, prepares and shows the shadows beside the popup just shown.
+    void placeShadows();
+    // Right, bottom, and the two joint shadows.
+    class TShadow* shadows_[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 // The view of a popup window: its window is the popup's client area.

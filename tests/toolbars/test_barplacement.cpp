@@ -143,3 +143,44 @@ TEST(PopupPlacement, SkinOffsets)
     d.PopupOffice = true;
     EXPECT_EQ(PlacePopup(d).Pos, (TPoint{100, 20}));
 }
+
+TEST(PopupShadows, JointShadowsFollowTheButtonsFreeSides)
+{
+    const int T = 4;
+    // Without a button only the popup's own two strips.
+    TBarPopupShadows none = CalcPopupShadows(Rect(100, 50, 200, 150), nullptr, T);
+    EXPECT_EQ(none.Right, Rect(200, 54, 204, 154));
+    EXPECT_EQ(none.Bottom, Rect(104, 150, 200, 154));
+    EXPECT_TRUE(IsRectEmpty(none.Joint[0].Bounds) && IsRectEmpty(none.Joint[1].Bounds));
+
+    // A menu below a narrower button: beside the button down to the menu, with the soft corner.
+    const TRect button = Rect(100, 30, 140, 50);
+    TBarPopupShadows below = CalcPopupShadows(Rect(100, 50, 200, 150), &button, T);
+    EXPECT_EQ(below.Joint[0].Bounds, Rect(140, 30, 144, 50));
+    EXPECT_TRUE(below.Joint[0].Vertical && below.Joint[0].Corner1);
+    EXPECT_TRUE(IsRectEmpty(below.Joint[1].Bounds));
+    EXPECT_EQ(below.BottomClipStart, -1);
+
+    // A menu narrower than its button: the vertical strip runs past the button, and the
+    // uncovered part of the button's bottom gets its own strip.
+    const TRect wide = Rect(100, 30, 260, 50);
+    TBarPopupShadows narrow = CalcPopupShadows(Rect(100, 50, 200, 150), &wide, T);
+    EXPECT_EQ(narrow.Joint[0].Bounds, Rect(260, 30, 264, 54));
+    EXPECT_EQ(narrow.Joint[1].Bounds, Rect(200, 50, 260, 54));
+    EXPECT_FALSE(narrow.Joint[1].Vertical);
+
+    // A menu above the button: its own bottom strip leaves the button alone (the clip range
+    // counts from the strip's start), and the button's shadow runs under it.
+    const TRect low = Rect(120, 150, 160, 170);
+    TBarPopupShadows above = CalcPopupShadows(Rect(100, 50, 200, 150), &low, T);
+    EXPECT_EQ(above.BottomClipStart, 120 - 104);
+    EXPECT_EQ(above.BottomClipFinish, 160 - 104 - 1);
+    EXPECT_EQ(above.Joint[0].Bounds, Rect(124, 170, 164, 174));
+    EXPECT_TRUE(above.Joint[0].Corner1 && above.Joint[0].Corner2);
+
+    // Beside a button of a vertical toolbar: under the button up to the menu.
+    const TRect side = Rect(10, 60, 34, 84);
+    TBarPopupShadows right = CalcPopupShadows(Rect(34, 60, 134, 160), &side, T);
+    EXPECT_EQ(right.Joint[0].Bounds, Rect(14, 84, 34, 88));
+    EXPECT_FALSE(right.Joint[0].Vertical);
+}

@@ -361,11 +361,16 @@ TEST_F(PopupMenus, TooltipOfTheEntryUnderTheRestingMouse)
         // Onto an entry that shows no tooltip: the shown one goes at once, and none comes.
         TBarView* r = MenuLoopRootView();
         QTest::mouseMove(clientWidget(r), centreOf(r, save));
-        gone = BarHintWindow() == nullptr;
-        QTimer::singleShot(300, [&] {
-            noneForSave = BarHintWindow() == nullptr;
-            key(Qt::Key_Escape);
-        });
+        // Under X the move arrives from the server a little later.
+        whenTrue([] { return BarHintWindow() == nullptr; },
+                 [&](bool ok) {
+                     gone = ok;
+                     QTimer::singleShot(300, [&] {
+                         noneForSave = BarHintWindow() == nullptr;
+                         key(Qt::Key_Escape);
+                     });
+                 },
+                 1000);
     };
     EXPECT_TRUE(run({{50, [&] {
                           TBarView* r = MenuLoopRootView();

@@ -643,3 +643,55 @@ TEST_F(Toolbars, OfficeMenuImageStripIsAsWideAsTheImageMargin)
     EXPECT_EQ(RGB(qRed(inStrip), qGreen(inStrip), qBlue(inStrip)), skin.RGBColor(cImageList));
     EXPECT_NE(RGB(qRed(pastStrip), qGreen(pastStrip), qBlue(pastStrip)), skin.RGBColor(cImageList));
 }
+
+TEST_F(Toolbars, OfficeMenuShadowJoinsTheButtonsShadow)
+{
+    TBarSkin skin(form);
+    skin.SetSkinType(tbsOfficeXP);
+    skin.SetOptions(skin.GetOptions() | tboShadow);  // a new skin starts without options
+    menuBar->SetSkin(&skin);
+    ProcessMessages();
+    TRect joint{}, button{};
+    bool shown = false;
+    QRgb straight = 0;
+    EXPECT_TRUE(script({{60,
+                         [&] {
+                             TBarView* r = MenuLoopRootView();
+                             if (!r || !r->OpenPopupWindow) return;
+                             auto* popup = dynamic_cast<TBarPopupWindow*>(r->OpenPopupWindow);
+                             TShadow* s = popup->Shadow(2);
+                             if (!s) return;
+                             shown = s->Widget()->isVisible();
+                             joint = s->BoundsRect();
+                             TRect b = r->Find(file)->BoundsRect;
+                             TPoint tl = r->ViewToScreen({b.Left, b.Top});
+                             button = Bounds(tl.X, tl.Y, b.Width(), b.Height());
+                             if (!s->Image().isNull() && s->Image().height() > 2 * ShadowThickness)
+                                 straight = s->Image().pixel(0, 2 * ShadowThickness);
+                             // The form, the menu and every shadow in one picture.
+                             QImage img = form->Widget()->grab().toImage();
+                             QPoint fo = form->Widget()->mapToGlobal(QPoint(0, 0));
+                             QPainter p(&img);
+                             p.drawImage(QPoint(popup->GetLeft(), popup->GetTop()) - fo,
+                                         popup->Widget()->grab().toImage());
+                             for (int i = 0; i < 4; ++i)
+                                 if (TShadow* sh = popup->Shadow(i); sh && sh->Widget()->isVisible())
+                                     p.drawImage(QPoint(sh->GetLeft(), sh->GetTop()) - fo, sh->Image());
+                             p.end();
+                             img.save(QString::fromStdString(shotDir() + "/TBarPopupMenu_joint_shadow.png"));
+                         }},
+                        {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
+                        {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
+                       [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'F'); }));
+    QTest::qWait(150);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(joint.Left, button.Right);  // beside the button
+    EXPECT_EQ(joint.Top, button.Top);
+    EXPECT_GE(joint.Bottom, button.Bottom - 2);  // down to the menu, which overlaps the button by its border
+    // Darkened in its straight run (by 60 in the first column).
+    TColor face = ColorToRGB(clBtnFace);
+    if (QGuiApplication::platformName() != "xcb")
+        EXPECT_EQ(RGB(qRed(straight), qGreen(straight), qBlue(straight)), ColorDarkerRGB(face, 60));
+    else
+        EXPECT_NE(straight, 0u);
+}
