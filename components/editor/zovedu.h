@@ -45,6 +45,18 @@ using TJumpToUrlEvent = TEvent<void(TObject* Sender, const std::string& Url, boo
 using TClickGutterEvent =
     TEvent<void(TObject* Sender, int32_t LinePos, int32_t ImageIndex, TShiftState Shift)>;
 
+// Where the gutter's images line up.
+enum TGutterImgsAlign { iaLeft, iaRight };
+// The two calls of OnDrawGutter for each painted piece of the gutter.
+enum TGutterDrawState { gdsBeforePaint, gdsAfterPaint };
+// OwnerDraw true before the paint: the view leaves the gutter's background to the handler.
+using TDrawGutterEvent = TEvent<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect,
+                                     TGutterDrawState State, bool& OwnerDraw)>;
+// Handled true lets a fold button's click change the fold.
+using TCollapseStateChangingEvent =
+    TEvent<void(TObject* Sender, int32_t LinePos, bool ACollapsed, bool& Handled)>;
+using TCollapseStateChangedEvent = TEvent<void(TObject* Sender, int32_t LinePos, bool ACollapsed)>;
+
 // Whether a web-address hot spot may be handed to the desktop: http, https, mailto and bare
 // "www." addresses only.
 bool IsOpenableUrl(const std::string& Url);
@@ -231,6 +243,25 @@ public:
     TNotifyEvent OnChange;
     TJumpToUrlEvent OnJumpToUrl;
     TClickGutterEvent OnClickGutter;
+    // ---- gutter
+    TGutterImgsAlign GutterImgsAlign = iaLeft;
+    int32_t GutterLineIndent = 0;
+    TAlignment LineNumAlign = taRightJustify;
+    TColor LineNumBackColor = clWindow;
+    TDrawGutterEvent OnDrawGutter;
+    TCollapseStateChangingEvent OnCollapseStateChanging;
+    TCollapseStateChangedEvent OnCollapseStateChanged;
+    // Image Index drawn at most line height - 1 high, its aspect kept; 0 x 0 without a glyph.
+    void CalcGutterImgSize(int Index, int& Width, int& Height);
+    // The gutter image standing for bookmark Number (1..10; 10 is bookmark 0), -1 when none.
+    int BookmarkImageIndex(int32_t Number);
+    // The image bit of Line drawn under gutter x X, -1 when none.
+    int32_t PointToImageIndex(int32_t Line, int X);
+    virtual bool DoPaintGutter(const TRect& R, TGutterDrawState State);
+    // Whether (X, Y) is on a fold button; Line receives the line under the point.
+    bool CheckMouseOnButton(int X, int Y, int32_t& Line);
+    virtual bool CollapseStateChanging(int32_t LinePos, TCollapseState State);
+    virtual void CollapseStateChanged(int32_t LinePos, TCollapseState State);
     TWordSelType WordSelectionType = wsWordOnly;
 
     // ---- geometry (pixels; visual lines; columns)
@@ -242,8 +273,13 @@ public:
     int32_t LineHeight();
     int32_t CharWidth();
     // The gutter as drawn (0 without moDrawGutter), the line-number column, and where text starts.
-    int32_t RealGutterWidth() const { return HasOption(moDrawGutter) ? gutterWidth_ : 0; }
+    int32_t RealGutterWidth();
     int32_t LineNumberWidth();
+    // Digits of the line numbers: of the line count (and, without moLimitLineNumbers, of the
+    // line at the window's bottom).
+    int32_t GetLineNumbersLength();
+    // The column of fold buttons left of the text: one line height while folding is in force.
+    int32_t FoldColumnWidth();
     int32_t PaintX();
     // Whole visual lines and whole columns that fit, at least 1.
     int32_t VisibleLineCount();
@@ -559,6 +595,13 @@ private:
     void paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y, int TextX,
                         int Right);
     void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y);
+    std::vector<int> gutterImagesOf(int32_t Line, int32_t StartChar);
+    void paintGutterImages(TCanvas* C, int32_t Line, int32_t StartChar, int Y);
+    void paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar, int Y);
+    int foldGlyphMargin();
+    void gutterMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void gutterImagesChanged(TObject* Sender);
+    bool pressedFold_ = false;
     void wrapAll();
     void rewrap(int32_t First, int32_t Last);
     void wrapChanged(TMemoStates States, int32_t First, int32_t Last);

@@ -161,6 +161,7 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     gutterBackground_ = new TGutterBackground(this);
     gutterImgs_ = new TZcGutterImages(this);
     gutterImgs_->SetDefaultImages();
+    gutterImgs_->OnCollectionChange = TNotifyEvent(this, &TCustomZOVedu::gutterImagesChanged);
     positionStore_ = new TMemoPostionStore();
     codeTemplates_ = new TMemoCodeTemplates(nullptr);
     templateList_ = new TStringList();
@@ -422,21 +423,13 @@ int32_t TCustomZOVedu::CharWidth()
     return charWidth_;
 }
 
-int32_t TCustomZOVedu::LineNumberWidth()
-{
-    int32_t digits = 1;
-    for (int32_t n = std::max<int32_t>(1, GetSource()->GetStrCount()); n >= 10; n /= 10) ++digits;
-    digits = std::max<int32_t>(digits, 3);
-    return CharWidth() * (digits + 1);
-}
-
 int32_t TCustomZOVedu::PaintX()
 {
     int32_t x = RealGutterWidth();
     if (HasOption(moLineNumbers) && !(HasOption(moLineNumbersOnGutter) && HasOption(moDrawGutter)))
         x += LineNumberWidth();
     if (HasOption(moLeftIndent)) x += leftIndent_;
-    return x;
+    return x + FoldColumnWidth();
 }
 
 int32_t TCustomZOVedu::VisibleLineCount() { return std::max<int32_t>(1, ClientHeight() / LineHeight()); }
@@ -1028,9 +1021,11 @@ void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
         SetWinChar(wc);
     }
     const TMemoPoint before = s->GetCaretPoint();
-    if (!(Button != mbLeft && HasOption(moDisableRightClickMove))) SetPosByMouse(X, Y);
+    int32_t foldLine;
+    pressedFold_ = Button == mbLeft && CheckMouseOnButton(X, Y, foldLine);
+    if (!pressedFold_ && !(Button != mbLeft && HasOption(moDisableRightClickMove))) SetPosByMouse(X, Y);
     lastMousePt_ = {X, Y};
-    if (Button == mbLeft) {
+    if (Button == mbLeft && !pressedFold_) {
         const auto now = std::chrono::steady_clock::now();
         const auto sinceDbl = std::chrono::duration_cast<std::chrono::milliseconds>(now - dblTime_).count();
         const int dist = QGuiApplication::styleHints()->mouseDoubleClickDistance();
@@ -1130,9 +1125,5 @@ void TCustomZOVedu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
     }
     pressedHot_ = false;
     TZcCustomControl::MouseUp(Button, Shift, X, Y);
-    if (pressedGutter_ && X >= 0 && X < RealGutterWidth()) {
-        const TShiftState b = Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle;
-        DoClickGutter(clampedPos(X, Y).Y, -1, Shift | b);
-    }
-    pressedGutter_ = false;
+    gutterMouseUp(Button, Shift, X, Y);
 }

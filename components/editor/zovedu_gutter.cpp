@@ -1,56 +1,257 @@
-// The editor view's gutter: its background, bookmarks and line numbers.
+// The editor view's gutter: its background, the images of each line and of its bookmarks, the
+// line numbers, the column of fold buttons, and what a click there means.
 #include "components/editor/zovedu.h"
+
+#include "components/base/zccommon_menus.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+namespace {
+
+int digitsOf(int64_t N)
+{
+    int d = 1;
+    for (; N >= 10; N /= 10) ++d;
+    return d;
+}
+
+}  // namespace
+
+// ---- widths --------------------------------------------------------------------------------
+
+int32_t TCustomZOVedu::RealGutterWidth()
+{
+    if (!HasOption(moDrawGutter)) return 0;
+    if (HasOption(moLineNumbers) && HasOption(moLineNumbersOnGutter))
+        return std::max<int32_t>(LineNumberWidth() + GutterLineIndent + 2, gutterWidth_);
+    return gutterWidth_;
+}
+
+int32_t TCustomZOVedu::GetLineNumbersLength()
+{
+    TCustomMemoSource* s = GetSource();
+    int64_t n = s->GetStrCount();
+    if (!HasOption(moLimitLineNumbers)) {
+        int32_t line, start;
+        VisualToBuffer(winLine_ + VisibleLineCount() + 1, line, start);
+        n = std::max<int64_t>(n, int64_t(line) + 1);
+    }
+    return digitsOf(n);
+}
+
+int32_t TCustomZOVedu::LineNumberWidth() { return CharWidth() * (GetLineNumbersLength() + 1); }
+
+int32_t TCustomZOVedu::FoldColumnWidth() { return HideLines() ? LineHeight() : 0; }
+
+// ---- images --------------------------------------------------------------------------------
+
+void TCustomZOVedu::CalcGutterImgSize(int Index, int& Width, int& Height)
+{
+    Width = Height = 0;
+    if (Index < 0 || Index >= gutterImgs_->Count()) return;
+    TBitmap* g = gutterImgs_->GetItem(Index)->GetGlyph();
+    const int gw = g->GetWidth(), gh = g->GetHeight();
+    if (gw <= 0 || gh <= 0) return;
+    // An image taller than the line shrinks to the line, keeping its aspect.
+    Height = std::max(0, std::min(gh, LineHeight() - 1));
+    Width = Height == gh ? gw : int(int64_t(gw) * Height / gh);
+}
+
+int TCustomZOVedu::BookmarkImageIndex(int32_t Number)
+{
+    if (Number <= 0) return -1;
+    const int32_t key = Number % 10;
+    int found = -1;
+    for (int i = 0; i < gutterImgs_->Count(); ++i)
+        if (gutterImgs_->GetItem(i)->GetBookmarkIndex() == key) found = i;  // a later one wins
+    return found;
+}
+
+std::vector<int> TCustomZOVedu::gutterImagesOf(int32_t Line, int32_t StartChar)
+{
+    std::vector<int> list;
+    TCustomMemoSource* s = GetSource();
+    if (Line < 0 || Line >= s->GetStrCount()) return list;
+    // The line's image bits show on its first row; a bookmark on the row holding it.
+    if (StartChar == 0)
+        for (int i = 0; i < std::min(16, gutterImgs_->Count()); ++i)
+            if (s->GetImageBit(Line, i)) list.push_back(i);
+    int32_t bm;
+    if (wordWrap_) {
+        const int32_t end = SegmentEnd(Line, StartChar);
+        bm = s->GetBookmarkFromRange(Line, StartChar, end);
+        // A bookmark past the line's end belongs to its last row.
+        if (!bm && end == MaxInt) bm = s->GetBookmarkFromRange(Line, StartChar, MaxInt);
+    } else {
+        bm = s->FGetBookmark(Line);
+    }
+    if (const int img = BookmarkImageIndex(bm); img >= 0) list.push_back(img);
+    return list;
+}
+
+void TCustomZOVedu::paintGutterImages(TCanvas* C, int32_t Line, int32_t StartChar, int Y)
+{
+    const int W = RealGutterWidth() - 3;
+    const bool left = GutterImgsAlign == iaLeft;
+    int x = left ? 1 : W - 1;
+    for (const int i : gutterImagesOf(Line, StartChar)) {
+        int w, h;
+        CalcGutterImgSize(i, w, h);
+        if (w <= 0 || h <= 0) continue;
+        if (left ? x + w + 1 > W : x - w + 1 < 0) break;
+        if (!left) x -= w + 1;
+        const int y = Y + (lineHeight_ - h) / 2;
+        C->StretchDraw({x, y, x + w, y + h}, gutterImgs_->GetItem(i)->GetGlyph());
+        if (left) x += w + 1;
+    }
+}
+
+int32_t TCustomZOVedu::PointToImageIndex(int32_t Line, int X)
+{
+    const bool left = GutterImgsAlign == iaLeft;
+    int x = left ? 1 : RealGutterWidth() - 4;
+    TCustomMemoSource* s = GetSource();
+    if (Line < 0 || Line >= s->GetStrCount()) return -1;
+    for (int i = 0; i < std::min(16, gutterImgs_->Count()); ++i) {
+        if (!s->GetImageBit(Line, i)) continue;
+        int w, h;
+        CalcGutterImgSize(i, w, h);
+        if (left ? (x <= X && X < x + w + 1) : (x - w - 1 < X && X <= x)) return i;
+        x += left ? w + 1 : -(w + 1);
+    }
+    return -1;
+}
+
+void TCustomZOVedu::gutterImagesChanged(TObject*) { Invalidate(); }
+
+// ---- painting ------------------------------------------------------------------------------
+
+bool TCustomZOVedu::DoPaintGutter(const TRect& R, TGutterDrawState State)
+{
+    bool ownerDraw = false;
+    if (OnDrawGutter) OnDrawGutter(this, Canvas(), R, State, ownerDraw);
+    return ownerDraw;
+}
+
 void TCustomZOVedu::paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y)
+{
+    (void)VLine;
+    TCustomMemoSource* s = GetSource();
+    const int lh = lineHeight_;
+    const int gw = RealGutterWidth();
+    const TRect row{0, Y, gw, Y + lh};
+    if (gw > 0 && !DoPaintGutter(row, gdsBeforePaint)) {
+        if (gutterBackground_->NeedPaint()) {
+            // The prepared picture already carries the two edge lines.
+            TBitmap* bmp = gutterBackground_->TempBackground();
+            if (bmp->GetWidth() != gw || bmp->GetHeight() < ClientHeight() + 1)
+                gutterBackground_->PaintBackground();
+            C->CopyRect(row, bmp->GetCanvas(), row);
+        } else {
+            C->GetBrush()->Assign(gutterBrush_);
+            C->FillRect({0, Y, std::max(0, gw - 2), Y + lh});
+            C->GetPen()->SetWidth(1);
+            C->GetPen()->SetColor(gutterColor_);
+            C->MoveTo(gw - 2, Y);
+            C->LineTo(gw - 2, Y + lh);
+            C->GetPen()->SetColor(GutterLineColor);
+            C->MoveTo(gw - 1, Y);
+            C->LineTo(gw - 1, Y + lh);
+        }
+    }
+    if (HasOption(moLineNumbers)) paintLineNumber(C, Line, StartChar, Y);
+    if (gw > 0 && gutterImgs_->Count() > 0) paintGutterImages(C, Line, StartChar, Y);
+    if (gw > 0) DoPaintGutter(row, gdsAfterPaint);
+    // The fold buttons: a column one line high left of the text.
+    if (HideLines()) {
+        const int x = PaintX() - lh;
+        C->GetBrush()->SetColor(GetColor());
+        C->FillRect({x, Y, x + lh, Y + lh});
+        const TCollapseState st = StartChar == 0 ? s->GetCollapseState(Line) : csNone;
+        if (st != csNone) PaintExpandCollapse(C, x, Y, lh, foldGlyphMargin(), st == csExpanded);
+    }
+}
+
+void TCustomZOVedu::paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar, int Y)
 {
     TCustomMemoSource* s = GetSource();
     const int lh = lineHeight_;
     const int gw = RealGutterWidth();
-    const bool exists = Line < s->GetStrCount() || (Line == 0);
-    if (gw > 0) {
-        C->GetBrush()->SetColor(gutterColor_);
-        C->FillRect({0, Y, gw - 1, Y + lh});
-        C->GetPen()->SetColor(GutterLineColor);
-        C->MoveTo(gw - 1, Y);
-        C->LineTo(gw - 1, Y + lh);
-        // Bookmarks: a small numbered badge at the gutter's left.
-        // Numbers 1..10 (10 is the key 0); 0 is no bookmark.
-        const int32_t bm = exists && StartChar == 0 ? s->FGetBookmark(Line) : 0;
-        if (bm > 0 && bm <= 10) {
-            const int size = std::min(lh - 2, gw - 4);
-            if (size > 4) {
-                const TRect r{2, Y + 1, 2 + size, Y + 1 + size};
-                C->GetBrush()->SetColor(0x00A5FF);  // orange
-                C->GetPen()->SetColor(0x004080);
-                C->Rectangle(r);
-                C->GetBrush()->SetColor(0x00A5FF);
-                applyFont(C, font_, 0);
-                const std::string digit(1, char('0' + bm % 10));
-                C->TextRect(r, r.Left + (size - charWidth_) / 2, r.Top + (size - lh) / 2, digit);
-            }
+    const bool onGutter = HasOption(moLineNumbersOnGutter) && gw > 0;
+    const int width = LineNumberWidth();
+    const int x = !onGutter                        ? gw
+                  : LineNumAlign == taRightJustify ? gw - width - GutterLineIndent
+                                                   : GutterLineIndent;
+    if (!onGutter) {
+        C->GetBrush()->SetColor(LineNumBackColor);
+        C->FillRect({x, Y, x + width, Y + lh});
+    }
+    if (StartChar != 0 || (HasOption(moLimitLineNumbers) && Line >= s->GetStrCount() && Line > 0)) return;
+    std::string num = std::to_string(int64_t(Line) + 1);
+    const size_t digits = size_t(std::max<int32_t>(GetLineNumbersLength(), int32_t(num.size())));
+    if (LineNumAlign == taLeftJustify)
+        num.append(digits - num.size(), ' ');
+    else
+        num.insert(0, digits - num.size(), ' ');
+    applyFont(C, font_, LineNumColor);
+    const TRect r{std::max(0, x), Y, x + width, Y + lh};
+    std::vector<int> dx(num.size(), charWidth_);
+    C->GetBrush()->SetStyle(bsClear);
+    C->ExtTextOut(x, Y, ETO_CLIPPED, &r, num, dx.data());
+    C->GetBrush()->SetStyle(bsSolid);
+}
+
+int TCustomZOVedu::foldGlyphMargin()
+{
+    const int h = LineHeight();
+    return h < 17 ? h / 8 : std::max((h - 16) / 2, h / 8);
+}
+
+// ---- the mouse on the gutter ---------------------------------------------------------------
+
+bool TCustomZOVedu::CheckMouseOnButton(int X, int Y, int32_t& Line)
+{
+    Line = clampedPos(X, Y).Y;
+    if (!HideLines() || GetSource()->GetCollapseState(Line) == csNone) return false;
+    const int h = LineHeight();
+    if (h == 0) return false;
+    const int c = foldGlyphMargin();
+    const int px = PaintX();
+    return X > px + c - h && X < px - c;
+}
+
+bool TCustomZOVedu::CollapseStateChanging(int32_t LinePos, TCollapseState State)
+{
+    if (!OnCollapseStateChanging) return true;
+    bool handled = false;
+    OnCollapseStateChanging(this, LinePos, State == csCollapsed, handled);
+    return handled;
+}
+
+void TCustomZOVedu::CollapseStateChanged(int32_t LinePos, TCollapseState State)
+{
+    if (OnCollapseStateChanged) OnCollapseStateChanged(this, LinePos, State == csCollapsed);
+}
+
+void TCustomZOVedu::gutterMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TCustomMemoSource* s = GetSource();
+    int32_t line = clampedPos(X, Y).Y;
+    if (pressedFold_ && CheckMouseOnButton(X, Y, line) && s->GetSelectionType() == stNotSelected) {
+        const TCollapseState st = s->GetCollapseState(line);
+        if (CollapseStateChanging(line, st)) {
+            const TCollapseState now = st == csExpanded ? csCollapsed : csExpanded;
+            s->SetCollapseState(line, now);
+            CollapseStateChanged(line, now);
+            SetPosByMouse(X, Y);
         }
     }
-    if (!HasOption(moLineNumbers)) return;
-    (void)VLine;
-    const bool onGutter = HasOption(moLineNumbersOnGutter) && HasOption(moDrawGutter);
-    const int left = onGutter ? 0 : gw;
-    const int width = onGutter ? gw - 1 : LineNumberWidth();
-    if (!onGutter) {
-        C->GetBrush()->SetColor(GetColor());
-        C->FillRect({left, Y, left + width, Y + lh});
+    pressedFold_ = false;
+    if (pressedGutter_ && X >= 0 && X < RealGutterWidth()) {
+        const TShiftState b = Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle;
+        DoClickGutter(line, PointToImageIndex(line, X), Shift | b);
     }
-    const bool limit = HasOption(moLimitLineNumbers);
-    if (StartChar != 0 || (limit && Line >= s->GetStrCount() && Line > 0)) return;
-    const std::string num = std::to_string(Line + 1);
-    applyFont(C, font_, LineNumColor);
-    C->GetBrush()->SetColor(onGutter ? gutterColor_ : GetColor());
-    const int tw = int(num.size()) * charWidth_;
-    const int x = onGutter ? std::max(0, width - tw - 2) : left + width - tw - charWidth_ / 2;
-    const TRect r{left, Y, left + width, Y + lh};
-    std::vector<int> dx(num.size(), charWidth_);
-    C->ExtTextOut(x, Y, ETO_CLIPPED, &r, num, dx.data());
+    pressedGutter_ = false;
 }

@@ -90,7 +90,8 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     paintGutter(C, VLine, line, start, Y);
     if (HasOption(moLeftIndent) && leftIndent_ > 0) {
         C->GetBrush()->SetColor(GetColor());
-        C->FillRect({TextX - leftIndent_, Y, TextX, Y + lh});
+        const int fold = FoldColumnWidth();
+        C->FillRect({TextX - fold - leftIndent_, Y, TextX - fold, Y + lh});
     }
     TColor back = GetColor();
     if (HasOption(moUseReadOnlyColor) && s->GetReadOnly()) back = readOnlyColor_;

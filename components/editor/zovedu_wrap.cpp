@@ -109,6 +109,8 @@ void TCustomZOVedu::wrapChanged(TMemoStates States, int32_t First, int32_t Last)
 {
     if (!wordWrap_) return;
     if (States & MemoStateBit(msParserChanged)) return wrapAll();
+    // A line count that gains a digit widens the line numbers and narrows the text.
+    if (!HasOption(moBreakWordAtMargin) && wrapWidth() != wrappedWidth_) return wrapAll();
     const TCustomMemoSource* s = GetSource();
     const bool edited = States & (MemoStateBit(msEdited) | MemoStateBit(msUndo));
     if (!edited && s->GetStrCount() == wrappedCount_) return;
