@@ -452,10 +452,15 @@ bool TBarView::CalculatePositions(bool CanMoveControls, TBarViewOrientation AOri
             TControl* c = controlOf(i);
             if (!c) continue;
             const Pos& p = pos[size_t(i)];
+            // Child controls lie in their window's coordinates: the view's plus its frame.
+            TPoint o = WindowClientOrigin();
             if (p.Show) {
-                if (c->BoundsRect() != p.R) c->SetBoundsRect(p.R);
+                TRect r = p.R;
+                OffsetRect(r, o.X, o.Y);
+                if (c->BoundsRect() != r) c->SetBoundsRect(r);
             } else if ((p.OffEdge || p.Clipped) && Window) {
-                c->SetBounds(Window->ClientWidth(), Window->ClientHeight(), c->GetWidth(), c->GetHeight());
+                c->SetBounds(o.X + Window->ClientWidth(), o.Y + Window->ClientHeight(), c->GetWidth(),
+                             c->GetHeight());
             }
         }
 

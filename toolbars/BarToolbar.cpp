@@ -313,6 +313,61 @@ void TBarCustomToolbar::SetMenuBar(bool Value)
     Arrange();
 }
 
+// ---- child controls ----
+
+namespace {
+
+// The wrappers among the direct children of Items that show Control.
+std::vector<TBarControlItem*> wrappersOf(TBarRootItem* Items, TControl* Control)
+{
+    std::vector<TBarControlItem*> found;
+    if (!Items) return found;
+    for (int i = 0; i < Items->Count(); ++i)
+        if (auto* w = dynamic_cast<TBarControlItem*>(Items->GetItem(i)); w && w->GetControl() == Control)
+            found.push_back(w);
+    return found;
+}
+
+}  // namespace
+
+void TBarCustomToolbar::CreateWrappersForAllControls()
+{
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        if (wrappersOf(items_, c).empty()) CreateWrapper(items_->Count(), c);
+    }
+}
+
+TBarControlItem* TBarCustomToolbar::CreateWrapper(int Index, TControl* Control)
+{
+    auto* w = new TBarControlItem(GetOwnerComponent(), Control);
+    if ((ComponentState() & csDesigning) && GetOwnerComponent()) {
+        for (int n = 1;; ++n) {
+            std::string name = "TBControlItem" + std::to_string(n);
+            if (!GetOwnerComponent()->FindComponent(name)) {
+                w->SetName(name);
+                break;
+            }
+        }
+    }
+    items_->Insert(std::clamp(Index, 0, items_->Count()), w);
+    return w;
+}
+
+void TBarCustomToolbar::Loaded()
+{
+    CreateWrappersForAllControls();
+    TBarCustomDockableWindow::Loaded();
+}
+
+void TBarCustomToolbar::GetChildren(const TGetChildProc& Proc, TComponent* Root)
+{
+    items_->GetChildren(Proc, Root);
+    TBarCustomDockableWindow::GetChildren(Proc, Root);
+}
+
+void TBarCustomToolbar::SetChildOrder(TComponent* Child, int Order) { items_->SetChildOrder(Child, Order); }
+
 void TBarCustomToolbar::SetProcessShortCuts(bool Value)
 {
     if (processShortCuts_ == Value) return;
@@ -703,6 +758,26 @@ void TBarCustomToolbar::WndProc(TMessage& Message)
             break;
         case CM_COLORCHANGED:
             if (view_) view_->BackgroundColor = GetColor();
+            break;
+        case CM_CONTROLCHANGE:
+            if (items_ && !(ComponentState() & (csDestroying | csLoading))) {
+                auto* c = reinterpret_cast<TControl*>(Message.WParam);
+                if (Message.LParam) {
+                    // A control placed on the toolbar shows through a wrapper at the end.
+                    if (!updating_ && wrappersOf(items_, c).empty()) {
+                        CreateWrapper(items_->Count(), c);
+                        Arrange();  // the toolbar takes the size the control needs
+                    }
+                } else {
+                    // A control taken off loses its wrappers, which leave the control alive.
+                    auto gone = wrappersOf(items_, c);
+                    for (TBarControlItem* w : gone) {
+                        w->DontFreeControl = true;
+                        w->Free();
+                    }
+                    if (!gone.empty()) Arrange();
+                }
+            }
             break;
         case WM_SYSCOMMAND:
             if ((Message.WParam & 0xFFF0) == SC_KEYMENU && menuBar_ && GetEnabled() && Showing() &&

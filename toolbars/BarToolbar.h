@@ -61,8 +61,29 @@ public:
     bool IsShortCut(const TMessage& Message);
     // Alt, F10 or an accelerator key (Key 0 for a bare Alt or F10); answers whether handled.
     bool KeyboardOpen(char32_t Key, bool RequirePrimaryAccel);
-    void BeginUpdate() { view_->BeginUpdate(); }
-    void EndUpdate() { view_->EndUpdate(); }
+    void BeginUpdate()
+    {
+        ++updating_;
+        view_->BeginUpdate();
+    }
+    void EndUpdate()
+    {
+        --updating_;
+        view_->EndUpdate();
+    }
+
+    // ---- child controls: each shows through an item (a wrapper) of Items ----
+    // Wraps every child control that no wrapper among the direct children of Items shows, at the
+    // end of Items in child-control order.
+    void CreateWrappersForAllControls();
+    // A wrapper for Control, owned by the toolbar's owner and inserted into Items at Index; while
+    // designing it is named "TBControlItem<n>" with the first n from 1 that is free.
+    TBarControlItem* CreateWrapper(int Index, TControl* Control);
+    void Loaded() override;
+    // The items first, then the child controls.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    // Orders items only.
+    void SetChildOrder(TComponent* Child, int Order) override;
 
     // ---- the dockable window's sizing ----
     void GetBaseSize(TPoint& Size) override;
@@ -102,6 +123,7 @@ private:
     int floatingWidth_ = 0;
     bool menuBarHooked_ = false;
     bool inMouseLoop_ = false;
+    int updating_ = 0;
     TBarRootItem* items_ = nullptr;
     int lastWrappedLines_ = 1;
     bool menuBar_ = false;

@@ -695,3 +695,103 @@ TEST_F(Toolbars, OfficeMenuShadowJoinsTheButtonsShadow)
     else
         EXPECT_NE(straight, 0u);
 }
+
+namespace {
+
+// A child control for the toolbar: a plain coloured box.
+class Box : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+
+protected:
+    void Paint() override
+    {
+        Canvas()->GetBrush()->SetColor(clNavy);
+        Canvas()->FillRect(GetClientRect());
+    }
+};
+
+std::vector<TBarControlItem*> wrappers(TBarToolbar* t)
+{
+    std::vector<TBarControlItem*> w;
+    for (int i = 0; i < t->Items()->Count(); ++i)
+        if (auto* c = dynamic_cast<TBarControlItem*>(t->Items()->GetItem(i))) w.push_back(c);
+    return w;
+}
+
+}  // namespace
+
+TEST_F(Toolbars, ChildControlsShowThroughWrappers)
+{
+    int before = tools->Items()->Count();
+    auto* box = new Box(form);
+    box->SetBounds(0, 0, 40, 16);
+    box->SetParent(tools);
+    ProcessMessages();
+    // Wrapped at the end, and laid out after the buttons.
+    ASSERT_EQ(tools->Items()->Count(), before + 1);
+    auto* w = dynamic_cast<TBarControlItem*>(tools->Items()->GetItem(before));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetControl(), box);
+    EXPECT_EQ(w->GetOwnerComponent(), form);
+    TRect last = tools->View()->Find(tools->Items()->GetItem(before - 1))->BoundsRect;
+    EXPECT_GE(box->GetLeft(), last.Right + tools->ClientOrigin().X);  // inside the frame, after the buttons
+    EXPECT_GE(tools->GetWidth(), box->GetLeft() + box->GetWidth());   // the toolbar grew to hold it
+    SaveScreenshot(form, "TBarToolbar_wrapped_control");
+    // Taken off the toolbar: the wrapper goes, the control stays.
+    int wide = tools->GetWidth();
+    box->SetParent(form);
+    ProcessMessages();
+    EXPECT_TRUE(wrappers(tools).empty());
+    EXPECT_LT(tools->GetWidth(), wide);
+    EXPECT_EQ(box->GetParent(), form);
+    // Back on it, then freed: the wrapper goes with it, and nothing is freed twice.
+    box->SetParent(tools);
+    ASSERT_EQ(wrappers(tools).size(), 1u);
+    delete box;
+    ProcessMessages();
+    EXPECT_TRUE(wrappers(tools).empty());
+    EXPECT_EQ(tools->Items()->Count(), before);
+}
+
+TEST_F(Toolbars, LoadingWrapsTheControlsThatHaveNoWrapper)
+{
+    auto* t = new TBarToolbar(form);
+    t->SetName("Loaded");
+    t->Loading();
+    auto* a = new Box(form);
+    auto* b = new Box(form);
+    a->SetParent(t);
+    b->SetParent(t);
+    // b already has its wrapper (streamed with the form); a has none.
+    auto* own = new TBarControlItem(form, b);
+    t->Items()->Add(own);
+    EXPECT_EQ(t->Items()->Count(), 1);  // nothing wrapped while loading
+    t->Loaded();
+    auto w = wrappers(t);
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0], own);
+    EXPECT_EQ(w[1]->GetControl(), a);
+    // The items come first among the streamed children, then the controls.
+    std::vector<TComponent*> children;
+    t->GetChildren([&](TComponent* c) { children.push_back(c); }, form);
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(children[0], own);
+    EXPECT_EQ(children[2], a);
+}
+
+TEST_F(Toolbars, WrappersMadeWhileDesigningGetFreeNames)
+{
+    auto* t = new TBarToolbar(form);
+    t->SetName("Designed");
+    auto* taken = new TBarItem(form);
+    taken->SetName("TBControlItem1");
+    t->SetDesigning(true, false);
+    auto* box = new Box(form);
+    box->SetParent(t);
+    auto w = wrappers(t);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0]->GetName(), "TBControlItem2");
+    EXPECT_EQ(t->CreateWrapper(0, box)->GetName(), "TBControlItem3");
+    EXPECT_EQ(t->Items()->GetItem(0)->GetName(), "TBControlItem3");
+}
