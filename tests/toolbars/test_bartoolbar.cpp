@@ -795,3 +795,63 @@ TEST_F(Toolbars, WrappersMadeWhileDesigningGetFreeNames)
     EXPECT_EQ(t->CreateWrapper(0, box)->GetName(), "TBControlItem3");
     EXPECT_EQ(t->Items()->GetItem(0)->GetName(), "TBControlItem3");
 }
+
+namespace {
+
+struct SelfFreeing : TObject {
+    int clicks = 0;
+    void Click(TObject* Sender)
+    {
+        ++clicks;
+        static_cast<TBarCustomItem*>(Sender)->Free();
+    }
+};
+
+}  // namespace
+
+TEST_F(Toolbars, AnEntryFreedByItsOwnClickLeavesTheMenuWorking)
+{
+    SelfFreeing handler;
+    auto* zap = new TBarItem(form);
+    zap->SetCaption("&Zap");
+    zap->OnClick = TNotifyEvent(&handler, &SelfFreeing::Click);
+    file->Add(zap);
+    int before = file->Count();
+    EXPECT_TRUE(script({{60, [&] { QTest::keyClick(form->Widget(), Qt::Key_Z); }}},
+                       [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'F'); }));
+    ProcessMessages();
+    EXPECT_EQ(handler.clicks, 1);
+    EXPECT_EQ(file->Count(), before - 1);
+    // The menu opens and closes as before.
+    bool opened = false;
+    EXPECT_TRUE(script({{60, [&] { opened = MenuLoopRootView() && MenuLoopRootView()->OpenPopupView; }},
+                        {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
+                        {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
+                       [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'F'); }));
+    QTest::qWait(150);
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(Toolbars, MenuBarFreedWhileItsMenuIsOpenEndsTheLoop)
+{
+    bool wasOpen = false;
+    EXPECT_TRUE(script({{60,
+                         [&] {
+                             wasOpen = MenuLoopRootView() && MenuLoopRootView()->OpenPopupView;
+                             TBarToolbar* m = menuBar;
+                             menuBar = nullptr;
+                             delete m;
+                         }}},
+                       [&] {
+                           TBarToolbar* m = menuBar;
+                           m->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'F');
+                       }));
+    ProcessMessages();
+    EXPECT_TRUE(wasOpen);
+    EXPECT_FALSE(MenuLoopRunning());
+    // The form's keys still work without it.
+    QTest::keyClick(form->Widget(), Qt::Key_F, Qt::AltModifier);
+    QTest::keyClick(form->Widget(), Qt::Key_Alt);
+    ProcessMessages();
+    EXPECT_FALSE(MenuLoopRunning());
+}
