@@ -172,7 +172,7 @@ bool TBarToolbarView::IsMenuBar() const { return Toolbar && Toolbar->GetMenuBar(
 void TBarToolbarView::AutoSize(int W, int H)
 {
     Toolbar->baseSize_ = BaseSize;
-    if (Toolbar->arrangeLock_ == 0 && Toolbar->GetAutoResize()) Toolbar->ChangeSize(W, H);
+    if (Toolbar->GetAutoResize()) Toolbar->ChangeSize(W, H);
 }
 
 void TBarToolbarView::DoUpdatePositions(TPoint& ASize)

@@ -855,3 +855,17 @@ TEST_F(Toolbars, MenuBarFreedWhileItsMenuIsOpenEndsTheLoop)
     ProcessMessages();
     EXPECT_FALSE(MenuLoopRunning());
 }
+
+TEST_F(Toolbars, ItemsAddedAtRunTimeResizeADockedToolbar)
+{
+    // As the inserter toolbars fill themselves after docking.
+    int before = tools->GetWidth();
+    TBarCustomItem* extra = item(tools->Items(), "Button X");
+    ProcessMessages();
+    EXPECT_GT(tools->GetWidth(), before);
+    TRect r = tools->View()->Find(extra)->BoundsRect;
+    EXPECT_LE(r.Right + tools->GetNonClientWidth(), tools->GetWidth());  // the new button fits
+    extra->Free();
+    ProcessMessages();
+    EXPECT_EQ(tools->GetWidth(), before);
+}
