@@ -499,12 +499,10 @@ void PaintPopupFrame(TBarPopupWindow* w, TCanvas* Canvas)
         frame(Canvas, R, skin->RGBColor(cBorder));
         // Joined to its toolbar button: no line where the two touch.
         TBarView* pv = w->View() ? w->View()->ParentView : nullptr;
-        if (pv && pv->IsToolbar && pv->OpenViewer && pv->OpenViewer->Item->GetTag() != 1234567890 &&
-            pv->Window) {
-            TRect b = pv->OpenViewer->BoundsRect;
-            TPoint tl = pv->ViewToScreen({b.Left, b.Top});
-            int from = std::max(tl.X, w->GetLeft()) - w->GetLeft() + 1;
-            int to = std::min(tl.X + b.Width(), w->GetLeft() + w->GetWidth()) - w->GetLeft() - 1;
+        TRect b{};
+        if (w->ParentButtonRect(b) && pv->OpenViewer->Item->GetTag() != 1234567890) {
+            int from = std::max(b.Left, w->GetLeft()) - w->GetLeft() + 1;
+            int to = std::min(b.Right, w->GetLeft() + w->GetWidth()) - w->GetLeft() - 1;
             TBarPopupPosition pos = LastPopupPosition();
             if (to > from) {
                 int y = pos == tbpTop ? R.Bottom - 1 : 0;

@@ -298,19 +298,20 @@ void TBarPopupWindow::WndProc(TMessage& Message)
     if (Message.Msg == WM_SHOWWINDOW && Message.WParam && skin_) placeShadows();
 }
 
+bool TBarPopupWindow::ParentButtonRect(TRect& R) const
+{
+    TBarView* pv = view_ ? view_->ParentView : nullptr;
+    if (!pv || !pv->IsToolbar || !pv->OpenViewer || !pv->Window) return false;
+    TRect b = pv->OpenViewer->BoundsRect;
+    TPoint tl = pv->ViewToScreen({b.Left, b.Top});
+    R = Bounds(tl.X, tl.Y, b.Width(), b.Height());
+    return true;
+}
+
 void TBarPopupWindow::placeShadows()
 {
     TRect button{};
-    bool hasButton = false;
-    if (shadows_[2] && view_) {
-        TBarView* pv = view_->ParentView;
-        if (pv && pv->IsToolbar && pv->OpenViewer && pv->Window) {
-            TRect b = pv->OpenViewer->BoundsRect;
-            TPoint tl = pv->ViewToScreen({b.Left, b.Top});
-            button = Bounds(tl.X, tl.Y, b.Width(), b.Height());
-            hasButton = true;
-        }
-    }
+    bool hasButton = shadows_[2] && ParentButtonRect(button);
     TBarPopupShadows sh = CalcPopupShadows(BoundsRect(), hasButton ? &button : nullptr, ShadowThickness);
     auto show = [](TShadow* s, const TRect& R) {
         if (!s || R.Right <= R.Left || R.Bottom <= R.Top) return;

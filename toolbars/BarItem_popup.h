@@ -94,6 +94,8 @@ public:
     TBarBaseSkin* Skin() const { return skin_; }
     TBarPopupClient* Client() const { return client_; }
     int Border() const { return border_; }
+    // The toolbar button that opened this popup, on the screen; false when none did.
+    bool ParentButtonRect(TRect& R) const;
     // The shadows: 0 right, 1 bottom, 2 and 3 the joint shadows (null when not made).
     class TShadow* Shadow(int Index) const { return Index >= 0 && Index < 4 ? shadows_[Index] : nullptr; }
     TBarAnimationDirection AnimationDirection = 0;
