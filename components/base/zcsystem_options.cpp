@@ -251,23 +251,6 @@ void readProps(TObject* obj, const std::string& key, PropWalk& walk)
     walk.active.pop_back();
 }
 
-// ---- INI-file images -----------------------------------------------------------------------
-
-std::vector<std::string> bufferToLines(const std::vector<unsigned char>& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < bytes.size(); i += 32) {
-        std::string line;
-        for (size_t k = i; k < bytes.size() && k < i + 32; ++k) {
-            line += digits[bytes[k] >> 4];
-            line += digits[bytes[k] & 15];
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -562,6 +545,37 @@ void ReadPropsFromRegistry(TObject* Obj, const std::string& Key)
     readProps(Obj, Key, walk);
 }
 
+// ---- INI-file images -----------------------------------------------------------------------
+
+void BufferToText(const void* Buffer, int Size, TStrings* Lines)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const auto* bytes = static_cast<const unsigned char*>(Buffer);
+    for (int i = 0; i < Size; i += 32) {
+        std::string line;
+        for (int k = i; k < Size && k < i + 32; ++k) {
+            line += digits[bytes[k] >> 4];
+            line += digits[bytes[k] & 15];
+        }
+        Lines->Add(line);
+    }
+}
+
+void TextToStream(TStrings* Lines, TStream* Stream)
+{
+    std::string bytes;
+    for (int i = 0; i < Lines->Count(); ++i) {
+        const std::string line = Lines->Get(i);
+        if (line.size() % 2) throw EReadError("Invalid stream format");
+        for (size_t k = 0; k < line.size(); k += 2) {
+            const int hi = hexValue(line[k]), lo = hexValue(line[k + 1]);
+            if (hi < 0 || lo < 0) throw EReadError("Invalid stream format");
+            bytes += char(hi * 16 + lo);
+        }
+    }
+    if (!bytes.empty()) Stream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+}
+
 // ---- INI-file storage ----------------------------------------------------------------------
 
 void SaveComponentToIniFile(TPersistent* Obj, const std::string& Section)
@@ -579,7 +593,7 @@ void SaveComponentToIniFile(TPersistent* Obj, const std::string& Section)
     writer.SetRoot(component);
     writer.WriteComponent(component);
     TStringList lines;
-    for (const std::string& line : bufferToLines(image.Bytes())) lines.Add(line);
+    BufferToText(image.Memory(), int(image.Size()), &lines);
     TIniFile ini(OptionsFileName);
     ini.EraseSection(Section);
     ini.WriteSectionLines(Section, &lines);
@@ -591,15 +605,9 @@ void LoadComponentFromIniFile(TPersistent* Obj, const std::string& Section)
     TIniFile ini(OptionsFileName);
     TStringList lines;
     ini.ReadSectionLines(Section, &lines);
-    std::string bytes;
-    for (int i = 0; i < lines.Count(); ++i) {
-        const std::string line = lines.Get(i);
-        for (size_t k = 0; k + 1 < line.size(); k += 2) {
-            const int hi = hexValue(line[k]), lo = hexValue(line[k + 1]);
-            if (hi < 0 || lo < 0) throw EReadError("Invalid stream format");
-            bytes += char(hi * 16 + lo);
-        }
-    }
+    TStringStream text;
+    TextToStream(&lines, &text);
+    const std::string bytes = text.DataString();
     if (bytes.empty()) return;
     TPersHolder holder(nullptr);
     auto* component = dynamic_cast<TComponent*>(Obj);

@@ -122,6 +122,15 @@ void WritePropsToRegistry(TObject* Obj, const std::string& Key);
 // The same walk reading: a missing value leaves the property as it is.
 void ReadPropsFromRegistry(TObject* Obj, const std::string& Key);
 
+// ---- INI-file images -----------------------------------------------------------------------
+
+// Bytes as lines of upper-case hexadecimal digits, 32 bytes a line, added to Lines.
+void BufferToText(const void* Buffer, int Size, TStrings* Lines);
+// Such lines back into bytes, written at the stream's position. Either case of digit is read;
+// any other character or a line of odd length raises EReadError "Invalid stream format"
+// before anything is written.
+void TextToStream(TStrings* Lines, TStream* Stream);
+
 // ---- INI-file storage of option sets -------------------------------------------------------
 
 // The object's stream image (a non-component wrapped in a TPersHolder named "PersHolder") as
