@@ -83,6 +83,7 @@ bool AddStringResource(const std::string& ExeFile, const std::string& Name, cons
 // False when the file cannot be written.
 bool CreateLink(const std::string& LinkFile, const std::string& Target, const std::string& Description,
                 const std::string& WorkingDir);
+// The folder browser (TZcPathDialog, QueryDir) is in zcapi_pathdialog.h.
 // There is no computer browser here: false, Computer unchanged.
 bool QueryComp(const std::string& Caption, std::string& Computer, uint32_t ParentWnd);
 // There are no dialog templates here: false.

@@ -1,10 +1,10 @@
 #include "components/base/zccommon_forms.h"
 
+#include "components/base/zccommon_pathdialog.h"
 #include "components/base/zcsystem_options.h"
 #include "platform/classes/inifiles.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QWidget>
 
 #include <algorithm>
@@ -274,10 +274,6 @@ void UpdateEditors(TWinControl* Control)
 
 bool QueryDirectory(const std::string& Caption, std::string& Directory)
 {
-    if (!TApplication::HasGui()) return false;
-    QString d = QFileDialog::getExistingDirectory(
-        QApplication::activeWindow(), QString::fromStdString(Caption), QString::fromStdString(Directory));
-    if (d.isEmpty()) return false;
-    Directory = d.toStdString();
-    return true;
+    if (TApplication::HasGui()) InstallFolderChooser();
+    return QueryDir(Caption, Directory, 0);
 }
