@@ -1,7 +1,8 @@
 // The editor view on generated documents, with a widely used editing component doing the same
 // work side by side when it is installed. Both views are real top-level windows on the offscreen
 // platform, the same size and font, with a line-number margin. Run by hand:
-//   build/bench/viewbench [RUNS]
+//   build/bench/viewbench [RUNS] [ours]
+// ("ours" skips the anchor, for quick runs while working on the view.)
 // Every figure is the best of RUNS rounds (default 3), each round on fresh views. Times are the
 // processor time of this thread (Qt paints on it), so other programs on a busy machine do not
 // change them; a step counts as done when the view has handled its paint event.
@@ -79,6 +80,8 @@ double flushPaint(const PaintCounter& pc, int before)
 struct Subject {
     virtual ~Subject() = default;
     virtual QWidget* paintTarget() = 0;  // the widget that receives the text's paint events
+    // Repaints the text area (the anchor's viewport; our view without its scroll bars).
+    virtual void repaintText() { paintTarget()->repaint(); }
     virtual QWidget* keyTarget() = 0;
     virtual void open(const std::string& file, bool html) = 0;
     virtual void scrollLines(int n) = 0;
@@ -106,6 +109,10 @@ public:
         view_.reset();
     }
     QWidget* paintTarget() override { return view_->Widget(); }
+    void repaintText() override
+    {
+        view_->Widget()->repaint(0, 0, view_->ClientWidth(), view_->ClientHeight());
+    }
     QWidget* keyTarget() override { return view_->Widget(); }
     void open(const std::string& file, bool html) override
     {
@@ -138,6 +145,8 @@ public:
     {
         sci_ = std::make_unique<QsciScintilla>();
         sci_->setUtf8(true);
+        // A steady caret, as ours in the bench: a blink would be timed as a step's paint.
+        sci_->SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, 0L);
         sci_->setFont(QFont(kFontName, kFontSize));
         sci_->setMarginLineNumbers(0, true);
         sci_->setMarginWidth(0, QString("0000000"));
@@ -249,7 +258,7 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
     const std::string p = fx.name + ": ";
     keep(f, p + "open to first paint", timed(pc, [&] { s.open(fx.file, fx.html); }));
     std::vector<double> v;
-    for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.paintTarget()->repaint(); }));
+    for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.repaintText(); }));
     keep(f, p + "full repaint", percentile(v, 0.5));
     v.clear();
     for (int i = 0; i < 50; ++i) v.push_back(timed(pc, [&] { s.scrollLines(1); }));
@@ -291,7 +300,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qargc = 1;
     QApplication app(qargc, argv);
+    // A steady caret in both views: a blink during a step's wait would be timed as its paint.
+    QApplication::setCursorFlashTime(0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    [[maybe_unused]] const bool oursOnly = argc > 2 && std::string(argv[2]) == "ours";
 
     const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
     std::vector<Fixture> fixtures = {{"10 MB page", dir + "/viewbench-page.html", true, true},
@@ -311,7 +323,7 @@ int main(int argc, char** argv)
                 measure(s, fx, ours);
             }
 #ifdef QOR_HAVE_QSCINTILLA
-            {
+            if (!oursOnly) {
                 side = 1;
                 Anchor s;
                 measure(s, fx, anchor);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TSimpleParser;
@@ -259,6 +260,9 @@ public:
     int32_t ParseToString(int32_t Index, bool Force);
     // The line's colour bytes in step with its stored text; the line is parsed first.
     std::string GetColorData(int32_t i);
+    // The same without a copy (possibly shorter than the line: the rest is style 0), valid until
+    // the buffer changes.
+    std::string_view ColorDataView(int32_t i);
     // The colour bytes expanded in step with the line's tab expansion.
     std::string GetStoredColorData(int32_t i);
     bool UpdateString(int32_t i);

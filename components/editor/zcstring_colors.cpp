@@ -127,7 +127,7 @@ int32_t TCustomMemoSource::ParseToString(int32_t Index, bool Force)
     return ParseStrings(ParsedTo, to, Force);
 }
 
-std::string TCustomMemoSource::GetColorData(int32_t i)
+std::string_view TCustomMemoSource::ColorDataView(int32_t i)
 {
     TStringItem* it = GetStringItem(i);
     if (!it) return {};
@@ -138,8 +138,13 @@ std::string TCustomMemoSource::GetColorData(int32_t i)
         if (i < ParsedTo) ParsedTo = i;
         ParseToString(i, false);
     }
-    std::string c = it->ColorBytes;
-    c.resize(it->LineText.size(), '\0');
+    return std::string_view(it->ColorBytes).substr(0, it->LineText.size());
+}
+
+std::string TCustomMemoSource::GetColorData(int32_t i)
+{
+    std::string c(ColorDataView(i));
+    if (TStringItem* it = GetStringItem(i)) c.resize(it->LineText.size(), '\0');
     return c;
 }
 

@@ -591,6 +591,14 @@ private:
     void ensureMetrics();
     void applyFont(TCanvas* C, const TMemoFont* F, TColor Color);
     void paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right);
+    // Columns From..To of a buffer line, tabs expanded, with their colour bytes, and the
+    // line's length in columns.
+    struct TLineSlice {
+        TMemoString Text;
+        std::string Colors;
+        int32_t Length = 0;
+    };
+    void visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSlice& Out);
     void drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Back);
     void paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y, int TextX,
                         int Right);
@@ -608,6 +616,12 @@ private:
     void wrapLine(int32_t Line, int32_t Width, std::vector<TWrapBreak>& Out);
     int32_t wrapWidth();
     void updateScrollRanges();
+    // Shifts what is drawn by Cols columns and Rows lines (positive: the text moves right or
+    // down) and paints only the uncovered strip.
+    void scrollPixels(int64_t Cols, int64_t Rows);
+    // Asks for a paint of what one buffer notification changed.
+    void invalidateChanges(TMemoStates St, int32_t First, int32_t Last, int32_t VisualBefore);
+    int32_t paintedCaretLine_ = -1;
     void blink();
     void restartBlink();
     void caretMoved();

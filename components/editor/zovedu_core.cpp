@@ -484,9 +484,10 @@ void TCustomZOVedu::SetWinLine(int32_t Value)
 {
     Value = std::clamp<int32_t>(Value, 0, std::max<int32_t>(0, VisualLineCount() - 1));
     if (Value == winLine_) return;
+    const int64_t rows = int64_t(winLine_) - Value;
     winLine_ = Value;
     updateScrollRanges();
-    Invalidate();
+    scrollPixels(0, rows);
 }
 
 void TCustomZOVedu::SetWinChar(int32_t Value)
@@ -495,9 +496,24 @@ void TCustomZOVedu::SetWinChar(int32_t Value)
     // pixel arithmetic stays within range (positions are clamped below).
     Value = std::clamp<int32_t>(Value, 0, wordWrap_ ? 0 : MaxInt / 4);
     if (Value == winChar_) return;
+    const int64_t cols = int64_t(winChar_) - Value;
     winChar_ = Value;
     updateScrollRanges();
-    Invalidate();
+    scrollPixels(cols, 0);
+}
+
+void TCustomZOVedu::scrollPixels(int64_t Cols, int64_t Rows)
+{
+    if (!HandleAllocated()) return;
+    // The pixels already drawn move with the text (the caret and the line marks are drawn at
+    // text positions, so they move with it too); only the uncovered strip is painted.
+    const int left = Cols ? PaintX() : 0;
+    const TRect r{left, 0, ClientWidth(), ClientHeight()};
+    const int64_t dx = Cols * CharWidth(), dy = Rows * LineHeight();
+    if (r.Width() <= 0 || r.Height() <= 0 || std::abs(dx) >= r.Width() || std::abs(dy) >= r.Height())
+        Invalidate();
+    else
+        ScrollBy(int(dx), int(dy), &r);
 }
 
 void TCustomZOVedu::MakeCaretVisible()
@@ -569,14 +585,57 @@ void TCustomZOVedu::SourceChanged(TObject*, int32_t First, int32_t Last)
 {
     TCustomMemoSource* s = GetSource();
     const TMemoStates st = s->MemoState;
+    const int32_t visualBefore = VisualLineCount();
     wrapChanged(st, First, Last);
     if (st & MemoStateBit(msPositionChanged)) {
         MakeCaretVisible();
         restartBlink();
     }
     updateScrollRanges();
-    Invalidate();
+    invalidateChanges(st, First, Last, visualBefore);
     if ((st & MemoStateBit(msEdited)) && OnChange) OnChange(this);
+}
+
+void TCustomZOVedu::invalidateChanges(TMemoStates St, int32_t First, int32_t Last, int32_t VisualBefore)
+{
+    TCustomMemoSource* s = GetSource();
+    const int32_t caretLine = s->GetCurLine();
+    const int32_t oldCaretLine = paintedCaretLine_;
+    paintedCaretLine_ = caretLine;
+    if (!HandleAllocated()) return;
+    // These touch only the lines the buffer names and the caret's old and new line; any other
+    // change (lines added or removed, another parser, read-only) may move or recolour all.
+    constexpr TMemoStates local = MemoStateBit(msPositionChanged) | MemoStateBit(msEdited) |
+                                  MemoStateBit(msUndo) | MemoStateBit(msBlockChanged) |
+                                  MemoStateBit(msInsState) | MemoStateBit(msModifiedChanged) |
+                                  MemoStateBit(msFoundRectChanged) | MemoStateBit(msObjNameChanged);
+    const bool edited = St & (MemoStateBit(msEdited) | MemoStateBit(msUndo));
+    if ((St & ~local) || (edited && First > Last)) {
+        Invalidate();
+        return;
+    }
+    const int lh = LineHeight();
+    const int32_t rows = VisibleLineCount() + 1;
+    auto fromRow = [&](int32_t Row) {
+        if (Row < rows) InvalidateRect({0, std::max(0, Row) * lh, ClientWidth(), ClientHeight()});
+    };
+    if (First <= Last) {
+        const int32_t firstRow = BufferToVisual(std::max(First, 0), 0) - winLine_;
+        // Wrapped pieces came or went (the rows below moved), or the change runs past the
+        // screen (a state carried on to the following lines, a large selection).
+        if (VisualLineCount() != VisualBefore || int64_t(Last) >= int64_t(First) + rows ||
+            BufferToVisual(Last, 0) - winLine_ >= rows)
+            fromRow(firstRow);
+        else
+            for (int32_t l = std::max(First, 0); l <= Last; ++l) InvalidateLine(l);
+    } else if (VisualLineCount() != VisualBefore) {
+        Invalidate();
+        return;
+    }
+    if (oldCaretLine != caretLine || (St & (MemoStateBit(msPositionChanged) | MemoStateBit(msInsState)))) {
+        if (oldCaretLine >= 0 && oldCaretLine != caretLine) InvalidateLine(oldCaretLine);
+        InvalidateLine(caretLine);
+    }
 }
 
 // ---- caret ---------------------------------------------------------------------------------

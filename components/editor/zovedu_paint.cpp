@@ -65,7 +65,11 @@ void TCustomZOVedu::Paint()
     const int lh = lineHeight_;
     const int textX = PaintX();
     const int right = paintW();
-    for (int row = 0, y = 0; y < paintH(); ++row, y += lh) paintLine(C, winLine_ + row, y, textX, right);
+    // Only the rows the paint asks for: an edit or a scroll repaints a few rows, not the screen.
+    const TRect clip = C->GetClipRect();
+    const int top = std::max(0, clip.Top), bottom = std::min(paintH(), clip.Bottom);
+    for (int row = top / lh, y = row * lh; y < bottom; ++row, y += lh)
+        paintLine(C, winLine_ + row, y, textX, right);
     if (HasOption(moDrawMargin)) {
         const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
         if (x >= textX && x < right) {
@@ -75,8 +79,35 @@ void TCustomZOVedu::Paint()
         }
     }
     if (caretOn_ && Focused() && !HideCaret && !toPicture_) {
+        // A caret scrolled off to the left stays out of the gutter.
+        TRect r = CaretRect();
+        r.Left = std::max(r.Left, textX);
+        r.Right = std::min(r.Right, right);
         C->GetBrush()->SetColor(font_->GetColor());
-        C->FillRect(CaretRect());
+        if (r.Left < r.Right) C->FillRect(r);
+    }
+}
+
+void TCustomZOVedu::visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSlice& Out)
+{
+    TCustomMemoSource* s = GetSource();
+    const TLineText& stored = s->GetStoredText(Line);
+    const bool colored = HasOption(moColorSyntax);
+    auto cut = [&](auto&& Text, std::string_view Colors) {
+        Out.Length = int32_t(Text.size());
+        const size_t from = size_t(std::min(From, Out.Length));
+        const size_t n = size_t(std::max(From, std::min(To, Out.Length))) - from;
+        Out.Text = Text.substr(from, n);
+        Out.Colors.assign(from < Colors.size() ? Colors.substr(from, n) : std::string_view());
+        Out.Colors.resize(n, '\0');
+    };
+    if (stored.find(U'\t') == TLineText::npos) {
+        // No tab to expand: columns are stored positions, and nothing is copied but the slice.
+        cut(stored, colored ? s->ColorDataView(Line) : std::string_view());
+    } else {
+        // Tabs stand for several columns: the line and its colours are expanded first.
+        const std::string colors = colored ? s->GetStoredColorData(Line) : std::string();
+        cut(s->GetLine(Line), colors);
     }
 }
 
@@ -106,21 +137,24 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
                 drawSymbol(C, eof, TextX - (wordWrap_ ? 0 : winChar_) * cw, Y, back);
         return;
     }
-    const TMemoString text = s->GetLine(line);
-    int32_t end = int32_t(text.size());
+    const int32_t origin = wordWrap_ ? start : winChar_;
+    const int32_t first = wordWrap_ ? start : std::max(start, winChar_);
+    // Only the visible columns of the line are fetched: lines may be megabytes long.
+    const int32_t want = std::max<int32_t>(first, origin + (Right - TextX) / cw + 1);
+    TLineSlice slice;
+    visibleSlice(line, first, want, slice);
+    const int32_t length = slice.Length;
+    int32_t end = length;
     if (wordWrap_) {
         end = std::min(end, SegmentEnd(line, start));
     }
-    std::string colors;
-    if (HasOption(moColorSyntax)) colors = s->GetColorData(line);
-    colors.resize(text.size(), '\0');
+    const TMemoString& text = slice.Text;  // columns first..; index with c - first
+    const std::string& colors = slice.Colors;
     int32_t selFrom = 0, selTo = 0;
     const bool showSel = !HideSelection || Focused();
     if (showSel) s->SelectionBounds(line, selFrom, selTo);
     const TMemoRect found = s->FoundRect;
-    const int32_t first = wordWrap_ ? start : std::max(start, winChar_);
-    const int32_t origin = wordWrap_ ? start : winChar_;
-    const int32_t last = std::min<int32_t>(end, origin + (Right - TextX) / cw + 1);
+    const int32_t last = std::min<int32_t>(end, want);
     auto inSel = [&](int32_t c) { return c >= selFrom && c < selTo; };
     auto inFound = [&](int32_t c) {
         return !found.IsEmpty() && line == found.Top && c >= found.Left && c < found.Right;
@@ -128,10 +162,11 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     int32_t c = first;
     std::vector<int> dx;
     while (c < last) {
-        const uint8_t st = uint8_t(colors[size_t(c)]);
+        const uint8_t st = uint8_t(colors[size_t(c - first)]);
         const bool sel = inSel(c), fnd = inFound(c);
         int32_t e = c + 1;
-        while (e < last && uint8_t(colors[size_t(e)]) == st && inSel(e) == sel && inFound(e) == fnd) ++e;
+        while (e < last && uint8_t(colors[size_t(e - first)]) == st && inSel(e) == sel && inFound(e) == fnd)
+            ++e;
         TColor fore, bg;
         if (sel) {
             fore = SelColor;
@@ -145,7 +180,7 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
             if (st && styleBack(st) == GetColor()) bg = back;
         }
         if (lineStyle && !sel && !fnd && HasOption(moColoredLineStyle)) fore = styleFore(lineStyle);
-        TMemoString run = text.substr(size_t(c), size_t(e - c));
+        TMemoString run = text.substr(size_t(c - first), size_t(e - c));
         const char32_t space = HasOption(moDrawSpecialSymbols) ? specialSymbols_->GetSpaceChar() : 0;
         for (char32_t& ch : run) ch = space && ch == U' ' ? space : visibleChar(ch);
         applyFont(C, styleFont(st), fore);
@@ -159,8 +194,8 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     // The rest of the line: background, or the selection where it runs past the line end.
     int x = TextX + std::max(0, last - origin) * cw;
     if (x < Right) {
-        const bool selPast = showSel && selTo > end && !HasOption(moSelectOnlyText) &&
-                             (!wordWrap_ || end == int32_t(text.size()));
+        const bool selPast =
+            showSel && selTo > end && !HasOption(moSelectOnlyText) && (!wordWrap_ || end == length);
         if (selPast) {
             const int selX = TextX + (std::max(selFrom, end) - origin) * cw;
             const int selR = selTo == MaxInt ? Right : std::min(Right, TextX + (selTo - origin) * cw);
@@ -175,12 +210,12 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
             C->FillRect({x, Y, Right, Y + lh});
         }
     }
-    if (HasOption(moDrawSpecialSymbols) && end == int32_t(text.size()) && end >= origin) {
+    if (HasOption(moDrawSpecialSymbols) && end == length && end >= origin) {
         const bool selected = showSel && end >= selFrom && end < selTo;
         if (const char32_t eol = firstChar(specialSymbols_->GetEOLString()))
             drawSymbol(C, eol, TextX + (end - origin) * cw, Y, selected ? SelBackColor : back);
     }
-    paintLineMarks(C, line, start == 0, end == int32_t(text.size()), Y, TextX, Right);
+    paintLineMarks(C, line, start == 0, end == length, Y, TextX, Right);
 }
 
 void TCustomZOVedu::paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y,

@@ -1,5 +1,7 @@
 #include "platform/visual/graphics.h"
 
+#include "platform/visual/celltext.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -664,12 +666,7 @@ void TCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, cons
         for (size_t i = 0; i < Text.size(); ++i) total += Dx[i];
         if (!(Options & ETO_OPAQUE) && brush_->GetStyle() != bsClear)
             p->fillRect(QRect(X, Y, total, fm.height()), ToQColor(brush_->GetColor()));
-        int x = X;
-        for (size_t i = 0; i < Text.size(); ++i) {
-            char32_t c = Text[i];
-            p->drawText(QPoint(x, y), QString::fromUcs4(&c, 1));
-            x += Dx[i];
-        }
+        DrawTextInCells(*p, font_->GetQFont(), font_->GetHandle(), X, y, Text, Dx);
     }
     if (clip) {
         p->restore();

@@ -1,0 +1,155 @@
+// Painting after edits and scrolls: what is on screen after a partial paint or a pixel shift
+// must be what a full paint of the same state draws, and an edit of one line repaints only
+// that line.
+#include "view_fixture.h"
+
+#include "components/editor/zcparser.h"
+
+#include <QBackingStore>
+#include <QPaintEvent>
+#include <QWheelEvent>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// Collects the regions the widget is asked to paint.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget* W) { W->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+// What the window system shows of the widget now (its window's backing store).
+QImage onScreen(QWidget* W)
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QBackingStore* bs = W->window()->backingStore();
+    if (!bs || bs->paintDevice()->devType() != QInternal::Image) return {};
+    const auto* img = static_cast<const QImage*>(bs->paintDevice());
+    const QPoint at = W->mapTo(W->window(), QPoint(0, 0));
+    return img->copy(QRect(at, W->size())).convertToFormat(QImage::Format_RGB32);
+}
+
+// The first pixel where the screen differs from a fresh full paint ("" when none).
+std::string differenceFromFullPaint(QWidget* W, const std::string& Step)
+{
+    const QImage shown = onScreen(W);
+    if (shown.isNull()) return {};  // no image behind this platform's windows
+    const QImage fresh = W->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != fresh.size()) return Step + ": sizes differ";
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != fresh.pixel(x, y)) {
+                if (const char* dir = std::getenv("QOR_SCREENSHOT_DIR")) {
+                    shown.save(QString::fromUtf8(dir) + "/TZOVedu_paint_shown.png");
+                    fresh.save(QString::fromUtf8(dir) + "/TZOVedu_paint_fresh.png");
+                }
+                return Step + ": first difference at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+    return {};
+}
+
+struct PaintTest : ViewTest {
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);  // a steady caret: both pictures show it
+        parser = new THTMLParser(nullptr);
+        src()->SetSyntaxParser(parser);
+        view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter) | MemoOptionBit(moLineNumbers) |
+                         MemoOptionBit(moDrawMargin) | MemoOptionBit(moDrawSpecialSymbols));
+        view->SetMarginPos(30);
+        view->GetLineHighlight()->SetVisible(true);
+        std::string t;
+        for (int i = 0; i < 120; ++i)
+            t += "<p class=\"c" + std::to_string(i) + "\">line " + std::to_string(i) +
+                 (i % 7 == 0 ? " with a longer tail of words that runs past the right edge" : "") + "</p>\n";
+        setText(t);
+        view->SetFocus();
+        view->Repaint();
+    }
+    void TearDown() override
+    {
+        src()->SetSyntaxParser(nullptr);
+        delete parser;
+        QApplication::setCursorFlashTime(flashTime);
+        ViewTest::TearDown();
+    }
+    void wheel(int Delta)
+    {
+        QWidget* w = view->Widget();
+        QWheelEvent e(QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, Delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    }
+    THTMLParser* parser = nullptr;
+    int flashTime = 0;
+};
+
+}  // namespace
+
+TEST_F(PaintTest, ScrollsAndEditsShowWhatAFullPaintShows)
+{
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"one line down", [&] { view->SetWinLine(view->GetWinLine() + 1); }},
+        {"page down", [&] { key(Qt::Key_PageDown); }},
+        {"typing", [&] { QTest::keyClicks(view->Widget(), "abc"); }},
+        {"backspace", [&] { key(Qt::Key_Backspace); }},
+        {"wheel up", [&] { wheel(120); }},
+        {"caret down with the line marked", [&] { key(Qt::Key_Down); }},
+        {"selection by keys",
+         [&] {
+             keys({{Qt::Key_Down, kShift}, {Qt::Key_Right, kShift}});
+         }},
+        {"a comment opened recolours the lines below", [&] { QTest::keyClicks(view->Widget(), "<!--"); }},
+        {"a new line", [&] { key(Qt::Key_Return); }},
+        {"sideways", [&] { view->SetWinChar(7); }},
+        {"back to the left edge", [&] { view->SetWinChar(0); }},
+        {"caret below the screen scrolls",
+         [&] {
+             for (int i = 0; i < view->VisibleLineCount() + 2; ++i) key(Qt::Key_Down);
+         }},
+        {"undo", [&] { key(Qt::Key_Z, kCtrl); }},
+        {"word wrap on", [&] { view->SetWordWrap(true); }},
+        {"typing in a wrapped line",
+         [&] {
+             src()->JumpTo(3, 7 * (view->GetWinLine() / 7 + 1));
+             QTest::keyClicks(view->Widget(), "more words to wrap ");
+         }},
+        {"wrapped scroll", [&] { view->SetWinLine(view->GetWinLine() + 2); }},
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        const std::string diff = differenceFromFullPaint(view->Widget(), name);
+        EXPECT_EQ(diff, "") << name;
+        if (!diff.empty()) break;
+    }
+    SaveScreenshot(view, "TZOVedu_paint_after_edits");
+}
+
+TEST_F(PaintTest, OneLineEditRepaintsOnlyItsRowAndAScrollOnlyTheUncoveredStrip)
+{
+    QWidget* w = view->Widget();
+    const int lh = view->LineHeight();
+    src()->JumpTo(4, 2);
+    QApplication::processEvents();
+    PaintRegions regions(w);
+    QTest::keyClicks(w, "x");
+    QApplication::processEvents();
+    EXPECT_EQ(regions.painted.boundingRect(), QRect(0, 2 * lh, w->width(), lh));
+
+    regions.painted = QRegion();
+    view->SetWinLine(view->GetWinLine() + 1);
+    QApplication::processEvents();
+    const QRect strip = regions.painted.boundingRect();
+    EXPECT_LE(strip.height(), lh + 1) << "one line's strip, not the screen";
+    EXPECT_EQ(strip.bottom(), w->height() - 1);
+}
