@@ -11,14 +11,6 @@
 namespace {
 
 const char* const NoComponent = "0";
-// Children of a stored image are skipped, never read: deeper nesting than this is refused.
-const int MaxSkippedNesting = 64;
-
-std::string trimmed(const std::string& S)
-{
-    size_t b = S.find_first_not_of(" \t\r\n"), e = S.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : S.substr(b, e - b + 1);
-}
 
 std::string joinLines(const std::vector<std::string>& Lines)
 {
@@ -29,15 +21,11 @@ std::string joinLines(const std::vector<std::string>& Lines)
 
 std::vector<std::string> splitLines(const std::string& Text)
 {
+    TStringList list;
+    list.SetText(Text);
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= Text.size()) {
-        size_t end = Text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = Text.size();
-        if (end > start) lines.push_back(Text.substr(start, end - start));
-        if (end < Text.size() && Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n') ++end;
-        start = end + 1;
-    }
+    for (int i = 0; i < list.Count(); ++i)
+        if (!list.Get(i).empty()) lines.push_back(list.Get(i));
     return lines;
 }
 
@@ -46,9 +34,10 @@ bool containsText(const std::vector<std::string>& Names, const std::string& S)
     return std::any_of(Names.begin(), Names.end(), [&](const std::string& n) { return SameText(n, S); });
 }
 
+// Children of a stored image are skipped, never read; they nest no deeper than a reader allows.
 void skipComponent(TReader& Reader, int Depth)
 {
-    if (Depth > MaxSkippedNesting) Reader.ReadError("Objects nested too deeply to read");
+    if (Depth > MaxNesting) Reader.ReadError("Objects nested too deeply to read");
     uint8_t flags;
     int32_t position;
     Reader.ReadPrefix(flags, position);
@@ -148,7 +137,7 @@ std::vector<TStoredPropGroup> StoredPropGroups(TStrings* PropList)
     std::vector<TStoredPropGroup> groups;
     if (!PropList) return groups;
     for (int i = 0; i < PropList->Count(); ++i) {
-        const std::string line = trimmed(PropList->Get(i));
+        const std::string line = Trim(PropList->Get(i));
         if (line.empty()) continue;
         const size_t dot = line.rfind('.');
         std::string component = dot == std::string::npos ? std::string() : line.substr(0, dot);
