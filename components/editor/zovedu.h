@@ -590,6 +590,17 @@ private:
     void metricsChanged();
     void ensureMetrics();
     void applyFont(TCanvas* C, const TMemoFont* F, TColor Color);
+    void applyFontStyle(TCanvas* C, TFontStyles Style, TColor Color);
+    // How text of one style is drawn: the syntax parser's font and background first, then the
+    // view's text styles, then the view's font; looked up once per paint.
+    struct TStyleLook {
+        bool Known = false;
+        TFontStyles FontStyle = 0;
+        TColor Fore = 0, Back = 0;
+        bool Upper = false;
+    };
+    const TStyleLook& styleLook(uint8_t Style);
+    TStyleLook looks_[256];
     void paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right);
     // Columns From..To of a buffer line, tabs expanded, with their colour bytes, and the
     // line's length in columns.

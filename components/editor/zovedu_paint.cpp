@@ -1,6 +1,8 @@
 // The editor view: painting of text, selection, special symbols and line marks.
 #include "components/editor/zovedu.h"
 
+#include "components/base/zcsystem_parser.h"
+
 #include <algorithm>
 #include <string>
 
@@ -51,11 +53,49 @@ TColor TCustomZOVedu::styleBack(uint8_t Style)
 
 void TCustomZOVedu::applyFont(TCanvas* C, const TMemoFont* F, TColor Color)
 {
+    applyFontStyle(C, F->GetStyle(), Color);
+}
+
+void TCustomZOVedu::applyFontStyle(TCanvas* C, TFontStyles Style, TColor Color)
+{
+    // Every character sits in a cell of the view's face and size; styles change the weight,
+    // slant and lines only.
     TFont* f = C->GetFont();
     f->SetName(font_->GetName());
     f->SetHeight(font_->GetHeight());
-    f->SetStyle(F->GetStyle());
+    f->SetStyle(Style);
     f->SetColor(Color);
+}
+
+const TCustomZOVedu::TStyleLook& TCustomZOVedu::styleLook(uint8_t Style)
+{
+    TStyleLook& k = looks_[Style];
+    if (k.Known) return k;
+    k.Known = true;
+    TCustomMemoSource* s = GetSource();
+    TSimpleParser* parser = s->GetSyntaxParser();
+    // Style 0 while only web addresses are marked is plain text.
+    const bool lookup = Style != 0 || (parser && HasOption(moColorSyntax)) || !s->HighlightUrls;
+    TFont* parserFont = lookup && parser ? parser->GetFont(Style) : nullptr;
+    if (parserFont) {
+        // A syntax scheme's font wins over the view's styles, and is never upper-cased.
+        k.FontStyle = parserFont->GetStyle();
+        k.Fore = parserFont->GetColor();
+        k.Upper = false;
+    } else {
+        const TMemoFont* f = lookup ? styleFont(Style) : font_;
+        k.FontStyle = f->GetStyle();
+        k.Fore = f->GetColor();
+        k.Upper = lookup && Style < textStyles_->Count() && textStyles_->GetItem(Style)->GetUpperCase();
+    }
+    int32_t back = 0;
+    if (lookup && parser && parser->GetBackColor(Style, back))
+        k.Back = back == -1 ? GetColor() : TColor(back);
+    else
+        k.Back = lookup ? styleBack(Style) : GetColor();
+    if (HasOption(moUseReadOnlyColor) && k.Back == GetColor() && s->GetReadOnly()) k.Back = readOnlyColor_;
+    if (!GetEnabled()) k.Fore = DisabledColor;
+    return k;
 }
 
 void TCustomZOVedu::Paint()
@@ -65,6 +105,7 @@ void TCustomZOVedu::Paint()
     const int lh = lineHeight_;
     const int textX = PaintX();
     const int right = paintW();
+    for (TStyleLook& k : looks_) k.Known = false;
     // Only the rows the paint asks for: an edit or a scroll repaints a few rows, not the screen.
     const TRect clip = C->GetClipRect();
     const int top = std::max(0, clip.Top), bottom = std::min(paintH(), clip.Bottom);
@@ -101,13 +142,18 @@ void TCustomZOVedu::visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSl
         Out.Colors.assign(from < Colors.size() ? Colors.substr(from, n) : std::string_view());
         Out.Colors.resize(n, '\0');
     };
+    const bool special = HasOption(moDrawSpecialSymbols);
+    const char32_t space = special ? specialSymbols_->GetSpaceChar() : 0;
     if (stored.find(U'\t') == TLineText::npos) {
         // No tab to expand: columns are stored positions, and nothing is copied but the slice.
         cut(stored, colored ? s->ColorDataView(Line) : std::string_view());
+        if (space) std::replace(Out.Text.begin(), Out.Text.end(), U' ', space);
     } else {
-        // Tabs stand for several columns: the line and its colours are expanded first.
+        // Tabs stand for several columns: the line and its colours are expanded first (with the
+        // tab symbol inside each expanded tab, when one is set).
         const std::string colors = colored ? s->GetStoredColorData(Line) : std::string();
-        cut(s->GetLine(Line), colors);
+        const char32_t tab = special ? specialSymbols_->GetTabChar() : 0;
+        cut(s->GetSpecialString(Line, special, space, tab), colors);
     }
 }
 
@@ -126,6 +172,7 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     }
     TColor back = GetColor();
     if (HasOption(moUseReadOnlyColor) && s->GetReadOnly()) back = readOnlyColor_;
+    const TColor plain = back;
     const uint8_t lineStyle = exists ? s->GetLineTextStyle(line) : 0;
     if (lineStyle) back = styleBack(lineStyle);
     if (!exists) {
@@ -159,14 +206,24 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     auto inFound = [&](int32_t c) {
         return !found.IsEmpty() && line == found.Top && c >= found.Left && c < found.Right;
     };
+    // Runs of one appearance: styles that look alike join (all of them while selected or
+    // matched, whose colours replace the style's).
+    auto sameLook = [&](uint8_t A, uint8_t B, bool IgnoreColors) {
+        if (A == B) return true;
+        const TStyleLook &a = styleLook(A), &b = styleLook(B);
+        return a.FontStyle == b.FontStyle && a.Upper == b.Upper &&
+               (IgnoreColors || (a.Fore == b.Fore && a.Back == b.Back));
+    };
     int32_t c = first;
     std::vector<int> dx;
     while (c < last) {
         const uint8_t st = uint8_t(colors[size_t(c - first)]);
         const bool sel = inSel(c), fnd = inFound(c);
         int32_t e = c + 1;
-        while (e < last && uint8_t(colors[size_t(e - first)]) == st && inSel(e) == sel && inFound(e) == fnd)
+        while (e < last && inSel(e) == sel && inFound(e) == fnd &&
+               sameLook(uint8_t(colors[size_t(e - first)]), st, sel || fnd))
             ++e;
+        const TStyleLook& look = styleLook(st);
         TColor fore, bg;
         if (sel) {
             fore = SelColor;
@@ -175,15 +232,14 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
             fore = MatchColor;
             bg = MatchBackColor;
         } else {
-            fore = styleFore(st);
-            bg = st ? styleBack(st) : back;
-            if (st && styleBack(st) == GetColor()) bg = back;
+            fore = look.Fore;
+            // A style on the plain background takes the line's (a line style).
+            bg = look.Back != plain ? look.Back : back;
         }
         if (lineStyle && !sel && !fnd && HasOption(moColoredLineStyle)) fore = styleFore(lineStyle);
         TMemoString run = text.substr(size_t(c - first), size_t(e - c));
-        const char32_t space = HasOption(moDrawSpecialSymbols) ? specialSymbols_->GetSpaceChar() : 0;
-        for (char32_t& ch : run) ch = space && ch == U' ' ? space : visibleChar(ch);
-        applyFont(C, styleFont(st), fore);
+        for (char32_t& ch : run) ch = visibleChar(look.Upper ? MemoUpCase(ch) : ch);
+        applyFontStyle(C, look.FontStyle, fore);
         C->GetBrush()->SetColor(bg);
         const int x = TextX + (c - origin) * cw;
         const TRect r{x, Y, std::min(Right, x + (e - c) * cw), Y + lh};

@@ -3,7 +3,9 @@
 // that line.
 #include "view_fixture.h"
 
+#include "components/base/zcsystem_parser.h"
 #include "components/editor/zcparser.h"
+#include "components/editor/zcsyntax.h"
 
 #include <QBackingStore>
 #include <QPaintEvent>
@@ -152,4 +154,91 @@ TEST_F(PaintTest, OneLineEditRepaintsOnlyItsRowAndAScrollOnlyTheUncoveredStrip)
     const QRect strip = regions.painted.boundingRect();
     EXPECT_LE(strip.height(), lh + 1) << "one line's strip, not the screen";
     EXPECT_EQ(strip.bottom(), w->height() - 1);
+}
+
+namespace {
+
+// A parser that gives full blocks (U+2588) style 1, with a red font of its own, and full stops
+// style 2, with a green background of its own.
+class BlockParser : public TSimpleParser {
+public:
+    BlockParser() : TSimpleParser(nullptr) { red.SetColor(0x0000FF); }
+    int32_t ColorString(const std::u32string& S, int32_t StartState, std::string& ColorData) override
+    {
+        for (size_t i = 0; i < S.size(); ++i) ColorData[i] = S[i] == U'\u2588' ? 1 : S[i] == U'.' ? 2 : 0;
+        return StartState;
+    }
+    TFont* GetFont(int32_t Index) override { return Index == 1 ? &red : nullptr; }
+    bool GetBackColor(int32_t Index, int32_t& Color) override
+    {
+        if (Index != 2) return false;
+        Color = 0x00C000;
+        return true;
+    }
+    TFont red;
+};
+
+}  // namespace
+
+using ParserPaint = ViewTest;
+
+TEST_F(ParserPaint, TheParsersFontAndBackgroundWinAndFollowTabs)
+{
+    BlockParser parser;
+    src()->SetOptions(src()->GetOptions() | OptionBit(soUseTabCharacter));
+    src()->SetSyntaxParser(&parser);
+    setText("a\u2588.b\n\t\u2588.");
+    ASSERT_EQ(src()->GetStoredLine(1)[0], U'\t');
+    view->Repaint();
+    QWidget* w = view->Widget();
+    const int lh = view->LineHeight(), cw = view->CharWidth(), x0 = view->PaintX();
+    auto cell = [&](int Col, int Row) { return PixelOf(w, x0 + Col * cw + cw / 2, Row * lh + lh / 2); };
+    EXPECT_EQ(cell(1, 0), TColor(0x0000FF)) << "the parser's font colour";
+    EXPECT_EQ(PixelOf(w, x0 + 2 * cw + cw / 2, 1), TColor(0x00C000)) << "the parser's background";
+    EXPECT_EQ(PixelOf(w, x0 + 3 * cw + cw / 2, 1), ColorToRGB(clWindow)) << "plain text";
+    // After a tab the colours sit on the expanded columns.
+    const int col = src()->NextTabStop(0);
+    EXPECT_EQ(cell(col, 1), TColor(0x0000FF));
+    EXPECT_EQ(PixelOf(w, x0 + (col + 1) * cw + cw / 2, lh + 1), TColor(0x00C000));
+    SaveScreenshot(view, "TZOVedu_parser_colours");
+    src()->SetSyntaxParser(nullptr);
+}
+
+TEST_F(ParserPaint, StyleSheetSchemeColoursShow)
+{
+    TSyntaxParser parser(nullptr);
+    parser.GetSyntaxScheme()->LoadFromResource("css2");
+    src()->SetSyntaxParser(&parser);
+    setText("h1 { color: red } /* \u2588 */");
+    view->Repaint();
+    const std::string colours = src()->GetColorData(0);
+    const uint8_t comment = uint8_t(colours[21]);
+    ASSERT_NE(comment, 0);
+    TFont* f = parser.GetFont(comment);
+    ASSERT_NE(f, nullptr);
+    const int lh = view->LineHeight(), cw = view->CharWidth(), x0 = view->PaintX();
+    EXPECT_EQ(PixelOf(view->Widget(), x0 + 21 * cw + cw / 2, lh / 2), ColorToRGB(f->GetColor()));
+    SaveScreenshot(view, "TZOVedu_css_scheme");
+    src()->SetSyntaxParser(nullptr);
+}
+
+TEST_F(ParserPaint, TabSymbolSitsInsideTheTab)
+{
+    src()->SetOptions(src()->GetOptions() | OptionBit(soUseTabCharacter));
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawSpecialSymbols));
+    view->GetSpecialSymbols()->SetTabChar(U'\u2588');
+    setText("\tx");
+    view->Repaint();
+    QWidget* w = view->Widget();
+    const int lh = view->LineHeight(), cw = view->CharWidth(), x0 = view->PaintX();
+    const int width = src()->NextTabStop(0);
+    const int at = std::max(width / 2 - 1, 0);
+    for (int c = 0; c < width; ++c) {
+        const TColor p = PixelOf(w, x0 + c * cw + cw / 2, lh / 2);
+        if (c == at)
+            EXPECT_NE(p, ColorToRGB(clWindow)) << "the symbol in column " << c;
+        else
+            EXPECT_EQ(p, ColorToRGB(clWindow)) << "blank column " << c;
+    }
+    SaveScreenshot(view, "TZOVedu_tab_symbol");
 }
