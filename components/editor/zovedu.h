@@ -56,6 +56,8 @@ using TDrawGutterEvent = TEvent<void(TObject* Sender, TCanvas* Canvas, const TRe
 using TCollapseStateChangingEvent =
     TEvent<void(TObject* Sender, int32_t LinePos, bool ACollapsed, bool& Handled)>;
 using TCollapseStateChangedEvent = TEvent<void(TObject* Sender, int32_t LinePos, bool ACollapsed)>;
+// Asked for the digit count of the numbers (S empty) and for each number's text.
+using TGetLineNumberEvent = TEvent<void(TObject* Sender, std::string& S, int32_t& MaxLen)>;
 
 // Whether a web-address hot spot may be handed to the desktop: http, https, mailto and bare
 // "www." addresses only.
@@ -251,6 +253,7 @@ public:
     TDrawGutterEvent OnDrawGutter;
     TCollapseStateChangingEvent OnCollapseStateChanging;
     TCollapseStateChangedEvent OnCollapseStateChanged;
+    TGetLineNumberEvent OnGetLineNumber;
     // Image Index drawn at most line height - 1 high, its aspect kept; 0 x 0 without a glyph.
     void CalcGutterImgSize(int Index, int& Width, int& Height);
     // The gutter image standing for bookmark Number (1..10; 10 is bookmark 0), -1 when none.
@@ -294,6 +297,12 @@ public:
     int32_t SegmentEnd(int32_t Line, int32_t Start);
     // Folding is in force: moHideInvisibleLines on and word wrap off.
     bool HideLines() const;
+    // The index of the last visual line.
+    int32_t GetRealStrCount() { return VisualLineCount() - 1; }
+    // 1 + the characters of visual line VisualLine, a piece of buffer line Line.
+    int32_t GetWBStringLength(int32_t Line, int32_t VisualLine);
+    // Strings receives the whole text as visual lines (the buffer's lines without word wrap).
+    void GetWrapLines(TStrings* Strings);
     // One word-wrap break: visual line continues Line from column Start.
     struct TWrapBreak {
         int32_t Line;

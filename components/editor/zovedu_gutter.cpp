@@ -38,7 +38,13 @@ int32_t TCustomZOVedu::GetLineNumbersLength()
         VisualToBuffer(winLine_ + VisibleLineCount() + 1, line, start);
         n = std::max<int64_t>(n, int64_t(line) + 1);
     }
-    return digitsOf(n);
+    int32_t digits = digitsOf(n);
+    if (OnGetLineNumber) {
+        std::string none;
+        OnGetLineNumber(this, none, digits);
+        digits = std::clamp<int32_t>(digits, 0, 64);
+    }
+    return digits;
 }
 
 int32_t TCustomZOVedu::LineNumberWidth() { return CharWidth() * (GetLineNumbersLength() + 1); }
@@ -190,11 +196,13 @@ void TCustomZOVedu::paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar,
     }
     if (StartChar != 0 || (HasOption(moLimitLineNumbers) && Line >= s->GetStrCount() && Line > 0)) return;
     std::string num = std::to_string(int64_t(Line) + 1);
-    const size_t digits = size_t(std::max<int32_t>(GetLineNumbersLength(), int32_t(num.size())));
+    int32_t maxLen = GetLineNumbersLength();
+    const size_t digits = size_t(std::max<int32_t>(maxLen, int32_t(num.size())));
     if (LineNumAlign == taLeftJustify)
         num.append(digits - num.size(), ' ');
     else
         num.insert(0, digits - num.size(), ' ');
+    if (OnGetLineNumber) OnGetLineNumber(this, num, maxLen);
     applyFont(C, font_, LineNumColor);
     const TRect r{std::max(0, x), Y, x + width, Y + lh};
     std::vector<int> dx(num.size(), charWidth_);

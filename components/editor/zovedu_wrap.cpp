@@ -9,6 +9,8 @@
 // hidden lines maps visual lines to buffer lines.
 #include "components/editor/zovedu.h"
 
+#include "platform/classes/lists.h"
+
 #include <algorithm>
 
 namespace {
@@ -181,4 +183,37 @@ int32_t TCustomZOVedu::SegmentEnd(int32_t Line, int32_t Start)
                                          return a.Line < b.Line || (a.Line == b.Line && a.Start < b.Start);
                                      });
     return it != wrap_.end() && it->Line == Line ? it->Start : MaxInt;
+}
+
+int32_t TCustomZOVedu::GetWBStringLength(int32_t Line, int32_t VisualLine)
+{
+    const int32_t len = int32_t(GetSource()->GetLine(Line).size());
+    if (!wordWrap_) return len + 1;
+    int32_t l, start;
+    VisualToBuffer(VisualLine, l, start);
+    if (l != Line) return 1;
+    return std::min(len, SegmentEnd(Line, start)) - start + 1;
+}
+
+void TCustomZOVedu::GetWrapLines(TStrings* Strings)
+{
+    if (!Strings) return;
+    TCustomMemoSource* s = GetSource();
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        for (int32_t i = 0; i < s->GetStrCount(); ++i) {
+            const TMemoString t = s->GetLine(i);
+            int32_t start = 0;
+            do {
+                const int32_t end = std::min<int32_t>(int32_t(t.size()), SegmentEnd(i, start));
+                Strings->Add(MemoToUtf8(t.substr(size_t(start), size_t(end - start))));
+                start = end;
+            } while (start < int32_t(t.size()));
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
 }

@@ -38,6 +38,13 @@ struct Handlers : TObject {
         clickImage = I;
     }
     void changing(TObject*, int32_t, bool, bool& Handled) { Handled = allow; }
+    void lineNumber(TObject*, std::string& S, int32_t& MaxLen)
+    {
+        if (S.empty())
+            MaxLen = 5;
+        else
+            S = "#" + S.substr(1);
+    }
     void changedTo(TObject*, int32_t L, bool Collapsed)
     {
         ++changed;
@@ -213,4 +220,28 @@ TEST_F(Gutter, FoldButtonsFoldAndUnfoldTheBlock)
     QTest::mouseClick(view->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(bx, 2 * lh + lh / 2));
     EXPECT_EQ(src()->GetCollapseState(2), csExpanded);
     EXPECT_EQ(view->VisualLineCount(), n - 1);
+}
+
+TEST_F(Gutter, WrappedRowsShowTheBookmarkOfTheirOwnPiece)
+{
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moBreakWordAtMargin) | MemoOptionBit(moLineNumbers));
+    view->SetMarginPos(10);
+    setText("aaaa bbbb cccc dddd eeee\nx");
+    view->SetWordWrap(true);
+    ASSERT_EQ(view->VisualLineCount(), 3 + 1);
+    solidGlyph(view->GetGutterImgs()->GetItem(3), 8, Qt::blue);  // bookmark 2
+    src()->JumpTo(12, 0);
+    src()->ToggleBookMarkKey(2);
+    const int y = lh / 2;
+    EXPECT_EQ(at(3, y), rgb(clBtnFace));
+    EXPECT_EQ(at(3, lh + y), rgb(0xFF0000)) << "column 12 is on the second row";
+    EXPECT_EQ(at(3, 2 * lh + y), rgb(clBtnFace));
+    SaveScreenshot(view, "TZOVedu_gutter_wrap");
+    // The owner may widen and rewrite the numbers.
+    Handlers h;
+    const int32_t before = view->LineNumberWidth();
+    view->OnGetLineNumber = TGetLineNumberEvent(&h, &Handlers::lineNumber);
+    EXPECT_EQ(view->GetLineNumbersLength(), 5);
+    EXPECT_GT(view->LineNumberWidth(), before);
+    view->OnGetLineNumber = nullptr;
 }

@@ -2,6 +2,8 @@
 // and lines hidden by folding.
 #include "view_fixture.h"
 
+#include "platform/classes/lists.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,4 +158,23 @@ TEST_F(Wrap, FoldedLinesLeaveTheVisualLinesWhileWrapIsOff)
     EXPECT_EQ(view->VisualLineCount(), n - 3);
     src()->SetCollapseState(2, csExpanded);
     EXPECT_EQ(view->VisualLineCount(), n);
+}
+
+TEST_F(Wrap, WrapLinesListTheVisualLines)
+{
+    setText("one two three four\n\nfive");
+    TStringList list;
+    view->GetWrapLines(&list);
+    ASSERT_EQ(list.Count(), 3) << "without wrap: the lines";
+    wrapAt(9);
+    view->GetWrapLines(&list);
+    ASSERT_EQ(list.Count(), 2 + 1 + 1 + 1);
+    EXPECT_EQ(list.Get(0), "one two ");
+    EXPECT_EQ(list.Get(1), "three ");
+    EXPECT_EQ(list.Get(2), "four");
+    EXPECT_EQ(list.Get(3), "");
+    EXPECT_EQ(view->GetRealStrCount(), 4);
+    EXPECT_EQ(view->GetWBStringLength(0, 1), 6 + 1);
+    EXPECT_EQ(view->GetWBStringLength(0, 2), 4 + 1);
+    EXPECT_EQ(view->GetWBStringLength(0, 4), 1) << "a visual line of another buffer line";
 }
