@@ -270,6 +270,8 @@ public:
     void MoveColorData(const std::string& NewColors, std::string& LineColors, int32_t Line, int32_t Index);
     void ColorDataChanged(const std::string& OldColors, int32_t Line, int32_t Index);
     uint8_t GetAttr(TMemoPoint P);
+    // Runs after the view's selection attributes changed the text's formatting.
+    virtual void SelAttributesUpdated() {}
     virtual void AfterParse(int32_t Index, TMemoString& S, std::string& ColorS);
     void GetLineHeight(int32_t Index, TStringItem* Item);
     int32_t GetMaxLen(int32_t i);

@@ -17,6 +17,7 @@
 #include "components/editor/zcstring.h"
 #include "components/editor/zovedu_print.h"
 #include "components/editor/zovedu_props.h"
+#include "components/editor/zovedu_richtext.h"
 #include "components/editor/zovedu_textstyles.h"
 #include "platform/visual/graphics.h"
 
@@ -549,6 +550,16 @@ public:
     virtual TMemoPrintProgress* CreatePrintProgressDialog();
     void DoBeforePrint(const std::string& S, TPrintTextType PrintType, std::string& Result);
 
+    // ---- rich text
+    // The selection's attributes. A view whose buffer has no parser switches to rich text here:
+    // an attribute parser becomes the buffer's parser.
+    TMemoAttributes* GetSelAttributes();
+    void SetSelAttributes(TMemoAttributes* Value) { selAttributes_->Assign(Value); }
+    // The same object without switching modes or reading the text.
+    TMemoAttributes* SelAttributesObject() const { return selAttributes_; }
+    // The attribute parser when the view is in rich-text mode, else null.
+    TAttributeParser* AttributeParser() const;
+
     // ---- sub-property objects
     TLineSeparator* GetLineSeparator() const { return lineSeparator_; }
     void SetLineSeparator(TLineSeparator* Value) { lineSeparator_->Assign(Value); }
@@ -702,6 +713,7 @@ private:
     TBrush* gutterBrush_ = nullptr;
     TZcGutterImages* gutterImgs_ = nullptr;
     TMemoPostionStore* positionStore_ = nullptr;
+    TMemoAttributes* selAttributes_ = nullptr;
     TMemoFont* printerFont_ = nullptr;
     int32_t importStartChar_ = 0;
     TMemoCodeTemplates* codeTemplates_ = nullptr;

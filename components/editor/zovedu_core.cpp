@@ -163,6 +163,7 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     gutterImgs_->SetDefaultImages();
     gutterImgs_->OnCollectionChange = TNotifyEvent(this, &TCustomZOVedu::gutterImagesChanged);
     positionStore_ = new TMemoPostionStore();
+    selAttributes_ = new TMemoAttributes(this);
     codeTemplates_ = new TMemoCodeTemplates(nullptr);
     templateList_ = new TStringList();
     printerFont_ = new TMemoFont();
@@ -194,6 +195,8 @@ TCustomZOVedu::~TCustomZOVedu()
     font_ = nullptr;
     delete drawFont_;
     delete positionStore_;
+    delete selAttributes_;
+    selAttributes_ = nullptr;
     *alive_ = false;
     delete printerFont_;
     delete templateList_;
@@ -586,6 +589,8 @@ void TCustomZOVedu::SourceChanged(TObject*, int32_t First, int32_t Last)
     TCustomMemoSource* s = GetSource();
     const TMemoStates st = s->MemoState;
     const int32_t visualBefore = VisualLineCount();
+    if (st & (MemoStateBit(msBlockChanged) | MemoStateBit(msEdited) | MemoStateBit(msUndo)))
+        selAttributes_->ResetConsistency();
     wrapChanged(st, First, Last);
     if (st & MemoStateBit(msPositionChanged)) {
         MakeCaretVisible();
@@ -665,23 +670,35 @@ void TCustomZOVedu::UpdateKeyMapping() { TZcCustomControl::UpdateKeyMapping(); }
 
 bool TCustomZOVedu::InsertChar(char32_t Ch)
 {
-    // Control characters from Ctrl+letter are commands, never text.
+    // Control characters from Ctrl+letter are commands, never text; nothing is typed while a
+    // key chord waits for its second key.
     if (Ch < 0x20 && Ch != U'\t') return false;
-    if (Ch == 0x7F) return false;
+    if (Ch == 0x7F || KeyState != 0) return false;
     TCustomMemoSource* s = GetSource();
     if (s->GetReadOnly()) return true;
+    const int32_t savedAttr = s->InsertAttr;
     s->BeginUpdate(5);
     try {
+        // Text that replaces a selection takes the formatting found at the caret; otherwise the
+        // attribute chosen for typing stays.
+        s->InsertAttr = -1;
+        s->InsertAttr = s->GetAttr(s->GetCaretPoint());
+        const bool hadSel = s->GetSelectionType() != stNotSelected;
         s->CheckOverwriteBlock();
+        if (!(hadSel && s->GetSelectionType() == stNotSelected)) s->InsertAttr = savedAttr;
         if (TCustomMemoSource::GetOverwrite() &&
             s->GetCurChar() < int32_t(s->GetLine(s->GetCurLine()).size()))
             s->DeleteRight(1);
         const int32_t c0 = s->GetCurChar();
         if (s->Insert(TMemoString(1, Ch))) s->JumpToChar(c0 + s->LastInsertLength);
     } catch (...) {
+        s->InsertAttr = savedAttr;
+        KeyState = 0;
         s->EndUpdate();
         throw;
     }
+    s->InsertAttr = savedAttr;
+    KeyState = 0;
     s->EndUpdate();
     return true;
 }

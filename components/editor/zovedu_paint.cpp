@@ -29,6 +29,8 @@ char32_t visibleChar(char32_t c)
 
 const TMemoFont* TCustomZOVedu::styleFont(uint8_t Style)
 {
+    if (TAttributeParser* p = AttributeParser())
+        if (const TMemoFont* f = p->GetMemoFont(Style)) return f;
     if (Style < textStyles_->Count()) {
         TTextStyle* st = textStyles_->GetItem(Style);
         if (!st->GetUseMemoFont() && st->GetFont()) return st->GetFont();
@@ -44,6 +46,10 @@ TColor TCustomZOVedu::styleFore(uint8_t Style)
 
 TColor TCustomZOVedu::styleBack(uint8_t Style)
 {
+    if (TAttributeParser* p = AttributeParser()) {
+        int32_t c = 0;
+        if (p->GetBackColor(Style, c)) return c < 0 ? GetColor() : c;
+    }
     if (Style < textStyles_->Count()) {
         TTextStyle* st = textStyles_->GetItem(Style);
         if (!st->GetUseMemoColor()) return st->GetColor();
