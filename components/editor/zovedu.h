@@ -590,6 +590,9 @@ public:
 
     // The buffer's change method.
     void SourceChanged(TObject* Sender, int32_t First, int32_t Last);
+    // Adjusts the buffer's relative caret moves (installed on the buffer while this view is
+    // its active view).
+    void GetNavigation(TObject* Sender, int32_t& DeltaLine, int32_t& DeltaChar);
 
 protected:
     void Paint() override;
@@ -658,6 +661,13 @@ private:
     void caretMoved();
     void markWith(void (TCustomZOVedu::*Move)(), TSelectionType T);
     void pageMove(int32_t Dir);
+    void moveToVisualLine(int32_t VLine);
+    void installNavigation(TCustomMemoSource* S);
+    void removeNavigation(TCustomMemoSource* S);
+    // The pixel column vertical moves keep, and the first visible column it was taken at.
+    bool colValid_ = false;
+    int colX_ = 0;
+    int32_t colWinChar_ = 0;
     TColor styleBack(uint8_t Style);
     TColor styleFore(uint8_t Style);
     const TMemoFont* styleFont(uint8_t Style);

@@ -150,6 +150,7 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     SetBounds(0, 0, 185, 89);
     WantTabs = true;
     defaultSource_->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
+    installNavigation(defaultSource_);
     EnvOptObjectList().push_back(this);
     lineSeparator_ = new TLineSeparator(this);
     lineHighlight_ = new TLineHighlight(this);
@@ -184,7 +185,7 @@ TCustomZOVedu::~TCustomZOVedu()
     FreePopupListBox();
     TCustomMemoSource* s = GetSource();
     s->UnregisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged));
-    if (s->ActiveMemo == this) s->ActiveMemo = nullptr;
+    removeNavigation(s);
     if (memoSource_) memoSource_->RemoveFreeNotification(this);
     delete defaultSource_;
     defaultSource_ = nullptr;
@@ -221,12 +222,16 @@ void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
     TCustomMemoSource* old = GetSource();
     positionStore_->SavePosition(this);
     old->UnregisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged));
-    if (old->ActiveMemo == this) old->ActiveMemo = nullptr;
+    removeNavigation(old);
     if (memoSource_) memoSource_->RemoveFreeNotification(this);
     memoSource_ = Value;
     if (memoSource_) memoSource_->FreeNotification(this);
     GetSource()->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
-    if (Focused()) GetSource()->ActiveMemo = this;
+    {
+        // A buffer that no focused view shows takes this one as its active view.
+        auto* active = dynamic_cast<TWinControl*>(GetSource()->ActiveMemo);
+        if (Focused() || !active || !active->Focused()) installNavigation(GetSource());
+    }
     // Buffer commands are bound to the buffer object itself.
     UpdateKeyMapping();
     wrapAll();
@@ -715,7 +720,7 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             return;
         case WM_SETFOCUS:
             TZcCustomControl::WndProc(Message);
-            GetSource()->ActiveMemo = this;
+            installNavigation(GetSource());
             restartBlink();
             return;
         case CM_MOUSELEAVE: HidePopupHint(); break;
@@ -780,41 +785,6 @@ void TCustomZOVedu::WndProc(TMessage& Message)
 
 // ---- view commands -------------------------------------------------------------------------
 
-void TCustomZOVedu::MemoCursorUp()
-{
-    TCustomMemoSource* s = GetSource();
-    if (HideCaret) return ScrollUp();
-    if (!wordWrap_) return s->CursorUp();
-    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
-    if (vl == 0) return;
-    int32_t l, st, pl, pst;
-    VisualToBuffer(vl, l, st);
-    VisualToBuffer(vl - 1, pl, pst);
-    int32_t col = pst + (s->GetCurChar() - st);
-    // Stay inside the piece above: its end belongs to the piece after it.
-    if (pl == l) col = std::min(col, st - 1);
-    s->JumpTo(std::max(0, col), pl);
-}
-
-void TCustomZOVedu::MemoCursorDown()
-{
-    TCustomMemoSource* s = GetSource();
-    if (HideCaret) return ScrollDown();
-    if (!wordWrap_) return s->CursorDown();
-    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
-    if (vl + 1 >= VisualLineCount()) return s->CursorDown();
-    int32_t l, st, nl, nst;
-    VisualToBuffer(vl, l, st);
-    VisualToBuffer(vl + 1, nl, nst);
-    int32_t col = nst + (s->GetCurChar() - st);
-    if (vl + 2 < VisualLineCount()) {
-        int32_t l2, st2;
-        VisualToBuffer(vl + 2, l2, st2);
-        if (l2 == nl) col = std::min(col, st2 - 1);
-    }
-    s->JumpTo(col, nl);
-}
-
 void TCustomZOVedu::MemoCursorLeft()
 {
     TCustomMemoSource* s = GetSource();
@@ -830,24 +800,6 @@ void TCustomZOVedu::MemoCursorRight()
 {
     if (HideCaret) return SetWinChar(winChar_ + 1);
     GetSource()->CursorRight();
-}
-
-void TCustomZOVedu::pageMove(int32_t Dir)
-{
-    // The text moves by one screen and the caret keeps its row on the screen.
-    TCustomMemoSource* s = GetSource();
-    const int32_t n = VisibleLineCount();
-    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
-    const int32_t row = std::clamp<int32_t>(vl - winLine_, 0, n - 1);
-    const int32_t top = winLine_;
-    SetWinLine(winLine_ + Dir * n);
-    if (HideCaret) return;
-    int32_t target = winLine_ == top ? vl + Dir * n : winLine_ + row;
-    target = std::clamp<int32_t>(target, 0, VisualLineCount() - 1);
-    int32_t l, st, cl, cst;
-    VisualToBuffer(vl, cl, cst);
-    VisualToBuffer(target, l, st);
-    s->JumpTo(st + (s->GetCurChar() - cst), std::min(l, std::max<int32_t>(0, s->GetStrCount() - 1)));
 }
 
 void TCustomZOVedu::PageUp() { pageMove(-1); }
@@ -914,23 +866,6 @@ void TCustomZOVedu::MemoJumpToLineEnd()
     int32_t end = int32_t(s->GetLine(l).size());
     if (const int32_t next = SegmentEnd(l, st); next != MaxInt) end = next - 1;
     s->JumpTo(std::max(st, end), l);
-}
-
-void TCustomZOVedu::JumpToScreenTop()
-{
-    TCustomMemoSource* s = GetSource();
-    int32_t l, st;
-    VisualToBuffer(winLine_, l, st);
-    s->JumpTo(s->GetCurChar(), std::min(l, std::max<int32_t>(0, s->GetStrCount() - 1)));
-}
-
-void TCustomZOVedu::JumpToScreenBottom()
-{
-    TCustomMemoSource* s = GetSource();
-    const int32_t vl = std::min(winLine_ + VisibleLineCount() - 1, VisualLineCount() - 1);
-    int32_t l, st;
-    VisualToBuffer(vl, l, st);
-    s->JumpTo(s->GetCurChar(), std::min(l, std::max<int32_t>(0, s->GetStrCount() - 1)));
 }
 
 void TCustomZOVedu::ScrollUp()
