@@ -702,6 +702,12 @@ private:
     TMemoPoint clampedPos(int X, int Y);
     int editState_ = 0;
     bool mouseColumn_ = false;
+    // Word snapping of a mouse selection (moExtendedSel).
+    bool movingForward_ = false;
+    bool wordSnapped_ = false;
+    bool anchorAdjusted_ = false;
+    TMemoPoint snapToWord(TMemoPoint M);
+    void adjustAnchor();
     TMemoPoint anchor_;
     TMemoPoint lastMouse_;
     TPoint lastMousePt_;

@@ -989,11 +989,14 @@ void TCustomZOVedu::DoSelTimer()
     const TMemoPoint m = clampedPos(X, lastMousePt_.Y);
     if (m.X == lastMouse_.X && m.Y == s->GetCurLine()) return;
     if (editState_ == 1) {
+        movingForward_ = m.X >= lastMouse_.X;
         lastMouse_ = m;
         s->BeginUpdate(43);
         try {
             const bool column = mouseColumn_ || (KeysToShift() & ssAlt);
-            TMemoPoint a = anchor_, b = m;
+            const TMemoPoint end = column ? m : snapToWord(m);
+            if (wordSnapped_ && !anchorAdjusted_) adjustAnchor();
+            TMemoPoint a = anchor_, b = end;
             if (a.X == b.X && a.Y == b.Y) {
                 s->ClearSelection();
             } else if (column) {
@@ -1003,7 +1006,7 @@ void TCustomZOVedu::DoSelTimer()
                 if (b.Y < a.Y || (b.Y == a.Y && b.X < a.X)) std::swap(a, b);
                 s->SetSelection(stStreamSel, a.X, a.Y, b.X, b.Y);
             }
-            s->JumpTo(m.X, m.Y);
+            s->JumpTo(end.X, end.Y);
         } catch (...) {
             s->EndUpdate();
             throw;
@@ -1018,6 +1021,31 @@ void TCustomZOVedu::DoSelTimer()
         if (Widget())
             Widget()->setCursor(s->IsPosInBlock(m.X, m.Y) ? Qt::ForbiddenCursor : Qt::DragMoveCursor);
     }
+}
+
+TMemoPoint TCustomZOVedu::snapToWord(TMemoPoint M)
+{
+    // With extended selection a drag that enters a word on its moving side takes the whole word.
+    TCustomMemoSource* s = GetSource();
+    if (!HasOption(moExtendedSel)) return M;
+    int32_t S = 0, E = 0;
+    if (!s->WordBounds(M.X, M.Y, S, E, wsWordOnly) || E < S) return M;
+    const bool inside = movingForward_ ? (M.X <= E && M.X > S - 1) : (M.X < E && M.X >= S - 1);
+    const bool anchorInWord = anchor_.Y == M.Y && S <= anchor_.X && anchor_.X <= E;
+    const bool movingSide =
+        anchor_.Y == M.Y ? (anchor_.X <= M.X) == movingForward_ : (M.Y > anchor_.Y) == movingForward_;
+    if (!inside || anchorInWord || !movingSide) return M;
+    wordSnapped_ = true;
+    return {movingForward_ ? E : S - 1, M.Y};
+}
+
+void TCustomZOVedu::adjustAnchor()
+{
+    // After the first snap the anchor's own word is taken whole too.
+    int32_t S = 0, E = 0;
+    if (GetSource()->WordBounds(anchor_.X, anchor_.Y, S, E, wsWordOnly) && S <= anchor_.X && anchor_.X < E)
+        anchor_.X = movingForward_ ? S - 1 : E;
+    anchorAdjusted_ = true;
 }
 
 void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -1083,6 +1111,7 @@ void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
                 }
             }
             lastMouse_ = s->GetCaretPoint();
+            wordSnapped_ = anchorAdjusted_ = false;
             if (HandleAllocated()) SetTimer(GetHandle(), SelTimer, 30);
         }
     } else if (Button == mbRight) {
