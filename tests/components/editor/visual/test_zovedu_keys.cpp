@@ -1,6 +1,8 @@
 // The keyboard schemes of the editor view, driven by real key events.
 #include "view_fixture.h"
 
+#include "components/editor/zctemplates.h"
+
 namespace {
 
 const char* const schemes[] = {"Default", "Classic", "Brief", "Epsilon", "Visual Studio"};
@@ -178,4 +180,30 @@ TEST_F(ViewKeys, TypingAndCaretPlacement)
     // Ctrl+letters never type control characters.
     key(Qt::Key_W, kCtrl);
     EXPECT_EQ(text(), "hello\nx");
+}
+
+TEST_F(ViewKeys, CtrlJShowsCodeTemplatesInEveryScheme)
+{
+    for (const char* name : schemes) {
+        SCOPED_TRACE(name);
+        view->SetKeyMapping(name);
+        view->SetTemplatesType("Custom");
+        TMemoCodeTemplates* t = view->GetCodeTemplates();
+        t->Clear();
+        t->AddTemplate("begin", "block", "begin|end");
+        setText("b");
+        src()->JumpTo(1, 0);
+        key(Qt::Key_J, kCtrl);
+        EXPECT_EQ(text(), "beginend");
+        EXPECT_EQ(caret().X, 5);
+        // With several matches the list opens and stays open; nothing is typed.
+        t->AddTemplate("bold", "bold", "<b>|</b>");
+        setText("x ");
+        src()->JumpTo(2, 0);
+        key(Qt::Key_J, kCtrl);
+        EXPECT_TRUE(view->PopupListVisible());
+        EXPECT_EQ(text(), "x ");
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(view->PopupListVisible());
+    }
 }
