@@ -4,6 +4,7 @@
 #include "components/base/zcsystem_parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -150,7 +151,15 @@ void TCustomZOVedu::visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSl
     };
     const bool special = HasOption(moDrawSpecialSymbols);
     const char32_t space = special ? specialSymbols_->GetSpaceChar() : 0;
-    if (stored.find(U'\t') == TLineText::npos) {
+    // Only tabs before the slice's end move its columns: a long line is not searched to its end
+    // (its length in columns is then its stored length, which is past the slice either way).
+    const size_t upTo = std::min(stored.size(), size_t(std::max(To, 0)));
+    bool tabs = false;
+    if (stored.IsNarrow())
+        tabs = upTo && std::memchr(stored.NarrowData(), '\t', upTo);
+    else
+        tabs = std::find(stored.WideData(), stored.WideData() + upTo, U'\t') != stored.WideData() + upTo;
+    if (!tabs) {
         // No tab to expand: columns are stored positions, and nothing is copied but the slice.
         cut(stored, colored ? s->ColorDataView(Line) : std::string_view());
         if (space) std::replace(Out.Text.begin(), Out.Text.end(), U' ', space);
@@ -250,7 +259,9 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         const int x = TextX + (c - origin) * cw;
         const TRect r{x, Y, std::min(Right, x + (e - c) * cw), Y + lh};
         dx.assign(run.size(), cw);
-        C->ExtTextOut(x, Y, ETO_OPAQUE | ETO_CLIPPED, &r, run, dx.data());
+        // Unclipped: a glyph reaching past its cells is covered by the next run's fill or the
+        // fill after the text, and clipping every run costs a painter state each.
+        C->ExtTextOut(x, Y, ETO_OPAQUE, &r, run, dx.data());
         c = e;
     }
     // The rest of the line: background, or the selection where it runs past the line end.
