@@ -33,6 +33,12 @@ void breakLine(const TText& Text, int32_t Len, int32_t Line, int32_t Width, cons
     }
 }
 
+// Break order: by line, then by column.
+bool breakBefore(const TCustomZOVedu::TWrapBreak& A, const TCustomZOVedu::TWrapBreak& B)
+{
+    return A.Line < B.Line || (A.Line == B.Line && A.Start < B.Start);
+}
+
 }  // namespace
 
 bool TCustomZOVedu::HideLines() const { return HasOption(moHideInvisibleLines) && !wordWrap_; }
@@ -167,21 +173,15 @@ void TCustomZOVedu::VisualToBuffer(int32_t VLine, int32_t& Line, int32_t& StartC
 int32_t TCustomZOVedu::BufferToVisual(int32_t Line, int32_t Char)
 {
     if (!wordWrap_) return HideLines() && Line >= 0 ? GetSource()->RealToVisibleIndex(Line) : Line;
-    const auto k = std::upper_bound(wrap_.begin(), wrap_.end(), TWrapBreak{Line, Char},
-                                    [](const TWrapBreak& a, const TWrapBreak& b) {
-                                        return a.Line < b.Line || (a.Line == b.Line && a.Start < b.Start);
-                                    }) -
-                   wrap_.begin();
+    const auto k =
+        std::upper_bound(wrap_.begin(), wrap_.end(), TWrapBreak{Line, Char}, breakBefore) - wrap_.begin();
     return int32_t(std::clamp<int64_t>(int64_t(Line) + k, 0, MaxInt - 1));
 }
 
 int32_t TCustomZOVedu::SegmentEnd(int32_t Line, int32_t Start)
 {
     if (!wordWrap_) return MaxInt;
-    const auto it = std::upper_bound(wrap_.begin(), wrap_.end(), TWrapBreak{Line, Start},
-                                     [](const TWrapBreak& a, const TWrapBreak& b) {
-                                         return a.Line < b.Line || (a.Line == b.Line && a.Start < b.Start);
-                                     });
+    const auto it = std::upper_bound(wrap_.begin(), wrap_.end(), TWrapBreak{Line, Start}, breakBefore);
     return it != wrap_.end() && it->Line == Line ? it->Start : MaxInt;
 }
 

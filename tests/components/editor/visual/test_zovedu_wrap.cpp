@@ -151,6 +151,14 @@ TEST_F(Wrap, FoldedLinesLeaveTheVisualLinesWhileWrapIsOff)
     // The painted row 3 shows line 6.
     view->Repaint();
     EXPECT_EQ(view->PosToPoint(0, 6).Y, 3 * view->LineHeight());
+    // The caret steps over the folded lines.
+    src()->JumpTo(3, 2);
+    key(Qt::Key_Down);
+    EXPECT_EQ(caret().Y, 6);
+    EXPECT_EQ(caret().X, 3);
+    key(Qt::Key_Up);
+    EXPECT_EQ(caret().Y, 2);
+    EXPECT_EQ(src()->GetCollapseState(2), csCollapsed);
     // With wrap on, folding is not in force; off again, it is.
     view->SetWordWrap(true);
     EXPECT_EQ(view->VisualLineCount(), n);
