@@ -28,10 +28,16 @@ public:
     QRegion painted;
 };
 
-// What the window system shows of the widget now (its window's backing store).
+// What the window system shows of the widget now (its window's backing store). Read back only
+// on the offscreen platform, whose backing store is a plain image updated as the widget paints.
 QImage onScreen(QWidget* W)
 {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    if (QGuiApplication::platformName() != "offscreen") return {};
+    // Some window systems hand out paint requests on a frame timer: give them a few frames.
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(20);
+    }
     QBackingStore* bs = W->window()->backingStore();
     if (!bs || bs->paintDevice()->devType() != QInternal::Image) return {};
     const auto* img = static_cast<const QImage*>(bs->paintDevice());
