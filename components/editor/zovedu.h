@@ -125,6 +125,9 @@ public:
     bool IsHintInRect(const TRect&, const TPoint&) override { return true; }
 };
 
+// The view scrolled by Delta lines (ssVertical) or columns (ssHorizontal).
+using TMemoScrollEvent = TEvent<void(TObject* Sender, TScrollStyle ScrollStyle, int32_t Delta)>;
+
 // Messages of the view's option handling.
 inline constexpr uint32_t cmUpdateOptions = 2079;
 
@@ -233,6 +236,12 @@ public:
     void SetHorzMaxPos(int32_t Value);
     TScrollStyle GetScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle Value);
+    TMemoScrollEvent OnMemoScroll;
+    // Fires OnMemoScroll after the first visible line or column changed.
+    virtual void DoMemoScroll(TScrollStyle ScrollStyle, int32_t Delta)
+    {
+        if (OnMemoScroll) OnMemoScroll(this, ScrollStyle, Delta);
+    }
 
     TColor SelColor = clHighlightText;
     TColor SelBackColor = clHighlight;

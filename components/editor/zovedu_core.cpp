@@ -496,6 +496,7 @@ void TCustomZOVedu::SetWinLine(int32_t Value)
     winLine_ = Value;
     updateScrollRanges();
     scrollPixels(0, rows);
+    DoMemoScroll(ssVertical, int32_t(-rows));
 }
 
 void TCustomZOVedu::SetWinChar(int32_t Value)
@@ -508,6 +509,7 @@ void TCustomZOVedu::SetWinChar(int32_t Value)
     winChar_ = Value;
     updateScrollRanges();
     scrollPixels(cols, 0);
+    DoMemoScroll(ssHorizontal, int32_t(-cols));
 }
 
 void TCustomZOVedu::scrollPixels(int64_t Cols, int64_t Rows)

@@ -55,26 +55,25 @@ void TMemoAttributes::Assign(TPersistent* Source)
         SetBkColor(a->bkColor_);
         EndUpdate();
     } else if (auto* m = dynamic_cast<TMemoFont*>(Source)) {
-        BeginUpdate();
-        SetColor(m->GetColor());
-        SetName(m->GetName());
-        SetCharset(uint8_t(m->GetCharset()));
-        SetStyle(m->GetStyle());
-        SetSize(m->GetSize());
-        SetPitch(m->GetPitch());
-        EndUpdate();
+        assignFont(*m);
     } else if (auto* f = dynamic_cast<TFont*>(Source)) {
-        BeginUpdate();
-        SetColor(f->GetColor());
-        SetName(f->GetName());
-        SetCharset(f->GetCharset());
-        SetStyle(f->GetStyle());
-        SetSize(f->GetSize());
-        SetPitch(int32_t(f->GetPitch()));
-        EndUpdate();
+        assignFont(*f);
     } else {
         TPersistent::Assign(Source);
     }
+}
+
+template <class Font>
+void TMemoAttributes::assignFont(const Font& F)
+{
+    BeginUpdate();
+    SetColor(F.GetColor());
+    SetName(F.GetName());
+    SetCharset(uint8_t(F.GetCharset()));
+    SetStyle(TMemoFontStyles(F.GetStyle()));
+    SetSize(F.GetSize());
+    SetPitch(int32_t(F.GetPitch()));
+    EndUpdate();
 }
 
 void TMemoAttributes::SafeAssign(TPersistent* Source)

@@ -110,6 +110,8 @@ public:
     int32_t TableIndex = -1;
 
 private:
+    template <class Font>
+    void assignFont(const Font& F);
     bool unchanged(bool Same, TConsistentAttributes Flag);
     void changedBy(TConsistentAttributes Flags);
     TCustomZOVedu* memo_;

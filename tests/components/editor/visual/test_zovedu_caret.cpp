@@ -104,3 +104,32 @@ TEST_F(ViewCaret, HiddenCaretScrollsInstead)
     key(Qt::Key_Up);
     EXPECT_EQ(view->GetWinLine(), 1);
 }
+
+namespace {
+struct ScrollLog {
+    std::vector<std::pair<TScrollStyle, int32_t>> Calls;
+    void OnScroll(TObject*, TScrollStyle S, int32_t D) { Calls.push_back({S, D}); }
+};
+}  // namespace
+
+TEST_F(ViewCaret, MemoScrollReportsEveryScroll)
+{
+    std::string t;
+    for (int i = 0; i < 100; ++i) t += "a fairly long line of text to scroll sideways\n";
+    setText(t);
+    ScrollLog log;
+    view->OnMemoScroll = TMemoScrollEvent(&log, &ScrollLog::OnScroll);
+    view->ScrollUp();
+    EXPECT_TRUE(log.Calls.empty()) << "at the top nothing scrolls";
+    key(Qt::Key_Down, kCtrl);
+    ASSERT_EQ(log.Calls.size(), 1u);
+    EXPECT_EQ(log.Calls[0], std::make_pair(ssVertical, 1));
+    key(Qt::Key_PageDown);
+    ASSERT_EQ(log.Calls.size(), 2u);
+    EXPECT_EQ(log.Calls[1], std::make_pair(ssVertical, view->VisibleLineCount()));
+    view->SetWinChar(4);
+    ASSERT_EQ(log.Calls.size(), 3u);
+    EXPECT_EQ(log.Calls[2], std::make_pair(ssHorizontal, 4));
+    view->SetWinChar(4);
+    EXPECT_EQ(log.Calls.size(), 3u) << "no change, no event";
+}
