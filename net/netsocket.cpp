@@ -1227,55 +1227,76 @@ int32_t TCustomNetSocket::GetSockName(sockaddr_storage& Name, int32_t& NameLen)
     return 0;
 }
 
+namespace {
+
+std::string addressText(const sockaddr_storage& sa)
+{
+    return TNetAddress::FromSockAddr(reinterpret_cast<const sockaddr*>(&sa), nullptr).ToString();
+}
+
+std::string portText(const sockaddr_storage& sa)
+{
+    uint16_t port = 0;
+    TNetAddress::FromSockAddr(reinterpret_cast<const sockaddr*>(&sa), &port);
+    return std::to_string(port);
+}
+
+}  // namespace
+
+// The peer's end of a connected socket; a failure to read it is told as the error of `What`.
+bool TCustomNetSocket::peerEnd(sockaddr_storage& Sa, const char* What)
+{
+    if (state_ != wsConnected) return false;
+    socklen_t len = sizeof Sa;
+    if (::getpeername(hSocket_, reinterpret_cast<sockaddr*>(&Sa), &len) != 0) {
+        setLastErrno();
+        SocketError(What);
+        return false;
+    }
+    return true;
+}
+
+// Our own end of a bound, listening or connected socket.
+bool TCustomNetSocket::localEnd(sockaddr_storage& Sa) const
+{
+    if (state_ != wsBound && state_ != wsConnected && state_ != wsListening) return false;
+    socklen_t len = sizeof Sa;
+    return ::getsockname(hSocket_, reinterpret_cast<sockaddr*>(&Sa), &len) == 0;
+}
+
 std::string TCustomNetSocket::GetPeerAddr()
 {
-    if (state_ != wsConnected) return "error";
     sockaddr_storage sa;
-    socklen_t len = sizeof sa;
-    if (::getpeername(hSocket_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-        setLastErrno();
-        SocketError("GetPeerName");
-        return "error";
-    }
-    return TNetAddress::FromSockAddr(reinterpret_cast<sockaddr*>(&sa), nullptr).ToString();
+    return peerEnd(sa, "GetPeerName") ? addressText(sa) : "error";
 }
 
 std::string TCustomNetSocket::GetPeerPort()
 {
-    if (state_ != wsConnected) return "error";
     sockaddr_storage sa;
-    socklen_t len = sizeof sa;
-    if (::getpeername(hSocket_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-        setLastErrno();
-        SocketError("GetPeerPort");
-        return "error";
-    }
-    uint16_t port = 0;
-    TNetAddress::FromSockAddr(reinterpret_cast<sockaddr*>(&sa), &port);
-    return std::to_string(port);
+    return peerEnd(sa, "GetPeerPort") ? portText(sa) : "error";
 }
 
 std::string TCustomNetSocket::GetXAddr()
 {
-    if (state_ != wsBound && state_ != wsConnected && state_ != wsListening) return "error";
     sockaddr_storage sa;
-    socklen_t len = sizeof sa;
-    if (::getsockname(hSocket_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return "error";
-    return TNetAddress::FromSockAddr(reinterpret_cast<sockaddr*>(&sa), nullptr).ToString();
+    return localEnd(sa) ? addressText(sa) : "error";
 }
 
 std::string TCustomNetSocket::GetXPort()
 {
-    if (state_ != wsBound && state_ != wsConnected && state_ != wsListening) return "error";
     sockaddr_storage sa;
-    socklen_t len = sizeof sa;
-    if (::getsockname(hSocket_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return "error";
-    uint16_t port = 0;
-    TNetAddress::FromSockAddr(reinterpret_cast<sockaddr*>(&sa), &port);
-    return std::to_string(port);
+    return localEnd(sa) ? portText(sa) : "error";
 }
 
 // ---- name lookup ----------------------------------------------------------------------------
+
+// A lookup in flight cannot be stopped (see startLookup); forgetting its handle and job is what
+// makes its late answer fall on the floor.
+void TCustomNetSocket::forgetLookup()
+{
+    dnsHandle_ = 0;
+    dnsJob_.reset();
+}
 
 void TCustomNetSocket::startLookup(const std::string& Name, bool Reverse)
 {
@@ -1295,8 +1316,7 @@ void TCustomNetSocket::startLookup(const std::string& Name, bool Reverse)
                         LPARAM(uint32_t(uint16_t(err)) << 16));
         }).detach();
     } catch (std::exception&) {
-        dnsHandle_ = 0;
-        dnsJob_.reset();
+        forgetLookup();
         RaiseException(Name + ": can't start DNS lookup, error #" + std::to_string(WSAENOBUFS));
     }
 }
@@ -1308,10 +1328,7 @@ void TCustomNetSocket::DnsLookup(const std::string& HostName)
         TriggerDNSLookupDone(WSAEINVAL);
         return;
     }
-    if (dnsHandle_) {
-        dnsHandle_ = 0;
-        dnsJob_.reset();
-    }
+    forgetLookup();
     dnsResult_.clear();
     dnsResultList_.clear();
     std::string name = Trim(HostName);
@@ -1341,10 +1358,7 @@ void TCustomNetSocket::ReverseDnsLookup(const std::string& HostAddr)
         TriggerDNSLookupDone(WSAEINVAL);
         return;
     }
-    if (dnsHandle_) {
-        dnsHandle_ = 0;
-        dnsJob_.reset();
-    }
+    forgetLookup();
     dnsResult_.clear();
     dnsResultList_.clear();
     if (!hWnd_) {
@@ -1357,8 +1371,7 @@ void TCustomNetSocket::ReverseDnsLookup(const std::string& HostAddr)
 void TCustomNetSocket::CancelDnsLookup()
 {
     if (!dnsHandle_) return;
-    dnsHandle_ = 0;
-    dnsJob_.reset();
+    forgetLookup();
     if (!isDestroying()) TriggerDNSLookupDone(WSAEINTR);
 }
 

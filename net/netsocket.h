@@ -267,6 +267,9 @@ private:
     void openNotifiers();
     int32_t setLastErrno();
     void startLookup(const std::string& Name, bool Reverse);
+    void forgetLookup();
+    bool peerEnd(sockaddr_storage& Sa, const char* What);
+    bool localEnd(sockaddr_storage& Sa) const;
     void resolveForConnect(bool includeLocal);
     void setRemoteText(std::string& Field, bool& Resolved, bool& Assigned, const std::string& Value,
                        const char* Name);
