@@ -1,4 +1,5 @@
 #include "net_test_support.h"
+#include "request_failure.h"
 
 #include "platform/classes/streams.h"
 
@@ -173,13 +174,9 @@ TEST_F(HttpClientTest, ErrorStatusRaisesAndStopsReading)
     Peer peer({"HTTP/1.0 404 Not Found\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'e')});
     THttpClient http(nullptr);
     http.URL = peer.Url();
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.ErrorCode, 404);
-        EXPECT_EQ(e.Message, "Not Found");
-    }
+    const EHttpException e = GetFailure(http);
+    EXPECT_EQ(e.ErrorCode, 404);
+    EXPECT_EQ(e.Message, "Not Found");
     EXPECT_LE(http.ReceivedCount(), 8192);
 }
 
@@ -254,12 +251,7 @@ TEST_F(HttpClientTest, AHugeHeaderEndsTheRequest)
     Peer peer({header + "\r\n"});
     THttpClient http(nullptr);
     http.URL = peer.Url();
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.Message, "HTTP header too large");
-    }
+    EXPECT_EQ(GetFailure(http).Message, "HTTP header too large");
     EXPECT_LT(http.ReceivedHeader().size(), 5000u);
 }
 
@@ -286,12 +278,7 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersTimesOut)
     http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
     http.Timeout = 1;
     auto t0 = std::chrono::steady_clock::now();
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.Message, "Request timed out after 1 seconds without progress");
-    }
+    EXPECT_EQ(GetFailure(http).Message, "Request timed out after 1 seconds without progress");
     auto s =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(s, 4000);
@@ -311,12 +298,7 @@ TEST_F(HttpClientTest, AFloodIsCappedByTheCaller)
     http.ReceiveStream = &body;
     http.MaxBodySize = 1024 * 1024;
     http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.Message, "The document is larger than 1048576 bytes");
-    }
+    EXPECT_EQ(GetFailure(http).Message, "The document is larger than 1048576 bytes");
     EXPECT_LE(body.Size(), 1024 * 1024);
 }
 
@@ -324,28 +306,14 @@ TEST_F(HttpClientTest, UnreachableAndUnresolvableHosts)
 {
     THttpClient http(nullptr);
     http.URL = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.ErrorCode, 404);
-        EXPECT_EQ(e.Message, "Connection refused (Error #10061)");
-    }
+    const EHttpException e = GetFailure(http);
+    EXPECT_EQ(e.ErrorCode, 404);
+    EXPECT_EQ(e.Message, "Connection refused (Error #10061)");
     EXPECT_EQ(http.RequestDoneError(), 10061);
     http.URL = "http://no-such-host.invalid/";
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.Message, "can't resolve hostname to IP address");
-    }
+    EXPECT_EQ(GetFailure(http).Message, "can't resolve hostname to IP address");
     http.URL = "https://example.org/";
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.Message, "Unsupported protocol: https");
-    }
+    EXPECT_EQ(GetFailure(http).Message, "Unsupported protocol: https");
 }
 
 TEST_F(HttpClientTest, BusyAndNothingToPost)
@@ -412,12 +380,7 @@ TEST_F(HttpClientTest, RedirectionsAreLimited)
     Peer peer({"HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\n"}, 20);
     THttpClient http(nullptr);
     http.URL = peer.Url("/");
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.Message, "Too many redirections (more than 10)");
-    }
+    EXPECT_EQ(GetFailure(http).Message, "Too many redirections (more than 10)");
     EXPECT_EQ(peer.p->Received().size(), 11u);
 }
 
@@ -444,12 +407,7 @@ TEST_F(HttpClientTest, NoLineBreakReachesTheRequest)
     THttpClient http(nullptr);
     http.URL = peer.Url("/x");
     http.Agent = "agent\r\nX-Injected: 1";
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.Message, "A request header value holds a line break");
-    }
+    EXPECT_EQ(GetFailure(http).Message, "A request header value holds a line break");
     PumpFor(100);
     EXPECT_TRUE(peer.p->Received().empty() || peer.p->Received()[0].find("X-Injected") == std::string::npos);
 }

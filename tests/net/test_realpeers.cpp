@@ -2,6 +2,7 @@
 // microsocks with user and password (SOCKS 5), and dante (SOCKS 4 and 4A).
 #include "net_test_support.h"
 #include "realpeers.h"
+#include "request_failure.h"
 
 #include "platform/classes/streams.h"
 
@@ -120,12 +121,7 @@ TEST_F(RealPeers, LighttpdServesFilesRangesErrorsAndRedirections)
 
     http.ReceiveStream = nullptr;
     http.URL = Url("/missing.txt");
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.ErrorCode, 404);
-    }
+    EXPECT_EQ(GetFailure(http).ErrorCode, 404);
 
     TStringStream moved;
     http.ReceiveStream = &moved;
@@ -137,12 +133,7 @@ TEST_F(RealPeers, LighttpdServesFilesRangesErrorsAndRedirections)
 
     http.ReceiveStream = nullptr;
     http.URL = Url("/loop");
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.Message, "Too many redirections (more than 10)");
-    }
+    EXPECT_EQ(GetFailure(http).Message, "Too many redirections (more than 10)");
 
     http.URL = Url("/page.html");
     http.Head();
@@ -186,13 +177,9 @@ LogLevel Info
 
     http.ReceiveStream = nullptr;
     http.ProxyPassword = "wrong";
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        // The proxy refuses the credentials (tinyproxy answers 401 to a proxy request).
-        EXPECT_TRUE(e.ErrorCode == 407 || e.ErrorCode == 401) << e.ErrorCode;
-    }
+    const EHttpException e = GetFailure(http);
+    // The proxy refuses the credentials (tinyproxy answers 401 to a proxy request).
+    EXPECT_TRUE(e.ErrorCode == 407 || e.ErrorCode == 401) << e.ErrorCode;
 }
 
 TEST_F(RealPeers, MicrosocksWithUserAndPassword)
@@ -218,12 +205,7 @@ TEST_F(RealPeers, MicrosocksWithUserAndPassword)
 
     http.ReceiveStream = nullptr;
     http.SocksPassword = "wrong";
-    try {
-        http.Get();
-        FAIL();
-    } catch (EHttpException& e) {
-        EXPECT_EQ(e.Message, "SOCKS: socks authentication failed (Error #20015)");
-    }
+    EXPECT_EQ(GetFailure(http).Message, "SOCKS: socks authentication failed (Error #20015)");
 }
 
 std::string GetThroughDante(const RealPeer& dante, const std::string& url, const char* level,

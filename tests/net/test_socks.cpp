@@ -198,39 +198,37 @@ TEST_F(SocksTest, BadSocks5Replies)
 
 TEST_F(SocksTest, FailedAuthentication)
 {
-    ScriptedPeer server([&](int fd, int) {
-        ReadN(fd, 3);
-        SendAll(fd, bytes({5, 2}));
-        ReadN(fd, 3 + 1 + 1);
-        SendAll(fd, bytes({1, 1}));
-        ReadAll(fd, 500);
-    });
-    TNetSocket s(nullptr);
-    Recorder r(&s);
-    s.SocksAuthentication = socksAuthenticateUsercode;
-    s.SocksUsercode = "u";
-    s.SocksPassword = "p";
-    ConnectThrough(s, server, "5");
-    ASSERT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 5000));
+    // What a SOCKS 5 connection with a user and password tells through a server playing `script`.
+    const auto logThrough = [](ScriptedPeer::Script script) {
+        ScriptedPeer server(std::move(script));
+        TNetSocket s(nullptr);
+        Recorder r(&s);
+        s.SocksAuthentication = socksAuthenticateUsercode;
+        s.SocksUsercode = "u";
+        s.SocksPassword = "p";
+        ConnectThrough(s, server, "5");
+        EXPECT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 5000));
+        return r.log;
+    };
     std::vector<std::string> want = {"socks connected 0", "auth 0",
                                      "socks error 20015 socks authentication failed", "connected 20015",
                                      "closed 20015"};
-    EXPECT_EQ(r.log, want);
+    EXPECT_EQ(logThrough([](int fd, int) {
+                  ReadN(fd, 3);
+                  SendAll(fd, bytes({5, 2}));
+                  ReadN(fd, 3 + 1 + 1);
+                  SendAll(fd, bytes({1, 1}));
+                  ReadAll(fd, 500);
+              }),
+              want);
     // A server that closes during the authentication: the failure is told as such.
-    ScriptedPeer closer([&](int fd, int) {
-        ReadN(fd, 3);
-        SendAll(fd, bytes({5, 2}));
-        ReadN(fd, 5);
-    });
-    TNetSocket t(nullptr);
-    Recorder r2(&t);
-    t.SocksAuthentication = socksAuthenticateUsercode;
-    t.SocksUsercode = "u";
-    t.SocksPassword = "p";
-    ConnectThrough(t, closer, "5");
-    ASSERT_TRUE(WaitFor([&] { return t.State() == wsClosed; }, 5000));
     want = {"socks connected 0", "auth 0", "auth 2", "closed 0"};
-    EXPECT_EQ(r2.log, want);
+    EXPECT_EQ(logThrough([](int fd, int) {
+                  ReadN(fd, 3);
+                  SendAll(fd, bytes({5, 2}));
+                  ReadN(fd, 5);
+              }),
+              want);
 }
 
 TEST_F(SocksTest, EverySocks4ReplyCode)
