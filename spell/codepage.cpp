@@ -56,55 +56,13 @@ const char16_t* table(CodePage cp)
 
 }  // namespace
 
-char32_t decodeUtf8(std::string_view s, size_t& i)
-{
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    int extra;
-    char32_t c;
-    if (b < 0x80) {
-        ++i;
-        return b;
-    } else if ((b & 0xE0) == 0xC0) {
-        extra = 1;
-        c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        extra = 2;
-        c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        extra = 3;
-        c = b & 0x07;
-    } else {
-        ++i;
-        return 0xFFFFFFFF;
-    }
-    if (i + size_t(extra) >= s.size()) {
-        ++i;
-        return 0xFFFFFFFF;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char n = static_cast<unsigned char>(s[i + size_t(k)]);
-        if ((n & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFFFFFF;
-        }
-        c = (c << 6) | (n & 0x3F);
-    }
-    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++i;
-        return 0xFFFFFFFF;
-    }
-    i += size_t(extra) + 1;
-    return c;
-}
-
 std::u16string utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
     size_t i = 0;
     while (i < utf8.size()) {
-        char32_t c = decodeUtf8(utf8, i);
-        if (c == 0xFFFFFFFF) c = 0xFFFD;
+        char32_t c = utf8::next(utf8, i);
+        if (c == utf8::Invalid) c = 0xFFFD;
         if (c >= 0x10000) {
             c -= 0x10000;
             out += char16_t(0xD800 + (c >> 10));
@@ -152,9 +110,9 @@ std::string fromUtf8(std::string_view utf8, CodePage cp, bool* lossless)
     bool all = true;
     size_t i = 0;
     while (i < utf8.size()) {
-        char32_t c = decodeUtf8(utf8, i);
+        char32_t c = utf8::next(utf8, i);
         unsigned char b;
-        if (c != 0xFFFFFFFF && byteOf(c, cp, b)) {
+        if (c != utf8::Invalid && byteOf(c, cp, b)) {
             out += char(b);
         } else {
             out += '?';

@@ -22,9 +22,6 @@ std::string fromUtf8(std::string_view utf8, CodePage cp, bool* lossless = nullpt
 // One code point to a byte of the code page; false when the code page lacks it.
 bool byteOf(char32_t c, CodePage cp, unsigned char& out);
 
-// The UTF-8 character at text[i]; i moves past it. A malformed byte answers 0xFFFFFFFF and
-// moves one byte.
-char32_t decodeUtf8(std::string_view text, size_t& i);
 // UTF-8 to UTF-16 units (malformed bytes become U+FFFD).
 std::u16string utf8ToUtf16(std::string_view utf8);
 

@@ -5,6 +5,7 @@
 
 #include "components/base/zcsystem_parser.h"
 #include "components/editor/zctemplates.h"
+#include "foundation/utf8.h"
 #include "platform/classes/sysutils.h"
 #include "platform/uiservice.h"
 
@@ -85,34 +86,9 @@ TMemoString Utf8ToMemo(const std::string& S)
 {
     TMemoString r;
     r.reserve(S.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(S.data());
-    const size_t n = S.size();
-    size_t i = 0;
-    while (i < n) {
-        unsigned c = p[i];
-        if (c < 0x80) {
-            r.push_back(c);
-            ++i;
-            continue;
-        }
-        int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0) : c >= 0xC2 ? 2 : 0;
-        char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = len != 0 && i + size_t(len) <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            unsigned d = p[i + size_t(k)];
-            if ((d & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-            ok = false;
-        if (!ok) {
-            r.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        r.push_back(cp);
-        i += size_t(len);
+    for (size_t i = 0; i < S.size();) {
+        const char32_t c = utf8::next(S, i);
+        r.push_back(c == utf8::Invalid ? 0xFFFD : c);
     }
     return r;
 }
@@ -121,26 +97,7 @@ std::string MemoToUtf8(const TMemoString& S)
 {
     std::string r;
     r.reserve(S.size());
-    for (char32_t c : S) {
-        if (c < 0x80) {
-            r.push_back(char(c));
-        } else if (c < 0x800) {
-            r.push_back(char(0xC0 | (c >> 6)));
-            r.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            r.push_back(char(0xE0 | (c >> 12)));
-            r.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            r.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c <= 0x10FFFF) {
-            r.push_back(char(0xF0 | (c >> 18)));
-            r.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            r.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            r.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            r += "\xEF\xBF\xBD";
-        }
-    }
+    for (char32_t c : S) utf8::append(r, c);
     return r;
 }
 

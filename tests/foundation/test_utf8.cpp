@@ -1,4 +1,5 @@
-// Code points written as UTF-8: each length boundary, and what UTF-8 cannot hold.
+// Code points written as UTF-8: each length boundary, and what UTF-8 cannot hold; and UTF-8
+// read back, with every kind of malformed byte.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,49 @@ TEST(Utf8, SurrogatesAndValuesPastTheRangeBecomeTheReplacementCharacter)
     std::string s = "a";
     utf8::append(s, 0xE9);
     EXPECT_EQ(s, "a\xC3\xA9");  // appends, keeping what was there
+}
+
+// Every code point at a length boundary reads back as itself, moving by its length.
+TEST(Utf8, NextReadsBackWhatAppendWrote)
+{
+    for (char32_t c :
+         {0x00, 0x41, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x10FFFF}) {
+        const std::string s = encoded(c) + "z";
+        size_t i = 0;
+        EXPECT_EQ(utf8::next(s, i), c) << std::hex << uint32_t(c);
+        EXPECT_EQ(i, s.size() - 1);
+    }
+}
+
+// A malformed start answers Invalid and moves one byte, so reading goes on at the next byte.
+TEST(Utf8, NextRejectsMalformedBytesOneAtATime)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"stray continuation", "\x80"},
+        {"two-byte overlong", "\xC0\xAF"},
+        {"two-byte overlong C1", "\xC1\xBF"},
+        {"three-byte overlong", "\xE0\x80\xAF"},
+        {"four-byte overlong", "\xF0\x8F\xBF\xBF"},
+        {"surrogate half", "\xED\xA0\x80"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80"},
+        {"F5 start", "\xF5\x80\x80\x80"},
+        {"FF byte", "\xFF"},
+        {"cut at the end", "\xE2\x82"},
+        {"ASCII where a continuation belongs", std::string("\xE2") + "A\xAC"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        size_t i = 0;
+        EXPECT_EQ(utf8::next(t.bytes, i), utf8::Invalid);
+        EXPECT_EQ(i, 1u);
+    }
+    // After the bad byte, the next character reads as usual.
+    const std::string s = std::string("\xE2") + "A";
+    size_t i = 1;
+    EXPECT_EQ(utf8::next(s, i), U'A');
 }
 
 }  // namespace
