@@ -3,6 +3,7 @@
 //   build/bench/memobench
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 #include "bench/bench_pages.h"
+#include "bench/bench_support.h"
 #include "components/base/zcsystem_parser.h"
 #include "components/editor/zcregexpr.h"
 #include "components/editor/zcstring.h"
@@ -10,7 +11,6 @@
 
 #include <unistd.h>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,23 +18,11 @@
 
 #ifdef QOR_HAVE_QSCINTILLA
 #include <Qsci/qsciscintilla.h>
-#include <QApplication>
 #endif
 
 namespace {
 
-// Times are the processor time of this thread, so that other programs on the machine do not
-// change the figures.
-struct Clock {
-    using time_point = double;
-    static double now()
-    {
-        timespec ts;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-    }
-};
-double msSince(double t) { return Clock::now() - t; }
+double msSince(double t) { return threadCpuMs() - t; }
 
 long residentBytes()
 {
@@ -84,13 +72,7 @@ std::string fmt(double v, const char* unit)
 
 int main(int argc, char** argv)
 {
-#ifdef QOR_HAVE_QSCINTILLA
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-#else
-    (void)argc;
-    (void)argv;
-#endif
+    AnchorApplication app(argc, argv);
     const std::string page = bigPage();
     const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
     const std::string file = dir + "/memobench-page.html";
@@ -99,7 +81,7 @@ int main(int argc, char** argv)
 
     // ---- load and memory
     const long rss0 = residentBytes();
-    auto t = Clock::now();
+    auto t = threadCpuMs();
     auto memo = std::make_unique<TCustomMemoSource>(nullptr);
     memo->LoadFromFile(file);
     const double loadMs = msSince(t);
@@ -147,7 +129,7 @@ int main(int argc, char** argv)
     auto searchRate = [&](bool caseSens) {
         O->CaseSensitive = caseSens;
         memo->JumpTo(0, 0);
-        auto s = Clock::now();
+        auto s = threadCpuMs();
         int32_t len;
         O->FirstSearch = true;
         O->ShowNotFound = false;
@@ -164,12 +146,12 @@ int main(int argc, char** argv)
     {
         const std::string tabs = tabHeavyPage();
         TCustomMemoSource m(nullptr);
-        t = Clock::now();
+        t = threadCpuMs();
         m.LoadFromBytes(tabs);
         const double tl = msSince(t);
         O->CaseSensitive = true;
         O->FirstSearch = true;
-        t = Clock::now();
+        t = threadCpuMs();
         int32_t len;
         m.InternalFind(len);
         const double rate = double(tabs.size()) / (1 << 20) / (msSince(t) / 1000.0);
@@ -181,7 +163,7 @@ int main(int argc, char** argv)
     // ---- .*z over the single-line page
     const std::u32string single = Utf8ToMemo(minifiedPage());
     TRegExpr re(U".*z", true);
-    t = Clock::now();
+    t = threadCpuMs();
     bool budget = false;
     try {
         int32_t pos = 0, len = 0;
@@ -209,11 +191,11 @@ int main(int argc, char** argv)
         O->TextToFind = "oldword";
         O->ReplaceWith = "newer word";
         O->ReplaceAll = true;
-        t = Clock::now();
+        t = threadCpuMs();
         r.Replace();
         const double repMs = msSince(t);
         const int notes = counter.n;
-        t = Clock::now();
+        t = threadCpuMs();
         r.Undo();
         const double undoMs = msSince(t);
         std::printf("replace-all: %d replacements in %.0f ms with %d change notification(s); undo %.0f ms\n",
@@ -228,14 +210,14 @@ int main(int argc, char** argv)
     {
         QsciScintilla sci;
         const QString qtext = QString::fromUtf8(page.data(), int(page.size()));
-        t = Clock::now();
+        t = threadCpuMs();
         {
             std::ifstream in(file, std::ios::binary);
             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             sci.setText(QString::fromUtf8(bytes.data(), int(bytes.size())));
         }
         const double sciLoad = msSince(t);
-        t = Clock::now();
+        t = threadCpuMs();
         sci.setCursorPosition(0, 0);
         const bool found = sci.findFirst("zqxjkwv", false, true, false, false, true, 0, 0, false);
         const double sciSearchMs = msSince(t);

@@ -6,6 +6,7 @@
 // exporter (one coloured run per token), and importing the RTF back.
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 #include "bench/bench_pages.h"
+#include "bench/bench_support.h"
 #include "components/editor/zcexport.h"
 #include "components/editor/zcimport.h"
 #include "components/editor/zcparser.h"
@@ -13,25 +14,15 @@
 #include "platform/classes/streams.h"
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #ifdef QOR_HAVE_QSCINTILLA
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
-#include <QApplication>
 #endif
 
 namespace {
-// Processor time of this thread in milliseconds, so that other programs do not change it.
-double cpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
 // The coloured page through an exporter: every run of equal style in its own colour.
 void exportPage(TZcExporter& E, const TMemoLines& Lines, const std::vector<std::string>& Colours)
 {
@@ -74,13 +65,7 @@ public:
 
 int main(int argc, char** argv)
 {
-#ifdef QOR_HAVE_QSCINTILLA
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-#else
-    (void)argc;
-    (void)argv;
-#endif
+    AnchorApplication app(argc, argv);
     const std::string page = bigPage();
     const TMemoLines lines = SplitMemoLines(Utf8ToMemo(page));
     std::printf("fixture: %zu bytes, %zu lines\n", page.size(), lines.size());
@@ -92,14 +77,14 @@ int main(int argc, char** argv)
     for (int run = 0; run < 3; ++run) {
         std::string colours;
         int32_t state = 0;
-        const double t = cpuMs();
+        const double t = threadCpuMs();
         for (size_t i = 0; i < lines.size(); ++i) {
             parser.PrepareColorData(int32_t(i), lines[i], colours);
             parser.UpdateLinePos(int32_t(i));
             state = parser.ColorString(lines[i], state, colours);
             coloured += colours.size();
         }
-        best = std::min(best, cpuMs() - t);
+        best = std::min(best, threadCpuMs() - t);
     }
     std::printf("ours: %.1f ms for the whole page (best of 3), %zu characters coloured\n", best,
                 coloured / 3);
@@ -115,25 +100,25 @@ int main(int argc, char** argv)
         }
     }
     TStringStream html, rtf;
-    double t = cpuMs();
+    double t = threadCpuMs();
     {
         TZcHTMLExporter e(&html);
         exportPage(e, lines, colours);
     }
-    std::printf("export to HTML: %.1f ms, %lld bytes\n", cpuMs() - t, (long long)html.Size());
-    t = cpuMs();
+    std::printf("export to HTML: %.1f ms, %lld bytes\n", threadCpuMs() - t, (long long)html.Size());
+    t = threadCpuMs();
     {
         TZcRTFExporter e(&rtf);
         exportPage(e, lines, colours);
     }
-    std::printf("export to RTF: %.1f ms, %lld bytes\n", cpuMs() - t, (long long)rtf.Size());
+    std::printf("export to RTF: %.1f ms, %lld bytes\n", threadCpuMs() - t, (long long)rtf.Size());
     ImportSink sink;
     TZcRtfImporter importer;
     importer.OnParseText.Bind(&sink, &ImportSink::OnText);
     const std::string rtfText = rtf.DataString();
-    t = cpuMs();
+    t = threadCpuMs();
     importer.ParseText(rtfText);
-    std::printf("import the RTF: %.1f ms, %zu pieces, %zu bytes of text\n", cpuMs() - t, sink.Pieces,
+    std::printf("import the RTF: %.1f ms, %zu pieces, %zu bytes of text\n", threadCpuMs() - t, sink.Pieces,
                 sink.Bytes);
 
     double anchor = -1;
@@ -145,9 +130,9 @@ int main(int argc, char** argv)
             QsciLexerHTML lexer;
             sci.setLexer(&lexer);
             sci.setText(QString::fromUtf8(page.data(), int(page.size())));
-            const double t = cpuMs();
+            const double t = threadCpuMs();
             sci.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
-            bestAnchor = std::min(bestAnchor, cpuMs() - t);
+            bestAnchor = std::min(bestAnchor, threadCpuMs() - t);
             sci.setLexer(nullptr);
         }
         anchor = bestAnchor;
