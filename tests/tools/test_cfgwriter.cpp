@@ -346,6 +346,27 @@ void putEntry(CfgWriter& w, const char* name, int id, int recordVersion = 3, int
     w.PutRecord(entry, recordVersion, extraTexts);
 }
 
+// The valid entry "a", then the head of a second record (version 3, id 1, kind 0, category 0):
+// what the caller writes next is the corruption under test.
+void putSecondRecordHead(CfgWriter& w)
+{
+    putEntry(w, "a", 0);
+    w.PutInt(3);
+    w.PutInt(1);
+    w.PutInt(0);
+    w.PutInt(0);
+}
+
+// A database holding its built-in entries fails to load the bytes and is left empty.
+void expectLoadFails(const std::string& bytes)
+{
+    ErrorStore e(0);
+    CfgStore db(CompareAttributeIdOrder, &e);
+    db.AddBuiltInEntries();
+    EXPECT_EQ(loadBytes(db, bytes), -2);
+    expectEmpty(db);
+}
+
 TEST(CfgReader, SurplusTextsAreSkipped)
 {
     // A version 2 record holding six texts: the first four are kept, the next record follows.
@@ -437,11 +458,7 @@ TEST(CfgReader, CorruptFilesFailAndLeaveTheDatabaseEmpty)
         f.Header();
         putEntry(f.w, "a", 0);
         putEntry(f.w, "b", 1);
-        ErrorStore e(0);
-        CfgStore db(CompareAttributeIdOrder, &e);
-        db.AddBuiltInEntries();
-        EXPECT_EQ(loadBytes(db, f.w.Bytes()), -2);
-        expectEmpty(db);
+        expectLoadFails(f.w.Bytes());
     }
 
     // Corruptions inside the records.
@@ -477,52 +494,32 @@ TEST(CfgReader, CorruptFilesFailAndLeaveTheDatabaseEmpty)
          }},
         {"a text block tag of 2",
          [](CfgWriter& w) {
-             putEntry(w, "a", 0);
-             w.PutInt(3);
-             w.PutInt(1);
-             w.PutInt(0);
-             w.PutInt(0);
+             putSecondRecordHead(w);
              w.PutInt(2);
              w.PutInt(1);
              w.PutInt('b');
          }},
         {"a text longer than 100000",
          [](CfgWriter& w) {
-             putEntry(w, "a", 0);
-             w.PutInt(3);
-             w.PutInt(1);
-             w.PutInt(0);
-             w.PutInt(0);
+             putSecondRecordHead(w);
              w.PutTextBytes(std::string(100001, 'b').data(), 100001);
          }},
         {"a negative text length",
          [](CfgWriter& w) {
-             putEntry(w, "a", 0);
-             w.PutInt(3);
-             w.PutInt(1);
-             w.PutInt(0);
-             w.PutInt(0);
+             putSecondRecordHead(w);
              w.PutInt(1);
              w.PutInt(-1);
          }},
         {"a negative list count",
          [](CfgWriter& w) {
-             putEntry(w, "a", 0);
-             w.PutInt(3);
-             w.PutInt(1);
-             w.PutInt(0);
-             w.PutInt(0);
+             putSecondRecordHead(w);
              w.PutText("b");
              w.PutInt(1);
              w.PutInt(-3);
          }},
         {"a list count past the end",
          [](CfgWriter& w) {
-             putEntry(w, "a", 0);
-             w.PutInt(3);
-             w.PutInt(1);
-             w.PutInt(0);
-             w.PutInt(0);
+             putSecondRecordHead(w);
              w.PutText("b");
              w.PutInt(1);
              w.PutInt(0x40000000);
@@ -530,11 +527,7 @@ TEST(CfgReader, CorruptFilesFailAndLeaveTheDatabaseEmpty)
          }},
         {"a huge text count",
          [](CfgWriter& w) {
-             putEntry(w, "a", 0);
-             w.PutInt(3);
-             w.PutInt(1);
-             w.PutInt(0);
-             w.PutInt(0);
+             putSecondRecordHead(w);
              w.PutText("b");
              for (int l = 0; l < 6; ++l) w.PutIntBlock(nullptr, 0);
              w.PutInt(0x7fffffff);
@@ -546,11 +539,7 @@ TEST(CfgReader, CorruptFilesFailAndLeaveTheDatabaseEmpty)
         HandFile f = build([](HandFile&) {});
         f.Header();
         c.records(f.w);
-        ErrorStore e(0);
-        CfgStore db(CompareAttributeIdOrder, &e);
-        db.AddBuiltInEntries();
-        EXPECT_EQ(loadBytes(db, f.w.Bytes()), -2);
-        expectEmpty(db);
+        expectLoadFails(f.w.Bytes());
     }
 }
 
