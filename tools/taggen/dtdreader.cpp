@@ -161,6 +161,8 @@ private:
     bool ParseDefault(const std::vector<Token>& tokens, size_t& i, DtdAttribute& attribute, int depth);
     bool ParseNameGroup(const std::vector<Token>& tokens, size_t& i, std::vector<std::string>& names,
                         bool lower);
+    bool ParseExpandedNameGroup(const std::vector<Token>& tokens, size_t& i, std::vector<std::string>& names,
+                                int depth, const char* unclosed);
     bool MarkedSectionStatus(const std::string& text, size_t& pos, std::string& status, int depth);
 
     bool EntityTokens(const std::string& name, std::vector<Token>& tokens, int depth);
@@ -437,6 +439,30 @@ bool Parser::ParseNameGroup(const std::vector<Token>& tokens, size_t& i, std::ve
     return Fail("name group not closed");
 }
 
+// The group that opens at tokens[i], with the entity references inside it expanded first (they
+// may stand for names or for whole parts of the group); i moves past its closing parenthesis.
+bool Parser::ParseExpandedNameGroup(const std::vector<Token>& tokens, size_t& i,
+                                    std::vector<std::string>& names, int depth, const char* unclosed)
+{
+    size_t end = i;
+    int nesting = 0;
+    for (; end < tokens.size(); ++end) {
+        if (IsPunct(tokens[end], '('))
+            ++nesting;
+        else if (IsPunct(tokens[end], ')') && --nesting == 0)
+            break;
+    }
+    if (end >= tokens.size()) return Fail(unclosed);
+    std::vector<Token> group(tokens.begin() + static_cast<long>(i),
+                             tokens.begin() + static_cast<long>(end) + 1),
+        expanded;
+    if (!ExpandTokens(group, expanded, depth)) return false;
+    size_t j = 0;
+    if (!ParseNameGroup(expanded, j, names, true)) return false;
+    i = end + 1;
+    return true;
+}
+
 bool Parser::ParseElement(const std::vector<Token>& raw)
 {
     std::vector<Token> tokens;
@@ -513,22 +539,7 @@ bool Parser::ParseAttlist(const std::vector<Token>& tokens)
         if (!ParseNameGroup(expanded, j, names, true)) return false;
         ++i;
     } else if (i < tokens.size() && IsPunct(tokens[i], '(')) {
-        size_t end = i;
-        int nesting = 0;
-        for (; end < tokens.size(); ++end) {
-            if (IsPunct(tokens[end], '('))
-                ++nesting;
-            else if (IsPunct(tokens[end], ')') && --nesting == 0)
-                break;
-        }
-        if (end >= tokens.size()) return Fail("ATTLIST: element group not closed");
-        std::vector<Token> group(tokens.begin() + static_cast<long>(i),
-                                 tokens.begin() + static_cast<long>(end) + 1),
-            expanded;
-        if (!ExpandTokens(group, expanded, 0)) return false;
-        size_t j = 0;
-        if (!ParseNameGroup(expanded, j, names, true)) return false;
-        i = end + 1;
+        if (!ParseExpandedNameGroup(tokens, i, names, 0, "ATTLIST: element group not closed")) return false;
     } else if (!ParseNameGroup(tokens, i, names, true)) {
         return false;
     }
@@ -596,24 +607,8 @@ bool Parser::ParseType(const std::vector<Token>& tokens, size_t& i, DtdAttribute
             attribute.declaredType = "NOTATION";
             ++i;
         }
-        // An enumeration; entity references inside it are expanded.
-        size_t end = i;
-        int nesting = 0;
-        for (; end < tokens.size(); ++end) {
-            if (IsPunct(tokens[end], '('))
-                ++nesting;
-            else if (IsPunct(tokens[end], ')') && --nesting == 0)
-                break;
-        }
-        if (end >= tokens.size()) return Fail("enumeration not closed");
-        std::vector<Token> group(tokens.begin() + static_cast<long>(i),
-                                 tokens.begin() + static_cast<long>(end) + 1),
-            expanded;
-        if (!ExpandTokens(group, expanded, depth)) return false;
-        size_t j = 0;
-        if (!ParseNameGroup(expanded, j, attribute.values, true)) return false;
-        i = end + 1;
-        return true;
+        // An enumeration.
+        return ParseExpandedNameGroup(tokens, i, attribute.values, depth, "enumeration not closed");
     }
     if (t.kind != TokenKind::Name) return Fail("declared value expected, found \"" + t.text + "\"");
     attribute.declaredType = Upper(t.text);
