@@ -88,25 +88,34 @@ public:
     }
 };
 
+// Gives the running test a folder of its own (named `prefix` and the test's name), so that what
+// one test learns never meets another, with the test dictionary in it, and points `spell` at
+// it: no stored settings, Test.adm as the main dictionary, user.adu as the custom one,
+// learned.adl for what suggestions learn. Answers the folder.
+inline std::string useTestDictionaries(TOrtoSpell3Base& spell, const std::string& prefix)
+{
+    const std::string folder =
+        spellTemp(prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    qor::spell::ADForceDirectories(folder);
+    compileDictionary(testWords(), folder + "/Test.adm");
+    spell.WriteConfigStorage(qor::spell::csNone);
+    TStringList dirs;
+    dirs.Add(folder);
+    spell.WriteConfigDictionaryDir(&dirs);
+    TStringList mains;
+    mains.Add("Test.adm");
+    spell.WriteDefaultMain(&mains);
+    spell.ConfigDefaultActiveCustom = "user.adu";
+    spell.WriteSuggestionsDictFN(folder + "/learned.adl");
+    return folder;
+}
+
 class SpellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A folder of each test's own, so that what one test learns never meets another.
-        folder = spellTemp(std::string("dicts-") +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        qor::spell::ADForceDirectories(folder);
-        compileDictionary(testWords(), folder + "/Test.adm");
         spell = std::make_unique<TOrtoSpell3Base>(nullptr);
-        spell->WriteConfigStorage(qor::spell::csNone);
-        TStringList dirs;
-        dirs.Add(folder);
-        spell->WriteConfigDictionaryDir(&dirs);
-        TStringList mains;
-        mains.Add("Test.adm");
-        spell->WriteDefaultMain(&mains);
-        spell->ConfigDefaultActiveCustom = "user.adu";
-        spell->WriteSuggestionsDictFN(folder + "/learned.adl");
+        folder = useTestDictionaries(*spell, "dicts-");
         script.spell = spell.get();
         spell->OnPromptWord = TOrtoSpell3Base::TWordPromptEvent(&script, &SpellScript::Prompt);
         spell->OnParserReplaceWord = TOrtoSpell3Base::TReplaceWordEvent(&script, &SpellScript::Replaced);

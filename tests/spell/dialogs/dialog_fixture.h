@@ -17,20 +17,8 @@ protected:
     {
         VisualTest::SetUp();
         previousUi = qor::platform::setUiService(&ui);
-        folder =
-            spellTemp(std::string("dlg-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        qor::spell::ADForceDirectories(folder);
-        compileDictionary(testWords(), folder + "/Test.adm");
         spell = std::make_unique<TOrtoSpell3>(nullptr);
-        spell->WriteConfigStorage(qor::spell::csNone);
-        TStringList dirs;
-        dirs.Add(folder);
-        spell->WriteConfigDictionaryDir(&dirs);
-        TStringList mains;
-        mains.Add("Test.adm");
-        spell->WriteDefaultMain(&mains);
-        spell->ConfigDefaultActiveCustom = "user.adu";
-        spell->WriteSuggestionsDictFN(folder + "/learned.adl");
+        folder = useTestDictionaries(*spell, "dlg-");
         spell->DialogInitialPos = qor::spell::ipScreenCenter;
         spell->EndMessage = qor::spell::emAlways;
     }
