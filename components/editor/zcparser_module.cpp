@@ -121,6 +121,15 @@ int32_t TModuleParser::ParseComment()
         return TCustomZcParser::ParseComment();
     ++directiveDepth_;
     PushState();
+    // Back to the "{" with the stack as it was; the levels the directive changed stay.
+    const auto leaveDirective = [this] {
+        const uint32_t flags = SkipFlags;
+        const int32_t level = IfDefLevel;
+        PopState();
+        SkipFlags = flags;
+        IfDefLevel = level;
+        --directiveDepth_;
+    };
     int include = -1;
     std::string includeName;
     try {
@@ -184,21 +193,10 @@ int32_t TModuleParser::ParseComment()
             }
         }
     } catch (...) {
-        // Back to the "{" with the stack as it was; the levels the directive changed stay.
-        uint32_t flags = SkipFlags;
-        int32_t level = IfDefLevel;
-        PopState();
-        SkipFlags = flags;
-        IfDefLevel = level;
-        --directiveDepth_;
+        leaveDirective();
         throw;
     }
-    uint32_t flags = SkipFlags;
-    int32_t level = IfDefLevel;
-    PopState();
-    SkipFlags = flags;
-    IfDefLevel = level;
-    --directiveDepth_;
+    leaveDirective();
     int32_t k = TCustomZcParser::ParseComment();
     if (include >= 0) ParseIncludeFile(includeName, include == dI || include == dInclude);
     return k;

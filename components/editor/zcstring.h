@@ -276,6 +276,7 @@ public:
     void GetLineHeight(int32_t Index, TStringItem* Item);
     int32_t GetMaxLen(int32_t i);
     void ReCalculateMaxLine();
+    void EndDeferredMaxLine();
     void UpdateMaxLine(bool On);
     void SetHighLightUrls(bool Value);
     void ParseUrl(int32_t Line, const TMemoString& Text, std::string& Colors);

@@ -402,11 +402,7 @@ void TCustomMemoSource::DeleteBlock()
         DeferMaxLine = false;
         throw;
     }
-    DeferMaxLine = false;
-    if (MaxLinePending) {
-        MaxLinePending = false;
-        ReCalculateMaxLine();
-    }
+    EndDeferredMaxLine();
 }
 
 bool TCustomMemoSource::CheckOverwriteBlock()
@@ -558,11 +554,7 @@ void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings,
         DeferMaxLine = false;
         throw;
     }
-    DeferMaxLine = false;
-    if (MaxLinePending) {
-        MaxLinePending = false;
-        ReCalculateMaxLine();
-    }
+    EndDeferredMaxLine();
 }
 
 void TCustomMemoSource::ChangeBlockTo(const TMemoString& Text)

@@ -238,6 +238,17 @@ int32_t TCustomMemoSource::GetMaxLen(int32_t i)
     return ExpandedLength(i, false);
 }
 
+// Ends a stretch of edits in which ReCalculateMaxLine only noted that it was due, and does it
+// once if it was.
+void TCustomMemoSource::EndDeferredMaxLine()
+{
+    DeferMaxLine = false;
+    if (MaxLinePending) {
+        MaxLinePending = false;
+        ReCalculateMaxLine();
+    }
+}
+
 void TCustomMemoSource::ReCalculateMaxLine()
 {
     if (DeferMaxLine) {
