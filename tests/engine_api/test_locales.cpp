@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "shipped_pages.h"
 
 namespace {
 
@@ -24,23 +25,8 @@ struct Page {
     std::vector<std::string> lines;
 };
 
-std::string corpusDir()
-{
-    const char* data = std::getenv("QOR_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/corpus";
-}
-
-std::vector<std::string> readLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+using shipped::corpusDir;
+using shipped::readLines;
 
 std::vector<std::string> split(const std::string& text)
 {
