@@ -22,6 +22,7 @@
 #include "platform/visual/graphics.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -633,6 +634,9 @@ private:
     };
     const TStyleLook& styleLook(uint8_t Style);
     TStyleLook looks_[256];
+    // The horizontal extent of the paint under way.
+    int clipLeft_ = 0;
+    int clipRight_ = INT_MAX;
     void paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right);
     // Columns From..To of a buffer line, tabs expanded, with their colour bytes, and the
     // line's length in columns.

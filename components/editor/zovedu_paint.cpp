@@ -116,6 +116,8 @@ void TCustomZOVedu::Paint()
     // Only the rows the paint asks for: an edit or a scroll repaints a few rows, not the screen.
     const TRect clip = C->GetClipRect();
     const int top = std::max(0, clip.Top), bottom = std::min(paintH(), clip.Bottom);
+    clipLeft_ = clip.Left;
+    clipRight_ = clip.Right;
     for (int row = top / lh, y = row * lh; y < bottom; ++row, y += lh)
         paintLine(C, winLine_ + row, y, textX, right);
     if (HasOption(moDrawMargin)) {
@@ -200,9 +202,11 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         return;
     }
     const int32_t origin = wordWrap_ ? start : winChar_;
-    const int32_t first = wordWrap_ ? start : std::max(start, winChar_);
-    // Only the visible columns of the line are fetched: lines may be megabytes long.
-    const int32_t want = std::max<int32_t>(first, origin + (Right - TextX) / cw + 1);
+    // Only the columns the paint asks for are fetched and drawn: lines may be megabytes long,
+    // and a sideways scroll repaints a strip of a few columns.
+    const int32_t first =
+        std::max(wordWrap_ ? start : std::max(start, winChar_), origin + std::max(0, clipLeft_ - TextX) / cw);
+    const int32_t want = std::max<int32_t>(first, origin + (std::min(Right, clipRight_) - TextX) / cw + 1);
     TLineSlice slice;
     visibleSlice(line, first, want, slice);
     const int32_t length = slice.Length;
