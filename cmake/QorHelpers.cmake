@@ -89,11 +89,17 @@ function(qor_add_subdirectories)
   endforeach()
 endfunction()
 
-# qor_qt_pch(<target>)
+# qor_qt_pch(<target> [NO_WIDGETS])
 # Precompiles the Qt headers the window code includes everywhere (builds on small CI machines
-# spend most of their time in them).
+# spend most of their time in them). NO_WIDGETS leaves out the widget headers, for libraries
+# that use Qt Gui only (fonts, images) and are built without windows too.
 function(qor_qt_pch target)
+  cmake_parse_arguments(ARG "NO_WIDGETS" "" "" ${ARGN})
+  set(widgets <QtWidgets/QWidget> <QtWidgets/QApplication>)
+  if(ARG_NO_WIDGETS)
+    set(widgets)
+  endif()
   target_precompile_headers(${target} PRIVATE
     <QtCore/QString> <QtCore/QObject> <QtGui/QFont> <QtGui/QFontMetrics> <QtGui/QImage> <QtGui/QPainter>
-    <QtGui/QPixmap> <QtWidgets/QWidget> <QtWidgets/QApplication> <string> <vector> <functional> <memory>)
+    <QtGui/QPixmap> ${widgets} <string> <vector> <functional> <memory>)
 endfunction()
