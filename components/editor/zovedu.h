@@ -168,6 +168,13 @@ public:
     void SetReadOnlyColor(TColor v);
     const std::string& GetColorSchema() const { return colorSchema_; }
     void SetColorSchema(const std::string& v) { colorSchema_ = v; }
+    // Owned, without a view; a setter assigns into the owned object and tells the views.
+    TLineSeparator* GetLineSeparator() const { return lineSeparator_; }
+    void SetLineSeparator(TLineSeparator* v);
+    TLineHighlight* GetLineHighlight() const { return lineHighlight_; }
+    void SetLineHighlight(TLineHighlight* v);
+    TSpecialSymbols* GetSpecialSymbols() const { return specialSymbols_; }
+    void SetSpecialSymbols(TSpecialSymbols* v);
 
 private:
     void OnNeedUpdate(TObject* Sender);
@@ -183,6 +190,9 @@ private:
     bool useMonoFont_ = true;
     TColor readOnlyColor_ = clWindow;
     std::string colorSchema_;
+    TLineSeparator* lineSeparator_ = nullptr;
+    TLineHighlight* lineHighlight_ = nullptr;
+    TSpecialSymbols* specialSymbols_ = nullptr;
     bool initializing_ = false;
 };
 

@@ -36,6 +36,9 @@ QOR_IMPLEMENT_CLASS(TMemoEnvOptions, TOptionExt, "Zovedu")
     b.Int("Color", &M::GetColor, &M::SetColor);
     b.Bool("UseMonoFont", &M::GetUseMonoFont, &M::SetUseMonoFont);
     b.Int("ReadOnlyColor", &M::GetReadOnlyColor, &M::SetReadOnlyColor);
+    b.Obj("LineSeparator", &M::GetLineSeparator, &M::SetLineSeparator, &TLineSeparator::StaticClass);
+    b.Obj("LineHighlight", &M::GetLineHighlight, &M::SetLineHighlight, &TLineHighlight::StaticClass);
+    b.Obj("SpecialSymbols", &M::GetSpecialSymbols, &M::SetSpecialSymbols, &TSpecialSymbols::StaticClass);
     b.Str("ColorSchema", &M::GetColorSchema, &M::SetColorSchema);
 }
 
@@ -59,12 +62,36 @@ TMemoEnvOptions::TMemoEnvOptions()
 {
     font_ = new TMemoFont();
     textStyles_ = new TTextStyles(nullptr);
+    lineSeparator_ = new TLineSeparator();
+    lineHighlight_ = new TLineHighlight();
+    specialSymbols_ = new TSpecialSymbols();
 }
 
 TMemoEnvOptions::~TMemoEnvOptions()
 {
     delete font_;
     delete textStyles_;
+    delete lineSeparator_;
+    delete lineHighlight_;
+    delete specialSymbols_;
+}
+
+void TMemoEnvOptions::SetLineSeparator(TLineSeparator* v)
+{
+    lineSeparator_->Assign(v);
+    Update();
+}
+
+void TMemoEnvOptions::SetLineHighlight(TLineHighlight* v)
+{
+    lineHighlight_->Assign(v);
+    Update();
+}
+
+void TMemoEnvOptions::SetSpecialSymbols(TSpecialSymbols* v)
+{
+    specialSymbols_->Assign(v);
+    Update();
 }
 
 void TMemoEnvOptions::InitValues()
@@ -175,6 +202,9 @@ void TCustomZOVedu::LoadGlobalOptions()
     textStyles_->Assign(g->GetTextStyles());
     SetUseMonoFont(g->GetUseMonoFont());
     SetReadOnlyColor(g->GetReadOnlyColor());
+    lineSeparator_->Assign(g->GetLineSeparator());
+    lineHighlight_->Assign(g->GetLineHighlight());
+    specialSymbols_->Assign(g->GetSpecialSymbols());
     SetColor(g->GetColor());
     textStyles_->EndParserUpdate();
     textStyles_->UpdateParams();

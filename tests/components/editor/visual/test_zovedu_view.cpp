@@ -212,6 +212,22 @@ TEST_F(View, GlobalOptionsReachOnlyViewsThatUseThem)
     view->SetUseGlobalOptions(false);
 }
 
+TEST_F(View, GlobalOptionsCarryTheLineObjects)
+{
+    TMemoEnvOptions* g = GlobalMemoOptions();
+    ASSERT_NE(g, nullptr);
+    view->SetUseGlobalOptions(true);
+    TLineHighlight on;
+    on.SetVisible(true);
+    g->SetLineHighlight(&on);
+    EXPECT_TRUE(g->GetLineHighlight()->GetVisible());
+    EXPECT_TRUE(view->GetLineHighlight()->GetVisible()) << "the views follow at once";
+    TLineHighlight off;
+    g->SetLineHighlight(&off);
+    EXPECT_FALSE(view->GetLineHighlight()->GetVisible());
+    view->SetUseGlobalOptions(false);
+}
+
 TEST_F(View, ColouredHtmlPageScreenshot)
 {
     THTMLParser parser(nullptr);
