@@ -1,5 +1,7 @@
 #include "platform/visual/checklistview.h"
 
+#include "platform/visual/published.h"
+
 #include "platform/visual/qorwidget.h"
 
 #include <QHeaderView>
@@ -8,7 +10,23 @@
 #include <strings.h>
 #include <algorithm>
 
-QOR_IMPLEMENT_CLASS(TCheckListView, TWinControl, "ComCtrls") {}
+// clang-format off
+QOR_IMPLEMENT_CLASS(TCheckListView, TWinControl, "ComCtrls")
+{
+    using namespace published;
+    Align(b);
+    b.Bool("CheckBoxes", &TCheckListView::CheckBoxes, &TCheckListView::CheckBoxes).Default(0);
+    b.Bool("ReadOnly", &TCheckListView::ReadOnly, &TCheckListView::ReadOnly).Default(1);
+    b.Bool("RowSelect", &TCheckListView::RowSelect, &TCheckListView::RowSelect).Default(0);
+    b.Bool("ShowColumnHeaders", &TCheckListView::ShowColumnHeaders, &TCheckListView::ShowColumnHeaders).Default(1);
+    b.Bool("SortByText", &TCheckListView::SortByText, &TCheckListView::SortByText).Default(0);
+    Look(b, clWindow);
+    Focus(b, true);
+    Visible(b);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+// clang-format on
 
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }

@@ -1,6 +1,7 @@
 #include "platform/visual/extctrls.h"
 
 #include "platform/visual/forms.h"
+#include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
 
 #include <QCursor>
@@ -10,11 +11,59 @@
 
 #include <algorithm>
 
-QOR_IMPLEMENT_CLASS(TTimer, TComponent, "ExtCtrls") {}
+// clang-format off
+QOR_IMPLEMENT_CLASS(TTimer, TComponent, "ExtCtrls")
+{
+    b.Bool("Enabled", &TTimer::GetEnabled, &TTimer::SetEnabled).Default(1);
+    b.Int("Interval", &TTimer::GetInterval, &TTimer::SetInterval, &TypeInfoCardinal).Default(1000);
+    b.Event("OnTimer", &TTimer::OnTimer, &TTimer::OnTimer);
+}
 QOR_IMPLEMENT_CLASS(TCustomPanel, TCustomControl, "ExtCtrls") {}
-QOR_IMPLEMENT_CLASS(TPanel, TCustomPanel, "ExtCtrls") {}
-QOR_IMPLEMENT_CLASS(TImage, TGraphicControl, "ExtCtrls") {}
-QOR_IMPLEMENT_CLASS(TSpeedButton, TGraphicControl, "Buttons") {}
+QOR_IMPLEMENT_CLASS(TPanel, TCustomPanel, "ExtCtrls")
+{
+    using namespace published;
+    Align(b);
+    b.Enum("Alignment", &TypeInfoTAlignment, &TPanel::Alignment, &TPanel::Alignment).Default(taCenter);
+    b.Enum("BevelInner", &TypeInfoTBevelCut, &TPanel::BevelInner, &TPanel::BevelInner).Default(bvNone);
+    b.Enum("BevelOuter", &TypeInfoTBevelCut, &TPanel::BevelOuter, &TPanel::BevelOuter).Default(bvRaised);
+    b.Int("BevelWidth", &TPanel::BevelWidth, &TPanel::BevelWidth).Default(1);
+    Caption(b);
+    Look(b, clBtnFace);
+    Focus(b, false);
+    Visible(b);
+    b.Event("OnResize", &TControl::OnResize, &TControl::OnResize);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TImage, TGraphicControl, "ExtCtrls")
+{
+    using namespace published;
+    Align(b);
+    b.Bool("Center", &TImage::Center, &TImage::Center).Default(0);
+    DragMode(b);
+    Enabled(b);
+    HintGroup(b);
+    b.Bool("Stretch", &TImage::Stretch, &TImage::Stretch).Default(0);
+    Visible(b);
+    MouseEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TSpeedButton, TGraphicControl, "Buttons")
+{
+    using namespace published;
+    b.Bool("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::AllowAllUp).Default(0);
+    // The group first: setting Down in a group lets the other buttons of the group up.
+    b.Int("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::GroupIndex).Default(0);
+    b.Bool("Down", &TSpeedButton::GetDown, &TSpeedButton::SetDown).Default(0);
+    Caption(b);
+    Enabled(b);
+    b.Bool("Flat", &TSpeedButton::Flat, &TSpeedButton::Flat).Default(0);
+    Font(b);
+    ParentFont(b);
+    HintGroup(b);
+    Visible(b);
+    MouseEvents(b);
+}
+// clang-format on
 QOR_IMPLEMENT_CLASS(THintWindow, TCustomControl, "Controls") {}
 
 // ---- timer ----------------------------------------------------------------------------------

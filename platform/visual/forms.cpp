@@ -1,8 +1,10 @@
 #include "platform/visual/forms.h"
 
+#include "platform/classes/filer.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/menus.h"
+#include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
 
 #include <QAbstractEventDispatcher>
@@ -17,9 +19,51 @@
 #include <climits>
 #include <map>
 
+// clang-format off
 QOR_IMPLEMENT_CLASS(TCustomForm, TWinControl, "Forms") {}
-QOR_IMPLEMENT_CLASS(TForm, TCustomForm, "Forms") {}
-QOR_IMPLEMENT_CLASS(TDataModule, TComponent, "Forms") {}
+QOR_IMPLEMENT_CLASS(TForm, TCustomForm, "Forms")
+{
+    using namespace published;
+    // A reference, set once the controls are read.
+    b.Obj("ActiveControl", &TForm::GetActiveControl, &TForm::SetActiveControl, &TWinControl::StaticClass);
+    b.Set("BorderIcons", &TypeInfoTBorderIcons, &TForm::BorderIcons, &TForm::BorderIcons)
+        .Default(biSystemMenu | biMinimize | biMaximize);
+    b.Enum("BorderStyle", &TypeInfoTBorderStyle, &TForm::GetBorderStyle, &TForm::SetBorderStyle).Default(bsSizeable);
+    Caption(b);
+    Color(b, clBtnFace);
+    Cursor(b);
+    Enabled(b);
+    Font(b);
+    b.Enum("FormStyle", &TypeInfoTFormStyle, &TForm::GetFormStyle, &TForm::SetFormStyle).Default(fsNormal);
+    HintGroup(b);
+    b.Bool("KeyPreview", &TForm::KeyPreview, &TForm::KeyPreview).Default(0);
+    b.Obj("Menu", &TForm::GetMenu, &TForm::SetMenu, &TMainMenu::StaticClass);
+    ParentFont(b, false);
+    b.Enum("Position", &TypeInfoTFormPosition, &TForm::Position, &TForm::Position).Default(poDesigned);
+    Visible(b, false);
+    b.Enum("WindowState", &TypeInfoTWindowState, &TForm::GetWindowState, &TForm::SetWindowState).Default(wsNormal);
+    b.Event("OnActivate", &TForm::OnActivate, &TForm::OnActivate);
+    b.Event("OnClose", &TForm::OnClose, &TForm::OnClose, &TypeInfoTCloseEvent);
+    b.Event("OnCloseQuery", &TForm::OnCloseQuery, &TForm::OnCloseQuery, &TypeInfoTCloseQueryEvent);
+    b.Event("OnCreate", &TForm::OnCreate, &TForm::OnCreate);
+    b.Event("OnDeactivate", &TForm::OnDeactivate, &TForm::OnDeactivate);
+    b.Event("OnDestroy", &TForm::OnDestroy, &TForm::OnDestroy);
+    b.Event("OnHide", &TForm::OnHide, &TForm::OnHide);
+    b.Event("OnPaint", &TForm::OnPaint, &TForm::OnPaint);
+    b.Event("OnResize", &TControl::OnResize, &TControl::OnResize);
+    b.Event("OnShortCut", &TForm::OnShortCut, &TForm::OnShortCut, &TypeInfoTShortCutEvent);
+    b.Event("OnShow", &TForm::OnShow, &TForm::OnShow);
+    MouseEvents(b);
+    KeyEvents(b);
+    WheelEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TDataModule, TComponent, "Forms")
+{
+    b.Bool("OldCreateOrder", &TDataModule::OldCreateOrder, &TDataModule::OldCreateOrder).Default(0);
+    b.Event("OnCreate", &TDataModule::OnCreate, &TDataModule::OnCreate);
+    b.Event("OnDestroy", &TDataModule::OnDestroy, &TDataModule::OnDestroy);
+}
+// clang-format on
 QOR_IMPLEMENT_CLASS(TScreen, TComponent, "Forms") {}
 QOR_IMPLEMENT_CLASS(TApplication, TComponent, "Forms") {}
 
@@ -332,6 +376,14 @@ void TCustomForm::PaintWindow(QPainter* Painter)
     if (OnPaint) OnPaint(this);
 }
 
+void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root)
+{
+    if (Root == this)
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (TComponent* c = Components(i); !c->HasParent()) Proc(c);
+    TWinControl::GetChildren(Proc, Root);
+}
+
 void TCustomForm::WndProc(TMessage& M)
 {
     switch (M.Msg) {
@@ -378,6 +430,26 @@ void TCustomForm::WndProc(TMessage& M)
 // ---- TDataModule ----------------------------------------------------------------------------
 
 TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) { Screen->AddDataModule(this); }
+
+void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root)
+{
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (TComponent* c = Components(i); !c->HasParent()) Proc(c);
+    (void)Root;
+}
+
+void TDataModule::DefineProperties(TFiler* Filer)
+{
+    TComponent::DefineProperties(Filer);
+    auto define = [Filer](const char* name, int32_t& v) {
+        Filer->DefineProperty(
+            name, [&v](TReader* r) { v = r->ReadInteger(); }, [&v](TWriter* w) { w->WriteInteger(v); }, true);
+    };
+    define("Left", DesignOffset.X);
+    define("Top", DesignOffset.Y);
+    define("Height", DesignSize.Y);
+    define("Width", DesignSize.X);
+}
 
 TDataModule::~TDataModule()
 {

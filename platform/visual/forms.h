@@ -79,6 +79,9 @@ public:
     void DefocusControl(TWinControl* Control, bool Removing);
 
     void WndProc(TMessage& Message) override;
+    // Streams the components the form owns that have no parent (menus, timers, dialogs)
+    // first, then its controls.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
     TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint;
     TCloseEvent OnClose;
@@ -124,7 +127,16 @@ class TDataModule : public TComponent {
 public:
     explicit TDataModule(TComponent* AOwner);
     ~TDataModule() override;
+    // Where the module stood and how large it was in a designer (streamed as Left, Top,
+    // Width and Height).
+    TPoint DesignOffset;
+    TPoint DesignSize{100, 100};
+    bool OldCreateOrder = false;
     TNotifyEvent OnCreate, OnDestroy;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
+protected:
+    void DefineProperties(TFiler* Filer) override;
 };
 
 class TMonitor {

@@ -1,6 +1,7 @@
 #include "platform/visual/graphics.h"
 
 #include "platform/visual/celltext.h"
+#include "platform/visual/graphicstypes.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -19,7 +20,12 @@ QOR_IMPLEMENT_CLASS(TFont, TGraphicsObject, "Graphics")
 {
     b.Str("Name", &TFont::GetName, &TFont::SetName);
     b.Int("Height", &TFont::GetHeight, &TFont::SetHeight);
-    b.Int("Color", &TFont::GetColor, &TFont::SetColor);
+    b.Int("Color", &TFont::GetColor, &TFont::SetColor, &TypeInfoTColor);
+    b.Int("Charset", &TFont::GetCharset, &TFont::SetCharset, &TypeInfoByte).Default(1);
+    b.Enum("Pitch", &TypeInfoTFontPitch, &TFont::GetPitch, &TFont::SetPitch).Default(fpDefault);
+    // Height carries the size into streams; Size is the same value in points.
+    b.Int("Size", &TFont::GetSize, &TFont::SetSize).Stored(false);
+    b.Set("Style", &TypeInfoTFontStyles, &TFont::GetStyle, &TFont::SetStyle).Default(0);
 }
 QOR_IMPLEMENT_CLASS(TPen, TGraphicsObject, "Graphics")
 {

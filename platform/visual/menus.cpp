@@ -1,5 +1,7 @@
 #include "platform/visual/menus.h"
 
+#include "platform/visual/published.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -7,10 +9,32 @@
 
 #include <algorithm>
 
-QOR_IMPLEMENT_CLASS(TMenuItem, TComponent, "Menus") {}
-QOR_IMPLEMENT_CLASS(TMenu, TComponent, "Menus") {}
+// clang-format off
+QOR_IMPLEMENT_CLASS(TMenuItem, TComponent, "Menus")
+{
+    b.Str("Caption", &TMenuItem::GetCaption, &TMenuItem::SetCaption);
+    b.Bool("Checked", &TMenuItem::Checked, &TMenuItem::Checked).Default(0);
+    b.Bool("Default", &TMenuItem::Default, &TMenuItem::Default).Default(0);
+    b.Bool("Enabled", &TMenuItem::Enabled, &TMenuItem::Enabled).Default(1);
+    b.Int("GroupIndex", &TMenuItem::GroupIndex, &TMenuItem::GroupIndex, &TypeInfoByte).Default(0);
+    b.Str("Hint", &TMenuItem::Hint, &TMenuItem::Hint);
+    b.Int("ImageIndex", &TMenuItem::ImageIndex, &TMenuItem::ImageIndex).Default(-1);
+    b.Bool("RadioItem", &TMenuItem::RadioItem, &TMenuItem::RadioItem).Default(0);
+    b.Int("ShortCut", &TMenuItem::ShortCut, &TMenuItem::ShortCut, &TypeInfoTShortCut).Default(0);
+    b.Bool("Visible", &TMenuItem::Visible, &TMenuItem::Visible).Default(1);
+    b.Event("OnClick", &TMenuItem::OnClick, &TMenuItem::OnClick);
+}
+QOR_IMPLEMENT_CLASS(TMenu, TComponent, "Menus")
+{
+    b.Obj("Images", &TMenu::Images, &TMenu::Images, &TCustomImageList::StaticClass);
+}
 QOR_IMPLEMENT_CLASS(TMainMenu, TMenu, "Menus") {}
-QOR_IMPLEMENT_CLASS(TPopupMenu, TMenu, "Menus") {}
+QOR_IMPLEMENT_CLASS(TPopupMenu, TMenu, "Menus")
+{
+    b.Bool("AutoPopup", &TPopupMenu::GetAutoPopup, &TPopupMenu::SetAutoPopup).Default(1);
+    b.Event("OnPopup", &TPopupMenu::OnPopup, &TPopupMenu::OnPopup);
+}
+// clang-format on
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -21,6 +45,27 @@ TMenuItem::~TMenuItem()
 }
 
 void TMenuItem::Add(TMenuItem* Item) { Insert(Count(), Item); }
+
+TComponent* TMenuItem::GetParentComponent() const
+{
+    if (parentItem_ && parentItem_->menu_) return parentItem_->menu_;
+    return parentItem_;
+}
+
+void TMenuItem::SetParentComponent(TComponent* Value)
+{
+    if (parentItem_) parentItem_->Remove(this);
+    if (auto* m = dynamic_cast<TMenu*>(Value))
+        m->GetItems()->Add(this);
+    else if (auto* i = dynamic_cast<TMenuItem*>(Value))
+        i->Add(this);
+}
+
+void TMenuItem::GetChildren(const TGetChildProc& Proc, TComponent* Root)
+{
+    for (TMenuItem* i : items_)
+        if (i->GetOwnerComponent() == Root) Proc(i);
+}
 
 void TMenuItem::Insert(int Index, TMenuItem* Item)
 {
@@ -77,7 +122,16 @@ void TMenuItem::Click()
     if (Enabled && OnClick) OnClick(this);
 }
 
-TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(nullptr)) {}
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(nullptr))
+{
+    items_->menu_ = this;
+}
+
+void TMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root)
+{
+    for (TMenuItem* i : items_->items_)
+        if (i->GetOwnerComponent() == Root) Proc(i);
+}
 TMenu::~TMenu() { items_->Free(); }
 
 static TMenuItem* findShortCut(TMenuItem* parent, TShortCut sc)

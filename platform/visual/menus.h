@@ -9,6 +9,7 @@
 #include <vector>
 
 class QMenu;
+class TMenu;
 
 class TMenuItem : public TComponent {
     QOR_CLASS(TMenuItem)
@@ -43,10 +44,18 @@ public:
     TMenuItem* Find(const std::string& Caption) const;
     virtual void Click();
 
+    // Streaming: an item is the child of its parent item, or of its menu at the top level.
+    bool HasParent() const override { return true; }
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* Value) override;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
 private:
+    friend class TMenu;
     std::string caption_;
     std::vector<TMenuItem*> items_;
     TMenuItem* parentItem_ = nullptr;
+    TMenu* menu_ = nullptr;  // the menu whose top-level item list this is
 };
 
 class TMenu : public TComponent {
@@ -60,6 +69,7 @@ public:
     // whether there was one.
     virtual bool IsShortCut(uint16_t Key, TShiftState Shift);
     TMenuItem* FindItemByShortCut(TShortCut SC) const;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
 private:
     TMenuItem* items_;

@@ -1,5 +1,7 @@
 #include "platform/visual/stdctrls.h"
 
+#include "platform/visual/published.h"
+
 #include "platform/visual/scrollbars.h"
 
 #include <QFontMetrics>
@@ -7,7 +9,28 @@
 #include <algorithm>
 
 QOR_IMPLEMENT_CLASS(TCustomListBox, TCustomControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TListBox, TCustomListBox, "StdCtrls") {}
+// clang-format off
+QOR_IMPLEMENT_CLASS(TListBox, TCustomListBox, "StdCtrls")
+{
+    using namespace published;
+    Align(b);
+    b.Enum("BorderStyle", &TypeInfoTControlBorderStyle, &TListBox::GetBorderStyle, &TListBox::SetBorderStyle)
+        .Default(bsSingle);
+    // The height follows the font when the box is made: always written.
+    b.Int("ItemHeight", &TListBox::GetItemHeight, &TListBox::SetItemHeight);
+    // The lines come before the index that refers to them.
+    Strings(b, "Items", &TListBox::Items);
+    b.Int("ItemIndex", &TListBox::GetItemIndex, &TListBox::SetItemIndex).Default(-1);
+    b.Bool("Sorted", &TListBox::GetSorted, &TListBox::SetSorted).Default(0);
+    b.Enum("Style", &TypeInfoTListBoxStyle, &TListBox::GetStyle, &TListBox::SetStyle).Default(lbStandard);
+    Look(b, clWindow);
+    Focus(b, true);
+    Visible(b);
+    b.Event("OnDrawItem", &TListBox::OnDrawItem, &TListBox::OnDrawItem, &TypeInfoTDrawItemEvent);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+// clang-format on
 
 // ---- the lines --------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
+#include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
 
 #include <QCheckBox>
@@ -21,23 +22,255 @@
 
 #include <algorithm>
 
-QOR_IMPLEMENT_CLASS(TLabel, TGraphicControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TButton, TWinControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TCheckBox, TWinControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TRadioButton, TWinControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TGroupBox, TWinControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TEdit, TWinControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TMemo, TWinControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TComboBox, TWinControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TPageControl, TWinControl, "ComCtrls") {}
-QOR_IMPLEMENT_CLASS(TTabSheet, TWinControl, "ComCtrls") {}
-QOR_IMPLEMENT_CLASS(TTabControl, TWinControl, "ComCtrls") {}
-QOR_IMPLEMENT_CLASS(TStatusBar, TCustomControl, "ComCtrls") {}
-QOR_IMPLEMENT_CLASS(TScrollBar, TWinControl, "StdCtrls") {}
-QOR_IMPLEMENT_CLASS(TTrackBar, TWinControl, "ComCtrls") {}
-QOR_IMPLEMENT_CLASS(TUpDown, TCustomControl, "ComCtrls") {}
-QOR_IMPLEMENT_CLASS(TProgressBar, TWinControl, "ComCtrls") {}
-QOR_IMPLEMENT_CLASS(TListView, TWinControl, "ComCtrls") {}
+namespace {
+// The tree's node model names the same type (without windows): each keeps its own.
+const TTypeInfo checkBoxStateType = MakeEnumType("TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"});
+}  // namespace
+
+// clang-format off
+QOR_IMPLEMENT_CLASS(TLabel, TGraphicControl, "StdCtrls")
+{
+    using namespace published;
+    Align(b);
+    b.Enum("Alignment", &TypeInfoTAlignment, &TLabel::Alignment, &TLabel::Alignment).Default(taLeftJustify);
+    b.Bool("AutoSize", &TLabel::GetAutoSize, &TLabel::SetAutoSize).Default(1);
+    Caption(b);
+    b.Obj("FocusControl", &TLabel::FocusControl, &TLabel::FocusControl, &TWinControl::StaticClass);
+    Look(b, clWindow);
+    b.Bool("ShowAccelChar", &TLabel::ShowAccelChar, &TLabel::ShowAccelChar).Default(1);
+    b.Bool("Transparent", &TLabel::Transparent, &TLabel::Transparent).Default(1);
+    Visible(b);
+    b.Bool("WordWrap", &TLabel::WordWrap, &TLabel::WordWrap).Default(0);
+    MouseEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TButton, TWinControl, "StdCtrls")
+{
+    using namespace published;
+    b.Bool("Cancel", &TButton::Cancel, &TButton::Cancel).Default(0);
+    Caption(b);
+    b.Bool("Default", &TButton::Default, &TButton::Default).Default(0);
+    b.Int("ModalResult", &TButton::ModalResult, &TButton::ModalResult, &TypeInfoTModalResult).Default(0);
+    Look(b, clWindow);
+    Focus(b, true);
+    Visible(b);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TCheckBox, TWinControl, "StdCtrls")
+{
+    using namespace published;
+    b.Bool("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::AllowGrayed).Default(0);
+    Caption(b);
+    // State carries the check mark into streams; Checked is its Boolean view.
+    b.Bool("Checked", &TCheckBox::GetChecked, &TCheckBox::SetChecked).Default(0).Stored(false);
+    Look(b, clWindow);
+    b.Enum("State", &checkBoxStateType, &TCheckBox::GetState, &TCheckBox::SetState).Default(cbUnchecked);
+    Focus(b, true);
+    Visible(b);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TRadioButton, TWinControl, "StdCtrls")
+{
+    using namespace published;
+    Caption(b);
+    b.Bool("Checked", &TRadioButton::GetChecked, &TRadioButton::SetChecked).Default(0);
+    Look(b, clWindow);
+    Focus(b, false);
+    Visible(b);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TGroupBox, TWinControl, "StdCtrls")
+{
+    using namespace published;
+    Align(b);
+    Caption(b);
+    Look(b, clWindow);
+    Focus(b, false);
+    Visible(b);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TEdit, TWinControl, "StdCtrls")
+{
+    using namespace published;
+    b.Int("MaxLength", &TEdit::MaxLength, &TEdit::MaxLength).Default(0);
+    b.Char("PasswordChar", &TEdit::PasswordChar, &TEdit::PasswordChar).Default(0);
+    b.Bool("ReadOnly", &TEdit::GetReadOnly, &TEdit::SetReadOnly).Default(0);
+    Look(b, clWindow);
+    Focus(b, true);
+    Text(b);
+    Visible(b);
+    b.Event("OnChange", &TEdit::OnChange, &TEdit::OnChange);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TMemo, TWinControl, "StdCtrls")
+{
+    using namespace published;
+    Align(b);
+    Strings(b, "Lines", &TMemo::Lines);
+    b.Bool("ReadOnly", &TMemo::ReadOnly, &TMemo::ReadOnly).Default(0);
+    Look(b, clWindow);
+    Focus(b, true);
+    Visible(b);
+    b.Bool("WantReturns", &TMemo::WantReturns, &TMemo::WantReturns).Default(1);
+    b.Bool("WantTabs", &TMemo::WantTabs, &TMemo::WantTabs).Default(0);
+    b.Bool("WordWrap", &TMemo::WordWrap, &TMemo::WordWrap).Default(1);
+    b.Event("OnChange", &TMemo::OnChange, &TMemo::OnChange);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TComboBox, TWinControl, "StdCtrls")
+{
+    using namespace published;
+    b.Enum("Style", &TypeInfoTComboBoxStyle, &TComboBox::Style, &TComboBox::Style).Default(csDropDown);
+    b.Int("DropDownCount", &TComboBox::DropDownCount, &TComboBox::DropDownCount).Default(8);
+    // The lines come before the index and the text that refer to them.
+    Strings(b, "Items", &TComboBox::Items);
+    b.Int("ItemIndex", &TComboBox::GetItemIndex, &TComboBox::SetItemIndex).Default(-1);
+    Look(b, clWindow);
+    Focus(b, true);
+    Text(b);
+    Visible(b);
+    b.Event("OnChange", &TComboBox::OnChange, &TComboBox::OnChange);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TPageControl, TWinControl, "ComCtrls")
+{
+    using namespace published;
+    // A reference: set once the sheets are read.
+    b.Obj("ActivePage", &TPageControl::GetActivePage, &TPageControl::SetActivePage, &TTabSheet::StaticClass);
+    Align(b);
+    Look(b, clBtnFace);
+    Focus(b, true);
+    Visible(b);
+    b.Event("OnChange", &TPageControl::OnChange, &TPageControl::OnChange);
+    b.Event("OnChanging", &TPageControl::OnChanging, &TPageControl::OnChanging, &TypeInfoTTabChangingEvent);
+    MouseEvents(b, false);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TTabSheet, TWinControl, "ComCtrls")
+{
+    using namespace published;
+    Caption(b);
+    Look(b, clBtnFace);
+    b.Bool("TabVisible", &TTabSheet::TabVisible, &TTabSheet::TabVisible).Default(1);
+    MouseEvents(b, false);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TTabControl, TWinControl, "ComCtrls")
+{
+    using namespace published;
+    Align(b);
+    Look(b, clBtnFace);
+    Focus(b, true);
+    Strings(b, "Tabs", &TTabControl::Tabs);
+    b.Int("TabIndex", &TTabControl::GetTabIndex, &TTabControl::SetTabIndex).Default(-1);
+    Visible(b);
+    b.Event("OnChange", &TTabControl::OnChange, &TTabControl::OnChange);
+    b.Event("OnChanging", &TTabControl::OnChanging, &TTabControl::OnChanging, &TypeInfoTTabChangingEvent);
+    MouseEvents(b, false);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TStatusBar, TCustomControl, "ComCtrls")
+{
+    using namespace published;
+    Align(b, alBottom);
+    Look(b, clBtnFace);
+    b.Bool("SimplePanel", &TStatusBar::SimplePanel, &TStatusBar::SimplePanel).Default(0);
+    b.Str("SimpleText", &TStatusBar::GetSimpleText, &TStatusBar::SetSimpleText);
+    b.Bool("SizeGrip", &TStatusBar::SizeGrip, &TStatusBar::SizeGrip).Default(1);
+    Visible(b);
+    b.Event("OnDrawPanel", &TStatusBar::OnDrawPanel, &TStatusBar::OnDrawPanel, &TypeInfoTDrawPanelEvent);
+    MouseEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TScrollBar, TWinControl, "StdCtrls")
+{
+    using namespace published;
+    b.Enum("Kind", &TypeInfoTScrollBarKind, &TScrollBar::Kind, &TScrollBar::Kind).Default(sbHorizontal);
+    b.Int("LargeChange", &TScrollBar::LargeChange, &TScrollBar::LargeChange).Default(1);
+    // Max first, then Min, then Position: each is set through SetParams, which keeps the
+    // position inside the range.
+    b.Int("Max", &TScrollBar::GetMax, [](TScrollBar* s, int v) {
+        s->SetParams(s->GetPosition(), std::min(s->GetMin(), v), v);
+    }).Default(100);
+    b.Int("Min", &TScrollBar::GetMin, [](TScrollBar* s, int v) {
+        s->SetParams(s->GetPosition(), v, std::max(s->GetMax(), v));
+    }).Default(0);
+    b.Int("PageSize", &TScrollBar::PageSize, &TScrollBar::PageSize).Default(0);
+    b.Int("Position", &TScrollBar::GetPosition, &TScrollBar::SetPosition).Default(0);
+    b.Int("SmallChange", &TScrollBar::SmallChange, &TScrollBar::SmallChange).Default(1);
+    Look(b, clWindow);
+    Focus(b, true);
+    Visible(b);
+    b.Event("OnChange", &TScrollBar::OnChange, &TScrollBar::OnChange);
+    b.Event("OnScroll", &TScrollBar::OnScroll, &TScrollBar::OnScroll, &TypeInfoTScrollEvent);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TTrackBar, TWinControl, "ComCtrls")
+{
+    using namespace published;
+    b.Int("Frequency", &TTrackBar::Frequency, &TTrackBar::Frequency).Default(1);
+    b.Int("Max", &TTrackBar::GetMax, &TTrackBar::SetMax).Default(10);
+    b.Int("Min", &TTrackBar::GetMin, &TTrackBar::SetMin).Default(0);
+    b.Enum("Orientation", &TypeInfoTTrackBarOrientation, &TTrackBar::Orientation, &TTrackBar::Orientation)
+        .Default(trHorizontal);
+    b.Int("Position", &TTrackBar::GetPosition, &TTrackBar::SetPosition).Default(0);
+    Look(b, clWindow);
+    Focus(b, true);
+    Visible(b);
+    b.Event("OnChange", &TTrackBar::OnChange, &TTrackBar::OnChange);
+    KeyEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TUpDown, TCustomControl, "ComCtrls")
+{
+    using namespace published;
+    b.Obj("Associate", &TUpDown::Associate, &TUpDown::Associate, &TWinControl::StaticClass);
+    b.Int("Increment", &TUpDown::Increment, &TUpDown::Increment).Default(1);
+    b.Int("Max", &TUpDown::Max, &TUpDown::Max).Default(100);
+    b.Int("Min", &TUpDown::Min, &TUpDown::Min).Default(0);
+    b.Int("Position", &TUpDown::GetPosition, &TUpDown::SetPosition).Default(0);
+    b.Bool("Wrap", &TUpDown::Wrap, &TUpDown::Wrap).Default(0);
+    Enabled(b);
+    HintGroup(b);
+    Focus(b, false);
+    Visible(b);
+    b.Event("OnClick", &TUpDown::OnClick, &TUpDown::OnClick, &TypeInfoTUDClickEvent);
+    MouseEvents(b, false);
+}
+QOR_IMPLEMENT_CLASS(TProgressBar, TWinControl, "ComCtrls")
+{
+    using namespace published;
+    Align(b);
+    b.Int("Max", &TProgressBar::GetMax, [](TProgressBar* p, int v) {
+        p->SetRange(std::min(p->GetMin(), v), v);
+    }).Default(100);
+    b.Int("Min", &TProgressBar::GetMin, [](TProgressBar* p, int v) {
+        p->SetRange(v, std::max(p->GetMax(), v));
+    }).Default(0);
+    b.Int("Position", &TProgressBar::GetPosition, &TProgressBar::SetPosition).Default(0);
+    b.Int("Step", &TProgressBar::Step, &TProgressBar::Step).Default(10);
+    Enabled(b);
+    HintGroup(b);
+    Focus(b, false);
+    Visible(b);
+    MouseEvents(b);
+}
+QOR_IMPLEMENT_CLASS(TListView, TWinControl, "ComCtrls")
+{
+    using namespace published;
+    Align(b);
+    Look(b, clWindow);
+    Focus(b, true);
+    Visible(b);
+    b.Event("OnChange", &TListView::OnChange, &TListView::OnChange);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+// clang-format on
 
 static QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -640,6 +873,14 @@ int TTabSheet::PageIndex() const
     for (int i = 0; i < pageControl_->PageCount(); ++i)
         if (pageControl_->Pages(i) == this) return i;
     return -1;
+}
+
+void TTabSheet::SetParentComponent(TComponent* Value)
+{
+    if (auto* pc = dynamic_cast<TPageControl*>(Value))
+        SetPageControl(pc);
+    else
+        TWinControl::SetParentComponent(Value);
 }
 
 void TTabSheet::TextChanged()

@@ -255,6 +255,8 @@ public:
     void SetPageControl(TPageControl* Value);
     int PageIndex() const;
     bool TabVisible = true;
+    // A sheet read from a stream joins the page control it is read into.
+    void SetParentComponent(TComponent* Value) override;
 
 protected:
     void TextChanged() override;

@@ -1,0 +1,119 @@
+#include "platform/visual/published.h"
+
+#include "platform/classes/sysutils.h"
+#include "platform/visual/checklistview.h"
+#include "platform/visual/dialogs.h"
+#include "platform/visual/extctrls.h"
+#include "platform/visual/forms.h"
+#include "platform/visual/stdctrls.h"
+#include "platform/visual/stdctrls_qt.h"
+
+namespace {
+
+struct Named {
+    int64_t value;
+    const char* name;
+};
+
+// clang-format off
+const Named cursorNames[] = {
+    {crDefault, "crDefault"}, {crNone, "crNone"}, {crArrow, "crArrow"}, {crCross, "crCross"},
+    {crIBeam, "crIBeam"}, {crSize, "crSize"}, {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"},
+    {crSizeNWSE, "crSizeNWSE"}, {crSizeWE, "crSizeWE"}, {crUpArrow, "crUpArrow"},
+    {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"}, {crNoDrop, "crNoDrop"}, {crHSplit, "crHSplit"},
+    {crVSplit, "crVSplit"}, {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"}, {crNo, "crNo"},
+    {crAppStart, "crAppStart"}, {crHelp, "crHelp"}, {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+};
+// clang-format on
+
+template <size_t N>
+bool toIdent(const Named (&table)[N], int64_t value, std::string& ident)
+{
+    for (const Named& n : table)
+        if (n.value == value) {
+            ident = n.name;
+            return true;
+        }
+    return false;
+}
+
+template <size_t N>
+bool fromIdent(const Named (&table)[N], const std::string& ident, int64_t& value)
+{
+    for (const Named& n : table)
+        if (SameText(ident, n.name)) {
+            value = n.value;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool CursorToIdent(int64_t Cursor, std::string& Ident)
+{
+    return toIdent(cursorNames, TCursor(Cursor), Ident);
+}
+bool IdentToCursor(const std::string& Ident, int64_t& Cursor)
+{
+    return fromIdent(cursorNames, Ident, Cursor);
+}
+
+void RegisterVisualClasses()
+{
+    RegisterClasses({TForm::StaticClass(),        TDataModule::StaticClass(), TLabel::StaticClass(),
+                     TButton::StaticClass(),      TCheckBox::StaticClass(),   TRadioButton::StaticClass(),
+                     TGroupBox::StaticClass(),    TEdit::StaticClass(),       TMemo::StaticClass(),
+                     TComboBox::StaticClass(),    TListBox::StaticClass(),    TPageControl::StaticClass(),
+                     TTabSheet::StaticClass(),    TTabControl::StaticClass(), TStatusBar::StaticClass(),
+                     TScrollBar::StaticClass(),   TTrackBar::StaticClass(),   TUpDown::StaticClass(),
+                     TProgressBar::StaticClass(), TListView::StaticClass(),   TCheckListView::StaticClass(),
+                     TPanel::StaticClass(),       TImage::StaticClass(),      TSpeedButton::StaticClass(),
+                     TTimer::StaticClass(),       TMainMenu::StaticClass(),   TPopupMenu::StaticClass(),
+                     TMenuItem::StaticClass(),    TImageList::StaticClass(),  TFontDialog::StaticClass(),
+                     TColorDialog::StaticClass()});
+}
+
+// clang-format off
+const TTypeInfo TypeInfoTCursor = MakeIntType("TCursor", otSWord, &IdentToCursor, &CursorToIdent);
+const TTypeInfo TypeInfoTShortCut = MakeIntType("TShortCut", otUWord);
+const TTypeInfo TypeInfoTModalResult = MakeIntType("TModalResult");
+const TTypeInfo TypeInfoTAlign = MakeEnumType("TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"});
+const TTypeInfo TypeInfoTAlignment = MakeEnumType("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
+const TTypeInfo TypeInfoTBorderStyle = MakeEnumType(
+    "TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
+const TTypeInfo TypeInfoTControlBorderStyle = MakeEnumType("TBorderStyle", {"bsNone", "bsSingle"});
+const TTypeInfo TypeInfoTDragMode = MakeEnumType("TDragMode", {"dmManual", "dmAutomatic"});
+const TTypeInfo TypeInfoTComboBoxStyle = MakeEnumType("TComboBoxStyle", {"csDropDown", "csSimple", "csDropDownList"});
+const TTypeInfo TypeInfoTListBoxStyle =
+    MakeEnumType("TListBoxStyle", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
+const TTypeInfo TypeInfoTScrollBarKind = MakeEnumType("TScrollBarKind", {"sbHorizontal", "sbVertical"});
+const TTypeInfo TypeInfoTTrackBarOrientation = MakeEnumType("TTrackBarOrientation", {"trHorizontal", "trVertical"});
+const TTypeInfo TypeInfoTBevelCut = MakeEnumType("TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"});
+const TTypeInfo TypeInfoTFormStyle = MakeEnumType("TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
+const TTypeInfo TypeInfoTFormPosition = MakeEnumType(
+    "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+                  "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
+const TTypeInfo TypeInfoTWindowState = MakeEnumType("TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"});
+const TTypeInfo TypeInfoTBorderIcon = MakeEnumType("TBorderIcon", {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
+const TTypeInfo TypeInfoTBorderIcons = MakeSetType("TBorderIcons", &TypeInfoTBorderIcon);
+
+const TTypeInfo TypeInfoTMouseEvent = MakeMethodType("TMouseEvent");
+const TTypeInfo TypeInfoTMouseMoveEvent = MakeMethodType("TMouseMoveEvent");
+const TTypeInfo TypeInfoTMouseWheelEvent = MakeMethodType("TMouseWheelEvent");
+const TTypeInfo TypeInfoTMouseWheelUpDownEvent = MakeMethodType("TMouseWheelUpDownEvent");
+const TTypeInfo TypeInfoTKeyEvent = MakeMethodType("TKeyEvent");
+const TTypeInfo TypeInfoTKeyPressEvent = MakeMethodType("TKeyPressEvent");
+const TTypeInfo TypeInfoTContextPopupEvent = MakeMethodType("TContextPopupEvent");
+const TTypeInfo TypeInfoTDragOverEvent = MakeMethodType("TDragOverEvent");
+const TTypeInfo TypeInfoTDragDropEvent = MakeMethodType("TDragDropEvent");
+const TTypeInfo TypeInfoTEndDragEvent = MakeMethodType("TEndDragEvent");
+const TTypeInfo TypeInfoTCloseEvent = MakeMethodType("TCloseEvent");
+const TTypeInfo TypeInfoTCloseQueryEvent = MakeMethodType("TCloseQueryEvent");
+const TTypeInfo TypeInfoTShortCutEvent = MakeMethodType("TShortCutEvent");
+const TTypeInfo TypeInfoTDrawItemEvent = MakeMethodType("TDrawItemEvent");
+const TTypeInfo TypeInfoTTabChangingEvent = MakeMethodType("TTabChangingEvent");
+const TTypeInfo TypeInfoTScrollEvent = MakeMethodType("TScrollEvent");
+const TTypeInfo TypeInfoTUDClickEvent = MakeMethodType("TUDClickEvent");
+const TTypeInfo TypeInfoTDrawPanelEvent = MakeMethodType("TDrawPanelEvent");
+// clang-format on

@@ -1,0 +1,258 @@
+// Published properties of the visual controls: the type information of the library's
+// property types (colours and cursors by name, enumerations, sets, event kinds) and the groups
+// of properties that many control classes publish alike.
+//
+// A control class publishes, in its QOR_IMPLEMENT_CLASS block, the properties a user of it may
+// store, in the order they are streamed; the groups below keep the shared ones the same
+// everywhere:
+//
+//   QOR_IMPLEMENT_CLASS(TButton, TWinControl, "StdCtrls")
+//   {
+//       using namespace published;
+//       Caption(b);
+//       Color(b, clBtnFace);
+//       ...
+//       MouseEvents(b);
+//   }
+//
+// Stored defaults follow the control's constructor, so that a fresh control writes nothing
+// but its name and bounds. Color is stored only while the control does not take its parent's
+// colour (ParentColor), Font only while it does not take its parent's font (ParentFont),
+// ShowHint only while ParentShowHint is off.
+#pragma once
+
+#include "platform/classes/lists.h"
+#include "platform/classes/typinfo.h"
+#include "platform/visual/controls.h"
+#include "platform/visual/graphicstypes.h"
+#include "platform/visual/menus.h"
+
+#include <functional>
+#include <string>
+
+// Cursor names ("crHandPoint") and back.
+bool CursorToIdent(int64_t Cursor, std::string& Ident);
+bool IdentToCursor(const std::string& Ident, int64_t& Cursor);
+
+// Registers every standard control and component class of this library with the class
+// registry, so that object streams naming them can be read (forms built at run time).
+void RegisterVisualClasses();
+
+extern const TTypeInfo TypeInfoTCursor;
+extern const TTypeInfo TypeInfoTShortCut;
+extern const TTypeInfo TypeInfoTModalResult;
+extern const TTypeInfo TypeInfoTAlign;
+extern const TTypeInfo TypeInfoTAlignment;
+extern const TTypeInfo TypeInfoTBorderStyle;         // of forms: bsNone to bsSizeToolWin
+extern const TTypeInfo TypeInfoTControlBorderStyle;  // of controls: bsNone or bsSingle
+extern const TTypeInfo TypeInfoTDragMode;
+extern const TTypeInfo TypeInfoTComboBoxStyle;
+extern const TTypeInfo TypeInfoTListBoxStyle;
+extern const TTypeInfo TypeInfoTScrollBarKind;
+extern const TTypeInfo TypeInfoTTrackBarOrientation;
+extern const TTypeInfo TypeInfoTBevelCut;
+extern const TTypeInfo TypeInfoTFormStyle;
+extern const TTypeInfo TypeInfoTFormPosition;
+extern const TTypeInfo TypeInfoTWindowState;
+extern const TTypeInfo TypeInfoTBorderIcon;
+extern const TTypeInfo TypeInfoTBorderIcons;
+
+// Event kinds (the notify event is TypeInfoNotifyEvent of the class library).
+extern const TTypeInfo TypeInfoTMouseEvent;
+extern const TTypeInfo TypeInfoTMouseMoveEvent;
+extern const TTypeInfo TypeInfoTMouseWheelEvent;
+extern const TTypeInfo TypeInfoTMouseWheelUpDownEvent;
+extern const TTypeInfo TypeInfoTKeyEvent;
+extern const TTypeInfo TypeInfoTKeyPressEvent;
+extern const TTypeInfo TypeInfoTContextPopupEvent;
+extern const TTypeInfo TypeInfoTDragOverEvent;
+extern const TTypeInfo TypeInfoTDragDropEvent;
+extern const TTypeInfo TypeInfoTEndDragEvent;
+extern const TTypeInfo TypeInfoTCloseEvent;
+extern const TTypeInfo TypeInfoTCloseQueryEvent;
+extern const TTypeInfo TypeInfoTShortCutEvent;
+extern const TTypeInfo TypeInfoTDrawItemEvent;
+extern const TTypeInfo TypeInfoTTabChangingEvent;
+extern const TTypeInfo TypeInfoTScrollEvent;
+extern const TTypeInfo TypeInfoTUDClickEvent;
+extern const TTypeInfo TypeInfoTDrawPanelEvent;
+
+namespace published {
+
+inline bool colorStored(const TControl* c) { return !c->GetParentColor(); }
+inline bool fontStored(const TControl* c) { return !c->GetParentFont(); }
+inline bool showHintStored(const TControl* c) { return !c->GetParentShowHint(); }
+
+template <class T>
+void Align(TClassBuilder<T>& b, TAlign Default = alNone)
+{
+    b.Enum("Align", &TypeInfoTAlign, &TControl::GetAlign, &TControl::SetAlign).Default(Default);
+}
+template <class T>
+void Caption(TClassBuilder<T>& b)
+{
+    b.Str("Caption", &TControl::GetCaption, &TControl::SetCaption);
+}
+template <class T>
+void Text(TClassBuilder<T>& b)
+{
+    b.Str("Text", &TControl::GetText, &TControl::SetText);
+}
+template <class T>
+void Color(TClassBuilder<T>& b, TColor Default)
+{
+    b.Int("Color", &TControl::GetColor, &TControl::SetColor, &TypeInfoTColor)
+        .Default(Default)
+        .Stored(&colorStored);
+}
+template <class T>
+void Cursor(TClassBuilder<T>& b)
+{
+    b.Int("Cursor", &TControl::GetCursor, &TControl::SetCursor, &TypeInfoTCursor).Default(crDefault);
+}
+template <class T>
+void DragMode(TClassBuilder<T>& b)
+{
+    b.Enum("DragMode", &TypeInfoTDragMode, &TControl::DragMode, &TControl::DragMode).Default(dmManual);
+}
+template <class T>
+void Enabled(TClassBuilder<T>& b)
+{
+    b.Bool("Enabled", &TControl::GetEnabled, &TControl::SetEnabled).Default(1);
+}
+template <class T>
+void Font(TClassBuilder<T>& b)
+{
+    b.Obj("Font", &TControl::GetFont, &TControl::SetFont, &TFont::StaticClass).Stored(&fontStored);
+}
+template <class T>
+void Hint(TClassBuilder<T>& b)
+{
+    b.Str("Hint", &TControl::GetHint, &TControl::SetHint);
+}
+template <class T>
+void ParentColor(TClassBuilder<T>& b, bool Default)
+{
+    b.Bool("ParentColor", &TControl::GetParentColor, &TControl::SetParentColor).Default(Default);
+}
+template <class T>
+void ParentFont(TClassBuilder<T>& b, bool Default = true)
+{
+    b.Bool("ParentFont", &TControl::GetParentFont, &TControl::SetParentFont).Default(Default);
+}
+template <class T>
+void ParentShowHint(TClassBuilder<T>& b)
+{
+    b.Bool("ParentShowHint", &TControl::GetParentShowHint, &TControl::SetParentShowHint).Default(1);
+}
+template <class T>
+void PopupMenu(TClassBuilder<T>& b)
+{
+    b.Obj("PopupMenu", &TControl::GetPopupMenu, &TControl::SetPopupMenu, &TPopupMenu::StaticClass);
+}
+template <class T>
+void ShowHint(TClassBuilder<T>& b)
+{
+    b.Bool("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint).Default(0).Stored(&showHintStored);
+}
+template <class T>
+void TabOrder(TClassBuilder<T>& b)
+{
+    b.Int("TabOrder", &TWinControl::GetTabOrder, &TWinControl::SetTabOrder).Default(-1);
+}
+template <class T>
+void TabStop(TClassBuilder<T>& b, bool Default)
+{
+    b.Bool("TabStop", &TWinControl::GetTabStop, &TWinControl::SetTabStop).Default(Default);
+}
+template <class T>
+void Visible(TClassBuilder<T>& b, bool Default = true)
+{
+    b.Bool("Visible", &TControl::GetVisible, &TControl::SetVisible).Default(Default);
+}
+
+// The hint group: Hint, ParentShowHint, PopupMenu, ShowHint (in that order).
+template <class T>
+void HintGroup(TClassBuilder<T>& b)
+{
+    Hint(b);
+    ParentShowHint(b);
+    PopupMenu(b);
+    ShowHint(b);
+}
+
+// What most controls publish between their own properties and Visible: Color, Cursor,
+// DragMode, Enabled, Font, ParentColor, ParentFont and the hint group.
+template <class T>
+void Look(TClassBuilder<T>& b, TColor DefaultColor, bool DefaultParentFont = true)
+{
+    Color(b, DefaultColor);
+    Cursor(b);
+    DragMode(b);
+    Enabled(b);
+    Font(b);
+    ParentColor(b, false);
+    ParentFont(b, DefaultParentFont);
+    HintGroup(b);
+}
+// TabOrder and TabStop of a windowed control.
+template <class T>
+void Focus(TClassBuilder<T>& b, bool DefaultTabStop)
+{
+    TabOrder(b);
+    TabStop(b, DefaultTabStop);
+}
+
+// Events every control has (OnClick first unless WithClick is false: a control with a click
+// event of its own kind publishes that one instead).
+template <class T>
+void MouseEvents(TClassBuilder<T>& b, bool WithClick = true)
+{
+    if (WithClick) b.Event("OnClick", &TControl::OnClick, &TControl::OnClick);
+    b.Event("OnContextPopup", &TControl::OnContextPopup, &TControl::OnContextPopup,
+            &TypeInfoTContextPopupEvent);
+    b.Event("OnDblClick", &TControl::OnDblClick, &TControl::OnDblClick);
+    b.Event("OnDragDrop", &TControl::OnDragDrop, &TControl::OnDragDrop, &TypeInfoTDragDropEvent);
+    b.Event("OnDragOver", &TControl::OnDragOver, &TControl::OnDragOver, &TypeInfoTDragOverEvent);
+    b.Event("OnEndDrag", &TControl::OnEndDrag, &TControl::OnEndDrag, &TypeInfoTEndDragEvent);
+    b.Event("OnMouseDown", &TControl::OnMouseDown, &TControl::OnMouseDown, &TypeInfoTMouseEvent);
+    b.Event("OnMouseMove", &TControl::OnMouseMove, &TControl::OnMouseMove, &TypeInfoTMouseMoveEvent);
+    b.Event("OnMouseUp", &TControl::OnMouseUp, &TControl::OnMouseUp, &TypeInfoTMouseEvent);
+}
+// Events of windowed controls: focus and keys.
+template <class T>
+void KeyEvents(TClassBuilder<T>& b)
+{
+    b.Event("OnEnter", &TWinControl::OnEnter, &TWinControl::OnEnter);
+    b.Event("OnExit", &TWinControl::OnExit, &TWinControl::OnExit);
+    b.Event("OnKeyDown", &TWinControl::OnKeyDown, &TWinControl::OnKeyDown, &TypeInfoTKeyEvent);
+    b.Event("OnKeyPress", &TWinControl::OnKeyPress, &TWinControl::OnKeyPress, &TypeInfoTKeyPressEvent);
+    b.Event("OnKeyUp", &TWinControl::OnKeyUp, &TWinControl::OnKeyUp, &TypeInfoTKeyEvent);
+}
+template <class T>
+void WheelEvents(TClassBuilder<T>& b)
+{
+    b.Event("OnMouseWheel", &TControl::OnMouseWheel, &TControl::OnMouseWheel, &TypeInfoTMouseWheelEvent);
+    b.Event("OnMouseWheelDown", &TControl::OnMouseWheelDown, &TControl::OnMouseWheelDown,
+            &TypeInfoTMouseWheelUpDownEvent);
+    b.Event("OnMouseWheelUp", &TControl::OnMouseWheelUp, &TControl::OnMouseWheelUp,
+            &TypeInfoTMouseWheelUpDownEvent);
+}
+
+// A list of strings published as an object property (written as Name.Strings); setting it
+// copies the lines.
+template <class T, class G>
+void Strings(TClassBuilder<T>& b, const char* Name, G Get)
+{
+    b.Obj(
+        Name, Get,
+        [Get](T* c, TStrings* v) {
+            if (v)
+                std::invoke(Get, c)->Assign(v);
+            else
+                std::invoke(Get, c)->Clear();
+        },
+        &TStrings::StaticClass);
+}
+
+}  // namespace published
