@@ -1123,6 +1123,46 @@ void TPicture::changed(TObject*)
 
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
+TCustomImageList::~TCustomImageList()
+{
+    for (TChangeLink* l : links_) l->sender_ = nullptr;
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* Value)
+{
+    if (!Value || Value->sender_ == this) return;
+    if (Value->sender_) Value->sender_->UnRegisterChanges(Value);
+    Value->sender_ = this;
+    links_.push_back(Value);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* Value)
+{
+    auto it = std::find(links_.begin(), links_.end(), Value);
+    if (it == links_.end()) return;
+    links_.erase(it);
+    Value->sender_ = nullptr;
+}
+
+void TCustomImageList::changed()
+{
+    if (OnChange) OnChange(this);
+    // A handler may unregister links (its own or others): walk a copy, skipping the gone.
+    const std::vector<TChangeLink*> links = links_;
+    for (TChangeLink* l : links)
+        if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->Change();
+}
+
+TChangeLink::~TChangeLink()
+{
+    if (sender_) sender_->UnRegisterChanges(this);
+}
+
+void TChangeLink::Change()
+{
+    if (OnChange) OnChange(sender_);
+}
+
 void TCustomImageList::SetWidth(int Value)
 {
     Value = std::clamp(Value, 1, 1024);
@@ -1164,7 +1204,7 @@ int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask)
 {
     QImage m = Mask ? Mask->Image() : QImage();
     images_.push_back(makeImage(Image, Mask ? &m : nullptr));
-    if (OnChange) OnChange(this);
+    changed();
     return Count() - 1;
 }
 
@@ -1173,7 +1213,7 @@ int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor)
     QImage m;
     if (Image) m = Image->CreateMask(MaskColor == clDefault ? Image->GetTransparentColor() : MaskColor);
     images_.push_back(makeImage(Image, &m));
-    if (OnChange) OnChange(this);
+    changed();
     return Count() - 1;
 }
 
@@ -1185,7 +1225,7 @@ int TCustomImageList::AddIcon(TIcon* Icon)
         p.fill(Qt::transparent);
     }
     images_.push_back(p.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    if (OnChange) OnChange(this);
+    changed();
     return Count() - 1;
 }
 
@@ -1194,20 +1234,20 @@ void TCustomImageList::Replace(int Index, TBitmap* Image, TBitmap* Mask)
     if (Index < 0 || Index >= Count()) throw EInvalidOperation("Invalid image list index");
     QImage m = Mask ? Mask->Image() : QImage();
     images_[size_t(Index)] = makeImage(Image, Mask ? &m : nullptr);
-    if (OnChange) OnChange(this);
+    changed();
 }
 
 void TCustomImageList::Delete(int Index)
 {
     if (Index < 0 || Index >= Count()) return;
     images_.erase(images_.begin() + Index);
-    if (OnChange) OnChange(this);
+    changed();
 }
 
 void TCustomImageList::Clear()
 {
     images_.clear();
-    if (OnChange) OnChange(this);
+    changed();
 }
 
 void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled)

@@ -541,11 +541,31 @@ private:
 
 QOR_EXCEPTION(EInvalidGraphic, Exception);
 
+class TCustomImageList;
+
+// Hears the changes of one image list; a list has any number of links and clears them when it
+// goes, so a link never holds a freed list.
+class TChangeLink {
+public:
+    virtual ~TChangeLink();
+    TCustomImageList* GetSender() const { return sender_; }
+    virtual void Change();  // OnChange with the list as Sender
+    TNotifyEvent OnChange;
+
+private:
+    friend class TCustomImageList;
+    TCustomImageList* sender_ = nullptr;
+};
+
 // A list of images of one size, each with a mask.
 class TCustomImageList : public TComponent {
     QOR_CLASS(TCustomImageList)
 public:
     explicit TCustomImageList(TComponent* AOwner);
+    ~TCustomImageList() override;
+    // Every change fires OnChange and then each registered link.
+    void RegisterChanges(TChangeLink* Value);
+    void UnRegisterChanges(TChangeLink* Value);
     int GetWidth() const { return width_; }
     void SetWidth(int Value);
     int GetHeight() const { return height_; }
@@ -569,6 +589,8 @@ public:
 
 private:
     QPixmap makeImage(TBitmap* Image, const QImage* Mask) const;
+    void changed();
+    std::vector<TChangeLink*> links_;
     int width_ = 16;
     int height_ = 16;
     TColor bkColor_ = clNone;

@@ -126,6 +126,8 @@ TZcCustomTreeView::TZcCustomTreeView(TComponent* AOwner)
     printOptions_ = new TZcTreePrintOptions(this);
     dragImage_ = new TBitmap();
     SetToolTips(true);
+    imagesLink_.OnChange = TNotifyEvent(this, &TZcCustomTreeView::imageListChanged);
+    stateImagesLink_.OnChange = TNotifyEvent(this, &TZcCustomTreeView::imageListChanged);
     SetBounds(left_, top_, 121, 97);
     SetParentColor(false);
     SetColor(clWindow);
@@ -147,8 +149,8 @@ TZcCustomTreeView::~TZcCustomTreeView()
     delete dragImage_;
     delete canvas_;
     canvas_ = nullptr;
-    if (images_) images_->RemoveFreeNotification(this);
-    if (stateImages_) stateImages_->RemoveFreeNotification(this);
+    setImageList(images_, imagesLink_, nullptr);
+    setImageList(stateImages_, stateImagesLink_, nullptr);
 }
 
 void TZcCustomTreeView::CreateWnd()
@@ -167,14 +169,16 @@ void TZcCustomTreeView::Notification(TComponent* AComponent, TOperation Operatio
 {
     TCustomControl::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    if (AComponent == images_) {
-        images_ = nullptr;
-        if (!destroying_) ImagesChanged();
+    // A list being freed has cleared its links already and must not be called.
+    bool changed = false;
+    for (auto [slot, link] :
+         {std::pair{&images_, &imagesLink_}, std::pair{&stateImages_, &stateImagesLink_}}) {
+        if (AComponent != *slot) continue;
+        if (link->GetSender() == *slot) (*slot)->UnRegisterChanges(link);
+        *slot = nullptr;
+        changed = true;
     }
-    if (AComponent == stateImages_) {
-        stateImages_ = nullptr;
-        if (!destroying_) ImagesChanged();
-    }
+    if (changed && !destroying_) ImagesChanged();
 }
 
 // ---- timers ----------------------------------------------------------------------------------
@@ -345,21 +349,32 @@ void TZcCustomTreeView::SetHotTrack(bool V)
     }
 }
 
-void TZcCustomTreeView::SetImages(TCustomImageList* V)
-{
-    if (V == images_) return;
-    if (images_) images_->RemoveFreeNotification(this);
-    images_ = V;
-    if (V) V->FreeNotification(this);
-    if (!destroying_) ImagesChanged();
-}
+void TZcCustomTreeView::SetImages(TCustomImageList* V) { setImageList(images_, imagesLink_, V); }
 
 void TZcCustomTreeView::SetStateImages(TCustomImageList* V)
 {
-    if (V == stateImages_) return;
-    if (stateImages_) stateImages_->RemoveFreeNotification(this);
-    stateImages_ = V;
-    if (V) V->FreeNotification(this);
+    setImageList(stateImages_, stateImagesLink_, V);
+}
+
+void TZcCustomTreeView::setImageList(TCustomImageList*& Slot, TChangeLink& Link, TCustomImageList* V)
+{
+    if (V == Slot) return;
+    if (Slot) {
+        if (Link.GetSender() == Slot) Slot->UnRegisterChanges(&Link);
+        // The other slot may hold the same list and still want to hear of its going.
+        if (images_ != stateImages_) Slot->RemoveFreeNotification(this);
+    }
+    Slot = V;
+    if (V) {
+        V->RegisterChanges(&Link);
+        V->FreeNotification(this);
+    }
+    if (!destroying_) ImagesChanged();
+}
+
+void TZcCustomTreeView::imageListChanged(TObject*)
+{
+    // New images, other sizes or fewer images: every row is measured and drawn again.
     if (!destroying_) ImagesChanged();
 }
 

@@ -626,6 +626,9 @@ private:
     bool expandOnDrag_ = true;
     TCustomImageList* images_ = nullptr;
     TCustomImageList* stateImages_ = nullptr;
+    TChangeLink imagesLink_, stateImagesLink_;  // both call ImagesChanged
+    void setImageList(TCustomImageList*& Slot, TChangeLink& Link, TCustomImageList* V);
+    void imageListChanged(TObject*);
     int indent_ = 19;
     bool multiLineNodes_ = false, wordWrap_ = false;
     bool readOnly_ = false, rightClickSelect_ = false;

@@ -84,6 +84,54 @@ TEST_F(TreeCore, RemovedImageListLeavesNoReference)
     Paint();
 }
 
+TEST_F(TreeCore, ImageListChangesReachEveryTreeUsingTheList)
+{
+    auto* images = new TImageList(form);
+    auto add = [&](TColor c) {
+        TBitmap b;
+        b.SetSize(images->GetWidth(), images->GetHeight());
+        b.GetCanvas()->GetBrush()->SetColor(c);
+        b.GetCanvas()->FillRect(Rect(0, 0, b.GetWidth(), b.GetHeight()));
+        images->Add(&b, nullptr);
+    };
+    tree->SetImages(images);
+    tree->SetStateImages(images);  // one list in both slots
+    auto* other = new TZcTree(form);
+    other->SetParent(form);
+    other->SetImages(images);
+    auto* a = Add(nullptr, "a");
+    auto* b = other->Items()->AddChild(nullptr, "b");
+    a->SetStateIndex(0);
+    a->SetImageIndex(0);
+    const int textRow = RowH(a);
+    EXPECT_EQ(tree->NodeStateImageWidth(a), 0);  // no image 0 yet
+    // A new image: the state image takes its place in the row.
+    add(clRed);
+    EXPECT_EQ(tree->NodeStateImageWidth(a), 16);
+    // New sizes (the list is emptied): rows and parts of both trees are measured again.
+    images->SetHeight(textRow + 11);
+    images->SetWidth(24);
+    EXPECT_EQ(RowH(a), (textRow + 12));
+    EXPECT_EQ(other->NodeRowHeight(b), textRow + 12);
+    EXPECT_EQ(tree->NodeImageWidth(a), 24 + 3);
+    EXPECT_EQ(tree->NodeStateImageWidth(a), 0);
+    add(clGreen);
+    Paint();
+    TNodeRects r;
+    tree->GetNodeDispInfo(a, r);
+    EXPECT_EQ(PixelOf(W(), r[npImage].Left + 12, (r[npImage].Top + r[npImage].Bottom) / 2),
+              ColorToRGB(clGreen));
+    // A tree freed before the list leaves nothing behind in it; the list freed then empties
+    // both slots of the tree that is left.
+    other->Free();
+    add(clBlue);
+    images->Free();
+    EXPECT_EQ(tree->GetImages(), nullptr);
+    EXPECT_EQ(tree->GetStateImages(), nullptr);
+    EXPECT_EQ(RowH(a), textRow);
+    Paint();
+}
+
 TEST_F(TreeCore, RowPartsFollowIndentAndShowRoot)
 {
     auto* a = Add(nullptr, "alpha");
