@@ -226,13 +226,16 @@ void TZcEditorLink::Tell(uint32_t Msg)
     if (View) SendMessage(View->GetHandle(), Msg, 0, 0);
 }
 
-// ---- the single-line editor -------------------------------------------------------------------
-
-TZcCustomTreeSimpleEditor::TZcCustomTreeSimpleEditor(TComponent* AOwner) : TEdit(AOwner)
+void TZcEditorLink::Show(TWinControl* Editor, const TMessage& M)
 {
-    ControlStyle |= csNoDesignVisible;
-    SetTabStop(false);
+    if (auto* rec = reinterpret_cast<const TZcEditorShowRec*>(M.LParam)) {
+        Editor->GetFont()->Assign(rec->Font);
+        Editor->SetColor(rec->Color);
+    }
+    Editor->Show();
 }
+
+// ---- the single-line editor -------------------------------------------------------------------
 
 void TZcCustomTreeSimpleEditor::Change()
 {
@@ -280,31 +283,16 @@ void TZcCustomTreeSimpleEditor::WndProc(TMessage& M)
             bordered_ = M.LParam != 0;
             UpdateEditorBounds();
             return;
-        case DM_SETTEXT: {
-            link_.Loading = true;
-            try {
-                SetText(reinterpret_cast<const char*>(M.WParam));
-            } catch (...) {
-                link_.Loading = false;
-                throw;
-            }
-            link_.Loading = false;
-            link_.Modified = M.LParam == 0;
+        case DM_SETTEXT:
+            link_.Load([&] { SetText(reinterpret_cast<const char*>(M.WParam)); }, M.LParam == 0);
             if (M.LParam == 0 && HandleAllocated()) Q()->setCursorPosition(int(Q()->text().size()));
             return;
-        }
         case DM_SAVECHANGES: *reinterpret_cast<std::string*>(M.WParam) = GetText(); return;
-        case DM_SHOWEDITOR: {
-            auto* rec = reinterpret_cast<const TZcEditorShowRec*>(M.LParam);
-            if (rec) {
-                GetFont()->Assign(rec->Font);
-                SetColor(rec->Color);
-            }
-            Show();
+        case DM_SHOWEDITOR:
+            link_.Show(this, M);
             UpdateEditorBounds();
             SetFocus();
             return;
-        }
         case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS; return;
         case WM_KEYDOWN:
             if (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE) {
@@ -341,19 +329,11 @@ void TZcTreeSimpleEditor::GetEditorBounds(const TRect& R, TRect& Out)
     if (link_.View) Out = clipTo(Out, link_.View->GetClientRect());
 }
 
-void TZcTreeSimpleEditor::Change()
-{
-    TZcCustomTreeSimpleEditor::Change();
-    if (GetVisible()) UpdateEditorBounds();
-}
-
 // ---- the multi-line editor --------------------------------------------------------------------
 
-TZcCustomTreeMemoEditor::TZcCustomTreeMemoEditor(TComponent* AOwner) : TMemo(AOwner)
+TZcCustomTreeMemoEditor::TZcCustomTreeMemoEditor(TComponent* AOwner) : TZcTreeEditorBase(AOwner)
 {
-    ControlStyle |= csNoDesignVisible;
     WordWrap = false;
-    SetTabStop(false);
     OnChange = TNotifyEvent(this, &TZcCustomTreeMemoEditor::changed);
 }
 
@@ -430,15 +410,7 @@ void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
             return;
         case DM_SETOTHERINFO: WordWrap = *reinterpret_cast<const bool*>(M.WParam); return;
         case DM_SETTEXT:
-            link_.Loading = true;
-            try {
-                Lines()->SetText(reinterpret_cast<const char*>(M.WParam));
-            } catch (...) {
-                link_.Loading = false;
-                throw;
-            }
-            link_.Loading = false;
-            link_.Modified = M.LParam == 0;
+            link_.Load([&] { Lines()->SetText(reinterpret_cast<const char*>(M.WParam)); }, M.LParam == 0);
             return;
         case DM_SAVECHANGES: {
             std::string t;
@@ -448,13 +420,8 @@ void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
             *reinterpret_cast<std::string*>(M.WParam) = t;
             return;
         }
-        case DM_SHOWEDITOR: {
-            auto* rec = reinterpret_cast<const TZcEditorShowRec*>(M.LParam);
-            if (rec) {
-                GetFont()->Assign(rec->Font);
-                SetColor(rec->Color);
-            }
-            Show();
+        case DM_SHOWEDITOR:
+            link_.Show(this, M);
             UpdateEditorBounds();
             if (HandleAllocated()) {
                 Q()->selectAll();
@@ -462,7 +429,6 @@ void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
             }
             SetFocus();
             return;
-        }
         case WM_KEYDOWN:
             if (M.WParam == VK_RETURN && GetKeyState(VK_CONTROL) >= 0) {
                 link_.Tell(DM_SAVECHANGES);
@@ -487,11 +453,6 @@ void TZcCustomTreeMemoEditor::WndProc(TMessage& M)
     TMemo::WndProc(M);
 }
 
-void TZcTreeMemoEditor::GetBaseRect(const std::string& Text, const TRect& R, TRect& Out)
-{
-    TZcCustomTreeMemoEditor::GetBaseRect(Text, R, Out);
-}
-
 void TZcTreeMemoEditor::GetEditorBounds(const TRect& R, TRect& Out)
 {
     TZcCustomTreeMemoEditor::GetEditorBounds(R, Out);
@@ -502,10 +463,4 @@ void TZcTreeMemoEditor::GetEditorBounds(const TRect& R, TRect& Out)
         Out.Right = std::min(Out.Right, c.Right);
         Out.Bottom = std::min(Out.Bottom, c.Bottom);
     }
-}
-
-void TZcTreeMemoEditor::Change()
-{
-    TZcCustomTreeMemoEditor::Change();
-    if (GetVisible()) UpdateEditorBounds();
 }

@@ -18,59 +18,98 @@ struct TZcEditorLink {
     bool Handle(TWinControl* Editor, TMessage& M);
     // Asks the view to end editing, saved (DM_SAVECHANGES) or cancelled (DM_CANCELCHANGES).
     void Tell(uint32_t Msg);
+    // DM_SETTEXT: SetText stores the text without it counting as an edit; the text is then
+    // modified when the view set it as a new (Edited) text.
+    template <class F>
+    void Load(F&& SetText, bool Edited)
+    {
+        Loading = true;
+        try {
+            SetText();
+        } catch (...) {
+            Loading = false;
+            throw;
+        }
+        Loading = false;
+        Modified = Edited;
+    }
+    // DM_SHOWEDITOR: the editor takes the node's font and colour and is shown.
+    void Show(TWinControl* Editor, const TMessage& M);
 };
 
-class TZcCustomTreeSimpleEditor : public TEdit {
+// Both editors over their control: the link to the view and the measuring the view's
+// messages ask for.
+template <class Control>
+class TZcTreeEditorBase : public Control {
+public:
+    explicit TZcTreeEditorBase(TComponent* AOwner) : Control(AOwner)
+    {
+        this->ControlStyle |= csNoDesignVisible;
+        this->SetTabStop(false);
+    }
+    bool GetModified() const { return link_.Modified; }
+    virtual void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out) = 0;
+    virtual void GetEditorBounds(const TRect& R, TRect& Out) = 0;
+    virtual void UpdateEditorBounds() = 0;
+
+protected:
+    TZcEditorLink link_;
+};
+
+// The supplied editors grow with their text: every change sets their bounds again.
+template <class Custom>
+class TZcTreeGrowingEditor : public Custom {
+public:
+    using Custom::Custom;
+
+protected:
+    void Change() override
+    {
+        Custom::Change();
+        if (this->GetVisible()) this->UpdateEditorBounds();
+    }
+};
+
+class TZcCustomTreeSimpleEditor : public TZcTreeEditorBase<TEdit> {
     QOR_CLASS(TZcCustomTreeSimpleEditor)
 public:
-    explicit TZcCustomTreeSimpleEditor(TComponent* AOwner);
+    explicit TZcCustomTreeSimpleEditor(TComponent* AOwner) : TZcTreeEditorBase(AOwner) {}
     void WndProc(TMessage& Message) override;
-    bool GetModified() const { return link_.Modified; }
-    virtual void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out);
-    virtual void GetEditorBounds(const TRect& R, TRect& Out);
-    void UpdateEditorBounds();
+    void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out) override;
+    void GetEditorBounds(const TRect& R, TRect& Out) override;
+    void UpdateEditorBounds() override;
 
 protected:
     void Change() override;
-    TZcEditorLink link_;
     bool bordered_ = false;
 };
 
-class TZcTreeSimpleEditor : public TZcCustomTreeSimpleEditor {
+class TZcTreeSimpleEditor : public TZcTreeGrowingEditor<TZcCustomTreeSimpleEditor> {
     QOR_CLASS(TZcTreeSimpleEditor)
 public:
-    explicit TZcTreeSimpleEditor(TComponent* AOwner) : TZcCustomTreeSimpleEditor(AOwner) {}
+    explicit TZcTreeSimpleEditor(TComponent* AOwner) : TZcTreeGrowingEditor(AOwner) {}
     void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out) override;
     void GetEditorBounds(const TRect& R, TRect& Out) override;
-
-protected:
-    void Change() override;
 };
 
-class TZcCustomTreeMemoEditor : public TMemo {
+class TZcCustomTreeMemoEditor : public TZcTreeEditorBase<TMemo> {
     QOR_CLASS(TZcCustomTreeMemoEditor)
 public:
     explicit TZcCustomTreeMemoEditor(TComponent* AOwner);
     void WndProc(TMessage& Message) override;
-    bool GetModified() const { return link_.Modified; }
-    virtual void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out);
-    virtual void GetEditorBounds(const TRect& R, TRect& Out);
-    void UpdateEditorBounds();
+    void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out) override;
+    void GetEditorBounds(const TRect& R, TRect& Out) override;
+    void UpdateEditorBounds() override;
 
 protected:
     virtual void Change();
     void changed(TObject*) { Change(); }
-    TZcEditorLink link_;
     bool drawWordWrap_ = false;
 };
 
-class TZcTreeMemoEditor : public TZcCustomTreeMemoEditor {
+class TZcTreeMemoEditor : public TZcTreeGrowingEditor<TZcCustomTreeMemoEditor> {
     QOR_CLASS(TZcTreeMemoEditor)
 public:
-    explicit TZcTreeMemoEditor(TComponent* AOwner) : TZcCustomTreeMemoEditor(AOwner) {}
-    void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out) override;
+    explicit TZcTreeMemoEditor(TComponent* AOwner) : TZcTreeGrowingEditor(AOwner) {}
     void GetEditorBounds(const TRect& R, TRect& Out) override;
-
-protected:
-    void Change() override;
 };
