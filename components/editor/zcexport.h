@@ -129,6 +129,71 @@ std::string HtmlEscape(const std::string& S);
 // "#RRGGBB" of a colour, system colours resolved.
 std::string HtmlColor(TColor Color);
 
+// Every formatting operation of an exporter, as the two formats declare them.
+// clang-format off
+#define QOR_EXPORTER_FORMAT_OVERRIDES \
+    void TranslateString(const std::string& S, std::string& Result) override; \
+    void StartParagraph(TParagraphAlign Align) override; \
+    void FinishParagraph() override; \
+    void StartNonScrolledArea() override; \
+    void FinishNonScrolledArea() override; \
+    void NewLine() override; \
+    void StartFont(const std::string& Name) override; \
+    void StartFontWithCharSet(const std::string& Name, uint8_t CharSet) override; \
+    void FinishFont() override; \
+    void StartBigFont() override; \
+    void FinishBigFont() override; \
+    void StartSmallFont() override; \
+    void FinishSmallFont() override; \
+    void StartFontSize(int Size) override; \
+    void FinishFontSize() override; \
+    void StartItalic() override; \
+    void FinishItalic() override; \
+    void StartBold() override; \
+    void FinishBold() override; \
+    void StartUnderline() override; \
+    void FinishUnderline() override; \
+    void StartStrikeOut() override; \
+    void FinishStrikeOut() override; \
+    void StartNumberedList() override; \
+    void FinishNumberedList() override; \
+    void StartBulletedList() override; \
+    void FinishBulletedList() override; \
+    void StartBulletListItem() override; \
+    void FinishBulletListItem() override; \
+    void StartNumberedListItem() override; \
+    void FinishNumberedListItem() override; \
+    void StartQuote() override; \
+    void FinishQuote() override; \
+    void StartSubScript() override; \
+    void FinishSubScript() override; \
+    void StartSuperScript() override; \
+    void FinishSuperScript() override; \
+    void StartColor(TColor Color) override; \
+    void FinishColor() override; \
+    void StartBackground(TColor Color) override; \
+    void FinishBackground() override; \
+    void StartBackColor(TColor Color) override; \
+    void FinishBackColor() override; \
+    void StartHRef(const std::string& Topic, TWindowStyle Style) override; \
+    void FinishHRef() override; \
+    void StartTable(const TTableParams& Params) override; \
+    void FinishTable() override; \
+    void StartTableRow() override; \
+    void FinishTableRow() override; \
+    void StartTableDataCell(int Width) override; \
+    void FinishTableDataCell() override; \
+    void StartDocument(const std::string& Title) override; \
+    void FinishDocument() override; \
+    void StartPage(const std::string& Title) override; \
+    void FinishPage() override; \
+    void AddSpaces(int Count) override; \
+    void AddImage(const std::string& FileName, int Width, int Height) override; \
+    bool UseTabCharacter() override; \
+    void DrawHorzLine() override; \
+    void WriteExternalURL(const std::string& Text, const std::string& URL) override;
+// clang-format on
+
 class TZcHTMLExporter : public TZcExporter {
 public:
     using TZcExporter::TZcExporter;
@@ -145,66 +210,7 @@ public:
     void BeginTagEx(const std::string& Name, const std::vector<std::string>& AttrNames,
                     const std::vector<std::string>& AttrValues);
 
-    void TranslateString(const std::string& S, std::string& Result) override;
-    void StartParagraph(TParagraphAlign Align) override;
-    void FinishParagraph() override;
-    void StartNonScrolledArea() override;
-    void FinishNonScrolledArea() override;
-    void NewLine() override;
-    void StartFont(const std::string& Name) override;
-    void StartFontWithCharSet(const std::string& Name, uint8_t CharSet) override;
-    void FinishFont() override;
-    void StartBigFont() override;
-    void FinishBigFont() override;
-    void StartSmallFont() override;
-    void FinishSmallFont() override;
-    void StartFontSize(int Size) override;
-    void FinishFontSize() override;
-    void StartItalic() override;
-    void FinishItalic() override;
-    void StartBold() override;
-    void FinishBold() override;
-    void StartUnderline() override;
-    void FinishUnderline() override;
-    void StartStrikeOut() override;
-    void FinishStrikeOut() override;
-    void StartNumberedList() override;
-    void FinishNumberedList() override;
-    void StartBulletedList() override;
-    void FinishBulletedList() override;
-    void StartBulletListItem() override;
-    void FinishBulletListItem() override;
-    void StartNumberedListItem() override;
-    void FinishNumberedListItem() override;
-    void StartQuote() override;
-    void FinishQuote() override;
-    void StartSubScript() override;
-    void FinishSubScript() override;
-    void StartSuperScript() override;
-    void FinishSuperScript() override;
-    void StartColor(TColor Color) override;
-    void FinishColor() override;
-    void StartBackground(TColor Color) override;
-    void FinishBackground() override;
-    void StartBackColor(TColor Color) override;
-    void FinishBackColor() override;
-    void StartHRef(const std::string& Topic, TWindowStyle Style) override;
-    void FinishHRef() override;
-    void StartTable(const TTableParams& Params) override;
-    void FinishTable() override;
-    void StartTableRow() override;
-    void FinishTableRow() override;
-    void StartTableDataCell(int Width) override;
-    void FinishTableDataCell() override;
-    void StartDocument(const std::string& Title) override;
-    void FinishDocument() override;
-    void StartPage(const std::string& Title) override;
-    void FinishPage() override;
-    void AddSpaces(int Count) override;
-    void AddImage(const std::string& FileName, int Width, int Height) override;
-    bool UseTabCharacter() override;
-    void DrawHorzLine() override;
-    void WriteExternalURL(const std::string& Text, const std::string& URL) override;
+    QOR_EXPORTER_FORMAT_OVERRIDES
 };
 
 // The HTML exporter that owns its stream.
@@ -351,66 +357,7 @@ public:
 
     // Bytes 255 as \'FF, handed to the writer list as text.
     void WriteString(const std::string& S) override;
-    void TranslateString(const std::string& S, std::string& Result) override;
-    void StartParagraph(TParagraphAlign Align) override;
-    void FinishParagraph() override;
-    void StartNonScrolledArea() override;
-    void FinishNonScrolledArea() override;
-    void NewLine() override;
-    void StartFont(const std::string& Name) override;
-    void StartFontWithCharSet(const std::string& Name, uint8_t CharSet) override;
-    void FinishFont() override;
-    void StartBigFont() override;
-    void FinishBigFont() override;
-    void StartSmallFont() override;
-    void FinishSmallFont() override;
-    void StartFontSize(int Size) override;
-    void FinishFontSize() override;
-    void StartItalic() override;
-    void FinishItalic() override;
-    void StartBold() override;
-    void FinishBold() override;
-    void StartUnderline() override;
-    void FinishUnderline() override;
-    void StartStrikeOut() override;
-    void FinishStrikeOut() override;
-    void StartNumberedList() override;
-    void FinishNumberedList() override;
-    void StartBulletedList() override;
-    void FinishBulletedList() override;
-    void StartBulletListItem() override;
-    void FinishBulletListItem() override;
-    void StartNumberedListItem() override;
-    void FinishNumberedListItem() override;
-    void StartQuote() override;
-    void FinishQuote() override;
-    void StartSubScript() override;
-    void FinishSubScript() override;
-    void StartSuperScript() override;
-    void FinishSuperScript() override;
-    void StartColor(TColor Color) override;
-    void FinishColor() override;
-    void StartBackground(TColor Color) override;
-    void FinishBackground() override;
-    void StartBackColor(TColor Color) override;
-    void FinishBackColor() override;
-    void StartHRef(const std::string& Topic, TWindowStyle Style) override;
-    void FinishHRef() override;
-    void StartTable(const TTableParams& Params) override;
-    void FinishTable() override;
-    void StartTableRow() override;
-    void FinishTableRow() override;
-    void StartTableDataCell(int Width) override;
-    void FinishTableDataCell() override;
-    void StartDocument(const std::string& Title) override;
-    void FinishDocument() override;
-    void StartPage(const std::string& Title) override;
-    void FinishPage() override;
-    void AddSpaces(int Count) override;
-    void AddImage(const std::string& FileName, int Width, int Height) override;
-    bool UseTabCharacter() override;
-    void DrawHorzLine() override;
-    void WriteExternalURL(const std::string& Text, const std::string& URL) override;
+    QOR_EXPORTER_FORMAT_OVERRIDES
 
 protected:
     virtual std::unique_ptr<TRTFWriterList> CreateRTFWriter();
