@@ -425,8 +425,9 @@ void TZcCustomTreeView::SetRowSelectType(TZcRowSelectType V)
 
 void TZcCustomTreeView::SetScrollBarsStyle(TScrollBarStyle V)
 {
-    // The platform's scroll bars have one look; the style is kept for the stored form.
+    if (V == scrollBarsStyle_) return;
     scrollBarsStyle_ = V;
+    applyScrollBarsStyle();  // without a window: when the bars are made
 }
 
 void TZcCustomTreeView::SetToolTips(bool V)
@@ -1152,6 +1153,7 @@ void TZcCustomTreeView::UpdateScroll(bool UpdateHorz, bool UpdateTop)
     vi.nPos = p < vc ? topIndex_ : 0;
     vertScrollNeeded_ = p < vc;
     SetScrollInfo(h, SB_VERT, vi, true);
+    if (scrollBarsStyle_ != ssRegular) applyScrollBarsStyle();  // bars made just now
     UpdateToolTip();
     UpdateHotTrack();
     if (UpdateHorz) ProcessHScroll(horzPos_);

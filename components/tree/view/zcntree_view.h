@@ -598,6 +598,7 @@ private:
     void invalidateFrame();
     void wheel(int Delta);
     void vscroll(int Code);
+    void applyScrollBarsStyle();  // zcntree_flatbars.cpp
     void updateNow();
     void hscroll(int Code);
     void createToolTips();

@@ -5,6 +5,9 @@
 #include "platform/classes/streams.h"
 #include "platform/classes/sysutils.h"
 
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+
 struct TreeCore : TreeViewTest {};
 
 TEST_F(TreeCore, DefaultsAndInvalidValues)
@@ -359,4 +362,37 @@ TEST_F(TreeCore, ToolTipShowsAClippedText)
     EXPECT_FALSE(tip->HandleAllocated());
     tree->Show();
     EXPECT_TRUE(tip->HandleAllocated());
+}
+
+TEST_F(TreeCore, FlatScrollBarsChosenBeforeTheWindowExistAppearWithTheBars)
+{
+    auto* t = new TZcTree(form);
+    t->SetScrollBarsStyle(ssFlat);  // no window yet
+    t->SetParent(form);
+    t->SetBounds(0, 0, 200, 120);
+    for (int i = 0; i < 100; ++i) t->Items()->AddChild(nullptr, "row " + std::to_string(i));
+    QApplication::processEvents();
+    QScrollBar* bar = nullptr;
+    for (QObject* o : t->Widget()->children())
+        if (auto* sb = qobject_cast<QScrollBar*>(o); sb && sb->isVisible()) bar = sb;
+    ASSERT_TRUE(bar);
+    EXPECT_NE(bar->style(), QApplication::style());
+    // A flat box in the button colours: the slider's frame and face.
+    QStyleOptionSlider o;
+    o.initFrom(bar);
+    o.orientation = bar->orientation();
+    o.minimum = bar->minimum();
+    o.maximum = bar->maximum();
+    o.sliderPosition = o.sliderValue = bar->value();
+    o.pageStep = bar->pageStep();
+    o.singleStep = bar->singleStep();
+    const QRect s = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_TRUE(s.isValid());
+    SaveScreenshot(t, "TZcTree_flat_scroll_bar");
+    EXPECT_EQ(PixelOf(bar, s.left(), s.center().y()), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(PixelOf(bar, s.center().x(), s.center().y()), ColorToRGB(clBtnFace));
+    t->SetScrollBarsStyle(ssHotTrack);
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_Hover));
+    t->SetScrollBarsStyle(ssRegular);
+    EXPECT_EQ(bar->style(), QApplication::style());
 }
