@@ -368,6 +368,25 @@ void TBarCustomToolbar::GetChildren(const TGetChildProc& Proc, TComponent* Root)
 
 void TBarCustomToolbar::SetChildOrder(TComponent* Child, int Order) { items_->SetChildOrder(Child, Order); }
 
+void TBarCustomToolbar::GetTabOrderList(std::vector<TWinControl*>& List)
+{
+    size_t first = List.size();
+    TBarCustomDockableWindow::GetTabOrderList(List);
+    if (!view_) return;
+    std::vector<TControl*> offEdge;
+    for (int i = 0; i < view_->ViewerCount(); ++i) {
+        TBarItemViewer* v = view_->Viewers(i);
+        if (auto* ci = dynamic_cast<TBarControlItem*>(v->Item); ci && v->OffEdge && ci->GetControl())
+            offEdge.push_back(ci->GetControl());
+    }
+    auto hidden = [&](TWinControl* W) {
+        for (TControl* c = W; c && c != this; c = c->GetParent())
+            if (std::find(offEdge.begin(), offEdge.end(), c) != offEdge.end()) return true;
+        return false;
+    };
+    List.erase(std::remove_if(List.begin() + std::ptrdiff_t(first), List.end(), hidden), List.end());
+}
+
 void TBarCustomToolbar::SetProcessShortCuts(bool Value)
 {
     if (processShortCuts_ == Value) return;

@@ -84,6 +84,8 @@ public:
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
     // Orders items only.
     void SetChildOrder(TComponent* Child, int Order) override;
+    // Tab order without the controls pushed off the edge (in the chevron) and those inside them.
+    void GetTabOrderList(std::vector<TWinControl*>& List) override;
 
     // ---- the dockable window's sizing ----
     void GetBaseSize(TPoint& Size) override;

@@ -326,7 +326,7 @@ public:
     TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
                                  bool CheckParent);
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
-    void GetTabOrderList(std::vector<TWinControl*>& List);
+    virtual void GetTabOrderList(std::vector<TWinControl*>& List);
 
     // ---- painting ----
     void Invalidate() override;

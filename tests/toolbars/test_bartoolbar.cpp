@@ -869,3 +869,31 @@ TEST_F(Toolbars, ItemsAddedAtRunTimeResizeADockedToolbar)
     ProcessMessages();
     EXPECT_EQ(tools->GetWidth(), before);
 }
+
+TEST_F(Toolbars, ControlsInTheChevronLeaveTheTabOrder)
+{
+    tools->SetParent(bottom);
+    for (int w : {20, 60, 30}) {
+        auto* box = new Box(form);
+        box->SetBounds(0, 0, w, 16);
+        box->SetParent(tools);
+    }
+    form->SetBounds(form->GetLeft(), form->GetTop(), 260, 300);
+    QTest::qWait(20);
+    tools->Arrange();
+    ProcessMessages();
+    std::vector<TWinControl*> order;
+    form->GetTabOrderList(order);
+    int shown = 0, hidden = 0;
+    for (int i = 0; i < tools->View()->ViewerCount(); ++i) {
+        TBarItemViewer* v = tools->View()->Viewers(i);
+        auto* ci = dynamic_cast<TBarControlItem*>(v->Item);
+        if (!ci) continue;
+        auto* c = dynamic_cast<TWinControl*>(ci->GetControl());
+        bool listed = std::find(order.begin(), order.end(), c) != order.end();
+        EXPECT_EQ(listed, !v->OffEdge) << "control " << i;
+        ++(v->OffEdge ? hidden : shown);
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(hidden, 0);
+}
