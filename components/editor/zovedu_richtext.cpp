@@ -111,44 +111,32 @@ void TMemoAttributes::changedBy(TConsistentAttributes Flags)
 
 void TMemoAttributes::SetColor(TColor Value)
 {
-    if (unchanged(Value == color_, csColor)) return;
-    color_ = Value;
-    changedBy(csColor);
+    setField(color_, Value, csColor);
 }
 
 void TMemoAttributes::SetBkColor(TColor Value)
 {
-    if (unchanged(Value == bkColor_, csBkColor)) return;
-    bkColor_ = Value;
-    changedBy(csBkColor);
+    setField(bkColor_, Value, csBkColor);
 }
 
 void TMemoAttributes::SetName(const std::string& Value)
 {
-    if (unchanged(Value == name_, csFace)) return;
-    name_ = Value;
-    changedBy(csFace);
+    setField(name_, Value, csFace);
 }
 
 void TMemoAttributes::SetCharset(uint8_t Value)
 {
-    if (unchanged(Value == charset_, csCharSet)) return;
-    charset_ = Value;
-    changedBy(csCharSet);
+    setField(charset_, Value, csCharSet);
 }
 
 void TMemoAttributes::SetSize(int32_t Value)
 {
-    if (unchanged(Value == size_, csSize)) return;
-    size_ = Value;
-    changedBy(csSize);
+    setField(size_, Value, csSize);
 }
 
 void TMemoAttributes::SetPitch(int32_t Value)
 {
-    if (unchanged(Value == pitch_, csPitch)) return;
-    pitch_ = Value;
-    changedBy(csPitch);
+    setField(pitch_, Value, csPitch);
 }
 
 void TMemoAttributes::SetStyle(TMemoFontStyles Value)

@@ -114,6 +114,14 @@ private:
     void assignFont(const Font& F);
     bool unchanged(bool Same, TConsistentAttributes Flag);
     void changedBy(TConsistentAttributes Flags);
+    // Stores Value and notifies, unless it equals the field and the selection agrees on it.
+    template <class T>
+    void setField(T& Field, const T& Value, TConsistentAttributes Flag)
+    {
+        if (unchanged(Value == Field, Flag)) return;
+        Field = Value;
+        changedBy(Flag);
+    }
     TCustomZOVedu* memo_;
     std::unique_ptr<TFont> font_;
     std::unique_ptr<TMemoFont> memoFont_;
