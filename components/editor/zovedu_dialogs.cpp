@@ -36,23 +36,6 @@ QOR_IMPLEMENT_CLASS(TReaderErrorDlg, TForm, "Zovedu") {}
 
 namespace {
 
-TButton* makeButton(TComponent* Owner, TWinControl* Parent, const std::string& Name, int L, int T,
-                    const std::string& Caption, int Result)
-{
-    auto* b = PlaceControl<TButton>(Owner, Parent, Name, L, T, 75, 25, Caption);
-    b->ModalResult = Result;
-    return b;
-}
-
-// Runs the test hook once the form's modal loop is running.
-void announce(TForm* F)
-{
-    if (!OnDialogShown) return;
-    QTimer::singleShot(0, [F] {
-        if (OnDialogShown) OnDialogShown(F);
-    });
-}
-
 std::string formatOne(const char* Format, const std::string& Arg)
 {
     std::string s = Format;
@@ -61,6 +44,47 @@ std::string formatOne(const char* Format, const std::string& Arg)
 }
 
 }  // namespace
+
+// ---- what the forms share -------------------------------------------------------------------
+
+void SetUpDialogForm(TForm* Form, const std::string& Name, const std::string& Caption, int ClientWidth,
+                     int ClientHeight)
+{
+    Form->SetName(Name);
+    Form->SetBorderStyle(bsDialog);
+    Form->Position = poScreenCenter;
+    SetFormFont(Form);
+    Form->SetCaption(Caption);
+    Form->SetClientWidth(ClientWidth);
+    Form->SetClientHeight(ClientHeight);
+}
+
+TButton* MakeDialogButton(TComponent* Owner, TWinControl* Parent, const std::string& Name, int Left, int Top,
+                          const std::string& Caption, int Result)
+{
+    auto* b = PlaceControl<TButton>(Owner, Parent, Name, Left, Top, 75, 25, Caption);
+    b->ModalResult = Result;
+    return b;
+}
+
+void ArrangeDialogButtons(TButton* Ok, TButton* Cancel, TButton* Help, TButton* Extra)
+{
+    Ok->Default = true;
+    Cancel->Cancel = true;
+    Help->SetVisible(boolShowHelpButton);
+    if (boolShowHelpButton) return;
+    const int shift = Help->GetLeft() - Cancel->GetLeft();
+    for (TButton* b : {Extra, Ok, Cancel})
+        if (b) b->SetLeft(b->GetLeft() + shift);
+}
+
+void AnnounceDialog(TForm* Form)
+{
+    if (!OnDialogShown) return;
+    QTimer::singleShot(0, [Form] {
+        if (OnDialogShown) OnDialogShown(Form);
+    });
+}
 
 // ---- history combo box ---------------------------------------------------------------------
 
@@ -200,9 +224,6 @@ void TDlgRadioGroup::SetItemIndex(int Index)
 
 TSearchFormBase::TSearchFormBase(TComponent* AOwner) : TForm(AOwner), options_(new TSearchOptions())
 {
-    SetBorderStyle(bsDialog);
-    Position = poScreenCenter;
-    SetFormFont(this);
     options_->Assign(GetSearchOptions());
 }
 
@@ -211,7 +232,7 @@ TSearchFormBase::~TSearchFormBase() { delete options_; }
 void TSearchFormBase::DoShow()
 {
     TForm::DoShow();
-    announce(this);
+    AnnounceDialog(this);
 }
 
 void TSearchFormBase::buildCommon(TWinControl* P, int Top, int GroupTop, bool FourOptions)
@@ -259,10 +280,7 @@ void TSearchFormBase::saveCommon()
 
 TSrchDialog::TSrchDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
 {
-    SetName("SrchDialog");
-    SetCaption("Find Text");
-    SetClientWidth(364);
-    SetClientHeight(280);
+    SetUpDialogForm(this, "SrchDialog", "Find Text", 364, 280);
     PageControl = PlaceControl<TPageControl>(this, this, "PageControl", 4, 4, 356, 238);
     EditorFindPage = new TTabSheet(this);
     EditorFindPage->SetName("EditorFindPage");
@@ -275,17 +293,10 @@ TSrchDialog::TSrchDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
     FileFindPage->SetPageControl(PageControl);
     PageControl->SetActivePage(EditorFindPage);
     buildCommon(EditorFindPage, 8, 40, false);
-    // Without Help, OK and Cancel stand in the places of Cancel and Help.
-    OKBut = makeButton(this, this, "OKBut", 124, 248, "OK", mrOk);
-    CancelBut = makeButton(this, this, "CancelBut", 204, 248, "Cancel", mrCancel);
-    HelpBut = makeButton(this, this, "HelpBut", 284, 248, "&Help", mrNone);
-    OKBut->Default = true;
-    CancelBut->Cancel = true;
-    HelpBut->SetVisible(boolShowHelpButton);
-    if (!boolShowHelpButton) {
-        OKBut->SetLeft(204);
-        CancelBut->SetLeft(284);
-    }
+    OKBut = MakeDialogButton(this, this, "OKBut", 124, 248, "OK", mrOk);
+    CancelBut = MakeDialogButton(this, this, "CancelBut", 204, 248, "Cancel", mrCancel);
+    HelpBut = MakeDialogButton(this, this, "HelpBut", 284, 248, "&Help", mrNone);
+    ArrangeDialogButtons(OKBut, CancelBut, HelpBut);
     OKBut->OnClick = TNotifyEvent(this, &TSrchDialog::OKButClick);
     fillCommon();
     SetActiveControl(SearText);
@@ -301,10 +312,7 @@ void TSrchDialog::OKButClick(TObject*)
 
 TReplDialog::TReplDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
 {
-    SetName("ReplDialog");
-    SetCaption("Replace Text");
-    SetClientWidth(352);
-    SetClientHeight(298);
+    SetUpDialogForm(this, "ReplDialog", "Replace Text", 352, 298);
     buildCommon(this, 8, 72, true);
     LReplWith = PlaceControl<TLabel>(this, this, "LReplWith", 8, 40, 90, 16, "&Replace with:");
     ReplText = PlaceControl<TZcHistoryEditor>(this, this, "ReplText", 100, 36, 240, 24);
@@ -312,16 +320,12 @@ TReplDialog::TReplDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
     PromptRepl =
         PlaceControl<TCheckBox>(this, OptionsGroup, "PromptRepl", 8, 83, 150, 20, "&Prompt on replace");
     const int by = 264;
-    OKBut = makeButton(this, this, "OKBut", 12, by, "OK", mrOk);
-    ReplBut = makeButton(this, this, "ReplBut", 92, by, "Replace &All", mrAll);
+    OKBut = MakeDialogButton(this, this, "OKBut", 12, by, "OK", mrOk);
+    ReplBut = MakeDialogButton(this, this, "ReplBut", 92, by, "Replace &All", mrAll);
     ReplBut->SetWidth(90);
-    CancelBut = makeButton(this, this, "CancelBut", 187, by, "Cancel", mrCancel);
-    HelpBut = makeButton(this, this, "HelpBut", 267, by, "&Help", mrNone);
-    OKBut->Default = true;
-    CancelBut->Cancel = true;
-    HelpBut->SetVisible(boolShowHelpButton);
-    if (!boolShowHelpButton)
-        for (TButton* b : {OKBut, ReplBut, CancelBut}) b->SetLeft(b->GetLeft() + 80);
+    CancelBut = MakeDialogButton(this, this, "CancelBut", 187, by, "Cancel", mrCancel);
+    HelpBut = MakeDialogButton(this, this, "HelpBut", 267, by, "&Help", mrNone);
+    ArrangeDialogButtons(OKBut, CancelBut, HelpBut, ReplBut);
     OKBut->OnClick = TNotifyEvent(this, &TReplDialog::OKButClick);
     ReplBut->OnClick = TNotifyEvent(this, &TReplDialog::ReplButClick);
     fillCommon();
@@ -362,14 +366,10 @@ void TReplDialog::ReplButClick(TObject*)
 
 TFrmSearRepl::TFrmSearRepl(TComponent* AOwner) : TForm(AOwner), options_(new TSearchOptions())
 {
-    SetName("FrmSearRepl");
-    SetBorderStyle(bsDialog);
+    const int by = 224;  // the row of buttons
+    SetUpDialogForm(this, "FrmSearRepl", "Find and Replace", 380, by + 30);
     SetFormStyle(fsStayOnTop);
-    Position = poScreenCenter;
-    SetFormFont(this);
-    SetCaption("Find and Replace");
     options_->Assign(GetSearchOptions());
-    SetClientWidth(380);
     PageControl = PlaceControl<TPageControl>(this, this, "PageControl", 4, 4, 372, 104);
     auto page = [&](const std::string& Name, const std::string& Caption) {
         auto* t = new TTabSheet(this);
@@ -414,17 +414,15 @@ TFrmSearRepl::TFrmSearRepl(TComponent* AOwner) : TForm(AOwner), options_(new TSe
         PlaceControl<TRadioButton>(this, gbxScope, "ScopeSelected", 8, 44, 96, 20, "&Selected text");
     panelHeight_ = ExPanel->GetHeight() + 4;
 
-    const int by = 224;
-    ExBtn = makeButton(this, this, "ExBtn", 4, by, "&Less", mrNone);
-    FindBtn = makeButton(this, this, "FindBtn", 84, by, "Find", mrNone);
-    ReplBtn = makeButton(this, this, "ReplBtn", 158, by, "Replace", mrNone);
-    ReplAllBtn = makeButton(this, this, "ReplAllBtn", 232, by, "Replace &All", mrNone);
-    GoToBtn = makeButton(this, this, "GoToBtn", 232, by, "Go To", mrNone);
-    CloseBtn = makeButton(this, this, "CloseBtn", 306, by, "Close", mrNone);
+    ExBtn = MakeDialogButton(this, this, "ExBtn", 4, by, "&Less", mrNone);
+    FindBtn = MakeDialogButton(this, this, "FindBtn", 84, by, "Find", mrNone);
+    ReplBtn = MakeDialogButton(this, this, "ReplBtn", 158, by, "Replace", mrNone);
+    ReplAllBtn = MakeDialogButton(this, this, "ReplAllBtn", 232, by, "Replace &All", mrNone);
+    GoToBtn = MakeDialogButton(this, this, "GoToBtn", 232, by, "Go To", mrNone);
+    CloseBtn = MakeDialogButton(this, this, "CloseBtn", 306, by, "Close", mrNone);
     for (TButton* b : {FindBtn, ReplBtn, ReplAllBtn, GoToBtn, CloseBtn}) b->SetWidth(70);
     CloseBtn->Cancel = true;
     GoToBtn->SetVisible(false);
-    SetClientHeight(by + 30);
 
     ExBtn->OnClick = TNotifyEvent(this, &TFrmSearRepl::ExBtnClick);
     FindBtn->OnClick = TNotifyEvent(this, &TFrmSearRepl::FindBtnClick);
@@ -600,33 +598,21 @@ void TFrmSearRepl::MakeSearchVisible(const TRect& R)
 
 TInputLineForm::TInputLineForm(TComponent* AOwner) : TForm(AOwner)
 {
-    SetName("InputLineForm");
-    SetBorderStyle(bsDialog);
-    Position = poScreenCenter;
-    SetFormFont(this);
-    SetCaption("Go to line Number");
-    SetClientWidth(300);
-    SetClientHeight(96);
+    SetUpDialogForm(this, "InputLineForm", "Go to line Number", 300, 96);
     InputLabel = PlaceControl<TLabel>(this, this, "InputLabel", 8, 8, 284, 16, "&Enter new line number:");
     PropEdit = PlaceControl<TEdit>(this, this, "PropEdit", 8, 28, 284, 24);
     InputLabel->FocusControl = PropEdit;
-    OkBut = makeButton(this, this, "OkBut", 56, 64, "OK", mrOk);
-    CancelBut = makeButton(this, this, "CancelBut", 136, 64, "Cancel", mrCancel);
-    HelpBut = makeButton(this, this, "HelpBut", 216, 64, "&Help", mrNone);
-    OkBut->Default = true;
-    CancelBut->Cancel = true;
-    HelpBut->SetVisible(boolShowHelpButton);
-    if (!boolShowHelpButton) {
-        OkBut->SetLeft(136);
-        CancelBut->SetLeft(216);
-    }
+    OkBut = MakeDialogButton(this, this, "OkBut", 56, 64, "OK", mrOk);
+    CancelBut = MakeDialogButton(this, this, "CancelBut", 136, 64, "Cancel", mrCancel);
+    HelpBut = MakeDialogButton(this, this, "HelpBut", 216, 64, "&Help", mrNone);
+    ArrangeDialogButtons(OkBut, CancelBut, HelpBut);
     SetActiveControl(PropEdit);
 }
 
 void TInputLineForm::DoShow()
 {
     TForm::DoShow();
-    announce(this);
+    AnnounceDialog(this);
 }
 
 TInputLineForm* CreateInputForm(const std::string& Caption, const std::string& Prompt, int HelpContext)
@@ -669,22 +655,16 @@ bool ReadScaleFactor(long double& F)
 
 TReaderErrorDlg::TReaderErrorDlg(TComponent* AOwner) : TForm(AOwner)
 {
-    SetName("ReaderErrorDlg");
-    SetBorderStyle(bsDialog);
-    Position = poScreenCenter;
-    SetFormFont(this);
-    SetCaption("Error Reading Form");
-    SetClientWidth(360);
-    SetClientHeight(128);
+    SetUpDialogForm(this, "ReaderErrorDlg", "Error Reading Form", 360, 128);
     MessageFormat =
         "%s.  Ignore the error and continue?  NOTE: Ignoring the error may cause components to be "
         "deleted or property values to be lost.";
     LerrMess = PlaceControl<TLabel>(this, this, "LerrMess", 8, 8, 344, 80);
     LerrMess->SetAutoSize(false);
     LerrMess->WordWrap = true;
-    IgnoreButton = makeButton(this, this, "IgnoreButton", 44, 96, "&Ignore", mrOk);
-    CancelButton = makeButton(this, this, "CancelButton", 124, 96, "Cancel", mrCancel);
-    IgnoreAllButton = makeButton(this, this, "IgnoreAllButton", 204, 96, "Ignore &All", mrIgnore);
+    IgnoreButton = MakeDialogButton(this, this, "IgnoreButton", 44, 96, "&Ignore", mrOk);
+    CancelButton = MakeDialogButton(this, this, "CancelButton", 124, 96, "Cancel", mrCancel);
+    IgnoreAllButton = MakeDialogButton(this, this, "IgnoreAllButton", 204, 96, "Ignore &All", mrIgnore);
     IgnoreAllButton->SetWidth(90);
     IgnoreButton->Default = true;
     CancelButton->Cancel = true;
@@ -693,7 +673,7 @@ TReaderErrorDlg::TReaderErrorDlg(TComponent* AOwner) : TForm(AOwner)
 void TReaderErrorDlg::DoShow()
 {
     TForm::DoShow();
-    announce(this);
+    AnnounceDialog(this);
 }
 
 void ReaderErrorDialog(const std::string& Message, bool& Handled, bool& IgnoreAll)

@@ -30,6 +30,20 @@ C* PlaceControl(TComponent* Owner, TWinControl* Parent, const std::string& Name,
     return c;
 }
 
+// A dialog form: a fixed border, centred on the screen, the form font, a caption and the size
+// of its client area.
+void SetUpDialogForm(TForm* Form, const std::string& Name, const std::string& Caption, int ClientWidth,
+                     int ClientHeight);
+// A 75 x 25 button that ends its modal form with Result.
+TButton* MakeDialogButton(TComponent* Owner, TWinControl* Parent, const std::string& Name, int Left, int Top,
+                          const std::string& Caption, int Result);
+// OK becomes the default button and Cancel the cancel button. Help shows only while
+// boolShowHelpButton is on; without it, Cancel, OK and Extra move right by the distance from
+// Cancel to Help, so that the row ends where Help would.
+void ArrangeDialogButtons(TButton* Ok, TButton* Cancel, TButton* Help, TButton* Extra = nullptr);
+// Runs the test hook OnDialogShown once the form's modal loop is running.
+void AnnounceDialog(TForm* Form);
+
 // A combo box that remembers its earlier entries (most recent first, no duplicates) in the
 // registry under "EditHistory\<name>".
 class TZcHistoryEditor : public TComboBox {

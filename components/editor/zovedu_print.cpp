@@ -46,13 +46,7 @@ std::string fillIn(std::string Format, const std::string& A, const std::string& 
 
 TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TForm(AOwner)
 {
-    SetName("MemoPrintForm");
-    SetBorderStyle(bsDialog);
-    Position = poScreenCenter;
-    SetFormFont(this);
-    SetCaption("Print");
-    SetClientWidth(380);
-    SetClientHeight(250);
+    SetUpDialogForm(this, "MemoPrintForm", "Print", 380, 250);
     gbxPrintDestination =
         PlaceControl<TGroupBox>(this, this, "gbxPrintDestination", 8, 6, 364, 68, "File To Print:");
     // Labels are drawn by a parent that paints itself: they sit on the form over their groups.
@@ -78,21 +72,11 @@ TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TForm(AOwner)
     LeftMarginEdit->SetText("0");
     lblLeftMargin->FocusControl = LeftMarginEdit;
     const int by = 216;
-    SetupBut = PlaceControl<TButton>(this, this, "SetupBut", 57, by, 75, 25, "Se&tup...");
-    OkBut = PlaceControl<TButton>(this, this, "OkBut", 137, by, 75, 25, "OK");
-    CancelBut = PlaceControl<TButton>(this, this, "CancelBut", 217, by, 75, 25, "Cancel");
-    HelpBut = PlaceControl<TButton>(this, this, "HelpBut", 297, by, 75, 25, "&Help");
-    OkBut->ModalResult = mrOk;
-    OkBut->Default = true;
-    CancelBut->ModalResult = mrCancel;
-    CancelBut->Cancel = true;
-    HelpBut->SetVisible(boolShowHelpButton);
-    if (!boolShowHelpButton) {
-        // Set-up takes OK's place, and OK and Cancel move right into Cancel's and Help's.
-        SetupBut->SetLeft(137);
-        OkBut->SetLeft(217);
-        CancelBut->SetLeft(297);
-    }
+    SetupBut = MakeDialogButton(this, this, "SetupBut", 57, by, "Se&tup...", mrNone);
+    OkBut = MakeDialogButton(this, this, "OkBut", 137, by, "OK", mrOk);
+    CancelBut = MakeDialogButton(this, this, "CancelBut", 217, by, "Cancel", mrCancel);
+    HelpBut = MakeDialogButton(this, this, "HelpBut", 297, by, "&Help", mrNone);
+    ArrangeDialogButtons(OkBut, CancelBut, HelpBut, SetupBut);
     PrinterSetup = new TPrinterSetupDialog(this);
     PrintSelCheck->OnClick = TNotifyEvent(this, &TMemoPrintForm::PrintSelCheckChange);
     OkBut->OnClick = TNotifyEvent(this, &TMemoPrintForm::OkButClick);
@@ -109,12 +93,7 @@ void TMemoPrintForm::DoShow()
     WrapLinesCheck->SetChecked(Options & MemoPrintBit(poWrapLines));
     PrintSelCheckChange(PrintSelCheck);
     TForm::DoShow();
-    if (OnDialogShown) {
-        TForm* self = this;
-        QTimer::singleShot(0, [self] {
-            if (OnDialogShown) OnDialogShown(self);
-        });
-    }
+    AnnounceDialog(this);
 }
 
 void TMemoPrintForm::PrintSelCheckChange(TObject*)
