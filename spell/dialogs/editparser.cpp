@@ -13,7 +13,7 @@
 
 namespace qor::spell {
 
-QOR_IMPLEMENT_CLASS(TEditControlParser, TControlParser, "Orto") {}
+QOR_IMPLEMENT_CLASS(TEditControlParser, TLineParser, "Orto") {}
 
 namespace {
 // One byte per UTF-16 unit, so columns stay positions in the control's line.
@@ -44,12 +44,7 @@ void TEditControlParser::Initialize(void* source)
     control_ = static_cast<TWinControl*>(source);
     edit_ = dynamic_cast<TEdit*>(control_);
     memo_ = dynamic_cast<TMemo*>(control_);
-    endMark_ = false;
-    column_ = line_ = 0;
-    stale_ = true;
-    buffer_.clear();
-    bufferedLine_ = -1;
-    lineCount_ = LineCount();
+    ResetCursor();
     selStart_ = selLength_ = 0;
 }
 
@@ -117,84 +112,12 @@ void TEditControlParser::ReplaceSel(const std::string& text)
         memo_->Q()->insertPlainText(fromBytes(text));
 }
 
-void TEditControlParser::fetchLine()
+bool TEditControlParser::ReadLine(int32_t line, std::string& text)
 {
-    stale_ = false;
-    buffer_ = LineText(line_);
-    if (int32_t(buffer_.size()) > kMaxLine) buffer_.resize(size_t(kMaxLine));
-    buffer_ += "\r\n";
-    bufferedLine_ = line_;
-    lineCount_ = LineCount();
-}
-
-bool TEditControlParser::ensureLineCurrent()
-{
-    bool r = true;
-    // After a replacement the line is read again before the column is judged against it.
-    if (stale_ && line_ == bufferedLine_ && line_ >= 0 && line_ < LineCount()) fetchLine();
-    if (line_ == bufferedLine_ && !stale_) {
-        if (column_ >= int32_t(buffer_.size())) {
-            column_ = 0;
-            ++line_;
-        } else if (column_ < 0) {
-            if (line_ == 0) {
-                column_ = 0;
-                return false;
-            }
-            --line_;
-            column_ = -1;
-        }
-    }
-    if (line_ != bufferedLine_ || stale_) {
-        r = line_ < lineCount_ && line_ >= 0;
-        if (r) fetchLine();
-        if (r && column_ == -1) column_ = int32_t(buffer_.size()) - 1;
-    }
-    if (endMark_ && column_ > endColumn_ && line_ >= endLine_) r = false;
-    return r;
-}
-
-char TEditControlParser::GetChar()
-{
-    if (!ensureLineCurrent() || column_ < 0 || column_ >= int32_t(buffer_.size())) return 0;
-    return buffer_[size_t(column_)];
-}
-
-std::string TEditControlParser::GetLine()
-{
-    if (!ensureLineCurrent()) return {};
-    return buffer_;
-}
-
-bool TEditControlParser::MoveNext()
-{
-    ++column_;
-    return ensureLineCurrent();
-}
-
-bool TEditControlParser::MovePrevious()
-{
-    --column_;
-    return ensureLineCurrent();
-}
-
-void TEditControlParser::SetPosition(int32_t x, int32_t y, TPositionType type)
-{
-    if (type == ptCurrent) {
-        stale_ = true;
-        column_ = x;
-        line_ = y;
-    } else {
-        endMark_ = true;
-        endColumn_ = x;
-        endLine_ = y;
-    }
-}
-
-void TEditControlParser::GetPosition(int32_t& x, int32_t& y)
-{
-    x = column_;
-    y = line_;
+    if (line >= LineCount()) return false;
+    text = LineText(line);
+    if (int32_t(text.size()) > kMaxLine) text.resize(size_t(kMaxLine));
+    return true;
 }
 
 void TEditControlParser::SelectWord(int32_t length)
@@ -208,14 +131,12 @@ void TEditControlParser::SelectWord(int32_t length)
 void TEditControlParser::ReplaceWord(const std::string& replacement, int32_t)
 {
     SetSel(selStart_, selStart_ + selLength_);
-    if (endMark_ && line_ == endLine_) {
-        int32_t s, e;
-        GetSel(s, e);
-        endColumn_ += int32_t(replacement.size()) - (e - s);
-    }
+    int32_t s, e;
+    GetSel(s, e);
+    ShiftEndMark(int32_t(replacement.size()) - (e - s));
     ReplaceSel(replacement);
     column_ += int32_t(replacement.size());
-    stale_ = true;
+    TextChanged();
 }
 
 void TEditControlParser::IgnoreWord(int32_t)

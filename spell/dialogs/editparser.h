@@ -5,7 +5,7 @@
 // page lacks), so a column is a position in the control's line.
 #pragma once
 
-#include "spell/parser.h"
+#include "spell/lineparser.h"
 
 #include <string>
 
@@ -15,17 +15,12 @@ class TMemo;
 
 namespace qor::spell {
 
-class TEditControlParser : public TControlParser {
+class TEditControlParser : public TLineParser {
     QOR_CLASS(TEditControlParser)
 public:
+    TEditControlParser() : TLineParser(0) {}
     // `source` is a TEdit* or a TMemo* (anything else gives an empty text).
     void Initialize(void* source) override;
-    char GetChar() override;
-    std::string GetLine() override;
-    bool MoveNext() override;
-    bool MovePrevious() override;
-    void SetPosition(int32_t x, int32_t y, TPositionType type) override;
-    void GetPosition(int32_t& x, int32_t& y) override;
     void SelectWord(int32_t length) override;
     void ReplaceWord(const std::string& replacement, int32_t state) override;
     void IgnoreWord(int32_t state) override;
@@ -45,20 +40,15 @@ public:
     void SetSel(int32_t start, int32_t end);
     void ReplaceSel(const std::string& text);
 
+protected:
+    bool ReadLine(int32_t line, std::string& text) override;
+
 private:
-    bool ensureLineCurrent();
-    void fetchLine();
     TRect charRect(int32_t index);
 
     TEdit* edit_ = nullptr;
     TMemo* memo_ = nullptr;
     TWinControl* control_ = nullptr;
-    int32_t column_ = 0, line_ = 0;
-    bool stale_ = true;
-    std::string buffer_;
-    int32_t bufferedLine_ = -1, lineCount_ = 0;
-    bool endMark_ = false;
-    int32_t endColumn_ = 0, endLine_ = 0;
     int32_t selStart_ = 0, selLength_ = 0;
 };
 

@@ -8,7 +8,7 @@
 
 using namespace qor::spell;
 
-QOR_IMPLEMENT_CLASS(TZOVeduParser, TControlParser, "Zcorto") {}
+QOR_IMPLEMENT_CLASS(TZOVeduParser, TLineParser, "Zcorto") {}
 QOR_IMPLEMENT_CLASS(TZOVeduHTMLParser, TZOVeduParser, "Zcorto") {}
 
 namespace {
@@ -50,91 +50,18 @@ TMemoString fromBytes(const std::string& S)
 void TZOVeduParser::Initialize(void* Control)
 {
     memo_ = static_cast<TCustomZOVedu*>(Control);
-    rangeSet_ = false;
-    column_ = 0;
-    line_ = 0;
-    heldText_.clear();
-    heldLine_ = -1;
-    heldLength_ = 0;
-    lineCount_ = memo_ ? memo_->GetSource()->GetStrCount() : 0;
-    reload_ = true;
+    ResetCursor();
 }
 
-bool TZOVeduParser::EnsureLineCurrent()
+bool TZOVeduParser::ReadLine(int32_t Line, std::string& Text)
 {
-    if (!memo_) return false;
-    if (line_ == heldLine_) {
-        if (column_ > heldLength_) {
-            ++line_;
-            column_ = 0;
-        } else if (column_ < 0) {
-            // Before the first line there is nothing: the cursor stays at the start.
-            if (line_ == 0) {
-                column_ = 0;
-                return false;
-            }
-            --line_;
-            column_ = -1;
-        }
-    }
-    if (line_ == heldLine_ && !reload_) return true;
     TCustomMemoSource* src = memo_->GetSource();
-    // The live count, so that lines removed while a check waits are never read.
-    const int32_t count = src->GetStrCount();
-    const bool inText = line_ >= 0 && line_ < count;
-    if (inText) {
-        reload_ = false;
-        heldText_ = toBytes(src->GetLine(line_));
-        heldText_ += "\r\n";
-        heldLength_ = int32_t(heldText_.size());
-        heldLine_ = line_;
-        lineCount_ = count;
-        ++readCount_;
-        if (column_ == -1) column_ = heldLength_ - 1;
-    }
-    return inText;
+    if (Line >= src->GetStrCount()) return false;
+    Text = toBytes(src->GetLine(Line));
+    return true;
 }
 
-char TZOVeduParser::GetChar()
-{
-    if (!EnsureLineCurrent() || column_ < 1 || column_ > heldLength_) return 0;
-    return heldText_[size_t(column_ - 1)];
-}
-
-std::string TZOVeduParser::GetLine() { return EnsureLineCurrent() ? heldText_ : std::string(); }
-
-bool TZOVeduParser::MoveNext()
-{
-    ++column_;
-    if (!EnsureLineCurrent()) return false;
-    // Past the end mark on its line, or on any line after it.
-    return !(rangeSet_ && (line_ > rangeEndLine_ || (line_ == rangeEndLine_ && column_ > rangeEndColumn_)));
-}
-
-bool TZOVeduParser::MovePrevious()
-{
-    --column_;
-    return EnsureLineCurrent();
-}
-
-void TZOVeduParser::SetPosition(int32_t X, int32_t Y, TPositionType PosType)
-{
-    if (PosType == ptCurrent) {
-        reload_ = true;
-        column_ = Max(X, 0);
-        line_ = Max(Y, 0);
-    } else {
-        rangeSet_ = true;
-        rangeEndColumn_ = Max(X, 0);
-        rangeEndLine_ = Max(Y, 0);
-    }
-}
-
-void TZOVeduParser::GetPosition(int32_t& X, int32_t& Y)
-{
-    X = column_;
-    Y = line_;
-}
+bool TZOVeduParser::EnsureLineCurrent() { return memo_ && TLineParser::EnsureLineCurrent(); }
 
 void TZOVeduParser::bufferSelection(int32_t& StartX, int32_t& StartY, int32_t& EndX, int32_t& EndY)
 {
@@ -184,10 +111,10 @@ void TZOVeduParser::ReplaceWord(const std::string& Word, int32_t)
     if (src->GetReadOnly()) {
         // Nothing can change: the word is passed over.
         column_ += width;
-        reload_ = true;
+        TextChanged();
         return;
     }
-    if (rangeSet_ && line_ == rangeEndLine_) rangeEndColumn_ += int32_t(Word.size()) - width;
+    ShiftEndMark(int32_t(Word.size()) - width);
     src->BeginUndoBlock();
     try {
         TMemoUpdateScope u(src, kReplaceUpdate);
@@ -196,12 +123,12 @@ void TZOVeduParser::ReplaceWord(const std::string& Word, int32_t)
         src->Insert(fromBytes(Word));
     } catch (...) {
         src->EndUndoBlock();
-        reload_ = true;
+        TextChanged();
         throw;
     }
     src->EndUndoBlock();
     column_ += int32_t(Word.size());
-    reload_ = true;
+    TextChanged();
 }
 
 void TZOVeduParser::IgnoreWord(int32_t)

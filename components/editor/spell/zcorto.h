@@ -10,7 +10,7 @@
 // points as Windows-1252 bytes, '?' for what the code page lacks, one byte per column.
 #pragma once
 
-#include "spell/parser.h"
+#include "spell/lineparser.h"
 
 #include <cstdint>
 #include <string>
@@ -20,17 +20,12 @@ class TCustomZOVedu;
 // The larger of two integers.
 inline int32_t Max(int32_t A, int32_t B) { return A > B ? A : B; }
 
-class TZOVeduParser : public qor::spell::TControlParser {
+class TZOVeduParser : public qor::spell::TLineParser {
     QOR_CLASS(TZOVeduParser)
 public:
+    TZOVeduParser() : TLineParser(1) {}
     // Control: the TCustomZOVedu to check (not owned).
     void Initialize(void* Control) override;
-    char GetChar() override;
-    std::string GetLine() override;
-    bool MoveNext() override;
-    bool MovePrevious() override;
-    void SetPosition(int32_t X, int32_t Y, qor::spell::TPositionType PosType) override;
-    void GetPosition(int32_t& X, int32_t& Y) override;
     void SelectWord(int32_t Length) override;
     void ReplaceWord(const std::string& Word, int32_t State) override;
     void IgnoreWord(int32_t State) override;
@@ -40,9 +35,8 @@ public:
     void GetControlScreenPosition(TRect& R) override;
     void GetSelectionScreenPosition(TRect& R) override;
     void UndoLast(int32_t State, int32_t UndoAction, int32_t& UndoData) override;
-    // Reads the current line when the cursor entered another one or the text changed; false
-    // when there is no line at the cursor.
-    virtual bool EnsureLineCurrent();
+    // False without a view.
+    bool EnsureLineCurrent() override;
 
     TCustomZOVedu* Memo() const { return memo_; }
 
@@ -50,21 +44,11 @@ protected:
     // The buffer's selection in buffer columns (0-based; the caret for both ends without one).
     void bufferSelection(int32_t& StartX, int32_t& StartY, int32_t& EndX, int32_t& EndY);
 
+    bool ReadLine(int32_t Line, std::string& Text) override;
+
     TCustomZOVedu* memo_ = nullptr;
-    int32_t rangeEndColumn_ = 0;
-    int32_t rangeEndLine_ = 0;
-    bool rangeSet_ = false;
-    int32_t column_ = 0;
-    int32_t line_ = 0;
-    std::string heldText_;
-    int32_t heldLine_ = -1;
-    int32_t heldLength_ = 0;
-    int32_t lineCount_ = 0;
-    bool reload_ = true;
     // The length SelectWord last selected.
     int32_t selectedLength_ = 0;
-    // Counts the line reads, so that what is kept of a line knows when it is stale.
-    uint32_t readCount_ = 0;
 };
 
 // The same cursor over an HTML document: it steps over the characters the HTML colouring

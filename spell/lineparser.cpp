@@ -1,0 +1,105 @@
+#include "spell/lineparser.h"
+
+#include "platform/classes/typinfo.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qor::spell {
+
+QOR_IMPLEMENT_CLASS(TLineParser, TControlParser, "Orto") {}
+
+void TLineParser::ResetCursor()
+{
+    column_ = 0;
+    line_ = 0;
+    held_.clear();
+    heldLine_ = -1;
+    reload_ = true;
+    endSet_ = false;
+}
+
+bool TLineParser::readCurrentLine()
+{
+    std::string text;
+    if (line_ < 0 || !ReadLine(line_, text)) return false;
+    held_ = std::move(text);
+    held_ += "\r\n";
+    heldLine_ = line_;
+    reload_ = false;
+    ++readCount_;
+    return true;
+}
+
+bool TLineParser::EnsureLineCurrent()
+{
+    // The line under the cursor, read again after a change before the column is judged
+    // against it.
+    if ((reload_ || line_ != heldLine_) && !readCurrentLine()) return false;
+    if (column_ > int32_t(held_.size()) - 1 + first_) {
+        // Past the line end: the start of the next line.
+        ++line_;
+        column_ = 0;
+        return readCurrentLine();
+    }
+    if (column_ < 0) {
+        // Before the first line there is nothing: the cursor stays at the start.
+        if (line_ == 0) {
+            column_ = 0;
+            return false;
+        }
+        // Back over a line end: onto the end of the line before.
+        --line_;
+        if (!readCurrentLine()) return false;
+        column_ = int32_t(held_.size()) - 1;
+    }
+    return true;
+}
+
+char TLineParser::GetChar()
+{
+    if (!EnsureLineCurrent()) return 0;
+    const int32_t i = column_ - first_;
+    return i >= 0 && i < int32_t(held_.size()) ? held_[size_t(i)] : 0;
+}
+
+std::string TLineParser::GetLine() { return EnsureLineCurrent() ? held_ : std::string(); }
+
+bool TLineParser::MoveNext()
+{
+    ++column_;
+    if (!EnsureLineCurrent()) return false;
+    return !(endSet_ && (line_ > endLine_ || (line_ == endLine_ && column_ > endColumn_)));
+}
+
+bool TLineParser::MovePrevious()
+{
+    --column_;
+    return EnsureLineCurrent();
+}
+
+void TLineParser::SetPosition(int32_t x, int32_t y, TPositionType type)
+{
+    if (type == ptCurrent) {
+        reload_ = true;
+        column_ = std::max(x, 0);
+        line_ = std::max(y, 0);
+    } else {
+        endSet_ = true;
+        endColumn_ = std::max(x, 0);
+        endLine_ = std::max(y, 0);
+    }
+}
+
+void TLineParser::GetPosition(int32_t& x, int32_t& y)
+{
+    x = column_;
+    y = line_;
+}
+
+void TLineParser::ShiftEndMark(int32_t delta)
+{
+    if (endSet_ && line_ == endLine_) endColumn_ += delta;
+}
+
+}  // namespace qor::spell
