@@ -22,6 +22,28 @@ protected:
         a->SetHideWhenInactive(false);
         return a;
     }
+    // A tool window floating at (250, 250) with a client area of 100 x 60.
+    TBarToolWindow* floatingTool(bool SmoothDrag = true)
+    {
+        auto* t = new TBarToolWindow(form);
+        t->SetName("Tool");
+        t->SetHideWhenInactive(false);
+        if (!SmoothDrag) t->SetSmoothDrag(false);
+        t->SetParent(form);
+        t->SetClientAreaSize(100, 60);
+        t->SetFloatingPosition(Point(250, 250));
+        t->SetFloating(true);
+        return t;
+    }
+    // A bar in the top dock at DockPos that folds into a chevron down to 40 pixels.
+    TestBar* squeezable(const char* Name, int DockPos)
+    {
+        auto* b = new TestBar(form, 240, 20, tbsmChevron, 40);
+        b->SetName(Name);
+        b->SetDockPos(DockPos);
+        b->SetParent(top);
+        return b;
+    }
 };
 
 TEST_F(BarDragTest, DragOffFloatsAndDragBackDocks)
@@ -188,13 +210,7 @@ TEST_F(BarDragTest, FloatingCaptionDragsAndDoubleClickDocks)
 
 TEST_F(BarDragTest, SizingStopsAtTheMinimum)
 {
-    auto* t = new TBarToolWindow(form);
-    t->SetName("Tool");
-    t->SetHideWhenInactive(false);
-    t->SetParent(form);
-    t->SetClientAreaSize(100, 60);
-    t->SetFloatingPosition(Point(250, 250));
-    t->SetFloating(true);
+    TBarToolWindow* t = floatingTool();
     TBarFloatingWindowParent* fp = t->FloatingParent();
     ASSERT_NE(fp, nullptr);
     QPoint edge(fp->GetWidth() - 2, fp->GetHeight() / 2);
@@ -230,10 +246,6 @@ TEST_F(BarDragTest, CloseButtonClosesOnReleaseInside)
     EXPECT_FALSE(fp->Widget()->isVisible());
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(BarDragTest, DropInTheFirstQuarterOfARowMakesANewRowBeforeIt)
 {
     TestBar* a = bar("A", top, 100, 20, 0, 0);
@@ -258,20 +270,10 @@ TEST_F(BarDragTest, DropInTheFirstQuarterOfARowMakesANewRowBeforeIt)
     EXPECT_GT(b->GetLeft(), a->GetLeft());
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(BarDragTest, DraggingAlongAFullRowSqueezesTheNeighbour)
 {
-    auto* a = new TestBar(form, 240, 20, tbsmChevron, 40);
-    a->SetName("A");
-    a->SetDockPos(0);
-    a->SetParent(top);
-    auto* b = new TestBar(form, 240, 20, tbsmChevron, 40);
-    b->SetName("B");
-    b->SetDockPos(250);
-    b->SetParent(top);
+    TestBar* a = squeezable("A", 0);
+    TestBar* b = squeezable("B", 250);
     ASSERT_EQ(b->EffectiveRow, 0);
     int aFull = 250;
     EXPECT_LT(a->GetWidth() + b->GetWidth(), 401);
@@ -331,20 +333,9 @@ TEST_F(BarDragTest, SystemCommandsReachFloatingMenuBars)
     EXPECT_EQ(top->Perform(WM_SYSCOMMAND, 0, 0), 7);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(BarDragTest, OutlineSizingAppliesOnReleaseAndEscapeCancels)
 {
-    auto* t = new TBarToolWindow(form);
-    t->SetName("Tool");
-    t->SetHideWhenInactive(false);
-    t->SetSmoothDrag(false);
-    t->SetParent(form);
-    t->SetClientAreaSize(100, 60);
-    t->SetFloatingPosition(Point(250, 250));
-    t->SetFloating(true);
+    TBarToolWindow* t = floatingTool(false);
     TBarFloatingWindowParent* fp = t->FloatingParent();
     QPoint corner(fp->GetWidth() - 2, fp->GetHeight() - 2);
     ASSERT_EQ(fp->NCHitTest(Point(corner.x(), corner.y())), HTBOTTOMRIGHT);
@@ -432,8 +423,6 @@ TEST_F(BarDragTest, FloatingWindowHidesWhileTheApplicationIsInactive)
     EXPECT_TRUE(fpw->isVisible());
 }
 
-}  // namespace
-
 TEST_F(BarDragTest, SizingKeepsTheCursorOnTheMonitor)
 {
     struct Case {
@@ -450,13 +439,7 @@ TEST_F(BarDragTest, SizingKeepsTheCursorOnTheMonitor)
 
     if (QGuiApplication::screens().size() != 1) GTEST_SKIP() << "confinement only on a single monitor";
     QRect screen = QGuiApplication::primaryScreen()->geometry();
-    auto* t = new TBarToolWindow(form);
-    t->SetName("Tool");
-    t->SetHideWhenInactive(false);
-    t->SetParent(form);
-    t->SetClientAreaSize(100, 60);
-    t->SetFloatingPosition(Point(250, 250));
-    t->SetFloating(true);
+    TBarToolWindow* t = floatingTool();
     TBarFloatingWindowParent* fp = t->FloatingParent();
     ASSERT_NE(fp, nullptr);
     QPoint edge(fp->GetWidth() - 2, fp->GetHeight() / 2);
@@ -469,3 +452,5 @@ TEST_F(BarDragTest, SizingKeepsTheCursorOnTheMonitor)
     releaseAt(beyond);
     EXPECT_EQ(fp->GetWidth(), oldWidth + screen.right() - edgeGlobal.x());
 }
+
+}  // namespace
