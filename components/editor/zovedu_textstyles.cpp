@@ -4,6 +4,7 @@
 #include "components/base/zccommon_fonts.h"
 #include "components/editor/zcstring.h"
 #include "platform/classes/filer.h"
+#include "platform/visual/graphicstypes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,59 +12,6 @@
 
 namespace {
 
-// Colours of the class library (0x00BBGGRR; the top bit marks a system colour).
-constexpr TColor kBlack = 0x000000, kMaroon = 0x000080, kGreen = 0x008000, kTeal = 0x808000, kNavy = 0x800000,
-                 kGray = 0x808080, kRed = 0x0000FF, kLime = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
-constexpr TColor kWindow = TColor(0x80000005);
-
-struct ColorName {
-    TColor value;
-    const char* name;
-};
-// clang-format off
-const ColorName colorNames[] = {
-    {0x000000, "clBlack"}, {0x000080, "clMaroon"}, {0x008000, "clGreen"}, {0x008080, "clOlive"},
-    {0x800000, "clNavy"}, {0x800080, "clPurple"}, {0x808000, "clTeal"}, {0x808080, "clGray"},
-    {0xC0C0C0, "clSilver"}, {0x0000FF, "clRed"}, {0x00FF00, "clLime"}, {0x00FFFF, "clYellow"},
-    {0xFF0000, "clBlue"}, {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"}, {0xFFFFFF, "clWhite"},
-    {0x1FFFFFFF, "clNone"}, {0x20000000, "clDefault"},
-    {TColor(0x80000000), "clScrollBar"}, {TColor(0x80000001), "clBackground"}, {TColor(0x80000002), "clActiveCaption"},
-    {TColor(0x80000003), "clInactiveCaption"}, {TColor(0x80000004), "clMenu"}, {TColor(0x80000005), "clWindow"},
-    {TColor(0x80000006), "clWindowFrame"}, {TColor(0x80000007), "clMenuText"}, {TColor(0x80000008), "clWindowText"},
-    {TColor(0x80000009), "clCaptionText"}, {TColor(0x8000000A), "clActiveBorder"}, {TColor(0x8000000B), "clInactiveBorder"},
-    {TColor(0x8000000C), "clAppWorkSpace"}, {TColor(0x8000000D), "clHighlight"}, {TColor(0x8000000E), "clHighlightText"},
-    {TColor(0x8000000F), "clBtnFace"}, {TColor(0x80000010), "clBtnShadow"}, {TColor(0x80000011), "clGrayText"},
-    {TColor(0x80000012), "clBtnText"}, {TColor(0x80000013), "clInactiveCaptionText"}, {TColor(0x80000014), "clBtnHighlight"},
-    {TColor(0x80000015), "cl3DDkShadow"}, {TColor(0x80000016), "cl3DLight"}, {TColor(0x80000017), "clInfoText"},
-    {TColor(0x80000018), "clInfoBk"},
-};
-// clang-format on
-
-bool identToColor(const std::string& ident, int64_t& value)
-{
-    for (const ColorName& c : colorNames)
-        if (SameText(ident, c.name)) {
-            value = c.value;
-            return true;
-        }
-    return false;
-}
-
-bool colorToIdent(int64_t value, std::string& ident)
-{
-    for (const ColorName& c : colorNames)
-        if (c.value == TColor(value)) {
-            ident = c.name;
-            return true;
-        }
-    return false;
-}
-
-const TTypeInfo TypeInfoStyleColor = MakeIntType("TColor", otSLong, &identToColor, &colorToIdent);
-const TTypeInfo TypeInfoFontStyle =
-    MakeEnumType("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
-const TTypeInfo TypeInfoFontStyles = MakeSetType("TFontStyles", &TypeInfoFontStyle);
-const TTypeInfo TypeInfoFontPitch = MakeEnumType("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"});
 const TTypeInfo TypeInfoTUpdateMemoColors =
     MakeEnumType("TUpdateMemoColors", {"mcNone", "mcText", "mcSelection", "mcSearchMatch"});
 
@@ -72,18 +20,18 @@ const TTypeInfo TypeInfoTUpdateMemoColors =
 QOR_IMPLEMENT_CLASS(TMemoFont, TPersistent, "Zovedu")
 {
     b.Int("Charset", &TMemoFont::GetCharset, &TMemoFont::SetCharset).Default(1);
-    b.Int("Color", &TMemoFont::GetColor, &TMemoFont::SetColor, &TypeInfoStyleColor);
+    b.Int("Color", &TMemoFont::GetColor, &TMemoFont::SetColor, &TypeInfoTColor);
     b.Int("Height", &TMemoFont::GetHeight, &TMemoFont::SetHeight);
     b.Str("Name", &TMemoFont::GetName, &TMemoFont::SetName);
-    b.Enum("Pitch", &TypeInfoFontPitch, &TMemoFont::GetPitch, &TMemoFont::SetPitch).Default(0);
+    b.Enum("Pitch", &TypeInfoTFontPitch, &TMemoFont::GetPitch, &TMemoFont::SetPitch).Default(0);
     b.Int("Size", &TMemoFont::GetSize, &TMemoFont::SetSize).Stored(false);
-    b.Set("Style", &TypeInfoFontStyles, &TMemoFont::GetStyle, &TMemoFont::SetStyle).Default(0);
+    b.Set("Style", &TypeInfoTFontStyles, &TMemoFont::GetStyle, &TMemoFont::SetStyle).Default(0);
 }
 
 QOR_IMPLEMENT_CLASS(TTextStyle, TZcNamedItem, "Zovedu")
 {
     b.Str("Name", &TTextStyle::GetName, &TTextStyle::SetName);
-    b.Int("Color", &TTextStyle::GetColor, &TTextStyle::SetColor, &TypeInfoStyleColor)
+    b.Int("Color", &TTextStyle::GetColor, &TTextStyle::SetColor, &TypeInfoTColor)
         .Stored(&TTextStyle::IsColorStored);
     b.Obj("Font", &TTextStyle::GetFont, &TTextStyle::SetFont, &TMemoFont::StaticClass)
         .Stored(&TTextStyle::IsFontStored);
@@ -216,7 +164,7 @@ void TTextStyle::AssignMemoColor()
         color_ = h->GetHostColor();
         useMemoColor_ = true;
     } else {
-        color_ = kWindow;
+        color_ = clWindow;
     }
 }
 
@@ -320,37 +268,37 @@ void TTextStyles::SetDefaultStyles()
     };
     constexpr TMemoFontStyles B = 1, I = 2, U = 4;
     static const Def defs[] = {
-        {"Whitespace", kBlack, kWindow, 0, mcNone},
-        {"String", kMaroon, kWindow, 0, mcNone},
-        {"Comment", kGray, kWindow, I, mcNone},
-        {"Identifier", kBlack, kWindow, 0, mcNone},
-        {"Integer", kGreen, kWindow, 0, mcNone},
-        {"Float", kGreen, kWindow, 0, mcNone},
-        {"Reserved words", kBlue, kWindow, B, mcNone},
-        {"Delimiters", kBlack, kWindow, 0, mcNone},
-        {"Defines", kGreen, kWindow, 0, mcNone},
-        {"Assembler", kGreen, kWindow, 0, mcNone},
-        {"Html tags", kBlue, kWindow, 0, mcNone},
-        {"Html params", kBlue, kWindow, 0, mcNone},
-        {"Url", kBlue, kWindow, U, mcNone},
-        {"BreakPoint", kWindow, kRed, 0, mcNone},
-        {"Error line", kWindow, kMaroon, 0, mcNone},
-        {"Marked Block", kWhite, kNavy, 0, mcSelection},
-        {"Search Match", kLime, kBlack, 0, mcSearchMatch},
-        {"Emphasis", kBlack, kWindow, B, mcNone},
-        {"System Variable", kBlue, kWindow, 0, mcNone},
-        {"Script Whitespace", kTeal, kWindow, 0, mcNone},
-        {"Script Delimiters", kBlack, kWindow, 0, mcNone},
-        {"Script Comment", kGray, kWindow, I, mcNone},
-        {"Script String", kMaroon, kWindow, 0, mcNone},
-        {"Script Number", kBlue, kWindow, 0, mcNone},
-        {"Script ResWord", kBlack, kWindow, B, mcNone},
+        {"Whitespace", clBlack, clWindow, 0, mcNone},
+        {"String", clMaroon, clWindow, 0, mcNone},
+        {"Comment", clGray, clWindow, I, mcNone},
+        {"Identifier", clBlack, clWindow, 0, mcNone},
+        {"Integer", clGreen, clWindow, 0, mcNone},
+        {"Float", clGreen, clWindow, 0, mcNone},
+        {"Reserved words", clBlue, clWindow, B, mcNone},
+        {"Delimiters", clBlack, clWindow, 0, mcNone},
+        {"Defines", clGreen, clWindow, 0, mcNone},
+        {"Assembler", clGreen, clWindow, 0, mcNone},
+        {"Html tags", clBlue, clWindow, 0, mcNone},
+        {"Html params", clBlue, clWindow, 0, mcNone},
+        {"Url", clBlue, clWindow, U, mcNone},
+        {"BreakPoint", clWindow, clRed, 0, mcNone},
+        {"Error line", clWindow, clMaroon, 0, mcNone},
+        {"Marked Block", clWhite, clNavy, 0, mcSelection},
+        {"Search Match", clLime, clBlack, 0, mcSearchMatch},
+        {"Emphasis", clBlack, clWindow, B, mcNone},
+        {"System Variable", clBlue, clWindow, 0, mcNone},
+        {"Script Whitespace", clTeal, clWindow, 0, mcNone},
+        {"Script Delimiters", clBlack, clWindow, 0, mcNone},
+        {"Script Comment", clGray, clWindow, I, mcNone},
+        {"Script String", clMaroon, clWindow, 0, mcNone},
+        {"Script Number", clBlue, clWindow, 0, mcNone},
+        {"Script ResWord", clBlack, clWindow, B, mcNone},
     };
     BeginParserUpdate();
     try {
         Clear();
         for (const Def& d : defs)
-            AddStyleEx(d.name, d.fore, d.back, d.style, d.update, false, d.back == kWindow);
+            AddStyleEx(d.name, d.fore, d.back, d.style, d.update, false, d.back == clWindow);
     } catch (...) {
         EndParserUpdate();
         throw;
