@@ -178,6 +178,18 @@ bool SizeablePopup(TWinControl* Control, TWinControl* Relative, int X, int Y, bo
         TRect bounds;
         TNotifyEvent dblClick;
     } saved;
+    // The control goes back to its own parent, place and handler, whatever the popup ended with.
+    auto giveBack = [&] {
+        if (Control) {
+            Control->SetParent(saved.parent);
+            Control->SetAlign(saved.align);
+            Control->SetBoundsRect(saved.bounds);
+            Control->OnDblClick = saved.dblClick;
+            Control->SetVisible(saved.visible);
+        }
+        w->Control = nullptr;
+        w->Free();
+    };
     bool result = false;
     try {
         if (Control) {
@@ -201,25 +213,9 @@ bool SizeablePopup(TWinControl* Control, TWinControl* Relative, int X, int Y, bo
         TPoint p = Relative ? Relative->ClientToScreen({X, Y}) : TPoint{X, Y};
         result = w->PopupShow(p) == mrOk;
     } catch (...) {
-        if (Control) {
-            Control->SetParent(saved.parent);
-            Control->SetAlign(saved.align);
-            Control->SetBoundsRect(saved.bounds);
-            Control->OnDblClick = saved.dblClick;
-            Control->SetVisible(saved.visible);
-        }
-        w->Control = nullptr;
-        w->Free();
+        giveBack();
         throw;
     }
-    if (Control) {
-        Control->SetParent(saved.parent);
-        Control->SetAlign(saved.align);
-        Control->SetBoundsRect(saved.bounds);
-        Control->OnDblClick = saved.dblClick;
-        Control->SetVisible(saved.visible);
-    }
-    w->Control = nullptr;
-    w->Free();
+    giveBack();
     return result;
 }
