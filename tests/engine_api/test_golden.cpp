@@ -15,11 +15,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "shipped_pages.h"
+#include "test_files.h"
 
 namespace {
 
@@ -52,14 +52,6 @@ std::vector<std::string> filesEndingIn(const std::string& folder, const std::str
 }
 
 std::string goldenName(const std::string& page) { return page.substr(0, page.rfind('.')) + ".txt"; }
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const char* kindName(int kind)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/classes/lists.h"
 #include "platform/registry.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +12,6 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
-#include <sstream>
-
-namespace {
-
-std::string tempRoot()
-{
-    std::string t = GetTemporaryPath() + "/zcapiXXXXXX";
-    if (!::mkdtemp(t.data())) return {};
-    return t;
-}
-
-std::string readFile(const std::string& name)
-{
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 TEST(ZcapiPaths, SlashesAndParents)
 {
@@ -47,7 +28,7 @@ TEST(ZcapiPaths, SlashesAndParents)
 
 TEST(ZcapiPaths, CreateAllDirectoriesListsMissingFoldersParentsFirst)
 {
-    const std::string root = tempRoot();
+    const std::string root = newTempFolder("zcapi");
     ASSERT_FALSE(root.empty());
     TStringList created;
     CreateAllDirectories(root + "/one/two/three/", &created);
@@ -133,7 +114,7 @@ TEST(ZcapiRun, ExitCodesAndCapturedOutput)
     EXPECT_TRUE(RunProgram({"printf", "%s|", "a b", "$HOME", "; echo x"}, "", out, true));
     EXPECT_EQ(out, "a b|$HOME|; echo x|\r\n");
 
-    const std::string dir = tempRoot();
+    const std::string dir = newTempFolder("zcapi");
     ASSERT_FALSE(dir.empty());
     EXPECT_TRUE(RunProgram({"pwd"}, dir, out, true));
     char real[4096];
@@ -199,7 +180,7 @@ TEST(ZcapiRun, OutputOfABackgroundChildDoesNotKeepTheCallerWaiting)
 
 TEST(ZcapiLinks, DesktopFileQuotesTheTarget)
 {
-    const std::string dir = tempRoot();
+    const std::string dir = newTempFolder("zcapi");
     ASSERT_FALSE(dir.empty());
     ASSERT_TRUE(CreateLink(dir + "/My Tool.lnk", "/opt/my tool/run$it\"%", "Starts it", "/opt/my tool"));
     const std::string text = readFile(dir + "/My Tool.desktop");

@@ -2,6 +2,7 @@
 
 #include "components/base/zcapi.h"
 #include "platform/registry.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string tempRoot()
-{
-    std::string t = GetTemporaryPath() + "/devenvXXXXXX";
-    if (!::mkdtemp(t.data())) return {};
-    return t;
-}
-
-std::string readFile(const std::string& name)
-{
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& name, const std::string& text)
-{
-    std::ofstream(name, std::ios::binary) << text;
-}
 
 // The lines joined by LF.
 std::string joined(const TStrings& list)
@@ -160,7 +140,7 @@ TEST(DevEnvText, ConvertErrorsKeepsErrorAndBannerLines)
 
 TEST(DevEnvText, HelpContentsFile)
 {
-    const std::string dir = tempRoot();
+    const std::string dir = newTempFolder("devenv");
     ASSERT_FALSE(dir.empty());
     const std::string cnt = dir + "/x.cnt";
     writeFile(cnt, ":Base main.hlp\n:Title Main\n:Index Main =main.hlp\n:Index Old =tools.hlp\n1 Contents\n");
@@ -197,7 +177,7 @@ TEST(DevEnvArchive, ExtractsAnArchiveAndListsWhatItMade)
 {
     for (const bool zip : {false, true}) {
         SCOPED_TRACE(zip ? "zip" : "tar");
-        const std::string dir = tempRoot();
+        const std::string dir = newTempFolder("devenv");
         ASSERT_FALSE(dir.empty());
         const std::string arc = dir + "/good.arc";
         makeArchive(arc,
@@ -226,7 +206,7 @@ TEST(DevEnvArchive, ExtractsAnArchiveAndListsWhatItMade)
 
 TEST(DevEnvArchive, HostileArchiveWritesNothing)
 {
-    const std::string dir = tempRoot();
+    const std::string dir = newTempFolder("devenv");
     ASSERT_FALSE(dir.empty());
     const std::string abs = dir + "/absolute.txt";
     const std::string arc = dir + "/hostile.tar";
@@ -253,7 +233,7 @@ TEST(DevEnvArchive, HostileArchiveWritesNothing)
 
 TEST(DevEnvArchive, DamagedOrMissingArchiveWritesNothing)
 {
-    const std::string dir = tempRoot();
+    const std::string dir = newTempFolder("devenv");
     ASSERT_FALSE(dir.empty());
     const std::string arc = dir + "/good.tar";
     makeArchive(arc, {{"first.txt", std::string(2000, 'a')}, {"second.txt", std::string(20000, 'b')}});
@@ -278,7 +258,7 @@ TEST(DevEnvArchive, DamagedOrMissingArchiveWritesNothing)
 
 TEST(DevEnvArchive, ExistingLinksInTheDestinationAreNeverFollowed)
 {
-    const std::string dir = tempRoot();
+    const std::string dir = newTempFolder("devenv");
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(::mkdir((dir + "/out").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((dir + "/outside").c_str(), 0755), 0);
@@ -301,7 +281,7 @@ TEST(DevEnvArchive, ExistingLinksInTheDestinationAreNeverFollowed)
 
 TEST(DevEnvArchive, CallbackChoosesOperationAndName)
 {
-    const std::string dir = tempRoot();
+    const std::string dir = newTempFolder("devenv");
     ASSERT_FALSE(dir.empty());
     const std::string arc = dir + "/a.tar";
     makeArchive(arc, {{"skip.txt", "s"}, {"test.txt", "t"}, {"rename.txt", "r"}, {"escape.txt", "e"}});

@@ -2,23 +2,13 @@
 
 #include "components/base/zcapi.h"
 #include "platform/classes/sysutils.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <fstream>
 #include <memory>
-
-namespace {
-
-std::string tempRoot()
-{
-    std::string t = GetTemporaryPath() + "/fsXXXXXX";
-    if (!::mkdtemp(t.data())) return {};
-    return t;
-}
-
-}  // namespace
 
 TEST(FileSystems, SharedByFilerIdWithAReferenceCount)
 {
@@ -86,7 +76,7 @@ TEST(FileSystems, ResourcesAreReadOnly)
 
 TEST(FileSystems, DiskOperations)
 {
-    const std::string dir = tempRoot();
+    const std::string dir = newTempFolder("fs");
     ASSERT_FALSE(dir.empty());
     TFileSystem* fs = Win32FileSystem();
     const std::string a = dir + "/a.txt";
