@@ -129,7 +129,9 @@ void TZcCustomControl::WndProc(TMessage& M)
             return;
         }
         case CN_KEYDOWN:
-            if (KeyState != 0) {
+        case CN_SYSKEYDOWN:
+            // An Alt key always, any key inside a chord: a binding that takes the key ends it here.
+            if (M.Msg == CN_SYSKEYDOWN || KeyState != 0) {
                 uint16_t key = uint16_t(M.WParam);
                 KeyDown(key, KeysToShift());
                 if (key == 0) {
@@ -139,16 +141,6 @@ void TZcCustomControl::WndProc(TMessage& M)
             }
             TCustomControl::WndProc(M);
             return;
-        case CN_SYSKEYDOWN: {
-            uint16_t key = uint16_t(M.WParam);
-            KeyDown(key, KeysToShift());
-            if (key == 0) {
-                M.Result = 1;
-                return;
-            }
-            TCustomControl::WndProc(M);
-            return;
-        }
         default: TCustomControl::WndProc(M); return;
     }
 }
