@@ -54,6 +54,19 @@ enum TGutterDrawState { gdsBeforePaint, gdsAfterPaint };
 // OwnerDraw true before the paint: the view leaves the gutter's background to the handler.
 using TDrawGutterEvent = TEvent<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect,
                                      TGutterDrawState State, bool& OwnerDraw)>;
+// What a call of OnCustomDraw surrounds: before or after the view draws, a run of text or the
+// fill after a line's text, and whether that part is selected or in the search match.
+enum TDrawState : uint32_t { dsBeforePaint, dsAfterPaint, dsText, dsAfterText, dsSelection, dsMarkedText };
+using TDrawStates = uint32_t;
+constexpr TDrawStates DrawStateBit(TDrawState s) { return TDrawStates(1) << s; }
+// Handled true before the paint: the view leaves that run or fill to the handler. CharPos is the
+// column of the part's first character; S the run's text (empty for a fill).
+using TCustomDrawEvent =
+    TEvent<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect, int32_t LinePos, int32_t CharPos,
+                const std::string& S, TDrawStates DrawState, bool& Handled)>;
+// For every character drawn: APoint is (column + 1, line), AStyle its colour byte (-1 without
+// colour data); the handler may change the style.
+using TGetColorStyleEvent = TEvent<void(TObject* Sender, TPoint APoint, int& AStyle)>;
 // Handled true lets a fold button's click change the fold.
 using TCollapseStateChangingEvent =
     TEvent<void(TObject* Sender, int32_t LinePos, bool ACollapsed, bool& Handled)>;
@@ -287,6 +300,13 @@ public:
     virtual bool CollapseStateChanging(int32_t LinePos, TCollapseState State);
     virtual void CollapseStateChanged(int32_t LinePos, TCollapseState State);
     TWordSelType WordSelectionType = wsWordOnly;
+    // ---- painting hooks
+    TGetColorStyleEvent OnGetColorStyle;
+    TCustomDrawEvent OnCustomDraw;
+    virtual void DoGetColorStyle(const TPoint& Point, int& Style);
+    // Fires OnCustomDraw for the Length characters at Text (none for a fill); answers Handled.
+    virtual bool CustomDraw(TCanvas* Canvas, const TRect& Rect, TDrawStates DrawState, int32_t LinePos,
+                            int32_t CharPos, int32_t Length, const char32_t* Text);
 
     // ---- geometry (pixels; visual lines; columns)
     int32_t GetWinLine() const { return winLine_; }
@@ -653,10 +673,19 @@ private:
     struct TLineSlice {
         TMemoString Text;
         std::string Colors;
+        int32_t Colored = 0;  // how many of Colors are the buffer's (the rest are 0)
         int32_t Length = 0;
     };
     void visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSlice& Out);
     void drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Back);
+    // Whether this paint shows the background picture, and the plain background it stands for.
+    bool picture_ = false;
+    TColor plainBack_ = 0;
+    // Fills R with the brush, or copies the picture there when the brush is the plain background.
+    void fillBackground(TCanvas* C, const TRect& R);
+    // Fills a part of a line after its text with Brush, asking OnCustomDraw around it.
+    void fillAfterText(TCanvas* C, const TRect& R, int32_t Line, int32_t CharPos, bool Selected,
+                       TColor Brush);
     void paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y, int TextX,
                         int Right);
     void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y);

@@ -520,7 +520,9 @@ void TCustomZOVedu::scrollPixels(int64_t Cols, int64_t Rows)
     const int left = Cols ? PaintX() : 0;
     const TRect r{left, 0, ClientWidth(), ClientHeight()};
     const int64_t dx = Cols * CharWidth(), dy = Rows * LineHeight();
-    if (r.Width() <= 0 || r.Height() <= 0 || std::abs(dx) >= r.Width() || std::abs(dy) >= r.Height())
+    // A background picture stays where it is while the text moves over it.
+    if (r.Width() <= 0 || r.Height() <= 0 || std::abs(dx) >= r.Width() || std::abs(dy) >= r.Height() ||
+        memoBackground_->NeedPaint())
         Invalidate();
     else
         ScrollBy(int(dx), int(dy), &r);

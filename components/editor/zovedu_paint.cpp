@@ -113,6 +113,14 @@ void TCustomZOVedu::Paint()
     const int textX = PaintX();
     const int right = paintW();
     for (TStyleLook& k : looks_) k.Known = false;
+    plainBack_ = HasOption(moUseReadOnlyColor) && GetSource()->GetReadOnly() ? readOnlyColor_ : GetColor();
+    picture_ = memoBackground_->NeedPaint();
+    if (picture_) {
+        // The picture is prepared for the client size; a resize prepares it again.
+        const TBitmap* b = memoBackground_->TempBackground();
+        if (b->GetWidth() != ClientWidth() || b->GetHeight() != ClientHeight())
+            memoBackground_->PaintBackground();
+    }
     // Only the rows the paint asks for: an edit or a scroll repaints a few rows, not the screen.
     const TRect clip = C->GetClipRect();
     const int top = std::max(0, clip.Top), bottom = std::min(paintH(), clip.Bottom);
@@ -163,7 +171,10 @@ void TCustomZOVedu::visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSl
         tabs = std::find(stored.WideData(), stored.WideData() + upTo, U'\t') != stored.WideData() + upTo;
     if (!tabs) {
         // No tab to expand: columns are stored positions, and nothing is copied but the slice.
-        cut(stored, colored ? s->ColorDataView(Line) : std::string_view());
+        const std::string_view colors = colored ? s->ColorDataView(Line) : std::string_view();
+        cut(stored, colors);
+        Out.Colored =
+            int32_t(std::min(Out.Colors.size(), colors.size() - std::min(colors.size(), size_t(From))));
         if (space) std::replace(Out.Text.begin(), Out.Text.end(), U' ', space);
     } else {
         // Tabs stand for several columns: the line and its colours are expanded first (with the
@@ -171,6 +182,8 @@ void TCustomZOVedu::visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSl
         const std::string colors = colored ? s->GetStoredColorData(Line) : std::string();
         const char32_t tab = special ? specialSymbols_->GetTabChar() : 0;
         cut(s->GetSpecialString(Line, special, space, tab), colors);
+        Out.Colored =
+            int32_t(std::min(Out.Colors.size(), colors.size() - std::min(colors.size(), size_t(From))));
     }
 }
 
@@ -187,14 +200,12 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         const int fold = FoldColumnWidth();
         C->FillRect({TextX - fold - leftIndent_, Y, TextX - fold, Y + lh});
     }
-    TColor back = GetColor();
-    if (HasOption(moUseReadOnlyColor) && s->GetReadOnly()) back = readOnlyColor_;
-    const TColor plain = back;
+    const TColor plain = plainBack_;
+    TColor back = plain;
     const uint8_t lineStyle = exists ? s->GetLineTextStyle(line) : 0;
     if (lineStyle) back = styleBack(lineStyle);
     if (!exists) {
-        C->GetBrush()->SetColor(back);
-        C->FillRect({TextX, Y, Right, Y + lh});
+        fillAfterText(C, {TextX, Y, Right, Y + lh}, line, 0, false, back);
         // The end-of-file mark sits on a line of its own after the last line.
         if (HasOption(moDrawSpecialSymbols) && line == std::max<int32_t>(1, s->GetStrCount()) && start == 0)
             if (const char32_t eof = firstChar(specialSymbols_->GetEOFString()))
@@ -215,12 +226,20 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         end = std::min(end, SegmentEnd(line, start));
     }
     const TMemoString& text = slice.Text;  // columns first..; index with c - first
-    const std::string& colors = slice.Colors;
+    std::string& colors = slice.Colors;
+    const int32_t last = std::min<int32_t>(end, want);
+    // The style of every character drawn, which a handler may change; -1 (no colour data) and
+    // styles out of range draw as plain text.
+    for (int32_t c = first; c < last; ++c) {
+        const size_t i = size_t(c - first);
+        int style = c - first < slice.Colored ? uint8_t(colors[i]) : -1;
+        DoGetColorStyle({c + 1, line}, style);
+        colors[i] = char(uint8_t(style < 0 || style > 255 ? 0 : style));
+    }
     int32_t selFrom = 0, selTo = 0;
     const bool showSel = !HideSelection || Focused();
     if (showSel) s->SelectionBounds(line, selFrom, selTo);
     const TMemoRect found = s->FoundRect;
-    const int32_t last = std::min<int32_t>(end, want);
     auto inSel = [&](int32_t c) { return c >= selFrom && c < selTo; };
     auto inFound = [&](int32_t c) {
         return !found.IsEmpty() && line == found.Top && c >= found.Left && c < found.Right;
@@ -262,10 +281,23 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         C->GetBrush()->SetColor(bg);
         const int x = TextX + (c - origin) * cw;
         const TRect r{x, Y, std::min(Right, x + (e - c) * cw), Y + lh};
-        dx.assign(run.size(), cw);
-        // Unclipped: a glyph reaching past its cells is covered by the next run's fill or the
-        // fill after the text, and clipping every run costs a painter state each.
-        C->ExtTextOut(x, Y, ETO_OPAQUE, &r, run, dx.data());
+        const TDrawStates kind = DrawStateBit(dsText) | (sel ? DrawStateBit(dsSelection) : 0) |
+                                 (fnd ? DrawStateBit(dsMarkedText) : 0);
+        if (!CustomDraw(C, r, kind | DrawStateBit(dsBeforePaint), line, c, int32_t(run.size()), run.data())) {
+            dx.assign(run.size(), cw);
+            // Unclipped: a glyph reaching past its cells is covered by the next run's fill or the
+            // fill after the text, and clipping every run costs a painter state each.
+            if (picture_ && C->GetBrush()->GetColor() == plain) {
+                // Text on the plain background shows the picture through.
+                fillBackground(C, r);
+                C->GetBrush()->SetStyle(bsClear);
+                C->ExtTextOut(x, Y, 0, &r, run, dx.data());
+                C->GetBrush()->SetStyle(bsSolid);
+            } else {
+                C->ExtTextOut(x, Y, ETO_OPAQUE, &r, run, dx.data());
+            }
+        }
+        CustomDraw(C, r, kind | DrawStateBit(dsAfterPaint), line, c, int32_t(run.size()), run.data());
         c = e;
     }
     // The rest of the line: background, or the selection where it runs past the line end.
@@ -273,19 +305,18 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     if (x < Right) {
         const bool selPast =
             showSel && selTo > end && !HasOption(moSelectOnlyText) && (!wordWrap_ || end == length);
+        // Unselected, selected and unselected again; each part empty when the selection misses it.
+        int selL = Right, selR = Right;
         if (selPast) {
-            const int selX = TextX + (std::max(selFrom, end) - origin) * cw;
-            const int selR = selTo == MaxInt ? Right : std::min(Right, TextX + (selTo - origin) * cw);
-            C->GetBrush()->SetColor(back);
-            C->FillRect({x, Y, Right, Y + lh});
-            if (selR > selX) {
-                C->GetBrush()->SetColor(SelBackColor);
-                C->FillRect({std::max(x, selX), Y, selR, Y + lh});
-            }
-        } else {
-            C->GetBrush()->SetColor(back);
-            C->FillRect({x, Y, Right, Y + lh});
+            const int64_t from = TextX + (int64_t(std::max(selFrom, end)) - origin) * cw;
+            const int64_t to = selTo == MaxInt ? Right : TextX + (int64_t(selTo) - origin) * cw;
+            selL = int(std::clamp<int64_t>(from, x, Right));
+            selR = int(std::clamp<int64_t>(to, selL, Right));
         }
+        auto column = [&](int At) { return origin + (At - TextX) / cw; };
+        if (selL > x) fillAfterText(C, {x, Y, selL, Y + lh}, line, column(x), false, back);
+        if (selR > selL) fillAfterText(C, {selL, Y, selR, Y + lh}, line, column(selL), true, SelBackColor);
+        if (Right > selR) fillAfterText(C, {selR, Y, Right, Y + lh}, line, column(selR), false, back);
     }
     if (HasOption(moDrawSpecialSymbols) && end == length && end >= origin) {
         const bool selected = showSel && end >= selFrom && end < selTo;
@@ -322,5 +353,52 @@ void TCustomZOVedu::drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Bac
     C->GetBrush()->SetColor(Back);
     const TRect r{X, Y, X + charWidth_, Y + lineHeight_};
     const int dx = charWidth_;
+    if (picture_ && Back == plainBack_) {
+        fillBackground(C, r);
+        C->GetBrush()->SetStyle(bsClear);
+        C->ExtTextOut(X, Y, ETO_CLIPPED, &r, std::u32string(1, Ch), &dx);
+        C->GetBrush()->SetStyle(bsSolid);
+        return;
+    }
     C->ExtTextOut(X, Y, ETO_OPAQUE | ETO_CLIPPED, &r, std::u32string(1, Ch), &dx);
+}
+
+void TCustomZOVedu::fillBackground(TCanvas* C, const TRect& R)
+{
+    if (!picture_ || C->GetBrush()->GetColor() != plainBack_) {
+        C->FillRect(R);
+        return;
+    }
+    // The picture covers the client area; a larger drawing (into a picture) is filled beyond it.
+    TBitmap* b = memoBackground_->TempBackground();
+    if (R.Right > b->GetWidth() || R.Bottom > b->GetHeight()) C->FillRect(R);
+    C->CopyRect(R, b->GetCanvas(), R);
+}
+
+void TCustomZOVedu::fillAfterText(TCanvas* C, const TRect& R, int32_t Line, int32_t CharPos, bool Selected,
+                                  TColor Brush)
+{
+    const TDrawStates kind = DrawStateBit(dsAfterText) | (Selected ? DrawStateBit(dsSelection) : 0);
+    C->GetBrush()->SetColor(Brush);
+    if (!CustomDraw(C, R, kind | DrawStateBit(dsBeforePaint), Line, CharPos, 0, nullptr))
+        fillBackground(C, R);
+    CustomDraw(C, R, kind | DrawStateBit(dsAfterPaint), Line, CharPos, 0, nullptr);
+}
+
+// ---- painting hooks --------------------------------------------------------------------------
+
+void TCustomZOVedu::DoGetColorStyle(const TPoint& Point, int& Style)
+{
+    if (OnGetColorStyle) OnGetColorStyle(this, Point, Style);
+}
+
+bool TCustomZOVedu::CustomDraw(TCanvas* Canvas, const TRect& Rect, TDrawStates DrawState, int32_t LinePos,
+                               int32_t CharPos, int32_t Length, const char32_t* Text)
+{
+    if (!OnCustomDraw) return false;
+    std::string s;
+    if (Text && Length > 0) s = QString::fromUcs4(Text, Length).toStdString();
+    bool handled = false;
+    OnCustomDraw(this, Canvas, Rect, LinePos, CharPos, s, DrawState, handled);
+    return handled;
 }
