@@ -1,5 +1,6 @@
 #include "components/base/zccommon_filer.h"
 
+#include "components/base/zcsystem_design.h"
 #include "components/base/zcsystem_streams.h"
 #include "platform/classes/sysutils.h"
 
@@ -15,9 +16,6 @@ TReaderErrorProc ReaderErrorHandler = nullptr;
 QOR_IMPLEMENT_CLASS(TCompFiler, TObject, "Zccommon") {}
 
 namespace {
-
-// The prefix of the root's class name while saving.
-constexpr const char* kClassPrefix = "T";
 
 // Restores a stream's position when it goes out of scope.
 struct KeepPosition {
@@ -159,7 +157,7 @@ void TCompFiler::EndMethodTrick()
 
 void TCompFiler::BeginClassNameTrick(TComponent* Component)
 {
-    trickClassName_ = Component ? (kClassPrefix + Component->GetName()).substr(0, 255) : std::string();
+    trickClassName_ = Component ? (ClassPrefix + Component->GetName()).substr(0, 255) : std::string();
 }
 
 void TCompFiler::EndClassNameTrick() { trickClassName_.clear(); }

@@ -11,3 +11,7 @@ void DesignerModified(TPersistent* Instance)
     m.Msg = 2026;
     designer->Dispatch(m);
 }
+
+QOR_IMPLEMENT_CLASS(TZcSimpleScripter, TComponent, "Zcsystem") {}
+QOR_IMPLEMENT_CLASS(TEditSource, TComponent, "Zcsystem") {}
+QOR_IMPLEMENT_CLASS(_TIDEObject, TComponent, "Zcsystem") {}

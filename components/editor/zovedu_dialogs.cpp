@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 
-bool boolShowHelpButton = false;
 TFrmSearRepl* FrmSearRepl = nullptr;
 TCustomMemoSource* CurrentFindSource = nullptr;
 std::function<void(TForm*)> OnDialogShown;
