@@ -1,5 +1,6 @@
 #include "components/base/zcapi.h"
 
+#include "platform/classes/sysutils.h"
 #include "platform/folders.h"
 
 #include <QtCore/QFile>
@@ -221,6 +222,11 @@ bool CreateLink(const std::string& LinkFile, const std::string& Target, const st
 bool QueryComp(const std::string&, std::string&, uint32_t) { return false; }
 
 bool ExecuteDialog(const std::string&) { return false; }
+
+TResDialog::TResDialog(const std::string& ResourceName)
+{
+    throw Exception("Cannot make dialog " + ResourceName + ": there are no dialog templates");
+}
 
 // ---- text helpers --------------------------------------------------------------------------
 

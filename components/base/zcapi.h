@@ -88,6 +88,15 @@ bool CreateLink(const std::string& LinkFile, const std::string& Target, const st
 bool QueryComp(const std::string& Caption, std::string& Computer, uint32_t ParentWnd);
 // There are no dialog templates here: false.
 bool ExecuteDialog(const std::string& ResourceName);
+// A dialog made from a dialog template. Windows here are built in code, never from templates,
+// so making one raises Exception naming the template.
+class TResDialog : public TObject {
+public:
+    explicit TResDialog(const std::string& ResourceName);
+    virtual void InitDialog() {}
+    bool Finished = false;
+    bool DlgResult = false;
+};
 
 // ---- text helpers --------------------------------------------------------------------------
 

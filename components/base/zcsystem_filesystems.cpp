@@ -3,6 +3,7 @@
 #include "components/base/zcapi.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/base/zcsystem_files.h"
+#include "platform/classes/filer.h"
 #include "platform/classes/sysutils.h"
 
 #include <QtCore/QFile>
@@ -18,6 +19,7 @@
 
 QOR_IMPLEMENT_CLASS(TFileSystem, TComponent, "Zcsystem") {}
 QOR_IMPLEMENT_CLASS(TWin32FileSystem, TFileSystem, "Zcsystem") {}
+QOR_IMPLEMENT_CLASS(TResWriteStream, TMemoryStream, "Zcsystem") {}
 QOR_IMPLEMENT_CLASS(TResFileSystem, TFileSystem, "Zcsystem")
 {
     b.Str("FileName", &TResFileSystem::GetFileName, &TResFileSystem::SetFileName);
@@ -101,11 +103,18 @@ const char* const PredefinedResourcesTypesNames[22] = {
     "ACCELERATOR", "RCDATA", "MESSAGETABLE", "GROUP_CURSOR", "",          "GROUP_ICON", "",        "VERSION",
     "DLGINCLUDE",  "",       "PLUGPLAY",     "VXD",          "ANICURSOR", "ANIICON"};
 
-std::string StringFromRType(int Type)
+std::string StringFromRType(const TResId& Type)
 {
-    if (Type >= 1 && Type <= 22 && *PredefinedResourcesTypesNames[Type - 1])
-        return PredefinedResourcesTypesNames[Type - 1];
-    return std::to_string(Type);
+    if (const auto* text = std::get_if<std::string>(&Type)) return *text;
+    const int n = std::get<int>(Type);
+    if (n >= 1 && n <= 22) return PredefinedResourcesTypesNames[n - 1];
+    return std::to_string(n);
+}
+
+std::string StringFromRName(const TResId& Name)
+{
+    if (const auto* text = std::get_if<std::string>(&Name)) return *text;
+    return std::to_string(std::get<int>(Name));
 }
 
 TResName SplitResFileName(const std::string& FileName)
@@ -130,9 +139,18 @@ TResName SplitResFileName(const std::string& FileName)
     return r;
 }
 
+namespace {
+
+std::string typeText(const TResName& Res)
+{
+    return StringFromRType(Res.Type > 0 ? TResId(Res.Type) : TResId(Res.TypeName));
+}
+
+}  // namespace
+
 std::string ResourcePath(const TResName& Res)
 {
-    const std::string type = Res.Type > 0 ? StringFromRType(Res.Type) : Res.TypeName;
+    const std::string type = typeText(Res);
     if (type.empty() || Res.Name.empty()) return {};
     return ":/" + LowerCase(type) + "/" + Res.Name;
 }
@@ -167,20 +185,49 @@ bool readResource(const std::string& module, const TResName& res, std::string* d
 
 TStream* TResFileSystem::GetFileStream(const std::string& FileName, uint16_t Mode)
 {
-    if (Mode == fmCreate || (Mode & 3) != fmOpenRead)
-        throw Exception("Can't write resource " + FileName + ": resources are read-only here");
-    std::string data;
-    if (!readResource(fileName_, SplitResFileName(FileName), &data))
-        throw EFOpenError("Cannot open resource " + FileName);
-    auto* s = new TMemoryStream();
-    s->WriteBuffer(data.data(), int64_t(data.size()));
-    s->SetPosition(0);
-    return s;
+    return new TResWriteStream(fileName_, Mode, SplitResFileName(FileName));
 }
 
 bool TResFileSystem::FileExists(const std::string& FileName)
 {
     return readResource(fileName_, SplitResFileName(FileName), nullptr);
+}
+
+// ---- TResWriteStream, TResourceWriter -------------------------------------------------------
+
+TResWriteStream::TResWriteStream(const std::string& FileName, uint16_t Mode, const TResName& Res)
+    : resName_(typeText(Res) + "\\" + Res.Name), fileName_(FileName)
+{
+    if (Mode == fmCreate || (Mode & 3) != fmOpenRead)
+        throw EFCreateError("Cannot write resource " + describe() +
+                            ": the program's resources are compiled in and read-only");
+    std::string bytes;
+    if (!readResource(FileName, Res, &bytes)) throw EFOpenError("Cannot open resource " + describe());
+    data_.assign(bytes.begin(), bytes.end());
+    initSize_ = int64_t(data_.size());
+}
+
+std::string TResWriteStream::describe() const
+{
+    return fileName_.empty() ? resName_ : resName_ + " of " + fileName_;
+}
+
+int64_t TResWriteStream::Write(const void*, int64_t Count)
+{
+    if (Count <= 0) return 0;
+    throw EStreamError("Cannot change resource " + describe() + ": resources are read-only");
+}
+
+void TResWriteStream::SetSize(int64_t NewSize)
+{
+    if (NewSize == Size()) return;
+    throw EStreamError("Cannot change resource " + describe() + ": resources are read-only");
+}
+
+TResourceWriter::TResourceWriter(const std::string& FileName, const std::string&, const void*, int)
+{
+    throw Exception("Cannot patch the resources of " + FileName +
+                    ": programs here carry their resources compiled in");
 }
 
 bool ResourceUpdate(const std::string&, const TResName&, const void*, int, int) { return false; }
@@ -194,7 +241,7 @@ bool IsFormInResource(const std::string& ModuleName, const std::string& ResName,
     res.Type = ResType;
     res.Name = ResName;
     std::string data;
-    return readResource(ModuleName, res, &data) && data.compare(0, 4, "TPF0") == 0;
+    return readResource(ModuleName, res, &data) && data.compare(0, 4, FilerSignature, 4) == 0;
 }
 
 // ---- shared file systems -------------------------------------------------------------------

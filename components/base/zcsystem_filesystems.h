@@ -4,8 +4,9 @@
 // its filer ID (its component image as bytes), so a file name and its file system can be stored
 // together; file systems made from an ID are shared with a reference count.
 //
-// Resources cannot be written into a program here: opening a resource for writing raises, and
-// ResourceUpdate and AddResFromFile answer false.
+// Resources cannot be written into a program here: they are compiled in. Opening a resource for
+// writing, writing to a resource stream and patching a program file raise; ResourceUpdate and
+// AddResFromFile answer false.
 #pragma once
 
 #include "platform/classes/persistent.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 enum TFileSystemLevel { flFullSupport, flOnlyGetStream };
 
@@ -67,8 +69,7 @@ public:
     const std::string& GetFileName() const { return fileName_; }
     void SetFileName(const std::string& Value) { fileName_ = Value; }
 
-    // A memory stream holding the resource (empty for fmCreate). Raises EFOpenError for a
-    // missing resource, and Exception for a write mode: resources are read-only here.
+    // A TResWriteStream holding the resource.
     TStream* GetFileStream(const std::string& FileName, uint16_t Mode) override;
     bool FileExists(const std::string& FileName) override;
     TFileSystemLevel GetFileSystemLevel() override { return flOnlyGetStream; }
@@ -87,8 +88,13 @@ struct TResName {
 TResName SplitResFileName(const std::string& FileName);
 // The 22 standard type names without "RT_" ("CURSOR" ... "ANIICON"; "" at 13, 15 and 18).
 extern const char* const PredefinedResourcesTypesNames[22];
-// The standard name of a type number 1 to 22, otherwise the number in decimal.
-std::string StringFromRType(int Type);
+// A resource type or name as callers give it: a number or a text.
+using TResId = std::variant<int, std::string>;
+// A text type as it is; a number 1 to 22 is the standard name at that position ("" at 13, 15
+// and 18), any other number its decimal form.
+std::string StringFromRType(const TResId& Type);
+// A text name as it is; a number in decimal.
+std::string StringFromRName(const TResId& Name);
 // The Qt resource path of a resource ("" when it has no type or name).
 std::string ResourcePath(const TResName& Res);
 
@@ -103,10 +109,39 @@ TFileSystem* GetFileSystem(const std::string& FilerID);
 // Drops one reference of a shared file system, freeing it with the last.
 void ReleaseFileSystem(TFileSystem* FileSystem);
 
+// A resource of the running program as a memory stream, opened with the file modes of a
+// file stream. The resources are compiled in and cannot be written back, so every write mode
+// raises EFCreateError, and writing to or resizing the stream once it is open raises
+// EStreamError: Modified stays false and no change is dropped silently. A missing resource
+// raises EFOpenError.
+class TResWriteStream : public TMemoryStream {
+    QOR_CLASS(TResWriteStream)
+public:
+    TResWriteStream(const std::string& FileName, uint16_t Mode, const TResName& Res);
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    void SetSize(int64_t NewSize) override;
+    bool Modified() const { return false; }
+    int64_t InitSize() const { return initSize_; }
+
+private:
+    std::string describe() const;
+
+    int64_t initSize_ = 0;
+    std::string resName_;
+    std::string fileName_;
+};
+
+// Patching a resource inside a program file in place has no counterpart here (resources are
+// compiled in): making one raises Exception.
+class TResourceWriter : public TObject {
+public:
+    TResourceWriter(const std::string& FileName, const std::string& ResName, const void* Data, int Size);
+};
+
 // Resources are not written into programs here: false.
 bool ResourceUpdate(const std::string& FileName, const TResName& Res, const void* Data, int Size,
                     int Language);
 bool AddResFromFile(const std::string& FileName, const std::string& ModuleName, const std::string& ResName);
-// Whether the program's resource begins with the filer signature "TPF0". Raises
+// Whether the program's resource begins with FilerSignature ("TPF0"). Raises
 // Exception "Can't open module <name>\r\nError code : 2" for a module other than this program.
 bool IsFormInResource(const std::string& ModuleName, const std::string& ResName, int ResType);

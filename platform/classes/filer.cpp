@@ -15,8 +15,6 @@ QOR_IMPLEMENT_CLASS(TPersHolder, TComponent, "Vovadeviru")
 
 TFindGlobalComponent FindGlobalComponent = nullptr;
 
-static const char kSignature[4] = {'T', 'P', 'F', '0'};
-
 static bool isIntType(TValueType t) { return t == vaInt8 || t == vaInt16 || t == vaInt32 || t == vaInt64; }
 
 // ---- global loading ------------------------------------------------------------------------
@@ -94,7 +92,7 @@ int64_t TReader::readLength()
 void TReader::ReadSignature()
 {
     char sig[4];
-    if (stream_->Read(sig, 4) != 4 || std::memcmp(sig, kSignature, 4) != 0)
+    if (stream_->Read(sig, 4) != 4 || std::memcmp(sig, FilerSignature, 4) != 0)
         ReadError("Invalid stream format");
 }
 
@@ -816,7 +814,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root)
 
 // ---- TWriter -------------------------------------------------------------------------------
 
-void TWriter::WriteSignature() { Write(kSignature, 4); }
+void TWriter::WriteSignature() { Write(FilerSignature, 4); }
 
 void TWriter::WritePrefix(uint8_t Flags, int32_t AChildPos)
 {

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The four bytes every binary object image begins with.
+inline constexpr char FilerSignature[4] = {'T', 'P', 'F', '0'};
+
 enum TValueType : uint8_t {
     vaNull = 0,  // end of a list; the Null variant
     vaList = 1,

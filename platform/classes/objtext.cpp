@@ -679,7 +679,7 @@ TStreamOriginalFormat TestStreamFormat(TStream* Stream)
     char buf[16] = {};
     int64_t n = Stream->Read(buf, sizeof buf);
     Stream->SetPosition(pos);
-    if (n >= 4 && std::memcmp(buf, "TPF0", 4) == 0) return sofBinary;
+    if (n >= 4 && std::memcmp(buf, FilerSignature, 4) == 0) return sofBinary;
     if (n >= 2 && static_cast<unsigned char>(buf[0]) == 0xFF && buf[1] == 0x0A) return sofBinary;
     std::string s(buf, size_t(n));
     if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);

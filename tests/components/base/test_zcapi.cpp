@@ -196,6 +196,7 @@ TEST(ZcapiNotAvailable, AnswerTheFailureValue)
     EXPECT_FALSE(QueryComp("Computer", computer, 0));
     EXPECT_EQ(computer, "kept");
     EXPECT_FALSE(ExecuteDialog("DLG"));
+    EXPECT_THROW(TResDialog("DLG"), Exception);
     EXPECT_FALSE(AddStringResource("/bin/true", "X", "text"));
     EXPECT_EQ(GetCDDeviceID(), -1);
     EXPECT_EQ(GetCDAudioVolume(), -1);

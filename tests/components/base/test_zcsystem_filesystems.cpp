@@ -1,6 +1,7 @@
 #include "components/base/zcsystem_filesystems.h"
 
 #include "components/base/zcapi.h"
+#include "platform/classes/filer.h"
 #include "platform/classes/sysutils.h"
 #include "test_files.h"
 
@@ -57,19 +58,62 @@ TEST(FileSystems, ResourceNames)
         EXPECT_EQ(r.Name, c.name);
     }
     EXPECT_EQ(ResourcePath(SplitResFileName("RT_RCDATA\\TFORM1.DFM")), ":/rcdata/TFORM1");
-    EXPECT_EQ(StringFromRType(13), "13");
-    EXPECT_EQ(StringFromRType(22), "ANIICON");
+
+    struct IdCase {
+        TResId id;
+        const char* type;
+        const char* name;
+    } ids[] = {
+        {10, "RCDATA", "10"},
+        {22, "ANIICON", "22"},
+        {13, "", "13"},
+        {23, "23", "23"},
+        {0, "0", "0"},
+        {65535, "65535", "65535"},
+        {"MYTYPE", "MYTYPE", "MYTYPE"},
+    };
+    for (const IdCase& c : ids) {
+        EXPECT_EQ(StringFromRType(c.id), c.type);
+        EXPECT_EQ(StringFromRName(c.id), c.name);
+    }
 }
 
 TEST(FileSystems, ResourcesAreReadOnly)
 {
     TResFileSystem fs(nullptr);
+    ASSERT_TRUE(fs.FileExists("RT_RCDATA\\TFORM1.DFM"));
+    {
+        std::unique_ptr<TStream> s(fs.GetFileStream("rt_rcdata\\TFORM1.DFM", fmOpenRead));
+        auto* res = dynamic_cast<TResWriteStream*>(s.get());
+        ASSERT_NE(res, nullptr);
+        EXPECT_EQ(res->InitSize(), res->Size());
+        char sig[4];
+        s->ReadBuffer(sig, 4);
+        EXPECT_EQ(std::string(sig, 4), std::string(FilerSignature, 4));
+        // Changing it would be lost when the stream is freed: it raises instead.
+        s->SetPosition(0);
+        EXPECT_THROW(s->WriteBuffer("x", 1), EStreamError);
+        EXPECT_THROW(s->SetSize(0), EStreamError);
+        EXPECT_EQ(res->InitSize(), res->Size());
+        EXPECT_FALSE(res->Modified());
+    }
     EXPECT_FALSE(fs.FileExists("RT_RCDATA\\NOSUCH"));
     EXPECT_THROW(delete fs.GetFileStream("RT_RCDATA\\NOSUCH", fmOpenRead), EFOpenError);
-    EXPECT_THROW(delete fs.GetFileStream("RT_RCDATA\\NOSUCH", fmCreate), Exception);
-    EXPECT_THROW(delete fs.GetFileStream("RT_RCDATA\\NOSUCH", fmOpenReadWrite), Exception);
+    for (uint16_t mode :
+         {uint16_t(fmCreate), uint16_t(fmOpenWrite), uint16_t(fmOpenReadWrite | fmShareDenyNone)}) {
+        try {
+            delete fs.GetFileStream("RT_RCDATA\\TFORM1", mode);
+            ADD_FAILURE() << mode;
+        } catch (const EFCreateError& e) {
+            EXPECT_NE(e.Message.find("RCDATA\\TFORM1"), std::string::npos) << e.Message;
+        }
+    }
+    EXPECT_THROW(TResourceWriter("/bin/true", "TFORM1", "x", 1), Exception);
     EXPECT_FALSE(ResourceUpdate("/bin/true", SplitResFileName("RT_RCDATA\\X"), "x", 1, 0));
     EXPECT_FALSE(AddResFromFile("/etc/hostname", "/bin/true", "X"));
+
+    EXPECT_TRUE(IsFormInResource("", "TFORM1", 10));
+    EXPECT_FALSE(IsFormInResource("", "NOTES", 10));
     EXPECT_FALSE(IsFormInResource("", "NOSUCH", 10));
     EXPECT_THROW(IsFormInResource("/no/such/module", "X", 10), Exception);
 }
