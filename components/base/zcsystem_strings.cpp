@@ -2,6 +2,7 @@
 
 #include "components/base/vovadeviru_funcs.h"
 #include "components/base/zcclasses.h"
+#include "foundation/utf8.h"
 #include "platform/classes/sysutils.h"
 #include "platform/datetimeformat.h"
 
@@ -15,59 +16,6 @@ namespace {
 
 // ---- letter case that keeps byte positions ---------------------------------------------------
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, 0 when it is not a valid sequence.
-size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp)
-{
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    size_t n;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    return n;
-}
-
-size_t encodeUtf8(char32_t cp, char* out)
-{
-    if (cp < 0x80) {
-        out[0] = char(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = char(0xC0 | (cp >> 6));
-        out[1] = char(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = char(0xE0 | (cp >> 12));
-        out[1] = char(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = char(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | (cp >> 18));
-    out[1] = char(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = char(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = char(0x80 | (cp & 0x3F));
-    return 4;
-}
-
 // Upper case of every letter whose upper-case form is as long in UTF-8 as the letter itself;
 // other bytes (and bytes that are not UTF-8) stay, so a position in the result is the same
 // position in S.
@@ -76,22 +24,18 @@ std::string upperSameLength(std::string_view s)
     std::string r(s);
     size_t i = 0;
     while (i < r.size()) {
-        const unsigned char c = static_cast<unsigned char>(r[i]);
-        if (c < 0x80) {
-            if (c >= 'a' && c <= 'z') r[i] = char(c - 32);
-            ++i;
+        const size_t start = i;
+        const char32_t cp = utf8::next(r, i);
+        if (cp == utf8::Invalid) continue;
+        if (cp < 0x80) {
+            if (cp >= 'a' && cp <= 'z') r[start] = char(cp - 32);
             continue;
         }
-        char32_t cp;
-        const size_t n = decodeUtf8(r, i, cp);
-        if (n == 0) {
-            ++i;
-            continue;
-        }
-        const char32_t up = QChar::toUpper(static_cast<char32_t>(cp));
-        char buf[4];
-        if (up != cp && encodeUtf8(up, buf) == n) std::copy(buf, buf + n, r.begin() + std::ptrdiff_t(i));
-        i += n;
+        const char32_t up = QChar::toUpper(cp);
+        if (up == cp) continue;
+        std::string encoded;
+        utf8::append(encoded, up);
+        if (encoded.size() == i - start) r.replace(start, encoded.size(), encoded);
     }
     return r;
 }
