@@ -43,6 +43,7 @@ QOR_IMPLEMENT_CLASS(TImage, TGraphicControl, "ExtCtrls")
     DragMode(b);
     Enabled(b);
     HintGroup(b);
+    b.Obj("Picture", &TImage::GetPicture, &TImage::SetPicture, &TPicture::StaticClass);
     b.Bool("Stretch", &TImage::Stretch, &TImage::Stretch).Default(0);
     Visible(b);
     MouseEvents(b);

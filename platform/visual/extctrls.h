@@ -57,6 +57,7 @@ public:
     explicit TImage(TComponent* AOwner);
     ~TImage() override;
     TPicture* GetPicture() const { return picture_; }
+    void SetPicture(TPicture* Value) { picture_->Assign(Value); }
     bool Stretch = false;
     bool Center = false;
 

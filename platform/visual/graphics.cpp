@@ -1,8 +1,11 @@
 #include "platform/visual/graphics.h"
 
+#include "platform/classes/filer.h"
+#include "platform/classes/sysutils.h"
 #include "platform/visual/celltext.h"
 #include "platform/visual/graphicstypes.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -1117,6 +1120,58 @@ void TPicture::SaveToFile(const std::string& FileName)
 void TPicture::changed(TObject*)
 {
     if (OnChange) OnChange(this);
+}
+
+void TPicture::DefineProperties(TFiler* Filer)
+{
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        "Data", [this](TStream* s) { readData(s); }, [this](TStream* s) { writeData(s); },
+        graphic_ && !graphic_->Empty());
+}
+
+void TPicture::readData(TStream* Stream)
+{
+    uint8_t n = 0;
+    std::string cls;
+    if (Stream->Read(&n, 1) == 1) {
+        cls.resize(n);
+        if (Stream->Read(cls.data(), n) != n) cls.clear();
+    }
+    const bool bitmap = SameText(cls, "TBitmap");
+    if (!bitmap && !SameText(cls, "TIcon")) throw EInvalidGraphic("Unknown picture class \"" + cls + "\"");
+    QByteArray bytes(qsizetype(Stream->Remaining()), Qt::Uninitialized);
+    if (!bytes.isEmpty()) Stream->ReadBuffer(bytes.data(), bytes.size());
+    QImage img;
+    if (!bytes.isEmpty() && !img.loadFromData(bytes, "PNG"))
+        throw EInvalidGraphic("The picture's data is not a valid image");
+    if (bitmap) {
+        TBitmap b;
+        b.SetImage(img);
+        SetGraphic(&b);
+    } else {
+        TIcon i;
+        i.SetPixmap(QPixmap::fromImage(img));
+        SetGraphic(&i);
+    }
+}
+
+void TPicture::writeData(TStream* Stream)
+{
+    const std::string& cls = graphic_->ClassName();
+    const uint8_t n = uint8_t(std::min<size_t>(cls.size(), 255));
+    Stream->WriteBuffer(&n, 1);
+    Stream->WriteBuffer(cls.data(), n);
+    QImage img;
+    if (auto* b = dynamic_cast<TBitmap*>(graphic_))
+        img = b->Image();
+    else if (auto* i = dynamic_cast<TIcon*>(graphic_))
+        img = i->GetPixmap().toImage();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!img.save(&buffer, "PNG")) throw EInvalidGraphic("Cannot save the image");
+    Stream->WriteBuffer(bytes.constData(), bytes.size());
 }
 
 // ---- image lists ------------------------------------------------------------------------------

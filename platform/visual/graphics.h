@@ -534,8 +534,16 @@ public:
     void SaveToFile(const std::string& FileName);
     TNotifyEvent OnChange;
 
+protected:
+    // Streams the picture as "Data": the graphic's class name (a length byte and the name)
+    // and its pixels as PNG. Nothing is written for an empty picture. Reading an unknown
+    // class or bytes that are no image raises EInvalidGraphic.
+    void DefineProperties(TFiler* Filer) override;
+
 private:
     void changed(TObject*);
+    void readData(TStream* Stream);
+    void writeData(TStream* Stream);
     TGraphic* graphic_ = nullptr;
 };
 

@@ -97,6 +97,7 @@ const TTypeInfo TypeInfoTFormPosition = MakeEnumType(
 const TTypeInfo TypeInfoTWindowState = MakeEnumType("TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"});
 const TTypeInfo TypeInfoTBorderIcon = MakeEnumType("TBorderIcon", {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
 const TTypeInfo TypeInfoTBorderIcons = MakeSetType("TBorderIcons", &TypeInfoTBorderIcon);
+const TTypeInfo TypeInfoTStatusPanelStyle = MakeEnumType("TStatusPanelStyle", {"psText", "psOwnerDraw"});
 
 const TTypeInfo TypeInfoTMouseEvent = MakeMethodType("TMouseEvent");
 const TTypeInfo TypeInfoTMouseMoveEvent = MakeMethodType("TMouseMoveEvent");

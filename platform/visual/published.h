@@ -56,6 +56,7 @@ extern const TTypeInfo TypeInfoTFormPosition;
 extern const TTypeInfo TypeInfoTWindowState;
 extern const TTypeInfo TypeInfoTBorderIcon;
 extern const TTypeInfo TypeInfoTBorderIcons;
+extern const TTypeInfo TypeInfoTStatusPanelStyle;
 
 // Event kinds (the notify event is TypeInfoNotifyEvent of the class library).
 extern const TTypeInfo TypeInfoTMouseEvent;
@@ -253,6 +254,15 @@ void Strings(TClassBuilder<T>& b, const char* Name, G Get)
                 std::invoke(Get, c)->Clear();
         },
         &TStrings::StaticClass);
+}
+
+// A collection published as an object property (written as a list of items). It is stored
+// only while it holds items, so a fresh control writes nothing for it.
+template <class T, class G, class S>
+void Collection(TClassBuilder<T>& b, const char* Name, G Get, S Set)
+{
+    using C = std::remove_pointer_t<qor_detail::GetResult<T, G>>;
+    b.Obj(Name, Get, Set, &C::StaticClass).Stored([Get](T* c) { return std::invoke(Get, c)->Count() > 0; });
 }
 
 }  // namespace published

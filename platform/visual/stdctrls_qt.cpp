@@ -175,11 +175,21 @@ QOR_IMPLEMENT_CLASS(TTabControl, TWinControl, "ComCtrls")
     MouseEvents(b, false);
     KeyEvents(b);
 }
+QOR_IMPLEMENT_CLASS(TStatusPanel, TCollectionItem, "ComCtrls")
+{
+    b.Enum("Alignment", &TypeInfoTAlignment, &TStatusPanel::GetAlignment, &TStatusPanel::SetAlignment)
+        .Default(taLeftJustify);
+    b.Enum("Style", &TypeInfoTStatusPanelStyle, &TStatusPanel::GetStyle, &TStatusPanel::SetStyle).Default(psText);
+    b.Str("Text", &TStatusPanel::GetText, &TStatusPanel::SetText);
+    b.Int("Width", &TStatusPanel::GetWidth, &TStatusPanel::SetWidth).Default(50);
+}
+QOR_IMPLEMENT_CLASS(TStatusPanels, TOwnedCollection, "ComCtrls") {}
 QOR_IMPLEMENT_CLASS(TStatusBar, TCustomControl, "ComCtrls")
 {
     using namespace published;
     Align(b, alBottom);
     Look(b, clBtnFace);
+    Collection(b, "Panels", &TStatusBar::GetPanels, &TStatusBar::SetPanels);
     b.Bool("SimplePanel", &TStatusBar::SimplePanel, &TStatusBar::SimplePanel).Default(0);
     b.Str("SimpleText", &TStatusBar::GetSimpleText, &TStatusBar::SetSimpleText);
     b.Bool("SizeGrip", &TStatusBar::SizeGrip, &TStatusBar::SizeGrip).Default(1);
@@ -259,10 +269,24 @@ QOR_IMPLEMENT_CLASS(TProgressBar, TWinControl, "ComCtrls")
     Visible(b);
     MouseEvents(b);
 }
+QOR_IMPLEMENT_CLASS(TListColumn, TCollectionItem, "ComCtrls")
+{
+    b.Str("Caption", &TListColumn::GetCaption, &TListColumn::SetCaption);
+    b.Int("Width", &TListColumn::GetWidth, &TListColumn::SetWidth).Default(50);
+}
+QOR_IMPLEMENT_CLASS(TListItem, TCollectionItem, "ComCtrls")
+{
+    b.Str("Caption", &TListItem::GetCaption, &TListItem::SetCaption);
+    published::Strings(b, "SubItems", &TListItem::GetSubItems);
+}
+QOR_IMPLEMENT_CLASS(TListColumns, TOwnedCollection, "ComCtrls") {}
+QOR_IMPLEMENT_CLASS(TListItems, TOwnedCollection, "ComCtrls") {}
 QOR_IMPLEMENT_CLASS(TListView, TWinControl, "ComCtrls")
 {
     using namespace published;
     Align(b);
+    Collection(b, "Columns", &TListView::GetColumns, &TListView::SetColumns);
+    Collection(b, "Items", &TListView::GetItems, &TListView::SetItems);
     Look(b, clWindow);
     Focus(b, true);
     Visible(b);
@@ -971,13 +995,68 @@ void TTabControl::Change()
 
 // ---- status bar -----------------------------------------------------------------------------
 
-TStatusBar::TStatusBar(TComponent* AOwner) : TCustomControl(AOwner)
+void TStatusPanel::Assign(TPersistent* Source)
+{
+    if (auto* p = dynamic_cast<TStatusPanel*>(Source)) {
+        text_ = p->text_;
+        width_ = p->width_;
+        alignment_ = p->alignment_;
+        style_ = p->style_;
+        Changed(false);
+        return;
+    }
+    TCollectionItem::Assign(Source);
+}
+
+void TStatusPanel::SetText(const std::string& Value)
+{
+    if (text_ == Value) return;
+    text_ = Value;
+    Changed(false);
+}
+
+void TStatusPanel::SetWidth(int Value)
+{
+    if (width_ == Value) return;
+    width_ = Value;
+    Changed(true);
+}
+
+void TStatusPanel::SetAlignment(TAlignment Value)
+{
+    if (alignment_ == Value) return;
+    alignment_ = Value;
+    Changed(false);
+}
+
+void TStatusPanel::SetStyle(TStatusPanelStyle Value)
+{
+    if (style_ == Value) return;
+    style_ = Value;
+    Changed(false);
+}
+
+TStatusPanels::TStatusPanels(TStatusBar* Owner) : TOwnedCollection(Owner, TStatusPanel::StaticClass()) {}
+
+void TStatusPanels::Update(TCollectionItem*)
+{
+    if (auto* bar = static_cast<TStatusBar*>(GetOwner())) bar->Invalidate();
+}
+
+TStatusBar::TStatusBar(TComponent* AOwner) : TCustomControl(AOwner), panels_(new TStatusPanels(this))
 {
     color_ = clBtnFace;
     SetTabStop(false);
     SetBounds(0, 0, 200, 22);
     SetAlign(alBottom);
     ControlStyle |= csOpaque;
+}
+
+TStatusBar::~TStatusBar()
+{
+    // The panels report to the bar while they go: detach them first.
+    panels_->SetOwner(nullptr);
+    delete panels_;
 }
 
 void TStatusBar::SetSimpleText(const std::string& V)
@@ -988,17 +1067,17 @@ void TStatusBar::SetSimpleText(const std::string& V)
 
 void TStatusBar::SetPanelText(int Index, const std::string& V)
 {
-    if (Index < 0 || Index >= int(panels_.size())) return;
-    panels_[size_t(Index)].Text = V;
-    Invalidate();
+    if (Index < 0 || Index >= panels_->Count()) return;
+    panels_->Items(Index)->SetText(V);
 }
 
 TRect TStatusBar::PanelRect(int Index) const
 {
     int x = 0;
-    for (int i = 0; i < int(panels_.size()); ++i) {
-        int w = i == int(panels_.size()) - 1 ? std::max(panels_[size_t(i)].Width, width_ - x)
-                                             : panels_[size_t(i)].Width;
+    const int n = panels_->Count();
+    for (int i = 0; i < n; ++i) {
+        const int width = panels_->Items(i)->GetWidth();
+        const int w = i == n - 1 ? std::max(width, width_ - x) : width;
         if (i == Index) return Rect(x, 2, x + w - 2, height_);
         x += w;
     }
@@ -1023,19 +1102,19 @@ void TStatusBar::Paint()
                          : a == taRightJustify ? uint32_t(DT_RIGHT)
                                                : 0u));
     };
-    if (SimplePanel || panels_.empty()) {
+    if (SimplePanel || panels_->Count() == 0) {
         text(simpleText_, Rect(0, 2, width_, height_), taLeftJustify);
         return;
     }
-    for (int i = 0; i < int(panels_.size()); ++i) {
+    for (int i = 0; i < panels_->Count(); ++i) {
         TRect r = PanelRect(i);
         TRect f = r;
         Frame3D(c, f, clBtnShadow, clBtnHighlight, 1);
-        TStatusPanel& p = panels_[size_t(i)];
-        if (p.Style == psOwnerDraw && OnDrawPanel)
-            OnDrawPanel(this, &p, f);
+        TStatusPanel* p = panels_->Items(i);
+        if (p->GetStyle() == psOwnerDraw && OnDrawPanel)
+            OnDrawPanel(this, p, f);
         else
-            text(p.Text, f, p.Alignment);
+            text(p->GetText(), f, p->GetAlignment());
     }
 }
 
@@ -1256,11 +1335,94 @@ void TProgressBar::StepIt()
 
 // ---- list view ------------------------------------------------------------------------------
 
-TListView::TListView(TComponent* AOwner) : TWinControl(AOwner)
+void TListColumn::Assign(TPersistent* Source)
+{
+    if (auto* c = dynamic_cast<TListColumn*>(Source)) {
+        caption_ = c->caption_;
+        width_ = c->width_;
+        Changed(false);
+        return;
+    }
+    TCollectionItem::Assign(Source);
+}
+
+void TListColumn::SetCaption(const std::string& Value)
+{
+    if (caption_ == Value) return;
+    caption_ = Value;
+    Changed(false);
+}
+
+void TListColumn::SetWidth(int Value)
+{
+    if (width_ == Value) return;
+    width_ = Value;
+    Changed(false);
+}
+
+TListItem::TListItem(TCollection* Collection) : TCollectionItem(Collection), subItems_(new TStringList)
+{
+    subItems_->OnChange = TNotifyEvent(this, &TListItem::subItemsChanged);
+}
+
+TListItem::~TListItem() { delete subItems_; }
+
+void TListItem::Assign(TPersistent* Source)
+{
+    if (auto* i = dynamic_cast<TListItem*>(Source)) {
+        caption_ = i->caption_;
+        Data = i->Data;
+        SetSubItems(i->subItems_);
+        Changed(false);
+        return;
+    }
+    TCollectionItem::Assign(Source);
+}
+
+void TListItem::SetCaption(const std::string& Value)
+{
+    if (caption_ == Value) return;
+    caption_ = Value;
+    Changed(false);
+}
+
+void TListItem::SetSubItems(TStrings* Value)
+{
+    if (Value)
+        subItems_->Assign(Value);
+    else
+        subItems_->Clear();
+}
+
+template <class Item>
+TListViewCollection<Item>::TListViewCollection(TListView* Owner)
+    : TOwnedCollection(Owner, Item::StaticClass())
+{}
+
+template <class Item>
+void TListViewCollection<Item>::Update(TCollectionItem*)
+{
+    if (auto* view = static_cast<TListView*>(GetOwner())) view->Refresh();
+}
+
+template class TListViewCollection<TListColumn>;
+template class TListViewCollection<TListItem>;
+
+TListView::TListView(TComponent* AOwner)
+    : TWinControl(AOwner), columns_(new TListColumns(this)), items_(new TListItems(this))
 {
     ownPaint_ = false;
     tabStop_ = true;
     SetBounds(0, 0, 250, 150);
+}
+
+TListView::~TListView()
+{
+    // The collections report to the view while they go: detach them first.
+    columns_->SetOwner(nullptr);
+    items_->SetOwner(nullptr);
+    delete columns_;
+    delete items_;
 }
 
 QWidget* TListView::CreateWidget(QWidget* Parent)
@@ -1277,41 +1439,51 @@ QWidget* TListView::CreateWidget(QWidget* Parent)
     return t;
 }
 
+void TListView::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    Refresh();
+}
+
 int TListView::AddItem(const std::string& Caption, const std::vector<std::string>& SubItems)
 {
-    items_.push_back(Item{Caption, SubItems, nullptr});
-    Refresh();
-    return int(items_.size()) - 1;
+    items_->BeginUpdate();
+    TListItem* item = items_->Add();
+    item->SetCaption(Caption);
+    for (const std::string& s : SubItems) item->GetSubItems()->Add(s);
+    items_->EndUpdate();
+    return item->GetIndex();
 }
 
 void TListView::Clear()
 {
-    items_.clear();
     itemIndex_ = -1;
-    Refresh();
+    items_->Clear();
 }
 
 void TListView::SetItemIndex(int Value)
 {
-    itemIndex_ = Value >= 0 && Value < int(items_.size()) ? Value : -1;
+    itemIndex_ = Value >= 0 && Value < items_->Count() ? Value : -1;
     Refresh();
 }
 
 void TListView::Refresh()
 {
+    if (itemIndex_ >= items_->Count()) itemIndex_ = -1;
     if (!widget_) return;
     auto* t = static_cast<QTreeWidget*>(widget_);
     syncing_ = true;
     t->clear();
     QStringList headers;
-    for (const Column& c : Columns) headers << qs(c.Caption);
-    t->setColumnCount(std::max(1, int(Columns.size())));
+    for (int i = 0; i < columns_->Count(); ++i) headers << qs(columns_->Items(i)->GetCaption());
+    t->setColumnCount(std::max(1, columns_->Count()));
     t->setHeaderLabels(headers);
-    for (int i = 0; i < int(Columns.size()); ++i) t->setColumnWidth(i, Columns[size_t(i)].Width);
-    for (const Item& it : items_) {
+    for (int i = 0; i < columns_->Count(); ++i) t->setColumnWidth(i, columns_->Items(i)->GetWidth());
+    for (int i = 0; i < items_->Count(); ++i) {
+        const TListItem* it = items_->Items(i);
         QStringList cells;
-        cells << qs(it.Caption);
-        for (const std::string& s : it.SubItems) cells << qs(s);
+        cells << qs(it->GetCaption());
+        for (int k = 0; k < it->GetSubItems()->Count(); ++k) cells << qs(it->GetSubItems()->Strings(k));
         t->addTopLevelItem(new QTreeWidgetItem(cells));
     }
     if (itemIndex_ >= 0) t->setCurrentItem(t->topLevelItem(itemIndex_));

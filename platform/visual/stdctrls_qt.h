@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/classes/lists.h"
+#include "platform/classes/persistent.h"
 #include "platform/visual/controls.h"
 #include "platform/visual/ctrltypes.h"
 
@@ -298,19 +299,47 @@ private:
 
 enum TStatusPanelStyle { psText, psOwnerDraw };
 
-class TStatusPanel {
+// One panel of a status bar; changing it repaints the bar.
+class TStatusPanel : public TCollectionItem {
+    QOR_CLASS(TStatusPanel)
 public:
-    std::string Text;
-    int Width = 50;
-    TAlignment Alignment = taLeftJustify;
-    TStatusPanelStyle Style = psText;
+    explicit TStatusPanel(TCollection* Collection) : TCollectionItem(Collection) {}
+    void Assign(TPersistent* Source) override;
+    const std::string& GetText() const { return text_; }
+    void SetText(const std::string& Value);
+    int GetWidth() const { return width_; }
+    void SetWidth(int Value);
+    TAlignment GetAlignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+    TStatusPanelStyle GetStyle() const { return style_; }
+    void SetStyle(TStatusPanelStyle Value);
+
+private:
+    std::string text_;
+    int width_ = 50;
+    TAlignment alignment_ = taLeftJustify;
+    TStatusPanelStyle style_ = psText;
+};
+
+class TStatusBar;
+
+// The panels of a status bar, left to right.
+class TStatusPanels : public TOwnedCollection {
+    QOR_CLASS(TStatusPanels)
+public:
+    explicit TStatusPanels(TStatusBar* Owner);
+    TStatusPanel* Add() { return static_cast<TStatusPanel*>(TCollection::Add()); }
+    TStatusPanel* Items(int Index) const { return static_cast<TStatusPanel*>(TCollection::Items(Index)); }
+    void Update(TCollectionItem* Item) override;
 };
 
 class TStatusBar : public TCustomControl {
     QOR_CLASS(TStatusBar)
 public:
     explicit TStatusBar(TComponent* AOwner);
-    std::vector<TStatusPanel>& Panels() { return panels_; }
+    ~TStatusBar() override;
+    TStatusPanels* GetPanels() const { return panels_; }
+    void SetPanels(TStatusPanels* Value) { panels_->Assign(Value); }
     bool SimplePanel = false;
     const std::string& GetSimpleText() const { return simpleText_; }
     void SetSimpleText(const std::string& V);
@@ -324,7 +353,7 @@ protected:
     void Paint() override;
 
 private:
-    std::vector<TStatusPanel> panels_;
+    TStatusPanels* panels_;
     std::string simpleText_;
 };
 
@@ -438,36 +467,91 @@ private:
     int min_ = 0, max_ = 100, position_ = 0;
 };
 
+// A column of a list view: its caption and width; changing it refreshes the view.
+class TListColumn : public TCollectionItem {
+    QOR_CLASS(TListColumn)
+public:
+    explicit TListColumn(TCollection* Collection) : TCollectionItem(Collection) {}
+    void Assign(TPersistent* Source) override;
+    const std::string& GetCaption() const { return caption_; }
+    void SetCaption(const std::string& Value);
+    int GetWidth() const { return width_; }
+    void SetWidth(int Value);
+
+private:
+    std::string caption_;
+    int width_ = 50;
+};
+
+// A row of a list view: the caption in the first column, the sub-items in the next ones.
+// Data is the caller's and is not streamed.
+class TListItem : public TCollectionItem {
+    QOR_CLASS(TListItem)
+public:
+    explicit TListItem(TCollection* Collection);
+    ~TListItem() override;
+    void Assign(TPersistent* Source) override;
+    const std::string& GetCaption() const { return caption_; }
+    void SetCaption(const std::string& Value);
+    // Changing the lines refreshes the view.
+    TStrings* GetSubItems() const { return subItems_; }
+    void SetSubItems(TStrings* Value);
+    TObject* Data = nullptr;
+
+private:
+    void subItemsChanged(TObject*) { Changed(false); }
+    std::string caption_;
+    TStringList* subItems_;
+};
+
+class TListView;
+
+// The columns and the items of a list view: a change refreshes the view.
+template <class Item>
+class TListViewCollection : public TOwnedCollection {
+public:
+    explicit TListViewCollection(TListView* Owner);
+    Item* Add() { return static_cast<Item*>(TCollection::Add()); }
+    Item* Items(int Index) const { return static_cast<Item*>(TCollection::Items(Index)); }
+    void Update(TCollectionItem* Changed) override;
+};
+class TListColumns : public TListViewCollection<TListColumn> {
+    QOR_CLASS(TListColumns)
+public:
+    using TListViewCollection::TListViewCollection;
+};
+class TListItems : public TListViewCollection<TListItem> {
+    QOR_CLASS(TListItems)
+public:
+    using TListViewCollection::TListViewCollection;
+};
+
 // A report-style list: columns of captions, items of a caption and sub-items.
 class TListView : public TWinControl {
     QOR_CLASS(TListView)
 public:
     explicit TListView(TComponent* AOwner);
-    struct Column {
-        std::string Caption;
-        int Width = 50;
-    };
-    struct Item {
-        std::string Caption;
-        std::vector<std::string> SubItems;
-        TObject* Data = nullptr;
-    };
-    std::vector<Column> Columns;
-    int ItemCount() const { return int(items_.size()); }
-    Item& Items(int Index) { return items_.at(size_t(Index)); }
+    ~TListView() override;
+    TListColumns* GetColumns() const { return columns_; }
+    void SetColumns(TListColumns* Value) { columns_->Assign(Value); }
+    TListItems* GetItems() const { return items_; }
+    void SetItems(TListItems* Value) { items_->Assign(Value); }
+    int ItemCount() const { return items_->Count(); }
     int AddItem(const std::string& Caption, const std::vector<std::string>& SubItems = {});
     void Clear();
     int GetItemIndex() const { return itemIndex_; }
     void SetItemIndex(int Value);
-    // Puts columns and items into the widget after changes made directly.
+    // Puts columns and items into the widget (each change of them does this itself).
     void Refresh();
     TNotifyEvent OnChange;
 
 protected:
     QWidget* CreateWidget(QWidget* Parent) override;
+    void CreateWnd() override;
 
 private:
-    std::vector<Item> items_;
+    TListColumns* columns_;
+    TListItems* items_;
     int itemIndex_ = -1;
     bool syncing_ = false;
 };

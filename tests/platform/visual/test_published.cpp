@@ -13,6 +13,8 @@
 #include "platform/visual/stdctrls_qt.h"
 #include "tests/visual_app.h"
 
+#include <QTreeWidget>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -499,6 +501,156 @@ TEST_F(PublishedTest, ColoursCursorsAndFontStylesAreWrittenByName)
     EXPECT_EQ(StringToColor("clred"), clRed);
     EXPECT_EQ(StringToColor("$00FF0000"), clBlue);
     EXPECT_THROW(StringToColor("reddish"), EConvertError);
+}
+
+// A form with a status bar of panels, a list view with columns and items, and a picture.
+std::unique_ptr<TForm> formWithCollections()
+{
+    std::unique_ptr<TForm> f(new TForm(nullptr));
+    f->SetName("Form1");
+    f->SetBounds(0, 0, 320, 240);
+    auto* status = new TStatusBar(f.get());
+    status->SetName("Status");
+    status->SetParent(f.get());
+    TStatusPanel* p1 = status->GetPanels()->Add();
+    p1->SetText("Line 1");
+    p1->SetWidth(90);
+    TStatusPanel* p2 = status->GetPanels()->Add();
+    p2->SetText("Ready");
+    p2->SetAlignment(taCenter);
+    p2->SetStyle(psOwnerDraw);
+    status->GetPanels()->Add();  // all defaults
+
+    auto* view = new TListView(f.get());
+    view->SetName("View");
+    view->SetParent(f.get());
+    view->SetBounds(0, 0, 200, 100);
+    TListColumn* c1 = view->GetColumns()->Add();
+    c1->SetCaption("Name");
+    c1->SetWidth(120);
+    view->GetColumns()->Add()->SetCaption("Size");
+    view->AddItem("index.html", {"12 KB", "text 'quoted'"});
+    view->AddItem("empty");
+
+    auto* image = new TImage(f.get());
+    image->SetName("Image1");
+    image->SetParent(f.get());
+    image->SetBounds(210, 0, 40, 30);
+    TBitmap bmp;
+    bmp.SetSize(4, 3);
+    bmp.GetCanvas()->GetBrush()->SetColor(clLime);
+    bmp.GetCanvas()->FillRect(Rect(0, 0, 4, 3));
+    bmp.Image().setPixelColor(3, 2, QColor(0, 0, 255));
+    image->GetPicture()->SetGraphic(&bmp);
+    return f;
+}
+
+TEST_F(PublishedTest, PanelsColumnsItemsAndPicturesRoundTrip)
+{
+    std::unique_ptr<TForm> a = formWithCollections();
+    const std::string text = asText(a.get());
+    // Only what differs from a fresh item is written.
+    EXPECT_NE(text.find("    Panels = <\n      item\n        Text = 'Line 1'\n        Width = 90\n      end\n"
+                        "      item\n        Alignment = taCenter\n        Style = psOwnerDraw\n"
+                        "        Text = 'Ready'\n      end\n      item\n      end>\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("SubItems.Strings = (\n          '12 KB'\n          'text ''quoted''')"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Picture.Data = {"), std::string::npos) << text;
+
+    for (bool viaText : {false, true}) {
+        SCOPED_TRACE(viaText ? "text" : "binary");
+        TMemoryStream bin;
+        writeRoot(a.get(), &bin);
+        bin.SetPosition(0);
+        TMemoryStream in;
+        if (viaText) {
+            TMemoryStream t;
+            ObjectBinaryToText(&bin, &t);
+            t.SetPosition(0);
+            ObjectTextToBinary(&t, &in);
+            in.SetPosition(0);
+        }
+        std::unique_ptr<TForm> b(new TForm(nullptr));
+        readRoot(b.get(), viaText ? static_cast<TStream*>(&in) : &bin);
+        EXPECT_EQ(asText(b.get()), text);
+
+        auto* status = dynamic_cast<TStatusBar*>(b->FindComponent("Status"));
+        ASSERT_NE(status, nullptr);
+        ASSERT_EQ(status->GetPanels()->Count(), 3);
+        EXPECT_EQ(status->GetPanels()->Items(0)->GetWidth(), 90);
+        EXPECT_EQ(status->GetPanels()->Items(1)->GetStyle(), psOwnerDraw);
+        EXPECT_EQ(status->GetPanels()->Items(1)->GetAlignment(), taCenter);
+        EXPECT_EQ(status->GetPanels()->Items(2)->GetWidth(), 50);
+
+        auto* view = dynamic_cast<TListView*>(b->FindComponent("View"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->GetColumns()->Count(), 2);
+        EXPECT_EQ(view->GetColumns()->Items(0)->GetWidth(), 120);
+        EXPECT_EQ(view->GetColumns()->Items(1)->GetCaption(), "Size");
+        ASSERT_EQ(view->ItemCount(), 2);
+        EXPECT_EQ(view->GetItems()->Items(0)->GetSubItems()->Strings(1), "text 'quoted'");
+        EXPECT_EQ(view->GetItems()->Items(1)->GetCaption(), "empty");
+
+        auto* image = dynamic_cast<TImage*>(b->FindComponent("Image1"));
+        ASSERT_NE(image, nullptr);
+        auto* bmp = dynamic_cast<TBitmap*>(image->GetPicture()->GetGraphic());
+        ASSERT_NE(bmp, nullptr);
+        EXPECT_EQ(bmp->GetWidth(), 4);
+        EXPECT_EQ(bmp->GetHeight(), 3);
+        EXPECT_EQ(bmp->Image().pixelColor(0, 0), QColor(0, 255, 0));
+        EXPECT_EQ(bmp->Image().pixelColor(3, 2), QColor(0, 0, 255));
+
+        if (viaText) {
+            b->Show();
+            QApplication::processEvents();
+            auto* tree = b->Widget()->findChild<QTreeWidget*>("View");
+            ASSERT_NE(tree, nullptr);
+            EXPECT_EQ(tree->topLevelItemCount(), 2);
+            EXPECT_EQ(tree->topLevelItem(0)->text(2), "text 'quoted'");
+            EXPECT_EQ(tree->headerItem()->text(1), "Size");
+            SaveScreenshot(b.get(), "TForm_panels_columns_picture");
+        }
+    }
+
+    // Fresh controls write none of them.
+    std::unique_ptr<TForm> f(new TForm(nullptr));
+    f->SetName("Fresh");
+    for (TControl* c : std::initializer_list<TControl*>{new TStatusBar(f.get()), new TListView(f.get()),
+                                                        new TImage(f.get())})
+        c->SetParent(f.get());
+    const std::string fresh = asText(f.get());
+    for (const char* name : {"Panels", "Columns", "Items", "Picture"})
+        EXPECT_EQ(fresh.find(name), std::string::npos) << fresh;
+}
+
+TEST_F(PublishedTest, PictureDataThatIsNoImageIsRefused)
+{
+    // The reason the reader gives for a form whose picture holds these bytes.
+    const auto reason = [](const std::string& hex) -> std::string {
+        std::unique_ptr<TForm> f(new TForm(nullptr));
+        TMemoryStream text, bin;
+        const std::string src =
+            "object Form1: TForm\n  object Image1: TImage\n    Picture.Data = {" + hex + "}\n  end\nend\n";
+        text.WriteBuffer(src.data(), int64_t(src.size()));
+        text.SetPosition(0);
+        ObjectTextToBinary(&text, &bin);
+        bin.SetPosition(0);
+        try {
+            readRoot(f.get(), &bin);
+        } catch (const EReadError& e) {
+            return e.Message;
+        }
+        return "read";
+    };
+    EXPECT_EQ(reason("07544269746D617000010203"),  // "TBitmap", then no PNG
+              "Error reading Image1.Picture.Data: The picture's data is not a valid image");
+    EXPECT_EQ(reason("045450656E"), "Error reading Image1.Picture.Data: Unknown picture class \"TPen\"");
+    EXPECT_EQ(reason("0754426974"),  // a name cut short
+              "Error reading Image1.Picture.Data: Unknown picture class \"\"");
+    EXPECT_EQ(reason("07544269746D6170"), "read");  // an empty bitmap
 }
 
 TEST_F(PublishedTest, DataModuleWritesItsDesignPlace)

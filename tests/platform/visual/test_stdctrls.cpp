@@ -96,10 +96,18 @@ TEST_F(StdControls, EveryKindInOneFormWithItsBehaviour)
     auto* bar = add<TScrollBar>(220, 256, 150, 17);
     bar->SetParams(30, 0, 100);
     auto* view = add<TListView>(380, 236, 130, 60);
-    view->Columns = {{"Name", 60}, {"Size", 50}};
+    for (auto [caption, width] : {std::pair{"Name", 60}, std::pair{"Size", 50}}) {
+        TListColumn* column = view->GetColumns()->Add();
+        column->SetCaption(caption);
+        column->SetWidth(width);
+    }
     auto* panel = add<TPanel>(8, 280, 200, 30, "Panel");
     auto* status = new TStatusBar(form);
-    status->Panels() = {TStatusPanel{"Line 1", 80}, TStatusPanel{"Insert", 80}, TStatusPanel{"Ready", 100}};
+    for (auto [text, width] : {std::pair{"Line 1", 80}, std::pair{"Insert", 80}, std::pair{"Ready", 100}}) {
+        TStatusPanel* part = status->GetPanels()->Add();
+        part->SetText(text);
+        part->SetWidth(width);
+    }
     status->SetParent(form);
     form->Show();
     view->AddItem("index.html", {"12 KB"});
