@@ -20,11 +20,7 @@ QOR_IMPLEMENT_CLASS(TCheckListView, TWinControl, "ComCtrls")
     b.Bool("RowSelect", &TCheckListView::RowSelect, &TCheckListView::RowSelect).Default(0);
     b.Bool("ShowColumnHeaders", &TCheckListView::ShowColumnHeaders, &TCheckListView::ShowColumnHeaders).Default(1);
     b.Bool("SortByText", &TCheckListView::SortByText, &TCheckListView::SortByText).Default(0);
-    Look(b, clWindow);
-    Focus(b, true);
-    Visible(b);
-    MouseEvents(b);
-    KeyEvents(b);
+    WindowedControl(b, clWindow, true);
 }
 // clang-format on
 

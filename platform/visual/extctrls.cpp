@@ -28,12 +28,9 @@ QOR_IMPLEMENT_CLASS(TPanel, TCustomPanel, "ExtCtrls")
     b.Enum("BevelOuter", &TypeInfoTBevelCut, &TPanel::BevelOuter, &TPanel::BevelOuter).Default(bvRaised);
     b.Int("BevelWidth", &TPanel::BevelWidth, &TPanel::BevelWidth).Default(1);
     Caption(b);
-    Look(b, clBtnFace);
-    Focus(b, false);
-    Visible(b);
-    b.Event("OnResize", &TControl::OnResize, &TControl::OnResize);
-    MouseEvents(b);
-    KeyEvents(b);
+    WindowedControl(b, clBtnFace, false, [](TClassBuilder<TPanel>& e) {
+        e.Event("OnResize", &TControl::OnResize, &TControl::OnResize);
+    });
 }
 QOR_IMPLEMENT_CLASS(TImage, TGraphicControl, "ExtCtrls")
 {

@@ -240,6 +240,24 @@ void WheelEvents(TClassBuilder<T>& b)
             &TypeInfoTMouseWheelUpDownEvent);
 }
 
+// What most windowed controls publish after their own properties: Look, Focus and Visible,
+// then their own events (OwnEvents(b)), then the mouse and key events.
+template <class T, class F>
+void WindowedControl(TClassBuilder<T>& b, TColor DefaultColor, bool DefaultTabStop, F OwnEvents)
+{
+    Look(b, DefaultColor);
+    Focus(b, DefaultTabStop);
+    Visible(b);
+    OwnEvents(b);
+    MouseEvents(b);
+    KeyEvents(b);
+}
+template <class T>
+void WindowedControl(TClassBuilder<T>& b, TColor DefaultColor, bool DefaultTabStop)
+{
+    WindowedControl(b, DefaultColor, DefaultTabStop, [](TClassBuilder<T>&) {});
+}
+
 // A list of strings published as an object property (written as Name.Strings); setting it
 // copies the lines.
 template <class T, class G>

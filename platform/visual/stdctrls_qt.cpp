@@ -50,11 +50,7 @@ QOR_IMPLEMENT_CLASS(TButton, TWinControl, "StdCtrls")
     Caption(b);
     b.Bool("Default", &TButton::Default, &TButton::Default).Default(0);
     b.Int("ModalResult", &TButton::ModalResult, &TButton::ModalResult, &TypeInfoTModalResult).Default(0);
-    Look(b, clWindow);
-    Focus(b, true);
-    Visible(b);
-    MouseEvents(b);
-    KeyEvents(b);
+    WindowedControl(b, clWindow, true);
 }
 QOR_IMPLEMENT_CLASS(TCheckBox, TWinControl, "StdCtrls")
 {
@@ -75,22 +71,14 @@ QOR_IMPLEMENT_CLASS(TRadioButton, TWinControl, "StdCtrls")
     using namespace published;
     Caption(b);
     b.Bool("Checked", &TRadioButton::GetChecked, &TRadioButton::SetChecked).Default(0);
-    Look(b, clWindow);
-    Focus(b, false);
-    Visible(b);
-    MouseEvents(b);
-    KeyEvents(b);
+    WindowedControl(b, clWindow, false);
 }
 QOR_IMPLEMENT_CLASS(TGroupBox, TWinControl, "StdCtrls")
 {
     using namespace published;
     Align(b);
     Caption(b);
-    Look(b, clWindow);
-    Focus(b, false);
-    Visible(b);
-    MouseEvents(b);
-    KeyEvents(b);
+    WindowedControl(b, clWindow, false);
 }
 QOR_IMPLEMENT_CLASS(TEdit, TWinControl, "StdCtrls")
 {
@@ -287,12 +275,9 @@ QOR_IMPLEMENT_CLASS(TListView, TWinControl, "ComCtrls")
     Align(b);
     Collection(b, "Columns", &TListView::GetColumns, &TListView::SetColumns);
     Collection(b, "Items", &TListView::GetItems, &TListView::SetItems);
-    Look(b, clWindow);
-    Focus(b, true);
-    Visible(b);
-    b.Event("OnChange", &TListView::OnChange, &TListView::OnChange);
-    MouseEvents(b);
-    KeyEvents(b);
+    WindowedControl(b, clWindow, true, [](TClassBuilder<TListView>& e) {
+        e.Event("OnChange", &TListView::OnChange, &TListView::OnChange);
+    });
 }
 // clang-format on
 
