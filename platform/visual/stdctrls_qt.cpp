@@ -993,33 +993,13 @@ void TStatusPanel::Assign(TPersistent* Source)
     TCollectionItem::Assign(Source);
 }
 
-void TStatusPanel::SetText(const std::string& Value)
-{
-    if (text_ == Value) return;
-    text_ = Value;
-    Changed(false);
-}
+void TStatusPanel::SetText(const std::string& Value) { Store(text_, Value); }
 
-void TStatusPanel::SetWidth(int Value)
-{
-    if (width_ == Value) return;
-    width_ = Value;
-    Changed(true);
-}
+void TStatusPanel::SetWidth(int Value) { Store(width_, Value, true); }
 
-void TStatusPanel::SetAlignment(TAlignment Value)
-{
-    if (alignment_ == Value) return;
-    alignment_ = Value;
-    Changed(false);
-}
+void TStatusPanel::SetAlignment(TAlignment Value) { Store(alignment_, Value); }
 
-void TStatusPanel::SetStyle(TStatusPanelStyle Value)
-{
-    if (style_ == Value) return;
-    style_ = Value;
-    Changed(false);
-}
+void TStatusPanel::SetStyle(TStatusPanelStyle Value) { Store(style_, Value); }
 
 TStatusPanels::TStatusPanels(TStatusBar* Owner) : TOwnedCollection(Owner, TStatusPanel::StaticClass()) {}
 
@@ -1331,21 +1311,11 @@ void TListColumn::Assign(TPersistent* Source)
     TCollectionItem::Assign(Source);
 }
 
-void TListColumn::SetCaption(const std::string& Value)
-{
-    if (caption_ == Value) return;
-    caption_ = Value;
-    Changed(false);
-}
+void TListColumn::SetCaption(const std::string& Value) { Store(caption_, Value); }
 
-void TListColumn::SetWidth(int Value)
-{
-    if (width_ == Value) return;
-    width_ = Value;
-    Changed(false);
-}
+void TListColumn::SetWidth(int Value) { Store(width_, Value); }
 
-TListItem::TListItem(TCollection* Collection) : TCollectionItem(Collection), subItems_(new TStringList)
+TListItem::TListItem(TCollection* Collection) : TControlItem(Collection), subItems_(new TStringList)
 {
     subItems_->OnChange = TNotifyEvent(this, &TListItem::subItemsChanged);
 }
@@ -1364,12 +1334,7 @@ void TListItem::Assign(TPersistent* Source)
     TCollectionItem::Assign(Source);
 }
 
-void TListItem::SetCaption(const std::string& Value)
-{
-    if (caption_ == Value) return;
-    caption_ = Value;
-    Changed(false);
-}
+void TListItem::SetCaption(const std::string& Value) { Store(caption_, Value); }
 
 void TListItem::SetSubItems(TStrings* Value)
 {

@@ -297,13 +297,29 @@ private:
     bool syncing_ = false;
 };
 
+// An item of a control's collection: its setters store a value and, when it differs, tell the
+// collection, which updates the control.
+class TControlItem : public TCollectionItem {
+public:
+    using TCollectionItem::TCollectionItem;
+
+protected:
+    template <class V>
+    void Store(V& Field, const V& Value, bool AllItems = false)
+    {
+        if (Field == Value) return;
+        Field = Value;
+        Changed(AllItems);
+    }
+};
+
 enum TStatusPanelStyle { psText, psOwnerDraw };
 
 // One panel of a status bar; changing it repaints the bar.
-class TStatusPanel : public TCollectionItem {
+class TStatusPanel : public TControlItem {
     QOR_CLASS(TStatusPanel)
 public:
-    explicit TStatusPanel(TCollection* Collection) : TCollectionItem(Collection) {}
+    explicit TStatusPanel(TCollection* Collection) : TControlItem(Collection) {}
     void Assign(TPersistent* Source) override;
     const std::string& GetText() const { return text_; }
     void SetText(const std::string& Value);
@@ -468,10 +484,10 @@ private:
 };
 
 // A column of a list view: its caption and width; changing it refreshes the view.
-class TListColumn : public TCollectionItem {
+class TListColumn : public TControlItem {
     QOR_CLASS(TListColumn)
 public:
-    explicit TListColumn(TCollection* Collection) : TCollectionItem(Collection) {}
+    explicit TListColumn(TCollection* Collection) : TControlItem(Collection) {}
     void Assign(TPersistent* Source) override;
     const std::string& GetCaption() const { return caption_; }
     void SetCaption(const std::string& Value);
@@ -485,7 +501,7 @@ private:
 
 // A row of a list view: the caption in the first column, the sub-items in the next ones.
 // Data is the caller's and is not streamed.
-class TListItem : public TCollectionItem {
+class TListItem : public TControlItem {
     QOR_CLASS(TListItem)
 public:
     explicit TListItem(TCollection* Collection);

@@ -99,6 +99,26 @@ std::string asText(TComponent* root)
     return s;
 }
 
+// A new root of the same class read from Root's stream, in the binary form or (ViaText)
+// after a trip through the text form.
+template <class Root>
+std::unique_ptr<Root> readBack(Root* root, bool ViaText)
+{
+    TMemoryStream bin, in;
+    writeRoot(root, &bin);
+    bin.SetPosition(0);
+    if (ViaText) {
+        TMemoryStream t;
+        ObjectBinaryToText(&bin, &t);
+        t.SetPosition(0);
+        ObjectTextToBinary(&t, &in);
+        in.SetPosition(0);
+    }
+    std::unique_ptr<Root> b(new Root(nullptr));
+    readRoot(b.get(), ViaText ? static_cast<TStream*>(&in) : &bin);
+    return b;
+}
+
 // The components a reference property may point to, by declared class.
 TComponent* referenceFor(TComponent* form, const TPropInfo* p)
 {
@@ -418,19 +438,7 @@ TEST_F(PublishedTest, FormWithChildrenMenuPagesAndHandlersRoundTrips)
 
     for (bool viaText : {false, true}) {
         SCOPED_TRACE(viaText ? "text" : "binary");
-        TMemoryStream bin;
-        writeRoot(a.get(), &bin);
-        bin.SetPosition(0);
-        TMemoryStream in;
-        if (viaText) {
-            TMemoryStream t;
-            ObjectBinaryToText(&bin, &t);
-            t.SetPosition(0);
-            ObjectTextToBinary(&t, &in);
-            in.SetPosition(0);
-        }
-        std::unique_ptr<TPubForm> b(new TPubForm(nullptr));
-        readRoot(b.get(), viaText ? static_cast<TStream*>(&in) : &bin);
+        std::unique_ptr<TPubForm> b = readBack(a.get(), viaText);
         EXPECT_EQ(asText(b.get()), text);
 
         EXPECT_EQ(b->GetCaption(), "Run-time form");
@@ -562,19 +570,7 @@ TEST_F(PublishedTest, PanelsColumnsItemsAndPicturesRoundTrip)
 
     for (bool viaText : {false, true}) {
         SCOPED_TRACE(viaText ? "text" : "binary");
-        TMemoryStream bin;
-        writeRoot(a.get(), &bin);
-        bin.SetPosition(0);
-        TMemoryStream in;
-        if (viaText) {
-            TMemoryStream t;
-            ObjectBinaryToText(&bin, &t);
-            t.SetPosition(0);
-            ObjectTextToBinary(&t, &in);
-            in.SetPosition(0);
-        }
-        std::unique_ptr<TForm> b(new TForm(nullptr));
-        readRoot(b.get(), viaText ? static_cast<TStream*>(&in) : &bin);
+        std::unique_ptr<TForm> b = readBack(a.get(), viaText);
         EXPECT_EQ(asText(b.get()), text);
 
         auto* status = dynamic_cast<TStatusBar*>(b->FindComponent("Status"));
