@@ -6,6 +6,7 @@
 // compilers: pages become topics with "#", "$", "K" and "A" footnotes.
 #include "components/editor/zcexport.h"
 
+#include "foundation/utf8.h"
 #include "platform/classes/streams.h"
 #include "platform/visual/graphics.h"
 
@@ -25,24 +26,6 @@ const char* const kFrameWords[] = {"void",    "trbrdrt", "trbrdrb",   "trbrdrh",
 void writeBytes(TStream* Stream, const std::string& S)
 {
     if (!S.empty()) Stream->WriteBuffer(S.data(), int64_t(S.size()));
-}
-
-// Decodes one UTF-8 sequence at S[i]; a byte that starts no valid sequence is its own code point.
-char32_t decodeUtf8(const std::string& S, size_t& i)
-{
-    auto b = [&](size_t k) { return uint8_t(S[k]); };
-    uint8_t c = b(i);
-    int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (len == 0 || i + len > S.size()) return char32_t(b(i++));
-    char32_t cp = c & (0xFF >> (len + 1));
-    for (int k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return char32_t(b(i++));
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return char32_t(b(i++));
-    i += len;
-    return cp;
 }
 
 void appendUnit(std::string& out, uint16_t unit) { out += "\\u" + std::to_string(int16_t(unit)) + " ?"; }
@@ -73,7 +56,9 @@ std::string RtfEscape(const std::string& S)
             }
             continue;
         }
-        char32_t cp = decodeUtf8(S, i);
+        // A byte that starts no well-formed character stands for itself.
+        char32_t cp = utf8::next(S, i);
+        if (cp == utf8::Invalid) cp = uint8_t(S[i - 1]);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             appendUnit(out, uint16_t(0xD800 + (cp >> 10)));

@@ -515,7 +515,12 @@ public:
     void ExportToRtfFile(const std::string& Name) { ExportToFileEx(Name, ekRtf, false); }
     void ExportToHtmlStream(TStream* S) { ExportToStreamEx(S, ekHtml, false); }
     void ExportToRtfStream(TStream* S) { ExportToStreamEx(S, ekRtf, false); }
-    // ---- loading, saving and import
+    // ---- the buffer's text, loading, saving and import
+    TExternalStrings* GetLines() const;
+    // Replaces the text by Value's lines.
+    void SetLines(TStrings* Value);
+    bool GetReadOnly() const { return GetSource()->GetReadOnly(); }
+    void SetReadOnly(bool Value) { GetSource()->SetROnly(Value); }
     void LoadFromFile(const std::string& Name);
     void SaveToFile(const std::string& Name);
     // Replace the text by the stream's (not undoable; the buffer is left unmodified).
@@ -787,6 +792,9 @@ private:
     TMemoCodeTemplates* codeTemplates_ = nullptr;
     TStringList* templateList_ = nullptr;
     void loadFromImportStream(TStream* S, bool Rtf);
+    bool sameAsViewFont(const TImportFont& Font) const;
+    // Gives the selected piece exactly Font and BackColor (-1: the view's colour).
+    void applyImportFormat(const TImportFont& Font, TColor BackColor);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TZcPopupListBox* popupList_ = nullptr;
     TStringList* popupStrings_ = nullptr;

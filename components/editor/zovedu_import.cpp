@@ -1,9 +1,12 @@
 // Loading and pasting formatted text into the view through the RTF and HTML importers, and the
 // view's plain file operations. Each imported piece is inserted at the caret; a line break
 // either breaks the line or, for a column block, moves down to the column where the import
-// started.
+// started. A view in rich-text mode keeps each piece's font and background as attributes of
+// its characters; the whole paste is one step of undo.
 #include "components/editor/zcimport.h"
+#include "components/editor/zcstring_lines.h"
 #include "components/editor/zovedu.h"
+#include "components/editor/zovedu_richtext.h"
 #include "platform/classes/streams.h"
 
 #include <QString>
@@ -21,6 +24,14 @@ std::string readAll(TStream* S)
 }
 
 }  // namespace
+
+TExternalStrings* TCustomZOVedu::GetLines() const { return GetSource()->Lines(); }
+
+void TCustomZOVedu::SetLines(TStrings* Value)
+{
+    TExternalStrings* lines = GetSource()->Lines();
+    if (Value && Value != lines) lines->Assign(Value);
+}
 
 void TCustomZOVedu::LoadFromFile(const std::string& Name)
 {
@@ -47,6 +58,7 @@ void TCustomZOVedu::loadFromImportStream(TStream* S, bool Rtf)
     };
     try {
         s->Clear();
+        if (TAttributeParser* p = AttributeParser()) p->ClearStyles();
         if (Rtf)
             PasteFromRtfStream(S);
         else
@@ -112,6 +124,9 @@ bool TCustomZOVedu::PasteFromImportStream(TStream* S, TZcImporter& Importer)
             TCustomMemoSource::ClipSelType = cfStreamSel;
         s->Importing = true;
         try {
+            // A view without a parser switches to rich text here, so the pieces keep their
+            // formats.
+            GetSelAttributes();
             Importer.OnParseText = TParseTextEvent(this, &TCustomZOVedu::ImportText);
             Importer.ParseText(text);
         } catch (...) {
@@ -136,29 +151,69 @@ bool TCustomZOVedu::PasteFromImportStream(TStream* S, TZcImporter& Importer)
     return true;
 }
 
-void TCustomZOVedu::ImportText(TObject*, const std::string& S, const TImportFont&, TColor)
+void TCustomZOVedu::ImportText(TObject*, const std::string& S, const TImportFont& Font, TColor BackColor)
 {
     TCustomMemoSource* s = GetSource();
+    const int32_t line = s->GetCurLine();
     if (S == "\r\n") {
-        const int32_t line = s->GetCurLine();
         if (TCustomMemoSource::ClipSelType == cfBlockSel) {
+            // A column block: the next piece goes below, at the column where the import began.
             if (line >= s->GetStrCount() - 1) {
-                s->JumpTo(int32_t(s->GetLine(line).size()), line);
+                s->JumpTo(int32_t(s->GetStoredLine(line).size()), line);
                 s->BreakLine();
+                if (TStringItem* it = s->GetStringItem(line + 1)) it->ColorBytes.clear();
             }
             s->JumpTo(importStartChar_, line + 1);
         } else {
             s->BreakLine();
             s->JumpTo(0, line + 1);
+            s->SetSelection(stStreamSel, 0, line + 1, 0, line + 1);
         }
     } else if (S == "\t") {
+        const int32_t from = s->GetCurChar();
         s->PressTab();
+        s->SetSelection(stStreamSel, from, line, s->GetCurChar(), line);
     } else if (!S.empty()) {
-        const TMemoString t = QString::fromStdString(S).toStdU32String();
-        const int32_t c = s->GetCurChar();
-        s->InsertEx(t, std::string());
-        s->JumpTo(c + int32_t(t.size()), s->GetCurLine());
+        const int32_t from = s->GetCurChar();
+        const int32_t n = s->InsertEx(QString::fromStdString(S).toStdU32String(), std::string());
+        s->SetSelection(stStreamSel, from, line, from + n, line);
+        s->JumpTo(from + n, line);
     }
-    // The view keeps syntax colours, so a run's font and background are not kept.
+    if (s->InsertAttr >= 0 || !sameAsViewFont(Font) || (BackColor != -1 && BackColor != GetColor()))
+        applyImportFormat(Font, BackColor);
     s->ClearSelection();
+}
+
+bool TCustomZOVedu::sameAsViewFont(const TImportFont& Font) const
+{
+    const TMemoFont* f = GetFont();
+    return f->GetName() == Font.Name && f->GetCharset() == Font.CharSet && f->GetSize() == Font.Size &&
+           f->GetColor() == Font.Color && f->GetStyle() == TMemoFontStyles(Font.Style);
+}
+
+void TCustomZOVedu::applyImportFormat(const TImportFont& Font, TColor BackColor)
+{
+    // Only a view in rich-text mode keeps formats: with a syntax parser the update below leaves
+    // the text alone. Every attribute is written, so the piece looks exactly as imported
+    // whatever the text around it holds.
+    TMemoAttributes* a = selAttributes_;
+    a->ResetConsistency();
+    a->BeginUpdate();
+    try {
+        a->SetColor(Font.Color);
+        a->SetName(Font.Name);
+        a->SetCharset(Font.CharSet);
+        a->SetStyle(TMemoFontStyles(Font.Style));
+        a->SetSize(Font.Size);
+        a->SetPitch(0);
+        a->SetBkColor(BackColor == -1 ? GetColor() : BackColor);
+        a->SetChangedSet(a->GetAllAttributes(true));
+    } catch (...) {
+        a->SetChangedSet(0);
+        a->EndUpdate();
+        throw;
+    }
+    a->EndUpdate();
+    GetSource()->ClearSelection();
+    a->AssignMemoFont();
 }

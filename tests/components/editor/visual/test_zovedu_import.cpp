@@ -2,6 +2,7 @@
 #include "view_fixture.h"
 
 #include "components/base/zcpopup_listbox.h"
+#include "components/editor/zcparser.h"
 #include "components/editor/zctemplates.h"
 #include "platform/classes/streams.h"
 
@@ -11,6 +12,15 @@ void fillStream(TMemoryStream& S, const std::string& Bytes)
 {
     S.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
     S.SetPosition(0);
+}
+
+// The attributes of the character at (Char, Line) of a view in rich-text mode.
+TMemoAttributes* attrAt(TCustomZOVedu* View, int32_t Char, int32_t Line)
+{
+    TAttributeParser* p = View->AttributeParser();
+    if (!p) return nullptr;
+    const std::string d = View->GetSource()->GetColorData(Line);
+    return p->GetAttrFromIndex(Char < int32_t(d.size()) ? uint8_t(d[size_t(Char)]) : 0);
 }
 
 }  // namespace
@@ -48,6 +58,167 @@ TEST_F(ViewImport, RtfHtmlAndPlainBytes)
 
     TMemoryStream empty;
     EXPECT_FALSE(view->PasteFromHtmlStream(&empty));
+}
+
+struct ViewRichImport : ViewTest {
+    bool pasteRtf(const std::string& Bytes)
+    {
+        TMemoryStream m;
+        fillStream(m, Bytes);
+        return view->PasteFromRtfStream(&m);
+    }
+    bool pasteHtml(const std::string& Bytes)
+    {
+        TMemoryStream m;
+        fillStream(m, Bytes);
+        return view->PasteFromHtmlStream(&m);
+    }
+    // Name, size, style, colour and background of one character.
+    void expectAttr(int32_t Char, int32_t Line, const std::string& Name, int32_t Size, TMemoFontStyles Style,
+                    TColor Color, TColor Back)
+    {
+        SCOPED_TRACE("character " + std::to_string(Char) + " of line " + std::to_string(Line));
+        TMemoAttributes* a = attrAt(view, Char, Line);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->GetName(), Name);
+        EXPECT_EQ(a->GetSize(), Size);
+        EXPECT_EQ(a->GetStyle(), Style);
+        EXPECT_EQ(a->GetColor(), Color);
+        EXPECT_EQ(a->GetBkColor(), Back);
+    }
+};
+
+TEST_F(ViewRichImport, RtfRunsKeepFontStyleAndColours)
+{
+    setText("");
+    ASSERT_TRUE(
+        pasteRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}"
+                 "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                 "\\f0\\fs20 plain {\\b bold} {\\i\\cf1 red}\\par"
+                 "{\\f1\\fs32\\ul\\highlight2 big}}"));
+    EXPECT_EQ(text(), "plain bold red\nbig");
+    ASSERT_NE(view->AttributeParser(), nullptr) << "a view without a parser switches to rich text";
+    const TColor white = view->GetColor();
+    expectAttr(0, 0, "Arial", 10, 0, 0, white);
+    expectAttr(6, 0, "Arial", 10, fsBold, 0, white);
+    expectAttr(9, 0, "Arial", 10, fsBold, 0, white);
+    expectAttr(10, 0, "Arial", 10, 0, 0, white);
+    expectAttr(11, 0, "Arial", 10, fsItalic, 0x0000FF, white);
+    expectAttr(0, 1, "Courier New", 16, fsUnderline, 0, 0xFF0000);
+    expectAttr(2, 1, "Courier New", 16, fsUnderline, 0, 0xFF0000);
+    SaveScreenshot(view->Widget(), "TZOVedu_import_rtf");
+
+    // The runs are separate entries of the table; equal formats share one.
+    TAttributeParser* p = view->AttributeParser();
+    EXPECT_EQ(attrAt(view, 6, 0), attrAt(view, 9, 0));
+    EXPECT_NE(attrAt(view, 0, 0), attrAt(view, 6, 0));
+    EXPECT_LE(p->Count(), 6);
+}
+
+TEST_F(ViewRichImport, HtmlTagsBecomeAttributes)
+{
+    setText("");
+    ASSERT_TRUE(
+        pasteHtml("<html><head><title>x</title></head><body>"
+                  "a<b>B</b><i>I</i><font color=\"#00FF00\" face=\"Arial\">G</font>"
+                  "<u><s>US</s></u></body></html>"));
+    EXPECT_EQ(text(), "aBIGUS");
+    const TColor back = view->GetColor();
+    expectAttr(0, 0, "Times New Roman", 12, 0, 0, back);
+    expectAttr(1, 0, "Times New Roman", 12, fsBold, 0, back);
+    expectAttr(2, 0, "Times New Roman", 12, fsItalic, 0, back);
+    expectAttr(3, 0, "Arial", 12, 0, 0x00FF00, back);
+    expectAttr(4, 0, "Times New Roman", 12, fsUnderline | fsStrikeOut, 0, back);
+}
+
+TEST_F(ViewRichImport, OneUndoRemovesTheWholeImport)
+{
+    setText("keep");
+    src()->ClearUndoBuffer();
+    src()->JumpTo(4, 0);
+    const int records = src()->CurrentUndoList().Count();
+    ASSERT_TRUE(pasteRtf("{\\rtf1 {\\b one}\\tab two\\par {\\i three}\\par four}"));
+    EXPECT_EQ(text().substr(0, 4), "keep");
+    EXPECT_NE(text().find("three"), std::string::npos);
+    src()->Undo();
+    EXPECT_EQ(text(), "keep");
+    EXPECT_EQ(src()->CurrentUndoList().Count(), records);
+    // Redo brings back the text with its formats.
+    src()->Redo();
+    EXPECT_NE(text().find("three"), std::string::npos);
+    EXPECT_EQ(attrAt(view, 4, 0)->GetStyle(), fsBold);
+}
+
+TEST_F(ViewRichImport, WithASyntaxParserOnlyTheTextGoesIn)
+{
+    TSimpleParser parser(nullptr);
+    src()->SetSyntaxParser(&parser);
+    setText("");
+    ASSERT_TRUE(pasteRtf("{\\rtf1 x{\\b\\cf0 bold}}"));
+    EXPECT_EQ(text(), "xbold");
+    EXPECT_EQ(view->AttributeParser(), nullptr);
+    EXPECT_EQ(src()->GetSyntaxParser(), &parser);
+    src()->SetSyntaxParser(nullptr);
+}
+
+TEST_F(ViewRichImport, LoadingStartsFromTheDefaultEntry)
+{
+    setText("");
+    ASSERT_TRUE(pasteRtf("{\\rtf1 {\\b a}{\\i b}{\\ul c}}"));
+    const int32_t before = view->AttributeParser()->Count();
+    EXPECT_GE(before, 4);
+    TMemoryStream html;
+    fillStream(html, "plain <b>bold</b>");
+    view->LoadFromHtmlStream(&html);
+    EXPECT_EQ(text(), "plain bold");
+    EXPECT_EQ(view->AttributeParser()->Count(), 3) << "entry 0, the plain run and the bold run";
+    EXPECT_EQ(attrAt(view, 7, 0)->GetStyle(), fsBold);
+    EXPECT_FALSE(src()->UndoAvailable());
+    EXPECT_FALSE(src()->GetModified());
+}
+
+TEST_F(ViewRichImport, ColumnBlockImportGoesDownAtTheStartColumn)
+{
+    setText("1234\n5678");
+    src()->SetBlockOption(bkBlockSel);
+    TCustomMemoSource::ClipSelType = cfBlockSel;
+    src()->JumpTo(2, 0);
+    ASSERT_TRUE(pasteRtf("{\\rtf1 a\\par b\\par c}"));
+    TCustomMemoSource::ClipSelType = cfStreamSel;
+    EXPECT_EQ(text(), "12a34\n56b78\n  c");
+}
+
+TEST_F(ViewRichImport, HostileRtfImportsWhatItCan)
+{
+    struct Case {
+        const char* Rtf;
+        const char* Text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"{\\rtf1 cut {\\b bol", "cut bol"},                      // groups never closed
+        {"{\\rtf1 a{\\*\\unknown hidden}{\\zzz b}c}", "abc"},     // unknown destination and word
+        {"{\\rtf1 x\\f99\\cf77\\highlight88 y}", "xy"},          // numbers beyond the tables
+        {"{\\rtf1 p\\fX q\\highlight r}", "pqr"},                // missing numbers
+        {"{\\rtf1 caf\\'e9", "caf\xC3\xA9"},                     // cut after a character
+        {"{\\rtf1 }}}}} after", " after"},                       // more ends than starts
+        {"{\\rtf1 \\u", ""},                                   // cut unicode character
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Rtf);
+        setText("");
+        pasteRtf(c.Rtf);
+        EXPECT_EQ(text(), c.Text);
+    }
+    // Deep nesting and a long document stay within bounds.
+    std::string deep = "{\\rtf1 ";
+    for (int i = 0; i < 5000; ++i) deep += "{\\b ";
+    deep += "deep";
+    setText("");
+    pasteRtf(deep);
+    EXPECT_EQ(text(), "deep");
+    EXPECT_EQ(attrAt(view, 0, 0)->GetStyle(), fsBold);
 }
 
 TEST_F(ViewTemplates, ExpandsAtTheCaretAndIndents)
