@@ -359,18 +359,20 @@ struct TOpened {
 
 int fontPoints(const TMemoFont* F) { return F->GetSize() > 0 ? F->GetSize() : 10; }
 
-void openFont(TZcExporter& E, const TMemoFont* F, TColor Color, TOpened& O, const TMemoFont* Prev, bool First,
-              bool Styles)
+// Opens F's name, size and colour where they differ from the previous run's or from the view's
+// font View (all of them for the first run), then its styles when Styles is set.
+void openFont(TZcExporter& E, const TMemoFont* F, TColor Color, TOpened& O, const TMemoFont* Prev,
+              const TMemoFont* View, bool Styles)
 {
-    if (First || !Prev || Prev->GetName() != F->GetName()) {
+    if (!Prev || Prev->GetName() != F->GetName() || View->GetName() != F->GetName()) {
         E.StartFont(F->GetName());
         O.font = true;
     }
-    if (First || !Prev || fontPoints(Prev) != fontPoints(F)) {
+    if (!Prev || fontPoints(Prev) != fontPoints(F) || fontPoints(View) != fontPoints(F)) {
         E.StartFontSize(fontPoints(F));
         O.size = true;
     }
-    if (First || !Prev || Prev->GetColor() != Color) {
+    if (!Prev || Prev->GetColor() != Color || View->GetColor() != Color) {
         E.StartColor(Color);
         O.color = true;
     }
@@ -416,7 +418,21 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
     std::string title = s->GetObjectName();
     Exporter.StartDocument(title);
     Exporter.StartBackground(GetColor());
-    const bool syntax = HasOption(moColorSyntax) && s->GetSyntaxParser() != nullptr;
+    // Colours come from the parser, or only from marked web addresses: then plain text (byte 0)
+    // is in the view's own font and colour.
+    const bool parserColours = HasOption(moColorSyntax) && s->GetSyntaxParser() != nullptr;
+    const bool syntax = parserColours || s->HighlightUrls;
+    auto runFont = [&](uint8_t St) { return St == 0 && !parserColours ? font_ : styleFont(St); };
+    auto runBack = [&](uint8_t St) { return St == 0 && !parserColours ? GetColor() : styleBack(St); };
+    // Two colour bytes that draw the same make one run.
+    auto sameLook = [&](uint8_t A, uint8_t B) {
+        if (A == B) return true;
+        const TMemoFont* x = runFont(A);
+        const TMemoFont* y = runFont(B);
+        return runBack(A) == runBack(B) && x->GetName() == y->GetName() && x->GetSize() == y->GetSize() &&
+               x->GetStyle() == y->GetStyle() && x->GetCharset() == y->GetCharset() &&
+               x->GetPitch() == y->GetPitch() && x->GetColor() == y->GetColor();
+    };
     TOpened base;
     auto finish = [&] {
         closeOpened(Exporter, base);
@@ -424,7 +440,7 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
         Exporter.FinishDocument();
     };
     try {
-        openFont(Exporter, font_, font_->GetColor(), base, nullptr, true, !syntax);
+        openFont(Exporter, font_, font_->GetColor(), base, nullptr, font_, !syntax);
         int32_t first = 0, last = s->GetStrCount() - 1;
         if (Selection) {
             if (s->GetSelectionType() == stNotSelected) {
@@ -477,12 +493,11 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
             for (int32_t a = from; a < to;) {
                 const uint8_t st = uint8_t(colors[size_t(a)]);
                 int32_t b = a + 1;
-                while (b < to && uint8_t(colors[size_t(b)]) == st) ++b;
-                const TMemoFont* f = styleFont(st);
-                const TColor fore = styleFont(st)->GetColor();
-                const TColor back = st ? styleBack(st) : GetColor();
+                while (b < to && sameLook(st, uint8_t(colors[size_t(b)]))) ++b;
+                const TMemoFont* f = runFont(st);
+                const TColor back = runBack(st);
                 TOpened run;
-                openFont(Exporter, f, fore, run, prev, prev == nullptr, true);
+                openFont(Exporter, f, f->GetColor(), run, prev, font_, true);
                 if (!(back == prevBack && back == GetColor())) {
                     Exporter.StartBackColor(back);
                     run.back = true;

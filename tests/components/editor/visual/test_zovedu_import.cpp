@@ -188,6 +188,33 @@ TEST_F(ViewRichImport, ColumnBlockImportGoesDownAtTheStartColumn)
     EXPECT_EQ(text(), "12a34\n56b78\n  c");
 }
 
+TEST_F(ViewRichImport, RtfExportReadsBackWithTheSameFormats)
+{
+    // Neighbouring runs share a font that is not the view's: each must still name it.
+    setText("");
+    ASSERT_TRUE(
+        pasteRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green128\\blue0;}"
+                 "{\\f0\\fs28\\cf1\\b bold}{\\f0\\fs28\\cf1\\i italic}\\par{\\f0\\fs28\\cf1\\ul under}}"));
+    TMemoryStream rtf;
+    view->ExportToRtfStream(&rtf);
+    rtf.SetPosition(0);
+    TZOVedu copy(nullptr);
+    ASSERT_TRUE(copy.PasteFromRtfStream(&rtf));
+    ASSERT_EQ(copy.GetSource()->GetTextUtf8(), text());
+    for (int32_t line = 0; line < 2; ++line)
+        for (int32_t c = 0; c < int32_t(src()->GetLine(line).size()); ++c) {
+            SCOPED_TRACE("character " + std::to_string(c) + " of line " + std::to_string(line));
+            TMemoAttributes* a = attrAt(view, c, line);
+            TMemoAttributes* b = attrAt(&copy, c, line);
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(b->GetName(), "Arial");
+            EXPECT_EQ(b->GetName(), a->GetName());
+            EXPECT_EQ(b->GetSize(), a->GetSize());
+            EXPECT_EQ(b->GetStyle(), a->GetStyle());
+            EXPECT_EQ(b->GetColor(), a->GetColor());
+        }
+}
+
 TEST_F(ViewRichImport, HostileRtfImportsWhatItCan)
 {
     struct Case {
