@@ -455,6 +455,25 @@ public:
     void MouseToTextPoint(int X, int Y, TMemoPoint& P, bool Clamp);
     void ConvertMousePos(int X, int Y, TMemoPoint& P) { MouseToTextPoint(X, Y, P, false); }
     void ConvertMousePosEx(int X, int Y, TMemoPoint& P, bool Clamp);
+    // Summed height of the segments of Line from the one holding column Pos - 1 (the one after
+    // it with Next; only that one with OnlyOne); Pos receives the last used segment's end (+1
+    // with Next) and BaseLine its base line.
+    int32_t GetWrappedLineHeightEx(int32_t Line, int32_t& Pos, bool Next, bool OnlyOne, int32_t& BaseLine);
+    // Buffer position → (column within its visual segment, visual line), SegStart the segment's
+    // first column. A caret far right of a line's last segment is shown on a following line.
+    TMemoPoint GetWBPositionEx(TMemoPoint P, int32_t& SegStart);
+    // Proportional mode: P (column within the last segment of Line, which starts at SegStart;
+    // visual line) moves to the start of the next visual line when the room left to the wrap
+    // margin cannot hold it.
+    bool CalcWrapPos(int32_t Line, int32_t SegStart, TMemoPoint& P);
+    // The selection as visual lines.
+    void GetBlockWrapLines(TStrings* Strings);
+    // The buffer's measuring hook: in proportional mode the line's width, height and base line.
+    void GetLineHeight(TObject* Sender, int32_t Index, TStringItem* Item);
+    // Height of visual line VLine in pixels.
+    int32_t VisualLineHeight(int32_t VLine);
+    // Height of the caret: of its visual line.
+    int32_t CaretHeight();
 
     // ---- context menu and raw clipboard buffers
     bool UseDefaultMenu = false;
@@ -693,10 +712,11 @@ private:
                        TColor Brush);
     void paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y, int TextX,
                         int Right);
-    void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y);
+    // Height: of the row (a proportional line's own), 0 for one line height.
+    void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y, int Height = 0);
     std::vector<int> gutterImagesOf(int32_t Line, int32_t StartChar);
     void paintGutterImages(TCanvas* C, int32_t Line, int32_t StartChar, int Y);
-    void paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar, int Y);
+    void paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar, int Y, int Height);
     int foldGlyphMargin();
     void gutterMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     void gutterImagesChanged(TObject* Sender);
@@ -728,6 +748,30 @@ private:
     TColor styleBack(uint8_t Style);
     TColor styleFore(uint8_t Style);
     const TMemoFont* styleFont(uint8_t Style);
+    // Proportional mode: each style's font with its own metrics, and the measured lines.
+    struct TPropFont;
+    struct TPropLine;
+    struct TPropCache;
+    std::shared_ptr<TPropCache> prop_;
+    TPropCache& propCache();
+    // Style 256 is the view's font.
+    TPropFont& propFont(int Style);
+    // Line as drawn and measured (cached); Item gives the colours while the buffer parses.
+    const TPropLine& propLine(int32_t Line, const TStringItem* Item = nullptr);
+    void propMetricsChanged();
+    void propMeasureHook();
+    // Ascent and descent of the characters From..To - 1 of a measured line (of the view's font
+    // when empty).
+    void propExtent(const TPropLine& L, int32_t From, int32_t To, int32_t& Ascent, int32_t& Descent);
+    int32_t blankWidth();
+    // Painting in proportional mode: the visual lines of rows Top..Bottom, each segment with its
+    // own height and base line.
+    void paintPropLines(TCanvas* C, int Top, int Bottom, int TextX, int Right);
+    void paintPropSegment(TCanvas* C, int32_t Line, int32_t Start, int32_t End, int Y, int H, int Base,
+                          int TextX, int Right);
+    void makePropCaretVisible();
+    // Whole visual lines from From on that fit into Height pixels.
+    int32_t propVisibleLines(int32_t From, int Height);
 
     TCustomMemoSource* memoSource_ = nullptr;
     TCustomMemoSource* defaultSource_ = nullptr;

@@ -8,8 +8,11 @@
 
 void TCustomZOVedu::installNavigation(TCustomMemoSource* S)
 {
+    const bool was = S->ActiveMemo == this;
     S->ActiveMemo = this;
     S->OnGetNavigation = TGetPositionEvent(this, &TCustomZOVedu::GetNavigation);
+    // The active view measures the lines (in proportional mode).
+    if (!was) propMeasureHook();
 }
 
 void TCustomZOVedu::removeNavigation(TCustomMemoSource* S)
@@ -17,6 +20,7 @@ void TCustomZOVedu::removeNavigation(TCustomMemoSource* S)
     if (S->ActiveMemo != this) return;
     S->ActiveMemo = nullptr;
     S->OnGetNavigation = nullptr;
+    S->OnGetLineHeight = nullptr;
 }
 
 void TCustomZOVedu::GetNavigation(TObject*, int32_t& DeltaLine, int32_t& DeltaChar)
@@ -38,7 +42,10 @@ void TCustomZOVedu::GetNavigation(TObject*, int32_t& DeltaLine, int32_t& DeltaCh
         return;
     }
     if (DeltaLine == 0) return;
-    const int32_t vl = BufferToVisual(line, ch);
+    // The caret's visual line is the one it is shown on (far right of a wrapped line's end, a
+    // following one).
+    int32_t seg;
+    const int32_t vl = GetWBPositionEx({ch, line}, seg).Y;
     const int32_t count = VisualLineCount();
     int32_t target = vl + DeltaLine;
     const bool beyond = s->HasOption(soBeyondFileEnd);

@@ -399,6 +399,7 @@ void TCustomZOVedu::StylesChanged(bool) { metricsChanged(); }
 void TCustomZOVedu::metricsChanged()
 {
     lineHeight_ = charWidth_ = 0;
+    propMetricsChanged();
     wrapAll();
     updateScrollRanges();
     Invalidate();
@@ -440,8 +441,6 @@ int32_t TCustomZOVedu::PaintX()
     return x + FoldColumnWidth();
 }
 
-int32_t TCustomZOVedu::VisibleLineCount() { return std::max<int32_t>(1, ClientHeight() / LineHeight()); }
-
 int32_t TCustomZOVedu::VisibleCharCount()
 {
     return std::max<int32_t>(1, (ClientWidth() - PaintX()) / CharWidth());
@@ -456,15 +455,7 @@ TMemoPoint TCustomZOVedu::PointToPos(int X, int Y)
     return p;
 }
 
-TPoint TCustomZOVedu::PosToPoint(int32_t Char, int32_t Line)
-{
-    const int32_t vl = BufferToVisual(Line, Char);
-    int32_t l, start;
-    VisualToBuffer(vl, l, start);
-    const int64_t col = int64_t(Char) - start - (wordWrap_ ? 0 : winChar_);
-    const auto clampPx = [](int64_t v) { return int(std::clamp<int64_t>(v, -100000000, 100000000)); };
-    return {clampPx(PaintX() + col * CharWidth()), clampPx(int64_t(vl - winLine_) * LineHeight())};
-}
+TPoint TCustomZOVedu::PosToPoint(int32_t Char, int32_t Line) { return TextToPixelPoint({Char, Line}); }
 
 TRect TCustomZOVedu::CaretRect()
 {
@@ -473,12 +464,18 @@ TRect TCustomZOVedu::CaretRect()
     const TPoint p = PosToPoint(s->GetCurChar(), s->GetCurLine());
     int w = 2;
     if (HasOption(moOverwriteCaret) && TCustomMemoSource::GetOverwrite()) w = CharWidth();
-    return {p.X, p.Y, p.X + w, p.Y + LineHeight()};
+    return {p.X, p.Y, p.X + w, p.Y + CaretHeight()};
 }
 
 void TCustomZOVedu::InvalidateLine(int32_t Line)
 {
     if (!HandleAllocated()) return;
+    if (!useMonoFont_) {
+        const int y = TextToPixelLine({0, Line});
+        if (y < ClientHeight() && y + GetWrappedLineHeight(Line) > 0)
+            InvalidateRect({0, std::max(0, y), ClientWidth(), ClientHeight()});
+        return;
+    }
     const int32_t first = BufferToVisual(Line, 0) - winLine_;
     const int32_t last = BufferToVisual(Line + 1, 0) - winLine_;
     const int lh = LineHeight();
@@ -519,6 +516,8 @@ void TCustomZOVedu::scrollPixels(int64_t Cols, int64_t Rows)
     // text positions, so they move with it too); only the uncovered strip is painted.
     const int left = Cols ? PaintX() : 0;
     const TRect r{left, 0, ClientWidth(), ClientHeight()};
+    // Proportional lines have heights of their own: a vertical scroll paints everything.
+    if (Rows && !useMonoFont_) return Invalidate();
     const int64_t dx = Cols * CharWidth(), dy = Rows * LineHeight();
     // A background picture stays where it is while the text moves over it.
     if (r.Width() <= 0 || r.Height() <= 0 || std::abs(dx) >= r.Width() || std::abs(dy) >= r.Height() ||
@@ -530,6 +529,7 @@ void TCustomZOVedu::scrollPixels(int64_t Cols, int64_t Rows)
 
 void TCustomZOVedu::MakeCaretVisible()
 {
+    if (!useMonoFont_) return makePropCaretVisible();
     TCustomMemoSource* s = GetSource();
     const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
     const int32_t vis = VisibleLineCount();
@@ -628,6 +628,8 @@ void TCustomZOVedu::invalidateChanges(TMemoStates St, int32_t First, int32_t Las
         Invalidate();
         return;
     }
+    // Proportional lines move whatever is below an edit by their own heights.
+    if (!useMonoFont_) return Invalidate();
     const int lh = LineHeight();
     const int32_t rows = VisibleLineCount() + 1;
     auto fromRow = [&](int32_t Row) {

@@ -141,11 +141,13 @@ bool TCustomZOVedu::DoPaintGutter(const TRect& R, TGutterDrawState State)
     return ownerDraw;
 }
 
-void TCustomZOVedu::paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y)
+void TCustomZOVedu::paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y, int Height)
 {
     (void)VLine;
     TCustomMemoSource* s = GetSource();
-    const int lh = lineHeight_;
+    const int lh = Height > 0 ? Height : lineHeight_;
+    // A taller row shows its number and images in its middle.
+    const int mid = Y + std::max(0, (lh - lineHeight_) / 2);
     const int gw = RealGutterWidth();
     const TRect row{0, Y, gw, Y + lh};
     if (gw > 0 && !DoPaintGutter(row, gdsBeforePaint)) {
@@ -167,23 +169,24 @@ void TCustomZOVedu::paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t
             C->LineTo(gw - 1, Y + lh);
         }
     }
-    if (HasOption(moLineNumbers)) paintLineNumber(C, Line, StartChar, Y);
-    if (gw > 0 && gutterImgs_->Count() > 0) paintGutterImages(C, Line, StartChar, Y);
+    if (HasOption(moLineNumbers)) paintLineNumber(C, Line, StartChar, Y, lh);
+    if (gw > 0 && gutterImgs_->Count() > 0) paintGutterImages(C, Line, StartChar, mid);
     if (gw > 0) DoPaintGutter(row, gdsAfterPaint);
     // The fold buttons: a column one line high left of the text.
     if (HideLines()) {
-        const int x = PaintX() - lh;
+        const int fw = lineHeight_;
+        const int x = PaintX() - fw;
         C->GetBrush()->SetColor(GetColor());
-        C->FillRect({x, Y, x + lh, Y + lh});
+        C->FillRect({x, Y, x + fw, Y + lh});
         const TCollapseState st = StartChar == 0 ? s->GetCollapseState(Line) : csNone;
-        if (st != csNone) PaintExpandCollapse(C, x, Y, lh, foldGlyphMargin(), st == csExpanded);
+        if (st != csNone) PaintExpandCollapse(C, x, mid, fw, foldGlyphMargin(), st == csExpanded);
     }
 }
 
-void TCustomZOVedu::paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar, int Y)
+void TCustomZOVedu::paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar, int Y, int Height)
 {
     TCustomMemoSource* s = GetSource();
-    const int lh = lineHeight_;
+    const int lh = Height;
     const int gw = RealGutterWidth();
     const bool onGutter = HasOption(moLineNumbersOnGutter) && gw > 0;
     const int width = LineNumberWidth();
@@ -207,7 +210,7 @@ void TCustomZOVedu::paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar,
     const TRect r{std::max(0, x), Y, x + width, Y + lh};
     std::vector<int> dx(num.size(), charWidth_);
     C->GetBrush()->SetStyle(bsClear);
-    C->ExtTextOut(x, Y, ETO_CLIPPED, &r, num, dx.data());
+    C->ExtTextOut(x, Y + std::max(0, (lh - lineHeight_) / 2), ETO_CLIPPED, &r, num, dx.data());
     C->GetBrush()->SetStyle(bsSolid);
 }
 

@@ -126,8 +126,11 @@ void TCustomZOVedu::Paint()
     const int top = std::max(0, clip.Top), bottom = std::min(paintH(), clip.Bottom);
     clipLeft_ = clip.Left;
     clipRight_ = clip.Right;
-    for (int row = top / lh, y = row * lh; y < bottom; ++row, y += lh)
-        paintLine(C, winLine_ + row, y, textX, right);
+    if (!useMonoFont_)
+        paintPropLines(C, top, bottom, textX, right);
+    else
+        for (int row = top / lh, y = row * lh; y < bottom; ++row, y += lh)
+            paintLine(C, winLine_ + row, y, textX, right);
     if (HasOption(moDrawMargin)) {
         const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
         if (x >= textX && x < right) {

@@ -7,7 +7,8 @@
 //
 // With word wrap off and moHideInvisibleLines on, folding is in force: the buffer's list of
 // hidden lines maps visual lines to buffer lines.
-#include "components/editor/zovedu.h"
+#include "components/editor/zcstring_lines.h"
+#include "components/editor/zovedu_prop.h"
 
 #include "platform/classes/lists.h"
 
@@ -16,15 +17,15 @@
 namespace {
 
 // Appends the breaks of one line of Len characters (Text(i) gives character i) to Out: a
-// segment holds at most Width characters and ends after the last delimiter that fits, or is
-// cut inside the word when it holds none.
-template <class TText>
-void breakLine(const TText& Text, int32_t Len, int32_t Line, int32_t Width, const TCustomMemoSource* S,
+// segment starting at pos holds at most Room(pos) characters and ends after the last delimiter
+// that fits, or is cut inside the word when it holds none.
+template <class TText, class TRoom>
+void breakLine(const TText& Text, int32_t Len, int32_t Line, const TRoom& Room, const TCustomMemoSource* S,
                std::vector<TCustomZOVedu::TWrapBreak>& Out)
 {
     int32_t pos = 0;
-    while (Len - pos > Width) {
-        int32_t end = pos + Width;
+    for (int32_t width = Room(pos); Len - pos > width; width = Room(pos)) {
+        int32_t end = pos + width;
         int32_t b = end;
         while (b > pos && !S->IsDelimiter(Text(b - 1))) --b;
         if (b > pos) end = b;
@@ -45,23 +46,41 @@ bool TCustomZOVedu::HideLines() const { return HasOption(moHideInvisibleLines) &
 
 int32_t TCustomZOVedu::wrapWidth()
 {
+    // Proportional lines are wrapped at a width in pixels, fixed-pitch ones at a column.
+    if (!useMonoFont_) return std::max<int32_t>(1, GetWrapMargin() - PaintX());
     return std::max<int32_t>(1, HasOption(moBreakWordAtMargin) ? marginPos_ : VisibleCharCount());
 }
 
 void TCustomZOVedu::wrapLine(int32_t Line, int32_t Width, std::vector<TWrapBreak>& Out)
 {
     const TCustomMemoSource* s = GetSource();
+    if (!useMonoFont_) {
+        // The room of a segment: the characters that fit into the width less one (at least
+        // one), and one more that may stand past the margin (a blank after a word).
+        const std::vector<int32_t> x = propLine(Line).X;
+        const TMemoString t = s->GetLine(Line);
+        const int32_t n = std::min<int32_t>(int32_t(t.size()), int32_t(x.size()) - 1);
+        const auto room = [&](int32_t pos) {
+            const auto fit =
+                std::upper_bound(x.begin() + pos, x.begin() + n + 1, int64_t(x[size_t(pos)]) + Width);
+            const int32_t k = int32_t(fit - x.begin()) - 1 - pos;
+            return std::max(1, k - 1) + 1;
+        };
+        breakLine([&t](int32_t i) { return t[size_t(i)]; }, n, Line, room, s, Out);
+        return;
+    }
+    const auto room = [Width](int32_t) { return Width; };
     const TLineText& stored = s->GetStoredText(Line);
     // Positions count tab-expanded columns; a line without tabs is read where it is stored, so a
     // line of megabytes is never copied.
     if (stored.find(U'\t') == TLineText::npos) {
         if (int64_t(stored.size()) <= Width) return;
-        breakLine([&stored](int32_t i) { return stored[size_t(i)]; }, int32_t(stored.size()), Line, Width, s,
+        breakLine([&stored](int32_t i) { return stored[size_t(i)]; }, int32_t(stored.size()), Line, room, s,
                   Out);
         return;
     }
     const TMemoString t = s->GetLine(Line);
-    breakLine([&t](int32_t i) { return t[size_t(i)]; }, int32_t(t.size()), Line, Width, s, Out);
+    breakLine([&t](int32_t i) { return t[size_t(i)]; }, int32_t(t.size()), Line, room, s, Out);
 }
 
 void TCustomZOVedu::wrapAll()
@@ -210,6 +229,63 @@ void TCustomZOVedu::GetWrapLines(TStrings* Strings)
                 Strings->Add(MemoToUtf8(t.substr(size_t(start), size_t(end - start))));
                 start = end;
             } while (start < int32_t(t.size()));
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+bool TCustomZOVedu::CalcWrapPos(int32_t Line, int32_t SegStart, TMemoPoint& P)
+{
+    if (useMonoFont_ || !wordWrap_ || Line < 0 || Line >= GetSource()->GetStrCount()) return false;
+    const TPropLine& L = propLine(Line);
+    const int32_t n = int32_t(L.Text.size());
+    const int32_t seg = std::clamp(SegStart, 0, n);
+    const int64_t width = int64_t(L.X[size_t(n)]) - L.X[size_t(seg)];
+    const int64_t room = int64_t(GetWrapMargin()) - PaintX();
+    if (width >= room) return false;
+    // The characters the visual line can hold: its own, then blanks up to the margin.
+    const int64_t available = (n - seg) + (room - width) / blankWidth();
+    if (P.X <= available) return false;
+    P = {0, int32_t(std::min<int64_t>(int64_t(P.Y) + 1, MaxInt - 1))};
+    return true;
+}
+
+void TCustomZOVedu::GetBlockWrapLines(TStrings* Strings)
+{
+    if (!Strings) return;
+    TCustomMemoSource* s = GetSource();
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        if (wordWrap_ && s->GetSelectionType() == stStreamSel) {
+            const TMemoRect r = s->GetSelectionRect();
+            for (int32_t line = std::max(0, r.Top); line <= r.Bottom && line < s->GetStrCount(); ++line) {
+                const TMemoString t = s->GetLine(line);
+                const int32_t len = int32_t(t.size());
+                int32_t from, to;
+                s->SelectionBounds(line, from, to);
+                from = std::clamp(from, 0, len);
+                to = std::clamp(to, from, len);
+                // The selected part of every visual line of the line; a line whose selected
+                // part is empty still gives one (empty) line.
+                int32_t start = 0;
+                bool any = false;
+                do {
+                    const int32_t end = std::min(len, SegmentEnd(line, start));
+                    const int32_t a = std::max(from, start), b = std::min(to, end);
+                    if (a < b || (!any && from == to && from >= start && from <= end)) {
+                        Strings->Add(MemoToUtf8(t.substr(size_t(a), size_t(std::max(0, b - a)))));
+                        any = true;
+                    }
+                    start = end;
+                } while (start < len);
+            }
+        } else {
+            TSelectionStrings* sel = s->SelectionStrings();
+            for (int i = 0; i < sel->GetCount(); ++i) Strings->Add(sel->Get(i));
         }
     } catch (...) {
         Strings->EndUpdate();
