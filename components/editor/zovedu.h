@@ -141,6 +141,10 @@ public:
 
 // The view scrolled by Delta lines (ssVertical) or columns (ssHorizontal).
 using TMemoScrollEvent = TEvent<void(TObject* Sender, TScrollStyle ScrollStyle, int32_t Delta)>;
+using TVerticalScrollEvent = TEvent<void(TObject* Sender, int32_t TopLine, bool EndScroll,
+                                         bool& ShowScrollHint, std::string& ScrollHint)>;
+
+using TMemoStateEvent = TEvent<void(TObject* Sender, TMemoStates State)>;
 
 // Messages of the view's option handling.
 inline constexpr uint32_t cmUpdateOptions = 2079;
@@ -209,6 +213,13 @@ private:
     bool initializing_ = false;
 };
 
+// Every live view, in the order they were made.
+std::vector<TCustomZOVedu*>& MemoList();
+// The first view, and all views, showing Source; and how many there are.
+TCustomZOVedu* GetConnectedMemo(const TCustomMemoSource* Source);
+void GetConnectedMemos(const TCustomMemoSource* Source, std::vector<TCustomZOVedu*>& List);
+int GetConnectedMemoCount(const TCustomMemoSource* Source);
+
 // The process's global editor options (made and loaded on first use).
 TMemoEnvOptions* GlobalMemoOptions();
 // The objects that hear cmUpdateOptions: every live view registers itself.
@@ -266,6 +277,41 @@ public:
     {
         if (OnMemoScroll) OnMemoScroll(this, ScrollStyle, Delta);
     }
+    // A bar disappears while everything fits (and the horizontal range follows the longest line).
+    bool GetHideScrollBars() const { return hideScrollBars_; }
+    void SetHideScrollBars(bool Value);
+    // While the vertical thumb is dragged (EndScroll false) and when it is let go (true); the
+    // handler may change or suppress the hint shown beside the thumb.
+    TVerticalScrollEvent OnVerticalScroll;
+    // Scroll by Delta visual lines or columns: never above the first line, and without
+    // soBeyondFileEnd never past the last line (or the end-of-file mark's line).
+    void ScrollScreenVert(int32_t Delta);
+    void ScrollScreenHorz(int32_t Delta);
+    void ScrollPageUp();
+    void ScrollPageDown();
+    void ScrollLeft();
+    void ScrollRight();
+    void ScrollPageLeft();
+    void ScrollPageRight();
+    // One action on a scroll bar (Kind 1 vertical, 0 horizontal; ScrollCode an SB_* code; Pos the
+    // thumb's 32-bit position for SB_THUMBTRACK and SB_THUMBPOSITION).
+    void ModifyScrollBar(int Kind, int ScrollCode, int32_t Pos);
+    // The line hint beside a dragged vertical thumb (moShowScrollHint).
+    virtual void VerticalScroll(int ScrollCode);
+    // Ranges and page sizes of the bars; their positions; the buffer's longest-line tracking.
+    void UpdateScrollSize();
+    void UpdateScrollPos();
+    void UpdateMaxLine(bool Force);
+    // Whether the horizontal bar counts columns (true) or pixels.
+    bool CharScrollSize();
+    // The last line the view may scroll to the top: the last visual line, or the end-of-file
+    // mark's line when that is drawn.
+    int32_t GetRealStrCountEx();
+    // The longest line in columns (pixels with a proportional font); 0 while it is not tracked.
+    int32_t GetMaxLineLen();
+    bool IsPointVisible(TMemoPoint P);
+    // CenterScreenOnLine only when the caret is out of sight.
+    void CenterScreenOnLineEx();
 
     TColor SelColor = clHighlightText;
     TColor SelBackColor = clHighlight;
@@ -277,6 +323,26 @@ public:
     bool HideSelection = false;
     bool HideCaret = false;
     TNotifyEvent OnChange;
+    // The buffer reported a change (never with an empty set); the caret or the selection moved.
+    TMemoStateEvent OnStateChange;
+    TNotifyEvent OnSelectionChange;
+    virtual void StateChanged(TMemoStates State);
+    virtual void SelectionChanged();
+    // The selection as one text, its lines joined with CR LF; replacing it is one update.
+    std::string GetSelText();
+    void SetSelText(const std::string& Value);
+    int32_t SelLength() { return int32_t(GetSelText().size()); }
+    // The caret as "line: column", both counted from 1.
+    std::string GetCurPosText();
+    // Highlights Line for a while in the text style named StyleName: the style's index, or -1
+    // when there is no such style.
+    int TempHighlightLineWithStyle(int32_t Line, const std::string& StyleName);
+    // Toggles the caret line's gutter image named Name, giving the line the text style of that
+    // name while the image is set. Needs both.
+    void ToggleImageAndTextStyle(const std::string& Name);
+    // Word wrap and proportional text allow no column blocks: Force replaces the buffer's block
+    // option by its stream-only form (remembering it); without Force the remembered one returns.
+    void CheckBlockOptions(bool Force);
     TJumpToUrlEvent OnJumpToUrl;
     TClickGutterEvent OnClickGutter;
     // ---- gutter
@@ -556,8 +622,9 @@ public:
     void ImportText(TObject* Sender, const std::string& S, const TImportFont& Font, TColor BackColor);
 
     // ---- code templates
-    TMemoCodeTemplates* GetCodeTemplates() const { return codeTemplates_; }
-    void SetCodeTemplates(TMemoCodeTemplates* Value);
+    // The templates and the set's name are the buffer's: each document keeps its own.
+    TMemoCodeTemplates* GetCodeTemplates() const { return GetSource()->GetCodeTemplates(); }
+    void SetCodeTemplates(TMemoCodeTemplates* Value) { GetSource()->SetCodeTemplates(Value); }
     const std::string& GetTemplatesType() const { return GetSource()->TemplatesType; }
     // Selects a registered template set by name (filling the templates from it).
     void SetTemplatesType(const std::string& Value);
@@ -661,6 +728,8 @@ public:
 protected:
     void Paint() override;
     void CreateWnd() override;
+    // After a form stream: the text read starts unmodified, without undo, at its beginning.
+    void Loaded() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -788,6 +857,10 @@ private:
     int32_t leftIndent_ = 0;
     bool wordWrap_ = false;
     TScrollStyle scrollBars_ = ssNone;
+    bool hideScrollBars_ = false;
+    // UpdateScrollSize is under way (showing or hiding a bar resizes the view, which asks again).
+    bool sizingBars_ = false;
+    bool sizeBarsAgain_ = false;
     int32_t horzMaxPos_ = 512;
     int32_t winLine_ = 0;
     int32_t winChar_ = 0;
@@ -821,6 +894,9 @@ private:
     TFont* drawFont_ = nullptr;
     int blinkTimer_ = 0;
     TClipboardType clipboardType_ = cbNormal;
+    // The block option replaced by CheckBlockOptions, while it is replaced.
+    bool blockOptionSaved_ = false;
+    TBlockOption savedBlockOption_ = bkBoth;
     TPopupMenu* defaultMenu_ = nullptr;
     TLineSeparator* lineSeparator_ = nullptr;
     TLineHighlight* lineHighlight_ = nullptr;
@@ -833,7 +909,6 @@ private:
     TMemoAttributes* selAttributes_ = nullptr;
     TMemoFont* printerFont_ = nullptr;
     int32_t importStartChar_ = 0;
-    TMemoCodeTemplates* codeTemplates_ = nullptr;
     TStringList* templateList_ = nullptr;
     void loadFromImportStream(TStream* S, bool Rtf);
     bool sameAsViewFont(const TImportFont& Font) const;

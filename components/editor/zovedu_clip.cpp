@@ -208,7 +208,9 @@ void TCustomZOVedu::PasteFromClipboard()
 {
     TCustomMemoSource* s = GetSource();
     if (s->GetReadOnly()) return;
-    if (clipboardType_ == cbRtf && !s->GetSyntaxParser() && Clipboard()->HasFormat(RtfClipboardFormat())) {
+    // Rich text only where the text can carry it: no parser yet, or the attribute parser.
+    const bool richText = !s->GetSyntaxParser() || AttributeParser();
+    if (clipboardType_ == cbRtf && richText && Clipboard()->HasFormat(RtfClipboardFormat())) {
         TMemoryStream ms;
         GetClipboardBuffer(RtfClipboardFormat(), &ms);
         if (!MemoClipboard().OwnedByThisProgram()) TCustomMemoSource::ClipSelType = cfStreamSel;
@@ -234,7 +236,33 @@ bool TCustomZOVedu::MoveBlockToPosEx(bool Move)
     TCustomMemoSource* s = GetSource();
     const TMemoPoint c = s->GetCaretPoint();
     if (s->IsPosInBlock(c.X, c.Y)) return false;
-    return Move ? s->MoveBlock() : s->CopyBlockToPos();
+    if (clipboardType_ != cbRtf || (s->GetSyntaxParser() && !AttributeParser()))
+        return Move ? s->MoveBlock() : s->CopyBlockToPos();
+    // Rich text keeps its formatting: the block travels as a rich-text stream, and the drop
+    // point follows the text when the block before it is deleted. One undo step.
+    if (s->GetSelectionType() == stNotSelected) return false;
+    TMemoryStream ms;
+    ExportToRtfStreamEx(&ms, true);
+    ms.SetPosition(0);
+    const TClipFormat savedKind = TCustomMemoSource::ClipSelType;
+    TCustomMemoSource::ClipSelType = s->GetSelectionType() == stBlockSel ? cfBlockSel : cfStreamSel;
+    TPosition* dropAt = s->CopyPosition(*s->CaretPosition);
+    s->BeginUndoBlock();
+    try {
+        if (Move) s->DeleteBlock();
+        TPosition* p = dropAt;
+        dropAt = nullptr;
+        s->RestorePosition(p);
+        PasteFromRtfStream(&ms);
+    } catch (...) {
+        delete dropAt;
+        s->EndUndoBlock();
+        TCustomMemoSource::ClipSelType = savedKind;
+        throw;
+    }
+    s->EndUndoBlock();
+    TCustomMemoSource::ClipSelType = savedKind;
+    return true;
 }
 
 // ---- drawing into pictures -----------------------------------------------------------------
@@ -584,7 +612,14 @@ bool TCustomZOVedu::handleEditMessage(TMessage& Message)
         }
         case WM_ERASEBKGND: Message.Result = 1; return true;
         case WM_CONTEXTMENU: doContextMenuMessage(Message); return true;
-        case WM_RBUTTONUP: killSelTimer(); return false;
+        case WM_RBUTTONUP: {
+            killSelTimer();
+            CheckMenuPopup();
+            TZcCustomControl::WndProc(Message);
+            // The built-in menu was current only for this click.
+            if (defaultMenu_ && GetPopupMenu() == defaultMenu_) SetPopupMenu(nullptr);
+            return true;
+        }
         default: return false;
     }
 }

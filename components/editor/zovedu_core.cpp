@@ -152,6 +152,7 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     defaultSource_->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
     installNavigation(defaultSource_);
     EnvOptObjectList().push_back(this);
+    MemoList().push_back(this);
     lineSeparator_ = new TLineSeparator(this);
     lineHighlight_ = new TLineHighlight(this);
     specialSymbols_ = new TSpecialSymbols(this);
@@ -165,7 +166,6 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     gutterImgs_->OnCollectionChange = TNotifyEvent(this, &TCustomZOVedu::gutterImagesChanged);
     positionStore_ = new TMemoPostionStore();
     selAttributes_ = new TMemoAttributes(this);
-    codeTemplates_ = new TMemoCodeTemplates(nullptr);
     templateList_ = new TStringList();
     printerFont_ = new TMemoFont();
     printerFont_->Assign(font_);
@@ -181,6 +181,8 @@ TCustomZOVedu::~TCustomZOVedu()
 {
     auto& list = EnvOptObjectList();
     list.erase(std::remove(list.begin(), list.end(), static_cast<TObject*>(this)), list.end());
+    auto& views = MemoList();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
     if (HandleAllocated()) KillTimer(GetHandle(), BlinkTimer);
     FreePopupListBox();
     TCustomMemoSource* s = GetSource();
@@ -201,7 +203,6 @@ TCustomZOVedu::~TCustomZOVedu()
     *alive_ = false;
     delete printerFont_;
     delete templateList_;
-    delete codeTemplates_;
     delete popupStrings_;
     delete templateFont_;
     delete gutterImgs_;
@@ -214,6 +215,109 @@ TCustomZOVedu::~TCustomZOVedu()
 }
 
 void TCustomZOVedu::GutterBrushChanged(TObject*) { Invalidate(); }
+
+// ---- the registry of views -----------------------------------------------------------------
+
+std::vector<TCustomZOVedu*>& MemoList()
+{
+    static std::vector<TCustomZOVedu*> views;
+    return views;
+}
+
+TCustomZOVedu* GetConnectedMemo(const TCustomMemoSource* Source)
+{
+    for (TCustomZOVedu* v : MemoList())
+        if (v->GetSource() == Source) return v;
+    return nullptr;
+}
+
+void GetConnectedMemos(const TCustomMemoSource* Source, std::vector<TCustomZOVedu*>& List)
+{
+    List.clear();
+    for (TCustomZOVedu* v : MemoList())
+        if (v->GetSource() == Source) List.push_back(v);
+}
+
+int GetConnectedMemoCount(const TCustomMemoSource* Source)
+{
+    const auto& views = MemoList();
+    return int(std::count_if(views.begin(), views.end(),
+                             [&](TCustomZOVedu* v) { return v->GetSource() == Source; }));
+}
+
+// ---- text, state and selection -------------------------------------------------------------
+
+void TCustomZOVedu::StateChanged(TMemoStates State)
+{
+    if (State && OnStateChange) OnStateChange(this, State);
+}
+
+void TCustomZOVedu::SelectionChanged()
+{
+    selAttributes_->ResetConsistency();
+    if (OnSelectionChange) OnSelectionChange(this);
+}
+
+std::string TCustomZOVedu::GetSelText()
+{
+    std::string r;
+    const TMemoLines lines = GetSource()->GetSelectionLines(true);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) r += "\r\n";
+        r += MemoToUtf8(lines[i]);
+    }
+    return r;
+}
+
+void TCustomZOVedu::SetSelText(const std::string& Value)
+{
+    TCustomMemoSource* s = GetSource();
+    TMemoUpdateScope update(s, 38);
+    s->DeleteBlock();
+    s->InsertString(Utf8ToMemo(Value));
+}
+
+std::string TCustomZOVedu::GetCurPosText()
+{
+    const TMemoPoint c = GetSource()->GetCaretPoint();
+    return std::to_string(int64_t(c.Y) + 1) + ": " + std::to_string(int64_t(c.X) + 1);
+}
+
+int TCustomZOVedu::TempHighlightLineWithStyle(int32_t Line, const std::string& StyleName)
+{
+    const int index = textStyles_->IndexOfName(StyleName);
+    if (index >= 0 && index <= UINT8_MAX) GetSource()->TempHighlightLine(Line, uint8_t(index));
+    return index <= UINT8_MAX ? index : -1;
+}
+
+void TCustomZOVedu::ToggleImageAndTextStyle(const std::string& Name)
+{
+    const int style = textStyles_->IndexOfName(Name);
+    const int image = gutterImgs_->IndexOfName(Name);
+    TCustomMemoSource* s = GetSource();
+    const int32_t line = s->GetCurLine();
+    if (style < 0 || style > UINT8_MAX || image < 0 || line >= s->GetStrCount()) return;
+    const bool set = !s->GetImageBit(line, image);
+    s->SetImageBit(line, image, set);
+    s->SetLineTextStyle(line, set ? uint8_t(style) : 0);
+}
+
+void TCustomZOVedu::CheckBlockOptions(bool Force)
+{
+    TCustomMemoSource* s = GetSource();
+    if (Force) {
+        if (blockOptionSaved_) return;
+        savedBlockOption_ = s->BlockOption;
+        if (savedBlockOption_ == bkBoth)
+            s->SetBlockOption(bkStreamSel);
+        else if (savedBlockOption_ == bkBlockSel)
+            s->SetBlockOption(bkNone);
+        blockOptionSaved_ = true;
+    } else if (blockOptionSaved_) {
+        s->SetBlockOption(savedBlockOption_);
+        blockOptionSaved_ = false;
+    }
+}
 
 void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
 {
@@ -242,7 +346,7 @@ void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
     SetWinLine(wl);
     SetWinChar(wc);
     positionStore_->RestorePosition(this);
-    updateScrollRanges();
+    UpdateMaxLine(false);
     Invalidate();
 }
 
@@ -270,6 +374,17 @@ void TCustomZOVedu::CreateWnd()
         w->setCursor(Qt::IBeamCursor);
     }
     updateScrollRanges();
+}
+
+void TCustomZOVedu::Loaded()
+{
+    TZcCustomControl::Loaded();
+    TCustomMemoSource* s = GetSource();
+    s->JumpTo(0, 0);
+    s->ClearUndoBuffer();
+    metricsChanged();
+    s->SetModified(false);
+    UpdateMaxLine(false);
 }
 
 // ---- properties ----------------------------------------------------------------------------
@@ -324,6 +439,7 @@ void TCustomZOVedu::SetUseMonoFont(bool Value)
 {
     if (Value == useMonoFont_) return;
     useMonoFont_ = Value;
+    CheckBlockOptions(wordWrap_ || !useMonoFont_);
     metricsChanged();
 }
 
@@ -348,25 +464,19 @@ void TCustomZOVedu::SetWordWrap(bool Value)
     if (Value == wordWrap_) return;
     wordWrap_ = Value;
     winChar_ = 0;
+    CheckBlockOptions(wordWrap_ || !useMonoFont_);
     wrapAll();
     MakeCaretVisible();
-    updateScrollRanges();
+    // The horizontal range follows the longest line only while lines are not wrapped.
+    UpdateMaxLine(false);
     Invalidate();
-}
-
-void TCustomZOVedu::SetHorzMaxPos(int32_t Value)
-{
-    Value = std::clamp<int32_t>(Value, 1, 65535);
-    if (Value == horzMaxPos_) return;
-    horzMaxPos_ = Value;
-    updateScrollRanges();
 }
 
 void TCustomZOVedu::SetScrollBars(TScrollStyle Value)
 {
     if (Value == scrollBars_) return;
     scrollBars_ = Value;
-    updateScrollRanges();
+    UpdateMaxLine(false);
     Invalidate();
 }
 
@@ -485,28 +595,65 @@ void TCustomZOVedu::InvalidateLine(int32_t Line)
 
 // ---- scrolling -----------------------------------------------------------------------------
 
+namespace {
+
+// The hint beside a dragged vertical thumb: the word in bold, then the line number.
+const char* const ScrollHintLineText = "~Line~";
+// The horizontal range a caller may choose, in characters.
+constexpr int32_t MinHorzMaxPos = 40;
+constexpr int32_t MaxHorzMaxPos = 9999;
+// A page size larger than any range: the bar hides.
+constexpr uint32_t HiddenBarPage = UINT32_MAX;
+// Far enough for "scroll beyond the end", near enough that pixel arithmetic stays in range.
+constexpr int64_t FarthestScroll = MaxInt / 4;
+
+int32_t clamp32(int64_t V) { return int32_t(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
 void TCustomZOVedu::SetWinLine(int32_t Value)
 {
-    Value = std::clamp<int32_t>(Value, 0, std::max<int32_t>(0, VisualLineCount() - 1));
-    if (Value == winLine_) return;
-    const int64_t rows = int64_t(winLine_) - Value;
-    winLine_ = Value;
-    updateScrollRanges();
-    scrollPixels(0, rows);
-    DoMemoScroll(ssVertical, int32_t(-rows));
+    ScrollScreenVert(clamp32(std::max(0, Value) - int64_t(winLine_)));
 }
 
 void TCustomZOVedu::SetWinChar(int32_t Value)
 {
+    ScrollScreenHorz(clamp32(std::max(0, Value) - int64_t(winChar_)));
+}
+
+int32_t TCustomZOVedu::GetRealStrCountEx()
+{
+    // The end-of-file mark is painted on a line of its own after the last line.
+    const bool eofMark = HasOption(moDrawSpecialSymbols) && !specialSymbols_->GetEOFString().empty();
+    return GetRealStrCount() + (eofMark ? 1 : 0);
+}
+
+void TCustomZOVedu::ScrollScreenVert(int32_t Delta)
+{
+    int64_t d = std::max<int64_t>(Delta, -int64_t(winLine_));
+    const bool beyondEnd = GetSource()->GetOptions() & OptionBit(soBeyondFileEnd);
+    const int64_t last = beyondEnd ? FarthestScroll : GetRealStrCountEx();
+    if (winLine_ + d > last) d = std::max<int64_t>(0, last - winLine_);
+    if (d == 0) return;
+    winLine_ = int32_t(winLine_ + d);
+    scrollPixels(0, -d);
+    UpdateScrollPos();
+    DoMemoScroll(ssVertical, int32_t(d));
+}
+
+void TCustomZOVedu::ScrollScreenHorz(int32_t Delta)
+{
     // Lines may be tens of millions of characters long: the column is bounded only so that
-    // pixel arithmetic stays within range (positions are clamped below).
-    Value = std::clamp<int32_t>(Value, 0, wordWrap_ ? 0 : MaxInt / 4);
-    if (Value == winChar_) return;
-    const int64_t cols = int64_t(winChar_) - Value;
-    winChar_ = Value;
-    updateScrollRanges();
-    scrollPixels(cols, 0);
-    DoMemoScroll(ssHorizontal, int32_t(-cols));
+    // pixel arithmetic stays within range. Wrapped text starts every piece at its own first
+    // column, so it does not scroll sideways.
+    const int64_t hi = wordWrap_ ? 0 : FarthestScroll;
+    const int64_t v = std::clamp<int64_t>(int64_t(winChar_) + Delta, 0, std::max<int64_t>(hi, winChar_));
+    const int64_t d = v - winChar_;
+    if (d == 0) return;
+    winChar_ = int32_t(v);
+    scrollPixels(-d, 0);
+    UpdateScrollPos();
+    DoMemoScroll(ssHorizontal, int32_t(d));
 }
 
 void TCustomZOVedu::scrollPixels(int64_t Cols, int64_t Rows)
@@ -527,6 +674,15 @@ void TCustomZOVedu::scrollPixels(int64_t Cols, int64_t Rows)
         ScrollBy(int(dx), int(dy), &r);
 }
 
+void TCustomZOVedu::ScrollUp() { ScrollScreenVert(-1); }
+void TCustomZOVedu::ScrollDown() { ScrollScreenVert(1); }
+void TCustomZOVedu::ScrollPageUp() { ScrollScreenVert(-(ClientHeight() / LineHeight())); }
+void TCustomZOVedu::ScrollPageDown() { ScrollScreenVert(ClientHeight() / LineHeight()); }
+void TCustomZOVedu::ScrollLeft() { ScrollScreenHorz(-1); }
+void TCustomZOVedu::ScrollRight() { ScrollScreenHorz(1); }
+void TCustomZOVedu::ScrollPageLeft() { ScrollScreenHorz(-((ClientWidth() - PaintX()) / CharWidth())); }
+void TCustomZOVedu::ScrollPageRight() { ScrollScreenHorz((ClientWidth() - PaintX()) / CharWidth()); }
+
 void TCustomZOVedu::MakeCaretVisible()
 {
     if (!useMonoFont_) return makePropCaretVisible();
@@ -546,37 +702,226 @@ void TCustomZOVedu::MakeCaretVisible()
     }
 }
 
+bool TCustomZOVedu::IsPointVisible(TMemoPoint P)
+{
+    const int32_t vl = BufferToVisual(P.Y, P.X);
+    return vl >= winLine_ && int64_t(vl) <= int64_t(winLine_) + VisibleLineCount() - 1;
+}
+
+void TCustomZOVedu::CenterScreenOnLine()
+{
+    TCustomMemoSource* s = GetSource();
+    const int64_t t =
+        int64_t(BufferToVisual(s->GetCurLine(), s->GetCurChar())) - (VisibleLineCount() - 1) / 2;
+    ScrollScreenVert(t < 1 ? -winLine_ : clamp32(t - winLine_));
+}
+
+void TCustomZOVedu::CenterScreenOnLineEx()
+{
+    if (!IsPointVisible(GetSource()->GetCaretPoint())) CenterScreenOnLine();
+}
+
+void TCustomZOVedu::SetHideScrollBars(bool Value)
+{
+    if (Value == hideScrollBars_) return;
+    hideScrollBars_ = Value;
+    UpdateScrollSize();
+    UpdateScrollPos();
+    UpdateMaxLine(false);
+}
+
+void TCustomZOVedu::SetHorzMaxPos(int32_t Value)
+{
+    if (Value == horzMaxPos_ || Value < MinHorzMaxPos || Value > MaxHorzMaxPos) return;
+    horzMaxPos_ = Value;
+    UpdateScrollPos();
+    UpdateScrollSize();
+}
+
+int32_t TCustomZOVedu::GetMaxLineLen()
+{
+    const TCustomMemoSource* s = GetSource();
+    if (!s->TrackMaxLine) return 0;
+    // Text is drawn in cells of the average width in both modes.
+    return useMonoFont_ ? s->MaxLineLength : clamp32(int64_t(s->MaxLineLength) * CharWidth());
+}
+
+bool TCustomZOVedu::CharScrollSize()
+{
+    if (!hideScrollBars_) return true;
+    if (wordWrap_ && ClientWidth() < GetWrapMargin()) return false;
+    return useMonoFont_ || GetMaxLineLen() == 0;
+}
+
+void TCustomZOVedu::UpdateMaxLine(bool Force)
+{
+    if (ComponentState() & (csLoading | csReading)) return;
+    TCustomMemoSource* s = GetSource();
+    const bool horz = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
+    if (Force || !s->TrackMaxLine) s->UpdateMaxLine(hideScrollBars_ && !wordWrap_ && horz);
+    UpdateScrollSize();
+    UpdateScrollPos();
+}
+
 void TCustomZOVedu::updateScrollRanges()
 {
+    UpdateScrollSize();
+    UpdateScrollPos();
+}
+
+void TCustomZOVedu::UpdateScrollSize()
+{
     if (!HandleAllocated()) return;
-    const bool vert = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
-    // A wrapped view never scrolls sideways. Showing the bar and then emptying it would resize the
-    // text area twice per update, and every resize wraps again: on a large page that never ends.
-    const bool horz = !wordWrap_ && (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth);
-    ShowScrollBar(GetHandle(), SB_VERT, vert);
-    ShowScrollBar(GetHandle(), SB_HORZ, horz);
-    if (!vert && !horz) return;
+    // Showing or hiding a bar resizes the text area; the resize wraps the lines again and asks
+    // for the sizes again, which are then made here once more, not from inside.
+    if (sizingBars_) {
+        sizeBarsAgain_ = true;
+        return;
+    }
+    sizingBars_ = true;
+    try {
+        // Wrapping to another width changes the line count, which may show or hide the
+        // vertical bar; a wider text area never makes more lines, so this settles.
+        for (int pass = 0; pass < 3; ++pass) {
+            sizeBarsAgain_ = false;
+            const HWND h = GetHandle();
+            const bool vert = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+            // Wrapped text does not scroll sideways (see ScrollScreenHorz).
+            const bool horz = !wordWrap_ && (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth);
+            ShowScrollBar(h, SB_VERT, vert);
+            ShowScrollBar(h, SB_HORZ, horz);
+            if (horz) {
+                int64_t page = hideScrollBars_ && !useMonoFont_ && GetMaxLineLen() != 0
+                                   ? int64_t(ClientWidth()) - PaintX()
+                                   : VisibleCharCount();
+                int64_t max = horzMaxPos_;
+                if (hideScrollBars_) {
+                    max = GetMaxLineLen();
+                    if (max < page) page = -1;
+                }
+                SCROLLINFO si;
+                si.fMask = SIF_RANGE | SIF_PAGE;
+                si.nMax = clamp32(max);
+                si.nPage = page < 0 ? HiddenBarPage : uint32_t(std::max<int64_t>(1, page));
+                SetScrollInfo(h, SB_HORZ, si, true);
+            }
+            if (vert) {
+                int64_t page = VisibleLineCount();
+                int64_t max = GetRealStrCountEx();
+                if (max < page) {
+                    if (hideScrollBars_)
+                        page = -1;
+                    else
+                        max = page;
+                }
+                SCROLLINFO si;
+                si.fMask = SIF_RANGE | SIF_PAGE;
+                si.nMax = clamp32(max);
+                si.nPage = page < 0 ? HiddenBarPage : uint32_t(page);
+                SetScrollInfo(h, SB_VERT, si, true);
+            }
+            if (wordWrap_ && !HasOption(moBreakWordAtMargin) && wrapWidth() != wrappedWidth_) {
+                wrapAll();
+                Invalidate();
+                sizeBarsAgain_ = true;
+            }
+            if (!sizeBarsAgain_) break;
+        }
+    } catch (...) {
+        sizingBars_ = false;
+        throw;
+    }
+    sizingBars_ = false;
+}
+
+void TCustomZOVedu::UpdateScrollPos()
+{
+    if (!HandleAllocated()) return;
+    const HWND h = GetHandle();
     SCROLLINFO si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    si.nMin = 0;
-    si.nMax = VisualLineCount() - 1 + VisibleLineCount() - 1;
-    si.nPage = uint32_t(VisibleLineCount());
-    si.nPos = winLine_;
-    if (vert) SetScrollInfo(GetHandle(), SB_VERT, si, true);
-    SCROLLINFO hi;
-    hi.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    hi.nMin = 0;
-    hi.nMax = wordWrap_ ? 0 : std::max(horzMaxPos_, winChar_ + VisibleCharCount()) - 1;
-    hi.nPage = uint32_t(VisibleCharCount());
-    hi.nPos = winChar_;
-    if (horz) SetScrollInfo(GetHandle(), SB_HORZ, hi, true);
+    si.fMask = SIF_POS;
+    const int32_t horzPos = CharScrollSize() ? winChar_ : clamp32(int64_t(winChar_) * CharWidth());
+    if (GetScrollInfo(h, SB_HORZ, si) && si.nPos != horzPos) SetScrollPos(h, SB_HORZ, horzPos, true);
+    if (GetScrollInfo(h, SB_VERT, si) && si.nPos != winLine_) SetScrollPos(h, SB_VERT, winLine_, true);
+}
+
+void TCustomZOVedu::ModifyScrollBar(int Kind, int ScrollCode, int32_t Pos)
+{
+    if (GetVisible() && CanFocus() && GetTabStop() && !IsDesigning() && !Focused()) SetFocus();
+    const bool vert = Kind == SB_VERT;
+    switch (ScrollCode) {
+        case SB_LINEUP: vert ? ScrollUp() : ScrollLeft(); break;
+        case SB_LINEDOWN: vert ? ScrollDown() : ScrollRight(); break;
+        case SB_PAGEUP: vert ? ScrollPageUp() : ScrollPageLeft(); break;
+        case SB_PAGEDOWN: vert ? ScrollPageDown() : ScrollPageRight(); break;
+        case SB_THUMBTRACK:
+            if (!HasOption(moThumbTracking)) break;
+            [[fallthrough]];
+        case SB_THUMBPOSITION:
+            if (vert)
+                ScrollScreenVert(clamp32(int64_t(Pos) - winLine_));
+            else
+                ScrollScreenHorz(clamp32(int64_t(CharScrollSize() ? Pos : Pos / CharWidth()) - winChar_));
+            break;
+        case SB_TOP:
+            if (vert)
+                GetSource()->JumpToFileBegin();
+            else
+                ScrollScreenHorz(-winChar_);
+            break;
+        case SB_BOTTOM:
+            if (vert) {
+                GetSource()->JumpToFileEnd();
+            } else {
+                // The thumb's last place: the range less the page.
+                SCROLLINFO si;
+                si.fMask = SIF_RANGE | SIF_PAGE;
+                if (!GetScrollInfo(GetHandle(), SB_HORZ, si)) break;
+                int64_t end = std::max<int64_t>(0, int64_t(si.nMax) - std::max<int64_t>(1, si.nPage) + 1);
+                if (!CharScrollSize()) end /= CharWidth();
+                ScrollScreenHorz(clamp32(end - winChar_));
+            }
+            break;
+        default: break;
+    }
+}
+
+void TCustomZOVedu::VerticalScroll(int ScrollCode)
+{
+    if (!HasOption(moShowScrollHint) || (ScrollCode != SB_THUMBTRACK && ScrollCode != SB_ENDSCROLL)) return;
+    int32_t top = winLine_;
+    if (!HasOption(moThumbTracking) && HandleAllocated()) {
+        SCROLLINFO si;
+        si.fMask = SIF_TRACKPOS;
+        if (GetScrollInfo(GetHandle(), SB_VERT, si)) top = si.nTrackPos;
+    }
+    int32_t line, start;
+    VisualToBuffer(top, line, start);
+    bool show = true;
+    std::string hint = std::string(ScrollHintLineText) + " " + std::to_string(int64_t(line) + 1);
+    if (OnVerticalScroll) OnVerticalScroll(this, line, ScrollCode == SB_ENDSCROLL, show, hint);
+    if (!show) return;
+    if (ScrollCode == SB_ENDSCROLL) return HidePopupHint();
+    if (hint.empty() || !HandleAllocated() || !popupHint_) return;
+    // Beside the bar, level with the mouse as far as the text area reaches.
+    const TPoint topLeft = ClientToScreen({0, 0});
+    const TPoint bottomRight = ClientToScreen({ClientWidth(), ClientHeight()});
+    const int y = std::clamp(GetCursorPos().Y, topLeft.Y, bottomRight.Y);
+    ShowPopupHint(hint, {bottomRight.X - popupHint_->GetSize(hint).cx, y}, false);
 }
 
 void TCustomZOVedu::Resize()
 {
+    const int32_t before = wrappedWidth_;
     TZcCustomControl::Resize();
-    // Only a change of the wrap width needs the lines wrapped again.
-    if (wordWrap_ && !HasOption(moBreakWordAtMargin) && wrapWidth() != wrappedWidth_) wrapAll();
+    // Only a change of the wrap width needs the lines wrapped again; a caret beyond its line's
+    // end goes to the end, where a wrapped line can show it.
+    if (wordWrap_ && !HasOption(moBreakWordAtMargin) && wrapWidth() != before) {
+        wrapAll();
+        TCustomMemoSource* s = GetSource();
+        const int32_t len = int32_t(s->GetLine(s->GetCurLine()).size());
+        if (s->GetCurChar() > len) s->JumpTo(len, s->GetCurLine());
+    }
     updateScrollRanges();
 }
 
@@ -601,10 +946,16 @@ void TCustomZOVedu::SourceChanged(TObject*, int32_t First, int32_t Last)
     if (st & (MemoStateBit(msBlockChanged) | MemoStateBit(msEdited) | MemoStateBit(msUndo)))
         selAttributes_->ResetConsistency();
     wrapChanged(st, First, Last);
-    if (st & MemoStateBit(msPositionChanged)) {
-        MakeCaretVisible();
-        restartBlink();
+    // Of several views of one buffer only the one the person works in follows the caret.
+    if ((st & MemoStateBit(msPositionChanged)) && s->ActiveMemo == this) {
+        if (s->CenterOnJump && HasOption(moCenterOnBookmark))
+            CenterScreenOnLine();
+        else
+            MakeCaretVisible();
     }
+    if (st & MemoStateBit(msPositionChanged)) restartBlink();
+    StateChanged(st);
+    if (st & (MemoStateBit(msPositionChanged) | MemoStateBit(msBlockChanged))) SelectionChanged();
     updateScrollRanges();
     invalidateChanges(st, First, Last, visualBefore);
     if ((st & MemoStateBit(msEdited)) && OnChange) OnChange(this);
@@ -728,8 +1079,17 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             TZcCustomControl::WndProc(Message);
             installNavigation(GetSource());
             restartBlink();
+            // Listeners (a status line) refresh for the view that now has the focus.
+            StateChanged(MemoStateBit(msPositionChanged) | MemoStateBit(msInsState) |
+                         MemoStateBit(msCountChanged) | MemoStateBit(msModifiedChanged) |
+                         MemoStateBit(msObjNameChanged));
             return;
         case CM_MOUSELEAVE: HidePopupHint(); break;
+        case CM_ENABLEDCHANGED:
+            GetSource()->ClearSelection();
+            Invalidate();
+            break;
+        case CM_COLORCHANGED: Invalidate(); break;
         case WM_KILLFOCUS:
             KillHintTimer();
             HidePopupHint();
@@ -756,32 +1116,16 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             break;
         case WM_VSCROLL:
         case WM_HSCROLL: {
-            const bool vert = Message.Msg == WM_VSCROLL;
+            const int bar = Message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
             const int code = int(Message.WParam & 0xFFFF);
-            const int32_t page = vert ? VisibleLineCount() : VisibleCharCount();
-            int32_t pos = vert ? winLine_ : winChar_;
-            switch (code) {
-                case SB_LINEUP: --pos; break;
-                case SB_LINEDOWN: ++pos; break;
-                case SB_PAGEUP: pos -= page; break;
-                case SB_PAGEDOWN: pos += page; break;
-                case SB_TOP: pos = 0; break;
-                case SB_BOTTOM: pos = vert ? VisualLineCount() - 1 : horzMaxPos_ - 1; break;
-                case SB_THUMBTRACK:
-                    if (!HasOption(moThumbTracking)) return;
-                    [[fallthrough]];
-                case SB_THUMBPOSITION: {
-                    SCROLLINFO si;
-                    si.fMask = SIF_TRACKPOS;
-                    if (GetScrollInfo(GetHandle(), vert ? SB_VERT : SB_HORZ, si)) pos = si.nTrackPos;
-                    break;
-                }
-                default: return;
-            }
-            if (vert)
-                SetWinLine(pos);
-            else
-                SetWinChar(pos);
+            // The message carries 16 bits of the thumb's place; the bar knows all 32.
+            int32_t pos = int32_t((Message.WParam >> 16) & 0xFFFF);
+            SCROLLINFO si;
+            si.fMask = SIF_TRACKPOS;
+            if ((code == SB_THUMBTRACK || code == SB_THUMBPOSITION) && GetScrollInfo(GetHandle(), bar, si))
+                pos = si.nTrackPos;
+            ModifyScrollBar(bar, code, pos);
+            if (bar == SB_VERT) VerticalScroll(code);
             return;
         }
         default: break;
@@ -874,27 +1218,6 @@ void TCustomZOVedu::MemoJumpToLineEnd()
     s->JumpTo(std::max(st, end), l);
 }
 
-void TCustomZOVedu::ScrollUp()
-{
-    SetWinLine(winLine_ - 1);
-    TCustomMemoSource* s = GetSource();
-    if (!HideCaret && BufferToVisual(s->GetCurLine(), s->GetCurChar()) >= winLine_ + VisibleLineCount())
-        MemoCursorUp();
-}
-
-void TCustomZOVedu::ScrollDown()
-{
-    SetWinLine(winLine_ + 1);
-    TCustomMemoSource* s = GetSource();
-    if (!HideCaret && BufferToVisual(s->GetCurLine(), s->GetCurChar()) < winLine_) MemoCursorDown();
-}
-
-void TCustomZOVedu::CenterScreenOnLine()
-{
-    TCustomMemoSource* s = GetSource();
-    SetWinLine(BufferToVisual(s->GetCurLine(), s->GetCurChar()) - VisibleLineCount() / 2);
-}
-
 void TCustomZOVedu::PromptedGotoLine() { GetSource()->ShowGoToLineDialog(); }
 
 // ---- mouse ----------------------------------------------------------------------------------
@@ -969,6 +1292,7 @@ void TCustomZOVedu::DoClickGutter(int32_t LinePos, int32_t ImageIndex, TShiftSta
 void TCustomZOVedu::killSelTimer()
 {
     if (editState_ != 1 && editState_ != 2) return;
+    KillHintTimer();
     if (HandleAllocated()) {
         KillTimer(GetHandle(), SelTimer);
         if (Widget()) Widget()->setCursor(Qt::IBeamCursor);
@@ -1065,6 +1389,7 @@ void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
         SetWinLine(wl);
         SetWinChar(wc);
     }
+    KillHintTimer();
     const TMemoPoint before = s->GetCaretPoint();
     int32_t foldLine;
     pressedFold_ = Button == mbLeft && CheckMouseOnButton(X, Y, foldLine);
@@ -1093,8 +1418,16 @@ void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
             hadDbl_ = false;
         } else if (editState_ == 0) {
             const TMemoPoint c = s->GetCaretPoint();
-            if (s->GetSelectionType() != stNotSelected && s->IsPosInBlock(c.X, c.Y) &&
-                !HasOption(moDisableDrag) && !s->GetReadOnly() && !(Shift & ssShift)) {
+            // A drag starts only on text itself: not past a line's end the caret cannot reach,
+            // not below the last line.
+            const TMemoPoint m = PointToPos(X, Y);
+            const bool onText =
+                (m.X == c.X || !s->HasOption(soLimitEOL)) && (m.Y == c.Y || s->HasOption(soBeyondFileEnd));
+            bool inBlock = s->GetSelectionType() != stNotSelected && s->IsPosInBlock(c.X, c.Y);
+            // A stream selection that covers only text is not hit beyond a line's end.
+            if (inBlock && HasOption(moSelectOnlyText) && s->GetSelectionType() == stStreamSel)
+                inBlock = c.X <= int32_t(s->GetLine(c.Y).size());
+            if (onText && inBlock && !HasOption(moDisableDrag) && !s->GetReadOnly() && !(Shift & ssShift)) {
                 editState_ = 2;
                 anchor_ = c;
             } else {
@@ -1146,14 +1479,14 @@ void TCustomZOVedu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
     TCustomMemoSource* s = GetSource();
     if (Button == mbLeft) {
         switch (editState_) {
-            case 0: break;
+            case 0: s->ClearSelection(); break;
             case 1:
                 killSelTimer();
                 if (!s->IsValidBlockPos(s->GetCurChar(), s->GetCurLine())) s->ClearSelection();
                 break;
             case 2: {
                 killSelTimer();
-                const bool done = s->MoveBlockEx(!(Shift & ssCtrl));
+                const bool done = MoveBlockToPosEx(!(Shift & ssCtrl));
                 if (!done) s->ClearSelection();
                 break;
             }

@@ -10,20 +10,7 @@
 
 #include <algorithm>
 
-void TCustomZOVedu::SetCodeTemplates(TMemoCodeTemplates* Value)
-{
-    if (Value && Value != codeTemplates_) codeTemplates_->Assign(Value);
-}
-
-void TCustomZOVedu::SetTemplatesType(const std::string& Value)
-{
-    TCustomMemoSource* s = GetSource();
-    TFillTemplatesProc proc = nullptr;
-    if (Value != s->TemplatesType && FindTemplateSet(Value, proc)) {
-        s->TemplatesType = Value;
-        if (proc) proc(codeTemplates_);
-    }
-}
+void TCustomZOVedu::SetTemplatesType(const std::string& Value) { GetSource()->SetTemplatesType(Value); }
 
 TMemoString TCustomZOVedu::TextAtMousePoint(TPoint P)
 {
@@ -88,7 +75,7 @@ void TCustomZOVedu::ShowCodeTemplates()
         const int32_t b = std::clamp<int32_t>(r.Right, a, int32_t(line.size()));
         prefix = QString::fromStdU32String(line.substr(size_t(a), size_t(b - a))).trimmed().toStdString();
     }
-    int found = codeTemplates_->ConvertCodeTemplates(templateList_, prefix);
+    int found = GetCodeTemplates()->ConvertCodeTemplates(templateList_, prefix);
     // The only match is inserted at once, as an exact one is.
     if (found == -1 && templateList_->Count() == 1) found = 0;
     if (found == -1) {
@@ -111,7 +98,7 @@ void TCustomZOVedu::CodeTemplCallBack(TObject*, int Index)
     TCustomMemoSource* s = GetSource();
     const bool valid = Index >= 0 && Index < templateList_->Count();
     const intptr_t ti = valid ? reinterpret_cast<intptr_t>(templateList_->Objects(Index)) : -1;
-    if (!valid || ti < 0 || ti >= codeTemplates_->Count()) {
+    if (!valid || ti < 0 || ti >= GetCodeTemplates()->Count()) {
         s->ClearSelection();
         return;
     }
@@ -119,7 +106,7 @@ void TCustomZOVedu::CodeTemplCallBack(TObject*, int Index)
     try {
         s->DeleteBlock();
         TMemoLines lines;
-        TStrings* code = codeTemplates_->GetItem(int(ti))->GetCode();
+        TStrings* code = GetCodeTemplates()->GetItem(int(ti))->GetCode();
         for (int i = 0; i < code->Count(); ++i)
             lines.push_back(QString::fromStdString(code->Strings(i)).toStdU32String());
         if (lines.empty()) lines.emplace_back();

@@ -195,7 +195,9 @@ bool GetScrollInfo(HWND Wnd, int Bar, SCROLLINFO& Info)
     }
     if (Info.fMask & SIF_PAGE) Info.nPage = b.info.nPage;
     if (Info.fMask & SIF_POS) Info.nPos = b.info.nPos;
-    if (Info.fMask & SIF_TRACKPOS) Info.nTrackPos = b.bar && b.bar->isSliderDown() ? b.trackPos : b.info.nPos;
+    // Where the thumb was dragged to, until the window moves it (the message of the release
+    // is handled after the button is up).
+    if (Info.fMask & SIF_TRACKPOS) Info.nTrackPos = b.bar ? b.bar->sliderPosition() : b.info.nPos;
     return true;
 }
 

@@ -1,0 +1,159 @@
+// The core of the editor view: the registry of views, which view of a shared buffer follows
+// the caret, state and selection events, the selection as text, templates kept per buffer,
+// block options under word wrap, and a rich-text block dropped elsewhere.
+#include "view_fixture.h"
+
+#include "components/editor/zctemplates.h"
+
+namespace {
+
+struct StateLog : TObject {
+    std::vector<TMemoStates> States;
+    int Selections = 0;
+    void OnState(TObject*, TMemoStates S) { States.push_back(S); }
+    void OnSelection(TObject*) { ++Selections; }
+};
+
+uint8_t byteAt(TCustomMemoSource* s, int32_t Char, int32_t Line)
+{
+    const std::string d = s->GetColorData(Line);
+    return Char < int32_t(d.size()) ? uint8_t(d[size_t(Char)]) : 0;
+}
+
+}  // namespace
+
+using ViewCore = ViewTest;
+
+TEST_F(ViewCore, RegistryAndOnlyTheActiveViewFollowsTheCaret)
+{
+    std::string t;
+    for (int i = 0; i < 300; ++i) t += "line " + std::to_string(i) + "\n";
+    setText(t);
+    TZOVedu second(nullptr);
+    second.SetBounds(0, 300, 400, 200);
+    second.Widget()->show();
+    second.SetSource(src());
+    EXPECT_EQ(src()->ActiveMemo, view) << "the focused view stays the active one";
+
+    std::vector<TCustomZOVedu*> views;
+    GetConnectedMemos(src(), views);
+    EXPECT_EQ(views, (std::vector<TCustomZOVedu*>{view, &second})) << "in the order they were made";
+    EXPECT_EQ(GetConnectedMemo(src()), view);
+    EXPECT_EQ(GetConnectedMemoCount(src()), 2);
+    TMemoSource unshown(nullptr);
+    EXPECT_EQ(GetConnectedMemoCount(&unshown), 0);
+
+    src()->JumpTo(0, 250);
+    EXPECT_GT(view->GetWinLine(), 200) << "the active view follows";
+    EXPECT_EQ(second.GetWinLine(), 0) << "the other one stays where it was";
+
+    second.SetSource(nullptr);
+    EXPECT_EQ(GetConnectedMemoCount(src()), 1);
+    {
+        TZOVedu third(nullptr);
+        EXPECT_EQ(MemoList().back(), &third);
+    }
+    EXPECT_EQ(MemoList().back(), &second) << "a freed view leaves the list";
+}
+
+TEST_F(ViewCore, StateAndSelectionEvents)
+{
+    setText("one two\nthree");
+    StateLog log;
+    view->OnStateChange = TMemoStateEvent(&log, &StateLog::OnState);
+    view->OnSelectionChange = TNotifyEvent(&log, &StateLog::OnSelection);
+    src()->JumpTo(2, 1);
+    ASSERT_FALSE(log.States.empty());
+    EXPECT_TRUE(log.States.back() & MemoStateBit(msPositionChanged));
+    EXPECT_GE(log.Selections, 1);
+    view->StateChanged(0);
+    const size_t n = log.States.size();
+    view->StateChanged(0);
+    EXPECT_EQ(log.States.size(), n) << "an empty set is not reported";
+
+    const int selections = log.Selections;
+    src()->SetSelection(stStreamSel, 4, 0, 2, 1);
+    EXPECT_GT(log.Selections, selections);
+    EXPECT_EQ(view->GetSelText(), "two\r\nth");
+    EXPECT_EQ(view->SelLength(), 7);
+    view->SetSelText("2\n3");
+    EXPECT_EQ(text(), "one 2\n3ree");
+    src()->Undo();
+    EXPECT_EQ(text(), "one two\nthree") << "replacing the selection is one step";
+    src()->JumpTo(4, 1);
+    EXPECT_EQ(view->GetCurPosText(), "2: 5");
+}
+
+TEST_F(ViewCore, StyleByNameAndTheImageAndStyleToggle)
+{
+    setText("a\nb\nc");
+    EXPECT_LT(view->TempHighlightLineWithStyle(1, "no such style"), 0);
+    EXPECT_EQ(view->TempHighlightLineWithStyle(1, "Comment"), view->GetTextStyles()->IndexOfName("Comment"));
+    // The breakpoint has both a gutter image and a text style of its name.
+    const int style = view->GetTextStyles()->IndexOfName("BreakPoint");
+    const int bit = view->GetGutterImgs()->IndexOfName("BreakPoint");
+    ASSERT_GE(style, 0);
+    ASSERT_GE(bit, 0);
+    src()->JumpTo(0, 1);
+    view->ToggleImageAndTextStyle("BreakPoint");
+    EXPECT_TRUE(src()->GetImageBit(1, bit));
+    EXPECT_EQ(src()->GetLineTextStyle(1), style);
+    view->ToggleImageAndTextStyle("BreakPoint");
+    EXPECT_FALSE(src()->GetImageBit(1, bit));
+    EXPECT_EQ(src()->GetLineTextStyle(1), 0);
+    view->ToggleImageAndTextStyle("Comment");  // a style without an image of that name
+    EXPECT_EQ(src()->GetLineTextStyle(1), 0);
+}
+
+TEST_F(ViewCore, TemplatesBelongToTheBuffer)
+{
+    TMemoSource other(nullptr);
+    view->SetTemplatesType("Custom");
+    view->GetCodeTemplates()->Clear();
+    view->GetCodeTemplates()->AddTemplate("only", "the only one", "code");
+    EXPECT_EQ(view->GetCodeTemplates(), src()->GetCodeTemplates());
+    view->SetSource(&other);
+    EXPECT_EQ(view->GetCodeTemplates(), other.GetCodeTemplates()) << "the shown buffer's templates";
+    EXPECT_EQ(view->GetCodeTemplates()->Count(), 0);
+    view->SetSource(nullptr);
+    EXPECT_EQ(view->GetCodeTemplates()->Count(), 1) << "the first buffer kept its own";
+}
+
+TEST_F(ViewCore, WrapAllowsNoColumnBlocksAndGivesTheOptionBack)
+{
+    src()->SetBlockOption(bkBoth);
+    view->SetWordWrap(true);
+    EXPECT_EQ(src()->BlockOption, bkStreamSel);
+    view->SetWordWrap(false);
+    EXPECT_EQ(src()->BlockOption, bkBoth);
+    src()->SetBlockOption(bkBlockSel);
+    view->SetWordWrap(true);
+    EXPECT_EQ(src()->BlockOption, bkNone);
+    view->SetWordWrap(false);
+    EXPECT_EQ(src()->BlockOption, bkBlockSel);
+}
+
+TEST_F(ViewCore, RichTextBlockTravelsAsRichTextInOneUndoStep)
+{
+    setText("alpha beta gamma");
+    view->SetClipboardType(cbRtf);
+    src()->SetSelection(stStreamSel, 6, 0, 10, 0);  // "beta"
+    TMemoAttributes* a = view->GetSelAttributes();
+    a->SetStyle(a->GetStyle() | fsBold);
+    TAttributeParser* parser = view->AttributeParser();
+    ASSERT_NE(parser, nullptr);
+    src()->SetSelection(stStreamSel, 6, 0, 10, 0);
+    // The caret moves to the drop point with the selection kept, as a drag moves it.
+    src()->SetOptions(src()->GetOptions() | OptionBit(soPersistentBlocks));
+
+    src()->JumpTo(7, 0);
+    EXPECT_FALSE(view->MoveBlockToPosEx(true)) << "onto itself: nothing";
+    src()->JumpTo(16, 0);
+    const TClipFormat kind = TCustomMemoSource::ClipSelType;
+    ASSERT_TRUE(view->MoveBlockToPosEx(true));
+    EXPECT_EQ(text(), "alpha  gammabeta") << "the drop point followed the text";
+    EXPECT_EQ(byteAt(src(), 0, 0), 0);
+    EXPECT_EQ(TCustomMemoSource::ClipSelType, kind) << "the clipboard's block kind is left as it was";
+    src()->Undo();
+    EXPECT_EQ(text(), "alpha beta gamma") << "one undo step";
+}
