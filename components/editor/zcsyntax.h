@@ -455,6 +455,7 @@ struct TSyntaxItemInfo {
 // when the buffer is coloured by a syntax scheme (Info stays empty otherwise). At column 0 only
 // the block of the line's start is found.
 void GetItemInfoAt(TCustomMemoSource* Memo, const TMemoPoint& P, TSyntaxItemInfo& Info);
+// The same in the buffer a view shows (defined with the view, in its library).
 void GetItemInfoAt(TCustomZOVedu* Memo, const TMemoPoint& P, TSyntaxItemInfo& Info);
 TSyntaxBlock* GetSyntaxBlockAt(TCustomZOVedu* Memo, const TMemoPoint& P);
 TSyntaxBlock* GetSyntaxBlockAtCursor(TCustomZOVedu* Memo);

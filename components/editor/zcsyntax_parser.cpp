@@ -2,7 +2,7 @@
 #include "components/editor/zcsyntax.h"
 
 #include "components/editor/zcstring.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/zovedu_lineprops.h"
 #include "platform/visual/graphics.h"
 
 #include <algorithm>
@@ -36,14 +36,13 @@ TSyntaxParser::TSyntaxParser(TComponent* AOwner)
       defaultAttr_(std::make_unique<TDefAttrItem>(this))
 {
     scheme_->Parser = this;
-    EnvOptObjectList().push_back(this);
+    RegisterMemoEnvOptObject(this);
     InitParser();
 }
 
 TSyntaxParser::~TSyntaxParser()
 {
-    auto& list = EnvOptObjectList();
-    list.erase(std::remove(list.begin(), list.end(), static_cast<TObject*>(this)), list.end());
+    UnRegisterMemoEnvOptObject(this);
     scheme_->Parser = nullptr;
 }
 
@@ -722,22 +721,4 @@ void GetItemInfoAt(TCustomMemoSource* Memo, const TMemoPoint& P, TSyntaxItemInfo
             }
     }
     Info.Block = parser->CurBlock();
-}
-
-void GetItemInfoAt(TCustomZOVedu* Memo, const TMemoPoint& P, TSyntaxItemInfo& Info)
-{
-    GetItemInfoAt(Memo ? Memo->GetMemoSource() : nullptr, P, Info);
-}
-
-TSyntaxBlock* GetSyntaxBlockAt(TCustomZOVedu* Memo, const TMemoPoint& P)
-{
-    TSyntaxItemInfo info;
-    GetItemInfoAt(Memo, P, info);
-    return info.Block;
-}
-
-TSyntaxBlock* GetSyntaxBlockAtCursor(TCustomZOVedu* Memo)
-{
-    if (!Memo || !Memo->GetMemoSource()) return nullptr;
-    return GetSyntaxBlockAt(Memo, Memo->GetMemoSource()->GetCaretPoint());
 }

@@ -2,7 +2,7 @@
 #include "components/editor/zcsyntax.h"
 
 #include "components/editor/zcstring.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/zovedu_lineprops.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
 #include "platform/visual/graphics.h"

@@ -7,14 +7,15 @@
 // character sits in one cell of the average character width, whatever font is chosen; every
 // division by a metric is guarded, so a font that measures zero still paints.
 //
-// TMemoEnvOptions is the program-wide set of view options; views with UseGlobalOptions copy
-// it and follow its changes (message cmUpdateOptions to every view).
+// TMemoEnvOptions (zovedu_lineprops.h) is the program-wide set of view options; views with
+// UseGlobalOptions copy it and follow its changes (message cmUpdateOptions to every view).
 #pragma once
 
 #include "components/base/zccommon_control.h"
 #include "components/base/zccontrols_hint.h"
 #include "components/base/zcsystem_options.h"
 #include "components/editor/zcstring.h"
+#include "components/editor/zovedu_lineprops.h"
 #include "components/editor/zovedu_print.h"
 #include "components/editor/zovedu_props.h"
 #include "components/editor/zovedu_richtext.h"
@@ -78,38 +79,7 @@ using TGetLineNumberEvent = TEvent<void(TObject* Sender, std::string& S, int32_t
 // "www." addresses only.
 bool IsOpenableUrl(const std::string& Url);
 
-enum TMemoOption : uint32_t {
-    moDrawMargin,
-    moDrawGutter,
-    moThumbTracking,
-    moDblClickLine,
-    moColorSyntax,
-    moLineNumbers,
-    moOverwriteCaret,
-    moLeftIndent,
-    moDisableDrag,
-    moSelectOnlyText,
-    moLineNumbersOnGutter,
-    moNotePadCursorStyle,
-    moBreakWordAtMargin,
-    moDrawSpecialSymbols,
-    moDisableRightClickMove,
-    moColoredLineStyle,
-    moDisableInvertedSel,
-    moHideInvisibleLines,
-    moDrawLineBookmarks,
-    moShowScrollHint,
-    moUseReadOnlyColor,
-    moExtendedSel,
-    moCenterOnBookmark,
-    moTripleClick,
-    moLimitLineNumbers,
-};
-using TMemoOptions = uint32_t;
-constexpr TMemoOptions MemoOptionBit(TMemoOption o) { return TMemoOptions(1) << o; }
-
-extern const TTypeInfo TypeInfoTMemoOption;
-extern const TTypeInfo TypeInfoTMemoOptions;
+// The option bits (TMemoOption) and the global options are declared in zovedu_lineprops.h.
 
 // Which scroll bars the view shows.
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -146,73 +116,6 @@ using TVerticalScrollEvent = TEvent<void(TObject* Sender, int32_t TopLine, bool 
 
 using TMemoStateEvent = TEvent<void(TObject* Sender, TMemoStates State)>;
 
-// Messages of the view's option handling.
-inline constexpr uint32_t cmUpdateOptions = 2079;
-
-// ---- global editor options ---------------------------------------------------------------
-
-class TMemoEnvOptions : public TOptionExt {
-    QOR_CLASS(TMemoEnvOptions)
-public:
-    TMemoEnvOptions();
-    ~TMemoEnvOptions() override;
-    std::string GetKey() override { return "CodeEdit\\"; }
-    void InitValues() override;
-    // Every registered view hears cmUpdateOptions (unless updates are disabled).
-    void Update() override;
-
-    TMemoOptions GetOptions() const { return options_; }
-    void SetOptions(TMemoOptions v);
-    const std::string& GetKeyMapping() const { return keyMapping_; }
-    void SetKeyMapping(const std::string& v);
-    int32_t GetMarginPos() const { return marginPos_; }
-    void SetMarginPos(int32_t v);
-    int32_t GetGutterWidth() const { return gutterWidth_; }
-    void SetGutterWidth(int32_t v);
-    TColor GetGutterColor() const { return gutterColor_; }
-    void SetGutterColor(TColor v);
-    TColor GetMarginColor() const { return marginColor_; }
-    void SetMarginColor(TColor v);
-    TMemoFont* GetFont() const { return font_; }
-    void SetFont(TMemoFont* v);
-    TTextStyles* GetTextStyles() const { return textStyles_; }
-    void SetTextStyles(TTextStyles* v);
-    TColor GetColor() const { return color_; }
-    void SetColor(TColor v);
-    bool GetUseMonoFont() const { return useMonoFont_; }
-    void SetUseMonoFont(bool v);
-    TColor GetReadOnlyColor() const { return readOnlyColor_; }
-    void SetReadOnlyColor(TColor v);
-    const std::string& GetColorSchema() const { return colorSchema_; }
-    void SetColorSchema(const std::string& v) { colorSchema_ = v; }
-    // Owned, without a view; a setter assigns into the owned object and tells the views.
-    TLineSeparator* GetLineSeparator() const { return lineSeparator_; }
-    void SetLineSeparator(TLineSeparator* v);
-    TLineHighlight* GetLineHighlight() const { return lineHighlight_; }
-    void SetLineHighlight(TLineHighlight* v);
-    TSpecialSymbols* GetSpecialSymbols() const { return specialSymbols_; }
-    void SetSpecialSymbols(TSpecialSymbols* v);
-
-private:
-    void OnNeedUpdate(TObject* Sender);
-    TMemoOptions options_ = 0;
-    std::string keyMapping_ = "Default";
-    int32_t marginPos_ = 80;
-    int32_t gutterWidth_ = 32;
-    TColor gutterColor_ = clBtnFace;
-    TColor marginColor_ = clGrayText;
-    TMemoFont* font_ = nullptr;
-    TTextStyles* textStyles_ = nullptr;
-    TColor color_ = clWindow;
-    bool useMonoFont_ = true;
-    TColor readOnlyColor_ = clWindow;
-    std::string colorSchema_;
-    TLineSeparator* lineSeparator_ = nullptr;
-    TLineHighlight* lineHighlight_ = nullptr;
-    TSpecialSymbols* specialSymbols_ = nullptr;
-    bool initializing_ = false;
-};
-
 // Every live view, in the order they were made.
 std::vector<TCustomZOVedu*>& MemoList();
 // The first view, and all views, showing Source; and how many there are.
@@ -220,14 +123,9 @@ TCustomZOVedu* GetConnectedMemo(const TCustomMemoSource* Source);
 void GetConnectedMemos(const TCustomMemoSource* Source, std::vector<TCustomZOVedu*>& List);
 int GetConnectedMemoCount(const TCustomMemoSource* Source);
 
-// The process's global editor options (made and loaded on first use).
-TMemoEnvOptions* GlobalMemoOptions();
-// The objects that hear cmUpdateOptions: every live view registers itself.
-std::vector<TObject*>& EnvOptObjectList();
-
 // ---- the view ------------------------------------------------------------------------------
 
-class TCustomZOVedu : public TZcCustomControl, public TTextStyleHost {
+class TCustomZOVedu : public TZcCustomControl, public TTextStyleHost, public TLinePropsHost {
     QOR_CLASS(TCustomZOVedu)
 public:
     explicit TCustomZOVedu(TComponent* AOwner);
@@ -247,10 +145,14 @@ public:
     void SetMarginPos(int32_t Value);
     int32_t GetGutterWidth() const { return gutterWidth_; }
     void SetGutterWidth(int32_t Value);
-    TColor GetGutterColor() const { return gutterColor_; }
-    void SetGutterColor(TColor Value);
-    TColor GetMarginColor() const { return marginColor_; }
-    void SetMarginColor(TColor Value);
+    // The gutter's fill, and the pen of the right margin (at most 2 pixels wide).
+    TBrush* GetGutterBrush() const { return gutterBrush_; }
+    void SetGutterBrush(TBrush* Value) { gutterBrush_->Assign(Value); }
+    TPen* GetMarginPen() const { return marginPen_; }
+    void SetMarginPen(TPen* Value) { marginPen_->Assign(Value); }
+    // The colour of the gutter's inner edge line.
+    TColor GetGutterBackColor() const { return gutterBackColor_; }
+    void SetGutterBackColor(TColor Value);
     TMemoFont* GetFont() const { return font_; }
     void SetFont(TMemoFont* Value) { font_->Assign(Value); }
     TTextStyles* GetTextStyles() const { return textStyles_; }
@@ -261,7 +163,10 @@ public:
     void SetReadOnlyColor(TColor Value);
     bool GetUseGlobalOptions() const { return useGlobalOptions_; }
     virtual void SetUseGlobalOptions(bool Value);
+    // Copies the global options (those this class publishes) into the view.
     virtual void LoadGlobalOptions();
+    // cmUpdateOptions reloads the global options when the view uses them.
+    void Dispatch(TMessage& Message) override;
     int32_t GetLeftIndent() const { return leftIndent_; }
     void SetLeftIndent(int32_t Value);
     bool GetWordWrap() const { return wordWrap_; }
@@ -700,8 +605,6 @@ public:
     void SetSpecialSymbols(TSpecialSymbols* Value) { specialSymbols_->Assign(Value); }
     TGutterBackground* GetGutterBackground() const { return gutterBackground_; }
     TControlBackground* GetMemoBackground() const { return memoBackground_; }
-    TBrush* GetGutterBrush() const { return gutterBrush_; }
-    TColor GetGutterBackColor() const { return gutterColor_; }
     TZcGutterImages* GetGutterImgs() const { return gutterImgs_; }
     TMemoPostionStore* GetPositionStore() const { return positionStore_; }
 
@@ -718,6 +621,10 @@ public:
     TCustomMemoSource* GetHostSource() override { return GetSource(); }
     bool GetHostUseMonoFont() override { return useMonoFont_; }
     void StylesChanged(bool Recoloured) override;
+    // ---- host of the line objects
+    bool PropsHostHasOption(TMemoOption O) override { return HasOption(O); }
+    void PropsHostInvalidate() override { Invalidate(); }
+    void PropsHostInvalidateCaretLine() override;
 
     // The buffer's change method.
     void SourceChanged(TObject* Sender, int32_t First, int32_t Last);
@@ -738,6 +645,7 @@ protected:
 
 private:
     void GutterBrushChanged(TObject* Sender);
+    void OnChangeMargin(TObject* Sender);
     bool handleEditMessage(TMessage& Message);
     void doContextMenuMessage(TMessage& Message);
     void paintInto(QPaintDevice* Device, int YOffset, int Width, int Height);
@@ -847,8 +755,8 @@ private:
     TMemoOptions options_ = MemoOptionBit(moThumbTracking) | MemoOptionBit(moColorSyntax);
     int32_t marginPos_ = 80;
     int32_t gutterWidth_ = 32;
-    TColor gutterColor_ = clBtnFace;
-    TColor marginColor_ = clGrayText;
+    TColor gutterBackColor_ = clWindow;
+    TPen* marginPen_ = nullptr;
     TMemoFont* font_ = nullptr;
     TTextStyles* textStyles_ = nullptr;
     bool useMonoFont_ = true;

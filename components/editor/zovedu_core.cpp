@@ -130,7 +130,6 @@ void ZoveduOwnClipboardChange(const std::function<void()>& F)
 }
 
 QOR_IMPLEMENT_CLASS(TCustomZOVedu, TZcCustomControl, "Zovedu") {}
-QOR_IMPLEMENT_CLASS(TZOVedu, TCustomZOVedu, "Zovedu") {}
 
 // ---- life ----------------------------------------------------------------------------------
 
@@ -151,14 +150,17 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     WantTabs = true;
     defaultSource_->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
     installNavigation(defaultSource_);
-    EnvOptObjectList().push_back(this);
+    RegisterMemoEnvOptObject(this);
     MemoList().push_back(this);
     lineSeparator_ = new TLineSeparator(this);
     lineHighlight_ = new TLineHighlight(this);
     specialSymbols_ = new TSpecialSymbols(this);
     gutterBrush_ = new TBrush();
-    gutterBrush_->SetColor(gutterColor_);
+    gutterBrush_->SetColor(clBtnFace);
     gutterBrush_->OnChange = TNotifyEvent(this, &TCustomZOVedu::GutterBrushChanged);
+    marginPen_ = new TPen();
+    marginPen_->SetColor(clGrayText);
+    marginPen_->OnChange = TNotifyEvent(this, &TCustomZOVedu::OnChangeMargin);
     memoBackground_ = new TControlBackground(this);
     gutterBackground_ = new TGutterBackground(this);
     gutterImgs_ = new TZcGutterImages(this);
@@ -179,8 +181,7 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
 
 TCustomZOVedu::~TCustomZOVedu()
 {
-    auto& list = EnvOptObjectList();
-    list.erase(std::remove(list.begin(), list.end(), static_cast<TObject*>(this)), list.end());
+    UnRegisterMemoEnvOptObject(this);
     auto& views = MemoList();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
     if (HandleAllocated()) KillTimer(GetHandle(), BlinkTimer);
@@ -209,6 +210,7 @@ TCustomZOVedu::~TCustomZOVedu()
     delete gutterBackground_;
     delete memoBackground_;
     delete gutterBrush_;
+    delete marginPen_;
     delete specialSymbols_;
     delete lineHighlight_;
     delete lineSeparator_;
@@ -416,17 +418,10 @@ void TCustomZOVedu::SetGutterWidth(int32_t Value)
     Invalidate();
 }
 
-void TCustomZOVedu::SetGutterColor(TColor Value)
+void TCustomZOVedu::SetGutterBackColor(TColor Value)
 {
-    if (Value == gutterColor_) return;
-    gutterColor_ = Value;
-    Invalidate();
-}
-
-void TCustomZOVedu::SetMarginColor(TColor Value)
-{
-    if (Value == marginColor_) return;
-    marginColor_ = Value;
+    if (Value == gutterBackColor_) return;
+    gutterBackColor_ = Value;
     Invalidate();
 }
 
@@ -1069,9 +1064,6 @@ void TCustomZOVedu::WndProc(TMessage& Message)
 {
     if (handleEditMessage(Message)) return;
     switch (Message.Msg) {
-        case cmUpdateOptions:
-            if (useGlobalOptions_) LoadGlobalOptions();
-            return;
         case WM_GETDLGCODE:
             Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
             return;

@@ -161,7 +161,7 @@ void TCustomZOVedu::paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t
             C->GetBrush()->Assign(gutterBrush_);
             C->FillRect({0, Y, std::max(0, gw - 2), Y + lh});
             C->GetPen()->SetWidth(1);
-            C->GetPen()->SetColor(gutterColor_);
+            C->GetPen()->SetColor(gutterBackColor_);
             C->MoveTo(gw - 2, Y);
             C->LineTo(gw - 2, Y + lh);
             C->GetPen()->SetColor(GutterLineColor);

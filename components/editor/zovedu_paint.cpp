@@ -134,7 +134,7 @@ void TCustomZOVedu::Paint()
     if (HasOption(moDrawMargin)) {
         const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
         if (x >= textX && x < right) {
-            C->GetPen()->SetColor(marginColor_);
+            C->GetPen()->Assign(marginPen_);
             C->MoveTo(int(x), 0);
             C->LineTo(int(x), paintH());
         }

@@ -1,12 +1,13 @@
-// Small persistent objects the editor view publishes as sub-properties (line separator, line
-// highlight, special symbols, gutter background), the gutter's image items and the store of
-// view positions per buffer.
+// The gutter background the editor view publishes as a sub-property, the gutter's image items
+// and the store of view positions per buffer. The line separator, line highlight and special
+// symbols need no window and live in zovedu_lineprops.h.
 #pragma once
 
 #include "components/base/vovadeviru_lists.h"
 #include "components/base/vovadeviru_nameditems.h"
 #include "components/base/zccontrols_background.h"
 #include "components/base/zcsystem_nameditems.h"
+#include "components/editor/zovedu_lineprops.h"
 #include "platform/visual/graphics.h"
 
 #include <cstdint>
@@ -14,89 +15,6 @@
 
 class TCustomZOVedu;
 class TCustomMemoSource;
-
-enum TSeparatorOption : uint32_t { moDrawLineSeparator, moWrappedLineSeparator };
-using TSeparatorOptions = uint32_t;
-constexpr TSeparatorOptions SeparatorOptionBit(TSeparatorOption o) { return TSeparatorOptions(1) << o; }
-extern const TTypeInfo TypeInfoTSeparatorOptions;
-
-enum TShapeHighlightType { shDoubleLine, shSingleLine };
-extern const TTypeInfo TypeInfoTShapeHighlightType;
-
-// Lines drawn between buffer lines (and, optionally, between the pieces of wrapped lines).
-class TLineSeparator : public TPersistent {
-    QOR_CLASS(TLineSeparator)
-public:
-    explicit TLineSeparator(TCustomZOVedu* Memo = nullptr);
-    ~TLineSeparator() override;
-    void Assign(TPersistent* Source) override;
-    TPen* GetPen() const { return pen_; }
-    // Pens wider than 2 pixels are drawn 2 pixels wide.
-    void SetPen(TPen* Value);
-    TSeparatorOptions GetOptions() const { return options_; }
-    void SetOptions(TSeparatorOptions Value);
-    bool HasOption(TSeparatorOption O) const { return (options_ & SeparatorOptionBit(O)) != 0; }
-    void Update();
-
-private:
-    void PenChanged(TObject* Sender);
-    TCustomZOVedu* memo_;
-    TPen* pen_;
-    TSeparatorOptions options_ = 0;
-};
-
-// The frame or underline drawn around the caret's line.
-class TLineHighlight : public TPersistent {
-    QOR_CLASS(TLineHighlight)
-public:
-    explicit TLineHighlight(TCustomZOVedu* Memo = nullptr);
-    ~TLineHighlight() override;
-    void Assign(TPersistent* Source) override;
-    TPen* GetPen() const { return pen_; }
-    void SetPen(TPen* Value) { pen_->Assign(Value); }
-    TBrush* GetBrush() const { return brush_; }
-    void SetBrush(TBrush* Value) { brush_->Assign(Value); }
-    bool GetVisible() const { return visible_; }
-    void SetVisible(bool Value);
-    TShapeHighlightType GetShape() const { return shape_; }
-    void SetShape(TShapeHighlightType Value);
-    void Update();
-
-private:
-    void PenChanged(TObject* Sender);
-    void BrushChanged(TObject* Sender);
-    TCustomZOVedu* memo_;
-    TPen* pen_;
-    TBrush* brush_;
-    bool visible_ = false;
-    TShapeHighlightType shape_ = shDoubleLine;
-};
-
-// The marks shown for line ends, the end of the text, spaces and tabs. A zero character means
-// the character is shown as it is.
-class TSpecialSymbols : public TPersistent {
-    QOR_CLASS(TSpecialSymbols)
-public:
-    explicit TSpecialSymbols(TCustomZOVedu* Memo = nullptr);
-    void Assign(TPersistent* Source) override;
-    void DefineProperties(TFiler* Filer) override;
-    const std::string& GetEOLString() const { return eol_; }
-    void SetEOLString(const std::string& Value);
-    const std::string& GetEOFString() const { return eof_; }
-    void SetEOFString(const std::string& Value);
-    char32_t GetSpaceChar() const { return space_; }
-    void SetSpaceChar(char32_t Value);
-    char32_t GetTabChar() const { return tab_; }
-    void SetTabChar(char32_t Value);
-    void Update();
-
-private:
-    TCustomZOVedu* memo_;
-    std::string eol_ = "\xC2\xB6";  // U+00B6
-    std::string eof_ = "_";
-    char32_t space_ = 0;
-    char32_t tab_ = 0;
-};
 
 // The gutter's background picture or gradient, with the gutter's edge lines drawn over it.
 class TGutterBackground : public TControlBackground {

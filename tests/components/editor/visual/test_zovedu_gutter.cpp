@@ -88,7 +88,7 @@ struct Gutter : ViewTest {
 TEST_F(Gutter, BrushFillsItAndTwoEdgeLinesCloseIt)
 {
     view->GetGutterBrush()->SetColor(0x00C0FF);
-    view->SetGutterColor(0x0000FF);
+    view->SetGutterBackColor(0x0000FF);
     view->GutterLineColor = 0x00FF00;
     const int gw = view->RealGutterWidth();
     EXPECT_EQ(at(5, 3 * lh + 1), rgb(0x00C0FF));

@@ -3,7 +3,7 @@
 #include "components/editor/memo_test_util.h"
 #include "components/editor/parser_test_util.h"
 #include "components/editor/zcstring.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/zovedu_lineprops.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
 #include "test_files.h"
@@ -334,11 +334,8 @@ TEST(SyntaxScheme, GlobalEditorStylesColourTheAttributes)
     p->SetUseGlobalOptions(true);
     EXPECT_EQ(keyword->EffectiveFont.GetColor(), 0x123456);
     EXPECT_EQ(keyword->EffectiveFont.GetName(), g->GetFont()->GetName());
-    // A change of the global options reaches the parser as a message.
+    // An edit in place of the global styles reaches the parser (cmUpdateOptions).
     styles->GetItem(reserved)->GetFont()->SetColor(0x654321);
-    TMessage m;
-    m.Msg = cmUpdateOptions;
-    p->Dispatch(m);
     EXPECT_EQ(keyword->EffectiveFont.GetColor(), 0x654321);
     p->SetUseGlobalOptions(false);
     EXPECT_EQ(keyword->EffectiveFont.GetColor(), own);
