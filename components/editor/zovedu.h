@@ -664,6 +664,8 @@ private:
         bool Upper = false;
     };
     const TStyleLook& styleLook(uint8_t Style);
+    void runColors(const TStyleLook& Look, bool Sel, bool Found, uint8_t LineStyle, TColor Plain, TColor Back,
+                   TColor& Fore, TColor& Bg);
     TStyleLook looks_[256];
     // The horizontal extent of the paint under way.
     int clipLeft_ = 0;

@@ -74,6 +74,24 @@ void TCustomZOVedu::applyFontStyle(TCanvas* C, TFontStyles Style, TColor Color)
     f->SetColor(Color);
 }
 
+// The colours of a run: selection and search match win; otherwise the style's, where a style on
+// the plain background takes the line's background, and a coloured line style its text colour.
+void TCustomZOVedu::runColors(const TStyleLook& Look, bool Sel, bool Found, uint8_t LineStyle, TColor Plain,
+                              TColor Back, TColor& Fore, TColor& Bg)
+{
+    if (Sel) {
+        Fore = SelColor;
+        Bg = SelBackColor;
+    } else if (Found) {
+        Fore = MatchColor;
+        Bg = MatchBackColor;
+    } else {
+        Fore = Look.Fore;
+        Bg = Look.Back != Plain ? Look.Back : Back;
+    }
+    if (LineStyle && !Sel && !Found && HasOption(moColoredLineStyle)) Fore = styleFore(LineStyle);
+}
+
 const TCustomZOVedu::TStyleLook& TCustomZOVedu::styleLook(uint8_t Style)
 {
     TStyleLook& k = looks_[Style];
@@ -266,18 +284,7 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
             ++e;
         const TStyleLook& look = styleLook(st);
         TColor fore, bg;
-        if (sel) {
-            fore = SelColor;
-            bg = SelBackColor;
-        } else if (fnd) {
-            fore = MatchColor;
-            bg = MatchBackColor;
-        } else {
-            fore = look.Fore;
-            // A style on the plain background takes the line's (a line style).
-            bg = look.Back != plain ? look.Back : back;
-        }
-        if (lineStyle && !sel && !fnd && HasOption(moColoredLineStyle)) fore = styleFore(lineStyle);
+        runColors(look, sel, fnd, lineStyle, plain, back, fore, bg);
         TMemoString run = text.substr(size_t(c - first), size_t(e - c));
         for (char32_t& ch : run) ch = visibleChar(look.Upper ? MemoUpCase(ch) : ch);
         applyFontStyle(C, look.FontStyle, fore);

@@ -93,18 +93,7 @@ void TCustomZOVedu::paintPropSegment(TCanvas* C, int32_t Line, int32_t Start, in
             ++e;
         const TStyleLook& look = styleLook(st);
         TColor fore, bg;
-        if (sel) {
-            fore = SelColor;
-            bg = SelBackColor;
-        } else if (fnd) {
-            fore = MatchColor;
-            bg = MatchBackColor;
-        } else {
-            fore = look.Fore;
-            // A style on the plain background takes the line's (a line style).
-            bg = look.Back != plain ? look.Back : back;
-        }
-        if (lineStyle && !sel && !fnd && HasOption(moColoredLineStyle)) fore = styleFore(lineStyle);
+        runColors(look, sel, fnd, lineStyle, plain, back, fore, bg);
         const TPropFont& f = propFont(st);
         C->GetFont()->Assign(f.Font.get());
         C->GetFont()->SetColor(fore);
