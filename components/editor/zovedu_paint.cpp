@@ -3,6 +3,9 @@
 
 #include "components/base/zcsystem_parser.h"
 
+#include <QPainter>
+#include <QRegion>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -139,16 +142,24 @@ void TCustomZOVedu::Paint()
         if (b->GetWidth() != ClientWidth() || b->GetHeight() != ClientHeight())
             memoBackground_->PaintBackground();
     }
-    // Only the rows the paint asks for: an edit or a scroll repaints a few rows, not the screen.
-    const TRect clip = C->GetClipRect();
-    const int top = std::max(0, clip.Top), bottom = std::min(paintH(), clip.Bottom);
-    clipLeft_ = clip.Left;
-    clipRight_ = clip.Right;
-    if (!useMonoFont_)
-        paintPropLines(C, top, bottom, textX, right);
-    else
-        for (int row = top / lh, y = row * lh; y < bottom; ++row, y += lh)
-            paintLine(C, winLine_ + row, y, textX, right);
+    // Only the rows and columns the paint asks for: an edit or a scroll repaints a few rows, not
+    // the screen. The parts of the paint's region are painted one by one: a sideways scroll while
+    // typing asks for a column strip and one row, whose bounding box is the whole text area.
+    std::vector<TRect> parts;
+    if (QPainter* p = C->Painter(); p && p->hasClipping())
+        for (const QRect& q : p->clipRegion())
+            parts.push_back({q.left(), q.top(), q.right() + 1, q.bottom() + 1});
+    if (parts.empty()) parts.push_back(C->GetClipRect());
+    for (const TRect& clip : parts) {
+        const int top = std::max(0, clip.Top), bottom = std::min(paintH(), clip.Bottom);
+        clipLeft_ = clip.Left;
+        clipRight_ = clip.Right;
+        if (!useMonoFont_)
+            paintPropLines(C, top, bottom, textX, right);
+        else
+            for (int row = top / lh, y = row * lh; y < bottom; ++row, y += lh)
+                paintLine(C, winLine_ + row, y, textX, right);
+    }
     if (HasOption(moDrawMargin)) {
         const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
         if (x >= textX && x < right) {
@@ -215,11 +226,15 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     int32_t line, start;
     VisualToBuffer(VLine, line, start);
     const bool exists = line < s->GetStrCount();
-    paintGutter(C, VLine, line, start, Y);
-    if (HasOption(moLeftIndent) && leftIndent_ > 0) {
-        C->GetBrush()->SetColor(GetColor());
-        const int fold = FoldColumnWidth();
-        C->FillRect({TextX - fold - leftIndent_, Y, TextX - fold, Y + lh});
+    // Everything left of the text (gutter, numbers, fold buttons, indent) is skipped when the
+    // paint covers only text: a sideways scroll by one column repaints a strip that narrow.
+    if (clipLeft_ < TextX) {
+        paintGutter(C, VLine, line, start, Y);
+        if (HasOption(moLeftIndent) && leftIndent_ > 0) {
+            C->GetBrush()->SetColor(GetColor());
+            const int fold = FoldColumnWidth();
+            C->FillRect({TextX - fold - leftIndent_, Y, TextX - fold, Y + lh});
+        }
     }
     const TColor plain = plainBack_;
     TColor back = plain;

@@ -126,6 +126,14 @@ TEST_F(PaintTest, ScrollsAndEditsShowWhatAFullPaintShows)
              for (int i = 0; i < view->VisibleLineCount() + 2; ++i) key(Qt::Key_Down);
          }},
         {"undo", [&] { key(Qt::Key_Z, kCtrl); }},
+        {"typing at the right edge scrolls one column",
+         [&] {
+             const int32_t line = (view->GetWinLine() / 7 + 1) * 7;  // a line that runs past the edge
+             src()->JumpTo(view->VisibleCharCount() - 1, line);
+             const int32_t before = view->GetWinChar();
+             QTest::keyClicks(view->Widget(), "y");
+             EXPECT_EQ(view->GetWinChar(), before + 1);
+         }},
         {"word wrap on", [&] { view->SetWordWrap(true); }},
         {"typing in a wrapped line",
          [&] {
