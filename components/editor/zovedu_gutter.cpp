@@ -210,7 +210,12 @@ void TCustomZOVedu::paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar,
     const TRect r{std::max(0, x), Y, x + width, Y + lh};
     std::vector<int> dx(num.size(), charWidth_);
     C->GetBrush()->SetStyle(bsClear);
-    C->ExtTextOut(x, Y + std::max(0, (lh - lineHeight_) / 2), ETO_CLIPPED, &r, num, dx.data());
+    // Clipped only when the text may not fit its cell (a handler's text, a cell cut at the left,
+    // a font taller than the row): a clip on every row makes each number's glyphs take the
+    // painter's slow path.
+    const bool fits = x >= 0 && int64_t(num.size()) * charWidth_ <= width && lineHeight_ <= lh;
+    C->ExtTextOut(x, Y + std::max(0, (lh - lineHeight_) / 2), fits ? 0u : uint32_t(ETO_CLIPPED), &r, num,
+                  dx.data());
     C->GetBrush()->SetStyle(bsSolid);
 }
 
