@@ -1210,7 +1210,16 @@ void TCustomZOVedu::MemoJumpToLineEnd()
     s->JumpTo(std::max(st, end), l);
 }
 
-void TCustomZOVedu::PromptedGotoLine() { GetSource()->ShowGoToLineDialog(); }
+void TCustomZOVedu::PromptedGotoLine()
+{
+    TCustomMemoSource* s = GetSource();
+    int32_t line = s->GetCurLine() + 1;
+    if (!MemoSourceUI().ReadInteger("Go to line Number", "&Enter new line number:", line)) return;
+    // The line asked for comes to the middle of the window.
+    TMemoUpdateScope update(s, 2);
+    s->JumpTo(0, line - 1);
+    CenterScreenOnLine();
+}
 
 // ---- mouse ----------------------------------------------------------------------------------
 
@@ -1462,8 +1471,27 @@ void TCustomZOVedu::MouseMove(TShiftState Shift, int X, int Y)
         return;
     }
     if (!Widget()) return;
-    const bool hot = editState_ == 0 && MouseAtHotString(X, Y);
-    Widget()->setCursor(hot ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    // The arrow where a click does not place the caret in text: the gutter and line numbers,
+    // and a selection that may be dragged (on text the caret can reach).
+    auto arrow = [&] {
+        if (X < PaintX()) return true;
+        TCustomMemoSource* s = GetSource();
+        if (s->GetSelectionType() == stNotSelected) return false;
+        const TMemoPoint p = PointToPos(X, Y);
+        if (p.Y < 0 || p.X < 0) return false;
+        if (p.Y >= s->GetStrCount() && !s->HasOption(soBeyondFileEnd)) return false;
+        const int32_t length = p.Y < s->GetStrCount() ? int32_t(s->GetLine(p.Y).size()) : 0;
+        if (p.X > length && (s->HasOption(soLimitEOL) ||
+                             (HasOption(moSelectOnlyText) && s->GetSelectionType() == stStreamSel)))
+            return false;
+        return s->IsPosInBlock(p.X, p.Y);
+    };
+    Qt::CursorShape shape = Qt::IBeamCursor;
+    if (editState_ == 0 && MouseAtHotString(X, Y))
+        shape = Qt::PointingHandCursor;
+    else if (arrow())
+        shape = Qt::ArrowCursor;
+    Widget()->setCursor(shape);
 }
 
 void TCustomZOVedu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)

@@ -3,6 +3,7 @@
 // block options under word wrap, and a rich-text block dropped elsewhere.
 #include "view_fixture.h"
 
+#include "components/editor/zcstring_ui.h"
 #include "components/editor/zctemplates.h"
 
 namespace {
@@ -12,6 +13,18 @@ struct StateLog : TObject {
     int Selections = 0;
     void OnState(TObject*, TMemoStates S) { States.push_back(S); }
     void OnSelection(TObject*) { ++Selections; }
+};
+
+// Answers the go-to question with a fixed line.
+struct GoToAnswer : TMemoSourceUI {
+    int32_t Line = 0;
+    std::string Caption;
+    bool ReadInteger(const std::string& C, const std::string&, int32_t& V) override
+    {
+        Caption = C;
+        V = Line;
+        return Line > 0;
+    }
 };
 
 uint8_t byteAt(TCustomMemoSource* s, int32_t Char, int32_t Line)
@@ -156,4 +169,39 @@ TEST_F(ViewCore, RichTextBlockTravelsAsRichTextInOneUndoStep)
     EXPECT_EQ(TCustomMemoSource::ClipSelType, kind) << "the clipboard's block kind is left as it was";
     src()->Undo();
     EXPECT_EQ(text(), "alpha beta gamma") << "one undo step";
+}
+
+TEST_F(ViewCore, GoToLineCentresTheLine)
+{
+    std::string t;
+    for (int i = 0; i < 300; ++i) t += "line " + std::to_string(i) + "\n";
+    setText(t);
+    GoToAnswer ui;
+    TMemoSourceUI* old = SetMemoSourceUI(&ui);
+    ui.Line = 150;
+    view->PromptedGotoLine();
+    EXPECT_EQ(ui.Caption, "Go to line Number");
+    EXPECT_EQ(caret().Y, 149);
+    EXPECT_EQ(view->GetWinLine(), 149 - (view->VisibleLineCount() - 1) / 2) << "in the middle of the window";
+    ui.Line = 0;  // cancelled
+    view->PromptedGotoLine();
+    EXPECT_EQ(caret().Y, 149);
+    SetMemoSourceUI(old);
+}
+
+TEST_F(ViewCore, ArrowOverTheGutterAndTheSelection)
+{
+    setText("first line of text\nsecond line");
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter));
+    QWidget* w = view->Widget();
+    const int cw = view->CharWidth(), lh = view->LineHeight(), x0 = view->PaintX();
+    auto shapeAt = [&](int X, int Y) {
+        QTest::mouseMove(w, QPoint(X, Y));
+        return w->cursor().shape();
+    };
+    EXPECT_EQ(shapeAt(x0 / 2, lh / 2), Qt::ArrowCursor) << "the gutter";
+    EXPECT_EQ(shapeAt(x0 + 2 * cw + 1, lh / 2), Qt::IBeamCursor) << "text";
+    src()->SetSelection(stStreamSel, 0, 0, 5, 0);
+    EXPECT_EQ(shapeAt(x0 + 3 * cw + 1, lh / 2), Qt::ArrowCursor) << "a selection that may be dragged";
+    EXPECT_EQ(shapeAt(x0 + 8 * cw + 1, lh / 2), Qt::IBeamCursor);
 }
