@@ -16,7 +16,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
