@@ -37,33 +37,38 @@ int firstEntryPosition(CfgStore* db, const char* name)
     return name ? db->FindByName(CfgTableTagNames, 1, name) : -1;
 }
 
-// 1 when an active entry of the tag name has the property set to the value.
-int hasProperty(CfgStore* db, const char* name, int property, int value)
+// Calls Visit with each active database entry named like the tag, in order, until it answers
+// true; answers whether one did.
+template <class Visit>
+bool anyActiveEntry(CfgStore* db, const char* name, Visit visit)
 {
     const int count = db->GetCount(CfgTableTagNames);
     for (int position = firstEntryPosition(db, name); position >= 0 && position < count; ++position) {
         const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
         if (!entry || !ascii::equalsNoCase(entry->name.getString(), name)) break;
-        if (entry->PeekProperty(property) == value && isActiveQuietly(db, entry->category)) return 1;
+        if (isActiveQuietly(db, entry->category) && visit(*entry)) return true;
     }
-    return 0;
+    return false;
+}
+
+// 1 when an active entry of the tag name has the property set to the value.
+int hasProperty(CfgStore* db, const char* name, int property, int value)
+{
+    return anyActiveEntry(db, name,
+                          [&](const TagStore& entry) { return entry.PeekProperty(property) == value; });
 }
 
 // 1 when an active entry of the tag name lists the container in its valid range (list 0).
 int mayStandIn(CfgStore* db, const char* name, const char* container)
 {
-    const int count = db->GetCount(CfgTableTagNames);
-    for (int position = firstEntryPosition(db, name); position >= 0 && position < count; ++position) {
-        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name)) break;
-        if (!isActiveQuietly(db, entry->category)) continue;
-        const IntStore& allowed = *entry->GetList(0);
+    return anyActiveEntry(db, name, [&](const TagStore& entry) {
+        const IntStore& allowed = *entry.GetList(0);
         for (int k = 0; k < allowed.getCount(); ++k) {
             if (ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, allowed.getValue(k)), container))
-                return 1;
+                return true;
         }
-    }
-    return 0;
+        return false;
+    });
 }
 
 // The most recent open container of the tag's valid range, as placement finds it: its
@@ -73,13 +78,9 @@ int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** f
     CfgStore* db = run->tagDatabase;
     StructureStore* structure = run->getStructure();
     const int cfml = run->testOption(OptionWordValidator, ValidatorBits::Cfml);
-    const int count = db->GetCount(CfgTableTagNames);
     int latest = -2;
-    for (int position = firstEntryPosition(db, name); position >= 0 && position < count; ++position) {
-        const TagStore* entry = db->GetEntry(CfgTableTagNames, CfgByPosition, position);
-        if (!entry || !ascii::equalsNoCase(entry->name.getString(), name)) break;
-        if (!isActiveQuietly(db, entry->category)) continue;
-        const IntStore& allowed = *entry->GetList(0);
+    anyActiveEntry(db, name, [&](const TagStore& entry) {
+        const IntStore& allowed = *entry.GetList(0);
         for (int k = 0; k < allowed.getCount(); ++k) {
             const int container = allowed.getValue(k);
             if (db->GetKind(CfgTableTagNames, CfgById, container) != CfgKindOrdinary) continue;
@@ -91,7 +92,8 @@ int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** f
                 *found = containerName;
             }
         }
-    }
+        return false;
+    });
     return latest;
 }
 

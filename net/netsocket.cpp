@@ -697,13 +697,17 @@ void TCustomNetSocket::Flush()
 
 // ---- receiving ------------------------------------------------------------------------------
 
-int32_t TCustomNetSocket::DoRecv(void* Buffer, int32_t BufferSize, int Flags)
+// Both receive calls go through here: a read that is not a peek is counted and arms the read
+// notification again, whether it got data or an error.
+int32_t TCustomNetSocket::recvFromSocket(void* Buffer, int32_t BufferSize, int Flags, sockaddr* From,
+                                         socklen_t* FromLen)
 {
     if (hSocket_ == INVALID_SOCKET) {
         NetSocketSetLastError(WSAENOTSOCK);
         return -1;
     }
-    ssize_t n = ::recv(hSocket_, Buffer, size_t(std::max(BufferSize, 0)), Flags | MSG_DONTWAIT);
+    ssize_t n =
+        ::recvfrom(hSocket_, Buffer, size_t(std::max(BufferSize, 0)), Flags | MSG_DONTWAIT, From, FromLen);
     int savedErrno = errno;
     if ((Flags & MSG_PEEK) == 0) {
         ++recvCalls_;
@@ -718,37 +722,33 @@ int32_t TCustomNetSocket::DoRecv(void* Buffer, int32_t BufferSize, int Flags)
     return int32_t(n);
 }
 
+int32_t TCustomNetSocket::DoRecv(void* Buffer, int32_t BufferSize, int Flags)
+{
+    return recvFromSocket(Buffer, BufferSize, Flags, nullptr, nullptr);
+}
+
 int32_t TCustomNetSocket::DoRecvFrom(void* Buffer, int32_t BufferSize, int Flags, sockaddr_storage& From,
                                      int32_t& FromLen)
 {
-    if (hSocket_ == INVALID_SOCKET) {
-        NetSocketSetLastError(WSAENOTSOCK);
-        return -1;
-    }
     socklen_t len = sizeof From;
-    ssize_t n = ::recvfrom(hSocket_, Buffer, size_t(std::max(BufferSize, 0)), Flags | MSG_DONTWAIT,
-                           reinterpret_cast<sockaddr*>(&From), &len);
-    int savedErrno = errno;
-    ++recvCalls_;
-    readSincePost_ = true;
-    if (!readPosted_) armNotifiers();
-    if (n < 0) {
-        errno = savedErrno;
-        setLastErrno();
-        return -1;
-    }
-    FromLen = int32_t(len);
-    return int32_t(n);
+    int32_t n = recvFromSocket(Buffer, BufferSize, Flags, reinterpret_cast<sockaddr*>(&From), &len);
+    if (n >= 0) FromLen = int32_t(len);
+    return n;
 }
 
-int32_t TCustomNetSocket::Receive(void* Buffer, int32_t BufferSize)
+// A receive's result: an error is kept for LastError, data adds to the read count.
+int32_t TCustomNetSocket::countReceived(int32_t n)
 {
-    int32_t n = DoRecv(Buffer, BufferSize, 0);
     if (n < 0)
         lastError_ = NetSocketGetLastError();
     else
         readCount_ += n;
     return n;
+}
+
+int32_t TCustomNetSocket::Receive(void* Buffer, int32_t BufferSize)
+{
+    return countReceived(DoRecv(Buffer, BufferSize, 0));
 }
 
 std::string TCustomNetSocket::ReceiveStr()
@@ -766,12 +766,7 @@ std::string TCustomNetSocket::ReceiveStr()
 int32_t TCustomNetSocket::ReceiveFrom(void* Buffer, int32_t BufferSize, sockaddr_storage& From,
                                       int32_t& FromLen)
 {
-    int32_t n = DoRecvFrom(Buffer, BufferSize, 0, From, FromLen);
-    if (n < 0)
-        lastError_ = NetSocketGetLastError();
-    else
-        readCount_ += n;
-    return n;
+    return countReceived(DoRecvFrom(Buffer, BufferSize, 0, From, FromLen));
 }
 
 int32_t TCustomNetSocket::PeekData(void* Buffer, int32_t BufferSize)

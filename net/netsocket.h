@@ -222,6 +222,8 @@ protected:
     void SocketError(const std::string& FunctionName);
     void TryToSend();
     void SetLingerOption();
+    int32_t recvFromSocket(void* Buffer, int32_t BufferSize, int Flags, sockaddr* From, socklen_t* FromLen);
+    int32_t countReceived(int32_t n);
     // The receive loop run for read and close notifications.
     void ASyncReceive(uint16_t Error, TNetSocketOptions MySocketOptions);
     void WMASyncSelect(TMessage& Msg);
