@@ -24,6 +24,7 @@
 
 #include <sys/types.h>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -417,6 +418,8 @@ public:
     bool CanCopy() const { return SelectionType != stNotSelected; }
     bool CanPaste() const { return MemoClipboard().HasText(); }
     void UnivMark(void (TCustomMemoSource::*Move)(), TSelectionType SelType);
+    // The same around a move made by someone else (a view moving by screen lines or pages).
+    void UnivMark(const std::function<void()>& Move, TSelectionType SelType);
     void MarkLeft() { UnivMark(&TCustomMemoSource::CursorLeft, stStreamSel); }
     void MarkRight() { UnivMark(&TCustomMemoSource::CursorRight, stStreamSel); }
     void MarkUp() { UnivMark(&TCustomMemoSource::CursorUp, stStreamSel); }
@@ -437,8 +440,8 @@ public:
     void MarkWordLeft() { UnivMark(&TCustomMemoSource::JumpWordLeft, stStreamSel); }
     void MarkColWordRight() { UnivMark(&TCustomMemoSource::JumpWordRight, stBlockSel); }
     void MarkColWordLeft() { UnivMark(&TCustomMemoSource::JumpWordLeft, stBlockSel); }
-    void MarkBriefRight() { UnivMark(nullptr, stStreamSel); }
-    void MarkBriefColRight() { UnivMark(nullptr, stBlockSel); }
+    void MarkBriefRight() { UnivMark(std::function<void()>(), stStreamSel); }
+    void MarkBriefColRight() { UnivMark(std::function<void()>(), stBlockSel); }
     // The selection as lines (stored text with real tabs when WithTabs) and their colour bytes.
     TMemoLines GetSelectionLines(bool WithTabs) const;
     // The selected part of the Index-th line of the selection (empty out of range).
@@ -469,6 +472,8 @@ public:
     bool MoveBlock() { return MoveBlockEx(true); }
     bool CopyBlockToPos() { return MoveBlockEx(false); }
     bool KeyMoveBlock() { return MoveBlock(); }
+    // Esc in a view, after the view ended its own mouse operation; nothing here.
+    virtual void ProcessEscape() {}
     // The selection's lines, each followed by a line end (LF), / lines read (split at CR LF,
     // CR or LF) and inserted at the caret, as a column with AsColumn.
     void WriteBlockToStream(TStream* S);

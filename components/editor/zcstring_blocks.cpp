@@ -236,12 +236,19 @@ void TCustomMemoSource::JumpToBlockEnd()
 
 void TCustomMemoSource::UnivMark(void (TCustomMemoSource::*Move)(), TSelectionType SelType)
 {
+    std::function<void()> move;
+    if (Move) move = [this, Move] { (this->*Move)(); };
+    UnivMark(move, SelType);
+}
+
+void TCustomMemoSource::UnivMark(const std::function<void()>& Move, TSelectionType SelType)
+{
     CheckSelectionType(SelType);
     TMemoUpdateScope u(this, 16);
     const int32_t c0 = GetCurChar(), l0 = GetCurLine();
     TMemoRect R = GetSelectionRect();
     if (SelectionType != stNotSelected && IsValidBlockPos(c0, l0)) {
-        if (Move) (this->*Move)();
+        if (Move) Move();
         const int32_t c1 = GetCurChar(), l1 = GetCurLine();
         if (SelType == stBlockSel) {
             int32_t& col =
@@ -267,7 +274,7 @@ void TCustomMemoSource::UnivMark(void (TCustomMemoSource::*Move)(), TSelectionTy
         }
     } else {
         R = {c0, l0, c0, l0};
-        if (Move) (this->*Move)();
+        if (Move) Move();
         const int32_t c1 = GetCurChar(), l1 = GetCurLine();
         if (l1 == l0) {
             if (c1 > c0)

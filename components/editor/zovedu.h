@@ -323,18 +323,62 @@ public:
     // Pixel point of the client area → text position (char, line); and the reverse (top-left of the cell).
     TMemoPoint PointToPos(int X, int Y);
     TPoint PosToPoint(int32_t Char, int32_t Line);
-    // Where the caret is painted (client coordinates) and its size.
+    // Where the caret is painted (client coordinates) and its size; a caret scrolled out of the
+    // text area is parked above and left of the window.
     TRect CaretRect();
     bool CaretShown() const { return caretOn_; }
+
+    // ---- the caret
+    // The bar's width: a character's in overwrite mode with moOverwriteCaret, else 2 pixels.
+    int32_t GetCaretWidth();
+    // (1, 1) with HideCaret; else the bar as wide as GetCaretWidth (or, proportional, as the
+    // character it overwrites) and as tall as its visual line.
+    void GetCaretSize(int32_t& Width, int32_t& Height);
+    // Shows the caret (its size computed when none is known yet) and restarts its blinking.
+    void CreateCaret();
+    // A focused view whose caret changed its size makes it anew; true when it did.
+    bool UpdateCaretMode();
+    // Repaints the caret where it now stands and tells the input method.
+    void UpdateCaret();
+    // With word wrap, a position shown at the very start of a following visual line becomes the
+    // buffer position that line begins with.
+    TMemoPoint GetRealPoint(TMemoPoint P);
+    // Scrolls the least that shows P (a buffer position).
+    void EnsurePointVisible(TMemoPoint P);
+    void EnsureCaretVisible();
+    void MakeCaretVisible() { EnsureCaretVisible(); }
+    // Shows a search match's first (or last) corner, and moves the find window off the match.
+    void MakeSearchPointVisible(const TMemoRect& R, bool First);
+    // After the caret moved: remembers it, repaints the highlighted line, scrolls to it.
+    void RecalculatePosition();
+    // The caret's column and row in the window.
+    int32_t GetCaretChar();
+    int32_t GetCaretLine();
+    // Puts the buffer's caret back where this view last had it (two views may share a buffer).
+    void CheckRealPosition();
+    // The last row of the window that a caret can stand on whole (rows that fit, less one).
+    int32_t GetMaxCaretLine();
 
     // ---- view commands (keyboard schemes bind them)
     void MemoCursorUp();
     void MemoCursorDown();
     void MemoCursorLeft();
     void MemoCursorRight();
+    // Left, or at column 0 with moNotePadCursorStyle the end of the line above.
+    void CheckCursorLeft();
     void PageUp();
     void PageDown();
+    // The caret to the column shown at the text's left edge / the window's right edge (not
+    // while wrapping); one window width left / right.
+    void JumpLeftMost();
+    void JumpRightMost();
+    void PageLeft();
+    void PageRight();
+    // Ends a mouse drag, then the buffer's Esc.
     void ProcessEscape();
+    // Jumps and brings the caret's line to the middle of the window.
+    void CenteredJumpTo(int32_t Char, int32_t Line);
+    void InsertSpace() { InsertChar(U' '); }
     void ShowCodeTemplates();
     void KeyMoveBlock() { GetSource()->KeyMoveBlock(); }
     void MemoMarkDown();
@@ -385,8 +429,6 @@ public:
     // 0 none, 1 selecting, 2 dragging the block, 3 a word or line was selected by clicks.
     int EditState() const { return editState_; }
 
-    // Scrolls so that the caret is visible.
-    void MakeCaretVisible();
     // Repaints one buffer line (all its visual lines).
     void InvalidateLine(int32_t Line);
 
@@ -724,6 +766,12 @@ private:
     bool colValid_ = false;
     int colX_ = 0;
     int32_t colWinChar_ = 0;
+    // The caret size last made, where it was last painted, and where it last was.
+    int32_t caretWidth_ = 0;
+    int32_t caretHeight_ = 0;
+    TRect caretRect_{-5, -5, -5, -5};
+    TMemoPoint lastCaret_{0, 0};
+    int32_t lastCaretVLine_ = 0;
     TColor styleBack(uint8_t Style);
     TColor styleFore(uint8_t Style);
     const TMemoFont* styleFont(uint8_t Style);
@@ -748,7 +796,6 @@ private:
     void paintPropLines(TCanvas* C, int Top, int Bottom, int TextX, int Right);
     void paintPropSegment(TCanvas* C, int32_t Line, int32_t Start, int32_t End, int Y, int H, int Base,
                           int TextX, int Right);
-    void makePropCaretVisible();
     // Whole visual lines from From on that fit into Height pixels.
     int32_t propVisibleLines(int32_t From, int Height);
 

@@ -562,16 +562,6 @@ TMemoPoint TCustomZOVedu::PointToPos(int X, int Y)
 
 TPoint TCustomZOVedu::PosToPoint(int32_t Char, int32_t Line) { return TextToPixelPoint({Char, Line}); }
 
-TRect TCustomZOVedu::CaretRect()
-{
-    TCustomMemoSource* s = GetSource();
-    if (HideCaret) return {-5, -5, -5, -5};
-    const TPoint p = PosToPoint(s->GetCurChar(), s->GetCurLine());
-    int w = 2;
-    if (HasOption(moOverwriteCaret) && TCustomMemoSource::GetOverwrite()) w = CharWidth();
-    return {p.X, p.Y, p.X + w, p.Y + CaretHeight()};
-}
-
 void TCustomZOVedu::InvalidateLine(int32_t Line)
 {
     if (!HandleAllocated()) return;
@@ -677,25 +667,6 @@ void TCustomZOVedu::ScrollLeft() { ScrollScreenHorz(-1); }
 void TCustomZOVedu::ScrollRight() { ScrollScreenHorz(1); }
 void TCustomZOVedu::ScrollPageLeft() { ScrollScreenHorz(-((ClientWidth() - PaintX()) / CharWidth())); }
 void TCustomZOVedu::ScrollPageRight() { ScrollScreenHorz((ClientWidth() - PaintX()) / CharWidth()); }
-
-void TCustomZOVedu::MakeCaretVisible()
-{
-    if (!useMonoFont_) return makePropCaretVisible();
-    TCustomMemoSource* s = GetSource();
-    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
-    const int32_t vis = VisibleLineCount();
-    if (vl < winLine_)
-        SetWinLine(vl);
-    else if (vl >= winLine_ + vis)
-        SetWinLine(vl - vis + 1);
-    if (!wordWrap_) {
-        const int32_t c = s->GetCurChar(), chars = VisibleCharCount();
-        if (c < winChar_)
-            SetWinChar(c);
-        else if (c >= winChar_ + chars)
-            SetWinChar(c - chars + 1);
-    }
-}
 
 bool TCustomZOVedu::IsPointVisible(TMemoPoint P)
 {
@@ -946,7 +917,7 @@ void TCustomZOVedu::SourceChanged(TObject*, int32_t First, int32_t Last)
         if (s->CenterOnJump && HasOption(moCenterOnBookmark))
             CenterScreenOnLine();
         else
-            MakeCaretVisible();
+            RecalculatePosition();
     }
     if (st & MemoStateBit(msPositionChanged)) restartBlink();
     StateChanged(st);
@@ -1025,41 +996,6 @@ void TCustomZOVedu::InitDefaultKeyMapping() { InitDefaultKeyboard(this); }
 
 void TCustomZOVedu::UpdateKeyMapping() { TZcCustomControl::UpdateKeyMapping(); }
 
-bool TCustomZOVedu::InsertChar(char32_t Ch)
-{
-    // Control characters from Ctrl+letter are commands, never text; nothing is typed while a
-    // key chord waits for its second key.
-    if (Ch < 0x20 && Ch != U'\t') return false;
-    if (Ch == 0x7F || KeyState != 0) return false;
-    TCustomMemoSource* s = GetSource();
-    if (s->GetReadOnly()) return true;
-    const int32_t savedAttr = s->InsertAttr;
-    s->BeginUpdate(5);
-    try {
-        // Text that replaces a selection takes the formatting found at the caret; otherwise the
-        // attribute chosen for typing stays.
-        s->InsertAttr = -1;
-        s->InsertAttr = s->GetAttr(s->GetCaretPoint());
-        const bool hadSel = s->GetSelectionType() != stNotSelected;
-        s->CheckOverwriteBlock();
-        if (!(hadSel && s->GetSelectionType() == stNotSelected)) s->InsertAttr = savedAttr;
-        if (TCustomMemoSource::GetOverwrite() &&
-            s->GetCurChar() < int32_t(s->GetLine(s->GetCurLine()).size()))
-            s->DeleteRight(1);
-        const int32_t c0 = s->GetCurChar();
-        if (s->Insert(TMemoString(1, Ch))) s->JumpToChar(c0 + s->LastInsertLength);
-    } catch (...) {
-        s->InsertAttr = savedAttr;
-        KeyState = 0;
-        s->EndUpdate();
-        throw;
-    }
-    s->InsertAttr = savedAttr;
-    KeyState = 0;
-    s->EndUpdate();
-    return true;
-}
-
 void TCustomZOVedu::WndProc(TMessage& Message)
 {
     if (handleEditMessage(Message)) return;
@@ -1123,102 +1059,6 @@ void TCustomZOVedu::WndProc(TMessage& Message)
         default: break;
     }
     TZcCustomControl::WndProc(Message);
-}
-
-// ---- view commands -------------------------------------------------------------------------
-
-void TCustomZOVedu::MemoCursorLeft()
-{
-    TCustomMemoSource* s = GetSource();
-    if (HideCaret) return SetWinChar(winChar_ - 1);
-    if (HasOption(moNotePadCursorStyle) && s->GetCurChar() == 0 && s->GetCurLine() > 0) {
-        const int32_t prev = s->GetCurLine() - 1;
-        return s->JumpTo(int32_t(s->GetLine(prev).size()), prev);
-    }
-    s->CursorLeft();
-}
-
-void TCustomZOVedu::MemoCursorRight()
-{
-    if (HideCaret) return SetWinChar(winChar_ + 1);
-    GetSource()->CursorRight();
-}
-
-void TCustomZOVedu::PageUp() { pageMove(-1); }
-void TCustomZOVedu::PageDown() { pageMove(1); }
-
-void TCustomZOVedu::ProcessEscape() { CancelDragging(); }
-
-void TCustomZOVedu::markWith(void (TCustomZOVedu::*Move)(), TSelectionType T)
-{
-    // Marking by a view move: repeat the buffer's one-line marking step so that the selection
-    // logic stays the buffer's.
-    TCustomMemoSource* s = GetSource();
-    const int32_t l0 = s->GetCurLine();
-    TMemoPoint before = s->GetCaretPoint();
-    (this->*Move)();
-    const TMemoPoint after = s->GetCaretPoint();
-    s->JumpTo(before.X, before.Y);
-    const int32_t delta = after.Y - l0;
-    s->BeginUpdate(16);
-    try {
-        for (int32_t i = 0; i < std::abs(delta); ++i) {
-            if (T == stBlockSel)
-                delta > 0 ? s->MarkColDown() : s->MarkColUp();
-            else
-                delta > 0 ? s->MarkDown() : s->MarkUp();
-        }
-    } catch (...) {
-        s->EndUpdate();
-        throw;
-    }
-    s->EndUpdate();
-}
-
-void TCustomZOVedu::MemoMarkDown() { GetSource()->MarkDown(); }
-void TCustomZOVedu::MemoMarkUp() { GetSource()->MarkUp(); }
-void TCustomZOVedu::MemoMarkLeft() { GetSource()->MarkLeft(); }
-void TCustomZOVedu::MemoMarkToLineBegin() { GetSource()->MarkToLineBegin(); }
-void TCustomZOVedu::MemoMarkToLineEnd() { GetSource()->MarkToLineEnd(); }
-void TCustomZOVedu::MarkPageUp() { markWith(&TCustomZOVedu::PageUp, stStreamSel); }
-void TCustomZOVedu::MarkPageDown() { markWith(&TCustomZOVedu::PageDown, stStreamSel); }
-void TCustomZOVedu::MarkToTop() { markWith(&TCustomZOVedu::JumpToScreenTop, stStreamSel); }
-void TCustomZOVedu::MarkToBottom() { markWith(&TCustomZOVedu::JumpToScreenBottom, stStreamSel); }
-void TCustomZOVedu::MarkColPageUp() { markWith(&TCustomZOVedu::PageUp, stBlockSel); }
-void TCustomZOVedu::MarkColPageDown() { markWith(&TCustomZOVedu::PageDown, stBlockSel); }
-void TCustomZOVedu::MarkColToTop() { markWith(&TCustomZOVedu::JumpToScreenTop, stBlockSel); }
-void TCustomZOVedu::MarkColToBottom() { markWith(&TCustomZOVedu::JumpToScreenBottom, stBlockSel); }
-
-void TCustomZOVedu::MemoJumpToLineBegin()
-{
-    TCustomMemoSource* s = GetSource();
-    if (!wordWrap_) return s->JumpToLineBegin();
-    int32_t l, st;
-    VisualToBuffer(BufferToVisual(s->GetCurLine(), s->GetCurChar()), l, st);
-    s->JumpTo(st, l);
-}
-
-void TCustomZOVedu::MemoJumpToLineEnd()
-{
-    TCustomMemoSource* s = GetSource();
-    if (!wordWrap_) return s->JumpToLineEnd();
-    const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
-    int32_t l, st;
-    VisualToBuffer(vl, l, st);
-    int32_t end = int32_t(s->GetLine(l).size());
-    if (const int32_t next = SegmentEnd(l, st); next != MaxInt) end = next - 1;
-    s->JumpTo(std::max(st, end), l);
-}
-
-void TCustomZOVedu::PromptedGotoLine()
-{
-    TCustomMemoSource* s = GetSource();
-    int32_t line = s->GetCurLine() + 1;
-    if (!MemoSourceUI().ReadInteger("Go to line Number", "&Enter new line number:", line)) return;
-    // The line asked for comes to the middle of the window.
-    TMemoUpdateScope update(s, 2);
-    s->JumpTo(0, line - 1);
-    CenterScreenOnLine();
 }
 
 // ---- mouse ----------------------------------------------------------------------------------

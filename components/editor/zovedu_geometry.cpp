@@ -237,36 +237,6 @@ int32_t TCustomZOVedu::CaretHeight()
     return VisualLineHeight(GetWBPositionEx(GetSource()->GetCaretPoint(), seg).Y);
 }
 
-void TCustomZOVedu::makePropCaretVisible()
-{
-    TCustomMemoSource* s = GetSource();
-    const TMemoPoint caret = s->GetCaretPoint();
-    int32_t seg;
-    const int32_t vl = GetWBPositionEx(caret, seg).Y;
-    if (vl < winLine_) {
-        SetWinLine(vl);
-    } else if (vl >= winLine_ + VisibleLineCount()) {
-        // The highest top line that still shows the caret's line whole.
-        int64_t y = VisualLineHeight(vl);
-        int32_t top = vl;
-        while (top > 0 && top > winLine_) {
-            const int32_t h = VisualLineHeight(top - 1);
-            if (y + h > ClientHeight()) break;
-            y += h;
-            --top;
-        }
-        SetWinLine(top);
-    }
-    if (wordWrap_) return;
-    const int32_t cw = CharWidth();
-    const int x = TextToPixelChar(caret);
-    const int px = PaintX();
-    if (x < px)
-        SetWinChar(winChar_ - int32_t((int64_t(px) + cw - x - 1) / cw));
-    else if (x >= ClientWidth())
-        SetWinChar(winChar_ + int32_t((int64_t(x) - ClientWidth()) / cw + 1));
-}
-
 // ---- line data and metrics --------------------------------------------------------------------
 
 int32_t TCustomZOVedu::GetWrapMargin()

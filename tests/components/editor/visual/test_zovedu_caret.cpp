@@ -2,6 +2,8 @@
 // wrap, screen edges and pages, and the hidden caret.
 #include "view_fixture.h"
 
+#include <functional>
+
 using ViewCaret = ViewTest;
 
 TEST_F(ViewCaret, RetainedColumnSurvivesAShortLine)
@@ -73,21 +75,209 @@ TEST_F(ViewCaret, PagesAndScreenEdges)
     std::string t;
     for (int i = 0; i < 100; ++i) t += "line " + std::to_string(i) + "\n";
     setText(t + "end");
-    const int32_t n = view->VisibleLineCount();
+    const int32_t m = view->GetMaxCaretLine();
+    ASSERT_GT(m, 3);
     src()->JumpTo(3, 2);
+    // A page is the rows below the caret's: the first PageDown reaches the window's last row,
+    // the next ones scroll with the caret on it.
     key(Qt::Key_PageDown);
-    EXPECT_EQ(caret(), (TMemoPoint{3, 2 + n}));
-    EXPECT_EQ(view->GetWinLine(), n);
+    EXPECT_EQ(caret(), (TMemoPoint{3, 2 + m}));
+    EXPECT_EQ(view->GetWinLine(), 2);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(caret(), (TMemoPoint{3, 2 + 2 * m}));
+    EXPECT_EQ(view->GetWinLine(), 2 + m);
+    EXPECT_EQ(view->GetCaretLine(), m);
     key(Qt::Key_PageUp);
-    EXPECT_EQ(caret(), (TMemoPoint{3, 2}));
+    EXPECT_EQ(caret(), (TMemoPoint{3, 2 + m}));
+    EXPECT_EQ(view->GetCaretLine(), 0);
     // Ctrl+PageDown / PageUp: the last and first lines on screen, same column.
     key(Qt::Key_PageDown, kCtrl);
-    EXPECT_EQ(caret(), (TMemoPoint{3, n - 1}));
+    EXPECT_EQ(caret(), (TMemoPoint{3, 2 + 2 * m}));
     key(Qt::Key_PageUp, kCtrl);
-    EXPECT_EQ(caret(), (TMemoPoint{3, 0}));
+    EXPECT_EQ(caret(), (TMemoPoint{3, 2 + m}));
     // The last page never goes past the last line.
     for (int i = 0; i < 20; ++i) key(Qt::Key_PageDown);
     EXPECT_EQ(caret().Y, 100);
+}
+
+namespace {
+
+// A buffer that counts the Esc presses the view passes on.
+struct EscSource : TMemoSource {
+    using TMemoSource::TMemoSource;
+    int Escapes = 0;
+    void ProcessEscape() override { ++Escapes; }
+};
+
+}  // namespace
+
+// Where each cursor command of the view leaves the caret (and the window).
+TEST_F(ViewCaret, CommandsPlaceTheCaret)
+{
+    std::string t;
+    for (int i = 0; i < 100; ++i) t += "line " + std::to_string(i) + " " + std::string(200, 'x') + "\n";
+    setText(t + "end");
+    const int32_t cols = view->VisibleCharCount();
+    const int32_t page = view->ClientWidth() / view->CharWidth();
+    const int32_t m = view->GetMaxCaretLine();
+    struct Case {
+        const char* Name;
+        TMemoPoint From;
+        int32_t WinChar;
+        std::function<void()> Setup, Run;
+        TMemoPoint Want;
+    };
+    auto cmd = [&](void (TCustomZOVedu::*C)()) { return [this, C] { (view->*C)(); }; };
+    auto opt = [&](TMemoOption O) {
+        return [this, O] { view->SetOptions(view->GetOptions() | MemoOptionBit(O)); };
+    };
+    const Case cases[] = {
+        {"left-most", {30, 4}, 20, nullptr, cmd(&TCustomZOVedu::JumpLeftMost), {20, 4}},
+        {"right-most", {30, 4}, 20, nullptr, cmd(&TCustomZOVedu::JumpRightMost), {20 + cols - 1, 4}},
+        {"left-most while wrapping",
+         {30, 4},
+         0,
+         [this] { view->SetWordWrap(true); },
+         cmd(&TCustomZOVedu::JumpLeftMost),
+         {30, 4}},
+        {"page right", {3, 4}, 0, nullptr, cmd(&TCustomZOVedu::PageRight), {3 + page, 4}},
+        {"page left", {page + 2, 4}, 0, nullptr, cmd(&TCustomZOVedu::PageLeft), {2, 4}},
+        {"page left stops at column 0", {3, 4}, 0, nullptr, cmd(&TCustomZOVedu::PageLeft), {0, 4}},
+        {"left at column 0", {0, 4}, 0, nullptr, cmd(&TCustomZOVedu::CheckCursorLeft), {0, 4}},
+        {"left at column 0, notepad style",
+         {0, 4},
+         0,
+         opt(moNotePadCursorStyle),
+         cmd(&TCustomZOVedu::CheckCursorLeft),
+         {207, 3}},
+        {"left on line 0, notepad style",
+         {0, 0},
+         0,
+         opt(moNotePadCursorStyle),
+         cmd(&TCustomZOVedu::CheckCursorLeft),
+         {0, 0}},
+        {"screen bottom", {2, 4}, 0, nullptr, cmd(&TCustomZOVedu::JumpToScreenBottom), {2, m}},
+        {"insert space", {2, 4}, 0, nullptr, cmd(&TCustomZOVedu::InsertSpace), {3, 4}},
+        {"centred jump", {2, 4}, 0, nullptr, [this] { view->CenteredJumpTo(5, 60); }, {5, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        view->SetWordWrap(false);
+        view->SetOptions(view->GetOptions() & ~MemoOptionBit(moNotePadCursorStyle));
+        src()->JumpTo(c.From.X, c.From.Y);
+        view->SetWinLine(0);
+        view->SetWinChar(c.WinChar);
+        if (c.Setup) c.Setup();
+        c.Run();
+        EXPECT_EQ(caret(), c.Want) << caret().X << "," << caret().Y;
+        // Every command leaves the caret in the window.
+        EXPECT_GE(view->GetCaretLine(), 0);
+        EXPECT_LE(view->GetCaretLine(), m);
+        EXPECT_GE(view->GetCaretChar(), 0);
+        EXPECT_LT(view->GetCaretChar(), cols);
+    }
+    EXPECT_EQ(src()->GetLine(4).substr(0, 4), U"li n") << "the space was typed";
+    EXPECT_EQ(view->GetWinLine(), 60 - m / 2) << "the jump's line is in the middle";
+}
+
+TEST_F(ViewCaret, MarkingFollowsTheViewsMoves)
+{
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moBreakWordAtMargin));
+    view->SetMarginPos(20);
+    std::string t(50, 'w');
+    t.append("\nshort");
+    setText(t);
+    view->SetWordWrap(true);
+    // Shift+Home and Shift+End mark to the ends of the visual line, not of the buffer line.
+    src()->JumpTo(25, 0);
+    key(Qt::Key_Home, kShift);
+    EXPECT_EQ(caret(), (TMemoPoint{20, 0}));
+    TMemoRect r = src()->GetSelectionRect();
+    EXPECT_EQ(r.Left, 20);
+    EXPECT_EQ(r.Right, 25);
+    key(Qt::Key_End, kShift);
+    EXPECT_EQ(caret(), (TMemoPoint{39, 0}));
+    r = src()->GetSelectionRect();
+    EXPECT_EQ(r.Left, 25);
+    EXPECT_EQ(r.Right, 39);
+    // Shift+PageDown marks a page of visual lines.
+    src()->JumpTo(3, 0);
+    key(Qt::Key_PageDown, kShift);
+    EXPECT_EQ(caret(), (TMemoPoint{3, 1})) << "held to the last line";
+    r = src()->GetSelectionRect();
+    EXPECT_EQ(src()->GetSelectionType(), stStreamSel);
+    EXPECT_EQ(r.Left, 3);
+    EXPECT_EQ(r.Top, 0);
+    EXPECT_EQ(r.Right, 3);
+    EXPECT_EQ(r.Bottom, 1);
+}
+
+TEST_F(ViewCaret, EscEndsADragThenReachesTheBuffer)
+{
+    EscSource buffer(nullptr);
+    view->SetSource(&buffer);
+    setText("alpha beta");
+    const int cw = view->CharWidth(), x0 = view->PaintX(), y = view->LineHeight() / 2;
+    QTest::mousePress(view->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(x0 + 1, y));
+    QTest::mouseMove(view->Widget(), QPoint(x0 + 5 * cw + 1, y));
+    ASSERT_EQ(view->EditState(), 1);
+    ASSERT_NE(src()->GetSelectionType(), stNotSelected);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(view->EditState(), 0);
+    EXPECT_EQ(src()->GetSelectionType(), stNotSelected);
+    EXPECT_EQ(buffer.Escapes, 1);
+    QTest::mouseRelease(view->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(x0 + 5 * cw + 1, y));
+    view->SetSource(nullptr);
+}
+
+TEST_F(ViewCaret, OverwriteKeepsAPersistentSelection)
+{
+    setText("abcdefgh");
+    src()->SetOptions(src()->GetOptions() | OptionBit(soPersistentBlocks));
+    // Typed over at the selection's start: the edit must not move the selection's ends.
+    src()->SetSelection(stStreamSel, 4, 0, 7, 0);
+    src()->JumpTo(4, 0);
+    src()->SetOverwrite(true);
+    QTest::keyClicks(view->Widget(), "X");
+    src()->SetOverwrite(false);
+    EXPECT_EQ(text(), "abcdXfgh");
+    ASSERT_EQ(src()->GetSelectionType(), stStreamSel);
+    const TMemoRect r = src()->GetSelectionRect();
+    EXPECT_EQ(r.Left, 4);
+    EXPECT_EQ(r.Right, 7);
+}
+
+TEST_F(ViewCaret, EachViewOfABufferKeepsItsCaret)
+{
+    std::string t;
+    for (int i = 0; i < 100; ++i) t += "line " + std::to_string(i) + "\n";
+    setText(t);
+    TZOVedu other(nullptr);
+    other.SetBounds(0, 0, 300, 200);
+    other.SetSource(src());
+    src()->JumpTo(2, 3);
+    other.Widget()->show();
+    other.SetFocus();
+    QApplication::processEvents();
+    src()->JumpTo(4, 80);
+    // Back in the first view, its own caret returns.
+    view->CheckRealPosition();
+    EXPECT_EQ(caret(), (TMemoPoint{2, 3}));
+}
+
+TEST_F(ViewCaret, ACaretOutOfTheTextAreaIsParked)
+{
+    setText(std::string(300, 'x'));
+    src()->JumpTo(2, 0);
+    view->SetWinChar(10);
+    const TRect r = view->CaretRect();
+    EXPECT_LT(r.Right, 0);
+    EXPECT_LT(r.Top, 0);
+    // A search match far away: its first corner (or the last) comes into view.
+    src()->JumpTo(0, 0);
+    view->MakeSearchPointVisible({250, 0, 260, 0}, false);
+    EXPECT_GT(view->GetWinChar(), 260 - view->VisibleCharCount());
+    EXPECT_LE(view->GetWinChar(), 260);
 }
 
 TEST_F(ViewCaret, HiddenCaretScrollsInstead)
@@ -124,7 +314,7 @@ TEST_F(ViewCaret, MemoScrollReportsEveryScroll)
     key(Qt::Key_Down, kCtrl);
     ASSERT_EQ(log.Calls.size(), 1u);
     EXPECT_EQ(log.Calls[0], std::make_pair(ssVertical, 1));
-    key(Qt::Key_PageDown);
+    view->ScrollPageDown();
     ASSERT_EQ(log.Calls.size(), 2u);
     EXPECT_EQ(log.Calls[1], std::make_pair(ssVertical, view->VisibleLineCount()));
     view->SetWinChar(4);

@@ -175,11 +175,11 @@ TEST_F(View, WheelKeysAndScrollBarScroll)
                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &down);
     EXPECT_EQ(view->GetWinLine(), 3);
-    key(Qt::Key_PageDown);
+    view->Perform(WM_VSCROLL, SB_PAGEDOWN, 0);
     EXPECT_EQ(view->GetWinLine(), 3 + view->VisibleLineCount());
-    EXPECT_GE(caret().Y, view->GetWinLine());
     view->Perform(WM_VSCROLL, SB_LINEDOWN, 0);
     EXPECT_EQ(view->GetWinLine(), 4 + view->VisibleLineCount());
+    src()->JumpTo(0, view->GetWinLine() + 2);
     view->Perform(WM_VSCROLL, SB_TOP, 0);
     EXPECT_EQ(view->GetWinLine(), 0);
     SCROLLINFO si;
