@@ -68,6 +68,11 @@ using TCustomDrawEvent =
 // For every character drawn: APoint is (column + 1, line), AStyle its colour byte (-1 without
 // colour data); the handler may change the style.
 using TGetColorStyleEvent = TEvent<void(TObject* Sender, TPoint APoint, int& AStyle)>;
+// For every line before it is drawn: S its text as drawn (tabs expanded, blanks and tabs as
+// symbols, the end-of-line or end-of-file symbol appended when they are shown), ColorS one
+// colour byte per character (empty when the view paints no colours). The handler may change
+// both; the line is drawn as they then are.
+using TCustomStringEvent = TEvent<void(TObject* Sender, std::string& S, std::string& ColorS)>;
 // Handled true lets a fold button's click change the fold.
 using TCollapseStateChangingEvent =
     TEvent<void(TObject* Sender, int32_t LinePos, bool ACollapsed, bool& Handled)>;
@@ -225,6 +230,9 @@ public:
     TColor LineNumColor = 0;
     TColor GutterLineColor = 0x808080;
     TColor DisabledColor = clGrayText;
+    // The marks under bookmarked characters (moDrawLineBookmarks).
+    TColor GetLineBookmarkColor() const { return lineBookmarkColor_; }
+    void SetLineBookmarkColor(TColor Value);
     bool HideSelection = false;
     bool HideCaret = false;
     TNotifyEvent OnChange;
@@ -275,6 +283,26 @@ public:
     TGetColorStyleEvent OnGetColorStyle;
     TCustomDrawEvent OnCustomDraw;
     virtual void DoGetColorStyle(const TPoint& Point, int& Style);
+    TCustomStringEvent OnCustomString;
+    virtual void DoCustomString(std::string& S, std::string& ColorS);
+    // Whether the view paints the buffer's colour data: a parser colours with moColorSyntax, or
+    // web addresses are marked.
+    bool NeedSyntaxPaint();
+    // moDrawSpecialSymbols with an end-of-file symbol.
+    bool DrawEof();
+    // Whether visual line VLine is drawn highlighted: the view has the focus, the highlight is
+    // visible and the caret is on that line.
+    bool NeedHighLightLine(int32_t VLine);
+    bool IsHighLightBrushClear() const { return lineHighlight_->GetBrush()->GetStyle() == bsClear; }
+    // Whether column Char of Line is drawn selected, and in the search match.
+    bool InSelection(int32_t Char, int32_t Line);
+    bool InFoundRect(int32_t Char, int32_t Line);
+    // Repaints buffer lines First..Last (Last MaxInt or InvalidateToBottom: to the window's
+    // bottom; InvalidateToBottom also stands for the last visible line), re-colouring them first
+    // and growing the band over the lines whose colours changed with them. ParseOnly colours
+    // the lines up to Last and paints nothing.
+    static constexpr int32_t InvalidateToBottom = INT32_MIN + 1;
+    void InvalidateLines(int32_t First, int32_t Last, bool ParseOnly);
     // Fires OnCustomDraw for the Length characters at Text (none for a fill); answers Handled.
     virtual bool CustomDraw(TCanvas* Canvas, const TRect& Rect, TDrawStates DrawState, int32_t LinePos,
                             int32_t CharPos, int32_t Length, const char32_t* Text);
@@ -708,6 +736,9 @@ private:
     const TStyleLook& styleLook(uint8_t Style);
     void runColors(const TStyleLook& Look, bool Sel, bool Found, uint8_t LineStyle, TColor Plain, TColor Back,
                    TColor& Fore, TColor& Bg);
+    // The colours of selected text on a line of LineStyle (0: none): the selection colours, or
+    // the line style's inverted.
+    void selColors(uint8_t LineStyle, TColor& Fore, TColor& Back);
     TStyleLook looks_[256];
     // The horizontal extent of the paint under way.
     int clipLeft_ = 0;
@@ -722,17 +753,43 @@ private:
         int32_t Length = 0;
     };
     void visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSlice& Out);
-    void drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Back);
+    // As visibleSlice for the line as drawn: with the end-of-line symbol (the end-of-file symbol
+    // on the row after the last line) and what OnCustomString makes of it.
+    void paintSlice(int32_t Line, int32_t From, int32_t To, TLineSlice& Out);
+    // The symbol drawn after Line's text ("" when none) and the colour byte of its characters.
+    std::string endSymbol(int32_t Line, uint8_t& Style);
+    // The style a character is drawn in: its colour byte (-1 without one) as the handler of
+    // OnGetColorStyle leaves it; styles out of range are plain text.
+    uint8_t paintStyle(int Byte, int32_t Char, int32_t Line);
     // Whether this paint shows the background picture, and the plain background it stands for.
     bool picture_ = false;
     TColor plainBack_ = 0;
+    // The paint goes to a device of more than 256 colours.
+    bool deepColors_ = true;
+    TColor lineBookmarkColor_ = clRed;
+    // The visual line drawn highlighted in this paint (none: INT_MIN).
+    int32_t highlightRow_ = INT_MIN;
     // Fills R with the brush, or copies the picture there when the brush is the plain background.
     void fillBackground(TCanvas* C, const TRect& R);
+    // The highlight of the caret's line over R: the brush, then the pen's lines.
+    void highLightLine(TCanvas* C, TRect R);
+    // One run of text in the canvas's font and brush, its glyphs' top at TextY: over the picture,
+    // the highlight or its own background.
+    void textOut(TCanvas* C, const TRect& R, int TextY, const TMemoString& Run, const int* Dx,
+                 bool Highlight);
+    // Draws a run, asking OnCustomDraw around it.
+    void paintRun(TCanvas* C, const TRect& R, int TextY, int32_t Line, int32_t CharPos,
+                  const TMemoString& Run, const int* Dx, bool Sel, bool Found, bool Highlight);
     // Fills a part of a line after its text with Brush, asking OnCustomDraw around it.
-    void fillAfterText(TCanvas* C, const TRect& R, int32_t Line, int32_t CharPos, bool Selected,
-                       TColor Brush);
-    void paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y, int TextX,
-                        int Right);
+    void fillAfterText(TCanvas* C, const TRect& R, int32_t Line, int32_t CharPos, bool Selected, TColor Brush,
+                       bool Highlight);
+    // The row from X to Right after a line's text: unselected, selected from SelL to SelR, and
+    // unselected again. Cols: the columns at X, SelL and SelR.
+    void fillRowEnd(TCanvas* C, int32_t Line, int X, int SelL, int SelR, const int32_t (&Cols)[3], int Y,
+                    int H, int Right, TColor Back, bool Highlight);
+    // The separator and the bookmark marks of the segment Start..End of Line, H high at Y.
+    void paintLineMarks(TCanvas* C, int32_t Line, int32_t Start, int32_t End, bool LastPiece, int Y, int H,
+                        int TextX, int Right);
     // Height: of the row (a proportional line's own), 0 for one line height.
     void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y, int Height = 0);
     std::vector<int> gutterImagesOf(int32_t Line, int32_t StartChar);
@@ -785,6 +842,8 @@ private:
     TPropFont& propFont(int Style);
     // Line as drawn and measured (cached); Item gives the colours while the buffer parses.
     const TPropLine& propLine(int32_t Line, const TStringItem* Item = nullptr);
+    // Where each character of L.Text starts in the font of its style, and L's ascent and descent.
+    void propMeasure(TPropLine& L);
     void propMetricsChanged();
     void propMeasureHook();
     // Ascent and descent of the characters From..To - 1 of a measured line (of the view's font
@@ -794,8 +853,12 @@ private:
     // Painting in proportional mode: the visual lines of rows Top..Bottom, each segment with its
     // own height and base line.
     void paintPropLines(TCanvas* C, int Top, int Bottom, int TextX, int Right);
-    void paintPropSegment(TCanvas* C, int32_t Line, int32_t Start, int32_t End, int Y, int H, int Base,
-                          int TextX, int Right);
+    // SegEnd: the column after the segment, MaxInt for a line's last segment.
+    void paintPropSegment(TCanvas* C, int32_t VLine, int32_t Line, int32_t Start, int32_t SegEnd, int Y,
+                          int H, int Base, int TextX, int Right);
+    // Turns the measured L into the line as drawn: the symbol after the text, and what the
+    // painting hooks make of its text and styles.
+    void propPainted(int32_t Line, TPropLine& L);
     // Whole visual lines from From on that fit into Height pixels.
     int32_t propVisibleLines(int32_t From, int Height);
 

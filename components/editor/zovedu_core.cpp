@@ -1007,6 +1007,8 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             TZcCustomControl::WndProc(Message);
             installNavigation(GetSource());
             restartBlink();
+            // The caret's line is drawn highlighted only while the view has the focus.
+            if (lineHighlight_->GetVisible()) InvalidateLine(GetSource()->GetCurLine());
             // Listeners (a status line) refresh for the view that now has the focus.
             StateChanged(MemoStateBit(msPositionChanged) | MemoStateBit(msInsState) |
                          MemoStateBit(msCountChanged) | MemoStateBit(msModifiedChanged) |

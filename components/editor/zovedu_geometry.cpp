@@ -135,12 +135,19 @@ const TCustomZOVedu::TPropLine& TCustomZOVedu::propLine(int32_t Line, const TStr
     TPropLine& L = c.Lines[Line];
     L.Text = std::move(text);
     L.Styles = std::move(styles);
+    propMeasure(L);
+    return L;
+}
+
+void TCustomZOVedu::propMeasure(TPropLine& L)
+{
     const size_t n = L.Text.size();
+    L.Styles.resize(n, '\0');
     L.X.resize(n + 1);
     int64_t x = 0;
     int32_t ascent = 0, descent = 0;
     for (size_t i = 0; i < n; ++i) {
-        TPropFont& f = prop_->Fonts[uint8_t(L.Styles[i])];
+        TPropFont& f = propFont(uint8_t(L.Styles[i]));
         L.X[i] = int32_t(std::min<int64_t>(x, INT_MAX / 4));
         x += f.Advance(L.Text[i]);
         ascent = std::max(ascent, f.Ascent);
@@ -154,7 +161,6 @@ const TCustomZOVedu::TPropLine& TCustomZOVedu::propLine(int32_t Line, const TStr
     }
     L.Ascent = ascent;
     L.Descent = descent;
-    return L;
 }
 
 void TCustomZOVedu::propExtent(const TPropLine& L, int32_t From, int32_t To, int32_t& Ascent,

@@ -1,8 +1,9 @@
 // The editor view: painting of text, selection, special symbols and line marks.
-#include "components/editor/zovedu.h"
+#include "components/editor/zovedu_prop.h"
 
 #include "components/base/zcsystem_parser.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 
@@ -12,20 +13,8 @@
 
 namespace {
 
-// The first character of a UTF-8 text (0 for an empty one).
-char32_t firstChar(const std::string& S)
-{
-    const std::u32string u = QString::fromStdString(S).toStdU32String();
-    return u.empty() ? 0 : u[0];
-}
-
-// Control characters (and NUL) are shown as the visible pictures of the control codes.
-char32_t visibleChar(char32_t c)
-{
-    if (c < 0x20) return 0x2400 + c;
-    if (c == 0x7F) return 0x2421;
-    return c;
-}
+// The style the buffer gives web addresses.
+constexpr uint8_t UrlStyle = 12;
 
 }  // namespace
 
@@ -83,8 +72,7 @@ void TCustomZOVedu::runColors(const TStyleLook& Look, bool Sel, bool Found, uint
                               TColor Back, TColor& Fore, TColor& Bg)
 {
     if (Sel) {
-        Fore = SelColor;
-        Bg = SelBackColor;
+        selColors(LineStyle, Fore, Bg);
     } else if (Found) {
         Fore = MatchColor;
         Bg = MatchBackColor;
@@ -93,6 +81,18 @@ void TCustomZOVedu::runColors(const TStyleLook& Look, bool Sel, bool Found, uint
         Bg = Look.Back != Plain ? Look.Back : Back;
     }
     if (LineStyle && !Sel && !Found && HasOption(moColoredLineStyle)) Fore = styleFore(LineStyle);
+}
+
+void TCustomZOVedu::selColors(uint8_t LineStyle, TColor& Fore, TColor& Back)
+{
+    if (LineStyle == 0 || HasOption(moDisableInvertedSel)) {
+        Fore = SelColor;
+        Back = SelBackColor;
+        return;
+    }
+    // A coloured line shows its selection in the line's colours swapped.
+    Fore = styleBack(LineStyle);
+    Back = styleFont(LineStyle)->GetColor();
 }
 
 const TCustomZOVedu::TStyleLook& TCustomZOVedu::styleLook(uint8_t Style)
@@ -142,6 +142,17 @@ void TCustomZOVedu::Paint()
         if (b->GetWidth() != ClientWidth() || b->GetHeight() != ClientHeight())
             memoBackground_->PaintBackground();
     }
+    // The device the paint really reaches (a widget rendered into an image reports the image).
+    deepColors_ = true;
+    if (QPainter* p = C->Painter()) {
+        const QPaintDevice* d = p->paintEngine() ? p->paintEngine()->paintDevice() : nullptr;
+        if (!d) d = p->device();
+        if (d) deepColors_ = d->depth() > 8;
+    }
+    // A picture of the view shows no caret, and no caret line.
+    const TMemoPoint caret = GetSource()->GetCaretPoint();
+    const int32_t caretRow = BufferToVisual(caret.Y, caret.X);
+    highlightRow_ = !toPicture_ && NeedHighLightLine(caretRow) ? caretRow : INT_MIN;
     // Only the rows and columns the paint asks for: an edit or a scroll repaints a few rows, not
     // the screen. The parts of the paint's region are painted one by one: a sideways scroll while
     // typing asks for a column strip and one row, whose bounding box is the whole text area.
@@ -178,11 +189,78 @@ void TCustomZOVedu::Paint()
     }
 }
 
+bool TCustomZOVedu::NeedSyntaxPaint()
+{
+    TCustomMemoSource* s = GetSource();
+    return (s->GetSyntaxParser() && HasOption(moColorSyntax)) || s->HighlightUrls;
+}
+
+void TCustomZOVedu::SetLineBookmarkColor(TColor Value)
+{
+    if (Value == lineBookmarkColor_) return;
+    lineBookmarkColor_ = Value;
+    if (HasOption(moDrawLineBookmarks)) Invalidate();
+}
+
+bool TCustomZOVedu::DrawEof()
+{
+    return HasOption(moDrawSpecialSymbols) && !specialSymbols_->GetEOFString().empty();
+}
+
+bool TCustomZOVedu::NeedHighLightLine(int32_t VLine)
+{
+    if (!lineHighlight_->GetVisible() || !Focused()) return false;
+    const TMemoPoint caret = GetSource()->GetCaretPoint();
+    return VLine == BufferToVisual(caret.Y, caret.X);
+}
+
+bool TCustomZOVedu::InSelection(int32_t Char, int32_t Line)
+{
+    if ((HideSelection && !Focused()) || !GetEnabled()) return false;
+    int32_t from = 0, to = 0;
+    GetSource()->SelectionBounds(Line, from, to);
+    return Char >= from && Char < to;
+}
+
+void TCustomZOVedu::InvalidateLines(int32_t First, int32_t Last, bool ParseOnly)
+{
+    TCustomMemoSource* s = GetSource();
+    int32_t top, start;
+    VisualToBuffer(winLine_, top, start);
+    const int32_t lastVisible = int32_t(std::min<int64_t>(MaxInt - 1, int64_t(top) + VisibleLineCount() + 1));
+    const bool toBottom = Last == InvalidateToBottom || Last == MaxInt;
+    if (Last == InvalidateToBottom) Last = lastVisible;
+    if (ParseOnly) {
+        s->ParseToString(std::min(Last, lastVisible), false);
+        return;
+    }
+    First = std::max(First, top);
+    // Colouring a line may change the colours of the lines after it (an opened comment).
+    if (NeedSyntaxPaint())
+        Last =
+            std::max(Last, std::min(lastVisible, s->ParseToString(std::min(Last, lastVisible), false) - 1));
+    if (!HandleAllocated() || (Last < top && !toBottom)) return;
+    const int y0 = std::max(0, TextToPixelLine({0, First}));
+    const int y1 = toBottom || s->GetStrCount() == 0
+                       ? ClientHeight()
+                       : std::min(ClientHeight(), TextToPixelLine({0, Last + 1}));
+    if (y1 > y0) InvalidateRect({0, y0, ClientWidth(), y1});
+}
+
+uint8_t TCustomZOVedu::paintStyle(int Byte, int32_t Char, int32_t Line)
+{
+    int style = Byte;
+    // Web addresses marked in a text that is not coloured otherwise: the rest is plain.
+    if (style >= 0 && style != UrlStyle && !HasOption(moColorSyntax) && GetSource()->HighlightUrls) style = 0;
+    DoGetColorStyle({Char + 1, Line}, style);
+    return uint8_t(style < 0 || style > 255 ? 0 : style);
+}
+
 void TCustomZOVedu::visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSlice& Out)
 {
     TCustomMemoSource* s = GetSource();
     const TLineText& stored = s->GetStoredText(Line);
-    const bool colored = HasOption(moColorSyntax);
+    const bool colored = NeedSyntaxPaint();
     auto cut = [&](auto&& Text, std::string_view Colors) {
         Out.Length = int32_t(Text.size());
         const size_t from = size_t(std::min(From, Out.Length));
@@ -219,6 +297,76 @@ void TCustomZOVedu::visibleSlice(int32_t Line, int32_t From, int32_t To, TLineSl
     }
 }
 
+std::string TCustomZOVedu::endSymbol(int32_t Line, uint8_t& Style)
+{
+    Style = 0;
+    if (!HasOption(moDrawSpecialSymbols)) return {};
+    TCustomMemoSource* s = GetSource();
+    const int32_t count = s->GetStrCount();
+    if (Line >= 0 && Line < count) {
+        // In rich text the mark takes the attribute the line ends in.
+        if (AttributeParser() && NeedSyntaxPaint()) {
+            const std::string_view colors = s->ColorDataView(Line);
+            const size_t n = s->GetStoredText(Line).size();
+            if (n > 0 && n <= colors.size()) Style = uint8_t(colors[n - 1]);
+        }
+        return specialSymbols_->GetEOLString();
+    }
+    // The end of the text is marked on a row of its own after the last line.
+    return Line == std::max<int32_t>(1, count) ? specialSymbols_->GetEOFString() : std::string();
+}
+
+void TCustomZOVedu::paintSlice(int32_t Line, int32_t From, int32_t To, TLineSlice& Out)
+{
+    TCustomMemoSource* s = GetSource();
+    const bool exists = Line >= 0 && Line < s->GetStrCount();
+    uint8_t symbolStyle = 0;
+    const std::string symbol8 = endSymbol(Line, symbolStyle);
+    if (OnCustomString && (exists || !symbol8.empty())) {
+        // The handler sees the whole line as drawn, and may change it.
+        TMemoString text;
+        std::string colors;
+        if (exists) {
+            const bool special = HasOption(moDrawSpecialSymbols);
+            text = s->GetSpecialString(Line, special, special ? specialSymbols_->GetSpaceChar() : 0,
+                                       special ? specialSymbols_->GetTabChar() : 0);
+            if (NeedSyntaxPaint()) colors = s->GetStoredColorData(Line);
+        }
+        const TMemoString symbol = Utf8ToMemo(symbol8);
+        if (!colors.empty() || (NeedSyntaxPaint() && !symbol.empty())) {
+            colors.resize(text.size(), '\0');
+            colors.append(symbol.size(), char(symbolStyle));
+        }
+        text += symbol;
+        std::string s8 = MemoToUtf8(text);
+        DoCustomString(s8, colors);
+        text = Utf8ToMemo(s8);
+        Out.Length = int32_t(text.size());
+        const size_t from = size_t(std::clamp(From, 0, Out.Length));
+        const size_t n = size_t(std::clamp(To, int32_t(from), Out.Length)) - from;
+        Out.Text = text.substr(from, n);
+        Out.Colored = int32_t(std::min(n, colors.size() - std::min(colors.size(), from)));
+        Out.Colors.assign(colors, std::min(from, colors.size()), size_t(Out.Colored));
+        Out.Colors.resize(n, '\0');
+        return;
+    }
+    if (exists) {
+        visibleSlice(Line, From, To, Out);
+    } else {
+        Out = TLineSlice();
+    }
+    if (symbol8.empty()) return;
+    // The symbol follows the text in the columns after it, in its own colour byte.
+    const TMemoString symbol = Utf8ToMemo(symbol8);
+    const int32_t end = Out.Length;
+    Out.Length += int32_t(symbol.size());
+    const int32_t from = std::max(From, end), to = std::min(To, Out.Length);
+    if (from >= to) return;
+    Out.Text.append(symbol, size_t(from - end), size_t(to - from));
+    Out.Colors.append(size_t(to - from), char(symbolStyle));
+    if (NeedSyntaxPaint()) Out.Colored = int32_t(Out.Text.size());
+}
+
 void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right)
 {
     TCustomMemoSource* s = GetSource();
@@ -240,14 +388,7 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     TColor back = plain;
     const uint8_t lineStyle = exists ? s->GetLineTextStyle(line) : 0;
     if (lineStyle) back = styleBack(lineStyle);
-    if (!exists) {
-        fillAfterText(C, {TextX, Y, Right, Y + lh}, line, 0, false, back);
-        // The end-of-file mark sits on a line of its own after the last line.
-        if (HasOption(moDrawSpecialSymbols) && line == std::max<int32_t>(1, s->GetStrCount()) && start == 0)
-            if (const char32_t eof = firstChar(specialSymbols_->GetEOFString()))
-                drawSymbol(C, eof, TextX - (wordWrap_ ? 0 : winChar_) * cw, Y, back);
-        return;
-    }
+    const bool highlight = VLine == highlightRow_;
     const int32_t origin = wordWrap_ ? start : winChar_;
     // Only the columns the paint asks for are fetched and drawn: lines may be megabytes long,
     // and a sideways scroll repaints a strip of a few columns.
@@ -255,31 +396,23 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         std::max(wordWrap_ ? start : std::max(start, winChar_), origin + std::max(0, clipLeft_ - TextX) / cw);
     const int32_t want = std::max<int32_t>(first, origin + (std::min(Right, clipRight_) - TextX) / cw + 1);
     TLineSlice slice;
-    visibleSlice(line, first, want, slice);
+    paintSlice(line, first, want, slice);
     const int32_t length = slice.Length;
-    int32_t end = length;
-    if (wordWrap_) {
-        end = std::min(end, SegmentEnd(line, start));
-    }
+    // The last piece of a wrapped line also holds the symbol after the text.
+    const int32_t segEnd = wordWrap_ && exists ? SegmentEnd(line, start) : MaxInt;
+    const int32_t end = std::min(length, segEnd);
     const TMemoString& text = slice.Text;  // columns first..; index with c - first
     std::string& colors = slice.Colors;
     const int32_t last = std::min<int32_t>(end, want);
-    // The style of every character drawn, which a handler may change; -1 (no colour data) and
-    // styles out of range draw as plain text.
     for (int32_t c = first; c < last; ++c) {
         const size_t i = size_t(c - first);
-        int style = c - first < slice.Colored ? uint8_t(colors[i]) : -1;
-        DoGetColorStyle({c + 1, line}, style);
-        colors[i] = char(uint8_t(style < 0 || style > 255 ? 0 : style));
+        colors[i] = char(paintStyle(c - first < slice.Colored ? uint8_t(colors[i]) : -1, c, line));
     }
     int32_t selFrom = 0, selTo = 0;
-    const bool showSel = !HideSelection || Focused();
-    if (showSel) s->SelectionBounds(line, selFrom, selTo);
-    const TMemoRect found = s->FoundRect;
+    const bool showSel = (!HideSelection || Focused()) && GetEnabled();
+    if (showSel && exists) s->SelectionBounds(line, selFrom, selTo);
     auto inSel = [&](int32_t c) { return c >= selFrom && c < selTo; };
-    auto inFound = [&](int32_t c) {
-        return !found.IsEmpty() && line == found.Top && c >= found.Left && c < found.Right;
-    };
+    auto inFound = [&](int32_t c) { return InFoundRect(c, line); };
     // Runs of one appearance: styles that look alike join (all of them while selected or
     // matched, whose colours replace the style's).
     auto sameLook = [&](uint8_t A, uint8_t B, bool IgnoreColors) {
@@ -294,42 +427,28 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         const uint8_t st = uint8_t(colors[size_t(c - first)]);
         const bool sel = inSel(c), fnd = inFound(c);
         int32_t e = c + 1;
-        while (e < last && inSel(e) == sel && inFound(e) == fnd &&
-               sameLook(uint8_t(colors[size_t(e - first)]), st, sel || fnd))
+        while (e < last && e - c < MemoMaxRunLength && inSel(e) == sel && inFound(e) == fnd &&
+               sameLook(uint8_t(colors[size_t(e - first)]), st, sel || fnd || !GetEnabled()))
             ++e;
         const TStyleLook& look = styleLook(st);
         TColor fore, bg;
         runColors(look, sel, fnd, lineStyle, plain, back, fore, bg);
         TMemoString run = text.substr(size_t(c - first), size_t(e - c));
-        for (char32_t& ch : run) ch = visibleChar(look.Upper ? MemoUpCase(ch) : ch);
+        for (char32_t& ch : run) ch = MemoVisibleChar(look.Upper ? MemoUpCase(ch) : ch);
         applyFontStyle(C, look.FontStyle, fore);
         C->GetBrush()->SetColor(bg);
         const int x = TextX + (c - origin) * cw;
-        const TRect r{x, Y, std::min(Right, x + (e - c) * cw), Y + lh};
-        const TDrawStates kind = DrawStateBit(dsText) | (sel ? DrawStateBit(dsSelection) : 0) |
-                                 (fnd ? DrawStateBit(dsMarkedText) : 0);
-        if (!CustomDraw(C, r, kind | DrawStateBit(dsBeforePaint), line, c, int32_t(run.size()), run.data())) {
-            dx.assign(run.size(), cw);
-            // Unclipped: a glyph reaching past its cells is covered by the next run's fill or the
-            // fill after the text, and clipping every run costs a painter state each.
-            if (picture_ && C->GetBrush()->GetColor() == plain) {
-                // Text on the plain background shows the picture through.
-                fillBackground(C, r);
-                C->GetBrush()->SetStyle(bsClear);
-                C->ExtTextOut(x, Y, 0, &r, run, dx.data());
-                C->GetBrush()->SetStyle(bsSolid);
-            } else {
-                C->ExtTextOut(x, Y, ETO_OPAQUE, &r, run, dx.data());
-            }
-        }
-        CustomDraw(C, r, kind | DrawStateBit(dsAfterPaint), line, c, int32_t(run.size()), run.data());
+        dx.assign(run.size(), cw);
+        paintRun(C, {x, Y, std::min(Right, x + (e - c) * cw), Y + lh}, Y, line, c, run, dx.data(), sel, fnd,
+                 highlight);
         c = e;
     }
-    // The rest of the line: background, or the selection where it runs past the line end.
-    int x = TextX + std::max(0, last - origin) * cw;
+    // The rest of the row: background, or the selection where it runs past the line end.
+    const int x = TextX + std::max(0, last - origin) * cw;
     if (x < Right) {
-        const bool selPast =
-            showSel && selTo > end && !HasOption(moSelectOnlyText) && (!wordWrap_ || end == length);
+        const bool lastPiece = segEnd == MaxInt || end == length;
+        const bool block = s->GetSelectionType() == stBlockSel;
+        const bool selPast = showSel && selTo > end && lastPiece && (!HasOption(moSelectOnlyText) || block);
         // Unselected, selected and unselected again; each part empty when the selection misses it.
         int selL = Right, selR = Right;
         if (selPast) {
@@ -339,53 +458,48 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
             selR = int(std::clamp<int64_t>(to, selL, Right));
         }
         auto column = [&](int At) { return origin + (At - TextX) / cw; };
-        if (selL > x) fillAfterText(C, {x, Y, selL, Y + lh}, line, column(x), false, back);
-        if (selR > selL) fillAfterText(C, {selL, Y, selR, Y + lh}, line, column(selL), true, SelBackColor);
-        if (Right > selR) fillAfterText(C, {selR, Y, Right, Y + lh}, line, column(selR), false, back);
+        fillRowEnd(C, line, x, selL, selR, {column(x), column(selL), column(selR)}, Y, lh, Right, back,
+                   highlight);
     }
-    if (HasOption(moDrawSpecialSymbols) && end == length && end >= origin) {
-        const bool selected = showSel && end >= selFrom && end < selTo;
-        if (const char32_t eol = firstChar(specialSymbols_->GetEOLString()))
-            drawSymbol(C, eol, TextX + (end - origin) * cw, Y, selected ? SelBackColor : back);
-    }
-    paintLineMarks(C, line, start == 0, end == length, Y, TextX, Right);
+    if (exists) paintLineMarks(C, line, start, segEnd, segEnd == MaxInt, Y, lh, TextX, Right);
 }
 
-void TCustomZOVedu::paintLineMarks(TCanvas* C, int32_t Line, bool FirstPiece, bool LastPiece, int Y,
-                                   int TextX, int Right)
+bool TCustomZOVedu::InFoundRect(int32_t Char, int32_t Line)
 {
-    const int bottom = Y + lineHeight_ - 1;
-    auto rule = [&](TPen* Pen, int At) {
-        C->GetPen()->Assign(Pen);
-        C->MoveTo(TextX, At);
-        C->LineTo(Right, At);
-    };
+    const TMemoRect& f = GetSource()->FoundRect;
+    return !f.IsEmpty() && Line >= f.Top && Line < f.Bottom && Char >= f.Left && Char < f.Right;
+}
+
+void TCustomZOVedu::paintLineMarks(TCanvas* C, int32_t Line, int32_t Start, int32_t End, bool LastPiece,
+                                   int Y, int H, int TextX, int Right)
+{
     // A line between buffer lines (and between the pieces of a wrapped line when asked).
     if (lineSeparator_->HasOption(moDrawLineSeparator) &&
-        (LastPiece || lineSeparator_->HasOption(moWrappedLineSeparator)))
-        rule(lineSeparator_->GetPen(), bottom);
-    // The caret's line: underlined, or framed above and below.
-    if (lineHighlight_->GetVisible() && Line == GetSource()->GetCurLine()) {
-        if (LastPiece) rule(lineHighlight_->GetPen(), bottom);
-        if (FirstPiece && lineHighlight_->GetShape() == shDoubleLine) rule(lineHighlight_->GetPen(), Y);
+        (LastPiece || lineSeparator_->HasOption(moWrappedLineSeparator))) {
+        TPen saved;
+        saved.Assign(C->GetPen());
+        C->GetPen()->Assign(lineSeparator_->GetPen());
+        C->MoveTo(TextX, Y + H - 1);
+        C->LineTo(Right, Y + H - 1);
+        C->GetPen()->Assign(&saved);
     }
-}
-
-void TCustomZOVedu::drawSymbol(TCanvas* C, char32_t Ch, int X, int Y, TColor Back)
-{
-    if (X < PaintX() || X >= paintW()) return;
-    applyFont(C, font_, clGrayText);
-    C->GetBrush()->SetColor(Back);
-    const TRect r{X, Y, X + charWidth_, Y + lineHeight_};
-    const int dx = charWidth_;
-    if (picture_ && Back == plainBack_) {
-        fillBackground(C, r);
-        C->GetBrush()->SetStyle(bsClear);
-        C->ExtTextOut(X, Y, ETO_CLIPPED, &r, std::u32string(1, Ch), &dx);
-        C->GetBrush()->SetStyle(bsSolid);
-        return;
+    if (!HasOption(moDrawLineBookmarks)) return;
+    // A small triangle under each bookmarked character, standing on the row's bottom.
+    const std::vector<TBookMarkRec> marks =
+        GetSource()->GetBookmarksFromRange(Line, Start, LastPiece ? MaxInt : End);
+    if (marks.empty()) return;
+    TPen* pen = C->GetPen();
+    pen->SetColor(lineBookmarkColor_);
+    pen->SetWidth(1);
+    pen->SetStyle(psSolid);
+    C->GetBrush()->SetColor(lineBookmarkColor_);
+    C->GetBrush()->SetStyle(bsSolid);
+    const int q = H / 4;
+    for (const TBookMarkRec& m : marks) {
+        const int x = TextToPixelChar({m.Char, Line});
+        if (x < TextX - q || x > Right + q) continue;
+        C->Polygon({{x - q, Y + H - 1}, {x + q, Y + H - 1}, {x, Y + H - q - 1}});
     }
-    C->ExtTextOut(X, Y, ETO_OPAQUE | ETO_CLIPPED, &r, std::u32string(1, Ch), &dx);
 }
 
 void TCustomZOVedu::fillBackground(TCanvas* C, const TRect& R)
@@ -400,14 +514,124 @@ void TCustomZOVedu::fillBackground(TCanvas* C, const TRect& R)
     C->CopyRect(R, b->GetCanvas(), R);
 }
 
+void TCustomZOVedu::highLightLine(TCanvas* C, TRect R)
+{
+    if (!picture_) R.Left = std::max(R.Left, PaintX());
+    if (R.Left >= R.Right) return;
+    TBrush* brush = lineHighlight_->GetBrush();
+    if (brush->GetStyle() != bsClear) {
+        const TColor saved = C->GetBrush()->GetColor();
+        const TBrushStyle savedStyle = C->GetBrush()->GetStyle();
+        C->GetBrush()->Assign(brush);
+        C->FillRect(R);
+        C->GetBrush()->SetColor(saved);
+        C->GetBrush()->SetStyle(savedStyle);
+    }
+    TPen* pen = lineHighlight_->GetPen();
+    if (pen->GetStyle() == psClear) return;
+    // One-pixel rules: a pen of width 2 draws two of them side by side. The canvas keeps its
+    // pen: the gutter of the next row draws with it.
+    TPen saved;
+    saved.Assign(C->GetPen());
+    C->GetPen()->Assign(pen);
+    C->GetPen()->SetWidth(1);
+    const int w = std::clamp(pen->GetWidth(), 1, 2);
+    auto rule = [&](int At) {
+        if (At < R.Top || At >= R.Bottom) return;
+        C->MoveTo(R.Left, At);
+        C->LineTo(R.Right, At);
+    };
+    if (lineHighlight_->GetShape() == shDoubleLine) {
+        rule(R.Top + w - 1);
+        if (w == 2) rule(R.Top);
+    }
+    rule(R.Bottom - 1);
+    if (w == 2) rule(R.Bottom - 2);
+    C->GetPen()->Assign(&saved);
+}
+
+void TCustomZOVedu::textOut(TCanvas* C, const TRect& R, int TextY, const TMemoString& Run, const int* Dx,
+                            bool Highlight)
+{
+    TBrush* b = C->GetBrush();
+    const bool plain = b->GetColor() == plainBack_;
+    const bool clearHighlight = lineHighlight_->GetBrush()->GetStyle() == bsClear;
+    // Glyphs go over what is already there: the picture or the highlight.
+    auto transparent = [&] {
+        b->SetStyle(bsClear);
+        C->ExtTextOut(R.Left, TextY, 0, &R, Run, Dx);
+        b->SetStyle(bsSolid);
+    };
+    // Unclipped: a glyph reaching past its cells is covered by the next run's fill or the fill
+    // after the text, and clipping every run costs a painter state each.
+    auto opaque = [&] {
+        if (!deepColors_ && !picture_) {
+            // Few colours: the cell is filled on its own and the glyphs drawn over it, so that
+            // they are not dithered against the background.
+            C->FillRect(R);
+            transparent();
+            return;
+        }
+        C->ExtTextOut(R.Left, TextY, ETO_OPAQUE, &R, Run, Dx);
+    };
+    if (plain && Highlight) {
+        if (clearHighlight) {
+            if (picture_) {
+                fillBackground(C, R);
+                transparent();
+            } else {
+                opaque();
+            }
+            highLightLine(C, R);
+        } else {
+            highLightLine(C, R);
+            transparent();
+        }
+    } else if (plain && picture_) {
+        fillBackground(C, R);
+        transparent();
+    } else {
+        opaque();
+    }
+}
+
+void TCustomZOVedu::paintRun(TCanvas* C, const TRect& R, int TextY, int32_t Line, int32_t CharPos,
+                             const TMemoString& Run, const int* Dx, bool Sel, bool Found, bool Highlight)
+{
+    const TDrawStates kind = DrawStateBit(dsText) | (Sel ? DrawStateBit(dsSelection) : 0) |
+                             (Found ? DrawStateBit(dsMarkedText) : 0);
+    const int32_t n = int32_t(Run.size());
+    if (!CustomDraw(C, R, kind | DrawStateBit(dsBeforePaint), Line, CharPos, n, Run.data()))
+        textOut(C, R, TextY, Run, Dx, Highlight);
+    CustomDraw(C, R, kind | DrawStateBit(dsAfterPaint), Line, CharPos, n, Run.data());
+}
+
 void TCustomZOVedu::fillAfterText(TCanvas* C, const TRect& R, int32_t Line, int32_t CharPos, bool Selected,
-                                  TColor Brush)
+                                  TColor Brush, bool Highlight)
 {
     const TDrawStates kind = DrawStateBit(dsAfterText) | (Selected ? DrawStateBit(dsSelection) : 0);
     C->GetBrush()->SetColor(Brush);
-    if (!CustomDraw(C, R, kind | DrawStateBit(dsBeforePaint), Line, CharPos, 0, nullptr))
-        fillBackground(C, R);
+    if (!CustomDraw(C, R, kind | DrawStateBit(dsBeforePaint), Line, CharPos, 0, nullptr)) {
+        if (Highlight && Brush == plainBack_) {
+            if (lineHighlight_->GetBrush()->GetStyle() == bsClear) fillBackground(C, R);
+            highLightLine(C, R);
+        } else {
+            fillBackground(C, R);
+        }
+    }
     CustomDraw(C, R, kind | DrawStateBit(dsAfterPaint), Line, CharPos, 0, nullptr);
+}
+
+void TCustomZOVedu::fillRowEnd(TCanvas* C, int32_t Line, int X, int SelL, int SelR, const int32_t (&Cols)[3],
+                               int Y, int H, int Right, TColor Back, bool Highlight)
+{
+    if (SelL > X) fillAfterText(C, {X, Y, SelL, Y + H}, Line, Cols[0], false, Back, Highlight);
+    if (SelR > SelL) {
+        TColor fore, back;
+        selColors(Line < GetSource()->GetStrCount() ? GetSource()->GetLineTextStyle(Line) : 0, fore, back);
+        fillAfterText(C, {SelL, Y, SelR, Y + H}, Line, Cols[1], true, back, false);
+    }
+    if (Right > SelR) fillAfterText(C, {SelR, Y, Right, Y + H}, Line, Cols[2], false, Back, Highlight);
 }
 
 // ---- painting hooks --------------------------------------------------------------------------
@@ -415,6 +639,11 @@ void TCustomZOVedu::fillAfterText(TCanvas* C, const TRect& R, int32_t Line, int3
 void TCustomZOVedu::DoGetColorStyle(const TPoint& Point, int& Style)
 {
     if (OnGetColorStyle) OnGetColorStyle(this, Point, Style);
+}
+
+void TCustomZOVedu::DoCustomString(std::string& S, std::string& ColorS)
+{
+    if (OnCustomString) OnCustomString(this, S, ColorS);
 }
 
 bool TCustomZOVedu::CustomDraw(TCanvas* Canvas, const TRect& Rect, TDrawStates DrawState, int32_t LinePos,

@@ -6,13 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A run never holds more characters than this: one text output each.
-constexpr int32_t MaxRunLength = 512;
-
-}  // namespace
-
 void TCustomZOVedu::paintPropLines(TCanvas* C, int Top, int Bottom, int TextX, int Right)
 {
     TCustomMemoSource* s = GetSource();
@@ -28,51 +21,97 @@ void TCustomZOVedu::paintPropLines(TCanvas* C, int Top, int Bottom, int TextX, i
         }
         const int h = VisualLineHeight(v);
         if (y + h > Top) {
-            const TPropLine L = propLine(line);
-            const int32_t n = int32_t(L.Text.size());
-            const int32_t end = wordWrap_ ? std::min(n, SegmentEnd(line, start)) : n;
+            const TPropLine& L = propLine(line);
+            const int32_t segEnd = SegmentEnd(line, start);
             int32_t ascent, descent;
-            propExtent(L, start, end, ascent, descent);
+            propExtent(L, start, segEnd, ascent, descent);
             paintGutter(C, v, line, start, int(y), h);
             if (HasOption(moLeftIndent) && leftIndent_ > 0) {
                 C->GetBrush()->SetColor(GetColor());
                 const int fold = FoldColumnWidth();
                 C->FillRect({TextX - fold - leftIndent_, int(y), TextX - fold, int(y) + h});
             }
-            paintPropSegment(C, line, start, end, int(y), h, ascent, TextX, Right);
+            paintPropSegment(C, v, line, start, segEnd, int(y), h, ascent, TextX, Right);
         }
         y += h;
     }
 }
 
-void TCustomZOVedu::paintPropSegment(TCanvas* C, int32_t Line, int32_t Start, int32_t End, int Y, int H,
-                                     int Base, int TextX, int Right)
+void TCustomZOVedu::propPainted(int32_t Line, TPropLine& L)
+{
+    TCustomMemoSource* s = GetSource();
+    uint8_t symbolStyle = 0;
+    const TMemoString symbol = Utf8ToMemo(endSymbol(Line, symbolStyle));
+    const bool urlsOnly = !HasOption(moColorSyntax) && s->HighlightUrls;
+    if (!OnCustomString && !OnGetColorStyle && !urlsOnly) {
+        // The line as measured, and the symbol after it.
+        TPropFont& f = propFont(symbolStyle);
+        for (const char32_t ch : symbol) {
+            L.Text.push_back(MemoVisibleChar(f.Upper ? MemoUpCase(ch) : ch));
+            L.Styles.push_back(char(symbolStyle));
+            L.X.push_back(L.X.back() + f.Advance(L.Text.back()));
+        }
+        return;
+    }
+    // The hooks may change characters and styles, and with them the widths: the line is built
+    // and measured again from the buffer's text.
+    const bool special = HasOption(moDrawSpecialSymbols);
+    TMemoString text = s->GetSpecialString(Line, special, special ? specialSymbols_->GetSpaceChar() : 0,
+                                           special ? specialSymbols_->GetTabChar() : 0);
+    const bool colored = NeedSyntaxPaint();
+    std::string colors = colored ? s->GetStoredColorData(Line) : std::string();
+    if (colored) {
+        colors.resize(text.size(), '\0');
+        colors.append(symbol.size(), char(symbolStyle));
+    }
+    text += symbol;
+    if (OnCustomString) {
+        std::string s8 = MemoToUtf8(text);
+        DoCustomString(s8, colors);
+        text = Utf8ToMemo(s8);
+    }
+    const size_t n = text.size();
+    L.Styles.assign(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t st = paintStyle(i < colors.size() ? uint8_t(colors[i]) : -1, int32_t(i), Line);
+        L.Styles[i] = char(st);
+        TPropFont& f = propFont(st);
+        text[i] = MemoVisibleChar(f.Upper ? MemoUpCase(text[i]) : text[i]);
+    }
+    L.Text = std::move(text);
+    propMeasure(L);
+}
+
+void TCustomZOVedu::paintPropSegment(TCanvas* C, int32_t VLine, int32_t Line, int32_t Start, int32_t SegEnd,
+                                     int Y, int H, int Base, int TextX, int Right)
 {
     TCustomMemoSource* s = GetSource();
     // A copy: the measures of other lines may be taken while this one is drawn.
-    const TPropLine L = propLine(Line);
+    TPropLine L = propLine(Line);
+    propPainted(Line, L);
     const int32_t n = int32_t(L.Text.size());
+    const bool lastPiece = SegEnd == MaxInt;
+    // The last piece also holds the symbol after the text.
+    const int32_t End = std::min(n, SegEnd);
+    Start = std::min(Start, n);
     const int32_t bw = blankWidth();
-    const int64_t x0 = int64_t(TextX) - int64_t(winChar_) * CharWidth() - L.X[size_t(std::min(Start, n))];
+    const int64_t x0 = int64_t(TextX) - int64_t(winChar_) * CharWidth() - L.X[size_t(Start)];
     // The x of column c (past the text, in blanks of the view's font).
     const auto colX = [&](int64_t c) {
         return c <= n ? x0 + L.X[size_t(std::max<int64_t>(c, 0))] : x0 + L.X[size_t(n)] + (c - n) * bw;
     };
-    TColor back = GetColor();
-    if (HasOption(moUseReadOnlyColor) && s->GetReadOnly()) back = readOnlyColor_;
-    const TColor plain = back;
+    const TColor plain = plainBack_;
+    TColor back = plain;
     const uint8_t lineStyle = s->GetLineTextStyle(Line);
     if (lineStyle) back = styleBack(lineStyle);
+    const bool highlight = VLine == highlightRow_;
     int32_t selFrom = 0, selTo = 0;
-    const bool showSel = !HideSelection || Focused();
+    const bool showSel = (!HideSelection || Focused()) && GetEnabled();
     if (showSel) s->SelectionBounds(Line, selFrom, selTo);
-    const TMemoRect found = s->FoundRect;
     const auto inSel = [&](int32_t c) { return c >= selFrom && c < selTo; };
-    const auto inFound = [&](int32_t c) {
-        return !found.IsEmpty() && Line == found.Top && c >= found.Left && c < found.Right;
-    };
-    // Runs of one appearance: one font (the same face, size and style) and, unless selected
-    // or matched (whose colours replace the style's), the same colours.
+    const auto inFound = [&](int32_t c) { return InFoundRect(c, Line); };
+    // Runs of one appearance: one font (the same face, size and style) and, unless selected,
+    // matched or disabled (whose colours replace the style's), the same colours.
     const auto sameLook = [&](uint8_t A, uint8_t B, bool IgnoreColors) {
         if (A == B) return true;
         if (propFont(A).Font->GetHandle() != propFont(B).Font->GetHandle()) return false;
@@ -88,8 +127,8 @@ void TCustomZOVedu::paintPropSegment(TCanvas* C, int32_t Line, int32_t Start, in
         const uint8_t st = uint8_t(L.Styles[size_t(c)]);
         const bool sel = inSel(c), fnd = inFound(c);
         int32_t e = c + 1;
-        while (e < End && e - c < MaxRunLength && colX(e) < right && inSel(e) == sel && inFound(e) == fnd &&
-               sameLook(uint8_t(L.Styles[size_t(e)]), st, sel || fnd))
+        while (e < End && e - c < MemoMaxRunLength && colX(e) < right && inSel(e) == sel &&
+               inFound(e) == fnd && sameLook(uint8_t(L.Styles[size_t(e)]), st, sel || fnd || !GetEnabled()))
             ++e;
         const TStyleLook& look = styleLook(st);
         TColor fore, bg;
@@ -100,47 +139,23 @@ void TCustomZOVedu::paintPropSegment(TCanvas* C, int32_t Line, int32_t Start, in
         C->GetBrush()->SetColor(bg);
         dx.resize(size_t(e - c));
         for (int32_t i = c; i < e; ++i) dx[size_t(i - c)] = L.X[size_t(i) + 1] - L.X[size_t(i)];
-        const int x = int(colX(c));
-        const TRect r{x, Y, int(colX(e)), Y + H};
-        C->ExtTextOut(x, Y + Base - f.Ascent, ETO_OPAQUE, &r, L.Text.substr(size_t(c), size_t(e - c)),
-                      dx.data());
+        const TRect r{int(colX(c)), Y, int(colX(e)), Y + H};
+        paintRun(C, r, Y + Base - f.Ascent, Line, c, L.Text.substr(size_t(c), size_t(e - c)), dx.data(), sel,
+                 fnd, highlight);
         c = e;
     }
     // The rest of the row: background, or the selection where it runs past the line's end.
     const int64_t textEnd = std::max<int64_t>(colX(std::max(c, Start)), TextX);
     if (textEnd < Right) {
-        C->GetBrush()->SetColor(back);
-        C->FillRect({int(textEnd), Y, Right, Y + H});
-        const bool selPast = showSel && selTo > End && End == n && !HasOption(moSelectOnlyText);
+        const bool block = s->GetSelectionType() == stBlockSel;
+        const bool selPast = showSel && selTo > End && lastPiece && (!HasOption(moSelectOnlyText) || block);
+        int64_t selL = Right, selR = Right;
         if (selPast) {
-            const int64_t selX = std::max(textEnd, colX(std::max(selFrom, n)));
-            const int64_t selR = selTo == MaxInt ? Right : std::min<int64_t>(Right, colX(selTo));
-            if (selR > selX) {
-                C->GetBrush()->SetColor(SelBackColor);
-                C->FillRect({int(selX), Y, int(selR), Y + H});
-            }
+            selL = std::clamp<int64_t>(colX(std::max(selFrom, End)), textEnd, Right);
+            selR = selTo == MaxInt ? Right : std::clamp<int64_t>(colX(selTo), selL, Right);
         }
+        fillRowEnd(C, Line, int(textEnd), int(selL), int(selR), {c, std::max(selFrom, End), selTo}, Y, H,
+                   Right, back, highlight);
     }
-    if (HasOption(moDrawSpecialSymbols) && End == n) {
-        const bool selected = showSel && n >= selFrom && n < selTo;
-        const TMemoString eol = Utf8ToMemo(specialSymbols_->GetEOLString());
-        if (!eol.empty())
-            drawSymbol(C, eol[0], int(colX(n)), Y + Base - propFont(256).Ascent,
-                       selected ? SelBackColor : back);
-    }
-    // A line between buffer lines (and between the pieces of a wrapped line when asked), and
-    // the caret line's rules.
-    const auto rule = [&](TPen* Pen, int At) {
-        C->GetPen()->Assign(Pen);
-        C->MoveTo(TextX, At);
-        C->LineTo(Right, At);
-    };
-    const bool lastPiece = End == n;
-    if (lineSeparator_->HasOption(moDrawLineSeparator) &&
-        (lastPiece || lineSeparator_->HasOption(moWrappedLineSeparator)))
-        rule(lineSeparator_->GetPen(), Y + H - 1);
-    if (lineHighlight_->GetVisible() && Line == s->GetCurLine()) {
-        if (lastPiece) rule(lineHighlight_->GetPen(), Y + H - 1);
-        if (Start == 0 && lineHighlight_->GetShape() == shDoubleLine) rule(lineHighlight_->GetPen(), Y);
-    }
+    paintLineMarks(C, Line, Start, SegEnd, lastPiece, Y, H, TextX, Right);
 }

@@ -53,6 +53,9 @@ struct TCustomZOVedu::TPropCache {
     TCustomMemoSource* Source = nullptr;
 };
 
+// A run of text never holds more characters than this: one text output each.
+inline constexpr int32_t MemoMaxRunLength = 512;
+
 // Control characters (and NUL) are shown as the visible pictures of the control codes.
 inline char32_t MemoVisibleChar(char32_t C)
 {

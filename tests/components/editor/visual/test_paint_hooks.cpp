@@ -188,3 +188,47 @@ TEST_F(PaintHooks, GetColorStyleChangesTheStyleOfEachCharacter)
     SaveScreenshot(view, "TZOVedu_get_color_style");
     view->OnGetColorStyle = nullptr;
 }
+
+namespace {
+
+// Records the lines OnCustomString sees and gives line "cd" a new text: "CDEF" with column 1
+// in the style with the red background.
+struct Strings : TObject {
+    std::vector<std::string> seen;
+    void custom(TObject*, std::string& S, std::string& ColorS)
+    {
+        seen.push_back(S);
+        if (S.rfind("cd", 0) == 0) {
+            S = "CDEF";
+            ColorS = std::string("\0\x0d\0\0", 4);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(PaintHooks, CustomStringSeesEachLineAsDrawnAndMayChangeIt)
+{
+    setText("a b\ncd");
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawSpecialSymbols));
+    view->GetSpecialSymbols()->SetSpaceChar(U'\u00B7');
+    Strings r;
+    view->OnCustomString = TCustomStringEvent(&r, &Strings::custom);
+    view->Repaint();
+    const std::vector<std::string> seen = r.seen;  // a grab paints again
+    SaveScreenshot(view, "TZOVedu_custom_string");
+    // Blanks as their symbol, the end-of-line symbol after each line, the end-of-file symbol on
+    // the row after the last line; nothing for the empty rows below.
+    const std::vector<std::string> want = {"a\u00B7b\u00B6", "cd\u00B6", "_"};
+    EXPECT_EQ(seen, want);
+    // Line 1 is drawn as the handler left it: column 1 on red, and four characters long.
+    const TColor red = ColorToRGB(view->GetTextStyles()->GetItem(13)->GetColor());
+    EXPECT_EQ(at(x0 + cw + 1, lh + 1), red);
+    EXPECT_EQ(at(x0 + 1, lh + 1), ColorToRGB(clWindow));
+    EXPECT_TRUE(inked(3, 1));
+    EXPECT_FALSE(inked(4, 1)) << "the end-of-line symbol went with the handler's text";
+    view->OnCustomString = nullptr;
+    view->Repaint();
+    EXPECT_TRUE(inked(2, 1)) << "the symbol is back";
+    EXPECT_FALSE(inked(3, 1));
+}

@@ -3,6 +3,7 @@
 // painting puts the text, and where the mouse and the arrow keys put the caret.
 #include "view_fixture.h"
 
+#include "components/base/zccontrols_background.h"
 #include "components/base/zcsystem_parser.h"
 #include "platform/classes/lists.h"
 
@@ -273,4 +274,70 @@ TEST_F(WrapCaret, TheSelectionAsVisualLines)
     src()->SetSelection(stStreamSel, 4, 0, 1, 1);
     view->GetBlockWrapLines(&list);
     EXPECT_EQ(list.GetTextStr(), "two \r\nthree \r\nfour five \r\nsix\r\nx\r\n");
+}
+
+namespace {
+
+struct PropHooks : TObject {
+    std::vector<std::pair<TDrawStates, std::string>> calls;  // of line 0
+    void draw(TObject*, TCanvas*, const TRect&, int32_t Line, int32_t, const std::string& S,
+              TDrawStates State, bool&)
+    {
+        if (Line == 0) calls.emplace_back(State, S);
+    }
+    // Columns 1 and 2 take the style with the red background.
+    void style(TObject*, TPoint P, int& Style)
+    {
+        if (P.Y == 0 && (P.X == 2 || P.X == 3)) Style = 13;
+    }
+    void custom(TObject*, std::string& S, std::string&)
+    {
+        if (S == "iiii") S = "WWWWWWWW";
+    }
+};
+
+}  // namespace
+
+TEST_F(PropView, ThePaintingHooksAndTheBackgroundPictureWorkAsInFixedPitch)
+{
+    setText("abcd\niiii\nend");
+    view->HideCaret = true;
+    PropHooks h;
+    view->OnCustomDraw = TCustomDrawEvent(&h, &PropHooks::draw);
+    view->OnGetColorStyle = TGetColorStyleEvent(&h, &PropHooks::style);
+    view->OnCustomString = TCustomStringEvent(&h, &PropHooks::custom);
+    TControlBackground* b = view->GetMemoBackground();
+    b->SetGradientBeginColor(0x00FFFF);
+    b->SetGradientEndColor(0xFF4000);
+    b->SetBkgndOption(boVertGradient);
+    view->Repaint();
+    const auto calls = h.calls;  // a grab paints again
+    const QImage img = grab();
+    SaveScreenshot(view, "TZOVedu_prop_hooks");
+    view->OnCustomDraw = nullptr;
+    view->OnGetColorStyle = nullptr;
+    view->OnCustomString = nullptr;
+    auto at = [&](int x, int y) { return TColor(img.pixel(x, y) & 0xFFFFFF); };
+    auto bgr = [](TColor c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+    // Each run and the fill after the text, before and after.
+    const TDrawStates text = DrawStateBit(dsText), after = DrawStateBit(dsAfterText),
+                      pre = DrawStateBit(dsBeforePaint), post = DrawStateBit(dsAfterPaint);
+    const std::vector<std::pair<TDrawStates, std::string>> want = {
+        {pre | text, "a"}, {post | text, "a"}, {pre | text, "bc"}, {post | text, "bc"},
+        {pre | text, "d"}, {post | text, "d"}, {pre | after, ""},  {post | after, ""}};
+    EXPECT_EQ(calls, want);
+    // Columns 1 and 2 on red; the picture after the text and below the last line.
+    const TColor red = view->GetTextStyles()->GetItem(13)->GetColor();
+    EXPECT_EQ(at(view->TextToPixelChar({1, 0}) + 1, 1), bgr(red));
+    TBitmap* pic = b->TempBackground();
+    const int right = view->ClientWidth() - 3, below = view->ClientHeight() - 3;
+    EXPECT_EQ(at(right, 2), bgr(pic->GetCanvas()->GetPixel(right, 2)));
+    EXPECT_EQ(at(right, below), bgr(pic->GetCanvas()->GetPixel(right, below)));
+    // The handler's longer text is drawn: ink well past the four narrow letters.
+    const int y1 = view->TextToPixelLine({0, 1});
+    const int past = view->TextToPixelChar({4, 1}) + 20;
+    bool ink = false;
+    for (int y = y1; y < y1 + view->GetRealLineHeight(1); ++y) ink |= qGray(img.pixel(past, y)) < 100;
+    EXPECT_TRUE(ink);
+    b->SetBkgndOption(boNone);
 }

@@ -421,10 +421,15 @@ TEST_F(ViewObjects, SeparatorHighlightAndSymbolsPaint)
     hl->SetVisible(true);
     view->Repaint();
     QWidget* w = view->Widget();
-    // Separators under every line; the caret's line framed above and below in the highlight pen.
+    // Separators under every line; the caret's line framed above and below in the highlight pen
+    // (its bottom rule under the separator, which is drawn last).
     EXPECT_EQ(PixelOf(w, x0 + 200, lh - 1), rgb(0x0000FF));
     EXPECT_EQ(PixelOf(w, x0 + 200, lh), rgb(0xFF0000));
+    EXPECT_EQ(PixelOf(w, x0 + 200, 2 * lh - 1), rgb(0x0000FF));
+    view->GetLineSeparator()->SetOptions(0);
+    view->Repaint();
     EXPECT_EQ(PixelOf(w, x0 + 200, 2 * lh - 1), rgb(0xFF0000));
+    view->GetLineSeparator()->SetOptions(SeparatorOptionBit(moDrawLineSeparator));
     EXPECT_EQ(PixelOf(w, x0 + 200, lh / 2), rgb(clWindow));
     hl->SetShape(shSingleLine);
     view->Repaint();

@@ -8,7 +8,9 @@
 #include "components/editor/zcsyntax.h"
 
 #include <QBackingStore>
+#include <QLineEdit>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -255,4 +257,177 @@ TEST_F(ParserPaint, TabSymbolSitsInsideTheTab)
             EXPECT_EQ(p, ColorToRGB(clWindow)) << "blank column " << c;
     }
     SaveScreenshot(view, "TZOVedu_tab_symbol");
+}
+
+namespace {
+
+// The caret's line, the bookmark marks and the 256-colour path, in fixed-pitch (false) and in
+// proportional mode (true). Positions come from the view's geometry, so both modes are probed
+// at the same characters.
+struct LineMarks : ViewTest, ::testing::WithParamInterface<bool> {
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        view->HideCaret = true;
+        if (GetParam()) {
+            view->GetFont()->SetName("DejaVu Sans");
+            TTextStyles* styles = view->GetTextStyles();
+            for (int i = 0; i < styles->Count(); ++i) styles->GetItem(i)->GetFont()->SetName("DejaVu Sans");
+            view->SetUseMonoFont(false);
+        }
+    }
+    std::string mode() const { return GetParam() ? "_prop" : "_fixed"; }
+    QImage grab() { return view->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    static TColor px(const QImage& I, int X, int Y)
+    {
+        const QRgb c = I.pixel(X, Y);
+        return RGB(qRed(c), qGreen(c), qBlue(c));
+    }
+    // The top of the row of (Char, Line), its height and the left edge of the character.
+    int rowTop(int32_t C, int32_t L) { return view->TextToPixelLine({C, L}); }
+    int rowHeight(int32_t C, int32_t L) { return view->VisualLineHeight(view->BufferToVisual(L, C)); }
+    int charX(int32_t C, int32_t L) { return view->TextToPixelChar({C, L}); }
+};
+
+constexpr TColor HighlightBrush = 0xC0FFC0, HighlightPen = 0xFF0000;
+
+}  // namespace
+
+TEST_P(LineMarks, TheCaretsLineIsFilledAndRuledWhileTheViewHasTheFocus)
+{
+    setText("one\ntwo three four\nfive");
+    src()->JumpTo(1, 1);
+    src()->SetSelection(stStreamSel, 4, 1, 9, 1);  // "three"
+    TLineHighlight* hl = view->GetLineHighlight();
+    hl->GetBrush()->SetColor(HighlightBrush);
+    hl->GetPen()->SetColor(HighlightPen);
+    hl->SetVisible(true);
+    view->Repaint();
+    QImage img = grab();
+    SaveScreenshot(view, "TZOVedu_line_highlight" + mode());
+    const int top = rowTop(0, 1), h = rowHeight(0, 1), right = view->ClientWidth() - 5;
+    // After the text, and in the cells of its unselected text (a glyph-free pixel near the top).
+    EXPECT_EQ(px(img, right, top + h / 2), HighlightBrush);
+    EXPECT_EQ(px(img, charX(0, 1) + 1, top + 2), HighlightBrush) << "under the text";
+    EXPECT_EQ(px(img, charX(4, 1) + 1, top + 2), ColorToRGB(view->SelBackColor)) << "the selection wins";
+    // Ruled above and below (the double-line shape), but not over the selection.
+    EXPECT_EQ(px(img, right, top), HighlightPen);
+    EXPECT_EQ(px(img, right, top + h - 1), HighlightPen);
+    EXPECT_EQ(px(img, charX(4, 1) + 1, top), ColorToRGB(view->SelBackColor));
+    // The other lines are plain.
+    for (const int32_t l : {0, 2})
+        EXPECT_EQ(px(img, right, rowTop(0, l) + rowHeight(0, l) / 2), ColorToRGB(clWindow));
+
+    // A clear brush leaves the background and draws only the rules.
+    hl->GetBrush()->SetStyle(bsClear);
+    view->Repaint();
+    img = grab();
+    EXPECT_EQ(px(img, right, top + h / 2), ColorToRGB(clWindow));
+    EXPECT_EQ(px(img, charX(0, 1) + 1, top + 2), ColorToRGB(clWindow));
+    EXPECT_EQ(px(img, right, top + h - 1), HighlightPen);
+    EXPECT_EQ(px(img, charX(0, 1) + 1, top + h - 1), HighlightPen);
+
+    // Without the focus nothing is highlighted; with it back the line is.
+    hl->GetBrush()->SetStyle(bsSolid);
+    auto* other = new QLineEdit(view->Widget());
+    other->setGeometry(view->ClientWidth() - 2, view->ClientHeight() - 2, 1, 1);
+    other->show();
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Focused(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(px(grab(), right, top + h / 2), ColorToRGB(clWindow));
+    view->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Focused(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(px(grab(), right, top + h / 2), HighlightBrush);
+    delete other;
+}
+
+TEST_P(LineMarks, ABookmarkedCharacterHasATriangleUnderIt)
+{
+    view->SetBounds(0, 0, 300, 280);
+    std::string tail;
+    for (int i = 0; i < 12; ++i) tail += "words ";
+    setText("first line\nsecond line " + tail + "\nthird");
+    view->SetWordWrap(true);
+    const int32_t far = int32_t(src()->GetLine(1).size()) - 3;
+    ASSERT_GT(view->BufferToVisual(1, far), view->BufferToVisual(1, 0))
+        << "the second mark is on a later row";
+    for (const auto& [c, n] : {std::pair{7, 1}, std::pair{far, 2}}) {
+        src()->JumpTo(c, 1);
+        src()->SetBookmark(n);
+    }
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawLineBookmarks));
+    view->Repaint();
+    QImage img = grab();
+    SaveScreenshot(view, "TZOVedu_line_bookmarks" + mode());
+    const TColor red = ColorToRGB(view->GetLineBookmarkColor());
+    for (const int32_t c : {7, far}) {
+        const int x = charX(c, 1), top = rowTop(c, 1), h = rowHeight(c, 1), q = h / 4;
+        EXPECT_EQ(px(img, x, top + h - 1), red) << c << ": the base, under the character's left edge";
+        EXPECT_EQ(px(img, x - q + 1, top + h - 1), red) << c;
+        EXPECT_EQ(px(img, x, top + h - q), red) << c << ": the apex";
+        EXPECT_NE(px(img, x, top + h - q - 3), red) << c << ": no higher";
+        EXPECT_NE(px(img, x - q - 2, top + h - 1), red) << c << ": no wider";
+    }
+    // Without the option no mark is drawn.
+    view->SetOptions(view->GetOptions() & ~MemoOptionBit(moDrawLineBookmarks));
+    view->Repaint();
+    img = grab();
+    EXPECT_NE(px(img, charX(7, 1), rowTop(7, 1) + rowHeight(7, 1) - 1), red);
+}
+
+TEST_P(LineMarks, AScreenOfFewColoursFillsEachRunAndDrawsTheTextOverIt)
+{
+    setText("plain text\nselected part");
+    src()->SetSelection(stStreamSel, 0, 1, 8, 1);
+    QWidget* w = view->Widget();
+    QImage few(w->size(), QImage::Format_Grayscale8);
+    few.fill(0);
+    w->render(&few);
+    few.save(QString::fromStdString(SaveScreenshot(view, "TZOVedu_256_colours" + mode())));
+    // The grey the device makes of the selection's colour.
+    QImage one(1, 1, QImage::Format_Grayscale8);
+    {
+        QPainter p(&one);
+        p.fillRect(0, 0, 1, 1, ToQColor(view->SelBackColor));
+    }
+    const int top1 = rowTop(0, 1), h1 = rowHeight(0, 1), h0 = rowHeight(0, 0);
+    EXPECT_EQ(few.pixelIndex(charX(0, 1) + 1, top1 + 1), one.pixelIndex(0, 0))
+        << "the selected cells are filled";
+    // Light glyphs on the dark selection, dark glyphs on the plain line.
+    int light = 0, dark = 0;
+    for (int x = charX(0, 1); x < charX(8, 1); ++x)
+        for (int y = top1; y < top1 + h1; ++y) light += qGray(few.pixel(x, y)) > 200;
+    for (int x = charX(0, 0); x < charX(10, 0); ++x)
+        for (int y = 0; y < h0; ++y) dark += qGray(few.pixel(x, y)) < 64;
+    EXPECT_GT(light, 20);
+    EXPECT_GT(dark, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, LineMarks, ::testing::Bool());
+
+TEST_F(ParserPaint, ALongRunIsDrawnInPiecesWithoutASeam)
+{
+    const int cw = view->CharWidth();
+    view->SetBounds(0, 0, view->PaintX() + 1200 * cw, 3 * view->LineHeight());
+    setText(std::string(1100, 'a'));
+    struct Runs : TObject {
+        std::vector<std::pair<int32_t, size_t>> seen;  // first column, characters
+        std::vector<TRect> rects;
+        void draw(TObject*, TCanvas*, const TRect& R, int32_t Line, int32_t Char, const std::string& S,
+                  TDrawStates State, bool&)
+        {
+            if (Line == 0 && (State & DrawStateBit(dsBeforePaint)) && (State & DrawStateBit(dsText))) {
+                seen.emplace_back(Char, S.size());
+                rects.push_back(R);
+            }
+        }
+    } runs;
+    view->OnCustomDraw = TCustomDrawEvent(&runs, &Runs::draw);
+    view->Repaint();
+    view->OnCustomDraw = nullptr;
+    const std::vector<std::pair<int32_t, size_t>> want = {{0, 512}, {512, 512}, {1024, 76}};
+    EXPECT_EQ(runs.seen, want);
+    for (size_t i = 1; i < runs.rects.size(); ++i) EXPECT_EQ(runs.rects[i].Left, runs.rects[i - 1].Right);
 }
