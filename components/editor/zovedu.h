@@ -80,6 +80,9 @@ using TCollapseStateChangedEvent = TEvent<void(TObject* Sender, int32_t LinePos,
 // Asked for the digit count of the numbers (S empty) and for each number's text.
 using TGetLineNumberEvent = TEvent<void(TObject* Sender, std::string& S, int32_t& MaxLen)>;
 
+// The screen cursor registered for the hand over web addresses.
+constexpr TCursor crMemoHand = 104;
+
 // Whether a web-address hot spot may be handed to the desktop: http, https, mailto and bare
 // "www." addresses only.
 bool IsOpenableUrl(const std::string& Url);
@@ -321,6 +324,8 @@ public:
     // Digits of the line numbers: of the line count (and, without moLimitLineNumbers, of the
     // line at the window's bottom).
     int32_t GetLineNumbersLength();
+    // After the digit count may have changed: re-wraps and repaints when it did; true then.
+    bool UpdateLineNumbersWidth();
     // The column of fold buttons left of the text: one line height while folding is in force.
     int32_t FoldColumnWidth();
     int32_t PaintX();
@@ -456,6 +461,14 @@ public:
     virtual void DoClickGutter(int32_t LinePos, int32_t ImageIndex, TShiftState Shift);
     // 0 none, 1 selecting, 2 dragging the block, 3 a word or line was selected by clicks.
     int EditState() const { return editState_; }
+    // The buffer's IsPosInBlock; with moSelectOnlyText a stream selection holds no position
+    // past a line's end.
+    bool PosInBlock(int32_t Char, int32_t Line);
+    // The screen cursor while a block is dragged to a place outside it.
+    TCursor DragCursor = crDrag;
+    // The arrow over the gutter and over a selection that may be dragged, else the control's
+    // own Cursor; true when it set the arrow.
+    bool DoSetCursor(int X, int Y);
 
     // Repaints one buffer line (all its visual lines).
     void InvalidateLine(int32_t Line);
@@ -891,6 +904,7 @@ private:
     std::vector<TWrapBreak> wrap_;
     int32_t wrappedCount_ = 0;
     int32_t wrappedWidth_ = -1;  // the width wrap_ was made for; -1: none
+    int32_t lineNumDigits_ = 0;  // the digit count the layout was last made for
     bool caretOn_ = false;
     void killSelTimer();
     TMemoPoint clampedPos(int X, int Y);
@@ -909,6 +923,9 @@ private:
     TPoint dblPt_;
     bool hadDbl_ = false;
     bool pressedHot_ = false;
+    // The cursor before the hand over a web address replaced it; whether a drag set the screen's.
+    TCursor savedCursor_ = crIBeam;
+    bool dragCursorSet_ = false;
     bool pressedGutter_ = false;
     int wheelRest_ = 0;
     TFont* drawFont_ = nullptr;

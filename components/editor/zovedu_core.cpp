@@ -136,6 +136,7 @@ QOR_IMPLEMENT_CLASS(TCustomZOVedu, TZcCustomControl, "Zovedu") {}
 TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
 {
     RegisterEditorKeyboards();
+    SetCursor(crIBeam);
     defaultSource_ = new TMemoSource(nullptr);
     font_ = new TMemoFont();
     font_->SetName("Courier New");
@@ -373,7 +374,6 @@ void TCustomZOVedu::CreateWnd()
     if (QWidget* w = Widget()) {
         w->setAttribute(Qt::WA_InputMethodEnabled, true);
         w->installEventFilter(new TImeFilter(this));
-        w->setCursor(Qt::IBeamCursor);
     }
     updateScrollRanges();
 }
@@ -622,6 +622,7 @@ void TCustomZOVedu::ScrollScreenVert(int32_t Delta)
     if (d == 0) return;
     winLine_ = int32_t(winLine_ + d);
     scrollPixels(0, -d);
+    UpdateLineNumbersWidth();
     UpdateScrollPos();
     DoMemoScroll(ssVertical, int32_t(d));
 }
@@ -1136,10 +1137,9 @@ void TCustomZOVedu::killSelTimer()
 {
     if (editState_ != 1 && editState_ != 2) return;
     KillHintTimer();
-    if (HandleAllocated()) {
-        KillTimer(GetHandle(), SelTimer);
-        if (Widget()) Widget()->setCursor(Qt::IBeamCursor);
-    }
+    if (HandleAllocated()) KillTimer(GetHandle(), SelTimer);
+    if (dragCursorSet_ && Screen) Screen->SetCursor(crDefault);
+    dragCursorSet_ = false;
     editState_ = 0;
 }
 
@@ -1191,8 +1191,10 @@ void TCustomZOVedu::DoSelTimer()
         s->SetOptions(o | OptionBit(soPersistentBlocks));
         s->JumpTo(m.X, m.Y);
         s->SetOptions(o);
-        if (Widget())
-            Widget()->setCursor(s->IsPosInBlock(m.X, m.Y) ? Qt::ForbiddenCursor : Qt::DragMoveCursor);
+        if (Screen) {
+            Screen->SetCursor(s->IsPosInBlock(m.X, m.Y) ? TCursor(crNoDrop) : DragCursor);
+            dragCursorSet_ = true;
+        }
     }
 }
 
@@ -1224,11 +1226,17 @@ void TCustomZOVedu::adjustAnchor()
 void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TCustomMemoSource* s = GetSource();
-    if (!Focused() && CanFocus()) {
+    if (!Focused() && CanFocus() && !IsDesigning()) {
         // A click into an unfocused view starts afresh, even inside the selection.
         if (Button == mbLeft) s->ClearSelection();
         const int32_t wl = winLine_, wc = winChar_;
         SetFocus();
+        // The form may refuse the focus (a handler of the control that had it moved it on):
+        // then the press does nothing here.
+        if (TCustomForm* f = GetParentForm(this); f && f->GetActiveControl() != this) {
+            SetMouseCapture(false);
+            return;
+        }
         SetWinLine(wl);
         SetWinChar(wc);
     }
@@ -1266,10 +1274,7 @@ void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
             const TMemoPoint m = PointToPos(X, Y);
             const bool onText =
                 (m.X == c.X || !s->HasOption(soLimitEOL)) && (m.Y == c.Y || s->HasOption(soBeyondFileEnd));
-            bool inBlock = s->GetSelectionType() != stNotSelected && s->IsPosInBlock(c.X, c.Y);
-            // A stream selection that covers only text is not hit beyond a line's end.
-            if (inBlock && HasOption(moSelectOnlyText) && s->GetSelectionType() == stStreamSel)
-                inBlock = c.X <= int32_t(s->GetLine(c.Y).size());
+            const bool inBlock = PosInBlock(c.X, c.Y);
             if (onText && inBlock && !HasOption(moDisableDrag) && !s->GetReadOnly() && !(Shift & ssShift)) {
                 editState_ = 2;
                 anchor_ = c;
@@ -1304,15 +1309,20 @@ void TCustomZOVedu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     TZcCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
-void TCustomZOVedu::MouseMove(TShiftState Shift, int X, int Y)
+bool TCustomZOVedu::PosInBlock(int32_t Char, int32_t Line)
 {
-    TZcCustomControl::MouseMove(Shift, X, Y);
-    lastMousePt_ = {X, Y};
-    if (editState_ == 1 || editState_ == 2) {
-        DoSelTimer();
-        return;
-    }
-    if (!Widget()) return;
+    TCustomMemoSource* s = GetSource();
+    if (!s->IsPosInBlock(Char, Line)) return false;
+    // A stream selection that covers only text is not hit beyond a line's end.
+    if (HasOption(moSelectOnlyText) && s->GetSelectionType() == stStreamSel)
+        return Line < s->GetStrCount() && Char <= int32_t(s->GetLine(Line).size());
+    return true;
+}
+
+bool TCustomZOVedu::DoSetCursor(int X, int Y)
+{
+    QWidget* w = Widget();
+    if (!w) return false;
     // The arrow where a click does not place the caret in text: the gutter and line numbers,
     // and a selection that may be dragged (on text the caret can reach).
     auto arrow = [&] {
@@ -1323,17 +1333,35 @@ void TCustomZOVedu::MouseMove(TShiftState Shift, int X, int Y)
         if (p.Y < 0 || p.X < 0) return false;
         if (p.Y >= s->GetStrCount() && !s->HasOption(soBeyondFileEnd)) return false;
         const int32_t length = p.Y < s->GetStrCount() ? int32_t(s->GetLine(p.Y).size()) : 0;
-        if (p.X > length && (s->HasOption(soLimitEOL) ||
-                             (HasOption(moSelectOnlyText) && s->GetSelectionType() == stStreamSel)))
-            return false;
-        return s->IsPosInBlock(p.X, p.Y);
+        if (p.X > length && s->HasOption(soLimitEOL)) return false;
+        return PosInBlock(p.X, p.Y);
     };
-    Qt::CursorShape shape = Qt::IBeamCursor;
-    if (editState_ == 0 && MouseAtHotString(X, Y))
-        shape = Qt::PointingHandCursor;
-    else if (arrow())
-        shape = Qt::ArrowCursor;
-    Widget()->setCursor(shape);
+    if (arrow()) {
+        w->setCursor(Qt::ArrowCursor);
+        return true;
+    }
+    w->setCursor(CursorOf(GetCursor()));
+    return false;
+}
+
+void TCustomZOVedu::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TZcCustomControl::MouseMove(Shift, X, Y);
+    lastMousePt_ = {X, Y};
+    if (editState_ == 1 || editState_ == 2) {
+        DoSelTimer();
+        return;
+    }
+    // The hand over a web address replaces the control's cursor, which comes back afterwards.
+    if (editState_ == 0 && GetSource()->HighlightUrls && MouseAtHotString(X, Y)) {
+        if (GetCursor() != crMemoHand) {
+            savedCursor_ = GetCursor();
+            SetCursor(crMemoHand);
+        }
+    } else if (GetCursor() == crMemoHand) {
+        SetCursor(savedCursor_);
+    }
+    if (GetCursor() != crMemoHand) DoSetCursor(X, Y);
 }
 
 void TCustomZOVedu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)

@@ -190,7 +190,9 @@ void TCustomZOVedu::paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar,
     const int gw = RealGutterWidth();
     const bool onGutter = HasOption(moLineNumbersOnGutter) && gw > 0;
     const int width = LineNumberWidth();
-    const int x = !onGutter                        ? gw
+    // Off the gutter the numbers stand right of the left-indent strip.
+    const int indent = HasOption(moLeftIndent) ? leftIndent_ : 0;
+    const int x = !onGutter                        ? gw + indent
                   : LineNumAlign == taRightJustify ? gw - width - GutterLineIndent
                                                    : GutterLineIndent;
     if (!onGutter) {

@@ -4,6 +4,10 @@
 // scheme.
 #include "components/editor/zovedu.h"
 
+#include "platform/visual/forms.h"
+
+#include <QCursor>
+
 #include <cstddef>
 #include <initializer_list>
 
@@ -478,6 +482,8 @@ void RegisterEditorKeyboards()
         RegisterKeyboardInitProc(c, "Brief", InitBriefKeyboard);
         RegisterKeyboardInitProc(c, "Epsilon", InitEpsilonKeyboard);
         RegisterKeyboardInitProc(c, "Visual Studio", InitVisualStudioKeyboard);
+        // The hand shown over web addresses.
+        if (Screen) Screen->SetCursors(crMemoHand, QCursor(Qt::PointingHandCursor));
         return true;
     }();
     (void)done;

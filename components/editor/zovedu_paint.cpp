@@ -379,9 +379,10 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     if (clipLeft_ < TextX) {
         paintGutter(C, VLine, line, start, Y);
         if (HasOption(moLeftIndent) && leftIndent_ > 0) {
+            // The strip between the gutter and the line numbers.
             C->GetBrush()->SetColor(GetColor());
-            const int fold = FoldColumnWidth();
-            C->FillRect({TextX - fold - leftIndent_, Y, TextX - fold, Y + lh});
+            const int gw = RealGutterWidth();
+            C->FillRect({gw, Y, gw + leftIndent_, Y + lh});
         }
     }
     const TColor plain = plainBack_;

@@ -28,8 +28,8 @@ void TCustomZOVedu::paintPropLines(TCanvas* C, int Top, int Bottom, int TextX, i
             paintGutter(C, v, line, start, int(y), h);
             if (HasOption(moLeftIndent) && leftIndent_ > 0) {
                 C->GetBrush()->SetColor(GetColor());
-                const int fold = FoldColumnWidth();
-                C->FillRect({TextX - fold - leftIndent_, int(y), TextX - fold, int(y) + h});
+                const int gw = RealGutterWidth();
+                C->FillRect({gw, int(y), gw + leftIndent_, int(y) + h});
             }
             paintPropSegment(C, v, line, start, segEnd, int(y), h, ascent, TextX, Right);
         }

@@ -150,6 +150,23 @@ void TCustomZOVedu::wrapChanged(TMemoStates States, int32_t First, int32_t Last)
     rewrap(First, Last);
 }
 
+bool TCustomZOVedu::UpdateLineNumbersWidth()
+{
+    if (!HasOption(moLineNumbers)) return false;
+    // Scrolling past the end may need a digit more: the column widens and the text narrows.
+    const int32_t digits = GetLineNumbersLength();
+    const bool changed = lineNumDigits_ != 0 && digits != lineNumDigits_;
+    lineNumDigits_ = digits;
+    if (!HandleAllocated()) return changed;
+    const bool rewrap = wordWrap_ && wrapWidth() != wrappedWidth_;
+    if (rewrap) wrapAll();
+    if (!changed && !rewrap) return false;
+    // Everything right of the gutter moved.
+    Invalidate();
+    UpdateCaret();
+    return true;
+}
+
 int32_t TCustomZOVedu::VisualLineCount()
 {
     TCustomMemoSource* s = GetSource();

@@ -245,3 +245,17 @@ TEST_F(Gutter, WrappedRowsShowTheBookmarkOfTheirOwnPiece)
     EXPECT_GT(view->LineNumberWidth(), before);
     view->OnGetLineNumber = nullptr;
 }
+
+TEST_F(Gutter, TheLeftIndentLiesBetweenTheGutterAndTheNumbers)
+{
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moLineNumbers) | MemoOptionBit(moLeftIndent));
+    view->SetLeftIndent(20);
+    view->LineNumBackColor = 0x00FFFF;
+    view->SetColor(0xFFFFFF);
+    const int gw = view->RealGutterWidth();
+    ASSERT_EQ(view->PaintX(), gw + 20 + view->LineNumberWidth());
+    EXPECT_EQ(rgb(at(gw + 10, lh / 2)), TColor(0xFFFFFF)) << "the indent strip, in the view's colour";
+    EXPECT_EQ(rgb(at(gw + 22, lh / 2)), TColor(0x00FFFF)) << "the numbers' cell after it";
+    EXPECT_EQ(rgb(at(view->PaintX() - 2, lh / 2)), TColor(0x00FFFF)) << "reaching the text";
+    SaveScreenshot(view, "TZOVedu_leftindent");
+}

@@ -1,5 +1,9 @@
-// Mouse selection of the editor view by whole words (moExtendedSel).
+// The editor view's mouse: selection by whole words (moExtendedSel), the cursor shapes, and a
+// press that the form does not let the view take.
 #include "view_fixture.h"
+
+#include "platform/visual/forms.h"
+#include "platform/visual/stdctrls_qt.h"
 
 struct ViewWordSnap : ViewTest {
     // Presses at column From of line 0 and drags through the columns of Path (on line PathLine).
@@ -67,4 +71,72 @@ TEST_F(ViewWordSnap, OnALaterLine)
     EXPECT_EQ(r.Top, 0);
     EXPECT_EQ(r.Right, 11) << "delta whole";
     EXPECT_EQ(r.Bottom, 1);
+}
+
+TEST_F(ViewTest, TheUsersCursorStaysAndTheHandComesAndGoes)
+{
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter));
+    src()->SetHighLightUrls(true);
+    setText("see https://example.org/x now");
+    view->SetCursor(crCross);
+    QWidget* w = view->Widget();
+    const int cw = view->CharWidth(), lh = view->LineHeight(), x0 = view->PaintX();
+    auto shapeAt = [&](int Col) {
+        QTest::mouseMove(w, QPoint(Col < 0 ? x0 / 2 : x0 + Col * cw + 1, lh / 2));
+        return w->cursor().shape();
+    };
+    EXPECT_EQ(shapeAt(1), Qt::CrossCursor) << "plain text shows the control's own cursor";
+    EXPECT_EQ(shapeAt(8), Qt::PointingHandCursor) << "a web address";
+    EXPECT_EQ(view->GetCursor(), crMemoHand);
+    EXPECT_EQ(shapeAt(10), Qt::PointingHandCursor);
+    EXPECT_EQ(shapeAt(2), Qt::CrossCursor) << "off the address the saved cursor returns";
+    EXPECT_EQ(view->GetCursor(), crCross);
+    EXPECT_EQ(shapeAt(-1), Qt::ArrowCursor) << "the gutter";
+    EXPECT_EQ(view->GetCursor(), crCross);
+}
+
+namespace {
+
+struct FocusThief : TObject {
+    TCustomForm* Form = nullptr;
+    TWinControl* Keeper = nullptr;
+    int Presses = 0;
+    void enter(TObject*) { Form->SetActiveControl(Keeper); }
+    void press(TObject*, TMouseButton, TShiftState, int, int) { ++Presses; }
+};
+
+}  // namespace
+
+TEST_F(VisualTest, APressTheFormGivesToAnotherControlDoesNothing)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 420, 260);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(0, 0, 100, 24);
+    auto* view = new TZOVedu(&form);
+    view->SetParent(&form);
+    view->SetBounds(0, 30, 400, 200);
+    form.Show();
+    QApplication::setActiveWindow(form.Widget());
+    edit->SetFocus();
+    QApplication::processEvents();
+    view->GetSource()->SetTextUtf8("alpha beta\ngamma");
+    FocusThief thief;
+    thief.Form = &form;
+    thief.Keeper = edit;
+    view->OnEnter = TNotifyEvent(&thief, &FocusThief::enter);
+    view->OnMouseDown = TMouseEvent(&thief, &FocusThief::press);
+    const QPoint p(view->PaintX() + 3 * view->CharWidth() + 1, view->LineHeight() + 2);
+    QTest::mousePress(view->Widget(), Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_NE(form.GetActiveControl(), view);
+    EXPECT_EQ(view->GetSource()->GetCaretPoint(), (TMemoPoint{0, 0})) << "the caret stays";
+    EXPECT_EQ(view->EditState(), 0) << "no selection starts";
+    EXPECT_EQ(thief.Presses, 0) << "no mouse-down event";
+    QTest::mouseRelease(view->Widget(), Qt::LeftButton, Qt::NoModifier, p);
+    // Once the form lets it, a press places the caret.
+    view->OnEnter = nullptr;
+    QTest::mouseClick(view->Widget(), Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_EQ(view->GetSource()->GetCaretPoint(), (TMemoPoint{3, 1}));
+    EXPECT_EQ(thief.Presses, 1);
 }

@@ -186,3 +186,21 @@ TEST_F(Wrap, WrapLinesListTheVisualLines)
     EXPECT_EQ(view->GetWBStringLength(0, 2), 4 + 1);
     EXPECT_EQ(view->GetWBStringLength(0, 4), 1) << "a visual line of another buffer line";
 }
+
+TEST_F(Wrap, ScrollingToAWiderLineNumberRewraps)
+{
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moLineNumbers));
+    view->SetWordWrap(true);
+    src()->SetOptions(src()->GetOptions() | OptionBit(soBeyondFileEnd));
+    std::string lines;
+    for (int i = 0; i < 95; ++i) lines += "line\n";
+    setText(lines);
+    // A first line that just fits while the numbers have two digits.
+    setText(std::string(size_t(view->VisibleCharCount()), 'w') + "\n" + lines);
+    const int32_t before = view->VisualLineCount();
+    ASSERT_EQ(view->GetLineNumbersLength(), 2);
+    // Scrolled past the end, the window's bottom line needs three digits.
+    view->SetWinLine(94);
+    ASSERT_EQ(view->GetLineNumbersLength(), 3);
+    EXPECT_EQ(view->VisualLineCount(), before + 1) << "the narrower text wraps the long line";
+}
