@@ -66,11 +66,18 @@ void TCustomZOVedu::applyFontStyle(TCanvas* C, TFontStyles Style, TColor Color)
     f->SetColor(Color);
 }
 
-// The colours of a run: selection and search match win; otherwise the style's, where a style on
-// the plain background takes the line's background, and a coloured line style its text colour.
+// The colours of a run: the search match wins, then a disabled view's grey, then the selection;
+// otherwise the style's, where a style on the plain background takes the line's background, and
+// a coloured line style its text colour.
 void TCustomZOVedu::runColors(const TStyleLook& Look, bool Sel, bool Found, uint8_t LineStyle, TColor Plain,
                               TColor Back, TColor& Fore, TColor& Bg)
 {
+    if (!GetEnabled() && !Found) {
+        // A disabled view greys all its text on the line's own background.
+        Fore = DisabledColor;
+        Bg = Back;
+        return;
+    }
     if (Sel) {
         selColors(LineStyle, Fore, Bg);
     } else if (Found) {

@@ -232,3 +232,26 @@ TEST_F(PaintHooks, CustomStringSeesEachLineAsDrawnAndMayChangeIt)
     EXPECT_TRUE(inked(2, 1)) << "the symbol is back";
     EXPECT_FALSE(inked(3, 1));
 }
+
+TEST_F(PaintHooks, ADisabledViewGreysAllItsTextOnThePlainBackground)
+{
+    setText("abcdef");
+    Recorder r;
+    view->OnGetColorStyle = TGetColorStyleEvent(&r, &Recorder::style);
+    view->SetEnabled(false);
+    view->Repaint();
+    SaveScreenshot(view, "TZOVedu_disabled");
+    EXPECT_EQ(at(x0 + 2 * cw + 1, 1), ColorToRGB(clWindow)) << "no style background";
+    const QImage img = view->Widget()->grab().toImage();
+    int grey = 0, dark = 0;
+    for (int y = 0; y < lh; ++y)
+        for (int x = x0; x < x0 + 6 * cw; ++x) {
+            const int g = qGray(img.pixel(x, y));
+            dark += g < 64;
+            grey += g < 200;
+        }
+    EXPECT_EQ(dark, 0) << "no text in the normal colour";
+    EXPECT_GT(grey, 20) << "the text is drawn";
+    view->SetEnabled(true);
+    view->OnGetColorStyle = nullptr;
+}
