@@ -498,6 +498,15 @@ public:
     int32_t LineToPixel(int32_t From, int32_t To, int32_t Pos);
     int32_t CalcSpacesSize(int32_t Count, TMemoPoint P);
     int32_t GetStringSize(int32_t Line, int32_t Start, int32_t Count);
+    // Size of the Count characters of S from column Start, each in the font of its colour byte
+    // in ColorS; (0, 0) without a window. Extra: spacing added by the text output (none here).
+    void CalcStringSize(const TMemoString& S, const std::string& ColorS, TSize& Size, int32_t& Extra,
+                        int32_t Count, int32_t Start);
+    // How many characters of S from column Start fit into R.Right pixels: whole ones with
+    // RoundDown, else those more than half inside; room left after the text counts in blanks.
+    // Extra receives the pixels the counted characters of S take.
+    int32_t SymbolsDrawn(int32_t Line, int32_t Start, bool RoundDown, const TRect& R, int32_t& Extra,
+                         const std::string& ColorS, const TMemoString& S);
     int32_t TextToPixelLine(TMemoPoint P);
     int32_t TextToPixelChar(TMemoPoint P);
     TPoint TextToPixelPoint(TMemoPoint P) { return {TextToPixelChar(P), TextToPixelLine(P)}; }
@@ -586,6 +595,8 @@ public:
     }
     void ExportToHtmlFile(const std::string& Name) { ExportToFileEx(Name, ekHtml, false); }
     void ExportToRtfFile(const std::string& Name) { ExportToFileEx(Name, ekRtf, false); }
+    void ExportToStream(TStream* S, TExporterKind Kind) { ExportToStreamEx(S, Kind, false); }
+    void ExportToFile(const std::string& Name, TExporterKind Kind) { ExportToFileEx(Name, Kind, false); }
     void ExportToHtmlStream(TStream* S) { ExportToStreamEx(S, ekHtml, false); }
     void ExportToRtfStream(TStream* S) { ExportToStreamEx(S, ekRtf, false); }
     // ---- the buffer's text, loading, saving and import
@@ -863,6 +874,8 @@ private:
     // when empty).
     void propExtent(const TPropLine& L, int32_t From, int32_t To, int32_t& Ascent, int32_t& Descent);
     int32_t blankWidth();
+    // Width of one character as drawn in Style (one cell in fixed-pitch mode).
+    int32_t charAdvance(char32_t Ch, uint8_t Style);
     // Painting in proportional mode: the visual lines of rows Top..Bottom, each segment with its
     // own height and base line.
     void paintPropLines(TCanvas* C, int Top, int Bottom, int TextX, int Right);
@@ -958,6 +971,8 @@ private:
     TFont* templateFont_ = nullptr;
     TMemoPoint popupAnchor_{-1, -1};
     bool hintTimerOn_ = false;
+    // A Space that accepted the list: its character is not typed.
+    bool popupSpaceTaken_ = false;
     void closePopupIfAway();
     // Drawing into a picture: its size (0: the client size), and no caret.
     int paintWidth_ = 0;

@@ -482,8 +482,9 @@ void RegisterEditorKeyboards()
         RegisterKeyboardInitProc(c, "Brief", InitBriefKeyboard);
         RegisterKeyboardInitProc(c, "Epsilon", InitEpsilonKeyboard);
         RegisterKeyboardInitProc(c, "Visual Studio", InitVisualStudioKeyboard);
-        // The hand shown over web addresses.
+        // The hand shown over web addresses, and the clipboard format of rich text.
         if (Screen) Screen->SetCursors(crMemoHand, QCursor(Qt::PointingHandCursor));
+        TCustomZOVedu::RtfClipboardFormat();
         return true;
     }();
     (void)done;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,11 @@ constexpr uintptr_t HintTimer = 2;
 
 void TCustomZOVedu::KeyPress(char32_t& Key)
 {
+    // The character of the Space that accepted the list is consumed with its key.
+    if (std::exchange(popupSpaceTaken_, false) && Key == U' ') {
+        Key = 0;
+        return;
+    }
     const bool ask = Key >= 32 && OnHintPopup && !PopupListVisible();
     TZcCustomControl::KeyPress(Key);
     KillHintTimer();
@@ -126,6 +132,7 @@ void TCustomZOVedu::PopupBoxKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
         case VK_SPACE:
             if (Shift == 0) {
                 Key = 0;
+                popupSpaceTaken_ = true;
                 popupList_->Close(true);
                 return;
             }

@@ -114,3 +114,55 @@ TEST_F(Popup, ListNarrowsAcceptsAndCloses)
     EXPECT_FALSE(view->PopupListVisible());
     EXPECT_EQ(text(), "x apricot banana.");
 }
+
+TEST_F(Popup, KeysOfTheOpenListAndTheOwnersHooks)
+{
+    owner.Strings = {"apple", "apricot", "banana"};
+    auto open = [&] {
+        type(" ");
+        return QTest::qWaitFor([&] { return view->PopupListVisible(); }, 5000);
+    };
+    setText("x");
+    src()->JumpTo(1, 0);
+    // Space accepts the chosen entry and is not typed.
+    ASSERT_TRUE(open());
+    type("ap");
+    view->PopupList()->SetItemIndex(0);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(view->PopupListVisible());
+    EXPECT_EQ(text(), "x apple");
+    // Esc cancels: the text stays as typed.
+    ASSERT_TRUE(open());
+    type("ba");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(view->PopupListVisible());
+    EXPECT_EQ(text(), "x apple ba");
+    // Left closes without accepting and then moves the caret.
+    ASSERT_TRUE(open());
+    type("b");
+    key(Qt::Key_Left);
+    EXPECT_FALSE(view->PopupListVisible());
+    EXPECT_EQ(text(), "x apple ba b");
+    EXPECT_EQ(caret().X, 11);
+    src()->JumpTo(12, 0);
+
+    // The owner may choose the entry for what was typed, and change the text inserted.
+    struct Hooks : TObject {
+        std::string Typed;
+        void find(TObject*, TStrings*, const std::string& S, int& Index, bool& Handled)
+        {
+            Typed = S;
+            Index = 2;
+            Handled = true;
+        }
+        void insert(TObject*, std::string& S) { S = "[" + S + "]"; }
+    } hooks;
+    view->OnFindStringInPopup = TFindStringInPopupEvent(&hooks, &Hooks::find);
+    view->OnHintInsert = THintInsertEvent(&hooks, &Hooks::insert);
+    ASSERT_TRUE(open());
+    type("q");
+    EXPECT_EQ(hooks.Typed, "q");
+    EXPECT_EQ(view->PopupList()->GetItemIndex(), 2);
+    key(Qt::Key_Return);
+    EXPECT_EQ(text(), "x apple ba b [banana]");
+}
