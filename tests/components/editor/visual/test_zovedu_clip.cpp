@@ -448,3 +448,24 @@ TEST_F(ViewObjects, SeparatorHighlightAndSymbolsPaint)
         for (int y = 0; y < lh; ++y) ink = ink || PixelOf(w, x, y) != rgb(clWindow);
     EXPECT_FALSE(ink);
 }
+
+TEST_F(ViewClipboard, TabsKeptWholeWithSyntaxColours)
+{
+    // Web addresses marked: the export goes run by run, each run's text still raw.
+    src()->SetOptions(src()->GetOptions() | OptionBit(soUseTabCharacter));
+    src()->SetHighLightUrls(true);
+    setText("a\tb http://x.org/\tc\nnext\tline");
+    TMemoryStream ms;
+    TRecordingExporter keep(&ms), expand(&ms);
+    keep.KeepTabs = true;
+    view->ExportTo(keep);
+    view->ExportTo(expand);
+    EXPECT_EQ(keep.Text, "a\tb http://x.org/\tc|next\tline");
+    EXPECT_EQ(expand.Text.find('\t'), std::string::npos);
+    // A selection's limits move from shown columns to the stored ones.
+    src()->SetSelection(stStreamSel, 0, 0, src()->NextTabStop(1) + 1, 0);
+    TRecordingExporter part(&ms);
+    part.KeepTabs = true;
+    view->ExportToEx(part, true);
+    EXPECT_EQ(part.Text, "a\tb");
+}

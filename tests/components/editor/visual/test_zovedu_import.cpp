@@ -3,8 +3,11 @@
 
 #include "components/base/zcpopup_listbox.h"
 #include "components/editor/zcparser.h"
+#include "components/editor/zcstring_lines.h"
 #include "components/editor/zctemplates.h"
 #include "platform/classes/streams.h"
+#include "platform/classes/sysutils.h"
+#include "test_files.h"
 
 namespace {
 
@@ -289,4 +292,68 @@ TEST_F(ViewTemplates, ExpandsAtTheCaretAndIndents)
     src()->JumpTo(1, 0);
     view->ShowCodeTemplates();
     EXPECT_EQ(text(), "b");
+}
+
+TEST_F(ViewImport, BufferAccessFilesAndExport)
+{
+    // Without an assigned buffer the view always shows the same one of its own.
+    EXPECT_EQ(view->GetSource(), view->GetSource());
+    EXPECT_EQ(view->GetMemoSource(), nullptr);
+    TStringList lines;
+    lines.Add("alpha");
+    lines.Add("beta");
+    view->SetLines(&lines);
+    EXPECT_EQ(text(), "alpha\nbeta");
+    EXPECT_EQ(view->GetLines()->Count(), 2);
+    view->SetReadOnly(true);
+    EXPECT_TRUE(src()->GetReadOnly());
+    view->SetReadOnly(false);
+
+    const std::string dir = newTempFolder("viewfiles");
+    ASSERT_FALSE(dir.empty());
+    // Saving and loading name the buffer after the file.
+    view->SaveToFile(dir + "/a.txt");
+    EXPECT_EQ(src()->GetObjectName(), dir + "/a.txt");
+    EXPECT_NE(readFile(dir + "/a.txt").find("beta"), std::string::npos);
+    writeFile(dir + "/b.txt", "from b\n");
+    view->LoadFromFile(dir + "/b.txt");
+    EXPECT_EQ(src()->GetObjectName(), dir + "/b.txt");
+    EXPECT_EQ(text().substr(0, 6), "from b");
+
+    // A file that cannot be opened raises the file error and leaves the text as it was.
+    const std::string before = text();
+    EXPECT_THROW(view->LoadFromHtmlFile(dir + "/missing.html"), EFOpenError);
+    EXPECT_THROW(view->PasteFromRtfFile(dir + "/missing.rtf"), EFOpenError);
+    EXPECT_EQ(text(), before);
+
+    // Loading from files, unmodified and without undo.
+    writeFile(dir + "/c.html", "<p>Page <b>text</b></p>");
+    view->LoadFromHtmlFile(dir + "/c.html");
+    EXPECT_NE(text().find("Page text"), std::string::npos);
+    EXPECT_FALSE(src()->GetModified());
+    EXPECT_FALSE(src()->UndoAvailable());
+    writeFile(dir + "/d.rtf", "{\\rtf1\\ansi Rich {\\i words}}");
+    view->LoadFromRtfFile(dir + "/d.rtf");
+    EXPECT_EQ(text(), "Rich words");
+    src()->JumpTo(4, 0);
+    view->PasteFromHtmlFile(dir + "/c.html");
+    EXPECT_EQ(text().rfind("Rich", 0), 0u);
+    EXPECT_NE(text().find("Page text words"), std::string::npos) << "the paragraph goes in at the caret";
+
+    // Exports to files replace old ones, and the owner may change every piece written.
+    setText("one < two");
+    struct Shout : TObject {
+        void upper(TObject*, std::string& S) { S = QString::fromStdString(S).toUpper().toStdString(); }
+    } shout;
+    view->OnExportString = TExportStringEvent(&shout, &Shout::upper);
+    writeFile(dir + "/e.html", std::string(5000, 'x'));
+    view->ExportToFile(dir + "/e.html", ekHtml);
+    const std::string html = readFile(dir + "/e.html");
+    EXPECT_EQ(html.find("xxxxx"), std::string::npos);
+    EXPECT_NE(html.find("ONE&NBSP;&LT;&NBSP;TWO"), std::string::npos) << html;
+    view->OnExportString = nullptr;
+    view->ExportToRtfFile(dir + "/e.rtf");
+    const std::string rtf = readFile(dir + "/e.rtf");
+    EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u);
+    EXPECT_NE(rtf.find("one < two"), std::string::npos);
 }
