@@ -106,6 +106,8 @@ enum TPopupType { ptHint, ptListBox };
 using THintPopupEvent =
     TEvent<void(TObject* Sender, TStrings* Strings, bool& AllowPopup, TPopupType& PopupType)>;
 using TBeforePrintEvent = TEvent<void(TObject* Sender, std::string& S, TPrintTextType PrintType)>;
+// Called with each dialog the view makes (print options, print progress) before it is shown.
+using TViewCreateDialogEvent = TEvent<void(TObject* Sender, TCustomForm* Dialog)>;
 using THintInsertEvent = TEvent<void(TObject* Sender, std::string& S)>;
 using TFindStringInPopupEvent =
     TEvent<void(TObject* Sender, TStrings* Strings, const std::string& S, int& Index, bool& Handled)>;
@@ -671,6 +673,7 @@ public:
     TMemoFont* GetPrinterFont() const { return printerFont_; }
     void SetPrinterFont(TMemoFont* Value) { printerFont_->Assign(Value); }
     TBeforePrintEvent OnBeforePrint;
+    TViewCreateDialogEvent OnCreateDialog;
     // Asks for the options, then prints (to Printer, or to the system's printer, or to a PDF
     // file in the home folder when the system has none). False when nothing was printed.
     bool PrintWithDialog(QPrinter* Printer = nullptr);

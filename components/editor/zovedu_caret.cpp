@@ -253,7 +253,10 @@ void TCustomZOVedu::PromptedGotoLine()
 {
     TCustomMemoSource* s = GetSource();
     int32_t line = s->GetCurLine() + 1;
+    const std::shared_ptr<bool> alive = alive_;
     if (!MemoSourceUI().ReadInteger("Go to line Number", "&Enter new line number:", line)) return;
+    // The view or its document may have been closed while the question was open.
+    if (!*alive || GetSource() != s) return;
     CenteredJumpTo(0, line - 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "components/base/zccommon_scroll.h"
 #include "components/editor/zctemplates.h"
+#include "components/editor/zovedu_dialogs.h"
 #include "platform/visual/scrollbars.h"
 
 #include <QApplication>
@@ -1007,6 +1008,8 @@ void TCustomZOVedu::WndProc(TMessage& Message)
         case WM_SETFOCUS:
             TZcCustomControl::WndProc(Message);
             installNavigation(GetSource());
+            // The find window acts on the buffer of the view that last had the focus.
+            CurrentFindSource = GetSource();
             restartBlink();
             // The caret's line is drawn highlighted only while the view has the focus.
             if (lineHighlight_->GetVisible()) InvalidateLine(GetSource()->GetCurLine());

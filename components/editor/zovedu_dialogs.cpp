@@ -2,15 +2,21 @@
 // with the form font of the component library.
 #include "components/editor/zovedu_dialogs.h"
 #include "components/editor/zovedu_filedialog.h"
+#include "components/editor/zovedu_print.h"
 
 #include "components/base/zccommon_forms.h"
 #include "components/base/zcsystem_options.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/sysutils.h"
+#include "platform/uiservice.h"
 #include "platform/visual/extctrls.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -32,6 +38,7 @@ QOR_IMPLEMENT_CLASS(TReplDialog, TSearchFormBase, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TFrmSearRepl, TForm, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TInputLineForm, TForm, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TReaderErrorDlg, TForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TReplaceQuestion, TForm, "Zovedu") {}
 
 namespace {
 
@@ -40,6 +47,26 @@ std::string formatOne(const char* Format, const std::string& Arg)
     std::string s = Format;
     const size_t at = s.find("%s");
     return at == std::string::npos ? s : s.replace(at, 2, Arg);
+}
+
+// The option button's picture: two chevrons pointing down (more) on the left half, pointing up
+// (less) on the right half.
+QImage makeExImage()
+{
+    const int h = 16;
+    QImage img(2 * h, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1.6));
+    for (int half = 0; half < 2; ++half) {
+        const double x0 = half * h + 4, x1 = half * h + h / 2.0, x2 = half * h + h - 4;
+        for (double y : {4.0, 9.0}) {
+            const double tip = half == 0 ? y + 3 : y, base = half == 0 ? y : y + 3;
+            p.drawPolyline(QPolygonF({QPointF(x0, base), QPointF(x1, tip), QPointF(x2, base)}));
+        }
+    }
+    return img;
 }
 
 }  // namespace
@@ -363,7 +390,8 @@ void TReplDialog::ReplButClick(TObject*)
 
 // ---- modeless find / replace / go to -------------------------------------------------------
 
-TFrmSearRepl::TFrmSearRepl(TComponent* AOwner) : TForm(AOwner), options_(new TSearchOptions())
+TFrmSearRepl::TFrmSearRepl(TComponent* AOwner)
+    : TForm(AOwner), options_(new TSearchOptions()), exImage_(makeExImage())
 {
     const int by = 224;  // the row of buttons
     SetUpDialogForm(this, "FrmSearRepl", "Find and Replace", 380, by + 30);
@@ -465,6 +493,8 @@ void TFrmSearRepl::setPanel(bool Shown)
     panelShown_ = Shown;
     ExPanel->SetVisible(Shown);
     ExBtn->SetCaption(Shown ? "&Less" : "&More");
+    const int h = exImage_.height();
+    ExBtn->Q()->setIcon(QIcon(QPixmap::fromImage(exImage_.copy(Shown ? h : 0, 0, h, h))));
     const int d = Shown ? panelHeight_ : -panelHeight_;
     for (TButton* b : {ExBtn, FindBtn, ReplBtn, ReplAllBtn, GoToBtn, CloseBtn}) b->SetTop(b->GetTop() + d);
     SetClientHeight(ClientHeight() + d);
@@ -707,7 +737,63 @@ void TReaderErrorHandler::HandleError(TReader*, const std::string& Message, bool
     ReaderErrorDialog(Message, Handled, IgnoreAll);
 }
 
+// ---- the question before a replacement ------------------------------------------------------
+
+TReplaceQuestion::TReplaceQuestion(TComponent* AOwner) : TForm(AOwner)
+{
+    SetUpDialogForm(this, "ReplaceQuestion", "Confirm", 344, 92);
+    Question = PlaceControl<TLabel>(this, this, "Question", 12, 12, 320, 36);
+    Question->SetAutoSize(false);
+    Question->WordWrap = true;
+    YesBut = MakeDialogButton(this, this, "YesBut", 12, 58, "&Yes", mrYes);
+    NoBut = MakeDialogButton(this, this, "NoBut", 93, 58, "&No", mrNo);
+    CancelBut = MakeDialogButton(this, this, "CancelBut", 174, 58, "Cancel", mrCancel);
+    AllBut = MakeDialogButton(this, this, "AllBut", 255, 58, "&All", mrAll);
+    YesBut->Default = true;
+    CancelBut->Cancel = true;
+    SetActiveControl(YesBut);
+}
+
+void TReplaceQuestion::DoShow()
+{
+    TForm::DoShow();
+    AnnounceDialog(this);
+}
+
 // ---- the buffer UI -------------------------------------------------------------------------
+
+int TZoveduSourceUI::AskReplace(const std::string& Text)
+{
+    std::unique_ptr<TReplaceQuestion> q(new TReplaceQuestion(Application));
+    // The text comes from the person's search text: an ampersand in it is shown as it is.
+    q->Question->ShowAccelChar = false;
+    q->Question->SetCaption(Text);
+    const int r = q->ShowModal();
+    return r == mrYes || r == mrNo || r == mrAll ? r : mrCancel;
+}
+
+int TZoveduSourceUI::AskSaveChanges(const std::string& Text)
+{
+    using namespace qor::platform;
+    switch (uiService().messageBox(0, "Confirm", Text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES: return mrYes;
+        case IDNO: return mrNo;
+        default: return mrCancel;
+    }
+}
+
+void TZoveduSourceUI::BeginWait()
+{
+    if (waiting_++ == 0 && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TZoveduSourceUI::EndWait()
+{
+    if (waiting_ == 0) return;
+    if (--waiting_ == 0 && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::restoreOverrideCursor();
+}
 
 TMemoDialog* TZoveduSourceUI::CreateSearchDialog(TCustomMemoSource*) { return new TSrchDialog(Application); }
 
@@ -737,7 +823,11 @@ void TZoveduSourceUI::ShowNotModalSearchDialog(TMemoDialog* Dialog, TCustomMemoS
 
 void TZoveduSourceUI::SourceDestroyed(TCustomMemoSource* Source)
 {
-    if (CurrentFindSource == Source) CurrentFindSource = nullptr;
+    if (PrintingSource == Source) PrintingSource = nullptr;
+    if (CurrentFindSource != Source) return;
+    CurrentFindSource = nullptr;
+    // The window worked on this buffer: it has nothing left to act on.
+    if (FrmSearRepl) FrmSearRepl->Close();
 }
 
 bool TZoveduSourceUI::ReadInteger(const std::string& Caption, const std::string& Prompt, int32_t& Value)

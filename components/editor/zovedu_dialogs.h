@@ -10,6 +10,8 @@
 #include "platform/visual/stdctrls.h"
 #include "platform/visual/stdctrls_qt.h"
 
+#include <QImage>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,6 +200,9 @@ public:
     // Moves the window off a screen rectangle it covers (below it, or above near the bottom).
     void MakeSearchVisible(const TRect& R);
     bool PanelShown() const { return panelShown_; }
+    // The option button's picture as made with the window: its left half shows while the
+    // panel is hidden, its right half while it is shown.
+    const QImage& ExImage() const { return exImage_; }
 
 protected:
     void DoClose(TCloseAction& Action) override;
@@ -205,11 +210,13 @@ protected:
 private:
     void setPanel(bool Shown);
     TSearchOptions* options_;
+    QImage exImage_;
     int panelHeight_ = 0;
     bool panelShown_ = true;
 };
 
-// The window while it exists, and the buffer it works on.
+// The window while it exists, and the buffer it works on: the buffer of the view that last had
+// the focus (set by the view), cleared when that buffer goes.
 extern TFrmSearRepl* FrmSearRepl;
 extern TCustomMemoSource* CurrentFindSource;
 
@@ -265,10 +272,29 @@ public:
 // press a button); null in the program.
 extern std::function<void(TForm*)> OnDialogShown;
 
+// The question before each replacement: Yes, No, Cancel or All (replace the rest without asking).
+class TReplaceQuestion : public TForm {
+    QOR_CLASS(TReplaceQuestion)
+public:
+    explicit TReplaceQuestion(TComponent* AOwner);
+    TLabel* Question = nullptr;
+    TButton* YesBut = nullptr;
+    TButton* NoBut = nullptr;
+    TButton* CancelBut = nullptr;
+    TButton* AllBut = nullptr;
+
+protected:
+    void DoShow() override;
+};
+
 // The buffer UI of a windowed program: the dialogs above. InstallMemoDialogs installs one
 // (unless the program installed its own).
 class TZoveduSourceUI : public TMemoSourceUI {
 public:
+    int AskReplace(const std::string& Text) override;
+    int AskSaveChanges(const std::string& Text) override;
+    void BeginWait() override;
+    void EndWait() override;
     TMemoDialog* CreateSearchDialog(TCustomMemoSource* Source) override;
     TMemoDialog* CreateReplaceDialog(TCustomMemoSource* Source) override;
     TMemoDialog* CreateNotModalSearchDialog(TCustomMemoSource* Source) override;
@@ -278,5 +304,8 @@ public:
     bool ReadInteger(const std::string& Caption, const std::string& Prompt, int32_t& Value) override;
     std::unique_ptr<TMemoFileDialog> CreateOpenFileDialog() override;
     std::unique_ptr<TMemoFileDialog> CreateSaveFileDialog() override;
+
+private:
+    int waiting_ = 0;
 };
 void InstallMemoDialogs();

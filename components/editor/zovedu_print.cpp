@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace memoprint;
 
@@ -150,9 +152,19 @@ void TMemoPrintProgress::LayoutParts()
 
 // ---- the view's printing -------------------------------------------------------------------
 
-TMemoPrintForm* TCustomZOVedu::CreatePrintDialog() { return new TMemoPrintForm(Application); }
+TMemoPrintForm* TCustomZOVedu::CreatePrintDialog()
+{
+    auto* f = new TMemoPrintForm(Application);
+    if (OnCreateDialog) OnCreateDialog(this, f);
+    return f;
+}
 
-TMemoPrintProgress* TCustomZOVedu::CreatePrintProgressDialog() { return new TMemoPrintProgress(Application); }
+TMemoPrintProgress* TCustomZOVedu::CreatePrintProgressDialog()
+{
+    auto* f = new TMemoPrintProgress(Application);
+    if (OnCreateDialog) OnCreateDialog(this, f);
+    return f;
+}
 
 void TCustomZOVedu::DoBeforePrint(const std::string& S, TPrintTextType PrintType, std::string& Result)
 {
@@ -174,8 +186,10 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     PrintingSource = s;
     const std::shared_ptr<bool> alive = alive_;
     const int r = f->ShowModal();
-    if (!*alive) return false;
-    if (r != mrOk || PrintingSource != s) return false;
+    // A document closed while the dialog was open clears PrintingSource: nothing is printed.
+    const bool still = PrintingSource == s;
+    if (still) PrintingSource = nullptr;
+    if (!*alive || r != mrOk || !still) return false;
     PrintOptions = f->Options;
     int32_t indent = 0;
     PrintIndent = TryStrToInt(f->LeftMarginEdit->GetText(), indent) ? std::max(0, indent) : 0;
@@ -207,9 +221,10 @@ int TCustomZOVedu::Print(QPrinter* Printer)
     const std::shared_ptr<bool> alive = alive_;
     int pages = 0, printed = 0;
     QPainter painter;
+    // The view or its document may be closed while messages are processed.
     auto pump = [&] {
         ProcessMessages();
-        return *alive;
+        return *alive && GetSource() == s;
     };
     // Everything after the copy works on the print view alone, so a buffer or view closed
     // while pages are printed is never touched again.
@@ -239,6 +254,8 @@ int TCustomZOVedu::Print(QPrinter* Printer)
         pv = std::make_unique<TZOVedu>(nullptr);
         pv->PrintOptions = PrintOptions;
         pv->LineNumColor = LineNumColor;
+        pv->LineNumAlign = LineNumAlign;
+        pv->LineNumBackColor = LineNumBackColor;
         pv->SelColor = SelColor;
         pv->SelBackColor = SelBackColor;
         pv->MatchColor = MatchColor;
@@ -257,6 +274,7 @@ int TCustomZOVedu::Print(QPrinter* Printer)
         pv->SetColor(GetColor());
         TCustomMemoSource* ps = pv->GetSource();
         ps->SetOptions(s->GetOptions());
+        ps->SetDelimeters(s->GetDelimeters());
         ps->HighlightUrls = s->HighlightUrls;
         std::string title = s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName();
         if (selOnly) title = "<Selected block>";
@@ -277,10 +295,17 @@ int TCustomZOVedu::Print(QPrinter* Printer)
                 if (TMemoFont* f = st->GetItem(i)->GetFont()) f->SetColor(0);
             }
             pv->LineNumColor = clWindowText;
+            pv->LineNumBackColor = clWindow;
         }
         s->BeginSafeUpdate(51);
         TMemoLines lines;
         try {
+            if (selOnly && syntax && s->GetSyntaxParser()) {
+                // The selection is coloured from the state its first line starts in.
+                const int32_t first = std::clamp(s->GetSelectionRect().Top, 0, s->GetStrCount() - 1);
+                s->ParseStrings(0, first, false);
+                ps->InitialParserState = s->GetStringItem(first)->StartState;
+            }
             lines = s->AssignLines(selOnly);
         } catch (...) {
             s->EndUpdate();
@@ -315,8 +340,25 @@ int TCustomZOVedu::Print(QPrinter* Printer)
             pv->SetMarginPos(marginPos_);
             pv->SetWordWrap(true);
         }
-        const int linesPerPage = std::max(1, pageH / lh);
-        pages = std::max(1, (pv->VisualLineCount() + linesPerPage - 1) / linesPerPage);
+        // The top line and the painted height of each page. With one line height the pages
+        // hold whole multiples of it; with lines of their own heights each page ends after the
+        // last line that fits whole, and the next starts with the line after it.
+        std::vector<std::pair<int32_t, int>> sheets;
+        const int32_t total = pv->VisualLineCount();
+        if (useMonoFont_) {
+            const int linesPerPage = std::max(1, pageH / lh);
+            for (int32_t top = 0; top == 0 || top < total; top += linesPerPage)
+                sheets.push_back({top, pageH});
+        } else {
+            for (int32_t top = 0; top == 0 || top < total;) {
+                const int32_t n = pv->propVisibleLines(top, pageH);
+                int h = 0;
+                for (int32_t v = top; v < top + n && v < total; ++v) h += pv->VisualLineHeight(v);
+                sheets.push_back({top, std::clamp(h, 1, pageH)});
+                top += n;
+            }
+        }
+        pages = int(sheets.size());
         if (progress) {
             progress->lblProgress->SetCaption(fillIn("Printing page %d from %s", "1", std::to_string(pages)));
             progress->LayoutParts();
@@ -346,7 +388,7 @@ int TCustomZOVedu::Print(QPrinter* Printer)
                 progress->ProgressBar->StepIt();
                 if (!pump()) break;
             }
-            pv->SetWinLine(page * linesPerPage);
+            pv->SetWinLine(sheets[size_t(page)].first);
             if (progress) {
                 progress->ProgressBar->StepIt();
                 if (!pump()) break;
@@ -355,7 +397,7 @@ int TCustomZOVedu::Print(QPrinter* Printer)
             painter.save();
             painter.translate(0, targetTop);
             painter.scale(scale, scale);
-            painter.setClipRect(QRect(0, 0, pageW, pageH));
+            painter.setClipRect(QRect(0, 0, pageW, sheets[size_t(page)].second));
             static_cast<TCustomZOVedu*>(pv.get())->paintWith(&painter, pageW, pageH);
             painter.restore();
             if (progress) {

@@ -5,23 +5,57 @@
 #include "components/editor/zovedu_dialogs.h"
 #include "platform/classes/sysutils.h"
 
+#include "components/editor/zovedu_print.h"
+#include "platform/uiservice.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 
-// Runs Act on the next modal dialog (once its loop runs), then clears the hook.
+// Runs Act on each modal dialog once its loop runs; the hook is cleared when the driver goes.
 struct TDialogDriver {
-    explicit TDialogDriver(std::function<void(TForm*)> Act)
+    explicit TDialogDriver(std::function<void(TForm*)> Act, std::string Shot = std::string())
     {
-        OnDialogShown = [this, Act](TForm* F) {
+        OnDialogShown = [this, Act, Shot](TForm* F) {
             ++Shown;
-            SaveScreenshot(F, F->ClassName() + "_" + std::to_string(Shown));
+            SaveScreenshot(F, F->ClassName() + "_" + (Shot.empty() ? std::to_string(Shown) : Shot));
             Act(F);
         };
     }
     ~TDialogDriver() { OnDialogShown = nullptr; }
     int Shown = 0;
 };
+
+// Types Text into a history combo as a person does, replacing what it shows.
+void typeInto(TZcHistoryEditor* Combo, const char* Text)
+{
+    QApplication::setActiveWindow(Combo->Widget()->window());
+    Combo->SetFocus();
+    QLineEdit* e = Combo->Q()->lineEdit();
+    e->selectAll();
+    QTest::keyClicks(e, Text);
+}
+
+// A second view with a buffer of its own, beside the fixture's view.
+struct SecondView {
+    explicit SecondView(const std::string& Text)
+    {
+        view->SetBounds(0, 300, 500, 200);
+        view->GetSource()->SetTextUtf8(Text);
+        view->Widget()->show();
+    }
+    ~SecondView() { delete view; }
+    TZOVedu* view = new TZOVedu(nullptr);
+};
+
+void focusControl(TWinControl* Control)
+{
+    QApplication::setActiveWindow(Control->Widget()->window());
+    Control->SetFocus();
+    QApplication::processEvents();
+}
 
 struct DialogTest : ViewTest {
     void SetUp() override
@@ -294,4 +328,255 @@ TEST_F(Dialogs, ReaderErrorIgnoreAllAnswersTheRestOfTheRead)
     ReaderErrorDialog("Bad", handled, ignoreAll);
     EXPECT_FALSE(handled);
     EXPECT_FALSE(ignoreAll);
+}
+
+// The modal dialogs driven by keys only: the view's Ctrl+F and Ctrl+R, text typed into the
+// history combos, Enter for the default button; each step's caret and text.
+TEST_F(Dialogs, FindAndReplaceThroughTheModalDialogsByKeys)
+{
+    setText("one two one two one");
+    {
+        TDialogDriver d(
+            [](TForm* F) {
+                auto* s = static_cast<TSrchDialog*>(F);
+                typeInto(s->SearText, "two");
+                QTest::keyClick(s->SearText->Q()->lineEdit(), Qt::Key_Return);
+            },
+            "typed");
+        key(Qt::Key_F, kCtrl);
+        EXPECT_EQ(d.Shown, 1);
+    }
+    EXPECT_EQ(caret(), (TMemoPoint{7, 0}));  // after the first "two"
+    EXPECT_EQ(GetSearchOptions()->TextToFind, "two");
+
+    // Without asking: every match, as one undo step.
+    {
+        TDialogDriver d([](TForm* F) {
+            auto* r = static_cast<TReplDialog*>(F);
+            typeInto(r->SearText, "one");
+            typeInto(r->ReplText, "1");
+            r->OriginGroup->SetItemIndex(1);
+            QTest::keyClick(r->ReplText->Q()->lineEdit(), Qt::Key_Return);
+        });
+        key(Qt::Key_R, kCtrl);
+        EXPECT_EQ(d.Shown, 1);
+    }
+    // OK replaces one match at a time: Replace without ReplaceAll stops after the first.
+    EXPECT_EQ(text(), "1 two one two one");
+
+    // With asking: Yes replaces one; F3 offers the next: No leaves it, All replaces the rest
+    // without asking.
+    setText("aa x aa x aa x aa");
+    std::vector<int> answers = {mrYes, mrNo, mrAll};
+    std::vector<std::string> questions;
+    {
+        TDialogDriver d([&](TForm* F) {
+            if (auto* r = dynamic_cast<TReplDialog*>(F)) {
+                typeInto(r->SearText, "aa");
+                typeInto(r->ReplText, "b");
+                r->PromptRepl->SetChecked(true);
+                r->OriginGroup->SetItemIndex(1);
+                r->OKBut->Click();
+                return;
+            }
+            auto* q = dynamic_cast<TReplaceQuestion*>(F);
+            ASSERT_NE(q, nullptr);
+            questions.push_back(q->Question->GetCaption());
+            const int a = answers.at(questions.size() - 1);
+            (a == mrYes ? q->YesBut : a == mrNo ? q->NoBut : q->AllBut)->Click();
+        });
+        key(Qt::Key_R, kCtrl);
+        EXPECT_EQ(text(), "b x aa x aa x aa");
+        key(Qt::Key_F3);
+        EXPECT_EQ(text(), "b x aa x aa x aa");
+        key(Qt::Key_F3);
+        EXPECT_EQ(d.Shown, 4);
+    }
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_EQ(questions[0], "Replace this occurence of 'aa'?");
+    EXPECT_EQ(text(), "b x aa x b x b");
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    // Cancel at the question stops and keeps the rest.
+    setText("aa aa");
+    {
+        TDialogDriver d([](TForm* F) {
+            if (auto* r = dynamic_cast<TReplDialog*>(F)) {
+                // "All" turned asking off in the shared options: on again.
+                EXPECT_FALSE(r->PromptRepl->GetChecked());
+                r->PromptRepl->SetChecked(true);
+                r->OKBut->Click();
+                return;
+            }
+            static_cast<TReplaceQuestion*>(F)->CancelBut->Click();
+        });
+        key(Qt::Key_R, kCtrl);
+    }
+    EXPECT_EQ(text(), "aa aa");
+}
+
+// The history lives in the registry: a text typed and left (by Tab) moves to the top, and a
+// new dialog reads the list back.
+TEST_F(Dialogs, HistoryFollowsWhatIsTypedAndLeft)
+{
+    setText("alpha beta gamma");
+    for (const char* t : {"gamma", "beta", "alpha"}) {
+        TDialogDriver d([t](TForm* F) {
+            auto* s = static_cast<TSrchDialog*>(F);
+            if (std::string(t) == "gamma") s->SearText->EmptyHistory();
+            typeInto(s->SearText, t);
+            QTest::keyClick(s->SearText->Q()->lineEdit(), Qt::Key_Tab);  // leaves the field
+            EXPECT_EQ(s->SearText->Items()->Strings(0), t);
+            s->CancelBut->Click();
+        });
+        src()->ShowSearchDialog();
+    }
+    std::vector<std::string> seen;
+    TDialogDriver d([&](TForm* F) {
+        auto* s = static_cast<TSrchDialog*>(F);
+        for (int i = 0; i < s->SearText->Items()->Count(); ++i)
+            seen.push_back(s->SearText->Items()->Strings(i));
+        // Third in the list, typed again: back to the top, once.
+        typeInto(s->SearText, "gamma");
+        QTest::keyClick(s->SearText->Q()->lineEdit(), Qt::Key_Tab);
+        EXPECT_EQ(s->SearText->Items()->Strings(0), "gamma");
+        EXPECT_EQ(s->SearText->Items()->Count(), 3);
+        s->CancelBut->Click();
+    });
+    src()->ShowSearchDialog();
+    EXPECT_EQ(seen, (std::vector<std::string>{"alpha", "beta", "gamma"}));
+}
+
+// The modeless window acts on the buffer of the view that last had the focus, and closes
+// when that buffer goes.
+TEST_F(Dialogs, ModelessWindowFollowsTheFocusedView)
+{
+    ModalSearchAndReplace = false;
+    setText("first buffer word");
+    auto* other = new SecondView("second word, and word again");
+    src()->ShowSearchDialog();
+    ASSERT_NE(FrmSearRepl, nullptr);
+    TFrmSearRepl* f = FrmSearRepl;
+    EXPECT_EQ(CurrentFindSource, src());
+
+    focusControl(other->view);
+    EXPECT_EQ(CurrentFindSource, other->view->GetSource());
+    f->SearText->SetText("word");
+    f->FindBtn->Click();
+    EXPECT_EQ(other->view->GetSource()->GetCaretPoint(), (TMemoPoint{11, 0}));
+    EXPECT_EQ(caret(), (TMemoPoint{0, 0}));  // the first view did not move
+
+    focusControl(view);
+    f->FindBtn->Click();
+    EXPECT_EQ(caret(), (TMemoPoint{17, 0}));
+
+    // The other buffer was not the last focused: its going leaves the window open.
+    delete other;
+    QApplication::processEvents();
+    EXPECT_EQ(FrmSearRepl, f);
+    // The last focused buffer goes: the window has nothing to act on and closes.
+    auto* doc = new TMemoSource(nullptr);
+    view->SetSource(doc);
+    focusControl(f->SearText);
+    focusControl(view);
+    EXPECT_EQ(CurrentFindSource, doc);
+    delete doc;
+    EXPECT_EQ(CurrentFindSource, nullptr);
+    EXPECT_EQ(FrmSearRepl, nullptr);
+    QApplication::processEvents();
+}
+
+// The option button shows the left half of its picture while the panel is hidden and the
+// right half while it is shown.
+TEST_F(Dialogs, ModelessOptionButtonPicture)
+{
+    TFrmSearRepl f(nullptr);
+    const QImage& whole = f.ExImage();
+    ASSERT_EQ(whole.width(), 2 * whole.height());
+    auto shown = [&] {
+        return f.ExBtn->Q()
+            ->icon()
+            .pixmap(whole.height(), whole.height())
+            .toImage()
+            .convertToFormat(whole.format());
+    };
+    const int h = whole.height();
+    EXPECT_FALSE(f.PanelShown());
+    EXPECT_EQ(shown(), whole.copy(0, 0, h, h));
+    f.ExBtn->Click();
+    EXPECT_TRUE(f.PanelShown());
+    EXPECT_EQ(shown(), whole.copy(h, 0, h, h));
+    EXPECT_NE(whole.copy(0, 0, h, h), whole.copy(h, 0, h, h));
+}
+
+// A document closed while one of its modal dialogs is open: the answer is dropped, nothing
+// is searched, moved or printed, and nothing freed is touched.
+TEST_F(Dialogs, DocumentClosedDuringAModalDialog)
+{
+    using Close = std::function<void(TForm*)>;
+    struct Case {
+        const char* name;
+        std::function<void(TCustomZOVedu*)> open;
+        Close answer;
+    };
+    const Case cases[] = {
+        {"find", [](TCustomZOVedu* v) { v->GetSource()->ShowSearchDialog(); },
+         [](TForm* F) { static_cast<TSrchDialog*>(F)->OKBut->Click(); }},
+        {"replace", [](TCustomZOVedu* v) { v->GetSource()->ShowReplaceDialog(); },
+         [](TForm* F) { static_cast<TReplDialog*>(F)->ReplBut->Click(); }},
+        {"go to", [](TCustomZOVedu* v) { v->PromptedGotoLine(); },
+         [](TForm* F) {
+             static_cast<TInputLineForm*>(F)->PropEdit->SetText("2");
+             static_cast<TInputLineForm*>(F)->OkBut->Click();
+         }},
+        {"print", [](TCustomZOVedu* v) { EXPECT_FALSE(v->PrintWithDialog()); },
+         [](TForm* F) { static_cast<TMemoPrintForm*>(F)->OkBut->Click(); }},
+    };
+    GetSearchOptions()->TextToFind = "x";
+    GetSearchOptions()->ReplaceWith = "y";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The document only closes: the view stays and shows its own buffer again.
+        setText("kept");
+        auto* doc = new TMemoSource(nullptr);
+        doc->SetTextUtf8("x\nx x\n");
+        view->SetSource(doc);
+        TDialogDriver d([&](TForm* F) {
+            delete doc;
+            c.answer(F);
+        });
+        c.open(view);
+        EXPECT_EQ(d.Shown, 1);
+        EXPECT_EQ(view->GetMemoSource(), nullptr);
+        EXPECT_EQ(caret(), (TMemoPoint{0, 0}));
+    }
+    // The whole view closes during the go-to question.
+    TDialogDriver d([&](TForm* F) {
+        delete view;
+        view = nullptr;
+        static_cast<TInputLineForm*>(F)->OkBut->Click();
+    });
+    auto* v = view;
+    v->PromptedGotoLine();
+    EXPECT_EQ(view, nullptr);
+    view = new TZOVedu(nullptr);  // for the fixture's tear-down
+}
+
+// Saving before a document is dropped asks Yes / No / Cancel through the desktop's box.
+TEST_F(Dialogs, SaveQuestionGoesToTheDesktopBox)
+{
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* old = qor::platform::setUiService(&ui);
+    src()->SetObjectName("page.html");
+    setText("changed");
+    src()->SetModified(true);
+    ui.queueAnswer(qor::platform::IDCANCEL);
+    EXPECT_FALSE(src()->SaveWithQuestion());
+    ui.queueAnswer(qor::platform::IDNO);
+    EXPECT_TRUE(src()->SaveWithQuestion());
+    qor::platform::setUiService(old);
+    const auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].text, " Save changes to page.html ?");
+    EXPECT_EQ(calls[0].flags & qor::platform::MB_TYPEMASK, unsigned(qor::platform::MB_YESNOCANCEL));
 }
