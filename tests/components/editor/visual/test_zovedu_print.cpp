@@ -2,13 +2,17 @@
 // dialog and the progress window; the files read back with pdfinfo and pdftotext.
 #include "view_fixture.h"
 
+#include "components/base/zcsystem_parser.h"
 #include "components/editor/zovedu_dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -20,9 +24,39 @@ std::string run(const QString& Program, const QStringList& Args)
     return p.readAllStandardOutput().toStdString();
 }
 
+// A printer that cannot start its second page (a printer that fails in the middle of a job).
+class FailingPrinter : public QPrinter {
+public:
+    FailingPrinter() : QPrinter(QPrinter::HighResolution) {}
+    bool newPage() override { return false; }
+};
+
+// Capital letters get style 1, made tall by the test: lines of their own heights.
+class CapsParser : public TSimpleParser {
+public:
+    CapsParser() : TSimpleParser(nullptr) {}
+    int32_t ColorString(const std::u32string& S, int32_t StartState, std::string& ColorData) override
+    {
+        for (size_t i = 0; i < S.size(); ++i) ColorData[i] = S[i] >= U'A' && S[i] <= U'Z' ? 1 : 0;
+        return StartState;
+    }
+};
+
+// Whether a progress window is on the screen.
+bool progressShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Printing Status") return true;
+    return false;
+}
+
 struct PrintTest : ViewTest {
     void SetUp() override
     {
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
+            QStandardPaths::findExecutable("pdftotext").isEmpty())
+            GTEST_SKIP() << "pdfinfo and pdftotext (Debian package poppler-utils) are needed to read the "
+                            "printed pages back";
         ViewTest::SetUp();
         pdf = QDir::temp().filePath("zovedu-print.pdf");
         QFile::remove(pdf);
@@ -34,6 +68,7 @@ struct PrintTest : ViewTest {
     }
     void TearDown() override
     {
+        if (!printer) return;  // skipped
         OnDialogShown = nullptr;
         QFile::remove(pdf);
         ViewTest::TearDown();
@@ -165,4 +200,131 @@ TEST_F(Printing, ProgressWindowTexts)
     EXPECT_EQ(p.ProgressBar->GetTop(), p.pnlInfo->GetTop() + p.pnlInfo->GetHeight() + 2);
     p.Show();
     SaveScreenshot(&p, "TMemoPrintProgress");
+}
+
+// A printer failing in the middle of a job: the error reaches the caller, the job and the
+// buffer's update are ended, the progress window is gone, and the document is as it was.
+TEST_F(Printing, APrinterFailingMidJobLeavesTheDocumentAsItWas)
+{
+    view->PrintOptions = MemoPrintBit(memoprint::poShowProgress);
+    lines(linesPerPage() * 2);
+    const std::string before = text();
+    FailingPrinter bad;
+    bad.setOutputFormat(QPrinter::PdfFormat);
+    bad.setOutputFileName(pdf);
+    EXPECT_THROW(view->Print(&bad), Exception);
+    QApplication::processEvents();
+    EXPECT_FALSE(progressShown());
+    EXPECT_EQ(src()->UpdateCount, 0);
+    EXPECT_EQ(text(), before);
+    // The first page was ended as a job: a readable file of one page.
+    EXPECT_EQ(pdfPages(), 1);
+    // The next print works.
+    EXPECT_EQ(view->Print(printer.get()), 2);
+}
+
+// Closing the document or the view while pages are printed, or cancelling the progress
+// window, stops after the page being printed; the pages so far make a whole file.
+TEST_F(Printing, ClosedOrCancelledWhilePrintingStopsAfterThePage)
+{
+    enum Stop { CloseDocument, CloseView, Cancel };
+    for (Stop stop : {CloseDocument, CloseView, Cancel}) {
+        SCOPED_TRACE(int(stop));
+        if (!view) view = new TZOVedu(nullptr);
+        view->PrintOptions = MemoPrintBit(memoprint::poShowProgress) | MemoPrintBit(memoprint::poPrintHeader);
+        auto* doc = new TMemoSource(nullptr);
+        view->SetSource(doc);
+        lines(linesPerPage() * 4);
+        TMemoPrintProgress* progress = nullptr;
+        struct Hooks : TObject {
+            std::function<void(TCustomForm*)> made;
+            std::function<void(std::string&, TPrintTextType)> text;
+            void dialog(TObject*, TCustomForm* F) { made(F); }
+            void before(TObject*, std::string& S, TPrintTextType T) { text(S, T); }
+        } h;
+        h.made = [&](TCustomForm* F) { progress = dynamic_cast<TMemoPrintProgress*>(F); };
+        // On the second page's header, the person acts; the next message processing sees it.
+        h.text = [&](std::string& S, TPrintTextType T) {
+            if (T != ptFooter || S.rfind("Page 2/", 0) != 0) return;
+            QTimer::singleShot(0, [&, stop] {
+                if (stop == CloseDocument) {
+                    delete doc;
+                    doc = nullptr;
+                } else if (stop == CloseView) {
+                    delete view;
+                    view = nullptr;
+                } else {
+                    progress->btnCancel->Click();
+                }
+            });
+        };
+        view->OnCreateDialog = TViewCreateDialogEvent(&h, &Hooks::dialog);
+        view->OnBeforePrint = TBeforePrintEvent(&h, &Hooks::before);
+        TCustomZOVedu* v = view;
+        EXPECT_EQ(v->Print(printer.get()), 2);
+        ASSERT_NE(progress, nullptr);
+        QApplication::processEvents();
+        EXPECT_FALSE(progressShown());
+        EXPECT_EQ(pdfPages(), 2);
+        if (view) {
+            view->OnCreateDialog = {};
+            view->OnBeforePrint = {};
+            view->SetSource(nullptr);
+        }
+        delete doc;
+    }
+}
+
+// Lines of their own heights: each page ends after the last line that fits whole and the
+// next begins with the line after it, so every line is printed once.
+TEST_F(Printing, LinesOfTheirOwnHeightsArePrintedOnceEach)
+{
+    CapsParser parser;
+    view->SetUseMonoFont(false);
+    view->GetFont()->SetName("DejaVu Sans");
+    view->GetFont()->SetHeight(-13);
+    TTextStyle* big = view->GetTextStyles()->GetItem(1);
+    big->SetUseMemoFont(false);
+    big->GetFont()->SetName("DejaVu Sans");
+    big->GetFont()->SetHeight(-40);
+    src()->SetSyntaxParser(&parser);
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moColorSyntax));
+    view->PrintOptions = MemoPrintBit(memoprint::poPrintSyntax);
+    const int n = 3 * linesPerPage() / 2;
+    // Tall lines are capitals only (their index in letters), short ones small letters.
+    auto label = [](int i) {
+        return i % 3 == 0 ? std::string("Q") + char('A' + i / 26) + char('A' + i % 26)
+                          : "small" + std::to_string(i);
+    };
+    std::string t;
+    for (int i = 0; i < n; ++i) t += label(i) + (i + 1 < n ? "\n" : "");
+    setText(t);
+    const int pages = view->Print(printer.get());
+    EXPECT_GE(pages, 3);  // a third of the lines are three times as tall
+    EXPECT_EQ(pdfPages(), pages);
+    std::string all;
+    for (int p = 1; p <= pages; ++p) all += pageText(p);
+    for (int i = 0; i < n; ++i) {
+        const std::string word = label(i);
+        size_t count = 0;
+        for (size_t at = all.find(word); at != std::string::npos; at = all.find(word, at + 1))
+            if (at + word.size() == all.size() ||
+                !std::isalnum(static_cast<unsigned char>(all[at + word.size()])))
+                ++count;
+        EXPECT_EQ(count, 1u) << word;
+    }
+    src()->SetSyntaxParser(nullptr);
+}
+
+// Without a printer the pages go to a PDF file in the home folder, named for the document.
+TEST_F(Printing, WithoutAPrinterThePagesGoToAFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    view->PrintOptions = 0;
+    src()->SetObjectName("/somewhere/notes.txt");
+    setText("to paper");
+    EXPECT_EQ(view->Print(), 1);
+    const QString out = QDir::home().filePath("notes.txt.pdf");
+    EXPECT_TRUE(QFile::exists(out));
+    QFile::remove(out);
 }
