@@ -324,7 +324,7 @@ TEST_F(Printing, WithoutAPrinterThePagesGoToAFile)
     src()->SetObjectName("/somewhere/notes.txt");
     setText("to paper");
     EXPECT_EQ(view->Print(), 1);
-    const QString out = QDir::home().filePath("notes.txt.pdf");
+    const QString out = QDir::home().filePath("notes.pdf");
     EXPECT_TRUE(QFile::exists(out));
     QFile::remove(out);
 }
