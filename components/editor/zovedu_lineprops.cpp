@@ -337,6 +337,7 @@ void TMemoEnvOptions::InitValues()
     for (TPen* p : {marginPen_, lineSeparator_->GetPen(), lineHighlight_->GetPen()}) {
         p->SetWidth(1);
         p->SetStyle(psSolid);
+        p->SetMode(pmCopy);
         p->SetColor(clGrayText);
     }
     lineSeparator_->SetOptions(0);

@@ -32,12 +32,16 @@ QOR_IMPLEMENT_CLASS(TFont, TGraphicsObject, "Graphics")
 }
 QOR_IMPLEMENT_CLASS(TPen, TGraphicsObject, "Graphics")
 {
-    b.Int("Color", &TPen::GetColor, &TPen::SetColor).Default(clBlack);
+    b.Int("Color", &TPen::GetColor, &TPen::SetColor, &TypeInfoTColor).Default(clBlack);
+    b.Enum("Mode", &TypeInfoTPenMode, &TPen::GetMode, &TPen::SetMode).Default(pmCopy);
+    b.Enum("Style", &TypeInfoTPenStyle, &TPen::GetStyle, &TPen::SetStyle).Default(psSolid);
     b.Int("Width", &TPen::GetWidth, &TPen::SetWidth).Default(1);
 }
+// The pattern bitmap is not streamed: a brush in a stream is its colour and style.
 QOR_IMPLEMENT_CLASS(TBrush, TGraphicsObject, "Graphics")
 {
-    b.Int("Color", &TBrush::GetColor, &TBrush::SetColor).Default(clWhite);
+    b.Int("Color", &TBrush::GetColor, &TBrush::SetColor, &TypeInfoTColor).Default(clWhite);
+    b.Enum("Style", &TypeInfoTBrushStyle, &TBrush::GetStyle, &TBrush::SetStyle).Default(bsSolid);
 }
 QOR_IMPLEMENT_CLASS(TCanvas, TPersistent, "Graphics") {}
 QOR_IMPLEMENT_CLASS(TGraphic, TPersistent, "Graphics") {}
@@ -1128,6 +1132,29 @@ void TPicture::DefineProperties(TFiler* Filer)
     Filer->DefineBinaryProperty(
         "Data", [this](TStream* s) { readData(s); }, [this](TStream* s) { writeData(s); },
         graphic_ && !graphic_->Empty());
+}
+
+void TBitmap::DefineProperties(TFiler* Filer)
+{
+    TGraphic::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        "Data",
+        [this](TStream* s) {
+            QByteArray bytes(qsizetype(s->Remaining()), Qt::Uninitialized);
+            if (!bytes.isEmpty()) s->ReadBuffer(bytes.data(), bytes.size());
+            QImage img;
+            if (!bytes.isEmpty() && !img.loadFromData(bytes, "PNG"))
+                throw EInvalidGraphic("The bitmap's data is not a valid image");
+            SetImage(img);
+        },
+        [this](TStream* s) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!Image().save(&buffer, "PNG")) throw EInvalidGraphic("Cannot save the image");
+            s->WriteBuffer(bytes.constData(), bytes.size());
+        },
+        !Empty());
 }
 
 void TPicture::readData(TStream* Stream)

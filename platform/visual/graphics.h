@@ -478,6 +478,11 @@ public:
     void LoadFromFile(const std::string& FileName) override;
     void SaveToFile(const std::string& FileName) override;
 
+protected:
+    // Streams the pixels as "Data" (PNG); nothing is written for an empty bitmap. Bytes that
+    // are no image raise EInvalidGraphic.
+    void DefineProperties(TFiler* Filer) override;
+
 private:
     friend class TBitmapCanvas;
     void canvasChanged();

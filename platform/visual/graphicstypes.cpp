@@ -70,4 +70,7 @@ const TTypeInfo TypeInfoTColor = MakeIntType("TColor", otSLong, &IdentToColor, &
 const TTypeInfo TypeInfoTFontStyle = MakeEnumType("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
 const TTypeInfo TypeInfoTFontStyles = MakeSetType("TFontStyles", &TypeInfoTFontStyle);
 const TTypeInfo TypeInfoTFontPitch = MakeEnumType("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"});
+const TTypeInfo TypeInfoTPenStyle = MakeEnumType("TPenStyle", {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"});
+const TTypeInfo TypeInfoTPenMode = MakeEnumType("TPenMode", {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"});
+const TTypeInfo TypeInfoTBrushStyle = MakeEnumType("TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"});
 // clang-format on

@@ -1,6 +1,6 @@
 // Names of the graphics types in object streams: colours by name ("clRed", "clBtnFace"),
-// font styles and pitches. Part of the graphics library (no widgets), so that anything that
-// streams a font or a colour can use it.
+// font styles and pitches, pen and brush styles. Part of the graphics library (no widgets),
+// so that anything that streams a font, a pen or a colour can use it.
 #pragma once
 
 #include "platform/classes/typinfo.h"
@@ -20,3 +20,6 @@ extern const TTypeInfo TypeInfoTColor;
 extern const TTypeInfo TypeInfoTFontStyle;
 extern const TTypeInfo TypeInfoTFontStyles;
 extern const TTypeInfo TypeInfoTFontPitch;
+extern const TTypeInfo TypeInfoTPenStyle;
+extern const TTypeInfo TypeInfoTPenMode;
+extern const TTypeInfo TypeInfoTBrushStyle;

@@ -139,16 +139,22 @@ TEST_F(EnvOptions, RegisteringTwiceKeepsOneEntry)
 TEST_F(EnvOptions, BrushAndPensPersistBelowTheirKey)
 {
     g->GetGutterBrush()->SetColor(0x204060);
+    g->GetGutterBrush()->SetStyle(bsDiagCross);
     g->GetMarginPen()->SetColor(0x0000A0);
     g->GetMarginPen()->SetWidth(2);
+    g->GetMarginPen()->SetStyle(psDashDot);
+    g->GetLineHighlight()->GetPen()->SetMode(pmXor);
     g->SetMarginPos(72);
     g->SaveConfig();
     g->Free();
     TMemoEnvOptions* again = GlobalMemoOptions();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetGutterBrush()->GetColor(), 0x204060);
+    EXPECT_EQ(again->GetGutterBrush()->GetStyle(), bsDiagCross);
     EXPECT_EQ(again->GetMarginPen()->GetColor(), 0x0000A0);
     EXPECT_EQ(again->GetMarginPen()->GetWidth(), 2);
+    EXPECT_EQ(again->GetMarginPen()->GetStyle(), psDashDot);
+    EXPECT_EQ(again->GetLineHighlight()->GetPen()->GetMode(), pmXor);
     EXPECT_EQ(again->GetMarginPos(), 72);
     // The saved values stay for later tests of this process unless the defaults are saved.
     again->BeginUpdate();
