@@ -1,11 +1,24 @@
 #include "components/base/zccontrols_background.h"
 
+#include "platform/visual/graphicstypes.h"
+
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
 
-QOR_IMPLEMENT_CLASS(TControlBackground, TPersistent, "Zccontrols") {}
+const TTypeInfo TypeInfoTBkgndOption = MakeEnumType(
+    "TBkgndOption", {"boNone", "boStretch", "boCenter", "boTile", "boHorzGradient", "boVertGradient"});
+
+QOR_IMPLEMENT_CLASS(TControlBackground, TPersistent, "Zccontrols")
+{
+    using B = TControlBackground;
+    b.Obj("Background", &B::GetBackground, &B::SetBackground, &TBitmap::StaticClass);
+    b.Enum("BkgndOption", &TypeInfoTBkgndOption, &B::GetBkgndOption, &B::SetBkgndOption).Default(boNone);
+    b.Int("GradientBeginColor", &B::GetGradientBeginColor, &B::SetGradientBeginColor, &TypeInfoTColor)
+        .Default(0xFF0000);
+    b.Int("GradientEndColor", &B::GetGradientEndColor, &B::SetGradientEndColor, &TypeInfoTColor).Default(0);
+}
 
 void FillGradient(TCanvas* Canvas, int Width, int Height, TColor BeginColor, TColor EndColor, bool Vertical)
 {

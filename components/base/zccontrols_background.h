@@ -4,6 +4,7 @@
 #include "platform/visual/controls.h"
 
 enum TBkgndOption { boNone, boStretch, boCenter, boTile, boHorzGradient, boVertGradient };
+extern const TTypeInfo TypeInfoTBkgndOption;
 
 // Fills Width x Height of the canvas with bands from BeginColor to EndColor (along the height
 // when Vertical), one band per step of the largest colour difference.

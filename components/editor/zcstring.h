@@ -107,6 +107,8 @@ enum TClipFormat { cfStreamSel, cfBlockSel };
 enum TWordSelType { wsWordOnly, wsWordWithSpace, wsUntilNextWord };
 // Line ends written on save.
 enum TOutFormatType { ofWindows, ofMac, ofUnix };
+extern const TTypeInfo TypeInfoTBlockOption;
+extern const TTypeInfo TypeInfoTOutFormatType;
 // The encoding a document was read in and is saved back in.
 enum TTextEncoding { teUtf8, teUtf16LE, teUtf16BE, teWindows1252 };
 
@@ -618,6 +620,11 @@ public:
     bool UseGlobalOptions = false;
     int32_t ParseChangeLimit = -1;
     TComponent* ActiveMemo = nullptr;
+    // A mouse or focus message a view receives is offered here first; the view handles it only
+    // when this answers true (a descendant may take a double click for itself).
+    virtual bool MemoNotify(TObject* Sender, TMessage& Message);
+    // The buffer of the view that had the focus last; cleared when that buffer goes.
+    static TCustomMemoSource* LastFocusedSource;
     TSimpleParser* SyntaxParser = nullptr;
     std::string OldObjectName, ObjectName;
     TMemoRect OldFoundRect, FoundRect;

@@ -15,10 +15,11 @@
 
 QOR_IMPLEMENT_CLASS(TCustomMemoSource, TComponent, "Zcstring") {}
 
-namespace {
 const TTypeInfo TypeInfoTBlockOption =
     MakeEnumType("TBlockOption", {"bkStreamSel", "bkBlockSel", "bkNone", "bkBoth"});
 const TTypeInfo TypeInfoTOutFormatType = MakeEnumType("TOutFormatType", {"ofWindows", "ofMac", "ofUnix"});
+
+namespace {
 const TTypeInfo TypeInfoTGetBackupNameEvent = MakeMethodType("TGetBackupNameEvent");
 const TTypeInfo TypeInfoTGetSelectionTypeEvent = MakeMethodType("TGetSelectionTypeEvent");
 const TTypeInfo TypeInfoTSearchExceptionEvent = MakeMethodType("TSearchExceptionEvent");
@@ -66,6 +67,9 @@ void TMemoSource::SetLines(TStrings* Value)
 }
 
 TClipFormat TCustomMemoSource::ClipSelType = cfStreamSel;
+TCustomMemoSource* TCustomMemoSource::LastFocusedSource = nullptr;
+
+bool TCustomMemoSource::MemoNotify(TObject*, TMessage&) { return true; }
 
 // ---- characters ------------------------------------------------------------------------------
 
@@ -291,6 +295,7 @@ TCustomMemoSource::~TCustomMemoSource()
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     MemoSourceUI().SourceDestroyed(this);
     if (LastSource == this) LastSource = nullptr;
+    if (LastFocusedSource == this) LastFocusedSource = nullptr;
     if (SyntaxParser) {
         SyntaxParser->UnRegisterNotifier(MakeEvent(this, &TCustomMemoSource::ParserOnChange));
         SyntaxParser = nullptr;

@@ -43,6 +43,7 @@ class TZcExporter;
 class TZcImporter;
 struct TImportFont;
 class TMemoCodeTemplates;
+class TCustomForm;
 
 using TJumpToUrlEvent = TEvent<void(TObject* Sender, const std::string& Url, bool& Handled)>;
 using TClickGutterEvent =
@@ -132,6 +133,8 @@ std::vector<TCustomZOVedu*>& MemoList();
 TCustomZOVedu* GetConnectedMemo(const TCustomMemoSource* Source);
 void GetConnectedMemos(const TCustomMemoSource* Source, std::vector<TCustomZOVedu*>& List);
 int GetConnectedMemoCount(const TCustomMemoSource* Source);
+// Images receives one gutter image per image of ImageList, in order.
+void ImageListToGutterImages(TCustomImageList* ImageList, TZcGutterImages* Images);
 
 // ---- the view ------------------------------------------------------------------------------
 
@@ -145,6 +148,9 @@ public:
     TCustomMemoSource* GetSource() const { return memoSource_ ? memoSource_ : defaultSource_; }
     TCustomMemoSource* GetMemoSource() const { return memoSource_; }
     void SetSource(TCustomMemoSource* Value);
+    // The view's own buffer, made first of all (while the view is being made, so this class's
+    // version is the one that runs).
+    virtual TCustomMemoSource* CreateDefaultMemoSource();
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // ---- properties
@@ -249,6 +255,13 @@ public:
     // The selection as one text, its lines joined with CR LF; replacing it is one update.
     std::string GetSelText();
     void SetSelText(const std::string& Value);
+    void SetSelTextBuf(const char* Value) { SetSelText(Value ? std::string(Value) : std::string()); }
+    // The whole text of the buffer (through its Lines), not a caption.
+    std::string GetText() const;
+    void SetText(const std::string& Value);
+    // The buffer's caret.
+    TMemoPoint GetCaretPoint() const { return GetSource()->GetCaretPoint(); }
+    void SetCaretPoint(TMemoPoint Value);
     int32_t SelLength() { return int32_t(GetSelText().size()); }
     // The caret as "line: column", both counted from 1.
     std::string GetCurPosText();
@@ -563,7 +576,9 @@ public:
 
     // ---- clipboard and drawing to images
     TClipboardType GetClipboardType() const { return clipboardType_; }
-    void SetClipboardType(TClipboardType Value) { clipboardType_ = Value; }
+    // Outside loading, a change reads the selection's attributes (rich text needs the attribute
+    // parser).
+    void SetClipboardType(TClipboardType Value);
     bool GetPlainText() const { return clipboardType_ != cbRtf; }
     void SetPlainText(bool Value) { SetClipboardType(Value ? cbNormal : cbRtf); }
     // Drops the selection at the caret (moving or copying it); false when the caret is inside it.
@@ -693,6 +708,63 @@ public:
     // The attribute parser when the view is in rich-text mode, else null.
     TAttributeParser* AttributeParser() const;
 
+    // ---- published properties: setters that store and repaint, the window border, and the
+    // buffer's properties the view forwards (zovedu_published.cpp)
+    TColor LineBookmarkColor = clRed;
+    void SetSelColor(TColor Value);
+    void SetSelBackColor(TColor Value);
+    void SetMatchColor(TColor Value);
+    void SetMatchBackColor(TColor Value);
+    void SetGutterLineColor(TColor Value);
+    void SetGutterImgsAlign(TGutterImgsAlign Value);
+    // Repaint only where the colour shows: while disabled, read-only, with the option that draws it.
+    void SetDisabledColor(TColor Value);
+    void SetLineBookmarkColor(TColor Value);
+    void SetLineNumColor(TColor Value);
+    void SetLineNumBackColor(TColor Value);
+    void SetGutterLineIndent(int32_t Value);
+    void SetLineNumAlign(TAlignment Value);
+    void SetHideCaret(bool Value);
+    void SetHideSelection(bool Value);
+    void SetTemplateFont(TFont* Value) { templateFont_->Assign(Value); }
+    void SetGutterImgs(TZcGutterImages* Value);
+    void SetMemoBackground(TControlBackground* Value) { memoBackground_->Assign(Value); }
+    void SetGutterBackground(TGutterBackground* Value) { gutterBackground_->Assign(Value); }
+    TBorderStyle GetBorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle Value);
+    // The form stream stores the text styles and the gutter images only after they changed.
+    bool TextStylesStored() const { return textStylesStored_; }
+    bool GutterImgsStored() const { return gutterImgsStored_; }
+    // The component's version text (published, never stored).
+    std::string GetVersion() const { return std::string(); }
+    void SetVersion(const std::string&) {}
+    TStringsOptions GetStringsOptions() const { return GetSource()->GetOptions(); }
+    void SetStringsOptions(TStringsOptions Value) { GetSource()->SetOptions(Value); }
+    TSimpleParser* GetSyntaxParser() const { return GetSource()->SyntaxParser; }
+    void SetSyntaxParser(TSimpleParser* Value) { GetSource()->SetSyntaxParser(Value); }
+    const std::string& GetTabStops() const { return GetSource()->TabStops; }
+    void SetTabStops(const std::string& Value) { GetSource()->SetTabStops(Value); }
+    const std::string& GetDelimeters() const { return GetSource()->Delimeters; }
+    void SetDelimeters(const std::string& Value) { GetSource()->SetDelimeters(Value); }
+    int32_t GetBlockIndent() const { return GetSource()->BlockIndent; }
+    void SetBlockIndent(int32_t Value) { GetSource()->SetBlockIndent(Value); }
+    int32_t GetSpacesInTab() const { return GetSource()->SpacesInTab; }
+    void SetSpacesInTab(int32_t Value) { GetSource()->SetSpacesInTab(Value); }
+    TOutFormatType GetOutFormat() const { return GetSource()->OutFormat; }
+    void SetOutFormat(TOutFormatType Value) { GetSource()->SetOutFormat(Value); }
+    bool GetAllowUndo() const { return GetSource()->AllowUndo; }
+    void SetAllowUndo(bool Value) { GetSource()->SetAllowUndo(Value); }
+    int32_t GetUndoLimit() const { return GetSource()->UndoLimit; }
+    void SetUndoLimit(int32_t Value) { GetSource()->SetUndoLimit(Value); }
+    bool GetHighlightUrls() const { return GetSource()->HighlightUrls; }
+    void SetHighlightUrls(bool Value) { GetSource()->SetHighLightUrls(Value); }
+    TBlockOption GetBlockOption() const { return GetSource()->BlockOption; }
+    // Also forgets a block option replaced by CheckBlockOptions.
+    void SetBlockOption(TBlockOption Value);
+    // A form (print options or progress) the view made for itself.
+    using TCreateDialogFormEvent = TEvent<void(TObject* Sender, TCustomForm* Dialog)>;
+    TCreateDialogFormEvent OnCreateDialog;
+
     // ---- sub-property objects
     TLineSeparator* GetLineSeparator() const { return lineSeparator_; }
     void SetLineSeparator(TLineSeparator* Value) { lineSeparator_->Assign(Value); }
@@ -725,6 +797,8 @@ public:
 
     // The buffer's change method.
     void SourceChanged(TObject* Sender, int32_t First, int32_t Last);
+    // Offers a mouse or focus message to the buffer (MemoNotify): whether the view handles it.
+    bool NotifySource(TMessage& Message);
     // Adjusts the buffer's relative caret moves (installed on the buffer while this view is
     // its active view).
     void GetNavigation(TObject* Sender, int32_t& DeltaLine, int32_t& DeltaChar);
@@ -951,6 +1025,11 @@ private:
     bool blockOptionSaved_ = false;
     TBlockOption savedBlockOption_ = bkBoth;
     TPopupMenu* defaultMenu_ = nullptr;
+    TBorderStyle borderStyle_ = bsSingle;
+    bool textStylesStored_ = false;
+    bool gutterImgsStored_ = false;
+    void textStylesChanged(TObject* Sender);
+    void gutterImgsEdited(TObject* Sender);
     TLineSeparator* lineSeparator_ = nullptr;
     TLineHighlight* lineHighlight_ = nullptr;
     TSpecialSymbols* specialSymbols_ = nullptr;

@@ -434,11 +434,14 @@ void TCustomZOVedu::EnsureCaretVisible() { EnsurePointVisible(GetSource()->GetCa
 
 void TCustomZOVedu::MakeSearchPointVisible(const TMemoRect& R, bool First)
 {
-    EnsurePointVisible(First ? TMemoPoint{R.Left, R.Top} : TMemoPoint{R.Right, R.Bottom});
-    // The find window moves off the match it found.
-    if (!FrmSearRepl || !FrmSearRepl->GetVisible() || CurrentFindSource != GetSource()) return;
+    // The rectangle's Bottom is the line after the match.
+    const TMemoPoint last{R.Right, std::max(R.Top, R.Bottom - 1)};
+    EnsurePointVisible(First ? TMemoPoint{R.Left, R.Top} : last);
+    // The find window moves off the match found in the buffer the person worked in last.
+    if (!FrmSearRepl || !FrmSearRepl->GetVisible() || TCustomMemoSource::LastFocusedSource != GetSource())
+        return;
     const TPoint a = ClientToScreen(TextToPixelPoint({R.Left, R.Top}));
-    TPoint b = ClientToScreen(TextToPixelPoint({R.Right, R.Bottom}));
+    TPoint b = ClientToScreen(TextToPixelPoint(last));
     b.Y += LineHeight();
     FrmSearRepl->MakeSearchVisible({std::min(a.X, b.X), a.Y, std::max(a.X, b.X), b.Y});
 }

@@ -3,6 +3,7 @@
 #include "components/editor/zovedu.h"
 
 #include "components/base/zccommon_scroll.h"
+#include "components/editor/zcstring_options.h"
 #include "components/editor/zctemplates.h"
 #include "components/editor/zovedu_dialogs.h"
 #include "platform/visual/scrollbars.h"
@@ -138,7 +139,7 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
 {
     RegisterEditorKeyboards();
     SetCursor(crIBeam);
-    defaultSource_ = new TMemoSource(nullptr);
+    defaultSource_ = CreateDefaultMemoSource();
     font_ = new TMemoFont();
     font_->SetName("Courier New");
     font_->SetSize(10);
@@ -147,6 +148,7 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     drawFont_ = new TFont();
     textStyles_ = new TTextStyles(this);
     textStyles_->SetDefaultStyles();
+    textStyles_->OnCollectionChange = TNotifyEvent(this, &TCustomZOVedu::textStylesChanged);
     SetColor(clWindow);
     SetBounds(0, 0, 185, 89);
     WantTabs = true;
@@ -167,7 +169,7 @@ TCustomZOVedu::TCustomZOVedu(TComponent* AOwner) : TZcCustomControl(AOwner)
     gutterBackground_ = new TGutterBackground(this);
     gutterImgs_ = new TZcGutterImages(this);
     gutterImgs_->SetDefaultImages();
-    gutterImgs_->OnCollectionChange = TNotifyEvent(this, &TCustomZOVedu::gutterImagesChanged);
+    gutterImgs_->OnCollectionChange = TNotifyEvent(this, &TCustomZOVedu::gutterImgsEdited);
     positionStore_ = new TMemoPostionStore();
     selAttributes_ = new TMemoAttributes(this);
     templateList_ = new TStringList();
@@ -217,6 +219,8 @@ TCustomZOVedu::~TCustomZOVedu()
     delete lineHighlight_;
     delete lineSeparator_;
 }
+
+TCustomMemoSource* TCustomZOVedu::CreateDefaultMemoSource() { return new TMemoSource(nullptr); }
 
 void TCustomZOVedu::GutterBrushChanged(TObject*) { Invalidate(); }
 
@@ -350,6 +354,8 @@ void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
     SetWinLine(wl);
     SetWinChar(wc);
     positionStore_->RestorePosition(this);
+    // The caret this view keeps is the new buffer's.
+    lastCaret_ = GetSource()->GetCaretPoint();
     UpdateMaxLine(false);
     Invalidate();
 }
@@ -361,6 +367,7 @@ void TCustomZOVedu::Notification(TComponent* AComponent, TOperation Operation)
         positionStore_->Forget(memoSource_);
         memoSource_ = nullptr;
         defaultSource_->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
+        lastCaret_ = defaultSource_->GetCaretPoint();
         winLine_ = winChar_ = 0;
         UpdateKeyMapping();
         wrapAll();
@@ -395,7 +402,13 @@ void TCustomZOVedu::Loaded()
 void TCustomZOVedu::SetOptions(TMemoOptions Value)
 {
     if (Value == options_) return;
+    const bool syntaxSwitched = (Value ^ options_) & MemoOptionBit(moColorSyntax);
     options_ = Value;
+    // Proportional lines are measured in their styles' fonts: coloured or not, they measure again.
+    if (syntaxSwitched && !useMonoFont_) GetSource()->ParserChanged();
+    // The gutter and the text area may have moved.
+    gutterBackground_->BackgroundChanged(nullptr);
+    memoBackground_->BackgroundChanged(nullptr);
     wrapAll();
     updateScrollRanges();
     Invalidate();
@@ -415,6 +428,8 @@ void TCustomZOVedu::SetGutterWidth(int32_t Value)
     Value = std::max<int32_t>(5, Value);
     if (Value == gutterWidth_) return;
     gutterWidth_ = Value;
+    gutterBackground_->BackgroundChanged(nullptr);
+    memoBackground_->BackgroundChanged(nullptr);
     wrapAll();
     Invalidate();
 }
@@ -451,6 +466,7 @@ void TCustomZOVedu::SetLeftIndent(int32_t Value)
     Value = std::max<int32_t>(0, Value);
     if (Value == leftIndent_) return;
     leftIndent_ = Value;
+    memoBackground_->BackgroundChanged(nullptr);
     wrapAll();
     Invalidate();
 }
@@ -915,7 +931,12 @@ void TCustomZOVedu::SourceChanged(TObject*, int32_t First, int32_t Last)
         selAttributes_->ResetConsistency();
     wrapChanged(st, First, Last);
     // Of several views of one buffer only the one the person works in follows the caret.
-    if ((st & MemoStateBit(msPositionChanged)) && s->ActiveMemo == this) {
+    // Proportional lines change their heights with an edit, so the caret is placed again.
+    const bool follow =
+        (st & MemoStateBit(msPositionChanged)) || (!useMonoFont_ && (st & MemoStateBit(msEdited)));
+    if (follow && s->ActiveMemo == this) {
+        if ((st & MemoStateBit(msFoundRectChanged)) && !s->FoundRect.IsEmpty())
+            MakeSearchPointVisible(s->FoundRect, GetSearchOptions()->Direction != sdBackward);
         if (s->CenterOnJump && HasOption(moCenterOnBookmark))
             CenterScreenOnLine();
         else
@@ -1010,6 +1031,10 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             installNavigation(GetSource());
             // The find window acts on the buffer of the view that last had the focus.
             CurrentFindSource = GetSource();
+            TCustomMemoSource::LastFocusedSource = GetSource();
+            // Another view of the buffer may have moved its caret meanwhile.
+            CheckRealPosition();
+            if (HideSelection && GetSource()->GetSelectionType() != stNotSelected) Invalidate();
             restartBlink();
             // The caret's line is drawn highlighted only while the view has the focus.
             if (lineHighlight_->GetVisible()) InvalidateLine(GetSource()->GetCurLine());
@@ -1023,7 +1048,11 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             GetSource()->ClearSelection();
             Invalidate();
             break;
-        case CM_COLORCHANGED: Invalidate(); break;
+        case CM_COLORCHANGED:
+            // Styles that follow the view's colour take the new one.
+            textStyles_->UpdateParams();
+            Invalidate();
+            break;
         case WM_KILLFOCUS:
             KillHintTimer();
             HidePopupHint();
@@ -1032,6 +1061,23 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             caretOn_ = false;
             if (HandleAllocated()) KillTimer(GetHandle(), BlinkTimer);
             Invalidate();
+            // Caret moves made while no view has the focus are not adjusted by this view; it
+            // stays the buffer's active view.
+            if (GetSource()->ActiveMemo == this) GetSource()->OnGetNavigation = nullptr;
+            return;
+        case WM_LBUTTONDBLCLK:
+        case CM_ENTER:
+            if (!NotifySource(Message)) return;
+            break;
+        case CM_EXIT:
+            if (!NotifySource(Message)) return;
+            try {
+                TZcCustomControl::WndProc(Message);
+            } catch (...) {
+                // A handler that refuses to let the focus go keeps it here.
+                SetFocus();
+                throw;
+            }
             return;
         case WM_TIMER:
             if (Message.WParam == BlinkTimer) {
@@ -1066,6 +1112,8 @@ void TCustomZOVedu::WndProc(TMessage& Message)
     }
     TZcCustomControl::WndProc(Message);
 }
+
+bool TCustomZOVedu::NotifySource(TMessage& Message) { return GetSource()->MemoNotify(this, Message); }
 
 // ---- mouse ----------------------------------------------------------------------------------
 

@@ -1,9 +1,9 @@
 // The view's side of the global editor options: following them, and the host calls of the
 // line objects.
-#include "components/base/vovadeviru_props.h"
+#include "components/base/zcsystem_design.h"
 #include "components/editor/zovedu.h"
 
-#include <string_view>
+#include <string>
 
 void TCustomZOVedu::SetUseGlobalOptions(bool Value)
 {
@@ -16,15 +16,14 @@ void TCustomZOVedu::SetUseGlobalOptions(bool Value)
 void TCustomZOVedu::LoadGlobalOptions()
 {
     // Copied by name: a name this view's class does not publish is skipped.
-    static constexpr std::string_view Names[] = {
-        "KeyMapping", "Options",       "MarginPos",        "GutterWidth",   "GutterBrush",
-        "MarginPen",  "LineSeparator", "LineHighlight",    "Font",          "Color",
-        "TextStyles", "UseMonoFont",   "UseReadOnlyColor", "ReadOnlyColor", "SpecialSymbols"};
+    static const std::string Names =
+        "KeyMapping,Options,MarginPos,GutterWidth,GutterBrush,MarginPen,LineSeparator,LineHighlight,Font,"
+        "Color,TextStyles,UseMonoFont,UseReadOnlyColor,ReadOnlyColor,SpecialSymbols";
     TMemoEnvOptions* g = GlobalMemoOptions();
     if (!g) return;
     textStyles_->BeginParserUpdate();
     try {
-        for (std::string_view n : Names) AssignProp(g, this, n);
+        AssignPropsEx(g, this, Names);
     } catch (...) {
         textStyles_->EndParserUpdate();
         throw;

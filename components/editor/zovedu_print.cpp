@@ -176,6 +176,7 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
 {
     std::unique_ptr<TMemoPrintForm> f(CreatePrintDialog());
     if (!f) return false;
+    if (OnCreateDialog) OnCreateDialog(this, f.get());
     TCustomMemoSource* s = GetSource();
     f->Options = PrintOptions;
     const bool sel = s->GetSelectionType() != stNotSelected;
@@ -237,6 +238,7 @@ int TCustomZOVedu::Print(QPrinter* Printer)
         const bool showProgress = PrintOptions & MemoPrintBit(poShowProgress);
         if (showProgress) {
             progress.reset(CreatePrintProgressDialog());
+            if (progress && OnCreateDialog) OnCreateDialog(this, progress.get());
             const std::string name = Printer->printerName().isEmpty()
                                          ? Printer->outputFileName().toStdString()
                                          : Printer->printerName().toStdString();

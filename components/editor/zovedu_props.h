@@ -37,7 +37,13 @@ public:
     explicit TGutterImage(TCollection* Collection);
     ~TGutterImage() override;
     const std::string& GetName() const { return Name; }
-    void SetName(const std::string& Value) { Name = Value; }
+    // A rename is a change of the collection (the view then stores its images).
+    void SetName(const std::string& Value)
+    {
+        if (Value == Name) return;
+        Name = Value;
+        OnChange(this);
+    }
     TBitmap* GetGlyph() const { return glyph_; }
     void SetGlyph(TBitmap* Value);
     int32_t GetBookmarkIndex() const { return bookmarkIndex_; }

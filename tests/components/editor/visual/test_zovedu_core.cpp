@@ -1,10 +1,16 @@
 // The core of the editor view: the registry of views, which view of a shared buffer follows
 // the caret, state and selection events, the selection as text, templates kept per buffer,
-// block options under word wrap, and a rich-text block dropped elsewhere.
+// block options under word wrap, a rich-text block dropped elsewhere, the messages a buffer
+// sees first, what the focus records, and a search match brought into view.
 #include "view_fixture.h"
 
+#include "components/editor/zcstring_options.h"
 #include "components/editor/zcstring_ui.h"
 #include "components/editor/zctemplates.h"
+#include "components/editor/zovedu_dialogs.h"
+#include "platform/visual/forms.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -204,4 +210,132 @@ TEST_F(ViewCore, ArrowOverTheGutterAndTheSelection)
     src()->SetSelection(stStreamSel, 0, 0, 5, 0);
     EXPECT_EQ(shapeAt(x0 + 3 * cw + 1, lh / 2), Qt::ArrowCursor) << "a selection that may be dragged";
     EXPECT_EQ(shapeAt(x0 + 8 * cw + 1, lh / 2), Qt::IBeamCursor);
+}
+
+namespace {
+
+// A buffer that keeps double clicks and the focus's arrival for itself.
+struct TKeepingSource : TMemoSource {
+    using TMemoSource::TMemoSource;
+    std::vector<uint32_t> Offered;
+    bool Keep = true;
+    bool MemoNotify(TObject*, TMessage& M) override
+    {
+        Offered.push_back(M.Msg);
+        return !Keep;
+    }
+};
+
+struct Thrower : TObject {
+    void Exit(TObject*) { throw std::runtime_error("stay here"); }
+    int Entered = 0;
+    void Enter(TObject*) { ++Entered; }
+};
+
+}  // namespace
+
+TEST_F(ViewCore, TheBufferIsOfferedMouseAndFocusMessagesFirst)
+{
+    TKeepingSource s(nullptr);
+    s.SetTextUtf8("one two three");
+    view->SetSource(&s);
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDblClickLine));
+    const QPoint p(view->PaintX() + 5 * view->CharWidth() + 1, 3);
+    QTest::mouseDClick(view->Widget(), Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_NE(std::find(s.Offered.begin(), s.Offered.end(), WM_LBUTTONDBLCLK), s.Offered.end());
+    EXPECT_EQ(s.GetSelectionType(), stNotSelected) << "the buffer took the double click";
+
+    s.Keep = false;
+    QTest::mouseDClick(view->Widget(), Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_NE(s.GetSelectionType(), stNotSelected) << "the view selects the line";
+
+    Thrower t;
+    view->OnEnter = TNotifyEvent(&t, &Thrower::Enter);
+    s.Keep = true;
+    view->Perform(CM_ENTER, 0, 0);
+    EXPECT_EQ(t.Entered, 0) << "refused by the buffer";
+    s.Keep = false;
+    view->Perform(CM_ENTER, 0, 0);
+    EXPECT_EQ(t.Entered, 1);
+    view->SetSource(nullptr);
+}
+
+TEST_F(ViewCore, ARefusedExitKeepsTheFocus)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 300);
+    auto* a = new TZOVedu(&form);
+    a->SetParent(&form);
+    a->SetBounds(0, 0, 400, 140);
+    auto* b = new TZOVedu(&form);
+    b->SetParent(&form);
+    b->SetBounds(0, 150, 400, 140);
+    form.Show();
+    QApplication::setActiveWindow(form.Widget());
+    b->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->Focused(); }, 5000));
+    Thrower t;
+    a->OnExit = TNotifyEvent(&t, &Thrower::Exit);
+    EXPECT_THROW(a->Perform(CM_EXIT, 0, 0), std::runtime_error);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a->Focused(); }, 5000)) << "the view took the focus back";
+}
+
+TEST_F(ViewCore, FocusRecordsTheBufferAndHandsNavigationBack)
+{
+    EXPECT_EQ(TCustomMemoSource::LastFocusedSource, src());
+    EXPECT_TRUE(bool(src()->OnGetNavigation));
+    {
+        TZOVedu other(nullptr);
+        other.SetBounds(0, 300, 300, 100);
+        other.Widget()->show();
+        QApplication::setActiveWindow(other.Widget());
+        other.SetFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.Focused(); }, 5000));
+        EXPECT_EQ(TCustomMemoSource::LastFocusedSource, other.GetSource());
+        EXPECT_FALSE(bool(src()->OnGetNavigation)) << "cleared when the view lost the focus";
+        EXPECT_EQ(src()->ActiveMemo, view) << "the buffer keeps its active view";
+    }
+    EXPECT_EQ(TCustomMemoSource::LastFocusedSource, nullptr) << "its buffer went with the view";
+    QApplication::setActiveWindow(view->Widget());
+    view->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Focused(); }, 5000));
+    EXPECT_TRUE(bool(src()->OnGetNavigation));
+    EXPECT_EQ(TCustomMemoSource::LastFocusedSource, src());
+}
+
+TEST_F(ViewCore, ASearchMatchIsShownAndTheFindWindowMovesOffIt)
+{
+    InstallMemoDialogs();
+    ModalSearchAndReplace = false;
+    std::string t;
+    for (int i = 0; i < 200; ++i) {
+        if (i == 150) t.append(120, ' ').append("needle");
+        t += i == 150 ? "\n" : "hay\n";
+    }
+    setText(t);
+    TSearchOptions o;
+    o.Assign(GetSearchOptions());
+    o.Direction = sdForward;
+    o.Scope = ssGlobal;
+    o.Origin = soEntireScope;
+    SetSearchOptions(&o);
+    src()->ShowSearchDialog();
+    ASSERT_NE(FrmSearRepl, nullptr);
+    GetSearchOptions()->TextToFind = "needle";  // the window offered the word at the caret
+    // The window stands where the match will be shown.
+    const TPoint origin = view->ClientToScreen({0, 0});
+    FrmSearRepl->SetBounds(origin.X, origin.Y, view->GetWidth(), view->GetHeight());
+    ASSERT_TRUE(src()->Find());
+    const TMemoRect found = src()->FoundRect;
+    EXPECT_EQ(found.Top, 150);
+    EXPECT_TRUE(view->IsPointVisible({found.Left, found.Top}));
+    EXPECT_LE(view->GetWinChar(), found.Left) << "the match's start is in sight";
+    const TPoint at = view->ClientToScreen(view->TextToPixelPoint({found.Left, found.Top}));
+    const TRect w = FrmSearRepl->BoundsRect();
+    EXPECT_FALSE(w.Top <= at.Y && at.Y < w.Bottom && w.Left <= at.X && at.X < w.Right)
+        << "the window no longer covers the match";
+    SaveScreenshot(view, "TZOVedu_search_match");
+    delete FrmSearRepl;
+    ModalSearchAndReplace = true;
+    SetMemoSourceUI(nullptr);
 }
