@@ -54,6 +54,21 @@ std::string childBlock(const std::string& Text, const std::string& Name)
     return Text.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
+// A form with one view named Memo1, as a form file holds it.
+struct ViewOnForm : VisualTest {
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        registerViewClasses();
+        form.SetName("EditForm");
+        view = new TZOVedu(&form);
+        view->SetName("Memo1");
+        view->SetParent(&form);
+    }
+    TForm form{nullptr};
+    TZOVedu* view = nullptr;
+};
+
 }  // namespace
 
 TEST_F(VisualTest, EditorViewOnAFormTakesTypedKeys)
@@ -77,14 +92,8 @@ TEST_F(VisualTest, EditorViewOnAFormTakesTypedKeys)
     SaveScreenshot(&form, "TForm_editorview");
 }
 
-TEST_F(VisualTest, EditorViewPropertiesSurviveAFormStream)
+TEST_F(ViewOnForm, PropertiesSurviveAFormStream)
 {
-    registerViewClasses();
-    TForm form(nullptr);
-    form.SetName("EditForm");
-    auto* view = new TZOVedu(&form);
-    view->SetName("Memo1");
-    view->SetParent(&form);
     // The view's own values, its sub-objects and the buffer's values it stores.
     view->SetSelColor(clRed);
     view->SetMatchBackColor(clNavy);
@@ -138,14 +147,8 @@ TEST_F(VisualTest, EditorViewPropertiesSurviveAFormStream)
     EXPECT_FALSE(again->GetSource()->Modified);
 }
 
-TEST_F(VisualTest, EditorViewStoresWhatItsBufferDoesNotAndOnlyChangedCollections)
+TEST_F(ViewOnForm, StoresWhatItsBufferDoesNotAndOnlyChangedCollections)
 {
-    registerViewClasses();
-    TForm form(nullptr);
-    form.SetName("EditForm");
-    auto* view = new TZOVedu(&form);
-    view->SetName("Memo1");
-    view->SetParent(&form);
 
     std::string text = formText(&form);
     EXPECT_FALSE(has(text, "TextStyles =")) << text;
