@@ -710,7 +710,6 @@ public:
 
     // ---- published properties: setters that store and repaint, the window border, and the
     // buffer's properties the view forwards (zovedu_published.cpp)
-    TColor LineBookmarkColor = clRed;
     void SetSelColor(TColor Value);
     void SetSelBackColor(TColor Value);
     void SetMatchColor(TColor Value);
@@ -719,7 +718,6 @@ public:
     void SetGutterImgsAlign(TGutterImgsAlign Value);
     // Repaint only where the colour shows: while disabled, read-only, with the option that draws it.
     void SetDisabledColor(TColor Value);
-    void SetLineBookmarkColor(TColor Value);
     void SetLineNumColor(TColor Value);
     void SetLineNumBackColor(TColor Value);
     void SetGutterLineIndent(int32_t Value);

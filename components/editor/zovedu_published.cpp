@@ -72,7 +72,7 @@ QOR_IMPLEMENT_CLASS(TZOVedu, TCustomZOVedu, "Zovedu")
     b.Int("SelBackColor", &V::SelBackColor, &V::SetSelBackColor, &TypeInfoTColor).Default(clHighlight);
     b.Int("MatchColor", &V::MatchColor, &V::SetMatchColor, &TypeInfoTColor).Default(clLime);
     b.Int("MatchBackColor", &V::MatchBackColor, &V::SetMatchBackColor, &TypeInfoTColor).Default(clWindowText);
-    b.Int("LineBookmarkColor", &V::LineBookmarkColor, &V::SetLineBookmarkColor, &TypeInfoTColor)
+    b.Int("LineBookmarkColor", &V::GetLineBookmarkColor, &V::SetLineBookmarkColor, &TypeInfoTColor)
         .Default(clRed);
     b.Int("GutterBackColor", &V::GetGutterBackColor, &V::SetGutterBackColor, &TypeInfoTColor);
     b.Int("HorzMaxPos", &V::GetHorzMaxPos, &V::SetHorzMaxPos).Default(512);
@@ -217,11 +217,6 @@ void TCustomZOVedu::SetGutterImgsAlign(TGutterImgsAlign Value)
 void TCustomZOVedu::SetDisabledColor(TColor Value)
 {
     if (store(DisabledColor, Value) && !GetEnabled()) Invalidate();
-}
-
-void TCustomZOVedu::SetLineBookmarkColor(TColor Value)
-{
-    if (store(LineBookmarkColor, Value) && HasOption(moDrawLineBookmarks)) Invalidate();
 }
 
 void TCustomZOVedu::SetLineNumColor(TColor Value)
