@@ -1,8 +1,9 @@
 // The editor view on generated documents, with a widely used editing component doing the same
 // work side by side when it is installed. Both views are real top-level windows on the offscreen
 // platform, the same size and font, with a line-number margin. Run by hand:
-//   build/bench/viewbench [RUNS] [ours]
-// ("ours" skips the anchor, for quick runs while working on the view.)
+//   build/bench/viewbench [RUNS] [ours|both] [FIXTURE]
+// ("ours" skips the anchor, and FIXTURE, the start of a fixture's name such as "2 MB", keeps only
+// that fixture: for quick runs while working on the view.)
 // Every figure is the best of RUNS rounds (default 3), each round on fresh views. Times are the
 // processor time of this thread (Qt paints on it), so other programs on a busy machine do not
 // change them; a step counts as done when the view has handled its paint event.
@@ -195,6 +196,7 @@ private:
 struct Fixture {
     std::string name, file;
     bool html, keystrokes;
+    std::string (*make)();
 };
 
 // Figures of one side: name → milliseconds, the best over the rounds.
@@ -304,14 +306,14 @@ int main(int argc, char** argv)
     QApplication::setCursorFlashTime(0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     [[maybe_unused]] const bool oursOnly = argc > 2 && std::string(argv[2]) == "ours";
+    const std::string only = argc > 3 ? argv[3] : "";
 
     const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-    std::vector<Fixture> fixtures = {{"10 MB page", dir + "/viewbench-page.html", true, true},
-                                     {"2 MB line", dir + "/viewbench-line.html", true, false},
-                                     {"tab-heavy", dir + "/viewbench-tabs.txt", false, false}};
-    std::ofstream(fixtures[0].file, std::ios::binary) << bigPage();
-    std::ofstream(fixtures[1].file, std::ios::binary) << minifiedPage();
-    std::ofstream(fixtures[2].file, std::ios::binary) << tabHeavyPage();
+    std::vector<Fixture> fixtures = {{"10 MB page", dir + "/viewbench-page.html", true, true, bigPage},
+                                     {"2 MB line", dir + "/viewbench-line.html", true, false, minifiedPage},
+                                     {"tab-heavy", dir + "/viewbench-tabs.txt", false, false, tabHeavyPage}};
+    std::erase_if(fixtures, [&](const Fixture& f) { return f.name.rfind(only, 0) != 0; });
+    for (const Fixture& fx : fixtures) std::ofstream(fx.file, std::ios::binary) << fx.make();
 
     Figures ours, anchor;
     for (int r = 0; r < runs; ++r) {

@@ -410,15 +410,10 @@ void TCustomZOVedu::EnsurePointVisible(TMemoPoint P)
         }
         SetWinLine(top);
     }
-    // Wrapped text does not scroll sideways.
-    if (!wordWrap_ && useMonoFont_) {
-        // The point's whole cell comes into view.
-        const int32_t chars = VisibleCharCount();
-        if (P.X < winChar_)
-            SetWinChar(P.X);
-        else if (P.X >= winChar_ + chars)
-            SetWinChar(P.X - chars + 1);
-    } else if (!wordWrap_) {
+    // Wrapped text does not scroll sideways. Otherwise the view moves only once the point
+    // leaves the text area, by as few columns as bring it back: typing along a line scrolls
+    // once per column past the edge, not one early.
+    if (!wordWrap_) {
         const int32_t cw = CharWidth();
         const int x = TextToPixelChar(P);
         const int px = PaintX();

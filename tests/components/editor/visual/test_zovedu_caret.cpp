@@ -170,11 +170,12 @@ TEST_F(ViewCaret, CommandsPlaceTheCaret)
         if (c.Setup) c.Setup();
         c.Run();
         EXPECT_EQ(caret(), c.Want) << caret().X << "," << caret().Y;
-        // Every command leaves the caret in the window.
+        // Every command leaves the caret in the window (its cell may be cut at the right edge).
         EXPECT_GE(view->GetCaretLine(), 0);
         EXPECT_LE(view->GetCaretLine(), m);
         EXPECT_GE(view->GetCaretChar(), 0);
-        EXPECT_LT(view->GetCaretChar(), cols);
+        EXPECT_LT(view->CaretRect().Left, view->ClientWidth());
+        EXPECT_LE(view->GetCaretChar(), cols);
     }
     EXPECT_EQ(src()->GetLine(4).substr(0, 4), U"li n") << "the space was typed";
     EXPECT_EQ(view->GetWinLine(), 60 - m / 2) << "the jump's line is in the middle";
@@ -276,7 +277,7 @@ TEST_F(ViewCaret, ACaretOutOfTheTextAreaIsParked)
     // A search match far away: its first corner (or the last) comes into view.
     src()->JumpTo(0, 0);
     view->MakeSearchPointVisible({250, 0, 260, 0}, false);
-    EXPECT_GT(view->GetWinChar(), 260 - view->VisibleCharCount());
+    EXPECT_GE(view->GetWinChar(), 260 - view->VisibleCharCount());
     EXPECT_LE(view->GetWinChar(), 260);
 }
 

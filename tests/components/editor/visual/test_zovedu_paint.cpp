@@ -133,7 +133,9 @@ TEST_F(PaintTest, ScrollsAndEditsShowWhatAFullPaintShows)
              const int32_t line = (view->GetWinLine() / 7 + 1) * 7;  // a line that runs past the edge
              src()->JumpTo(view->VisibleCharCount() - 1, line);
              const int32_t before = view->GetWinChar();
-             QTest::keyClicks(view->Widget(), "y");
+             // The view moves once the caret leaves the window: within two characters.
+             for (int i = 0; i < 2 && view->GetWinChar() == before; ++i)
+                 QTest::keyClicks(view->Widget(), "y");
              EXPECT_EQ(view->GetWinChar(), before + 1);
          }},
         {"word wrap on", [&] { view->SetWordWrap(true); }},

@@ -107,6 +107,36 @@ using ViewScroll = ScrollTest;
 
 }  // namespace
 
+TEST_F(ViewScroll, CaretMovesTheViewSidewaysOnlyOnceItLeavesTheWindow)
+{
+    // A plain line, and one whose tabs make its columns differ from its characters.
+    std::string text(400, 'w');
+    text += "\n\t\t";
+    text.append(400, 'w');
+    setText(text);
+    const int cw = view->CharWidth();
+    // Text areas a few pixels wider than whole columns, and none wider.
+    for (const int slack : {0, 1, 5}) {
+        for (const int32_t line : {0, 1}) {
+            SCOPED_TRACE(std::to_string(slack) + " pixels, line " + std::to_string(line));
+            view->SetWinChar(0);
+            view->SetBounds(0, 0, view->GetWidth() - view->ClientWidth() + view->PaintX() + 40 * cw + slack,
+                            280);
+            QApplication::processEvents();
+            // The last character whose caret starts inside the window.
+            int32_t last = 0;
+            while (view->PosToPoint(last + 1, line).X < view->ClientWidth()) ++last;
+            src()->JumpTo(last, line);
+            EXPECT_EQ(view->GetWinChar(), 0);
+            key(Qt::Key_Right);
+            EXPECT_EQ(view->GetWinChar(), 1);
+            EXPECT_LT(view->CaretRect().Left, view->ClientWidth());
+            key(Qt::Key_Home);
+            EXPECT_EQ(view->GetWinChar(), 0);
+        }
+    }
+}
+
 TEST_F(ViewScroll, LineScrollingStopsAtTheTopAndAtTheLastLine)
 {
     setText(numberedLines(100));
