@@ -759,9 +759,6 @@ public:
     TBlockOption GetBlockOption() const { return GetSource()->BlockOption; }
     // Also forgets a block option replaced by CheckBlockOptions.
     void SetBlockOption(TBlockOption Value);
-    // A form (print options or progress) the view made for itself.
-    using TCreateDialogFormEvent = TEvent<void(TObject* Sender, TCustomForm* Dialog)>;
-    TCreateDialogFormEvent OnCreateDialog;
 
     // ---- sub-property objects
     TLineSeparator* GetLineSeparator() const { return lineSeparator_; }
