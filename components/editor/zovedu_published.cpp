@@ -30,6 +30,7 @@ const TTypeInfo TypeInfoTHintInsertEvent = MakeMethodType("THintInsertEvent");
 const TTypeInfo TypeInfoTCreateDialogFormEvent = MakeMethodType("TCreateDialogEvent");
 const TTypeInfo TypeInfoTMemoScrollEvent = MakeMethodType("TMemoScrollEvent");
 const TTypeInfo TypeInfoTVerticalScrollEvent = MakeMethodType("TVerticalScrollEvent");
+const TTypeInfo TypeInfoTCustomStringEvent = MakeMethodType("TCustomStringEvent");
 const TTypeInfo TypeInfoTCustomDrawEvent = MakeMethodType("TCustomDrawEvent");
 const TTypeInfo TypeInfoTDrawGutterEvent = MakeMethodType("TDrawGutterEvent");
 const TTypeInfo TypeInfoTCollapseStateChangingEvent = MakeMethodType("TCollapseStateChangingEvent");
@@ -130,6 +131,7 @@ QOR_IMPLEMENT_CLASS(TZOVedu, TCustomZOVedu, "Zovedu")
     b.Event("OnCreateDialog", &V::OnCreateDialog, &V::OnCreateDialog, &TypeInfoTCreateDialogFormEvent);
     b.Event("OnMemoScroll", &V::OnMemoScroll, &V::OnMemoScroll, &TypeInfoTMemoScrollEvent);
     b.Event("OnVerticalScroll", &V::OnVerticalScroll, &V::OnVerticalScroll, &TypeInfoTVerticalScrollEvent);
+    b.Event("OnCustomString", &V::OnCustomString, &V::OnCustomString, &TypeInfoTCustomStringEvent);
     b.Event("OnCustomDraw", &V::OnCustomDraw, &V::OnCustomDraw, &TypeInfoTCustomDrawEvent);
     b.Event("OnDrawGutter", &V::OnDrawGutter, &V::OnDrawGutter, &TypeInfoTDrawGutterEvent);
     b.Event("OnCollapseStateChanging", &V::OnCollapseStateChanging, &V::OnCollapseStateChanging,
