@@ -839,7 +839,8 @@ private:
     // The horizontal extent of the paint under way.
     int clipLeft_ = 0;
     int clipRight_ = INT_MAX;
-    void paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right);
+    // PastEndFilled: a row below the text whose background the paint has filled already.
+    void paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right, bool PastEndFilled = false);
     // Columns From..To of a buffer line, tabs expanded, with their colour bytes, and the
     // line's length in columns.
     struct TLineSlice {
@@ -886,6 +887,22 @@ private:
     // The separator and the bookmark marks of the segment Start..End of Line, H high at Y.
     void paintLineMarks(TCanvas* C, int32_t Line, int32_t Start, int32_t End, bool LastPiece, int Y, int H,
                         int TextX, int Right);
+    // The gutter's measures, taken once per paint: every row uses them.
+    struct TGutterPaint {
+        int Width = 0;     // the real gutter width
+        int NumWidth = 0;  // the line-number column
+        int NumX = 0;
+        int32_t Digits = 0;
+        bool OnGutter = false;
+    };
+    TGutterPaint gutterPaint_;
+    TGutterPaint gutterMeasures();
+    // What all rows of a paint share left of the text, painted once for the band Top..Bottom:
+    // the gutter's background and edge lines, the indent strip, the number column and the fold
+    // buttons' column. The rows then draw their numbers, images and fold buttons (paintGutter),
+    // and endGutterBand tells OnDrawGutter the band is done.
+    void paintGutterBand(TCanvas* C, int Top, int Bottom);
+    void endGutterBand(int Top, int Bottom);
     // Height: of the row (a proportional line's own), 0 for one line height.
     void paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y, int Height = 0);
     std::vector<int> gutterImagesOf(int32_t Line, int32_t StartChar);

@@ -5,6 +5,7 @@
 #include "components/base/zccommon_menus.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,7 @@ std::vector<int> TCustomZOVedu::gutterImagesOf(int32_t Line, int32_t StartChar)
 
 void TCustomZOVedu::paintGutterImages(TCanvas* C, int32_t Line, int32_t StartChar, int Y)
 {
-    const int W = RealGutterWidth() - 3;
+    const int W = gutterPaint_.Width - 3;
     const bool left = GutterImgsAlign == iaLeft;
     int x = left ? 1 : W - 1;
     for (const int i : gutterImagesOf(Line, StartChar)) {
@@ -141,6 +142,69 @@ bool TCustomZOVedu::DoPaintGutter(const TRect& R, TGutterDrawState State)
     return ownerDraw;
 }
 
+TCustomZOVedu::TGutterPaint TCustomZOVedu::gutterMeasures()
+{
+    TGutterPaint g;
+    g.Width = RealGutterWidth();
+    if (!HasOption(moLineNumbers)) return g;
+    g.Digits = GetLineNumbersLength();
+    g.NumWidth = CharWidth() * (g.Digits + 1);
+    g.OnGutter = HasOption(moLineNumbersOnGutter) && g.Width > 0;
+    // Off the gutter the numbers stand right of the left-indent strip.
+    const int indent = HasOption(moLeftIndent) ? leftIndent_ : 0;
+    g.NumX = !g.OnGutter                      ? g.Width + indent
+             : LineNumAlign == taRightJustify ? g.Width - g.NumWidth - GutterLineIndent
+                                              : GutterLineIndent;
+    return g;
+}
+
+void TCustomZOVedu::paintGutterBand(TCanvas* C, int Top, int Bottom)
+{
+    const TGutterPaint& g = gutterPaint_;
+    // The background and its two edge lines go down the whole band at once; the rows then draw
+    // only what differs between them.
+    const TRect band{0, Top, g.Width, Bottom};
+    if (g.Width > 0 && !DoPaintGutter(band, gdsBeforePaint)) {
+        if (gutterBackground_->NeedPaint()) {
+            // The prepared picture already carries the two edge lines.
+            TBitmap* bmp = gutterBackground_->TempBackground();
+            if (bmp->GetWidth() != g.Width || bmp->GetHeight() < ClientHeight() + 1)
+                gutterBackground_->PaintBackground();
+            C->CopyRect(band, bmp->GetCanvas(), band);
+        } else {
+            C->GetBrush()->Assign(gutterBrush_);
+            C->FillRect({0, Top, std::max(0, g.Width - 2), Bottom});
+            C->GetPen()->SetWidth(1);
+            C->GetPen()->SetColor(gutterBackColor_);
+            C->MoveTo(g.Width - 2, Top);
+            C->LineTo(g.Width - 2, Bottom);
+            C->GetPen()->SetColor(GutterLineColor);
+            C->MoveTo(g.Width - 1, Top);
+            C->LineTo(g.Width - 1, Bottom);
+        }
+    }
+    // The strip between the gutter and the numbers.
+    if (HasOption(moLeftIndent) && leftIndent_ > 0) {
+        C->GetBrush()->SetColor(GetColor());
+        C->FillRect({g.Width, Top, g.Width + leftIndent_, Bottom});
+    }
+    if (HasOption(moLineNumbers) && !g.OnGutter) {
+        C->GetBrush()->SetColor(LineNumBackColor);
+        C->FillRect({g.NumX, Top, g.NumX + g.NumWidth, Bottom});
+    }
+    // The fold buttons' column left of the text.
+    if (HideLines()) {
+        const int x = PaintX();
+        C->GetBrush()->SetColor(GetColor());
+        C->FillRect({x - lineHeight_, Top, x, Bottom});
+    }
+}
+
+void TCustomZOVedu::endGutterBand(int Top, int Bottom)
+{
+    if (gutterPaint_.Width > 0) DoPaintGutter({0, Top, gutterPaint_.Width, Bottom}, gdsAfterPaint);
+}
+
 void TCustomZOVedu::paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t StartChar, int Y, int Height)
 {
     (void)VLine;
@@ -148,74 +212,52 @@ void TCustomZOVedu::paintGutter(TCanvas* C, int32_t VLine, int32_t Line, int32_t
     const int lh = Height > 0 ? Height : lineHeight_;
     // A taller row shows its number and images in its middle.
     const int mid = Y + std::max(0, (lh - lineHeight_) / 2);
-    const int gw = RealGutterWidth();
-    const TRect row{0, Y, gw, Y + lh};
-    if (gw > 0 && !DoPaintGutter(row, gdsBeforePaint)) {
-        if (gutterBackground_->NeedPaint()) {
-            // The prepared picture already carries the two edge lines.
-            TBitmap* bmp = gutterBackground_->TempBackground();
-            if (bmp->GetWidth() != gw || bmp->GetHeight() < ClientHeight() + 1)
-                gutterBackground_->PaintBackground();
-            C->CopyRect(row, bmp->GetCanvas(), row);
-        } else {
-            C->GetBrush()->Assign(gutterBrush_);
-            C->FillRect({0, Y, std::max(0, gw - 2), Y + lh});
-            C->GetPen()->SetWidth(1);
-            C->GetPen()->SetColor(gutterBackColor_);
-            C->MoveTo(gw - 2, Y);
-            C->LineTo(gw - 2, Y + lh);
-            C->GetPen()->SetColor(GutterLineColor);
-            C->MoveTo(gw - 1, Y);
-            C->LineTo(gw - 1, Y + lh);
-        }
-    }
     if (HasOption(moLineNumbers)) paintLineNumber(C, Line, StartChar, Y, lh);
-    if (gw > 0 && gutterImgs_->Count() > 0) paintGutterImages(C, Line, StartChar, mid);
-    if (gw > 0) DoPaintGutter(row, gdsAfterPaint);
+    if (gutterPaint_.Width > 0 && gutterImgs_->Count() > 0) paintGutterImages(C, Line, StartChar, mid);
     // The fold buttons: a column one line high left of the text.
     if (HideLines()) {
-        const int fw = lineHeight_;
-        const int x = PaintX() - fw;
-        C->GetBrush()->SetColor(GetColor());
-        C->FillRect({x, Y, x + fw, Y + lh});
         const TCollapseState st = StartChar == 0 ? s->GetCollapseState(Line) : csNone;
-        if (st != csNone) PaintExpandCollapse(C, x, mid, fw, foldGlyphMargin(), st == csExpanded);
+        if (st != csNone)
+            PaintExpandCollapse(C, PaintX() - lineHeight_, mid, lineHeight_, foldGlyphMargin(),
+                                st == csExpanded);
     }
 }
 
 void TCustomZOVedu::paintLineNumber(TCanvas* C, int32_t Line, int32_t StartChar, int Y, int Height)
 {
     TCustomMemoSource* s = GetSource();
+    const TGutterPaint& g = gutterPaint_;
     const int lh = Height;
-    const int gw = RealGutterWidth();
-    const bool onGutter = HasOption(moLineNumbersOnGutter) && gw > 0;
-    const int width = LineNumberWidth();
-    // Off the gutter the numbers stand right of the left-indent strip.
-    const int indent = HasOption(moLeftIndent) ? leftIndent_ : 0;
-    const int x = !onGutter                        ? gw + indent
-                  : LineNumAlign == taRightJustify ? gw - width - GutterLineIndent
-                                                   : GutterLineIndent;
-    if (!onGutter) {
-        C->GetBrush()->SetColor(LineNumBackColor);
-        C->FillRect({x, Y, x + width, Y + lh});
-    }
     if (StartChar != 0 || (HasOption(moLimitLineNumbers) && Line >= s->GetStrCount() && Line > 0)) return;
-    std::string num = std::to_string(int64_t(Line) + 1);
-    int32_t maxLen = GetLineNumbersLength();
-    const size_t digits = size_t(std::max<int32_t>(maxLen, int32_t(num.size())));
-    if (LineNumAlign == taLeftJustify)
-        num.append(digits - num.size(), ' ');
-    else
-        num.insert(0, digits - num.size(), ' ');
-    if (OnGetLineNumber) OnGetLineNumber(this, num, maxLen);
+    // The number, padded with blanks to the column's digits.
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(Line) + 1);
+    const size_t pad = size_t(std::max(0, g.Digits - n));
+    TMemoString num;
+    if (OnGetLineNumber) {
+        std::string text(digits, size_t(n));
+        if (LineNumAlign == taLeftJustify)
+            text.append(pad, ' ');
+        else
+            text.insert(0, pad, ' ');
+        int32_t maxLen = g.Digits;
+        OnGetLineNumber(this, text, maxLen);
+        num = Utf8ToMemo(text);
+    } else {
+        num.assign(LineNumAlign == taLeftJustify ? 0 : pad, U' ');
+        for (int i = 0; i < n; ++i) num.push_back(char32_t(digits[i]));
+        if (LineNumAlign == taLeftJustify) num.append(pad, U' ');
+    }
     applyFont(C, font_, LineNumColor);
-    const TRect r{std::max(0, x), Y, x + width, Y + lh};
-    std::vector<int> dx(num.size(), charWidth_);
+    const int x = g.NumX;
+    const TRect r{std::max(0, x), Y, x + g.NumWidth, Y + lh};
+    thread_local std::vector<int> dx;
+    dx.assign(num.size(), charWidth_);
     C->GetBrush()->SetStyle(bsClear);
     // Clipped only when the text may not fit its cell (a handler's text, a cell cut at the left,
     // a font taller than the row): a clip on every row makes each number's glyphs take the
     // painter's slow path.
-    const bool fits = x >= 0 && int64_t(num.size()) * charWidth_ <= width && lineHeight_ <= lh;
+    const bool fits = x >= 0 && int64_t(num.size()) * charWidth_ <= g.NumWidth && lineHeight_ <= lh;
     C->ExtTextOut(x, Y + std::max(0, (lh - lineHeight_) / 2), fits ? 0u : uint32_t(ETO_CLIPPED), &r, num,
                   dx.data());
     C->GetBrush()->SetStyle(bsSolid);

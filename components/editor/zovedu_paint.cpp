@@ -168,15 +168,41 @@ void TCustomZOVedu::Paint()
         for (const QRect& q : p->clipRegion())
             parts.push_back({q.left(), q.top(), q.right() + 1, q.bottom() + 1});
     if (parts.empty()) parts.push_back(C->GetClipRect());
+    gutterPaint_ = gutterMeasures();
+    const int32_t lines = GetSource()->GetStrCount();
+    // Rows below the text are alike unless a handler is asked about each or they show a mark.
+    const bool plainPastEnd = !OnCustomDraw && !HasOption(moDrawSpecialSymbols);
     for (const TRect& clip : parts) {
         const int top = std::max(0, clip.Top), bottom = std::min(paintH(), clip.Bottom);
+        if (top >= bottom) continue;
         clipLeft_ = clip.Left;
         clipRight_ = clip.Right;
-        if (!useMonoFont_)
+        // A paint of text only (a sideways scroll's strip) leaves everything left of it alone.
+        const bool gutter = clipLeft_ < textX;
+        // Fixed-pitch rows cover whole lines, the last one maybe past the paint's bottom.
+        const int bandTop = useMonoFont_ ? top / lh * lh : top;
+        const int bandBottom = useMonoFont_ ? (bottom + lh - 1) / lh * lh : bottom;
+        if (gutter) paintGutterBand(C, bandTop, bandBottom);
+        if (!useMonoFont_) {
             paintPropLines(C, top, bottom, textX, right);
-        else
-            for (int row = top / lh, y = row * lh; y < bottom; ++row, y += lh)
-                paintLine(C, winLine_ + row, y, textX, right);
+        } else {
+            bool pastEndFilled = false;
+            for (int row = top / lh, y = row * lh; y < bottom; ++row, y += lh) {
+                const int32_t v = winLine_ + row;
+                if (!pastEndFilled && plainPastEnd) {
+                    int32_t line, start;
+                    VisualToBuffer(v, line, start);
+                    if (line >= lines) {
+                        C->GetBrush()->SetColor(plainBack_);
+                        fillBackground(C, {textX, y, right, bandBottom});
+                        pastEndFilled = true;
+                    }
+                }
+                // The caret's row may lie below the text, highlighted.
+                paintLine(C, v, y, textX, right, pastEndFilled && v != highlightRow_);
+            }
+        }
+        if (gutter) endGutterBand(bandTop, bandBottom);
     }
     if (HasOption(moDrawMargin)) {
         const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
@@ -374,7 +400,7 @@ void TCustomZOVedu::paintSlice(int32_t Line, int32_t From, int32_t To, TLineSlic
     if (NeedSyntaxPaint()) Out.Colored = int32_t(Out.Text.size());
 }
 
-void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right)
+void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right, bool PastEndFilled)
 {
     TCustomMemoSource* s = GetSource();
     const int lh = lineHeight_, cw = charWidth_;
@@ -383,15 +409,8 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     const bool exists = line < s->GetStrCount();
     // Everything left of the text (gutter, numbers, fold buttons, indent) is skipped when the
     // paint covers only text: a sideways scroll by one column repaints a strip that narrow.
-    if (clipLeft_ < TextX) {
-        paintGutter(C, VLine, line, start, Y);
-        if (HasOption(moLeftIndent) && leftIndent_ > 0) {
-            // The strip between the gutter and the line numbers.
-            C->GetBrush()->SetColor(GetColor());
-            const int gw = RealGutterWidth();
-            C->FillRect({gw, Y, gw + leftIndent_, Y + lh});
-        }
-    }
+    if (clipLeft_ < TextX) paintGutter(C, VLine, line, start, Y);
+    if (PastEndFilled && !exists) return;
     const TColor plain = plainBack_;
     TColor back = plain;
     const uint8_t lineStyle = exists ? s->GetLineTextStyle(line) : 0;
