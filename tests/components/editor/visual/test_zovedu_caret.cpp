@@ -258,8 +258,11 @@ TEST_F(ViewCaret, EachViewOfABufferKeepsItsCaret)
     other.SetSource(src());
     src()->JumpTo(2, 3);
     other.Widget()->show();
+    // On a real display the new window must be active before it can take the focus.
+    other.Widget()->activateWindow();
+    (void)QTest::qWaitForWindowActive(other.Widget());
     other.SetFocus();
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.Focused(); }, 3000));
     src()->JumpTo(4, 80);
     // Back in the first view, its own caret returns.
     view->CheckRealPosition();

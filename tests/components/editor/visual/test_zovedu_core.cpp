@@ -4,6 +4,8 @@
 // sees first, what the focus records, and a search match brought into view.
 #include "view_fixture.h"
 
+#include <QMouseEvent>
+
 #include "components/editor/zcstring_options.h"
 #include "components/editor/zcstring_ui.h"
 #include "components/editor/zctemplates.h"
@@ -201,8 +203,11 @@ TEST_F(ViewCore, ArrowOverTheGutterAndTheSelection)
     view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter));
     QWidget* w = view->Widget();
     const int cw = view->CharWidth(), lh = view->LineHeight(), x0 = view->PaintX();
+    // Delivered at once: on a real display the pointer's move reaches the widget only later.
     auto shapeAt = [&](int X, int Y) {
-        QTest::mouseMove(w, QPoint(X, Y));
+        const QPoint p(X, Y);
+        QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
         return w->cursor().shape();
     };
     EXPECT_EQ(shapeAt(x0 / 2, lh / 2), Qt::ArrowCursor) << "the gutter";

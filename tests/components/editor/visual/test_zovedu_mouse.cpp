@@ -5,6 +5,9 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 struct ViewWordSnap : ViewTest {
     // Presses at column From of line 0 and drags through the columns of Path (on line PathLine).
     TMemoRect drag(int From, std::initializer_list<int> Path, int PathLine = 0)
@@ -81,8 +84,12 @@ TEST_F(ViewTest, TheUsersCursorStaysAndTheHandComesAndGoes)
     view->SetCursor(crCross);
     QWidget* w = view->Widget();
     const int cw = view->CharWidth(), lh = view->LineHeight(), x0 = view->PaintX();
+    // The move is delivered at once: on a real display, moving the pointer reaches the widget only
+    // later, and the cursor read would be the previous move's.
     auto shapeAt = [&](int Col) {
-        QTest::mouseMove(w, QPoint(Col < 0 ? x0 / 2 : x0 + Col * cw + 1, lh / 2));
+        const QPoint p(Col < 0 ? x0 / 2 : x0 + Col * cw + 1, lh / 2);
+        QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
         return w->cursor().shape();
     };
     EXPECT_EQ(shapeAt(1), Qt::CrossCursor) << "plain text shows the control's own cursor";
