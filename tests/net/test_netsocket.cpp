@@ -107,7 +107,6 @@ TEST_F(NetSocketTest, RefusedConnection)
 
 TEST_F(NetSocketTest, GracefulCloseDeliversEveryQueuedByte)
 {
-    const size_t size = 8 * 1024 * 1024;
     std::atomic<size_t> got{0};
     ScriptedPeer peer([&](int fd, int) {
         ::usleep(300000);  // let the sender's queue fill before reading
@@ -118,9 +117,15 @@ TEST_F(NetSocketTest, GracefulCloseDeliversEveryQueuedByte)
     ev.Attach(&s);
     ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
-    std::string payload(size, 'q');
-    s.Send(payload.data(), int32_t(payload.size()));
-    EXPECT_GT(s.BufferedByteCount(), 0);
+    // Loopback buffers can grow to several megabytes, so keep sending until the socket
+    // itself holds a queue: that queue is what the close must not drop.
+    const std::string block(1024 * 1024, 'q');
+    size_t size = 0;
+    while (s.BufferedByteCount() == 0 && size < 512 * block.size()) {
+        s.Send(block.data(), int32_t(block.size()));
+        size += block.size();
+    }
+    ASSERT_GT(s.BufferedByteCount(), 0);
     s.Close();
     EXPECT_EQ(s.State(), wsClosed);
     ASSERT_TRUE(WaitFor([&] { return got.load() > 0; }, 20000));

@@ -12,10 +12,14 @@
 #include "platform/visual/screenshot.h"
 #include "tests/visual_app.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -105,8 +109,21 @@ protected:
     bool run(const std::vector<std::pair<int, std::function<void()>>>& steps, int x = 120, int y = 90)
     {
         bool timedOut = false;
-        for (auto& s : steps) QTimer::singleShot(s.first, s.second);
-        QTimer::singleShot(4000, [&] {
+        // Timers are owned by this object, so a step or the watchdog left over when the loop
+        // ends early dies with this call instead of firing into a later test's menu.
+        QObject scope;
+        // Each step is timed from the one before, so a slow start cannot bunch steps into one
+        // burst with no events handled between them.
+        std::function<void(size_t)> queue = [&](size_t i) {
+            if (i >= steps.size()) return;
+            int gap = steps[i].first - (i ? steps[i - 1].first : 0);
+            QTimer::singleShot(std::max(gap, 0), &scope, [&, i] {
+                steps[i].second();
+                queue(i + 1);
+            });
+        };
+        queue(0);
+        QTimer::singleShot(4000, &scope, [&] {
             if (MenuLoopRunning()) {
                 timedOut = true;
                 CancelMenuLoop();
@@ -215,15 +232,32 @@ TEST_F(PopupMenus, SubmenuByKeyboardAndEscapeClosesOneLevel)
 
 TEST_F(PopupMenus, RestingTheMouseOpensTheSubmenuAfterTheDelay)
 {
-    bool openEarly = true, openLater = false;
-    EXPECT_TRUE(run(
-        {{50,
-          [&] { QTest::mouseMove(clientWidget(MenuLoopRootView()), centreOf(MenuLoopRootView(), recent)); }},
-         {80, [&] { openEarly = MenuLoopRootView()->OpenPopupView != nullptr; }},
-         {GetMenuShowDelay() + 300, [&] { openLater = MenuLoopRootView()->OpenPopupView != nullptr; }},
-         {GetMenuShowDelay() + 350, [&] { key(Qt::Key_Escape); }},
-         {GetMenuShowDelay() + 380, [&] { key(Qt::Key_Escape); }}}));
+    // The move is delivered synchronously, so "not open yet" is checked before the delay can
+    // have run out however loaded the machine is; the later check waits rather than guessing.
+    bool openEarly = true, stillClosed = true, openLater = false;
+    QElapsedTimer moved;
+    auto isOpen = [] { return MenuLoopRootView()->OpenPopupView != nullptr; };
+    EXPECT_TRUE(run({{50,
+                      [&] {
+                          QWidget* w = clientWidget(MenuLoopRootView());
+                          QPoint p = centreOf(MenuLoopRootView(), recent);
+                          QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton,
+                                           Qt::NoButton, Qt::NoModifier);
+                          QApplication::sendEvent(w, &move);
+                          moved.start();
+                          openEarly = isOpen();
+                      }},
+                     {80,
+                      [&] {
+                          if (moved.elapsed() < GetMenuShowDelay() / 2) stillClosed = !isOpen();
+                      }},
+                     {GetMenuShowDelay() + 100, [&] {
+                          openLater = QTest::qWaitFor(isOpen, 2500);
+                          key(Qt::Key_Escape);
+                          QTimer::singleShot(30, [&] { key(Qt::Key_Escape); });
+                      }}}));
     EXPECT_FALSE(openEarly);
+    EXPECT_TRUE(stillClosed);
     EXPECT_TRUE(openLater);
 }
 
