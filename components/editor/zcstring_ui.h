@@ -16,7 +16,8 @@
 //       - BeginWait / EndWait: the hourglass around long searches and replace loops;
 //       - CreateSearchDialog / CreateReplaceDialog / CreateNotModalSearchDialog: the find,
 //         replace and modeless find/replace/go-to dialogs for a buffer (null: no dialog);
-//       - ReadInteger(caption, prompt, value): the input-line dialog;
+//       - ReadInteger(caption, prompt, value): the input-line dialog (ReadIntegerDialog also
+//         hands its form to a hook before showing it);
 //       - CreateOpenFileDialog / CreateSaveFileDialog: the file choosers of the colour-style
 //         files (TMemoFileDialog; null: no chooser, the same as cancelling).
 //     A dialog (TMemoDialog) shows itself modally and answers a modal result; it writes the
@@ -193,6 +194,14 @@ public:
         (void)Prompt;
         (void)Value;
         return false;
+    }
+    // The same question; OnCreate, when set, gets the dialog's form before it is shown (the view
+    // hands it to its OnCreateDialog). A UI without forms asks through ReadInteger.
+    virtual bool ReadIntegerDialog(const std::string& Caption, const std::string& Prompt,
+                                   const std::function<void(TObject* Form)>& OnCreate, int32_t& Value)
+    {
+        (void)OnCreate;
+        return ReadInteger(Caption, Prompt, Value);
     }
     virtual std::unique_ptr<TMemoFileDialog> CreateOpenFileDialog() { return nullptr; }
     virtual std::unique_ptr<TMemoFileDialog> CreateSaveFileDialog() { return nullptr; }

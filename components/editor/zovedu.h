@@ -1071,6 +1071,9 @@ private:
     // Drawing into a picture: its size (0: the client size), and no caret.
     int paintWidth_ = 0;
     int paintHeight_ = 0;
+    // The lowest y a painted row may reach (0: no limit). A printed page leaves out the row that
+    // would be cut at its foot; the next page starts with it.
+    int paintBottom_ = 0;
     bool toPicture_ = false;
     int paintW() const { return paintWidth_ > 0 ? paintWidth_ : ClientWidth(); }
     int paintH() const { return paintHeight_ > 0 ? paintHeight_ : ClientHeight(); }

@@ -254,7 +254,13 @@ void TCustomZOVedu::PromptedGotoLine()
     TCustomMemoSource* s = GetSource();
     int32_t line = s->GetCurLine() + 1;
     const std::shared_ptr<bool> alive = alive_;
-    if (!MemoSourceUI().ReadInteger("Go to line Number", "&Enter new line number:", line)) return;
+    // The application may adjust the question's form, as it does the view's other dialogs.
+    auto created = [this, alive](TObject* Form) {
+        auto* f = dynamic_cast<TCustomForm*>(Form);
+        if (f && *alive && OnCreateDialog) OnCreateDialog(this, f);
+    };
+    if (!MemoSourceUI().ReadIntegerDialog("Go to line Number", "&Enter new line number:", created, line))
+        return;
     // The view or its document may have been closed while the question was open.
     if (!*alive || GetSource() != s) return;
     CenteredJumpTo(0, line - 1);

@@ -32,13 +32,14 @@ QOR_IMPLEMENT_CLASS(TZcHistoryEditor, TComboBox, "Zovedu")
     b.Str("RegName", &TZcHistoryEditor::RegName, &TZcHistoryEditor::RegName);
 }
 QOR_IMPLEMENT_CLASS(TDlgRadioGroup, TGroupBox, "Zovedu") {}
-QOR_IMPLEMENT_CLASS(TSearchFormBase, TForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TDialogForm, TForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TSearchFormBase, TDialogForm, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TSrchDialog, TSearchFormBase, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TReplDialog, TSearchFormBase, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TFrmSearRepl, TForm, "Zovedu") {}
-QOR_IMPLEMENT_CLASS(TInputLineForm, TForm, "Zovedu") {}
-QOR_IMPLEMENT_CLASS(TReaderErrorDlg, TForm, "Zovedu") {}
-QOR_IMPLEMENT_CLASS(TReplaceQuestion, TForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TInputLineForm, TDialogForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TReaderErrorDlg, TDialogForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TReplaceQuestion, TDialogForm, "Zovedu") {}
 
 namespace {
 
@@ -104,11 +105,13 @@ void ArrangeDialogButtons(TButton* Ok, TButton* Cancel, TButton* Help, TButton* 
         if (b) b->SetLeft(b->GetLeft() + shift);
 }
 
-void AnnounceDialog(TForm* Form)
+void TDialogForm::DoShow()
 {
+    TForm::DoShow();
     if (!OnDialogShown) return;
-    QTimer::singleShot(0, [Form] {
-        if (OnDialogShown) OnDialogShown(Form);
+    // Queued: the hook runs once the modal loop that shows the form is running.
+    QTimer::singleShot(0, [this] {
+        if (OnDialogShown) OnDialogShown(this);
     });
 }
 
@@ -248,18 +251,12 @@ void TDlgRadioGroup::SetItemIndex(int Index)
 
 // ---- modal find and replace ----------------------------------------------------------------
 
-TSearchFormBase::TSearchFormBase(TComponent* AOwner) : TForm(AOwner), options_(new TSearchOptions())
+TSearchFormBase::TSearchFormBase(TComponent* AOwner) : TDialogForm(AOwner), options_(new TSearchOptions())
 {
     options_->Assign(GetSearchOptions());
 }
 
 TSearchFormBase::~TSearchFormBase() { delete options_; }
-
-void TSearchFormBase::DoShow()
-{
-    TForm::DoShow();
-    AnnounceDialog(this);
-}
 
 void TSearchFormBase::buildCommon(TWinControl* P, int Top, int GroupTop, bool FourOptions)
 {
@@ -625,7 +622,7 @@ void TFrmSearRepl::MakeSearchVisible(const TRect& R)
 
 // ---- input line ----------------------------------------------------------------------------
 
-TInputLineForm::TInputLineForm(TComponent* AOwner) : TForm(AOwner)
+TInputLineForm::TInputLineForm(TComponent* AOwner) : TDialogForm(AOwner)
 {
     SetUpDialogForm(this, "InputLineForm", "Go to line Number", 300, 96);
     InputLabel = PlaceControl<TLabel>(this, this, "InputLabel", 8, 8, 284, 16, "&Enter new line number:");
@@ -638,12 +635,6 @@ TInputLineForm::TInputLineForm(TComponent* AOwner) : TForm(AOwner)
     SetActiveControl(PropEdit);
 }
 
-void TInputLineForm::DoShow()
-{
-    TForm::DoShow();
-    AnnounceDialog(this);
-}
-
 TInputLineForm* CreateInputForm(const std::string& Caption, const std::string& Prompt, int HelpContext)
 {
     auto* f = new TInputLineForm(Application);
@@ -653,22 +644,40 @@ TInputLineForm* CreateInputForm(const std::string& Caption, const std::string& P
     return f;
 }
 
-bool ReadString(const std::string& Caption, const std::string& Prompt, int HelpContext, std::string& S)
+namespace {
+
+// The input-line dialog asking for S; OnCreate sees the form before it is shown.
+bool readLine(const std::string& Caption, const std::string& Prompt, int HelpContext, std::string& S,
+              const std::function<void(TInputLineForm*)>& OnCreate)
 {
     std::unique_ptr<TInputLineForm> f(CreateInputForm(Caption, Prompt, HelpContext));
     f->PropEdit->SetText(S);
     f->PropEdit->SelectAll();
+    if (OnCreate) OnCreate(f.get());
     if (f->ShowModal() != mrOk) return false;
     S = f->PropEdit->GetText();
     return true;
 }
 
-bool ReadInteger(const std::string& Caption, const std::string& Prompt, int HelpContext, int32_t& N)
+bool readNumber(const std::string& Caption, const std::string& Prompt, int HelpContext, int32_t& N,
+                const std::function<void(TInputLineForm*)>& OnCreate)
 {
     std::string s = std::to_string(N);
-    if (!ReadString(Caption, Prompt, HelpContext, s)) return false;
+    if (!readLine(Caption, Prompt, HelpContext, s, OnCreate)) return false;
     N = StrToInt(s);
     return true;
+}
+
+}  // namespace
+
+bool ReadString(const std::string& Caption, const std::string& Prompt, int HelpContext, std::string& S)
+{
+    return readLine(Caption, Prompt, HelpContext, S, nullptr);
+}
+
+bool ReadInteger(const std::string& Caption, const std::string& Prompt, int HelpContext, int32_t& N)
+{
+    return readNumber(Caption, Prompt, HelpContext, N, nullptr);
 }
 
 bool ReadScaleFactor(long double& F)
@@ -682,7 +691,7 @@ bool ReadScaleFactor(long double& F)
 
 // ---- reader error --------------------------------------------------------------------------
 
-TReaderErrorDlg::TReaderErrorDlg(TComponent* AOwner) : TForm(AOwner)
+TReaderErrorDlg::TReaderErrorDlg(TComponent* AOwner) : TDialogForm(AOwner)
 {
     SetUpDialogForm(this, "ReaderErrorDlg", "Error Reading Form", 360, 128);
     MessageFormat =
@@ -697,12 +706,6 @@ TReaderErrorDlg::TReaderErrorDlg(TComponent* AOwner) : TForm(AOwner)
     IgnoreAllButton->SetWidth(90);
     IgnoreButton->Default = true;
     CancelButton->Cancel = true;
-}
-
-void TReaderErrorDlg::DoShow()
-{
-    TForm::DoShow();
-    AnnounceDialog(this);
 }
 
 void ReaderErrorDialog(const std::string& Message, bool& Handled, bool& IgnoreAll)
@@ -739,7 +742,7 @@ void TReaderErrorHandler::HandleError(TReader*, const std::string& Message, bool
 
 // ---- the question before a replacement ------------------------------------------------------
 
-TReplaceQuestion::TReplaceQuestion(TComponent* AOwner) : TForm(AOwner)
+TReplaceQuestion::TReplaceQuestion(TComponent* AOwner) : TDialogForm(AOwner)
 {
     SetUpDialogForm(this, "ReplaceQuestion", "Confirm", 344, 92);
     Question = PlaceControl<TLabel>(this, this, "Question", 12, 12, 320, 36);
@@ -752,12 +755,6 @@ TReplaceQuestion::TReplaceQuestion(TComponent* AOwner) : TForm(AOwner)
     YesBut->Default = true;
     CancelBut->Cancel = true;
     SetActiveControl(YesBut);
-}
-
-void TReplaceQuestion::DoShow()
-{
-    TForm::DoShow();
-    AnnounceDialog(this);
 }
 
 // ---- the buffer UI -------------------------------------------------------------------------
@@ -832,9 +829,18 @@ void TZoveduSourceUI::SourceDestroyed(TCustomMemoSource* Source)
 
 bool TZoveduSourceUI::ReadInteger(const std::string& Caption, const std::string& Prompt, int32_t& Value)
 {
+    return ReadIntegerDialog(Caption, Prompt, nullptr, Value);
+}
+
+bool TZoveduSourceUI::ReadIntegerDialog(const std::string& Caption, const std::string& Prompt,
+                                        const std::function<void(TObject* Form)>& OnCreate, int32_t& Value)
+{
     int32_t v = Value;
     try {
-        if (!::ReadInteger(Caption, Prompt, 0, v)) return false;
+        if (!readNumber(Caption, Prompt, 0, v, [&](TInputLineForm* F) {
+                if (OnCreate) OnCreate(F);
+            }))
+            return false;
     } catch (const EConvertError&) {
         // A text that is no number moves nowhere.
         return false;

@@ -43,8 +43,17 @@ TButton* MakeDialogButton(TComponent* Owner, TWinControl* Parent, const std::str
 // boolShowHelpButton is on; without it, Cancel, OK and Extra move right by the distance from
 // Cancel to Help, so that the row ends where Help would.
 void ArrangeDialogButtons(TButton* Ok, TButton* Cancel, TButton* Help, TButton* Extra = nullptr);
-// Runs the test hook OnDialogShown once the form's modal loop is running.
-void AnnounceDialog(TForm* Form);
+
+// A modal dialog of the editor. Once shown it hands itself to the test hook OnDialogShown, after
+// its modal loop has started, so that a test can fill it in and press a button.
+class TDialogForm : public TForm {
+    QOR_CLASS(TDialogForm)
+public:
+    explicit TDialogForm(TComponent* AOwner) : TForm(AOwner) {}
+
+protected:
+    void DoShow() override;
+};
 
 // A combo box that remembers its earlier entries (most recent first, no duplicates) in the
 // registry under "EditHistory\<name>".
@@ -86,12 +95,12 @@ private:
 };
 
 // Controls both search dialogs share: text, options, direction, scope and origin.
-class TSearchFormBase : public TForm, public TMemoDialog {
+class TSearchFormBase : public TDialogForm, public TMemoDialog {
     QOR_CLASS(TSearchFormBase)
 public:
     explicit TSearchFormBase(TComponent* AOwner);
     ~TSearchFormBase() override;
-    int ShowModal() override { return TForm::ShowModal(); }
+    int ShowModal() override { return TDialogForm::ShowModal(); }
     TSearchOptions* Options() const { return options_; }
 
     TLabel* LTexttFind = nullptr;
@@ -110,7 +119,6 @@ public:
     TButton* HelpBut = nullptr;
 
 protected:
-    void DoShow() override;
     // Builds the shared controls on Parent: the text row at Top, the option groups at GroupTop
     // (room for a fourth option with FourOptions).
     void buildCommon(TWinControl* Parent, int Top, int GroupTop, bool FourOptions);
@@ -220,7 +228,7 @@ private:
 extern TFrmSearRepl* FrmSearRepl;
 extern TCustomMemoSource* CurrentFindSource;
 
-class TInputLineForm : public TForm {
+class TInputLineForm : public TDialogForm {
     QOR_CLASS(TInputLineForm)
 public:
     explicit TInputLineForm(TComponent* AOwner);
@@ -230,9 +238,6 @@ public:
     TButton* CancelBut = nullptr;
     TButton* HelpBut = nullptr;
     int HelpContext = 0;
-
-protected:
-    void DoShow() override;
 };
 
 TInputLineForm* CreateInputForm(const std::string& Caption, const std::string& Prompt, int HelpContext);
@@ -241,7 +246,7 @@ bool ReadString(const std::string& Caption, const std::string& Prompt, int HelpC
 bool ReadInteger(const std::string& Caption, const std::string& Prompt, int HelpContext, int32_t& N);
 bool ReadScaleFactor(long double& F);
 
-class TReaderErrorDlg : public TForm {
+class TReaderErrorDlg : public TDialogForm {
     QOR_CLASS(TReaderErrorDlg)
 public:
     explicit TReaderErrorDlg(TComponent* AOwner);
@@ -250,9 +255,6 @@ public:
     TButton* CancelButton = nullptr;
     TButton* IgnoreAllButton = nullptr;
     std::string MessageFormat;
-
-protected:
-    void DoShow() override;
 };
 
 // Asks whether a reading error is ignored: OK handles it, Cancel does not, "Ignore All" handles
@@ -273,7 +275,7 @@ public:
 extern std::function<void(TForm*)> OnDialogShown;
 
 // The question before each replacement: Yes, No, Cancel or All (replace the rest without asking).
-class TReplaceQuestion : public TForm {
+class TReplaceQuestion : public TDialogForm {
     QOR_CLASS(TReplaceQuestion)
 public:
     explicit TReplaceQuestion(TComponent* AOwner);
@@ -282,9 +284,6 @@ public:
     TButton* NoBut = nullptr;
     TButton* CancelBut = nullptr;
     TButton* AllBut = nullptr;
-
-protected:
-    void DoShow() override;
 };
 
 // The buffer UI of a windowed program: the dialogs above. InstallMemoDialogs installs one
@@ -302,6 +301,8 @@ public:
                                   int32_t Line) override;
     void SourceDestroyed(TCustomMemoSource* Source) override;
     bool ReadInteger(const std::string& Caption, const std::string& Prompt, int32_t& Value) override;
+    bool ReadIntegerDialog(const std::string& Caption, const std::string& Prompt,
+                           const std::function<void(TObject* Form)>& OnCreate, int32_t& Value) override;
     std::unique_ptr<TMemoFileDialog> CreateOpenFileDialog() override;
     std::unique_ptr<TMemoFileDialog> CreateSaveFileDialog() override;
 

@@ -173,7 +173,10 @@ void TCustomZOVedu::Paint()
     // Rows below the text are alike unless a handler is asked about each or they show a mark.
     const bool plainPastEnd = !OnCustomDraw && !HasOption(moDrawSpecialSymbols);
     for (const TRect& clip : parts) {
-        const int top = std::max(0, clip.Top), bottom = std::min(paintH(), clip.Bottom);
+        const int top = std::max(0, clip.Top);
+        int bottom = std::min(paintH(), clip.Bottom);
+        // Fixed-pitch rows under a bottom limit: only those that fit whole.
+        if (paintBottom_ > 0 && useMonoFont_) bottom = std::min(bottom, std::max(lh, paintBottom_ / lh * lh));
         if (top >= bottom) continue;
         clipLeft_ = clip.Left;
         clipRight_ = clip.Right;

@@ -10,16 +10,21 @@ void TCustomZOVedu::paintPropLines(TCanvas* C, int Top, int Bottom, int TextX, i
 {
     TCustomMemoSource* s = GetSource();
     int64_t y = 0;
+    // Under a bottom limit a row that would be cut is left out, unless it is the first: a row
+    // taller than the whole limit is shown cut rather than never.
+    auto cut = [&](int H) { return paintBottom_ > 0 && y > 0 && y + H > paintBottom_; };
     for (int32_t v = winLine_; y < Bottom; ++v) {
         int32_t line, start;
         VisualToBuffer(v, line, start);
         if (line >= s->GetStrCount()) {
+            if (cut(lineHeight_)) break;
             // Below the text every row is one average line high, as in fixed-pitch mode.
             if (y + lineHeight_ > Top) paintLine(C, v, int(y), TextX, Right);
             y += lineHeight_;
             continue;
         }
         const int h = VisualLineHeight(v);
+        if (cut(h)) break;
         if (y + h > Top) {
             const TPropLine& L = propLine(line);
             const int32_t segEnd = SegmentEnd(line, start);

@@ -26,7 +26,7 @@ using namespace memoprint;
 
 TCustomMemoSource* PrintingSource = nullptr;
 
-QOR_IMPLEMENT_CLASS(TMemoPrintForm, TForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TMemoPrintForm, TDialogForm, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TMemoPrintProgress, TForm, "Zovedu") {}
 
 namespace {
@@ -45,7 +45,7 @@ std::string fillIn(std::string Format, const std::string& A, const std::string& 
 
 // ---- the options dialog --------------------------------------------------------------------
 
-TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TForm(AOwner)
+TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TDialogForm(AOwner)
 {
     SetUpDialogForm(this, "MemoPrintForm", "Print", 380, 250);
     gbxPrintDestination =
@@ -93,8 +93,7 @@ void TMemoPrintForm::DoShow()
     ShowPrintProgress->SetChecked(Options & MemoPrintBit(poShowProgress));
     WrapLinesCheck->SetChecked(Options & MemoPrintBit(poWrapLines));
     PrintSelCheckChange(PrintSelCheck);
-    TForm::DoShow();
-    AnnounceDialog(this);
+    TDialogForm::DoShow();
 }
 
 void TMemoPrintForm::PrintSelCheckChange(TObject*)
@@ -176,7 +175,6 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
 {
     std::unique_ptr<TMemoPrintForm> f(CreatePrintDialog());
     if (!f) return false;
-    if (OnCreateDialog) OnCreateDialog(this, f.get());
     TCustomMemoSource* s = GetSource();
     f->Options = PrintOptions;
     const bool sel = s->GetSelectionType() != stNotSelected;
@@ -238,7 +236,8 @@ int TCustomZOVedu::Print(QPrinter* Printer)
         const bool showProgress = PrintOptions & MemoPrintBit(poShowProgress);
         if (showProgress) {
             progress.reset(CreatePrintProgressDialog());
-            if (progress && OnCreateDialog) OnCreateDialog(this, progress.get());
+        }
+        if (progress) {
             const std::string name = Printer->printerName().isEmpty()
                                          ? Printer->outputFileName().toStdString()
                                          : Printer->printerName().toStdString();
@@ -299,9 +298,18 @@ int TCustomZOVedu::Print(QPrinter* Printer)
             pv->LineNumColor = clWindowText;
             pv->LineNumBackColor = clWindow;
         }
-        s->BeginSafeUpdate(51);
+        // The document is read inside one safe update, which ends also when the copy fails. The
+        // pages are printed from the copy outside it: messages are processed between them, and
+        // the person may go on editing, or close the document.
         TMemoLines lines;
-        try {
+        {
+            struct SafeUpdate {
+                TCustomMemoSource* S;
+                explicit SafeUpdate(TCustomMemoSource* Source) : S(Source) { S->BeginSafeUpdate(51); }
+                ~SafeUpdate() { S->EndUpdate(); }
+                SafeUpdate(const SafeUpdate&) = delete;
+                SafeUpdate& operator=(const SafeUpdate&) = delete;
+            } update(s);
             if (selOnly && syntax && s->GetSyntaxParser()) {
                 // The selection is coloured from the state its first line starts in.
                 const int32_t first = std::clamp(s->GetSelectionRect().Top, 0, s->GetStrCount() - 1);
@@ -309,11 +317,7 @@ int TCustomZOVedu::Print(QPrinter* Printer)
                 ps->InitialParserState = s->GetStringItem(first)->StartState;
             }
             lines = s->AssignLines(selOnly);
-        } catch (...) {
-            s->EndUpdate();
-            throw;
         }
-        s->EndUpdate();
         TMemoString all;
         for (size_t i = 0; i < lines.size(); ++i) {
             if (i) all += U"\r\n";
@@ -342,25 +346,20 @@ int TCustomZOVedu::Print(QPrinter* Printer)
             pv->SetMarginPos(marginPos_);
             pv->SetWordWrap(true);
         }
-        // The top line and the painted height of each page. With one line height the pages
-        // hold whole multiples of it; with lines of their own heights each page ends after the
-        // last line that fits whole, and the next starts with the line after it.
-        std::vector<std::pair<int32_t, int>> sheets;
+        // No row is painted cut at the page's foot: it begins the next page.
+        TCustomZOVedu* pc = pv.get();
+        pc->paintBottom_ = pageH;
+        // The top line of each page. With one line height the pages hold whole multiples of it;
+        // with lines of their own heights each page ends after the last line that fits whole,
+        // and the next starts with the line after it.
+        std::vector<int32_t> tops;
         const int32_t total = pv->VisualLineCount();
-        if (useMonoFont_) {
-            const int linesPerPage = std::max(1, pageH / lh);
-            for (int32_t top = 0; top == 0 || top < total; top += linesPerPage)
-                sheets.push_back({top, pageH});
-        } else {
-            for (int32_t top = 0; top == 0 || top < total;) {
-                const int32_t n = pv->propVisibleLines(top, pageH);
-                int h = 0;
-                for (int32_t v = top; v < top + n && v < total; ++v) h += pv->VisualLineHeight(v);
-                sheets.push_back({top, std::clamp(h, 1, pageH)});
-                top += n;
-            }
+        const int linesPerPage = std::max(1, pageH / lh);
+        for (int32_t top = 0; top == 0 || top < total;) {
+            tops.push_back(top);
+            top += useMonoFont_ ? linesPerPage : pv->propVisibleLines(top, pageH);
         }
-        pages = int(sheets.size());
+        pages = int(tops.size());
         if (progress) {
             progress->lblProgress->SetCaption(fillIn("Printing page %d from %s", "1", std::to_string(pages)));
             progress->LayoutParts();
@@ -390,7 +389,7 @@ int TCustomZOVedu::Print(QPrinter* Printer)
                 progress->ProgressBar->StepIt();
                 if (!pump()) break;
             }
-            pv->SetWinLine(sheets[size_t(page)].first);
+            pv->SetWinLine(tops[size_t(page)]);
             if (progress) {
                 progress->ProgressBar->StepIt();
                 if (!pump()) break;
@@ -399,8 +398,8 @@ int TCustomZOVedu::Print(QPrinter* Printer)
             painter.save();
             painter.translate(0, targetTop);
             painter.scale(scale, scale);
-            painter.setClipRect(QRect(0, 0, pageW, sheets[size_t(page)].second));
-            static_cast<TCustomZOVedu*>(pv.get())->paintWith(&painter, pageW, pageH);
+            painter.setClipRect(QRect(0, 0, pageW, pageH));
+            pc->paintWith(&painter, pageW, pageH);
             painter.restore();
             if (progress) {
                 progress->ProgressBar->StepIt();

@@ -1,6 +1,7 @@
 // Printing of the editor view: the print options, the options dialog and the progress window.
 #pragma once
 
+#include "components/editor/zovedu_dialogs.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
@@ -32,7 +33,7 @@ enum TPrintTextType { ptHeader, ptFooter };
 // The buffer being printed; the print dialog may clear it, which cancels the print.
 extern TCustomMemoSource* PrintingSource;
 
-class TMemoPrintForm : public TForm {
+class TMemoPrintForm : public TDialogForm {
     QOR_CLASS(TMemoPrintForm)
 public:
     explicit TMemoPrintForm(TComponent* AOwner);

@@ -293,16 +293,34 @@ TEST_F(Dialogs, InputLineReadsIntegersAndScaleFactors)
         EXPECT_FALSE(ReadScaleFactor(f));
         EXPECT_DOUBLE_EQ(double(f), 1.0);
     }
-    // The view's go-to-line prompt: the person counts lines from 1.
+    // The view's go-to-line prompt: the person counts lines from 1. The application gets the
+    // form once, before it is shown, through the view's OnCreateDialog.
     setText("a\nb\nc\nd\ne\nf");
+    struct Hook : TObject {
+        std::vector<std::pair<TObject*, TCustomForm*>> made;
+        void dialog(TObject* Sender, TCustomForm* F)
+        {
+            made.push_back({Sender, F});
+            F->SetCaption("Line of the page");
+        }
+    } h;
+    view->OnCreateDialog = TViewCreateDialogEvent(&h, &Hook::dialog);
     {
-        TDialogDriver d([](TForm* F) {
-            static_cast<TInputLineForm*>(F)->PropEdit->SetText("5");
-            static_cast<TInputLineForm*>(F)->OkBut->Click();
+        TDialogDriver d([&](TForm* F) {
+            auto* i = static_cast<TInputLineForm*>(F);
+            ASSERT_EQ(h.made.size(), 1u);
+            EXPECT_EQ(h.made[0], (std::pair<TObject*, TCustomForm*>{view, F}));
+            EXPECT_EQ(F->GetCaption(), "Line of the page");
+            EXPECT_EQ(i->PropEdit->GetText(), "1");
+            i->PropEdit->SetText("5");
+            i->OkBut->Click();
         });
         view->PromptedGotoLine();
         EXPECT_EQ(caret().Y, 4);
+        EXPECT_EQ(d.Shown, 1);
     }
+    EXPECT_EQ(h.made.size(), 1u);
+    view->OnCreateDialog = {};
 }
 
 TEST_F(Dialogs, ReaderErrorIgnoreAllAnswersTheRestOfTheRead)

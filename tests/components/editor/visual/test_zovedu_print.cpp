@@ -73,12 +73,36 @@ struct PrintTest : ViewTest {
         QFile::remove(pdf);
         ViewTest::TearDown();
     }
-    // Lines that fit on one page without the header, as the printing lays them out.
-    int linesPerPage()
+    // The page's height without the header in the view's pixels, as the printing lays it out.
+    int pageHeight()
     {
         const int res = printer->resolution();
-        const QRect r = printer->pageLayout().paintRectPixels(res);
-        return int(r.height() / (res / 96.0)) / view->LineHeight();
+        return int(printer->pageLayout().paintRectPixels(res).height() / (res / 96.0));
+    }
+    int linesPerPage() { return pageHeight() / view->LineHeight(); }
+    // Lines of their own heights: capitals in a tall style, the rest in the view's font.
+    void tallCapitals(CapsParser& Parser)
+    {
+        view->SetUseMonoFont(false);
+        view->GetFont()->SetName("DejaVu Sans");
+        view->GetFont()->SetHeight(-13);
+        TTextStyle* big = view->GetTextStyles()->GetItem(1);
+        big->SetUseMemoFont(false);
+        big->GetFont()->SetName("DejaVu Sans");
+        big->GetFont()->SetHeight(-40);
+        src()->SetSyntaxParser(&Parser);
+        view->SetOptions(view->GetOptions() | MemoOptionBit(moColorSyntax));
+        view->PrintOptions = MemoPrintBit(memoprint::poPrintSyntax);
+    }
+    // How often Word stands as a whole word in Text.
+    static size_t wordCount(const std::string& Text, const std::string& Word)
+    {
+        size_t count = 0;
+        for (size_t at = Text.find(Word); at != std::string::npos; at = Text.find(Word, at + 1))
+            if (at + Word.size() == Text.size() ||
+                !std::isalnum(static_cast<unsigned char>(Text[at + Word.size()])))
+                ++count;
+        return count;
     }
     int pdfPages()
     {
@@ -280,16 +304,7 @@ TEST_F(Printing, ClosedOrCancelledWhilePrintingStopsAfterThePage)
 TEST_F(Printing, LinesOfTheirOwnHeightsArePrintedOnceEach)
 {
     CapsParser parser;
-    view->SetUseMonoFont(false);
-    view->GetFont()->SetName("DejaVu Sans");
-    view->GetFont()->SetHeight(-13);
-    TTextStyle* big = view->GetTextStyles()->GetItem(1);
-    big->SetUseMemoFont(false);
-    big->GetFont()->SetName("DejaVu Sans");
-    big->GetFont()->SetHeight(-40);
-    src()->SetSyntaxParser(&parser);
-    view->SetOptions(view->GetOptions() | MemoOptionBit(moColorSyntax));
-    view->PrintOptions = MemoPrintBit(memoprint::poPrintSyntax);
+    tallCapitals(parser);
     const int n = 3 * linesPerPage() / 2;
     // Tall lines are capitals only (their index in letters), short ones small letters.
     auto label = [](int i) {
@@ -304,15 +319,33 @@ TEST_F(Printing, LinesOfTheirOwnHeightsArePrintedOnceEach)
     EXPECT_EQ(pdfPages(), pages);
     std::string all;
     for (int p = 1; p <= pages; ++p) all += pageText(p);
-    for (int i = 0; i < n; ++i) {
-        const std::string word = label(i);
-        size_t count = 0;
-        for (size_t at = all.find(word); at != std::string::npos; at = all.find(word, at + 1))
-            if (at + word.size() == all.size() ||
-                !std::isalnum(static_cast<unsigned char>(all[at + word.size()])))
-                ++count;
-        EXPECT_EQ(count, 1u) << word;
-    }
+    for (int i = 0; i < n; ++i) EXPECT_EQ(wordCount(all, label(i)), 1u) << label(i);
+    src()->SetSyntaxParser(nullptr);
+}
+
+// A tall row of which only the top would fit at the page's foot is not painted there at all:
+// it begins the next page, whole.
+TEST_F(Printing, ARowCutAtThePageFootBeginsTheNextPage)
+{
+    CapsParser parser;
+    tallCapitals(parser);
+    setText("short\nTALL");
+    const int shortH = view->VisualLineHeight(0), tallH = view->VisualLineHeight(1);
+    ASSERT_GT(tallH, 2 * shortH);
+    // As many short rows as leave a gap above the foot smaller than the tall row.
+    const int pageH = pageHeight();
+    int k = pageH / shortH;
+    if (k * shortH == pageH) --k;
+    ASSERT_LT(pageH - k * shortH, tallH);
+    std::string t;
+    for (int i = 1; i <= k; ++i) t += "short" + std::to_string(i) + "\n";
+    setText(t + "TALL\nlast");
+    ASSERT_EQ(view->Print(printer.get()), 2);
+    const std::string one = pageText(1), two = pageText(2);
+    EXPECT_EQ(wordCount(one, "short" + std::to_string(k)), 1u);
+    EXPECT_EQ(wordCount(one, "TALL"), 0u) << one.substr(one.size() > 200 ? one.size() - 200 : 0);
+    EXPECT_EQ(wordCount(two, "TALL"), 1u) << two.substr(0, 200);
+    EXPECT_EQ(wordCount(two, "last"), 1u);
     src()->SetSyntaxParser(nullptr);
 }
 
@@ -327,4 +360,59 @@ TEST_F(Printing, WithoutAPrinterThePagesGoToAFile)
     const QString out = QDir::home().filePath("notes.pdf");
     EXPECT_TRUE(QFile::exists(out));
     QFile::remove(out);
+}
+
+// The application sees each form of the printing once, through OnCreateDialog; a view that makes
+// no progress window prints without one.
+TEST_F(Printing, EachFormReachesOnCreateDialogOnce)
+{
+    struct Hook : TObject {
+        std::vector<std::string> made;
+        void dialog(TObject*, TCustomForm* F) { made.push_back(F->ClassName()); }
+    } h;
+    view->OnCreateDialog = TViewCreateDialogEvent(&h, &Hook::dialog);
+    view->PrintOptions = MemoPrintBit(memoprint::poShowProgress);
+    setText("one line");
+    OnDialogShown = [](TForm* F) { static_cast<TMemoPrintForm*>(F)->OkBut->Click(); };
+    EXPECT_TRUE(view->PrintWithDialog(printer.get()));
+    EXPECT_EQ(h.made, (std::vector<std::string>{"TMemoPrintForm", "TMemoPrintProgress"}));
+    view->OnCreateDialog = {};
+
+    struct Quiet : TZOVedu {
+        using TZOVedu::TZOVedu;
+        TMemoPrintProgress* CreatePrintProgressDialog() override { return nullptr; }
+    } quiet(nullptr);
+    quiet.GetSource()->SetTextUtf8("quietly");
+    quiet.PrintOptions = MemoPrintBit(memoprint::poShowProgress);
+    EXPECT_EQ(quiet.Print(printer.get()), 1);
+    EXPECT_NE(pageText(1).find("quietly"), std::string::npos);
+}
+
+// A failure while the document is read for printing ends the document's update and leaves its
+// selection as it was; the next print works.
+TEST_F(Printing, AFailedCopyEndsTheDocumentsUpdate)
+{
+    struct Failing : TSimpleParser {
+        Failing() : TSimpleParser(nullptr) {}
+        bool armed = false;
+        int32_t ColorString(const std::u32string&, int32_t StartState, std::string&) override
+        {
+            if (armed) throw Exception("the parser failed");
+            return StartState;
+        }
+    } parser;
+    lines(1000);
+    src()->SetSyntaxParser(&parser);
+    parser.armed = true;
+    src()->SetSelection(stStreamSel, 0, 900, 4, 901);
+    const TMemoRect sel = src()->GetSelectionRect();
+    view->PrintOptions = MemoPrintBit(memoprint::poPrintSel) | MemoPrintBit(memoprint::poPrintSyntax);
+    EXPECT_THROW(view->Print(printer.get()), Exception);
+    EXPECT_EQ(src()->UpdateCount, 0);
+    EXPECT_EQ(src()->GetSelectionType(), stStreamSel);
+    EXPECT_EQ(src()->GetSelectionRect(), sel);
+    parser.armed = false;
+    EXPECT_EQ(view->Print(printer.get()), 1);
+    EXPECT_NE(pageText(1).find("line number 901"), std::string::npos);
+    src()->SetSyntaxParser(nullptr);
 }
