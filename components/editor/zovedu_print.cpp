@@ -261,6 +261,7 @@ int TCustomZOVedu::Print(QPrinter* Printer)
         pv->SelBackColor = SelBackColor;
         pv->MatchColor = MatchColor;
         pv->MatchBackColor = MatchBackColor;
+        pv->SetBorderStyle(borderStyle_);
         TMemoOptions opts = options_;
         if (!(opts & MemoOptionBit(moLeftIndent)) && PrintIndent > 0) {
             opts |= MemoOptionBit(moLeftIndent);

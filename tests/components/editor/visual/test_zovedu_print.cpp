@@ -416,3 +416,77 @@ TEST_F(Printing, AFailedCopyEndsTheDocumentsUpdate)
     EXPECT_NE(pageText(1).find("line number 901"), std::string::npos);
     src()->SetSyntaxParser(nullptr);
 }
+
+// Without "in colour" a dark page and a dark-background style print black on white; with it the
+// colours reach the paper. The page is rendered with pdftoppm and the first row is probed.
+TEST_F(Printing, ColoursOnlyWithInColor)
+{
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) renders the page";
+    CapsParser parser;
+    src()->SetSyntaxParser(&parser);
+    view->SetColor(clGreen);
+    view->GetFont()->SetColor(clYellow);
+    TTextStyle* dark = view->GetTextStyles()->GetItem(1);
+    dark->SetUseMemoColor(false);
+    dark->SetColor(clNavy);
+    dark->GetFont()->SetColor(clWhite);
+    setText("DARKDARKDARK\nplain");
+    // At 96 dots per inch one pixel of the page is one pixel of the view.
+    const int dpi = 96;
+    QImage page;
+    auto render = [&] {
+        const QString base = QDir::temp().filePath("zovedu-print-page");
+        run("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", "1", "-singlefile", "-png", pdf, base});
+        page = QImage(base + ".png");
+        QFile::remove(base + ".png");
+        return !page.isNull();
+    };
+    // The share of the pixels of R (in the text area's pixels) that have about the colour Want.
+    auto share = [&](QRect R, QColor Want) {
+        R.translate(printer->pageLayout().paintRectPixels(dpi).topLeft());
+        int hits = 0;
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                hits += std::abs(c.red() - Want.red()) + std::abs(c.green() - Want.green()) +
+                            std::abs(c.blue() - Want.blue()) <
+                        60;
+            }
+        return double(hits) / (R.width() * R.height());
+    };
+    const QRect firstRow(0, 1, 10 * view->CharWidth(), view->LineHeight() - 2);
+    const QRect belowText(0, 4 * view->LineHeight(), 200, 200);
+    const QColor navy(0, 0, 128), green(0, 128, 0);
+    struct Case {
+        TZcPrintOptions options;
+        double navyRow, greenBelow, whiteBelow;
+    };
+    const Case cases[] = {
+        {MemoPrintBit(memoprint::poPrintSyntax), 0, 0, 1},
+        {MemoPrintBit(memoprint::poPrintSyntax) | MemoPrintBit(memoprint::poInColor), 0.5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        view->PrintOptions = c.options;
+        ASSERT_EQ(view->Print(printer.get()), 1);
+        ASSERT_TRUE(render());
+        EXPECT_NEAR(share(firstRow, navy), c.navyRow, 0.3);
+        EXPECT_NEAR(share(belowText, green), c.greenBelow, 0.01);
+        EXPECT_NEAR(share(belowText, Qt::white), c.whiteBelow, 0.01);
+    }
+    src()->SetSyntaxParser(nullptr);
+}
+
+// Line numbers are printed when asked for, though the print view draws no gutter otherwise.
+TEST_F(Printing, LineNumbersWhenAskedFor)
+{
+    setText("alpha\nbeta\ngamma");
+    for (bool numbers : {false, true}) {
+        view->PrintOptions = numbers ? MemoPrintBit(memoprint::poLineNumbers) : 0;
+        ASSERT_EQ(view->Print(printer.get()), 1);
+        const std::string p = pageText(1);
+        EXPECT_EQ(p.find("3") != std::string::npos, numbers) << p;
+        EXPECT_NE(p.find("gamma"), std::string::npos);
+    }
+}
