@@ -861,8 +861,7 @@ std::unique_ptr<TMemoFileDialog> TZoveduSourceUI::CreateSaveFileDialog()
 
 void InstallMemoDialogs()
 {
-    static TZoveduSourceUI* ui = nullptr;
-    if (ui) return;
-    ui = new TZoveduSourceUI();
+    // Made once; installed again on each call, so a UI swapped in meanwhile gives way.
+    static TZoveduSourceUI* ui = new TZoveduSourceUI();
     SetMemoSourceUI(ui);
 }
