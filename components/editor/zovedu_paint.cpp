@@ -16,6 +16,74 @@ namespace {
 // The style the buffer gives web addresses.
 constexpr uint8_t UrlStyle = 12;
 
+// The control code that a control picture stands for (the view shows control characters as
+// these pictures), or -1. The fonts in use have no glyphs for them, so the view draws its own.
+int ControlCodeOf(char32_t C)
+{
+    if (C >= 0x2400 && C < 0x2420) return int(C - 0x2400);
+    if (C == 0x2421) return 0x7F;
+    return -1;
+}
+
+// Hexadecimal digits of three by five pixels: one row of three bits (4 = left) per entry.
+// clang-format off
+constexpr uint8_t MarkDigits[16][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
+    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
+    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {2, 5, 7, 5, 5}, {6, 5, 6, 5, 6},
+    {3, 4, 4, 4, 3}, {6, 5, 5, 5, 6}, {7, 4, 7, 4, 7}, {7, 4, 7, 4, 4},
+};
+// clang-format on
+
+// Draws one digit at (X, Y), each of its pixels Scale pixels square, in the brush's colour.
+void DrawMarkDigit(TCanvas* C, int Digit, int X, int Y, int Scale)
+{
+    for (int row = 0; row < 5; ++row) {
+        const uint8_t bits = MarkDigits[Digit][row];
+        // Neighbouring pixels of a row are filled together.
+        for (int col = 0; col < 3;) {
+            if (!(bits & (4 >> col))) {
+                ++col;
+                continue;
+            }
+            int end = col + 1;
+            while (end < 3 && (bits & (4 >> end))) ++end;
+            C->FillRect({X + col * Scale, Y + row * Scale, X + end * Scale, Y + (row + 1) * Scale});
+            col = end;
+        }
+    }
+}
+
+// A control character's mark: a block in the text colour holding the code's two hexadecimal
+// digits in the background colour, side by side where the cell is wide enough, else one above
+// the other, as large as the cell allows. The block leaves the cell's edges free, so that
+// neighbouring marks stay apart; it never reaches out of the cell.
+void DrawControlMark(TCanvas* C, const TRect& Cell, int Code, TColor Fore, TColor Back)
+{
+    const int w = Cell.Width(), h = Cell.Height();
+    const int side = std::min((w - 2) / 7, (h - 2) / 5);
+    const int stack = std::min((w - 2) / 3, (h - 2) / 11);
+    const bool stacked = stack > side;
+    const int scale = std::max(1, stacked ? stack : side);
+    const int boxW = (stacked ? 3 : 7) * scale + 2, boxH = (stacked ? 11 : 5) * scale + 2;
+    const int x = Cell.Left + (w - boxW) / 2, y = Cell.Top + (h - boxH) / 2;
+    TBrush* brush = C->GetBrush();
+    const TColor saved = brush->GetColor();
+    brush->SetColor(Fore);
+    C->FillRect({std::max(x, Cell.Left), std::max(y, Cell.Top), std::min(x + boxW, Cell.Right),
+                 std::min(y + boxH, Cell.Bottom)});
+    brush->SetColor(Back);
+    const int hi = (Code >> 4) & 0xF, lo = Code & 0xF;
+    if (stacked) {
+        DrawMarkDigit(C, hi, x + 1, y + 1, scale);
+        DrawMarkDigit(C, lo, x + 1, y + 1 + 6 * scale, scale);
+    } else {
+        DrawMarkDigit(C, hi, x + 1, y + 1, scale);
+        DrawMarkDigit(C, lo, x + 1 + 4 * scale, y + 1, scale);
+    }
+    brush->SetColor(saved);
+}
+
 }  // namespace
 
 // ---- painting ------------------------------------------------------------------------------
@@ -631,8 +699,23 @@ void TCustomZOVedu::paintRun(TCanvas* C, const TRect& R, int TextY, int32_t Line
     const TDrawStates kind = DrawStateBit(dsText) | (Sel ? DrawStateBit(dsSelection) : 0) |
                              (Found ? DrawStateBit(dsMarkedText) : 0);
     const int32_t n = int32_t(Run.size());
-    if (!CustomDraw(C, R, kind | DrawStateBit(dsBeforePaint), Line, CharPos, n, Run.data()))
-        textOut(C, R, TextY, Run, Dx, Highlight);
+    if (!CustomDraw(C, R, kind | DrawStateBit(dsBeforePaint), Line, CharPos, n, Run.data())) {
+        if (std::none_of(Run.begin(), Run.end(), [](char32_t Ch) { return ControlCodeOf(Ch) >= 0; })) {
+            textOut(C, R, TextY, Run, Dx, Highlight);
+        } else {
+            // Control characters: their cells are drawn blank, in the run's colours, and get
+            // their marks over that.
+            const TColor fore = C->GetFont()->GetColor(), back = C->GetBrush()->GetColor();
+            TMemoString blanks = Run;
+            for (char32_t& ch : blanks)
+                if (ControlCodeOf(ch) >= 0) ch = U' ';
+            textOut(C, R, TextY, blanks, Dx, Highlight);
+            int x = R.Left;
+            for (int32_t i = 0; i < n && x < R.Right; x += Dx[i], ++i)
+                if (const int code = ControlCodeOf(Run[size_t(i)]); code >= 0)
+                    DrawControlMark(C, {x, R.Top, std::min(x + Dx[i], R.Right), R.Bottom}, code, fore, back);
+        }
+    }
     CustomDraw(C, R, kind | DrawStateBit(dsAfterPaint), Line, CharPos, n, Run.data());
 }
 

@@ -85,14 +85,46 @@ TEST_F(Faults, HostileTextIsShownEditedAndWrapped)
     }
 }
 
-// Control characters and NUL are drawn as visible marks, where a blank leaves its cell empty.
+// Control characters and NUL are drawn as marks of their own codes, where a blank leaves its
+// cell empty: a box drawn alike for every glyph the font lacks fails. Both painters; the
+// characters keep their cells, so the letter after them stays in its place.
 TEST_F(Faults, ControlCharactersAreVisibleMarks)
 {
-    setText(std::string("\0\x01\x1b\x1f \x02", 6));
-    view->Repaint();
-    for (int col : {0, 1, 2, 3, 5}) EXPECT_GT(inkInCell(view, col), 0) << "column " << col;
-    EXPECT_EQ(inkInCell(view, 4), 0);
-    SaveScreenshot(view, "TZOVedu_control_marks");
+    setText(std::string("\0\x01\x1b\x1f \x7f", 6) + "A");
+    key(Qt::Key_End);  // the caret away from the marks
+    for (const bool mono : {true, false}) {
+        SCOPED_TRACE(mono ? "fixed pitch" : "proportional");
+        view->SetUseMonoFont(mono);
+        view->Repaint();
+        const QImage img = view->Widget()->grab().toImage();
+        const QRgb back = img.pixel(view->ClientWidth() - 2, 2);
+        auto cell = [&](int Col) {
+            const int x0 = view->TextToPixelChar({Col, 0}), x1 = view->TextToPixelChar({Col + 1, 0});
+            return img.copy(x0, 0, x1 - x0, view->LineHeight());
+        };
+        auto ink = [&](const QImage& Cell) {
+            int n = 0;
+            for (int y = 0; y < Cell.height(); ++y)
+                for (int x = 0; x < Cell.width(); ++x) n += Cell.pixel(x, y) != back;
+            return n;
+        };
+        std::vector<QImage> marks;
+        for (const int col : {0, 1, 2, 3, 5}) {
+            marks.push_back(cell(col));
+            // A solid label, not the outline of a box.
+            EXPECT_GT(ink(marks.back()), marks.back().width() * marks.back().height() / 4)
+                << "column " << col;
+        }
+        for (size_t i = 0; i < marks.size(); ++i)
+            for (size_t j = i + 1; j < marks.size(); ++j)
+                EXPECT_NE(marks[i], marks[j]) << "the marks of two codes look alike: " << i << ", " << j;
+        EXPECT_EQ(ink(cell(4)), 0) << "a blank";
+        EXPECT_GT(ink(cell(6)), 0) << "the letter after the marks";
+        if (mono) {
+            EXPECT_EQ(view->TextToPixelChar({6, 0}), view->PaintX() + 6 * view->CharWidth());
+        }
+        SaveScreenshot(view, mono ? "TZOVedu_control_marks" : "TZOVedu_control_marks_proportional");
+    }
 }
 
 // A font the system does not have, or of no size, falls back to one that draws: the metrics
