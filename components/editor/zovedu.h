@@ -481,9 +481,10 @@ public:
     bool PosInBlock(int32_t Char, int32_t Line);
     // The screen cursor while a block is dragged to a place outside it.
     TCursor DragCursor = crDrag;
-    // The arrow over the gutter and over a selection that may be dragged, else the control's
-    // own Cursor; true when it set the arrow.
-    bool DoSetCursor(int X, int Y);
+    // The view's answer to the cursor query at the pointer: the arrow over the gutter and over
+    // a selection that may be dragged; true when it set the arrow, false to leave the cursor to
+    // the control's own Cursor.
+    bool DoSetCursor();
 
     // Repaints one buffer line (all its visual lines).
     void InvalidateLine(int32_t Line);

@@ -28,6 +28,8 @@ namespace {
 // Timer 1 follows the mouse while it selects or drags a block; 3 blinks the caret.
 constexpr uintptr_t SelTimer = 1;
 constexpr uintptr_t BlinkTimer = 3;
+// The hit-test code of the cursor query (its LParam's low word) for the client area.
+constexpr LPARAM CursorOverClient = 1;
 
 // The system clipboard as the buffers see it: plain text, and whether this program put it
 // there (a column block is pasted as a column only then).
@@ -1044,6 +1046,21 @@ void TCustomZOVedu::WndProc(TMessage& Message)
                          MemoStateBit(msObjNameChanged));
             return;
         case CM_MOUSELEAVE: HidePopupHint(); break;
+        case WM_SETCURSOR:
+            // The view decides the cursor; where it sets none the control's own shows.
+            if (DoSetCursor()) {
+                Message.Result = 1;
+                return;
+            }
+            break;
+        case CM_CURSORCHANGED: {
+            TZcCustomControl::WndProc(Message);
+            // A new cursor shows at once under the pointer, where the view still decides.
+            const TPoint m = ScreenToClient(GetMessagePos());
+            if (HandleAllocated() && m.X >= 0 && m.Y >= 0 && m.X < ClientWidth() && m.Y < ClientHeight())
+                Perform(WM_SETCURSOR, WPARAM(GetHandle()), CursorOverClient);
+            return;
+        }
         case CM_ENABLEDCHANGED:
             GetSource()->ClearSelection();
             Invalidate();
@@ -1370,29 +1387,27 @@ bool TCustomZOVedu::PosInBlock(int32_t Char, int32_t Line)
     return true;
 }
 
-bool TCustomZOVedu::DoSetCursor(int X, int Y)
+bool TCustomZOVedu::DoSetCursor()
 {
     QWidget* w = Widget();
     if (!w) return false;
+    const TPoint m = ScreenToClient(GetMessagePos());
     // The arrow where a click does not place the caret in text: the gutter and line numbers,
     // and a selection that may be dragged (on text the caret can reach).
     auto arrow = [&] {
-        if (X < PaintX()) return true;
+        if (m.X < PaintX()) return true;
         TCustomMemoSource* s = GetSource();
         if (s->GetSelectionType() == stNotSelected) return false;
-        const TMemoPoint p = PointToPos(X, Y);
+        const TMemoPoint p = PointToPos(m.X, m.Y);
         if (p.Y < 0 || p.X < 0) return false;
         if (p.Y >= s->GetStrCount() && !s->HasOption(soBeyondFileEnd)) return false;
         const int32_t length = p.Y < s->GetStrCount() ? int32_t(s->GetLine(p.Y).size()) : 0;
         if (p.X > length && s->HasOption(soLimitEOL)) return false;
         return PosInBlock(p.X, p.Y);
     };
-    if (arrow()) {
-        w->setCursor(Qt::ArrowCursor);
-        return true;
-    }
-    w->setCursor(CursorOf(GetCursor()));
-    return false;
+    if (!arrow()) return false;
+    w->setCursor(Qt::ArrowCursor);
+    return true;
 }
 
 void TCustomZOVedu::MouseMove(TShiftState Shift, int X, int Y)
@@ -1412,7 +1427,6 @@ void TCustomZOVedu::MouseMove(TShiftState Shift, int X, int Y)
     } else if (GetCursor() == crMemoHand) {
         SetCursor(savedCursor_);
     }
-    if (GetCursor() != crMemoHand) DoSetCursor(X, Y);
 }
 
 void TCustomZOVedu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)

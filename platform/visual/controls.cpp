@@ -47,6 +47,8 @@ std::unordered_map<HWND, TWinControl*>& controlTable()
 }
 
 TControl* gCapture = nullptr;
+bool gHaveMessagePos = false;
+TPoint gMessagePos;
 
 // The in-program drag in progress.
 struct DragState {
@@ -175,6 +177,19 @@ TWinControl* FindControl(HWND Handle)
     auto& t = controlTable();
     auto it = t.find(Handle);
     return it == t.end() ? nullptr : it->second;
+}
+
+TPoint GetMessagePos()
+{
+    if (gHaveMessagePos) return gMessagePos;
+    const QPoint p = QCursor::pos();
+    return {p.x(), p.y()};
+}
+
+void SetMessagePos(TPoint Screen)
+{
+    gMessagePos = Screen;
+    gHaveMessagePos = true;
 }
 
 TControl* GetCaptureControl() { return gCapture; }

@@ -454,6 +454,10 @@ private:
 
 // The control of a window handle (null for a handle of no control).
 TWinControl* FindControl(HWND Handle);
+// The screen position of the pointer as of the mouse message being handled: the dispatcher
+// records it for each mouse event (the pointer's own position before the first one).
+TPoint GetMessagePos();
+void SetMessagePos(TPoint Screen);
 // The control that holds the mouse capture, null when none.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);

@@ -137,6 +137,7 @@ struct QorDispatcher {
         SetInputState(unsigned(e->modifiers()), unsigned(e->buttons()));
         QPoint g = e->globalPosition().toPoint();
         TPoint screen{g.x(), g.y()};
+        SetMessagePos(screen);
         TControl* target = c;
         TControl* cap = GetCaptureControl();
         if (cap && cap != c && (cap->GetParent() == c || dynamic_cast<TWinControl*>(cap)))
