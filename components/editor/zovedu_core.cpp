@@ -909,6 +909,9 @@ void TCustomZOVedu::Resize()
         if (s->GetCurChar() > len) s->JumpTo(len, s->GetCurLine());
     }
     updateScrollRanges();
+    // Gradients and stretched pictures are laid out over the client size.
+    if (gutterBackground_) gutterBackground_->BackgroundChanged(nullptr);
+    if (memoBackground_) memoBackground_->BackgroundChanged(nullptr);
 }
 
 bool TCustomZOVedu::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)

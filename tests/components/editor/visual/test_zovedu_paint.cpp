@@ -433,3 +433,25 @@ TEST_F(ParserPaint, ALongRunIsDrawnInPiecesWithoutASeam)
     EXPECT_EQ(runs.seen, want);
     for (size_t i = 1; i < runs.rects.size(); ++i) EXPECT_EQ(runs.rects[i].Left, runs.rects[i - 1].Right);
 }
+
+// A resize prepares both background gradients again for the new size: after the view shrinks,
+// each gradient still ends at the bottom of the window.
+TEST_F(ViewTest, GradientsFollowTheSizeOfTheView)
+{
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter));
+    setText("text");
+    for (TControlBackground* b :
+         {static_cast<TControlBackground*>(view->GetGutterBackground()), view->GetMemoBackground()}) {
+        b->SetGradientBeginColor(0x000000);
+        b->SetGradientEndColor(0xFFFFFF);
+        b->SetBkgndOption(boVertGradient);
+    }
+    view->Repaint();
+    view->SetBounds(0, 0, 500, 140);
+    QApplication::processEvents();
+    const QImage img = view->Widget()->grab().toImage();
+    const int y = view->ClientHeight() - 2;
+    EXPECT_GT(qGray(img.pixel(view->RealGutterWidth() / 2, y)), 200) << "the gutter";
+    EXPECT_GT(qGray(img.pixel(view->ClientWidth() - 4, y)), 200) << "the text area";
+    SaveScreenshot(view, "TZOVedu_gradients_resized");
+}
