@@ -147,10 +147,12 @@ const TTypeInfo TypeInfoNotifyEvent = MakeMethodType("TNotifyEvent");
 
 const TTypeInfo* ClassTypeInfo(TClass (*cls)())
 {
-    static std::mutex m;
-    static std::map<TClass (*)(), TTypeInfo*> infos;
-    std::lock_guard<std::mutex> lock(m);
-    TTypeInfo*& t = infos[cls];
+    // Never destroyed: objects saved at program end (the global options) still write their
+    // classes after the function statics are gone.
+    static auto* m = new std::mutex;
+    static auto* infos = new std::map<TClass (*)(), TTypeInfo*>;
+    std::lock_guard<std::mutex> lock(*m);
+    TTypeInfo*& t = (*infos)[cls];
     if (!t) t = new TTypeInfo(MakeClassType(cls));
     return t;
 }
