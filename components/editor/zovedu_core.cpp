@@ -1050,8 +1050,9 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             return;
         case CM_MOUSELEAVE: HidePopupHint(); break;
         case WM_SETCURSOR:
-            // The view decides the cursor; where it sets none the control's own shows.
-            if (DoSetCursor()) {
+            // The view decides the cursor; where it sets none the control's own shows. While
+            // the view holds the mouse (selecting), the cursor of the press stays.
+            if (GetCaptureControl() != this && DoSetCursor()) {
                 Message.Result = 1;
                 return;
             }

@@ -97,3 +97,19 @@ TEST_F(ViewCursor, FromAWebAddressStraightIntoTheGutter)
     EXPECT_EQ(view->GetCursor(), crCross);
     EXPECT_EQ(moveTo(at(1, 0)), Qt::CrossCursor);
 }
+
+// While the mouse selects, the pointer is held by the view: the selection growing under it does
+// not turn the cursor into the arrow.
+TEST_F(ViewCursor, SelectingWithTheMouseKeepsTheControlsCursor)
+{
+    QWidget* w = view->Widget();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at(6, 0));
+    for (const int col : {1, 2}) {
+        QMouseEvent move(QEvent::MouseMove, at(col, 0), w->mapToGlobal(at(col, 0)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    }
+    EXPECT_TRUE(src()->IsPosInBlock(2, 0)) << "selected back over the pointer";
+    EXPECT_EQ(shape(), Qt::CrossCursor);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at(2, 0));
+}
