@@ -3,10 +3,73 @@
 #include "platform/visual/controls.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
+
+namespace {
+
+// A window's scroll bar. A new position repaints only where the thumb was and is, not the whole
+// bar: the style draws a bar's full length with antialiased lines, which costs the better part of
+// a millisecond, and a bar moves on every scroll. The bar is opaque, so the window is never
+// asked to paint what lies under it.
+class TWindowScrollBar : public QScrollBar {
+public:
+    TWindowScrollBar(Qt::Orientation O, QWidget* Parent) : QScrollBar(O, Parent)
+    {
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* E) override
+    {
+        thumb_ = thumbRect();
+        atEnd_ = value() == minimum() || value() == maximum();
+        QScrollBar::paintEvent(E);
+    }
+    void sliderChange(SliderChange Change) override
+    {
+        // A bar that fades in and out shows itself on a change: it repaints whole.
+        if (Change != SliderValueChange || thumb_.isEmpty() ||
+            style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
+            return QScrollBar::sliderChange(Change);
+        // The thumb's own drawing may reach a little past its rectangle.
+        const QRect now = thumbRect();
+        QRegion r = thumb_.united(now).adjusted(-ThumbMargin, -ThumbMargin, ThumbMargin, ThumbMargin);
+        // At the ends of the range a style may show an arrow as not usable.
+        const bool atEnd = value() == minimum() || value() == maximum();
+        if (atEnd || atEnd_) {
+            const QStyleOptionSlider o = option();
+            for (QStyle::SubControl sc : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine})
+                r += style()->subControlRect(QStyle::CC_ScrollBar, &o, sc, this);
+        }
+        update(r);
+        thumb_ = now;
+        atEnd_ = atEnd;
+    }
+
+private:
+    QStyleOptionSlider option() const
+    {
+        QStyleOptionSlider o;
+        initStyleOption(&o);
+        o.subControls = QStyle::SC_All;
+        return o;
+    }
+    QRect thumbRect() const
+    {
+        const QStyleOptionSlider o = option();
+        return style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, this);
+    }
+    static constexpr int ThumbMargin = 4;
+    QRect thumb_;  // where the thumb was painted last
+    bool atEnd_ = true;
+};
+
+}  // namespace
 
 struct TWindowScrollBars {
     struct Bar {
@@ -50,7 +113,7 @@ struct ScrollAccess {
     static void makeBar(TWinControl* c, TWindowScrollBars::Bar& b, int kind)
     {
         if (b.bar || !c->WidgetIfAllocated()) return;
-        b.bar = new QScrollBar(kind == SB_VERT ? Qt::Vertical : Qt::Horizontal, c->WidgetIfAllocated());
+        b.bar = new TWindowScrollBar(kind == SB_VERT ? Qt::Vertical : Qt::Horizontal, c->WidgetIfAllocated());
         b.bar->setFocusPolicy(Qt::NoFocus);
         HWND wnd = c->GetHandle();
         QScrollBar* qb = b.bar;
@@ -85,10 +148,12 @@ struct ScrollAccess {
             post(wnd, kind, SB_ENDSCROLL, 0);
         });
     }
-    static void apply(TWinControl* c, TWindowScrollBars& s)
+    // Brings the Qt bars in line with the state: both, or only the one of Only.
+    static void apply(TWinControl* c, TWindowScrollBars& s, int Only = SB_BOTH)
     {
         bool changed = false;
         for (int kind = 0; kind < 2; ++kind) {
+            if (Only != SB_BOTH && Only != kind) continue;
             auto& b = s.bars[kind];
             bool show = needed(b);
             if (show) makeBar(c, b, kind);
@@ -179,7 +244,7 @@ int SetScrollInfo(HWND Wnd, int Bar, const SCROLLINFO& Info, bool Redraw)
     int64_t hi = int64_t(b.info.nMax) - std::max<int64_t>(int64_t(b.info.nPage) - 1, 0);
     hi = std::max<int64_t>(hi, b.info.nMin);
     b.info.nPos = int32_t(std::clamp<int64_t>(b.info.nPos, b.info.nMin, hi));
-    ScrollAccess::apply(FindControl(Wnd), *s);
+    ScrollAccess::apply(FindControl(Wnd), *s, Bar);
     return b.info.nPos;
 }
 
