@@ -387,6 +387,8 @@ struct TOpened {
 
 int fontPoints(const TMemoFont* F) { return F->GetSize() > 0 ? F->GetSize() : 10; }
 
+void closeOpened(TZcExporter& E, TOpened& O);
+
 // Opens F's name, size and colour where they differ from the previous run's or from the view's
 // font View (all of them for the first run), then its styles when Styles is set.
 void openFont(TZcExporter& E, const TMemoFont* F, TColor Color, TOpened& O, const TMemoFont* Prev,
@@ -424,6 +426,31 @@ void openFont(TZcExporter& E, const TMemoFont* F, TColor Color, TOpened& O, cons
     }
 }
 
+// The view's own attributes around the whole document, in the exporters' fixed order (styles
+// before the colour); closeBase closes them in the reverse order.
+void openBase(TZcExporter& E, const TMemoFont* F, bool Styles, TOpened& O)
+{
+    // Each flag is set once its attribute is open, so a failure closes exactly those.
+    E.StartFontWithCharSet(F->GetName(), F->GetCharset());
+    O.font = true;
+    E.StartFontSize(fontPoints(F));
+    O.size = true;
+    const TMemoFontStyles st = Styles ? F->GetStyle() : TMemoFontStyles(0);
+    if (st & fsBold) E.StartBold(), O.bold = true;
+    if (st & fsItalic) E.StartItalic(), O.italic = true;
+    if (st & fsUnderline) E.StartUnderline(), O.underline = true;
+    if (st & fsStrikeOut) E.StartStrikeOut(), O.strike = true;
+    E.StartColor(F->GetColor());
+    O.color = true;
+}
+
+void closeBase(TZcExporter& E, TOpened& O)
+{
+    if (O.color) E.FinishColor();
+    O.color = false;
+    closeOpened(E, O);
+}
+
 void closeOpened(TZcExporter& E, TOpened& O)
 {
     if (O.back) E.FinishBackColor();
@@ -443,7 +470,9 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
 {
     TCustomMemoSource* s = GetSource();
     const bool keepTabs = Exporter.UseTabCharacter();
+    // Named after its file, or after the buffer itself before it has one.
     std::string title = s->GetObjectName();
+    if (title.empty()) title = s->GetName();
     Exporter.StartDocument(title);
     Exporter.StartBackground(GetColor());
     // Colours come from the parser, or only from marked web addresses: then plain text (byte 0)
@@ -463,12 +492,12 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
     };
     TOpened base;
     auto finish = [&] {
-        closeOpened(Exporter, base);
+        closeBase(Exporter, base);
         Exporter.FinishBackground();
         Exporter.FinishDocument();
     };
     try {
-        openFont(Exporter, font_, font_->GetColor(), base, nullptr, font_, !syntax);
+        openBase(Exporter, font_, !syntax, base);
         int32_t first = 0, last = s->GetStrCount() - 1;
         if (Selection) {
             if (s->GetSelectionType() == stNotSelected) {

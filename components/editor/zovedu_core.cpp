@@ -337,7 +337,7 @@ void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
     positionStore_->SavePosition(this);
     old->UnregisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged));
     removeNavigation(old);
-    if (memoSource_) memoSource_->RemoveFreeNotification(this);
+    // The old buffer keeps its link: its stored place is dropped when it is freed.
     memoSource_ = Value;
     if (memoSource_) memoSource_->FreeNotification(this);
     GetSource()->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
@@ -365,8 +365,8 @@ void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
 void TCustomZOVedu::Notification(TComponent* AComponent, TOperation Operation)
 {
     TZcCustomControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent) positionStore_->Forget(AComponent);
     if (Operation == opRemove && AComponent == memoSource_ && memoSource_) {
-        positionStore_->Forget(memoSource_);
         memoSource_ = nullptr;
         defaultSource_->RegisterNotifier(TNotifierProc(this, &TCustomZOVedu::SourceChanged), false);
         lastCaret_ = defaultSource_->GetCaretPoint();

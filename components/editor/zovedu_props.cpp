@@ -182,10 +182,13 @@ void TMemoPostionStore::RestorePosition(TCustomZOVedu* Memo)
     s->EndUpdate();
 }
 
-void TMemoPostionStore::Forget(const TCustomMemoSource* Source)
+void TMemoPostionStore::Forget(const TComponent* Source)
 {
-    int i = 0;
-    if (!list_.FindByKey(const_cast<TCustomMemoSource*>(Source), i)) return;
-    delete list_.Item(i);
-    list_.TCustomSortedList::Delete(i);
+    // Compared as components: a buffer being destroyed is no longer of its own class.
+    for (int i = 0; i < list_.Count(); ++i) {
+        if (static_cast<const TComponent*>(list_.Item(i)->Source) != Source) continue;
+        delete list_.Item(i);
+        list_.TCustomSortedList::Delete(i);
+        return;
+    }
 }

@@ -100,8 +100,8 @@ public:
     void SavePosition(TCustomZOVedu* Memo);
     void RestorePosition(TCustomZOVedu* Memo);
     // A buffer that goes away takes its entry with it, so that a later buffer at the same
-    // address does not inherit its place.
-    void Forget(const TCustomMemoSource* Source);
+    // address does not inherit its place. Source may be a component already being destroyed.
+    void Forget(const TComponent* Source);
     int Count() const { return list_.Count(); }
 
 private:

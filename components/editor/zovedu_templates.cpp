@@ -79,7 +79,8 @@ void TCustomZOVedu::ShowCodeTemplates()
     // The only match is inserted at once, as an exact one is.
     if (found == -1 && templateList_->Count() == 1) found = 0;
     if (found == -1) {
-        if (templateList_->Count() == 0) return;
+        // No templates at all: as if the list had been closed without a choice.
+        if (templateList_->Count() == 0) return s->ClearSelection();
         popupList_ = PopupListbox(this, templateList_, px.X, px.Y + GetAveLineHeight(),
                                   {taLeftJustify, taRightJustify}, templateFont_,
                                   TPopupListBoxCallback(this, &TCustomZOVedu::CodeTemplCallBack), 0);
