@@ -138,12 +138,9 @@ bool TCustomZOVedu::PasteFromImportStream(TStream* S, TZcImporter& Importer)
         s->EndUpdate();
         return true;
     }
-    // Not of the importer's kind: the bytes go in as plain lines.
-    TMemoLines lines;
-    for (QString l : QString::fromStdString(text).split('\n')) {
-        if (l.endsWith('\r')) l.chop(1);
-        lines.push_back(l.toStdU32String());
-    }
+    // Not of the importer's kind: the bytes go in as plain lines, read as a text file is (a
+    // break that ends the text ends its last line and adds none).
+    const TMemoLines lines = SplitMemoLines(QString::fromStdString(text).toStdU32String());
     const bool column = (s->BlockOption == bkBlockSel || s->BlockOption == bkBoth) &&
                         TCustomMemoSource::ClipSelType == cfBlockSel;
     s->InsertStrings(lines, column);

@@ -208,3 +208,27 @@ TEST_F(ViewTransfer, GutterImagesWriteABookmarkNumberOnlyWhenTheyHaveOne)
     EXPECT_EQ(withNumber, 10);
     EXPECT_EQ(count, 10u) << "the break-point image is written without one";
 }
+
+TEST_F(ViewTransfer, BytesThatAreNoRtfGoInAsTheLinesOfATextFile)
+{
+    struct Case {
+        const char* Bytes;
+        const char* Text;
+    };
+    // Pasted at the start of "z": a break that ends the bytes ends their last line.
+    const Case cases[] = {
+        {"x\r\ny\n", "x\nyz"},
+        {"x\ny", "x\nyz"},
+        {"x\r\n\r\n", "x\nz"},
+        {"x\ry", "x\nyz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        setText("z");
+        src()->JumpTo(0, 0);
+        TMemoryStream m;
+        m.WriteBuffer(c.Bytes, int64_t(strlen(c.Bytes)));
+        EXPECT_TRUE(view->PasteFromRtfStream(&m));
+        EXPECT_EQ(text(), c.Text);
+    }
+}
