@@ -1,6 +1,7 @@
 // The editor's text buffer on generated documents, with a widely used editing component
 // loading and searching the same text side by side when it is installed. Run by hand:
-//   build/bench/memobench
+//   build/bench/memobench            (everything)
+//   build/bench/memobench longline   (only the 50 MB single line)
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 #include "bench/bench_pages.h"
 #include "bench/bench_support.h"
@@ -10,7 +11,9 @@
 #include "components/editor/zcstring_options.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -68,10 +71,74 @@ std::string fmt(double v, const char* unit)
     return b;
 }
 
+// A minified page of 50 MB on one line: loading it, and keystrokes at its start, middle and end
+// (typing, Backspace, Enter and the Backspace that joins again), each followed by the colours of
+// the line as the next paint asks for them, without and with a colouring parser.
+void longLine()
+{
+    std::string page = minifiedPage();
+    page.pop_back();  // no final '>' on the piece repeated
+    std::string bytes;
+    bytes.reserve(50'000'000 + page.size());
+    while (bytes.size() < 50'000'000) bytes += page;
+    std::printf("a %zu-byte single line:\n", bytes.size());
+    TCustomMemoSource memo(nullptr);
+    double t = threadCpuMs();
+    memo.LoadFromBytes(bytes);
+    const double loadMs = msSince(t);
+    std::printf("  load %.1f ms\n", loadMs);
+    goals.push_back({"load a 50 MB line", fmt(loadMs, "ms"), "-", "< 1000 ms", loadMs < 1000});
+    CountingHtmlParser parser;
+    for (bool colouring : {false, true}) {
+        if (colouring) {
+            t = threadCpuMs();
+            memo.SetSyntaxParser(&parser);
+            memo.ColorDataView(0);
+            std::printf("  parser attached, first colours %.1f ms\n", msSince(t));
+        }
+        double worst = 0;
+        const int32_t len = memo.LineLength(0);
+        for (int32_t at : {len, len / 2, 0}) {
+            auto key = [&](const char* name, auto f) {
+                const double s = threadCpuMs();
+                f();
+                for (int32_t i = 0; i < memo.GetStrCount(); ++i) memo.ColorDataView(i);
+                const double ms = msSince(s);
+                worst = std::max(worst, ms);
+                std::printf("  %s at column %d: %.1f ms\n", name, at, ms);
+            };
+            memo.JumpTo(at, 0);
+            key("type", [&] { memo.Insert(U"z"); });
+            memo.JumpTo(at + 1, 0);
+            key("Backspace", [&] { memo.DeleteCharLeft(); });
+            key("Enter", [&] { memo.PressEnter(); });
+            key("Backspace joining", [&] { memo.DeleteCharLeft(); });
+            key("undo", [&] { memo.Undo(); });
+            key("redo", [&] { memo.Redo(); });
+        }
+        const std::string name =
+            colouring ? "keystroke on a 50 MB line, coloured" : "keystroke on a 50 MB line";
+        goals.push_back({name, fmt(worst, "ms"), "-", "< 1000 ms", worst < 1000});
+    }
+    memo.SetSyntaxParser(nullptr);
+}
+
+void report()
+{
+    for (const Goal& g : goals)
+        std::printf("goal %s: %s vs %s (%s) %s\n", g.name.c_str(), g.ours.c_str(), g.anchor.c_str(),
+                    g.target.c_str(), g.met ? "met" : "not met");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "longline") == 0) {
+        longLine();
+        report();
+        return 0;
+    }
     AnchorApplication app(argc, argv);
     const std::string page = bigPage();
     const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
@@ -233,8 +300,7 @@ int main(int argc, char** argv)
 #endif
     memo.reset();
     unlink(file.c_str());
-    for (const Goal& g : goals)
-        std::printf("goal %s: %s vs %s (%s) %s\n", g.name.c_str(), g.ours.c_str(), g.anchor.c_str(),
-                    g.target.c_str(), g.met ? "met" : "not met");
+    longLine();
+    report();
     return 0;
 }

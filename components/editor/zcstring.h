@@ -171,6 +171,8 @@ public:
     void GetStringsDelete(int32_t i) { Strings->Delete(i); }
     // The tab-expanded text of line i (empty out of range).
     TMemoString GetLine(int32_t i) const { return Strings->Get(i); }
+    // Its length, without a copy of the text (0 out of range).
+    int32_t LineLength(int32_t i) const { return ExpandedLength(i, false); }
     // The stored text of line i (real tabs where kept).
     TMemoString GetStoredLine(int32_t i) const { return Strings->GetStored(i); }
     // The same without a copy.
@@ -330,10 +332,14 @@ public:
     TMemoString ExpandTabString(const TMemoString& S) const;
     // Display column Pos -> 0-based character index in S.
     int32_t GetRealTabIndex(const TMemoString& S, int32_t Pos) const;
+    int32_t GetRealTabIndex(const TLineText& S, int32_t Pos) const;
     void ChangeTabIndex(const TMemoString& S, int32_t& Pos) const { Pos = GetRealTabIndex(S, Pos); }
     // Character index N -> display column.
     int32_t GetRelativeTabIndex(const TMemoString& S, int32_t N) const;
+    int32_t GetRelativeTabIndex(const TLineText& S, int32_t N) const;
     int32_t InsertWithTabs(TMemoString Text, std::string* Colors, TMemoString& Line, std::string* LineColors,
+                           int32_t Col) const;
+    int32_t InsertWithTabs(TMemoString Text, std::string* Colors, TLineText& Line, std::string* LineColors,
                            int32_t Col) const;
     void CheckColorData(const TMemoString& Text, std::string& Colors) const;
     bool GetTabDelta(int32_t Pos, int32_t Line, bool Forward, int32_t& Delta) const;
@@ -719,15 +725,20 @@ protected:
     void AllowUpdate(TPosition* Item, bool& AllowX, bool& AllowY);
     // The length of a text without its trailing characters below 33.
     static int32_t LengthWithoutTrailingBlanks(const TMemoString& S);
+    static int32_t LengthWithoutTrailingBlanks(const TLineText& S) { return int32_t(S.TrimmedSize()); }
     // The expanded length of line i (without trailing blanks when Trim).
     int32_t ExpandedLength(int32_t i, bool Trim) const;
+    // The blank columns at the start of line i's expanded text.
+    int32_t LeadingBlankColumns(int32_t i) const;
     void MarkLineEdited(int32_t Line);
     void ReplayRecord(const TUndoRecord& R);
     void CheckUndoLimit();
     void ReportBlockChanged(const TMemoRect& OldR, TSelectionType OldT);
     void MoveLineProps(TStringItem* From, TStringItem* To);
     void ClearAllLines();
-    void SetLinesFromText(const TMemoString& Text);
+    void SetLinesFromText(std::vector<TLineText>&& Lines);
+    // Replaces the whole text by these lines, outside the undo history.
+    void ReplaceLines(std::vector<TLineText>&& Lines);
     // A literal search of the stored line: From and the result are 1-based display columns
     // (From -1: from the line's start or end), 0 when not found.
     int32_t findInStored(int32_t Line, const TMemoString& Word, int32_t From, bool Forward, bool CaseSens,
@@ -739,6 +750,14 @@ protected:
 private:
     friend class TPosition;
     friend class TInternalStrings;
+    // The column walks of the tab functions, for code-point strings and stored lines alike.
+    template <class Line>
+    int32_t realTabIndex(const Line& S, int32_t Pos) const;
+    template <class Line>
+    int32_t relativeTabIndex(const Line& S, int32_t N) const;
+    template <class Line>
+    int32_t insertWithTabs(TMemoString Text, std::string* Colors, Line& L, std::string* LineColors,
+                           int32_t Col) const;
     bool destroying_ = false;
     std::unique_ptr<TExternalStrings> lines_;
     std::unique_ptr<TSelectionStrings> selectionStrings_;

@@ -22,7 +22,7 @@ bool isHotSpotChar(char32_t c)
     return c == '-' || c == '.' || c == '/' || c == ':' || c == '=' || c == '?' || c == '@' || c == '~';
 }
 
-bool startsWithNoCase(const TMemoString& s, const char* prefix)
+bool startsWithNoCase(std::u32string_view s, const char* prefix)
 {
     size_t i = 0;
     for (; prefix[i]; ++i)
@@ -30,21 +30,71 @@ bool startsWithNoCase(const TMemoString& s, const char* prefix)
     return true;
 }
 
+// The code points of the line being coloured: parsers read code points, while lines keep one
+// byte per character where they can. One string serves every parse, so colouring a very long
+// line again after each keystroke reuses its memory instead of asking the system for fresh
+// pages each time. Its room is given back only after many parses in a row needed far less
+// (a screenful of short lines between two keystrokes on the long one does not). A parse that
+// starts while another one holds it (an event handler asking for colours) uses a string of
+// its own.
+class TParseText {
+public:
+    explicit TParseText(const TLineText& Line)
+    {
+        static std::u32string shared;
+        static bool busy = false;
+        static int small = 0;
+        const size_t n = Line.size();
+        if (!busy) {
+            text_ = &shared;
+            busy_ = &busy;
+            busy = true;
+            if (shared.capacity() > 65536 && n < shared.capacity() / 4) {
+                if (++small > 1000) {
+                    std::u32string().swap(shared);
+                    small = 0;
+                }
+            } else {
+                small = 0;
+            }
+        }
+        if (text_->capacity() < n) {
+            // Exactly the room needed, and a little for typing: growing by doubling would
+            // ask for twice a long line's size.
+            std::u32string().swap(*text_);
+            text_->reserve(n + n / 16);
+        }
+        Line.Widen(*text_);
+    }
+    ~TParseText()
+    {
+        if (busy_) *busy_ = false;
+    }
+    TParseText(const TParseText&) = delete;
+    TParseText& operator=(const TParseText&) = delete;
+    std::u32string& text() { return *text_; }
+
+private:
+    std::u32string own_;
+    std::u32string* text_ = &own_;
+    bool* busy_ = nullptr;
+};
+
 }  // namespace
 
 // A word that reads as a web address (a scheme or "www." in front) or an e-mail address (a
 // name, "@", and a domain with a dot).
-bool IsMemoStringHot(const TMemoString& Word)
+bool IsMemoStringHot(std::u32string_view Word)
 {
-    TMemoString w = Word;
-    while (!w.empty() && !isWordChar(w.back()) && w.back() != '/') w.pop_back();
+    std::u32string_view w = Word;
+    while (!w.empty() && !isWordChar(w.back()) && w.back() != '/') w.remove_suffix(1);
     for (const char* p : {"http://", "https://", "ftp://", "file://", "mailto:", "news:"})
         if (startsWithNoCase(w, p)) return w.size() > std::char_traits<char>::length(p);
     if (startsWithNoCase(w, "www.")) return w.size() > 4;
     const size_t at = w.find(U'@');
-    if (at == TMemoString::npos || at == 0 || w.find(U'@', at + 1) != TMemoString::npos) return false;
+    if (at == w.npos || at == 0 || w.find(U'@', at + 1) != w.npos) return false;
     const size_t dot = w.find(U'.', at + 1);
-    return dot != TMemoString::npos && dot > at + 1 && dot + 1 < w.size();
+    return dot != w.npos && dot > at + 1 && dot + 1 < w.size();
 }
 
 bool TCustomMemoSource::StoreColorData() const { return SyntaxParser && SyntaxParser->StoreColorData(); }
@@ -82,16 +132,24 @@ int32_t TCustomMemoSource::ParseStrings(int32_t From, int32_t To, bool Force)
                 d = it->EndState;
                 continue;
             }
-            TMemoString text = it->LineText;
-            std::string colors = it->ColorBytes;
-            SyntaxParser->PrepareColorData(i, text, colors);
-            it->StartState = d;
-            SyntaxParser->UpdateLinePos(i);
-            if (colors.size() != text.size()) colors.resize(text.size(), '\0');
-            d = SyntaxParser->ColorString(text, d, colors);
-            it->LineStates |= isWasParsed;
-            AfterParse(i, text, colors);
-            if (HighlightUrls) ParseUrl(i, text, colors);
+            TParseText parseText(it->LineText);
+            TMemoString& text = parseText.text();
+            // The colours are worked on in place (moved out and back), not copied.
+            std::string colors;
+            colors.swap(it->ColorBytes);
+            try {
+                SyntaxParser->PrepareColorData(i, text, colors);
+                it->StartState = d;
+                SyntaxParser->UpdateLinePos(i);
+                if (colors.size() != text.size()) colors.resize(text.size(), '\0');
+                d = SyntaxParser->ColorString(text, d, colors);
+                it->LineStates |= isWasParsed;
+                AfterParse(i, text, colors);
+                if (HighlightUrls) ParseUrl(i, text, colors);
+            } catch (...) {
+                it->ColorBytes.swap(colors);
+                throw;
+            }
             it->ColorBytes = std::move(colors);
             CheckStringItem(it);
             if (d != it->EndState) {
@@ -104,15 +162,17 @@ int32_t TCustomMemoSource::ParseStrings(int32_t From, int32_t To, bool Force)
         for (int32_t i = From; i <= To; ++i) {
             TStringItem* it = GetStringItem(i);
             if (it->LineStates & isWasParsed) continue;
-            TMemoString text = it->LineText;
-            std::string colors;
+            it->ColorBytes.clear();
+            // The text is copied out only for someone who reads it: a long line colours
+            // without a copy when nobody does.
+            TMemoString text;
+            if (HighlightUrls || OnAfterParse) text = it->LineText;
             if (HighlightUrls) {
-                colors.assign(text.size(), '\0');
-                ParseUrl(i, text, colors);
+                it->ColorBytes.assign(text.size(), '\0');
+                ParseUrl(i, text, it->ColorBytes);
             }
-            it->ColorBytes = std::move(colors);
             it->LineStates |= isWasParsed;
-            AfterParse(i, text, it->ColorBytes);
+            if (OnAfterParse) AfterParse(i, text, it->ColorBytes);
             GetLineHeight(i, it);
         }
     }
@@ -151,7 +211,7 @@ std::string TCustomMemoSource::GetColorData(int32_t i)
 std::string TCustomMemoSource::GetStoredColorData(int32_t i)
 {
     std::string c = GetColorData(i);
-    CheckColorData(GetStoredLine(i), c);
+    if (GetStoredText(i).find(U'\t') != TLineText::npos) CheckColorData(GetStoredLine(i), c);
     return c;
 }
 
@@ -206,12 +266,20 @@ uint8_t TCustomMemoSource::GetAttr(TMemoPoint P)
 {
     if (!GetStringItem(P.Y)) return 0;
     if (InsertAttr >= 0) return uint8_t(InsertAttr);
-    const std::string D = GetStoredColorData(P.Y);
-    if (D.empty()) return 0;
-    int32_t k = std::clamp<int32_t>(P.X, 1, int32_t(D.size()));
-    if (uint8_t(D[size_t(k - 1)]) != UrlStyle) return uint8_t(D[size_t(k - 1)]);
-    while (k >= 1 && uint8_t(D[size_t(k - 1)]) == UrlStyle) --k;
-    return k >= 1 ? uint8_t(D[size_t(k - 1)]) : 0;
+    // Without tabs the expanded colours are the stored ones, read in place; bytes past the
+    // stored colours are style 0.
+    const TLineText& text = GetStoredText(P.Y);
+    const bool tabs = text.find(U'\t') != TLineText::npos;
+    std::string expanded;
+    if (tabs) expanded = GetStoredColorData(P.Y);
+    const std::string_view D = tabs ? std::string_view(expanded) : ColorDataView(P.Y);
+    const int32_t len = tabs ? int32_t(D.size()) : int32_t(text.size());
+    if (len == 0) return 0;
+    auto at = [&](int32_t k) { return size_t(k - 1) < D.size() ? uint8_t(D[size_t(k - 1)]) : uint8_t(0); };
+    int32_t k = std::clamp<int32_t>(P.X, 1, len);
+    if (at(k) != UrlStyle) return at(k);
+    while (k >= 1 && at(k) == UrlStyle) --k;
+    return k >= 1 ? at(k) : 0;
 }
 
 void TCustomMemoSource::AfterParse(int32_t Index, TMemoString& S, std::string& ColorS)
@@ -293,8 +361,7 @@ void TCustomMemoSource::ParseUrl(int32_t Line, const TMemoString& Text, std::str
         }
         size_t j = i + 1;
         while (j < n && (isWordChar(Text[j]) || isHotSpotChar(Text[j]))) ++j;
-        const TMemoString word = Text.substr(i, (j < n ? j + 1 : j) - i);
-        if (IsMemoStringHot(word)) {
+        if (IsMemoStringHot(std::u32string_view(Text).substr(i, (j < n ? j + 1 : j) - i))) {
             const std::string url(j - i, char(UrlStyle));
             if (StoreColorData())
                 MoveColorData(url, Colors, Line, int32_t(i) + 1);

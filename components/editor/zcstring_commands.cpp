@@ -267,7 +267,7 @@ int32_t TCustomMemoSource::GetSmartTabPos(int32_t TabIndex, int32_t Col, int32_t
     int32_t result = GetVirtualTabStop(TabIndex);
     if (!HasOption(soSmartTab) || Line <= 0) return result;
     int32_t j = Line - 1;
-    while (j >= 0 && int32_t(GetLine(j).size()) <= Col) --j;
+    while (j >= 0 && LineLength(j) <= Col) --j;
     if (j < 0) return result;
     const int32_t x = GetCurChar();
     const int32_t first = GetFirstNonSpaceChar(j, x);
@@ -300,25 +300,27 @@ void TCustomMemoSource::PressEnter()
     }
     CheckOverwriteBlock();
     const int32_t c = GetCurChar(), L = GetCurLine();
-    const TMemoString T = GetLine(L);
+    // What the indentation needs of the line, read before it is broken (a tab at its start
+    // expands to blanks).
+    const TLineText& stored = GetStoredText(L);
+    const bool lineEmpty = stored.empty();
+    const bool startsBlank = !lineEmpty && (stored[0] == U' ' || stored[0] == U'\t');
+    const int32_t lead = LeadingBlankColumns(L);
     const bool autoIndent = HasOption(soAutoIndent);
     const bool useTab = HasOption(soUseTabCharacter);
-    const TMemoString S =
-        autoIndent && useTab && HasOption(soUsePrevIndent) ? GetStoredLine(L) : TMemoString();
+    const TLineText S = autoIndent && useTab && HasOption(soUsePrevIndent) ? stored : TLineText();
     BreakLine();
     int32_t a = 0;
     if (autoIndent) {
         auto nearest = [&] {
-            for (int32_t i = L; i >= 0; --i) {
-                const TMemoString e = GetLine(i);
-                if (!e.empty()) return leadingBlanks(e);
-            }
+            for (int32_t i = L; i >= 0; --i)
+                if (!GetStoredText(i).empty()) return LeadingBlankColumns(i);
             return 0;
         };
-        if (T.empty() || (c == 0 && T[0] != U' '))
+        if (lineEmpty || (c == 0 && !startsBlank))
             a = nearest();
         else if (c > 0)
-            a = c < leadingBlanks(T) ? c : nearest();
+            a = c < lead ? c : nearest();
     }
     JumpTo(0, L + 1);
     if (!autoIndent) return;
@@ -413,11 +415,11 @@ void TCustomMemoSource::DeleteCharLeft()
     TMemoUpdateScope u(this, 8);
     const int32_t c = GetCurChar(), L = GetCurLine();
     if (c > 0) {
-        const TMemoString E = GetLine(L);
-        const int32_t lead = leadingBlanks(E);
-        if (L >= GetStrCount() || c > int32_t(E.size())) {
+        const int32_t len = ExpandedLength(L, false);
+        const int32_t lead = LeadingBlankColumns(L);
+        if (L >= GetStrCount() || c > len) {
             CursorLeft();
-        } else if (HasOption(soBackUnindents) && lead == c && c < int32_t(E.size())) {
+        } else if (HasOption(soBackUnindents) && lead == c && c < len) {
             int32_t j = L - 1;
             for (; j >= 0; --j) {
                 const TMemoString e = GetLine(j);
@@ -437,7 +439,7 @@ void TCustomMemoSource::DeleteCharLeft()
                 SelectionType = t;
                 BlockStart->SetPosition(r.Left, r.Top);
                 BlockEnd->SetPosition(r.Right, r.Bottom);
-                const int32_t indent = leadingBlanks(GetLine(L));
+                const int32_t indent = LeadingBlankColumns(L);
                 if (indent < b) {
                     JumpToChar(indent);
                     Insert(TMemoString(size_t(b - indent), U' '));
@@ -563,7 +565,7 @@ bool TCustomMemoSource::FindOpenBracket(char32_t Close, bool MoveCaret, TMemoPoi
         const int32_t fo = FindWord(o, q, false, false), fc = FindWord(c, q, false, false);
         if (!fo && !fc) {
             if (--q.Y < 0) break;
-            q.X = int32_t(GetLine(q.Y).size()) + 1;
+            q.X = LineLength(q.Y) + 1;
             continue;
         }
         if (fo && (!fc || fo > fc)) {

@@ -1,5 +1,6 @@
 // The text buffer's line store, update protocol, line attributes, names and registry.
 #include "components/editor/zcstring.h"
+#include "components/editor/zcstring_encoding.h"
 #include "components/editor/zcstring_lines.h"
 #include "components/editor/zcstring_options.h"
 
@@ -562,7 +563,29 @@ TMemoString TCustomMemoSource::GetText() const
     return r;
 }
 
-std::string TCustomMemoSource::GetTextUtf8() const { return MemoToUtf8(GetText()); }
+std::string TCustomMemoSource::GetTextUtf8() const
+{
+    // Straight from the stored lines: plain ASCII lines are copied as they are.
+    size_t total = 0;
+    for (int32_t i = 0; i < GetStrCount(); ++i) total += GetStoredText(i).size() + 1;
+    std::string r;
+    r.reserve(total);
+    for (int32_t i = 0; i < GetStrCount(); ++i) {
+        if (i) r.push_back('\n');
+        const TLineText& t = GetStoredText(i);
+        if (t.IsNarrow()) {
+            const uint8_t* d = t.NarrowData();
+            uint8_t any = 0;
+            for (size_t k = 0; k < t.size(); ++k) any |= d[k];
+            if (any < 0x80) {
+                r.append(reinterpret_cast<const char*>(d), t.size());
+                continue;
+            }
+        }
+        for (size_t k = 0; k < t.size(); ++k) utf8::append(r, t[k]);
+    }
+    return r;
+}
 
 void TCustomMemoSource::ClearAllLines()
 {
@@ -572,19 +595,67 @@ void TCustomMemoSource::ClearAllLines()
     SelectionType = stNotSelected;
 }
 
-void TCustomMemoSource::SetLinesFromText(const TMemoString& Text)
+void TCustomMemoSource::SetLinesFromText(std::vector<TLineText>&& Lines)
 {
     ClearAllLines();
     QuickLoading = true;
-    for (TMemoString& s : SplitMemoLines(Text)) Strings->Add(std::move(s));
+    for (TLineText& s : Lines) Strings->Add(std::move(s));
+    std::vector<TLineText>().swap(Lines);
     QuickLoading = false;
 }
 
+namespace {
+
+// One line of UTF-8 as stored: plain ASCII and valid UTF-8 go straight into the line's memory.
+TLineText lineFromUtf8(std::string_view S)
+{
+    unsigned char any = 0;
+    for (char c : S) any |= static_cast<unsigned char>(c);
+    if (any < 0x80) return TLineText::FromLatin1(reinterpret_cast<const uint8_t*>(S.data()), S.size());
+    if (IsValidUtf8(S.data(), S.size())) return TLineText::FromValidUtf8(S.data(), S.size());
+    TMemoString r;
+    r.reserve(S.size());
+    for (size_t i = 0; i < S.size();) {
+        const char32_t c = utf8::next(S, i);
+        r.push_back(c == utf8::Invalid ? 0xFFFD : c);
+    }
+    return TLineText(r);
+}
+
+// The text split at CR LF, CR or LF, as SplitMemoLines splits code points (a line end cannot
+// be part of a UTF-8 sequence, so splitting the bytes first gives the same lines).
+std::vector<TLineText> utf8Lines(const std::string& Text)
+{
+    std::vector<TLineText> r;
+    const std::string_view t(Text);
+    size_t start = 0;
+    const size_t n = t.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = t[i];
+        if (c == '\r' || c == '\n') {
+            r.push_back(lineFromUtf8(t.substr(start, i - start)));
+            if (c == '\r' && i + 1 < n && t[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n) r.push_back(lineFromUtf8(t.substr(start)));
+    return r;
+}
+
+}  // namespace
+
 void TCustomMemoSource::SetText(const TMemoString& Text)
+{
+    std::vector<TLineText> lines;
+    for (TMemoString& s : SplitMemoLines(Text)) lines.emplace_back(s);
+    ReplaceLines(std::move(lines));
+}
+
+void TCustomMemoSource::ReplaceLines(std::vector<TLineText>&& Lines)
 {
     BeginSafeUpdate(60);
     try {
-        SetLinesFromText(Text);
+        SetLinesFromText(std::move(Lines));
         UpdateChanged(0, MaxInt);
         ReCalculateMaxLine();
         CaretPosition->SetPosition(0, 0);
@@ -599,7 +670,7 @@ void TCustomMemoSource::SetText(const TMemoString& Text)
     ClearUndoBuffer();
 }
 
-void TCustomMemoSource::SetTextUtf8(const std::string& Text) { SetText(Utf8ToMemo(Text)); }
+void TCustomMemoSource::SetTextUtf8(const std::string& Text) { ReplaceLines(utf8Lines(Text)); }
 
 // ---- read-only and line attributes -----------------------------------------------------------
 

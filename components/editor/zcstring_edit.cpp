@@ -14,12 +14,21 @@ int32_t TCustomMemoSource::LengthWithoutTrailingBlanks(const TMemoString& S)
 int32_t TCustomMemoSource::ExpandedLength(int32_t i, bool Trim) const
 {
     const TLineText& s = GetStoredText(i);
-    int32_t n = int32_t(s.size());
-    if (Trim)
-        while (n > 0 && s[size_t(n - 1)] < 33) --n;
-    if (s.find(U'\t') == TLineText::npos) return n;
+    return GetRelativeTabIndex(s, int32_t(Trim ? s.TrimmedSize() : s.size()));
+}
+
+int32_t TCustomMemoSource::LeadingBlankColumns(int32_t i) const
+{
+    const TLineText& s = GetStoredText(i);
     int32_t col = 0;
-    for (int32_t k = 0; k < n; ++k) col += s[size_t(k)] == U'\t' ? NextTabStop(col) - col : 1;
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (s[k] == U' ')
+            ++col;
+        else if (s[k] == U'\t')
+            col = NextTabStop(col);
+        else
+            break;
+    }
     return col;
 }
 
@@ -213,13 +222,12 @@ void TCustomMemoSource::DiscardTrailingTabs(bool Undoable)
     if (KeepTrailingBlanks || UndoSwapped || ReadOnlyLine()) return;
     TStringItem* it = GetStringItem(GetCurLine());
     if (!it || !(it->LineStates & isUserEdited)) return;
-    const TMemoString s = it->LineText.str();
-    const int32_t keep = LengthWithoutTrailingBlanks(s);
-    const int32_t n = int32_t(s.size()) - keep;
+    const int32_t keep = LengthWithoutTrailingBlanks(it->LineText);
+    const int32_t n = int32_t(it->LineText.size()) - keep;
     if (n <= 0) return;
     BeginUpdate(6);
     const int32_t c = GetCurChar();
-    JumpToChar(GetRelativeTabIndex(s, keep));
+    JumpToChar(GetRelativeTabIndex(it->LineText, keep));
     DeleteRight(n);
     JumpToChar(c);
     EndUpdate();
@@ -252,15 +260,18 @@ bool TCustomMemoSource::Insert(const TMemoString& Text)
         TStringItem* it = GetStringItem(L);
         const bool store = StoreColorData();
         const uint8_t A = store ? GetAttr({c, L}) : 0;
-        TMemoString text = it->LineText;
-        std::string colors = it->ColorBytes;
+        // The line and its colours change in place: on a long line only the characters after
+        // the caret move.
+        TLineText& text = it->LineText;
+        std::string& colors = it->ColorBytes;
         const int32_t explen = GetRelativeTabIndex(text, int32_t(text.size()));
         int32_t e;
         bool trimmed = false;
         if (explen < c) {
+            const size_t old = text.size();
             text.append(size_t(c - explen), U' ');
             if (store) {
-                colors.resize(text.size() - size_t(c - explen), char(A));
+                colors.resize(old, char(A));
                 colors.append(size_t(c - explen), char(A));
             }
             e = c;
@@ -283,18 +294,15 @@ bool TCustomMemoSource::Insert(const TMemoString& Text)
         const int32_t count =
             InsertWithTabs(Text, store ? &newColors : nullptr, text, store ? &colors : nullptr, c + 1);
         const int32_t oldExp = explen;
-        it->LineText = text;
         it->LineStates &= uint8_t(~isWasParsed);
         it->LineStates |= isUserEdited;
-        if (store) {
-            it->ColorBytes.swap(colors);
+        if (store)
             CheckStringItem(it);
-        } else {
+        else
             it->ColorBytes.clear();
-        }
-        const TMemoString nt = it->LineText.str();
-        const int32_t newExp = GetRelativeTabIndex(nt, int32_t(nt.size()));
-        const int32_t g = (trimmed ? GetRelativeTabIndex(nt, LengthWithoutTrailingBlanks(nt)) : newExp) - e;
+        const int32_t newExp = GetRelativeTabIndex(text, int32_t(text.size()));
+        const int32_t g =
+            (trimmed ? GetRelativeTabIndex(text, LengthWithoutTrailingBlanks(text)) : newExp) - e;
         const bool hasTab = Text.find(U'\t') != TMemoString::npos;
         LastInsertLength = hasTab ? newExp - std::max(oldExp, c) : int32_t(Text.size());
         const int32_t pad = explen < c ? c - explen : 0;
@@ -355,11 +363,11 @@ void TCustomMemoSource::DeleteRight(int32_t N)
     try {
         const int32_t L = GetCurLine();
         int32_t c = GetCurChar();
-        {
+        if (const TLineText& s = GetStoredText(L); s.find(U'\t') != TLineText::npos) {
             // Inside a tab: the part of the tab before the caret becomes blanks first.
-            const TMemoString& s = GetStoredLine(L);
             int32_t x = 0;
-            for (char32_t ch : s) {
+            for (size_t i = 0; i < s.size(); ++i) {
+                const char32_t ch = s[i];
                 const int32_t w = ch == U'\t' ? NextTabStop(x) - x : 1;
                 if (ch == U'\t' && c > x && c < x + w) {
                     const int32_t k = c - x;
@@ -376,12 +384,13 @@ void TCustomMemoSource::DeleteRight(int32_t N)
         }
         c = GetCurChar();
         TStringItem* it = GetStringItem(L);
-        const TMemoString old = it->LineText.str();
-        const int32_t k = GetRealTabIndex(old, c);
-        const int32_t len = int32_t(old.size());
+        const TLineText& line = it->LineText;
+        const int32_t k = GetRealTabIndex(line, c);
+        const int32_t len = int32_t(line.size());
         const int32_t n = int32_t(std::min<int64_t>(N, std::max(0, len - k)));
         const bool store = StoreColorData();
-        TMemoString removed = old.substr(size_t(std::min(k, len)), size_t(n));
+        TMemoString removed = line.substr(size_t(std::min(k, len)), size_t(n));
+        const int64_t removedTo = GetRelativeTabIndex(line, k + n);
         std::string removedColors;
         if (store && size_t(k) < it->ColorBytes.size())
             removedColors = it->ColorBytes.substr(size_t(k), size_t(n));
@@ -398,8 +407,7 @@ void TCustomMemoSource::DeleteRight(int32_t N)
             r->Text = std::move(removed);
             r->ColorData = std::move(removedColors);
         }
-        const int32_t w = int32_t(
-            std::min<int64_t>(int64_t(GetRelativeTabIndex(old, k + n)) + (int64_t(N) - n) - c, MaxInt));
+        const int32_t w = int32_t(std::min<int64_t>(removedTo + (int64_t(N) - n) - c, MaxInt));
         DeleteLastEmptyLine();
         UpdatePositions(soDeleteRight, w);
         BookMarks.CharChanged(L, int32_t(std::min<int64_t>(int64_t(c) + w - 1, MaxInt)), -w);
@@ -414,7 +422,7 @@ void TCustomMemoSource::DeleteRight(int32_t N)
 
 void TCustomMemoSource::DeleteLastEmptyLine()
 {
-    if (GetStrCount() == 1 && GetStoredLine(0).empty()) {
+    if (GetStrCount() == 1 && GetStoredText(0).empty()) {
         Strings->Delete(0);
         UpdateChanged(0, 0);
     }
@@ -452,9 +460,19 @@ void TCustomMemoSource::BreakLine()
         TStringItem* nx = GetStringItem(L + 1);
         const int32_t k = GetRealTabIndex(it->LineText, c);
         if (c == 0 && it->AuxText) nx->AuxText = std::make_unique<TMemoString>(*it->AuxText);
+        // The smaller part is copied, the larger keeps its memory and moves in place: breaking
+        // a very long line costs at most half its length in new memory.
+        const bool headSmaller = int64_t(k) <= int64_t(it->LineText.size()) - k;
         if (int32_t(it->LineText.size()) > k) {
-            nx->LineText = it->LineText.substr(size_t(k));
-            it->LineText.erase(size_t(k));
+            if (headSmaller) {
+                TLineText head = it->LineText.Sub(0, size_t(k));
+                nx->LineText.swap(it->LineText);
+                nx->LineText.erase(0, size_t(k));
+                it->LineText.swap(head);
+            } else {
+                nx->LineText = it->LineText.Sub(size_t(k));
+                it->LineText.erase(size_t(k));
+            }
         }
         if (StoreColorData() && !it->ColorBytes.empty()) {
             if (!UndoSwapped && !Importing) {
@@ -463,8 +481,15 @@ void TCustomMemoSource::BreakLine()
                 KeepInsertAttr = true;
             }
             if (size_t(k) < it->ColorBytes.size()) {
-                nx->ColorBytes = it->ColorBytes.substr(size_t(k));
-                it->ColorBytes.erase(size_t(k));
+                if (headSmaller) {
+                    std::string head = it->ColorBytes.substr(0, size_t(k));
+                    nx->ColorBytes.swap(it->ColorBytes);
+                    nx->ColorBytes.erase(0, size_t(k));
+                    it->ColorBytes.swap(head);
+                } else {
+                    nx->ColorBytes = it->ColorBytes.substr(size_t(k));
+                    it->ColorBytes.erase(size_t(k));
+                }
             }
             CheckStringItem(it);
             CheckStringItem(nx);
@@ -534,12 +559,23 @@ void TCustomMemoSource::JoinLines()
             const char last = it->ColorBytes.empty() ? '\0' : it->ColorBytes.back();
             it->ColorBytes.resize(size_t(tlen), last);
             it->ColorBytes.append(size_t(p), last);
-            it->ColorBytes += nx->ColorBytes;
+            if (nx->ColorBytes.size() > it->ColorBytes.size()) {
+                nx->ColorBytes.insert(0, it->ColorBytes);
+                it->ColorBytes.swap(nx->ColorBytes);
+            } else {
+                it->ColorBytes += nx->ColorBytes;
+            }
         } else {
             it->ColorBytes.clear();
         }
         it->LineText.append(size_t(p), U' ');
-        it->LineText += nx->LineText;
+        // The shorter line goes into the longer one's memory.
+        if (nx->LineText.size() > it->LineText.size()) {
+            nx->LineText.insert(0, it->LineText);
+            it->LineText.swap(nx->LineText);
+        } else {
+            it->LineText.append(nx->LineText);
+        }
         if (StoreColorData()) CheckStringItem(it);
         it->LineStates &= uint8_t(~isWasParsed);
         it->LineStates |= isUserEdited;

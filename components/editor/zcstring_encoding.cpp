@@ -72,48 +72,21 @@ void splitLines(NextChar Next, TDecodedText& D)
     tally.finish(any, lastWasEnd, D);
 }
 
-// The code points of valid UTF-8 bytes.
-void decodeValidUtf8(const unsigned char* P, size_t N, TMemoString& Out)
-{
-    Out.clear();
-    size_t i = 0;
-    while (i < N) {
-        const unsigned b = P[i];
-        if (b < 0x80) {
-            Out.push_back(b);
-            ++i;
-        } else if (b < 0xE0) {
-            Out.push_back(((b & 0x1F) << 6) | (P[i + 1] & 0x3F));
-            i += 2;
-        } else if (b < 0xF0) {
-            Out.push_back(((b & 0x0F) << 12) | ((P[i + 1] & 0x3F) << 6) | (P[i + 2] & 0x3F));
-            i += 3;
-        } else {
-            Out.push_back(((b & 0x07) << 18) | ((P[i + 1] & 0x3F) << 12) | ((P[i + 2] & 0x3F) << 6) |
-                          (P[i + 3] & 0x3F));
-            i += 4;
-        }
-    }
-}
-
 // Valid UTF-8 bytes [From, N) split into lines as splitLines does; a line of ASCII only is
-// copied as it stands, one byte per character.
+// copied as it stands, any other decoded straight into its line.
 void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
 {
     LineEndTally tally;
-    TMemoString wide;
     bool lastWasEnd = false;
     size_t i = From;
     while (i < N) {
         size_t j = i;
         unsigned high = 0;
         while (j < N && P[j] != '\n' && P[j] != '\r') high |= P[j++];
-        if (high < 0x80) {
+        if (high < 0x80)
             D.Lines.push_back(TLineText::FromLatin1(P + i, j - i));
-        } else {
-            decodeValidUtf8(P + i, j - i, wide);
-            D.Lines.emplace_back(wide.data(), wide.size());
-        }
+        else
+            D.Lines.push_back(TLineText::FromValidUtf8(reinterpret_cast<const char*>(P + i), j - i));
         lastWasEnd = j < N;
         if (!lastWasEnd) break;
         const int style = P[j] == '\n' ? ofUnix : (j + 1 < N && P[j + 1] == '\n') ? ofWindows : ofMac;

@@ -1,6 +1,7 @@
 // Line texts of one or four bytes per character.
 #include "components/editor/zcstring_linetext.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,53 @@ TLineText TLineText::FromLatin1(const uint8_t* S, size_t N)
     return r;
 }
 
+TLineText TLineText::FromValidUtf8(const char* S, size_t N)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(S);
+    size_t count = 0;
+    uint8_t top = 0;
+    for (size_t i = 0; i < N; ++i) {
+        count += (p[i] & 0xC0) != 0x80;
+        top = std::max(top, p[i]);
+    }
+    TLineText r;
+    if (count == 0) return r;
+    if (count > UINT32_MAX) throw std::length_error("line too long");
+    // Lead bytes up to 0xC3 start characters below 256.
+    const bool wide = top > 0xC3;
+    r.block_ = static_cast<Block*>(std::malloc(sizeof(Block) + count * (wide ? 4 : 1)));
+    if (!r.block_) throw std::bad_alloc();
+    r.block_->size = uint32_t(count);
+    r.block_->wide = wide;
+    if (!wide) {
+        uint8_t* d = reinterpret_cast<uint8_t*>(r.block_ + 1);
+        for (size_t i = 0; i < N; ++i) {
+            const uint8_t b = p[i];
+            *d++ = b < 0x80 ? b : uint8_t(((b & 0x1F) << 6) | (p[++i] & 0x3F));
+        }
+        return r;
+    }
+    char32_t* d = reinterpret_cast<char32_t*>(r.block_ + 1);
+    for (size_t i = 0; i < N;) {
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            *d++ = b;
+            i += 1;
+        } else if (b < 0xE0) {
+            *d++ = ((b & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            i += 2;
+        } else if (b < 0xF0) {
+            *d++ = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            i += 3;
+        } else {
+            *d++ =
+                ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            i += 4;
+        }
+    }
+    return r;
+}
+
 void TLineText::assign(const char32_t* S, size_t N)
 {
     TLineText r;
@@ -113,22 +161,54 @@ void TLineText::assign(const char32_t* S, size_t N)
     swap(r);
 }
 
-void TLineText::insert(size_t Pos, const std::u32string& S)
+void TLineText::insert(size_t Pos, const char32_t* S, size_t N)
 {
-    if (Pos > size()) throw std::out_of_range("TLineText::insert");
-    TLineText r;
-    r.splice(*this, 0, Pos, S.data(), S.size(), Pos, size());
-    swap(r);
+    const size_t n = size();
+    if (Pos > n) throw std::out_of_range("TLineText::insert");
+    if (N == 0) return;
+    if (N > UINT32_MAX - n) throw std::length_error("line too long");
+    if (!block_ || (IsNarrow() && !allBelow256(S, N))) {
+        TLineText r;
+        r.splice(*this, 0, Pos, S, N, Pos, n);
+        swap(r);
+        return;
+    }
+    reserve(n + N);
+    if (IsNarrow()) {
+        uint8_t* d = reinterpret_cast<uint8_t*>(block_ + 1);
+        std::memmove(d + Pos + N, d + Pos, n - Pos);
+        for (size_t i = 0; i < N; ++i) d[Pos + i] = uint8_t(S[i]);
+    } else {
+        char32_t* d = reinterpret_cast<char32_t*>(block_ + 1);
+        std::memmove(d + Pos + N, d + Pos, (n - Pos) * 4);
+        std::memcpy(d + Pos, S, N * 4);
+    }
+    block_->size = uint32_t(n + N);
 }
 
 void TLineText::erase(size_t Pos, size_t N)
 {
     const size_t n = size();
     if (Pos > n) throw std::out_of_range("TLineText::erase");
-    const size_t end = Pos + std::min(N, n - Pos);
-    TLineText r;
-    r.splice(*this, 0, Pos, nullptr, 0, end, n);
-    swap(r);
+    const size_t k = std::min(N, n - Pos);
+    if (k == 0) return;
+    if (k == n) {
+        std::free(block_);
+        block_ = nullptr;
+        return;
+    }
+    if (!IsNarrow() && !allBelow256(WideData() + Pos, k)) {
+        // A character above 255 goes: the rest may fit one byte per character again.
+        TLineText r;
+        r.splice(*this, 0, Pos, nullptr, 0, Pos + k, n);
+        swap(r);
+        return;
+    }
+    const size_t w = IsNarrow() ? 1 : 4;
+    uint8_t* d = reinterpret_cast<uint8_t*>(block_ + 1);
+    std::memmove(d + Pos * w, d + (Pos + k) * w, (n - Pos - k) * w);
+    block_->size = uint32_t(n - k);
+    trim();
 }
 
 void TLineText::append(size_t N, char32_t C)
@@ -137,10 +217,115 @@ void TLineText::append(size_t N, char32_t C)
     insert(size(), std::u32string(N, C));
 }
 
+void TLineText::insert(size_t Pos, const TLineText& S)
+{
+    const size_t n = size(), m = S.size();
+    if (Pos > n) throw std::out_of_range("TLineText::insert");
+    if (m == 0) return;
+    if (m > UINT32_MAX - n) throw std::length_error("line too long");
+    if (IsNarrow() && !S.IsNarrow()) {
+        TLineText r;
+        r.splice(*this, 0, Pos, S.WideData(), m, Pos, n);
+        swap(r);
+        return;
+    }
+    if (&S == this) {
+        const TLineText copy(S);
+        insert(Pos, copy);
+        return;
+    }
+    reserve(n + m);
+    uint8_t* d = reinterpret_cast<uint8_t*>(block_ + 1);
+    if (IsNarrow()) {
+        std::memmove(d + Pos + m, d + Pos, n - Pos);
+        std::memcpy(d + Pos, S.NarrowData(), m);
+    } else {
+        char32_t* w = reinterpret_cast<char32_t*>(d);
+        std::memmove(w + Pos + m, w + Pos, (n - Pos) * 4);
+        if (S.IsNarrow()) {
+            const uint8_t* s = S.NarrowData();
+            for (size_t i = 0; i < m; ++i) w[Pos + i] = s[i];
+        } else {
+            std::memcpy(w + Pos, S.WideData(), m * 4);
+        }
+    }
+    block_->size = uint32_t(n + m);
+}
+
+void TLineText::Widen(std::u32string& Out) const
+{
+    const size_t n = size();
+    Out.resize(n);
+    if (!IsNarrow()) {
+        if (n) std::memcpy(Out.data(), WideData(), n * 4);
+        return;
+    }
+    const uint8_t* s = NarrowData();
+    char32_t* d = Out.data();
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+}
+
 TLineText& TLineText::operator+=(const std::u32string& S)
 {
     insert(size(), S);
     return *this;
+}
+
+size_t TLineText::TrimmedSize() const
+{
+    size_t n = size();
+    if (IsNarrow()) {
+        const uint8_t* d = NarrowData();
+        while (n > 0 && d[n - 1] < 33) --n;
+    } else {
+        const char32_t* d = WideData();
+        while (n > 0 && d[n - 1] < 33) --n;
+    }
+    return n;
+}
+
+TLineText TLineText::Sub(size_t Pos, size_t N) const
+{
+    const size_t n = size();
+    if (Pos > n) throw std::out_of_range("TLineText::Sub");
+    const size_t k = std::min(N, n - Pos);
+    if (IsNarrow()) return FromLatin1(NarrowData() + Pos, k);
+    TLineText r;
+    if (k) r.splice(*this, Pos, Pos + k, nullptr, 0, 0, 0);
+    return r;
+}
+
+size_t TLineText::capacity() const
+{
+    if (!block_) return 0;
+    return (malloc_usable_size(block_) - sizeof(Block)) / (block_->wide ? 4 : 1);
+}
+
+void TLineText::reserve(size_t N)
+{
+    if (N <= capacity()) return;
+    const size_t w = block_ && block_->wide ? 4 : 1;
+    const size_t n = size();
+    size_t want = std::max<size_t>({N, n + n / 2, 16});
+    want = std::min<size_t>(want, UINT32_MAX);
+    void* p = std::realloc(block_, sizeof(Block) + want * w);
+    if (!p) throw std::bad_alloc();
+    if (!block_) {
+        block_ = static_cast<Block*>(p);
+        block_->size = 0;
+        block_->wide = 0;
+    } else {
+        block_ = static_cast<Block*>(p);
+    }
+}
+
+void TLineText::trim()
+{
+    const size_t n = size();
+    if (capacity() <= 2 * n + 64) return;
+    // A smaller block in the same place: when the system cannot give one, the larger stays.
+    if (void* p = std::realloc(block_, sizeof(Block) + n * (block_->wide ? 4 : 1)))
+        block_ = static_cast<Block*>(p);
 }
 
 // This text becomes Src[0, HeadEnd) + Mid + Src[TailStart, TailEnd), as narrow as the

@@ -3,6 +3,9 @@
 // document costs about a quarter of what a string of code points per line would. Readers see
 // code points either way: indexing and conversion hide the width, and a change that brings in
 // a character at or above 256 widens the line.
+//
+// Edits that keep the width work in place, and a line that grows keeps spare room, so typing
+// into a very long line moves only the characters after the caret and copies nothing else.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +22,9 @@ public:
     TLineText(const char32_t* S, size_t N) { assign(S, N); }
     // A line of N characters below 256, one per byte.
     static TLineText FromLatin1(const uint8_t* S, size_t N);
+    // A line of N bytes of valid UTF-8 (the caller checked), one byte per character when every
+    // character is below 256; decoded straight into the line's own memory.
+    static TLineText FromValidUtf8(const char* S, size_t N);
     TLineText(const TLineText& Other);
     TLineText(TLineText&& Other) noexcept : block_(Other.block_) { Other.block_ = nullptr; }
     TLineText& operator=(const TLineText& Other);
@@ -41,16 +47,28 @@ public:
     char32_t back() const { return (*this)[size() - 1]; }
 
     std::u32string str() const { return substr(0); }
+    // The characters as code points into Out (its room is reused: no new memory when it is
+    // large enough).
+    void Widen(std::u32string& Out) const;
     operator std::u32string() const { return str(); }
     std::u32string substr(size_t Pos, size_t N = npos) const;
     size_t find(char32_t C, size_t Pos = 0) const;
     bool operator==(const std::u32string& S) const;
 
+    // The number of characters left when trailing characters below 33 (blanks, tabs, control
+    // characters) are dropped.
+    size_t TrimmedSize() const;
+    // The characters Pos..Pos+N as a line of their own, without passing through code points.
+    TLineText Sub(size_t Pos, size_t N = npos) const;
+
     void assign(const char32_t* S, size_t N);
     void clear() { assign(nullptr, 0); }
-    void insert(size_t Pos, const std::u32string& S);
+    void insert(size_t Pos, const char32_t* S, size_t N);
+    void insert(size_t Pos, const std::u32string& S) { insert(Pos, S.data(), S.size()); }
+    void insert(size_t Pos, const TLineText& S);
     void erase(size_t Pos, size_t N = npos);
     void append(size_t N, char32_t C);
+    void append(const TLineText& S) { insert(size(), S); }
     TLineText& operator+=(const std::u32string& S);
     void swap(TLineText& Other) noexcept
     {
@@ -60,6 +78,11 @@ public:
     }
 
 private:
+    size_t capacity() const;
+    // Room for at least N characters of the present width, growing by half at a time.
+    void reserve(size_t N);
+    // Gives back spare room that is much larger than the text.
+    void trim();
     void splice(const TLineText& Src, size_t HeadStart, size_t HeadEnd, const char32_t* Mid, size_t MidN,
                 size_t TailStart, size_t TailEnd);
     struct Block {

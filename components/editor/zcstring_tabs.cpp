@@ -94,11 +94,27 @@ TMemoString TCustomMemoSource::ExpandTabString(const TMemoString& S) const
     return r;
 }
 
-int32_t TCustomMemoSource::GetRealTabIndex(const TMemoString& S, int32_t Pos) const
+// The column walks below serve both a code-point string and a stored line. Before the first
+// tab a column is a character index, so a walk starts at that tab: a long line without tabs
+// costs one scan for the tab character and nothing per character.
+namespace {
+
+template <class Line>
+size_t firstTab(const Line& S, size_t Limit)
 {
-    int32_t col = 0;
+    const size_t t = S.find(U'\t');
+    return t == Line::npos ? std::min(Limit, S.size()) : std::min({t, Limit, S.size()});
+}
+
+}  // namespace
+
+template <class Line>
+int32_t TCustomMemoSource::realTabIndex(const Line& S, int32_t Pos) const
+{
     const int32_t n = int32_t(S.size());
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = int32_t(firstTab(S, size_t(std::max(Pos, 0))));
+    int32_t col = i;
+    for (; i < n; ++i) {
         if (col >= Pos) return i;
         const int32_t w = S[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
         if (Pos < col + w) return i + 1;  // inside a tab: the character after it
@@ -107,24 +123,47 @@ int32_t TCustomMemoSource::GetRealTabIndex(const TMemoString& S, int32_t Pos) co
     return n + (Pos - col);
 }
 
-int32_t TCustomMemoSource::GetRelativeTabIndex(const TMemoString& S, int32_t N) const
+template <class Line>
+int32_t TCustomMemoSource::relativeTabIndex(const Line& S, int32_t N) const
 {
-    int32_t col = 0;
     const int32_t n = std::min<int32_t>(N, int32_t(S.size()));
-    for (int32_t i = 0; i < n; ++i) col += S[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
+    int32_t i = int32_t(firstTab(S, size_t(std::max(n, 0))));
+    int32_t col = i;
+    for (; i < n; ++i) col += S[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
     if (N > n) col = int32_t(std::min<int64_t>(int64_t(col) + (int64_t(N) - n), MaxInt));
     return col;
 }
 
-int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors, TMemoString& Line,
+int32_t TCustomMemoSource::GetRealTabIndex(const TMemoString& S, int32_t Pos) const
+{
+    return realTabIndex(S, Pos);
+}
+
+int32_t TCustomMemoSource::GetRealTabIndex(const TLineText& S, int32_t Pos) const
+{
+    return realTabIndex(S, Pos);
+}
+
+int32_t TCustomMemoSource::GetRelativeTabIndex(const TMemoString& S, int32_t N) const
+{
+    return relativeTabIndex(S, N);
+}
+
+int32_t TCustomMemoSource::GetRelativeTabIndex(const TLineText& S, int32_t N) const
+{
+    return relativeTabIndex(S, N);
+}
+
+template <class Line>
+int32_t TCustomMemoSource::insertWithTabs(TMemoString Text, std::string* Colors, Line& L,
                                           std::string* LineColors, int32_t Col) const
 {
     const int32_t c = Col - 1;  // 0-based display column
-    int32_t x = 0;
-    int32_t p = 0;
-    const int32_t n = int32_t(Line.size());
+    const int32_t n = int32_t(L.size());
+    int32_t p = int32_t(firstTab(L, size_t(std::max(c, 0))));
+    int32_t x = p;
     while (p < n && x < c) {
-        const bool tab = Line[size_t(p)] == U'\t';
+        const bool tab = L[size_t(p)] == U'\t';
         const int32_t w = tab ? NextTabStop(x) - x : 1;
         if (tab && c - x < w) {
             const int32_t d = c - x;
@@ -137,12 +176,24 @@ int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors,
     }
     if (p >= n && x < c) p = n + (c - x);  // callers pad first; keep the index sane anyway
     p = std::min(p, n);
-    Line.insert(size_t(p), Text);
+    L.insert(size_t(p), Text);
     if (Colors && LineColors) {
         if (LineColors->size() < size_t(p)) LineColors->resize(size_t(p), '\0');
         LineColors->insert(size_t(p), *Colors);
     }
     return int32_t(Text.size());
+}
+
+int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors, TMemoString& Line,
+                                          std::string* LineColors, int32_t Col) const
+{
+    return insertWithTabs(std::move(Text), Colors, Line, LineColors, Col);
+}
+
+int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors, TLineText& Line,
+                                          std::string* LineColors, int32_t Col) const
+{
+    return insertWithTabs(std::move(Text), Colors, Line, LineColors, Col);
 }
 
 void TCustomMemoSource::CheckColorData(const TMemoString& Text, std::string& Colors) const
@@ -163,10 +214,11 @@ void TCustomMemoSource::CheckColorData(const TMemoString& Text, std::string& Col
 bool TCustomMemoSource::GetTabDelta(int32_t Pos, int32_t Line, bool Forward, int32_t& Delta) const
 {
     Delta = 1;
-    const TMemoString& S = GetStoredLine(Line);
-    int32_t x = 0;
-    for (char32_t ch : S) {
-        const bool tab = ch == U'\t';
+    const TLineText& S = GetStoredText(Line);
+    size_t i = firstTab(S, S.size());
+    int32_t x = int32_t(i);
+    for (; i < S.size(); ++i) {
+        const bool tab = S[i] == U'\t';
         const int32_t w = tab ? NextTabStop(x) - x : 1;
         if (tab) {
             if (Forward && Pos >= x && Pos < x + w) {
@@ -202,10 +254,11 @@ void TCustomMemoSource::TabCursorLeft()
 void TCustomMemoSource::CheckDeltaChar(int32_t Line, int32_t Char, int32_t& Delta) const
 {
     const int32_t t = Char + Delta;
-    const TMemoString& S = GetStoredLine(Line);
-    int32_t x = 0;
-    for (char32_t ch : S) {
-        const bool tab = ch == U'\t';
+    const TLineText& S = GetStoredText(Line);
+    size_t i = firstTab(S, S.size());
+    int32_t x = int32_t(i);
+    for (; i < S.size(); ++i) {
+        const bool tab = S[i] == U'\t';
         const int32_t w = tab ? NextTabStop(x) - x : 1;
         if (tab && t > x && t < x + w) {
             Delta = (t - x < x + w - t) ? x - Char : x + w - Char;

@@ -210,7 +210,7 @@ void TCustomZOVedu::MemoJumpToLineEnd()
         const int32_t vl = BufferToVisual(s->GetCurLine(), s->GetCurChar());
         int32_t l, st;
         VisualToBuffer(vl, l, st);
-        int32_t end = int32_t(s->GetLine(l).size());
+        int32_t end = s->LineLength(l);
         if (const int32_t next = SegmentEnd(l, st); next != MaxInt) end = next - 1;
         s->JumpTo(std::max(st, end), l);
     } else {
@@ -295,7 +295,7 @@ bool TCustomZOVedu::InsertChar(char32_t Ch)
         const bool hadSel = s->GetSelectionType() != stNotSelected;
         s->CheckOverwriteBlock();
         if (!(hadSel && s->GetSelectionType() == stNotSelected)) s->InsertAttr = savedAttr;
-        if (overwrite && s->GetCurChar() < int32_t(s->GetLine(s->GetCurLine()).size())) s->DeleteRight(1);
+        if (overwrite && s->GetCurChar() < s->LineLength(s->GetCurLine())) s->DeleteRight(1);
         const int32_t c0 = s->GetCurChar();
         if (s->Insert(TMemoString(1, Ch))) s->JumpToChar(c0 + s->LastInsertLength);
         if (keptType != stNotSelected)

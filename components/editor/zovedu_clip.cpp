@@ -609,7 +609,7 @@ bool TCustomZOVedu::handleEditMessage(TMessage& Message)
             if (line == -1 || Message.WParam == WPARAM(-1)) line = s->GetCurLine();
             line = std::clamp<int32_t>(line, 0, s->GetStrCount());
             int64_t sum = 0;
-            for (int32_t i = 0; i < line; ++i) sum += int64_t(s->GetLine(i).size());
+            for (int32_t i = 0; i < line; ++i) sum += int64_t(s->LineLength(i));
             Message.Result = LRESULT(sum);
             return true;
         }
@@ -634,7 +634,7 @@ bool TCustomZOVedu::handleEditMessage(TMessage& Message)
         case WM_GETTEXTLENGTH: {
             int64_t sum = 0;
             const int32_t n = s->GetStrCount();
-            for (int32_t i = 0; i < n; ++i) sum += int64_t(s->GetLine(i).size());
+            for (int32_t i = 0; i < n; ++i) sum += int64_t(s->LineLength(i));
             if (n > 1) sum += 2 * int64_t(n - 1);
             Message.Result = LRESULT(sum);
             return true;

@@ -905,7 +905,7 @@ void TCustomZOVedu::Resize()
     if (wordWrap_ && !HasOption(moBreakWordAtMargin) && wrapWidth() != before) {
         wrapAll();
         TCustomMemoSource* s = GetSource();
-        const int32_t len = int32_t(s->GetLine(s->GetCurLine()).size());
+        const int32_t len = s->LineLength(s->GetCurLine());
         if (s->GetCurChar() > len) s->JumpTo(len, s->GetCurLine());
     }
     updateScrollRanges();
@@ -1174,7 +1174,7 @@ bool TCustomZOVedu::IsUrlUnderPoint(TMemoPoint P, std::string& Url, bool OnlyTes
 {
     TCustomMemoSource* s = GetSource();
     if (P.Y < 0 || P.Y >= s->GetStrCount() || P.X < 0) return false;
-    const std::string colors = s->GetColorData(P.Y);
+    const std::string_view colors = s->ColorDataView(P.Y);
     if (size_t(P.X) >= colors.size() || uint8_t(colors[size_t(P.X)]) != 12) return false;
     if (OnlyTest) return true;
     size_t a = size_t(P.X), b = size_t(P.X) + 1;
@@ -1387,7 +1387,7 @@ bool TCustomZOVedu::PosInBlock(int32_t Char, int32_t Line)
     if (!s->IsPosInBlock(Char, Line)) return false;
     // A stream selection that covers only text is not hit beyond a line's end.
     if (HasOption(moSelectOnlyText) && s->GetSelectionType() == stStreamSel)
-        return Line < s->GetStrCount() && Char <= int32_t(s->GetLine(Line).size());
+        return Line < s->GetStrCount() && Char <= s->LineLength(Line);
     return true;
 }
 
@@ -1405,7 +1405,7 @@ bool TCustomZOVedu::DoSetCursor()
         const TMemoPoint p = PointToPos(m.X, m.Y);
         if (p.Y < 0 || p.X < 0) return false;
         if (p.Y >= s->GetStrCount() && !s->HasOption(soBeyondFileEnd)) return false;
-        const int32_t length = p.Y < s->GetStrCount() ? int32_t(s->GetLine(p.Y).size()) : 0;
+        const int32_t length = p.Y < s->GetStrCount() ? s->LineLength(p.Y) : 0;
         if (p.X > length && s->HasOption(soLimitEOL)) return false;
         return PosInBlock(p.X, p.Y);
     };

@@ -286,7 +286,7 @@ int32_t TCustomZOVedu::GetRealLineWidth(int32_t Line)
 {
     TCustomMemoSource* s = GetSource();
     if (Line < 0 || Line >= s->GetStrCount()) return 0;
-    const int64_t cells = int64_t(s->GetLine(Line).size()) * CharWidth();
+    const int64_t cells = int64_t(s->LineLength(Line)) * CharWidth();
     if (useMonoFont_) return clampPx(cells);
     const int32_t w = propLine(Line).X.back();
     return w > 0 ? w : clampPx(cells);
@@ -312,7 +312,7 @@ int32_t TCustomZOVedu::GetWrappedLineHeight(int32_t Line)
 int32_t TCustomZOVedu::GetWrappedLineHeightEx(int32_t Line, int32_t& Pos, bool Next, bool OnlyOne,
                                               int32_t& BaseLine)
 {
-    const int32_t len = int32_t(GetSource()->GetLine(Line).size());
+    const int32_t len = GetSource()->LineLength(Line);
     int32_t v = BufferToVisual(Line, std::max(0, Pos - 1));
     int32_t l, start;
     VisualToBuffer(v, l, start);

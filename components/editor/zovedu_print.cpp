@@ -199,7 +199,7 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
 int TCustomZOVedu::Print(QPrinter* Printer)
 {
     TCustomMemoSource* s = GetSource();
-    if (s->GetStrCount() == 0 || (s->GetStrCount() == 1 && s->GetLine(0).empty())) return 0;
+    if (s->GetStrCount() == 0 || (s->GetStrCount() == 1 && s->GetStoredText(0).empty())) return 0;
     const bool selOnly = (PrintOptions & MemoPrintBit(poPrintSel)) && s->GetSelectionType() != stNotSelected;
 
     std::unique_ptr<QPrinter> own;

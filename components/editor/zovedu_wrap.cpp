@@ -223,7 +223,7 @@ int32_t TCustomZOVedu::SegmentEnd(int32_t Line, int32_t Start)
 
 int32_t TCustomZOVedu::GetWBStringLength(int32_t Line, int32_t VisualLine)
 {
-    const int32_t len = int32_t(GetSource()->GetLine(Line).size());
+    const int32_t len = GetSource()->LineLength(Line);
     if (!wordWrap_) return len + 1;
     int32_t l, start;
     VisualToBuffer(VisualLine, l, start);

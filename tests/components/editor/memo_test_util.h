@@ -1,5 +1,5 @@
-// Helpers of the text-buffer tests: buffers made from UTF-8 text, a change recorder, and a
-// colouring parser that counts its calls.
+// Helpers of the text-buffer tests: buffers made from UTF-8 text, a change recorder, a
+// colouring parser that counts its calls and one whose colours are document data.
 #pragma once
 
 #include "components/base/zcsystem_parser.h"
@@ -64,4 +64,15 @@ public:
     }
     int calls = 0;
     std::vector<int32_t> colored;
+};
+
+// A parser whose colour bytes are document data: it keeps what the buffer hands it.
+struct StoringParser : TSimpleParser {
+    StoringParser() : TSimpleParser(nullptr) {}
+    bool StoreColorData() override { return true; }
+    void PrepareColorData(int32_t, const std::u32string& S, std::string& C) override
+    {
+        C.resize(S.size(), '\0');
+    }
+    int32_t ColorString(const std::u32string&, int32_t s, std::string&) override { return s; }
 };

@@ -78,15 +78,7 @@ TEST(MemoColors, UrlsAreMarkedWithoutAParser)
 
 TEST(MemoColors, TypedTextAfterAUrlTakesTheStyleBeforeIt)
 {
-    struct StoringParser : TSimpleParser {
-        StoringParser() : TSimpleParser(nullptr) {}
-        bool StoreColorData() override { return true; }
-        void PrepareColorData(int32_t, const std::u32string& S, std::string& C) override
-        {
-            C.resize(S.size(), '\0');
-        }
-        int32_t ColorString(const std::u32string&, int32_t s, std::string&) override { return s; }
-    } p;
+    StoringParser p;
     auto m = makeMemo();
     m->SetSyntaxParser(&p);
     m->InsertAttr = 5;
@@ -130,4 +122,43 @@ TEST(MemoColors, LongestLineIsTracked)
     m->JumpTo(0, 0);
     m->BreakLine();
     EXPECT_EQ(m->MaxLineIndex, 3);
+}
+
+// The parser reads code points while lines keep bytes: the text handed to it is made for each
+// line, also when a handler asks for another line's colours in the middle of a parse.
+TEST(MemoColors, EachParseSeesItsOwnLineAlsoWhenParsesNest)
+{
+    struct RecordingParser : TSimpleParser {
+        RecordingParser() : TSimpleParser(nullptr) {}
+        int32_t ColorString(const std::u32string& S, int32_t s, std::string&) override
+        {
+            seen.push_back(S);
+            return s;
+        }
+        std::vector<std::u32string> seen;
+    } p;
+    const std::string longLine(100000, 'y');
+    auto m = makeMemo("see www.example.org now\nplain words, a little longer than the first one\n" +
+                      longLine + "\nz");
+    m->SetHighLightUrls(true);
+    m->SetSyntaxParser(&p);
+    struct Nester : TObject {
+        void After(TObject*, int32_t Index, TMemoString&, std::string&)
+        {
+            if (Index == 0) memo->GetColorData(1);
+        }
+        TCustomMemoSource* memo = nullptr;
+    } nester;
+    nester.memo = m.get();
+    m->OnAfterParse = MakeEvent(&nester, &Nester::After);
+    std::string marks;
+    for (char b : m->GetColorData(0)) marks += b == 12 ? 'U' : '.';
+    EXPECT_EQ(marks, "....UUUUUUUUUUUUUUU....");
+    ASSERT_EQ(p.seen.size(), 4u);
+    EXPECT_EQ(MemoToUtf8(p.seen[0]), "see www.example.org now");
+    EXPECT_EQ(MemoToUtf8(p.seen[1]), "plain words, a little longer than the first one");
+    EXPECT_EQ(MemoToUtf8(p.seen[2]), longLine);
+    EXPECT_EQ(MemoToUtf8(p.seen[3]), "z");  // after the long line, a short one
+    m->OnAfterParse = {};
+    m->SetSyntaxParser(nullptr);
 }

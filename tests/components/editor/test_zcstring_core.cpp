@@ -149,6 +149,39 @@ TEST(MemoCore, CharactersAreCodePoints)
     EXPECT_EQ(Utf8ToMemo(std::string("a\xFF\xC3", 3)), TMemoString(U"a\uFFFD\uFFFD"));
 }
 
+// UTF-8 text is split and decoded straight into stored lines, and read back from them: the
+// same lines and bytes as going through code points.
+TEST(MemoCore, Utf8TextSplitsLikeCodePoints)
+{
+    const std::string texts[] = {
+        "",
+        "a",
+        "a\n",
+        "a\r\nb",
+        "a\rb\n\r\n\nc\r",
+        std::string("nul \0 kept", 10),
+        "caf\xC3\xA9 \xF0\x9F\x98\x80",
+        "\xC2\x80 and \xC3\xBF: one byte each",
+        "\xC4\x80 needs four",
+        "bad \xFF\xFE bytes",
+        "cut \xE2\x82",
+        "cut by a line end \xE2\n\x82\xAC",
+    };
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(::testing::PrintToString(t));
+        auto bytes = makeMemo();
+        bytes->SetTextUtf8(t);
+        auto points = makeMemo();
+        points->SetText(Utf8ToMemo(t));
+        ASSERT_EQ(bytes->GetStrCount(), points->GetStrCount());
+        for (int i = 0; i < bytes->GetStrCount(); ++i) {
+            EXPECT_EQ(bytes->GetStoredLine(i), points->GetStoredLine(i));
+            EXPECT_EQ(bytes->GetStoredText(i).IsNarrow(), points->GetStoredText(i).IsNarrow());
+        }
+        EXPECT_EQ(bytes->GetTextUtf8(), MemoToUtf8(points->GetText()));
+    }
+}
+
 #include "components/editor/zcstring_lines.h"
 
 TEST(MemoLines, TheStringListFaceIsOutsideTheUndoHistory)

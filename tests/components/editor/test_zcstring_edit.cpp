@@ -160,6 +160,63 @@ TEST(MemoTabs, ColumnsAndCharacterIndices)
     EXPECT_EQ(m->GetRelativeTabIndex(s, 2), 10);
 }
 
+// Stored lines and code-point strings convert alike; before a line's first tab a column is a
+// character index, after it the tab widths count.
+TEST(MemoTabs, ColumnsOfStoredLines)
+{
+    auto m = makeMemo();
+    struct Case {
+        const char32_t* line;
+        int32_t column, index;  // GetRealTabIndex(line, column) == index
+    };
+    // clang-format off
+    const Case cases[] = {
+        {U"abc", 2, 2}, {U"abc", 7, 7},
+        {U"ab\tc", 2, 2}, {U"ab\tc", 5, 3}, {U"ab\tc", 9, 3}, {U"ab\tc", 10, 4}, {U"ab\tc", 12, 6},
+        {U"abcdefghij\tk", 10, 10}, {U"abcdefghij\tk", 12, 11}, {U"abcdefghij\tk", 17, 11},
+        {U"abcdefghij\tk", 18, 12},
+        {U"\t\tx", 9, 1}, {U"\t\tx", 17, 2}, {U"\t\tx", 20, 5},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MemoToUtf8(c.line) + " column " + std::to_string(c.column));
+        const TMemoString s = c.line;
+        const TLineText stored(s);
+        EXPECT_EQ(m->GetRealTabIndex(stored, c.column), c.index);
+        EXPECT_EQ(m->GetRealTabIndex(s, c.column), c.index);
+    }
+    const TLineText tabbed(TMemoString(U"abcdefghij\tk"));
+    EXPECT_EQ(m->GetRelativeTabIndex(tabbed, 10), 10);
+    EXPECT_EQ(m->GetRelativeTabIndex(tabbed, 11), 17);
+    EXPECT_EQ(m->GetRelativeTabIndex(tabbed, 14), 20);  // beyond the end: one column each
+}
+
+// Breaking copies the smaller part of a line and keeps the larger in its place; joining puts
+// the shorter line into the longer one. Either way the text and its stored colours follow.
+TEST(MemoEdit, BreakAndJoinCarryTextAndStoredColours)
+{
+    StoringParser p;
+    auto m = makeMemo();
+    m->SetSyntaxParser(&p);
+    m->InsertEx(U"abcdefghij", "0123456789");
+    for (int32_t col : {2, 8, 0, 10}) {
+        SCOPED_TRACE(col);
+        m->JumpTo(col, 0);
+        m->BreakLine();
+        ASSERT_EQ(m->GetStrCount(), 2);
+        EXPECT_EQ(line(*m, 0), std::string("abcdefghij").substr(0, size_t(col)));
+        EXPECT_EQ(line(*m, 1), std::string("abcdefghij").substr(size_t(col)));
+        EXPECT_EQ(m->GetColorData(0), std::string("0123456789").substr(0, size_t(col)));
+        EXPECT_EQ(m->GetColorData(1), std::string("0123456789").substr(size_t(col)));
+        m->JumpTo(col, 0);
+        m->JoinLines();
+        ASSERT_EQ(m->GetStrCount(), 1);
+        EXPECT_EQ(line(*m, 0), "abcdefghij");
+        EXPECT_EQ(m->GetColorData(0), "0123456789");
+    }
+    m->SetSyntaxParser(nullptr);
+}
+
 TEST(MemoTabs, InsertingInsideATabKeepsTheTabStop)
 {
     auto m = makeMemo();

@@ -39,28 +39,26 @@ int inkInCell(TCustomZOVedu* View, int Column)
 using Faults = ViewTest;
 
 // Each text is shown, typed at the end of its first line, wrapped and unwrapped, and comes
-// back whole. The 50 MB line is not typed into: a keystroke there still copies the whole line
-// several times over (seconds, not milliseconds); that is the buffer's to mend.
+// back whole; undoing gives back the text as it was.
 TEST_F(Faults, HostileTextIsShownEditedAndWrapped)
 {
     struct Case {
         const char* name;
         std::string text;
-        bool type;
     };
     const Case cases[] = {
         {"thousands of combining marks",
-         repeat("a" + repeat("\xCC\x81", 4000) + "\n", 2) + "b" + repeat("\xCC\x81", 4000), true},
+         repeat("a" + repeat("\xCC\x81", 4000) + "\n", 2) + "b" + repeat("\xCC\x81", 4000)},
         {"thousands of wide characters",
-         repeat("\xE6\xBC\xA2", 5000) + "\n" + repeat("\xF0\x9F\x98\x80", 2000), true},
-        {"a 50 MB single line", std::string(50'000'000, 'x'), false},
-        {"control characters and NUL", std::string("a\0b\x01\x1f\x7f\tc", 8), true},
+         repeat("\xE6\xBC\xA2", 5000) + "\n" + repeat("\xF0\x9F\x98\x80", 2000)},
+        {"a 50 MB single line", std::string(50'000'000, 'x')},
+        {"control characters and NUL", std::string("a\0b\x01\x1f\x7f\tc", 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setText(c.text);
         key(Qt::Key_End);
-        if (c.type) QTest::keyClicks(view->Widget(), "Z");
+        QTest::keyClicks(view->Widget(), "Z");
         view->Repaint();
         view->SetWordWrap(true);
         view->Repaint();
@@ -69,11 +67,6 @@ TEST_F(Faults, HostileTextIsShownEditedAndWrapped)
         key(Qt::Key_Home, kCtrl);
         view->SetWordWrap(false);
         view->Repaint();
-        if (!c.type) {
-            ASSERT_EQ(src()->GetStrCount(), 1);
-            EXPECT_EQ(src()->GetStringItem(0)->LineText.size(), c.text.size());
-            continue;
-        }
         const size_t eol = c.text.find('\n');
         std::string expected = c.text;
         expected.insert(eol == std::string::npos ? expected.size() : eol, "Z");
@@ -82,6 +75,8 @@ TEST_F(Faults, HostileTextIsShownEditedAndWrapped)
         EXPECT_EQ(got.size(), expected.size());
         const auto diff = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
         EXPECT_TRUE(got == expected) << "first difference at byte " << (diff.first - got.begin());
+        while (src()->UndoAvailable()) src()->Undo();
+        EXPECT_TRUE(text() == c.text);
     }
 }
 
