@@ -41,14 +41,13 @@ class TParseText {
 public:
     explicit TParseText(const TLineText& Line)
     {
-        static std::u32string shared;
+        // Never destroyed: buffers that go at program end may still colour a line.
+        static std::u32string& shared = *new std::u32string;
         static bool busy = false;
         static int small = 0;
         const size_t n = Line.size();
+        std::u32string* text = busy ? &own_ : &shared;
         if (!busy) {
-            text_ = &shared;
-            busy_ = &busy;
-            busy = true;
             if (shared.capacity() > 65536 && n < shared.capacity() / 4) {
                 if (++small > 1000) {
                     std::u32string().swap(shared);
@@ -58,13 +57,18 @@ public:
                 small = 0;
             }
         }
-        if (text_->capacity() < n) {
+        if (text->capacity() < n) {
             // Exactly the room needed, and a little for typing: growing by doubling would
             // ask for twice a long line's size.
-            std::u32string().swap(*text_);
-            text_->reserve(n + n / 16);
+            std::u32string().swap(*text);
+            text->reserve(n + n / 16);
         }
-        Line.Widen(*text_);
+        Line.Widen(*text);
+        text_ = text;
+        if (text == &shared) {
+            busy = true;
+            busy_ = &busy;
+        }
     }
     ~TParseText()
     {
