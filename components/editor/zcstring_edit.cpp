@@ -438,6 +438,27 @@ void TCustomMemoSource::MoveLineProps(TStringItem* From, TStringItem* To)
     From->LineObject = nullptr;
 }
 
+namespace {
+
+// Splits Line at K into Line (the head) and Next (the tail). The smaller part is copied, the
+// larger keeps its memory and moves in place: breaking a very long line costs at most half its
+// length in new memory.
+template <class Text, class Copy>
+void splitLine(Text& Line, Text& Next, size_t K, bool HeadSmaller, Copy Part)
+{
+    if (HeadSmaller) {
+        Text head = Part(Line, 0, K);
+        Next.swap(Line);
+        Next.erase(0, K);
+        Line.swap(head);
+    } else {
+        Next = Part(Line, K, Text::npos);
+        Line.erase(K);
+    }
+}
+
+}  // namespace
+
 void TCustomMemoSource::BreakLine()
 {
     BeginUpdate(4);
@@ -460,39 +481,26 @@ void TCustomMemoSource::BreakLine()
         TStringItem* nx = GetStringItem(L + 1);
         const int32_t k = GetRealTabIndex(it->LineText, c);
         if (c == 0 && it->AuxText) nx->AuxText = std::make_unique<TMemoString>(*it->AuxText);
-        // The smaller part is copied, the larger keeps its memory and moves in place: breaking
-        // a very long line costs at most half its length in new memory.
         const bool headSmaller = int64_t(k) <= int64_t(it->LineText.size()) - k;
-        if (int32_t(it->LineText.size()) > k) {
-            if (headSmaller) {
-                TLineText head = it->LineText.Sub(0, size_t(k));
-                nx->LineText.swap(it->LineText);
-                nx->LineText.erase(0, size_t(k));
-                it->LineText.swap(head);
-            } else {
-                nx->LineText = it->LineText.Sub(size_t(k));
-                it->LineText.erase(size_t(k));
-            }
-        }
+        if (int32_t(it->LineText.size()) > k)
+            splitLine(it->LineText, nx->LineText, size_t(k), headSmaller,
+                      [](const TLineText& t, size_t p, size_t n) { return t.Sub(p, n); });
         if (StoreColorData() && !it->ColorBytes.empty()) {
             if (!UndoSwapped && !Importing) {
                 const size_t at = std::min<size_t>(size_t(k) + 1, it->ColorBytes.size());
                 InsertAttr = uint8_t(it->ColorBytes[at - 1]);
                 KeepInsertAttr = true;
             }
-            if (size_t(k) < it->ColorBytes.size()) {
-                if (headSmaller) {
-                    std::string head = it->ColorBytes.substr(0, size_t(k));
-                    nx->ColorBytes.swap(it->ColorBytes);
-                    nx->ColorBytes.erase(0, size_t(k));
-                    it->ColorBytes.swap(head);
-                } else {
-                    nx->ColorBytes = it->ColorBytes.substr(size_t(k));
-                    it->ColorBytes.erase(size_t(k));
-                }
-            }
+            if (size_t(k) < it->ColorBytes.size())
+                splitLine(it->ColorBytes, nx->ColorBytes, size_t(k), headSmaller,
+                          [](const std::string& t, size_t p, size_t n) { return t.substr(p, n); });
             CheckStringItem(it);
             CheckStringItem(nx);
+        } else if (headSmaller && !StoreColorData()) {
+            // Colours that are computed again: their memory goes with the larger part, which
+            // needs it when it is coloured.
+            nx->ColorBytes.swap(it->ColorBytes);
+            nx->ColorBytes.clear();
         }
         it->LineStates &= uint8_t(~isWasParsed);
         it->LineStates |= isUserEdited;
@@ -566,6 +574,7 @@ void TCustomMemoSource::JoinLines()
                 it->ColorBytes += nx->ColorBytes;
             }
         } else {
+            if (nx->ColorBytes.capacity() > it->ColorBytes.capacity()) it->ColorBytes.swap(nx->ColorBytes);
             it->ColorBytes.clear();
         }
         it->LineText.append(size_t(p), U' ');
