@@ -5,6 +5,7 @@
 #include "platform/visual/graphics.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFont>
 #include <QTest>
 
@@ -36,4 +37,21 @@ inline TColor PixelOf(QWidget* w, int x, int y)
     QImage img = w->grab().toImage();
     QRgb c = img.pixel(x, y);
     return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+// What the window system shows of a widget: the window's backing store, not a fresh render.
+// Only the offscreen platform keeps it as an image; elsewhere the answer is a null image.
+inline QImage ShownOnScreen(QWidget* W)
+{
+    if (QGuiApplication::platformName() != "offscreen") return {};
+    // Some window systems hand out paint requests on a frame timer: give them a few frames.
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(20);
+    }
+    QBackingStore* bs = W->window()->backingStore();
+    if (!bs || bs->paintDevice()->devType() != QInternal::Image) return {};
+    const auto* img = static_cast<const QImage*>(bs->paintDevice());
+    const QPoint at = W->mapTo(W->window(), QPoint(0, 0));
+    return img->copy(QRect(at, W->size())).convertToFormat(QImage::Format_RGB32);
 }

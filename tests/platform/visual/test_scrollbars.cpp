@@ -29,19 +29,6 @@ public:
 
 // What the window system shows of the widget now (its window's backing store), or a null image
 // where the platform keeps no plain image behind its windows.
-QImage onScreen(QWidget* W)
-{
-    if (QGuiApplication::platformName() != "offscreen") return {};
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(20);
-    }
-    QBackingStore* bs = W->window()->backingStore();
-    if (!bs || bs->paintDevice()->devType() != QInternal::Image) return {};
-    const auto* img = static_cast<const QImage*>(bs->paintDevice());
-    const QPoint at = W->mapTo(W->window(), QPoint(0, 0));
-    return img->copy(QRect(at, W->size())).convertToFormat(QImage::Format_RGB32);
-}
 
 struct ScrollBarTest : VisualTest {
     void SetUp() override
@@ -72,7 +59,7 @@ struct ScrollBarTest : VisualTest {
     {
         QScrollBar* b = bar(Kind);
         if (!b) return Step + ": no bar";
-        const QImage shown = onScreen(b);
+        const QImage shown = ShownOnScreen(b);
         if (shown.isNull()) return {};
         QScrollBar plain(b->orientation(), pane->Widget());
         plain.hide();
@@ -98,7 +85,7 @@ struct ScrollBarTest : VisualTest {
 
 TEST_F(ScrollBarTest, BarsShowWhatTheStyleDrawsAfterEveryChange)
 {
-    if (onScreen(pane->Widget()).isNull()) GTEST_SKIP() << "no image behind this platform's windows";
+    if (ShownOnScreen(pane->Widget()).isNull()) GTEST_SKIP() << "no image behind this platform's windows";
     SaveScreenshot(pane, "ScrollBars");
     for (int kind : {SB_HORZ, SB_VERT}) {
         const std::string k = kind == SB_VERT ? "vert" : "horz";

@@ -32,25 +32,11 @@ public:
 
 // What the window system shows of the widget now (its window's backing store). Read back only
 // on the offscreen platform, whose backing store is a plain image updated as the widget paints.
-QImage onScreen(QWidget* W)
-{
-    if (QGuiApplication::platformName() != "offscreen") return {};
-    // Some window systems hand out paint requests on a frame timer: give them a few frames.
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(20);
-    }
-    QBackingStore* bs = W->window()->backingStore();
-    if (!bs || bs->paintDevice()->devType() != QInternal::Image) return {};
-    const auto* img = static_cast<const QImage*>(bs->paintDevice());
-    const QPoint at = W->mapTo(W->window(), QPoint(0, 0));
-    return img->copy(QRect(at, W->size())).convertToFormat(QImage::Format_RGB32);
-}
 
 // The first pixel where the screen differs from a fresh full paint ("" when none).
 std::string differenceFromFullPaint(QWidget* W, const std::string& Step)
 {
-    const QImage shown = onScreen(W);
+    const QImage shown = ShownOnScreen(W);
     if (shown.isNull()) return {};  // no image behind this platform's windows
     const QImage fresh = W->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (shown.size() != fresh.size()) return Step + ": sizes differ";
