@@ -1,0 +1,458 @@
+#include "editor/app/instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "foundation/stringarraystore.h"
+#include "foundation/strstore.h"
+#include "platform/folders.h"
+
+namespace {
+
+// The first field of every hand-over, so that anything else talking to the socket is told
+// apart.
+const char HandOverHeader[] = "QOR-HANDOVER-1";
+const char QueuedAnswer[] = "queued\n";
+const char RefusedAnswer[] = "refused\n";
+// How long a start waits for another start to finish its own look for a running editor.
+const int StartupLockWaitMs = 5000;
+const int StartupLockRetryMs = 20;
+const int ListenBacklog = 16;
+
+const char* const CommandWords[] = {"-LinkCheckMessage", "-1", "-2", "-4", "-6", BringToFrontCommand, "-x"};
+
+bool socketAddress(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+uid_t peerUser(int fd)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return static_cast<uid_t>(-1);
+    return credentials.uid;
+}
+
+long long millisecondsNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Takes the start-up lock: an flock the kernel drops when the process ends. -1 when it
+// could not be had in time (the start then goes on without it).
+int takeStartupLock()
+{
+    const std::string path = InstanceLockPath();
+    if (path.empty()) return -1;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    const long long deadline = millisecondsNow() + StartupLockWaitMs;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || millisecondsNow() >= deadline) {
+            close(fd);
+            return -1;
+        }
+        // Start-up, before any window: a short pause between tries blocks nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(StartupLockRetryMs));
+    }
+    return fd;
+}
+
+int listenOn(const std::string& path)
+{
+    sockaddr_un address;
+    if (!socketAddress(path, address)) return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    const mode_t previous = umask(0177);
+    const int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    umask(previous);
+    if (bound != 0 || listen(fd, ListenBacklog) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string socketPathOf(int fd)
+{
+    sockaddr_un address{};
+    socklen_t size = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 || address.sun_family != AF_UNIX)
+        return {};
+    return std::string(address.sun_path, strnlen(address.sun_path, sizeof address.sun_path));
+}
+
+// Writes everything before the deadline; false when the peer went away or time ran out.
+bool sendAll(int fd, const std::string& bytes, long long deadline)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        const long long left = deadline - millisecondsNow();
+        if (left <= 0) return false;
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(left));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string InstanceSocketPath()
+{
+    const std::string folder = qor::platform::runtimeDir();
+    return folder.empty() ? std::string() : folder + "/editor.sock";
+}
+
+std::string InstanceLockPath()
+{
+    const std::string folder = qor::platform::runtimeDir();
+    return folder.empty() ? std::string() : folder + "/editor.lock";
+}
+
+InstanceProbe FindRunningInstance()
+{
+    InstanceProbe probe;
+    const std::string path = InstanceSocketPath();
+    sockaddr_un address;
+    if (!socketAddress(path, address)) return probe;
+    const int lock = takeStartupLock();
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            // Only an editor of this user is handed anything; another listener on our socket
+            // is left alone, and this start runs by itself.
+            if (peerUser(fd) == getuid())
+                probe.connection = fd;
+            else
+                close(fd);
+        } else {
+            const int error = errno;
+            close(fd);
+            struct stat st;
+            if (error == ECONNREFUSED && lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+                st.st_uid == getuid())
+                unlink(path.c_str());  // left by an editor that ended without removing it
+            if (error == ECONNREFUSED || error == ENOENT) probe.listener = listenOn(path);
+        }
+    }
+    if (lock >= 0) close(lock);  // closing drops the flock
+    return probe;
+}
+
+void CloseInstanceProbe(InstanceProbe& probe)
+{
+    if (probe.connection >= 0) close(probe.connection);
+    if (probe.listener >= 0) {
+        const std::string path = socketPathOf(probe.listener);
+        if (!path.empty()) unlink(path.c_str());
+        close(probe.listener);
+    }
+    probe.connection = probe.listener = -1;
+}
+
+bool IsRemoteCommandWord(const std::string& word)
+{
+    for (const char* command : CommandWords)
+        if (strcasecmp(word.c_str(), command) == 0) return true;
+    return false;
+}
+
+std::vector<std::string> HandOverEntries(const std::vector<std::string>& arguments,
+                                         const std::string& workingFolder)
+{
+    std::vector<std::string> entries;
+    for (const std::string& argument : arguments) {
+        if (argument.empty()) continue;
+        if (argument[0] == '/' || IsRemoteCommandWord(argument) || workingFolder.empty())
+            entries.push_back(argument);
+        else if (workingFolder.back() == '/')
+            entries.push_back(workingFolder + argument);
+        else
+            entries.push_back(workingFolder + "/" + argument);
+    }
+    if (entries.empty()) entries.push_back(BringToFrontCommand);
+    return entries;
+}
+
+HandOverResult PostToRunningInstance(int connection, const std::vector<std::string>& entries, int timeoutMs)
+{
+    if (connection < 0) return HandOverResult::NoAnswer;
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (!token || !token[0]) token = std::getenv("DESKTOP_STARTUP_ID");
+    std::string message(HandOverHeader, sizeof HandOverHeader);  // with its terminator
+    message += token ? token : "";
+    message += '\0';
+    for (const std::string& entry : entries) {
+        // A NUL ends an entry; none can be part of a file name or an argument.
+        message += entry;
+        message += '\0';
+    }
+    const long long deadline = millisecondsNow() + timeoutMs;
+    HandOverResult result = HandOverResult::NoAnswer;
+    // When the editor stops reading (it refused a hand-over too large), its answer may wait
+    // all the same.
+    if (sendAll(connection, message, deadline)) shutdown(connection, SHUT_WR);
+    {
+        std::string answer;
+        char buffer[64];
+        for (;;) {
+            const long long left = deadline - millisecondsNow();
+            if (left <= 0) break;
+            pollfd p{connection, POLLIN, 0};
+            const int ready = poll(&p, 1, static_cast<int>(left));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            const ssize_t n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) break;
+            answer.append(buffer, static_cast<size_t>(n));
+            if (answer.find('\n') != std::string::npos || answer.size() > sizeof buffer) break;
+        }
+        if (answer == QueuedAnswer)
+            result = HandOverResult::Queued;
+        else if (answer == RefusedAnswer)
+            result = HandOverResult::Refused;
+    }
+    close(connection);
+    return result;
+}
+
+// ---- the receiving side ---------------------------------------------------------------------
+
+struct TQorEditorMessageWindow::Listener {
+    struct Connection {
+        int fd = -1;
+        std::string bytes;
+        std::unique_ptr<QSocketNotifier> notifier;
+        std::unique_ptr<QTimer> deadline;
+    };
+
+    Listener(TQorEditorMessageWindow& window, int fd) : window(window), fd(fd)
+    {
+        socketPath = socketPathOf(fd);
+        struct stat st;
+        if (!socketPath.empty() && lstat(socketPath.c_str(), &st) == 0) socketInode = st.st_ino;
+        accepting = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(accepting.get(), &QSocketNotifier::activated, [this] { acceptAll(); });
+    }
+
+    ~Listener()
+    {
+        accepting.reset();
+        for (auto& c : connections) close(c->fd);
+        connections.clear();
+        close(fd);
+        // The socket file goes only while it is still ours: a later editor may have replaced it.
+        struct stat st;
+        if (!socketPath.empty() && lstat(socketPath.c_str(), &st) == 0 && st.st_ino == socketInode)
+            unlink(socketPath.c_str());
+    }
+
+    void acceptAll()
+    {
+        for (;;) {
+            const int c = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (c < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (peerUser(c) != window.PeerUser) {
+                answer(c, RefusedAnswer);
+                continue;
+            }
+            auto connection = std::make_unique<Connection>();
+            Connection* raw = connection.get();
+            raw->fd = c;
+            raw->notifier = std::make_unique<QSocketNotifier>(c, QSocketNotifier::Read);
+            QObject::connect(raw->notifier.get(), &QSocketNotifier::activated,
+                             [this, raw] { readFrom(raw); });
+            // A peer that connects and never finishes is dropped without an answer.
+            raw->deadline = std::make_unique<QTimer>();
+            raw->deadline->setSingleShot(true);
+            QObject::connect(raw->deadline.get(), &QTimer::timeout, [this, raw] { drop(raw); });
+            raw->deadline->start(HandOverTimeoutMs);
+            connections.push_back(std::move(connection));
+        }
+    }
+
+    static void answer(int c, const char* text)
+    {
+        (void)!send(c, text, std::strlen(text), MSG_NOSIGNAL | MSG_DONTWAIT);
+        close(c);
+    }
+
+    void drop(Connection* raw, const char* reply = nullptr)
+    {
+        for (auto it = connections.begin(); it != connections.end(); ++it)
+            if (it->get() == raw) {
+                raw->notifier->setEnabled(false);
+                if (reply)
+                    answer(raw->fd, reply);
+                else
+                    close(raw->fd);
+                // Deleted later: this may run inside the connection's own notifier or timer.
+                raw->notifier.release()->deleteLater();
+                raw->deadline.release()->deleteLater();
+                connections.erase(it);
+                return;
+            }
+    }
+
+    void readFrom(Connection* raw)
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = recv(raw->fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                raw->bytes.append(buffer, static_cast<size_t>(n));
+                if (raw->bytes.size() > HandOverLimitBytes) return drop(raw, RefusedAnswer);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            break;  // the end of the hand-over (or an error)
+        }
+        const std::string& bytes = raw->bytes;
+        // A start that found this editor and then chose to run by itself closes without a word.
+        if (bytes.empty()) return drop(raw);
+        if (bytes.size() < sizeof HandOverHeader ||
+            bytes.compare(0, sizeof HandOverHeader, std::string(HandOverHeader, sizeof HandOverHeader)) !=
+                0 ||
+            bytes.back() != '\0')
+            return drop(raw, RefusedAnswer);
+        std::vector<std::string> fields;
+        size_t at = sizeof HandOverHeader;
+        while (at < bytes.size()) {
+            const size_t end = bytes.find('\0', at);
+            fields.push_back(bytes.substr(at, end - at));
+            at = end + 1;
+        }
+        if (fields.empty()) return drop(raw, RefusedAnswer);
+        const std::string token = fields.front();
+        fields.erase(fields.begin());
+        drop(raw, window.Receive(token, fields) ? QueuedAnswer : RefusedAnswer);
+    }
+
+    TQorEditorMessageWindow& window;
+    int fd;
+    std::string socketPath;
+    ino_t socketInode = 0;
+    std::unique_ptr<QSocketNotifier> accepting;
+    std::vector<std::unique_ptr<Connection>> connections;
+};
+
+TQorEditorMessageWindow::TQorEditorMessageWindow(TComponent* AOwner) : TComponent(AOwner), PeerUser(getuid())
+{
+    handle_ = CreateWindowHandle(
+        MessageWindowClassName, MessageWindowTitle,
+        [this](HWND, uint32_t Msg, WPARAM WParam, LPARAM LParam) { return WndProc(Msg, WParam, LParam); });
+}
+
+TQorEditorMessageWindow::~TQorEditorMessageWindow()
+{
+    listener_.reset();
+    if (handle_) DestroyWindow(handle_);
+}
+
+void TQorEditorMessageWindow::Listen(int listener)
+{
+    listener_.reset();
+    if (listener >= 0) listener_ = std::make_unique<Listener>(*this, listener);
+}
+
+bool TQorEditorMessageWindow::Receive(const std::string& token, const std::vector<std::string>& entries)
+{
+    if (AcceptsCommands && !AcceptsCommands()) return false;
+    for (const std::string& entry : entries) {
+        if (entry.empty()) continue;
+        const intptr_t number = nextEntry_++;
+        held_[number] = entry;
+        PostMessage(handle_, HandOverMessage, 0, number);
+    }
+    if (!token.empty() && OnActivationToken) OnActivationToken(token);
+    return true;
+}
+
+LRESULT TQorEditorMessageWindow::WndProc(uint32_t Msg, WPARAM WParam, LPARAM LParam)
+{
+    if (Msg != HandOverMessage) return DefWindowProc(handle_, Msg, WParam, LParam);
+    if (LParam == 0) return 0;
+    auto it = held_.find(LParam);
+    if (it == held_.end()) return 0;
+    const std::string entry = std::move(it->second);
+    held_.erase(it);
+    // Entries that arrive once the shut-down has begun are dropped.
+    if ((!AcceptsCommands || AcceptsCommands()) && OnCommand) OnCommand(entry);
+    return 0;
+}
+
+// ---- the command queue ----------------------------------------------------------------------
+
+int ProcessCommandQueue(StringArrayStore& queue, const RemoteCommandActions& actions)
+{
+    const intptr_t foreground = actions.ForegroundWindow ? actions.ForegroundWindow() : 0;
+    const auto run = [](const std::function<void()>& action) {
+        if (action) action();
+    };
+    const auto giveBack = [&] {
+        if (actions.RestoreForeground) actions.RestoreForeground(foreground);
+    };
+    // The count is read again after every entry: a command may open a box whose event loop
+    // lets further hand-overs in, and they run in this same pass.
+    while (queue.getCount() > 0) {
+        auto* item = static_cast<StrStore*>(queue.getPointer(0));
+        std::string word = item ? item->getString() : "";
+        queue.putPointer(nullptr, 0);
+        queue.compact(1);
+        StringArrayStore::deleteStrStore(item);
+        const auto is = [&](const char* command) { return strcasecmp(word.c_str(), command) == 0; };
+        if (word.empty() || is("-LinkCheckMessage")) {
+        } else if (is("-1") || is("-2") || is("-4")) {
+            run(actions.BringToFront);
+            run(is("-1")   ? actions.ValidatorOptions
+                : is("-2") ? actions.ConfigurationEditor
+                           : actions.EditorOptions);
+            giveBack();
+        } else if (is("-6")) {
+            run(actions.AddAssociations);
+        } else if (is(BringToFrontCommand)) {
+            run(actions.BringToFront);
+        } else if (is("-x")) {
+            run(actions.RemoveAssociations);
+        } else {
+            run(actions.BringToFront);
+            if (actions.OpenFile) actions.OpenFile(word);
+        }
+    }
+    return 0;
+}

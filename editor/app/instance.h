@@ -1,0 +1,133 @@
+// One editor per user: a later start hands its command line to the running editor and ends.
+//
+// The running editor listens on a Unix-domain socket in the user's private runtime folder
+// ("editor.sock"); a start-up lock ("editor.lock" beside it) makes two starts take turns, so
+// that exactly one of them becomes the listener. A later start connects, sends its arguments
+// as separate entries (file names made absolute against its own working folder, never split
+// again at blanks) and waits for the answer: "queued", or "refused" when the running editor
+// is shutting down. Without an answer in HandOverTimeoutMs, or on a refusal, the later start
+// runs as an editor of its own, so that its files are never lost.
+//
+// The running editor takes only connections of its own user. Each entry it receives reaches
+// its hidden message window as the hand-over message, which appends it to the remote-command
+// queue; the idle handler runs the queue (ProcessCommandQueue).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/classes/messages.h"
+#include "platform/classes/persistent.h"
+
+class StringArrayStore;
+
+// The message that carries one received command entry to the message window: WParam 0,
+// LParam the number of the entry held by the window (0: none).
+const uint32_t HandOverMessage = 0x8001;
+// The message window's class name and title.
+inline constexpr char MessageWindowClassName[] = "TQorEditorMessageWindow";
+inline constexpr char MessageWindowTitle[] = "Qor Editor Message Window";
+// How long a later start waits for the running editor's answer.
+const int HandOverTimeoutMs = 2000;
+// The most bytes one hand-over may carry (entries and token together); a larger one is
+// refused, and the later start opens its files itself.
+const size_t HandOverLimitBytes = 1 << 20;
+// The entry that stands for an empty command line.
+inline constexpr char BringToFrontCommand[] = "-BringToFront";
+
+// The socket and the start-up lock of the running editor; empty when there is no runtime
+// folder.
+std::string InstanceSocketPath();
+std::string InstanceLockPath();
+
+// What a start finds, looked for under the start-up lock.
+struct InstanceProbe {
+    // A connection to the running editor (of this user), or -1 when none answered.
+    int connection = -1;
+    // When none answered: the socket this process now listens on (a stale socket left by an
+    // editor that ended is replaced), for the message window; -1 when it could not be made.
+    int listener = -1;
+    bool running() const { return connection >= 0; }
+};
+InstanceProbe FindRunningInstance();
+// Closes what a probe holds that nobody took (both descriptors; the socket file of a listener
+// that was never handed to a message window is removed).
+void CloseInstanceProbe(InstanceProbe& probe);
+
+// The entries a start sends for its arguments: none gives BringToFrontCommand; the command
+// words (RemoteCommandWords) pass unchanged; every other argument is a file name, made
+// absolute against `workingFolder`.
+std::vector<std::string> HandOverEntries(const std::vector<std::string>& arguments,
+                                         const std::string& workingFolder);
+// The command words the queue acts on (compared without regard to case).
+bool IsRemoteCommandWord(const std::string& word);
+
+enum class HandOverResult { Queued, Refused, NoAnswer };
+// Sends the entries (and the launcher's activation token, from XDG_ACTIVATION_TOKEN or
+// DESKTOP_STARTUP_ID) over `connection`, waits up to timeoutMs for the answer and closes the
+// connection.
+HandOverResult PostToRunningInstance(int connection, const std::vector<std::string>& entries,
+                                     int timeoutMs = HandOverTimeoutMs);
+
+// The hidden window of the running editor that receives the hand-overs. It has a window
+// handle (found in this process by class name and title) from its creation on; it is never
+// shown.
+class TQorEditorMessageWindow : public TComponent {
+public:
+    explicit TQorEditorMessageWindow(TComponent* AOwner);
+    ~TQorEditorMessageWindow() override;
+
+    HWND Handle() const { return handle_; }
+
+    // Starts taking connections on a listening socket of FindRunningInstance (owned from now
+    // on; closed, and its socket file removed, when the window is destroyed).
+    void Listen(int listener);
+
+    // True while commands are taken (the editor exists and is not shutting down); otherwise
+    // a hand-over is answered "refused" and a received entry dropped.
+    std::function<bool()> AcceptsCommands;
+    // Appends a received entry to the command queue.
+    std::function<void(const std::string&)> OnCommand;
+    // The launcher's activation token of a hand-over, when it brought one.
+    std::function<void(const std::string&)> OnActivationToken;
+    // The user whose processes may hand over (this process's user unless a test says other).
+    uid_t PeerUser;
+
+    struct Listener;
+
+private:
+    LRESULT WndProc(uint32_t Msg, WPARAM WParam, LPARAM LParam);
+    friend struct Listener;
+    // Answers "queued" or "refused" for a complete hand-over and posts its entries.
+    bool Receive(const std::string& token, const std::vector<std::string>& entries);
+
+    HWND handle_ = 0;
+    std::unique_ptr<Listener> listener_;
+    std::map<intptr_t, std::string> held_;  // entries posted and not yet delivered
+    intptr_t nextEntry_ = 1;
+};
+
+// What the entries of the command queue do; each action may be empty (then the word does
+// nothing but leave the queue).
+struct RemoteCommandActions {
+    std::function<void()> BringToFront;
+    std::function<void()> ValidatorOptions;     // "-1"
+    std::function<void()> ConfigurationEditor;  // "-2"
+    std::function<void()> EditorOptions;        // "-4"
+    std::function<void()> AddAssociations;      // "-6"
+    std::function<void()> RemoveAssociations;   // "-x"
+    std::function<void(const std::string&)> OpenFile;
+    // The window in the foreground before the queue runs, and giving it the foreground back.
+    std::function<intptr_t()> ForegroundWindow;
+    std::function<void(intptr_t)> RestoreForeground;
+};
+
+// Runs and empties the queue, oldest entry first; entries added while it runs are run too.
+// Each entry is one word: a command word, or one file name (blanks included). Always 0.
+int ProcessCommandQueue(StringArrayStore& queue, const RemoteCommandActions& actions);

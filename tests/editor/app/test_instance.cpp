@@ -1,0 +1,222 @@
+// The hand-over between two starts of the editor over the per-user socket, the hidden message
+// window that receives it, and the remote-command queue.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/app/instance.h"
+#include "foundation/stringarraystore.h"
+#include "foundation/strstore.h"
+#include "test_files.h"
+#include "visual_app.h"
+
+namespace {
+
+class Instance : public VisualTest {
+protected:
+    void TearDown() override
+    {
+        delete window;
+        window = nullptr;
+        unlink(InstanceSocketPath().c_str());
+    }
+
+    // This process as the running editor: the probe found nobody, the window listens.
+    void becomeRunningEditor()
+    {
+        InstanceProbe probe = FindRunningInstance();
+        ASSERT_FALSE(probe.running());
+        ASSERT_GE(probe.listener, 0);
+        window = new TQorEditorMessageWindow(nullptr);
+        window->OnCommand = [this](const std::string& entry) { received.push_back(entry); };
+        window->Listen(probe.listener);
+    }
+
+    // A later start handing over from a thread of its own, while this thread runs the events.
+    HandOverResult handOver(const std::vector<std::string>& entries, int timeoutMs = HandOverTimeoutMs)
+    {
+        InstanceProbe probe = FindRunningInstance();
+        EXPECT_TRUE(probe.running());
+        std::atomic<bool> done{false};
+        HandOverResult result = HandOverResult::NoAnswer;
+        std::thread sender([&] {
+            result = PostToRunningInstance(probe.connection, entries, timeoutMs);
+            done = true;
+        });
+        const bool finished = QTest::qWaitFor([&] { return done.load(); }, 5000);
+        sender.join();
+        EXPECT_TRUE(finished);
+        return result;
+    }
+
+    TQorEditorMessageWindow* window = nullptr;
+    std::vector<std::string> received;
+};
+
+TEST(HandOverEntries, ArgumentsStayWholeAndBecomeAbsolute)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {{}, {"-BringToFront"}},
+        {{""}, {"-BringToFront"}},
+        {{"a.html", "/abs/b.html"}, {"/work/a.html", "/abs/b.html"}},
+        {{"with blank.html", "q\"uote.html", "new\nline.html", "\xff\xfe.html"},
+         {"/work/with blank.html", "/work/q\"uote.html", "/work/new\nline.html", "/work/\xff\xfe.html"}},
+        // Command words pass unchanged in any letter case; other switches are file names.
+        {{"-1", "-bringtofront", "-X", "-z"}, {"-1", "-bringtofront", "-X", "/work/-z"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HandOverEntries(c.arguments, "/work"), c.entries);
+    EXPECT_EQ(HandOverEntries({"a.html"}, "/"), std::vector<std::string>{"/a.html"});
+}
+
+TEST_F(Instance, SecondStartHandsOverItsEntriesInOrder)
+{
+    becomeRunningEditor();
+    EXPECT_EQ(FindWindow(MessageWindowClassName, MessageWindowTitle), window->Handle());
+    struct stat st;
+    ASSERT_EQ(lstat(InstanceSocketPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    std::vector<std::string> entries = {"/tmp/one file.html", "/tmp/two\"quoted\n.html", "-BringToFront"};
+    EXPECT_EQ(handOver(entries), HandOverResult::Queued);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == entries.size(); }, 5000));
+    EXPECT_EQ(received, entries);
+
+    // 1,000 files in one hand-over.
+    received.clear();
+    std::vector<std::string> many;
+    for (int i = 0; i < 1000; ++i) many.push_back("/tmp/page " + std::to_string(i) + ".html");
+    EXPECT_EQ(handOver(many), HandOverResult::Queued);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == many.size(); }, 5000));
+    EXPECT_EQ(received, many);
+}
+
+TEST_F(Instance, RefusalsLeaveTheEntriesWithTheLaterStart)
+{
+    becomeRunningEditor();
+    bool accepting = false;
+    window->AcceptsCommands = [&] { return accepting; };
+    EXPECT_EQ(handOver({"/tmp/a.html"}), HandOverResult::Refused);
+
+    // A peer of another user is refused before anything is read.
+    accepting = true;
+    window->PeerUser = getuid() + 1;
+    EXPECT_EQ(handOver({"/tmp/a.html"}), HandOverResult::Refused);
+
+    // Too much to be a command line.
+    window->PeerUser = getuid();
+    EXPECT_EQ(handOver({std::string(HandOverLimitBytes + 1, 'x')}), HandOverResult::Refused);
+    QTest::qWait(50);
+    EXPECT_TRUE(received.empty());
+
+    // Accepted, but the shut-down began before the entry reached the window: dropped.
+    int asked = 0;
+    window->AcceptsCommands = [&] { return ++asked == 1; };
+    EXPECT_EQ(handOver({"/tmp/late.html"}), HandOverResult::Queued);
+    ProcessMessages();
+    EXPECT_GE(asked, 2);
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(Instance, AnEditorThatDoesNotAnswerIsGivenUp)
+{
+    // Something listens on the socket and never answers (an editor that hangs).
+    InstanceProbe first = FindRunningInstance();
+    ASSERT_GE(first.listener, 0);
+    InstanceProbe second = FindRunningInstance();
+    ASSERT_TRUE(second.running());
+    EXPECT_EQ(PostToRunningInstance(second.connection, {"/tmp/a.html"}, 200), HandOverResult::NoAnswer);
+    CloseInstanceProbe(first);
+    EXPECT_FALSE(fileExists(InstanceSocketPath()));
+}
+
+TEST_F(Instance, StaleSocketIsReplaced)
+{
+    // A socket file left by an editor that ended: nothing listens on it.
+    InstanceProbe gone = FindRunningInstance();
+    ASSERT_GE(gone.listener, 0);
+    close(gone.listener);
+    ASSERT_TRUE(fileExists(InstanceSocketPath()));
+
+    becomeRunningEditor();
+    EXPECT_EQ(handOver({"/tmp/a.html"}), HandOverResult::Queued);
+
+    // The socket goes with the window, and the next start listens again.
+    delete window;
+    window = nullptr;
+    EXPECT_FALSE(fileExists(InstanceSocketPath()));
+    InstanceProbe next = FindRunningInstance();
+    EXPECT_FALSE(next.running());
+    EXPECT_GE(next.listener, 0);
+    CloseInstanceProbe(next);
+}
+
+TEST_F(Instance, ProbeThatRunsAloneSendsNothing)
+{
+    becomeRunningEditor();
+    InstanceProbe probe = FindRunningInstance();
+    ASSERT_TRUE(probe.running());
+    CloseInstanceProbe(probe);  // the person chose to run a second editor
+    QTest::qWait(50);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(handOver({"/tmp/after.html"}), HandOverResult::Queued);
+}
+
+// ---- the queue -------------------------------------------------------------------------------
+
+void queueText(StringArrayStore& queue, const char* text) { queue.addPointer(new StrStore(text), nullptr); }
+
+TEST(CommandQueue, WordsRunTheirCommandsInOrder)
+{
+    StringArrayStore queue;
+    queue.maximum = -1;
+    std::vector<std::string> log;
+    RemoteCommandActions actions;
+    actions.BringToFront = [&] { log.push_back("front"); };
+    actions.ValidatorOptions = [&] { log.push_back("validator options"); };
+    actions.ConfigurationEditor = [&] { log.push_back("configuration editor"); };
+    actions.EditorOptions = [&] {
+        log.push_back("editor options");
+        // A box of the command lets a hand-over in: it runs in the same pass.
+        queueText(queue, "/late.html");
+    };
+    actions.AddAssociations = [&] { log.push_back("add associations"); };
+    actions.RemoveAssociations = [&] { log.push_back("remove associations"); };
+    actions.OpenFile = [&](const std::string& f) { log.push_back("open " + f); };
+    actions.ForegroundWindow = [] { return intptr_t(42); };
+    actions.RestoreForeground = [&](intptr_t w) { log.push_back("foreground " + std::to_string(w)); };
+
+    for (const char* entry :
+         {"-LinkCheckMessage", "-1", "-2", "-4", "-6", "-BRINGTOFRONT", "-X", "", "/a b.html", "-1 -4"})
+        queueText(queue, entry);
+    EXPECT_EQ(ProcessCommandQueue(queue, actions), 0);
+    EXPECT_EQ(queue.getCount(), 0);
+    const std::vector<std::string> expected = {
+        "front", "validator options", "foreground 42", "front", "configuration editor", "foreground 42",
+        "front", "editor options", "foreground 42", "add associations", "front", "remove associations",
+        "front", "open /a b.html",
+        // An entry is one word: "-1 -4" is a file name, not two commands.
+        "front", "open -1 -4", "front", "open /late.html"};
+    EXPECT_EQ(log, expected);
+
+    // With no actions wired every word just leaves the queue.
+    queueText(queue, "-1");
+    queueText(queue, "/x.html");
+    EXPECT_EQ(ProcessCommandQueue(queue, RemoteCommandActions()), 0);
+    EXPECT_EQ(queue.getCount(), 0);
+}
+
+}  // namespace
