@@ -1,0 +1,36 @@
+#include "editor/app/prgupdatecheck.h"
+
+#include <ctime>
+
+#include "foundation/tolvregistryex.h"
+
+int UpdateCheckState::TodayOverride = 0;
+
+int UpdateCheckState::ReadLastUpdateCheck(int flags)
+{
+    if (!(flags & 1)) return 0;
+    TolvRegistryEx reg(TolvRegistryEx::OptionMirror);
+    if (!reg.OpenKeyEx(ControlKey, true) || !reg.HasCurrentKey()) return -1;
+    if (!reg.ReadIntegerEx("LastUpdateCheck", LastCheckDay)) return -1;
+    return LastCheckDay;
+}
+
+int UpdateCheckState::SaveLastUpdateCheck(int flags)
+{
+    if (!(flags & 0x10)) return 1;
+    LastCheckDay = GetDayNumber();
+    TolvRegistryEx reg(0);
+    if (reg.OpenKeyEx(ControlKey, true)) reg.WriteIntegerEx("LastUpdateCheck", LastCheckDay);
+    return 1;
+}
+
+int UpdateCheckState::GetDayNumber()
+{
+    if (TodayOverride) return TodayOverride;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const double year = local.tm_year + 1900;
+    const double month = local.tm_mon + 1;
+    return static_cast<int>(year * 365.24 + month * 30.44 + local.tm_mday + 0.5);
+}

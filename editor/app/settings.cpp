@@ -1,0 +1,340 @@
+#include "editor/app/settings.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "editor/app/foundation.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prginserter.h"
+#include "editor/app/prgupdatecheck.h"
+#include "foundation/tolvregistryex.h"
+#include "platform/registry.h"
+#include "platform/uiservice.h"
+#include "platform/visual/graphics.h"
+
+using namespace qor::platform;
+
+void (*SplashStatusFunction)(const char* text) = nullptr;
+int WelcomeWaitMs = 8000;
+
+namespace {
+
+// An update check is offered when the last one is this many days old.
+constexpr int UpdateCheckInterval = 14;
+// The key through which other programs of the maker learn what this editor offers.
+constexpr char CapabilityKey[] = "Software\\Velmora\\Qor Brask ZEVE Rezevazev";
+
+bool settingsNotSavedSaid = false;
+
+// Opens (and creates) a key given from the root, whatever key is open now.
+bool openFromRoot(TolvRegistryEx& reg, const char* key)
+{
+    reg.CloseKey();
+    return reg.OpenKeyEx(key, true) && reg.HasCurrentKey();
+}
+
+// One reading pass over a key: every result joins the AND.
+class Reader {
+public:
+    Reader() : reg(TolvRegistryEx::OptionMirror) {}
+
+    void open(const char* key) { join(openFromRoot(reg, key)); }
+    void integer(const char* name, int& field) { join(reg.ReadIntegerEx(name, field)); }
+    // Write-back strings are written back when missing; the others never.
+    void text(const char* name, StrStore& field, bool writeBack)
+    {
+        join(reg.ReadStringEx(name, field, writeBack ? 1 : 0));
+    }
+    void flag(const char* name, bool& field) { join(ReadBoolEx(reg, name, field)); }
+    void join(bool result) { ok = ok && result; }
+
+    TolvRegistryEx reg;
+    bool ok = true;
+};
+
+// A folder name without its trailing separator.
+void dropTrailingSeparator(StrStore& folder)
+{
+    if (folder.removeEnding("/", 1) == 0) folder.removeEnding("\\", 1);
+}
+
+void setSplashStatus(const char* text)
+{
+    if (SplashStatusFunction) SplashStatusFunction(text);
+}
+
+// Waits without blocking the event loop.
+void waitWithTimer(int ms)
+{
+    if (ms <= 0 || !QCoreApplication::instance()) return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+void ReportSettingsNotSaved()
+{
+    if (settingsNotSavedSaid) return;
+    settingsNotSavedSaid = true;
+    std::string text = "Your settings cannot be saved";
+    const std::string path = registryPath();
+    if (!path.empty()) text += " to \"" + path + "\"";
+    text += registryReadOnly() ? ": the file is read-only." : ".";
+    text += " The editor runs with the settings it could read; changes made now will be lost when it closes.";
+    uiService().messageBox(0, "ZEVE Rezevazev: Settings Not Saved", text, MB_OK | MB_ICONWARNING);
+}
+
+int FirstRunWelcome(prgclass& prg)
+{
+    setSplashStatus("Welcoming you to ZEVE Rezevazev...");
+    const int answer =
+        uiService().messageBox(0, "ZEVE Rezevazev: View Getting Started Page?",
+                               "Would you like to view the Getting Started documentation page (recommended)?",
+                               MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+    if (answer == IDYES) {
+        StrStore page;
+        if (prg.vol && prg.vol->DocumentationFolder.getStringLength())
+            page << prg.vol->DocumentationFolder << "/";
+        page << "gettingstarted.html";
+        openWithShell(0, page.getString());
+        waitWithTimer(WelcomeWaitMs);
+    }
+    if (prg.vol) addString(prg.vol->commandqueue, AddAssociationsCommand, AddQueue);
+    return 1;
+}
+
+int LoadEditorSettings(prgclass& prg)
+{
+    if (!prg.intf || !prg.cfg || !prg.tools || !prg.vol) return 0;
+    interfaceclass& intf = *prg.intf;
+    prgconfigclass& cfg = *prg.cfg;
+    toolsclass& tools = *prg.tools;
+    volatileclass& vol = *prg.vol;
+    Reader r;
+    bool firstTime = true;
+
+    r.open(ProductKey);
+    r.text("InstallDirV35", vol.InstallDir, false);
+    dropTrailingSeparator(vol.InstallDir);
+    vol.DocumentationFolder = vol.InstallDir;
+    vol.DocumentationFolder << "/Documentation";
+    UpdateInserters(vol.inserters, InsertersFillFileNames, vol.InstallDir);
+    r.flag("FirstTimeAfterInstall", firstTime);
+
+    r.open(InterfaceKey);
+    r.integer("MainFormTop", intf.MainFormTop);
+    r.integer("MainFormLeft", intf.MainFormLeft);
+    r.integer("MainFormWidth", intf.MainFormWidth);
+    r.integer("MainFormHeight", intf.MainFormHeight);
+    r.integer("OpenDialogHeight", intf.OpenDialogHeight);
+    r.integer("OpenDialogWidth", intf.OpenDialogWidth);
+    r.integer("SaveDialogHeight", intf.SaveDialogHeight);
+    r.integer("SaveDialogWidth", intf.SaveDialogWidth);
+    r.integer("HorzSplit1Position", intf.HorzSplit1Position);
+    r.integer("ResultsMessageSplitPosition", intf.ResultsMessageSplitPosition);
+    r.integer("OpenedFilesSortBy", intf.OpenedFilesSortBy);
+    r.integer("OpenDialogViewStyle", intf.OpenDialogViewStyle);
+    r.integer("SaveDialogViewStyle", intf.SaveDialogViewStyle);
+    r.integer("OpenDialogSortColumn", intf.OpenDialogSortColumn);
+    r.integer("SaveDialogSortColumn", intf.SaveDialogSortColumn);
+    r.integer("MenuSkin", intf.MenuSkin);
+    for (int i = 0; vol.inserters && i < vol.inserters->getCount(); ++i) {
+        auto* inserter = static_cast<inserterclass*>(vol.inserters->getPointer(i));
+        if (!inserter) continue;
+        const std::string base = inserter->BaseName.getString();
+        r.integer((base + "Top").c_str(), inserter->Top);
+        r.integer((base + "Left").c_str(), inserter->Left);
+        r.integer((base + "Width").c_str(), inserter->Width);
+    }
+    vol.WindowLeft = intf.MainFormLeft;
+    vol.WindowTop = intf.MainFormTop;
+    vol.WindowWidth = intf.MainFormWidth;
+    vol.WindowHeight = intf.MainFormHeight;
+    vol.WindowBoundsValid = 1;
+    r.integer("DragDropWindowTop", intf.DragDropWindowTop);
+    r.integer("DragDropWindowLeft", intf.DragDropWindowLeft);
+    r.integer("Flags40", intf.Flags40);
+    r.integer("Flags2V45", intf.Flags2V45);
+    r.integer("Flags3", intf.Flags3);
+    r.text("SelectedFolder", intf.SelectedFolder, true);
+    r.text("SelectedFolder2", intf.SelectedFolder2, true);
+    r.integer("RightMargin", cfg.RightMargin);
+    r.text("TabStops", cfg.TabStops, true);
+    r.text("Delimiters", cfg.Delimiters, true);
+    StrStore fontName(cfg.EditorFont ? cfg.EditorFont->GetName().c_str() : "Courier New");
+    int fontSize = cfg.EditorFont ? cfg.EditorFont->GetSize() : 9;
+    r.text("EditorFontName", fontName, true);
+    r.integer("EditorFontSize", fontSize);
+    if (cfg.EditorFont) {
+        cfg.EditorFont->SetName(fontName.getString());
+        cfg.EditorFont->SetSize(fontSize);
+    }
+    r.integer("EditorBackgroundColor", cfg.EditorBackgroundColor);
+    r.integer("EditorFontColor", cfg.EditorFontColor);
+    r.integer("EditorLineNumberColor", cfg.EditorLineNumberColor);
+
+    r.open(OptionsKey);
+    r.integer("Flags40", cfg.Flags40);
+    r.text("HTMLExtensions", cfg.HTMLExtensions, true);
+    r.text("JAVAExtensions", cfg.JAVAExtensions, true);
+    r.text("CExtensions", cfg.CExtensions, true);
+    r.text("VBScriptExtensions", cfg.VBScriptExtensions, true);
+    r.text("DelphiExtensions", cfg.DelphiExtensions, true);
+    r.text("TextExtensions", cfg.TextExtensions, true);
+    r.text("PerlExtensions", cfg.PerlExtensions, true);
+    r.text("SQLExtensions", cfg.SQLExtensions, true);
+    r.text("CSSExtensions", cfg.CSSExtensions, true);
+    r.text("BrowserPreviewExtensions", cfg.BrowserPreviewExtensions, true);
+    r.text("DefaultFileExtension", cfg.DefaultFileExtension, true);
+    r.integer("NoExtensionFileType", cfg.NoExtensionFileType);
+    for (int i = 0; vol.inserters && i < vol.inserters->getCount(); ++i) {
+        auto* inserter = static_cast<inserterclass*>(vol.inserters->getPointer(i));
+        if (!inserter) continue;
+        const std::string name = std::string(inserter->BaseName.getString()) + "ConfigFilenameV35";
+        r.text(name.c_str(), inserter->ConfigFile, true);
+    }
+    UpdateInserters(vol.inserters, InsertersFillFileNames, vol.InstallDir);
+
+    r.open(ToolsKey);
+    r.integer("Flags40", tools.Flags40);
+    r.integer("DefaultDragAndDropTool", tools.DefaultDragAndDropTool);
+    r.text("LastToolFilename", tools.LastToolFilename, true);
+    r.text("LastValidateToolFilename", tools.LastValidateToolFilename, true);
+
+    if (prg.update) {
+        const int last = prg.update->ReadLastUpdateCheck(1);
+        const int today = UpdateCheckState::GetDayNumber();
+        if (today < last || today - last >= UpdateCheckInterval) vol.UpdateCheckDue = 1;
+    }
+
+    r.open(CapabilityKey);
+    r.join(r.reg.WriteStringEx("ExternalCapability", "4"));
+
+    if (firstTime && r.ok) {
+        r.join(FirstRunWelcome(prg) == 1);
+        r.open(ProductKey);
+        r.join(WriteBoolEx(r.reg, "FirstTimeAfterInstall", false));
+    }
+
+    // A store this user may only read still gives its settings: the editor starts on them.
+    if (!r.ok && registryReadOnly()) {
+        ReportSettingsNotSaved();
+        return 1;
+    }
+    return r.ok ? 1 : 0;
+}
+
+int SaveEditorSettings(prgclass& prg)
+{
+    if (!prg.intf || !prg.cfg || !prg.tools || !prg.vol) return 0;
+    const interfaceclass& intf = *prg.intf;
+    const prgconfigclass& cfg = *prg.cfg;
+    const toolsclass& tools = *prg.tools;
+    TolvRegistryEx reg(0);
+    bool ok = true;
+    auto integer = [&](const char* name, int value) { ok = reg.WriteIntegerEx(name, value) && ok; };
+    auto text = [&](const char* name, const StrStore& value) {
+        ok = reg.WriteStringEx(name, value.getString()) && ok;
+    };
+
+    ok = openFromRoot(reg, InterfaceKey) && ok;
+    integer("MainFormTop", intf.MainFormTop);
+    integer("MainFormLeft", intf.MainFormLeft);
+    integer("MainFormWidth", intf.MainFormWidth);
+    integer("MainFormHeight", intf.MainFormHeight);
+    integer("OpenDialogHeight", intf.OpenDialogHeight);
+    integer("OpenDialogWidth", intf.OpenDialogWidth);
+    integer("SaveDialogHeight", intf.SaveDialogHeight);
+    integer("SaveDialogWidth", intf.SaveDialogWidth);
+    integer("HorzSplit1Position", intf.HorzSplit1Position);
+    integer("DragDropWindowTop", intf.DragDropWindowTop);
+    integer("DragDropWindowLeft", intf.DragDropWindowLeft);
+    integer("Flags40", intf.Flags40);
+    integer("Flags2V45", intf.Flags2V45);
+    integer("Flags3", intf.Flags3);
+    text("SelectedFolder", intf.SelectedFolder);
+    text("SelectedFolder2", intf.SelectedFolder2);
+    integer("RightMargin", cfg.RightMargin);
+    text("TabStops", cfg.TabStops);
+    text("Delimiters", cfg.Delimiters);
+    text("EditorFontName", StrStore(cfg.EditorFont ? cfg.EditorFont->GetName().c_str() : ""));
+    integer("EditorFontSize", cfg.EditorFont ? cfg.EditorFont->GetSize() : 0);
+    integer("ResultsMessageSplitPosition", intf.ResultsMessageSplitPosition);
+    integer("OpenedFilesSortBy", intf.OpenedFilesSortBy);
+    integer("EditorBackgroundColor", cfg.EditorBackgroundColor);
+    integer("EditorFontColor", cfg.EditorFontColor);
+    integer("EditorLineNumberColor", cfg.EditorLineNumberColor);
+    integer("OpenDialogViewStyle", intf.OpenDialogViewStyle);
+    integer("SaveDialogViewStyle", intf.SaveDialogViewStyle);
+    integer("OpenDialogSortColumn", intf.OpenDialogSortColumn);
+    integer("SaveDialogSortColumn", intf.SaveDialogSortColumn);
+    const PointerArrayManager* inserters = prg.vol->inserters;
+    for (int i = 0; inserters && i < inserters->getCount(); ++i) {
+        const auto* inserter = static_cast<const inserterclass*>(inserters->getPointer(i));
+        if (!inserter) continue;
+        const std::string base = inserter->BaseName.getString();
+        integer((base + "Top").c_str(), inserter->Top);
+        integer((base + "Left").c_str(), inserter->Left);
+        integer((base + "Width").c_str(), inserter->Width);
+    }
+
+    ok = openFromRoot(reg, OptionsKey) && ok;
+    integer("Flags40", cfg.Flags40);
+    text("HTMLExtensions", cfg.HTMLExtensions);
+    text("JAVAExtensions", cfg.JAVAExtensions);
+    text("CExtensions", cfg.CExtensions);
+    text("VBScriptExtensions", cfg.VBScriptExtensions);
+    text("DelphiExtensions", cfg.DelphiExtensions);
+    text("TextExtensions", cfg.TextExtensions);
+    text("PerlExtensions", cfg.PerlExtensions);
+    text("SQLExtensions", cfg.SQLExtensions);
+    text("CSSExtensions", cfg.CSSExtensions);
+    text("BrowserPreviewExtensions", cfg.BrowserPreviewExtensions);
+    text("DefaultFileExtension", cfg.DefaultFileExtension);
+    integer("NoExtensionFileType", cfg.NoExtensionFileType);
+
+    ok = openFromRoot(reg, ToolsKey) && ok;
+    integer("Flags40", tools.Flags40);
+    integer("DefaultDragAndDropTool", tools.DefaultDragAndDropTool);
+    text("LastToolFilename", tools.LastToolFilename);
+    text("LastValidateToolFilename", tools.LastValidateToolFilename);
+
+    if (!ok) ReportSettingsNotSaved();
+    return ok ? 1 : 0;
+}
+
+int GetPathFromRegistry(uint32_t ownerWindow, std::string& value, std::string& path, const char* valueName,
+                        int mode)
+{
+    TolvRegistryEx reg(0);
+    bool ok = reg.OpenKeyEx(ProductKey, true) && reg.HasCurrentKey();
+    StrStore folder;
+    if (ok) ok = reg.ReadStringEx("InstallDirV35", folder, 0) && folder.getStringLength() > 0;
+    if (ok) {
+        dropTrailingSeparator(folder);
+        path = std::string(folder.getString()) + "/";
+        if (mode == 0) {
+            StrStore text;
+            try {
+                ok = reg.ValueExists(valueName ? valueName : "");
+            } catch (...) {
+                ok = false;
+            }
+            if (ok) ok = reg.ReadStringEx(valueName, text, 0);
+            value = text.getString();
+            path += value;
+        } else if (mode == 1) {
+            path += valueName ? valueName : "";
+        }
+    }
+    if (ok) return 1;
+    uiService().messageBox(
+        ownerWindow, "ZEVE Rezevazev: GetPathFromRegistry() Failed",
+        "GetPathFromRegistry() failed. The registry is missing expected entries. Please try "
+        "reinstalling ZEVE Rezevazev using the setup program.",
+        MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    return 0;
+}

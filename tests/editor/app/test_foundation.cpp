@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_test_util.h"
+#include "editor/app/foundation.h"
+#include "foundation/filestore.h"
+#include "platform/classes/lists.h"
+
+using namespace qor::platform;
+
+namespace {
+
+std::vector<std::string> itemsOf(const StringArrayStore& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.getCount(); ++i)
+        out.push_back(static_cast<const StrStore*>(list.getPointer(i))->getString());
+    return out;
+}
+
+void fill(StringArrayStore& list, const std::vector<std::string>& items)
+{
+    for (const auto& s : items) ASSERT_EQ(addString(list, s.c_str(), AddQueue), 1);
+}
+
+TEST(StringLists, AddStringFlags)
+{
+    struct Case {
+        std::vector<std::string> before;
+        const char* text;
+        int flags;
+        int maximum;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {{"c:/A.HTM", "d:/b.htm"}, "C:/a.htm", AddRecentUnique, 20, {"C:/a.htm", "d:/b.htm"}},
+        {{"c:/A.HTM", "d:/b.htm"},
+         "C:/a.htm",
+         AddRecentUnique | AddMatchCase,
+         20,
+         {"C:/a.htm", "c:/A.HTM", "d:/b.htm"}},
+        {{"x", "html files (*.html;*.htm)"},
+         "HTML Files (*.htm)",
+         AddFilter,
+         20,
+         {"html files (*.html;*.htm)", "x"}},
+        {{"a", "b"}, "c", AddQueue, 20, {"a", "b", "c"}},
+        {{"a", "b", "c"}, "d", AddRecent, 3, {"d", "a", "b"}},
+        {{"a", "b", "c"}, "d", AddRecent | AddNoCut, 3, {"d", "a", "b", "c"}},
+        {{"a", "b"}, "z", AddRecent, -1, {"z", "a", "b"}},
+        // Only items at least as long as the new text can match its first characters.
+        {{"ab", "abc"}, "abc", AddRecentUnique, 20, {"abc", "ab"}},
+    };
+    for (const Case& c : cases) {
+        StringArrayStore list;
+        list.maximum = -1;
+        fill(list, c.before);
+        list.maximum = c.maximum;
+        EXPECT_EQ(addString(list, c.text, c.flags), 1);
+        EXPECT_EQ(itemsOf(list), c.after) << c.text << " flags " << c.flags;
+    }
+}
+
+using StringListRegistry = AppCoreTest;
+
+TEST_F(StringListRegistry, SaveCountsAndStaleSlots)
+{
+    const char* key = "Software\\Test\\List";
+    StringArrayStore list;
+    fill(list, {"a", "b", "c"});
+    ASSERT_EQ(saveToRegistry(list, HKEY_CURRENT_USER, key, CountStored), 1);
+    StringArrayStore two;
+    fill(two, {"x", "y"});
+    ASSERT_EQ(saveToRegistry(two, HKEY_CURRENT_USER, key, CountStored), 1);
+    EXPECT_EQ(storedInteger(key, "NumberOfStrings"), 2);
+    std::string text;
+    stored(key, "String2", &text);
+    EXPECT_EQ(text, "c");  // beyond the count: left as it was
+
+    // With the maximum every slot is set or deleted.
+    ASSERT_EQ(saveToRegistry(two, HKEY_CURRENT_USER, key, CountMaximum), 1);
+    EXPECT_EQ(stored(key, "String2"), REG_NONE);
+    EXPECT_EQ(stored(key, "String1", &text), REG_SZ);
+    EXPECT_EQ(text, "y");
+}
+
+TEST_F(StringListRegistry, LoadSkipsEmptySlotsAndFallsBackToTheDefaultUser)
+{
+    const char* key = "Software\\Test\\List";
+    put(HKEY_CURRENT_USER, key, "String0", "first");
+    put(HKEY_CURRENT_USER, key, "String1", "");
+    put(HKEY_CURRENT_USER, key, "String2", "third");
+    put(HKEY_CURRENT_USER, key, "String5", std::string(2000, 'w'));
+    put(HKEY_USERS, std::string(".DEFAULT\\") + key, "String3", "fourth");
+    StringArrayStore list;
+    ASSERT_EQ(loadFromRegistry(list, HKEY_CURRENT_USER, key, 6), 1);
+    const auto items = itemsOf(list);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[2], "fourth");
+    EXPECT_EQ(items[3].size(), 1023u);
+
+    // A stored count missing everywhere reads nothing and is written as -2.
+    StringArrayStore none;
+    ASSERT_EQ(loadFromRegistry(none, HKEY_CURRENT_USER, key, CountStored), 1);
+    EXPECT_EQ(none.getCount(), 0);
+    EXPECT_EQ(storedInteger(key, "NumberOfStrings"), -2);
+}
+
+TEST_F(StringListRegistry, RegistryHelpersWithoutTheRegistryClass)
+{
+    EXPECT_EQ(deleteRegistryKey(HKEY_CLASSES_ROOT, "NoSuchKey\\Below"), 1);
+    StrStore value("fallback");
+    EXPECT_EQ(readRegistryString("v", value, false, HKEY_CLASSES_ROOT, ".qor"), 0);
+    EXPECT_STREQ(value.getString(), "fallback");
+    EXPECT_EQ(readRegistryString("v", value, true, HKEY_CLASSES_ROOT, ".qor"), 1);
+    EXPECT_STREQ(value.getString(), "fallback");
+    const int n = 42;
+    EXPECT_EQ(writeRegistryValue("n", &n, HKEY_CLASSES_ROOT, ".qor\\sub", REG_DWORD, 4), 1);
+    EXPECT_EQ(deleteRegistryKey(HKEY_CLASSES_ROOT, ".qor"), 1);
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    EXPECT_FALSE(reg.KeyExists(".qor"));
+}
+
+TEST_F(StringListRegistry, BoolReadsTextNumbersAndWritesBackMissingValues)
+{
+    const char* key = "Software\\Test\\Bools";
+    put(HKEY_CURRENT_USER, key, "text", "2");
+    put(HKEY_CURRENT_USER, key, "word", "yes");
+    put(HKEY_USERS, std::string(".DEFAULT\\") + key, "mirrored", 0);
+    TolvRegistryEx reg(TolvRegistryEx::OptionMirror);
+    ASSERT_TRUE(reg.OpenKeyEx(key, true));
+    bool a = false, b = true, c = true, d = true;
+    EXPECT_TRUE(ReadBoolEx(reg, "text", a));
+    EXPECT_TRUE(ReadBoolEx(reg, "word", b));
+    EXPECT_TRUE(ReadBoolEx(reg, "mirrored", c));
+    EXPECT_TRUE(ReadBoolEx(reg, "missing", d));
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);   // not a number: left as it was
+    EXPECT_FALSE(c);  // from the default user
+    EXPECT_TRUE(d);
+    EXPECT_EQ(storedInteger(key, "mirrored"), 0);
+    EXPECT_EQ(storedInteger(key, "missing"), 1);
+    char buffer[4] = "old";
+    EXPECT_TRUE(ReadStringEx(reg, "none", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "old");
+    put(HKEY_CURRENT_USER, key, "long", "abcdef");
+    EXPECT_TRUE(ReadStringEx(reg, "long", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "abc");
+}
+
+TEST(PointerLists, RemovalRefusalAndSlots)
+{
+    static int deleted;
+    deleted = 0;
+    auto refuseOdd = [](void* item) -> int {
+        if (reinterpret_cast<intptr_t>(item) % 2) return 0;
+        ++deleted;
+        return 1;
+    };
+    PointerArrayManager list;
+    for (intptr_t i = 2; i <= 8; i += 2) list.addPointer(reinterpret_cast<void*>(i), nullptr);
+    list.addPointer(reinterpret_cast<void*>(9), nullptr);  // 2 4 6 8 9
+    EXPECT_EQ(removePointer(list, 9, refuseOdd), 0);
+    EXPECT_EQ(removePointer(list, 1, refuseOdd), 1);  // 2 6 8 9
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(list.getCount(), 4);
+    EXPECT_EQ(list.getPointer(1), reinterpret_cast<void*>(6));
+    EXPECT_EQ(list.getPointer(3), reinterpret_cast<void*>(9));
+    EXPECT_EQ(removePointersFrom(list, 1, 3, refuseOdd), -1);  // 9 refuses at once
+    EXPECT_EQ(list.getCount(), 4);
+    EXPECT_EQ(removePointersFrom(list, 1, 0, refuseOdd), 0);
+    EXPECT_EQ(removePointer(list, 3, nullptr), 1);  // taken out without deleting
+    EXPECT_EQ(removePointersFrom(list, 1, 3, refuseOdd), 2);
+    EXPECT_EQ(list.getCount(), 1);
+    EXPECT_EQ(addPointerEx(list, reinterpret_cast<void*>(4), 1), 1);
+    list.clear(0, 0);
+
+    PointerArrayManager slotList;
+    EXPECT_EQ(addPointerEx(slotList, reinterpret_cast<void*>(2), 0), -1);
+    slotList.setPointer(reinterpret_cast<void*>(2), 0, 0, 1, 0);
+    slotList.setPointer(reinterpret_cast<void*>(4), 2, 0, 1, 0);
+    EXPECT_EQ(addPointerEx(slotList, reinterpret_cast<void*>(6), 1), 1);
+    EXPECT_EQ(addPointerEx(slotList, reinterpret_cast<void*>(8), 1), 3);
+    EXPECT_EQ(removePointer(slotList, 0, nullptr), 0);  // slot mode
+    slotList.clear(0, 0);
+}
+
+TEST(TextScanners, WordsAttributesAndTags)
+{
+    StrStore line("  \"my file.htm\" rest");
+    EXPECT_STREQ(takeFirstWord(line, 7).getString(), "my file.htm");
+    EXPECT_STREQ(line.getString(), " rest");
+    EXPECT_STREQ(takeFirstWord(line, 1).getString(), "rest");
+    EXPECT_STREQ(line.getString(), "");
+    StrStore plain("a\"b c\" d");
+    EXPECT_STREQ(takeFirstWord(plain, 0).getString(), "a\"b");
+    EXPECT_STREQ(plain.getString(), "a\"b c\" d");
+    StrStore open("\"no end");
+    EXPECT_STREQ(takeFirstWord(open, 2).getString(), "\"no end");
+
+    StrStore attrs(" caption='a &amp; b'>");
+    int cursor = 0;
+    StrStore name, value;
+    EXPECT_EQ(getNextAttribute(attrs, cursor, name, value), 0);
+    EXPECT_STREQ(name.getString(), "caption");
+    EXPECT_STREQ(value.getString(), "a & b");
+    EXPECT_EQ(getNextAttribute(attrs, cursor, name, value), 1);
+    struct Bad {
+        const char* text;
+        int code;
+    };
+    for (const Bad b : {Bad{"name", -2}, Bad{"name x", -3}, Bad{"name= x", -4}, Bad{"name='x", -5}}) {
+        StrStore t(b.text);
+        int at = 0;
+        EXPECT_EQ(getNextAttribute(t, at, name, value), b.code) << b.text;
+        EXPECT_EQ(at, 0);
+    }
+    int beyond = 99;
+    EXPECT_EQ(getNextAttribute(attrs, beyond, name, value), -10);
+
+    StrStore comment("  <!-- note -->");
+    EXPECT_EQ(getNextTagName(comment, nullptr, name, 2), 1);
+    EXPECT_STREQ(name.getString(), "");
+    StrStore tag("<tag caption='x'>");
+    int end = -1;
+    EXPECT_EQ(getNextTagName(tag, &end, name, 2), 0);
+    EXPECT_STREQ(name.getString(), "tag");
+    EXPECT_EQ(tag.getChar(end), 'c');
+    StrStore closing("</menu>");
+    EXPECT_EQ(getNextTagName(closing, nullptr, name, 2), 0);
+    EXPECT_STREQ(name.getString(), "/menu");
+    EXPECT_EQ(getNextTagName(closing, nullptr, name, 0), -3);
+    StrStore noTag("text");
+    EXPECT_EQ(getNextTagName(noTag, nullptr, name, 2), -1);
+    StrStore blank("   ");
+    EXPECT_EQ(getNextTagName(blank, nullptr, name, 2), 2);
+}
+
+TEST(TextScanners, ListsUrlsAndPaths)
+{
+    EXPECT_EQ(findInCommaList(StrStore("htm"), StrStore("HTM,HTML"), 1), 0);
+    EXPECT_EQ(findInCommaList(StrStore("html"), StrStore("HTM,HTML"), 1), 4);
+    EXPECT_EQ(findInCommaList(StrStore("ht"), StrStore("HTM,HTML"), 1), -1);
+    EXPECT_EQ(findInCommaList(StrStore(""), StrStore("HTM"), 1), -1);
+    EXPECT_EQ(findInCommaList(StrStore("htm"), StrStore("HTM"), 0), 0);
+
+    EXPECT_STREQ(encodeURL("a b.c").getString(), "a+b%2ec");
+    EXPECT_STREQ(encodeURL("3.5000").getString(), "3%2e5000");
+    StrStore url("a+b%2ec%zz%00");
+    EXPECT_EQ(decodeURL(url, 0), 0);
+    EXPECT_STREQ(url.getString(), "a b.c%zz%00");
+    StrStore keepPlus("a+b%41");
+    decodeURL(keepPlus, 1);
+    EXPECT_STREQ(keepPlus.getString(), "a+bA");
+    StrStore nothing("plain");
+    EXPECT_EQ(decodeURL(nothing, 0), 1);
+
+    StrStore pipes("a|b|c");
+    EXPECT_EQ(replaceLastNoCase(pipes, "|", "\n"), 1);
+    EXPECT_STREQ(pipes.getString(), "a|b\nc");
+    EXPECT_EQ(replaceLastNoCase(pipes, "", "x"), -1);
+    StrStore quoted("\"in side\" after");
+    EXPECT_EQ(removeQuotes(quoted), 1);
+    EXPECT_STREQ(quoted.getString(), "in side");
+    StrStore upper("abc-xyz\xe4");
+    toUpperCase(upper);
+    EXPECT_STREQ(upper.getString(), "ABC-XYZ\xe4");
+    EXPECT_EQ(findChar("abc", 0), 3);
+    EXPECT_EQ(findChar("abc", 'z'), -1);
+
+    EXPECT_STREQ(addDefaultExtension("page.", "html", 0).getString(), "page.html");
+    EXPECT_STREQ(addDefaultExtension("page.txt", "html", 0).getString(), "page.txt");
+    EXPECT_STREQ(addDefaultExtension("page", "", 0).getString(), "page");
+    EXPECT_STREQ(getFileNamePart("/a/b/c.html").getString(), "c.html");
+    EXPECT_STREQ(getFileNamePart("c.html").getString(), "c.html");
+    const int values[] = {4, 7, 7};
+    EXPECT_EQ(findIntInArray(values, 3, 7), 1);
+    EXPECT_EQ(findIntInArray(values, 3, 9), -1);
+}
+
+TEST(FileTexts, JoinedLinesAndTimes)
+{
+    FileStore file;
+    file.addLine("one\ntwo", 0);
+    StrStore text("old");
+    EXPECT_EQ(getText(file, &text, 1), 0);
+    EXPECT_STREQ(text.getString(), "one\ntwo");
+    EXPECT_EQ(getText(file, nullptr, 1), -1);
+    int64_t size = -1;
+    int ok = -1;
+    EXPECT_EQ(getFileTimeAndSize("/no/such/file", &size, &ok), 0);
+    EXPECT_EQ(ok, 0);
+}
+
+using ShellOpen = AppCoreTest;
+
+TEST_F(ShellOpen, FailureIsSaidInABox)
+{
+    EXPECT_EQ(openWithShell(0, ""), 0);
+    EXPECT_EQ(ui.callCount(), 0u);
+    ui.setLaunchResult(false);
+    EXPECT_EQ(openWithShell(0, "https://example.invalid/"), 0);
+    const auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].caption, "ZEVE Rezevazev: Could Not Open Document");
+    EXPECT_NE(calls[1].text.find("\"https://example.invalid/\""), std::string::npos);
+    ui.setLaunchResult(true);
+    EXPECT_EQ(openWithShell(0, "https://example.invalid/"), 1);
+}
+
+}  // namespace

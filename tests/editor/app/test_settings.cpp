@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "app_test_util.h"
+#include "editor/app/foundation.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prginserter.h"
+#include "editor/app/prgupdatecheck.h"
+#include "editor/app/settings.h"
+
+using namespace qor::platform;
+
+namespace {
+
+const std::string Default = std::string(".DEFAULT\\");
+
+class SettingsTest : public AppCoreTest {
+protected:
+    void SetUp() override
+    {
+        AppCoreTest::SetUp();
+        WelcomeWaitMs = 0;
+        UpdateCheckState::TodayOverride = 0;
+    }
+    void TearDown() override
+    {
+        UpdateCheckState::TodayOverride = 0;
+        AppCoreTest::TearDown();
+    }
+    // A user who has started the editor before.
+    static void notFirstStart() { put(HKEY_CURRENT_USER, ProductKey, "FirstTimeAfterInstall", 0); }
+    int boxes(const std::string& caption) const
+    {
+        int n = 0;
+        for (const auto& c : ui.calls())
+            if (c.kind == "messageBox" && c.caption == caption) ++n;
+        return n;
+    }
+};
+
+TEST_F(SettingsTest, DefaultUserValuesAreCopiedIntoTheUsersKeys)
+{
+    notFirstStart();
+    put(HKEY_USERS, Default + InterfaceKey, "MainFormWidth", 900);
+    put(HKEY_USERS, Default + InterfaceKey, "TabStops", "4,8");
+    put(HKEY_USERS, Default + OptionsKey, "HTMLExtensions", "HTM,XHT");
+    put(HKEY_USERS, Default + ProductKey, "InstallDirV35", "/opt/qor/");
+    prgclass prg;
+    ASSERT_EQ(LoadEditorSettings(prg), 1);
+    EXPECT_EQ(prg.intf->MainFormWidth, 900);
+    EXPECT_EQ(prg.vol->WindowWidth, 900);
+    EXPECT_EQ(prg.vol->WindowBoundsValid, 1);
+    EXPECT_STREQ(prg.cfg->TabStops.getString(), "4,8");
+    EXPECT_STREQ(prg.vol->InstallDir.getString(), "/opt/qor");
+    EXPECT_STREQ(prg.vol->DocumentationFolder.getString(), "/opt/qor/Documentation");
+
+    // Integers (defaults too) and write-back strings now live in the user's own keys.
+    EXPECT_EQ(storedInteger(InterfaceKey, "MainFormWidth"), 900);
+    EXPECT_EQ(storedInteger(InterfaceKey, "MainFormHeight"), 460);
+    EXPECT_EQ(storedInteger(ToolsKey, "DefaultDragAndDropTool"), 2);
+    std::string text;
+    EXPECT_EQ(stored(InterfaceKey, "TabStops", &text), REG_SZ);
+    EXPECT_EQ(text, "4,8");
+    EXPECT_EQ(stored(OptionsKey, "HTMLExtensions", &text), REG_SZ);
+    EXPECT_EQ(text, "HTM,XHT");
+    EXPECT_EQ(stored(OptionsKey, "DefaultFileExtension", &text), REG_SZ);
+    EXPECT_EQ(text, "html");
+    EXPECT_EQ(stored(ProductKey, "InstallDirV35"), REG_NONE);
+    // The inserters' files are completed from the install folder and written back.
+    const auto* tag = static_cast<inserterclass*>(prg.vol->inserters->getPointer(0));
+    EXPECT_STREQ(tag->ConfigFile.getString(), "/opt/qor/taginsertercfg.txt");
+    EXPECT_EQ(stored(OptionsKey, "TagInserterConfigFilenameV35"), REG_SZ);
+    EXPECT_EQ(ui.callCount(), 0u);
+}
+
+TEST_F(SettingsTest, TextNumbersAreReadAndSavedAsIntegers)
+{
+    notFirstStart();
+    put(HKEY_CURRENT_USER, InterfaceKey, "MainFormTop", "25");
+    put(HKEY_CURRENT_USER, InterfaceKey, "MenuSkin", 2);
+    put(HKEY_CURRENT_USER, OptionsKey, "CSSInserterConfigFilenameV35", "/x/css.txt");
+    prgclass prg;
+    ASSERT_EQ(LoadEditorSettings(prg), 1);
+    EXPECT_EQ(prg.intf->MainFormTop, 25);
+    EXPECT_EQ(prg.intf->MenuSkin, 2);
+
+    // Neither the skin nor the inserters' file names are saved: only the registry sets them.
+    prg.intf->MenuSkin = 5;
+    static_cast<inserterclass*>(prg.vol->inserters->getPointer(1))->ConfigFile = "/y/other.txt";
+    prg.intf->Flags40 |= interfaceclass::SplitView;
+    ASSERT_EQ(SaveEditorSettings(prg), 1);
+    EXPECT_EQ(storedInteger(InterfaceKey, "MainFormTop"), 25);
+    EXPECT_EQ(storedInteger(InterfaceKey, "MenuSkin"), 2);
+    std::string text;
+    stored(OptionsKey, "CSSInserterConfigFilenameV35", &text);
+    EXPECT_EQ(text, "/x/css.txt");
+    EXPECT_EQ(storedInteger(InterfaceKey, "Flags40"), 0x2FC2039F | interfaceclass::SplitView);
+
+    // What was saved is what the next start reads.
+    prgclass next;
+    ASSERT_EQ(LoadEditorSettings(next), 1);
+    EXPECT_TRUE(next.intf->Flags40 & interfaceclass::SplitView);
+}
+
+TEST_F(SettingsTest, FirstStartOffersTheWelcomeOnceAndQueuesTheAssociations)
+{
+    ASSERT_EQ(::mkdir((folder + "/Documentation").c_str(), 0700), 0);
+    const std::string page = folder + "/Documentation/gettingstarted.html";
+    writeFile(page, "<p>");
+    put(HKEY_CURRENT_USER, ProductKey, "InstallDirV35", folder);
+    ui.queueAnswer(IDYES);
+    {
+        prgclass prg;
+        ASSERT_EQ(LoadEditorSettings(prg), 1);
+        ASSERT_EQ(boxes("ZEVE Rezevazev: View Getting Started Page?"), 1);
+        bool opened = false;
+        for (const auto& c : ui.calls()) opened = opened || (c.kind == "openDocument" && c.caption == page);
+        EXPECT_TRUE(opened);
+        ASSERT_EQ(prg.vol->commandqueue.getCount(), 1);
+        EXPECT_STREQ(static_cast<StrStore*>(prg.vol->commandqueue.getPointer(0))->getString(),
+                     AddAssociationsCommand);
+        EXPECT_EQ(storedInteger(ProductKey, "FirstTimeAfterInstall"), 0);
+    }
+    ui.clear();
+    prgclass again;
+    ASSERT_EQ(LoadEditorSettings(again), 1);
+    EXPECT_EQ(ui.callCount(), 0u);
+    EXPECT_EQ(again.vol->commandqueue.getCount(), 0);
+}
+
+TEST_F(SettingsTest, UpdateCheckIsDueAfterFourteenDaysOrWhenTheLastLiesAhead)
+{
+    notFirstStart();
+    const int day = 740000;
+    struct Case {
+        int last;
+        int due;
+    };
+    for (const Case c : {Case{day - 13, 0}, Case{day - 14, 1}, Case{day + 1, 1}, Case{day, 0}}) {
+        put(HKEY_CURRENT_USER, ControlKey, "LastUpdateCheck", c.last);
+        UpdateCheckState::TodayOverride = day;
+        prgclass prg;
+        ASSERT_EQ(LoadEditorSettings(prg), 1);
+        EXPECT_EQ(prg.vol->UpdateCheckDue, c.due) << "last check " << c.last;
+    }
+}
+
+TEST_F(SettingsTest, ReadOnlyStoreStartsOnWhatItHoldsAndSaysSoOnce)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+    notFirstStart();
+    put(HKEY_CURRENT_USER, InterfaceKey, "MainFormLeft", 77);
+    const std::string file = folder + "/registry.db";
+    registryReopen();
+    ASSERT_EQ(::chmod(file.c_str(), 0400), 0);
+    registryReopen(file);
+    {
+        prgclass prg;
+        EXPECT_EQ(LoadEditorSettings(prg), 1);
+        EXPECT_EQ(prg.intf->MainFormLeft, 77);
+        EXPECT_EQ(SaveEditorSettings(prg), 0);
+    }
+    EXPECT_EQ(boxes("ZEVE Rezevazev: Settings Not Saved"), 1);
+}
+
+TEST_F(SettingsTest, PathFromRegistry)
+{
+    std::string value, path;
+    EXPECT_EQ(GetPathFromRegistry(0, value, path, "x.exe", 1), 0);
+    EXPECT_EQ(boxes("ZEVE Rezevazev: GetPathFromRegistry() Failed"), 1);
+    put(HKEY_CURRENT_USER, ProductKey, "InstallDirV35", "/opt/qor/");
+    put(HKEY_CURRENT_USER, ProductKey, "EditorEXE", "qor");
+    ASSERT_EQ(GetPathFromRegistry(0, value, path, "qorvalidator.so", 1), 1);
+    EXPECT_EQ(path, "/opt/qor/qorvalidator.so");
+    ASSERT_EQ(GetPathFromRegistry(0, value, path, "EditorEXE", 0), 1);
+    EXPECT_EQ(value, "qor");
+    EXPECT_EQ(path, "/opt/qor/qor");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsTest, DamagedStoreStartsOnDefaults)
+{
+    notFirstStart();
+    const std::string file = folder + "/registry.db";
+    registryReopen();
+    writeFile(file, std::string(4096, '\x5a'));
+    registryReopen(file);
+    prgclass prg;
+    EXPECT_EQ(LoadEditorSettings(prg), 1);
+    EXPECT_EQ(prg.intf->MainFormWidth, 620);
+    EXPECT_EQ(SaveEditorSettings(prg), 1);
+    EXPECT_EQ(boxes("ZEVE Rezevazev: Settings Store"), 1);
+    EXPECT_EQ(readFile(file), std::string(4096, '\x5a'));
+}
+
+}  // namespace
