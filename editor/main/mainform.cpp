@@ -1,0 +1,1083 @@
+#include "editor/main/mainform.h"
+
+#include "components/editor/zovedu.h"
+#include "components/editor/zovedu_textstyles.h"
+#include "components/tree/view/zcntree_view.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/winhelpers.h"
+#include "editor/main/icons.h"
+#include "editor/main/idle.h"
+#include "spell/dialogs/ortospell3.h"
+#include "toolbars/BarDock.h"
+#include "toolbars/BarItem.h"
+#include "toolbars/BarItem_popup.h"
+#include "toolbars/BarSkinUnit.h"
+#include "toolbars/BarToolbar.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+QOR_IMPLEMENT_CLASS(TQorQEForm, TForm, "quickeditmainform") {}
+
+TQorQEForm* QorQEForm = nullptr;
+
+namespace {
+
+// Colours of the named line styles (0x00BBGGRR).
+struct LineStyle {
+    const char* name;
+    TColor font, back;
+};
+// clang-format off
+const LineStyle LineStyles[] = {
+    {"QorWarning line", TColor(0x000000), TColor(0x00FFFF)},
+    {"QorError line",   TColor(0xFFFFFF), TColor(0x000080)},
+    {"QorMessage line", TColor(0xFFFFFF), TColor(0x800000)},
+    {"QorStruct line",  TColor(0xFFFFFF), TColor(0x008000)},
+};
+// clang-format on
+
+// Memo roles of SetupMemo.
+enum : int {
+    RoleDocument = 0,
+    RoleStructure = 1,
+    RoleMessage = 2,
+    RoleScratch1 = 4,
+    RoleScratch2 = 8,
+};
+
+const int GutterWidth = 22;
+const int EditorLeftIndent = 6;
+const int GutterLineIndent = 5;
+const char32_t TabSymbol = 187;  // the "»" shown for a tab among the special symbols
+const int ResourceMinSize = 100;
+const int ResourceKeep = 100;  // space the editors keep beside a stored resource width
+const int ShellListKeep = 50;  // space a shell list keeps beside its tree
+const int ResultsListMin = 200;
+const int ResultsTextMin = 100;
+const int SecondEditorMin = 50;
+const int FirstEditorMin = 50;
+const int EditorAreaMin = 200;
+
+interfaceclass* intf() { return prg ? prg->intf : nullptr; }
+volatileclass* vol() { return prg ? prg->vol : nullptr; }
+prgconfigclass* cfg() { return prg ? prg->cfg : nullptr; }
+
+bool on(int Word, int Bit) { return (Word & Bit) != 0; }
+
+// Where the spell checker keeps its settings: beside the editor's under the product key.
+const char SpellDictionaryKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Dictionary";
+
+void setOption(TZOVedu* View, TMemoOption O, bool Value)
+{
+    TMemoOptions o = View->GetOptions();
+    o = Value ? (o | MemoOptionBit(O)) : (o & ~MemoOptionBit(O));
+    View->SetOptions(o);
+}
+
+bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
+
+}  // namespace
+
+HWND GetMainWindowHandle(int Flags)
+{
+    if ((Flags & 1) && QorQEForm) return QorQEForm->GetHandle();
+    return 0;
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+TQorQEForm::TQorQEForm(TComponent* AOwner) : TForm(AOwner)
+{
+    SetName("QorQEForm");
+    QorQEForm = this;
+    createComponents();
+    OnCreate = TNotifyEvent(this, &TQorQEForm::FormCreate);
+    OnDestroy = TNotifyEvent(this, &TQorQEForm::FormDestroy);
+    OnShow = TNotifyEvent(this, &TQorQEForm::FormShow);
+    OnActivate = TNotifyEvent(this, &TQorQEForm::FormActivate);
+    FormCreate(this);
+}
+
+TQorQEForm::~TQorQEForm()
+{
+    if (Application->OnIdle.Object == this || Application->OnIdle.Data == this) Application->OnIdle = nullptr;
+    Application->OnHint = nullptr;
+    Application->OnActivate = nullptr;
+    Application->OnDeactivate = nullptr;
+    FormDestroy(this);
+    if (QorQEForm == this) QorQEForm = nullptr;
+}
+
+TSxSplitter* TQorQEForm::splitter(const std::string& Name, TWinControl* Parent, TSxSplitterStyle Style)
+{
+    auto* s = new TSxSplitter(this);
+    s->SetName(Name);
+    s->SetStyle(Style);
+    s->SetParent(Parent);
+    s->SetAlign(alClient);
+    s->SetPane1FrameStyle(ptfsNone);
+    s->SetPane2FrameStyle(ptfsNone);
+    return s;
+}
+
+TZOVedu* TQorQEForm::memo(const std::string& Name, TWinControl* Parent)
+{
+    auto* m = new TZOVedu(this);
+    m->SetName(Name);
+    m->SetParent(Parent);
+    m->SetAlign(alClient);
+    return m;
+}
+
+TTabSheet* TQorQEForm::page(TPageControl* Control, const std::string& Name, const std::string& Caption)
+{
+    auto* p = new TTabSheet(this);
+    p->SetName(Name);
+    p->SetCaption(Caption);
+    p->SetPageControl(Control);
+    return p;
+}
+
+void TQorQEForm::createComponents()
+{
+    SetCaption("Qor ZEVE Rezevazev Lite v3.50");
+    SetBounds(10, 10, 620, 460);
+
+    BarSkin = new TBarSkin(this);
+    BarSkin->SetName("BarSkin");
+    ToolbarImages = new TImageList(this);
+    ToolbarImages->SetName("ToolbarImages");
+
+    // Docks and bars first: they take the window's edges before the splitters fill the rest.
+    EditorMenuBarDock = new TBarDock(this);
+    EditorMenuBarDock->SetName("EditorMenuBarDock");
+    EditorMenuBarDock->SetPosition(dpTop);
+    EditorMenuBarDock->SetParent(this);
+    EditorMainMenu = new TBarToolbar(this);
+    EditorMainMenu->SetName("EditorMainMenu");
+    EditorMainMenu->SetCaption("Main Menu");
+    EditorMainMenu->SetParent(EditorMenuBarDock);
+    EditorToolbar = new TBarToolbar(this);
+    EditorToolbar->SetName("EditorToolbar");
+    EditorToolbar->SetCaption("Main Toolbar");
+    EditorToolbar->SetDockRow(1);
+    EditorToolbar->SetParent(EditorMenuBarDock);
+    EditorToolbarDock = new TBarDock(this);
+    EditorToolbarDock->SetName("EditorToolbarDock");
+    EditorToolbarDock->SetPosition(dpTop);
+    EditorToolbarDock->SetParent(this);
+
+    StatusBar = new TStatusBar(this);
+    StatusBar->SetName("StatusBar");
+    StatusBar->SetParent(this);
+    StatusBar->SetAlign(alBottom);
+    const struct {
+        int width;
+        TAlignment alignment;
+    } panels[] = {{70, taCenter}, {35, taCenter}, {85, taCenter}, {1600, taLeftJustify}};
+    for (const auto& p : panels) {
+        TStatusPanel* sp = StatusBar->GetPanels()->Add();
+        sp->SetWidth(p.width);
+        sp->SetAlignment(p.alignment);
+    }
+
+    HorzSplit1 = splitter("HorzSplit1", this, ptstHorizontal);
+    TSxPane* top = HorzSplit1->GetPane(0);
+    TBDock1 = new TBarDock(this);
+    TBDock1->SetName("TBDock1");
+    TBDock1->SetPosition(dpLeft);
+    TBDock1->SetParent(top);
+    SmallToolbar = new TBarToolbar(this);
+    SmallToolbar->SetName("SmallToolbar");
+    SmallToolbar->SetCaption("Small Toolbar");
+    SmallToolbar->SetParent(TBDock1);
+    TBDock3 = new TBarDock(this);
+    TBDock3->SetName("TBDock3");
+    TBDock3->SetPosition(dpRight);
+    TBDock3->SetParent(top);
+    VertSplit1 = splitter("VertSplit1", top, ptstVertical);
+
+    // The results pane.
+    ResultsPageControl = new TPageControl(this);
+    ResultsPageControl->SetName("ResultsPageControl");
+    ResultsPageControl->SetParent(HorzSplit1->GetPane(1));
+    ResultsPageControl->SetAlign(alClient);
+    MessagesTabSheet = page(ResultsPageControl, "MessagesTabSheet", "Messages");
+    ResultsMessageSplit = splitter("ResultsMessageSplit", MessagesTabSheet, ptstVertical);
+    ResultsListView = new TListView(this);
+    ResultsListView->SetName("ResultsListView");
+    ResultsListView->SetParent(ResultsMessageSplit->GetPane(0));
+    ResultsListView->SetAlign(alClient);
+    MessagesPanel = new TPanel(this);
+    MessagesPanel->SetName("MessagesPanel");
+    MessagesPanel->SetParent(ResultsMessageSplit->GetPane(0));
+    MessagesPanel->SetAlign(alClient);
+    MessagesPanel->BevelOuter = bvNone;
+    MessagesPanel->SetColor(clWindow);
+    MessagesPanel->SetCaption("You must first validate the document (F6 or click here) to see the messages.");
+    ResultsMessageMemo = memo("ResultsMessageMemo", ResultsMessageSplit->GetPane(1));
+    TreeTabSheet = page(ResultsPageControl, "TreeTabSheet", "Tree");
+    ResultsTreeViewSplit = splitter("ResultsTreeViewSplit", TreeTabSheet, ptstVertical);
+    ResultsTreeView = new TZcTree(this);
+    ResultsTreeView->SetName("ResultsTreeView");
+    ResultsTreeView->SetParent(ResultsTreeViewSplit->GetPane(0));
+    ResultsTreeView->SetAlign(alClient);
+    ResultsMessageMemo2 = memo("ResultsMessageMemo2", ResultsTreeViewSplit->GetPane(1));
+    StylesTabSheet = page(ResultsPageControl, "StylesTabSheet", "Styles");
+    StylesTreeViewSplit = splitter("StylesTreeViewSplit", StylesTabSheet, ptstVertical);
+    StyleMessagesTreeView = new TZcTree(this);
+    StyleMessagesTreeView->SetName("StyleMessagesTreeView");
+    StyleMessagesTreeView->SetParent(StylesTreeViewSplit->GetPane(0));
+    StyleMessagesTreeView->SetAlign(alClient);
+    ResultsMessageMemo3 = memo("ResultsMessageMemo3", StylesTreeViewSplit->GetPane(1));
+    LinksTabSheet = page(ResultsPageControl, "LinksTabSheet", "Links");
+    LinksPanel = new TPanel(this);
+    LinksPanel->SetName("LinksPanel");
+    LinksPanel->SetParent(LinksTabSheet);
+    LinksPanel->SetAlign(alBottom);
+    LinksPanel->SetHeight(24);
+    LinksPanel->SetCaption("");
+    LinksListView = new TListView(this);
+    LinksListView->SetName("LinksListView");
+    LinksListView->SetParent(LinksTabSheet);
+    LinksListView->SetAlign(alClient);
+    StructureTabSheet = page(ResultsPageControl, "StructureTabSheet", "Structure");
+    StructureSplitter = splitter("StructureSplitter", StructureTabSheet, ptstVertical);
+    TagCountListView = new TListView(this);
+    TagCountListView->SetName("TagCountListView");
+    TagCountListView->SetParent(StructureSplitter->GetPane(0));
+    TagCountListView->SetAlign(alClient);
+    StructureMemo = memo("StructureMemo", StructureSplitter->GetPane(1));
+    ScratchTabSheet = page(ResultsPageControl, "ScratchTabSheet", "Scratch");
+    ScratchSplitter = splitter("ScratchSplitter", ScratchTabSheet, ptstVertical);
+    ScratchPad1Memo = memo("ScratchPad1Memo", ScratchSplitter->GetPane(0));
+    ScratchPad2Memo = memo("ScratchPad2Memo", ScratchSplitter->GetPane(1));
+
+    // The resource window.
+    ResourcePanel = new TPanel(this);
+    ResourcePanel->SetName("ResourcePanel");
+    ResourcePanel->SetParent(VertSplit1->GetPane(0));
+    ResourcePanel->SetAlign(alClient);
+    ResourcePanel->BevelOuter = bvNone;
+    ResourcePanel->SetCaption("");
+    auto* buttons = new TPanel(this);
+    buttons->SetName("ResourceButtonsPanel");
+    buttons->SetParent(ResourcePanel);
+    buttons->SetAlign(alBottom);
+    buttons->SetHeight(24);
+    buttons->BevelOuter = bvNone;
+    buttons->SetCaption("");
+    MoveResourceToTopBtn = new TButton(this);
+    MoveResourceToTopBtn->SetName("MoveResourceToTopBtn");
+    MoveResourceToTopBtn->SetCaption("Top");
+    MoveResourceToTopBtn->SetParent(buttons);
+    MoveResourceToTopBtn->SetAlign(alLeft);
+    MoveResourceToTopBtn->SetWidth(48);
+    MoveResourceToTopBtn->SetHint("Move Resource Window to Top");
+    MoveResourceToTopBtn->OnClick = TNotifyEvent(this, &TQorQEForm::MoveResourceToTopClick);
+    MoveResourceToLeftBtn = new TButton(this);
+    MoveResourceToLeftBtn->SetName("MoveResourceToLeftBtn");
+    MoveResourceToLeftBtn->SetCaption("Left");
+    MoveResourceToLeftBtn->SetParent(buttons);
+    MoveResourceToLeftBtn->SetAlign(alLeft);
+    MoveResourceToLeftBtn->SetWidth(48);
+    MoveResourceToLeftBtn->SetHint("Move Resource Window to Left");
+    MoveResourceToLeftBtn->OnClick = TNotifyEvent(this, &TQorQEForm::MoveResourceToLeftClick);
+    ResourcePageControl = new TPageControl(this);
+    ResourcePageControl->SetName("ResourcePageControl");
+    ResourcePageControl->SetParent(ResourcePanel);
+    ResourcePageControl->SetAlign(alClient);
+    ShellTabSheet = page(ResourcePageControl, "ShellTabSheet", "Shell");
+    ShellListFileFilterCombo = new TComboBox(this);
+    ShellListFileFilterCombo->SetName("ShellListFileFilterCombo");
+    ShellListFileFilterCombo->SetParent(ShellTabSheet);
+    ShellListFileFilterCombo->SetAlign(alBottom);
+    ShellListFileFilterCombo->Style = csDropDownList;
+    HorzSplit2 = splitter("HorzSplit2", ShellTabSheet, ptstHorizontal);
+    Shell2TabSheet = page(ResourcePageControl, "Shell2TabSheet", "Shell 2");
+    ShellListFileFilterCombo2 = new TComboBox(this);
+    ShellListFileFilterCombo2->SetName("ShellListFileFilterCombo2");
+    ShellListFileFilterCombo2->SetParent(Shell2TabSheet);
+    ShellListFileFilterCombo2->SetAlign(alBottom);
+    ShellListFileFilterCombo2->Style = csDropDownList;
+    HorzSplit22 = splitter("HorzSplit22", Shell2TabSheet, ptstHorizontal);
+    OpenedTabSheet = page(ResourcePageControl, "OpenedTabSheet", "Open (0)");
+    OpenedListView = new TListView(this);
+    OpenedListView->SetName("OpenedListView");
+    OpenedListView->SetParent(OpenedTabSheet);
+    OpenedListView->SetAlign(alClient);
+    StructureTabSheet2 = page(ResourcePageControl, "StructureTabSheet2", "Structure");
+    StructureMemo2 = memo("StructureMemo2", StructureTabSheet2);
+    // Its tab is hidden: the page control reads the flag when the page joins it.
+    TreeStructureTabSheet = new TTabSheet(this);
+    TreeStructureTabSheet->SetName("TreeStructureTabSheet");
+    TreeStructureTabSheet->SetCaption("Tree");
+    TreeStructureTabSheet->TabVisible = false;
+    TreeStructureTabSheet->SetPageControl(ResourcePageControl);
+    StructureTree = new TZcTree(this);
+    StructureTree->SetName("StructureTree");
+    StructureTree->SetParent(TreeStructureTabSheet);
+    StructureTree->SetAlign(alClient);
+    StructureTree->SetVisible(false);
+
+    // The editors beside the (empty) browser area.
+    WebSplitter = splitter("WebSplitter", VertSplit1->GetPane(1), ptstVertical);
+    EditorSplitPanel = splitter("EditorSplitPanel", WebSplitter->GetPane(0), ptstHorizontal);
+    TabControl1 = new TTabControl(this);
+    TabControl1->SetName("TabControl1");
+    TabControl1->SetParent(EditorSplitPanel->GetPane(0));
+    TabControl1->SetAlign(alClient);
+    ZOVedu = memo("ZOVedu", TabControl1);
+    TabControl2 = new TTabControl(this);
+    TabControl2->SetName("TabControl2");
+    TabControl2->SetParent(EditorSplitPanel->GetPane(1));
+    TabControl2->SetAlign(alClient);
+    ZOVedu2 = memo("ZOVedu2", TabControl2);
+    BrowserPanel = new TPanel(this);
+    BrowserPanel->SetName("BrowserPanel");
+    BrowserPanel->SetParent(WebSplitter->GetPane(1));
+    BrowserPanel->SetAlign(alClient);
+    BrowserPanel->BevelOuter = bvNone;
+    BrowserPanel->SetCaption("");
+    Panel20 = new TPanel(this);
+    Panel20->SetName("Panel20");
+    Panel20->SetParent(BrowserPanel);
+    Panel20->SetAlign(alTop);
+    Panel20->SetHeight(26);
+    Panel20->SetCaption("");
+    Panel20->OnResize = TNotifyEvent(this, &TQorQEForm::Panel20Resize);
+    OpenCombo = new TComboBox(this);
+    OpenCombo->SetName("OpenCombo");
+    OpenCombo->SetParent(Panel20);
+    OpenCombo->SetBounds(1, 2, 100, 22);
+
+    auto popup = [this](TBarPopupMenu*& P, const char* Name) {
+        P = new TBarPopupMenu(this);
+        P->SetName(Name);
+    };
+    popup(StatusBarPopupMenu, "StatusBarPopupMenu");
+    popup(LinkInfoPanelPopupMenu, "LinkInfoPanelPopupMenu");
+    popup(ShellListPopupMenu, "ShellListPopupMenu");
+    popup(ResultsPopupMenu, "ResultsPopupMenu");
+    popup(GenericMemoPopup, "GenericMemoPopup");
+    popup(HideToolbarPopupMenu, "HideToolbarPopupMenu");
+    popup(OpenedPopupMenu, "OpenedPopupMenu");
+    popup(EditorPopupMenu, "EditorPopupMenu");
+    TestTimer = new TTimer(this);
+    TestTimer->SetName("TestTimer");
+    TestTimer->SetEnabled(false);
+    TestTimer->SetInterval(700);
+    TestTimer->OnTimer = TNotifyEvent(this, &TQorQEForm::NoAction);
+
+    // The results pane and the resource window keep their size in pixels when the window is
+    // resized (the layout places them again from the stored sizes): a resize must not be
+    // taken for the user's choice of a new size.
+    for (TSxSplitter* s : {HorzSplit1, VertSplit1, HorzSplit2, HorzSplit22}) s->SetProportional(false);
+    HorzSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::HorzSplit1Change);
+    VertSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::VertSplit1Change);
+    EditorToolbar->OnVisibleChanged = TNotifyEvent(this, &TQorQEForm::EditorToolbarVisibleChanged);
+    EditorToolbar->OnClose = TNotifyEvent(this, &TQorQEForm::EditorToolbarClose);
+    SmallToolbar->OnVisibleChanged = TNotifyEvent(this, &TQorQEForm::SmallToolbarVisibleChanged);
+
+    createMenus();
+    createToolbars();
+}
+
+void TQorQEForm::FormCreate(TObject*)
+{
+    TabSwitching = 0;
+    interfaceclass* in = intf();
+    if (in) {
+        const TRect r =
+            KeepOnScreen(Bounds(in->MainFormLeft, in->MainFormTop, in->MainFormWidth, in->MainFormHeight));
+        SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    }
+
+    SpellChecker = new TOrtoSpell3(this);
+    SpellChecker->SetName("SpellChecker");
+    {
+        using namespace qor::spell;
+        TStringList dirs;
+        if (vol()) dirs.Add(std::string(vol()->InstallDir.getString()) + "/Dictionary");
+        SpellChecker->WriteConfigDictionaryDir(&dirs);
+        SpellChecker->WriteKeepDictionariesActive(true);
+        TSpellOptions d = SpellChecker->ConfigDefaultOptions;
+        d |= optionBit(soHTML) | optionBit(soInternet) | optionBit(soRepeated) | optionBit(soNumbers);
+        d &= TSpellOptions(~optionBit(soUpcase));
+        SpellChecker->ConfigDefaultOptions = d;
+        TSpellOptions a = d & TSpellOptions(~(optionBit(soLiveSpelling) | optionBit(soLiveCorrect)));
+        a |= optionBit(soUpcase) | optionBit(soNumbers) | optionBit(soHTML) | optionBit(soInternet) |
+             optionBit(soQuoted) | optionBit(soPrimaryOnly) | optionBit(soRepeated);
+        SpellChecker->ConfigAvailableOptions = a;
+        SpellChecker->PhoneticSuggestions = true;
+        SpellChecker->DialogInitialPos = ipLastUserPos;
+        SpellChecker->WriteConfigStorage(csRegistry);
+        SpellChecker->WriteConfigID("%UserName%");
+        SpellChecker->WriteConfigRegistryKey(SpellDictionaryKey);
+    }
+
+    if (in) {
+        // A horizontal browser splitter puts the (empty) browser area under the editors.
+        WebSplitter->SetStyle(on(in->Flags2V45, interfaceclass::BrowserHorzSplit) ? ptstHorizontal
+                                                                                  : ptstVertical);
+    }
+    TextStyles = new TTextStyles(nullptr);
+
+    firstSetupMemo_ = true;
+    SetupMemo(ZOVedu, RoleDocument);
+    SetupMemo(ZOVedu2, RoleDocument);
+    SetupMemo(StructureMemo, RoleStructure);
+    SetupMemo(StructureMemo2, RoleStructure);
+    SetupMemo(ResultsMessageMemo, RoleMessage);
+    SetupMemo(ResultsMessageMemo2, RoleMessage);
+    SetupMemo(ResultsMessageMemo3, RoleMessage);
+    SetupMemo(ScratchPad1Memo, RoleScratch1);
+    SetupMemo(ScratchPad2Memo, RoleScratch2);
+    CurrentMemo = ZOVedu;
+
+    Application->OnHint = TNotifyEvent(this, &TQorQEForm::AppHint);
+    Application->OnActivate = TNotifyEvent(this, &TQorQEForm::AppActivate);
+    Application->OnDeactivate = TNotifyEvent(this, &TQorQEForm::AppDeactivate);
+    InstallIdleHandler(this);
+
+    SetupTabControl(TabControl1, 1);
+    SetupTabControl(TabControl2, 1);
+
+    ApplySettings(0x40);
+    SetupMenuToolbar(EditorMainMenu, 1);
+
+    SetupResultTree(ResultsTreeView, 1);
+    SetupResultTree(StyleMessagesTreeView, 2);
+    SetupResultTree(StructureTree, 4);
+
+    if (in) {
+        for (TComboBox* c : {ShellListFileFilterCombo, ShellListFileFilterCombo2}) {
+            c->Items()->Clear();
+            for (int i = 0; i < in->FileFilters.getCount(); ++i)
+                if (auto* f = static_cast<StrStore*>(in->FileFilters.getPointer(i)))
+                    c->Items()->Add(f->getString());
+        }
+        ShellListFileFilterCombo->SetItemIndex(in->ShellFilterIndex);
+        ShellListFileFilterCombo2->SetItemIndex(in->ShellFilterIndex2);
+
+        HorzSplit1->SetPosition(HorzSplit1->GetHeight() - in->HorzSplit1Position);
+        for (TSxSplitter* s : {ResultsMessageSplit, ResultsTreeViewSplit, StylesTreeViewSplit}) {
+            s->SetPosition(s->GetWidth() - in->ResultsMessageSplitPosition);
+            s->SetPane1MinSize(ResultsListMin);
+            s->SetPane2MinSize(ResultsTextMin);
+        }
+        HorzSplit2->SetPosition(in->ShellSplitPosition);
+        HorzSplit22->SetPosition(in->ShellSplitPosition2);
+        VertSplit1->SetPosition(in->ResourceSplitPosition);
+        ScratchSplitter->SetProportion(in->ScratchSplitRatio);
+        StructureSplitter->SetProportion(in->StructureSplitRatio);
+    }
+    HorzSplit2->OnChange = TNotifyEvent(this, &TQorQEForm::HorzSplit2Change);
+    HorzSplit22->OnChange = TNotifyEvent(this, &TQorQEForm::HorzSplit2Change);
+    EditorSplitPanel->SetPane2MinSize(0);
+    EditorSplitPanel->SetProportion(1.0f);
+    EditorSplitPanel->SetPane1MinSize(FirstEditorMin);
+    WebSplitter->SetPane2MinSize(0);
+    WebSplitter->SetProportion(1.0f);
+    WebSplitter->SetPane1MinSize(EditorAreaMin);
+
+    TreeStructureTabSheet->TabVisible = false;
+
+    if (TBarCustomItem* toggle = Item("EditorPopupToggleBookmark"))
+        if (TBarCustomItem* go = Item("EditorPopupGotoBookmark"))
+            for (int i = 0; i <= 9; ++i) {
+                const std::string caption = "Bookmark &" + std::to_string(i);
+                const int number = i == 0 ? 10 : i;
+                TBarCustomItem* t =
+                    addItem(toggle, "", caption, ShortCut(uint16_t('0' + i), ssCtrl | ssShift));
+                t->SetTag(number);
+                TBarCustomItem* g = addItem(go, "", caption, ShortCut(uint16_t('0' + i), ssCtrl));
+                g->SetTag(number);
+            }
+
+    if (in && on(in->Flags40, interfaceclass::Maximized)) SetWindowState(wsMaximized);
+
+    if (vol()) vol()->LayoutReady = 1;
+    ApplyInterfaceOptions(2 | 8);
+}
+
+void TQorQEForm::FormDestroy(TObject*)
+{
+    delete TextStyles;
+    TextStyles = nullptr;
+}
+
+void TQorQEForm::FormShow(TObject*)
+{
+    if (shuttingDown()) return;
+    if (intf() && on(intf()->Flags40, interfaceclass::Maximized)) SetWindowState(wsMaximized);
+    ResultsPageControl->SetActivePage(MessagesTabSheet);
+    ResultsListView->SetVisible(false);
+    MessagesPanel->SetVisible(true);
+    ResourcePageControl->SetActivePage(ShellTabSheet);
+}
+
+void TQorQEForm::FormActivate(TObject*)
+{
+    if (shuttingDown()) return;
+    // The inserter toolbars and the changed-on-disk check join here as they are built.
+}
+
+int TQorQEForm::SetupTabControl(TTabControl* Tab, int Flags)
+{
+    if (!Tab) return -1;
+    if (Flags & 1) {
+        // Hot tracking and double buffering are what the tab bar does by itself.
+        if (QWidget* w = Tab->Widget()) w->setAttribute(Qt::WA_Hover, true);
+    }
+    return 0;
+}
+
+int TQorQEForm::SetupLineStyles(TZOVedu* View, int Flags)
+{
+    if (!View) return 0;
+    TTextStyles* styles = View->GetTextStyles();
+    if (!styles) return 0;
+    for (const LineStyle& s : LineStyles) {
+        const bool structure = std::string(s.name) == "QorStruct line";
+        if ((Flags & 1) || ((Flags & 2) && structure)) styles->AddStyle(s.name, s.font, s.back);
+    }
+    return 0;
+}
+
+int TQorQEForm::SetupMemo(TZOVedu* View, int Role)
+{
+    if (!View) return -1;
+    View->SetUseGlobalOptions(false);
+    View->UsePrinterFont = false;
+    View->SetUseMonoFont(true);
+    switch (Role) {
+        case RoleStructure:
+            View->SetPopupMenu(GenericMemoPopup);
+            View->SetScrollBars(ssBoth);
+            setOption(View, moColorSyntax, true);
+            View->SetTabStop(true);
+            View->WantTabs = false;
+            View->SetEnabled(true);
+            View->SetReadOnly(true);
+            SetupLineStyles(View, 2);
+            break;
+        case RoleMessage:
+            if (vol() && vol()->MessageSource)
+                View->SetSource(reinterpret_cast<TCustomMemoSource*>(vol()->MessageSource));
+            View->SetPopupMenu(GenericMemoPopup);
+            View->SetScrollBars(ssVertical);
+            View->SetWordWrap(true);
+            View->SetTabStop(true);
+            View->WantTabs = false;
+            View->SetReadOnly(true);
+            break;
+        case RoleScratch1:
+        case RoleScratch2: {
+            TMySource* src =
+                vol() ? (Role == RoleScratch1 ? vol()->ScratchPad1Source : vol()->ScratchPad2Source)
+                      : nullptr;
+            if (src) View->SetSource(reinterpret_cast<TCustomMemoSource*>(src));
+            View->SetPopupMenu(GenericMemoPopup);
+            View->SetScrollBars(ssVertical);
+            View->SetWordWrap(true);
+            View->SetTabStop(true);
+            View->WantTabs = true;
+            View->SetReadOnly(false);
+            break;
+        }
+        default:
+            View->SetScrollBars(ssBoth);
+            View->SetPopupMenu(EditorPopupMenu);
+            View->SetGutterWidth(GutterWidth);
+            setOption(View, moColorSyntax, true);
+            View->OnEnter = TNotifyEvent(this, &TQorQEForm::ZOVeduEnter);
+            View->OnExit = TNotifyEvent(this, &TQorQEForm::ZOVeduExit);
+            View->OnStateChange = TMemoStateEvent(this, &TQorQEForm::ZOVeduStateChange);
+            View->SetTabStop(true);
+            View->WantTabs = true;
+            if (cfg()) View->SetMarginPos(cfg()->RightMargin);
+            // Ctrl+digit and Ctrl+Shift+digit belong to the bookmark items of the popup menu:
+            // the view's own bindings for them are taken away.
+            for (int i = 0; i <= 9; ++i) {
+                View->Keys()->AddSimpleKey(uint16_t('0' + i), ssCtrl, TKeyboardMethod());
+                View->Keys()->AddSimpleKey(uint16_t('0' + i), ssCtrl | ssShift, TKeyboardMethod());
+            }
+            SetupLineStyles(View, 1);
+            if (firstSetupMemo_ && TextStyles && View->GetTextStyles()) {
+                TextStyles->Assign(View->GetTextStyles());
+                firstSetupMemo_ = false;
+            }
+            break;
+    }
+    View->SetHideScrollBars(true);
+    View->SetLeftIndent(EditorLeftIndent);
+    View->SetGutterLineIndent(GutterLineIndent);
+    View->SetLineNumAlign(taCenter);
+    View->GetSpecialSymbols()->SetEOFString("-End of file-");
+    View->GetSpecialSymbols()->SetTabChar(TabSymbol);
+    setOption(View, moLeftIndent, true);
+    setOption(View, moOverwriteCaret, true);
+    setOption(View, moNotePadCursorStyle, true);
+    return 0;
+}
+
+int TQorQEForm::SetupMemoSource(TCustomMemoSource* Source)
+{
+    if (!Source) return -1;
+    if (cfg()) Source->SetTabStops(cfg()->TabStops.getString());
+    Source->SetUseGlobalOptions(true);
+    TStringsOptions o = Source->GetOptions();
+    o &= ~OptionBit(soFindTextAtCursor);
+    o |= OptionBit(soOptimalFill) | OptionBit(soUsePrevIndent);
+    Source->SetOptions(o);
+    return 0;
+}
+
+int TQorQEForm::SetupMenuToolbar(TBarToolbar* Toolbar, int Flags)
+{
+    if (!Toolbar) return 0;
+    if (Flags & 3) {
+        Toolbar->SetMenuBar(true);
+        Toolbar->SetFullSize(false);
+        Toolbar->SetShrinkMode(tbsmWrap);
+        Toolbar->SetCloseButton(false);
+        Toolbar->SetProcessShortCuts(true);
+    }
+    return 0;
+}
+
+int TQorQEForm::SetupResultTree(TZcTree* Tree, int Flags)
+{
+    if (!Tree) return 0;
+    Tree->SetRightClickSelect(true);
+    Tree->SetShowHint(true);
+    Tree->SetParentShowHint(false);
+    Tree->SetRowSelect(true);
+    Tree->SetHideSelection(false);
+    Tree->SetToolTips(true);
+    Tree->SetReadOnly(true);
+    if (Flags & 3) {
+        Tree->SetShowLines(false);
+        Tree->SetPopupMenu(ResultsPopupMenu);
+    }
+    if (Flags & 4) {
+        Tree->SetShowRoot(false);
+        Tree->SetShowLines(true);
+        Tree->SetIndent(19);
+        Tree->GetFont()->SetName("Courier New");
+        Tree->GetFont()->SetSize(10);
+        Tree->GetFont()->SetColor(TColor(0x800000));
+    }
+    return 0;
+}
+
+void TQorQEForm::RemoveLeadingSeparators(TBarCustomItem* Root, int Flags)
+{
+    if (!Root || !(Flags & 1)) return;
+    while (Root->Count() > 0 && dynamic_cast<TBarSeparatorItem*>(Root->Items(0))) Root->Delete(0);
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+void TQorQEForm::RememberWindowBounds()
+{
+    volatileclass* v = vol();
+    if (!v) return;
+    if (GetVisible() && GetWindowState() == wsNormal && v->FullScreenActive != 1) {
+        v->WindowLeft = GetLeft();
+        v->WindowTop = GetTop();
+        v->WindowWidth = GetWidth();
+        v->WindowHeight = GetHeight();
+        v->WindowBoundsValid = 1;
+    }
+}
+
+int TQorQEForm::ApplyInterfaceOptions(int Flags)
+{
+    if (shuttingDown() || !intf()) return 2;
+    interfaceclass* in = intf();
+    volatileclass* v = vol();
+    if (v->LayoutReady != 1) return 0;
+
+    // Editor options of both document editors, from the current editor's options.
+    TMemoOptions o = CurrentMemo ? CurrentMemo->GetOptions() : ZOVedu->GetOptions();
+    auto bit = [&](TMemoOption m, bool value) {
+        o = value ? (o | MemoOptionBit(m)) : (o & ~MemoOptionBit(m));
+    };
+    bit(moDrawGutter, on(in->Flags40, interfaceclass::Gutter));
+    bit(moLineNumbersOnGutter, on(in->Flags40, interfaceclass::Gutter));
+    bit(moLineNumbers, on(in->Flags40, interfaceclass::LineNumbers));
+    bit(moDrawMargin, on(in->Flags40, interfaceclass::RightMargin));
+    bit(moDblClickLine, on(in->Flags40, interfaceclass::DoubleClickLine));
+    bit(moBreakWordAtMargin, on(in->Flags40, interfaceclass::WrapAtMargin));
+    bit(moDrawSpecialSymbols, on(in->Flags2V45, interfaceclass::SpecialSymbols));
+    bit(moNotePadCursorStyle, true);
+    TSeparatorOptions sep = 0;
+    if (on(in->Flags40, interfaceclass::LineSeparators)) sep |= TSeparatorOptions(1) << moDrawLineSeparator;
+    if (on(in->Flags40, interfaceclass::WrappedLineSeparators))
+        sep |= TSeparatorOptions(1) << moWrappedLineSeparator;
+    for (TZOVedu* view : {ZOVedu, ZOVedu2}) {
+        view->SetOptions(o);
+        view->GetLineSeparator()->SetOptions(sep);
+        view->SetWordWrap(on(in->Flags40, interfaceclass::WordWrap));
+    }
+    if (Flags & 4) {
+        UpdateViewChecks();
+        return 0;
+    }
+
+    if (GetWindowState() == wsMinimized) return 1;
+    v->LayoutReady = 0;
+    if (!(Flags & 1)) RememberWindowBounds();
+    EditorToolbar->SetVisible(on(in->Flags40, interfaceclass::MainToolbar));
+    SmallToolbar->SetVisible(on(in->Flags2V45, interfaceclass::SmallToolbar));
+
+    if (on(in->Flags40, interfaceclass::FullScreen)) {
+        if (v->FullScreenActive == 0 || v->FullScreenActive == -1)
+            v->SavedWindowState = int(GetWindowState());
+        StatusBar->SetVisible(false);
+        focusCurrentMemo();
+        if (v->FullScreenActive != 1) {
+            ShowResourceWindow(false);
+            v->FullScreenActive = 1;
+            // The window without its caption over the whole screen.
+            if (QWidget* w = Widget(); w && GetVisible()) w->showFullScreen();
+        }
+        ShowResultsPane(on(in->Flags40, interfaceclass::FullScreenResults) &&
+                        on(in->Flags40, interfaceclass::ResultsWindow));
+    } else {
+        if (v->FullScreenActive == 1) {
+            // Back to the caption and the window state from before.
+            if (QWidget* w = Widget(); w && GetVisible()) {
+                if (v->SavedWindowState == wsMaximized)
+                    w->showMaximized();
+                else
+                    w->showNormal();
+            }
+            SetWindowState(TWindowState(v->SavedWindowState));
+        }
+        LinksPanel->SetVisible(on(in->Flags2V45, interfaceclass::LinkInfoPanel));
+        StatusBar->SetVisible(on(in->Flags40, interfaceclass::StatusBar));
+        ShowResultsPane(on(in->Flags40, interfaceclass::ResultsWindow));
+        ShowResourceWindow(on(in->Flags40, interfaceclass::ResourceWindow));
+        v->FullScreenActive = 0;
+    }
+    UpdateViewChecks();
+
+    const bool splitShown = EditorSplitPanel->GetProportion() != 1.0f;
+    if (on(in->Flags40, interfaceclass::SplitView)) {
+        if (!splitShown) {
+            EditorSplitPanel->SetPane2MinSize(SecondEditorMin);
+            EditorSplitPanel->SetProportion(in->EditorSplitRatio);
+        }
+        const bool horz = on(in->Flags40, interfaceclass::HorzSplit);
+        const float keep = EditorSplitPanel->GetProportion();
+        EditorSplitPanel->SetStyle(horz ? ptstHorizontal : ptstVertical);
+        EditorSplitPanel->SetPane2FrameStyle(horz ? ptfsHorzLine : ptfsVertLine);
+        EditorSplitPanel->SetProportion(keep);
+    } else if (splitShown) {
+        in->EditorSplitRatio = EditorSplitPanel->GetProportion();
+        EditorSplitPanel->SetPane2MinSize(0);
+        EditorSplitPanel->SetProportion(1.0f);
+        if (ZOVedu->CanFocus()) ZOVedu->SetFocus();
+    }
+
+    if (HorzSplit1->GetProportion() != 1.0f)
+        ResultsMessageSplit->SetPosition(ResultsMessageSplit->GetWidth() - in->ResultsMessageSplitPosition);
+
+    if (Flags & 2) ApplySettings(1);
+    v->LayoutReady = 1;
+    return 0;
+}
+
+int TQorQEForm::ApplySettings(int Flags)
+{
+    if (Flags & 1) Flags = 0x4E;
+    interfaceclass* in = intf();
+    if (Flags & 0x40) {
+        int value = 0;
+        if (in)
+            value = on(in->Flags3, interfaceclass::OfficeXPStyleMenus)
+                        ? 1
+                        : (in->MenuSkin == 1 ? 0 : in->MenuSkin);
+        TBarSkins skin = value == 0   ? tbsDisabled
+                         : value == 2 ? tbsNativeXP
+                         : value == 3 ? tbsWindowsXP
+                                      : tbsOfficeXP;
+        BarSkin->SetSkinType(skin);
+        for (TBarToolbar* t : {EditorMainMenu, EditorToolbar, SmallToolbar}) t->SetSkin(BarSkin);
+    }
+    if (Flags & 0x20) {
+        if (TBarCustomItem* v = Item("ValidateBigBtn")) {
+            v->Clear();
+            TBarCustomItem* normal = addItem(v, "", "&Normal");
+            normal->SetTag(0);
+            normal->SetChecked(true);
+            addSeparator(v);
+            addItem(v, "", "Validate &All");
+        }
+    }
+    if (Flags & 0x10) {
+        const int n = (vol() && vol()->filearray) ? vol()->filearray->getCount() : 0;
+        OpenedTabSheet->SetCaption("Open (" + std::to_string(n) + ")");
+    }
+    if (Flags & 2)
+        for (TZOVedu* v : {ZOVedu, ZOVedu2})
+            if (cfg()) v->SetMarginPos(cfg()->RightMargin);
+    if (Flags & 4)
+        for (TZOVedu* v : {ZOVedu, ZOVedu2})
+            if (cfg()) v->SetTabStops(cfg()->TabStops.getString());
+    if (Flags & 8)
+        for (TZOVedu* v : {ZOVedu, ZOVedu2, StructureMemo, StructureMemo2, ScratchPad1Memo, ScratchPad2Memo,
+                           ResultsMessageMemo, ResultsMessageMemo2, ResultsMessageMemo3})
+            ApplyEditorFont(v, 1, TextStyles);
+    return 0;
+}
+
+void TQorQEForm::ShowResultsPane(bool Show)
+{
+    interfaceclass* in = intf();
+    volatileclass* v = vol();
+    if (!in || !v) return;
+    if (Show) {
+        HorzSplit1->SetSplitterWidth(3);
+        HorzSplit1->SetPane2MinSize(ResultsPaneMinHeight);
+        if (in->HorzSplit1Position < ResultsPaneMinHeight) in->HorzSplit1Position = ResultsPaneMinHeight;
+        HorzSplit1->SetPosition(HorzSplit1->GetHeight() - in->HorzSplit1Position);
+        v->ResultsPaneHidden = 0;
+        return;
+    }
+    if (v->ResultsPaneHidden != 1) {
+        if (HorzSplit1->GetProportion() != 1.0f)
+            in->HorzSplit1Position = HorzSplit1->GetHeight() - HorzSplit1->GetPosition();
+        HorzSplit1->SetPane2MinSize(0);
+        v->ResultsPaneHidden = 1;
+    }
+    HorzSplit1->SetProportion(1.0f);
+}
+
+void TQorQEForm::ShowResourceWindow(bool Show)
+{
+    interfaceclass* in = intf();
+    if (!in) return;
+    if (!Show) {
+        if (VertSplit1->GetSplitterWidth() != 0) {
+            for (TSxSplitter* s : {VertSplit1, HorzSplit2, HorzSplit22}) s->SetSplitterWidth(0);
+            VertSplit1->SetPane1MinSize(0);
+            VertSplit1->SetPosition(0);
+        }
+        return;
+    }
+    const bool onTop = on(in->Flags40, interfaceclass::ResourceWindowOnTop);
+    VertSplit1->SetStyle(onTop ? ptstHorizontal : ptstVertical);
+    for (TSxSplitter* s : {HorzSplit2, HorzSplit22}) s->SetStyle(onTop ? ptstVertical : ptstHorizontal);
+    MoveResourceToLeftBtn->SetEnabled(onTop);
+    MoveResourceToTopBtn->SetEnabled(!onTop);
+    in->ResourceSplitPosition = std::min(in->ResourceSplitPosition, VertSplit1->Extent() - ResourceKeep);
+    in->ShellSplitPosition = std::min(in->ShellSplitPosition, HorzSplit2->Extent() - ShellListKeep);
+    in->ShellSplitPosition2 = std::min(in->ShellSplitPosition2, HorzSplit22->Extent() - ShellListKeep);
+    for (TSxSplitter* s : {VertSplit1, HorzSplit2, HorzSplit22}) s->SetSplitterWidth(3);
+    VertSplit1->SetPane1MinSize(ResourceMinSize);
+    // The shell splitters first: their change handler stores a position only while the
+    // resource bar shows.
+    HorzSplit2->SetPosition(in->ShellSplitPosition);
+    HorzSplit22->SetPosition(in->ShellSplitPosition2);
+    VertSplit1->SetPosition(in->ResourceSplitPosition);
+}
+
+int TQorQEForm::UpdateDragDropWindow()
+{
+    // The drag-and-drop window is not part of this window yet.
+    return 1;
+}
+
+void TQorQEForm::Resize()
+{
+    TForm::Resize();
+    // A resize lays the window out again (ApplyInterfaceOptions does nothing while it is
+    // building, so the resizes of the construction are ignored).
+    ApplyInterfaceOptions(0);
+}
+
+void TQorQEForm::CreateWnd()
+{
+    TForm::CreateWnd();
+    // The window is never made narrower than 480 pixels nor lower than 400.
+    if (QWidget* w = WidgetIfAllocated()) w->setMinimumSize(MainFormMinWidth, MainFormMinHeight);
+}
+
+void TQorQEForm::WndProc(TMessage& M)
+{
+    switch (M.Msg) {
+        case WM_DROPFILES:
+            // Dropped files open as documents once the document commands are in place.
+            DragFinish(M.WParam);
+            return;
+        default: break;
+    }
+    TForm::WndProc(M);
+}
+
+// ---- splitter handlers ----------------------------------------------------------------------
+
+void TQorQEForm::HorzSplit1Change(TObject*)
+{
+    if (intf() && HorzSplit1->GetProportion() != 1.0f && vol() && vol()->ResultsPaneHidden != 1)
+        intf()->HorzSplit1Position = HorzSplit1->GetHeight() - HorzSplit1->GetPosition();
+}
+
+void TQorQEForm::VertSplit1Change(TObject*)
+{
+    if (intf() && VertSplit1->GetSplitterWidth() != 0)
+        intf()->ResourceSplitPosition = VertSplit1->GetPosition();
+}
+
+void TQorQEForm::HorzSplit2Change(TObject* Sender)
+{
+    interfaceclass* in = intf();
+    if (!in) return;
+    const bool second = ResourcePageControl->GetActivePage() == Shell2TabSheet;
+    TSxSplitter* s = second ? HorzSplit22 : HorzSplit2;
+    if (Sender != s || s->GetSplitterWidth() == 0) return;
+    (second ? in->ShellSplitPosition2 : in->ShellSplitPosition) = s->GetPosition();
+}
+
+void TQorQEForm::DecorationResultsPanelResize(TObject*) {}
+
+void TQorQEForm::Panel20Resize(TObject*) { OpenCombo->SetWidth(std::max(50, Panel20->ClientWidth() - 2)); }
+
+// ---- focus and application events -----------------------------------------------------------
+
+void TQorQEForm::ZOVeduEnter(TObject* Sender)
+{
+    if (shuttingDown()) return;
+    auto* view = dynamic_cast<TZOVedu*>(Sender);
+    if (view && view != CurrentMemo) CurrentMemo = view;
+    UpdateStatusBar(0x50, false, false);
+}
+
+void TQorQEForm::ZOVeduExit(TObject*) {}
+
+void TQorQEForm::AppHint(TObject*) { StatusBar->SetPanelText(3, Application->Hint); }
+
+void TQorQEForm::AppActivate(TObject*)
+{
+    if (shuttingDown()) return;
+    // The F2 hot key is stored, never registered (no desktop-wide grab exists for it here),
+    // so there is nothing to take back when the editor is activated.
+}
+
+void TQorQEForm::AppDeactivate(TObject*) {}
+void TQorQEForm::AppMinimize(TObject*) {}
+void TQorQEForm::NoAction(TObject*) {}
+
+void TQorQEForm::focusCurrentMemo()
+{
+    if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
+}
+
+// ---- View commands --------------------------------------------------------------------------
+
+void TQorQEForm::toggleInterface(int Bit, int ApplyFlags)
+{
+    if (!intf()) return;
+    intf()->Flags40 ^= Bit;
+    ApplyInterfaceOptions(ApplyFlags);
+}
+
+void TQorQEForm::toggleInterface2(int Bit, int ApplyFlags)
+{
+    if (!intf()) return;
+    intf()->Flags2V45 ^= Bit;
+    ApplyInterfaceOptions(ApplyFlags);
+}
+
+void TQorQEForm::ViewGutterClick(TObject*) { toggleInterface(interfaceclass::Gutter, 4); }
+void TQorQEForm::ViewLineNumbersClick(TObject*) { toggleInterface(interfaceclass::LineNumbers, 4); }
+void TQorQEForm::ViewRightMarginClick(TObject*) { toggleInterface(interfaceclass::RightMargin, 4); }
+void TQorQEForm::ViewLineSeparatorsClick(TObject*) { toggleInterface(interfaceclass::LineSeparators, 4); }
+void TQorQEForm::ViewSymbolsButtonClick(TObject*) { toggleInterface2(interfaceclass::SpecialSymbols, 4); }
+void TQorQEForm::ViewToolbarClick(TObject*) { toggleInterface(interfaceclass::MainToolbar, 0); }
+
+void TQorQEForm::HideSpeedBarClick(TObject*)
+{
+    if (!intf()) return;
+    intf()->Flags40 &= ~interfaceclass::MainToolbar;
+    ApplyInterfaceOptions(0);
+}
+
+void TQorQEForm::ViewSmallToolbarClick(TObject*) { toggleInterface2(interfaceclass::SmallToolbar, 0); }
+
+void TQorQEForm::EditorToolbarVisibleChanged(TObject*)
+{
+    if (!intf() || !vol() || vol()->LayoutReady != 1) return;
+    const bool shown = EditorToolbar->GetVisible();
+    if (shown == on(intf()->Flags40, interfaceclass::MainToolbar)) return;
+    intf()->Flags40 ^= interfaceclass::MainToolbar;
+    ApplyInterfaceOptions(0);
+}
+
+void TQorQEForm::EditorToolbarClose(TObject* Sender) { EditorToolbarVisibleChanged(Sender); }
+
+void TQorQEForm::SmallToolbarVisibleChanged(TObject*)
+{
+    if (!intf() || !vol() || vol()->LayoutReady != 1) return;
+    const bool shown = SmallToolbar->GetVisible();
+    if (shown == on(intf()->Flags2V45, interfaceclass::SmallToolbar)) return;
+    intf()->Flags2V45 ^= interfaceclass::SmallToolbar;
+    ApplyInterfaceOptions(0);
+}
+
+void TQorQEForm::ViewStatusBarClick(TObject*) { toggleInterface(interfaceclass::StatusBar, 0); }
+
+void TQorQEForm::HideStatusBarClick(TObject*)
+{
+    if (!intf()) return;
+    intf()->Flags40 &= ~interfaceclass::StatusBar;
+    ApplyInterfaceOptions(0);
+}
+
+void TQorQEForm::ViewResultsClick(TObject*) { toggleInterface(interfaceclass::ResultsWindow, 0); }
+
+void TQorQEForm::HideResultsWindowClick(TObject*)
+{
+    if (!intf()) return;
+    intf()->Flags40 &= ~interfaceclass::ResultsWindow;
+    ApplyInterfaceOptions(0);
+    focusCurrentMemo();
+}
+
+void TQorQEForm::ViewResourceClick(TObject*)
+{
+    toggleInterface(interfaceclass::ResourceWindow, 0);
+    if (!FindFocusedControl()) focusCurrentMemo();
+}
+
+void TQorQEForm::ViewFullScreenClick(TObject*)
+{
+    toggleInterface(interfaceclass::FullScreen, 0);
+    if (CurrentMemo && CurrentMemo->CanFocus()) SetActiveControl(CurrentMemo);
+}
+
+void TQorQEForm::ViewSplitViewClick(TObject*) { toggleInterface(interfaceclass::SplitView, 0); }
+void TQorQEForm::ViewHorzSplitBtnClick(TObject*) { toggleInterface(interfaceclass::HorzSplit, 0); }
+void TQorQEForm::ViewBrowserBtnClick(TObject*) { toggleInterface(interfaceclass::WebBrowser, 0); }
+void TQorQEForm::WBHorzSplitBtnClick(TObject*) { toggleInterface2(interfaceclass::BrowserHorzSplit, 0); }
+void TQorQEForm::ViewRefreshMainWindowClick(TObject*) { Repaint(); }
+
+void TQorQEForm::MoveResourceToTopClick(TObject*)
+{
+    if (!intf()) return;
+    intf()->Flags40 |= interfaceclass::ResourceWindowOnTop;
+    ApplyInterfaceOptions(0);
+}
+
+void TQorQEForm::MoveResourceToLeftClick(TObject*)
+{
+    if (!intf()) return;
+    intf()->Flags40 &= ~interfaceclass::ResourceWindowOnTop;
+    ApplyInterfaceOptions(0);
+}

@@ -1,0 +1,260 @@
+// The main window's menus, toolbars and popup menus. Items whose commands are not built yet
+// are present and do nothing when chosen.
+#include "editor/main/icons.h"
+#include "editor/main/mainform.h"
+
+#include "toolbars/BarDock.h"
+#include "toolbars/BarItem.h"
+#include "toolbars/BarItem_popup.h"
+#include "toolbars/BarSkinUnit.h"
+#include "toolbars/BarToolbar.h"
+
+TBarCustomItem* TQorQEForm::Item(const std::string& Name) const
+{
+    return dynamic_cast<TBarCustomItem*>(FindComponent(Name));
+}
+
+int TQorQEForm::icon(const std::string& Name)
+{
+    for (const auto& [name, index] : iconIndex_)
+        if (name == Name) return index;
+    const int index = AddThemeGlyph(ToolbarImages, Name);
+    iconIndex_.emplace_back(Name, index);
+    return index;
+}
+
+TBarCustomItem* TQorQEForm::addItem(TBarCustomItem* Parent, const std::string& Name,
+                                    const std::string& Caption, TShortCut Key, const std::string& Icon,
+                                    TNotifyEvent Click)
+{
+    auto* i = new TBarItem(this);
+    if (!Name.empty()) i->SetName(Name);
+    i->SetCaption(Caption);
+    i->SetShortCut(Key);
+    if (!Icon.empty()) i->SetImageIndex(icon(Icon));
+    i->OnClick = Click;
+    Parent->Add(i);
+    return i;
+}
+
+TBarSubmenuItem* TQorQEForm::addSubmenu(TBarCustomItem* Parent, const std::string& Name,
+                                        const std::string& Caption)
+{
+    auto* s = new TBarSubmenuItem(this);
+    if (!Name.empty()) s->SetName(Name);
+    s->SetCaption(Caption);
+    Parent->Add(s);
+    return s;
+}
+
+void TQorQEForm::addSeparator(TBarCustomItem* Parent) { Parent->Add(new TBarSeparatorItem(this)); }
+
+void TQorQEForm::createMenus()
+{
+    using E = TNotifyEvent;
+    TBarCustomItem* bar = EditorMainMenu->Items();
+    EditorMainMenu->SetImages(ToolbarImages);
+
+    TBarCustomItem* file = addSubmenu(bar, "FileMenu", "&File");
+    addItem(file, "FileNew", "&New", ShortCut('N', ssCtrl), "document-new");
+    addSubmenu(file, "FileOpen", "&Open...")->SetImageIndex(icon("document-open"));
+    addItem(file, "FileClose", "&Close", ShortCut('W', ssCtrl), "window-close");
+    addItem(file, "FileCloseAll", "Close A&ll");
+    addSeparator(file);
+    addItem(file, "FileSave", "&Save", ShortCut('S', ssCtrl), "document-save");
+    addItem(file, "FileSaveAs", "Save &As...", 0, "document-save-as");
+    addItem(file, "FileSaveAll", "Sa&ve All");
+    addItem(file, "FileReload", "&Reload", 0, "view-refresh");
+    addSeparator(file);
+    addItem(file, "FilePrint", "&Print...", ShortCut('P', ssCtrl), "document-print");
+    addItem(file, "FilePrinterSetup", "Print&er Setup...");
+    addSeparator(file);
+    addItem(file, "FileExit", "E&xit", 0, "application-exit");
+
+    TBarCustomItem* edit = addSubmenu(bar, "EditMenu", "&Edit");
+    addItem(edit, "EditUndo", "&Undo", ShortCut('Z', ssCtrl), "edit-undo");
+    addItem(edit, "EditRedo", "&Redo", ShortCut('Z', ssCtrl | ssShift), "edit-redo");
+    addItem(edit, "EditUndoLastMajorChange", "Undo Last Major Change/Last Tool")->SetEnabled(false);
+    addSeparator(edit);
+    addItem(edit, "EditCut", "Cu&t", ShortCut('X', ssCtrl), "edit-cut");
+    addItem(edit, "EditCopy", "&Copy", ShortCut('C', ssCtrl), "edit-copy");
+    addItem(edit, "EditPaste", "&Paste", ShortCut('V', ssCtrl), "edit-paste");
+    addSeparator(edit);
+    addItem(edit, "EditSelectAll", "Select &All", ShortCut('A', ssCtrl), "edit-select-all");
+
+    TBarCustomItem* search = addSubmenu(bar, "SearchMenu", "&Search");
+    addItem(search, "SearchFind", "&Find...", ShortCut('F', ssCtrl), "edit-find");
+    addItem(search, "SearchFindAgain", "Find &Again", ShortCut(VK_F3, 0));
+    addItem(search, "SearchReplace", "&Replace...", ShortCut('R', ssCtrl), "edit-find-replace");
+
+    TBarCustomItem* tools = addSubmenu(bar, "ToolsMenu", "&Tools");
+    addItem(tools, "ToolsValidate", "&Validate", ShortCut(VK_F6, 0), "dialog-ok-apply");
+    addItem(tools, "ToolsValidateAll", "Validate &All");
+    addSeparator(tools);
+    addItem(tools, "ToolsSpellCheck", "&Spell Check", ShortCut(VK_F7, 0), "tools-check-spelling");
+    addSeparator(tools);
+    addItem(tools, "ToolsLowercase", "Convert Tags to &Lowercase");
+    addItem(tools, "ToolsUppercase", "Convert Tags to &Uppercase");
+    addItem(tools, "ToolsStrip", "S&trip Tags");
+    addItem(tools, "ToolsTemplate", "&Template Tool");
+
+    TBarCustomItem* view = addSubmenu(bar, "ViewMenu", "&View");
+    addItem(view, "ViewToolbar", "Toolb&ar (Main)", 0, "", E(this, &TQorQEForm::ViewToolbarClick));
+    addItem(view, "ViewSmallToolbar", "S&mall Toolbar", 0, "", E(this, &TQorQEForm::ViewSmallToolbarClick));
+    addItem(view, "ViewStatusBar", "Status &Bar", 0, "", E(this, &TQorQEForm::ViewStatusBarClick));
+    addItem(view, "ViewResults", "&Results Window", 0, "", E(this, &TQorQEForm::ViewResultsClick));
+    addItem(view, "ViewResource", "Res&ource Window", 0, "", E(this, &TQorQEForm::ViewResourceClick));
+    addItem(view, "ViewLinkInfoPanel", "Link &Information Panel");
+    addSeparator(view);
+    addItem(view, "ViewTagInserter", "&Tag Inserter");
+    addItem(view, "ViewCSSInserter", "&CSS Inserter");
+    addItem(view, "ViewUserInserter", "&User Inserter");
+    addSeparator(view);
+    addItem(view, "ViewGutter", "&Gutter", 0, "", E(this, &TQorQEForm::ViewGutterClick));
+    addItem(view, "ViewLineNumbers", "&Line Numbers", 0, "", E(this, &TQorQEForm::ViewLineNumbersClick));
+    addItem(view, "ViewLineSeparators", "Line Se&parators", 0, "",
+            E(this, &TQorQEForm::ViewLineSeparatorsClick));
+    addItem(view, "ViewRightMargin", "Right Mar&gin", 0, "", E(this, &TQorQEForm::ViewRightMarginClick));
+    addItem(view, "ViewSpecialSymbols", "Special S&ymbols", 0, "",
+            E(this, &TQorQEForm::ViewSymbolsButtonClick));
+    addSeparator(view);
+    addItem(view, "ViewSplitView", "&Split View", 0, "view-split-top-bottom",
+            E(this, &TQorQEForm::ViewSplitViewClick));
+    addItem(view, "ViewFullScreen", "&Full Screen", ShortCut(VK_F11, 0), "view-fullscreen",
+            E(this, &TQorQEForm::ViewFullScreenClick));
+    addItem(view, "ViewWebBrowser", "&Web Browser", 0, "", E(this, &TQorQEForm::ViewBrowserBtnClick));
+    addSeparator(view);
+    addItem(view, "ViewNextDocument", "&Next Document", ShortCut(VK_TAB, ssCtrl), "go-next");
+    addItem(view, "ViewPreviousDocument", "Pre&vious Document", ShortCut(VK_TAB, ssCtrl | ssShift),
+            "go-previous");
+    addItem(view, "ViewExternalViewer", "View in &External Viewer", 0, "document-preview");
+    addSeparator(view);
+    addItem(view, "ViewRefreshMainWindow", "Refresh Main Window", 0, "",
+            E(this, &TQorQEForm::ViewRefreshMainWindowClick));
+
+    addSubmenu(bar, "TagsMenu", "T&ags");
+
+    TBarCustomItem* dd = addSubmenu(bar, "DragDropMenu", "&Drag and Drop");
+    addItem(dd, "DragDropUseValidator", "Use &Validator");
+    addItem(dd, "DragDropUseTool", "Use &Tool");
+    addSeparator(dd);
+    addItem(dd, "DragDropViewDragDropWindow", "View Drag and Drop &Window");
+
+    TBarCustomItem* options = addSubmenu(bar, "OptionsMenu", "&Options");
+    addItem(options, "OptionsWordWrap", "&Word Wrap", 0, "format-justify-fill");
+    addItem(options, "OptionsSyntaxHighlighting", "&Syntax Highlighting");
+    addItem(options, "OptionsLoggingEnable", "Enable &Logging");
+    addSeparator(options);
+    addItem(options, "OptionsEditor", "&Editor Options...", 0, "preferences-system");
+    addItem(options, "OptionsValidator", "&Validator Options...");
+
+    addSubmenu(bar, "LinksMenu", "&Links");
+
+    TBarCustomItem* help = addSubmenu(bar, "HelpMenu", "&Help");
+    addItem(help, "HelpContents", "&Contents", ShortCut(VK_F1, 0), "help-contents");
+    addSeparator(help);
+    addItem(help, "HelpAbout", "&About...", 0, "help-about");
+
+    // The editor's popup menu: the bookmark submenus get their items in FormCreate.
+    TBarCustomItem* ep = EditorPopupMenu->GetItems();
+    EditorPopupMenu->SetImages(ToolbarImages);
+    addItem(ep, "EditorPopupCut", "Cu&t", 0, "edit-cut");
+    addItem(ep, "EditorPopupCopy", "&Copy", 0, "edit-copy");
+    addItem(ep, "EditorPopupPaste", "&Paste", 0, "edit-paste");
+    addItem(ep, "EditorPopupSelection", "Se&lection");
+    addSeparator(ep);
+    auto* toggle = addSubmenu(ep, "EditorPopupToggleBookmark", "&Toggle Bookmark");
+    toggle->SetDropdownCombo(true);
+    auto* go = addSubmenu(ep, "EditorPopupGotoBookmark", "&Goto Bookmark");
+    go->SetDropdownCombo(true);
+    addSeparator(ep);
+    addItem(ep, "EditorPopupNew", "&New");
+    addItem(ep, "EditorPopupOpen", "&Open...");
+    addItem(ep, "EditorPopupSave", "&Save");
+    addItem(ep, "EditorPopupSaveAs", "Save &As...");
+    addItem(ep, "EditorPopupSaveAll", "Sa&ve All");
+    addItem(ep, "EditorPopupReload", "&Reload");
+    addItem(ep, "EditorPopupClose", "&Close");
+    addItem(ep, "EditorPopupCloseAll", "Close A&ll");
+
+    addItem(ResultsPopupMenu->GetItems(), "ResultsPopupValidateHTML", "&Validate");
+    addItem(ResultsPopupMenu->GetItems(), "HideResultsWindow", "&Hide", 0, "",
+            E(this, &TQorQEForm::HideResultsWindowClick));
+    addItem(StatusBarPopupMenu->GetItems(), "HideStatusBar", "&Hide Status Bar", 0, "",
+            E(this, &TQorQEForm::HideStatusBarClick));
+    addItem(HideToolbarPopupMenu->GetItems(), "HideSpeedBar", "&Hide Toolbar", 0, "",
+            E(this, &TQorQEForm::HideSpeedBarClick));
+    StatusBar->SetPopupMenu(StatusBarPopupMenu);
+    EditorToolbarDock->SetPopupMenu(HideToolbarPopupMenu);
+}
+
+void TQorQEForm::createToolbars()
+{
+    using E = TNotifyEvent;
+    TBarCustomItem* t = EditorToolbar->Items();
+    EditorToolbar->SetImages(ToolbarImages);
+    addItem(t, "FileNewBtn", "New", 0, "document-new")->SetHint("New document");
+    addItem(t, "FileOpenBtn", "Open", 0, "document-open")->SetHint("Open a file");
+    addItem(t, "FileSaveBtn", "Save", 0, "document-save")->SetHint("Save the document");
+    addItem(t, "FileSaveAllBtn", "Save All", 0, "document-save-all")->SetHint("Save all documents");
+    addItem(t, "FileCloseBtn", "Close", 0, "window-close")->SetHint("Close the document");
+    addSeparator(t);
+    addItem(t, "FilePrintBtn", "Print", 0, "document-print")->SetHint("Print the document");
+    addSeparator(t);
+    addItem(t, "EditUndoBtn", "Undo", 0, "edit-undo")->SetHint("Undo");
+    addItem(t, "EditRedoBtn", "Redo", 0, "edit-redo")->SetHint("Redo");
+    addItem(t, "EditCutBtn", "Cut", 0, "edit-cut")->SetHint("Cut");
+    addItem(t, "EditCopyBtn", "Copy", 0, "edit-copy")->SetHint("Copy");
+    addItem(t, "EditPasteBtn", "Paste", 0, "edit-paste")->SetHint("Paste");
+    addSeparator(t);
+    addItem(t, "SearchFindBtn", "Find", 0, "edit-find")->SetHint("Find");
+    addItem(t, "SearchReplaceBtn", "Replace", 0, "edit-find-replace")->SetHint("Replace");
+    addSeparator(t);
+    TBarSubmenuItem* validate = addSubmenu(t, "ValidateBigBtn", "Validate");
+    validate->SetImageIndex(icon("dialog-ok-apply"));
+    validate->SetDropdownCombo(true);
+    validate->SetHint("Validate the document (F6)");
+    addItem(t, "SpellCheckBigBtn", "Spell Check", 0, "tools-check-spelling")->SetHint("Check spelling (F7)");
+    addSeparator(t);
+    addItem(t, "ViewExternalBtn", "View", 0, "document-preview")->SetHint("View in the external viewer");
+    addItem(t, "ViewResourceBtn", "Resource", 0, "view-list-tree", E(this, &TQorQEForm::ViewResourceClick))
+        ->SetHint("Show or hide the resource window");
+    addItem(t, "ViewSplitViewBtn", "Split", 0, "view-split-top-bottom",
+            E(this, &TQorQEForm::ViewSplitViewClick))
+        ->SetHint("Split view");
+    addItem(t, "ViewHorzSplitBtn", "Horizontal", 0, "view-split-left-right",
+            E(this, &TQorQEForm::ViewHorzSplitBtnClick))
+        ->SetHint("Editors above each other");
+    addItem(t, "ViewFullScreenBtn", "Full Screen", 0, "view-fullscreen",
+            E(this, &TQorQEForm::ViewFullScreenClick))
+        ->SetHint("Full screen");
+    addItem(t, "OptionsWordWrapBtn", "Word Wrap", 0, "format-justify-fill")->SetHint("Word wrap");
+
+    TBarCustomItem* s = SmallToolbar->Items();
+    SmallToolbar->SetImages(ToolbarImages);
+    addItem(s, "ValidateBtn", "Validate", 0, "dialog-ok-apply")->SetHint("Validate the document (F6)");
+    addItem(s, "SpellCheckSmallBtn", "Spell Check", 0, "tools-check-spelling")
+        ->SetHint("Check spelling (F7)");
+    addItem(s, "FileCloseSmallBtn", "Close", 0, "window-close")->SetHint("Close the document");
+    addSeparator(s);
+    addItem(s, "IndentBtn", "Indent", 0, "format-indent-more")->SetHint("Indent the selection");
+    addItem(s, "UnindentBtn", "Unindent", 0, "format-indent-less")->SetHint("Unindent the selection");
+    addSeparator(s);
+    addItem(s, "ViewGutterBtn", "Gutter", 0, "view-gutter", E(this, &TQorQEForm::ViewGutterClick))
+        ->SetHint("Gutter");
+    addItem(s, "ViewLineNumbersBtn", "Line Numbers", 0, "view-line-numbers",
+            E(this, &TQorQEForm::ViewLineNumbersClick))
+        ->SetHint("Line numbers");
+    addItem(s, "ViewSymbolsBtn", "Special Symbols", 0, "format-text-symbols",
+            E(this, &TQorQEForm::ViewSymbolsButtonClick))
+        ->SetHint("Special symbols");
+    addSeparator(s);
+    // The browser area's buttons: the area holds no browser, only the check marks follow.
+    addItem(s, "ViewBrowserBtn", "Browser", 0, "internet-web-browser",
+            E(this, &TQorQEForm::ViewBrowserBtnClick))
+        ->SetHint("Web browser");
+    addItem(s, "WBHorzSplitBtn", "Browser Below", 0, "view-split-left-right-browser",
+            E(this, &TQorQEForm::WBHorzSplitBtnClick))
+        ->SetHint("Browser below the editors");
+    addItem(s, "WBPreviewBtn", "Preview", 0, "document-print-preview")->SetHint("Preview");
+}

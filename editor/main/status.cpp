@@ -1,0 +1,217 @@
+// The status bar, the check marks of the View and Options menus, the caption and the notice
+// routine every command reports through.
+#include "editor/main/mainform.h"
+
+#include "components/editor/zovedu.h"
+#include "editor/app/prgclass.h"
+#include "platform/uiservice.h"
+#include "toolbars/BarItem.h"
+
+namespace {
+
+// Which state text panel 2 shows, kept in the status bar's tag.
+enum : int {
+    ShowsReadOnly = 1,
+    ShowsChanged = 2,
+    ShowsUnchanged = 4,
+};
+
+// UpdateStatusBar flags.
+enum : int {
+    StatusChanged = 1,
+    StatusUnchanged = 2,
+    StatusByState = 4,
+    StatusInsert = 8,
+    StatusPosition = 0x10,
+    StatusReadOnly = 0x20,
+    StatusByDocument = 0x40,
+};
+
+// ShowNotice flags.
+enum : int {
+    NoticeError = 1,
+    NoticeInformation = 2,
+    NoticeQuestion = 4,
+    NoticeNoStatus = 0x100,
+    NoticeStatusOnly = 0x200,
+};
+
+const char ProductTitle[] = "Qor ZEVE Rezevazev Lite";
+const char ProductVersionTitle[] = "Qor ZEVE Rezevazev Lite v3.50";
+
+bool on(int Word, int Bit) { return (Word & Bit) != 0; }
+
+bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
+
+// The one caption text of the process; BuildCaption hands out a reference to it.
+std::string& captionText()
+{
+    static std::string text;
+    return text;
+}
+
+}  // namespace
+
+int TQorQEForm::SetStatusText(const std::string& Text)
+{
+    StatusBar->SetPanelText(3, Text);
+    StatusBar->Repaint();
+    return 1;
+}
+
+int TQorQEForm::UpdateStatusBar(int Flags, bool Unchanged, bool ReadOnly)
+{
+    if (shuttingDown()) return 1;
+    int shows = StatusBar->GetTag();
+    auto state = [&](int bit, const char* text) {
+        if (shows & bit) return;
+        StatusBar->SetPanelText(2, text);
+        shows = bit;
+        StatusBar->SetTag(shows);
+    };
+    if (Flags & StatusChanged) state(ShowsChanged, "CHANGED");
+    if (Flags & StatusUnchanged) state(ShowsUnchanged, "UNCHANGED");
+    if (Flags & StatusReadOnly) state(ShowsReadOnly, "READ ONLY");
+    if (Flags & StatusByState)
+        UpdateStatusBar(ReadOnly    ? StatusReadOnly
+                        : Unchanged ? StatusUnchanged
+                                    : StatusChanged,
+                        Unchanged, ReadOnly);
+    if (CurrentMemo && CurrentMemo->GetSource()) {
+        if (Flags & StatusInsert)
+            StatusBar->SetPanelText(1, TCustomMemoSource::GetOverwrite() ? "OVR" : "INS");
+        if (Flags & StatusPosition) {
+            const TCustomMemoSource* s = CurrentMemo->GetSource();
+            StatusBar->SetPanelText(
+                0, std::to_string(s->GetCurLine() + 1) + ": " + std::to_string(s->GetCurChar() + 1));
+        }
+    }
+    if (Flags & StatusByDocument) {
+        // The current document's buffer is the current editor's.
+        const TCustomMemoSource* s = CurrentMemo ? CurrentMemo->GetSource() : nullptr;
+        UpdateStatusBar(!s || !s->GetModified() ? StatusUnchanged : StatusChanged, Unchanged, ReadOnly);
+    }
+    return 0;
+}
+
+void TQorQEForm::ZOVeduStateChange(TObject* Sender, uint32_t State)
+{
+    if (shuttingDown()) return;
+    auto* view = dynamic_cast<TZOVedu*>(Sender);
+    if (State & MemoStateBit(msModifiedChanged)) {
+        const TCustomMemoSource* s = CurrentMemo ? CurrentMemo->GetSource() : nullptr;
+        UpdateStatusBar(StatusByState, !s || !s->GetModified(), s && s->GetReadOnly());
+    }
+    int flags = 0;
+    if (State & MemoStateBit(msInsState)) flags |= StatusInsert;
+    if (State & MemoStateBit(msPositionChanged)) flags |= StatusPosition;
+    // The panels describe the editor whose state changed: in split view either one may.
+    if (flags && view && view != CurrentMemo && (flags & StatusInsert)) {
+        TZOVedu* keep = CurrentMemo;
+        CurrentMemo = view;
+        UpdateStatusBar(flags, false, false);
+        CurrentMemo = keep;
+        return;
+    }
+    if (flags) UpdateStatusBar(flags, false, false);
+}
+
+void TQorQEForm::setCheck(const char* Name, bool Checked)
+{
+    if (TBarCustomItem* i = Item(Name)) i->SetChecked(Checked);
+}
+
+void TQorQEForm::setEnabled(const char* Name, bool Enabled)
+{
+    if (TBarCustomItem* i = Item(Name)) i->SetEnabled(Enabled);
+}
+
+void TQorQEForm::UpdateViewChecks()
+{
+    if (!prg || !prg->intf) return;
+    const int f = prg->intf->Flags40, f2 = prg->intf->Flags2V45;
+    using I = interfaceclass;
+    for (const char* n : {"ViewSplitView", "ViewSplitViewBtn"}) setCheck(n, on(f, I::SplitView));
+    setEnabled("ViewHorzSplitBtn", on(f, I::SplitView));
+    setCheck("ViewHorzSplitBtn", on(f, I::HorzSplit));
+    for (const char* n : {"ViewWebBrowser", "ViewBrowserBtn"}) setCheck(n, on(f, I::WebBrowser));
+    setEnabled("WBHorzSplitBtn", on(f, I::WebBrowser));
+    setCheck("WBHorzSplitBtn", on(f2, I::BrowserHorzSplit));
+    setCheck("WBPreviewBtn", on(f2, I::BrowserPreview));
+    const bool gutter = CurrentMemo && CurrentMemo->HasOption(moDrawGutter);
+    for (const char* n : {"ViewGutter", "ViewGutterBtn"}) setCheck(n, gutter);
+    for (const char* n : {"ViewLineNumbers", "ViewLineNumbersBtn"}) setCheck(n, on(f, I::LineNumbers));
+    setCheck("ViewLineSeparators", on(f, I::LineSeparators));
+    setCheck("ViewRightMargin", on(f, I::RightMargin));
+    setCheck("ViewToolbar", on(f, I::MainToolbar));
+    setCheck("ViewSmallToolbar", on(f2, I::SmallToolbar));
+    setCheck("ViewStatusBar", on(f, I::StatusBar));
+    setCheck("ViewResults", on(f, I::ResultsWindow));
+    for (const char* n : {"ViewResource", "ViewResourceBtn"}) setCheck(n, on(f, I::ResourceWindow));
+    setCheck("ViewCSSInserter", on(f2, I::CSSInserter));
+    setCheck("ViewTagInserter", on(f2, I::TagInserter));
+    setCheck("ViewUserInserter", on(f2, I::UserInserter));
+    for (const char* n : {"ViewFullScreen", "ViewFullScreenBtn"}) setCheck(n, on(f, I::FullScreen));
+    for (const char* n : {"OptionsWordWrap", "OptionsWordWrapBtn"}) setCheck(n, on(f, I::WordWrap));
+    if (prg->cfg) {
+        const int c = prg->cfg->Flags40;
+        setCheck("OptionsSyntaxHighlighting", on(c, prgconfigclass::SyntaxHighlighting));
+        setCheck("DragDropUseValidator", on(c, prgconfigclass::DragDropUseValidator));
+        setCheck("DragDropUseTool", on(c, prgconfigclass::DragDropUseTool));
+    }
+    setCheck("DragDropViewDragDropWindow", on(f, I::DragDropWindow));
+    setCheck("ViewLinkInfoPanel", on(f2, I::LinkInfoPanel));
+    for (const char* n : {"ViewSpecialSymbols", "ViewSymbolsBtn"}) setCheck(n, on(f2, I::SpecialSymbols));
+}
+
+std::string TQorQEForm::BuildCaption(TTabControl* Tab)
+{
+    std::string& text = captionText();
+    if (shuttingDown()) {
+        text = "[shutting down]";
+        return text;
+    }
+    text = ProductVersionTitle;
+    (void)Tab;
+    // The current document's name joins the caption once the tab records are in place.
+    Application->SetTitle(text);
+    return text;
+}
+
+int TQorQEForm::UpdateCaption(int Flags)
+{
+    if (!(Flags & 2)) SetCaption(BuildCaption(nullptr));
+    return 1;
+}
+
+int TQorQEForm::ShowNotice(const std::string& Text, const std::string& Caption, int Flags)
+{
+    std::string caption = Caption;
+    if (caption.empty()) caption = ProductTitle;
+    if (!(Flags & NoticeNoStatus)) SetStatusText(Text);
+    if (Flags & NoticeStatusOnly) return 0;
+    using namespace qor::platform;
+    unsigned type = MB_SETFOREGROUND;
+    if (Flags & NoticeQuestion)
+        type |= MB_YESNO | MB_ICONQUESTION;
+    else if (Flags & NoticeInformation)
+        type |= MB_ICONINFORMATION;
+    else if (Flags & NoticeError)
+        type |= MB_ICONERROR;
+    const int answer = uiService().messageBox(GetMainWindowHandle(1), caption, Text, type);
+    return (Flags & NoticeQuestion) ? answer : 0;
+}
+
+int TQorQEForm::ShowStandardNotice(int Flags)
+{
+    if (Flags & 1) ShowNotice("There are no messages available.", "ZEVE Rezevazev: No Messages", 0);
+    if (Flags & 2)
+        ShowNotice("This feature is not yet implemented.", "ZEVE Rezevazev: Feature Not Available", 0);
+    return 0;
+}
+
+void TQorQEForm::BringToFront()
+{
+    if (shuttingDown()) return;
+    BringToFrontAndActivate();
+}

@@ -1,0 +1,353 @@
+// The main window: its components, the layout the interface options give it (full screen,
+// split view, results and resource panes), the View commands, the status bar, caption and
+// notices, and the idle pass that never runs inside a modal window.
+#include "components/editor/zovedu.h"
+#include "editor/app/prgclass.h"
+#include "editor/main/idle.h"
+#include "editor/main/mainform.h"
+#include "platform/uiservice.h"
+#include "platform/visual/screenshot.h"
+#include "tests/visual_app.h"
+#include "toolbars/BarItem.h"
+#include "toolbars/BarToolbar.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+using I = interfaceclass;
+
+struct MainFormTest : VisualTest {
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* oldUi = nullptr;
+    TQorQEForm* form = nullptr;
+
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        oldUi = qor::platform::setUiService(&ui);
+        prg = new prgclass();
+    }
+    void TearDown() override
+    {
+        delete form;
+        delete prg;
+        prg = nullptr;
+        qor::platform::setUiService(oldUi);
+    }
+    // The window at 1280 x 800, shown.
+    void Make(bool Show = true)
+    {
+        prg->intf->MainFormLeft = 0;
+        prg->intf->MainFormTop = 0;
+        prg->intf->MainFormWidth = 1280;
+        prg->intf->MainFormHeight = 800;
+        form = new TQorQEForm(nullptr);
+        // The test screen may be smaller than the window: the place is set past its check.
+        form->SetBounds(0, 0, 1280, 800);
+        if (!Show) return;
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        form->ApplyInterfaceOptions(0);
+    }
+    int& Flags() { return prg->intf->Flags40; }
+    // Lets the event loop wait (so the queue empties) until an idle pass has run.
+    bool WaitIdle()
+    {
+        const int before = IdlePassCount();
+        for (int i = 0; i < 100 && IdlePassCount() == before; ++i) {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return IdlePassCount() > before;
+    }
+    bool Checked(const char* Name) { return form->Item(Name) && form->Item(Name)->GetChecked(); }
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, ComponentsCarryThePartsNames)
+{
+    Make();
+    QWidget* w = form->Widget();
+    for (const char* name : {"EditorMenuBarDock",
+                             "EditorMainMenu",
+                             "EditorToolbar",
+                             "SmallToolbar",
+                             "StatusBar",
+                             "HorzSplit1",
+                             "VertSplit1",
+                             "WebSplitter",
+                             "EditorSplitPanel",
+                             "TabControl1",
+                             "TabControl2",
+                             "ZOVedu",
+                             "ZOVedu2",
+                             "ResultsPageControl",
+                             "ResultsMessageSplit",
+                             "ResultsListView",
+                             "ResultsMessageMemo",
+                             "ResultsTreeView",
+                             "StyleMessagesTreeView",
+                             "LinksListView",
+                             "StructureSplitter",
+                             "ScratchSplitter",
+                             "ScratchPad1Memo",
+                             "ResourcePageControl",
+                             "HorzSplit2",
+                             "HorzSplit22",
+                             "ShellListFileFilterCombo",
+                             "OpenedListView",
+                             "MoveResourceToTopBtn",
+                             "MoveResourceToLeftBtn",
+                             "HorzSplit1_pane2"})
+        EXPECT_NE(w->findChild<QWidget*>(name), nullptr) << name;
+
+    std::vector<std::string> menus;
+    TBarCustomItem* bar = form->EditorMainMenu->Items();
+    for (int i = 0; i < bar->Count(); ++i) menus.push_back(bar->Items(i)->GetCaption());
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Search", "&Tools", "&View", "T&ags",
+                                               "&Drag and Drop", "&Options", "&Links", "&Help"}));
+    EXPECT_TRUE(form->EditorMainMenu->GetMenuBar());
+
+    TStatusPanels* p = form->StatusBar->GetPanels();
+    ASSERT_EQ(p->Count(), 4);
+    EXPECT_EQ(p->Items(0)->GetWidth(), 70);
+    EXPECT_EQ(p->Items(1)->GetWidth(), 35);
+    EXPECT_EQ(p->Items(2)->GetWidth(), 85);
+    EXPECT_EQ(p->Items(3)->GetWidth(), 1600);
+    EXPECT_EQ(form->CurrentMemo, form->ZOVedu);
+
+    // The bookmark items: Ctrl+Shift+digit toggles, Ctrl+digit goes; 0 stands for 10.
+    TBarCustomItem* toggle = form->Item("EditorPopupToggleBookmark");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_EQ(toggle->Count(), 10);
+    EXPECT_EQ(toggle->Items(0)->GetCaption(), "Bookmark &0");
+    EXPECT_EQ(toggle->Items(0)->GetTag(), 10);
+    EXPECT_EQ(toggle->Items(3)->GetTag(), 3);
+    EXPECT_EQ(toggle->Items(0)->GetShortCut(), ShortCut('0', ssCtrl | ssShift));
+    EXPECT_EQ(form->Item("EditorPopupGotoBookmark")->Items(9)->GetShortCut(), ShortCut('9', ssCtrl));
+    SaveScreenshot(form, "TQorQEForm_1280x800");
+}
+
+TEST_F(MainFormTest, ResultsPaneKeepsItsHeightAndNeverLessThan150)
+{
+    prg->intf->HorzSplit1Position = 100;
+    Flags() |= I::ResultsWindow;
+    Make();
+    EXPECT_EQ(prg->intf->HorzSplit1Position, 150);
+    EXPECT_EQ(form->HorzSplit1->GetPane(1)->GetHeight(), 150 - 3);
+    EXPECT_EQ(form->HorzSplit1->GetHeight() - form->HorzSplit1->GetPosition(), 150);
+    EXPECT_TRUE(Checked("ViewResults"));
+    SaveScreenshot(form, "TQorQEForm_results");
+
+    // Dragged higher, hidden and shown again: the height comes back.
+    form->HorzSplit1->SetPosition(form->HorzSplit1->GetHeight() - 260);
+    EXPECT_EQ(prg->intf->HorzSplit1Position, 260);
+    form->ViewResultsClick(nullptr);
+    EXPECT_FLOAT_EQ(form->HorzSplit1->GetProportion(), 1.0f);
+    EXPECT_EQ(prg->vol->ResultsPaneHidden, 1);
+    EXPECT_FALSE(Checked("ViewResults"));
+    form->ViewResultsClick(nullptr);
+    EXPECT_EQ(form->HorzSplit1->GetHeight() - form->HorzSplit1->GetPosition(), 260);
+}
+
+TEST_F(MainFormTest, FullScreenTwiceRestoresTheWindow)
+{
+    Flags() |= I::ResultsWindow;
+    Flags() &= ~I::FullScreenResults;
+    Make();
+    form->SetWindowState(wsMaximized);
+    ASSERT_TRUE(form->StatusBar->GetVisible());
+    form->ViewFullScreenClick(nullptr);
+    EXPECT_EQ(prg->vol->FullScreenActive, 1);
+    EXPECT_FALSE(form->StatusBar->GetVisible());
+    EXPECT_EQ(form->VertSplit1->GetSplitterWidth(), 0) << "the resource window is hidden";
+    EXPECT_FLOAT_EQ(form->HorzSplit1->GetProportion(), 1.0f) << "results hidden without FullScreenResults";
+    EXPECT_TRUE(Checked("ViewFullScreen"));
+    EXPECT_TRUE(Checked("ViewFullScreenBtn"));
+    SaveScreenshot(form, "TQorQEForm_fullscreen");
+
+    form->ViewFullScreenClick(nullptr);
+    EXPECT_EQ(prg->vol->FullScreenActive, 0);
+    EXPECT_TRUE(form->StatusBar->GetVisible());
+    EXPECT_EQ(form->GetWindowState(), wsMaximized);
+    EXPECT_EQ(form->VertSplit1->GetSplitterWidth(), 3);
+    EXPECT_NE(form->HorzSplit1->GetProportion(), 1.0f);
+    EXPECT_FALSE(Checked("ViewFullScreen"));
+}
+
+TEST_F(MainFormTest, SplitViewRemembersTheSecondEditorsShare)
+{
+    Make();
+    EXPECT_FLOAT_EQ(form->EditorSplitPanel->GetProportion(), 1.0f) << "the second editor starts collapsed";
+    form->ViewSplitViewClick(nullptr);
+    EXPECT_FLOAT_EQ(form->EditorSplitPanel->GetProportion(), 0.5f);
+    EXPECT_EQ(form->EditorSplitPanel->GetStyle(), ptstHorizontal);
+    EXPECT_EQ(form->EditorSplitPanel->GetPane2FrameStyle(), ptfsHorzLine);
+    EXPECT_TRUE(Checked("ViewSplitView"));
+    EXPECT_TRUE(form->Item("ViewHorzSplitBtn")->GetEnabled());
+    SaveScreenshot(form, "TQorQEForm_splitview");
+
+    form->ViewHorzSplitBtnClick(nullptr);
+    EXPECT_EQ(form->EditorSplitPanel->GetStyle(), ptstVertical);
+    EXPECT_EQ(form->EditorSplitPanel->GetPane2FrameStyle(), ptfsVertLine);
+    EXPECT_NEAR(form->EditorSplitPanel->GetProportion(), 0.5f, 0.01f) << "a new style keeps the share";
+    form->EditorSplitPanel->SetProportion(0.3f);
+    form->ViewSplitViewClick(nullptr);
+    EXPECT_FLOAT_EQ(form->EditorSplitPanel->GetProportion(), 1.0f);
+    EXPECT_FLOAT_EQ(prg->intf->EditorSplitRatio, 0.3f);
+    EXPECT_FALSE(form->Item("ViewHorzSplitBtn")->GetEnabled());
+    form->ViewSplitViewClick(nullptr);
+    EXPECT_NEAR(form->EditorSplitPanel->GetProportion(), 0.3f, 0.01f);
+}
+
+TEST_F(MainFormTest, ResourceWindowLeftOrTopWithClampedPositions)
+{
+    prg->intf->MainFormWidth = 800;
+    prg->intf->ResourceSplitPosition = 5000;
+    Make(false);
+    form->SetBounds(0, 0, 800, 600);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    form->ApplyInterfaceOptions(0);
+    EXPECT_EQ(prg->intf->ResourceSplitPosition, form->VertSplit1->Extent() - 100);
+    EXPECT_EQ(form->VertSplit1->GetPosition(), prg->intf->ResourceSplitPosition);
+    EXPECT_EQ(form->VertSplit1->GetStyle(), ptstVertical);
+    EXPECT_FALSE(form->MoveResourceToLeftBtn->GetEnabled());
+    form->VertSplit1->SetPosition(240);
+    SaveScreenshot(form, "TQorQEForm_resource_left");
+
+    form->MoveResourceToTopClick(nullptr);
+    EXPECT_EQ(form->VertSplit1->GetStyle(), ptstHorizontal);
+    EXPECT_EQ(form->HorzSplit2->GetStyle(), ptstVertical);
+    EXPECT_TRUE(form->MoveResourceToLeftBtn->GetEnabled());
+    EXPECT_FALSE(form->MoveResourceToTopBtn->GetEnabled());
+    EXPECT_LE(form->VertSplit1->GetPosition(), form->VertSplit1->Extent() - 100);
+    SaveScreenshot(form, "TQorQEForm_resource_top");
+
+    form->ViewResourceClick(nullptr);
+    EXPECT_EQ(form->VertSplit1->GetSplitterWidth(), 0);
+    EXPECT_EQ(form->VertSplit1->GetPosition(), 0);
+    EXPECT_FALSE(Checked("ViewResource"));
+}
+
+TEST_F(MainFormTest, ViewTogglesChangeBothEditorsAndTheirChecks)
+{
+    Make();
+    ASSERT_TRUE(form->ZOVedu->HasOption(moDrawGutter));
+    form->ViewGutterClick(nullptr);
+    EXPECT_FALSE(form->ZOVedu->HasOption(moDrawGutter));
+    EXPECT_FALSE(form->ZOVedu2->HasOption(moLineNumbersOnGutter));
+    EXPECT_FALSE(Checked("ViewGutter"));
+    EXPECT_FALSE(Checked("ViewGutterBtn"));
+    form->ViewSymbolsButtonClick(nullptr);
+    EXPECT_TRUE(form->ZOVedu2->HasOption(moDrawSpecialSymbols));
+    EXPECT_TRUE(Checked("ViewSymbolsBtn"));
+    form->ViewLineSeparatorsClick(nullptr);
+    EXPECT_TRUE(Checked("ViewLineSeparators"));
+
+    ASSERT_TRUE(form->EditorToolbar->GetVisible());
+    form->ViewToolbarClick(nullptr);
+    EXPECT_FALSE(form->EditorToolbar->GetVisible());
+    EXPECT_FALSE(Checked("ViewToolbar"));
+    form->ViewStatusBarClick(nullptr);
+    EXPECT_FALSE(form->StatusBar->GetVisible());
+    form->ViewStatusBarClick(nullptr);
+    EXPECT_TRUE(form->StatusBar->GetVisible());
+    // Closing the toolbar itself clears the option as the menu would.
+    form->ViewToolbarClick(nullptr);
+    form->EditorToolbar->SetVisible(false);
+    EXPECT_FALSE(Flags() & I::MainToolbar);
+}
+
+TEST_F(MainFormTest, StatusPanelsCaptionAndNotices)
+{
+    Make();
+    form->UpdateStatusBar(4, false, true);
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(2)->GetText(), "READ ONLY");
+    form->StatusBar->SetPanelText(2, "marked");
+    form->UpdateStatusBar(0x20, false, true);
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(2)->GetText(), "marked")
+        << "the same state is not written again";
+    form->UpdateStatusBar(4, true, false);
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(2)->GetText(), "UNCHANGED");
+    form->UpdateStatusBar(4, false, false);
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(2)->GetText(), "CHANGED");
+    EXPECT_EQ(form->StatusBar->GetTag(), 2);
+
+    form->ZOVedu->SetText("one\ntwo\nthree");
+    form->ZOVedu->SetCaretPoint({4, 2});
+    form->UpdateStatusBar(0x18, false, false);
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(0)->GetText(), "3: 5");
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(1)->GetText(), "INS");
+
+    form->UpdateCaption(0);
+    EXPECT_EQ(form->GetCaption(), "Qor ZEVE Rezevazev Lite v3.50");
+    EXPECT_EQ(Application->GetTitle(), "Qor ZEVE Rezevazev Lite v3.50");
+
+    // 0x300: neither the status bar nor a box.
+    form->SetStatusText("before");
+    EXPECT_EQ(form->ShowNotice("quiet", "", 0x300), 0);
+    EXPECT_EQ(ui.callCount(), 0u);
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(3)->GetText(), "before");
+    // A question on the status bar only asks nothing and answers 0.
+    EXPECT_EQ(form->ShowNotice("Really?", "", 0x204), 0);
+    EXPECT_EQ(ui.callCount(), 0u);
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(3)->GetText(), "Really?");
+    ui.queueAnswer(qor::platform::IDYES);
+    EXPECT_EQ(form->ShowNotice("Go on?", "ZEVE Rezevazev: Question", 4), qor::platform::IDYES);
+    form->ShowNotice("Failed.", "", 1);
+    form->ShowStandardNotice(1);
+    auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].flags & 0xFF, unsigned(qor::platform::MB_YESNO | qor::platform::MB_ICONQUESTION));
+    EXPECT_EQ(calls[1].caption, "Qor ZEVE Rezevazev Lite") << "an empty caption";
+    EXPECT_EQ(calls[1].flags & 0xF0, unsigned(qor::platform::MB_ICONERROR));
+    EXPECT_EQ(calls[2].text, "There are no messages available.");
+    EXPECT_EQ(calls[2].caption, "ZEVE Rezevazev: No Messages");
+    EXPECT_EQ(calls[2].flags & 0xF0, 0u);
+}
+
+TEST_F(MainFormTest, IdleEnablesByTheEditorAndNeverRunsInsideAModalWindow)
+{
+    Make();
+    form->ZOVedu->SetFocus();
+    form->ZOVedu->SetText("");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(form->Item("FilePrint")->GetEnabled()) << "an empty document prints nothing";
+    EXPECT_FALSE(form->Item("EditSelectAll")->GetEnabled());
+    EXPECT_FALSE(form->Item("EditorPopupCopy")->GetEnabled());
+
+    form->ZOVedu->SetText("<p>text</p>");
+    form->ZOVedu->GetSource()->SetROnly(true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(form->Item("FilePrint")->GetEnabled());
+    EXPECT_TRUE(form->Item("SearchFind")->GetEnabled());
+    EXPECT_FALSE(form->Item("SearchReplace")->GetEnabled()) << "read-only";
+    EXPECT_FALSE(form->Item("TagsMenu")->GetEnabled());
+    EXPECT_FALSE(form->Item("ToolsStrip")->GetEnabled());
+    form->ZOVedu->GetSource()->SetROnly(false);
+
+    // A modal window's loop: no idle pass while it is open.
+    auto* box = new TForm(nullptr);
+    box->SetBounds(100, 100, 200, 100);
+    int during = -1, opened = 0;
+    QTimer::singleShot(0, [&] {
+        opened = IdlePassCount();
+        // A loop that waits, as a command's own loop would, while the modal window is open.
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+        during = IdlePassCount() - opened;
+        box->SetModalResult(mrOk);
+    });
+    box->ShowModal();
+    delete box;
+    EXPECT_EQ(during, 0);
+}
