@@ -1,0 +1,135 @@
+#include "editor/app/startup.h"
+
+#include <cstring>
+
+#include "editor/app/enginebinding.h"
+#include "editor/app/foundation.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgupdatecheck.h"
+#include "editor/app/settings.h"
+#include "editor/app/splash.h"
+#include "engine_api/valueids.h"
+#include "foundation/stringarraystore.h"
+#include "foundation/strstore.h"
+#include "foundation/tolvregistryex.h"
+#include "platform/installentries.h"
+#include "platform/uiservice.h"
+
+using namespace qor::platform;
+
+const char* const RunAnotherInstanceText =
+    "Another instance of Qor ZEVE Rezevazev is already running. Do you want to run another instance? Note "
+    "that "
+    "running another instance is not recommended due to potential conflicts among running instances when "
+    "changing program options and/or disabling/enabling flags. Note that you can disable this question in "
+    "the "
+    "General 1 tab of the Editor Options.";
+
+int ErrorLineStyle = -1;
+int WarningLineStyle = -1;
+int MessageLineStyle = -1;
+
+namespace {
+
+const char InterfaceKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Interface";
+// The option bit of Flags2V45 that asks before a second start hands over.
+const int NewInstanceQueryBit = 0x10000000;
+// The engine configuration's version text.
+const int ConfigurationVersionId = 7001;
+// QorGetNewHandle: a configuration whose options are read from the registry.
+const int NewConfigurationFlags = 9;
+// QorHTMLConfiguration: load the default tag database file.
+const int LoadDefaultConfigurationFlag = 1;
+
+// Whether the person wants to be asked before a second start hands over: only when the
+// running editor's option word exists in the user's key and has the bit.
+bool askBeforeHandingOver()
+{
+    TolvRegistryEx registry(TolvRegistryEx::OptionMirror);
+    if (!registry.OpenKeyEx(InterfaceKey, true)) return false;
+    try {
+        if (!registry.ValueExists("Flags2V45")) return false;
+    } catch (...) {
+        return false;
+    }
+    int flags = 0;
+    if (!registry.ReadIntegerEx("Flags2V45", flags)) return false;
+    if (prg && prg->intf) prg->intf->Flags2V45 = flags;
+    return (flags & NewInstanceQueryBit) != 0;
+}
+
+}  // namespace
+
+int ProcessCommandLine(uint32_t applicationWindow, const std::vector<std::string>& arguments)
+{
+    (void)applicationWindow;
+    if (!prg || !prg->vol) return 1;
+    prg->vol->CommandLinePresent = 1;
+    if (!arguments.empty()) {
+        const std::string& first = arguments.front();
+        if (first.size() >= 2 && first[0] == '-' && (first[1] == 'x' || first[1] == 'X')) {
+            // Removing the file associations is not built; the start still ends as asked.
+            return 0;
+        }
+    }
+    StringArrayStore& queue = prg->vol->commandqueue;
+    int at = 0;
+    for (const std::string& argument : arguments) {
+        if (argument.empty()) continue;
+        queue.insertPointer(new StrStore(argument.c_str()), at++);
+    }
+    return 1;
+}
+
+int StartupPhase1(StartupContext& context, int& failed)
+{
+    failed = 1;
+    if (context.probe.running()) {
+        bool secondInstance = false;
+        if (askBeforeHandingOver())
+            secondInstance = uiService().messageBox(0, RunAnotherInstanceCaption, RunAnotherInstanceText,
+                                                    MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+        if (!secondInstance) {
+            const HandOverResult result = PostToRunningInstance(
+                context.probe.connection, HandOverEntries(context.arguments, context.workingFolder));
+            context.probe.connection = -1;
+            if (result == HandOverResult::Queued) return ExitHandedOver;
+            // The running editor is shutting down or does not answer: this start opens the
+            // files itself rather than lose them.
+        }
+        CloseInstanceProbe(context.probe);
+        ShowSplash(SplashShow);
+    }
+    if (prg && prg->vol && prg->vol->CommandLinePresent && ProcessCommandLine(0, context.arguments) != 1)
+        return ExitAssociationsRemoved;
+    SetSplashStatus("Reading registry...");
+    if (!prg || LoadEditorSettings(*prg) == 0) return ExitSettingsUnreadable;
+    RepaintSplash();
+    RepaintSplash();
+    failed = 0;
+    return ExitNormal;
+}
+
+int StartupPhase2(int& failed)
+{
+    failed = 1;
+    const int handle = EngineApi.QorGetNewHandle(NewConfigurationFlags);
+    if (prg && prg->vol) prg->vol->ConfigurationHandle = handle;
+    if (handle < 0) return ExitNoEngineConfiguration;
+    if (prg && prg->update && prg->vol) prg->update->Network = &prg->vol->NetworkConfig;
+    SetSplashStatus("Loading configuration...");
+    if (EngineApi.QorHTMLConfiguration(0, handle, LoadDefaultConfigurationFlag) >= 0 && prg && prg->update) {
+        const char* version = EngineApi.QorGetString(handle, ConfigurationVersionId);
+        prg->update->ConfigurationVersion = version ? version : "";
+    }
+    failed = 0;
+    return ExitNormal;
+}
+
+int OpenDocumentationFile(uint32_t ownerWindow, const char* fileName, const char* folder)
+{
+    std::string path;
+    if (folder && folder[0]) path = std::string(folder) + "/";
+    path += fileName ? fileName : "";
+    return openWithShell(ownerWindow, path.c_str());
+}

@@ -1,0 +1,177 @@
+// Start-up phases one and two: the hand-over to a running editor (with the question a person
+// may ask for), the command line queued for the first idle pass, and the engine configuration.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "app_test_util.h"
+#include "editor/app/enginebinding.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgupdatecheck.h"
+#include "editor/app/splash.h"
+#include "editor/app/startup.h"
+#include "foundation/stringarraystore.h"
+#include "foundation/strstore.h"
+
+namespace {
+
+const char ProductKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2";
+const char InterfaceKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Interface";
+
+// A running editor that answers every hand-over with `reply` and keeps what it was sent.
+struct FakeRunningEditor {
+    explicit FakeRunningEditor(const char* reply)
+    {
+        InstanceProbe probe = FindRunningInstance();
+        listener = probe.listener;
+        // The listening socket of a probe does not block; this one waits in accept.
+        fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) & ~O_NONBLOCK);
+        thread = std::thread([this, reply] {
+            const int c = accept(listener, nullptr, nullptr);
+            if (c < 0) return;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(c, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(n));
+            (void)!send(c, reply, std::strlen(reply), MSG_NOSIGNAL);
+            close(c);
+        });
+    }
+    ~FakeRunningEditor()
+    {
+        shutdown(listener, SHUT_RDWR);
+        if (thread.joinable()) thread.join();
+        unlink(InstanceSocketPath().c_str());
+        close(listener);
+    }
+    int listener = -1;
+    std::thread thread;
+    std::string received;
+};
+
+class Startup : public AppCoreTest {
+protected:
+    void SetUp() override
+    {
+        AppCoreTest::SetUp();
+        put(qor::platform::HKEY_CURRENT_USER, ProductKey, "FirstTimeAfterInstall", 0);
+        prg = new prgclass();
+    }
+    void TearDown() override
+    {
+        DestroySplash();
+        delete prg;
+        prg = nullptr;
+        AppCoreTest::TearDown();
+    }
+
+    std::vector<std::string> queue() const
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < prg->vol->commandqueue.getCount(); ++i)
+            texts.push_back(static_cast<StrStore*>(prg->vol->commandqueue.getPointer(i))->getString());
+        return texts;
+    }
+
+    int phase1(const std::vector<std::string>& arguments)
+    {
+        StartupContext context;
+        context.arguments = arguments;
+        context.workingFolder = "/home/someone";
+        context.probe = FindRunningInstance();
+        prg->vol->CommandLinePresent = arguments.empty() ? 0 : 1;
+        int failed = -1;
+        const int code = StartupPhase1(context, failed);
+        EXPECT_EQ(failed, code == ExitNormal ? 0 : 1);
+        CloseInstanceProbe(context.probe);
+        return code;
+    }
+};
+
+TEST_F(Startup, CommandLineIsQueuedAtTheFront)
+{
+    prg->vol->commandqueue.addPointer(new StrStore("-6"), nullptr);
+    EXPECT_EQ(ProcessCommandLine(0, {"a b.html", "-4", "-", "x.html"}), 1);
+    EXPECT_EQ(queue(), (std::vector<std::string>{"a b.html", "-4", "-", "x.html", "-6"}));
+    EXPECT_EQ(prg->vol->CommandLinePresent, 1);
+    for (const char* first : {"-x", "-X", "-xyz"})
+        EXPECT_EQ(ProcessCommandLine(0, {first, "a.html"}), 0) << first;
+}
+
+TEST_F(Startup, PhaseOneAloneReadsTheSettingsAndQueues)
+{
+    EXPECT_EQ(phase1({"a.html"}), ExitNormal);
+    EXPECT_EQ(queue(), std::vector<std::string>{"a.html"});
+    EXPECT_EQ(phase1({"-X", "a.html"}), ExitAssociationsRemoved);
+    EXPECT_EQ(ui.callCount(), 0u);
+}
+
+TEST_F(Startup, SecondStartHandsOverWithoutAskingUnlessTheOptionIsStored)
+{
+    {
+        FakeRunningEditor running("queued\n");
+        EXPECT_EQ(phase1({"a b.html"}), ExitHandedOver);
+        running.thread.join();
+        EXPECT_NE(running.received.find(std::string("/home/someone/a b.html") + '\0'), std::string::npos);
+        EXPECT_EQ(ui.callCount(), 0u);  // Flags2V45 is not in the user's key: no question
+        EXPECT_EQ(SplashForm, nullptr);
+        EXPECT_TRUE(queue().empty());
+    }
+    // Stored with the question's bit: asked; No hands over, Yes runs a second editor.
+    put(qor::platform::HKEY_CURRENT_USER, InterfaceKey, "Flags2V45", 0x3FF78000);
+    {
+        FakeRunningEditor running("queued\n");
+        ui.queueAnswer(qor::platform::IDNO);
+        EXPECT_EQ(phase1({"a.html"}), ExitHandedOver);
+        ASSERT_EQ(ui.callCount(), 1u);
+        EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Run Another Instance?");
+        EXPECT_EQ(ui.calls()[0].flags & 0xFF,
+                  unsigned(qor::platform::MB_YESNO | qor::platform::MB_ICONQUESTION));
+    }
+    {
+        FakeRunningEditor running("queued\n");
+        ui.clear();
+        ui.queueAnswer(qor::platform::IDYES);
+        EXPECT_EQ(phase1({"a.html"}), ExitNormal);
+        EXPECT_NE(SplashForm, nullptr);  // from the answer on
+        EXPECT_EQ(queue(), std::vector<std::string>{"a.html"});
+        shutdown(running.listener, SHUT_RDWR);
+        running.thread.join();
+        EXPECT_TRUE(running.received.empty());  // the first editor receives nothing
+    }
+}
+
+TEST_F(Startup, RefusedHandOverRunsAlone)
+{
+    FakeRunningEditor running("refused\n");
+    EXPECT_EQ(phase1({"a.html"}), ExitNormal);
+    EXPECT_EQ(queue(), std::vector<std::string>{"a.html"});
+    EXPECT_NE(SplashForm, nullptr);
+}
+
+TEST_F(Startup, PhaseTwoMakesTheConfiguration)
+{
+    void* module = nullptr;
+    int version = 0;
+    setenv("QOR_INSTALL_DIR", (std::string(QOR_FAKE_ENGINE_DIR) + "/whole").c_str(), 1);
+    ASSERT_EQ(StartEngine(EngineLibraryPath(), &module, &version, nullptr), ExitNormal);
+    int failed = -1;
+    EXPECT_EQ(StartupPhase2(failed), ExitNormal);
+    EXPECT_EQ(failed, 0);
+    EXPECT_GE(prg->vol->ConfigurationHandle, 0);
+    EXPECT_EQ(std::string(prg->update->ConfigurationVersion.getString()), "3.5000");
+    EXPECT_EQ(prg->update->Network, &prg->vol->NetworkConfig);
+
+    setenv("QOR_FAKE_ENGINE_NO_CONFIG", "1", 1);
+    EXPECT_EQ(StartupPhase2(failed), ExitNoEngineConfiguration);
+    EXPECT_EQ(failed, 1);
+    EXPECT_LT(prg->vol->ConfigurationHandle, 0);
+    unsetenv("QOR_FAKE_ENGINE_NO_CONFIG");
+    UnloadEngineLibrary(module);
+}
+
+}  // namespace
