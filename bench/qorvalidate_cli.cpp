@@ -370,7 +370,11 @@ void writeInstallEntries()
     std::free(absolute);
 }
 
-void usage() { std::fprintf(stderr, "usage: qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] FILE...\n"); }
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] [--max-errors N] FILE...\n");
+}
 
 int outOfMemory()
 {
@@ -386,6 +390,7 @@ int main(int argc, char** argv)
     bool dump = false;
     const char* libraryArgument = nullptr;
     const char* databaseArgument = nullptr;
+    long maxErrors = -1;  // the configuration's own limit
     int first = 1;
     for (; first < argc; ++first) {
         const char* argument = argv[first];
@@ -396,6 +401,8 @@ int main(int argc, char** argv)
         } else if ((std::strcmp(argument, "--lib") == 0 || std::strcmp(argument, "--cfg") == 0) &&
                    first + 1 < argc) {
             (std::strcmp(argument, "--lib") == 0 ? libraryArgument : databaseArgument) = argv[++first];
+        } else if (std::strcmp(argument, "--max-errors") == 0 && first + 1 < argc) {
+            maxErrors = std::strtol(argv[++first], nullptr, 10);
         } else if (std::strcmp(argument, "--") == 0) {
             ++first;
             break;
@@ -450,6 +457,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qorvalidate: cannot load the tag database %s (%d)\n", databasePath, loaded);
         return 2;
     }
+    if (maxErrors >= 0) engine.QorSetInteger(config, 4001, static_cast<int32_t>(maxErrors));
 
     int status = 0;
     for (int i = first; i < argc; ++i) {

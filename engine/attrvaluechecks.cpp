@@ -8,6 +8,7 @@
 #include "engine/messagecatalog.h"
 #include "engine/tagidentify.h"
 #include "engine/validateargs.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/strstore.h"
 #include "platform/uiservice.h"
@@ -410,6 +411,7 @@ bool cachedValues(ValidateArgsClass* run, CfgStore* db, const TagStore* attribut
             cache.spans[at].takesText = takesText;
         }
     } catch (...) {
+        qor::memory::noteFailure();
         cache.generation = 0;  // whatever was half made is made again
         cache.attributeCount = -1;
         return false;

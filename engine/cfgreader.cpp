@@ -17,6 +17,7 @@
 #include <new>
 
 #include "engine/cfgstore.h"
+#include "foundation/allocation.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ int CfgStore::LoadFile(const char* path)
     // needs more room than the bytes that remain.
     size_t windowSize = FileWindowSize;
     if (size < static_cast<long long>(windowSize)) windowSize = size > 0 ? static_cast<size_t>(size) : 1;
-    auto* window = static_cast<unsigned char*>(std::malloc(windowSize));
+    auto* window = static_cast<unsigned char*>(qor::memory::allocate(windowSize));
     int ok = 0;
     if (window) {
         CfgByteReader in(fd, size, window, windowSize);
@@ -328,7 +329,7 @@ int CfgStore::ReadContent(FILE* file, const char* path)
     long long size = static_cast<long long>(end) - start;
     unsigned char* data = nullptr;
     if (size > 0) {
-        data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+        data = static_cast<unsigned char*>(qor::memory::allocate(static_cast<size_t>(size)));
         if (!data || std::fread(data, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
             std::free(data);
             Reset(1, 1);
@@ -392,7 +393,8 @@ int CfgStore::ReadAll(CfgByteReader& in)
 
     for (int t = 0; t < CfgTableCount; ++t) {
         if (wanted[t] == 0) continue;
-        tables[t] = static_cast<TagStore**>(std::calloc(static_cast<size_t>(wanted[t]), sizeof(TagStore*)));
+        tables[t] = static_cast<TagStore**>(
+            qor::memory::allocateZeroed(static_cast<size_t>(wanted[t]), sizeof(TagStore*)));
         if (!tables[t]) return 0;  // the reset frees the tables made so far
         capacities[t] = wanted[t];
     }
@@ -400,7 +402,8 @@ int CfgStore::ReadAll(CfgByteReader& in)
     // One block for every entry of the file (the tables own it together), instead of an
     // allocation each.
     if (records > 0) {
-        entryBlock = static_cast<TagStore*>(std::malloc(static_cast<size_t>(records) * sizeof(TagStore)));
+        entryBlock =
+            static_cast<TagStore*>(qor::memory::allocate(static_cast<size_t>(records) * sizeof(TagStore)));
         if (!entryBlock) return 0;
         entryBlockSize = records;
     }
@@ -411,7 +414,7 @@ int CfgStore::ReadAll(CfgByteReader& in)
     if (records > 0) {
         const size_t slotBytes = static_cast<size_t>(records) * TagStore::ListCount * sizeof(IntStore);
         const size_t valueBytes = static_cast<size_t>(in.Remaining()) / sizeof(int) * sizeof(int);
-        listRoom = static_cast<char*>(std::malloc(slotBytes + valueBytes));
+        listRoom = static_cast<char*>(qor::memory::allocate(slotBytes + valueBytes));
         if (listRoom) {
             listRoomSize = slotBytes + valueBytes;
             room.slots = reinterpret_cast<IntStore*>(listRoom);

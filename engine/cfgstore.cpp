@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/errorstore.h"
 #include "platform/folders.h"
@@ -281,7 +282,7 @@ int CfgStore::GrowTable(int table, int needed)
     long long wanted = capacities[table] < 16 ? 16 : 2LL * capacities[table];
     if (wanted < needed) wanted = needed;
     if (wanted > 0x7fffffff / static_cast<long long>(sizeof(TagStore*))) return 0;
-    void* grown = std::realloc(tables[table], static_cast<size_t>(wanted) * sizeof(TagStore*));
+    void* grown = qor::memory::reallocate(tables[table], static_cast<size_t>(wanted) * sizeof(TagStore*));
     if (!grown) return 0;
     tables[table] = static_cast<TagStore**>(grown);
     for (long long i = capacities[table]; i < wanted; ++i) tables[table][i] = nullptr;

@@ -49,7 +49,8 @@ int compareKept(const void* key, const void* item)
         const int bColumn = b->location.getColumn();
         if (aColumn < 1 && bColumn >= 1) return 1;
         if (aColumn >= 1 && bColumn < 1) return -1;
-        return sign(static_cast<long long>(aColumn) - bColumn);
+        if (aColumn != bColumn) return sign(static_cast<long long>(aColumn) - bColumn);
+        return a->keptOrder < b->keptOrder ? -1 : a->keptOrder > b->keptOrder ? 1 : 0;
     }
     // A text of the tag database follows the other messages of its line.
     return aMessage ? 1 : -1;
@@ -308,6 +309,7 @@ int MsgStore::add(SingleMsgStore* message)
     const int keep = admit(options, message->severity, message->messageNumber, message->flags);
 
     if (keep) {
+        message->keptOrder = ++keptSoFar;
         if (kept.addPointer(message, compareKept) < 0) return 0;
         // Only real lines count: a message without a line must not hide the first one.
         const int line = message->location.getLine();

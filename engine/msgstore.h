@@ -138,6 +138,9 @@ public:
     MsgStore* owner;         // not owned
     int groupFlags;          // MessageGroup... (value 15013)
     unsigned char severity;  // Severity...
+    // The order in which its store took it: messages of one place keep the order they were
+    // found in, and a new one goes after them without moving the others.
+    unsigned keptOrder = 0;
     SpecificLocation location;
     int messageNumber;  // catalog number; -1 for a text of the tag database
 };
@@ -250,6 +253,7 @@ private:
     int errorCount;
     int commentCount;
     int droppedTotal;  // all dropped messages, held or not
+    unsigned keptSoFar = 0;
     MessageRunContext* run;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/nest_openelements.h"
 
 #include "engine/tagidentify.h"
+#include "foundation/allocation.h"
 
 namespace nest {
 
@@ -59,6 +60,7 @@ void OpenElements::expectNewName(RangeOfName* ref, unsigned generation, const ch
         pendingName.assign(name, name + length);
         pendingName.push_back('\0');
     } catch (...) {
+        qor::memory::noteFailure();
         markBroken();
     }
 }
@@ -96,6 +98,7 @@ bool OpenElements::takeStartTag(StructureStore* structure)
         try {
             list.push_back(Entry{range, at, number});
         } catch (...) {
+            qor::memory::noteFailure();
             markBroken();
             return false;
         }
@@ -117,6 +120,7 @@ void OpenElements::impliedPushed(StructureStore* structure, const char* name)
     try {
         list.insert(list.begin(), Entry{range, -1, number});
     } catch (...) {
+        qor::memory::noteFailure();
         markBroken();
     }
 }
@@ -156,6 +160,7 @@ int OpenElements::numberOf(const TagRange* range)
             slots.swap(grown);
         }
     } catch (...) {
+        qor::memory::noteFailure();
         return -1;
     }
     const int number = static_cast<int>(byNumber.size());

@@ -19,6 +19,7 @@
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
 #include "engine/validateargs.h"
+#include "foundation/allocation.h"
 #include "foundation/datetimehelpers.h"
 #include "foundation/filestore.h"
 
@@ -201,7 +202,7 @@ int writeNumberedLines(FileStore* target, int from, int to)
         }
         if (prefixLength + lineLength + 1 > room) {
             const size_t wanted = prefixLength + lineLength + 1 + 64;
-            char* grown = static_cast<char*>(std::realloc(buffer, wanted));
+            char* grown = static_cast<char*>(qor::memory::reallocate(buffer, wanted));
             if (grown) {
                 buffer = grown;
                 room = wanted;

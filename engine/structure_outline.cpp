@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/allocation.h"
 #include "foundation/filestore.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct LineBuffer {
             long long grown = capacity < 256 ? 256 : 2 * static_cast<long long>(capacity);
             if (grown < need) grown = need;
             if (grown > 0x7ffffff0) return nullptr;
-            char* fresh = static_cast<char*>(std::realloc(text, static_cast<size_t>(grown)));
+            char* fresh = static_cast<char*>(qor::memory::reallocate(text, static_cast<size_t>(grown)));
             if (!fresh) return nullptr;
             text = fresh;
             capacity = static_cast<int>(grown);
@@ -54,7 +55,7 @@ int StructureStore::recordLineLocationSlow(int line, int documentLine, int colum
         long long room = lineLocationCapacity < 64 ? 64 : static_cast<long long>(lineLocationCapacity) * 2;
         if (room < static_cast<long long>(at) + 1) room = static_cast<long long>(at) + 1;
         if (room > 0x7ffffff0) return 0;
-        void* fresh = std::realloc(lineLocations, static_cast<size_t>(room) * sizeof(LineEntry));
+        void* fresh = qor::memory::reallocate(lineLocations, static_cast<size_t>(room) * sizeof(LineEntry));
         if (!fresh) return 0;
         lineLocations = static_cast<LineEntry*>(fresh);
         lineLocationCapacity = static_cast<int>(room);
@@ -65,9 +66,9 @@ int StructureStore::recordLineLocationSlow(int line, int documentLine, int colum
         // Kept in the list of far lines, in the order of their index.
         if (farLineCount == farLineCapacity) {
             const long long room = farLineCapacity < 16 ? 16 : 2 * static_cast<long long>(farLineCapacity);
-            void* fresh = room > 0x7ffffff0
-                              ? nullptr
-                              : std::realloc(farLines, static_cast<size_t>(room) * sizeof(FarLineEntry));
+            void* fresh = room > 0x7ffffff0 ? nullptr
+                                            : qor::memory::reallocate(
+                                                  farLines, static_cast<size_t>(room) * sizeof(FarLineEntry));
             if (!fresh) return 0;
             farLines = static_cast<FarLineEntry*>(fresh);
             farLineCapacity = static_cast<int>(room);
@@ -96,7 +97,8 @@ void StructureStore::trimLineLocations()
         lineLocationCapacity = 0;
         return;
     }
-    void* fresh = std::realloc(lineLocations, static_cast<size_t>(lineLocationCount) * sizeof(LineEntry));
+    void* fresh =
+        qor::memory::reallocate(lineLocations, static_cast<size_t>(lineLocationCount) * sizeof(LineEntry));
     if (!fresh) return;  // the larger list serves as well
     lineLocations = static_cast<LineEntry*>(fresh);
     lineLocationCapacity = lineLocationCount;
@@ -117,6 +119,9 @@ struct BarText {
     }
 };
 const BarText barText;
+
+// The deepest level drawn as bars; deeper lines show their depth as a number.
+constexpr int MaxDrawnDepth = 500;
 
 // Writes "(line) " at `at`, two digits at a time from the last; the end of what it wrote.
 char* writeLineNumber(char* at, unsigned value)
@@ -174,7 +179,7 @@ int StructureStore::writeStructureText(FileStore* target, int flags)
         if (want > lineLocationCapacity && want <= 0x7ffffff0) {
             std::free(lineLocations);  // nothing in it is kept
             lineLocations =
-                static_cast<LineEntry*>(std::malloc(static_cast<size_t>(want) * sizeof(LineEntry)));
+                static_cast<LineEntry*>(qor::memory::allocate(static_cast<size_t>(want) * sizeof(LineEntry)));
             lineLocationCapacity = lineLocations ? static_cast<int>(want) : 0;
         }
     }
@@ -225,7 +230,25 @@ int StructureStore::writeStructureText(FileStore* target, int flags)
     auto newLine = [&]() {
         if (!pending) return;
         endLine();
-        if (depth > 0) {
+        if (depth > MaxDrawnDepth) {
+            // Far beyond any page written by hand: the depth as a number, "|1234| ", so
+            // that a hostile nesting costs memory in its length, not in its square.
+            char* at = line.room(16);
+            if (at) {
+                char digits[12];
+                int count = 0;
+                for (unsigned value = static_cast<unsigned>(depth); value > 0; value /= 10)
+                    digits[count++] = static_cast<char>('0' + value % 10);
+                *at++ = '|';
+                while (count > 0) *at++ = digits[--count];
+                *at++ = '|';
+                *at++ = ' ';
+                line.length = static_cast<int>(at - line.text);
+            } else {
+                ok = false;
+            }
+            open = true;
+        } else if (depth > 0) {
             // Room for whole steps of 16 bytes beyond the bars.
             char* bars = line.room(2 * static_cast<long long>(depth) + 16);
             if (bars) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 
 namespace {
@@ -168,6 +169,7 @@ StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::entryFor(const cha
     try {
         ranges.push_back(entry);
     } catch (...) {
+        qor::memory::noteFailure();
         delete entry;
         return nullptr;
     }

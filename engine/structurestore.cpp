@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/bytescan.h"
 #include "foundation/filestore.h"
@@ -131,7 +132,7 @@ bool StructureComponent::moveToTail(int own)
     // A value kept as its distance needs the component's index.
     const unsigned wides = bits & (bits >> 1) & (bits >> 2) & CodeLows;
     if ((bits & HasRow) && wides && own < 0) return false;
-    Tail* tail = static_cast<Tail*>(std::malloc(sizeof(Tail)));
+    Tail* tail = static_cast<Tail*>(qor::memory::allocate(sizeof(Tail)));
     if (!tail) return false;
     if (!fitsHead(tail)) {
         std::free(tail);
@@ -203,7 +204,7 @@ int StructureComponent::addRow()
     if (row - 1 >= tail->rowCapacity) {
         long long room = tail->rowCapacity < 2 ? 2 : static_cast<long long>(tail->rowCapacity) * 2;
         if (room > 0x7ffffff0) return Failed;
-        Row* fresh = static_cast<Row*>(std::malloc(static_cast<size_t>(room) * sizeof(Row)));
+        Row* fresh = static_cast<Row*>(qor::memory::allocate(static_cast<size_t>(room) * sizeof(Row)));
         if (!fresh) return Failed;
         if (row > 1) std::memcpy(fresh, tail->rows, static_cast<size_t>(row - 1) * sizeof(Row));
         std::free(tail->rows);
@@ -797,9 +798,10 @@ void StructureStore::noteOwner(int index) const
     if (handedOut) return;  // every component is visited anyway
     if (ownerCount == ownerCapacity) {
         const long long room = ownerCapacity < 16 ? 16 : 2 * static_cast<long long>(ownerCapacity);
-        int* fresh = room > 0x7ffffff0
-                         ? nullptr
-                         : static_cast<int*>(std::realloc(owners, static_cast<size_t>(room) * sizeof(int)));
+        int* fresh =
+            room > 0x7ffffff0
+                ? nullptr
+                : static_cast<int*>(qor::memory::reallocate(owners, static_cast<size_t>(room) * sizeof(int)));
         if (!fresh) {
             handedOut = true;  // without the list, every component is visited
             return;

@@ -1,6 +1,7 @@
 // The run's kept look-ups of tag names: made afresh for a new run, and grown as names come.
 
 #include "engine/tagidentify_lookups.h"
+#include "foundation/allocation.h"
 
 #include <new>
 
@@ -58,6 +59,7 @@ const NameLookup* keepLookup(RunLookups& lookups, const char* name, size_t lengt
         ++lookups.used;
         return &entry;
     } catch (...) {
+        qor::memory::noteFailure();
         // Not kept: the name is looked up again next time.
         return nullptr;
     }

@@ -7,6 +7,7 @@
 
 #include "engine/checks.h"
 #include "engine/configoptions.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/intstore.h"
 
@@ -36,6 +37,7 @@ OpenablePlan* openablePlanFor(ValidateArgsClass* run, const StructureStore* stru
         }
         return &plans.made[static_cast<size_t>(place - 1)];
     } catch (...) {
+        qor::memory::noteFailure();
         return nullptr;
     }
 }
@@ -52,6 +54,7 @@ const int* takeTagProperties(ValidateArgsClass* run, CfgStore* db, int id, int s
                 run->placementPlans.resize(static_cast<size_t>(id) + 1);
             plan = &run->placementPlans[static_cast<size_t>(id)];
         } catch (...) {
+            qor::memory::noteFailure();
             plan = nullptr;
         }
         if (plan && plan->propertiesKnown) return plan->properties;
@@ -176,6 +179,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
             }
             openable->rangesSeen = rangeCount;
         } catch (...) {
+            qor::memory::noteFailure();
             openable = nullptr;
         }
     }
@@ -214,6 +218,7 @@ Placement placeTag(ValidateArgsClass* run, StructureStore* structure, int id, co
                 if (openable->classes.size() < numbered + 1) openable->classes.resize(numbered + 1, 0);
                 openable->numbered = numbered;
             } catch (...) {
+                qor::memory::noteFailure();
                 openable->classes.clear();
                 openable->numbered = 0;
             }

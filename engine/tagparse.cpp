@@ -14,6 +14,7 @@
 #include "engine/tagidentify.h"
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 
 namespace {
@@ -299,6 +300,7 @@ int noteRequiredOpenTag(ValidateArgsClass* run, const StructureStore* structure,
     try {
         tags.indexes.push_back(index);
     } catch (const std::bad_alloc&) {
+        qor::memory::noteFailure();
         return 0;
     }
     return 1;

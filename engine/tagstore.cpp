@@ -1,4 +1,5 @@
 #include "engine/tagstore.h"
+#include "foundation/allocation.h"
 
 #include <new>
 
@@ -8,7 +9,7 @@
 template <typename T, int Count>
 bool TagStore::Slots<T, Count>::make()
 {
-    void* room = std::malloc(sizeof(T) * Count);
+    void* room = qor::memory::allocate(sizeof(T) * Count);
     if (!room) return false;
     T* slots = static_cast<T*>(room);
     for (int i = 0; i < Count; ++i) new (slots + i) T();

@@ -9,6 +9,7 @@
 #include "engine/checks.h"
 #include "engine/configclass.h"
 #include "engine/interpreter.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 
 namespace {
@@ -128,7 +129,7 @@ int TokenPieceList::addGrowing(int offset, int line, int column)
     if (count == capacity) {
         int grown = capacity < 8 ? 8 : (capacity > 0x3fffffff / 2 ? 0x3fffffff : capacity * 2);
         if (grown <= count) return 0;
-        void* fresh = std::realloc(items, sizeof(TokenPiece) * static_cast<size_t>(grown));
+        void* fresh = qor::memory::reallocate(items, sizeof(TokenPiece) * static_cast<size_t>(grown));
         if (!fresh) return 0;
         items = static_cast<TokenPiece*>(fresh);
         capacity = grown;

@@ -72,6 +72,17 @@ bool lacksExtension(const std::string& path)
     return dot == std::string::npos || (slash != std::string::npos && dot < slash);
 }
 
+// The box of a tag database file that was refused as it stands.
+void corruptConfigurationBox(int window, const char* path)
+{
+    showEngineBox(window, "ZEVE Rezevazev: Corrupt Configuration File",
+                  quoted("The configuration file \"%s\" contains corrupt data, is not a "
+                         "configuration file, or is for a different version of Qor ZEVE "
+                         "Rezevazev. No configuration could be loaded.",
+                         path ? path : ""),
+                  MB_ICONERROR);
+}
+
 }  // namespace
 
 int QorHTMLConfiguration(int window, int handle, int flags)
@@ -92,6 +103,8 @@ int QorHTMLConfiguration(int window, int handle, int flags)
         CfgStore* database = config->GetCfgStore();
         const int loaded = database ? database->LoadFile(name.getString()) : -1;
         if (loaded < 0) {
+            // A file that is there but is refused says why; a missing one is the caller's.
+            if (loaded != -1) corruptConfigurationBox(window, name.getString());
             if (flags & ConfigBoxOnLoad) QorHTMLConfiguration(window, handle, ConfigErrorBox);
             QorHTMLConfiguration(window, handle, ConfigNoResetBox | ConfigResetBuiltIn);
             return loaded == -1 ? -3 : -2;
@@ -228,17 +241,17 @@ int chooseConfigurationFile(int window, int alwaysAsk, int successBox, int /*res
         return -1;
     }
 
-    if (QorSetString(handle, 7010, path.c_str()) == 0 &&
-        QorHTMLConfiguration(window, handle, ConfigLoadAlternate) >= 0) {
-        if (successBox) QorHTMLConfiguration(window, handle, ConfigSuccessBox);
-        return 0;
+    bool refused = false;
+    if (QorSetString(handle, 7010, path.c_str()) == 0) {
+        const int loaded = QorHTMLConfiguration(window, handle, ConfigLoadAlternate);
+        if (loaded >= 0) {
+            if (successBox) QorHTMLConfiguration(window, handle, ConfigSuccessBox);
+            return 0;
+        }
+        refused = loaded == -2;
     }
-    showEngineBox(window, "ZEVE Rezevazev: Corrupt Configuration File",
-                  quoted("The configuration file \"%s\" contains corrupt data, is not a "
-                         "configuration file, or is for a different version of Qor ZEVE "
-                         "Rezevazev. No configuration could be loaded.",
-                         path),
-                  MB_ICONERROR);
+    // A refused file has had its box from the load.
+    if (!refused) corruptConfigurationBox(window, path.c_str());
     QorHTMLConfiguration(window, handle, ConfigResetBuiltIn | ConfigResetConfirm);
     return -1;
 }

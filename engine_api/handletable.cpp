@@ -188,13 +188,16 @@ int QorFreeHandle(int handle, int flags)
     if (flags & 1) {
         // The capacity is read afresh each time: deleting one object may free others.
         for (int i = 0; i < handleTable().getCapacity(); ++i) {
+            if (!GetObjectByHandle(i, -1)) continue;
             if (QorFreeHandle(i, 0) < 0)
                 return QorErrorBox(-4, "QorFreeHandle", "recursive call to QorFreeHandle() failed");
         }
         return 0;
     }
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
-    if (!object) return handle;
+    // No handle (a negative one) is answered unchanged. A number that names no object (freed
+    // already, or never given out) is a fault of the caller: said, and nothing is touched.
+    if (!object) return handle < 0 ? handle : FreeHandleBadHandle;
     if (object->lockCount > 0) {
         object->freePending = 1;
         return handle;

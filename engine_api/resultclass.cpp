@@ -8,6 +8,14 @@
 #include "engine/zevoziv3.h"
 #include "engine_api/jobclass.h"
 #include "engine_api/runhost.h"
+#include "foundation/allocation.h"
+
+namespace {
+
+// The whole report of a result whose texts could not be made for a lack of memory.
+const char* const TextsOutOfMemoryLine = "Not enough memory to make the report of this validation.";
+
+}  // namespace
 
 ResultClass::ResultClass()
     : flags(0),
@@ -170,7 +178,15 @@ void ResultClass::makePendingTexts()
     MessageRunContext* currentMessageRun = getCurrentMessageRun();
     setValidationHost(qorapi::engineValidationHost());
     setCurrentRun(run);
+    const uint64_t memoryFailures = qor::memory::failureCount();
     writeResultTexts(run);
+    if (qor::memory::failureCount() != memoryFailures) {
+        // Texts cut short by a lack of memory are not given out as if they were whole.
+        firstText.clear();
+        secondText.clear();
+        sharedFirst = sharedCount = 0;
+        firstText.addLine(TextsOutOfMemoryLine, 0);
+    }
     setCurrentRun(currentRun);
     setCurrentMessageRun(currentMessageRun);
     setValidationHost(host);

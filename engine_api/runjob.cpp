@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,14 +16,17 @@
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
 #include "engine/validateargs.h"
+#include "engine/widedocument.h"
 #include "engine/zevoziv3.h"
 #include "engine_api/errorreport.h"
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
 #include "engine_api/progress.h"
+#include "engine_api/qorvalidator.h"
 #include "engine_api/resultclass.h"
 #include "engine_api/runhost.h"
 #include "engine_api/texttools.h"
+#include "foundation/allocation.h"
 #include "platform/uiservice.h"
 
 namespace qorapi {
@@ -33,6 +37,9 @@ using qor::platform::MB_ICONERROR;
 using qor::platform::MB_ICONINFORMATION;
 using qor::platform::MB_ICONQUESTION;
 using qor::platform::MB_YESNO;
+
+// The box of a run that ran out of memory.
+const char* const RunOutOfMemoryText = "not enough memory to complete the run; it gives no result";
 
 // Tools option word (1005): leave ".bak" files on disk.
 const uint32_t ToolsLeaveBackupFiles = 0x1;
@@ -149,6 +156,53 @@ private:
     std::string temp_;
     FILE* file_ = nullptr;
 };
+
+// Loads a file job's document. A page in UTF-16 or UTF-32 with its byte-order mark is read as
+// the UTF-8 of the same text; any other file as its bytes. 1, or a negative code.
+int loadDocumentFile(FileStore& document, const char* name)
+{
+    FILE* file = FileStore::openRegularFile(name, "rb");
+    if (!file) return document.loadFile(name, "rb");  // fails as a file that cannot be opened
+    unsigned char mark[4];
+    const size_t got = std::fread(mark, 1, sizeof mark, file);
+    if (wideEncodingOf(reinterpret_cast<const char*>(mark), got) == WideEncoding::None) {
+        std::rewind(file);
+        return document.loadFile(file, 1);
+    }
+    std::string bytes(reinterpret_cast<const char*>(mark), got);
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+    const bool readFault = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readFault) return -1;
+    std::string text;
+    decodeWideDocument(bytes.data(), bytes.size(), text);
+    std::string().swap(bytes);
+    if (text.empty()) {
+        document.clear();
+        return 1;
+    }
+    FILE* decoded = ::fmemopen(text.data(), text.size(), "rb");
+    if (!decoded) return -1;
+    return document.loadFile(decoded, 1);
+}
+
+// Why an existing name was refused as a document; empty for a missing name.
+std::string refusedDocumentReason(const char* name)
+{
+    struct stat info;
+    if (!name || ::stat(name, &info) != 0) {
+        if (name && errno != ENOENT && errno != ENOTDIR)
+            return std::string("it cannot be reached (") + std::strerror(errno) + ")";
+        return std::string();
+    }
+    if (S_ISDIR(info.st_mode)) return "it is a folder";
+    if (S_ISFIFO(info.st_mode)) return "it is a pipe, not a file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "it is a device, not a file";
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+    if (::access(name, R_OK) != 0) return "it cannot be read (" + std::string(std::strerror(errno)) + ")";
+    return "it cannot be read";
+}
 
 void fileBox(int window, const char* caption, const std::string& text)
 {
@@ -401,54 +455,75 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
     int code = resultHandle;
     {
         EngineSemaphoreHold hold(ProgramConfigClass::RunJobSemaphore);
-        ensureValidationHost();
-        config->MakeCurrent(window);
+        try {
+            ensureValidationHost();
+            config->MakeCurrent(window);
 
-        ArgsClass args;
-        args.Clear();
-        args.SetObjects(configuration, jobHandle, resultHandle);
-        args.window = window;
-        args.programConfig = getProgramConfig();
-        args.errorSink = getGlobalErrorStore();
+            ArgsClass args;
+            args.Clear();
+            args.SetObjects(configuration, jobHandle, resultHandle);
+            args.window = window;
+            args.programConfig = getProgramConfig();
+            args.errorSink = getGlobalErrorStore();
 
-        // A result of an earlier run that still reads the job's document makes its texts
-        // before the document is loaded anew or validated again.
-        job->settleBorrower();
-        const bool fileJob = (job->flags & JobBits::FileJob) != 0;
-        if (fileJob) job->source = JobSourceFile;
-        if (job->source == JobSourceFile &&
-            job->documentToChange().loadFile(job->inputName.getString(), "rb") != 1)
-            code = -11;
+            // A result of an earlier run that still reads the job's document makes its texts
+            // before the document is loaded anew or validated again.
+            job->settleBorrower();
+            // Every part of a run that met a lack of memory has cut its work short: the run
+            // then gives no result rather than a partial one.
+            const uint64_t memoryFailures = qor::memory::failureCount();
+            const bool fileJob = (job->flags & JobBits::FileJob) != 0;
+            if (fileJob) job->source = JobSourceFile;
+            if (job->source == JobSourceFile &&
+                loadDocumentFile(job->documentToChange(), job->inputName.getString()) != 1) {
+                code = -11;
+                // A name that is there but is no document the engine reads says why; a missing
+                // file is the caller's to report.
+                const std::string reason = refusedDocumentReason(job->inputName.getString());
+                if (!reason.empty())
+                    QorErrorBox(code, "QorRunJob",
+                                ("cannot read the document \"" + std::string(job->inputName.getString()) +
+                                 "\": " + reason)
+                                    .c_str());
+            }
 
-        if (code >= 0) {
-            switch (job->jobType) {
-                case JobTypeLowerCase:
-                case JobTypeUpperCase:
-                case JobTypeStripTags:
-                case JobTypeTemplate:
-                case JobTypeCopyText:
-                    if (runToolJob(&args, 0) < 0) code = -5;
-                    break;
-                case JobTypeValidate: {
-                    const int answer = validate(args);
-                    if (answer < 0) code = answer;
-                    break;
+            if (code >= 0) {
+                switch (job->jobType) {
+                    case JobTypeLowerCase:
+                    case JobTypeUpperCase:
+                    case JobTypeStripTags:
+                    case JobTypeTemplate:
+                    case JobTypeCopyText:
+                        if (runToolJob(&args, 0) < 0) code = -5;
+                        break;
+                    case JobTypeValidate: {
+                        const int answer = validate(args);
+                        if (answer < 0) code = answer;
+                        break;
+                    }
+                    default: code = QorErrorBox(-3, "QorRunJob", "bad job type"); break;
                 }
-                default: code = QorErrorBox(-3, "QorRunJob", "bad job type"); break;
             }
-        }
+            if (qor::memory::failureCount() != memoryFailures)
+                code = QorErrorBox(QOR_INTERNAL_FAILURE, "QorRunJob", RunOutOfMemoryText);
 
-        if (code >= 0) {
-            if (!toolOrOutputFailed(result) && fileJob) {
-                getResultFileName(job, config, 3);
-                job->flags |= JobBits::WriteOutputFile;
+            if (code >= 0) {
+                if (!toolOrOutputFailed(result) && fileJob) {
+                    getResultFileName(job, config, 3);
+                    job->flags |= JobBits::WriteOutputFile;
+                }
+                if (!toolOrOutputFailed(result) && (job->flags & JobBits::WriteOutputFile)) {
+                    const int kind = (fileJob && !isToolJob(job)) ? 2 : 1;
+                    if (writeResultFile(&args, kind) < 0) result->flags |= ResultBits::OutputFileFailed;
+                }
+                if (fileJob && job->jobType == JobTypeValidate && !toolOrOutputFailed(result))
+                    offerViewer(&args, 1);
             }
-            if (!toolOrOutputFailed(result) && (job->flags & JobBits::WriteOutputFile)) {
-                const int kind = (fileJob && !isToolJob(job)) ? 2 : 1;
-                if (writeResultFile(&args, kind) < 0) result->flags |= ResultBits::OutputFileFailed;
-            }
-            if (fileJob && job->jobType == JobTypeValidate && !toolOrOutputFailed(result))
-                offerViewer(&args, 1);
+        } catch (...) {
+            // Memory ran out where a failure cannot be answered in place: nothing of the run
+            // stays reachable, and it gives no result.
+            setCurrentRun(nullptr);
+            code = QorErrorBox(QOR_INTERNAL_FAILURE, "QorRunJob", RunOutOfMemoryText);
         }
         if (code < 0) QorFreeHandle(resultHandle, 0);
     }

@@ -1,4 +1,5 @@
 #include "foundation/arena.h"
+#include "foundation/allocation.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ void* Arena::takeSlow(size_t bytes)
     if (bytes > SIZE_MAX - Header) return nullptr;
     size_t size = nextChunk;
     if (size < bytes + Header) size = bytes + Header;
-    char* chunk = static_cast<char*>(std::malloc(size));
+    char* chunk = static_cast<char*>(qor::memory::allocate(size));
     if (!chunk) return nullptr;
     if (addressLimit != 0 && reinterpret_cast<uintptr_t>(chunk + size) >= addressLimit) {
         std::free(chunk);

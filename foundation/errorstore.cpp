@@ -1,5 +1,6 @@
 #include "foundation/errorstore.h"
 
+#include "foundation/allocation.h"
 #include "foundation/strstore.h"
 
 #include <cstdarg>
@@ -54,7 +55,7 @@ int ErrorStore::formatMessage(const char* format, ...)
         va_end(args);
         return message ? message->setString("") : 0;
     }
-    char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(needed) + 1));
+    char* buffer = static_cast<char*>(qor::memory::allocate(static_cast<size_t>(needed) + 1));
     if (!buffer) {
         va_end(args);
         return 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/bytescan.h"
 
@@ -92,8 +93,8 @@ bool FileStore::addBlock(char* base)
     if (blockCount == blockRoom) {
         const int room = blockRoom < 16 ? 16 : blockRoom * 2;
         if (room <= blockRoom) return false;
-        char** grown =
-            static_cast<char**>(std::realloc(blockBases, static_cast<size_t>(room) * sizeof(char*)));
+        char** grown = static_cast<char**>(
+            qor::memory::reallocate(blockBases, static_cast<size_t>(room) * sizeof(char*)));
         if (!grown) return false;
         blockBases = grown;
         blockRoom = room;
@@ -149,7 +150,7 @@ FileStore::Record* FileStore::nextRecordSlow()
     if (lineCount == INT_MAX || chunkCount >= ChunkSlots) return nullptr;
     if (!chunks[chunkCount]) {
         const size_t records = static_cast<size_t>(FirstChunkRecords) << chunkCount;
-        chunks[chunkCount] = static_cast<Record*>(std::malloc(records * sizeof(Record)));
+        chunks[chunkCount] = static_cast<Record*>(qor::memory::allocate(records * sizeof(Record)));
         if (!chunks[chunkCount]) return nullptr;
     }
     recordFree = chunks[chunkCount];
@@ -164,8 +165,8 @@ FileStore::LongLine* FileStore::longLineOf(Record* record)
     if (longCount == longRoom) {
         const int room = longRoom < 8 ? 8 : longRoom * 2;
         if (room <= longRoom) return nullptr;
-        LongLine* grown =
-            static_cast<LongLine*>(std::realloc(longLines, static_cast<size_t>(room) * sizeof(LongLine)));
+        LongLine* grown = static_cast<LongLine*>(
+            qor::memory::reallocate(longLines, static_cast<size_t>(room) * sizeof(LongLine)));
         if (!grown) return nullptr;
         longLines = grown;
         longRoom = room;

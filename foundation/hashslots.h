@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/allocation.h"
+
 template <class T>
 class HashSlots {
 public:
@@ -43,7 +45,8 @@ public:
         if (2 * (used + 1) <= slotCount) return true;
         const int grown = slotCount < FirstSlots ? FirstSlots : 2 * slotCount;
         if (grown > MaxSlots) return false;
-        Slot* fresh = static_cast<Slot*>(std::calloc(static_cast<size_t>(grown), sizeof(Slot)));
+        Slot* fresh =
+            static_cast<Slot*>(qor::memory::allocateZeroed(static_cast<size_t>(grown), sizeof(Slot)));
         if (!fresh) return false;
         const int oldCount = slotCount;
         Slot* old = slots;

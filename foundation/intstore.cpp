@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/allocation.h"
 #include "foundation/halvingsearch.h"
 
 namespace {
@@ -160,7 +161,7 @@ int IntStore::reserve(int n, int keep)
         return 1;
     }
     // Values past the count are never read: the room needs no clearing.
-    int* fresh = static_cast<int*>(std::malloc(static_cast<size_t>(grown) * sizeof(int)));
+    int* fresh = static_cast<int*>(qor::memory::allocate(static_cast<size_t>(grown) * sizeof(int)));
     if (!fresh) return 0;
     if (keep && count > 0) std::memcpy(fresh, values, sizeof(int) * static_cast<size_t>(count));
     if (ownsBlock()) std::free(values);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/allocation.h"
 #include "foundation/halvingsearch.h"
 
 PointerArrayManager::PointerArrayManager()
@@ -90,10 +91,12 @@ int PointerArrayManager::growArray(int n)
         // At least twice the old room, so that appending stays linear however small the step.
         long long room = 2LL * allocated;
         if (room < grown || room > INT_MAX) room = grown;
-        void** fresh = static_cast<void**>(std::calloc(static_cast<size_t>(room), sizeof(void*)));
+        void** fresh =
+            static_cast<void**>(qor::memory::allocateZeroed(static_cast<size_t>(room), sizeof(void*)));
         if (!fresh && room > grown) {
             room = grown;
-            fresh = static_cast<void**>(std::calloc(static_cast<size_t>(room), sizeof(void*)));
+            fresh =
+                static_cast<void**>(qor::memory::allocateZeroed(static_cast<size_t>(room), sizeof(void*)));
         }
         if (!fresh) return 0;
         if (capacity > 0) std::memcpy(fresh, items, sizeof(void*) * static_cast<size_t>(capacity));

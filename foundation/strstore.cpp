@@ -1,5 +1,6 @@
 #include "foundation/strstore.h"
 
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/pathprocessor.h"
 
@@ -27,7 +28,7 @@ size_t blockSize(int capacity)
     return (c + q - 1) / q * q;
 }
 
-char* allocateBlock(int capacity) { return static_cast<char*>(std::malloc(blockSize(capacity))); }
+char* allocateBlock(int capacity) { return static_cast<char*>(qor::memory::allocate(blockSize(capacity))); }
 
 bool inside(const char* p, const char* buffer, int capacity)
 {
@@ -47,7 +48,7 @@ int searchNoCaseIn(const char* hay, size_t n, const char* pat, size_t m)
     auto p = [pat, m](size_t j) { return ascii::lowerByte(Reverse ? pat[m - 1 - j] : pat[j]); };
     auto startOf = [n, m](size_t i) { return static_cast<int>(Reverse ? n - i - m : i); };
     size_t localTable[64];
-    size_t* fail = m <= 64 ? localTable : static_cast<size_t*>(std::malloc(m * sizeof(size_t)));
+    size_t* fail = m <= 64 ? localTable : static_cast<size_t*>(qor::memory::allocate(m * sizeof(size_t)));
     if (!fail) {
         // Out of memory for the table: fall back to the plain scan.
         for (size_t i = 0; i + m <= n; ++i) {
@@ -314,7 +315,7 @@ int StrStore::appendCounted(const char* source, int count)
             // The source may lie in the own buffer: keep its offset across the move.
             bool own = inside(source, text, capacity);
             size_t offset = own ? static_cast<size_t>(source - text) : 0;
-            char* fresh = static_cast<char*>(std::realloc(text, blockSize(newCapacity)));
+            char* fresh = static_cast<char*>(qor::memory::reallocate(text, blockSize(newCapacity)));
             if (!fresh) return 0;
             storage.block = fresh;
             if (own) source = fresh + offset;

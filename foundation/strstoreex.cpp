@@ -1,5 +1,6 @@
 #include "foundation/strstoreex.h"
 
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/errorstore.h"
 
@@ -43,15 +44,15 @@ bool LocationRecordList::makeRoom(int n)
     if (n <= 1) return true;
     if (count > 1) {
         if (roomFor(count) >= n) return true;
-        void* fresh =
-            std::realloc(static_cast<void*>(block()), static_cast<size_t>(roomFor(n)) * sizeof(Record));
+        void* fresh = qor::memory::reallocate(static_cast<void*>(block()),
+                                              static_cast<size_t>(roomFor(n)) * sizeof(Record));
         if (!fresh) return false;
         setBlock(static_cast<Record*>(fresh));
         return true;
     }
     // From the record in the object to a block: the record is copied before the block's
     // address takes its place.
-    void* fresh = std::malloc(static_cast<size_t>(roomFor(n)) * sizeof(Record));
+    void* fresh = qor::memory::allocate(static_cast<size_t>(roomFor(n)) * sizeof(Record));
     if (!fresh) return false;
     if (count == 1) std::memcpy(fresh, static_cast<const void*>(&storage.single), sizeof(Record));
     setBlock(static_cast<Record*>(fresh));

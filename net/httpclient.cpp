@@ -41,6 +41,21 @@ std::string schemeOf(const std::string& url)
     return url.substr(0, sep);
 }
 
+// A port written in a URL: empty (the caller's default) or a decimal number from 1 to
+// 65535. Anything else would be cut down to some other port by the socket layer, which
+// could then reach a service the URL does not name.
+bool isValidUrlPort(const std::string& port)
+{
+    if (port.empty()) return true;
+    if (port.size() > 5) return false;
+    unsigned value = 0;
+    for (char c : port) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + unsigned(c - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
 }  // namespace
 
 THttpClient::THttpClient(TComponent* AOwner) : TComponent(AOwner)
@@ -191,6 +206,14 @@ void THttpClient::DoRequestAsync(THttpRequest Rq)
     }
     if (host.empty()) {
         Fail("No host name in the URL");
+        return;
+    }
+    if (!isValidUrlPort(port)) {
+        Fail("Invalid port in the URL: " + port);
+        return;
+    }
+    if (!Proxy.empty() && !isValidUrlPort(port_)) {
+        Fail("Invalid proxy port: " + port_);
         return;
     }
     Login();
@@ -714,6 +737,13 @@ void THttpClient::LocationChanged(const std::string& RawValue)
     }
     const std::string oldHost = lowerAscii(targetHost_), oldPort = targetPort_;
     std::string proto, user, pass, host, port, path;
+    if (value.compare(0, 7, "http://") == 0) {
+        ParseURL(value, proto, user, pass, host, port, path);
+        if (!isValidUrlPort(port)) {
+            Fail("Invalid port in redirection: " + port);
+            return;
+        }
+    }
     if (Proxy.empty()) {
         if (!value.empty() && value[0] == '/') {
             path_ = value;

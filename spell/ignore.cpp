@@ -85,7 +85,30 @@ bool TURLIgnore::ExecuteWordIgnorePreCheck(const std::string& word, TControlPars
 
 bool TURLIgnore::ExecuteWordIgnorePostCheck(const std::string& word, TControlParser*)
 {
-    return lowerCase(word).rfind("www.", 0) == 0;
+    if (lowerCase(word).rfind("www.", 0) == 0) return true;
+    // A dotted name (a file, host or package name such as "adduser.conf", "a.js"): parts
+    // joined by single periods, each beginning and ending with a letter or digit, one of them
+    // longer than a letter, so that abbreviations ("e.g", "U.S") are still theirs to judge. A
+    // period that ends a sentence after the name is no part of it.
+    auto alnum = [](unsigned char c) {
+        return (c >= '0' && c <= '9') || upper1252(c) != lower1252(c) || c >= 0xC0;
+    };
+    std::string_view name = word;
+    if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    size_t start = 0;
+    bool dotted = false;
+    bool longPart = false;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '.') continue;
+        if (i == start) return false;
+        if (!alnum(static_cast<unsigned char>(name[start])) ||
+            !alnum(static_cast<unsigned char>(name[i - 1])))
+            return false;
+        longPart = longPart || i - start > 1;
+        dotted = dotted || i < name.size();
+        start = i + 1;
+    }
+    return dotted && longPart;
 }
 
 bool TQuotedLineIgnore::ExecuteLineIgnore(const std::string& line)

@@ -257,6 +257,58 @@ bool TMainDictionary::WordExists(const std::string& word)
     return internalWordExists(word, m);
 }
 
+// Down every child whose character matches in either case. Each letter can branch in two, so
+// a budget of visited nodes keeps a hostile dictionary from making the walk exponential.
+bool TMainDictionary::capitalsWalk(const ChildSet& set, const std::string& upper, size_t i, int& budget) const
+{
+    if (set.count == 0) return false;
+    const unsigned char want = static_cast<unsigned char>(upper[i]);
+    for (uint32_t k = 0; k < set.count; ++k) {
+        uint32_t index;
+        if (!childIndex(set, k, index)) return false;
+        Node node;
+        if (--budget < 0) return false;
+        if (!getNode(index, node) || qor::spell::upper1252(node.ch) != want) continue;
+        // The same reading as an exact look-up: a word ends on a node's own character; its
+        // extra characters always lead on to children.
+        size_t j = i + 1;
+        if (j == upper.size()) {
+            if (node.endsWord) return true;
+            continue;
+        }
+        bool same = true;
+        for (uint32_t e = 0; e < node.extraCount && same; ++e, ++j)
+            same = j < upper.size() &&
+                   qor::spell::upper1252(node.extra[e]) == static_cast<unsigned char>(upper[j]);
+        if (!same || j >= upper.size()) continue;
+        if (capitalsWalk(node.children, upper, j, budget)) return true;
+    }
+    return false;
+}
+
+bool TMainDictionary::WordExistsInCapitals(const std::string& word)
+{
+    if (!loaded_) WriteLoaded(true);
+    if (!loaded_ || word.empty()) return false;
+    const std::string upper = qor::spell::upperCase(word);
+    int budget = 4096;
+    for (int first = 0; first < 256; ++first) {
+        if (qor::spell::upper1252(static_cast<unsigned char>(first)) != static_cast<unsigned char>(upper[0]))
+            continue;
+        const unsigned char* r = root_ + 8 * first;
+        if (upper.size() == 1) {
+            if (r[0] != 0) return true;
+            continue;
+        }
+        if (r[1] == 0) continue;
+        ChildSet set;
+        set.count = r[1];
+        set.reference = readLE32(r + 4);
+        if (capitalsWalk(set, upper, 1, budget)) return true;
+    }
+    return false;
+}
+
 int32_t TMainDictionary::WordLength(const std::string& word)
 {
     int32_t m;

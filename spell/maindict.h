@@ -29,6 +29,9 @@ public:
     bool Loaded() const { return loaded_; }
 
     bool WordExists(const std::string& word);
+    // Whether some stored word equals `word` when both are put in capitals: how an all-capitals
+    // form ("IPHONE") finds a stored word of mixed case ("iPhone").
+    bool WordExistsInCapitals(const std::string& word);
     // The number of leading characters of the word the trie matched.
     int32_t WordLength(const std::string& word);
     void WordFound() { ++wordsFound_; }
@@ -59,6 +62,7 @@ private:
     bool readLinkageIndex(uint32_t& position, uint32_t& index) const;
     bool findChild(const ChildSet& set, unsigned char ch, Node& node) const;
     bool internalWordExists(const std::string& word, int32_t& matched);
+    bool capitalsWalk(const ChildSet& set, const std::string& upper, size_t i, int& budget) const;
     void internalPrefixWords(uint32_t nodeIndex, size_t position, int depth);
     bool foundWord();
 

@@ -135,8 +135,10 @@ TOrtoSpell3Base::TOrtoSpell3Base(TComponent* AOwner) : TComponent(AOwner)
     config_ = std::make_unique<TOrtoConfig>(this);
     ConfigAvailableOptions =
         optionBit(soUpcase) | optionBit(soNumbers) | optionBit(soPrimaryOnly) | optionBit(soRepeated);
+    // Numbers, version numbers and dotted names (file and host names) are not words a
+    // reader misspells: by default the check passes over them.
     ConfigDefaultOptions = optionBit(soLiveSpelling) | optionBit(soLiveCorrect) | optionBit(soInternet) |
-                           optionBit(soAbbreviations) | optionBit(soRepeated);
+                           optionBit(soNumbers) | optionBit(soAbbreviations) | optionBit(soRepeated);
     // The per-user folder first (what the checker writes goes there), the install's folder,
     // which may be read-only, after it.
     dictionaryDir_.Add("%AppData%/Dictionary");

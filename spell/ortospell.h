@@ -364,6 +364,8 @@ public:
     virtual bool WordExistsInMain(const std::string& word);
     virtual bool WordExists(const std::string& word);
     virtual bool WordAcceptable(const std::string& word);
+    // Whether another case form of the word is stored, under the rules a reader expects.
+    bool CaseFormExists(const std::string& word);
     virtual bool WordExcluded(const std::string& word);
     virtual bool WordHasCorrection(const std::string& word, std::string& replacement);
     virtual bool WordIsPossessive(const std::string& word);

@@ -34,11 +34,58 @@ bool TOrtoSpell3Base::WordExists(const std::string& word)
     return internalDict_.IgnoreExists(word);
 }
 
+namespace {
+
+enum class WordCase { Lower, Initial, Capitals, Mixed };
+
+// The right single quotation mark of Windows-1252.
+const char TypographicApostrophe = '\x92';
+
+WordCase caseOf(const std::string& word)
+{
+    const std::string lower = lowerCase(word);
+    if (lower == word) return WordCase::Lower;
+    if (upperCase(word) == word) return WordCase::Capitals;
+    if (lower.compare(1, std::string::npos, word, 1, std::string::npos) == 0) return WordCase::Initial;
+    return WordCase::Mixed;
+}
+
+}  // namespace
+
+// A word a reader would take for a stored one: a lower-case word also with a capital initial
+// and in capitals, a capitalised word ("Paris") also in capitals, a word of mixed case
+// ("iPhone") only in capitals. Any other mix ("tHE") is a typing error.
+bool TOrtoSpell3Base::CaseFormExists(const std::string& word)
+{
+    switch (caseOf(word)) {
+        case WordCase::Lower:
+        case WordCase::Mixed: return false;
+        case WordCase::Initial: return WordExists(lowerCase(word));
+        case WordCase::Capitals: break;
+    }
+    const std::string lower = lowerCase(word);
+    if (WordExists(lower)) return true;
+    std::string initial = lower;
+    initial[0] = char(upper1252(static_cast<unsigned char>(initial[0])));
+    if (initial != word && WordExists(initial)) return true;
+    for (auto& d : mainDicts_)
+        if (d->WordExistsInCapitals(word)) {
+            d->WordFound();
+            return true;
+        }
+    return false;
+}
+
 bool TOrtoSpell3Base::WordAcceptable(const std::string& word)
 {
     if (WordExists(word)) return true;
-    const std::string lower = lowerCase(word);
-    if (lower != word && WordExists(lower)) return true;
+    if (CaseFormExists(word)) return true;
+    // A typographic apostrophe ("don\x92t") stands for the plain one the dictionaries hold.
+    if (word.find(TypographicApostrophe) != std::string::npos) {
+        std::string plain = word;
+        std::replace(plain.begin(), plain.end(), TypographicApostrophe, '\'');
+        return WordAcceptable(plain);
+    }
     if (possessivesAllowed_ && WordIsPossessive(word)) return true;
     if (IsDecimalNumber(word)) return true;
     if (word.size() == 1) return true;

@@ -566,8 +566,9 @@ TEST_F(ValueDocumentTest, HugeAttributeValue)
     const std::string huge(4 * 1024 * 1024, 'x');
     ASSERT_EQ(validate({"<font color=\"" + huge + "\" size=\"" + huge + "&\">z</font>"}), 0);
     const int second = 14 + 4 * 1024 * 1024 + 8;
+    // Two messages at one place, in the order they were found.
     EXPECT_EQ(placed(),
-              (std::vector<std::tuple<int, int, int>>{{86, 1, 14}, {112, 1, second}, {86, 1, second}}));
+              (std::vector<std::tuple<int, int, int>>{{86, 1, 14}, {86, 1, second}, {112, 1, second}}));
 }
 
 TEST_F(ValueDocumentTest, EachRunTakesTheValueEntriesAfresh)

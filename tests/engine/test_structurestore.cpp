@@ -1200,3 +1200,32 @@ TEST_F(StructureStoreTest, StartNameLookedUpAheadIsAddedAsACopy)
     ASSERT_EQ(store.prepareStartName("td", 2, &fresh), 1);
     EXPECT_FALSE(other.holdsStartName(fresh));
 }
+
+// A nesting far deeper than any written page keeps its outline lines short: bars up to 500
+// levels, the depth as a number below that, so the outline grows with the page only.
+TEST_F(StructureStoreTest, DeepNestingShowsItsDepthAsANumber)
+{
+    const int depth = 3000;
+    std::vector<int> opened;
+    for (int i = 0; i < depth; ++i) opened.push_back(addStart(store, "div", 0, i + 1, 1));
+    for (int i = depth - 1; i >= 0; --i) {
+        closeTag(store, opened[static_cast<size_t>(i)]);
+        addClose(store, "div", 2 * depth - i, 1);
+    }
+    FileStore text;
+    ASSERT_EQ(store.writeStructureText(&text, 0), 1);
+    const std::vector<std::string> lines = linesOf(text);
+    ASSERT_GE(lines.size(), static_cast<size_t>(2 * depth));
+    std::string bars;
+    for (int i = 0; i < 500; ++i) bars += "| ";
+    // Line 0 is the leading empty line; line k + 1 opens the div at depth k.
+    EXPECT_EQ(lines[1], "<div> ");
+    EXPECT_EQ(lines[501], bars + "<div> ");
+    EXPECT_EQ(lines[502], "|501| <div> ");
+    EXPECT_EQ(lines[depth], "|2999| <div> ");
+    EXPECT_EQ(lines[depth + 1], "|2999| </div> ");
+    size_t total = 0;
+    for (const std::string& line : lines) total += line.size();
+    EXPECT_LT(total, static_cast<size_t>(depth) * 2 * 520);
+    EXPECT_EQ(store.getLineLocation(depth, StructureLineDepth), depth - 1);
+}

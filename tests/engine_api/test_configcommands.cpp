@@ -136,9 +136,15 @@ TEST_F(ConfigCommandTest, LoadingTheDefaultFile)
     EXPECT_EQ(boxes()[0].owner, static_cast<uint32_t>(Window));
 
     ui.clear();
-    QorSetString(config, 7000, keep(writeGarbageFile("garbage.cfg")).c_str());
+    const std::string garbage = keep(writeGarbageFile("garbage.cfg"));
+    QorSetString(config, 7000, garbage.c_str());
     EXPECT_EQ(QorHTMLConfiguration(Window, config, 1), -2);
     EXPECT_EQ(GetCurrentConfig(), configOf(config));  // a failed load leaves it current
+    // A file that is there but refused says why, even without the load's own box.
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Corrupt Configuration File");
+    EXPECT_NE(boxes()[0].text.find(garbage), std::string::npos);
+    ui.clear();
 
     QorSetString(config, 7000, keep(writeConfigFile("good.cfg")).c_str());
     EXPECT_EQ(QorHTMLConfiguration(Window, config, 0x201), config);

@@ -238,7 +238,8 @@ TEST_F(DeferredTextsTest, TextsReadLaterAreThoseOfAnImmediateRead)
                     auto* run = dynamic_cast<ValidateArgsClass*>(object(result)->runState);
                     ASSERT_NE(run, nullptr);
                     ASSERT_GE(run->privateConfig, 0);
-                    EXPECT_EQ(QorFreeHandle(run->privateConfig, 0), run->privateConfig);
+                    // Not a number of the caller's: nothing is freed.
+                    EXPECT_EQ(QorFreeHandle(run->privateConfig, 0), -2);
                     break;
                 }
                 case Between::RunJobAgain:

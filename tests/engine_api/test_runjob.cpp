@@ -17,6 +17,7 @@
 #include "engine_api/resultclass.h"
 #include "engine_api/runjob.h"
 #include "engine_fixture.h"
+#include "foundation/allocation.h"
 #include "platform/folders.h"
 #include "platform/namedlock.h"
 #include "tests/test_files.h"
@@ -603,4 +604,239 @@ TEST_F(RunJobTest, LoneCarriageReturnsEndLinesOfAHandedOverText)
         ASSERT_EQ(errors.size(), 1u) << text;
         EXPECT_EQ(errors[0].substr(0, 2), "5:") << errors[0];
     }
+}
+
+// A client that frees a stale handle twice must not reach the run's own objects: a run keeps
+// its private options outside the numbers a client is given, and a double free changes
+// nothing.
+TEST_F(RunJobTest, AStaleHandleNeverReachesARunsPrivateObjects)
+{
+    setLines({Faulty});
+    const int first = QorGetNewHandle(2);
+    const int second = QorGetNewHandle(2);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(QorFreeHandle(first, 0), first);
+    EXPECT_EQ(QorFreeHandle(second, 0), second);
+    const int handles = QorGetNumberOfHandles(0);
+
+    const int result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetNumberOfHandles(0), handles + 1) << "the result is the run's only handle";
+    // The client's double free of its stale handle.
+    EXPECT_EQ(QorFreeHandle(second, 0), -2);
+    const int fresh = QorGetNewHandle(2);
+    ASSERT_GE(fresh, 0);
+    EXPECT_EQ(QorFreeHandle(result, 0), result);
+    EXPECT_NE(qorapi::GetObjectByHandle(fresh, ObjectTypeJob), nullptr) << "the new job outlives the result";
+    EXPECT_EQ(QorFreeHandle(fresh, 0), fresh);
+    EXPECT_EQ(QorGetNumberOfHandles(0), handles);
+}
+
+namespace {
+
+// The code points of a UTF-8 text (the test's own texts are valid).
+std::u32string codePoints(const std::string& utf8)
+{
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t value = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            value = value << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out.push_back(value);
+        i += static_cast<size_t>(length);
+    }
+    return out;
+}
+
+// The text in UTF-16 or UTF-32 (unit size 2 or 4) of either byte order, with its mark.
+std::string wideBytes(const std::string& utf8, int unitSize, bool bigEndian)
+{
+    std::string out;
+    auto unit = [&](char32_t u) {
+        for (int k = 0; k < unitSize; ++k) {
+            const int shift = bigEndian ? 8 * (unitSize - 1 - k) : 8 * k;
+            out.push_back(static_cast<char>((u >> shift) & 0xFF));
+        }
+    };
+    unit(0xFEFF);
+    for (char32_t c : codePoints(utf8)) {
+        if (unitSize == 2 && c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A page saved in UTF-16 or UTF-32 with its byte-order mark gives the messages, lines and
+// columns of the same page saved in UTF-8, not a NUL character error per ASCII letter.
+TEST_F(RunJobTest, WidePagesGiveTheMessagesOfTheirUtf8Form)
+{
+    const std::string page8 = "<p>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 <p>two\r\n<p>three</p>\n";
+    fileJob(page8);
+    const int reference = run();
+    ASSERT_GE(reference, 0);
+    const std::vector<std::string> expected = errorPlaces(reference);
+    ASSERT_FALSE(expected.empty());
+    struct Form {
+        const char* name;
+        int unitSize;
+        bool bigEndian;
+    } forms[] = {
+        {"UTF-16LE", 2, false}, {"UTF-16BE", 2, true}, {"UTF-32LE", 4, false}, {"UTF-32BE", 4, true}};
+    for (const Form& form : forms) {
+        fileJob(wideBytes(page8, form.unitSize, form.bigEndian));
+        const int result = run();
+        ASSERT_GE(result, 0) << form.name;
+        EXPECT_EQ(errorPlaces(result), expected) << form.name;
+        EXPECT_EQ(QorGetIntegerEZ(result, 6000), QorGetIntegerEZ(reference, 6000)) << form.name;
+    }
+}
+
+// Faults inside a wide page are characters of their own: they neither end the page nor shift
+// the places of what follows them.
+TEST_F(RunJobTest, FaultsInsideAWidePageStayInTheirPlace)
+{
+    // A lone high surrogate before "<p>", a lone low one after it, then a cut last unit.
+    static const char bytes[] = "\xFF\xFE\x00\xD8<\0p\0>\0\x00\xDCx\0\n\0<\0p\0>\0y\0\n\0!";
+    fileJob(std::string(bytes, sizeof bytes - 1));
+    const int result = run();
+    ASSERT_GE(result, 0);
+    const std::vector<std::string> wide = errorPlaces(result);
+    fileJob("\xEF\xBF\xBD<p>\xEF\xBF\xBDx\n<p>y\n\xEF\xBF\xBD");
+    const int same = run();
+    ASSERT_GE(same, 0);
+    EXPECT_EQ(wide, errorPlaces(same));
+    EXPECT_EQ(QorGetIntegerEZ(result, 6000), QorGetIntegerEZ(same, 6000));
+}
+
+namespace {
+
+// Both texts of a result, line by line, without the lines that tell the time of the run.
+Lines resultTexts(int result)
+{
+    Lines text;
+    for (int id : {12000, 12002}) {
+        const int count = QorGetIntegerEZ(result, id == 12000 ? 6002 : 6004);
+        for (int i = 0; i < count; ++i) {
+            const char* line = QorGetString2(result, id, i);
+            const std::string kept = line ? line : "(null)";
+            if (kept.find(" seconds") != std::string::npos || kept.find("File checked on") != std::string::npos)
+                continue;
+            text.push_back(kept);
+        }
+        text.push_back("--");
+    }
+    return text;
+}
+
+}  // namespace
+
+// Whichever allocation of a run fails, the run answers the internal failure with its box and
+// leaves no result: never a result whose report was cut short.
+TEST_F(RunJobTest, AnAllocationFailureAnywhereInARunGivesNoResult)
+{
+    setLines({"<p>one</p>", "<p>two &amp; &nosuch; <x>", "<p>three</p>"});
+    QorSetFlag(job, 2000, 0x8000, 1);
+    const int reference = QorRunJob(Window, config, job, 0);
+    ASSERT_GE(reference, 0);
+    const Lines whole = resultTexts(reference);
+    QorFreeHandle(reference, 0);
+    const int handles = QorGetNumberOfHandles(0);
+    int failedRuns = 0;
+    for (int64_t n = 0;; ++n) {
+        ui.clear();
+        const uint64_t before = qor::memory::failureCount();
+        qor::memory::failAllocations(n, false);
+        const int result = QorRunJob(Window, config, job, 0);
+        qor::memory::failAllocations(-1, false);
+        if (qor::memory::failureCount() == before) {
+            // The run needed fewer allocations than n: it is whole.
+            ASSERT_GE(result, 0);
+            EXPECT_EQ(resultTexts(result), whole);
+            QorFreeHandle(result, 0);
+            break;
+        }
+        ++failedRuns;
+        ASSERT_EQ(result, QOR_INTERNAL_FAILURE) << "allocation " << n;
+        EXPECT_EQ(QorGetNumberOfHandles(0), handles) << "allocation " << n;
+        // The last box says why (a step that failed before may have said so too).
+        const std::vector<Call> shown = boxes();
+        ASSERT_FALSE(shown.empty()) << "allocation " << n;
+        EXPECT_EQ(shown.back().text,
+                  errorText("QorRunJob", "not enough memory to complete the run; it gives no result"))
+            << "allocation " << n;
+        ASSERT_LT(n, 1000000);
+    }
+    EXPECT_GT(failedRuns, 10);
+
+    // Memory that runs out for good, as under a limit.
+    ui.clear();
+    qor::memory::failAllocations(20, true);
+    const int result = QorRunJob(Window, config, job, 0);
+    qor::memory::failAllocations(-1, false);
+    EXPECT_EQ(result, QOR_INTERNAL_FAILURE);
+    EXPECT_EQ(QorGetNumberOfHandles(0), handles);
+}
+
+// Texts made when first read that run out of memory say so instead of being given out short.
+TEST_F(RunJobTest, TextsMadeLaterNeverComeOutShort)
+{
+    setLines({"<p>one</p>", "<p>two &nosuch; <x>", "<p>three</p>"});
+    QorSetFlag(job, 2000, 0x8000, 1);
+    const int reference = QorRunJob(Window, config, job, 0);
+    ASSERT_GE(reference, 0);
+    const Lines whole = resultTexts(reference);
+    const Lines outOfMemory = {"Not enough memory to make the report of this validation.", "--", "--"};
+    for (int64_t n = 0;; ++n) {
+        const int result = QorRunJob(Window, config, job, 0);
+        ASSERT_GE(result, 0);
+        const uint64_t before = qor::memory::failureCount();
+        qor::memory::failAllocations(n, false);
+        const int lines = QorGetIntegerEZ(result, 6002);  // makes the texts
+        qor::memory::failAllocations(-1, false);
+        const Lines texts = resultTexts(result);
+        EXPECT_GT(lines, 0);
+        QorFreeHandle(result, 0);
+        if (qor::memory::failureCount() == before) {
+            EXPECT_EQ(texts, whole);
+            break;
+        }
+        // Whole, or saying that they could not be made: never short.
+        EXPECT_TRUE(texts == whole || texts == outOfMemory) << "allocation " << n;
+        ASSERT_LT(n, 1000000);
+    }
+}
+
+// A file job refused for what its name is (a folder, a pipe, a device) says why in the
+// engine's error box; the missing file of the table above stays without one.
+TEST_F(RunJobTest, RefusedDocumentsSayWhy)
+{
+    const std::string fifo = folder + "/pipe";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        std::string name;
+        std::string reason;
+    } rows[] = {
+        {folder, "it is a folder"},
+        {fifo, "it is a pipe, not a file"},
+        {"/dev/null", "it is a device, not a file"},
+    };
+    for (const Row& row : rows) {
+        ui.clear();
+        QorSetString(job, 8000, row.name.c_str());
+        QorSetFlag(job, 2000, 0x10, 1);
+        const int before = QorGetNumberOfHandles(0);
+        EXPECT_EQ(run(), -11) << row.name;
+        EXPECT_EQ(QorGetNumberOfHandles(0), before);
+        expectErrorBox("QorRunJob", "cannot read the document \"" + row.name + "\": " + row.reason);
+    }
+    std::remove(fifo.c_str());
 }

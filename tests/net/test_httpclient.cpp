@@ -316,6 +316,43 @@ TEST_F(HttpClientTest, UnreachableAndUnresolvableHosts)
     EXPECT_EQ(GetFailure(http).Message, "Unsupported protocol: https");
 }
 
+// A port is a decimal number from 1 to 65535; anything else is refused before connecting,
+// never folded onto another port.
+TEST_F(HttpClientTest, PortsOutsideTheRangeAreRefused)
+{
+    const char* const bad[] = {"83616", "65536", "0", "18080abc", "-1", "+80", " 80", "0x50", "999999999999"};
+    for (const char* port : bad) {
+        THttpClient http(nullptr);
+        http.URL = std::string("http://127.0.0.1:") + port + "/";
+        const EHttpException e = GetFailure(http);
+        EXPECT_EQ(e.ErrorCode, 404) << port;
+        EXPECT_EQ(e.Message, std::string("Invalid port in the URL: ") + port);
+        EXPECT_EQ(http.State(), httpReady) << port;
+    }
+    THttpClient proxied(nullptr);
+    proxied.Proxy = "127.0.0.1";
+    proxied.ProxyPort = "70000";
+    proxied.URL = "http://example.org/";
+    EXPECT_EQ(GetFailure(proxied).Message, "Invalid proxy port: 70000");
+
+    // The ends of the range are ports like any other.
+    for (const char* port : {"1", "65535"}) {
+        THttpClient http(nullptr);
+        http.Timeout = 5;
+        http.URL = std::string("http://127.0.0.1:") + port + "/";
+        EXPECT_EQ(GetFailure(http).Message.rfind("Invalid port", 0), std::string::npos) << port;
+    }
+}
+
+TEST_F(HttpClientTest, ARedirectionToABadPortIsRefused)
+{
+    Peer peer({"HTTP/1.0 302 Moved\r\nLocation: http://127.0.0.1:83616/x\r\n\r\n"});
+    THttpClient http(nullptr);
+    http.URL = peer.Url();
+    http.Timeout = 5;
+    EXPECT_EQ(GetFailure(http).Message, "Invalid port in redirection: 83616");
+}
+
 TEST_F(HttpClientTest, BusyAndNothingToPost)
 {
     ScriptedPeer peer([&](int fd, int) {

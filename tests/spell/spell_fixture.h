@@ -34,11 +34,11 @@ inline std::string compileDictionary(const std::vector<std::string>& words, cons
 inline const std::vector<std::string>& testWords()
 {
     static const std::vector<std::string> w = {
-        "a",     "I",      "the",   "cat",     "dog",     "sat",   "on",    "mat",   "this",
-        "is",    "test",   "hello", "world",   "word",    "be",    "to",    "and",   "text",
-        "of",    "in",     "it",    "that",    "was",     "for",   "with",  "his",   "they",
-        "at",    "from",   "by",    "receive", "believe", "their", "there", "which", "would",
-        "about", "friend", "house", "little",  "color",   "Paris",
+        "a",     "I",      "the",   "cat",     "dog",     "sat",   "on",     "mat",   "this",
+        "is",    "test",   "hello", "world",   "word",    "be",    "to",     "and",   "text",
+        "of",    "in",     "it",    "that",    "was",     "for",   "with",   "his",   "they",
+        "at",    "from",   "by",    "receive", "believe", "their", "there",  "which", "would",
+        "about", "friend", "house", "little",  "color",   "Paris", "iPhone", "LaTeX",
     };
     return w;
 }

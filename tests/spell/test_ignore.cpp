@@ -16,12 +16,37 @@ TEST(IgnoreRules, PostCheckVerdicts)
         const char* word;
         bool ignored;
     } cases[] = {
-        {&abbr, "e.g.", true},        {&abbr, "A.", true},      {&abbr, "U.S.A.", true},
-        {&abbr, "i.e", true},         {&abbr, "etc.", false},   {&abbr, "e.gg", false},
-        {&abbr, "word", false},       {&numbers, "abc1", true}, {&numbers, "1st", true},
-        {&numbers, "letters", false}, {&upper, "NASA", true},   {&upper, "Nasa", false},
-        {&html, "&nbsp", true},       {&html, "nbsp", false},   {&url, "www.example.com", true},
-        {&url, "WWW.x", true},        {&url, "wwwx", false},
+        {&abbr, "e.g.", true},
+        {&abbr, "A.", true},
+        {&abbr, "U.S.A.", true},
+        {&abbr, "i.e", true},
+        {&abbr, "etc.", false},
+        {&abbr, "e.gg", false},
+        {&abbr, "word", false},
+        {&numbers, "abc1", true},
+        {&numbers, "1st", true},
+        {&numbers, "letters", false},
+        {&upper, "NASA", true},
+        {&upper, "Nasa", false},
+        {&html, "&nbsp", true},
+        {&html, "nbsp", false},
+        {&url, "www.example.com", true},
+        {&url, "WWW.x", true},
+        {&url, "wwwx", false},
+        // Dotted names (files, hosts, packages) pass; abbreviations and stray periods do not.
+        {&url, "adduser.conf", true},
+        {&url, "libc6.so.6x", true},
+        {&url, "example.org", true},
+        {&url, "e.g", false},
+        {&url, "U.S", false},
+        {&url, "a.conf", true},
+        {&url, "COPYING.LIB.", true},
+        {&url, "e.g.", false},
+        {&url, "x.", false},
+        {&url, "end.", false},
+        {&url, ".conf", false},
+        {&url, "x..y", false},
+        {&numbers, "4.14.0", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.rule->ExecuteWordIgnorePostCheck(c.word, nullptr), c.ignored) << c.word;

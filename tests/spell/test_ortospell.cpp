@@ -12,11 +12,41 @@ TEST_F(SpellTest, ChangeIgnoreAndTheWordsOfATextWithoutErrors)
     EXPECT_EQ(check("The cat sat on the mat.", {}), "The cat sat on the mat.");
     EXPECT_TRUE(script.prompts.empty());
     EXPECT_EQ(spell->WordCount(), 6);
-    // One letter, numbers and possessives of an English dictionary pass; "inf", "nan" and
-    // hexadecimal forms are words like any other.
-    EXPECT_EQ(check("x 3.14 1e5 cat's CAT'S inf nan 0x1A", {"ignore", "ignore", "ignore"}),
-              "x 3.14 1e5 cat's CAT'S inf nan 0x1A");
-    EXPECT_EQ(script.prompts, (V{"inf", "nan", "0x1A"}));
+    // One letter, numbers and possessives of an English dictionary pass; "inf" and "nan" are
+    // words like any other. Words with digits, version numbers and dotted names pass by
+    // default, and stop when their options are off.
+    EXPECT_EQ(check("x 3.14 1e5 cat's CAT'S inf nan 0x1A 4.14.0 adduser.conf", {"ignore", "ignore"}),
+              "x 3.14 1e5 cat's CAT'S inf nan 0x1A 4.14.0 adduser.conf");
+    EXPECT_EQ(script.prompts, (V{"inf", "nan"}));
+    spell->Configuration()->WriteSpellOptions(spell->Configuration()->ReadSpellOptions() &
+                                              ~(optionBit(soNumbers) | optionBit(soInternet)));
+    EXPECT_EQ(check("cat 0x1A 4.14.0 adduser.conf", {"ignore", "ignore", "ignore"}),
+              "cat 0x1A 4.14.0 adduser.conf");
+    EXPECT_EQ(script.prompts, (V{"0x1A", "4.14.0", "adduser.conf"}));
+}
+
+// A lower-case word passes as is, capitalised and in capitals; a capitalised one also in
+// capitals; one of mixed case only as stored or in capitals. Every other mix is a typo.
+TEST_F(SpellTest, CapitalisationAsAReaderExpectsIt)
+{
+    struct Case {
+        const char* word;
+        bool accepted;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"hello", true},  {"Hello", true},  {"HELLO", true},  {"hELLO", false}, {"HeLLo", false},
+        {"tHE", false},   {"thE", false},
+        {"Paris", true},  {"PARIS", true},  {"paris", false}, {"pARIS", false}, {"PaRiS", false},
+        {"iPhone", true}, {"IPHONE", true}, {"iphone", false}, {"Iphone", false}, {"IPhone", false},
+        {"LaTeX", true},  {"LATEX", true},  {"latex", false}, {"Latex", false},
+        {"RECEIVE", true}, {"rECEIVE", false}, {"HELLOS", false}, {"IPHON", false},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(spell->WordAcceptable(c.word), c.accepted) << c.word;
+    // The same rules hold in a check.
+    EXPECT_EQ(check("HELLO Paris PARIS tHE IPHONE", {"ignore"}), "HELLO Paris PARIS tHE IPHONE");
+    EXPECT_EQ(script.prompts, V{"tHE"});
 }
 
 TEST_F(SpellTest, RepeatedWords)

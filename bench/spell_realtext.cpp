@@ -1,0 +1,248 @@
+// False alarms on real English technical text, side by side with Debian's hunspell (en_US):
+// the README and Markdown files under /usr/share/doc (text nobody here wrote, read at run
+// time), checked whole by both. A false alarm is a distinct word one checker stops on that the
+// other accepts, each side asked about the other's words directly so that a different word
+// splitting does not count. Also the check speed on this text. Ends with one line per goal.
+//
+//   spell_realtext [--dictionary FILE.adm] [--docs FOLDER] [--bytes N] [--list]
+//
+// hunspell runs as a separate program through pipes; nothing of it is linked here.
+#include "spell/codepage.h"
+#include "spell/ortospell.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace qor::spell;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+void writeAll(const std::string& path, const std::string& s)
+{
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(s.data(), 1, s.size(), f);
+        std::fclose(f);
+    }
+}
+
+bool runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out)
+{
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        int i = ::open(in.c_str(), O_RDONLY);
+        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (i < 0 || o < 0) _exit(127);
+        dup2(i, 0);
+        dup2(o, 1);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool isDocument(const std::string& name)
+{
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) return false;
+    return name.rfind("README", 0) == 0 || (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0);
+}
+
+// The document files under the folder, in name order.
+void collect(const std::string& folder, std::vector<std::string>& files)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        const std::string path = folder + "/" + n;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            collect(path, files);
+        else if (S_ISREG(st.st_mode) && isDocument(n))
+            files.push_back(path);
+    }
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+class Collector : public TObject {
+public:
+    std::set<std::string> words;
+    TOrtoSpell3Base* spell = nullptr;
+    void Prompt(TObject*, const std::string& word, bool repeated)
+    {
+        if (!repeated) words.insert(word);
+        spell->Check_Ignore();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dictionary, docs = "/usr/share/doc";
+    size_t limit = 2u * 1024 * 1024;
+    bool list = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--list") {
+            list = true;
+        } else if (i + 1 < argc) {
+            if (a == "--dictionary")
+                dictionary = argv[++i];
+            else if (a == "--docs")
+                docs = argv[++i];
+            else if (a == "--bytes")
+                limit = std::strtoul(argv[++i], nullptr, 10);
+        }
+    }
+    if (dictionary.empty()) {
+        char exe[4096];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string(".");
+        dir = dir.substr(0, dir.rfind('/'));
+        dictionary = dir + "/../bin/Dictionary/American.adm";
+    }
+
+    std::vector<std::string> files;
+    collect(docs, files);
+    std::string utf8;
+    size_t used = 0;
+    for (const std::string& f : files) {
+        if (utf8.size() >= limit) break;
+        utf8 += readAll(f);
+        utf8 += "\n";
+        ++used;
+    }
+    if (utf8.empty()) {
+        std::fprintf(stderr, "spell_realtext: no README or Markdown files under %s\n", docs.c_str());
+        return 1;
+    }
+    std::string text = fromUtf8(utf8, CodePage::Cp1252);
+
+    char tmpl[] = "/tmp/spell_realtext.XXXXXX";
+    const std::string work = mkdtemp(tmpl) ? tmpl : "/tmp";
+    setenv("XDG_DATA_HOME", work.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", work.c_str(), 1);
+
+    TOrtoSpell3Base spell(nullptr);
+    spell.WriteConfigStorage(csNone);
+    TStringList dirs;
+    dirs.Add(dictionary.substr(0, dictionary.rfind('/')));
+    spell.WriteConfigDictionaryDir(&dirs);
+    TStringList mains;
+    mains.Add(dictionary.substr(dictionary.rfind('/') + 1));
+    spell.WriteDefaultMain(&mains);
+    spell.WriteLearnSuggestions(false);
+    spell.WriteKeepDictionariesActive(true);
+    spell.WordExists("the");
+    if (spell.MainDictionaries().empty()) {
+        std::fprintf(stderr, "spell_realtext: cannot open %s\n", dictionary.c_str());
+        return 1;
+    }
+    const int32_t wordCount = spell.GetWordCountString(text);
+    auto t0 = Clock::now();
+    const int32_t ourStops = spell.GetErrorCountString(text);
+    const double ourTime = std::chrono::duration<double>(Clock::now() - t0).count();
+
+    // Our distinct stops.
+    Collector collector;
+    collector.spell = &spell;
+    spell.OnPromptWord = TOrtoSpell3Base::TWordPromptEvent(&collector, &Collector::Prompt);
+    {
+        std::string copy = text;
+        spell.CheckString(copy);
+    }
+    spell.OnPromptWord = nullptr;
+
+    // hunspell's distinct stops on the same text.
+    writeAll(work + "/text.txt", utf8);
+    if (!runProgram({"hunspell", "-d", "en_US", "-l"}, work + "/text.txt", work + "/hun.txt")) {
+        std::fprintf(stderr, "spell_realtext: hunspell did not run\n");
+        return 1;
+    }
+    const std::vector<std::string> hunAll = lines(readAll(work + "/hun.txt"));
+    const std::set<std::string> hunWords(hunAll.begin(), hunAll.end());
+
+    // Each checker asked about the other's words.
+    std::string ours;
+    for (const std::string& w : collector.words) ours += toUtf8(w, CodePage::Cp1252) + "\n";
+    writeAll(work + "/ours.txt", ours);
+    runProgram({"hunspell", "-d", "en_US", "-l"}, work + "/ours.txt", work + "/ours-hun.txt");
+    const std::vector<std::string> hunRejects = lines(readAll(work + "/ours-hun.txt"));
+    const std::set<std::string> hunRejected(hunRejects.begin(), hunRejects.end());
+    std::vector<std::string> ourFalse, hunFalse;
+    for (const std::string& w : collector.words)
+        if (!hunRejected.count(toUtf8(w, CodePage::Cp1252))) ourFalse.push_back(w);
+    for (const std::string& w : hunWords) {
+        std::string single = fromUtf8(w, CodePage::Cp1252);
+        if (spell.GetErrorCountString(single) == 0) hunFalse.push_back(w);
+    }
+
+    std::printf("text: %.2f MB from %zu files under %s, %d words\n", utf8.size() / 1048576.0, used,
+                docs.c_str(), wordCount);
+    std::printf("stops:      ours %d (%zu distinct)   hunspell %zu lines (%zu distinct)\n", ourStops,
+                collector.words.size(), hunAll.size(), hunWords.size());
+    std::printf("false alarms (distinct words the other accepts): ours %zu   hunspell %zu\n", ourFalse.size(),
+                hunFalse.size());
+    std::printf("check:      ours %.3f s (%.0f words/s)\n", ourTime, wordCount / ourTime);
+    if (list) {
+        std::printf("-- ours only:");
+        for (const std::string& w : ourFalse) std::printf(" %s", toUtf8(w, CodePage::Cp1252).c_str());
+        std::printf("\n-- hunspell only:");
+        for (const std::string& w : hunFalse) std::printf(" %s", w.c_str());
+        std::printf("\n");
+    }
+    const double ratio =
+        hunFalse.empty() ? double(ourFalse.size()) : double(ourFalse.size()) / hunFalse.size();
+    std::printf("goal false-alarms: %zu vs %zu (at most 1.5x) %s (%.2fx)\n", ourFalse.size(), hunFalse.size(),
+                ratio <= 1.5 ? "met" : "not met", ratio);
+    for (const char* f : {"text.txt", "hun.txt", "ours.txt", "ours-hun.txt"})
+        ::unlink((work + "/" + f).c_str());
+    ::rmdir(work.c_str());
+    return 0;
+}

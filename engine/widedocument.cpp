@@ -1,0 +1,83 @@
+#include "engine/widedocument.h"
+
+#include <cstdint>
+
+namespace {
+
+const char32_t ReplacementCharacter = 0xFFFD;
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+WideEncoding wideEncodingOf(const char* bytes, size_t size)
+{
+    if (!bytes) return WideEncoding::None;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    if (size >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0) return WideEncoding::Utf32LE;
+    if (size >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF) return WideEncoding::Utf32BE;
+    if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) return WideEncoding::Utf16LE;
+    if (size >= 2 && p[0] == 0xFE && p[1] == 0xFF) return WideEncoding::Utf16BE;
+    return WideEncoding::None;
+}
+
+bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8)
+{
+    const WideEncoding encoding = wideEncodingOf(bytes, size);
+    if (encoding == WideEncoding::None) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    std::string out;
+    if (encoding == WideEncoding::Utf32LE || encoding == WideEncoding::Utf32BE) {
+        const bool big = encoding == WideEncoding::Utf32BE;
+        out.reserve(size / 4 + 4);
+        size_t i = 4;
+        for (; i + 4 <= size; i += 4) {
+            const char32_t u =
+                big ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | p[i + 3]
+                    : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i];
+            appendUtf8(out,
+                       u > 0x10FFFF || isHighSurrogate(u) || isLowSurrogate(u) ? ReplacementCharacter : u);
+        }
+        if (i < size) appendUtf8(out, ReplacementCharacter);
+    } else {
+        const bool big = encoding == WideEncoding::Utf16BE;
+        out.reserve(size / 2 + 4);
+        auto unit = [&](size_t i) -> char32_t {
+            return big ? char32_t(p[i]) << 8 | p[i + 1] : char32_t(p[i + 1]) << 8 | p[i];
+        };
+        size_t i = 2;
+        while (i + 2 <= size) {
+            const char32_t u = unit(i);
+            i += 2;
+            if (isHighSurrogate(u) && i + 2 <= size && isLowSurrogate(unit(i))) {
+                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i) - 0xDC00));
+                i += 2;
+            } else {
+                appendUtf8(out, isHighSurrogate(u) || isLowSurrogate(u) ? ReplacementCharacter : u);
+            }
+        }
+        if (i < size) appendUtf8(out, ReplacementCharacter);
+    }
+    utf8.swap(out);
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Document files written in UTF-16 or UTF-32 with a byte-order mark. The engine reads bytes
+// and knows no encoding; a wide page read as bytes would be mostly NUL characters, so a file
+// job turns such a page into the UTF-8 the editor hands the engine for the same text. Its
+// messages, lines and columns are then those of the same page saved as UTF-8.
+
+#include <cstddef>
+#include <string>
+
+// The encodings a byte-order mark names, of the ones decoded here.
+enum class WideEncoding { None, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
+
+// The encoding the first bytes name: UTF-32 little-endian before UTF-16 little-endian, whose
+// mark it begins with.
+WideEncoding wideEncodingOf(const char* bytes, size_t size);
+
+// Decodes a wide page (its mark dropped) into UTF-8. What is no character — a lone surrogate,
+// a unit above U+10FFFF, the odd bytes of a cut last unit — becomes U+FFFD, so that every
+// fault stays visible as one character in its place. False (and utf8 untouched) when the
+// bytes begin with no wide mark.
+bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8);

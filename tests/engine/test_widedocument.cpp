@@ -1,0 +1,64 @@
+// Pages in UTF-16 and UTF-32 with a byte-order mark, decoded to the UTF-8 the engine reads.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/widedocument.h"
+
+namespace {
+
+std::string bytes(const char* text, size_t size) { return std::string(text, size); }
+
+}  // namespace
+
+TEST(WideDocument, EveryFormDecodesAndFaultsBecomeOneCharacterInTheirPlace)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"UTF-16LE", bytes("\xFF\xFEh\0\xE9\0\xAC\x20\n\0", 10), "h\xC3\xA9\xE2\x82\xAC\n"},
+        {"UTF-16BE", bytes("\xFE\xFF\0h\0\xE9", 6), "h\xC3\xA9"},
+        {"UTF-16LE pair", bytes("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
+        {"UTF-32LE", bytes("\xFF\xFE\0\0\x00\xF6\x01\0h\0\0\0", 12), "\xF0\x9F\x98\x80h"},
+        {"UTF-32BE", bytes("\0\0\xFE\xFF\0\0\0h", 8), "h"},
+        {"mark only", bytes("\xFF\xFE", 2), ""},
+        {"NUL kept",
+         bytes("\xFF\xFE"
+               "a\0\0\0b\0",
+               8),
+         bytes("a\0b", 3)},
+        {"UTF-32 mark first",
+         bytes("\xFF\xFE\0\0"
+               "a\0",
+               6),
+         replacement},
+        {"odd length", bytes("\xFF\xFEh\0i", 5), "h" + replacement},
+        {"lone high", bytes("\xFF\xFE\x00\xD8h\0", 6), replacement + "h"},
+        {"lone low", bytes("\xFF\xFE\x00\xDCh\0", 6), replacement + "h"},
+        {"high at the end", bytes("\xFF\xFEh\0\x00\xD8", 6), "h" + replacement},
+        {"two highs", bytes("\xFF\xFE\x00\xD8\x00\xD8\x00\xDC", 8), replacement + "\xF0\x90\x80\x80"},
+        {"UTF-32 above U+10FFFF", bytes("\xFF\xFE\0\0\0\0\x11\0", 8), replacement},
+        {"UTF-32 surrogate", bytes("\0\0\xFE\xFF\0\0\xD8\0", 8), replacement},
+        {"UTF-32 cut unit", bytes("\0\0\xFE\xFF\0\0\0h\0\0", 10), "h" + replacement},
+    };
+    for (const Case& c : cases) {
+        std::string out = "old";
+        ASSERT_TRUE(decodeWideDocument(c.in.data(), c.in.size(), out)) << c.name;
+        EXPECT_EQ(out, c.out) << c.name;
+    }
+}
+
+TEST(WideDocument, BytesWithoutAWideMarkAreLeftAlone)
+{
+    for (const std::string& in : {std::string("<p>"), std::string("\xEF\xBB\xBF<p>"), std::string("\xFF"),
+                                  std::string(), std::string("\0\0\xFE", 3)}) {
+        std::string out = "kept";
+        EXPECT_FALSE(decodeWideDocument(in.data(), in.size(), out));
+        EXPECT_EQ(out, "kept");
+        EXPECT_EQ(wideEncodingOf(in.data(), in.size()), WideEncoding::None);
+    }
+}
