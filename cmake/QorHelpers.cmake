@@ -62,6 +62,10 @@ function(qor_test_folder name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if("gui" IN_LIST ARG_LABELS AND TARGET qor_xserver)
+    # The harness that drives windows through the X server (tests/xserver.h).
+    target_link_libraries(${name} PRIVATE qor_xserver)
+  endif()
   qor_isolate(${name} ENV QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
                          QOR_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots)
   qor_discover_tests(${name} LABELS ${ARG_LABELS})

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/visual/graphics.h"
+#include "xserver.h"
 
 #include <QApplication>
 #include <QBackingStore>

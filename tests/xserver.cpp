@@ -1,0 +1,283 @@
+#include "xserver.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
+
+// Xlib's names of event kinds collide with Qt's.
+#undef Expose
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const int WaitLimitMs = 5000;
+
+// Sees, among the events Qt reads from its own connection, the property changes the harness
+// makes as markers: when a marker arrives, everything the server sent before it has arrived too.
+class MarkerFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        auto* e = static_cast<xcb_generic_event_t*>(message);
+        if ((e->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+        if (p->atom == atom) ++seen;
+        return false;
+    }
+    unsigned long atom = 0;
+    long seen = 0;
+};
+
+// Counts the repaints a window asks for, to wait until it has none pending.
+class UpdateCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Expose || e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    long count = 0;
+};
+
+}  // namespace
+
+struct XServer::Data {
+    Display* display = nullptr;
+    MarkerFilter filter;
+    long sent = 0;
+};
+
+XServer* XServer::Get()
+{
+    static XServer* server = []() -> XServer* {
+        if (QGuiApplication::platformName() != "xcb") return nullptr;
+        Display* dpy = XOpenDisplay(nullptr);
+        if (!dpy) return nullptr;
+        int eventBase, errorBase, major, minor;
+        if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) {
+            XCloseDisplay(dpy);
+            return nullptr;
+        }
+        auto* x = new XServer;
+        x->d_ = new Data;
+        x->d_->display = dpy;
+        x->d_->filter.atom = XInternAtom(dpy, "_QOR_TEST_MARKER", False);
+        qApp->installNativeEventFilter(&x->d_->filter);
+        return x;
+    }();
+    return server;
+}
+
+unsigned long XServer::windowOf(QWidget* W) { return static_cast<unsigned long>(W->window()->winId()); }
+
+void XServer::syncApplication()
+{
+    // A round trip on Qt's own connection: every request it made (pictures put on the screen
+    // included) has been carried out once the answer is there.
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* c = x11->connection();
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+}
+
+void XServer::Settle()
+{
+    QWidget* any = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->testAttribute(Qt::WA_WState_Created)) {
+            any = w;
+            break;
+        }
+    if (any) {
+        // A marker after the input: Qt has read the input once it reads the marker.
+        const long want = ++d_->sent;
+        long value = want;
+        XChangeProperty(d_->display, windowOf(any), d_->filter.atom, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&value), 1);
+        XSync(d_->display, False);
+        const bool arrived = QTest::qWaitFor([&] { return d_->filter.seen >= want; }, WaitLimitMs);
+        (void)arrived;  // a lost marker only means the wait ran out; the test's own checks decide
+    } else {
+        XSync(d_->display, False);
+    }
+    // Events Qt queued while reading, then what they posted.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+void XServer::waitForPaint(QWidget* Top)
+{
+    // Done when two frames in a row passed without a repaint being asked for or made.
+    UpdateCounter counter;
+    QWindow* handle = Top->window()->windowHandle();
+    if (handle) handle->installEventFilter(&counter);
+    Top->window()->installEventFilter(&counter);
+    long last = -1;
+    int quiet = 0;
+    for (int round = 0; round < 100 && quiet < 2; ++round) {
+        QTest::qWait(16);
+        quiet = counter.count == last ? quiet + 1 : 0;
+        last = counter.count;
+    }
+    if (handle) handle->removeEventFilter(&counter);
+    Top->window()->removeEventFilter(&counter);
+    syncApplication();
+}
+
+bool XServer::Show(QWidget* W)
+{
+    QWidget* top = W->window();
+    top->show();
+    if (!QTest::qWaitForWindowExposed(top, WaitLimitMs)) return false;
+    XRaiseWindow(d_->display, windowOf(top));
+    XSync(d_->display, False);
+    const bool focused = Focus(top);
+    waitForPaint(top);
+    return focused;
+}
+
+bool XServer::Focus(QWidget* W)
+{
+    QWidget* top = W->window();
+    XRaiseWindow(d_->display, windowOf(top));
+    XSetInputFocus(d_->display, windowOf(top), RevertToParent, CurrentTime);
+    XSync(d_->display, False);
+    return QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }, WaitLimitMs);
+}
+
+QWidget* XServer::Focused()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d_->display, &focus, &revert);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->testAttribute(Qt::WA_WState_Created) && windowOf(w) == focus) return w;
+    return nullptr;
+}
+
+void XServer::Key(const std::string& Chord)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t plus = Chord.find('+', start + 1);
+        parts.push_back(Chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    std::vector<KeyCode> held;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        std::string m = parts[i];
+        for (char& ch : m) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        const char* name = m == "ctrl"    ? "Control_L"
+                           : m == "shift" ? "Shift_L"
+                           : m == "alt"   ? "Alt_L"
+                                          : nullptr;
+        if (!name) continue;
+        held.push_back(XKeysymToKeycode(d_->display, XStringToKeysym(name)));
+    }
+    const KeySym sym = XStringToKeysym(parts.back().c_str());
+    const KeyCode code = XKeysymToKeycode(d_->display, sym);
+    if (code == 0) return;
+    // A key whose symbol sits on the shifted level (capitals, punctuation) needs Shift too.
+    if (XkbKeycodeToKeysym(d_->display, code, 0, 0) != sym &&
+        XkbKeycodeToKeysym(d_->display, code, 0, 1) == sym)
+        held.push_back(XKeysymToKeycode(d_->display, XK_Shift_L));
+    for (KeyCode k : held) XTestFakeKeyEvent(d_->display, k, True, CurrentTime);
+    XTestFakeKeyEvent(d_->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(d_->display, code, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XTestFakeKeyEvent(d_->display, *it, False, CurrentTime);
+    XSync(d_->display, False);
+    Settle();
+}
+
+void XServer::Type(const std::string& Text)
+{
+    for (char ch : Text) {
+        if (ch == ' ')
+            Key("space");
+        else if (ch == '\n')
+            Key("Return");
+        else {
+            // Printable ASCII characters have the X symbol of their own code.
+            const KeySym sym = static_cast<unsigned char>(ch);
+            Key(XKeysymToString(sym) ? XKeysymToString(sym) : std::string(1, ch));
+        }
+    }
+}
+
+QRect XServer::Geometry(QWidget* Top)
+{
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d_->display, windowOf(Top), DefaultRootWindow(d_->display), 0, 0, &x, &y, &child);
+    XWindowAttributes a{};
+    XGetWindowAttributes(d_->display, windowOf(Top), &a);
+    return QRect(x, y, a.width, a.height);
+}
+
+QPoint XServer::screenPoint(QWidget* W, QPoint At)
+{
+    const qreal scale = W->devicePixelRatioF();
+    const QPoint inWindow = W->mapTo(W->window(), At);
+    const QRect g = Geometry(W->window());
+    return g.topLeft() + QPoint(int(inWindow.x() * scale), int(inWindow.y() * scale));
+}
+
+void XServer::MoveTo(QWidget* W, QPoint At)
+{
+    const QPoint p = screenPoint(W, At);
+    XTestFakeMotionEvent(d_->display, DefaultScreen(d_->display), p.x(), p.y(), CurrentTime);
+    XSync(d_->display, False);
+    Settle();
+}
+
+void XServer::Click(QWidget* W, QPoint At, int Button)
+{
+    MoveTo(W, At);
+    XTestFakeButtonEvent(d_->display, unsigned(Button), True, CurrentTime);
+    XTestFakeButtonEvent(d_->display, unsigned(Button), False, CurrentTime);
+    XSync(d_->display, False);
+    Settle();
+}
+
+QImage XServer::Shown(QWidget* W)
+{
+    QWidget* top = W->window();
+    XRaiseWindow(d_->display, windowOf(top));
+    XSync(d_->display, False);
+    Settle();
+    waitForPaint(top);
+    const qreal scale = W->devicePixelRatioF();
+    const QPoint at = screenPoint(W, QPoint(0, 0));
+    const int width = int(W->width() * scale), height = int(W->height() * scale);
+    XImage* img = XGetImage(d_->display, DefaultRootWindow(d_->display), at.x(), at.y(), unsigned(width),
+                            unsigned(height), AllPlanes, ZPixmap);
+    if (!img) return {};
+    QImage out(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(img, x, y);
+            out.setPixel(x, y,
+                         qRgb(int((p & img->red_mask) >> __builtin_ctzl(img->red_mask)),
+                              int((p & img->green_mask) >> __builtin_ctzl(img->green_mask)),
+                              int((p & img->blue_mask) >> __builtin_ctzl(img->blue_mask))));
+        }
+    XDestroyImage(img);
+    return out;
+}

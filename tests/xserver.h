@@ -1,0 +1,62 @@
+// Window tests that see the X server as a person does.
+//
+// Under the X platform (QOR_TEST_PLATFORM=xcb, on a virtual X server with no window manager)
+// a test shows its window on the server, gives it the input focus as a window manager would,
+// drives it with real input through the XTest extension (the server routes it, so a window
+// that Qt blocks or that lost the focus does not get it), and reads back what the server
+// shows: pixels of the screen, not a fresh render of the widget. Under any other platform
+// XServer::Get() answers null and such tests skip.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <string>
+
+class QWidget;
+
+class XServer {
+public:
+    // The X server the test application shows its windows on; null under any other platform.
+    static XServer* Get();
+
+    // Shows the window on top of every other, waits until the server has mapped and exposed
+    // it and Qt has painted it, and gives it the input focus.
+    bool Show(QWidget* Window);
+    // Gives the window the input focus as a window manager would, and waits until Qt takes it
+    // as the active window (false when it does not within 5 seconds).
+    bool Focus(QWidget* Window);
+    // The window that has the X input focus now (0 when none of the application's own).
+    QWidget* Focused();
+
+    // A key with modifiers, by X key names joined with '+': "ctrl+f", "Escape", "shift+F3".
+    void Key(const std::string& Chord);
+    // Printable ASCII text, one key (with Shift where needed) per character.
+    void Type(const std::string& Text);
+    // The pointer moved to a point of the widget (its own coordinates), then a click there.
+    void MoveTo(QWidget* W, QPoint At);
+    void Click(QWidget* W, QPoint At, int Button = 1);
+
+    // Returns once the application has handled all input sent so far and finished painting.
+    void Settle();
+    // What the X server shows of the widget now, read from the screen (the window is raised
+    // first). In the server's pixels: at a scale of 200 % each point is 2 × 2 pixels.
+    QImage Shown(QWidget* W);
+    // Where the server has the window's client area, in screen coordinates.
+    QRect Geometry(QWidget* Window);
+
+private:
+    XServer() = default;
+    unsigned long windowOf(QWidget* W);
+    QPoint screenPoint(QWidget* W, QPoint At);
+    void syncApplication();
+    void waitForPaint(QWidget* Window);
+    struct Data;
+    Data* d_ = nullptr;
+};
+
+// The first line of a test that needs the X server: skips it under any other platform.
+#define QOR_REQUIRE_XSERVER(name)   \
+    XServer* name = XServer::Get(); \
+    if (!name) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)"
