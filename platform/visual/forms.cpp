@@ -193,25 +193,77 @@ void TCustomForm::SetActiveControl(TWinControl* Control)
 
 void TCustomForm::SetModalResult(TModalResult Value) { modalResult_ = Value; }
 
+// The form its Position refers to: the nearest form up the chain of owners.
+static TCustomForm* ownerFormOf(TComponent* C)
+{
+    for (TComponent* o = C->GetOwnerComponent(); o; o = o->GetOwnerComponent())
+        if (auto* f = dynamic_cast<TCustomForm*>(o)) return f;
+    return nullptr;
+}
+
+static bool shownForm(TCustomForm* F)
+{
+    return F && F->WidgetIfAllocated() && F->WidgetIfAllocated()->isVisible();
+}
+
 void TCustomForm::placeOnScreen()
 {
-    if (placed_ || parent_) return;
-    placed_ = true;
-    TRect work = Screen->WorkAreaRect();
+    if (parent_) return;
+    TCustomForm* owner = ownerFormOf(this);
+    if (!shownForm(owner) || owner == this) owner = nullptr;
+    TCustomForm* main = Application->MainForm();
+    if (!shownForm(main) || main == this) main = nullptr;
+    // The screen the form belongs on: its owner's, else the main form's, else the one it stands on.
+    TCustomForm* anchor = owner ? owner : main;
+    const TRect work = Screen->MonitorFromRect(anchor ? anchor->BoundsRect() : BoundsRect()).WorkareaRect;
     TRect around = work;
-    if (Position == poMainFormCenter || Position == poOwnerFormCenter) {
-        TCustomForm* ref = Position == poMainFormCenter ? Application->MainForm()
-                                                        : dynamic_cast<TCustomForm*>(GetOwnerComponent());
-        if (ref && ref != this && ref->WidgetIfAllocated() && ref->WidgetIfAllocated()->isVisible())
-            around = ref->BoundsRect();
+    bool centre = true;
+    switch (Position) {
+        case poScreenCenter: break;
+        case poDesktopCenter: {
+            TRect all = Screen->Monitors(0).WorkareaRect;
+            for (int i = 1; i < Screen->MonitorCount(); ++i) {
+                const TRect m = Screen->Monitors(i).WorkareaRect;
+                all = Rect(std::min(all.Left, m.Left), std::min(all.Top, m.Top), std::max(all.Right, m.Right),
+                           std::max(all.Bottom, m.Bottom));
+            }
+            around = all;
+            break;
+        }
+        case poMainFormCenter:
+            if (main) around = main->BoundsRect();
+            break;
+        case poOwnerFormCenter:
+            if (owner)
+                around = owner->BoundsRect();
+            else if (main)
+                around = main->BoundsRect();
+            break;
+        case poDefault:
+        case poDefaultPosOnly:
+            centre = false;
+            if (!placed_) {
+                // The system's default place: a cascade from the work area's top left corner.
+                static int cascade = 0;
+                const int step = 24 * (cascade++ % 8);
+                SetBounds(work.Left + step, work.Top + step, width_, height_);
+            }
+            break;
+        default: centre = false; break;
     }
-    if (Position == poScreenCenter || Position == poDesktopCenter || Position == poMainFormCenter ||
-        Position == poOwnerFormCenter) {
+    placed_ = true;
+    if (centre)
         SetBounds(around.Left + (around.Width() - width_) / 2, around.Top + (around.Height() - height_) / 2,
                   width_, height_);
-    }
     TRect r = KeepOnScreen(BoundsRect());
-    SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    if (r != BoundsRect()) SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+static void giveInputBack(QWidget* ActiveBefore)
+{
+    if (!ActiveBefore || !ActiveBefore->isVisible()) return;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == ActiveBefore->window()) ActiveBefore->activateWindow();
 }
 
 int TCustomForm::ShowModal()
@@ -222,6 +274,22 @@ int TCustomForm::ShowModal()
     bool* savedFlag = destroyedFlag_;
     destroyedFlag_ = &destroyed;
     modalResult_ = mrNone;
+    QPointer<QWidget> activeBefore = TApplication::HasGui() ? QApplication::activeWindow() : nullptr;
+    // Freed inside its own loop: its window went with it, and with that its modality.
+    auto freed = [&activeBefore] {
+        giveInputBack(activeBefore);
+        return int(mrCancel);
+    };
+    auto endModality = [this, &activeBefore] {
+        // Hidden first: the window system forgets a modal window only when it hides while
+        // still modal; cleared while shown, it would go on blocking every other window.
+        Hide();
+        if (widget_) {
+            widget_->hide();
+            widget_->setWindowModality(Qt::NonModal);
+        }
+        if (activeBefore != widget_) giveInputBack(activeBefore);
+    };
     ++modalLevel_;
     HandleNeeded();
     widget_->setWindowModality(Qt::ApplicationModal);
@@ -233,7 +301,7 @@ int TCustomForm::ShowModal()
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             else
                 ::ProcessMessages();
-            if (destroyed) return mrCancel;
+            if (destroyed) return freed();
             if (Application->Terminated()) {
                 if (modalResult_ == mrNone) modalResult_ = mrCancel;
                 break;
@@ -244,10 +312,10 @@ int TCustomForm::ShowModal()
                 TCloseAction action = caHide;
                 if (CloseQuery()) {
                     DoClose(action);
-                    if (destroyed) return mrCancel;
+                    if (destroyed) return freed();
                     if (action != caNone) break;
                 }
-                if (destroyed) return mrCancel;
+                if (destroyed) return freed();
                 modalResult_ = mrNone;
                 if (!visible_) Show();
             }
@@ -256,13 +324,13 @@ int TCustomForm::ShowModal()
         if (!destroyed) {
             --modalLevel_;
             destroyedFlag_ = savedFlag;
+            endModality();
         }
         throw;
     }
     --modalLevel_;
     destroyedFlag_ = savedFlag;
-    if (widget_) widget_->setWindowModality(Qt::NonModal);
-    Hide();
+    endModality();
     return modalResult_;
 }
 
@@ -401,6 +469,11 @@ void TCustomForm::WndProc(TMessage& M)
                 Activate();
             else
                 Deactivate();
+            return;
+        case CM_VISIBLECHANGED:
+            // Before the window shows: put where Position says.
+            if (M.WParam && !parent_ && !floating_ && !(widget_ && widget_->isVisible())) placeOnScreen();
+            TWinControl::WndProc(M);
             return;
         case WM_CLOSE: Close(); return;
         case CM_RELEASE: Free(); return;
