@@ -467,7 +467,11 @@ void TBarView::Invalidate(TBarItemViewer* AViewer)
     if (!AViewer->Show || IsRectEmpty(AViewer->BoundsRect)) return;
     if (dynamic_cast<TBarControlItem*>(AViewer->Item)) return;
     AViewer->NeedsErase = true;
-    Window->InvalidateRect(AViewer->BoundsRect);
+    // Items lie in the view's coordinates; the window paints them past its frame and drag handle.
+    TRect r = AViewer->BoundsRect;
+    const TPoint o = WindowClientOrigin();
+    OffsetRect(r, o.X, o.Y);
+    Window->InvalidateRect(r);
 }
 
 bool TBarView::PointInWindow(TPoint ScreenPt) const

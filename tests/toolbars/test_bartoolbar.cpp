@@ -596,6 +596,60 @@ TEST_F(Toolbars, PrintingADockWithItsChildrenAndAnOpenPopup)
     EXPECT_EQ(popupDiff, 0);
 }
 
+namespace {
+
+// How many pixels of what is shown differ from a full repaint of the widget.
+int staleAgainstFullRepaint(TWinControl* W, const std::string& Shot)
+{
+    QImage shown = ShownOnScreen(W->Widget());
+    if (shown.isNull()) return 0;
+    QImage full = W->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown.save(QString::fromStdString(shotDir() + "/" + Shot + ".png"));
+    return differingPixels(shown, full);
+}
+
+}  // namespace
+
+// Items repaint where the window draws them, past its frame and drag handle: after a hover, a
+// check and an open menu, the screen shows what a full repaint shows, in every skin.
+TEST_F(Toolbars, ItemChangesRepaintTheWholeItemInEverySkin)
+{
+    TBarSkin skin(form);
+    const TBarSkins types[] = {tbsDisabled, tbsOfficeXP, tbsWindowsXP, tbsNativeXP};
+    const char* names[] = {"disabled", "officexp", "windowsxp", "nativexp"};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(names[k]);
+        const std::string shot = std::string("TBarToolbar_shown_") + names[k];
+        skin.SetSkinType(types[k]);
+        menuBar->SetSkin(&skin);
+        tools->SetSkin(&skin);
+        ProcessMessages();
+        ASSERT_GT(tools->ClientOrigin().X, 0) << "the drag handle is left of the items";
+
+        TBarCustomItem* hovered = tools->Items()->GetItem(1);
+        const TRect r = tools->View()->Find(hovered)->BoundsRect;
+        TPoint p = tools->View()->ViewToScreen({r.Left + 3, r.Top + 3});
+        TBarView::LastCursorPos = p;
+        tools->View()->UpdateSelection(&p, true);
+        EXPECT_EQ(staleAgainstFullRepaint(tools, shot + "_hover"), 0);
+
+        tools->Items()->GetItem(2)->SetChecked(true);
+        EXPECT_EQ(staleAgainstFullRepaint(tools, shot + "_checked"), 0);
+        tools->View()->UpdateSelection(nullptr, false);
+        EXPECT_EQ(staleAgainstFullRepaint(tools, shot + "_left"), 0);
+        tools->Items()->GetItem(2)->SetChecked(false);
+
+        int openStale = -2;
+        EXPECT_TRUE(script({{60, [&] { openStale = staleAgainstFullRepaint(menuBar, shot + "_menu_open"); }},
+                            {200, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
+                            {230, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
+                           [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'F'); }));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !MenuLoopRunning(); }, 5000));
+        EXPECT_EQ(openStale, 0);
+        EXPECT_EQ(staleAgainstFullRepaint(menuBar, shot + "_menu_closed"), 0);
+    }
+}
+
 TEST_F(Toolbars, NonClientUpdateRegionClipsInWindowCoordinates)
 {
     QImage img(tools->GetWidth(), tools->GetHeight(), QImage::Format_RGB32);
