@@ -1,9 +1,11 @@
 #include "platform/visual/scrollbars.h"
 
 #include "platform/visual/controls.h"
+#include "platform/visual/graphics.h"
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -69,6 +71,16 @@ private:
     bool atEnd_ = true;
 };
 
+// The square where a window's two bars meet: it belongs to neither bar nor to the client area,
+// so nothing else paints it; it takes the colour of the window frame's faces.
+class TScrollBarCorner : public QWidget {
+public:
+    explicit TScrollBarCorner(QWidget* Parent) : QWidget(Parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent* E) override { QPainter(this).fillRect(E->rect(), ToQColor(clBtnFace)); }
+};
+
 }  // namespace
 
 struct TWindowScrollBars {
@@ -81,6 +93,7 @@ struct TWindowScrollBars {
         bool enabled = true;
         int trackPos = 0;
     } bars[2];
+    QWidget* corner = nullptr;
 };
 
 int ScrollBarExtent()
@@ -190,6 +203,11 @@ struct ScrollAccess {
         int w = c->GetWidth(), hh = c->GetHeight();
         if (v) s.bars[SB_VERT].bar->setGeometry(w - e, 0, e, hh - (h ? e : 0));
         if (h) s.bars[SB_HORZ].bar->setGeometry(0, hh - e, w - (v ? e : 0), e);
+        if (v && h && !s.corner) s.corner = new TScrollBarCorner(c->WidgetIfAllocated());
+        if (s.corner) {
+            s.corner->setGeometry(w - e, hh - e, e, e);
+            s.corner->setVisible(v && h);
+        }
     }
 };
 
@@ -211,8 +229,9 @@ void FreeWindowScrollBars(TWindowScrollBars*& s)
 
 void ForgetWindowScrollBarWidgets(TWindowScrollBars* s)
 {
-    if (s)
-        for (auto& b : s->bars) b.bar = nullptr;
+    if (!s) return;
+    for (auto& b : s->bars) b.bar = nullptr;
+    s->corner = nullptr;
 }
 
 TRect ClientRectWithoutScrollBars(const TWinControl* c, int w, int h)

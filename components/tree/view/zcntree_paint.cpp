@@ -431,8 +431,10 @@ void TZcCustomTreeView::drawBorder(QPainter* P)
 {
     const int b = BorderWidth();
     if (b == 0) return;
+    // The frame goes round the rows, up to the scroll bars when they are shown: a frame under a
+    // bar would leave its width unpainted between the rows and the bar.
     const TRect c = TCustomControl::GetClientRect();
-    const int w = c.Right + b, h = c.Bottom + b;  // the bars, when shown, lie inside the edge
+    const int w = c.Right, h = c.Bottom;
     auto frame = [P](int l, int t, int r, int btm, TColor tl, TColor br) {
         P->fillRect(QRect(l, t, r - l - 1, 1), ToQColor(tl));
         P->fillRect(QRect(l, t, 1, btm - t - 1), ToQColor(tl));

@@ -391,3 +391,54 @@ TEST_F(ViewScroll, WithoutThumbTrackingTheTextMovesOnlyOnRelease)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetWinLine() == pos; }, 5000));
     EXPECT_FALSE(hint->GetVisible());
 }
+
+// A file as the editor opens one: longer than the window, some lines wider than it, numbers in
+// the gutter. Ctrl+End shows the last line whole above the horizontal bar, and in wrap mode
+// above the window's bottom edge.
+TEST_F(ViewScroll, TheEndOfTheFileShowsTheLastLineWhole)
+{
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "not wrapped");
+        view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter) | MemoOptionBit(moLineNumbers) |
+                         MemoOptionBit(moLineNumbersOnGutter));
+        view->SetScrollBars(ssBoth);
+        view->SetWordWrap(wrap);
+        std::string t;
+        for (int i = 0; i < 1000; ++i) {
+            if (i % 7 == 3) t.append(120, 'w').append(" ");
+            t.append("line ").append(std::to_string(i)).append("\n");
+        }
+        t += "the last line";
+        setText(t);
+        QApplication::processEvents();
+        ASSERT_EQ(shown(Qt::Horizontal), !wrap);
+        key(Qt::Key_End, kCtrl);
+        QApplication::processEvents();
+        ASSERT_EQ(caret().Y, 1000);
+        const int32_t vl = view->BufferToVisual(1000, 0);
+        const int top = view->TextToPixelLine({0, 1000});
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + view->VisualLineHeight(vl), view->ClientHeight());
+        if (QScrollBar* b = bar(Qt::Horizontal); b && b->isVisible()) {
+            EXPECT_LE(view->ClientHeight(), b->geometry().top()) << "the text area ends above the bar";
+        }
+        SaveScreenshot(view, wrap ? "TZOVedu_end_of_file_wrapped" : "TZOVedu_end_of_file");
+    }
+}
+
+// The square where the two bars meet belongs to neither: it is painted in the frame colour.
+TEST_F(ViewScroll, TheCornerBetweenTheBarsIsPainted)
+{
+    view->SetScrollBars(ssBoth);
+    setText(numberedLines(200, std::string(150, 'w')));
+    ASSERT_TRUE(shown(Qt::Vertical) && shown(Qt::Horizontal));
+    const QImage img = ShownOnScreen(view->Widget());
+    if (img.isNull()) GTEST_SKIP() << "the window system's picture cannot be read here";
+    const int e = ScrollBarExtent();
+    for (const QPoint p :
+         {QPoint(img.width() - e, img.height() - e), QPoint(img.width() - 1, img.height() - 1),
+          QPoint(img.width() - e / 2, img.height() - e / 2)}) {
+        const QRgb c = img.pixel(p);
+        EXPECT_EQ(RGB(qRed(c), qGreen(c), qBlue(c)), ColorToRGB(clBtnFace)) << p.x() << "," << p.y();
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "platform/classes/streams.h"
 #include "platform/classes/sysutils.h"
+#include "platform/visual/scrollbars.h"
 
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -395,4 +396,30 @@ TEST_F(TreeCore, FlatScrollBarsChosenBeforeTheWindowExistAppearWithTheBars)
     EXPECT_TRUE(bar->testAttribute(Qt::WA_Hover));
     t->SetScrollBarsStyle(ssRegular);
     EXPECT_EQ(bar->style(), QApplication::style());
+}
+
+// With both scroll bars shown, what the window shows between the rows and the bars is the
+// frame, and the corner where the bars meet is painted too: nothing is left unpainted.
+TEST_F(TreeCore, FrameAndCornerBesideTheScrollBarsArePainted)
+{
+    Flat(40);
+    Add(nullptr, std::string(80, 'W'));
+    ASSERT_TRUE(tree->VertScrollNeeded());
+    ASSERT_TRUE(tree->HorzScrollNeeded());
+    const QImage shown = ShownOnScreen(W());
+    if (shown.isNull()) GTEST_SKIP() << "the window system's picture cannot be read here";
+    SaveScreenshot(tree, "TZcTree_both_scroll_bars");
+    const TRect rows = tree->GetClientRect();
+    const int barLeft = W()->width() - ScrollBarExtent(), barTop = W()->height() - ScrollBarExtent();
+    auto at = [&](int X, int Y) {
+        return TColor(RGB(qRed(shown.pixel(X, Y)), qGreen(shown.pixel(X, Y)), qBlue(shown.pixel(X, Y))));
+    };
+    // The two frame lines right of the rows and below them.
+    ASSERT_EQ(rows.Right + 2, barLeft);
+    EXPECT_EQ(at(barLeft - 2, 40), ColorToRGB(cl3DLight));
+    EXPECT_EQ(at(barLeft - 1, 40), ColorToRGB(clBtnHighlight));
+    ASSERT_EQ(rows.Bottom + 2, barTop);
+    EXPECT_EQ(at(40, barTop - 2), ColorToRGB(cl3DLight));
+    EXPECT_EQ(at(40, barTop - 1), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(at(barLeft + 3, barTop + 3), ColorToRGB(clBtnFace));
 }
