@@ -110,7 +110,15 @@ int32_t TCustomZOVedu::GetMaxCaretLine() { return std::max(0, VisibleLineCount()
 void TCustomZOVedu::pageMove(int32_t Dir)
 {
     TCustomMemoSource* s = GetSource();
-    if (useMonoFont_) return s->Navigate(Dir * GetMaxCaretLine(), 0);
+    if (useMonoFont_) {
+        // The text scrolls by the page with the caret, so the caret keeps its row in the window;
+        // moving the caret alone would only take it to the window's edge.
+        // Down, it stops where the last page shows the last line at the bottom.
+        const int32_t delta = Dir * GetMaxCaretLine();
+        const int32_t lastTop = std::max(winLine_, GetRealStrCountEx() - VisibleLineCount());
+        SetWinLine(std::min(winLine_ + delta, lastTop));
+        return s->Navigate(delta, 0);
+    }
     // Lines of their own heights: the line cut by the window's far edge (one window height
     // away), one line back towards the caret, becomes the first line shown, and the caret
     // moves as many lines. A line taller than the window still moves one.

@@ -72,7 +72,9 @@ std::unique_ptr<TEditView> OpenEditView(const std::string& File, const TEditView
     view->FileName = File;
     view->GetSource()->LoadFromFile(File);
     view->SetParserFor(File);
+    // As an editor shows a file: the numbers in the gutter, and none below the last line.
     view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter) | MemoOptionBit(moLineNumbers) |
+                     MemoOptionBit(moLineNumbersOnGutter) | MemoOptionBit(moLimitLineNumbers) |
                      MemoOptionBit(moDrawMargin));
     view->SetScrollBars(ssBoth);
     view->UseDefaultMenu = true;

@@ -83,3 +83,34 @@ TEST_F(VisualTest, EditViewProgramStartsAndRefusesWhatItCannotOpen)
         EXPECT_EQ(p.exitCode(), code) << p.readAllStandardError().toStdString();
     }
 }
+
+// The window shows the file as an editor does: the line numbers stand in the gutter, not in a
+// column of the text area, and the rows below the last line carry no number.
+TEST_F(VisualTest, EditViewNumbersTheLinesInTheGutterAndNoneBelowTheEnd)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("page.html");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Page);
+    }
+    std::unique_ptr<TEditView> view = OpenEditView(name.toStdString(), TEditViewOptions());
+    QApplication::processEvents();
+    SaveScreenshot(view.get(), "TEditView_gutter_numbers");
+    const QImage img = view->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int gutter = view->RealGutterWidth();
+    EXPECT_EQ(view->PaintX(), gutter) << "no number column beside the gutter";
+    // A row's gutter pixels: inked where a number is drawn.
+    auto gutterRow = [&](int Y) {
+        std::vector<QRgb> row;
+        for (int x = 0; x < gutter; ++x) row.push_back(img.pixel(x, Y));
+        return row;
+    };
+    const int lh = view->LineHeight();
+    const std::vector<QRgb> bottom = gutterRow(view->ClientHeight() - 2);
+    bool numbered = false;
+    for (int y = 0; y < lh; ++y) numbered |= gutterRow(y) != bottom;
+    EXPECT_TRUE(numbered) << "the first line's number is in the gutter";
+    for (int y = 7 * lh; y < view->ClientHeight(); ++y) ASSERT_EQ(gutterRow(y), bottom) << "row at " << y;
+}

@@ -78,26 +78,31 @@ TEST_F(ViewCaret, PagesAndScreenEdges)
     const int32_t m = view->GetMaxCaretLine();
     ASSERT_GT(m, 3);
     src()->JumpTo(3, 2);
-    // A page is the rows below the caret's: the first PageDown reaches the window's last row,
-    // the next ones scroll with the caret on it.
+    // A page moves the text and the caret together: the caret keeps its row in the window.
     key(Qt::Key_PageDown);
     EXPECT_EQ(caret(), (TMemoPoint{3, 2 + m}));
-    EXPECT_EQ(view->GetWinLine(), 2);
+    EXPECT_EQ(view->GetWinLine(), m);
     key(Qt::Key_PageDown);
     EXPECT_EQ(caret(), (TMemoPoint{3, 2 + 2 * m}));
-    EXPECT_EQ(view->GetWinLine(), 2 + m);
-    EXPECT_EQ(view->GetCaretLine(), m);
+    EXPECT_EQ(view->GetWinLine(), 2 * m);
+    EXPECT_EQ(view->GetCaretLine(), 2);
     key(Qt::Key_PageUp);
     EXPECT_EQ(caret(), (TMemoPoint{3, 2 + m}));
-    EXPECT_EQ(view->GetCaretLine(), 0);
+    EXPECT_EQ(view->GetWinLine(), m);
+    EXPECT_EQ(view->GetCaretLine(), 2);
     // Ctrl+PageDown / PageUp: the last and first lines on screen, same column.
     key(Qt::Key_PageDown, kCtrl);
-    EXPECT_EQ(caret(), (TMemoPoint{3, 2 + 2 * m}));
+    EXPECT_EQ(caret(), (TMemoPoint{3, 2 * m}));
     key(Qt::Key_PageUp, kCtrl);
-    EXPECT_EQ(caret(), (TMemoPoint{3, 2 + m}));
-    // The last page never goes past the last line.
+    EXPECT_EQ(caret(), (TMemoPoint{3, m}));
+    // The last page ends with the last line on the window's last row; past it only the caret
+    // moves, and at the top likewise.
     for (int i = 0; i < 20; ++i) key(Qt::Key_PageDown);
     EXPECT_EQ(caret().Y, 100);
+    EXPECT_EQ(view->GetWinLine(), 100 - m);
+    for (int i = 0; i < 20; ++i) key(Qt::Key_PageUp);
+    EXPECT_EQ(caret().Y, 0);
+    EXPECT_EQ(view->GetWinLine(), 0);
 }
 
 namespace {

@@ -170,6 +170,31 @@ TEST_F(ViewMenu, BuiltInMenuStatesAndItsRelease)
     EXPECT_EQ(src()->GetSelectionRect().Right, 11);
 }
 
+TEST_F(ViewMenu, UndoIsOfferedOnlyForAChangeOfTheText)
+{
+    view->UseDefaultMenu = true;
+    setText("first line\nsecond line\nthird line");
+    src()->ClearUndoBuffer();
+    TMenuItem* undo = view->GetDefaultMenu()->GetItems()->Items(0);
+    // Caret moves are recorded for undo, but they are no change to take back.
+    keys({{Qt::Key_End, kCtrl}, {Qt::Key_Up, kNone}, {Qt::Key_Home, kNone}});
+    ASSERT_TRUE(src()->UndoAvailable());
+    ASSERT_TRUE(view->CheckMenuPopup());
+    EXPECT_FALSE(undo->Enabled);
+    view->SetPopupMenu(nullptr);
+
+    QTest::keyClicks(view->Widget(), "x");
+    ASSERT_TRUE(view->CheckMenuPopup());
+    EXPECT_TRUE(undo->Enabled);
+    view->SetPopupMenu(nullptr);
+    // Undone, only the caret moves before it remain.
+    undo->Click();
+    EXPECT_EQ(text(), "first line\nsecond line\nthird line");
+    ASSERT_TRUE(view->CheckMenuPopup());
+    EXPECT_FALSE(undo->Enabled);
+    view->SetPopupMenu(nullptr);
+}
+
 TEST_F(ViewMenu, OwnMenuWinsAndKeyboardMenuSitsTopLeftWhenCaretIsHidden)
 {
     view->UseDefaultMenu = true;
