@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -697,7 +698,11 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     terminated_ = true;
-    if (QCoreApplication::instance()) QCoreApplication::postEvent(qApp, new QEvent(QEvent::User));
+    if (!QCoreApplication::instance()) return;
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::User));
+    // A program may run the host's own loop instead of Run: that loop ends too. Asked only while
+    // a loop runs, because a request made outside one would end the next loop the moment it starts.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void TApplication::ProcessMessages()

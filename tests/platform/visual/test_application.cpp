@@ -1,0 +1,78 @@
+// The end of a program: closing the main form or Terminate ends whatever loop the program runs,
+// the host's own included. Each case runs in a process of its own, because a terminated
+// application stays terminated.
+#include "visual_app.h"
+
+#include "platform/visual/forms.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// Runs Body in a child process with a watchdog: a loop that never ends exits with 3.
+void inChild(const std::function<int()>& Body)
+{
+    qorTestApp();
+    QTimer::singleShot(10000, [] { std::_Exit(3); });
+    std::_Exit(Body());
+}
+
+}  // namespace
+
+class ApplicationEnd : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(ApplicationEnd, ClosingTheMainFormEndsTheHostsLoop)
+{
+    EXPECT_EXIT(inChild([] {
+                    auto* form = new TForm(nullptr);
+                    Application->SetMainForm(form);
+                    form->Show();
+                    QTimer::singleShot(0, [form] { form->Close(); });
+                    const int rc = QApplication::exec();
+                    return rc == 0 && Application->Terminated() ? 0 : 2;
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ApplicationEnd, TerminateEndsRunAndALoopNestedInTheHostsLoop)
+{
+    EXPECT_EXIT(inChild([] {
+                    QTimer::singleShot(0, [] { Application->Terminate(); });
+                    Application->Run();
+                    return 0;
+                }),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(inChild([] {
+                    // A nested loop (a menu's, a dialog's) and the host's loop around it both end.
+                    QTimer::singleShot(0, [] {
+                        QEventLoop inner;
+                        QTimer::singleShot(0, [] { Application->Terminate(); });
+                        inner.exec();
+                    });
+                    return QApplication::exec() == 0 ? 0 : 2;
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ApplicationEnd, TerminateOutsideALoopLeavesTheNextLoopRunning)
+{
+    // A request made while no loop runs must not end a loop started afterwards at once.
+    EXPECT_EXIT(inChild([] {
+                    Application->Terminate();
+                    QEventLoop loop;
+                    bool ranTimer = false;
+                    QTimer::singleShot(20, [&] {
+                        ranTimer = true;
+                        loop.exit(0);
+                    });
+                    return loop.exec() == 0 && ranTimer ? 0 : 2;
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
