@@ -1,0 +1,554 @@
+#include "editor/app/document.h"
+
+#include "components/editor/zcparser.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
+#include "editor/app/results.h"
+#include "editor/app/tablist.h"
+#include "platform/visual/forms.h"
+#include "toolbars/BarItem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <set>
+
+DocumentHooks documenthooks;
+
+namespace {
+
+// The shared answer of GetName.
+std::string nameBuffer;
+
+// Numbers of the live records; the lowest free one names the next record.
+std::set<int>& liveNumbers()
+{
+    static std::set<int> numbers;
+    return numbers;
+}
+
+int takeNumber()
+{
+    std::set<int>& live = liveNumbers();
+    int n = 1;
+    for (int used : live) {
+        if (used != n) break;
+        ++n;
+    }
+    live.insert(n);
+    return n;
+}
+
+const char* fileNamePart(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// True when the comma-separated upper-case list holds the extension (without regard to case).
+bool listHasExtension(const StrStore& list, const std::string& ext)
+{
+    const char* s = list.getString();
+    while (*s) {
+        const char* e = std::strchr(s, ',');
+        const size_t n = e ? size_t(e - s) : std::strlen(s);
+        if (n == ext.size() && strncasecmp(s, ext.data(), n) == 0) return true;
+        if (!e) break;
+        s = e + 1;
+    }
+    return false;
+}
+
+// Last-write time and size of an open file.
+bool statTimeAndSize(const char* path, FILETIME& time, uint32_t& size)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!ok) return false;
+    // 100-nanosecond steps since 1601, as the remembered times are kept.
+    const int64_t ticks =
+        (int64_t(st.st_mtim.tv_sec) + 11644473600ll) * 10000000ll + st.st_mtim.tv_nsec / 100;
+    time = qor::platform::int64ToFileTime(ticks);
+    size = uint32_t(st.st_size);
+    return true;
+}
+
+void setStatus(const std::string& text, int flags)
+{
+    if (documenthooks.notice) documenthooks.notice(text, std::string(), flags);
+}
+
+}  // namespace
+
+int deleteFileInfo(void* item)
+{
+    delete static_cast<fileinfoclass*>(item);
+    return 1;
+}
+
+int SetupDocumentSource(TCustomMemoSource* buffer)
+{
+    if (!buffer) return -1;
+    if (prg && prg->cfg) buffer->SetTabStops(prg->cfg->TabStops.getString());
+    buffer->SetUseGlobalOptions(true);
+    TStringsOptions o = buffer->GetOptions();
+    o &= ~OptionBit(soFindTextAtCursor);
+    o |= OptionBit(soOptimalFill) | OptionBit(soUsePrevIndent);
+    buffer->SetOptions(o);
+    return 0;
+}
+
+fileinfoclass::fileinfoclass(PointerArrayManager* undo, PointerArrayManager* list)
+    : undofiles(undo), filearray(list), number_(takeNumber())
+{
+    source = new TMySource(Application);
+    SetupDocumentSource(source);
+    messages = new PointerArrayManager(DeleteMessageInfo);
+    groups = new PointerArrayManager(DeleteGroupName);
+    stylegroups = new PointerArrayManager(DeleteGroupName);
+    sortmode = GetResultInfo(0x8000);
+}
+
+fileinfoclass::~fileinfoclass()
+{
+    ReleaseUndoEntries();
+    int flags = 1;
+    if (documenthooks.currentDocument && documenthooks.currentDocument() == this) flags |= 2;
+    ClearResults(flags);
+    delete structuresource;
+    structuresource = nullptr;
+    // The message records clear their bookmarks in the buffer, so they go first.
+    delete messages;
+    messages = nullptr;
+    delete groups;
+    delete stylegroups;
+    delete source;
+    source = nullptr;
+    liveNumbers().erase(number_);
+}
+
+int fileinfoclass::ReleaseUndoEntries()
+{
+    int r = 0;
+    for (int* slot : {&undoindex, &undoindex2}) {
+        if (*slot < 0 || !undofiles) continue;
+        void* old = undofiles->getPointer(*slot);
+        if (!undofiles->setPointer(nullptr, *slot, 0, 0, 0))
+            r = -1;
+        else
+            delete static_cast<fileinfoclass*>(old);
+    }
+    undoindex = undoindex2 = -1;
+    return r;
+}
+
+int fileinfoclass::CopyFrom(fileinfoclass* other)
+{
+    if (!other) return -2;
+    filename = other->filename;
+    hasfile = other->hasfile;
+    kind = other->kind;
+    kindoverride = other->kindoverride;
+    doctype = other->doctype;
+    state = other->state;
+    tabindex = other->tabindex;
+    sortmode = other->sortmode;
+    undoindex = other->undoindex;
+    undoindex2 = other->undoindex2;
+    filetime = other->filetime;
+    filesize = other->filesize;
+    filetimevalid = other->filetimevalid;
+    resultslist = other->resultslist;
+    tagcountlist = other->tagcountlist;
+    linkslist = other->linkslist;
+    resultspages = other->resultspages;
+    undofiles = nullptr;
+    filearray = nullptr;
+    result = -1;
+    messages->clear(0, 0);
+    groups->clear(0, 0);
+    stylegroups->clear(0, 0);
+    return 0;
+}
+
+const char* fileinfoclass::GetName(int flags)
+{
+    if (flags & NameFullAndEmpty) flags |= NameFull | 8;
+    bool have = false;
+    if (flags & NameSaveName) {
+        if (hasfile)
+            nameBuffer = filename.getString();
+        else {
+            std::string folder = (prg && prg->vol) ? prg->vol->TempFolder.getString() : "/tmp";
+            nameBuffer = folder + "/" + std::to_string(number_) + ".html";
+        }
+        have = true;
+    }
+    if (flags & NameFilePart) {
+        nameBuffer = fileNamePart(filename.getString());
+        have = true;
+    }
+    if (flags & NameFull) {
+        nameBuffer = filename.getString();
+        have = true;
+    }
+    if (flags & NameTabCaption) {
+        nameBuffer = fileNamePart(filename.getString());
+        if (!(flags & NameNoModifiedMark) && source && source->GetModified()) nameBuffer += "**";
+        have = true;
+    }
+    if (!have) {
+        if (!(flags & NameEmptyForNone)) return nullptr;
+        nameBuffer.clear();
+    }
+    return nameBuffer.c_str();
+}
+
+StrStore fileinfoclass::GetQuotedName(int)
+{
+    StrStore s("\"");
+    s << filename << "\"";
+    return s;
+}
+
+int fileinfoclass::IsReadOnly() const { return source && source->GetReadOnly() ? 1 : 0; }
+
+void fileinfoclass::SetReadOnly(int flag)
+{
+    if (source) source->SetROnly(flag != 0);
+}
+
+int fileinfoclass::SetStateFlags(int bits, int on)
+{
+    if (on)
+        state |= bits;
+    else
+        state &= ~bits;
+    return 0;
+}
+
+void fileinfoclass::SniffDoctype()
+{
+    doctype = 0;
+    if (!source) return;
+    for (int i = 0; i < 2 && i < source->GetStrCount(); ++i) {
+        const std::string line = MemoToUtf8(source->GetStoredLine(i));
+        if (line.size() >= 9 && strncasecmp(line.c_str(), "<!doctype", 9) == 0 &&
+            strcasestr(line.c_str(), "xhtml")) {
+            doctype |= DoctypeXHTML;
+            break;
+        }
+    }
+}
+
+int fileinfoclass::GetInfo(int selector)
+{
+    switch (selector) {
+        case 1: SniffDoctype(); return doctype;
+        case 2: return source ? source->GetStrCount() : 0;
+        case 3: return result != -1 ? 1 : 0;
+        default: return -1;
+    }
+}
+
+int fileinfoclass::UpdateModified(int flags)
+{
+    int unmodified;
+    if (flags & 1)
+        unmodified = 1;
+    else if (flags & 2)
+        unmodified = 0;
+    else if (flags & 4)
+        unmodified = (!source || !source->GetModified()) ? 1 : 0;
+    else
+        unmodified = shownmodified == -1 ? 1 : shownmodified;
+    if ((flags & 8) && source) source->SetModified(unmodified == 0);
+    if (unmodified != shownmodified || shownmodified == -1) {
+        shownmodified = unmodified;
+        RefreshTabCaption(1);
+    }
+    return 0;
+}
+
+int fileinfoclass::RefreshTabCaption(int flags)
+{
+    if (!(flags & 1) || !filearray) return 0;
+    const int index = filearray->getPointerIndex(this);
+    if (index < 0 || !prg || !prg->vol) return 0;
+    UpdateTabName(prg->vol->tabinfoarray, index, filearray, (flags & 2) ? 1 : 0);
+    return 0;
+}
+
+int ApplyMemoSourceOptions(TCustomMemoSource* buffer, int flags)
+{
+    if (!buffer) return -1;
+    if ((flags & 1) && prg && prg->intf) {
+        const int f = prg->intf->Flags40, f2 = prg->intf->Flags2V45;
+        struct {
+            TStringsOption option;
+            bool on;
+        } const bits[] = {
+            {soAutoIndent, (f & interfaceclass::AutoIndent) != 0},
+            {soSmartTab, (f & interfaceclass::SmartTab) != 0},
+            {soLimitEOL, (f & interfaceclass::LimitEOL) != 0},
+            {soBackUnindents, (f & interfaceclass::BackUnindents) != 0},
+            {soUseTabCharacter, (f & interfaceclass::UseTabCharacter) != 0},
+            {soCursorOnTabs, (f & interfaceclass::CursorOnTabs) != 0},
+            {soPersistentBlocks, (f2 & interfaceclass::PersistentBlocks) != 0},
+            {soOverwriteBlocks, (f2 & interfaceclass::OverwriteBlocks) != 0},
+        };
+        TStringsOptions o = buffer->GetOptions();
+        for (const auto& b : bits) o = b.on ? (o | OptionBit(b.option)) : (o & ~OptionBit(b.option));
+        buffer->SetOptions(o);
+    }
+    if ((flags & 2) && prg && prg->cfg) buffer->SetDelimeters(prg->cfg->Delimiters.getString());
+    return 0;
+}
+
+int GetFileTypeFromName(const char* name)
+{
+    if (!name) return KindNoExtension;
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || std::strpbrk(dot, "/\\") || !dot[1]) return KindNoExtension;
+    const std::string ext(dot + 1);
+    if (!prg || !prg->cfg) return KindOther;
+    const prgconfigclass& c = *prg->cfg;
+    const struct {
+        const StrStore& list;
+        int kind;
+    } order[] = {
+        {c.HTMLExtensions, KindHTML},         {c.TextExtensions, KindText},     {c.CSSExtensions, KindCSS},
+        {c.PerlExtensions, KindPerl},         {c.JAVAExtensions, KindJava},     {c.CExtensions, KindC},
+        {c.VBScriptExtensions, KindVBScript}, {c.DelphiExtensions, KindDelphi}, {c.SQLExtensions, KindSQL},
+    };
+    for (const auto& o : order)
+        if (listHasExtension(o.list, ext)) return o.kind;
+    return KindOther;
+}
+
+int fileinfoclass::UpdateFileType()
+{
+    ApplyMemoSourceOptions(source, 1 | 2);
+    const char* name = GetName(14);
+    if (name && *name) {
+        kind = GetFileTypeFromName(name);
+        if (kind == KindOther || kind == KindNoExtension) {
+            if (prg && prg->cfg && prg->cfg->NoExtensionFileType >= 0) kind = prg->cfg->NoExtensionFileType;
+            if (kindoverride >= 0) kind = kindoverride;
+        }
+    } else {
+        kind = kindoverride >= 0 ? kindoverride : KindOther;
+    }
+    TSimpleParser* parser = nullptr;
+    if (prg && prg->cfg && prg->vol && (prg->cfg->Flags40 & prgconfigclass::SyntaxHighlighting)) {
+        const int f = prg->cfg->Flags40;
+        volatileclass& v = *prg->vol;
+        switch (kind) {
+            case KindHTML:
+                if (f & prgconfigclass::HTMLSyntaxHighlight) parser = v.HTMLParser;
+                break;
+            case KindC:
+                if (f & prgconfigclass::CSyntaxHighlight) parser = v.CParser;
+                break;
+            case KindDelphi:
+                if (f & prgconfigclass::DelphiSyntaxHighlight) parser = v.DelphiParser;
+                break;
+            case KindPerl:
+                if (f & prgconfigclass::PerlSyntaxHighlight) parser = v.PerlParser;
+                break;
+            case KindJava:
+                if (f & prgconfigclass::JavaSyntaxHighlight) parser = v.JavaScriptParser;
+                break;
+            case KindVBScript:
+                if (f & prgconfigclass::VBScriptSyntaxHighlight) parser = v.VBScriptParser;
+                break;
+            case KindSQL:
+                if (f & prgconfigclass::SQLSyntaxHighlight) parser = v.SqlParser;
+                break;
+            case KindCSS:
+                if ((f & prgconfigclass::CSSSyntaxHighlight) && documenthooks.cssParser)
+                    parser = documenthooks.cssParser();
+                break;
+            default: break;
+        }
+    }
+    if (source && source->GetSyntaxParser() != parser) source->SetSyntaxParser(parser);
+    MarkMessageLines();
+    return 0;
+}
+
+int UpdateAllFileTypes(PointerArrayManager* list)
+{
+    if (!list) return 1;
+    bool failed = false;
+    for (int i = 0; i < list->getCount(); ++i) {
+        auto* f = static_cast<fileinfoclass*>(list->getPointer(i));
+        if (f && f->UpdateFileType() != 0) failed = true;
+    }
+    return failed ? 1 : 0;
+}
+
+int fileinfoclass::UpdateBookmarkMenus(TBarCustomItem* toggleMenu, TBarCustomItem* gotoMenu)
+{
+    if (!source) return -1;
+    TMemoPoint pt;
+    for (TBarCustomItem* menu : {toggleMenu, gotoMenu}) {
+        if (!menu) continue;
+        for (int i = 0; i < menu->Count(); ++i) {
+            TBarCustomItem* item = menu->Items(i);
+            const int n = item->GetTag();
+            const bool set = n >= 1 && n <= 10 && source->FindBookMark(n, pt);
+            if (menu == toggleMenu)
+                item->SetChecked(set);
+            else
+                item->SetEnabled(set);
+        }
+    }
+    return 0;
+}
+
+fileinfoclass* FindFileInfoBySource(PointerArrayManager* list, TCustomMemoSource* buffer, int flags)
+{
+    if (!list || !buffer || !(flags & 1)) return nullptr;
+    for (int i = 0; i < list->getCount(); ++i) {
+        auto* f = static_cast<fileinfoclass*>(list->getPointer(i));
+        if (f && f->source == buffer) return f;
+    }
+    return nullptr;
+}
+
+int AllFilesSaved(PointerArrayManager* list)
+{
+    if (!list) return -1;
+    for (int i = 0; i < list->getCount(); ++i) {
+        auto* f = static_cast<fileinfoclass*>(list->getPointer(i));
+        if (f && f->source && f->source->GetModified()) return 0;
+    }
+    return 1;
+}
+
+int ClearLineStyles(TCustomMemoSource* buffer)
+{
+    if (!buffer) return -1;
+    TMemoUpdateScope scope(buffer, 68);
+    for (int i = 0; i < buffer->GetStrCount(); ++i) buffer->SetLineTextStyle(i, 0);
+    return 0;
+}
+
+int fileinfoclass::ClearLineStyles() { return ::ClearLineStyles(source); }
+
+int FindBookmarkLine(TCustomMemoSource* buffer, int id)
+{
+    TMemoPoint pt;
+    if (!buffer || !buffer->FindBookMark(id, pt)) return -1;
+    return pt.Y + 1;
+}
+
+int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std::string* why)
+{
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return -1;
+    };
+    if (!buffer || !path) return fail("No file name.");
+    // Only regular files are read: a FIFO or a device would block the loader or never end.
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return fail(std::string("Cannot open file \"") + path + "\". " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return fail(std::string("\"") + path + "\" is a folder, not a file.");
+    if (!S_ISREG(st.st_mode)) return fail(std::string("\"") + path + "\" is not a regular file.");
+    if (st.st_size > MaxDocumentFileSize)
+        return fail(std::string("\"") + path + "\" is too large to edit (" +
+                    std::to_string(st.st_size / 1048576) + " MB; at most " +
+                    std::to_string(MaxDocumentFileSize / 1048576) + " MB).");
+    const TStringsOptions old = buffer->GetOptions();
+    buffer->SetOptions(old | OptionBit(soUseTabCharacter));
+    int r = 0;
+    try {
+        buffer->LoadFromFile(path);
+    } catch (const std::exception& e) {
+        r = fail(e.what());
+    }
+    buffer->SetOptions(old);
+    return r;
+}
+
+int fileinfoclass::LoadFromFile(const char* path, int)
+{
+    lasterror.clear();
+    if (LoadMemoSourceFromFile(path, source, 1, &lasterror) != 0) return -1;
+    UpdateModified(9);
+    SetFileTime(path);
+    return 0;
+}
+
+int fileinfoclass::Save(const char* path, int)
+{
+    lasterror.clear();
+    if (!source || !path) {
+        lasterror = "No file name.";
+        return -1;
+    }
+    // The line ends, encoding and final newline stay as the file was read, so that saving
+    // never rewrites every line of a file.
+    try {
+        source->SaveToFile(path);
+    } catch (const std::exception& e) {
+        lasterror = e.what();
+        return -1;
+    }
+    SetFileTime(path);
+    return 0;
+}
+
+int fileinfoclass::SetFileTime(const char* path)
+{
+    if (path && statTimeAndSize(path, filetime, filesize)) {
+        filetimevalid = 1;
+        return 0;
+    }
+    setStatus("fileinfoclass::SetFileTime() failed", NoticeError | NoticeStatusOnly);
+    filetime = FILETIME{};
+    filesize = 0;
+    filetimevalid = 0;
+    return -1;
+}
+
+int fileinfoclass::CheckChangedOnDisk(int flags)
+{
+    if (!hasfile) return 0;
+    struct stat st;
+    if (::stat(filename.getString(), &st) == 0) {
+        FILETIME t;
+        uint32_t size;
+        if (!statTimeAndSize(filename.getString(), t, size)) return -1;
+        return (t.dwLowDateTime != filetime.dwLowDateTime || t.dwHighDateTime != filetime.dwHighDateTime ||
+                size != filesize)
+                   ? 1
+                   : 0;
+    }
+    if (!(flags & 1)) return 2;
+    if (filesize == 0 && !filetimevalid) return 0;
+    filetime = FILETIME{};
+    filesize = 0;
+    filetimevalid = 0;
+    UpdateModified(10);
+    return 2;
+}
+
+int fileinfoclass::Reload()
+{
+    if (!hasfile) return 0;
+    lasterror.clear();
+    if (LoadMemoSourceFromFile(filename.getString(), source, 1, &lasterror) != 0) return -1;
+    UpdateModified(9);
+    ClearResults(1 | 2);
+    return 1;
+}

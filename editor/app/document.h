@@ -1,0 +1,197 @@
+// One open document of the editor: its file (or none), its own text buffer, the kind of text
+// it holds, what the editor remembers of the file on disk, the modified state its tab shows
+// and its validation result in the engine. Every document lives in the one document list
+// that both document tab controls show; the tool runs move a replaced version into the undo
+// list.
+//
+// The operations that read the engine's result back into the document (messages, the
+// Messages list, line marks) are in results.h; the engine runs are in validate.h.
+#pragma once
+
+#include "foundation/pointerarraymanager.h"
+#include "foundation/strstore.h"
+#include "platform/datetimeformat.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TMySource;
+class TCustomMemoSource;
+class TSimpleParser;
+class TListView;
+class TPageControl;
+class TTabControl;
+class TBarCustomItem;
+class msginfoclass;
+
+// Document kinds; only HTML and CSS are validated.
+enum DocumentKind {
+    KindHTML = 1,
+    KindC = 2,
+    KindDelphi = 3,
+    KindPerl = 4,
+    KindJava = 5,
+    KindVBScript = 6,
+    KindOther = 7,  // an extension in no list
+    KindText = 8,
+    KindSQL = 9,
+    KindNoExtension = 10,
+    KindCSS = 11,
+};
+
+// Flags of fileinfoclass::GetName, applied in this order, a later one replacing the text.
+const int NameSaveName = 0x40;         // the file to save under (a private temp name untitled)
+const int NameFilePart = 1;            // the file-name part
+const int NameFull = 2;                // the full name
+const int NameTabCaption = 0x10;       // the file-name part, "**" when modified
+const int NameEmptyForNone = 4;        // an empty text instead of none
+const int NameNoModifiedMark = 0x100;  // with NameTabCaption: no "**"
+const int NameFullAndEmpty = 0x200;    // NameFull | 8
+
+// Bits of fileinfoclass::state.
+const int StatePlaceholder = 1;  // made only so that a tab control is never empty
+// Bits of fileinfoclass::doctype.
+const int DoctypeXHTML = 1;
+
+// Files larger than this are refused instead of loaded: the buffer keeps several bytes per
+// character, and a file this large is not a document anyone edits here.
+const int64_t MaxDocumentFileSize = 64ll * 1024 * 1024;
+
+// What the main window lends the documents: the views, routines and parsers that live in it.
+// Unset members make the operations that need them do nothing.
+struct DocumentHooks {
+    // The document of the current editor view (none when there is none).
+    std::function<class fileinfoclass*()> currentDocument;
+    // Selects document `index` in a tab control and binds its buffer to the control's view.
+    std::function<void(TTabControl* control, int index, int flags)> selectTab;
+    // The main window's CSS syntax scheme.
+    std::function<TSimpleParser*()> cssParser;
+    // The main window's notice routine (flags as ShowNotice) and status text.
+    std::function<void(const std::string& text, const std::string& caption, int flags)> notice;
+    std::function<void(const std::string& text)> statusText;
+    // The results pane.
+    std::function<void()> showResultCounts;
+    std::function<void(msginfoclass* message, int flags)> showMessageDetail;
+    // Shows the Messages page's panel with its text over the page (true) or hides it.
+    std::function<void(bool show, const std::string& text)> messagesPanel;
+    // The index of the Messages page in the results page control (and of the other pages).
+    int messagesPage = 0, groupedPage = 1, stylesPage = 2;
+    // Sets the image of a results page.
+    std::function<void(int page, int image)> pageImage;
+    // Whether the results pane is collapsed (the messages are not read then).
+    std::function<bool()> resultsPaneCollapsed;
+    // Suspends (true) and resumes (false) the drawing of the editors' split panel.
+    std::function<void(bool suspend)> editorRedraw;
+};
+extern DocumentHooks documenthooks;
+
+// Notice flags of the main window's notice routine.
+const int NoticeError = 1;
+const int NoticeInformation = 2;
+const int NoticeQuestion = 4;
+const int NoticeNoStatus = 0x100;
+const int NoticeStatusOnly = 0x200;
+
+class fileinfoclass {
+public:
+    fileinfoclass(PointerArrayManager* undofiles, PointerArrayManager* filearray);
+    ~fileinfoclass();
+    fileinfoclass(const fileinfoclass&) = delete;
+    fileinfoclass& operator=(const fileinfoclass&) = delete;
+
+    StrStore filename{"[Untitled]"};
+    int hasfile = 0;
+    TMySource* source = nullptr;
+    TMySource* structuresource = nullptr;
+    TListView* resultslist = nullptr;
+    TListView* tagcountlist = nullptr;
+    TListView* linkslist = nullptr;
+    TPageControl* resultspages = nullptr;
+    int tabindex = -1;
+    int kind = KindOther;
+    int doctype = 0;
+    int state = 0;
+    int undoindex = -1;
+    int undoindex2 = -1;
+    PointerArrayManager* undofiles = nullptr;
+    PointerArrayManager* messages = nullptr;
+    PointerArrayManager* filearray = nullptr;
+    int kindoverride = -1;
+    int sortmode = 0;
+    PointerArrayManager* groups = nullptr;
+    PointerArrayManager* stylegroups = nullptr;
+    int result = -1;
+    FILETIME filetime{};
+    int filetimevalid = 0;
+    uint32_t filesize = 0;
+    int shownmodified = -1;
+    // Why the last load or save failed, for the caller's message.
+    std::string lasterror;
+
+    // ---- names and state
+    const char* GetName(int flags);
+    StrStore GetQuotedName(int flags);
+    int HasDiskFile() const { return hasfile == 1 ? 1 : 0; }
+    int IsReadOnly() const;
+    int IsWritable() const { return IsReadOnly() ? 0 : 1; }
+    void SetReadOnly(int flag);
+    int SetStateFlags(int bits, int on);
+    int GetInfo(int selector);
+    int UpdateModified(int flags);
+    int UpdateFileType();
+    int UpdateBookmarkMenus(TBarCustomItem* toggleMenu, TBarCustomItem* gotoMenu);
+    int ClearLineStyles();
+    int CanValidate() const { return kind == KindHTML || kind == KindCSS; }
+    int ReleaseUndoEntries();
+    int CopyFrom(fileinfoclass* other);
+    int RefreshTabCaption(int flags);
+
+    // ---- files
+    int LoadFromFile(const char* path, int flags);
+    int Save(const char* path, int flags);
+    int SetFileTime(const char* path);
+    int CheckChangedOnDisk(int flags);
+    int Reload();
+
+    // ---- results (results.cpp)
+    int SetResult(int handle, int flags);
+    int ReadResultTexts(int handle, int flags);
+    int ReadMessages(int flags);
+    int ClearResults(int flags);
+    int GetResultInfo(int selector);
+    int GetStructurePosition(int structureLine, int flags);
+    int FillMessagesList(int flags);
+    int RefreshResultTabs(int flags);
+    int SortMessages(int column, int flags);
+    int MarkMessageLines();
+    int UpdateMessageLines();
+    int SetMessageBookmarks();
+    int ExportMessagesToClipboard(int flags);
+    int UpdateLinks() { return 0; }
+    // Puts the buffer's text into an engine job, one line per call, checking every call:
+    // 0, or the first negative answer of the engine (the job then holds a partial text).
+    int PutTextIntoJob(int job);
+    // The text of the message rows in list order (the Messages list's data).
+    msginfoclass* ListedMessage(int row) const;
+
+    // Sniffs the first two lines for an XHTML DOCTYPE.
+    void SniffDoctype();
+
+private:
+    int number_;  // unique among the live records: names the untitled temp file
+};
+
+int GetFileTypeFromName(const char* name);
+int UpdateAllFileTypes(PointerArrayManager* list);
+int ApplyMemoSourceOptions(TCustomMemoSource* buffer, int flags);
+int SetupDocumentSource(TCustomMemoSource* buffer);
+fileinfoclass* FindFileInfoBySource(PointerArrayManager* list, TCustomMemoSource* buffer, int flags);
+int AllFilesSaved(PointerArrayManager* list);
+int ClearLineStyles(TCustomMemoSource* buffer);
+int FindBookmarkLine(TCustomMemoSource* buffer, int id);
+// 0 when the buffer loaded the file, -1 (and why in `why`) when it could not.
+int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int flags,
+                           std::string* why = nullptr);
+// The delete function of the document lists.
+int deleteFileInfo(void* item);

@@ -1,0 +1,561 @@
+#include "editor/app/results.h"
+
+#include "editor/app/document.h"
+#include "components/editor/zcparser.h"
+#include "editor/app/enginebinding.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
+#include "editor/app/validate.h"
+#include "engine_api/valueids.h"
+#include "platform/visual/clipbrd.h"
+#include "platform/visual/forms.h"
+#include "platform/visual/stdctrls_qt.h"
+
+#include <strings.h>
+#include <QString>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+int ErrorLineStyle = -1;
+int WarningLineStyle = -1;
+int MessageLineStyle = -1;
+bool BookmarkLimitNoticeShown = false;
+
+namespace {
+
+// Result values read here.
+const int ResultLinesOfText1 = 6002;
+const int ResultMessageCount = 6003;
+const int ResultLinesOfText2 = 6004;
+const int ResultText1Line = 12000;
+const int ResultMessageText = 12001;
+const int ResultText2Line = 12002;
+const int ResultMessageGroup = 12004;
+const int ResultMessageKind = 15000;
+const int ResultMessageLine = 15001;
+const int ResultMessageChar = 15002;
+const int ResultMessageLength = 15003;
+const int ResultStructureLine = 15010;
+const int ResultStructureColumn = 15011;
+const int ResultMessageFlags = 15013;
+const int MessageFlagStyle = 1;
+
+const char* const NoMessagesPanelText =
+    "You must first validate the document (F6 or click here) to see the messages.";
+const char* const ProductAddress = "https://qor.velmora.example/";
+
+// What a Messages list shows: the document and its rows in display order. The list control
+// carries no data of its own for this.
+struct ListState {
+    fileinfoclass* document = nullptr;
+    std::vector<msginfoclass*> rows;
+};
+std::map<TListView*, ListState>& listStates()
+{
+    static std::map<TListView*, ListState> states;
+    return states;
+}
+
+// Which counter of the list holds the loaded mark (beyond the thirteen counters).
+const int LoadedMark = 13;
+
+bool isLoaded(PointerArrayManager* m) { return m && m->getUserValue(LoadedMark) == 1; }
+void setLoaded(PointerArrayManager* m, bool on)
+{
+    if (m) m->setUserValue(LoadedMark, on ? 1 : 0);
+}
+
+int counter(PointerArrayManager* m, int n)
+{
+    const int v = m ? m->getUserValue(n) : -1;
+    return v < 0 ? 0 : v;
+}
+
+std::string engineText(const char* s) { return s ? std::string(s) : std::string(); }
+
+int groupCompare(const void* key, const void* item)
+{
+    return strcasecmp(static_cast<const char*>(key), static_cast<const StrStore*>(item)->getString());
+}
+
+void addGroup(PointerArrayManager* list, const StrStore& name)
+{
+    if (list->findPointer(name.getString(), groupCompare) >= 0) return;
+    const int at = list->findSortedPosition(name.getString(), groupCompare);
+    list->insertPointer(new StrStore(name), at < 0 ? list->getCount() : at);
+}
+
+void emptyMessageView()
+{
+    if (!prg || !prg->vol || !prg->vol->MessageSource) return;
+    TMySource* m = prg->vol->MessageSource;
+    m->SetROnly(false);
+    m->Clear();
+    m->SetROnly(true);
+}
+
+int typeRank(const StrStore& name)
+{
+    static const char* const ranks[] = {"Error", "Warning", "Message", "Comment"};
+    for (int i = 0; i < 4; ++i)
+        if (name.isEqualNoCase(ranks[i])) return i + 1;
+    return -1;
+}
+
+int lineKey(const msginfoclass* m) { return m->linetext.getStringLength() ? m->line : 999999999; }
+
+}  // namespace
+
+int CharIndexOfByte(const std::string& utf8, int bytes)
+{
+    int chars = 0;
+    const int n = std::min<int>(bytes, int(utf8.size()));
+    for (int i = 0; i < n; ++i)
+        if ((static_cast<unsigned char>(utf8[size_t(i)]) & 0xC0) != 0x80) ++chars;
+    // Bytes beyond the line count one character each, so that a column past the end stays there.
+    if (bytes > n) chars += bytes - n;
+    return chars;
+}
+
+int DeleteMessageInfo(void* item)
+{
+    delete static_cast<msginfoclass*>(item);
+    return 1;
+}
+
+int DeleteGroupName(void* item)
+{
+    delete static_cast<StrStore*>(item);
+    return 1;
+}
+
+msginfoclass::~msginfoclass()
+{
+    if (bookmark >= 0 && owner && owner->source) {
+        TMemoPoint pt;
+        if (owner->source->FindBookMark(bookmark, pt)) owner->source->ClearBookmark(bookmark);
+    }
+}
+
+int CompareMessages(const msginfoclass* a, const msginfoclass* b, int mode)
+{
+    const bool up = (mode & SortAscending) != 0;
+    auto byLine = [&]() {
+        const long d = long(lineKey(a)) - long(lineKey(b));
+        const int s = d < 0 ? -1 : d > 0 ? 1 : 0;
+        return up ? s : -s;
+    };
+    if (mode & SortByType) {
+        const int d = typeRank(a->typename_) - typeRank(b->typename_);
+        return up ? d : -d;
+    }
+    if (mode & SortByLine) return byLine();
+    if (mode & SortByText) {
+        const QString qa = QString::fromUtf8(a->text.getString()),
+                      qb = QString::fromUtf8(b->text.getString());
+        int c = QString::localeAwareCompare(qa.toCaseFolded(), qb.toCaseFolded());
+        c = c < 0 ? -1 : c > 0 ? 1 : 0;
+        if (!up) c = -c;
+        return c != 0 ? c : byLine();
+    }
+    return 0;
+}
+
+int fileinfoclass::SetResult(int handle, int)
+{
+    if (handle < 0) return -1;
+    if (handle == result) return 0;
+    ClearResults(1);
+    result = handle;
+    ReadResultTexts(handle, 2 | 4);
+    UpdateFileType();
+    return 0;
+}
+
+int fileinfoclass::ReadResultTexts(int handle, int flags)
+{
+    int r = 0;
+    if (!(flags & 4) && source) {
+        source->Clear();
+        const int n = EngineApi.QorGetIntegerEZ(handle, ResultLinesOfText1);
+        if (n < 0) r = -2;
+        TMemoLines lines;
+        for (int i = 0; r == 0 && i < n; ++i) {
+            const char* s = EngineApi.QorGetString2(handle, ResultText1Line, i);
+            if (!s) {
+                r = -1;
+                break;
+            }
+            lines.push_back(Utf8ToMemo(s));
+        }
+        source->LoadFromStrings(lines);
+        source->JumpTo(0, 0);
+        source->ClearUndoBuffer();
+        if (flags & 1) UpdateModified(10);
+    }
+    if (flags & 2) {
+        delete structuresource;
+        structuresource = new TMySource(Application);
+        structuresource->SetUseGlobalOptions(true);
+        if (prg && prg->vol) structuresource->SetSyntaxParser(prg->vol->HTMLParser);
+        if (handle >= 0) {
+            const int n = EngineApi.QorGetIntegerEZ(handle, ResultLinesOfText2);
+            TMemoLines lines;
+            if (n < 0 && r == 0) r = -2;
+            for (int i = 0; i < n; ++i) {
+                const char* s = EngineApi.QorGetString2(handle, ResultText2Line, i);
+                if (!s) {
+                    if (r == 0) r = -1;
+                    break;
+                }
+                lines.push_back(Utf8ToMemo(s));
+            }
+            structuresource->LoadFromStrings(lines);
+        }
+        structuresource->SetROnly(true);
+    }
+    return r;
+}
+
+int fileinfoclass::ReadMessages(int flags)
+{
+    if (flags & 0x40) SniffDoctype();
+    if (!(flags & 8)) return 0;
+    if (isLoaded(messages)) return 3;
+    // The Messages list must not keep rows of the records about to go.
+    for (auto& [list, state] : listStates())
+        if (state.document == this) {
+            state.document = nullptr;
+            state.rows.clear();
+            list->Clear();
+        }
+    messages->clear(0, 0);
+    groups->clear(0, 0);
+    stylegroups->clear(0, 0);
+    for (int c = 0; c <= 12; ++c) messages->setUserValue(c, 0);
+    if (result < 0) {
+        setLoaded(messages, true);
+        return 4;
+    }
+    const int intf2 = (prg && prg->intf) ? prg->intf->Flags2V45 : 0;
+    const int n = EngineApi.QorGetIntegerEZ(result, ResultMessageCount);
+    messages->setUserValue(CounterAll, n < 0 ? 0 : n);
+    int counters[13] = {};
+    messages->reserve(n > 0 ? n : 0);
+    for (int i = 1; i <= n; ++i) {
+        auto* m = new msginfoclass;
+        messages->addPointer(m, nullptr);
+        m->owner = this;
+        m->index = i;
+        m->kind = EngineApi.QorGetInteger2EZ(result, ResultMessageKind, i);
+        m->line = EngineApi.QorGetInteger2EZ(result, ResultMessageLine, i);
+        const int bytepos = EngineApi.QorGetInteger2EZ(result, ResultMessageChar, i);
+        const int bytelen = EngineApi.QorGetInteger2EZ(result, ResultMessageLength, i);
+        m->msgflags = EngineApi.QorGetInteger2EZ(result, ResultMessageFlags, i);
+        if (m->msgflags < 0) m->msgflags = 0;
+        m->text = engineText(EngineApi.QorGetString2(result, ResultMessageText, i)).c_str();
+        m->group = engineText(EngineApi.QorGetString2(result, ResultMessageGroup, i)).c_str();
+        m->typename_ = engineText(EngineApi.QorGetString6(qorapi::ValueMessageKindName, m->kind)).c_str();
+        // The engine counts bytes of the UTF-8 line it was given; the editor counts characters.
+        m->charpos = bytepos;
+        m->charlength = bytelen;
+        if (bytepos >= 1 && m->line >= 1 && source && m->line <= source->GetStrCount()) {
+            const std::string utf8 = MemoToUtf8(source->GetStoredLine(m->line - 1));
+            const int start = CharIndexOfByte(utf8, bytepos - 1);
+            m->charpos = start + 1;
+            if (bytelen >= 1) m->charlength = CharIndexOfByte(utf8, bytepos - 1 + bytelen) - start;
+        }
+        const bool style = (m->msgflags & MessageFlagStyle) != 0;
+        const bool grouped = m->group.getStringLength() > 0;
+        m->shown = (!grouped || (style && (intf2 & interfaceclass::IncludeStyleMessages)) ||
+                    (grouped && (intf2 & interfaceclass::IncludeGroupedMessages)))
+                       ? 1
+                       : 0;
+        if (grouped) addGroup(style ? stylegroups : groups, m->group);
+        int slot = -1;
+        switch (m->kind) {
+            case MessageError: m->image = 0, slot = 0; break;
+            case MessageWarning: m->image = 1, slot = 1; break;
+            case MessageMessage: m->image = 2, slot = 2; break;
+            case MessageComment: m->image = 3, slot = 3; break;
+            default: break;
+        }
+        if (slot >= 0) {
+            if (m->shown) ++counters[CounterListedErrors + slot];
+            if (style)
+                ++counters[CounterStyleErrors + slot];
+            else if (grouped)
+                ++counters[CounterGroupedErrors + slot];
+        }
+        if (m->line >= 1) m->linetext = m->line;
+    }
+    for (int c = 1; c <= 12; ++c) messages->setUserValue(c, counters[c]);
+    setLoaded(messages, true);
+    SetMessageBookmarks();
+    return 0;
+}
+
+int fileinfoclass::SetMessageBookmarks()
+{
+    if (!source) return -1;
+    int next = FirstMessageBookmark;
+    bool exceeded = false;
+    {
+        TMemoUpdateScope scope(source, 46);
+        for (int i = 0; i < messages->getCount(); ++i) {
+            auto* m = static_cast<msginfoclass*>(messages->getPointer(i));
+            if (!m || m->line < 1) continue;
+            if (next > LastMessageBookmark) {
+                exceeded = true;
+                break;
+            }
+            m->bookmark = next++;
+            source->ClearBookmark(m->bookmark);
+            source->FSetBookMark(std::min(m->line, source->GetStrCount()) - 1, m->bookmark);
+        }
+    }
+    if (exceeded && !BookmarkLimitNoticeShown) {
+        BookmarkLimitNoticeShown = true;
+        if (documenthooks.notice)
+            documenthooks.notice(
+                "The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
+                "than can be "
+                "properly bookmarked. Clicking on some messages may not take you to the correct location in "
+                "the "
+                "document. One possible solution to this problem is to reduce the maximum number of errors "
+                "and/or "
+                "warnings ZEVE Rezevazev will generate before aborting. This can be set in the Validator "
+                "Engine "
+                "Options. This message is only displayed once per session.",
+                "ZEVE Rezevazev: Maximum Number of Bookmarks Exceeded", NoticeInformation | NoticeNoStatus);
+    }
+    MarkMessageLines();
+    return 0;
+}
+
+int fileinfoclass::UpdateMessageLines()
+{
+    if (result < 0) return -1;
+    ReadMessages(8);
+    TMemoPoint pt;
+    for (int i = 0; i < messages->getCount(); ++i) {
+        auto* m = static_cast<msginfoclass*>(messages->getPointer(i));
+        if (!m || m->bookmark < 0 || !source || !source->FindBookMark(m->bookmark, pt)) continue;
+        m->line = pt.Y + 1;
+        EngineApi.QorSetInteger2(result, ResultMessageLine, m->index, m->line);
+        m->linetext = m->line;
+    }
+    return 0;
+}
+
+int fileinfoclass::MarkMessageLines()
+{
+    if (!source) return -1;
+    const bool loaded = isLoaded(messages);
+    const int f = (prg && prg->cfg) ? prg->cfg->Flags40 : 0;
+    TMemoUpdateScope scope(source, 68);
+    ::ClearLineStyles(source);
+    if (!loaded) return 3;
+    const int count = source->GetStrCount();
+    for (int i = 0; i < messages->getCount(); ++i) {
+        auto* m = static_cast<msginfoclass*>(messages->getPointer(i));
+        if (!m || m->line < 1 || m->line > count) continue;
+        const int l = m->line - 1;
+        const int now = source->GetLineTextStyle(l);
+        if (m->kind == MessageError && (f & prgconfigclass::HighlightErrorLines) && ErrorLineStyle >= 0)
+            source->SetLineTextStyle(l, uint8_t(ErrorLineStyle));
+        else if (m->kind == MessageWarning && (f & prgconfigclass::HighlightWarningLines) &&
+                 WarningLineStyle >= 0 && now != ErrorLineStyle)
+            source->SetLineTextStyle(l, uint8_t(WarningLineStyle));
+        else if (m->kind == MessageMessage && (f & prgconfigclass::HighlightMessageLines) &&
+                 MessageLineStyle >= 0 && now != ErrorLineStyle && now != WarningLineStyle)
+            source->SetLineTextStyle(l, uint8_t(MessageLineStyle));
+    }
+    return 0;
+}
+
+int fileinfoclass::ClearResults(int flags)
+{
+    if (flags & 1) {
+        for (TListView* list : {resultslist, tagcountlist, linkslist}) {
+            if (!list) continue;
+            auto it = listStates().find(list);
+            if (it == listStates().end() || it->second.document != this) continue;
+            it->second.document = nullptr;
+            it->second.rows.clear();
+            list->Clear();
+            if (list == resultslist) emptyMessageView();
+        }
+        setLoaded(messages, false);
+        ::ClearLineStyles(source);
+        if (!(flags & 8)) FreeEngineHandle(result, 0);
+        result = -1;
+        delete structuresource;
+        structuresource = nullptr;
+    }
+    if (flags & 2) {
+        bool other = false;
+        if ((flags & 0x10) && resultslist) {
+            auto it = listStates().find(resultslist);
+            other = it != listStates().end() && it->second.document && it->second.document != this;
+        }
+        if (!other) RefreshResultTabs(4);
+    }
+    return 0;
+}
+
+int fileinfoclass::GetResultInfo(int selector)
+{
+    switch (selector) {
+        case 8: return result < 0 ? -1 : EngineApi.QorGetIntegerEZ(result, ResultMessageCount);
+        case 0x2000:
+            if (result < 0) return -1;
+            ReadMessages(8);
+            return counter(messages, CounterListedErrors) + counter(messages, CounterListedErrors + 1);
+        case 0x8000: return (prg && prg->intf && (prg->intf->Flags2V45 & interfaceclass::SortByType)) ? 7 : 0;
+        default: return -1;
+    }
+}
+
+int fileinfoclass::GetStructurePosition(int structureLine, int flags)
+{
+    if (result < 0) return -1;
+    if (flags & 1) return EngineApi.QorGetInteger2EZ(result, ResultStructureLine, structureLine);
+    if (flags & 2) return EngineApi.QorGetInteger2EZ(result, ResultStructureColumn, structureLine);
+    return -1;
+}
+
+msginfoclass* fileinfoclass::ListedMessage(int row) const
+{
+    if (!resultslist) return nullptr;
+    auto it = listStates().find(resultslist);
+    if (it == listStates().end() || it->second.document != this) return nullptr;
+    if (row < 0 || row >= int(it->second.rows.size())) return nullptr;
+    return it->second.rows[size_t(row)];
+}
+
+int fileinfoclass::FillMessagesList(int flags)
+{
+    if (!resultslist || !source) return -1;
+    ListState& state = listStates()[resultslist];
+    if (flags & 2) state.document = nullptr;
+    if (state.document == this) return 2;
+    if (flags & 1) UpdateMessageLines();
+    resultslist->GetItems()->BeginUpdate();
+    resultslist->Clear();
+    state.document = nullptr;
+    state.rows.clear();
+    if (result < 0) {
+        resultslist->GetItems()->EndUpdate();
+        resultslist->SetVisible(false);
+        if (documenthooks.messagesPanel) documenthooks.messagesPanel(true, NoMessagesPanelText);
+        emptyMessageView();
+        return 1;
+    }
+    if (documenthooks.messagesPanel) documenthooks.messagesPanel(false, std::string());
+    resultslist->SetVisible(true);
+    ReadMessages(8);
+    for (int i = 0; i < messages->getCount(); ++i) {
+        auto* m = static_cast<msginfoclass*>(messages->getPointer(i));
+        if (m && m->shown) state.rows.push_back(m);
+    }
+    state.document = this;
+    SortMessages(-1, 0);
+    resultslist->GetItems()->EndUpdate();
+    return 0;
+}
+
+int fileinfoclass::SortMessages(int column, int flags)
+{
+    if ((flags & 1) && column < 0) return -1;
+    if (!resultslist) return -1;
+    if (flags & 1) {
+        static const int bits[3] = {SortByType, SortByLine, SortByText};
+        if (column > 2) return -1;
+        const int bit = bits[column];
+        if (sortmode & bit)
+            sortmode ^= SortAscending;
+        else
+            sortmode = bit | SortAscending;
+        sortmode |= SortOn;
+    }
+    auto it = listStates().find(resultslist);
+    if (it == listStates().end() || it->second.document != this) return 0;
+    std::vector<msginfoclass*>& rows = it->second.rows;
+    msginfoclass* selected = nullptr;
+    const int sel = resultslist->GetItemIndex();
+    if (sel >= 0 && sel < int(rows.size())) selected = rows[size_t(sel)];
+    if (sortmode & SortOn) {
+        const int mode = sortmode;
+        std::stable_sort(rows.begin(), rows.end(), [mode](const msginfoclass* a, const msginfoclass* b) {
+            return CompareMessages(a, b, mode) < 0;
+        });
+    }
+    // The rows are put in again in their order; the list's own items carry no data.
+    TListItems* items = resultslist->GetItems();
+    items->BeginUpdate();
+    resultslist->Clear();
+    int newSel = -1;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const msginfoclass* m = rows[i];
+        resultslist->AddItem(m->typename_.getString(), {m->linetext.getString(), m->text.getString()});
+        if (m == selected) newSel = int(i);
+    }
+    items->EndUpdate();
+    if (newSel >= 0) resultslist->SetItemIndex(newSel);
+    return 0;
+}
+
+int fileinfoclass::RefreshResultTabs(int flags)
+{
+    if (prg && prg->vol && prg->vol->ShuttingDown) return 3;
+    ReadMessages(8);
+    const bool onMessages = resultspages && resultspages->GetActivePageIndex() == documenthooks.messagesPage;
+    if (onMessages) FillMessagesList(flags & ~0x10);
+    if ((flags & 0x10) && onMessages && documenthooks.showResultCounts) documenthooks.showResultCounts();
+    auto image = [&](int first) {
+        if (result < 0) return 4;
+        for (int k = 0; k < 4; ++k)
+            if (counter(messages, first + k) > 0) return k;
+        return 4;
+    };
+    if (documenthooks.pageImage) {
+        documenthooks.pageImage(documenthooks.messagesPage, image(CounterListedErrors));
+        documenthooks.pageImage(documenthooks.groupedPage, image(CounterGroupedErrors));
+        documenthooks.pageImage(documenthooks.stylesPage, image(CounterStyleErrors));
+    }
+    if ((flags & 0x10) && onMessages && documenthooks.showMessageDetail)
+        documenthooks.showMessageDetail(nullptr, 2 | 8 | 0x10);
+    return 0;
+}
+
+int fileinfoclass::ExportMessagesToClipboard(int)
+{
+    ReadMessages(8);
+    // Each piece is a line of its own; the line feeds inside a piece stay as they are.
+    std::string text;
+    auto add = [&text](const std::string& piece) {
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += piece;
+    };
+    std::string head = "\nValidator message export for \"";
+    head.append(filename.getString()).append("\":");
+    add(head);
+    head = "Generated by Qor ZEVE Rezevazev Lite v3.50 (";
+    head.append(ProductAddress).append(")\n\n");
+    add(head);
+    for (int i = 0; i < messages->getCount(); ++i) {
+        auto* m = static_cast<msginfoclass*>(messages->getPointer(i));
+        if (!m) continue;
+        std::string piece = std::to_string(i + 1) + ". " + m->typename_.getString();
+        if (m->line >= 1) piece += " in line " + std::to_string(m->line);
+        if (m->charpos >= 1) piece += " at character " + std::to_string(m->charpos);
+        piece += std::string(": ") + m->text.getString() + "\n\n";
+        add(piece);
+    }
+    Clipboard()->SetAsText(text);
+    return 0;
+}

@@ -1,0 +1,411 @@
+#include "editor/app/validate.h"
+
+#include "editor/app/document.h"
+#include "editor/app/enginebinding.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
+#include "editor/app/winhelpers.h"
+#include "editor/app/results.h"
+#include "editor/app/tablist.h"
+#include "engine_api/valueids.h"
+#include "platform/uiservice.h"
+#include "platform/visual/extctrls.h"
+#include "platform/visual/forms.h"
+
+#include <string>
+
+TCustomPanel* ResultPanels[5] = {};
+
+namespace {
+
+// Job values and flag bits set here.
+const int JobTypeValidate = 6;
+const int JobFlagNoCompletionDialog = 0x2;
+const int JobFlagFileJob = 0x10;
+const int JobFlagNoCompletionDialog2 = 0x800;
+const int JobFlagBufferText = 0x2000;
+const int JobFlagStructureTrack = 0x4000;
+const int JobFlagStructure = 0x8000;
+const int JobFlagHideProgress = 0x40000;
+const int ResultFlagIncomplete = 1;
+const int ResultStateFailed = 2;
+const int ResultLinesOfText1 = 6002;
+const int ResultText1Line = 12000;
+const int TextFileTool = 5;
+
+const char* const SupportSentence =
+    " Please contact Velmora support at support@qor.velmora.example if you believe that you've found a bug "
+    "or need "
+    "assistance.";
+
+void status(const std::string& text)
+{
+    if (documenthooks.statusText) documenthooks.statusText(text);
+}
+
+// A busy cursor for the life of a scope.
+struct BusyCursor {
+    WindowControl control{WindowControl::RestoreScreenCursor, nullptr, nullptr};
+    BusyCursor() { control.SetCursor(crHourGlass); }
+};
+
+int currentConfiguration() { return (prg && prg->vol) ? prg->vol->ConfigurationHandle : -1; }
+
+int applicationWindow() { return Application ? int(Application->Handle()) : 0; }
+
+fileinfoclass* currentDocument()
+{
+    return documenthooks.currentDocument ? documenthooks.currentDocument() : nullptr;
+}
+
+}  // namespace
+
+void ReportEngineFailure(int code)
+{
+    if (code <= 0) return;
+    int bit = 1;
+    while (bit <= 512 && (code >> 1) >= bit) bit <<= 1;
+    std::string caption, text;
+    auto call = [&](const char* name, const char* text0) {
+        caption = "ZEVE Rezevazev: ";
+        caption.append(name).append(" Failed");
+        text = text0;
+        text += SupportSentence;
+    };
+    switch (bit) {
+        case FailureOpenConfiguration: {
+            caption = "ZEVE Rezevazev: Error Opening Configuration File";
+            const char* file = EngineApi.QorGetString ? EngineApi.QorGetString(currentConfiguration(),
+                                                                               qorapi::ValueDefaultConfigFile)
+                                                      : nullptr;
+            text =
+                std::string("There was an error opening the configuration file \"") + (file ? file : "") +
+                "\". The configuration could not be loaded. If ZEVE Rezevazev was trying to load the default "
+                "configuration file (for example, at startup) then it may have tried to load an incorrect or "
+                "missing "
+                "configuration file. Make sure that the default configuration file specifies the correct "
+                "file with "
+                "full path information in the General tab of the Validator Engine Options.";
+            break;
+        }
+        case FailureConfigurationEditor:
+            caption = "ZEVE Rezevazev: Error Opening Configuration Editor";
+            text = "The Configuration Editor could not be opened.";
+            text += SupportSentence;
+            break;
+        case FailureNewHandle:
+            caption = "ZEVE Rezevazev: QorGetNewHandle() Failed";
+            text = "QorGetNewHandle() or GetNewHandle() failed.";
+            text += SupportSentence;
+            break;
+        case FailureSetInteger: call("QorSetInteger()", "QorSetInteger() failed."); break;
+        case FailureRunJob: call("QorRunJob()", "QorRunJob() failed."); break;
+        case FailureFreeHandle: call("QorFreeHandle()", "QorFreeHandle() failed."); break;
+        case FailureSetString: call("QorSetString()", "QorSetString() failed."); break;
+        case FailureGetFlag: call("QorGetFlag()", "QorGetFlag() failed."); break;
+        case FailureSetFlag: call("QorSetFlag()", "QorSetFlag() failed."); break;
+        default: call("QorSetString3()", "QorSetString3() failed."); break;
+    }
+    if (documenthooks.notice)
+        documenthooks.notice(text, caption, NoticeError);
+    else
+        qor::platform::uiService().messageBox(0, caption, text,
+                                              qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+}
+
+namespace {
+int checked(int r, int code)
+{
+    if (r < 0) ReportEngineFailure(code);
+    return r;
+}
+}  // namespace
+
+int FreeEngineHandle(int handle, int flags)
+{
+    if (handle < 0) return 0;
+    return checked(EngineApi.QorFreeHandle(handle, flags), FailureFreeHandle);
+}
+
+int GetEngineFlag(int handle, int identifier, int bit)
+{
+    return checked(EngineApi.QorGetFlag(handle, identifier, bit), FailureGetFlag);
+}
+
+int NewEngineJob()
+{
+    const int r = EngineApi.QorGetNewHandle(2);
+    if (r < 0) {
+        ReportEngineFailure(FailureNewHandle);
+        return -1;
+    }
+    return r;
+}
+
+int RunEngineJob(int window, int configuration, int job)
+{
+    return checked(EngineApi.QorRunJob(window, configuration, job, 0), FailureRunJob);
+}
+
+int SetEngineInteger(int handle, int identifier, int value)
+{
+    return checked(EngineApi.QorSetInteger(handle, identifier, value), FailureSetInteger);
+}
+
+int SetEngineString(int handle, int identifier, const char* text)
+{
+    return checked(EngineApi.QorSetString(handle, identifier, text), FailureSetString);
+}
+
+int SetEngineFlag(int handle, int identifier, int bit, int on)
+{
+    return checked(EngineApi.QorSetFlag(handle, identifier, bit, on), FailureSetFlag);
+}
+
+int fileinfoclass::PutTextIntoJob(int job)
+{
+    int r = SetEngineInteger(job, qorapi::ValueJobClearDocument, 0);
+    if (r < 0 || !source) return r < 0 ? r : -1;
+    std::string utf8;
+    const int n = source->GetStrCount();
+    for (int i = 0; i < n; ++i) {
+        utf8 = MemoToUtf8(source->GetStoredLine(i));
+        r = SetEngineString(job, qorapi::ValueAddDocumentLine, utf8.c_str());
+        // A text cut short is not the document: the run must not report it as validated.
+        if (r < 0) return r;
+    }
+    return 0;
+}
+
+int SetResultPanelsText(TCustomPanel* panel, int flags)
+{
+    if (flags & 1) {
+        for (TCustomPanel* each : ResultPanels)
+            if (each) SetResultPanelsText(each, flags & ~1);
+        return 0;
+    }
+    if (!panel) return 1;
+    panel->SetCaption((flags & 2) ? "A problem occurred." : "Validating...");
+    panel->Repaint();
+    return 1;
+}
+
+int ValidateDocument(fileinfoclass* document, int flags)
+{
+    const bool byName = (flags & ValidateByName) != 0;
+    if (!byName && !document) return -7;
+    if (!prg || !prg->vol) return -7;
+    const std::string name = byName ? prg->vol->ToolFileName.getString() : document->filename.getString();
+    if (!(flags & ValidateQuiet)) status("Validating " + name + "...");
+    BusyCursor busy;
+    const int job = NewEngineJob();
+    if (job < 0) return -1;
+    if (SetEngineInteger(job, qorapi::ValueJobType, JobTypeValidate) < 0) {
+        FreeEngineHandle(job, 0);
+        return -2;
+    }
+    bool failed = false;
+    auto ok = [&failed](int r) {
+        if (r < 0) failed = true;
+        return !failed;
+    };
+    if (flags & ValidateKeepProgress) ok(SetEngineFlag(job, qorapi::ValueJobFlags, JobFlagHideProgress, 0));
+    if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, JobFlagStructureTrack, 1));
+    if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, JobFlagStructure, 1));
+    if (!byName) {
+        if (!failed) ok(document->PutTextIntoJob(job));
+        if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, JobFlagBufferText, 1));
+        if (!failed)
+            ok(SetEngineString(job, qorapi::ValueInputName,
+                               document->hasfile ? document->filename.getString() : "[Untitled]"));
+    } else {
+        if (!failed) ok(SetEngineString(job, qorapi::ValueInputName, name.c_str()));
+        for (int bit : {JobFlagFileJob, JobFlagNoCompletionDialog2, JobFlagNoCompletionDialog})
+            if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, bit, 1));
+    }
+    if (failed) {
+        if (!(flags & ValidateQuiet)) status("Validation failed.");
+        FreeEngineHandle(job, 0);
+        return -6;
+    }
+    const int result = RunEngineJob(applicationWindow(), currentConfiguration(), job);
+    if (result < 0) {
+        if (!(flags & ValidateQuiet)) status("Validation failed.");
+        FreeEngineHandle(job, 0);
+        return -3;
+    }
+    if (prg->tools) {
+        if (byName)
+            prg->tools->LastValidateToolFilename = prg->vol->ToolFileName;
+        else if (document->hasfile)
+            prg->tools->LastValidateToolFilename = document->filename;
+    }
+    if (byName)
+        FreeEngineHandle(result, 0);
+    else
+        document->SetResult(result, 1);
+    FreeEngineHandle(job, 0);
+    if (!(flags & (ValidateQuiet | ValidateNoCounts)) && documenthooks.showResultCounts)
+        documenthooks.showResultCounts();
+    if (!byName) document->UpdateFileType();
+    return 0;
+}
+
+namespace {
+
+// The tool's output as a new version of `old`; -4 when it cannot be made, -8 when the lists
+// refused it (the old version then stays in place, untouched).
+int replaceWithToolOutput(fileinfoclass* old, int result)
+{
+    PointerArrayManager* list = old->filearray;
+    PointerArrayManager* undo = old->undofiles;
+    if (!list || !undo) return -8;
+    const int index = list->getPointerIndex(old);
+    old->ReleaseUndoEntries();
+    fileinfoclass* made = nullptr;
+    try {
+        made = new fileinfoclass(nullptr, nullptr);
+    } catch (...) {
+        return -4;
+    }
+    made->CopyFrom(old);
+    TMemoLines lines;
+    const int n = EngineApi.QorGetIntegerEZ(result, ResultLinesOfText1);
+    for (int i = 0; i < n; ++i) {
+        const char* s = EngineApi.QorGetString2(result, ResultText1Line, i);
+        if (!s) break;
+        lines.push_back(Utf8ToMemo(s));
+    }
+    // The tool's output keeps the form the file was read in.
+    made->source->Encoding = old->source->Encoding;
+    made->source->HasBOM = old->source->HasBOM;
+    made->source->FinalNewline = old->source->FinalNewline;
+    made->source->OutFormat = old->source->OutFormat;
+    made->source->LoadFromStrings(lines);
+    made->source->JumpTo(0, 0);
+    made->source->ClearUndoBuffer();
+    made->source->SetModified(true);
+
+    int slot = undo->findFreeSlot(1);
+    if (slot < 0) slot = undo->getCapacity();
+    if (index < 0 || !undo->setPointer(old, slot, 0, 1, 0)) {
+        // Nothing moved: the document stays where it is.
+        delete made;
+        ReportFunctionError(0, "RunTool", "p->vol->undofiles->setPointer() failed");
+        return -8;
+    }
+    if (!list->setPointer(made, index, 0, 0, 1)) {
+        undo->setPointer(nullptr, slot, 0, 0, 0);
+        delete made;
+        ReportFunctionError(0, "RunTool", "oldfile->filearray->setPointer() failed");
+        return -8;
+    }
+    made->undoindex = slot;
+    made->undofiles = undo;
+    made->filearray = list;
+    old->filearray = undo;
+    old->undofiles = nullptr;
+    made->UpdateModified(10);
+    if (prg && prg->vol)
+        tabinfoclass::UpdateForFileInfoChange(prg->vol->tabinfoarray, made, index, list, 1 | 4);
+    made->UpdateFileType();
+    return 0;
+}
+
+}  // namespace
+
+int RunTool(int tool, int flags)
+{
+    if (!(flags & ToolQuiet)) status("Processing...");
+    BusyCursor busy;
+    fileinfoclass* document = currentDocument();
+    if (!document || !prg || !prg->vol) return -5;
+    const int job = NewEngineJob();
+    if (job < 0) return -1;
+    if (SetEngineInteger(job, qorapi::ValueJobType, tool) < 0) {
+        FreeEngineHandle(job, 0);
+        return -2;
+    }
+    const bool byName = (flags & ToolByName) != 0;
+    if (byName) {
+        bool failed = SetEngineString(job, qorapi::ValueInputName, prg->vol->ToolFileName.getString()) < 0;
+        for (int bit : {JobFlagFileJob, JobFlagNoCompletionDialog2, JobFlagNoCompletionDialog})
+            if (!failed) failed = SetEngineFlag(job, qorapi::ValueJobFlags, bit, 1) < 0;
+        if (failed) {
+            FreeEngineHandle(job, 0);
+            return -6;
+        }
+    } else {
+        // A text cut short must not come back as the tool's output of the whole document.
+        if (document->PutTextIntoJob(job) < 0) {
+            if (!(flags & ToolQuiet)) status("Processing not done.");
+            FreeEngineHandle(job, 0);
+            return -6;
+        }
+        if (document->hasfile) SetEngineString(job, qorapi::ValueInputName, document->filename.getString());
+    }
+    const int result = RunEngineJob(applicationWindow(), currentConfiguration(), job);
+    if (result < 0) {
+        if (!(flags & ToolQuiet)) status("Processing not done.");
+        FreeEngineHandle(job, 0);
+        return -3;
+    }
+    if (byName && tool == TextFileTool && prg->tools) prg->tools->LastToolFilename = prg->vol->ToolFileName;
+    int r = 0;
+    if ((flags & ToolReplaceDocument) &&
+        GetEngineFlag(result, qorapi::ValueResultFlags, ResultFlagIncomplete) == 0)
+        r = replaceWithToolOutput(document, result);
+    if (GetEngineFlag(result, qorapi::ValueResultState, ResultStateFailed) != 0 && r == 0) r = -7;
+    FreeEngineHandle(job, 0);
+    FreeEngineHandle(result, 0);
+    if (!(flags & ToolQuiet))
+        status(r < 0 ? "An error occurred while processing the tool job."
+                     : "Tool processing completed successfully.");
+    return r;
+}
+
+int RevalidateLastFile()
+{
+    if (!prg || !prg->vol || !prg->tools) return 0;
+    prg->vol->ToolFileName = prg->tools->LastValidateToolFilename;
+    ValidateDocument(nullptr, ValidateByName);
+    return 0;
+}
+
+int UndoMajorChange(fileinfoclass* current, const char** failure)
+{
+    auto fail = [failure](const char* what, int code) {
+        if (failure) *failure = what;
+        return code;
+    };
+    if (!current || current->undoindex < 0) return 1;
+    PointerArrayManager* undo = current->undofiles;
+    PointerArrayManager* list = current->filearray;
+    auto* kept = undo ? static_cast<fileinfoclass*>(undo->getPointer(current->undoindex)) : nullptr;
+    if (!kept) return fail("could not get fileundo", -1);
+    const int index = list ? list->getPointerIndex(current) : -1;
+    if (index < 0) return fail("could not find the document in its list", -2);
+    const int slot = current->undoindex;
+    if (!undo->setPointer(nullptr, slot, 0, 0, 0))
+        return fail("fileinfo->undofiles->setPointer() failed", -3);
+    if (!list->setPointer(kept, index, 0, 0, 1)) {
+        // The kept version goes back where it was, so that nothing is lost.
+        undo->setPointer(kept, slot, 0, 0, 0);
+        return fail("fileundo->filearray->setPointer() failed", -4);
+    }
+    current->undoindex = -1;
+    kept->undoindex = -1;
+    kept->filearray = list;
+    kept->undofiles = undo;
+    kept->UpdateModified(10);
+    int r = 0;
+    if (prg && prg->vol &&
+        tabinfoclass::UpdateForFileInfoChange(prg->vol->tabinfoarray, kept, index, list, 1 | 2) != 0)
+        r = fail("tabinfoclass::UpdateForFileInfoChange() failed", -5);
+    current->filearray = nullptr;
+    current->undofiles = nullptr;
+    delete current;
+    kept->UpdateFileType();
+    kept->RefreshResultTabs(2);
+    return r;
+}

@@ -1,0 +1,221 @@
+// The document record: kinds by name, names and captions, loading what is not a document,
+// saving that never loses the old file, and the changed-on-disk rules.
+#include "document_test_util.h"
+
+#include "components/editor/zcparser.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace {
+
+using DocumentKinds = DocumentTest;
+
+TEST_F(DocumentKinds, ByExtensionInListOrder)
+{
+    const struct {
+        const char* name;
+        int kind;
+    } cases[] = {
+        {"/w/page.html", KindHTML},   {"/w/page.Sql", KindSQL},       {"/w/page.xyz", KindOther},
+        {"/w/page", KindNoExtension}, {"a.b\\page", KindNoExtension}, {"a.b/page", KindNoExtension},
+        {"/w/style.CSS", KindCSS},    {"/w/notes.txt", KindText},     {"/w/x.pas", KindDelphi},
+        {"/w/x.pl", KindPerl},        {"/w/x.js", KindJava},          {"/w/x.hpp", KindC},
+        {"/w/x.vbs", KindVBScript},   {"/w/page.", KindNoExtension},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetFileTypeFromName(c.name), c.kind) << c.name;
+    // An extension in two lists takes the earlier list: HTML before Text.
+    root.cfg->TextExtensions = "TXT,HTML";
+    EXPECT_EQ(GetFileTypeFromName("x.html"), KindHTML);
+    root.cfg->CSSExtensions = "CSS,TXT";
+    EXPECT_EQ(GetFileTypeFromName("x.txt"), KindText);
+}
+
+TEST_F(DocumentKinds, UntitledOverridesAndHighlighting)
+{
+    TSimpleParser* html = root.vol->HTMLParser;
+    ASSERT_NE(html, nullptr);
+    fileinfoclass* f = addDocument("<p>");
+    EXPECT_EQ(f->kind, KindOther);
+    EXPECT_STREQ(f->GetName(2), "[Untitled]");
+    f->UpdateFileType();
+    EXPECT_EQ(f->kind, KindNoExtension);
+    root.cfg->NoExtensionFileType = KindText;
+    f->UpdateFileType();
+    EXPECT_EQ(f->kind, KindText);
+    f->kindoverride = KindHTML;
+    f->UpdateFileType();
+    EXPECT_EQ(f->kind, KindHTML);
+    EXPECT_EQ(f->source->GetSyntaxParser(), html);
+    EXPECT_TRUE(f->CanValidate());
+    // The master switch takes every parser away, whatever the kind.
+    root.cfg->Flags40 &= ~0x200000;
+    f->UpdateFileType();
+    EXPECT_EQ(f->source->GetSyntaxParser(), nullptr);
+}
+
+TEST_F(DocumentKinds, NamesAndCaptions)
+{
+    fileinfoclass* f = addDocument("x", "/web/index.html");
+    f->source->SetModified(true);
+    EXPECT_STREQ(f->GetName(0x10), "index.html**");
+    EXPECT_STREQ(f->GetName(0x110), "index.html");
+    EXPECT_STREQ(f->GetName(1), "index.html");
+    EXPECT_STREQ(f->GetName(0x40), "/web/index.html");
+    EXPECT_EQ(f->GetName(0), nullptr);
+    EXPECT_STREQ(f->GetName(4), "");
+    EXPECT_STREQ(f->GetQuotedName(1).getString(), "\"/web/index.html\"");
+
+    fileinfoclass* a = addDocument("");
+    fileinfoclass* b = addDocument("");
+    const std::string nameA = a->GetName(0x40);
+    const std::string nameB = b->GetName(0x40);
+    EXPECT_NE(nameA, nameB);
+    EXPECT_EQ(nameA.rfind(std::string(root.vol->TempFolder.getString()) + "/", 0), 0u) << nameA;
+}
+
+TEST_F(DocumentKinds, DoctypeSniffing)
+{
+    const struct {
+        const char* text;
+        int doctype;
+    } cases[] = {
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n<html>", 1},
+        {"\n<!doctype html public \"-//w3c//dtd xhtml 1.1//en\">", 1},
+        {"\n\n<!DOCTYPE html PUBLIC \"XHTML\">", 0},  // only the first two lines count
+        {"<!DOCTYPE html>\n<html>", 0},
+    };
+    for (const auto& c : cases) {
+        fileinfoclass* f = addDocument(c.text);
+        EXPECT_EQ(f->GetInfo(1), c.doctype) << c.text;
+    }
+}
+
+using DocumentFiles = DocumentTest;
+
+// Things that are no document are refused at once, with a reason, and never hang the loader.
+TEST_F(DocumentFiles, RefusesWhatIsNoDocument)
+{
+    const std::string dir = testTempDir();
+    const std::string fifo = dir + "/pipe.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir + "/big.html";
+    {
+        const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 200ll * 1024 * 1024), 0);  // sparse: no disk is used
+        ::close(fd);
+    }
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {dir, "is a folder"}, {fifo, "not a regular file"},           {"/dev/zero", "not a regular file"},
+        {big, "too large"},   {dir + "/missing.html", "Cannot open"},
+    };
+    for (const auto& c : cases) {
+        fileinfoclass* f = addDocument("kept");
+        EXPECT_EQ(f->LoadFromFile(c.path.c_str(), 1), -1) << c.path;
+        EXPECT_NE(f->lasterror.find(c.why), std::string::npos) << f->lasterror;
+        EXPECT_EQ(f->source->GetTextUtf8(), "kept");
+    }
+}
+
+TEST_F(DocumentFiles, LoadsBinaryAndBrokenUtf8Safely)
+{
+    const std::string binary = testTempDir() + "/bin.html";
+    writeFile(binary, std::string("a\0b\x01\xff\n<p>", 8));
+    const std::string latin = testTempDir() + "/latin.html";
+    writeFile(latin, "caf\xe9\n");
+    fileinfoclass* f = addDocument("");
+    ASSERT_EQ(f->LoadFromFile(binary.c_str(), 1), 0);
+    EXPECT_EQ(f->source->GetStrCount(), 2);
+    EXPECT_EQ(f->shownmodified, 1);
+    EXPECT_FALSE(f->source->GetModified());
+    ASSERT_EQ(f->LoadFromFile(latin.c_str(), 1), 0);
+    EXPECT_EQ(f->source->GetTextUtf8(), "caf\xc3\xa9");
+    // Saved back as it was read.
+    ASSERT_EQ(f->Save(latin.c_str(), 0), 0);
+    EXPECT_EQ(readFile(latin), "caf\xe9\n");
+}
+
+ssize_t diskFull(int, const void*, size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_F(DocumentFiles, SaveKeepsTheOldFileAndItsMode)
+{
+    const std::string path = testTempDir() + "/page.html";
+    writeFile(path, "old\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    fileinfoclass* f = addDocument("");
+    ASSERT_EQ(f->LoadFromFile(path.c_str(), 1), 0);
+    f->source->SetTextUtf8("new");
+    f->source->SetModified(true);
+
+    const TMemoWriteProc write = MemoWriteProc;
+    MemoWriteProc = diskFull;
+    EXPECT_EQ(f->Save(path.c_str(), 0), -1);
+    MemoWriteProc = write;
+    EXPECT_FALSE(f->lasterror.empty());
+    EXPECT_EQ(readFile(path), "old\r\n");
+    EXPECT_TRUE(f->source->GetModified());
+
+    ASSERT_EQ(f->Save(path.c_str(), 0), 0);
+    EXPECT_EQ(readFile(path), "new\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(f->filesize, 5u);
+    EXPECT_EQ(f->filetimevalid, 1);
+
+    EXPECT_EQ(f->Save((testTempDir() + "/no/such/folder/page.html").c_str(), 0), -1);
+    EXPECT_FALSE(f->lasterror.empty());
+}
+
+TEST_F(DocumentFiles, ChangedOnDisk)
+{
+    const std::string path = testTempDir() + "/watched.html";
+    writeFile(path, "one");
+    fileinfoclass* untitled = addDocument("");
+    EXPECT_EQ(untitled->CheckChangedOnDisk(1), 0);
+
+    fileinfoclass* f = addDocument("", path.c_str());
+    ASSERT_EQ(f->LoadFromFile(path.c_str(), 1), 0);
+    EXPECT_EQ(f->CheckChangedOnDisk(0), 0);
+
+    // Only the size changes: the last-write time is put back.
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    writeFile(path, "one two");
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(f->CheckChangedOnDisk(0), 1);
+
+    EXPECT_EQ(f->Reload(), 1);
+    EXPECT_EQ(f->source->GetTextUtf8(), "one two");
+    ASSERT_EQ(f->SetFileTime(path.c_str()), 0);
+    EXPECT_EQ(f->CheckChangedOnDisk(0), 0);
+
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_EQ(f->CheckChangedOnDisk(0), 2);
+    EXPECT_FALSE(f->source->GetModified());
+    EXPECT_EQ(f->CheckChangedOnDisk(1), 2);
+    EXPECT_TRUE(f->source->GetModified());
+    EXPECT_EQ(f->filetimevalid, 0);
+    // Once forgotten, a missing file is no news.
+    EXPECT_EQ(f->CheckChangedOnDisk(1), 0);
+
+    EXPECT_EQ(f->SetFileTime(path.c_str()), -1);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().text, "fileinfoclass::SetFileTime() failed");
+    EXPECT_EQ(notices.back().flags, 0x201);
+}
+
+}  // namespace

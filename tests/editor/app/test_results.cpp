@@ -1,0 +1,310 @@
+// A document validated by the real engine: the message records, their counters, bookmarks
+// and line marks, character columns, the Messages list with its sort modes, and the export.
+#include "document_test_util.h"
+
+#include "platform/visual/clipbrd.h"
+#include "platform/visual/forms.h"
+#include "platform/visual/stdctrls_qt.h"
+
+#include <regex>
+
+namespace {
+
+const char* const PageWithErrors =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
+    "<html><head><title>t</title></head>\n"
+    "<body>\n"
+    "<p>caf\xc3\xa9 <bogus>x</bogus>\n"
+    "<img src=\"a.png\">\n"
+    "</body></html>\n";
+
+struct Results : DocumentTest {
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        openEngine();
+    }
+    // Lets the engine report every message of a long page.
+    void unlimitedMessages()
+    {
+        EngineApi.QorSetInteger(root.vol->ConfigurationHandle, 4001, 1000000);
+        EngineApi.QorSetInteger(root.vol->ConfigurationHandle, 4002, 1000000);
+    }
+    msginfoclass* message(fileinfoclass* f, int i)
+    {
+        return static_cast<msginfoclass*>(f->messages->getPointer(i));
+    }
+};
+
+TEST_F(Results, ValidationReadsMessagesWithCharacterColumns)
+{
+    fileinfoclass* f = addDocument(PageWithErrors);
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    EXPECT_GE(f->result, 0);
+    EXPECT_EQ(f->GetInfo(3), 1);
+    ASSERT_EQ(f->ReadMessages(8), 0);
+    EXPECT_EQ(f->ReadMessages(8), 3);
+    const int n = f->GetResultInfo(8);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(f->messages->getCount(), n);
+    EXPECT_EQ(f->messages->getUserValue(0), n);
+
+    // The unknown tag of line 4 stands after a two-byte character: its column counts characters.
+    msginfoclass* bogus = nullptr;
+    for (int i = 0; i < n; ++i)
+        if (message(f, i)->line == 4 && !bogus) bogus = message(f, i);
+    ASSERT_NE(bogus, nullptr);
+    EXPECT_EQ(bogus->kind, MessageError);
+    EXPECT_STREQ(bogus->typename_.getString(), "Error");
+    EXPECT_STREQ(bogus->linetext.getString(), "4");
+    const std::u32string line = f->source->GetStoredLine(3);
+    ASSERT_GE(bogus->charpos, 1);
+    EXPECT_EQ(line.substr(size_t(bogus->charpos - 1), 5), U"bogus");
+    EXPECT_EQ(f->GetResultInfo(0x2000), f->messages->getUserValue(1) + f->messages->getUserValue(2));
+    EXPECT_GE(f->GetResultInfo(0x2000), 1);
+
+    // Bookmarks from 100 in list order; the error line carries the error style.
+    EXPECT_EQ(message(f, 0)->bookmark, message(f, 0)->line >= 1 ? 100 : -1);
+    EXPECT_EQ(FindBookmarkLine(f->source, bogus->bookmark), 4);
+    EXPECT_EQ(f->source->GetLineTextStyle(3), ErrorLineStyle);
+    EXPECT_EQ(f->source->GetLineTextStyle(0), 0);
+
+    // Edits move the bookmark; the message follows.
+    f->source->JumpTo(0, 0);
+    f->source->PressEnter();
+    f->UpdateMessageLines();
+    EXPECT_EQ(bogus->line, 5);
+    EXPECT_STREQ(bogus->linetext.getString(), "5");
+
+    // The untitled document kept no last-file name.
+    EXPECT_EQ(root.tools->LastValidateToolFilename.getStringLength(), 0);
+    f->ClearResults(1);
+    EXPECT_EQ(f->result, -1);
+    EXPECT_EQ(f->source->GetLineTextStyle(4), 0);
+    EXPECT_EQ(f->ReadMessages(8), 4);
+    EXPECT_EQ(f->GetResultInfo(8), -1);
+}
+
+// A valid page gives no error, warning or message rows; without a result every page image
+// says "nothing".
+TEST_F(Results, ValidPageAndNoResult)
+{
+    fileinfoclass* f = addDocument(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head>\n"
+        "<body><p>x</p></body></html>\n");
+    std::vector<std::pair<int, int>> images;
+    documenthooks.pageImage = [&](int page, int image) { images.push_back({page, image}); };
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    f->RefreshResultTabs(0);
+    for (int c : {1, 2, 3, 5, 6, 7, 9, 10, 11}) EXPECT_EQ(f->messages->getUserValue(c), 0) << c;
+    EXPECT_EQ(f->GetResultInfo(0x2000), 0);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].second, f->messages->getUserValue(4) > 0 ? 3 : 4);
+    EXPECT_EQ(images[1].second, 4);
+    images.clear();
+    f->ClearResults(1 | 2);
+    ASSERT_EQ(images.size(), 3u);
+    for (auto& [page, image] : images) EXPECT_EQ(image, 4);
+    EXPECT_EQ(f->messages->getCount(), 0);
+}
+
+// A page whose every line has a message: the 156 ids run out, the notice comes once a run.
+TEST_F(Results, BookmarkLimit)
+{
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 200; ++i) page += "<bogus" + std::to_string(i) + ">\n";
+    page += "</body></html>\n";
+    unlimitedMessages();
+    fileinfoclass* f = addDocument(page);
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    ASSERT_EQ(f->ReadMessages(8), 0);
+    int withBookmark = 0, lastId = 0;
+    for (int i = 0; i < f->messages->getCount(); ++i) {
+        if (message(f, i)->bookmark >= 0) {
+            ++withBookmark;
+            lastId = message(f, i)->bookmark;
+        }
+    }
+    EXPECT_EQ(withBookmark, 156);
+    EXPECT_EQ(lastId, 255);
+    auto limitNotices = [this] {
+        int n = 0;
+        for (auto& x : notices)
+            if (x.caption == "ZEVE Rezevazev: Maximum Number of Bookmarks Exceeded") {
+                ++n;
+                EXPECT_EQ(x.flags, NoticeInformation | NoticeNoStatus);
+            }
+        return n;
+    };
+    EXPECT_EQ(limitNotices(), 1);
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    ASSERT_EQ(f->ReadMessages(8), 0);
+    EXPECT_EQ(limitNotices(), 1);
+}
+
+TEST_F(Results, ExportToClipboard)
+{
+    fileinfoclass* f = addDocument(PageWithErrors, "/w/page.html");
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    EXPECT_STREQ(root.tools->LastValidateToolFilename.getString(), "/w/page.html");
+    f->ExportMessagesToClipboard(1);
+    const std::string text = Clipboard()->GetAsText();
+    EXPECT_EQ(
+        text.rfind(
+            "\nValidator message export for \"/w/page.html\":\nGenerated by Qor ZEVE Rezevazev Lite v3.50 (",
+            0),
+        0u)
+        << text;
+    ASSERT_EQ(f->ReadMessages(8), 3);
+    msginfoclass* first = message(f, 0);
+    std::string expect = "\n1. " + std::string(first->typename_.getString());
+    if (first->line >= 1) expect += " in line " + std::to_string(first->line);
+    if (first->charpos >= 1) expect += " at character " + std::to_string(first->charpos);
+    expect += ": " + std::string(first->text.getString()) + "\n\n";
+    EXPECT_NE(text.find(")\n\n" + expect.substr(1)), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("\n2\\. (Error|Warning|Message|Comment)")));
+}
+
+TEST(MessageSort, ComparisonsByMode)
+{
+    auto make = [](const char* type, int line, const char* text) {
+        auto* m = new msginfoclass;
+        m->typename_ = type;
+        m->line = line;
+        if (line >= 1) m->linetext = line;
+        m->text = text;
+        return m;
+    };
+    std::unique_ptr<msginfoclass> err(make("Error", 12, "beta")), warn(make("Warning", 3, "Alpha")),
+        noline(make("Comment", -1, "beta")), odd(make("Other", 5, "beta"));
+    const int typeUp = SortByType | SortAscending | SortOn, typeDown = SortByType | SortOn;
+    EXPECT_LT(CompareMessages(err.get(), warn.get(), typeUp), 0);
+    EXPECT_GT(CompareMessages(err.get(), warn.get(), typeDown), 0);
+    EXPECT_LT(CompareMessages(odd.get(), err.get(), typeUp), 0);  // an unknown type ranks first
+    // Messages without a line sort last going up and first going down.
+    const int lineUp = SortByLine | SortAscending | SortOn, lineDown = SortByLine | SortOn;
+    EXPECT_GT(CompareMessages(noline.get(), err.get(), lineUp), 0);
+    EXPECT_LT(CompareMessages(noline.get(), err.get(), lineDown), 0);
+    // Text without regard to case, ties by line.
+    const int textUp = SortByText | SortAscending | SortOn;
+    EXPECT_LT(CompareMessages(warn.get(), err.get(), textUp), 0);
+    EXPECT_LT(CompareMessages(odd.get(), err.get(), textUp), 0);
+    EXPECT_LT(CompareMessages(err.get(), noline.get(), textUp), 0);
+    EXPECT_EQ(CompareMessages(err.get(), warn.get(), SortOn), 0);
+}
+
+TEST(MessageColumns, BytesToCharacters)
+{
+    const std::string line = "<p>caf\xc3\xa9 <b>\xe2\x82\xac";
+    EXPECT_EQ(CharIndexOfByte(line, 0), 0);
+    EXPECT_EQ(CharIndexOfByte(line, 9), 8);  // after "café " the '<' is the ninth character
+    EXPECT_EQ(CharIndexOfByte(line, 15), 12);
+    EXPECT_EQ(CharIndexOfByte(line, 13), 12);  // inside a character: that character
+    EXPECT_EQ(CharIndexOfByte(line, 20), 17);  // beyond the end counts on
+}
+
+struct MessagesList : Results {
+    void SetUp() override
+    {
+        Results::SetUp();
+        form = new TForm(nullptr);
+        form->SetBounds(0, 0, 600, 300);
+        list = new TListView(form);
+        list->SetParent(form);
+        for (const char* c : {"Type", "Line", "Message"}) list->GetColumns()->Add()->SetCaption(c);
+        documenthooks.messagesPanel = [this](bool show, const std::string& text) {
+            panelShown = show;
+            panelText = text;
+        };
+    }
+    void TearDown() override
+    {
+        root.vol->filearray->clear(1, 0);
+        delete form;
+        Results::TearDown();
+    }
+    std::vector<std::string> column(int c)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->ItemCount(); ++i) {
+            TListItem* it = list->GetItems()->Items(i);
+            out.push_back(c == 0 ? it->GetCaption() : it->GetSubItems()->Get(c - 1));
+        }
+        return out;
+    }
+    TForm* form = nullptr;
+    TListView* list = nullptr;
+    bool panelShown = false;
+    std::string panelText;
+};
+
+TEST_F(MessagesList, FillAndSortModes)
+{
+    fileinfoclass* f = addDocument(PageWithErrors);
+    f->resultslist = list;
+    EXPECT_EQ(f->FillMessagesList(0), 1);
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(panelText, "You must first validate the document (F6 or click here) to see the messages.");
+
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    EXPECT_EQ(f->FillMessagesList(0), 0);
+    EXPECT_FALSE(panelShown);
+    EXPECT_EQ(f->FillMessagesList(0), 2);
+    const int rows = list->ItemCount();
+    ASSERT_GE(rows, 2);
+    EXPECT_EQ(f->ListedMessage(0)->kind > 0, true);
+    EXPECT_EQ(column(0)[0], f->ListedMessage(0)->typename_.getString());
+
+    // Line column: ascending, then a second click descends.
+    EXPECT_EQ(f->SortMessages(1, 1), 0);
+    EXPECT_EQ(f->sortmode, SortByLine | SortAscending | SortOn);
+    // Messages without a line come last going up, first going down.
+    std::vector<int> lines;
+    for (int i = 0; i < rows; ++i)
+        lines.push_back(f->ListedMessage(i)->line < 1 ? 999999999 : f->ListedMessage(i)->line);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+    f->SortMessages(1, 1);
+    EXPECT_EQ(f->sortmode, SortByLine | SortOn);
+    EXPECT_EQ(f->ListedMessage(0)->line < 1 ? 999999999 : f->ListedMessage(0)->line, lines.back());
+    EXPECT_EQ(column(1)[0], f->ListedMessage(0)->linetext.getString());
+
+    // Type column: errors first; clicking again reverses.
+    f->SortMessages(0, 1);
+    EXPECT_EQ(f->sortmode, 3 | SortOn);
+    EXPECT_EQ(column(0).front(), "Error");
+    f->SortMessages(0, 1);
+    EXPECT_EQ(f->sortmode, SortByType | SortOn);
+    EXPECT_EQ(column(0).back(), "Error");
+    f->SortMessages(2, 1);
+    EXPECT_EQ(f->sortmode, 17 | SortOn);
+    EXPECT_EQ(f->SortMessages(-1, 1), -1);
+
+    // Clearing the results empties the list it fills.
+    f->ClearResults(1);
+    EXPECT_EQ(list->ItemCount(), 0);
+    EXPECT_EQ(f->ListedMessage(0), nullptr);
+}
+
+// A page of 100,000 messages is read, bookmarked, marked and listed in one go.
+TEST_F(MessagesList, HundredThousandMessages)
+{
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 100000; ++i) page += "<bogus>\n";
+    page += "</body></html>\n";
+    unlimitedMessages();
+    fileinfoclass* f = addDocument(page);
+    f->resultslist = list;
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    ASSERT_GE(f->GetResultInfo(8), 100000);
+    ASSERT_EQ(f->FillMessagesList(0), 0);
+    EXPECT_EQ(list->ItemCount(), f->messages->getUserValue(1) + f->messages->getUserValue(2) +
+                                     f->messages->getUserValue(3) + f->messages->getUserValue(4));
+    EXPECT_GT(list->ItemCount(), 0);
+    f->SortMessages(1, 1);
+    EXPECT_EQ(list->ItemCount(), f->messages->getUserValue(1) + f->messages->getUserValue(2) +
+                                     f->messages->getUserValue(3) + f->messages->getUserValue(4));
+}
+
+}  // namespace

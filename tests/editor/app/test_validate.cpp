@@ -1,0 +1,202 @@
+// The engine runs of a document: what a validation hands the engine, the failure boxes, tool
+// runs that replace the document with an undo copy, and putting that copy back.
+#include "document_test_util.h"
+
+namespace {
+
+// What the engine was given, line by line; the line at failAtLine is refused.
+std::vector<std::string> sentLines;
+std::string sentName;
+int failAtLine = -1;
+decltype(&::QorSetString) realSetString = nullptr;
+int32_t recordSetString(int32_t handle, int32_t id, const char* text)
+{
+    if (id == 8002) {
+        if (int(sentLines.size()) == failAtLine) return -4;
+        sentLines.push_back(text);
+    }
+    if (id == 8000) sentName = text;
+    return realSetString(handle, id, text);
+}
+int32_t refuseInteger(int32_t, int32_t, int32_t) { return -3; }
+
+struct EngineRuns : DocumentTest {
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        openEngine();
+        real = EngineApi;
+        realSetString = real.QorSetString;
+        EngineApi.QorSetString = recordSetString;
+        sentLines.clear();
+        sentName.clear();
+        failAtLine = -1;
+        documenthooks.currentDocument = [this] { return current; };
+        baseHandles = liveHandles();
+    }
+    void TearDown() override
+    {
+        EngineApi = real;
+        root.vol->filearray->clear(1, 0);
+        root.vol->undofiles->clear(1, 0);
+        DocumentTest::TearDown();
+    }
+    int liveHandles() { return EngineApi.QorGetNumberOfHandles(0); }
+    std::vector<std::string> errorCaptions()
+    {
+        std::vector<std::string> out;
+        for (auto& n : notices)
+            if (n.flags == NoticeError) out.push_back(n.caption);
+        return out;
+    }
+    EngineApiTable real;
+    fileinfoclass* current = nullptr;
+    int baseHandles = 0;
+};
+
+TEST_F(EngineRuns, ValidationSendsEveryLine)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"<p>one\n\ttwo\n", {"<p>one", "\ttwo"}},
+        {"<p>one\n\n", {"<p>one", ""}},
+        {"", {}},
+        {"caf\xc3\xa9", {"caf\xc3\xa9"}},
+    };
+    for (const auto& c : cases) {
+        fileinfoclass* f = addDocument(c.text);
+        // An empty buffer still holds one empty line when it has one.
+        std::vector<std::string> expect = c.lines;
+        if (expect.empty() && f->source->GetStrCount() == 1) expect.push_back("");
+        sentLines.clear();
+        ASSERT_EQ(ValidateDocument(f, 0), 0) << c.text;
+        EXPECT_EQ(sentLines, expect) << c.text;
+        EXPECT_EQ(sentName, "[Untitled]");
+    }
+    EXPECT_EQ(root.tools->LastValidateToolFilename.getStringLength(), 0);
+    ASSERT_FALSE(statusTexts.empty());
+    EXPECT_EQ(statusTexts.front(), "Validating [Untitled]...");
+    EXPECT_EQ(ValidateDocument(nullptr, 0), -7);
+}
+
+// A line the engine refuses makes the run fail; the document keeps its previous result.
+TEST_F(EngineRuns, PartialTransferIsAFailure)
+{
+    fileinfoclass* f = addDocument("<p>one\n<p>two\n<p>three\n");
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    const int before = f->result;
+    const int handles = liveHandles();
+    failAtLine = 1;
+    sentLines.clear();
+    EXPECT_EQ(ValidateDocument(f, 0), -6);
+    EXPECT_EQ(f->result, before);
+    EXPECT_EQ(errorCaptions().back(), "ZEVE Rezevazev: QorSetString() Failed");
+    EXPECT_EQ(statusTexts.back(), "Validation failed.");
+    EXPECT_EQ(liveHandles(), handles);  // no job left behind
+}
+
+TEST_F(EngineRuns, RefusedJobTypeShowsItsBoxAndFreesTheJob)
+{
+    fileinfoclass* f = addDocument("<p>");
+    EngineApi.QorSetInteger = refuseInteger;
+    EXPECT_EQ(ValidateDocument(f, 0), -2);
+    EXPECT_EQ(errorCaptions(), std::vector<std::string>{"ZEVE Rezevazev: QorSetInteger() Failed"});
+    EXPECT_EQ(f->result, -1);
+    EXPECT_EQ(liveHandles(), baseHandles);
+    notices.clear();
+    current = f;
+    EXPECT_EQ(RunTool(2, ToolReplaceDocument), -2);
+    EXPECT_EQ(errorCaptions(), std::vector<std::string>{"ZEVE Rezevazev: QorSetInteger() Failed"});
+    EXPECT_EQ(liveHandles(), baseHandles);
+    EXPECT_EQ(root.vol->filearray->getPointer(0), f);
+}
+
+TEST_F(EngineRuns, ByNameValidationRemembersTheFile)
+{
+    const std::string path = testTempDir() + "/byname.html";
+    writeFile(path, "<p>x\n");
+    root.vol->ToolFileName = path.c_str();
+    EXPECT_EQ(ValidateDocument(nullptr, ValidateByName | ValidateQuiet), 0);
+    EXPECT_STREQ(root.tools->LastValidateToolFilename.getString(), path.c_str());
+    EXPECT_EQ(liveHandles(), baseHandles);
+    root.vol->ToolFileName = "";
+    EXPECT_EQ(RevalidateLastFile(), 0);
+    EXPECT_STREQ(root.vol->ToolFileName.getString(), path.c_str());
+    EXPECT_TRUE(statusTexts.empty() == false);
+}
+
+TEST_F(EngineRuns, ToolRunKeepsAnUndoCopy)
+{
+    EXPECT_EQ(RunTool(2, ToolReplaceDocument | ToolByName), -5);
+
+    fileinfoclass* f = addDocument("<p>one</p>\n<b>two</b>\n", "/w/case.html");
+    current = f;
+    ASSERT_EQ(RunTool(2, ToolReplaceDocument), 0);
+    EXPECT_EQ(statusTexts.back(), "Tool processing completed successfully.");
+    auto* made = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(0));
+    ASSERT_NE(made, f);
+    EXPECT_EQ(root.vol->filearray->getCount(), 1);
+    EXPECT_EQ(made->source->GetTextUtf8(), "<P>one</P>\n<B>two</B>");
+    EXPECT_TRUE(made->source->GetModified());
+    EXPECT_FALSE(made->source->UndoAvailable());
+    EXPECT_STREQ(made->filename.getString(), "/w/case.html");
+    ASSERT_GE(made->undoindex, 0);
+    EXPECT_EQ(root.vol->undofiles->getPointer(made->undoindex), f);
+    EXPECT_EQ(f->filearray, root.vol->undofiles);
+    EXPECT_EQ(liveHandles(), baseHandles);
+
+    // A second run deletes the first copy and keeps the version it replaces.
+    current = made;
+    ASSERT_EQ(RunTool(1, ToolReplaceDocument), 0);
+    auto* second = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(0));
+    EXPECT_EQ(second->source->GetTextUtf8(), "<p>one</p>\n<b>two</b>");
+    EXPECT_EQ(root.vol->undofiles->getPointer(second->undoindex), made);
+    int kept = 0;
+    for (int i = 0; i < root.vol->undofiles->getCapacity(); ++i)
+        if (root.vol->undofiles->getPointer(i)) ++kept;
+    EXPECT_EQ(kept, 1);
+
+    // Undo puts back the version of the first run.
+    const char* failure = nullptr;
+    EXPECT_EQ(UndoMajorChange(second, &failure), 0);
+    auto* back = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(0));
+    EXPECT_EQ(back, made);
+    EXPECT_EQ(back->source->GetTextUtf8(), "<P>one</P>\n<B>two</B>");
+    EXPECT_EQ(back->undoindex, -1);
+    EXPECT_TRUE(back->source->GetModified());
+    EXPECT_EQ(UndoMajorChange(back, &failure), 1);
+}
+
+// A tool result marked incomplete leaves the document as it was and frees both handles.
+TEST_F(EngineRuns, ToolWithoutReplacementLeavesTheDocument)
+{
+    fileinfoclass* f = addDocument("<p>x</p>\n");
+    current = f;
+    ASSERT_EQ(RunTool(2, 0), 0);
+    EXPECT_EQ(root.vol->filearray->getPointer(0), f);
+    EXPECT_EQ(f->source->GetTextUtf8(), "<p>x</p>");
+    EXPECT_EQ(liveHandles(), baseHandles);
+}
+
+TEST(EngineFailureBox, HighestCodeWins)
+{
+    qor::platform::ScriptedUiService ui;
+    qor::platform::setUiService(&ui);
+    documenthooks = DocumentHooks{};
+    ReportEngineFailure(0);
+    ReportEngineFailure(16 | 4);
+    ReportEngineFailure(32);
+    const auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].caption, "ZEVE Rezevazev: QorRunJob() Failed");
+    EXPECT_EQ(calls[0].text.rfind("QorRunJob() failed. ", 0), 0u);
+    EXPECT_NE(calls[0].text.find("if you believe that you've found a bug or need assistance."),
+              std::string::npos);
+    EXPECT_EQ(calls[1].caption, "ZEVE Rezevazev: QorFreeHandle() Failed");
+    EXPECT_EQ(calls[1].flags & qor::platform::MB_ICONMASK, unsigned(qor::platform::MB_ICONERROR));
+    qor::platform::setUiService(nullptr);
+}
+
+}  // namespace
