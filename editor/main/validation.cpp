@@ -1,0 +1,449 @@
+#include "editor/main/validation.h"
+
+#include "components/editor/zovedu.h"
+#include "components/editor/zovedu_textstyles.h"
+#include "editor/app/document.h"
+#include "editor/app/enginebinding.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
+#include "editor/app/results.h"
+#include "editor/app/validate.h"
+#include "engine_api/valueids.h"
+#include "platform/visual/extctrls.h"
+#include "platform/visual/stdctrls_qt.h"
+#include "toolbars/BarItem.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+int StructureFlashMilliseconds = 200;
+
+namespace {
+
+ResultsPane* installed = nullptr;
+
+// Result values of the counts text.
+const int ResultErrors = 6000;
+const int ResultWarnings = 6001;
+const int ResultMessages = 6007;
+const int ResultComments = 6008;
+
+const char* const StructLineStyle = "QorStruct line";
+
+// Set while the pane selects a row itself, so that the selection does not show it again.
+int& suppressSelection()
+{
+    static int flag = 0;
+    return prg && prg->vol ? prg->vol->LastResultMessage : flag;
+}
+
+msginfoclass*& lastResultItem()
+{
+    static msginfoclass* item = nullptr;
+    return item;
+}
+
+bool shuttingDown(ResultsPane& pane) { return pane.shuttingDown && pane.shuttingDown(); }
+
+fileinfoclass* currentDocument(ResultsPane& pane)
+{
+    return pane.currentDocument ? pane.currentDocument() : nullptr;
+}
+
+void focusEditor(ResultsPane& pane)
+{
+    TCustomZOVedu* memo = pane.currentMemo ? pane.currentMemo() : nullptr;
+    if (memo && memo->CanFocus()) memo->SetFocus();
+}
+
+void noMessagesNotice(ResultsPane& pane)
+{
+    if (pane.notice) pane.notice("There are no messages available.", "ZEVE Rezevazev: No Messages", 0);
+}
+
+int activePage(ResultsPane& pane)
+{
+    return pane.ResultsPageControl ? pane.ResultsPageControl->GetActivePageIndex() : pane.MessagesPage;
+}
+
+// A change of the results page: the document's pages are refreshed and the editor keeps the
+// focus.
+void showPage(ResultsPane& pane, int page)
+{
+    if (pane.ResultsPageControl) pane.ResultsPageControl->SetActivePageIndex(page);
+    if (fileinfoclass* doc = currentDocument(pane)) doc->RefreshResultTabs(0x11);
+    focusEditor(pane);
+}
+
+// Selects a row of the Messages list as the pane's own choice, and shows its message.
+void selectRow(ResultsPane& pane, int row)
+{
+    if (!pane.ResultsListView) return;
+    ++suppressSelection();
+    pane.ResultsListView->SetItemIndex(row);
+    --suppressSelection();
+    if (row >= 0) ResultsListSelectItem(pane, row);
+}
+
+}  // namespace
+
+void InstallResultsPane(ResultsPane* pane)
+{
+    installed = pane;
+    for (int i = 0; i < 5; ++i) ResultPanels[i] = pane ? pane->Panels[i] : nullptr;
+    if (!pane) {
+        documenthooks.showResultCounts = nullptr;
+        documenthooks.showMessageDetail = nullptr;
+        documenthooks.messagesPanel = nullptr;
+        documenthooks.pageImage = nullptr;
+        return;
+    }
+    documenthooks.messagesPage = pane->MessagesPage;
+    documenthooks.groupedPage = pane->GroupedPage;
+    documenthooks.stylesPage = pane->StylesPage;
+    documenthooks.showResultCounts = [pane] { ShowResultCounts(*pane); };
+    documenthooks.showMessageDetail = [pane](msginfoclass* m, int flags) {
+        ShowMessageDetail(*pane, m, flags);
+    };
+    documenthooks.messagesPanel = [pane](bool show, const std::string& text) {
+        TCustomPanel* panel = pane->MessagesPanel;
+        if (!panel) return;
+        if (show) {
+            panel->SetCaption(text);
+            panel->SetAlign(alClient);
+        }
+        panel->SetVisible(show);
+    };
+    documenthooks.pageImage = pane->pageImage;
+}
+
+ResultsPane* CurrentResultsPane() { return installed; }
+
+std::string ResultCountsText(int errors, int warnings, int messages, int comments)
+{
+    std::string text;
+    auto part = [&text](int n, const char* word) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(n);
+        text += ' ';
+        text += word;
+        if (n != 1) text += 's';
+    };
+    part(errors, "error");
+    part(warnings, "warning");
+    part(messages, "message");
+    part(comments, "comment");
+    text += '.';
+    return text;
+}
+
+int ShowResultCounts(ResultsPane& pane)
+{
+    if (!prg) return 1;
+    if (activePage(pane) == pane.LinksPage && pane.ResultsPageControl) {
+        if (fileinfoclass* doc = currentDocument(pane)) doc->UpdateLinks();
+        return 0;
+    }
+    fileinfoclass* doc = currentDocument(pane);
+    std::string text;
+    if (doc && doc->result >= 0) {
+        auto get = [doc](int id) {
+            const int v = EngineApi.QorGetIntegerEZ(doc->result, id);
+            return v < 0 ? 0 : v;
+        };
+        text = ResultCountsText(get(ResultErrors), get(ResultWarnings), get(ResultMessages),
+                                get(ResultComments));
+    }
+    if (pane.statusText) pane.statusText(text);
+    return 0;
+}
+
+int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, int flags)
+{
+    if (!document || (pane.collapsed && pane.collapsed())) return 1;
+    return document->RefreshResultTabs(flags & (1 | 2 | 4 | 0x20));
+}
+
+int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* document, int flags)
+{
+    if (!prg || shuttingDown(pane)) return -2;
+    if ((flags & 2) && !document) return -1;
+    SetResultPanelsText(nullptr, 1);
+    fileinfoclass* current = currentDocument(pane);
+    if ((flags & 2) && document != current) {
+        ValidateDocument(document, ValidateNoCounts | ((flags & 4) ? ValidateKeepProgress : 0));
+        return 0;
+    }
+    if (ValidateDocument(current, (flags & 4) ? ValidateKeepProgress : 0) < 0) {
+        SetResultPanelsText(nullptr, 1 | 2);
+        return 0;
+    }
+    if (pane.resultsShown && !pane.resultsShown() && pane.showResults) pane.showResults();
+    RefreshResultsView(pane, current, 4);
+    GoToNextMessage(pane, sender, current->GetResultInfo(0x2000) >= 1 ? 6 : 5);
+    return 0;
+}
+
+void ValidateAllDocuments(ResultsPane& pane)
+{
+    if (!prg || !prg->vol || !prg->vol->filearray || shuttingDown(pane)) return;
+    fileinfoclass* current = currentDocument(pane);
+    PointerArrayManager* list = prg->vol->filearray;
+    for (int i = 0; i < list->getCount(); ++i) {
+        auto* doc = static_cast<fileinfoclass*>(list->getPointer(i));
+        if (!doc || !doc->CanValidate()) continue;
+        if (pane.repaint) pane.repaint();
+        if (doc == current)
+            ValidateDocuments(pane, nullptr, doc, 1 | 4);
+        else
+            ValidateDocument(doc, ValidateNoCounts | ValidateKeepProgress);
+    }
+    EngineApi.QorSetInteger3(qorapi::ValueHideProgressWindow, 1);
+    ShowResultCounts(pane);
+}
+
+int GoToNextMessage(ResultsPane& pane, TObject* sender, int flags)
+{
+    if (!prg || shuttingDown(pane)) return 0;
+    fileinfoclass* doc = currentDocument(pane);
+    if (!doc) return 2;
+    if (doc->GetResultInfo(8) == -1) {
+        ValidateDocuments(pane, sender, nullptr, 1);
+        return 1;
+    }
+    const int page = activePage(pane);
+    if ((flags & 4) && page != pane.MessagesPage) {
+        showPage(pane, pane.MessagesPage);
+        return GoToNextMessage(pane, sender, flags & ~4);
+    }
+    if ((flags & 8) && page != pane.GroupedPage) {
+        showPage(pane, pane.GroupedPage);
+        return GoToNextMessage(pane, sender, flags & ~8);
+    }
+    if ((flags & 0x10) && page != pane.StylesPage) {
+        showPage(pane, pane.StylesPage);
+        return GoToNextMessage(pane, sender, flags & ~0x10);
+    }
+    if (page == pane.GroupedPage || page == pane.StylesPage) {
+        // The grouped and style trees hold no nodes in this editor.
+        noMessagesNotice(pane);
+        return 2;
+    }
+    if (page != pane.MessagesPage) {
+        showPage(pane, pane.MessagesPage);
+        return GoToNextMessage(pane, sender, flags);
+    }
+    TListView* list = pane.ResultsListView;
+    const int rows = list ? list->ItemCount() : 0;
+    if (rows == 0) {
+        noMessagesNotice(pane);
+        return 2;
+    }
+    const int selected = list->GetItemIndex();
+    int start = selected + 1;
+    if (selected < 0 || start >= rows) start = 0;
+    int row = start;
+    if (flags & 2) {
+        row = -1;
+        for (int i = start; i < rows; ++i) {
+            msginfoclass* m = doc->ListedMessage(i);
+            if (m && m->IsErrorOrWarning(1)) {
+                row = i;
+                break;
+            }
+        }
+    }
+    selectRow(pane, row);
+    focusEditor(pane);
+    return 0;
+}
+
+int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
+{
+    if (!prg || shuttingDown(pane)) return 0;
+    fileinfoclass* doc = currentDocument(pane);
+    if (!doc) return 2;
+    if (doc->GetResultInfo(8) == -1) {
+        ValidateDocuments(pane, sender, nullptr, 1);
+        return 1;
+    }
+    const int page = activePage(pane);
+    if (page == pane.GroupedPage || page == pane.StylesPage) {
+        noMessagesNotice(pane);
+        return 2;
+    }
+    if (page != pane.MessagesPage) {
+        showPage(pane, pane.MessagesPage);
+        return GoToPreviousMessage(pane, sender);
+    }
+    TListView* list = pane.ResultsListView;
+    const int rows = list ? list->ItemCount() : 0;
+    if (rows == 0) {
+        noMessagesNotice(pane);
+        return 2;
+    }
+    const int selected = list->GetItemIndex();
+    selectRow(pane, selected <= 0 ? rows - 1 : selected - 1);
+    focusEditor(pane);
+    return 0;
+}
+
+void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags)
+{
+    if (!message && (flags & 0x10) && (flags & 2) && pane.ResultsListView) {
+        if (fileinfoclass* doc = currentDocument(pane))
+            message = doc->ListedMessage(pane.ResultsListView->GetItemIndex());
+    }
+    if (!message) return;
+    if (prg && prg->vol && prg->vol->MessageSource) {
+        TMySource* view = prg->vol->MessageSource;
+        view->SetROnly(false);
+        view->Clear();
+        view->SetTextUtf8(message->text.getString());
+        view->JumpTo(0, 0);
+        view->SetROnly(true);
+    }
+    if ((flags & 8) || message->bookmark < 0) return;
+    TCustomZOVedu* memo = pane.currentMemo ? pane.currentMemo() : nullptr;
+    if (!memo) return;
+    if (memo->CanFocus()) memo->SetFocus();
+    TCustomMemoSource* src = memo->GetSource();
+    TMemoPoint at;
+    if (!src->FindBookMark(message->bookmark, at)) return;
+    src->GoToBookmark(message->bookmark);
+    const int line = src->GetCurLine();
+    const TLineText& stored = src->GetStoredText(line);
+    const int start = message->charpos >= 1 ? message->charpos - 1 : -1;
+    if (start >= 0) src->JumpToChar(src->GetRelativeTabIndex(stored, start));
+    if (message->charlength >= 1) {
+        const int from = src->GetCurChar();
+        const int firstChar = start >= 0 ? start : src->GetRealTabIndex(stored, from);
+        const int to = src->GetRelativeTabIndex(stored, firstChar + message->charlength);
+        src->SetFoundRect({from, line, to, line + 1});
+    }
+}
+
+void ShowNextResultsPage(ResultsPane& pane, bool forward)
+{
+    if (!pane.ResultsPageControl) return;
+    if (pane.resultsShown && !pane.resultsShown()) {
+        if (pane.showResults) pane.showResults();
+        return;
+    }
+    const int count = pane.ResultsPageControl->PageCount();
+    if (count == 0) return;
+    const int page = (activePage(pane) + (forward ? 1 : count - 1)) % count;
+    showPage(pane, page);
+}
+
+void ResultsListSelectItem(ResultsPane& pane, int row)
+{
+    if (shuttingDown(pane) || suppressSelection() || row < 0) return;
+    fileinfoclass* doc = currentDocument(pane);
+    msginfoclass* m = doc ? doc->ListedMessage(row) : nullptr;
+    if (!m) return;
+    lastResultItem() = m;
+    ShowMessageDetail(pane, m, 2);
+}
+
+void ResultsListClick(ResultsPane& pane)
+{
+    TListView* list = pane.ResultsListView;
+    fileinfoclass* doc = currentDocument(pane);
+    if (!list || !doc) return;
+    const int selected = list->GetItemIndex();
+    if (selected >= 0) {
+        lastResultItem() = doc->ListedMessage(selected);
+    } else if (lastResultItem()) {
+        for (int i = 0; i < list->ItemCount(); ++i)
+            if (doc->ListedMessage(i) == lastResultItem()) {
+                ++suppressSelection();
+                list->SetItemIndex(i);
+                --suppressSelection();
+                break;
+            }
+    }
+    focusEditor(pane);
+}
+
+void ResultsListEnter(ResultsPane& pane)
+{
+    if (!pane.ResultsListView) return;
+    ++suppressSelection();
+    pane.ResultsListView->SetItemIndex(-1);
+    --suppressSelection();
+}
+
+void ResultsListColumnClick(ResultsPane& pane, int column)
+{
+    if (fileinfoclass* doc = currentDocument(pane)) doc->SortMessages(column, 1);
+}
+
+void ResultsPopupOpening(ResultsPane& pane, TBarCustomItem* validate, TBarCustomItem* clearResults,
+                         TBarCustomItem* copyToClipboard)
+{
+    TCustomZOVedu* memo = pane.currentMemo ? pane.currentMemo() : nullptr;
+    fileinfoclass* doc = currentDocument(pane);
+    const bool hasResult = doc && doc->result >= 0;
+    if (validate) validate->SetEnabled(memo && memo->GetSource()->GetStrCount() > 0);
+    if (clearResults) clearResults->SetEnabled(hasResult);
+    if (copyToClipboard) copyToClipboard->SetEnabled(hasResult);
+}
+
+void ShowQuickHelp(ResultsPane& pane)
+{
+    if (!pane.notice) return;
+    pane.notice(
+        "Qor ZEVE Rezevazev lets you control many (but not all) messages on an individual basis. It does "
+        "this by "
+        "assigning most messages a unique \"message ID\". Messages that have an ID can be individually "
+        "disabled. The "
+        "message type (error, warning, etc.) can also be changed (changes will take effect with the next "
+        "validation). Note that if a message doesn't have a message ID, then these options will not be "
+        "available.\n\nIf you disable a specific message and later want to enable it, then you can uncheck "
+        "the "
+        "\"Enable override by message ID\" option in the Validator Engine Options. Disabled messages will "
+        "then be "
+        "displayed at the next validation (if the message is appropriate for the validation) and you can "
+        "then "
+        "enable the message. When you are finished you can then recheck the \"Enable override by message "
+        "ID\" "
+        "option to restore normal functionality. For more information about this option, see the option's "
+        "help.\n\nThis functionality, based on each message having a unique message ID, differs from the tag "
+        "name "
+        "program flags, which usually (but not always) lets you enable or disable entire groups of messages. "
+        "However, the flags don't normally let you control individual messages or a message's type.",
+        "ZEVE Rezevazev: Message ID Configuration Quick Help", 2);
+}
+
+void StructureViewClick(ResultsPane& pane, TCustomZOVedu* view, int line)
+{
+    if (pane.processMessages) pane.processMessages();
+    fileinfoclass* doc = currentDocument(pane);
+    TCustomZOVedu* memo = pane.currentMemo ? pane.currentMemo() : nullptr;
+    if (!doc || !memo || !view) return;
+    const int srcLine = doc->GetStructurePosition(line, 1);
+    if (srcLine < 1) return;
+    const int srcColumn = doc->GetStructurePosition(line, 2);
+    TCustomMemoSource* src = memo->GetSource();
+    src->JumpTo(srcColumn >= 1 ? srcColumn - 1 : src->GetCurChar(), srcLine - 1);
+    TTextStyles* styles = view->GetTextStyles();
+    int style = styles ? styles->IndexOfName(StructLineStyle) : -1;
+    if (style < 0 && styles) {
+        styles->AddStyle(StructLineStyle, TColor(0xFFFFFF), TColor(0x008000));
+        style = styles->IndexOfName(StructLineStyle);
+    }
+    ClearLineStyles(view->GetSource());
+    if (style >= 0) view->GetSource()->SetLineTextStyle(line, uint8_t(style));
+    if (style >= 0) {
+        src->TempHighlightLine(srcLine - 1, uint8_t(style));
+        // The buffer may be gone when the time is up (its document closed).
+        TCustomMemoSource* flashed = src;
+        QTimer::singleShot(StructureFlashMilliseconds, [flashed] {
+            const auto& live = TCustomMemoSource::MemoSources();
+            if (std::find(live.begin(), live.end(), flashed) != live.end()) flashed->TempUnhighlightLine();
+        });
+    }
+    focusEditor(pane);
+}
