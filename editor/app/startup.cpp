@@ -25,10 +25,6 @@ const char* const RunAnotherInstanceText =
     "the "
     "General 1 tab of the Editor Options.";
 
-int ErrorLineStyle = -1;
-int WarningLineStyle = -1;
-int MessageLineStyle = -1;
-
 namespace {
 
 const char InterfaceKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Interface";

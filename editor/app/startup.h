@@ -33,7 +33,7 @@ int ProcessCommandLine(uint32_t applicationWindow, const std::vector<std::string
 
 // The positions of the named styles "QorError line", "QorWarning line" and "QorMessage line"
 // among the text styles of the first document editor, looked up by phase three; -1 when not
-// found. The results mark the lines of messages with them.
+// found. The results mark the lines of messages with them (defined with the results).
 extern int ErrorLineStyle;
 extern int WarningLineStyle;
 extern int MessageLineStyle;
