@@ -87,8 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A surrogate pair makes one character of two units; nothing else joins or splits.
     if (characters > units || (utf32 && characters != units) || characters < units / 2) std::abort();
 
-    std::string again;
-    if (!decodeWideDocument(asUtf16(utf8).data(), asUtf16(utf8).size(), again) || again != utf8) std::abort();
+    // UTF-16 LE text that starts with U+0000 begins with the bytes of the UTF-32 LE mark, so it
+    // cannot come back as UTF-16: the round trip holds for every other text.
+    if (utf8.empty() || utf8[0] != '\0') {
+        std::string again;
+        const std::string wide = asUtf16(utf8);
+        if (!decodeWideDocument(wide.data(), wide.size(), again) || again != utf8) std::abort();
+    }
 
     std::string none = "kept";
     if (decodeWideDocument("<p>", 3, none) || none != "kept") std::abort();
