@@ -6,6 +6,7 @@
 //   spell_compare [--dictionary FILE.adm] [--wordlist FILE] [--hunspell-dictionary NAME]
 //
 // hunspell runs as a separate program through pipes; nothing of it is linked here.
+#include "bench/bench_files.h"
 #include "spell/codepage.h"
 #include "spell/ortospell.h"
 #include "tools/admcompile/admwriter.h"
@@ -31,26 +32,6 @@ namespace {
 double seconds(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
-}
-
-std::string readAll(const std::string& path)
-{
-    std::string s;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
-void writeAll(const std::string& path, const std::string& s)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(s.data(), 1, s.size(), f);
-        std::fclose(f);
-    }
 }
 
 // Runs a program with stdin and stdout redirected to files; answers the wall time, or -1.

@@ -7,6 +7,7 @@
 //   spell_realtext [--dictionary FILE.adm] [--docs FOLDER] [--bytes N] [--list]
 //
 // hunspell runs as a separate program through pipes; nothing of it is linked here.
+#include "bench/bench_files.h"
 #include "spell/codepage.h"
 #include "spell/ortospell.h"
 
@@ -28,26 +29,6 @@ using namespace qor::spell;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::string s;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
-void writeAll(const std::string& path, const std::string& s)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(s.data(), 1, s.size(), f);
-        std::fclose(f);
-    }
-}
 
 bool runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out)
 {
