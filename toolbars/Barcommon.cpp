@@ -405,31 +405,9 @@ void RemoveFromList(TList*& List, void* Item)
     }
 }
 
-namespace {
-void quickSort(void** Items, int L, int R, TListSortExCompare Compare, void* Extra)
-{
-    // The left part recursively, the right part in the loop.
-    while (L < R) {
-        int i = L, j = R;
-        void* pivot = Items[(L + R) >> 1];
-        do {
-            while (Compare(Items[i], pivot, Extra) < 0) ++i;
-            while (Compare(Items[j], pivot, Extra) > 0) --j;
-            if (i <= j) {
-                std::swap(Items[i], Items[j]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (L < j) quickSort(Items, L, j, Compare, Extra);
-        L = i;
-    }
-}
-}  // namespace
-
 void ListSortEx(TList* List, TListSortExCompare Compare, void* ExtraData)
 {
-    if (List && List->Count() > 1) quickSort(List->List(), 0, List->Count() - 1, Compare, ExtraData);
+    if (List) List->SortBy([&](void* a, void* b) { return Compare(a, b, ExtraData); });
 }
 
 int DivRoundUp(int X, int D)

@@ -1,5 +1,6 @@
 #include "components/base/vovadeviru_lists.h"
 
+#include "platform/classes/quicksort.h"
 #include "platform/classes/streams.h"
 
 #include <algorithm>
@@ -461,33 +462,12 @@ void TFastStringList::Sort()
     // the keys move with them.
     std::vector<std::string> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) keys[size_t(i)] = Get(i);
-    auto swapItems = [&](int a, int b) {
-        ExchangeItems(a, b);
-        std::swap(keys[size_t(a)], keys[size_t(b)]);
-    };
-    auto qs = [&](auto&& self, int L, int R) -> void {
-        while (L < R) {
-            int I = L, J = R, P = L + (R - L) / 2;
-            do {
-                while (CompareText(keys[size_t(I)], keys[size_t(P)]) < 0) ++I;
-                while (CompareText(keys[size_t(J)], keys[size_t(P)]) > 0) --J;
-                if (I <= J) {
-                    if (I != J) {
-                        swapItems(I, J);
-                        if (P == I)
-                            P = J;
-                        else if (P == J)
-                            P = I;
-                    }
-                    ++I;
-                    --J;
-                }
-            } while (I <= J);
-            if (L < J) self(self, L, J);
-            L = I;
-        }
-    };
-    qs(qs, 0, n - 1);
+    QuickSortIndexes(
+        0, n - 1, [&](int a, int b) { return CompareText(keys[size_t(a)], keys[size_t(b)]); },
+        [&](int a, int b) {
+            ExchangeItems(a, b);
+            std::swap(keys[size_t(a)], keys[size_t(b)]);
+        });
 }
 
 bool TZcCaseSensitiveStringList::Find(const std::string& S, int& Index) const
@@ -503,34 +483,15 @@ void TZcCaseSensitiveStringList::Sort()
 
 // ---- ZcQuickSort ---------------------------------------------------------------------------
 
-static void quickSort(int L, int R, const TZcCompareCallBack& Compare, const TZcExchangeCallBack& Exchange)
-{
-    while (L < R) {
-        int I = L, J = R, P = L + (R - L) / 2;
-        do {
-            while (Compare(I, P) < 0) ++I;
-            while (Compare(J, P) > 0) --J;
-            if (I <= J) {
-                if (I != J) {
-                    if (Compare(I, J) != 0) Exchange(I, J);
-                    if (P == I)
-                        P = J;
-                    else if (P == J)
-                        P = I;
-                }
-                ++I;
-                --J;
-            }
-        } while (I <= J);
-        if (L < J) quickSort(L, J, Compare, Exchange);
-        L = I;
-    }
-}
-
 void ZcQuickSort(int L, int R, const TZcCompareCallBack& Compare, const TZcExchangeCallBack& Exchange)
 {
     if (!Compare || !Exchange) return;
-    quickSort(L, R, Compare, Exchange);
+    QuickSortIndexes(
+        L, R, [&](int a, int b) { return Compare(a, b); },
+        [&](int a, int b) {
+            // Items that compare equal stay where they are.
+            if (Compare(a, b) != 0) Exchange(a, b);
+        });
 }
 
 // ---- TZcLinkedComponent --------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "components/base/zcsystem_classreg.h"
 
 #include "components/base/zcsystem_codedesigner.h"
+#include "components/base/zcsystem_procparam.h"
 
 #include <dlfcn.h>
 
@@ -128,21 +129,6 @@ const char* const kTextStylesID = "TextStylesClass.ID";
 bool isTextStylesSet(const TObjectParamListItem* Item)
 {
     return Item->IsClass && paramsMatch(Item, {kTextStylesID}, {Variant(kTextStylesID)}, 0);
-}
-
-// ---- verbs
-
-template <class P>
-P procFromParam(const Variant& V)
-{
-    if (!V.IsOrdinal() || V.VarType() == varBoolean) return nullptr;
-    return reinterpret_cast<P>(static_cast<intptr_t>(V.AsInt64()));
-}
-
-template <class P>
-Variant paramFromProc(P Proc)
-{
-    return Variant::Int64(static_cast<int64_t>(reinterpret_cast<intptr_t>(Proc)));
 }
 
 // ---- class groups
@@ -403,7 +389,7 @@ TClass GetFormCodeDesignerClass(const std::string& Ext) { return codeDesignerCla
 void RegisterVerb(const std::string& Name, TGetVerbStateProc GetStateProc, TExecuteVerbProc ExecuteProc)
 {
     RegisterClassExt(TVerbObject::StaticClass(), {"Verb.Name", "Verb.GetState", "Verb.Execute"},
-                     {Variant(Name), paramFromProc(GetStateProc), paramFromProc(ExecuteProc)});
+                     {Variant(Name), ParamFromProc(GetStateProc), ParamFromProc(ExecuteProc)});
     IDEChanged();
 }
 
@@ -425,8 +411,8 @@ TObjectParamListItem* GetVerbProcAddr(const std::string& Name, TGetVerbStateProc
     TObjectParamListItem* item =
         GetItemEx(TVerbObject::StaticClass(), {"Verb.Name"}, {Variant(Name)}, cpIgnoreCase);
     if (item) {
-        GetStateProc = procFromParam<TGetVerbStateProc>(item->GetParamByName("Verb.GetState"));
-        ExecuteProc = procFromParam<TExecuteVerbProc>(item->GetParamByName("Verb.Execute"));
+        GetStateProc = ProcFromParam<TGetVerbStateProc>(item->GetParamByName("Verb.GetState"));
+        ExecuteProc = ProcFromParam<TExecuteVerbProc>(item->GetParamByName("Verb.Execute"));
     }
     return item;
 }

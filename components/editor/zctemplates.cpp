@@ -2,6 +2,7 @@
 #include "components/editor/zctemplates.h"
 
 #include "components/base/zcsystem_classreg.h"
+#include "components/base/zcsystem_procparam.h"
 #include "platform/classes/lists.h"
 #include "platform/classes/sysutils.h"
 
@@ -250,22 +251,10 @@ namespace {
 const char* const kLangParam = "CodeTemplates.Lang";
 const char* const kProcParam = "CodeTemplates.Proc";
 
-Variant procParam(TFillTemplatesProc Proc)
-{
-    // No procedure is stored as 0, as the buffer tests for.
-    return Variant::Int64(static_cast<int64_t>(reinterpret_cast<intptr_t>(Proc)));
-}
-
-TFillTemplatesProc procOf(const Variant& V)
-{
-    if (!V.IsOrdinal() || V.VarType() == varBoolean) return nullptr;
-    return reinterpret_cast<TFillTemplatesProc>(static_cast<intptr_t>(V.AsInt64()));
-}
-
 void registerSet(const std::string& Name, TFillTemplatesProc Proc)
 {
     RegisterClassExt(TMemoCodeTemplates::StaticClass(), {kLangParam, kProcParam},
-                     {Variant(Name), procParam(Proc)});
+                     {Variant(Name), ParamFromProc(Proc)});
 }
 
 // The built-in sets, registered once, before any other set: on first use of the registry of
@@ -300,7 +289,7 @@ bool FindTemplateSet(const std::string& Name, TFillTemplatesProc& Proc)
     TObjectParamListItem* item =
         GetItemEqual(TMemoCodeTemplates::StaticClass(), {kLangParam}, {Variant(Name)});
     if (!item) return false;
-    Proc = procOf(item->GetParamByName(kProcParam));
+    Proc = ProcFromParam<TFillTemplatesProc>(item->GetParamByName(kProcParam));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/classes/lists.h"
 
 #include "platform/classes/filer.h"
+#include "platform/classes/quicksort.h"
 #include "platform/classes/streams.h"
 
 #include <algorithm>
@@ -689,34 +690,18 @@ int TStringList::IndexOf(const std::string& S) const
     return Find(S, i) ? i : -1;
 }
 
-void TStringList::quickSort(int L, int R, TStringListSortCompare Compare)
-{
-    while (L < R) {
-        int I = L, J = R, P = (L + R) >> 1;
-        do {
-            while (Compare(this, I, P) < 0) ++I;
-            while (Compare(this, J, P) > 0) --J;
-            if (I <= J) {
-                if (I != J) ExchangeItems(I, J);
-                if (P == I)
-                    P = J;
-                else if (P == J)
-                    P = I;
-                ++I;
-                --J;
-            }
-        } while (I <= J);
-        if (L < J) quickSort(L, J, Compare);
-        L = I;
-    }
-}
-
 void TStringList::CustomSort(TStringListSortCompare Compare)
 {
     if (GetCount() <= 1) return;
     Changing();
     quickSort(0, GetCount() - 1, Compare);
     Changed();
+}
+
+void TStringList::quickSort(int L, int R, TStringListSortCompare Compare)
+{
+    QuickSortIndexes(
+        L, R, [&](int a, int b) { return Compare(this, a, b); }, [&](int a, int b) { ExchangeItems(a, b); });
 }
 
 void TStringList::Sort()

@@ -1,0 +1,870 @@
+// The SQLite store behind the settings registry: one connection per process and its kept
+// statements, opening and checking the file, the fall-back to a store in memory with its
+// one-time report, and the operations the registry API runs on it, each under the store's lock.
+#include "platform/registry_store.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/folders.h"
+#include "platform/uiservice.h"
+
+namespace qor::platform {
+
+namespace registrystore {
+
+namespace {
+
+// How long an access waits for another program's write to end before the store counts as
+// unusable (reported once; the program then goes on with its defaults).
+constexpr int kBusyTimeoutMs = 2000;
+
+struct Root {
+    HKEY key;
+    int64_t id;
+    const char* name;
+};
+const Root kRoots[] = {
+    {HKEY_CLASSES_ROOT, 1, "HKEY_CLASSES_ROOT"},
+    {HKEY_CURRENT_USER, 2, "HKEY_CURRENT_USER"},
+    {HKEY_LOCAL_MACHINE, 3, "HKEY_LOCAL_MACHINE"},
+    {HKEY_USERS, 4, "HKEY_USERS"},
+};
+
+std::string folded(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A connection belongs to the process that opened it: a forked child must not use its
+// parent's. Counting forks (in the child) answers "is this still the opening process" at every
+// operation without asking the kernel for the process id each time.
+std::atomic<unsigned> forkCount{0};
+
+void countFork() { forkCount.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned processGeneration()
+{
+    static const bool watching = pthread_atfork(nullptr, nullptr, countFork) == 0;
+    (void)watching;
+    return forkCount.load(std::memory_order_relaxed);
+}
+
+// ---- SQLite plumbing ----------------------------------------------------------------------
+
+// The statements every lookup and write runs: prepared once per connection and kept, since
+// preparing (parsing) a statement costs far more than running it on a store this small.
+const char kSelectChildSql[] = "SELECT id FROM keys WHERE parent = ? AND lname = ?";
+const char kInsertKeySql[] = "INSERT OR IGNORE INTO keys(parent, name, lname) VALUES (?, ?, ?)";
+const char kSelectValueSql[] = "SELECT type, data FROM vals WHERE key = ? AND lname = ?";
+const char kUpsertValueSql[] =
+    "INSERT INTO vals(key, name, lname, type, data) VALUES (?, ?, ?, ?, ?)"
+    " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data";
+const char kDeleteValueSql[] = "DELETE FROM vals WHERE key = ? AND lname = ?";
+// The read transaction that the reads of one operation share (see ReadScope).
+const char kBeginReadSql[] = "BEGIN";
+const char kCommitReadSql[] = "COMMIT";
+
+struct KeptStatement {
+    const char* sql;
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+};
+
+class StatementCache {
+public:
+    KeptStatement* find(const char* sql)
+    {
+        for (KeptStatement& kept : kept_)
+            if (kept.sql == sql) return &kept;
+        return nullptr;
+    }
+    void finalizeAll()
+    {
+        for (KeptStatement& kept : kept_) {
+            sqlite3_finalize(kept.stmt);
+            kept.stmt = nullptr;
+        }
+    }
+    // Forgets the statements without touching them (see Store::abandon).
+    void forget()
+    {
+        for (KeptStatement& kept : kept_) kept.stmt = nullptr;
+    }
+
+private:
+    KeptStatement kept_[7] = {{kSelectChildSql}, {kInsertKeySql}, {kSelectValueSql}, {kUpsertValueSql},
+                              {kDeleteValueSql}, {kBeginReadSql}, {kCommitReadSql}};
+};
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    KeptStatement* kept = nullptr;
+    Stmt(sqlite3* db, const char* sql, int* rc) { *rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+    // A kept statement when there is one and it is free (it is reset and returned at the end),
+    // else one of its own.
+    Stmt(StatementCache& cache, sqlite3* db, const char* sql, int* rc)
+    {
+        KeptStatement* slot = cache.find(sql);
+        if (slot && slot->stmt && !slot->busy) {
+            s = slot->stmt;
+        } else {
+            *rc = sqlite3_prepare_v3(db, sql, -1, slot ? SQLITE_PREPARE_PERSISTENT : 0, &s, nullptr);
+            if (*rc != SQLITE_OK) return;
+            if (slot && !slot->stmt) slot->stmt = s;
+        }
+        *rc = SQLITE_OK;
+        if (slot && slot->stmt == s) {
+            slot->busy = true;
+            kept = slot;
+        }
+    }
+    ~Stmt()
+    {
+        if (!kept) {
+            sqlite3_finalize(s);
+            return;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        kept->busy = false;
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    void text(int i, const std::string& v)
+    {
+        sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    void blob(int i, const std::string& v)
+    {
+        sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    void int64(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
+    std::string columnText(int i)
+    {
+        const unsigned char* p = sqlite3_column_text(s, i);
+        return p ? std::string(reinterpret_cast<const char*>(p),
+                               static_cast<size_t>(sqlite3_column_bytes(s, i)))
+                 : std::string();
+    }
+    std::string columnBlob(int i)
+    {
+        const void* p = sqlite3_column_blob(s, i);
+        return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, i)))
+                 : std::string();
+    }
+};
+
+const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
+    " lname TEXT NOT NULL, UNIQUE(parent, lname));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " key INTEGER NOT NULL, name TEXT NOT NULL, lname TEXT NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, lname));"
+    "INSERT OR IGNORE INTO keys(id, parent, name, lname) VALUES"
+    " (1, 0, 'HKEY_CLASSES_ROOT', 'hkey_classes_root'),"
+    " (2, 0, 'HKEY_CURRENT_USER', 'hkey_current_user'),"
+    " (3, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
+    " (4, 0, 'HKEY_USERS', 'hkey_users');"
+    "INSERT OR IGNORE INTO keys(parent, name, lname) VALUES (4, '.DEFAULT', '.default');";
+
+const char kLockedReason[] = "another program keeps it locked";
+
+// One connection, used under the store mutex only.
+class Store {
+public:
+    ~Store()
+    {
+        if (!db_) return;
+        statements_.finalizeAll();
+        sqlite3_close_v2(db_);
+    }
+
+    // Opens the file; on failure answers false with a reason and leaves no connection. A
+    // quick connection neither checks the whole file nor waits for the disk (see
+    // registryReopen).
+    bool openFile(const std::string& path, bool quick, std::string& why)
+    {
+        path_ = path;
+        quick_ = quick;
+        // A file already there has its folder; one still empty is set up as a new store.
+        struct stat st;
+        const bool exists = ::stat(path.c_str(), &st) == 0;
+        const bool fresh = !exists || st.st_size == 0;
+        inWal_ = !fresh && walHeader(path);
+        const size_t slash = path.rfind('/');
+        if (!exists && slash != std::string::npos && slash > 0) makeFolders(path.substr(0, slash), 0700);
+        // A store this user may not write is read all the same, and its writes fail.
+        readOnly_ = exists && !fresh && ::access(path.c_str(), W_OK) != 0;
+        int rc = readOnly_ ? openReadOnly(path)
+                           : sqlite3_open_v2(path.c_str(), &db_,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                             nullptr);
+        if (rc == SQLITE_OK) rc = prepare(fresh);
+        if (rc == SQLITE_OK && quick)
+            rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            if (rc == SQLITE_CORRUPT) why = "the file is damaged";
+            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) why = kLockedReason;
+            statements_.finalizeAll();
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    bool openMemory()
+    {
+        path_ = ":memory:";
+        memory_ = true;
+        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK)
+            return false;
+        return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    const std::string& path() const { return path_; }
+    bool memory() const { return memory_; }
+    bool readOnly() const { return readOnly_; }
+    // True when this process opened the connection (not a parent before a fork).
+    bool ownedHere() const { return generation_ == processGeneration(); }
+    // Set when SQLite said the file is damaged or unreadable; the caller switches over.
+    bool broken() const { return broken_; }
+    const std::string& brokenReason() const { return brokenReason_; }
+    // Drops the connection without closing it (a forked child must not touch the
+    // parent's connection state).
+    void abandon()
+    {
+        statements_.forget();
+        db_ = nullptr;
+    }
+
+    Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id)
+    {
+        id = rootId(root);
+        if (id == 0) return Rc::NotFound;
+        if (names.empty()) return Rc::Ok;
+        if (!create) {
+            ReadScope scope(*this, names.size() > 1);
+            return lookupPath(names, id);
+        }
+        // Keys that exist already (the common case: a program opens the same keys at every
+        // start) need no write transaction.
+        int64_t found = id;
+        Rc existing;
+        {
+            ReadScope scope(*this, names.size() > 1);
+            existing = lookupPath(names, found);
+        }
+        if (existing != Rc::NotFound) {
+            if (existing == Rc::Ok) id = found;
+            return existing;
+        }
+        if (!begin()) return Rc::Failed;
+        Rc r = Rc::Ok;
+        for (const std::string& name : names) {
+            int rc;
+            Stmt ins(statements_, db_, kInsertKeySql, &rc);
+            if (!ok(rc)) {
+                r = Rc::Failed;
+                break;
+            }
+            ins.int64(1, id);
+            ins.text(2, name);
+            ins.text(3, folded(name));
+            if (!ok(sqlite3_step(ins.s))) {
+                r = Rc::Failed;
+                break;
+            }
+            r = childId(id, name, id);
+            if (r != Rc::Ok) {
+                r = Rc::Failed;
+                break;
+            }
+        }
+        return finish(r);
+    }
+
+    Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t& type,
+                std::string& data)
+    {
+        ReadScope scope(*this, !names.empty());
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r != Rc::Ok) return r;
+        int rc;
+        Stmt q(statements_, db_, kSelectValueSql, &rc);
+        if (!ok(rc)) return Rc::Failed;
+        q.int64(1, id);
+        q.text(2, folded(name));
+        rc = sqlite3_step(q.s);
+        if (rc == SQLITE_DONE) return Rc::NotFound;
+        if (rc != SQLITE_ROW) return note(rc), Rc::Failed;
+        type = static_cast<uint32_t>(sqlite3_column_int64(q.s, 0));
+        data = q.columnBlob(1);
+        return Rc::Ok;
+    }
+
+    Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t type,
+                const std::string& data)
+    {
+        if (!begin()) return Rc::Failed;
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r == Rc::Ok) {
+            int rc;
+            Stmt up(statements_, db_, kUpsertValueSql, &rc);
+            if (!ok(rc)) {
+                r = Rc::Failed;
+            } else {
+                up.int64(1, id);
+                up.text(2, name);
+                up.text(3, folded(name));
+                up.int64(4, type);
+                up.blob(5, data);
+                if (!ok(sqlite3_step(up.s))) r = Rc::Failed;
+            }
+        }
+        return finish(r);
+    }
+
+    Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name)
+    {
+        if (!begin()) return Rc::Failed;
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r == Rc::Ok) {
+            int rc;
+            Stmt del(statements_, db_, kDeleteValueSql, &rc);
+            if (!ok(rc)) {
+                r = Rc::Failed;
+            } else {
+                del.int64(1, id);
+                del.text(2, folded(name));
+                if (!ok(sqlite3_step(del.s)))
+                    r = Rc::Failed;
+                else if (sqlite3_changes(db_) == 0)
+                    r = Rc::NotFound;
+            }
+        }
+        return finish(r);
+    }
+
+    Rc deleteKey(HKEY root, const std::vector<std::string>& names)
+    {
+        if (names.empty()) return Rc::Failed;  // never a root
+        if (!begin()) return Rc::Failed;
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r == Rc::Ok) {
+            static const char* const sql[] = {
+                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+                " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+                " DELETE FROM vals WHERE key IN sub",
+                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+                " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+                " DELETE FROM keys WHERE id IN sub",
+            };
+            for (const char* s : sql) {
+                int rc;
+                Stmt del(db_, s, &rc);
+                if (!ok(rc)) {
+                    r = Rc::Failed;
+                    break;
+                }
+                del.int64(1, id);
+                if (!ok(sqlite3_step(del.s))) {
+                    r = Rc::Failed;
+                    break;
+                }
+            }
+        }
+        return finish(r);
+    }
+
+    Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys, std::vector<std::string>& out)
+    {
+        out.clear();
+        ReadScope scope(*this, !names.empty());
+        int64_t id;
+        Rc r = findKey(root, names, false, id);
+        if (r != Rc::Ok) return r;
+        int rc;
+        Stmt q(db_,
+               keys ? "SELECT name FROM keys WHERE parent = ? ORDER BY lname"
+                    : "SELECT name FROM vals WHERE key = ? ORDER BY rowid",
+               &rc);
+        if (!ok(rc)) return Rc::Failed;
+        q.int64(1, id);
+        while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) out.push_back(q.columnText(0));
+        if (rc != SQLITE_DONE) {
+            note(rc);
+            out.clear();
+            return Rc::Failed;
+        }
+        return Rc::Ok;
+    }
+
+private:
+    // The reads of one operation (the keys of a path, then a value or the names below it) run
+    // in one read transaction. In WAL mode every transaction takes and gives back a read lock
+    // on the shared-memory file and looks at the file's size: a path of four keys read in a
+    // transaction per statement pays that five times. Nothing is done inside a write (it has
+    // its own transaction), inside a scope already open, or for the store in memory.
+    class ReadScope {
+    public:
+        ReadScope(Store& store, bool wanted) : store_(store), began_(wanted && store.beginRead()) {}
+        ~ReadScope()
+        {
+            if (began_) store_.endRead();
+        }
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        Store& store_;
+        bool began_;
+    };
+
+    bool beginRead()
+    {
+        if (memory_ || depth_ > 0 || !sqlite3_get_autocommit(db_)) return false;
+        int rc;
+        Stmt q(statements_, db_, kBeginReadSql, &rc);
+        return rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_DONE;
+    }
+
+    void endRead()
+    {
+        int rc;
+        Stmt q(statements_, db_, kCommitReadSql, &rc);
+        if (rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_DONE) return;
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    // Sets the connection up and checks the file: the tables made when missing, then the
+    // integrity check. An existing store is looked at in one read transaction.
+    int prepare(bool fresh)
+    {
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_extended_result_codes(db_, 0);
+        // A file just made holds nothing that could be lost: it is set up (the change to WAL
+        // mode, then the tables) without waiting for the disk after every step. The normal
+        // level still writes in an order that keeps the file whole; a power cut at worst
+        // takes the fresh tables with it, and the next start makes them again. Every later
+        // write waits for the disk as before.
+        if (!fresh) return makeReady();
+        int level = -1;
+        {
+            int rc;
+            Stmt q(db_, "PRAGMA synchronous", &rc);
+            if (rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_ROW) level = sqlite3_column_int(q.s, 0);
+        }
+        if (level > 1) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        const int rc = makeReady();
+        if (level > 1) {
+            const std::string restore = "PRAGMA synchronous=" + std::to_string(level);
+            sqlite3_exec(db_, restore.c_str(), nullptr, nullptr, nullptr);
+        }
+        return rc;
+    }
+
+    // Whether the file's header says it is a store in WAL mode already (the mode stays with
+    // the file), so that opening it need not set the mode again.
+    static bool walHeader(const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        unsigned char header[20];
+        const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+        ::close(fd);
+        return read && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
+    }
+
+    // Opens a file this user may not write: read-only, and when its log's shared index
+    // cannot be made beside it (a folder this user may not write either), as a file nobody
+    // changes meanwhile.
+    int openReadOnly(const std::string& path)
+    {
+        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+            rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) return rc;
+        }
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        char* uri = sqlite3_mprintf("file:%s?immutable=1", path.c_str());
+        if (!uri) return SQLITE_NOMEM;
+        rc =
+            sqlite3_open_v2(uri, &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_free(uri);
+        return rc;
+    }
+
+    int makeReady()
+    {
+        if (readOnly_) {
+            ReadScope scope(*this, true);
+            if (!schemaReady()) return SQLITE_READONLY;  // nothing to read, and nothing can be made
+            return quick_ ? SQLITE_OK : integrityCheck();
+        }
+        int rc = inWal_ ? SQLITE_OK : sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        {
+            ReadScope scope(*this, true);
+            if (schemaReady()) return quick_ ? SQLITE_OK : integrityCheck();
+            // Locked by another program: waited for once is enough.
+            const int last = sqlite3_errcode(db_) & 0xff;
+            if (last == SQLITE_BUSY || last == SQLITE_LOCKED) return SQLITE_BUSY;
+        }
+        rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return rc;
+        }
+        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK && !quick_ ? integrityCheck() : rc;
+    }
+
+    // True when the tables and the root keys the schema makes are all there already, so that
+    // opening an existing store writes nothing (the schema's inserts would change no row).
+    bool schemaReady()
+    {
+        int rc;
+        {
+            // Prepared only to see that the values table is there; kept for the reads.
+            Stmt values(statements_, db_, kSelectValueSql, &rc);
+            if (rc != SQLITE_OK) return false;
+        }
+        static const char* const roots[] = {"hkey_classes_root", "hkey_current_user", "hkey_local_machine",
+                                            "hkey_users"};
+        for (const char* root : roots)
+            if (!hasChild(0, root)) return false;
+        return hasChild(4, ".default");
+    }
+
+    bool hasChild(int64_t parent, const char* lname)
+    {
+        int rc;
+        Stmt q(statements_, db_, kSelectChildSql, &rc);
+        if (rc != SQLITE_OK) return false;
+        q.int64(1, parent);
+        sqlite3_bind_text(q.s, 2, lname, -1, SQLITE_STATIC);
+        return sqlite3_step(q.s) == SQLITE_ROW;
+    }
+
+    // A damaged page far from the header shows only when it is read; check once, so that a
+    // damaged file is reported at the start instead of failing one read in the middle. The
+    // whole check, indexes against their tables too (a damaged index would let every save
+    // add a duplicate row): the store is small. Only the file is checked: checking every
+    // schema would set up the empty temporary one first.
+    int integrityCheck()
+    {
+        int rc;
+        Stmt q(db_, "PRAGMA main.integrity_check(1)", &rc);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_step(q.s);
+        if (rc != SQLITE_ROW) return rc;
+        return q.columnText(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+    }
+
+    Rc lookupPath(const std::vector<std::string>& names, int64_t& id)
+    {
+        for (const std::string& name : names) {
+            Rc r = childId(id, name, id);
+            if (r != Rc::Ok) return r;
+        }
+        return Rc::Ok;
+    }
+
+    Rc childId(int64_t parent, const std::string& name, int64_t& id)
+    {
+        int rc;
+        Stmt q(statements_, db_, kSelectChildSql, &rc);
+        if (!ok(rc)) return Rc::Failed;
+        q.int64(1, parent);
+        q.text(2, folded(name));
+        rc = sqlite3_step(q.s);
+        if (rc == SQLITE_DONE) return Rc::NotFound;
+        if (rc != SQLITE_ROW) return note(rc), Rc::Failed;
+        id = sqlite3_column_int64(q.s, 0);
+        return Rc::Ok;
+    }
+
+    // Writes nest: an outer write's transaction covers the lookups inside it.
+    bool begin()
+    {
+        if (depth_++ > 0) return true;
+        if (ok(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr))) return true;
+        depth_ = 0;
+        return false;
+    }
+
+    Rc finish(Rc r)
+    {
+        if (--depth_ > 0) return r;
+        if (r == Rc::Failed) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return r;
+        }
+        if (!ok(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr))) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return Rc::Failed;
+        }
+        return r;
+    }
+
+    bool ok(int rc)
+    {
+        if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+        note(rc);
+        return false;
+    }
+
+    void note(int rc)
+    {
+        const int primary = rc & 0xff;
+        // A store another program keeps locked past the wait is given up like a damaged one:
+        // every later access would wait again.
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
+            primary == SQLITE_CANTOPEN || primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+            if (!broken_)
+                brokenReason_ =
+                    primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? kLockedReason : sqlite3_errmsg(db_);
+            broken_ = true;
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    StatementCache statements_;
+    std::string path_;
+    bool memory_ = false;
+    bool readOnly_ = false;
+    bool broken_ = false;
+    std::string brokenReason_;
+    int depth_ = 0;
+    bool quick_ = false;
+    bool inWal_ = false;
+    unsigned generation_ = processGeneration();
+};
+
+std::mutex storeMutex;
+std::unique_ptr<Store> store;
+std::string requestedPath;
+bool quickOpen = false;
+bool reported = false;
+std::string pendingReport;
+
+const char kReportCaption[] = "ZEVE Rezevazev: Settings Store";
+
+void noteFailure(const std::string& path, const std::string& why)
+{
+    if (reported) return;
+    reported = true;
+    // The library that opens the store after a quick connection reports it itself.
+    if (quickOpen) return;
+    pendingReport = "The settings store \"" + path + "\" cannot be used (" + why +
+                    "). Qor ZEVE Rezevazev Lite goes on with its default settings; settings "
+                    "changed now are kept only until it ends.";
+}
+
+void useMemory()
+{
+    store = std::make_unique<Store>();
+    store->openMemory();
+}
+
+// The store is a few pages, read at every start: SQLite's bulk page-cache allocation (about
+// twenty cache lines, each made and linked when a connection opens) costs a short run more
+// fresh pages than the handful of pages it serves; without it each page is allocated as it is
+// read. Nothing reads SQLite's memory statistics, which take a lock around every allocation
+// and every release. Set before SQLite is first used in the process; should the host have
+// started SQLite already, its settings stay (the calls are then refused).
+void configureSqlite()
+{
+    static bool configured = false;
+    if (configured) return;
+    configured = true;
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
+void ensureOpen()
+{
+    if (store && !store->ownedHere()) {
+        store->abandon();
+        store.reset();
+    }
+    if (store) return;
+    configureSqlite();
+    std::string path = requestedPath;
+    if (path.empty()) {
+        const char* env = std::getenv("QOR_REGISTRY");
+        if (env && env[0]) {
+            path = env;
+        } else {
+            const std::string dir = configDir();
+            if (dir.empty()) {
+                noteFailure("~/.config/qor/registry.db", "the settings folder cannot be made");
+                useMemory();
+                return;
+            }
+            path = dir + "/registry.db";
+        }
+    }
+    // Only a regular file (or none yet) can be the store: a device, a pipe or a folder would
+    // be opened and written as one.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        noteFailure(path, "it is not a regular file");
+        useMemory();
+        return;
+    }
+    auto s = std::make_unique<Store>();
+    std::string why;
+    if (s->openFile(path, quickOpen, why)) {
+        store = std::move(s);
+        return;
+    }
+    noteFailure(path, why);
+    useMemory();
+}
+
+void showPendingReport(std::string report)
+{
+    if (!report.empty()) uiService().messageBox(0, kReportCaption, report, MB_OK | MB_ICONWARNING);
+}
+
+// Runs one operation on the store; a store found damaged on the way is replaced by the
+// in-memory one and the operation runs again there. The one-time report is shown after
+// the store is unlocked (a box may run an event loop that reads settings).
+template <class F>
+Rc withStore(F f)
+{
+    std::string report;
+    Rc r;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        ensureOpen();
+        r = f(*store);
+        if (store->broken() && !store->memory()) {
+            noteFailure(store->path(), store->brokenReason());
+            useMemory();
+            r = f(*store);
+        }
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+    return r;
+}
+
+}  // namespace
+
+int64_t rootId(HKEY root)
+{
+    for (const Root& r : kRoots)
+        if (r.key == root) return r.id;
+    return 0;
+}
+
+Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id)
+{
+    return withStore([&](Store& s) { return s.findKey(root, names, create, id); });
+}
+
+Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t& type,
+            std::string& data)
+{
+    return withStore([&](Store& s) { return s.getValue(root, names, name, type, data); });
+}
+
+Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t type,
+            const std::string& data)
+{
+    return withStore([&](Store& s) { return s.setValue(root, names, name, type, data); });
+}
+
+Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name)
+{
+    return withStore([&](Store& s) { return s.deleteValue(root, names, name); });
+}
+
+Rc deleteKey(HKEY root, const std::vector<std::string>& names)
+{
+    return withStore([&](Store& s) { return s.deleteKey(root, names); });
+}
+
+Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys, std::vector<std::string>& out)
+{
+    return withStore([&](Store& s) { return s.listNames(root, names, keys, out); });
+}
+
+}  // namespace registrystore
+
+using namespace registrystore;
+
+void registryReopen(const std::string& path, bool quick)
+{
+    std::lock_guard<std::mutex> lock(storeMutex);
+    if (store && !store->ownedHere()) store->abandon();
+    store.reset();
+    requestedPath = path;
+    quickOpen = quick;
+    reported = false;
+    pendingReport.clear();
+}
+
+std::string registryPath()
+{
+    std::lock_guard<std::mutex> lock(storeMutex);
+    return store ? store->path() : std::string();
+}
+
+bool registryOnDefaults()
+{
+    std::string report;
+    bool onDefaults;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        ensureOpen();
+        onDefaults = store->memory();
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+    return onDefaults;
+}
+
+bool registryReadOnly()
+{
+    std::string report;
+    bool readOnly;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        ensureOpen();
+        readOnly = store->readOnly();
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+    return readOnly;
+}
+
+}  // namespace qor::platform
