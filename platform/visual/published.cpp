@@ -118,3 +118,154 @@ const TTypeInfo TypeInfoTScrollEvent = MakeMethodType("TScrollEvent");
 const TTypeInfo TypeInfoTUDClickEvent = MakeMethodType("TUDClickEvent");
 const TTypeInfo TypeInfoTDrawPanelEvent = MakeMethodType("TDrawPanelEvent");
 // clang-format on
+
+// ---- the groups of properties many controls publish ----------------------------------------
+
+namespace published::shared {
+
+void Align(TClassBuilder<TControl>& b, TAlign Default)
+{
+    b.Enum("Align", &TypeInfoTAlign, &TControl::GetAlign, &TControl::SetAlign).Default(Default);
+}
+
+void Caption(TClassBuilder<TControl>& b)
+{
+    b.Str("Caption", &TControl::GetCaption, &TControl::SetCaption);
+}
+
+void Text(TClassBuilder<TControl>& b)
+{
+    b.Str("Text", &TControl::GetText, &TControl::SetText);
+}
+
+void Color(TClassBuilder<TControl>& b, TColor Default)
+{
+    b.Int("Color", &TControl::GetColor, &TControl::SetColor, &TypeInfoTColor)
+        .Default(Default)
+        .Stored(&colorStored);
+}
+
+void Cursor(TClassBuilder<TControl>& b)
+{
+    b.Int("Cursor", &TControl::GetCursor, &TControl::SetCursor, &TypeInfoTCursor).Default(crDefault);
+}
+
+void DragMode(TClassBuilder<TControl>& b)
+{
+    b.Enum("DragMode", &TypeInfoTDragMode, &TControl::DragMode, &TControl::DragMode).Default(dmManual);
+}
+
+void Enabled(TClassBuilder<TControl>& b)
+{
+    b.Bool("Enabled", &TControl::GetEnabled, &TControl::SetEnabled).Default(1);
+}
+
+void Font(TClassBuilder<TControl>& b)
+{
+    b.Obj("Font", &TControl::GetFont, &TControl::SetFont, &TFont::StaticClass).Stored(&fontStored);
+}
+
+void Hint(TClassBuilder<TControl>& b)
+{
+    b.Str("Hint", &TControl::GetHint, &TControl::SetHint);
+}
+
+void ParentColor(TClassBuilder<TControl>& b, bool Default)
+{
+    b.Bool("ParentColor", &TControl::GetParentColor, &TControl::SetParentColor).Default(Default);
+}
+
+void ParentFont(TClassBuilder<TControl>& b, bool Default)
+{
+    b.Bool("ParentFont", &TControl::GetParentFont, &TControl::SetParentFont).Default(Default);
+}
+
+void ParentShowHint(TClassBuilder<TControl>& b)
+{
+    b.Bool("ParentShowHint", &TControl::GetParentShowHint, &TControl::SetParentShowHint).Default(1);
+}
+
+void PopupMenu(TClassBuilder<TControl>& b)
+{
+    b.Obj("PopupMenu", &TControl::GetPopupMenu, &TControl::SetPopupMenu, &TPopupMenu::StaticClass);
+}
+
+void ShowHint(TClassBuilder<TControl>& b)
+{
+    b.Bool("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint).Default(0).Stored(&showHintStored);
+}
+
+void TabOrder(TClassBuilder<TWinControl>& b)
+{
+    b.Int("TabOrder", &TWinControl::GetTabOrder, &TWinControl::SetTabOrder).Default(-1);
+}
+
+void TabStop(TClassBuilder<TWinControl>& b, bool Default)
+{
+    b.Bool("TabStop", &TWinControl::GetTabStop, &TWinControl::SetTabStop).Default(Default);
+}
+
+void Visible(TClassBuilder<TControl>& b, bool Default)
+{
+    b.Bool("Visible", &TControl::GetVisible, &TControl::SetVisible).Default(Default);
+}
+
+void HintGroup(TClassBuilder<TControl>& b)
+{
+    Hint(b);
+    ParentShowHint(b);
+    PopupMenu(b);
+    ShowHint(b);
+}
+
+void Look(TClassBuilder<TControl>& b, TColor DefaultColor, bool DefaultParentFont)
+{
+    Color(b, DefaultColor);
+    Cursor(b);
+    DragMode(b);
+    Enabled(b);
+    Font(b);
+    ParentColor(b, false);
+    ParentFont(b, DefaultParentFont);
+    HintGroup(b);
+}
+
+void Focus(TClassBuilder<TWinControl>& b, bool DefaultTabStop)
+{
+    TabOrder(b);
+    TabStop(b, DefaultTabStop);
+}
+
+void MouseEvents(TClassBuilder<TControl>& b, bool WithClick)
+{
+    if (WithClick) b.Event("OnClick", &TControl::OnClick, &TControl::OnClick);
+    b.Event("OnContextPopup", &TControl::OnContextPopup, &TControl::OnContextPopup,
+            &TypeInfoTContextPopupEvent);
+    b.Event("OnDblClick", &TControl::OnDblClick, &TControl::OnDblClick);
+    b.Event("OnDragDrop", &TControl::OnDragDrop, &TControl::OnDragDrop, &TypeInfoTDragDropEvent);
+    b.Event("OnDragOver", &TControl::OnDragOver, &TControl::OnDragOver, &TypeInfoTDragOverEvent);
+    b.Event("OnEndDrag", &TControl::OnEndDrag, &TControl::OnEndDrag, &TypeInfoTEndDragEvent);
+    b.Event("OnMouseDown", &TControl::OnMouseDown, &TControl::OnMouseDown, &TypeInfoTMouseEvent);
+    b.Event("OnMouseMove", &TControl::OnMouseMove, &TControl::OnMouseMove, &TypeInfoTMouseMoveEvent);
+    b.Event("OnMouseUp", &TControl::OnMouseUp, &TControl::OnMouseUp, &TypeInfoTMouseEvent);
+}
+
+void KeyEvents(TClassBuilder<TWinControl>& b)
+{
+    b.Event("OnEnter", &TWinControl::OnEnter, &TWinControl::OnEnter);
+    b.Event("OnExit", &TWinControl::OnExit, &TWinControl::OnExit);
+    b.Event("OnKeyDown", &TWinControl::OnKeyDown, &TWinControl::OnKeyDown, &TypeInfoTKeyEvent);
+    b.Event("OnKeyPress", &TWinControl::OnKeyPress, &TWinControl::OnKeyPress, &TypeInfoTKeyPressEvent);
+    b.Event("OnKeyUp", &TWinControl::OnKeyUp, &TWinControl::OnKeyUp, &TypeInfoTKeyEvent);
+}
+
+void WheelEvents(TClassBuilder<TControl>& b)
+{
+    b.Event("OnMouseWheel", &TControl::OnMouseWheel, &TControl::OnMouseWheel, &TypeInfoTMouseWheelEvent);
+    b.Event("OnMouseWheelDown", &TControl::OnMouseWheelDown, &TControl::OnMouseWheelDown,
+            &TypeInfoTMouseWheelUpDownEvent);
+    b.Event("OnMouseWheelUp", &TControl::OnMouseWheelUp, &TControl::OnMouseWheelUp,
+            &TypeInfoTMouseWheelUpDownEvent);
+}
+
+}  // namespace published::shared

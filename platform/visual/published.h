@@ -80,6 +80,36 @@ extern const TTypeInfo TypeInfoTDrawPanelEvent;
 
 namespace published {
 
+// The groups below publish properties of TControl or TWinControl, so one builder for that class
+// serves every control: the property accessors are compiled once, here, instead of once for
+// each control class that publishes them (which made the files registering many controls the
+// slowest of the build). The templates of the same names hand a control's builder to them.
+namespace shared {
+void Align(TClassBuilder<TControl>& b, TAlign Default = alNone);
+void Caption(TClassBuilder<TControl>& b);
+void Text(TClassBuilder<TControl>& b);
+void Color(TClassBuilder<TControl>& b, TColor Default);
+void Cursor(TClassBuilder<TControl>& b);
+void DragMode(TClassBuilder<TControl>& b);
+void Enabled(TClassBuilder<TControl>& b);
+void Font(TClassBuilder<TControl>& b);
+void Hint(TClassBuilder<TControl>& b);
+void ParentColor(TClassBuilder<TControl>& b, bool Default);
+void ParentFont(TClassBuilder<TControl>& b, bool Default = true);
+void ParentShowHint(TClassBuilder<TControl>& b);
+void PopupMenu(TClassBuilder<TControl>& b);
+void ShowHint(TClassBuilder<TControl>& b);
+void TabOrder(TClassBuilder<TWinControl>& b);
+void TabStop(TClassBuilder<TWinControl>& b, bool Default);
+void Visible(TClassBuilder<TControl>& b, bool Default = true);
+void HintGroup(TClassBuilder<TControl>& b);
+void Look(TClassBuilder<TControl>& b, TColor DefaultColor, bool DefaultParentFont = true);
+void Focus(TClassBuilder<TWinControl>& b, bool DefaultTabStop);
+void MouseEvents(TClassBuilder<TControl>& b, bool WithClick = true);
+void KeyEvents(TClassBuilder<TWinControl>& b);
+void WheelEvents(TClassBuilder<TControl>& b);
+}  // namespace shared
+
 inline bool colorStored(const TControl* c) { return !c->GetParentColor(); }
 inline bool fontStored(const TControl* c) { return !c->GetParentFont(); }
 inline bool showHintStored(const TControl* c) { return !c->GetParentShowHint(); }
@@ -87,99 +117,112 @@ inline bool showHintStored(const TControl* c) { return !c->GetParentShowHint(); 
 template <class T>
 void Align(TClassBuilder<T>& b, TAlign Default = alNone)
 {
-    b.Enum("Align", &TypeInfoTAlign, &TControl::GetAlign, &TControl::SetAlign).Default(Default);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Align(base, Default);
 }
 template <class T>
 void Caption(TClassBuilder<T>& b)
 {
-    b.Str("Caption", &TControl::GetCaption, &TControl::SetCaption);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Caption(base);
 }
 template <class T>
 void Text(TClassBuilder<T>& b)
 {
-    b.Str("Text", &TControl::GetText, &TControl::SetText);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Text(base);
 }
 template <class T>
 void Color(TClassBuilder<T>& b, TColor Default)
 {
-    b.Int("Color", &TControl::GetColor, &TControl::SetColor, &TypeInfoTColor)
-        .Default(Default)
-        .Stored(&colorStored);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Color(base, Default);
 }
 template <class T>
 void Cursor(TClassBuilder<T>& b)
 {
-    b.Int("Cursor", &TControl::GetCursor, &TControl::SetCursor, &TypeInfoTCursor).Default(crDefault);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Cursor(base);
 }
 template <class T>
 void DragMode(TClassBuilder<T>& b)
 {
-    b.Enum("DragMode", &TypeInfoTDragMode, &TControl::DragMode, &TControl::DragMode).Default(dmManual);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::DragMode(base);
 }
 template <class T>
 void Enabled(TClassBuilder<T>& b)
 {
-    b.Bool("Enabled", &TControl::GetEnabled, &TControl::SetEnabled).Default(1);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Enabled(base);
 }
 template <class T>
 void Font(TClassBuilder<T>& b)
 {
-    b.Obj("Font", &TControl::GetFont, &TControl::SetFont, &TFont::StaticClass).Stored(&fontStored);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Font(base);
 }
 template <class T>
 void Hint(TClassBuilder<T>& b)
 {
-    b.Str("Hint", &TControl::GetHint, &TControl::SetHint);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Hint(base);
 }
 template <class T>
 void ParentColor(TClassBuilder<T>& b, bool Default)
 {
-    b.Bool("ParentColor", &TControl::GetParentColor, &TControl::SetParentColor).Default(Default);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::ParentColor(base, Default);
 }
 template <class T>
 void ParentFont(TClassBuilder<T>& b, bool Default = true)
 {
-    b.Bool("ParentFont", &TControl::GetParentFont, &TControl::SetParentFont).Default(Default);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::ParentFont(base, Default);
 }
 template <class T>
 void ParentShowHint(TClassBuilder<T>& b)
 {
-    b.Bool("ParentShowHint", &TControl::GetParentShowHint, &TControl::SetParentShowHint).Default(1);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::ParentShowHint(base);
 }
 template <class T>
 void PopupMenu(TClassBuilder<T>& b)
 {
-    b.Obj("PopupMenu", &TControl::GetPopupMenu, &TControl::SetPopupMenu, &TPopupMenu::StaticClass);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::PopupMenu(base);
 }
 template <class T>
 void ShowHint(TClassBuilder<T>& b)
 {
-    b.Bool("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint).Default(0).Stored(&showHintStored);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::ShowHint(base);
 }
 template <class T>
 void TabOrder(TClassBuilder<T>& b)
 {
-    b.Int("TabOrder", &TWinControl::GetTabOrder, &TWinControl::SetTabOrder).Default(-1);
+    TClassBuilder<TWinControl> base(b.Meta());
+    shared::TabOrder(base);
 }
 template <class T>
 void TabStop(TClassBuilder<T>& b, bool Default)
 {
-    b.Bool("TabStop", &TWinControl::GetTabStop, &TWinControl::SetTabStop).Default(Default);
+    TClassBuilder<TWinControl> base(b.Meta());
+    shared::TabStop(base, Default);
 }
 template <class T>
 void Visible(TClassBuilder<T>& b, bool Default = true)
 {
-    b.Bool("Visible", &TControl::GetVisible, &TControl::SetVisible).Default(Default);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Visible(base, Default);
 }
 
 // The hint group: Hint, ParentShowHint, PopupMenu, ShowHint (in that order).
 template <class T>
 void HintGroup(TClassBuilder<T>& b)
 {
-    Hint(b);
-    ParentShowHint(b);
-    PopupMenu(b);
-    ShowHint(b);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::HintGroup(base);
 }
 
 // What most controls publish between their own properties and Visible: Color, Cursor,
@@ -187,21 +230,15 @@ void HintGroup(TClassBuilder<T>& b)
 template <class T>
 void Look(TClassBuilder<T>& b, TColor DefaultColor, bool DefaultParentFont = true)
 {
-    Color(b, DefaultColor);
-    Cursor(b);
-    DragMode(b);
-    Enabled(b);
-    Font(b);
-    ParentColor(b, false);
-    ParentFont(b, DefaultParentFont);
-    HintGroup(b);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::Look(base, DefaultColor, DefaultParentFont);
 }
 // TabOrder and TabStop of a windowed control.
 template <class T>
 void Focus(TClassBuilder<T>& b, bool DefaultTabStop)
 {
-    TabOrder(b);
-    TabStop(b, DefaultTabStop);
+    TClassBuilder<TWinControl> base(b.Meta());
+    shared::Focus(base, DefaultTabStop);
 }
 
 // Events every control has (OnClick first unless WithClick is false: a control with a click
@@ -209,35 +246,21 @@ void Focus(TClassBuilder<T>& b, bool DefaultTabStop)
 template <class T>
 void MouseEvents(TClassBuilder<T>& b, bool WithClick = true)
 {
-    if (WithClick) b.Event("OnClick", &TControl::OnClick, &TControl::OnClick);
-    b.Event("OnContextPopup", &TControl::OnContextPopup, &TControl::OnContextPopup,
-            &TypeInfoTContextPopupEvent);
-    b.Event("OnDblClick", &TControl::OnDblClick, &TControl::OnDblClick);
-    b.Event("OnDragDrop", &TControl::OnDragDrop, &TControl::OnDragDrop, &TypeInfoTDragDropEvent);
-    b.Event("OnDragOver", &TControl::OnDragOver, &TControl::OnDragOver, &TypeInfoTDragOverEvent);
-    b.Event("OnEndDrag", &TControl::OnEndDrag, &TControl::OnEndDrag, &TypeInfoTEndDragEvent);
-    b.Event("OnMouseDown", &TControl::OnMouseDown, &TControl::OnMouseDown, &TypeInfoTMouseEvent);
-    b.Event("OnMouseMove", &TControl::OnMouseMove, &TControl::OnMouseMove, &TypeInfoTMouseMoveEvent);
-    b.Event("OnMouseUp", &TControl::OnMouseUp, &TControl::OnMouseUp, &TypeInfoTMouseEvent);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::MouseEvents(base, WithClick);
 }
 // Events of windowed controls: focus and keys.
 template <class T>
 void KeyEvents(TClassBuilder<T>& b)
 {
-    b.Event("OnEnter", &TWinControl::OnEnter, &TWinControl::OnEnter);
-    b.Event("OnExit", &TWinControl::OnExit, &TWinControl::OnExit);
-    b.Event("OnKeyDown", &TWinControl::OnKeyDown, &TWinControl::OnKeyDown, &TypeInfoTKeyEvent);
-    b.Event("OnKeyPress", &TWinControl::OnKeyPress, &TWinControl::OnKeyPress, &TypeInfoTKeyPressEvent);
-    b.Event("OnKeyUp", &TWinControl::OnKeyUp, &TWinControl::OnKeyUp, &TypeInfoTKeyEvent);
+    TClassBuilder<TWinControl> base(b.Meta());
+    shared::KeyEvents(base);
 }
 template <class T>
 void WheelEvents(TClassBuilder<T>& b)
 {
-    b.Event("OnMouseWheel", &TControl::OnMouseWheel, &TControl::OnMouseWheel, &TypeInfoTMouseWheelEvent);
-    b.Event("OnMouseWheelDown", &TControl::OnMouseWheelDown, &TControl::OnMouseWheelDown,
-            &TypeInfoTMouseWheelUpDownEvent);
-    b.Event("OnMouseWheelUp", &TControl::OnMouseWheelUp, &TControl::OnMouseWheelUp,
-            &TypeInfoTMouseWheelUpDownEvent);
+    TClassBuilder<TControl> base(b.Meta());
+    shared::WheelEvents(base);
 }
 
 // What most windowed controls publish after their own properties: Look, Focus and Visible,
