@@ -1,3 +1,4 @@
+// Attribute values by value type.
 #include "engine/attrvaluechecks.h"
 
 #include <cstring>

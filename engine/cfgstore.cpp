@@ -1,3 +1,4 @@
+// The tag database.
 #include "engine/cfgstore.h"
 
 #include <cstdint>

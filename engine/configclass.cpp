@@ -1,3 +1,4 @@
+// One engine configuration.
 #include "engine/configclass.h"
 
 #include <new>

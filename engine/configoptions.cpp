@@ -1,3 +1,5 @@
+// The option classes of one engine configuration, the common head of every object behind an engine
+// handle, and the engine-wide settings that belong to no handle (ProgramConfigClass).
 #include "engine/configoptions.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The engine's options in the current user's registry, the install folder read when the library is
+// loaded, and opening a document with the desktop.
 #include "engine/configregistry.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The engine's small expression language and its symbol store.
 #include "engine/interpreter.h"
 
 #include <climits>

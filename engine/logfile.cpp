@@ -1,3 +1,4 @@
+// The engine's log file.
 #include "engine/logfile.h"
 
 #include <cerrno>

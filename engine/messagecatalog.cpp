@@ -1,3 +1,4 @@
+// The engine's built-in texts and the message catalogs.
 #include "engine/messagecatalog.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The messages of one validation run.
 #include "engine/msgstore.h"
 
 #include <climits>

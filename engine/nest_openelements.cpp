@@ -1,3 +1,4 @@
+// The open elements of a run in the order their start tags came, for the placement check.
 #include "engine/nest_openelements.h"
 
 #include "engine/tagidentify.h"

@@ -1,3 +1,4 @@
+// A small markup node tree.
 #include "engine/nodetree.h"
 
 #include <cstdlib>

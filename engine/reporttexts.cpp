@@ -1,3 +1,4 @@
+// The report of a validation run, written into the result's first text.
 #include "engine/reporttexts.h"
 
 #include <climits>

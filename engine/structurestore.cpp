@@ -1,3 +1,4 @@
+// The document structure of one validation run.
 #include "engine/structurestore.h"
 
 #include <atomic>

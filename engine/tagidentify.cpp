@@ -1,3 +1,4 @@
+// Identification and placement of start tags.
 #include "engine/tagidentify.h"
 
 #include <bit>

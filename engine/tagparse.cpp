@@ -1,3 +1,4 @@
+// Splitting the text of a tag token into the run's slots and the pieces it is made of.
 #include "engine/tagparse.h"
 
 #include <cstdint>

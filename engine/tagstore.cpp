@@ -1,3 +1,4 @@
+// One entry of the tag database: a tag name, an attribute, a value, a category or an entity.
 #include "engine/tagstore.h"
 #include "foundation/allocation.h"
 

@@ -1,3 +1,4 @@
+// Characters and entities in the document text.
 #include "engine/textchecks.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The document tokenizer.
 #include "engine/tokenizer.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The working state of one validation run.
 #include "engine/validateargs.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The validation run proper.
 #include "engine/zevoziv3.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Commands on a configuration as a whole: loading, resetting, cleaning, its tag database, its
+// options in the registry and the options dialog.
 #include "engine_api/configcommands.h"
 
 #include <cstdio>

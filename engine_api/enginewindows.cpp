@@ -1,3 +1,4 @@
+// The engine's windows: the options dialog and the progress window, made by the windows module.
 #include "engine_api/enginewindows.h"
 
 #include <dlfcn.h>

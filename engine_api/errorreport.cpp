@@ -1,3 +1,5 @@
+// How the engine reports at its boundary: the error box of every export and the helper that shows
+// it.
 #include "engine_api/errorreport.h"
 
 #include <cstdint>

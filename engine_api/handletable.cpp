@@ -1,3 +1,4 @@
+// The engine's handle table and library entry.
 #include "engine_api/handletable.h"
 
 #include <climits>

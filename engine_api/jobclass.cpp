@@ -1,3 +1,4 @@
+// One job behind a job handle.
 #include "engine_api/jobclass.h"
 
 #include "engine/configclass.h"

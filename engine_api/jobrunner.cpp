@@ -1,3 +1,5 @@
+// Running a job: QorRunJob checks its handles, makes the result and runs the job under the run
+// semaphore.
 #include "engine_api/jobrunner.h"
 
 #include "engine_api/runjob.h"

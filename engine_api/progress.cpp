@@ -1,3 +1,5 @@
+// The engine's progress window as the engine drives it: made on first need, shown, hidden,
+// destroyed at unload.
 #include "engine_api/progress.h"
 
 #include <cstdint>

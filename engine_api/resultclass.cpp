@@ -1,3 +1,4 @@
+// The results of one run behind a result handle.
 #include "engine_api/resultclass.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The engine interface as a validation run sees it.
 #include "engine_api/runhost.h"
 
 #include "engine/cfgstore.h"

@@ -1,3 +1,4 @@
+// Running a job: the work behind QorRunJob, from the new result to the result file.
 #include "engine_api/runjob.h"
 
 #include <fcntl.h>

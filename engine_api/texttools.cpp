@@ -1,3 +1,4 @@
+// The text tools a job of type 1 to 5 runs over its document.
 #include "engine_api/texttools.h"
 
 #include <sys/stat.h>

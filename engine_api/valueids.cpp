@@ -1,3 +1,4 @@
+// The get and set functions of the value identifiers.
 #include "engine_api/valueids.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Room for many small records that all go at once.
 #include "foundation/arena.h"
 #include "foundation/allocation.h"
 

@@ -1,3 +1,4 @@
+// Today's date and the current time in a date or time picture, for the engine's reports and logs.
 #include "foundation/datetimehelpers.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The last internal error of an object (a number and a formatted message), and the process-wide
+// sink for the errors of classes without a store of their own.
 #include "foundation/errorstore.h"
 
 #include "foundation/allocation.h"

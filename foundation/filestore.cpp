@@ -1,3 +1,5 @@
+// A text held as a list of lines: loading a file whole, filling it line by line, writing it back,
+// and the cursor and token reader that walk it.
 #include "foundation/filestore.h"
 
 #include <fcntl.h>

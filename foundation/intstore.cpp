@@ -1,3 +1,5 @@
+// The growable array of 32-bit integers: id lists, sorted sets, numbered settings blocks and
+// integer lists of the tag database.
 #include "foundation/intstore.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Path and URL arithmetic on texts; nothing here touches the file system.
 #include "foundation/pathprocessor.h"
 
 #include <cstring>

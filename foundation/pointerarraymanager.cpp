@@ -1,3 +1,5 @@
+// The growable array of pointers with its delete and copy callbacks, sorting and the halving
+// search.
 #include "foundation/pointerarraymanager.h"
 
 #include <climits>

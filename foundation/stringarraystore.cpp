@@ -1,3 +1,4 @@
+// A list of strings that owns its StrStore items.
 #include "foundation/stringarraystore.h"
 
 StringArrayStore::StringArrayStore() : PointerArrayManager(&StringArrayStore::deleteStrStore), maximum(20) {}

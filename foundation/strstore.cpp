@@ -1,3 +1,4 @@
+// StrStore: the engine's one string class, an owned, growable buffer of 8-bit characters.
 #include "foundation/strstore.h"
 
 #include "foundation/allocation.h"

@@ -1,3 +1,5 @@
+// StrStoreEx: a string that carries the document locations of its characters, kept as records where
+// the positions jump.
 #include "foundation/strstoreex.h"
 
 #include "foundation/allocation.h"

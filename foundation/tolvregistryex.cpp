@@ -1,3 +1,5 @@
+// The engine's registry access object: operations that answer true or false instead of raising,
+// with the fall-back to the default user's hive.
 #include "foundation/tolvregistryex.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// THttpClient: the HTTP/1.0 client component.
 #include "net/httpclient.h"
 
 #include "platform/classes/streams.h"

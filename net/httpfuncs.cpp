@@ -1,3 +1,4 @@
+// URL and HTTP text functions.
 #include "net/httpfuncs.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The socket in line mode (TCustomLineNetSocket) and the socket that waits while pumping messages
+// (TCustomSyncNetSocket).
 #include "net/netsocket.h"
 
 #include <QCoreApplication>

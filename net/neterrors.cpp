@@ -1,3 +1,4 @@
+// Socket error numbers and their texts, and the socket layer's exception.
 #include "net/neterrors.h"
 
 #include <netdb.h>

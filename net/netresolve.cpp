@@ -1,3 +1,5 @@
+// Blocking conversions of host names, dotted addresses, service and protocol names, and the
+// host-name functions.
 #include "net/netresolve.h"
 
 #include <arpa/inet.h>

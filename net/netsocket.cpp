@@ -1,3 +1,4 @@
+// The asynchronous socket component and its layers.
 #include "net/netsocket.h"
 
 #include <QAbstractEventDispatcher>

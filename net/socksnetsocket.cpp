@@ -1,3 +1,5 @@
+// The SOCKS 4, 4A and 5 layer of the socket (TCustomSocksNetSocket): the wire formats and the steps
+// of the handshake.
 #include "net/netsocket.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// TBuffer: one fixed-size block of a socket's send queue.
 #include "net/wsockbuf.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The check every name read from an archive passes before anything is written.
 #include "platform/archivepath.h"
 
 namespace qor::platform {

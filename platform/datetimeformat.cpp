@@ -1,3 +1,4 @@
+// Dates and times for the rest of the program.
 #include "platform/datetimeformat.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The folders the program reads from and writes to.
 #include "platform/folders.h"
 
 #include <pwd.h>

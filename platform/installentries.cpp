@@ -1,3 +1,4 @@
+// What an installer leaves in the settings registry for the engine and the editor.
 #include "platform/installentries.h"
 
 #include "platform/registry.h"

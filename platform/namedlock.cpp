@@ -1,3 +1,4 @@
+// A lock shared by name between the threads of this process and every process of this user.
 #include "platform/namedlock.h"
 
 #include <fcntl.h>

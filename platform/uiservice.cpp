@@ -1,3 +1,4 @@
+// The one seam through which non-GUI code talks to the person at the screen and to the desktop.
 #include "platform/uiservice.h"
 
 #include <spawn.h>

@@ -1,3 +1,4 @@
+// The 8-bit code pages the spell checker works in, and their conversion to and from UTF-8.
 #include "spell/codepage.h"
 
 #include "foundation/utf8.h"

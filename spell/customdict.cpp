@@ -1,3 +1,4 @@
+// The user-editable dictionary and its ".adu" file.
 #include "spell/customdict.h"
 
 #include "platform/classes/typinfo.h"

@@ -1,3 +1,5 @@
+// Where the spell dialog goes on the screen, as arithmetic on rectangles (screen coordinates; Right
+// and Bottom exclusive).
 #include "spell/dialogplacement.h"
 
 namespace qor::spell {

@@ -1,3 +1,4 @@
+// Ignore rules.
 #include "spell/ignore.h"
 
 #include "platform/classes/typinfo.h"

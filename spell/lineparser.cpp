@@ -1,3 +1,5 @@
+// A spell checker's cursor over text it reads a line at a time (an editor's buffer, a memo
+// control).
 #include "spell/lineparser.h"
 
 #include "platform/classes/typinfo.h"

@@ -1,3 +1,4 @@
+// A compiled main dictionary, a ".adm" file.
 #include "spell/maindict.h"
 
 #include "foundation/utf8.h"

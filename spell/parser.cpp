@@ -1,3 +1,4 @@
+// The text source the spell checker reads through, and the tokenizer that cuts it into words.
 #include "spell/parser.h"
 
 #include "platform/classes/typinfo.h"

@@ -1,3 +1,4 @@
+// The user's spell-checking configuration.
 #include "spell/spellconfig.h"
 
 #include "platform/classes/inifiles.h"

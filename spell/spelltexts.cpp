@@ -1,3 +1,4 @@
+// Every text the spell checker shows, by string id and interface language.
 #include "spell/spelltexts.h"
 
 namespace qor::spell {

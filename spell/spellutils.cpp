@@ -1,3 +1,4 @@
+// The helpers the spell checker's parts share.
 #include "spell/spellutils.h"
 
 #include "platform/classes/typinfo.h"

@@ -1,3 +1,5 @@
+// Near-miss candidates for a word that is not accepted, and the phonetic map that reduces words to
+// a sound key so that a main dictionary can list the words sounding alike.
 #include "spell/suggest.h"
 
 #include "platform/classes/typinfo.h"

@@ -1,3 +1,5 @@
+// Object streams: the reader and writer of the binary form and the conversions between the binary
+// and the text form.
 #include "platform/classes/filer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// INI files.
 #include "platform/classes/inifiles.h"
 
 #include "platform/classes/streams.h"

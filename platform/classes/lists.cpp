@@ -1,3 +1,4 @@
+// The pointer list and the string lists.
 #include "platform/classes/lists.h"
 
 #include "platform/classes/filer.h"

@@ -1,3 +1,4 @@
+// Window handles and the message queue.
 #include "platform/classes/messages.h"
 
 #include <QCoreApplication>

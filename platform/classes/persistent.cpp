@@ -1,3 +1,4 @@
+// Persistent objects, components and collections.
 #include "platform/classes/persistent.h"
 
 #include "platform/classes/filer.h"

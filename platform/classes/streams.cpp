@@ -1,3 +1,4 @@
+// Streams: memory, file and string streams and the component helpers of TStream.
 #include "platform/classes/streams.h"
 
 #include "platform/classes/filer.h"

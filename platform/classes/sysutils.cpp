@@ -1,3 +1,4 @@
+// The class library's exceptions and the small text helpers the rest of it is written with.
 #include "platform/classes/sysutils.h"
 
 #include <QString>

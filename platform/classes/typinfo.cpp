@@ -1,3 +1,5 @@
+// The property registry: meta-classes with their published properties and methods, and the class
+// registry.
 #include "platform/classes/typinfo.h"
 
 #include "platform/classes/persistent.h"

@@ -1,3 +1,4 @@
+// Variant: a value that keeps its type code, and its conversions.
 #include "platform/classes/variant.h"
 
 #include <cmath>

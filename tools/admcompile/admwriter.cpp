@@ -1,3 +1,4 @@
+// Writes compiled main dictionaries (".adm") from word lists.
 #include "tools/admcompile/admwriter.h"
 
 #include "spell/codepage.h"

@@ -1,3 +1,4 @@
+// Writing tag databases as ".cfg" files.
 #include "tools/cfgwriter/cfgwriter.h"
 
 #include <cstdio>

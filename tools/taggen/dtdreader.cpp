@@ -1,3 +1,4 @@
+// A small reader of the document type definitions of HTML 4.01 (SGML) and XHTML 1.0 (XML).
 #include "tools/taggen/dtdreader.h"
 
 #include <cctype>

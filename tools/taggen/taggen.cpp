@@ -1,3 +1,4 @@
+// The tag-database generator.
 #include "tools/taggen/taggen.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// The hand-written mapping file of the tag-database generator.
 #include "tools/taggen/taggenmap.h"
 
 #include <cctype>

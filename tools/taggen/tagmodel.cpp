@@ -1,3 +1,4 @@
+// The tag database as the generator sees it before writing.
 #include "tools/taggen/tagmodel.h"
 
 #include <algorithm>
