@@ -1,0 +1,29 @@
+// The parts of the start-up and shut-down that work on the main window: phase three (after the
+// main window and the message window exist), the shut-down run by the main window's close
+// query, and the idle work of the start-up (the splash window goes, the remote-command queue
+// runs).
+#pragma once
+
+#include "editor/app/instance.h"
+#include "platform/classes/object.h"
+
+class TQorQEForm;
+
+// Phase three: caption and check marks, the result line styles. It cannot fail: 0.
+int StartupPhase3(int& failed);
+
+// The main window's close query: saves the session. 1 when the window may close, 0 when the
+// person cancelled a save prompt.
+int SaveSessionOnExit();
+
+// What the words of the remote-command queue do in this editor.
+RemoteCommandActions EditorRemoteCommands();
+
+// Opens the engine's options dialog for the engine configuration; the owner is the main window
+// unless ownerFlags is 1 or 4. True when the dialog answered 1 (it was open already).
+bool OpenValidatorOptions(int engineFlags, int ownerFlags);
+
+// Connects the main window to the start-up: its close query runs SaveSessionOnExit, and the idle
+// pass first removes the splash window and runs the remote-command queue, then does the main
+// window's own idle work.
+void ConnectMainWindow(TQorQEForm* form);

@@ -1,0 +1,3 @@
+#include "editor/main/entry.h"
+
+int main(int argc, char** argv) { return QorMain(argc, argv); }

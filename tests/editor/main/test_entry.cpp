@@ -1,0 +1,195 @@
+// The program entry run in this process as a person's start runs it: the refusals of the
+// engine library with their exit codes and boxes, and the hand-over to a running editor.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "editor/app/enginebinding.h"
+#include "editor/app/instance.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/splash.h"
+#include "editor/app/startupcodes.h"
+#include "editor/main/entry.h"
+#include "editor/main/mainform.h"
+#include "platform/registry.h"
+#include "platform/uiservice.h"
+#include "test_files.h"
+#include "visual_app.h"
+
+namespace {
+
+using qor::platform::ScriptedUiService;
+
+const std::string FakeDir = QOR_FAKE_ENGINE_DIR;
+
+class Entry : public VisualTest {
+protected:
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        qor::platform::setUiService(&ui);
+        // Not the first start: no welcome question. A run before this one wrote the interface
+        // options; without them a second start hands over without asking.
+        qor::platform::TRegistry registry;
+        registry.OpenKey("Software\\Velmora\\Qor ZEVE Rezevazev Lite v2", true);
+        registry.WriteBool("FirstTimeAfterInstall", false);
+        if (registry.OpenKey("\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Interface", false))
+            registry.DeleteValue("Flags2V45");
+        install = newTempFolder("install");
+        setenv("QOR_INSTALL_DIR", install.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        qor::platform::setUiService(nullptr);
+        unsetenv("QOR_FAKE_ENGINE_VERSION");
+    }
+
+    // The install folder holds `library` under the engine's name.
+    void installEngine(const std::string& bytes) { writeFile(install + "/" + EngineLibraryFileName, bytes); }
+
+    ScriptedUiService ui;
+    std::string install;
+};
+
+// Runs Body in a process of its own with a watchdog (a loop that never ends exits with 3): the
+// application object stays terminated once its loop has ended.
+void inChild(const std::function<int()>& Body)
+{
+    QTimer::singleShot(20000, [] { std::_Exit(3); });
+    std::_Exit(Body());
+}
+
+int storedInteger(const char* key, const char* name)
+{
+    qor::platform::TRegistry registry;
+    if (!registry.OpenKeyReadOnly(key)) return -999;
+    return registry.ReadInteger(name);
+}
+
+TEST_F(Entry, EngineRefusalsEndWithTheirCodes)
+{
+    struct Case {
+        const char* what;
+        std::string library;
+        const char* version;
+        int code;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"missing", "", nullptr, ExitEngineNotLoaded, "qorvalidatorliteV35.so"},
+        {"foreign", "#!/bin/sh\necho not a library\n", nullptr, ExitEngineNotLoaded,
+         "qorvalidatorliteV35.so"},
+        {"lacking", readFile(FakeDir + "/lacking/" + EngineLibraryFileName), nullptr, ExitEngineExportMissing,
+         "ZEVE Rezevazev: DLL Pointer Initialization Error"},
+        {"too old", readFile(FakeDir + "/whole/" + EngineLibraryFileName), "34000", ExitEngineTooOld,
+         "ZEVE Rezevazev: DLL Version Is Too Old"},
+    };
+    for (const Case& c : cases) {
+        unlink((install + "/" + EngineLibraryFileName).c_str());
+        if (!c.library.empty()) installEngine(c.library);
+        if (c.version) setenv("QOR_FAKE_ENGINE_VERSION", c.version, 1);
+        ui.clear();
+        EXPECT_EQ(WinMain({}), c.code) << c.what;
+        ASSERT_EQ(ui.callCount(), 1u) << c.what;
+        EXPECT_EQ(ui.calls()[0].caption, c.caption);
+        // The tear-down ran: no splash, no root object, no engine, no socket left.
+        EXPECT_EQ(SplashForm, nullptr);
+        EXPECT_EQ(prg, nullptr);
+        EXPECT_EQ(EngineApi.QorGetNewHandle, nullptr);
+        EXPECT_FALSE(fileExists(InstanceSocketPath()));
+    }
+}
+
+TEST_F(Entry, NoEngineConfigurationEndsWithFive)
+{
+    installEngine(readFile(FakeDir + "/whole/" + EngineLibraryFileName));
+    setenv("QOR_FAKE_ENGINE_NO_CONFIG", "1", 1);
+    EXPECT_EQ(WinMain({}), ExitNoEngineConfiguration);
+    unsetenv("QOR_FAKE_ENGINE_NO_CONFIG");
+}
+
+TEST_F(Entry, RemovingTheAssociationsEndsWithSix)
+{
+    for (const char* first : {"-x", "-XYZ"}) EXPECT_EQ(WinMain({first, "a.html"}), ExitAssociationsRemoved);
+}
+
+TEST_F(Entry, ClosingTheMainWindowEndsWithZeroAndKeepsItsBounds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    installEngine(readFile(FakeDir + "/whole/" + EngineLibraryFileName));
+    EXPECT_EXIT(inChild([] {
+                    // The loop shows the main window before it runs what is queued.
+                    bool shown = false;
+                    QTimer::singleShot(0, [&shown] {
+                        shown = QorQEForm && QorQEForm->GetVisible() && !SplashForm;
+                        if (QorQEForm) {
+                            QorQEForm->SetBounds(40, 30, 700, 500);
+                            QorQEForm->Close();
+                        }
+                    });
+                    const int code = WinMain({});
+                    if (code != ExitNormal || !shown || QorQEForm || prg) return 2;
+                    const char key[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Interface";
+                    const bool kept = storedInteger(key, "MainFormLeft") == 40 &&
+                                      storedInteger(key, "MainFormTop") == 30 &&
+                                      storedInteger(key, "MainFormWidth") == 700 &&
+                                      storedInteger(key, "MainFormHeight") == 500;
+                    return kept ? 0 : 4;
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// A running editor that takes every hand-over: answers "queued" and keeps what it was sent.
+struct FakeRunningEditor {
+    FakeRunningEditor()
+    {
+        InstanceProbe probe = FindRunningInstance();
+        listener = probe.listener;
+        // The listening socket of a probe does not block; this one waits in accept.
+        fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) & ~O_NONBLOCK);
+        thread = std::thread([this] {
+            const int c = accept(listener, nullptr, nullptr);
+            if (c < 0) return;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(c, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(n));
+            (void)!send(c, "queued\n", 7, MSG_NOSIGNAL);
+            close(c);
+        });
+    }
+    ~FakeRunningEditor()
+    {
+        if (thread.joinable()) thread.join();
+        unlink(InstanceSocketPath().c_str());
+        close(listener);
+    }
+    int listener = -1;
+    std::thread thread;
+    std::string received;
+};
+
+TEST_F(Entry, SecondStartHandsOverAndEndsWithSeven)
+{
+    installEngine(readFile(FakeDir + "/whole/" + EngineLibraryFileName));
+    FakeRunningEditor running;
+    ASSERT_GE(running.listener, 0);
+    EXPECT_EQ(WinMain({"a b.html", "-4"}), ExitHandedOver);
+    running.thread.join();
+    char folder[4096];
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    EXPECT_NE(running.received.find(std::string(folder) + "/a b.html" + '\0' + "-4" + '\0'),
+              std::string::npos);
+    // No splash while handing over, no box, nothing loaded.
+    EXPECT_EQ(ui.callCount(), 0u);
+    EXPECT_EQ(SplashForm, nullptr);
+}
+
+}  // namespace
