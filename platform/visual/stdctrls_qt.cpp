@@ -1414,7 +1414,19 @@ void TListView::Clear()
 void TListView::SetItemIndex(int Value)
 {
     itemIndex_ = Value >= 0 && Value < items_->Count() ? Value : -1;
-    Refresh();
+    if (!widget_) return;
+    // Only the selection moves: stepping through a long list must not rebuild its rows.
+    auto* t = static_cast<QTreeWidget*>(widget_);
+    syncing_ = true;
+    if (itemIndex_ >= 0 && itemIndex_ < t->topLevelItemCount()) {
+        QTreeWidgetItem* item = t->topLevelItem(itemIndex_);
+        t->setCurrentItem(item);
+        t->scrollToItem(item);
+    } else {
+        t->setCurrentItem(nullptr);
+        t->clearSelection();
+    }
+    syncing_ = false;
 }
 
 void TListView::Refresh()

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 struct Counter : TObject {
@@ -245,4 +246,50 @@ TEST(QtUiServiceBoxes, CaptionsButtonsAndDefaults)
     EXPECT_EQ(seenButtons, 3);
     answer(Qt::Key_Escape);
     EXPECT_EQ(ui.messageBox(0, "Validator", "Go on?", MB_OKCANCEL), IDCANCEL);
+}
+
+TEST_F(StdControls, ListViewSelectsAndShowsARowWithoutRebuildingTheRows)
+{
+    auto* view = add<TListView>(8, 8, 200, 120);
+    view->GetColumns()->Add()->SetCaption("Message");
+    view->GetItems()->BeginUpdate();
+    for (int i = 0; i < 1000; ++i) view->AddItem("message " + std::to_string(i));
+    view->GetItems()->EndUpdate();
+    form->Show();
+    QApplication::processEvents();
+    Counter changes;
+    view->OnChange = TNotifyEvent(&changes, &Counter::Hit);
+    auto* tree = static_cast<QTreeWidget*>(view->Widget());
+    // A mark on two rows: a row made again would not carry it.
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    QTreeWidgetItem* last = tree->topLevelItem(999);
+    first->setData(0, Qt::UserRole, 1);
+    last->setData(0, Qt::UserRole, 1);
+    auto kept = [&] {
+        return tree->topLevelItem(0)->data(0, Qt::UserRole) == 1 &&
+               tree->topLevelItem(999)->data(0, Qt::UserRole) == 1;
+    };
+
+    view->SetItemIndex(999);
+    EXPECT_EQ(view->GetItemIndex(), 999);
+    EXPECT_TRUE(kept()) << "the rows were made again";
+    EXPECT_EQ(tree->currentItem(), last);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualItemRect(last))) << "scrolled into view";
+    view->SetItemIndex(1);
+    EXPECT_FALSE(last->isSelected());
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualItemRect(tree->topLevelItem(1))));
+    EXPECT_EQ(changes.n, 0) << "a change made by the program is not reported as the user's";
+
+    // Outside the list: nothing is selected.
+    for (int outside : {1000, -5}) {
+        view->SetItemIndex(outside);
+        EXPECT_EQ(view->GetItemIndex(), -1);
+        EXPECT_EQ(tree->selectedItems().size(), 0);
+    }
+    // The user's own choice still reaches the program.
+    tree->setCurrentItem(tree->topLevelItem(3));
+    EXPECT_EQ(view->GetItemIndex(), 3);
+    EXPECT_EQ(changes.n, 1);
+    EXPECT_TRUE(kept());
 }
