@@ -110,7 +110,7 @@ enum TOutFormatType { ofWindows, ofMac, ofUnix };
 extern const TTypeInfo TypeInfoTBlockOption;
 extern const TTypeInfo TypeInfoTOutFormatType;
 // The encoding a document was read in and is saved back in.
-enum TTextEncoding { teUtf8, teUtf16LE, teUtf16BE, teWindows1252 };
+enum TTextEncoding { teUtf8, teUtf16LE, teUtf16BE, teWindows1252, teUtf32LE, teUtf32BE };
 
 using TMemoNotifyEvent = TEvent<void(TObject* Sender)>;
 using TGetPositionEvent = TEvent<void(TObject* Sender, int32_t& DeltaLine, int32_t& DeltaChar)>;

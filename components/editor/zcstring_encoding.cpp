@@ -121,6 +121,24 @@ bool decodeUtf16(const std::string& B, size_t From, bool BigEndian, TMemoString&
     return true;
 }
 
+// A UTF-32 body from From on: false when its length is no multiple of four or a unit is no
+// character (a surrogate or above U+10FFFF).
+bool decodeUtf32(const std::string& B, size_t From, bool BigEndian, TMemoString& Out)
+{
+    if ((B.size() - From) % 4) return false;
+    Out.clear();
+    Out.reserve((B.size() - From) / 4);
+    const auto* p = reinterpret_cast<const unsigned char*>(B.data());
+    for (size_t i = From; i < B.size(); i += 4) {
+        const char32_t u =
+            BigEndian ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | p[i + 3]
+                      : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i];
+        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+        Out.push_back(u);
+    }
+    return true;
+}
+
 }  // namespace
 
 char32_t Cp1252ToChar(unsigned char B) { return B >= 0x80 && B < 0xA0 ? cp1252High[B - 0x80] : char32_t(B); }
@@ -183,20 +201,31 @@ TDecodedText DecodeDocument(const std::string& Bytes)
         utf8From(3);
         return D;
     }
+    auto wide = [&](TTextEncoding Encoding, const TMemoString& Text) {
+        D.Encoding = Encoding;
+        D.HasBOM = true;
+        size_t i = 0;
+        splitLines(
+            [&](char32_t& c) {
+                if (i >= Text.size()) return false;
+                c = Text[i++];
+                return true;
+            },
+            D);
+    };
+    TMemoString text;
+    if (n >= 4 && ((p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0) ||
+                   (p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF))) {
+        const bool be = p[0] == 0;
+        if (decodeUtf32(Bytes, 4, be, text)) {
+            wide(be ? teUtf32BE : teUtf32LE, text);
+            return D;
+        }
+    }
     if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
         const bool be = p[0] == 0xFE;
-        TMemoString text;
         if (decodeUtf16(Bytes, 2, be, text)) {
-            D.Encoding = be ? teUtf16BE : teUtf16LE;
-            D.HasBOM = true;
-            size_t i = 0;
-            splitLines(
-                [&](char32_t& c) {
-                    if (i >= text.size()) return false;
-                    c = text[i++];
-                    return true;
-                },
-                D);
+            wide(be ? teUtf16BE : teUtf16LE, text);
             return D;
         }
     }
@@ -271,6 +300,14 @@ bool EncodeDocument(const TMemoLines& Lines, TOutFormatType LineEnd, bool FinalN
                 put(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
             }
         }
+    } else if (Encoding == teUtf32LE || Encoding == teUtf32BE) {
+        const bool be = Encoding == teUtf32BE;
+        Bytes.reserve(text.size() * 4 + 4);
+        auto put = [&](char32_t u) {
+            for (int k = 0; k < 4; ++k) Bytes.push_back(char(be ? u >> (24 - 8 * k) : u >> (8 * k)));
+        };
+        if (HasBOM) put(0xFEFF);
+        for (char32_t c : text) put(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
     }
     return switched;
 }

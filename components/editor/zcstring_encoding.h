@@ -3,7 +3,9 @@
 // same way.
 //
 // Detection: a UTF-8 byte-order mark with valid UTF-8 after it is UTF-8 with BOM; a UTF-16
-// byte-order mark with a valid UTF-16 body is UTF-16 of that byte order; valid UTF-8 is UTF-8;
+// byte-order mark with a valid UTF-16 body is UTF-16 of that byte order, and likewise for
+// UTF-32 (whose little-endian mark begins with UTF-16's: a body that is no valid UTF-32 is
+// tried as UTF-16); valid UTF-8 is UTF-8;
 // anything else is Windows-1252 with every byte kept (the five bytes 1252 leaves unassigned
 // become the control characters of the same value and come back as those bytes). NUL
 // characters are kept everywhere.

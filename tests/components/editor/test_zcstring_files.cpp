@@ -55,6 +55,38 @@ TEST(MemoEncoding, EveryFormRoundTripsByteForByte)
         6);
     EXPECT_EQ(roundTrip(le), le);
     EXPECT_EQ(roundTrip(be), be);
+    // UTF-32 with either byte order, a character beyond the basic plane included.
+    const std::string le32("\xFF\xFE\0\0a\0\0\0\n\0\0\0\x00\xF6\x01\0", 16);
+    const std::string be32("\0\0\xFE\xFF\0\0\0a\0\0\0\r\0\0\0\n", 16);
+    EXPECT_EQ(roundTrip(le32), le32);
+    EXPECT_EQ(roundTrip(be32), be32);
+}
+
+TEST(MemoEncoding, Utf32AndUtf16ShareALittleEndianMark)
+{
+    struct Case {
+        std::string bytes;
+        TTextEncoding encoding;
+        std::u32string firstLine;
+    } cases[] = {
+        {std::string("\xFF\xFE\0\0h\0\0\0i\0\0\0", 12), teUtf32LE, U"hi"},
+        // Not a whole number of UTF-32 units: UTF-16 text whose first character is U+0000.
+        {std::string("\xFF\xFE\0\0h\0", 6), teUtf16LE, std::u32string(1, U'\0') + U"h"},
+        // A unit above U+10FFFF is no UTF-32: read as UTF-16.
+        {std::string("\xFF\xFE\0\0h\0\x20\x00", 8), teUtf16LE, std::u32string(1, U'\0') + U"h "},
+        // A UTF-32 surrogate is no character either; the bytes are no UTF-16 or UTF-8 and
+        // stay as they were, in Windows-1252.
+        {std::string("\0\0\xFE\xFF\0\0\xD8\0", 8), teWindows1252, U""},
+    };
+    for (const Case& c : cases) {
+        auto m = makeMemo();
+        m->LoadFromBytes(c.bytes);
+        EXPECT_EQ(m->Encoding, c.encoding) << testing::PrintToString(c.bytes);
+        if (!c.firstLine.empty()) {
+            EXPECT_EQ(m->GetStoredLine(0), c.firstLine);
+        }
+        EXPECT_EQ(m->SaveToBytes(), c.bytes);
+    }
 }
 
 TEST(MemoEncoding, DetectionAndSwitchingToUtf8)
