@@ -6,7 +6,8 @@
 #   bench/hostile-pages.sh BUILD_DIR [DEPTH...]
 #
 # Prints one line per page: its kind and size, the seconds and the peak resident memory of a
-# whole qorvalidate run (GNU time), and the exit status.
+# whole qorvalidate run (GNU time), and the exit status. The nested pages are run with --dump,
+# so that the structure outline, which grows with the depth, is built and written too.
 set -eu
 
 build=$(cd "$1" && pwd)
@@ -23,7 +24,7 @@ measure() {
     label=$1
     shift
     status=0
-    /usr/bin/time -f "%e %M" -o "$work/time" "$qorvalidate" -q "$@" >/dev/null 2>&1 || status=$?
+    /usr/bin/time -f "%e %M" -o "$work/time" "$qorvalidate" "$@" >/dev/null 2>&1 || status=$?
     read -r seconds kilobytes <"$work/time" || true
     printf '%-28s %8.2f s %8d MB  (exit %d)\n' "$label" "$seconds" $((kilobytes / 1024)) "$status"
 }
@@ -36,14 +37,14 @@ for depth in $depths; do
         for (i = 1; i <= depth; i++) print "</div>"
         print "</body></html>"
     }' >"$work/nested.htm"
-    measure "nested $depth" "$work/nested.htm"
+    measure "nested $depth" --dump "$work/nested.htm"
 done
 
 for count in 200000 800000; do
     awk -v n="$count" 'BEGIN { printf "<html><head><title>E</title></head><body><p>"
         for (i = 0; i < n; i++) printf "&nosuch;"; print "</p></body></html>" }' >"$work/one-line.htm"
-    measure "one line, $count errors" --max-errors $((count + 100)) "$work/one-line.htm"
+    measure "one line, $count errors" -q --max-errors $((count + 100)) "$work/one-line.htm"
     awk -v n="$count" 'BEGIN { print "<html><head><title>E</title></head><body><p>"
         for (i = 0; i < n; i++) print "&nosuch;"; print "</p></body></html>" }' >"$work/many-lines.htm"
-    measure "one per line, $count errors" --max-errors $((count + 100)) "$work/many-lines.htm"
+    measure "one per line, $count errors" -q --max-errors $((count + 100)) "$work/many-lines.htm"
 done
