@@ -30,7 +30,11 @@ int UpdateCheckState::GetDayNumber()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const double year = local.tm_year + 1900;
-    const double month = local.tm_mon + 1;
-    return static_cast<int>(year * 365.24 + month * 30.44 + local.tm_mday + 0.5);
+    return DayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+int UpdateCheckState::DayNumber(int year, int month, int day)
+{
+    return static_cast<int>(static_cast<double>(year) * 365.24 + static_cast<double>(month) * 30.44 + day +
+                            0.5);
 }

@@ -18,6 +18,9 @@ public:
 
     // Today's day number: an approximate count of days, good for differences only.
     static int GetDayNumber();
+    // The day number of a date (month 1 to 12): it grows by one a day within a month and
+    // jumps at month ends.
+    static int DayNumber(int year, int month, int day);
     // Tests set the day number GetDayNumber answers (0: the real clock).
     static int TodayOverride;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editor/app/enginebinding.h"
+#include "editor/app/fileassoc.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgupdatecheck.h"
@@ -58,13 +59,12 @@ bool askBeforeHandingOver()
 
 int ProcessCommandLine(uint32_t applicationWindow, const std::vector<std::string>& arguments)
 {
-    (void)applicationWindow;
     if (!prg || !prg->vol) return 1;
     prg->vol->CommandLinePresent = 1;
     if (!arguments.empty()) {
         const std::string& first = arguments.front();
         if (first.size() >= 2 && first[0] == '-' && (first[1] == 'x' || first[1] == 'X')) {
-            // Removing the file associations is not built; the start still ends as asked.
+            RemoveFileAssociations(applicationWindow, false);
             return 0;
         }
     }

@@ -6,6 +6,7 @@
 #include "components/editor/zcstring_options.h"
 #include "components/editor/zovedu.h"
 #include "editor/app/prgclass.h"
+#include "editor/main/desktopcmds.h"
 #include "editor/main/mainform.h"
 #include "toolbars/BarItem.h"
 
@@ -85,5 +86,6 @@ void TQorQEForm::UpdateCommandStates(TObject*, bool&)
     enable({"EditRedo", "EditRedoBtn"}, src->RedoAvailable());
     enable({"EditUndo", "EditUndoBtn"}, src->UndoAvailable() || !ed);
 
+    OfferUpdateCheck(this);
     RememberWindowBounds();
 }

@@ -5,6 +5,7 @@
 #include "components/tree/view/zcntree_view.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/winhelpers.h"
+#include "editor/main/desktopcmds.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
 #include "spell/dialogs/ortospell3.h"
@@ -383,6 +384,7 @@ void TQorQEForm::createComponents()
 
     createMenus();
     createToolbars();
+    BindDesktopCommands(this);
 }
 
 void TQorQEForm::FormCreate(TObject*)

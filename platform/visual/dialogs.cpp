@@ -79,6 +79,8 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
         return NonInteractiveUiService::messageBox(ownerWindow, caption, text, flags);
     QMessageBox box(ownerWidget(ownerWindow));
     box.setWindowTitle(QString::fromStdString(caption));
+    // Box texts are never markup: a text that came from outside must show as it reads.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     switch (flags & MB_ICONMASK) {
         case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;

@@ -1,0 +1,414 @@
+#include "editor/app/fileassoc.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "editor/app/settings.h"
+#include "platform/uiservice.h"
+
+extern char** environ;
+
+using namespace qor::platform;
+
+// clang-format off
+const AssociationRow AssociationTable[15] = {
+    {".htm", "htmlfile", "Hypertext Document"},
+    {".css", "cssfile", "Cascading Style Sheet"},
+    {".smi", "smilfile", "SMIL Document"},
+    {".wml", "wmlfile", "WML Document"},
+    {".html", "htmlfile", "Hypertext Document"},
+    {".smil", "smilfile", "SMIL Document"},
+    {".rt", "rtfile", "RealText Clip"},
+    {".asp", "aspfile", "Active Server Document"},
+    {".php4", "phpfile", "PHP Hypertext Processor Document"},
+    {".php3", "phpfile", "PHP Hypertext Processor Document"},
+    {".php", "phpfile", "PHP Hypertext Processor Document"},
+    {".cfm", "cfmlfile", "Cold Fusion Document"},
+    {".cfml", "cfmlfile", "Cold Fusion Document"},
+    {".shtml", "shtmlfile", "Server Parsed Hypertext Document"},
+    {".shtm", "shtmlfile", "Server Parsed Hypertext Document"},
+};
+// clang-format on
+
+namespace {
+
+const char AddCaption[] = "ZEVE Rezevazev: Add Associations To The Registry?";
+const char ErrorCaption[] = "ZEVE Rezevazev: Error";
+const char SuccessCaption[] = "ZEVE Rezevazev: Success";
+
+// Lines that mark the files as ours, so that removing never deletes another program's file.
+const char DesktopMarker[] = "X-Velmora-Qor-Associations=true";
+const char PackageMarker[] = "<!-- Written by Qor ZEVE Rezevazev Lite";
+
+const char ProgramIconSvg[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">
+  <path d="M10 4h20l10 10v30H10z" fill="#fdfdfb" stroke="#4a5a6a" stroke-width="2"/>
+  <path d="M30 4v10h10" fill="#dde3ea" stroke="#4a5a6a" stroke-width="2"/>
+  <path d="M15 20h10M15 25h16M15 30h12" stroke="#8795a3" stroke-width="2"/>
+  <circle cx="33" cy="35" r="9" fill="#2e8b57"/>
+  <path d="M28.5 35l3 3 6-6.5" fill="none" stroke="#ffffff" stroke-width="2.5"/>
+</svg>
+)";
+
+std::string join(const std::string& folder, const std::string& relative) { return folder + "/" + relative; }
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::string lowered(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool makeFolders(const std::string& folder, std::string& why)
+{
+    std::string cur;
+    size_t at = 0;
+    while (at != std::string::npos) {
+        at = folder.find('/', at + 1);
+        cur = folder.substr(0, at);
+        if (cur.empty()) continue;
+        if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) {
+            why = "Could not make the folder " + cur + ": " + std::strerror(errno) + ".";
+            return false;
+        }
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = "Could not make the folder " + folder + ": it is not a folder.";
+        return false;
+    }
+    return true;
+}
+
+bool readWhole(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Writes the file whole or not at all: a file beside it, then renamed over it.
+bool writeWhole(const std::string& path, const std::string& text, std::string& why)
+{
+    if (!makeFolders(folderOf(path), why)) return false;
+    const std::string temporary = path + ".new-" + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    int error = errno;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        error = errno;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        why = "Could not write " + path + ": " + std::strerror(error) + ".";
+    }
+    return ok;
+}
+
+// Whether the file at the path may be replaced or removed by us: absent, or carrying our mark.
+bool ours(const std::string& path, const char* marker)
+{
+    std::string text;
+    if (!readWhole(path, text)) return !exists(path);
+    return text.find(marker) != std::string::npos;
+}
+
+// Runs a database tool when it is installed and waits for it; its output is dropped.
+void runTool(const char* program, const std::string& argument)
+{
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return;
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string arg = argument;
+    char* argv[] = {const_cast<char*>(program), arg.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+}
+
+// The program path as one argument of a desktop entry's Exec line.
+std::string execArgument(const std::string& path)
+{
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    // The value itself: a backslash is written doubled, a percent sign as "%%".
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\') value += '\\';
+        if (c == '%') value += '%';
+        value += c;
+    }
+    return value;
+}
+
+// The MIME types of the rows the system's database lacks, and the package declaring them.
+std::string mimePackage(const std::vector<std::string>& types)
+{
+    std::string body;
+    std::string declared;
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (!SystemMimeType(AssociationTable[i].extension).empty()) continue;
+        if (declared.find("|" + types[i] + "|") != std::string::npos) continue;
+        declared += "|" + types[i] + "|";
+        body += "  <mime-type type=\"";
+        body += types[i];
+        body += "\">\n    <comment>";
+        body += AssociationTable[i].description;
+        body += "</comment>\n";
+        body += "    <sub-class-of type=\"text/html\"/>\n";
+        for (size_t j = i; j < types.size(); ++j)
+            if (types[j] == types[i]) {
+                body += "    <glob pattern=\"*";
+                body += AssociationTable[j].extension;
+                body += "\"/>\n";
+            }
+        body += "  </mime-type>\n";
+    }
+    if (body.empty()) return body;
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    text += PackageMarker;
+    text += ": web document types the system does not know. -->\n";
+    text += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    text += body;
+    text += "</mime-info>\n";
+    return text;
+}
+
+std::string addQuestion(int flags)
+{
+    std::string text =
+        "Would you like to add associations and actions to the desktop so that you can right click on an "
+        "HTML "
+        "document and edit it or validate it with Qor ZEVE Rezevazev Lite?";
+    text += " This will also let you edit";
+    text += " the document from the Open With list of your file manager.";
+    if (flags & AssociationsLaterHint)
+        text +=
+            " If you decide not to do this now, you can do it later by selecting 'Add Associations to the "
+            "Registry' in the Options->File Associations menu.";
+    text += " Answering 'Yes' is recommended.";
+    return text;
+}
+
+bool removeOurs(const std::string& path, const char* marker, bool& changed)
+{
+    if (!exists(path)) return true;
+    if (!ours(path, marker)) return true;  // another program's file: not ours to remove
+    changed = true;
+    return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string DesktopDataHome()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') return data;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "") + "/.local/share";
+}
+
+std::string SystemMimeType(const std::string& extension)
+{
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/usr/local/share/:/usr/share/";
+    const std::string glob = "*" + lowered(extension);
+    int bestWeight = -1;
+    std::string best;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t colon = list.find(':', start);
+        if (colon == std::string::npos) colon = list.size();
+        const std::string dir = list.substr(start, colon - start);
+        start = colon + 1;
+        if (dir.empty() || dir[0] != '/') continue;
+        std::ifstream in(dir + "/mime/globs2");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            const size_t a = line.find(':');
+            const size_t b = a == std::string::npos ? a : line.find(':', a + 1);
+            if (b == std::string::npos) continue;
+            const size_t c = line.find(':', b + 1);
+            const std::string pattern = line.substr(b + 1, c == std::string::npos ? c : c - b - 1);
+            if (lowered(pattern) != glob) continue;
+            const int weight = std::atoi(line.substr(0, a).c_str());
+            if (weight > bestWeight) {
+                bestWeight = weight;
+                best = line.substr(a + 1, b - a - 1);
+            }
+        }
+    }
+    return best;
+}
+
+std::vector<std::string> AssociationMimeTypes()
+{
+    std::vector<std::string> types;
+    for (const AssociationRow& row : AssociationTable) {
+        std::string type = SystemMimeType(row.extension);
+        if (type.empty()) {
+            std::string kind = row.fileType;
+            if (kind.size() > 4 && kind.compare(kind.size() - 4, 4, "file") == 0)
+                kind.resize(kind.size() - 4);
+            type = "text/x-" + kind;
+        }
+        types.push_back(type);
+    }
+    return types;
+}
+
+std::string AssociationDesktopEntry(const std::string& programPath)
+{
+    std::string mimeTypes;
+    for (const std::string& type : AssociationMimeTypes())
+        if ((";" + mimeTypes).find(";" + type + ";") == std::string::npos) mimeTypes += type + ";";
+    std::string text = "[Desktop Entry]\n";
+    text += "Type=Application\n";
+    text += "Version=1.0\n";
+    text += "Name=Qor ZEVE Rezevazev Lite\n";
+    text += "GenericName=HTML Editor\n";
+    text += "Comment=Edit with Qor ZEVE Rezevazev Lite\n";
+    text += "Exec=";
+    text += execArgument(programPath);
+    text += " %F\n";
+    text += "Icon=";
+    text += AssociationIconName;
+    text += "\n";
+    text += "Terminal=false\n";
+    text += "Categories=Development;WebDevelopment;\n";
+    text += "MimeType=";
+    text += mimeTypes;
+    text += "\n";
+    text += DesktopMarker;
+    text += "\n";
+    return text;
+}
+
+int AddFileAssociations(uint32_t ownerWindow, int flags, bool report)
+{
+    if (uiService().messageBox(ownerWindow, AddCaption, addQuestion(flags),
+                               MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+        return 1;
+    std::string name, programPath;
+    int result = GetPathFromRegistry(ownerWindow, name, programPath, "EditorEXE", 0);
+    std::string why;
+
+    const std::string home = DesktopDataHome();
+    const std::string entryPath = join(home, AssociationDesktopFile);
+    const std::string packagePath = join(home, AssociationMimePackage);
+    const std::string iconPath = join(home, AssociationIconFile);
+    if (result && programPath.find_first_of("\r\n") != std::string::npos) {
+        result = 0;
+        why = "The program's path holds a line break.";
+    }
+    if (result && !ours(entryPath, DesktopMarker)) {
+        result = 0;
+        why = "The desktop entry " + entryPath + " belongs to another program and was left as it is.";
+    }
+    if (result) result = writeWhole(entryPath, AssociationDesktopEntry(programPath), why) ? 1 : 0;
+    // An icon of that name that is not ours stays; the entry then shows that one.
+    if (result && !exists(iconPath)) result = writeWhole(iconPath, ProgramIconSvg, why) ? 1 : 0;
+    if (result) {
+        const std::string package = mimePackage(AssociationMimeTypes());
+        bool written = true;
+        if (!package.empty()) {
+            written = ours(packagePath, PackageMarker) && writeWhole(packagePath, package, why);
+        } else if (exists(packagePath) && ours(packagePath, PackageMarker)) {
+            ::unlink(packagePath.c_str());  // the system has learnt every type meanwhile
+        }
+        if (!written) {
+            result = 0;
+            // The first row whose type had to come from our package.
+            for (const AssociationRow& row : AssociationTable)
+                if (SystemMimeType(row.extension).empty()) {
+                    uiService().messageBox(
+                        ownerWindow, ErrorCaption,
+                        std::string("An error occurred attempting to add the associations for ") +
+                            (row.extension + 1) + " files.",
+                        MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+                    break;
+                }
+        }
+        if (!package.empty() && written) runTool("update-mime-database", join(home, "mime"));
+        runTool("update-desktop-database", folderOf(entryPath));
+    }
+
+    if (!result && ownerWindow) report = true;
+    if (report && result)
+        uiService().messageBox(ownerWindow, SuccessCaption,
+                               "The ZEVE Rezevazev file associations were successfully added to the desktop.",
+                               MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+    else if (report)
+        uiService().messageBox(ownerWindow, ErrorCaption,
+                               "The ZEVE Rezevazev file associations could not be added successfully to the "
+                               "desktop. " +
+                                   (why.empty() ? std::string() : why + " ") +
+                                   "Reinstalling ZEVE Rezevazev may also correct the problem.",
+                               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    return result;
+}
+
+int RemoveFileAssociations(uint32_t ownerWindow, bool report)
+{
+    const std::string home = DesktopDataHome();
+    bool entryChanged = false, packageChanged = false;
+    int result = removeOurs(join(home, AssociationDesktopFile), DesktopMarker, entryChanged) ? 1 : 0;
+    if (!removeOurs(join(home, AssociationMimePackage), PackageMarker, packageChanged)) result = 0;
+    // The icon is ours when it is the picture we install.
+    const std::string iconPath = join(home, AssociationIconFile);
+    std::string icon;
+    if (readWhole(iconPath, icon) && icon == ProgramIconSvg) {
+        if (::unlink(iconPath.c_str()) != 0) result = 0;
+    }
+    if (packageChanged) runTool("update-mime-database", join(home, "mime"));
+    if (entryChanged) runTool("update-desktop-database", join(home, "applications"));
+    if (report && result)
+        uiService().messageBox(
+            ownerWindow, SuccessCaption,
+            "The Qor ZEVE Rezevazev Lite file associations were successfully removed from the "
+            "desktop.",
+            MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+    return result;
+}

@@ -1,0 +1,134 @@
+#include "editor/main/desktopcmds.h"
+
+#include "editor/app/enginebinding.h"
+#include "editor/app/fileassoc.h"
+#include "editor/app/instance.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgupdatecheck.h"
+#include "editor/app/updatecheck.h"
+#include "editor/app/winhelpers.h"
+#include "editor/main/mainform.h"
+#include "platform/uiservice.h"
+#include "toolbars/BarItem.h"
+
+using namespace qor::platform;
+
+namespace {
+
+// The engine configuration's version text.
+const int ConfigurationVersionId = 7001;
+// SaveLastUpdateCheck: make today the last check.
+const int StoreTodayFlag = 0x10;
+
+const char OfferCaption[] = "ZEVE Rezevazev: Check For Updates?";
+
+std::string offerText()
+{
+    std::string text = "It is recommended that you check for an update to";
+    text += " ";
+    text += "Qor ZEVE Rezevazev Lite v";
+    text += "3.50";
+    text += ". An Internet connection is required.";
+    text += "\n\n";
+    text +=
+        "If you don't want to be asked this again, please uncheck the option to periodically ask to check "
+        "for "
+        "a new version. This option is in the General tab of the Editor Options.";
+    text += "\n\n";
+    text += "Do you want to check for an update (or new version) now? (Recommended)";
+    return text;
+}
+
+// The handlers, owned by the main window.
+class TDesktopCommands : public TComponent {
+public:
+    explicit TDesktopCommands(TQorQEForm* Form) : TComponent(Form), form_(Form) {}
+
+    void OptionsAddAssociationsClick(TObject*) { AddFileAssociations(form_->GetHandle(), 0, true); }
+    void OptionsRemoveAssociationsClick(TObject*) { RemoveFileAssociations(form_->GetHandle(), true); }
+    void HelpCheckVersionClick(TObject* Sender)
+    {
+        if (!prg || !prg->vol || !prg->update) return;
+        const int config = prg->vol->ConfigurationHandle;
+        LoadNetworkConfigFromEngine(prg->vol->NetworkConfig, config, NetworkAgentUpdateCheck);
+        if (config >= 0 && EngineApi.QorGetString) {
+            const char* version = EngineApi.QorGetString(config, ConfigurationVersionId);
+            prg->update->ConfigurationVersion = version ? version : "";
+        }
+        const bool fromMenu = Sender && Sender == form_->Item("HelpCheckVersion");
+        CheckForNewVersion(*prg->update, form_->GetHandle(), fromMenu ? UpdateCheckMenuFlags : 0);
+        form_->UpdateCaption(0);
+    }
+
+private:
+    TQorQEForm* form_;
+};
+
+TBarCustomItem* ensureItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
+                           const char* Hint = "")
+{
+    if (TBarCustomItem* existing = Form->Item(Name)) return existing;
+    if (!Parent) return nullptr;
+    auto* item = new TBarItem(Form);
+    item->SetName(Name);
+    item->SetCaption(Caption);
+    if (*Hint) item->SetHint(Hint);
+    Parent->Add(item);
+    return item;
+}
+
+TBarCustomItem* ensureSubmenu(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption)
+{
+    if (TBarCustomItem* existing = Form->Item(Name)) return existing;
+    if (!Parent) return nullptr;
+    auto* submenu = new TBarSubmenuItem(Form);
+    submenu->SetName(Name);
+    submenu->SetCaption(Caption);
+    Parent->Add(submenu);
+    return submenu;
+}
+
+}  // namespace
+
+void BindDesktopCommands(TQorQEForm* Form)
+{
+    if (!Form) return;
+    auto* commands = new TDesktopCommands(Form);
+    TBarCustomItem* registry =
+        ensureSubmenu(Form, Form->Item("OptionsMenu"), "OptionsRegistryMenu", "&Registry");
+    if (TBarCustomItem* add =
+            ensureItem(Form, registry, "OptionsAddAssociations", "&Add File Associations to the Registry"))
+        add->OnClick = TNotifyEvent(commands, &TDesktopCommands::OptionsAddAssociationsClick);
+    if (TBarCustomItem* remove = ensureItem(Form, registry, "OptionsRemoveAssociations",
+                                            "&Remove File Associations from the Registry"))
+        remove->OnClick = TNotifyEvent(commands, &TDesktopCommands::OptionsRemoveAssociationsClick);
+    if (TBarCustomItem* check =
+            ensureItem(Form, Form->Item("HelpMenu"), "HelpCheckVersion", "Check for New Program &Version",
+                       "Use to check to see if you are using the latest version of this product."))
+        check->OnClick = TNotifyEvent(commands, &TDesktopCommands::HelpCheckVersionClick);
+    // The Help button's copy of the command, where the toolbar has one.
+    if (TBarCustomItem* button = Form->Item("TBItem3"))
+        button->OnClick = TNotifyEvent(commands, &TDesktopCommands::HelpCheckVersionClick);
+}
+
+void BindDesktopRemoteCommands(RemoteCommandActions& Actions)
+{
+    Actions.AddAssociations = [] {
+        AddFileAssociations(GetMainWindowHandle(1), AssociationsLaterHint, false);
+    };
+    Actions.RemoveAssociations = [] { RemoveFileAssociations(0, false); };
+}
+
+int OfferUpdateCheck(TQorQEForm* Form)
+{
+    if (!prg || !prg->vol || !prg->cfg || !prg->update || !prg->vol->UpdateCheckDue) return 0;
+    if (!(prg->cfg->Flags40 & prgconfigclass::NewVersion)) return 0;
+    // Cleared first: the question's own event loop must not ask it again.
+    prg->vol->UpdateCheckDue = 0;
+    const int answer =
+        uiService().messageBox(0, OfferCaption, offerText(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+    if (answer == IDYES) CheckForNewVersion(*prg->update, Form ? Form->GetHandle() : 0, UpdateCheckIdleFlags);
+    prg->update->SaveLastUpdateCheck(StoreTodayFlag);
+    if (Form) FocusControl(Form);
+    return 1;
+}
