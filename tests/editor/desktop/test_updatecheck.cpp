@@ -260,6 +260,15 @@ TEST_F(UpdateCheck, BadRepliesNeitherCrashNorOpenAnything)
             for (unsigned char ch : b.text) EXPECT_TRUE(ch >= 0x20 || ch == '\n') << c.what;
         EXPECT_TRUE(opened().empty()) << c.what;
     }
+
+    // A move to another server is followed, and what that server says is shown like any reply.
+    ui.clear();
+    Server elsewhere(std::string(ReplyHeader) + "DISPLAYINFOMESSAGE=moved\n", 1);
+    Server mover("HTTP/1.0 301 Moved Permanently\r\nLocation: " + elsewhere.Address() + "\r\n\r\n", 1);
+    UpdateCheckSetup.ScriptAddress = mover.Address();
+    CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
+    ASSERT_EQ(boxes().size(), 1u) << failure();
+    EXPECT_EQ(boxes()[0].text, "moved");
 }
 
 TEST_F(UpdateCheck, StallingAndFloodingPeersEndWithinTheLimit)
