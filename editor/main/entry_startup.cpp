@@ -7,6 +7,7 @@
 #include "editor/app/settings.h"
 #include "editor/app/splash.h"
 #include "editor/app/startup.h"
+#include "editor/main/desktopcmds.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
 #include "foundation/stringarraystore.h"
@@ -114,6 +115,7 @@ RemoteCommandActions EditorRemoteCommands()
         if (QorQEForm) QorQEForm->BringToFront();
     };
     actions.ValidatorOptions = [] { OpenValidatorOptions(1, 0); };
+    BindDesktopRemoteCommands(actions);
     return actions;
 }
 
