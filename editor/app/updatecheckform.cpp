@@ -81,6 +81,7 @@ TUpdateCheckForm::TUpdateCheckForm(TComponent* AOwner) : TForm(AOwner)
     Animate1->SetParent(this);
     Animate1->SetLeft(12);
     Animate1->SetTop(14);
+    Animate1->SetColor(clBtnFace);
 
     WaitLabel = new TLabel(this);
     WaitLabel->SetName("WaitLabel");

@@ -1,13 +1,18 @@
-// The idle pass's offer of the update check: asked only when due and wanted, the day stored
-// whatever the answer, and the check run without its own question on Yes.
+// The main window's items of these commands, and the idle pass's offer of the update check:
+// asked only when due and wanted, the day stored whatever the answer, and the check run
+// without its own question on Yes.
 #include "desktop_test_util.h"
 
 #include "editor/app/prgupdatecheck.h"
 #include "editor/app/updatecheck.h"
 #include "editor/main/desktopcmds.h"
+#include "editor/main/mainform.h"
 #include "net_test_support.h"
+#include "toolbars/BarItem.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace qor::platform;
 
@@ -74,6 +79,37 @@ TEST_F(UpdateOffer, YesRunsTheCheckWithoutItsQuestion)
     ASSERT_EQ(peer.Received().size(), 1u);
     EXPECT_NE(peer.Received()[0].find("&flags=96 HTTP/1.0"), std::string::npos);
     EXPECT_EQ(storedInteger(ControlKey, "LastUpdateCheck"), 740000);
+}
+
+TEST_F(UpdateOffer, MenuItemsRunTheirCommandsOwnedByTheMainWindow)
+{
+    auto form = std::make_unique<TQorQEForm>(nullptr);
+    const uint32_t owner = static_cast<uint32_t>(form->GetHandle());
+    struct Case {
+        const char* item;
+        const char* caption;
+        const char* firstBox;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"OptionsAddAssociations", "&Add File Associations to the Registry",
+         "ZEVE Rezevazev: Add Associations To The Registry?"},
+        {"OptionsRemoveAssociations", "&Remove File Associations from the Registry", "ZEVE Rezevazev: Success"},
+        {"HelpCheckVersion", "Check for New Program &Version", "ZEVE Rezevazev: Continue With The Update Check?"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ui.clear();
+        TBarCustomItem* item = form->Item(c.item);
+        ASSERT_NE(item, nullptr) << c.item;
+        EXPECT_EQ(item->GetCaption(), c.caption);
+        ui.queueAnswer(IDNO);
+        item->Click();
+        ASSERT_FALSE(boxes().empty()) << c.item;
+        EXPECT_EQ(boxes()[0].caption, c.firstBox);
+        EXPECT_EQ(boxes()[0].owner, owner) << c.item;
+    }
+    EXPECT_EQ(storedInteger(ControlKey, "LastUpdateCheck"), -999);  // declined: no day
 }
 
 }  // namespace
