@@ -65,6 +65,11 @@ TEST_F(FileAssociations, AddValidateFindAndRemove)
     const std::string page = folder + "/page.shtml";
     writeFile(page, "<html></html>\n");
     EXPECT_EQ(mimeOf(page), "text/x-shtml");
+    if (MissingProgram("/usr/bin/update-desktop-database").empty()) {
+        EXPECT_NE(
+            readText(dataHome + "/applications/mimeinfo.cache").find("text/x-shtml=velmora-qorlite.desktop"),
+            std::string::npos);
+    }
 
     ASSERT_EQ(RemoveFileAssociations(0, true), 1);
     EXPECT_EQ(boxes().back().text,
@@ -73,6 +78,10 @@ TEST_F(FileAssociations, AddValidateFindAndRemove)
     EXPECT_FALSE(present(package()));
     EXPECT_FALSE(present(icon()));
     EXPECT_NE(mimeOf(page), "text/x-shtml");
+    // The databases the tools rebuilt mention the editor no more.
+    std::string left;
+    runCommand("grep -rlE 'velmora|x-shtml|x-cfml' '" + dataHome + "'", &left);
+    EXPECT_EQ(left, "");
     // Removing again finds nothing to remove and still succeeds.
     EXPECT_EQ(RemoveFileAssociations(0, false), 1);
 }
