@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 const TSxModuleVersion COMCTL32_VER{};
 
@@ -762,6 +764,27 @@ void InitShellControlDefKeys()
     for (auto& row : SxShellControlDefKeys) row.ShortCut = SxTextToShortCut(SxLoadStr(row.Text));
     done = true;
 }
+
+// ---- window helpers --------------------------------------------------------------------------
+
+HWND SxShellOwnerWindow(TControl* Control)
+{
+    if (!Control) return 0;
+    TControl* top = Control;
+    while (top->GetParent()) top = top->GetParent();
+    auto* form = dynamic_cast<TCustomForm*>(top);
+    return form ? form->Handle() : 0;
+}
+
+void SxHourglassWait(int Milliseconds)
+{
+    const TCursor old = Screen->GetCursor();
+    Screen->SetCursor(crHourGlass);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, Milliseconds)));
+    Screen->SetCursor(old);
+}
+
+void SxRaiseSystemError(int Error) { throw Exception(std::strerror(Error)); }
 
 // ---- new folders -----------------------------------------------------------------------------
 

@@ -274,6 +274,16 @@ extern TSxShellControlDefKeyRec SxShellControlDefKeys[SxShellControlDefKeyCount]
 // Fills the shortcut column once, from the texts through SxLoadStr.
 void InitShellControlDefKeys();
 
+// ---- window helpers --------------------------------------------------------------------------
+
+// The window shell requests are made for: the control's top-most parent's when that is a
+// form, else none.
+HWND SxShellOwnerWindow(TControl* Control);
+// The hourglass for the given time, then the cursor as it was.
+void SxHourglassWait(int Milliseconds);
+// Raises Exception with the system's text for an error number.
+[[noreturn]] void SxRaiseSystemError(int Error);
+
 // ---- new folders -----------------------------------------------------------------------------
 
 // Creates "New Folder", "New Folder (2)" ... (then "fldr", "fldr2" ...) in the folder (the

@@ -4,6 +4,7 @@
 
 #include "platform/classes/lists.h"
 #include "platform/uiservice.h"
+#include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "shell/sxshconsts.h"
 #include "tests/shell/test_sxns_fixture.h"
@@ -318,4 +319,25 @@ TEST(SxShellUtils, FileMasks)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SxMatchesFileMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+TEST_F(ShellFolderTest, OwnerWindowIsTheFormsAndErrorsSayWhatWentWrong)
+{
+    TForm* form = New<TForm>(nullptr);
+    TPanel* panel = New<TPanel>(form);
+    panel->SetParent(form);
+    EXPECT_EQ(SxShellOwnerWindow(panel), form->Handle());
+    TPanel* loose = New<TPanel>(nullptr);
+    EXPECT_EQ(SxShellOwnerWindow(loose), 0);
+    EXPECT_EQ(SxShellOwnerWindow(nullptr), 0);
+    delete loose;
+    delete form;
+    try {
+        SxRaiseSystemError(ENOENT);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, std::strerror(ENOENT));
+    }
+    SxHourglassWait(1);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
 }
