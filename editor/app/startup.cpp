@@ -9,6 +9,7 @@
 #include "editor/app/prgupdatecheck.h"
 #include "editor/app/settings.h"
 #include "editor/app/splash.h"
+#include "editor/app/updatecheck.h"
 #include "engine_api/valueids.h"
 #include "foundation/stringarraystore.h"
 #include "foundation/strstore.h"
@@ -112,7 +113,11 @@ int StartupPhase2(int& failed)
     const int handle = EngineApi.QorGetNewHandle(NewConfigurationFlags);
     if (prg && prg->vol) prg->vol->ConfigurationHandle = handle;
     if (handle < 0) return ExitNoEngineConfiguration;
-    if (prg && prg->update && prg->vol) prg->update->Network = &prg->vol->NetworkConfig;
+    if (prg && prg->update && prg->vol) {
+        // The idle pass's update check goes out with the engine's proxy settings.
+        LoadNetworkConfigFromEngine(prg->vol->NetworkConfig, handle, NetworkAgentUpdateCheck);
+        prg->update->Network = &prg->vol->NetworkConfig;
+    }
     SetSplashStatus("Loading configuration...");
     if (EngineApi.QorHTMLConfiguration(0, handle, LoadDefaultConfigurationFlag) >= 0 && prg && prg->update) {
         const char* version = EngineApi.QorGetString(handle, ConfigurationVersionId);

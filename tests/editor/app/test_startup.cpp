@@ -165,6 +165,7 @@ TEST_F(Startup, PhaseTwoMakesTheConfiguration)
     EXPECT_GE(prg->vol->ConfigurationHandle, 0);
     EXPECT_EQ(std::string(prg->update->ConfigurationVersion.getString()), "3.5000");
     EXPECT_EQ(prg->update->Network, &prg->vol->NetworkConfig);
+    EXPECT_STREQ(prg->vol->NetworkConfig.UserAgent.getString(), "Qor ZEVE Rezevazev Update Check");
 
     setenv("QOR_FAKE_ENGINE_NO_CONFIG", "1", 1);
     EXPECT_EQ(StartupPhase2(failed), ExitNoEngineConfiguration);
