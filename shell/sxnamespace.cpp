@@ -4,7 +4,6 @@
 #include "platform/visual/graphics.h"
 #include "shell/sxshconsts.h"
 
-#include <QCollator>
 #include <QFileIconProvider>
 #include <QIcon>
 #include <QMimeDatabase>
@@ -104,17 +103,26 @@ PItemIDList PItemIDList::FromPayload(std::string_view Payload)
 
 int PItemIDList::Count() const
 {
-    if (bytes_.empty()) return 0;
-    return int(itemOffsets(bytes_).size()) - 1;
+    int n = 0;
+    for (size_t at = 0; at + 2 <= bytes_.size();) {
+        const uint16_t c = readCount(&bytes_[at]);
+        if (c == 0) break;
+        ++n;
+        at += c;
+    }
+    return n;
 }
 
 std::string_view PItemIDList::Payload(int Index) const
 {
-    if (bytes_.empty() || Index < 0) return {};
-    auto offs = itemOffsets(bytes_);
-    if (Index >= int(offs.size()) - 1) return {};
-    size_t at = offs[size_t(Index)];
-    return {reinterpret_cast<const char*>(&bytes_[at + 2]), size_t(readCount(&bytes_[at]) - 2)};
+    if (Index < 0) return {};
+    for (size_t at = 0; at + 2 <= bytes_.size();) {
+        const uint16_t c = readCount(&bytes_[at]);
+        if (c == 0) break;
+        if (Index-- == 0) return {reinterpret_cast<const char*>(&bytes_[at + 2]), size_t(c - 2)};
+        at += c;
+    }
+    return {};
 }
 
 PItemIDList PItemIDList::Head(int N) const
@@ -468,44 +476,61 @@ std::string ShellPathOfIdList(const PItemIDList& Absolute)
 // ---- folders ---------------------------------------------------------------------------------
 
 namespace {
-// Order of names as a person expects: without case, runs of digits by their number; bytes
-// decide between names that are otherwise equal. The numbers are compared here, not left to
-// the collator, which does not order them on every platform.
-int compareNames(const std::string& a, const std::string& b)
+// Order of names as a person expects: letters without case (Unicode case folding), runs of
+// digits by their number; bytes decide between names that are otherwise equal. The same
+// order under every locale, and no text is copied: folders of many thousand names sort in
+// a fraction of a second.
+char32_t nextCodePoint(std::string_view s, size_t& i)
 {
-    thread_local QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    const QString qa = QString::fromUtf8(a.data(), qsizetype(a.size()));
-    const QString qb = QString::fromUtf8(b.data(), qsizetype(b.size()));
-    auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    qsizetype i = 0, j = 0;
-    while (i < qa.size() && j < qb.size()) {
-        const bool da = isDigit(qa[i]), db = isDigit(qb[j]);
-        qsizetype ei = i, ej = j;
-        while (ei < qa.size() && isDigit(qa[ei]) == da) ++ei;
-        while (ej < qb.size() && isDigit(qb[ej]) == db) ++ej;
-        int r = 0;
-        if (da && db) {
-            // Numbers: without leading zeros, the longer is larger, else digit by digit.
-            qsizetype zi = i, zj = j;
-            while (zi + 1 < ei && qa[zi] == QLatin1Char('0')) ++zi;
-            while (zj + 1 < ej && qb[zj] == QLatin1Char('0')) ++zj;
-            if (ei - zi != ej - zj)
-                r = ei - zi < ej - zj ? -1 : 1;
-            else
-                r = QStringView(qa).mid(zi, ei - zi).compare(QStringView(qb).mid(zj, ej - zj));
-        } else {
-            r = collator.compare(QStringView(qa).mid(i, ei - i), QStringView(qb).mid(j, ej - j));
-        }
-        if (r != 0) return r < 0 ? -1 : 1;
-        i = ei;
-        j = ej;
+    const auto c = uint8_t(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + size_t(len) > s.size()) {
+        ++i;
+        return 0xDC00 + c;  // a stray byte orders by itself
     }
-    if ((i < qa.size()) != (j < qb.size())) return i < qa.size() ? 1 : -1;
-    int r = a.compare(b);
+    char32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+        const auto t = uint8_t(s[i + size_t(k)]);
+        if ((t & 0xC0) != 0x80) {
+            ++i;
+            return 0xDC00 + c;
+        }
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    i += size_t(len);
+    return cp;
+}
+
+char32_t folded(char32_t c)
+{
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+bool isDigitAt(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+
+int compareNames(std::string_view x, std::string_view y)
+{
+    size_t i = 0, j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (isDigitAt(x, i) && isDigitAt(y, j)) {
+            // Numbers: without leading zeros the longer is larger, else digit by digit.
+            while (isDigitAt(x, i + 1) && x[i] == '0') ++i;
+            while (isDigitAt(y, j + 1) && y[j] == '0') ++j;
+            size_t ei = i, ej = j;
+            while (isDigitAt(x, ei)) ++ei;
+            while (isDigitAt(y, ej)) ++ej;
+            if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+            if (int r = x.substr(i, ei - i).compare(y.substr(j, ej - j))) return r < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char32_t ca = folded(nextCodePoint(x, i)), cb = folded(nextCodePoint(y, j));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if ((i < x.size()) != (j < y.size())) return i < x.size() ? 1 : -1;
+    const int r = x.compare(y);
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
@@ -1016,14 +1041,17 @@ HRESULT IShellFolder::CompareIDs(intptr_t Column, const PItemIDList& A, const PI
     if (A == B) return MakeCompareResult(0);
     int na = A.Count(), nb = B.Count();
     if (na == 0 || nb == 0) return MakeCompareResult(na - nb);
-    PItemIDList a0 = A.Item(0), b0 = B.Item(0);
+    // Lists of one item are compared as they are: sorting a folder makes many such calls.
+    PItemIDList firstA, firstB;
+    const PItemIDList& a0 = na == 1 ? A : (firstA = A.Item(0));
+    const PItemIDList& b0 = nb == 1 ? B : (firstB = B.Item(0));
     if (a0 != b0) {
         std::string_view pa = a0.Payload(0), pb = b0.Payload(0);
         uint8_t ka = kindOf(pa), kb = kindOf(pb);
         if (isFsKind(ka) && isFsKind(kb)) {
             if (ka != kb) return MakeCompareResult(ka == ItemKindFolder ? -1 : 1);
             if (int r = compareChildren(Column, a0, b0)) return MakeCompareResult(r);
-            return MakeCompareResult(compareNames(std::string(pa.substr(1)), std::string(pb.substr(1))));
+            return MakeCompareResult(compareNames(pa.substr(1), pb.substr(1)));
         }
         if (int r = compareChildren(Column, a0, b0)) return MakeCompareResult(r);
         if (isFsKind(ka) != isFsKind(kb)) return MakeCompareResult(isFsKind(ka) ? -1 : 1);

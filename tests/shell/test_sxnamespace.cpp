@@ -269,6 +269,28 @@ TEST_F(ShellFolderTest, OrderIsFoldersFirstThenNamesByNumberWithoutCase)
     touch(home + "/s/a");
     IShellFolderPtr f = folderOf(home + "/s");
     EXPECT_NE(CompareResultOrder(f->CompareIDs(0, itemIn(f, "a"), itemIn(f, "A"))), 0);
+    // Letters beyond ASCII fold their case too; a stray byte does not stop the comparison.
+    touch(home +
+          "/s/\xc3\x84"
+          "b");
+    touch(home +
+          "/s/\xc3\xa4"
+          "a");
+    touch(home + "/s/\xc3\xa4\xff");
+    f = folderOf(home + "/s");
+    EXPECT_LT(CompareResultOrder(f->CompareIDs(0,
+                                               itemIn(f,
+                                                      "\xc3\xa4"
+                                                      "a"),
+                                               itemIn(f,
+                                                      "\xc3\x84"
+                                                      "b"))),
+              0);
+    EXPECT_GT(CompareResultOrder(f->CompareIDs(0, itemIn(f, "\xc3\xa4\xff"),
+                                               itemIn(f,
+                                                      "\xc3\x84"
+                                                      "b"))),
+              0);
     // By size: smaller first.
     touch(home + "/s/big", std::string(3000, 'x'));
     EXPECT_LT(CompareResultOrder(f->CompareIDs(1, itemIn(f, "b"), itemIn(f, "big"))), 0);
