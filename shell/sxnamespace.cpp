@@ -27,8 +27,9 @@
 // ---- results ---------------------------------------------------------------------------------
 
 namespace {
-// Failures made from a system error number: facility 7 ("win32"-style) with the number.
-constexpr uint32_t ErrnoResultBase = 0x80070000u;
+// Failures made from a system error number: a facility of their own, so that no other
+// failure code reads as an error number.
+constexpr uint32_t ErrnoResultBase = 0x80FF0000u;
 }  // namespace
 
 HRESULT HResultFromErrno(int Errno)
@@ -423,6 +424,9 @@ HRESULT ShellIdListOfPath(const std::string& Path, PItemIDList& Absolute)
     std::string p = normalisePath(Path);
     if (p.empty()) return E_INVALIDARG;
     if (Path.find('\0') != std::string::npos) return E_INVALIDARG;
+    // Only what exists has a list (a dangling link exists as itself).
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return HResultFromErrno(errno);
     // The longest of home, trash and the mount points that holds the path.
     const std::string home = ShellHomeDirectory(), trash = ShellTrashDirectory();
     std::string best;

@@ -93,6 +93,9 @@ TEST_F(ShellFolderTest, PathsAndListsRoundTripThroughHomeTrashAndMounts)
         EXPECT_EQ(ShellGetPathFromIdList(list), c.back) << c.path;
     }
     PItemIDList list;
+    EXPECT_EQ(ErrnoFromHResult(ShellGetIdListFromPath(home + "/docs/missing", list)), ENOENT);
+    EXPECT_TRUE(list.IsNone());
+    EXPECT_EQ(ErrnoFromHResult(E_INVALIDARG), 0);
     EXPECT_TRUE(FAILED(ShellGetIdListFromPath("relative/path", list)));
     EXPECT_TRUE(list.IsNone());
     EXPECT_TRUE(FAILED(ShellGetIdListFromPath("", list)));
@@ -139,10 +142,12 @@ TEST_F(ShellFolderTest, MountsUnderMediaAndMntComeFromTheMountTable)
           "34 22 8:34 / /srv/data rw - ext4 /dev/sdd1 rw\n");
     ShellSetMountInfoPath(table);
     EXPECT_EQ(ShellMountPoints(), (std::vector<std::string>{"/", "/media/usb stick", "/mnt/backup"}));
-    PItemIDList list;
-    ASSERT_TRUE(SUCCEEDED(ShellGetIdListFromPath("/mnt/backup/x", list)));
-    EXPECT_EQ(list.Count(), 3);  // Computer, the mount, the name
+    const PItemIDList list =
+        MakeRootItem(RootItemComputer) + MakeMountItem("/mnt/backup") + MakeFileSystemItem("x", false);
+    EXPECT_EQ(ShellGetPathFromIdList(list), "/mnt/backup/x");
     EXPECT_EQ(ShellGetFriendlyNameForLastIdListElement(list.Head(2)), "backup");
+    EXPECT_EQ(ShellGetFriendlyNameForLastIdListElement(MakeRootItem(RootItemComputer) + MakeMountItem("/")),
+              "File System");
     ShellSetMountInfoPath("");
 }
 
