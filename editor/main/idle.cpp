@@ -5,7 +5,9 @@
 
 #include "components/editor/zcstring_options.h"
 #include "components/editor/zovedu.h"
+#include "editor/app/document.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
 #include "editor/main/desktopcmds.h"
 #include "editor/main/mainform.h"
 #include "toolbars/BarItem.h"
@@ -85,6 +87,14 @@ void TQorQEForm::UpdateCommandStates(TObject*, bool&)
     enable({"ResultsPopupValidateHTML"}, lines);
     enable({"EditRedo", "EditRedoBtn"}, src->RedoAvailable());
     enable({"EditUndo", "EditUndoBtn"}, src->UndoAvailable() || !ed);
+    enable({"FileSaveAll", "FileSaveAllBtn"}, AllFilesSaved(prg->vol->filearray) == 0);
+    fileinfoclass* doc = GetCurrentDocument();
+    enable({"ValidateBtn", "ValidateBigBtn", "ToolsValidate"},
+           doc && doc->source && doc->source->GetStrCount() > 0);
+    if (doc) {
+        enable({"FileReload", "EditorPopupReload"}, doc->HasDiskFile() != 0);
+        enable({"FileSave", "FileSaveBtn"}, doc->IsWritable() != 0);
+    }
 
     OfferUpdateCheck(this);
     RememberWindowBounds();

@@ -3,11 +3,15 @@
 #include "components/editor/zovedu.h"
 #include "components/editor/zovedu_textstyles.h"
 #include "components/tree/view/zcntree_view.h"
+#include "editor/app/document.h"
+#include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/desktopcmds.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
+#include "editor/main/validation.h"
 #include "spell/dialogs/ortospell3.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
@@ -107,6 +111,7 @@ TQorQEForm::~TQorQEForm()
     Application->OnHint = nullptr;
     Application->OnActivate = nullptr;
     Application->OnDeactivate = nullptr;
+    releaseDocuments();
     FormDestroy(this);
     if (QorQEForm == this) QorQEForm = nullptr;
 }
@@ -446,6 +451,18 @@ void TQorQEForm::FormCreate(TObject*)
 
     SetupTabControl(TabControl1, 1);
     SetupTabControl(TabControl2, 1);
+    // One record per tab control ties it to its editor view and the one document list.
+    if (vol() && vol()->tabinfoarray && vol()->filearray)
+        for (auto [tab, view] : {std::pair{TabControl1, ZOVedu}, std::pair{TabControl2, ZOVedu2}}) {
+            auto* record = new tabinfoclass;
+            record->Attach(tab);
+            record->filearray = vol()->filearray;
+            record->memo = view;
+            tab->OnChange = TNotifyEvent(this, &TQorQEForm::TabControlChange);
+            vol()->tabinfoarray->addPointer(record, nullptr);
+        }
+    installDocumentHooks();
+    createResultsPane();
 
     ApplySettings(0x40);
     SetupMenuToolbar(EditorMainMenu, 1);
@@ -454,15 +471,16 @@ void TQorQEForm::FormCreate(TObject*)
     SetupResultTree(StyleMessagesTreeView, 2);
     SetupResultTree(StructureTree, 4);
 
+    if (vol() && vol()->tabinfoarray && vol()->tabinfoarray->getCount() > 0) UpdateTabControls();
     if (in) {
-        for (TComboBox* c : {ShellListFileFilterCombo, ShellListFileFilterCombo2}) {
-            c->Items()->Clear();
-            for (int i = 0; i < in->FileFilters.getCount(); ++i)
-                if (auto* f = static_cast<StrStore*>(in->FileFilters.getPointer(i)))
-                    c->Items()->Add(f->getString());
-        }
+        loadFromRegistry(in->Reopen, qor::platform::HKEY_CURRENT_USER, ReopenKey,
+                         interfaceclass::ReopenMaximum);
+        FillFileFilterCombos();
         ShellListFileFilterCombo->SetItemIndex(in->ShellFilterIndex);
         ShellListFileFilterCombo2->SetItemIndex(in->ShellFilterIndex2);
+        for (TComboBox* c : {ShellListFileFilterCombo, ShellListFileFilterCombo2})
+            ShellListFileFilterComboChange(c);
+        UpdateRecentMenus(&in->Reopen);
 
         HorzSplit1->SetPosition(HorzSplit1->GetHeight() - in->HorzSplit1Position);
         for (TSxSplitter* s : {ResultsMessageSplit, ResultsTreeViewSplit, StylesTreeViewSplit}) {
@@ -501,6 +519,7 @@ void TQorQEForm::FormCreate(TObject*)
 
     if (in && on(in->Flags40, interfaceclass::Maximized)) SetWindowState(wsMaximized);
 
+    DragAcceptFiles(true);
     if (vol()) vol()->LayoutReady = 1;
     ApplyInterfaceOptions(2 | 8);
 }
@@ -815,11 +834,12 @@ int TQorQEForm::ApplySettings(int Flags)
     if (Flags & 0x20) {
         if (TBarCustomItem* v = Item("ValidateBigBtn")) {
             v->Clear();
-            TBarCustomItem* normal = addItem(v, "", "&Normal");
+            TBarCustomItem* normal =
+                addItem(v, "", "&Normal", 0, "", TNotifyEvent(this, &TQorQEForm::ToolsValidateClick));
             normal->SetTag(0);
             normal->SetChecked(true);
             addSeparator(v);
-            addItem(v, "", "Validate &All");
+            addItem(v, "", "Validate &All", 0, "", TNotifyEvent(this, &TQorQEForm::ToolsValidateAllClick));
         }
     }
     if (Flags & 0x10) {
@@ -914,10 +934,17 @@ void TQorQEForm::CreateWnd()
 void TQorQEForm::WndProc(TMessage& M)
 {
     switch (M.Msg) {
-        case WM_DROPFILES:
-            // Dropped files open as documents once the document commands are in place.
+        case WM_DROPFILES: {
+            std::vector<std::string> names;
+            const unsigned count = DragQueryFile(M.WParam, 0xFFFFFFFFu, nullptr);
+            for (unsigned i = 0; i < count; ++i) {
+                std::string name;
+                if (DragQueryFile(M.WParam, i, &name)) names.push_back(name);
+            }
             DragFinish(M.WParam);
+            OpenDroppedFiles(names);
             return;
+        }
         default: break;
     }
     TForm::WndProc(M);
@@ -957,7 +984,12 @@ void TQorQEForm::ZOVeduEnter(TObject* Sender)
 {
     if (shuttingDown()) return;
     auto* view = dynamic_cast<TZOVedu*>(Sender);
-    if (view && view != CurrentMemo) CurrentMemo = view;
+    if (view && view != CurrentMemo) {
+        CurrentMemo = view;
+        // The other editor's tab control becomes the current one: its document is shown in
+        // the caption, the status bar and the results pane.
+        if (!(TabSwitching & 1)) SelectTab(GetCurrentTabControl(), -1, 0);
+    }
     UpdateStatusBar(0x50, false, false);
 }
 
@@ -970,6 +1002,7 @@ void TQorQEForm::AppActivate(TObject*)
     if (shuttingDown()) return;
     // The F2 hot key is stored, never registered (no desktop-wide grab exists for it here),
     // so there is nothing to take back when the editor is activated.
+    CheckCurrentDocumentOnDisk(0);
 }
 
 void TQorQEForm::AppDeactivate(TObject*) {}

@@ -8,7 +8,10 @@
 #include "platform/visual/stdctrls_qt.h"
 #include "shell/sxsplitter.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class TBarDock;
 class TBarToolbar;
@@ -27,6 +30,10 @@ class TListView;
 class TComboBox;
 class TButton;
 class TTimer;
+class fileinfoclass;
+class tabinfoclass;
+class StringArrayStore;
+struct ResultsPane;
 
 class TQorQEForm : public TForm {
     QOR_CLASS(TQorQEForm)
@@ -157,6 +164,78 @@ public:
     void BringToFront();
     void ZOVeduStateChange(TObject* Sender, uint32_t State);
 
+    // ---- documents and files (filecmds.cpp) ----
+    // The tab control of CurrentMemo, and the document of its current tab.
+    TTabControl* GetCurrentTabControl();
+    fileinfoclass* GetCurrentDocument();
+    // Opens Path (none: a new untitled document) in a new tab of Tab (none: the current one).
+    // Flags 8 no unrecognized-type question, 0x40 no validation, 0x100 quiet selection, 0x200
+    // not selected, 0x400 not added to the recent files. 0 opened or already open; 1 declined;
+    // 2 shutting down; negative on failure.
+    int AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fileinfoclass** Document = nullptr);
+    int SelectTab(TTabControl* Tab, int Index, int Flags);
+    int CloseFileTab(TTabControl* Tab, int Index, int Flags);
+    int SaveFileTab(TTabControl* Tab, int Index, int Flags);
+    int UpdateTabControls();
+    int CloseAllTabFiles(TTabControl* Tab, int Flags);
+    // Closes every document with its save questions; flag 1 (shut-down) also records the
+    // files in the last-open list. 1 when the person cancelled, else 0.
+    int CloseALLFiles(int Flags);
+    int SaveAllTabFiles(TTabControl* Tab);
+    int SaveALLFiles();
+    int UpdateTab(TTabControl* Tab, int Index);
+    int MarkTabSaved(TTabControl* Tab, int Index);
+    int MarkTabModified(TTabControl* Tab, int Index);
+    int ReloadDocument(fileinfoclass* Document);
+    int CheckCurrentDocumentOnDisk(int Flags);
+    int RefreshResultsView(fileinfoclass* Document, int Flags);
+    fileinfoclass* FindOpenDocument(const char* Path, TTabControl** Tab);
+    void UpdateRecentMenus(StringArrayStore* List);
+    void FillFileFilterCombos();
+    void OpenDroppedFiles(const std::vector<std::string>& Names);
+
+    void FileNewClick(TObject* Sender);
+    void FileOpenClick(TObject* Sender);
+    void FileCloseClick(TObject* Sender);
+    void FileCloseAllClick(TObject* Sender);
+    void FileSaveClick(TObject* Sender);
+    void FileSaveAsClick(TObject* Sender);
+    void FileSaveAllClick(TObject* Sender);
+    void FileReloadClick(TObject* Sender);
+    void FilePrintClick(TObject* Sender);
+    void FilePrinterSetupClick(TObject* Sender);
+    void ViewNextDocumentClick(TObject* Sender);
+    void ViewPreviousDocumentClick(TObject* Sender);
+    void JumpToFirstTabClick(TObject* Sender);
+    void JumpToLastTabClick(TObject* Sender);
+    void TabControlChange(TObject* Sender);
+    void RecentFileClick(TObject* Sender);
+    void ClearRecentFilesClick(TObject* Sender);
+    void ShellListFileFilterComboChange(TObject* Sender);
+
+    // ---- validation and the results pane (mainform_results.cpp) ----
+    // The results pane's controls as the validation routines use them.
+    ResultsPane& Results() { return *results_; }
+    void ToolsValidateClick(TObject* Sender);
+    void ToolsValidateAllClick(TObject* Sender);
+    void RevalidateLastDocumentClick(TObject* Sender);
+    void ViewNextMessageClick(TObject* Sender);
+    void ViewPreviousMessageClick(TObject* Sender);
+    void NextResultsPageClick(TObject* Sender);
+    void PreviousResultsPageClick(TObject* Sender);
+    void ResultsPageControlChange(TObject* Sender);
+    void ResultsListRefreshClick(TObject* Sender);
+    void ResultsListClearClick(TObject* Sender);
+    void ResultsPopupCopyToClipboardClick(TObject* Sender);
+    void ResultsPopupQuickHelpClick(TObject* Sender);
+    void ResultsPopupMenuPopup(TObject* Sender);
+    void ResultsListViewChange(TObject* Sender);
+    void ResultsListViewClick(TObject* Sender);
+    void ResultsListViewEnter(TObject* Sender);
+    void ResultPanelClick(TObject* Sender);
+    void ResultsMessageSplitDrop(TObject* Sender, int Position);
+    void StructureMemoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
     // ---- handlers ----
     void HorzSplit1Change(TObject* Sender);
     void VertSplit1Change(TObject* Sender);
@@ -206,6 +285,14 @@ protected:
 
 private:
     void createComponents();
+    void createResultsPane();
+    void connectResultsHeader();
+    void installDocumentHooks();
+    void releaseDocuments();
+    tabinfoclass* tabRecord(TTabControl* Tab);
+    TTabControl* tabControlOf(TZOVedu* View);
+    void addRecentFile(const std::string& Path);
+    std::string chooseSaveName(fileinfoclass* Document);
     void createMenus();
     void createToolbars();
     TBarCustomItem* addItem(TBarCustomItem* Parent, const std::string& Name, const std::string& Caption,
@@ -224,6 +311,9 @@ private:
     void focusCurrentMemo();
 
     std::vector<std::pair<std::string, int>> iconIndex_;
+    std::unique_ptr<ResultsPane> results_;
+    // The folders of the last file opened and saved through the choosers (this run only).
+    std::string lastOpenFolder_, lastSaveFolder_;
     bool firstSetupMemo_ = true;
 };
 
@@ -232,6 +322,19 @@ extern TQorQEForm* QorQEForm;
 
 // The owner of message boxes: the main window's handle with flag 1 when it exists, else none.
 HWND GetMainWindowHandle(int Flags);
+
+// The file choosers the Open and Save As commands use: the platform's by default; a test puts
+// its own. Open answers the chosen files (none: cancelled), Save the chosen name (empty:
+// cancelled).
+struct FileChoosers {
+    std::function<std::vector<std::string>(const std::string& title, const std::string& filter,
+                                           const std::string& folder)>
+        open;
+    std::function<std::string(const std::string& title, const std::string& filter, const std::string& folder,
+                              const std::string& name)>
+        save;
+};
+FileChoosers& DocumentFileChoosers();
 
 // Window options the layout uses.
 inline constexpr int MainFormMinWidth = 480;

@@ -56,18 +56,28 @@ void TQorQEForm::createMenus()
     EditorMainMenu->SetImages(ToolbarImages);
 
     TBarCustomItem* file = addSubmenu(bar, "FileMenu", "&File");
-    addItem(file, "FileNew", "&New", ShortCut('N', ssCtrl), "document-new");
-    addSubmenu(file, "FileOpen", "&Open...")->SetImageIndex(icon("document-open"));
-    addItem(file, "FileClose", "&Close", ShortCut('W', ssCtrl), "window-close");
-    addItem(file, "FileCloseAll", "Close A&ll");
+    addItem(file, "FileNew", "&New", ShortCut('N', ssCtrl), "document-new",
+            E(this, &TQorQEForm::FileNewClick));
+    // Open is a split item: its button part opens the chooser, its arrow the recent files.
+    TBarSubmenuItem* open = addSubmenu(file, "FileOpen", "&Open...");
+    open->SetImageIndex(icon("document-open"));
+    open->SetDropdownCombo(true);
+    open->SetShortCut(ShortCut('O', ssCtrl));
+    open->OnClick = E(this, &TQorQEForm::FileOpenClick);
+    addItem(file, "FileClose", "&Close", ShortCut('W', ssCtrl), "window-close",
+            E(this, &TQorQEForm::FileCloseClick));
+    addItem(file, "FileCloseAll", "Close A&ll", 0, "", E(this, &TQorQEForm::FileCloseAllClick));
     addSeparator(file);
-    addItem(file, "FileSave", "&Save", ShortCut('S', ssCtrl), "document-save");
-    addItem(file, "FileSaveAs", "Save &As...", 0, "document-save-as");
-    addItem(file, "FileSaveAll", "Sa&ve All");
-    addItem(file, "FileReload", "&Reload", 0, "view-refresh");
+    addItem(file, "FileSave", "&Save", ShortCut('S', ssCtrl), "document-save",
+            E(this, &TQorQEForm::FileSaveClick));
+    addItem(file, "FileSaveAs", "Save &As...", 0, "document-save-as", E(this, &TQorQEForm::FileSaveAsClick));
+    addItem(file, "FileSaveAll", "Sa&ve All", 0, "", E(this, &TQorQEForm::FileSaveAllClick));
+    addItem(file, "FileReload", "&Reload", 0, "view-refresh", E(this, &TQorQEForm::FileReloadClick));
     addSeparator(file);
-    addItem(file, "FilePrint", "&Print...", ShortCut('P', ssCtrl), "document-print");
-    addItem(file, "FilePrinterSetup", "Print&er Setup...");
+    addItem(file, "FilePrint", "&Print...", ShortCut('P', ssCtrl), "document-print",
+            E(this, &TQorQEForm::FilePrintClick));
+    addItem(file, "FilePrinterSetup", "Print&er Setup...", 0, "",
+            E(this, &TQorQEForm::FilePrinterSetupClick));
     addSeparator(file);
     addItem(file, "FileExit", "E&xit", 0, "application-exit");
 
@@ -88,8 +98,11 @@ void TQorQEForm::createMenus()
     addItem(search, "SearchReplace", "&Replace...", ShortCut('R', ssCtrl), "edit-find-replace");
 
     TBarCustomItem* tools = addSubmenu(bar, "ToolsMenu", "&Tools");
-    addItem(tools, "ToolsValidate", "&Validate", ShortCut(VK_F6, 0), "dialog-ok-apply");
-    addItem(tools, "ToolsValidateAll", "Validate &All");
+    addItem(tools, "ToolsValidate", "&Validate", ShortCut(VK_F6, 0), "dialog-ok-apply",
+            E(this, &TQorQEForm::ToolsValidateClick));
+    addItem(tools, "ToolsValidateAll", "Validate &All", 0, "", E(this, &TQorQEForm::ToolsValidateAllClick));
+    addItem(tools, "RevalidateLastDocument1", "&Revalidate Last Document", ShortCut(VK_F12, 0), "",
+            E(this, &TQorQEForm::RevalidateLastDocumentClick));
     addSeparator(tools);
     addItem(tools, "ToolsSpellCheck", "&Spell Check", ShortCut(VK_F7, 0), "tools-check-spelling");
     addSeparator(tools);
@@ -124,9 +137,22 @@ void TQorQEForm::createMenus()
             E(this, &TQorQEForm::ViewFullScreenClick));
     addItem(view, "ViewWebBrowser", "&Web Browser", 0, "", E(this, &TQorQEForm::ViewBrowserBtnClick));
     addSeparator(view);
-    addItem(view, "ViewNextDocument", "&Next Document", ShortCut(VK_TAB, ssCtrl), "go-next");
+    addItem(view, "ViewNextDocument", "&Next Document", ShortCut(VK_TAB, ssCtrl), "go-next",
+            E(this, &TQorQEForm::ViewNextDocumentClick));
     addItem(view, "ViewPreviousDocument", "Pre&vious Document", ShortCut(VK_TAB, ssCtrl | ssShift),
-            "go-previous");
+            "go-previous", E(this, &TQorQEForm::ViewPreviousDocumentClick));
+    addItem(view, "ViewJumpToFirstTab", "Jump to &First Tab", 0, "",
+            E(this, &TQorQEForm::JumpToFirstTabClick));
+    addItem(view, "ViewJumpToLastTab", "Jump to La&st Tab", 0, "", E(this, &TQorQEForm::JumpToLastTabClick));
+    addSeparator(view);
+    addItem(view, "ViewNextMessage", "Next &Message", ShortCut(VK_DOWN, ssAlt), "go-down",
+            E(this, &TQorQEForm::ViewNextMessageClick));
+    addItem(view, "ViewPreviousMessage", "Previous M&essage", ShortCut(VK_UP, ssAlt), "go-up",
+            E(this, &TQorQEForm::ViewPreviousMessageClick));
+    addItem(view, "ViewNextResultsPage", "Next Results Window Page", ShortCut(VK_RIGHT, ssAlt), "",
+            E(this, &TQorQEForm::NextResultsPageClick));
+    addItem(view, "ViewPreviousResultsPage", "Previous Results Window Page", ShortCut(VK_LEFT, ssAlt), "",
+            E(this, &TQorQEForm::PreviousResultsPageClick));
     addItem(view, "ViewExternalViewer", "View in &External Viewer", 0, "document-preview");
     addSeparator(view);
     addItem(view, "ViewRefreshMainWindow", "Refresh Main Window", 0, "",
@@ -168,16 +194,27 @@ void TQorQEForm::createMenus()
     auto* go = addSubmenu(ep, "EditorPopupGotoBookmark", "&Goto Bookmark");
     go->SetDropdownCombo(true);
     addSeparator(ep);
-    addItem(ep, "EditorPopupNew", "&New");
-    addItem(ep, "EditorPopupOpen", "&Open...");
-    addItem(ep, "EditorPopupSave", "&Save");
-    addItem(ep, "EditorPopupSaveAs", "Save &As...");
-    addItem(ep, "EditorPopupSaveAll", "Sa&ve All");
-    addItem(ep, "EditorPopupReload", "&Reload");
-    addItem(ep, "EditorPopupClose", "&Close");
-    addItem(ep, "EditorPopupCloseAll", "Close A&ll");
+    addItem(ep, "EditorPopupValidate", "&Validate", 0, "dialog-ok-apply",
+            E(this, &TQorQEForm::ToolsValidateClick));
+    addSeparator(ep);
+    addItem(ep, "EditorPopupNew", "&New", 0, "", E(this, &TQorQEForm::FileNewClick));
+    addItem(ep, "EditorPopupOpen", "&Open...", 0, "", E(this, &TQorQEForm::FileOpenClick));
+    addItem(ep, "EditorPopupSave", "&Save", 0, "", E(this, &TQorQEForm::FileSaveClick));
+    addItem(ep, "EditorPopupSaveAs", "Save &As...", 0, "", E(this, &TQorQEForm::FileSaveAsClick));
+    addItem(ep, "EditorPopupSaveAll", "Sa&ve All", 0, "", E(this, &TQorQEForm::FileSaveAllClick));
+    addItem(ep, "EditorPopupReload", "&Reload", 0, "", E(this, &TQorQEForm::FileReloadClick));
+    addItem(ep, "EditorPopupClose", "&Close", 0, "", E(this, &TQorQEForm::FileCloseClick));
+    addItem(ep, "EditorPopupCloseAll", "Close A&ll", 0, "", E(this, &TQorQEForm::FileCloseAllClick));
 
-    addItem(ResultsPopupMenu->GetItems(), "ResultsPopupValidateHTML", "&Validate");
+    TBarCustomItem* rp = ResultsPopupMenu->GetItems();
+    addItem(rp, "ResultsPopupValidateHTML", "&Validate", 0, "", E(this, &TQorQEForm::ToolsValidateClick));
+    addItem(rp, "ResultsListRefresh", "&Refresh View", 0, "", E(this, &TQorQEForm::ResultsListRefreshClick));
+    addItem(rp, "ResultsListClear", "&Clear Results", 0, "", E(this, &TQorQEForm::ResultsListClearClick));
+    addItem(rp, "ResultsPopupCopyToClipboard", "C&opy Messages to Clipboard", 0, "",
+            E(this, &TQorQEForm::ResultsPopupCopyToClipboardClick));
+    addSeparator(rp);
+    addItem(rp, "ResultsPopupQuickHelp", "&Quick Help", 0, "",
+            E(this, &TQorQEForm::ResultsPopupQuickHelpClick));
     addItem(ResultsPopupMenu->GetItems(), "HideResultsWindow", "&Hide", 0, "",
             E(this, &TQorQEForm::HideResultsWindowClick));
     addItem(StatusBarPopupMenu->GetItems(), "HideStatusBar", "&Hide Status Bar", 0, "",
@@ -193,13 +230,22 @@ void TQorQEForm::createToolbars()
     using E = TNotifyEvent;
     TBarCustomItem* t = EditorToolbar->Items();
     EditorToolbar->SetImages(ToolbarImages);
-    addItem(t, "FileNewBtn", "New", 0, "document-new")->SetHint("New document");
-    addItem(t, "FileOpenBtn", "Open", 0, "document-open")->SetHint("Open a file");
-    addItem(t, "FileSaveBtn", "Save", 0, "document-save")->SetHint("Save the document");
-    addItem(t, "FileSaveAllBtn", "Save All", 0, "document-save-all")->SetHint("Save all documents");
-    addItem(t, "FileCloseBtn", "Close", 0, "window-close")->SetHint("Close the document");
+    addItem(t, "FileNewBtn", "New", 0, "document-new", E(this, &TQorQEForm::FileNewClick))
+        ->SetHint("New document");
+    TBarSubmenuItem* open = addSubmenu(t, "FileOpenBtn", "Open");
+    open->SetImageIndex(icon("document-open"));
+    open->SetDropdownCombo(true);
+    open->OnClick = E(this, &TQorQEForm::FileOpenClick);
+    open->SetHint("Open a file");
+    addItem(t, "FileSaveBtn", "Save", 0, "document-save", E(this, &TQorQEForm::FileSaveClick))
+        ->SetHint("Save the document");
+    addItem(t, "FileSaveAllBtn", "Save All", 0, "document-save-all", E(this, &TQorQEForm::FileSaveAllClick))
+        ->SetHint("Save all documents");
+    addItem(t, "FileCloseBtn", "Close", 0, "window-close", E(this, &TQorQEForm::FileCloseClick))
+        ->SetHint("Close the document");
     addSeparator(t);
-    addItem(t, "FilePrintBtn", "Print", 0, "document-print")->SetHint("Print the document");
+    addItem(t, "FilePrintBtn", "Print", 0, "document-print", E(this, &TQorQEForm::FilePrintClick))
+        ->SetHint("Print the document");
     addSeparator(t);
     addItem(t, "EditUndoBtn", "Undo", 0, "edit-undo")->SetHint("Undo");
     addItem(t, "EditRedoBtn", "Redo", 0, "edit-redo")->SetHint("Redo");
@@ -213,6 +259,7 @@ void TQorQEForm::createToolbars()
     TBarSubmenuItem* validate = addSubmenu(t, "ValidateBigBtn", "Validate");
     validate->SetImageIndex(icon("dialog-ok-apply"));
     validate->SetDropdownCombo(true);
+    validate->OnClick = E(this, &TQorQEForm::ToolsValidateClick);
     validate->SetHint("Validate the document (F6)");
     addItem(t, "SpellCheckBigBtn", "Spell Check", 0, "tools-check-spelling")->SetHint("Check spelling (F7)");
     addSeparator(t);
@@ -232,10 +279,12 @@ void TQorQEForm::createToolbars()
 
     TBarCustomItem* s = SmallToolbar->Items();
     SmallToolbar->SetImages(ToolbarImages);
-    addItem(s, "ValidateBtn", "Validate", 0, "dialog-ok-apply")->SetHint("Validate the document (F6)");
+    addItem(s, "ValidateBtn", "Validate", 0, "dialog-ok-apply", E(this, &TQorQEForm::ToolsValidateClick))
+        ->SetHint("Validate the document (F6)");
     addItem(s, "SpellCheckSmallBtn", "Spell Check", 0, "tools-check-spelling")
         ->SetHint("Check spelling (F7)");
-    addItem(s, "FileCloseSmallBtn", "Close", 0, "window-close")->SetHint("Close the document");
+    addItem(s, "FileCloseSmallBtn", "Close", 0, "window-close", E(this, &TQorQEForm::FileCloseClick))
+        ->SetHint("Close the document");
     addSeparator(s);
     addItem(s, "IndentBtn", "Indent", 0, "format-indent-more")->SetHint("Indent the selection");
     addItem(s, "UnindentBtn", "Unindent", 0, "format-indent-less")->SetHint("Unindent the selection");

@@ -3,7 +3,10 @@
 #include "editor/main/mainform.h"
 
 #include "components/editor/zovedu.h"
+#include "editor/app/document.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
+#include "editor/app/tablist.h"
 #include "platform/uiservice.h"
 #include "toolbars/BarItem.h"
 
@@ -25,15 +28,6 @@ enum : int {
     StatusPosition = 0x10,
     StatusReadOnly = 0x20,
     StatusByDocument = 0x40,
-};
-
-// ShowNotice flags.
-enum : int {
-    NoticeError = 1,
-    NoticeInformation = 2,
-    NoticeQuestion = 4,
-    NoticeNoStatus = 0x100,
-    NoticeStatusOnly = 0x200,
 };
 
 const char ProductTitle[] = "Qor ZEVE Rezevazev Lite";
@@ -99,8 +93,10 @@ void TQorQEForm::ZOVeduStateChange(TObject* Sender, uint32_t State)
     if (shuttingDown()) return;
     auto* view = dynamic_cast<TZOVedu*>(Sender);
     if (State & MemoStateBit(msModifiedChanged)) {
-        const TCustomMemoSource* s = CurrentMemo ? CurrentMemo->GetSource() : nullptr;
+        fileinfoclass* doc = GetCurrentDocument();
+        const TCustomMemoSource* s = doc ? doc->source : nullptr;
         UpdateStatusBar(StatusByState, !s || !s->GetModified(), s && s->GetReadOnly());
+        if (doc) doc->UpdateModified(4);
     }
     int flags = 0;
     if (State & MemoStateBit(msInsState)) flags |= StatusInsert;
@@ -172,8 +168,13 @@ std::string TQorQEForm::BuildCaption(TTabControl* Tab)
         return text;
     }
     text = ProductVersionTitle;
-    (void)Tab;
-    // The current document's name joins the caption once the tab records are in place.
+    if (!Tab) Tab = GetCurrentTabControl();
+    tabinfoclass* record = Tab ? TabInfoOfControl(Tab) : nullptr;
+    if (fileinfoclass* doc = record ? record->GetFileInfo(-1) : nullptr) {
+        const char* name = doc->GetName(NameFullAndEmpty);
+        if (name && *name) text += std::string(" - ") + name;
+        if (doc->IsReadOnly()) text += " - [READ-ONLY]";
+    }
     Application->SetTitle(text);
     return text;
 }

@@ -2,6 +2,7 @@
 // split view, results and resource panes), the View commands, the status bar, caption and
 // notices, and the idle pass that never runs inside a modal window.
 #include "components/editor/zovedu.h"
+#include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
@@ -287,9 +288,14 @@ TEST_F(MainFormTest, StatusPanelsCaptionAndNotices)
     EXPECT_EQ(form->StatusBar->GetPanels()->Items(0)->GetText(), "3: 5");
     EXPECT_EQ(form->StatusBar->GetPanels()->Items(1)->GetText(), "INS");
 
+    // The caption names the current document (the untitled one the window starts with).
     form->UpdateCaption(0);
-    EXPECT_EQ(form->GetCaption(), "Qor ZEVE Rezevazev Lite v3.50");
-    EXPECT_EQ(Application->GetTitle(), "Qor ZEVE Rezevazev Lite v3.50");
+    EXPECT_EQ(form->GetCaption(), "Qor ZEVE Rezevazev Lite v3.50 - [Untitled]");
+    EXPECT_EQ(Application->GetTitle(), form->GetCaption());
+    form->GetCurrentDocument()->SetReadOnly(1);
+    form->UpdateCaption(0);
+    EXPECT_EQ(form->GetCaption(), "Qor ZEVE Rezevazev Lite v3.50 - [Untitled] - [READ-ONLY]");
+    form->GetCurrentDocument()->SetReadOnly(0);
 
     // 0x300: neither the status bar nor a box.
     form->SetStatusText("before");

@@ -1,0 +1,903 @@
+// The main window's documents: opening a file or an untitled document in a tab, selecting,
+// closing, saving and reloading tabs, the recent-files items, the changed-on-disk check,
+// dropped files, the file-filter combos and printing.
+#include "components/editor/zovedu.h"
+#include "editor/app/document.h"
+#include "editor/app/foundation.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
+#include "editor/app/tablist.h"
+#include "editor/app/winhelpers.h"
+#include "editor/main/mainform.h"
+#include "editor/main/validation.h"
+#include "platform/uiservice.h"
+#include "toolbars/BarItem.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace qor::platform;
+
+namespace {
+
+interfaceclass* intf() { return prg ? prg->intf : nullptr; }
+volatileclass* vol() { return prg ? prg->vol : nullptr; }
+prgconfigclass* cfg() { return prg ? prg->cfg : nullptr; }
+
+bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
+
+// The one spelling of a path the editor compares: absolute, and resolved through the file
+// system when it exists, so that two names of one file open one document and "A.html" and
+// "a.html" stay two.
+std::string canonicalPath(const std::string& path)
+{
+    if (path.empty()) return path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string r = real;
+        std::free(real);
+        return r;
+    }
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// A box with the warning icon (the notice routine knows only error, information and
+// question).
+void warningBox(const std::string& text, const std::string& caption)
+{
+    uiService().messageBox(GetMainWindowHandle(1), caption, text, MB_ICONWARNING | MB_SETFOREGROUND);
+}
+
+std::string fileNamePart(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+bool hasExtension(const std::string& path)
+{
+    const std::string name = fileNamePart(path);
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && dot > 0;
+}
+
+std::string withDefaultExtension(const std::string& path)
+{
+    if (path.empty() || hasExtension(path) || !cfg()) return path;
+    const std::string ext = cfg()->DefaultFileExtension.getString();
+    return ext.empty() ? path : path + "." + ext;
+}
+
+// The "(...)" part of a filter entry: its patterns.
+std::string filterPatterns(const std::string& entry)
+{
+    const size_t open = entry.find('(');
+    if (open == std::string::npos) return std::string();
+    const size_t close = entry.find(')', open + 1);
+    return close == std::string::npos ? std::string() : entry.substr(open + 1, close - open - 1);
+}
+
+// "Description|*.a;*.b|..." as Qt's "Description (*.a *.b);;...".
+QString qtFilter(const std::string& filter)
+{
+    QStringList parts;
+    size_t at = 0;
+    std::vector<std::string> fields;
+    while (at <= filter.size()) {
+        const size_t bar = filter.find('|', at);
+        fields.push_back(filter.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+    }
+    for (size_t i = 0; i + 1 < fields.size(); i += 2) {
+        QString patterns = QString::fromStdString(fields[i + 1]).replace(';', ' ');
+        QString description = QString::fromStdString(fields[i]);
+        if (!description.contains('(')) description += " (" + patterns + ")";
+        parts << description;
+    }
+    return parts.join(";;");
+}
+
+}  // namespace
+
+FileChoosers& DocumentFileChoosers()
+{
+    static FileChoosers choosers{
+        [](const std::string& title, const std::string& filter, const std::string& folder) {
+            std::vector<std::string> files;
+            for (const QString& f :
+                 QFileDialog::getOpenFileNames(nullptr, QString::fromStdString(title),
+                                               QString::fromStdString(folder), qtFilter(filter)))
+                files.push_back(f.toStdString());
+            return files;
+        },
+        [](const std::string& title, const std::string& filter, const std::string& folder,
+           const std::string& name) {
+            const std::string start = name.empty() ? folder : name;
+            // The overwrite question is the editor's own.
+            return QFileDialog::getSaveFileName(nullptr, QString::fromStdString(title),
+                                                QString::fromStdString(start), qtFilter(filter), nullptr,
+                                                QFileDialog::DontConfirmOverwrite)
+                .toStdString();
+        },
+    };
+    return choosers;
+}
+
+// ---- tab controls and the current document -------------------------------------------------
+
+tabinfoclass* TQorQEForm::tabRecord(TTabControl* Tab) { return Tab ? TabInfoOfControl(Tab) : nullptr; }
+
+TTabControl* TQorQEForm::tabControlOf(TZOVedu* View)
+{
+    if (!View || !vol() || !vol()->tabinfoarray) return nullptr;
+    PointerArrayManager* records = vol()->tabinfoarray;
+    for (int i = 0; i < records->getCount(); ++i) {
+        auto* t = static_cast<tabinfoclass*>(records->getPointer(i));
+        if (t && t->memo == View) return t->tabcontrol;
+    }
+    return nullptr;
+}
+
+TTabControl* TQorQEForm::GetCurrentTabControl() { return tabControlOf(CurrentMemo); }
+
+fileinfoclass* TQorQEForm::GetCurrentDocument()
+{
+    tabinfoclass* t = tabRecord(GetCurrentTabControl());
+    return t ? t->GetFileInfo(-1) : nullptr;
+}
+
+fileinfoclass* TQorQEForm::FindOpenDocument(const char* Path, TTabControl** Tab)
+{
+    if (Tab) *Tab = GetCurrentTabControl();
+    if (!Path || !*Path || !vol() || !vol()->filearray) return nullptr;
+    const std::string want = canonicalPath(Path);
+    PointerArrayManager* list = vol()->filearray;
+    for (int i = 0; i < list->getCount(); ++i) {
+        auto* f = static_cast<fileinfoclass*>(list->getPointer(i));
+        if (f && f->hasfile && canonicalPath(f->filename.getString()) == want) {
+            f->tabindex = i;
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+void TQorQEForm::addRecentFile(const std::string& Path)
+{
+    if (!intf()) return;
+    addString(intf()->Reopen, Path.c_str(), AddRemoveDuplicates | AddMatchCase);
+    UpdateRecentMenus(&intf()->Reopen);
+}
+
+// ---- opening ---------------------------------------------------------------------------------
+
+int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fileinfoclass** Document)
+{
+    if (Document) *Document = nullptr;
+    if (shuttingDown()) return 2;
+    if (!Tab) Tab = GetCurrentTabControl();
+    if (!Tab) return ReportFunctionError(-8, "AddNewFileTab", "cannot get TabControl");
+    tabinfoclass* info = tabRecord(Tab);
+    if (!info || !info->filearray) return ReportFunctionError(-7, "AddNewFileTab", "tabinfo is NULL");
+    const std::string path = Path && *Path ? canonicalPath(Path) : std::string();
+
+    if (!path.empty()) {
+        if (fileinfoclass* open = FindOpenDocument(path.c_str(), nullptr)) {
+            if (!(Flags & 0x200)) {
+                if (SelectTab(Tab, open->tabindex, 2 | ((Flags & 0x100) ? 4 : 0)) < 0) return -3;
+                if (info->memo && info->memo->CanFocus()) info->memo->SetFocus();
+            }
+            if (Document) *Document = open;
+            return 0;
+        }
+        const int kind = GetFileTypeFromName(path.c_str());
+        if (!(Flags & 8) &&
+            (kind == KindOther || (kind == KindNoExtension && cfg() && cfg()->NoExtensionFileType < 0))) {
+            const std::string q =
+                "The file " + inQuotes(path) +
+                " does not have a recognizable file type. Would you like to open this file in "
+                "the editor anyway?\n\nNOTE: You can add your own recognizable file types "
+                "using the Editor Options to avoid this message in the future.";
+            if (ShowNotice(q, "ZEVE Rezevazev: Unrecognized File Type", NoticeQuestion | NoticeNoStatus) !=
+                IDYES)
+                return 1;
+        }
+    }
+
+    auto* doc = new (std::nothrow) fileinfoclass(vol()->undofiles, info->filearray);
+    if (!doc) return ReportFunctionError(-1, "AddNewFileTab", "file is NULL");
+    doc->resultslist = ResultsListView;
+    doc->tagcountlist = TagCountListView;
+    doc->resultspages = ResultsPageControl;
+    doc->linkslist = LinksListView;
+
+    if (!path.empty()) {
+        doc->filename = path.c_str();
+        if (doc->LoadFromFile(path.c_str(), 0) != 0) {
+            std::string text = "An error occurred trying to open " + inQuotes(path) +
+                               ". The file may not exist or it may have been renamed, deleted, or moved.";
+            // The reason the file was refused (a folder, too large, unreadable) helps more
+            // than the guess.
+            if (!doc->lasterror.empty()) text += "\n\n" + doc->lasterror;
+            delete doc;
+            ShowNotice(text, "ZEVE Rezevazev: Error Opening File", NoticeError);
+            return -6;
+        }
+        doc->hasfile = 1;
+    }
+    doc->UpdateFileType();
+    const int index = addPointerEx(*info->filearray, doc, 1);
+    if (index < 0) {
+        delete doc;
+        return ReportFunctionError(-2, "AddNewFileTab", "addPointerEx() failed");
+    }
+    const int tab = AddTab(vol()->tabinfoarray, doc->GetName(NameTabCaption), info->filearray);
+    if (tab != index) return ReportFunctionError(-4, "AddNewFileTab", "addindex index mismatch");
+    if (!path.empty()) {
+        MarkTabSaved(Tab, index);
+        if (!(Flags & 0x400)) addRecentFile(path);
+    }
+    if (Document) *Document = doc;
+
+    if (!(Flags & 0x200)) SelectTab(Tab, index, (Flags & 0x100) ? 4 : 0);
+
+    // An unmodified untitled document made only so that the tabs are never empty gives way
+    // to the first real one.
+    if (Tab->Tabs()->Count() == 2) {
+        auto* first = static_cast<fileinfoclass*>(info->filearray->getPointer(0));
+        if (first && first != doc && (first->state & StatePlaceholder)) {
+            if (first->source && !first->source->GetModified())
+                CloseFileTab(Tab, 0, 4 | ((Flags & 0x100) ? 0x20 : 0));
+            else
+                first->SetStateFlags(StatePlaceholder, 0);
+        }
+    }
+    ApplySettings(0x10);
+    // After the selections, which put the new document's (empty) counts on the status bar.
+    if (!path.empty()) SetStatusText("Opened " + inQuotes(fileNamePart(path)) + ".");
+
+    if (!(Flags & 0x40) && intf() && (intf()->Flags2V45 & interfaceclass::AutoValidateWhenOpened) &&
+        doc->CanValidate()) {
+        Repaint();
+        ValidateDocuments(*results_, this, doc, 2);
+    }
+    if (vol() && vol()->IdleStarted) {
+        Show();
+        if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
+    }
+    return 0;
+}
+
+int TQorQEForm::UpdateTabControls()
+{
+    if (shuttingDown()) return 2;
+    PointerArrayManager* records = vol()->tabinfoarray;
+    if (!records || records->getCount() == 0)
+        return ReportFunctionError(-1, "UpdateTabControls", "no tabs in tabinfoarray");
+    for (int i = 0; i < records->getCount(); ++i) {
+        auto* t = static_cast<tabinfoclass*>(records->getPointer(i));
+        if (!t || !t->filearray || t->filearray->getCount() > 0) continue;
+        fileinfoclass* doc = nullptr;
+        if (AddNewFileTab(t->tabcontrol, nullptr, 0x100, &doc) == 0 && doc)
+            doc->SetStateFlags(StatePlaceholder, 1);
+        if (vol()->IdleStarted && CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
+    }
+    return 0;
+}
+
+// ---- selecting -------------------------------------------------------------------------------
+
+int TQorQEForm::SelectTab(TTabControl* Tab, int Index, int Flags)
+{
+    if (shuttingDown()) return 3;
+    if (!Tab) Tab = GetCurrentTabControl();
+    if (!Tab) return QorError(-5, "SelectTab", 1);
+    tabinfoclass* info = tabRecord(Tab);
+    if (!info) return ReportFunctionError(-3, "SelectTab", "tabinfo is NULL");
+    if (!info->filearray) return ReportFunctionError(-4, "SelectTab", "filearray is NULL");
+    const int count = Tab->Tabs()->Count();
+    if (count == 0) {
+        UpdateTabControls();
+        return Tab->Tabs()->Count() > 0 ? 0 : -1;
+    }
+    if (Index == -1) Index = Tab->GetTabIndex();
+    if (Index >= count) Index = count - 1;
+    if (Index < 0) Index = 0;
+    fileinfoclass* doc = info->GetFileInfo(Index);
+    if (!doc) return ReportFunctionError(-2, "SelectTab", "file is NULL");
+    // Already shown: the tab control may have moved to a new tab on its own, so the view's
+    // buffer decides, not only the index.
+    if ((Flags & 2) && Index == Tab->GetTabIndex() && info->memo && info->memo->GetSource() == doc->source)
+        return 2;
+
+    TabSwitching |= 1;
+    if (documenthooks.editorRedraw) documenthooks.editorRedraw(true);
+    if (info->memo && info->memo->GetSource() != doc->source) info->memo->SetSource(doc->source);
+    Tab->SetTabIndex(Index);
+    if (documenthooks.editorRedraw) documenthooks.editorRedraw(false);
+    SetCaption(BuildCaption(Tab));
+    setEnabled("ViewNextDocument", count >= 2);
+    setEnabled("ViewPreviousDocument", count >= 2);
+    setEnabled("EditUndoLastMajorChange", doc->undoindex >= 0);
+    doc->UpdateModified(4);
+    UpdateStatusBar(4, !doc->source || !doc->source->GetModified(), doc->IsReadOnly() != 0);
+    if (CurrentMemo && CurrentMemo->CanFocus() && GetVisible()) SetActiveControl(CurrentMemo);
+    TabSwitching &= ~1;
+    RefreshResultsView(doc, 0);
+    ShowResultCounts(*results_);
+    return CheckCurrentDocumentOnDisk(Flags & 1) == 1 ? 1 : 0;
+}
+
+void TQorQEForm::TabControlChange(TObject* Sender)
+{
+    auto* tab = dynamic_cast<TTabControl*>(Sender);
+    if (!tab || shuttingDown()) return;
+    SelectTab(tab, tab->GetTabIndex(), 0);
+    if (tabinfoclass* t = tabRecord(tab))
+        if (t->memo && t->memo->CanFocus()) t->memo->SetFocus();
+}
+
+namespace {
+
+int stepIndex(int current, int count, int step)
+{
+    if (count <= 0) return 0;
+    return ((current + step) % count + count) % count;
+}
+
+}  // namespace
+
+void TQorQEForm::ViewNextDocumentClick(TObject*)
+{
+    TTabControl* tab = GetCurrentTabControl();
+    if (!tab || shuttingDown()) return;
+    SelectTab(tab, stepIndex(tab->GetTabIndex(), tab->Tabs()->Count(), 1), 2);
+}
+
+void TQorQEForm::ViewPreviousDocumentClick(TObject*)
+{
+    TTabControl* tab = GetCurrentTabControl();
+    if (!tab || shuttingDown()) return;
+    SelectTab(tab, stepIndex(tab->GetTabIndex(), tab->Tabs()->Count(), -1), 2);
+}
+
+void TQorQEForm::JumpToFirstTabClick(TObject*)
+{
+    if (!shuttingDown()) SelectTab(GetCurrentTabControl(), 0, 0);
+}
+
+void TQorQEForm::JumpToLastTabClick(TObject*)
+{
+    if (!shuttingDown()) SelectTab(GetCurrentTabControl(), INT_MAX, 0);
+}
+
+// ---- closing ---------------------------------------------------------------------------------
+
+int TQorQEForm::CloseFileTab(TTabControl* Tab, int Index, int Flags)
+{
+    if (shuttingDown()) return 2;
+    if (!Tab) Tab = GetCurrentTabControl();
+    if (!Tab) return QorError(-1, "CloseFileTab", 1);
+    if (Index == -1) Index = Tab->GetTabIndex();
+    if (Index < 0) return ReportFunctionError(-7, "CloseFileTab", "index<0");
+    tabinfoclass* info = tabRecord(Tab);
+    if (!info) return ReportFunctionError(-4, "CloseFileTab", "tabinfo is NULL");
+    if (!info->filearray) return ReportFunctionError(-5, "CloseFileTab", "filearray is NULL");
+    fileinfoclass* doc = info->GetFileInfo(Index);
+    if (!doc) return ReportFunctionError(-2, "CloseFileTab", "getPointer() failed, bad index?");
+
+    if (doc->source && doc->source->GetModified() && !(Flags & 2)) {
+        const int changed = SelectTab(Tab, Index, 1 | ((Flags & 0x10) ? 0 : 2) | ((Flags & 0x20) ? 4 : 0));
+        std::string q = "Save changes to " + inQuotes(doc->GetName(NameFull | NameEmptyForNone)) + "?";
+        if (changed == 1)
+            q += " NOTE: This file has also changed on disk. If you save, the changes on disk will be lost.";
+        const unsigned buttons = (Flags & 1) ? MB_YESNOCANCEL : MB_YESNO;
+        const int answer = uiService().messageBox(GetMainWindowHandle(1), "ZEVE Rezevazev: Save Changes?", q,
+                                                  buttons | MB_ICONQUESTION | MB_SETFOREGROUND);
+        if (answer == IDCANCEL) return 1;
+        if (answer == IDYES) {
+            const int saved = SaveFileTab(Tab, Index, 0);
+            if (saved == 1) return 1;
+            if (saved < 0) return -3;
+        }
+    }
+    const std::string status = "Closed " + fileNamePart(doc->filename.getString()) + ".";
+    if ((Flags & 8) && doc->hasfile && vol())
+        addString(vol()->lastopenfiles, doc->filename.getString(), AddNoCut);
+    if (DeleteTab(vol()->tabinfoarray, Index, info->filearray,
+                  1 | ((Flags & 0x10) ? 2 : 0) | ((Flags & 0x20) ? 4 : 0)) < 0)
+        return ReportFunctionError(-6, "CloseFileTab", "DeleteTab() failed");
+    // With no tab left the selection makes a new untitled document.
+    if (!(Flags & 0x10)) SelectTab(Tab, Index, (Flags & 0x20) ? 4 : 0);
+    if (!(Flags & 4)) SetStatusText(status);
+    ApplySettings(0x10);
+    return 0;
+}
+
+int TQorQEForm::CloseAllTabFiles(TTabControl* Tab, int Flags)
+{
+    if (shuttingDown()) return 2;
+    tabinfoclass* info = tabRecord(Tab);
+    if (!info || !info->filearray) return -1;
+    for (int i = info->filearray->getCount() - 1; i >= 0; --i) {
+        const int r = CloseFileTab(Tab, i, (Flags & 2) ? 0x19 : 0x11);
+        if (r == 1) return 1;
+        if (r < 0) return -3;
+    }
+    if (!(Flags & 1)) UpdateTabControls();
+    return 0;
+}
+
+int TQorQEForm::CloseALLFiles(int Flags)
+{
+    if (shuttingDown()) return 2;
+    PointerArrayManager* records = vol()->tabinfoarray;
+    if (!records || records->getCount() == 0)
+        return ReportFunctionError(-1, "CloseALLFiles", "tabinfoarray is NULL");
+    int r = 0;
+    {
+        WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
+        busy.SetCursor(crHourGlass);
+        for (int i = 0; i < records->getCount() && r == 0; ++i) {
+            auto* t = static_cast<tabinfoclass*>(records->getPointer(i));
+            if (t && CloseAllTabFiles(t->tabcontrol, (Flags & 1) ? 3 : 1) != 0) r = 1;
+        }
+    }
+    UpdateTabControls();
+    return r;
+}
+
+void TQorQEForm::FileCloseClick(TObject*)
+{
+    if (!shuttingDown()) CloseFileTab(GetCurrentTabControl(), -1, 1);
+}
+
+void TQorQEForm::FileCloseAllClick(TObject*)
+{
+    if (!shuttingDown()) CloseALLFiles(0);
+}
+
+void TQorQEForm::FileNewClick(TObject*)
+{
+    if (!shuttingDown()) AddNewFileTab(nullptr, nullptr, 0);
+}
+
+// ---- saving ----------------------------------------------------------------------------------
+
+std::string TQorQEForm::chooseSaveName(fileinfoclass* Document)
+{
+    interfaceclass* in = intf();
+    const std::string filter = in ? in->DialogFilter.getString() : std::string();
+    for (;;) {
+        std::string folder, name;
+        if (Document->hasfile)
+            name = Document->filename.getString();
+        else
+            folder = lastSaveFolder_;
+        std::string chosen =
+            DocumentFileChoosers().save ? DocumentFileChoosers().save("Save As", filter, folder, name) : "";
+        if (chosen.empty()) return std::string();
+        chosen = canonicalPath(withDefaultExtension(chosen));
+        fileinfoclass* other = FindOpenDocument(chosen.c_str(), nullptr);
+        if (other && other != Document) {
+            ShowNotice("Cannot save as " + inQuotes(chosen) + " because that file is opened in the editor.",
+                       "ZEVE Rezevazev: Cannot Save", NoticeError);
+            continue;
+        }
+        struct stat st;
+        const bool own = Document->hasfile && canonicalPath(Document->filename.getString()) == chosen;
+        if (!own && ::stat(chosen.c_str(), &st) == 0) {
+            if (ShowNotice("File " + inQuotes(chosen) + " already exists. Overwrite?",
+                           "ZEVE Rezevazev: File Already Exists", NoticeQuestion | NoticeNoStatus) != IDYES)
+                continue;
+        }
+        return chosen;
+    }
+}
+
+int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
+{
+    if (shuttingDown()) return -5;
+    if (!Tab) Tab = GetCurrentTabControl();
+    if (!Tab) return ReportFunctionError(-3, "SaveFileTab", "cannot get TabControl");
+    tabinfoclass* info = tabRecord(Tab);
+    if (!info || !info->filearray) return ReportFunctionError(-4, "SaveFileTab", "tabinfo is NULL");
+    if (Index == -1) Index = Tab->GetTabIndex();
+    fileinfoclass* doc = info->GetFileInfo(Index);
+    if (!doc) return ReportFunctionError(-1, "SaveFileTab", "file is NULL, bad index?");
+    WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
+    busy.SetCursor(crHourGlass);
+
+    const bool modified = doc->source && doc->source->GetModified();
+    if ((Flags & 2) && doc->hasfile && !modified) return 0;
+    if (!(Flags & 4) && doc->CheckChangedOnDisk(0) == 1) {
+        if (ShowNotice(inQuotes(doc->filename.getString()) +
+                           " has changed on disk. Are you sure that you want to save this file and "
+                           "overwrite the changes on disk?",
+                       "ZEVE Rezevazev: Overwrite Changes?", NoticeQuestion | NoticeNoStatus) != IDYES)
+            return 1;
+    }
+    if (!doc->hasfile || (Flags & 1)) {
+        SelectTab(Tab, Index, 2);
+        const std::string name = chooseSaveName(doc);
+        if (name.empty()) return 1;
+        // The document keeps its old name when the new one cannot be written.
+        const StrStore oldName = doc->filename;
+        const int oldHasFile = doc->hasfile;
+        doc->filename = name.c_str();
+        doc->hasfile = 1;
+        lastSaveFolder_ = folderOf(name);
+        // Written whatever the other flags say: the skip of unmodified files must not take
+        // a document that has just got its name.
+        const int r = SaveFileTab(Tab, Index, 4);
+        if (r != 0) {
+            doc->filename = oldName;
+            doc->hasfile = oldHasFile;
+            UpdateTab(Tab, Index);
+            return r;
+        }
+        addRecentFile(name);
+        doc->UpdateFileType();
+        SetCaption(BuildCaption(nullptr));
+        return 0;
+    }
+    const std::string part = fileNamePart(doc->filename.getString());
+    if (doc->Save(doc->filename.getString(), 0) != 0) {
+        MarkTabModified(Tab, Index);
+        std::string text =
+            "Error saving " + inQuotes(part) + ". Check the path, filename, and disk access rights.";
+        if (!doc->lasterror.empty()) text += "\n\n" + doc->lasterror;
+        ShowNotice(text, "ZEVE Rezevazev: Error", NoticeError);
+        UpdateTab(Tab, Index);
+        return -6;
+    }
+    MarkTabSaved(Tab, Index);
+    doc->SetStateFlags(StatePlaceholder, 0);
+    SetStatusText("Saved " + inQuotes(part) + ".");
+    if (UpdateTab(Tab, Index) < 0) return ReportFunctionError(-2, "UpdateTab", "UpdateTabName() failed");
+    return 0;
+}
+
+int TQorQEForm::SaveAllTabFiles(TTabControl* Tab)
+{
+    tabinfoclass* info = tabRecord(Tab);
+    if (!info || !info->filearray) return -1;
+    for (int i = 0; i < info->filearray->getCount(); ++i) {
+        const int r = SaveFileTab(Tab, i, 2);
+        if (r == 1) return 1;
+        if (r < 0) return -3;
+    }
+    return 0;
+}
+
+int TQorQEForm::SaveALLFiles()
+{
+    if (shuttingDown()) return 2;
+    PointerArrayManager* records = vol()->tabinfoarray;
+    int r = 0;
+    {
+        WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
+        busy.SetCursor(crHourGlass);
+        // Both tab controls show the one list: saving through the first saves every document.
+        for (int i = 0; records && i < records->getCount() && r == 0; ++i) {
+            auto* t = static_cast<tabinfoclass*>(records->getPointer(i));
+            if (!t) continue;
+            const int s = SaveAllTabFiles(t->tabcontrol);
+            if (s == 1) r = 1;
+            if (s < 0) r = -1;
+        }
+    }
+    SelectTab(GetCurrentTabControl(), -1, 2);
+    return r;
+}
+
+int TQorQEForm::UpdateTab(TTabControl*, int Index)
+{
+    if (!vol()) return -1;
+    return UpdateTabName(vol()->tabinfoarray, Index, vol()->filearray, 1);
+}
+
+int TQorQEForm::MarkTabSaved(TTabControl* Tab, int Index)
+{
+    fileinfoclass* doc = GetTabFileInfo(Tab, Index);
+    if (!doc) return -1;
+    if (!doc->source || doc->source->GetModified() || doc->shownmodified != 1) doc->UpdateModified(9);
+    if (doc == GetCurrentDocument()) UpdateStatusBar(4, true, doc->IsReadOnly() != 0);
+    return 0;
+}
+
+int TQorQEForm::MarkTabModified(TTabControl* Tab, int Index)
+{
+    fileinfoclass* doc = GetTabFileInfo(Tab, Index);
+    if (!doc) return -1;
+    if (doc->source && !doc->source->GetModified()) doc->UpdateModified(10);
+    if (doc == GetCurrentDocument()) UpdateStatusBar(4, false, doc->IsReadOnly() != 0);
+    return 0;
+}
+
+void TQorQEForm::FileSaveClick(TObject*)
+{
+    if (shuttingDown()) return;
+    SaveFileTab(GetCurrentTabControl(), -1, 0);
+    SetCaption(BuildCaption(nullptr));
+}
+
+void TQorQEForm::FileSaveAsClick(TObject*)
+{
+    if (shuttingDown()) return;
+    SaveFileTab(GetCurrentTabControl(), -1, 1);
+    SetCaption(BuildCaption(nullptr));
+}
+
+void TQorQEForm::FileSaveAllClick(TObject*)
+{
+    if (!shuttingDown()) SaveALLFiles();
+}
+
+// ---- reloading and the file on disk ----------------------------------------------------------
+
+int TQorQEForm::ReloadDocument(fileinfoclass* Document)
+{
+    if (shuttingDown()) return 3;
+    if (!Document) return -1;
+    if (!Document->hasfile) {
+        warningBox("This document cannot be reloaded.", "ZEVE Rezevazev: Can't Reload");
+        return 2;
+    }
+    const std::string name = inQuotes(Document->filename.getString());
+    if (Document->source && Document->source->GetModified()) {
+        if (ShowNotice(
+                "You will lose your changes if you reload this document. Do you still want to reload " +
+                    name + "?",
+                "ZEVE Rezevazev: Reload?", NoticeQuestion | NoticeNoStatus) != IDYES)
+            return 3;
+    }
+    const bool hadResult = Document->result >= 0;
+    if (Document->Reload() < 0) {
+        std::string text = "Error reloading " + name + ". The file may have been renamed, deleted, or moved.";
+        if (!Document->lasterror.empty()) text += "\n\n" + Document->lasterror;
+        ShowNotice(text, "ZEVE Rezevazev: Error", NoticeError);
+        return -1;
+    }
+    if (Document == GetCurrentDocument())
+        UpdateStatusBar(4, !Document->source->GetModified(), Document->IsReadOnly() != 0);
+    SetStatusText("Reloaded " + name + ".");
+    if (hadResult && intf() && (intf()->Flags2V45 & interfaceclass::AutoValidateOnReload))
+        ValidateDocuments(*results_, this, Document, 2);
+    return 0;
+}
+
+void TQorQEForm::FileReloadClick(TObject*)
+{
+    if (!shuttingDown()) ReloadDocument(GetCurrentDocument());
+}
+
+int TQorQEForm::CheckCurrentDocumentOnDisk(int Flags)
+{
+    if (shuttingDown()) return 3;
+    fileinfoclass* doc = GetCurrentDocument();
+    if (!doc || !doc->hasfile) return 0;
+    const int state = doc->CheckChangedOnDisk(1);
+    const std::string path = inQuotes(doc->filename.getString());
+    if (state == 1) {
+        if (Flags & 1) return 1;
+        // Asked once per change: the new time and size are the ones the person has seen.
+        doc->SetFileTime(doc->filename.getString());
+        const int mode = cfg() ? cfg()->ReloadMode : prgconfigclass::ReloadAsk;
+        if (mode == 3) return 0;
+        if (mode == 1 && ShowNotice("Document " + path + " has changed on disk. Reload?",
+                                    "ZEVE Rezevazev: Reload?", NoticeQuestion | NoticeNoStatus) != IDYES)
+            return 0;
+        return ReloadDocument(doc) == 0 ? 0 : 2;
+    }
+    if (state == 2) {
+        // The document was marked modified just now, so the warning comes once, until a
+        // save brings the file back.
+        warningBox(
+            "Warning! Document " + path +
+                " no longer exists on disk. It may have been deleted, renamed, moved, or, if this is a "
+                "document on a networked drive, the network connection may have failed.",
+            "ZEVE Rezevazev: Warning");
+    }
+    return 0;
+}
+
+// ---- recent files, filters, dropped files ----------------------------------------------------
+
+void TQorQEForm::UpdateRecentMenus(StringArrayStore* List)
+{
+    TBarCustomItem* menu = Item("FileOpen");
+    TBarCustomItem* button = Item("FileOpenBtn");
+    for (TBarCustomItem* m : {menu, button}) {
+        if (!m) continue;
+        m->Clear();
+        if (!List) continue;
+        const int n = std::min(List->getCount(), interfaceclass::ReopenMaximum);
+        for (int i = 0; i < n; ++i) {
+            auto* s = static_cast<StrStore*>(List->getPointer(i));
+            if (!s) continue;
+            TBarCustomItem* it =
+                addItem(m, "", s->getString(), 0, "", TNotifyEvent(this, &TQorQEForm::RecentFileClick));
+            it->SetTag(i);
+        }
+        if (n > 0) {
+            addSeparator(m);
+            addItem(m, "", "Clear Recent Files List", 0, "",
+                    TNotifyEvent(this, &TQorQEForm::ClearRecentFilesClick));
+        }
+    }
+}
+
+void TQorQEForm::RecentFileClick(TObject* Sender)
+{
+    auto* item = dynamic_cast<TBarCustomItem*>(Sender);
+    if (!item || !intf() || shuttingDown()) return;
+    auto* s = static_cast<StrStore*>(intf()->Reopen.getPointer(int(item->GetTag())));
+    if (!s) return;
+    // The list may change while the file opens: take a copy of the name.
+    const std::string path = s->getString();
+    AddNewFileTab(nullptr, path.c_str(), 0);
+}
+
+void TQorQEForm::ClearRecentFilesClick(TObject*)
+{
+    if (!intf()) return;
+    intf()->Reopen.clear(1, 0);
+    UpdateRecentMenus(&intf()->Reopen);
+}
+
+void TQorQEForm::FillFileFilterCombos()
+{
+    interfaceclass* in = intf();
+    for (TComboBox* c : {ShellListFileFilterCombo, ShellListFileFilterCombo2}) {
+        c->Items()->Clear();
+        if (!in) continue;
+        for (int i = 0; i < in->FileFilters.getCount(); ++i)
+            if (auto* f = static_cast<StrStore*>(in->FileFilters.getPointer(i)))
+                c->Items()->Add(f->getString());
+        c->SetItemIndex(c->Items()->Count() > 0 ? 0 : -1);
+    }
+}
+
+void TQorQEForm::ShellListFileFilterComboChange(TObject* Sender)
+{
+    interfaceclass* in = intf();
+    auto* combo = dynamic_cast<TComboBox*>(Sender);
+    if (!in || !combo) return;
+    (combo == ShellListFileFilterCombo2 ? in->ShellFilterIndex2 : in->ShellFilterIndex) =
+        combo->GetItemIndex();
+    // The shell lists take the patterns once the browsing controls are in the window.
+    (void)filterPatterns;
+}
+
+void TQorQEForm::OpenDroppedFiles(const std::vector<std::string>& Names)
+{
+    if (shuttingDown()) return;
+    {
+        WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
+        busy.SetCursor(crHourGlass);
+        BringToFront();
+        const int count = int(Names.size());
+        for (int i = 0; i < count; ++i) {
+            struct stat st;
+            if (::stat(Names[size_t(i)].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            const std::string progress = "[" + std::to_string(i + 1) + "<>" + std::to_string(count) + "] " +
+                                         fileNamePart(Names[size_t(i)]);
+            SetCaption(progress);
+            StatusBar->SetPanelText(3, progress);
+            AddNewFileTab(nullptr, Names[size_t(i)].c_str(), 0);
+        }
+    }
+    SetCaption(BuildCaption(nullptr));
+}
+
+// ---- the open chooser, printing ----------------------------------------------------------------
+
+void TQorQEForm::FileOpenClick(TObject*)
+{
+    if (shuttingDown() || !DocumentFileChoosers().open) return;
+    interfaceclass* in = intf();
+    const std::string filter = in ? in->DialogFilter.getString() : std::string();
+    const std::vector<std::string> files =
+        DocumentFileChoosers().open("Select File or Files to Open", filter, lastOpenFolder_);
+    if (files.empty()) return;
+    Repaint();
+    WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
+    busy.SetCursor(crHourGlass);
+    lastOpenFolder_ = folderOf(canonicalPath(files.front()));
+    for (const std::string& chosen : files) {
+        const std::string name = withDefaultExtension(chosen);
+        struct stat st;
+        if (::stat(name.c_str(), &st) != 0) {
+            if (ShowNotice("Cannot open the file " + inQuotes(name) +
+                               ". The file may not exist. Do you want to create this file?",
+                           "ZEVE Rezevazev: Cannot Open File", NoticeQuestion | NoticeNoStatus) != IDYES)
+                continue;
+            // Created empty, never truncating a file that appeared meanwhile.
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) ::close(fd);
+        }
+        AddNewFileTab(nullptr, name.c_str(), 0);
+    }
+}
+
+void TQorQEForm::FilePrintClick(TObject*)
+{
+    if (shuttingDown()) return;
+    auto* view = dynamic_cast<TZOVedu*>(GetActiveControl());
+    if (!view || !view->GetSource()) return;
+    TCustomMemoSource* src = view->GetSource();
+    fileinfoclass* current = GetCurrentDocument();
+    const std::string currentName = current ? current->GetName(0x10E) ? current->GetName(0x10E) : "" : "";
+    std::string title;
+    if (fileinfoclass* doc = vol() ? FindFileInfoBySource(vol()->filearray, src, 0) : nullptr)
+        title = doc->GetName(0x10E) ? doc->GetName(0x10E) : "";
+    else if (view == ScratchPad1Memo)
+        title = "Qor ZEVE Rezevazev Lite Scratch Pad 1";
+    else if (view == ScratchPad2Memo)
+        title = "Qor ZEVE Rezevazev Lite Scratch Pad 2";
+    else if (view == ResultsMessageMemo)
+        title = "Message from " + currentName;
+    else if (view == StructureMemo || view == StructureMemo2)
+        title = "Structure of " + currentName;
+    src->SetObjectName(title);
+    view->PrintWithDialog();
+}
+
+void TQorQEForm::FilePrinterSetupClick(TObject*)
+{
+    if (shuttingDown()) return;
+    QPrinter printer;
+    QPrintDialog dialog(&printer, Widget());
+    dialog.setWindowTitle("Printer Setup");
+    dialog.exec();
+}
+
+// ---- the window's documents ----------------------------------------------------------------
+
+void TQorQEForm::installDocumentHooks()
+{
+    documenthooks.currentDocument = [this] { return GetCurrentDocument(); };
+    documenthooks.selectTab = [this](TTabControl* control, int index, int flags) {
+        SelectTab(control, index, flags);
+    };
+    documenthooks.notice = [this](const std::string& text, const std::string& caption, int flags) {
+        ShowNotice(text, caption, flags);
+    };
+    documenthooks.statusText = [this](const std::string& text) { SetStatusText(text); };
+    documenthooks.resultsPaneCollapsed = [this] { return HorzSplit1->GetProportion() >= 1.0f; };
+    documenthooks.editorRedraw = [this](bool suspend) {
+        if (QWidget* w = EditorSplitPanel->WidgetIfAllocated()) w->setUpdatesEnabled(!suspend);
+    };
+}
+
+void TQorQEForm::releaseDocuments()
+{
+    // The documents' views and lists are the window's: they go before it.
+    if (documenthooks.currentDocument) documenthooks = DocumentHooks{};
+    InstallResultsPane(nullptr);
+    if (!vol()) return;
+    for (TZOVedu* v : {ZOVedu, ZOVedu2})
+        if (v) v->SetSource(nullptr);
+    if (vol()->filearray) vol()->filearray->clear(1, 0);
+    if (vol()->tabinfoarray) vol()->tabinfoarray->clear(1, 0);
+}

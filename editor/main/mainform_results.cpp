@@ -1,0 +1,189 @@
+// The main window's side of validation: its results pane handed to the validation routines,
+// the Messages list's columns and events, and the commands of the Tools and View menus and
+// the results popup that validate and step through the messages.
+#include "components/editor/zovedu.h"
+#include "components/editor/zovedu_textstyles.h"
+#include "editor/app/document.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/results.h"
+#include "editor/app/validate.h"
+#include "editor/main/mainform.h"
+#include "editor/main/validation.h"
+#include "toolbars/BarItem.h"
+#include "toolbars/BarItem_popup.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace {
+
+bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
+
+// Widths of the Messages list's Type and Line columns: wide enough for "Comment" and
+// "Warning" and for a five-digit line number with the header's sort mark.
+const int TypeColumnWidth = 90;
+const int LineColumnWidth = 60;
+const int MessageColumnWidth = 900;
+
+}  // namespace
+
+void TQorQEForm::createResultsPane()
+{
+    results_ = std::make_unique<ResultsPane>();
+    ResultsPane& pane = *results_;
+    pane.ResultsListView = ResultsListView;
+    pane.ResultsPageControl = ResultsPageControl;
+    pane.MessagesPanel = MessagesPanel;
+    pane.Panels[0] = MessagesPanel;
+    pane.MessagesPage = MessagesTabSheet->PageIndex();
+    pane.GroupedPage = TreeTabSheet->PageIndex();
+    pane.StylesPage = StylesTabSheet->PageIndex();
+    pane.LinksPage = LinksTabSheet->PageIndex();
+    pane.currentMemo = [this]() -> TCustomZOVedu* { return CurrentMemo; };
+    pane.currentDocument = [this] { return GetCurrentDocument(); };
+    pane.notice = [this](const std::string& text, const std::string& caption, int flags) {
+        return ShowNotice(text, caption, flags);
+    };
+    pane.statusText = [this](const std::string& text) { SetStatusText(text); };
+    pane.resultsShown = [] {
+        return prg && prg->intf && (prg->intf->Flags40 & interfaceclass::ResultsWindow);
+    };
+    pane.showResults = [this] { ViewResultsClick(this); };
+    pane.collapsed = [this] { return HorzSplit1->GetProportion() >= 1.0f; };
+    pane.shuttingDown = [] { return shuttingDown(); };
+    pane.repaint = [this] { Repaint(); };
+    pane.processMessages = [] { QApplication::processEvents(); };
+
+    for (const auto& [caption, width] :
+         {std::pair{"Type", TypeColumnWidth}, {"Line", LineColumnWidth}, {"Message", MessageColumnWidth}}) {
+        TListColumn* c = ResultsListView->GetColumns()->Add();
+        c->SetCaption(caption);
+        c->SetWidth(width);
+    }
+    ResultsListView->SetVisible(false);
+    ResultsListView->OnChange = TNotifyEvent(this, &TQorQEForm::ResultsListViewChange);
+    ResultsListView->OnClick = TNotifyEvent(this, &TQorQEForm::ResultsListViewClick);
+    ResultsListView->OnEnter = TNotifyEvent(this, &TQorQEForm::ResultsListViewEnter);
+    ResultsListView->SetPopupMenu(ResultsPopupMenu);
+    MessagesPanel->OnClick = TNotifyEvent(this, &TQorQEForm::ResultPanelClick);
+    ResultsPageControl->OnChange = TNotifyEvent(this, &TQorQEForm::ResultsPageControlChange);
+    ResultsMessageSplit->OnSplitterDrop = TSxSplitterDragEvent(this, &TQorQEForm::ResultsMessageSplitDrop);
+    for (TComboBox* c : {ShellListFileFilterCombo, ShellListFileFilterCombo2})
+        c->OnChange = TNotifyEvent(this, &TQorQEForm::ShellListFileFilterComboChange);
+    connectResultsHeader();
+    ResultsPopupMenu->OnPopup = TNotifyEvent(this, &TQorQEForm::ResultsPopupMenuPopup);
+    for (TZOVedu* v : {StructureMemo, StructureMemo2})
+        v->OnMouseUp = TMouseEvent(this, &TQorQEForm::StructureMemoMouseUp);
+
+    // The message lines of a document are marked with the document editors' named styles.
+    if (TTextStyles* styles = ZOVedu->GetTextStyles()) {
+        ErrorLineStyle = styles->IndexOfName("QorError line");
+        WarningLineStyle = styles->IndexOfName("QorWarning line");
+        MessageLineStyle = styles->IndexOfName("QorMessage line");
+    }
+    InstallResultsPane(results_.get());
+}
+
+int TQorQEForm::RefreshResultsView(fileinfoclass* Document, int Flags)
+{
+    return ::RefreshResultsView(*results_, Document, Flags);
+}
+
+void TQorQEForm::ToolsValidateClick(TObject* Sender) { ValidateDocuments(*results_, Sender, nullptr, 1); }
+
+void TQorQEForm::ToolsValidateAllClick(TObject*) { ValidateAllDocuments(*results_); }
+
+void TQorQEForm::RevalidateLastDocumentClick(TObject*)
+{
+    if (!shuttingDown()) RevalidateLastFile();
+}
+
+void TQorQEForm::ViewNextMessageClick(TObject* Sender) { GoToNextMessage(*results_, Sender, 1); }
+
+void TQorQEForm::ViewPreviousMessageClick(TObject* Sender) { GoToPreviousMessage(*results_, Sender); }
+
+void TQorQEForm::NextResultsPageClick(TObject*) { ShowNextResultsPage(*results_, true); }
+
+void TQorQEForm::PreviousResultsPageClick(TObject*) { ShowNextResultsPage(*results_, false); }
+
+void TQorQEForm::ResultsPageControlChange(TObject*)
+{
+    if (shuttingDown()) return;
+    if (fileinfoclass* doc = GetCurrentDocument()) doc->RefreshResultTabs(0x11);
+    if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
+}
+
+void TQorQEForm::ResultsListRefreshClick(TObject*)
+{
+    if (shuttingDown()) return;
+    RefreshResultsView(GetCurrentDocument(), 0x27);
+    if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
+}
+
+void TQorQEForm::ResultsListClearClick(TObject*)
+{
+    if (shuttingDown()) return;
+    if (fileinfoclass* doc = GetCurrentDocument()) doc->ClearResults(3);
+    ShowResultCounts(*results_);
+    if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
+}
+
+void TQorQEForm::ResultsPopupCopyToClipboardClick(TObject*)
+{
+    if (shuttingDown()) return;
+    if (fileinfoclass* doc = GetCurrentDocument()) doc->ExportMessagesToClipboard(0);
+    if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
+}
+
+void TQorQEForm::ResultsPopupQuickHelpClick(TObject*) { ShowQuickHelp(*results_); }
+
+void TQorQEForm::ResultsPopupMenuPopup(TObject*)
+{
+    ResultsPopupOpening(*results_, Item("ResultsPopupValidateHTML"), Item("ResultsListClear"),
+                        Item("ResultsPopupCopyToClipboard"));
+    RemoveLeadingSeparators(ResultsPopupMenu->GetItems(), 1);
+}
+
+void TQorQEForm::ResultsListViewChange(TObject*)
+{
+    ResultsListSelectItem(*results_, ResultsListView->GetItemIndex());
+}
+
+void TQorQEForm::ResultsListViewClick(TObject*) { ResultsListClick(*results_); }
+
+void TQorQEForm::ResultsListViewEnter(TObject*) { ResultsListEnter(*results_); }
+
+void TQorQEForm::ResultPanelClick(TObject* Sender) { ValidateDocuments(*results_, Sender, nullptr, 1); }
+
+void TQorQEForm::ResultsMessageSplitDrop(TObject*, int)
+{
+    interfaceclass* in = prg ? prg->intf : nullptr;
+    if (!in) return;
+    in->ResultsMessageSplitPosition = ResultsMessageSplit->GetWidth() - ResultsMessageSplit->GetPosition();
+    for (TSxSplitter* s : {ResultsTreeViewSplit, StylesTreeViewSplit})
+        s->SetPosition(s->GetWidth() - in->ResultsMessageSplitPosition);
+}
+
+void TQorQEForm::StructureMemoMouseUp(TObject* Sender, TMouseButton, TShiftState, int, int)
+{
+    auto* view = dynamic_cast<TZOVedu*>(Sender);
+    if (!view || !view->GetSource()) return;
+    StructureViewClick(*results_, view, view->GetSource()->GetCurLine());
+}
+
+void TQorQEForm::connectResultsHeader()
+{
+    // A click on a column header sorts the messages by that column.
+    if (auto* tree = dynamic_cast<QTreeWidget*>(ResultsListView->Widget())) {
+        tree->header()->setSectionsClickable(true);
+        QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [this](int column) {
+            if (!shuttingDown()) ResultsListColumnClick(*results_, column);
+        });
+        // Enter on a row shows its message again and takes the caret there, as choosing it
+        // does.
+        QObject::connect(tree, &QTreeWidget::itemActivated, tree, [this, tree](QTreeWidgetItem* item, int) {
+            if (!shuttingDown() && item) ResultsListSelectItem(*results_, tree->indexOfTopLevelItem(item));
+        });
+    }
+}

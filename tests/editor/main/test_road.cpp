@@ -1,0 +1,392 @@
+// The road a person takes in the main window with the real engine: a page opened into a tab,
+// F6, the Messages list with its counts and line marks, the caret on the message with its
+// text marked, Alt+Down; and the file commands around it: the untitled placeholder, closing
+// with its question, saving (also when it fails), Save As, the recent files, a file changed
+// on disk, and dropped files.
+#include "../app/document_test_util.h"
+
+#include "components/editor/zovedu.h"
+#include "editor/main/mainform.h"
+#include "editor/main/validation.h"
+#include "platform/visual/screenshot.h"
+#include "toolbars/BarItem.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using namespace qor::platform;
+
+const char* const Page =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
+    "<html><head><title>t</title></head>\n"
+    "<body>\n"
+    "<p>caf\xc3\xa9\t<bogus>x</bogus>\n"
+    "<img src=\"a.png\">\n"
+    "<p>\xe2\x82\xac <blink>y</blink>\n"
+    "<!-- a comment -->\n"
+    "</body></html>\n";
+
+struct Road : DocumentTest {
+    TQorQEForm* form = nullptr;
+    std::string dir;
+
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        openEngine();
+        char tmpl[] = "/tmp/qor-road-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        root.intf->MainFormLeft = 0;
+        root.intf->MainFormTop = 0;
+        root.intf->MainFormWidth = 1280;
+        root.intf->MainFormHeight = 800;
+        form = new TQorQEForm(nullptr);
+        form->SetBounds(0, 0, 1280, 800);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        form->ApplyInterfaceOptions(0);
+        DocumentFileChoosers().open = [this](const std::string&, const std::string&, const std::string&) {
+            std::vector<std::string> r = std::move(toOpen);
+            toOpen.clear();
+            return r;
+        };
+        DocumentFileChoosers().save = [this](const std::string&, const std::string&, const std::string&,
+                                             const std::string&) {
+            if (saveNames.empty()) return std::string();
+            std::string r = saveNames.front();
+            saveNames.erase(saveNames.begin());
+            return r;
+        };
+    }
+    void TearDown() override
+    {
+        delete form;
+        form = nullptr;
+        DocumentFileChoosers() = FileChoosers{};
+        std::filesystem::remove_all(dir);
+        DocumentTest::TearDown();
+    }
+    std::string file(const std::string& name, const std::string& text)
+    {
+        const std::string path = dir + "/" + name;
+        writeFile(path, text);
+        return path;
+    }
+    std::string status() { return form->StatusBar->GetPanels()->Items(3)->GetText(); }
+    int tabs() { return form->TabControl1->Tabs()->Count(); }
+    fileinfoclass* doc() { return form->GetCurrentDocument(); }
+    TCustomMemoSource* shown() { return form->ZOVedu->GetSource(); }
+    std::vector<std::string> boxCaptions()
+    {
+        std::vector<std::string> r;
+        for (const auto& c : ui.calls())
+            if (c.kind == "messageBox") r.push_back(c.caption);
+        return r;
+    }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        form->ZOVedu->SetFocus();
+        QTest::keyClick(form->ZOVedu->Widget(), Qt::Key(k), m);
+    }
+    std::vector<std::string> toOpen;
+    std::vector<std::string> saveNames;
+};
+
+}  // namespace
+
+TEST_F(Road, OpeningReplacesThePlaceholderAndSelectsAnOpenFileAgain)
+{
+    // The window starts with one untitled document so that the tabs are never empty.
+    ASSERT_EQ(tabs(), 1);
+    ASSERT_NE(doc(), nullptr);
+    EXPECT_TRUE(doc()->state & StatePlaceholder);
+
+    const std::string a = file("a.html", Page);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0), 0);
+    EXPECT_EQ(tabs(), 1);
+    EXPECT_EQ(doc()->filename.getString(), a);
+    EXPECT_EQ(shown(), doc()->source);
+    EXPECT_EQ(form->GetCaption(), "Qor ZEVE Rezevazev Lite v3.50 - " + a);
+    EXPECT_EQ(status(), "Opened \"a.html\".");
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(0), "a.html");
+
+    // Another spelling of the same file selects its tab; the recent list keeps one entry.
+    const std::string b = file("b.html", "<p>b</p>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, b.c_str(), 0), 0);
+    EXPECT_EQ(tabs(), 2);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, (dir + "/./a.html").c_str(), 0), 0);
+    EXPECT_EQ(tabs(), 2);
+    EXPECT_EQ(form->TabControl1->GetTabIndex(), 0);
+    EXPECT_EQ(shown(), doc()->source);
+    ASSERT_EQ(root.intf->Reopen.getCount(), 2);
+    EXPECT_STREQ(static_cast<StrStore*>(root.intf->Reopen.getPointer(0))->getString(), b.c_str());
+
+    // Both tab controls show the one list.
+    EXPECT_EQ(form->TabControl2->Tabs()->Count(), 2);
+
+    // A file that cannot be read is refused with the reason, and nothing is added.
+    EXPECT_EQ(form->AddNewFileTab(nullptr, dir.c_str(), 8), -6);
+    EXPECT_EQ(tabs(), 2);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Error Opening File");
+
+    // A modified placeholder stays beside a newly opened file.
+    while (tabs() > 0 && form->CloseFileTab(nullptr, 0, 2) == 0 && doc() && doc()->hasfile) {}
+    ASSERT_EQ(tabs(), 1);
+    ASSERT_FALSE(doc()->hasfile);
+    doc()->source->SetTextUtf8("typed\n");
+    doc()->source->SetModified(true);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0), 0);
+    EXPECT_EQ(tabs(), 2);
+}
+
+TEST_F(Road, RecentFilesKeepFifteenNewestFirst)
+{
+    for (int i = 0; i < 16; ++i) {
+        const std::string p = file("r" + std::to_string(i) + ".html", "<p>x</p>\n");
+        ASSERT_EQ(form->AddNewFileTab(nullptr, p.c_str(), 0x40), 0);
+    }
+    ASSERT_EQ(root.intf->Reopen.getCount(), 15);
+    EXPECT_STREQ(static_cast<StrStore*>(root.intf->Reopen.getPointer(0))->getString(),
+                 (dir + "/r15.html").c_str());
+    EXPECT_STREQ(static_cast<StrStore*>(root.intf->Reopen.getPointer(14))->getString(),
+                 (dir + "/r1.html").c_str());
+    // The Open submenu lists them with a separator and the clearing item.
+    TBarCustomItem* open = form->Item("FileOpen");
+    ASSERT_EQ(open->Count(), 17);
+    EXPECT_EQ(open->Items(0)->GetCaption(), dir + "/r15.html");
+    EXPECT_EQ(open->Items(16)->GetCaption(), "Clear Recent Files List");
+    open->Items(16)->Click();
+    EXPECT_EQ(root.intf->Reopen.getCount(), 0);
+    EXPECT_EQ(open->Count(), 0);
+}
+
+TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
+{
+    const std::string a = file("page.html", Page);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0), 0);
+    fileinfoclass* f = doc();
+    key(Qt::Key_F6);
+    ASSERT_GE(f->result, 0);
+    TListView* list = form->ResultsListView;
+    ASSERT_GE(list->ItemCount(), 3);
+    EXPECT_TRUE(list->GetVisible());
+    EXPECT_FALSE(form->MessagesPanel->GetVisible());
+
+    // The counts on the status bar.
+    auto count = [&](int id) { return EngineApi.QorGetIntegerEZ(f->result, id); };
+    EXPECT_EQ(status(), ResultCountsText(count(6000), count(6001), count(6007), count(6008)));
+
+    // The first error or warning is selected and the caret stands on its text, marked.
+    msginfoclass* m = f->ListedMessage(list->GetItemIndex());
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->IsErrorOrWarning(1));
+    TCustomMemoSource* s = shown();
+    EXPECT_EQ(s->GetCurLine(), m->line - 1);
+    if (m->charlength >= 1) {
+        const TMemoRect r = s->FoundRect;
+        EXPECT_EQ(r.Top, m->line - 1);
+        EXPECT_GE(r.Right - r.Left, m->charlength);
+    }
+    // Each message line carries its kind's style.
+    for (int i = 0; i < list->ItemCount(); ++i) {
+        msginfoclass* row = f->ListedMessage(i);
+        if (row->kind == MessageError) {
+            EXPECT_EQ(s->GetLineTextStyle(row->line - 1), ErrorLineStyle);
+        }
+    }
+    EXPECT_EQ(form->ResultsMessageMemo->GetSource()->GetTextUtf8(), std::string(m->text.getString()));
+    form->Repaint();
+    SaveScreenshot(form, "TQorQEForm_page_after_F6");
+
+    // Alt+Down selects the next row and takes the caret there.
+    const int first = list->GetItemIndex();
+    key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(list->GetItemIndex(), (first + 1) % list->ItemCount());
+    msginfoclass* next = f->ListedMessage(list->GetItemIndex());
+    if (next->bookmark >= 0) {
+        EXPECT_EQ(s->GetCurLine(), next->line - 1);
+    }
+    key(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(list->GetItemIndex(), first);
+
+    // A click on the Line header sorts by line, a second click reverses it.
+    auto* tree = dynamic_cast<QTreeWidget*>(list->Widget());
+    ASSERT_NE(tree, nullptr);
+    auto lines = [&] {
+        std::vector<int> r;
+        for (int i = 0; i < list->ItemCount(); ++i)
+            if (f->ListedMessage(i)->line >= 1) r.push_back(f->ListedMessage(i)->line);
+        return r;
+    };
+    emit tree->header()->sectionClicked(1);
+    const std::vector<int> up = lines();
+    EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
+    emit tree->header()->sectionClicked(1);
+    const std::vector<int> down = lines();
+    EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend()));
+
+    // Choosing a row moves the caret to its message.
+    int withLine = -1;
+    for (int i = list->ItemCount() - 1; i >= 0 && withLine < 0; --i)
+        if (f->ListedMessage(i)->bookmark >= 0 && f->ListedMessage(i)->line > 1) withLine = i;
+    ASSERT_GE(withLine, 0);
+    msginfoclass* chosen = f->ListedMessage(withLine);
+    s->JumpTo(0, 0);
+    list->SetItemIndex(-1);
+    tree->setCurrentItem(tree->topLevelItem(withLine));
+    EXPECT_EQ(list->GetItemIndex(), withLine);
+    EXPECT_EQ(s->GetCurLine(), chosen->line - 1);
+
+    // Another tab shows its own (empty) results; coming back shows these again.
+    ASSERT_EQ(form->AddNewFileTab(nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(form->MessagesPanel->GetVisible());
+    EXPECT_EQ(status(), "");
+    const int rows = list->ItemCount();
+    form->SelectTab(nullptr, 0, 0);
+    EXPECT_GT(list->ItemCount(), rows);
+    EXPECT_TRUE(list->GetVisible());
+}
+
+TEST_F(Road, ClosingAsksAndLeavesAnUntitledDocument)
+{
+    const std::string a = file("a.html", "<p>a</p>\n");
+    const std::string b = file("b.html", "<p>b</p>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0x40), 0);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, b.c_str(), 0x40), 0);
+    ASSERT_EQ(tabs(), 2);
+
+    // Close All: Cancel at the modified second document stops before the first.
+    form->SelectTab(nullptr, 1, 0);
+    doc()->source->SetTextUtf8("<p>changed</p>\n");
+    doc()->source->SetModified(true);
+    ui.queueAnswer(IDCANCEL);
+    EXPECT_EQ(form->CloseALLFiles(0), 1);
+    EXPECT_EQ(tabs(), 2);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Save Changes?");
+    EXPECT_EQ(ui.calls().back().text, "Save changes to \"" + b + "\"?");
+
+    // At shut-down No discards the change, and the files go to the last-open list.
+    ui.queueAnswer(IDNO);
+    EXPECT_EQ(form->CloseALLFiles(1), 0);
+    EXPECT_EQ(readFile(b), "<p>b</p>\n");
+    ASSERT_EQ(root.vol->lastopenfiles.getCount(), 2);
+    // The last tab closes first, so its file is recorded first.
+    EXPECT_STREQ(static_cast<StrStore*>(root.vol->lastopenfiles.getPointer(1))->getString(), b.c_str());
+
+    // The last document closed leaves one untitled document.
+    EXPECT_EQ(tabs(), 1);
+    EXPECT_FALSE(doc()->hasfile);
+    EXPECT_EQ(shown(), doc()->source);
+}
+
+TEST_F(Road, SavingWritesAndAFailedSaveKeepsTheDocumentModified)
+{
+    const std::string a = file("a.html", "<p>a</p>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0x40), 0);
+    doc()->source->SetTextUtf8("<p>new</p>\n");
+    doc()->source->SetModified(true);
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(0), "a.html**");
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(readFile(a), "<p>new</p>\n");
+    EXPECT_FALSE(doc()->source->GetModified());
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(0), "a.html");
+    EXPECT_EQ(status(), "Saved \"a.html\".");
+
+    // Save As into a folder that does not exist: the box says why, the document keeps its
+    // name and stays modified.
+    doc()->source->SetTextUtf8("<p>newer</p>\n");
+    doc()->source->SetModified(true);
+    saveNames = {dir + "/missing/x.html"};
+    EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), -6);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Error");
+    EXPECT_EQ(ui.calls().back().text.rfind(
+                  "Error saving \"x.html\". Check the path, filename, and disk access rights.", 0),
+              0u);
+    EXPECT_STREQ(doc()->filename.getString(), a.c_str());
+    EXPECT_TRUE(doc()->source->GetModified());
+    EXPECT_EQ(readFile(a), "<p>new</p>\n");
+
+    // Save As the name of another open document: refused, the chooser comes again; then an
+    // existing file asks before it is overwritten. The name without extension gets "html".
+    const std::string b = file("b.html", "<p>b</p>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, b.c_str(), 0x40), 0);
+    form->SelectTab(nullptr, 0, 0);
+    const std::string c = file("c.html", "old c\n");
+    saveNames = {b, dir + "/c"};
+    ui.queueAnswer(IDYES);
+    EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), 0);
+    const auto captions = boxCaptions();
+    ASSERT_GE(captions.size(), 2u);
+    EXPECT_EQ(captions[captions.size() - 2], "ZEVE Rezevazev: Cannot Save");
+    EXPECT_EQ(captions.back(), "ZEVE Rezevazev: File Already Exists");
+    EXPECT_STREQ(doc()->filename.getString(), c.c_str());
+    EXPECT_EQ(readFile(c), "<p>newer</p>\n");
+    EXPECT_EQ(form->GetCaption(), "Qor ZEVE Rezevazev Lite v3.50 - " + c);
+
+    // Save All asks for a name for an untitled document.
+    ASSERT_EQ(form->AddNewFileTab(nullptr, nullptr, 0), 0);
+    saveNames = {dir + "/untitled.html"};
+    EXPECT_EQ(form->SaveALLFiles(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/untitled.html"));
+}
+
+TEST_F(Road, AFileChangedOnDiskIsOfferedForReloadOnActivation)
+{
+    const std::string a = file("a.html", "<p>a</p>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0x40), 0);
+    // A different size is a change whatever the clock's resolution.
+    writeFile(a, "<p>changed on disk</p>\n");
+    ui.queueAnswer(IDYES);
+    form->AppActivate(nullptr);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Reload?");
+    EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>changed on disk</p>", 0), 0u);
+    EXPECT_EQ(status(), "Reloaded \"" + a + "\".");
+    // Asked once: the next activation says nothing.
+    const size_t calls = ui.callCount();
+    form->AppActivate(nullptr);
+    EXPECT_EQ(ui.callCount(), calls);
+
+    // Deleted: a warning, once.
+    ::unlink(a.c_str());
+    form->AppActivate(nullptr);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Warning");
+    EXPECT_TRUE(doc()->source->GetModified());
+    const size_t after = ui.callCount();
+    form->AppActivate(nullptr);
+    EXPECT_EQ(ui.callCount(), after);
+
+    // Reloading an untitled document is refused.
+    ASSERT_EQ(form->AddNewFileTab(nullptr, nullptr, 0), 0);
+    form->FileReloadClick(nullptr);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Can't Reload");
+}
+
+TEST_F(Road, DroppedFilesOpenAndFoldersAreSkipped)
+{
+    const std::string a = file("a.html", "<p>a</p>\n");
+    const std::string b = file("b.css", "p { color: red }\n");
+    form->Perform(WM_DROPFILES, MakeDropFiles({a, dir, b}, TPoint{5, 5}), 0);
+    ASSERT_EQ(tabs(), 2);
+    EXPECT_STREQ(static_cast<fileinfoclass*>(root.vol->filearray->getPointer(0))->filename.getString(),
+                 a.c_str());
+    EXPECT_STREQ(static_cast<fileinfoclass*>(root.vol->filearray->getPointer(1))->filename.getString(),
+                 b.c_str());
+    EXPECT_EQ(form->GetCaption(), "Qor ZEVE Rezevazev Lite v3.50 - " + b);
+
+    // Open through the chooser: a missing name is offered for creation.
+    toOpen = {dir + "/new"};
+    ui.queueAnswer(IDYES);
+    form->FileOpenClick(nullptr);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Cannot Open File");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/new.html"));
+    EXPECT_STREQ(doc()->filename.getString(), (dir + "/new.html").c_str());
+}
