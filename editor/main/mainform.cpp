@@ -19,6 +19,8 @@
 #include "toolbars/BarSkinUnit.h"
 #include "toolbars/BarToolbar.h"
 
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -111,9 +113,38 @@ TQorQEForm::~TQorQEForm()
     Application->OnHint = nullptr;
     Application->OnActivate = nullptr;
     Application->OnDeactivate = nullptr;
+    detachHandlers();
     releaseDocuments();
     FormDestroy(this);
     if (QorQEForm == this) QorQEForm = nullptr;
+}
+
+// The components go one by one after this, and the focus moves between them as they do: no
+// handler of the window may run on a half-destroyed window.
+void TQorQEForm::detachHandlers()
+{
+    for (TZOVedu* v : {ZOVedu, ZOVedu2}) {
+        v->OnEnter = nullptr;
+        v->OnExit = nullptr;
+        v->OnStateChange = nullptr;
+    }
+    for (TZOVedu* v : {StructureMemo, StructureMemo2}) v->OnMouseUp = nullptr;
+    for (TTabControl* t : {TabControl1, TabControl2}) t->OnChange = nullptr;
+    ResultsListView->OnChange = nullptr;
+    ResultsListView->OnClick = nullptr;
+    ResultsListView->OnEnter = nullptr;
+    MessagesPanel->OnClick = nullptr;
+    ResultsPageControl->OnChange = nullptr;
+    ResultsMessageSplit->OnSplitterDrop = nullptr;
+    for (TComboBox* c : {ShellListFileFilterCombo, ShellListFileFilterCombo2}) c->OnChange = nullptr;
+    for (TSxSplitter* sp : {HorzSplit1, VertSplit1, HorzSplit2, HorzSplit22}) sp->OnChange = nullptr;
+    EditorToolbar->OnVisibleChanged = nullptr;
+    SmallToolbar->OnVisibleChanged = nullptr;
+    if (QWidget* w = ResultsListView->WidgetIfAllocated()) {
+        if (auto* tree = qobject_cast<QTreeWidget*>(w))
+            QObject::disconnect(tree->header(), nullptr, tree, nullptr);
+        QObject::disconnect(w, nullptr, w, nullptr);
+    }
 }
 
 TSxSplitter* TQorQEForm::splitter(const std::string& Name, TWinControl* Parent, TSxSplitterStyle Style)
@@ -584,6 +615,8 @@ int TQorQEForm::SetupMemo(TZOVedu* View, int Role)
             View->SetEnabled(true);
             View->SetReadOnly(true);
             SetupLineStyles(View, 2);
+            // The marked structure line shows in its style's own text colour.
+            setOption(View, moColoredLineStyle, true);
             break;
         case RoleMessage:
             if (vol() && vol()->MessageSource)
@@ -627,6 +660,11 @@ int TQorQEForm::SetupMemo(TZOVedu* View, int Role)
                 View->Keys()->AddSimpleKey(uint16_t('0' + i), ssCtrl | ssShift, TKeyboardMethod());
             }
             SetupLineStyles(View, 1);
+            // Message lines show in their style's text colour: the syntax colours are dark
+            // and unreadable on the dark error and message backgrounds. The line numbers stop
+            // at the last line instead of numbering the empty rows below it.
+            setOption(View, moColoredLineStyle, true);
+            setOption(View, moLimitLineNumbers, true);
             if (firstSetupMemo_ && TextStyles && View->GetTextStyles()) {
                 TextStyles->Assign(View->GetTextStyles());
                 firstSetupMemo_ = false;
@@ -945,6 +983,16 @@ void TQorQEForm::WndProc(TMessage& M)
             OpenDroppedFiles(names);
             return;
         }
+        case CM_DIALOGKEY:
+            // Enter on a row of the Messages list shows its message again and takes the caret
+            // there, as choosing the row does; the list itself has no use for the key.
+            if (M.WParam == VK_RETURN && results_ && GetActiveControl() == ResultsListView &&
+                ResultsListView->GetItemIndex() >= 0) {
+                ResultsListSelectItem(*results_, ResultsListView->GetItemIndex());
+                M.Result = 1;
+                return;
+            }
+            break;
         default: break;
     }
     TForm::WndProc(M);

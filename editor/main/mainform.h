@@ -289,6 +289,7 @@ private:
     void connectResultsHeader();
     void installDocumentHooks();
     void releaseDocuments();
+    void detachHandlers();
     tabinfoclass* tabRecord(TTabControl* Tab);
     TTabControl* tabControlOf(TZOVedu* View);
     void addRecentFile(const std::string& Path);

@@ -55,12 +55,16 @@ void TQorQEForm::createResultsPane()
     pane.repaint = [this] { Repaint(); };
     pane.processMessages = [] { QApplication::processEvents(); };
 
+    // Added inside an update: a column joining the list refreshes the view at once otherwise,
+    // before the column itself is fully made.
+    ResultsListView->GetColumns()->BeginUpdate();
     for (const auto& [caption, width] :
          {std::pair{"Type", TypeColumnWidth}, {"Line", LineColumnWidth}, {"Message", MessageColumnWidth}}) {
         TListColumn* c = ResultsListView->GetColumns()->Add();
         c->SetCaption(caption);
         c->SetWidth(width);
     }
+    ResultsListView->GetColumns()->EndUpdate();
     ResultsListView->SetVisible(false);
     ResultsListView->OnChange = TNotifyEvent(this, &TQorQEForm::ResultsListViewChange);
     ResultsListView->OnClick = TNotifyEvent(this, &TQorQEForm::ResultsListViewClick);

@@ -53,6 +53,10 @@ struct Road : DocumentTest {
         form->SetBounds(0, 0, 1280, 800);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        // On an X server the keys reach the window's shortcuts only while it is the active one.
+        if (XServer* x = XServer::Get()) {
+            ASSERT_TRUE(x->Focus(form->Widget()));
+        }
         form->ApplyInterfaceOptions(0);
         DocumentFileChoosers().open = [this](const std::string&, const std::string&, const std::string&) {
             std::vector<std::string> r = std::move(toOpen);
@@ -244,6 +248,13 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     list->SetItemIndex(-1);
     tree->setCurrentItem(tree->topLevelItem(withLine));
     EXPECT_EQ(list->GetItemIndex(), withLine);
+    EXPECT_EQ(s->GetCurLine(), chosen->line - 1);
+    // Enter on a row of the focused list goes there too.
+    s->JumpTo(0, 0);
+    list->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->GetActiveControl() == list; }));
+    list->SetItemIndex(withLine);
+    QTest::keyClick(tree, Qt::Key_Return);
     EXPECT_EQ(s->GetCurLine(), chosen->line - 1);
 
     // Another tab shows its own (empty) results; coming back shows these again.
