@@ -401,3 +401,52 @@ TEST_F(Road, DroppedFilesOpenAndFoldersAreSkipped)
     EXPECT_TRUE(std::filesystem::exists(dir + "/new.html"));
     EXPECT_STREQ(doc()->filename.getString(), (dir + "/new.html").c_str());
 }
+
+TEST_F(Road, ValidateAllAndTheDocumentCommandsFollowTheDocuments)
+{
+    std::vector<std::string> names;
+    for (const char* n : {"a.html", "b.htm", "c.css", "d.txt", "e.html"})
+        names.push_back(
+            file(n, std::string(n).find(".css") != std::string::npos ? "p { color: red }\n" : Page));
+    for (const std::string& n : names) ASSERT_EQ(form->AddNewFileTab(nullptr, n.c_str(), 0x48), 0);
+    ASSERT_EQ(tabs(), 5);
+
+    // Validate All validates the HTML and CSS documents and leaves the text alone.
+    form->SelectTab(nullptr, 1, 0);
+    form->ToolsValidateAllClick(nullptr);
+    for (int i = 0; i < 5; ++i) {
+        auto* f = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(i));
+        EXPECT_EQ(f->result >= 0, i != 3) << f->filename.getString();
+    }
+    // The current document's messages are listed.
+    EXPECT_GT(form->ResultsListView->ItemCount(), 0);
+
+    // Next and Previous Document go round the tabs.
+    form->ViewNextDocumentClick(nullptr);
+    EXPECT_EQ(form->TabControl1->GetTabIndex(), 2);
+    form->SelectTab(nullptr, 4, 0);
+    form->ViewNextDocumentClick(nullptr);
+    EXPECT_EQ(form->TabControl1->GetTabIndex(), 0);
+    form->ViewPreviousDocumentClick(nullptr);
+    EXPECT_EQ(form->TabControl1->GetTabIndex(), 4);
+    EXPECT_EQ(shown(), doc()->source);
+
+    // The idle pass enables by the current document: Reload only with a file, Validate only
+    // with text, Save All only with a change somewhere.
+    auto enabled = [&](const char* name) { return form->Item(name)->GetEnabled(); };
+    bool done = false;
+    form->ZOVedu->SetFocus();
+    form->UpdateCommandStates(form, done);
+    EXPECT_TRUE(enabled("FileReload"));
+    EXPECT_TRUE(enabled("ToolsValidate"));
+    EXPECT_FALSE(enabled("FileSaveAll"));
+    ASSERT_EQ(form->AddNewFileTab(nullptr, nullptr, 0), 0);
+    form->UpdateCommandStates(form, done);
+    EXPECT_FALSE(enabled("FileReload"));
+    EXPECT_FALSE(enabled("ToolsValidate"));
+    doc()->source->SetTextUtf8("x\n");
+    doc()->source->SetModified(true);
+    form->UpdateCommandStates(form, done);
+    EXPECT_TRUE(enabled("ToolsValidate"));
+    EXPECT_TRUE(enabled("FileSaveAll"));
+}
