@@ -1149,7 +1149,7 @@ public:
     {
         if (!index.isValid()) return {};
         if (role == Qt::DisplayRole) return qs(list_->GetItemText(list_->Item(index.row()), index.column()));
-        if (role == Qt::EditRole) return qs(list_->Item(index.row())->GetCaption());
+        if (role == Qt::EditRole) return qs(list_->GetItemText(list_->Item(index.row()), 0));
         return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override

@@ -1,0 +1,242 @@
+// The shell list over a folder tree of the test's own: filters and sorts, opening through the
+// launcher, going up, renaming in place (refused onto an existing name, "" and "a/b"), new
+// folders left in edit mode, and the refresh after changes made by another process.
+#include "shell/sxshelllist.h"
+
+#include "platform/uiservice.h"
+#include "platform/visual/forms.h"
+#include "platform/visual/screenshot.h"
+#include "tests/shell/test_sxns_fixture.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTreeView>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qor::platform::ScriptedUiService;
+
+struct ShellListTest : ShellFolderTest {
+    std::unique_ptr<TForm> form;
+    TSxShellList* list = nullptr;
+    ScriptedUiService ui;
+    qor::platform::UiService* oldUi = nullptr;
+    std::string dir;
+
+    void SetUp() override
+    {
+        ShellFolderTest::SetUp();
+        oldUi = qor::platform::setUiService(&ui);
+        dir = home + "/work";
+        mkdirs(dir + "/sub");
+        touch(dir + "/a.htm", "<p>");
+        touch(dir + "/b.HTML", "<p>");
+        touch(dir + "/c.txt", "some longer text");
+        touch(dir + "/d.png");
+        form = std::make_unique<TForm>(nullptr);
+        form->SetBounds(30, 30, 520, 300);
+        list = new TSxShellList(form.get());
+        list->SetName("Files");
+        list->SetParent(form.get());
+        list->SetBounds(0, 0, 520, 300);
+        list->SetViewStyle(vsReport);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        qor::platform::setUiService(oldUi);
+        ShellFolderTest::TearDown();
+    }
+    void Show()
+    {
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        list->GetFolder()->SetPathName(dir);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->ItemCount() > 0; }, 5000));
+        list->SetFocus();
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->ItemCount(); ++i) out.push_back(list->GetItemText(list->Item(i), 0));
+        return out;
+    }
+    TSxListItem* Find(const std::string& name)
+    {
+        for (int i = 0; i < list->ItemCount(); ++i)
+            if (list->GetItemText(list->Item(i), 0) == name) return list->Item(i);
+        return nullptr;
+    }
+    QAbstractItemView* View() { return static_cast<QAbstractItemView*>(list->Widget()); }
+    void DoubleClick(TSxListItem* item)
+    {
+        const QRect r = View()->visualRect(View()->model()->index(item->GetIndex(), 0));
+        QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // Renames through the in-place editor, as a person does with F2.
+    void RenameWithF2(TSxListItem* item, const std::string& to)
+    {
+        list->ClearSelection();
+        item->SetSelected(true);
+        list->SetItemFocused(item);
+        QTest::keyClick(list->Widget(), Qt::Key_F2);
+        ASSERT_TRUE(list->IsEditing());
+        auto* editor = list->Widget()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        editor->insert(QString::fromStdString(to));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->IsEditing(); }, 5000));
+    }
+};
+
+TEST_F(ShellListTest, FiltersShowFoldersAndMatchingFiles)
+{
+    Show();
+    // Folders first, then names.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"sub", "a.htm", "b.HTML", "c.txt", "d.png"}));
+    const int fills = list->FillCount();
+    list->SetFileFilter("*.htm;*.html");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"sub", "a.htm", "b.HTML"}));
+    list->SetFileFilter("*.htm;*.html");
+    EXPECT_EQ(list->FillCount(), fills + 1);
+    // A comma separates masks too.
+    list->SetFileFilter("*.txt,*.png");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"sub", "c.txt", "d.png"}));
+    for (const char* all : {"*", "*.*", ""}) {
+        list->SetFileFilter(all);
+        EXPECT_EQ(list->ItemCount(), 5) << all;
+    }
+    SaveScreenshot(list, "TSxShellList_mixed_types");
+}
+
+TEST_F(ShellListTest, HeaderClicksToggleTheSortDirection)
+{
+    Show();
+    QHeaderView* header = static_cast<QTreeView*>(list->Widget())->header();
+    auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+    };
+    EXPECT_EQ(list->GetSortColumn(), 1);
+    click(0);
+    EXPECT_EQ(list->GetSortColumn(), -1);
+    EXPECT_EQ(Names().front(), "d.png");
+    EXPECT_EQ(Names().back(), "sub");  // folders stay a group; the order turns over
+    click(0);
+    EXPECT_EQ(list->GetSortColumn(), 1);
+    EXPECT_EQ(Names().front(), "sub");
+    click(1);
+    EXPECT_EQ(list->GetSortColumn(), 2);
+    EXPECT_EQ(list->GetHeaderSortColumn(), 1);
+    EXPECT_EQ(list->GetHeaderSortDirection(), ptsdAsc);
+    const std::vector<std::string> bySize = Names();
+    EXPECT_LT(std::find(bySize.begin(), bySize.end(), "d.png"),
+              std::find(bySize.begin(), bySize.end(), "c.txt"));
+}
+
+TEST_F(ShellListTest, DoubleClickOpensFilesThroughTheLauncherAndFoldersInPlace)
+{
+    Show();
+    DoubleClick(Find("a.htm"));
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].kind, "openDocument");
+    EXPECT_EQ(ui.calls()[0].caption, dir + "/a.htm");
+    // An application that opens the file itself stops the launcher.
+    struct Handler : TObject {
+        void Open(TObject*, bool& handled) { handled = true; }
+    } h;
+    list->OnDblClickOpen = TSxShDblClickOpenEvent(&h, &Handler::Open);
+    DoubleClick(Find("c.txt"));
+    EXPECT_EQ(ui.callCount(), 1u);
+    // A link to a folder shows that folder; Backspace goes back up.
+    fs::create_directory_symlink(dir + "/sub", dir + "/to-sub");
+    list->RefreshItems();
+    touch(dir + "/sub/inner.txt");
+    DoubleClick(Find("to-sub"));
+    EXPECT_EQ(list->GetFolder()->GetPathName(), dir + "/sub");
+    EXPECT_EQ(Names(), std::vector<std::string>{"inner.txt"});
+    QTest::keyClick(list->Widget(), Qt::Key_Backspace);
+    EXPECT_EQ(list->GetFolder()->GetPathName(), dir);
+    DoubleClick(Find("sub"));
+    EXPECT_EQ(list->GetFolder()->GetPathName(), dir + "/sub");
+    // With the folder fixed, nothing moves.
+    list->SetOptions(list->GetOptions() | SxListOption(ptsloDontChangeFolder));
+    QTest::keyClick(list->Widget(), Qt::Key_Backspace);
+    EXPECT_EQ(list->GetFolder()->GetPathName(), dir + "/sub");
+    EXPECT_EQ(ui.callCount(), 1u);
+}
+
+TEST_F(ShellListTest, RenameInPlaceRefusesWhatWouldLoseOrMisplaceAFile)
+{
+    Show();
+    RenameWithF2(Find("c.txt"), "notes.txt");
+    EXPECT_TRUE(fs::exists(dir + "/notes.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/c.txt"));
+    EXPECT_NE(Find("notes.txt"), nullptr);
+    for (const char* bad : {"a.htm", "", "x/y"}) {
+        SCOPED_TRACE(bad);
+        RenameWithF2(Find("notes.txt"), bad);
+        EXPECT_TRUE(fs::exists(dir + "/notes.txt"));
+        EXPECT_NE(Find("notes.txt"), nullptr);
+        EXPECT_EQ(readFile(dir + "/a.htm"), "<p>");
+    }
+    EXPECT_FALSE(fs::exists(dir + "/x"));
+}
+
+TEST_F(ShellListTest, NewFolderIsLeftInEditMode)
+{
+    Show();
+    ASSERT_TRUE(list->CreateNewFolder(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->IsEditing(); }, 5000));
+    TSxListItem* f = list->GetItemFocused();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(fs::is_directory(dir + "/" + list->GetItemText(f, 0)));
+    // The editor starts with the folder's name.
+    EXPECT_EQ(list->Widget()->findChild<QLineEdit*>()->text().toStdString(), list->GetItemText(f, 0));
+    SaveScreenshot(list, "TSxShellList_rename_in_progress");
+    QTest::keyClick(list->Widget()->findChild<QLineEdit*>(), Qt::Key_Escape);
+}
+
+TEST_F(ShellListTest, ChangesByAnotherProcessAppearAndKeepTheSelection)
+{
+    Show();
+    TSxListItem* sel = Find("c.txt");
+    sel->SetSelected(true);
+    list->SetItemFocused(sel);
+    const int fills = list->FillCount();
+    ASSERT_EQ(QProcess::execute("touch", {QString::fromStdString(dir + "/made-outside.txt")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find("made-outside.txt") != nullptr; }, 10000));
+    EXPECT_EQ(list->FillCount(), fills);  // refreshed in place, not refilled
+    EXPECT_EQ(list->SelectedItems(), std::vector<TSxListItem*>{sel});
+    // A selected folder removed from outside goes from the list.
+    list->ClearSelection();
+    Find("sub")->SetSelected(true);
+    ASSERT_EQ(QProcess::execute("rmdir", {QString::fromStdString(dir + "/sub")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find("sub") == nullptr; }, 10000));
+    EXPECT_EQ(list->SelCount(), 0);
+}
+
+TEST_F(ShellListTest, ViewStyles)
+{
+    Show();
+    const char* names[] = {"icon", "smallicon", "list", "report"};
+    for (TSxViewStyle s : {vsIcon, vsSmallIcon, vsList, vsReport}) {
+        list->SetViewStyle(s);
+        list->Widget()->show();
+        QApplication::processEvents();
+        EXPECT_EQ(list->ItemCount(), 5);
+        SaveScreenshot(list, std::string("TSxShellList_") + names[s]);
+    }
+}
+
+}  // namespace
