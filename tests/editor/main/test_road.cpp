@@ -400,6 +400,11 @@ TEST_F(Road, DroppedFilesOpenAndFoldersAreSkipped)
     EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Cannot Open File");
     EXPECT_TRUE(std::filesystem::exists(dir + "/new.html"));
     EXPECT_STREQ(doc()->filename.getString(), (dir + "/new.html").c_str());
+
+    // Ctrl+O opens the chooser too.
+    toOpen = {a};
+    key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_STREQ(doc()->filename.getString(), a.c_str());
 }
 
 TEST_F(Road, ValidateAllAndTheDocumentCommandsFollowTheDocuments)
