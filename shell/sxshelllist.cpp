@@ -7,6 +7,7 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/keys.h"
 #include "shell/sxshconsts.h"
+#include "shell/sxshelltree.h"
 
 #include <QWidget>
 
@@ -107,6 +108,8 @@ void TSxCustomShellList::folderChanged(TObject*)
     if (folderGuard_ == 0) {
         ++folderGuard_;
         try {
+            if (shellTree_ && shellTree_->updateCount_ == 0)
+                shellTree_->DoSetSelectedIdList(folder_->GetIdList());
             FillItems();
         } catch (...) {
             --folderGuard_;
@@ -453,7 +456,10 @@ void TSxCustomShellList::navigate(PItemIDList Absolute)
     if (HasOption(ptsloDontChangeFolder)) return;
     ClearSelection();
     ClearItems();
-    // A linked tree or combo takes over navigation when the program links one.
+    if (shellTree_) {
+        shellTree_->DoSetSelectedIdList(Absolute);
+        return;
+    }
     folder_->SetIdList(Absolute);
 }
 
@@ -515,12 +521,20 @@ void TSxCustomShellList::OpenSelectedItems()
 void TSxCustomShellList::GoUp(int Levels)
 {
     if (HasOption(ptsloDontChangeFolder)) return;
+    if (shellTree_) {
+        shellTree_->GoUp(Levels);
+        return;
+    }
     const PItemIDList list = folder_->GetIdList();
     if (list.Count() < 1) return;
     folder_->SetIdList(list.Head(std::max(0, list.Count() - Levels)));
 }
 
-void TSxCustomShellList::TreeChanged(TSxTreeNode*) {}
+void TSxCustomShellList::TreeChanged(TSxTreeNode* Node)
+{
+    if (!Node || !Node->GetSelected() || (ComponentState() & csLoading)) return;
+    if (TSxShTreeData* d = TSxCustomShellTree::GetDataFromNode(Node)) folder_->SetIdList(d->GetAbsPidl());
+}
 
 // ---- keys and mouse -------------------------------------------------------------------------
 

@@ -1,0 +1,123 @@
+// The shell tree: the shell namespace as a folder tree, filled when a node is first expanded,
+// selecting a folder given by path or list (making the nodes on the way), refreshing in place
+// from change notifications, renaming in place, and driving a linked shell list.
+#pragma once
+
+#include "shell/sxchangenotify.h"
+#include "shell/sxitemdata.h"
+#include "shell/sxshellcombo.h"
+#include "shell/sxtreelist.h"
+
+#include <memory>
+#include <string>
+
+class TSxCustomShellList;
+
+enum TSxShellTreeOption {
+    ptstoAutoFill,
+    ptstoVirtualFolders,
+    ptstoDesignInteractive,
+    ptstoDefaultKeyHandling,
+    ptstoContextMenus,
+    ptstoDynamicRefresh,
+    ptstoIncludeNonFolders,
+    ptstoOleDrag,
+    ptstoOleDrop,
+    ptstoShowHidden
+};
+using TSxShellTreeOptions = uint32_t;  // a set: bit n is option n
+inline constexpr TSxShellTreeOptions SxTreeOption(TSxShellTreeOption O) { return 1u << O; }
+inline constexpr TSxShellTreeOptions SxShellTreeDefaultOptions = 955;
+
+using TSxShTreeDeleteItemEvent = TEvent<void(TObject* Sender, TSxTreeNode* Node, TSxShTreeData* Data)>;
+
+class TSxCustomShellTree : public TSxCustomTreeView {
+    QOR_CLASS(TSxCustomShellTree)
+public:
+    explicit TSxCustomShellTree(TComponent* AOwner);
+    ~TSxCustomShellTree() override;
+
+    TSxShellLocator* GetBaseFolder() const { return baseFolder_.get(); }
+    void SetBaseFolder(TSxShellLocator* Value) { baseFolder_->Assign(Value); }
+    TSxShellLocator* GetSelectedFolder() const { return selectedFolder_.get(); }
+    void SetSelectedFolder(TSxShellLocator* Value);
+    std::string GetSelectedPathName() const;
+    void SetSelectedPathName(const std::string& Value);
+    TSxShellTreeOptions GetOptions() const { return options_; }
+    void SetOptions(TSxShellTreeOptions Value) { options_ = Value; }
+    bool HasOption(TSxShellTreeOption O) const { return options_ & SxTreeOption(O); }
+    TSxCustomShellList* GetShellList() const { return shellList_; }
+    void SetShellList(TSxCustomShellList* Value);
+
+    void FillItems();
+    void RefreshNodes();
+    void DoSetSelectedIdList(const PItemIDList& Target);
+    TSxTreeNode* FindNodeWithIdList(TSxTreeNode* Node, const PItemIDList& Relative);
+    TSxTreeNode* GetFirstRootLevelShellNode() const;
+    static bool NodeHasData(const TSxTreeNode* Node) { return Node && Node->Data; }
+    static TSxShTreeData* GetDataFromNode(const TSxTreeNode* Node)
+    {
+        return Node ? static_cast<TSxShTreeData*>(Node->Data) : nullptr;
+    }
+    TSxShTreeData* GetSelectedItem() const { return GetDataFromNode(GetSelected()); }
+    void SortNode(TSxTreeNode* Node);
+    void GoUp(int Levels);
+    bool CreateNewFolder();
+    // Runs a pending selection pass-on or refresh now.
+    void Synchronize(bool Propagate);
+
+    TSxTvNodeEvent OnInsertItem;
+    TSxShTreeDeleteItemEvent OnDeleteItem;
+    TNotifyEvent OnFillStart, OnFillComplete;
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateWnd() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void GetImageIndex(TSxTreeNode* Node) override;
+    void GetSelectedIndex(TSxTreeNode* Node) override;
+    bool CanExpand(TSxTreeNode* Node) override;
+    void Change(TSxTreeNode* Node) override;
+    bool CanEdit(TSxTreeNode* Node) override;
+    void Edit(TSxTreeNode* Node, std::string& S) override;
+    void Delete(TSxTreeNode* Node) override;
+
+    virtual void FillTree(const IShellFolderPtr& Folder, TSxTreeNode* Node);
+    virtual HRESULT AddNewShellNode(const IShellFolderPtr& ParentFolder, const PItemIDList& ParentAbsolute,
+                                    const PItemIDList& Relative, TSxTreeNode* ParentNode);
+    virtual bool CanAdd(const PItemIDList& ParentAbsolute, uint32_t Attributes, const PItemIDList& Relative);
+    virtual void ExpandNode(TSxTreeNode* Node);
+    virtual void FillStart();
+    virtual void FillComplete();
+
+private:
+    void baseFolderChanged(TObject*);
+    void selectedFolderChanged(TObject*);
+    void passOn();
+    void timerElapsed();
+    void startTimer(int Tag, uint32_t Ms);
+    void refreshNode(TSxTreeNode* Node, TSxTreeNode*& Remembered);
+    void watch(TSxTreeNode* Node);
+    uint32_t enumFlags() const;
+    std::unique_ptr<TSxShellLocator> baseFolder_, selectedFolder_;
+    TSxShellTreeOptions options_ = SxShellTreeDefaultOptions;
+    TSxCustomShellList* shellList_ = nullptr;
+    int timerTag_ = 0;
+    bool immediateUpdate_ = false;
+    int updateCount_ = 0;
+    bool ignoreNextChange_ = false;
+    bool refreshPending_ = false;
+    TSxTreeNode* lastInserted_ = nullptr;
+    std::unique_ptr<TSxChangeHandler> changes_;
+
+    friend class TSxCustomShellList;
+};
+
+class TSxShellTree : public TSxCustomShellTree {
+    QOR_CLASS(TSxShellTree)
+public:
+    using TSxCustomShellTree::TSxCustomShellTree;
+};
