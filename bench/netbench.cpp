@@ -1,6 +1,7 @@
 // The HTTP client against curl on the same local lighttpd, side by side in one run:
 // a 200 MB download (throughput and memory while the body streams into a sink), and the
-// rate of 1,000 small requests in a row. Ends with one "goal" line per goal.
+// rate of 1,000 small requests in a row. curl is measured by the transfer time it reports
+// itself, so that starting its process is not charged to it. Ends with one "goal" line per goal.
 //
 //   build/bench/netbench [megabytes] [rounds]
 
@@ -15,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -85,19 +88,57 @@ Download ours(const std::string& url)
     return d;
 }
 
-double curlSeconds(const std::string& url)
+// One curl download: the transfer time curl reports itself (from the start of the connection
+// to the last byte, as ours is timed), and the wall time of its whole process beside it, which
+// adds starting the program and loading its libraries.
+struct CurlRun {
+    double transfer = -1;
+    double process = -1;
+};
+
+CurlRun curlRun(const std::string& url)
 {
-    std::vector<std::string> args = {"curl", "-s", "-o", "/dev/null", url};
+    CurlRun run;
+    std::vector<std::string> args = {"curl", "-s", "-o", "/dev/null", "-w", "%{time_total}", url};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
     pid_t pid;
-    double t0 = now();
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const double t0 = now();
+    const int spawned = posix_spawnp(&pid, "curl", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return run;
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            text.append(buffer, size_t(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
-    double s = now() - t0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    const double wall = now() - t0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+    // curl prints seconds with a decimal point whatever the locale.
+    char* end = nullptr;
+    const double transfer = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || transfer <= 0) return run;
+    run.transfer = transfer;
+    run.process = wall;
+    return run;
 }
 
 void writeBigFile(const std::string& path, int64_t bytes)
@@ -140,8 +181,8 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
 
     std::printf("download of %lld MB from a local lighttpd, best of %d rounds each, side by side\n",
                 static_cast<long long>(megabytes), rounds);
-    curlSeconds(base + "/big.bin");  // warms the page cache for both
-    double bestOurs = 1e9, bestCurl = 1e9;
+    curlRun(base + "/big.bin");  // warms the page cache for both
+    double bestOurs = 1e9, bestCurl = 1e9, bestCurlProcess = 1e9;
     long worstGrowth = 0;
     for (int r = 0; r < rounds; ++r) {
         Download d = ours(base + "/big.bin");
@@ -150,18 +191,24 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
                          static_cast<long long>(d.bytes), static_cast<long long>(size));
             return 1;
         }
-        double c = curlSeconds(base + "/big.bin");
-        if (c < 0) {
-            std::fprintf(stderr, "netbench: curl failed\n");
+        const CurlRun c = curlRun(base + "/big.bin");
+        if (c.transfer < 0) {
+            std::fprintf(stderr, "netbench: curl failed (or printed no transfer time)\n");
             return 1;
         }
-        std::printf("  round %d: ours %.3f s (%.0f MB/s, RSS +%ld KB)   curl %.3f s (%.0f MB/s)\n", r + 1,
-                    d.seconds, double(megabytes) / d.seconds, d.peakRssGrowthKb, c, double(megabytes) / c);
+        std::printf(
+            "  round %d: ours %.3f s (%.0f MB/s, RSS +%ld KB)   curl %.3f s (%.0f MB/s, process %.3f s)\n",
+            r + 1, d.seconds, double(megabytes) / d.seconds, d.peakRssGrowthKb, c.transfer,
+            double(megabytes) / c.transfer, c.process);
         bestOurs = std::min(bestOurs, d.seconds);
-        bestCurl = std::min(bestCurl, c);
+        bestCurl = std::min(bestCurl, c.transfer);
+        bestCurlProcess = std::min(bestCurlProcess, c.process);
         worstGrowth = std::max(worstGrowth, d.peakRssGrowthKb);
     }
     const double oursMBs = double(megabytes) / bestOurs, curlMBs = double(megabytes) / bestCurl;
+    std::printf(
+        "best: ours %.0f MB/s, curl %.0f MB/s by its own transfer time (%.0f MB/s by its process's)\n",
+        oursMBs, curlMBs, double(megabytes) / bestCurlProcess);
 
     const int small = 1000;
     THttpClient http(nullptr);
