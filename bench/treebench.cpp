@@ -1,11 +1,14 @@
 // The tree view against QTreeWidget doing the same work, side by side in one run: a tree of
 // 1,000,000 nodes (10 levels, random texts) is built, fully expanded, scrolled from top to
 // bottom by pages with a repaint after each page, sorted at every level and deleted. Memory
-// per node is the growth of the heap while the nodes are built (texts included). Ends with one line
-// per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
+// per node is the growth of the heap while the nodes are built (texts included). Each side
+// runs in a process of its own, started afresh from this program: in one process the second
+// side would build its nodes in the heap the first one freed, and be timed on that. Ends with
+// one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 //
 // Usage: treebench [nodes] [ours|anchor] (default 1000000 nodes, both sides). Naming one side
-// runs only that one, for a profiler. Runs on any Qt platform (offscreen by default).
+// runs only that one in this process and prints its figures, for a profiler. Runs on any Qt
+// platform (offscreen by default).
 #include "components/tree/view/zcntree_view.h"
 #include "platform/visual/forms.h"
 
@@ -14,8 +17,11 @@
 #include <QTreeWidget>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -192,19 +198,86 @@ void goal(const char* name, double ours, double anchor, const char* unit)
                 ours <= anchor ? "met" : "not met");
 }
 
+// The one line a side's process prints for the parent to read.
+void printFigures(const Figures& f)
+{
+    std::printf("figures %.6f %.6f %.6f %.6f %.6f %.3f %d\n", f.build, f.expand, f.scroll, f.sort, f.del,
+                f.bytesPerNode, f.pages);
+}
+
+// Runs this program again for one side and reads that side's figures from its output.
+bool runSide(const char* self, int count, const char* side, Figures& f)
+{
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const std::string nodes = std::to_string(count);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(out[0]);
+        close(out[1]);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(self, self, nodes.c_str(), side, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            text.append(buffer, size_t(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    const size_t at = text.rfind("figures ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) {
+        std::fprintf(stderr, "treebench: the %s side failed\n", side);
+        return false;
+    }
+    return std::sscanf(text.c_str() + at, "figures %lf %lf %lf %lf %lf %lf %d", &f.build, &f.expand,
+                       &f.scroll, &f.sort, &f.del, &f.bytesPerNode, &f.pages) == 7;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000000;
     const std::string only = argc > 2 ? argv[2] : "";
-    const Shape s = makeShape(count);
-    const Figures a = only == "ours" ? Figures() : runAnchor(s);
-    const Figures o = only == "anchor" ? Figures() : runOurs(s);
-    std::printf("%d nodes; pages scrolled: ours %d, anchor %d (%.2f ms and %.2f ms a page)\n", count, o.pages,
-                a.pages, 1000.0 * o.scroll / std::max(o.pages, 1), 1000.0 * a.scroll / std::max(a.pages, 1));
+    if (only == "ours" || only == "anchor") {
+        QApplication app(argc, argv);
+        const Shape s = makeShape(count);
+        const Figures f = only == "ours" ? runOurs(s) : runAnchor(s);
+        std::printf(
+            "%s, %d nodes: build %.3f s, expand %.3f s, scroll %.3f s (%d pages), sort %.3f s, "
+            "delete %.3f s, %.1f B a node\n",
+            only.c_str(), count, f.build, f.expand, f.scroll, f.pages, f.sort, f.del, f.bytesPerNode);
+        printFigures(f);
+        return 0;
+    }
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::fprintf(stderr, "treebench: cannot find its own program\n");
+        return 1;
+    }
+    self[length] = '\0';
+    std::fflush(stdout);
+    Figures o, a;
+    if (!runSide(self, count, "anchor", a) || !runSide(self, count, "ours", o)) return 1;
+    std::printf(
+        "%d nodes, each side in a process of its own; pages scrolled: ours %d, anchor %d "
+        "(%.2f ms and %.2f ms a page)\n",
+        count, o.pages, a.pages, 1000.0 * o.scroll / std::max(o.pages, 1),
+        1000.0 * a.scroll / std::max(a.pages, 1));
     std::printf("%-10s %10s %10s\n", "step", "ours s", "anchor s");
     std::printf("%-10s %10.3f %10.3f\n", "build", o.build, a.build);
     std::printf("%-10s %10.3f %10.3f\n", "expand", o.expand, a.expand);
