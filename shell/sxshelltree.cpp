@@ -4,6 +4,7 @@
 
 #include "platform/classes/typinfo.h"
 #include "platform/visual/keys.h"
+#include "shell/sxshellcombo.h"
 #include "shell/sxshelllist.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ void TSxCustomShellTree::Notification(TComponent* AComponent, TOperation Operati
 {
     TSxCustomTreeView::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == shellList_) shellList_ = nullptr;
+    if (Operation == opRemove && AComponent == shellCombo_) shellCombo_ = nullptr;
 }
 
 void TSxCustomShellTree::SetShellList(TSxCustomShellList* Value)
@@ -67,6 +69,12 @@ void TSxCustomShellTree::SetShellList(TSxCustomShellList* Value)
     Value->SetShellTree(this);
     Value->FreeNotification(this);
     Value->GetFolder()->Assign(selectedFolder_.get());
+}
+
+void TSxCustomShellTree::SetShellCombo(TSxCustomShellCombo* Value)
+{
+    shellCombo_ = Value;
+    if (Value) Value->FreeNotification(this);
 }
 
 // ---- folders and paths ----------------------------------------------------------------------
@@ -368,6 +376,7 @@ void TSxCustomShellTree::passOn()
         selectedFolder_->SetIdList(d->GetAbsPidl());
         selectedFolder_->OnChange = TNotifyEvent(this, &TSxCustomShellTree::selectedFolderChanged);
         if (shellList_) shellList_->TreeChanged(node);
+        if (shellCombo_) shellCombo_->TreeChanged(node);
         --updateCount_;
     }
     immediateUpdate_ = false;

@@ -12,6 +12,7 @@
 #include <string>
 
 class TSxCustomShellList;
+class TSxCustomShellCombo;
 
 enum TSxShellTreeOption {
     ptstoAutoFill,
@@ -48,6 +49,8 @@ public:
     bool HasOption(TSxShellTreeOption O) const { return options_ & SxTreeOption(O); }
     TSxCustomShellList* GetShellList() const { return shellList_; }
     void SetShellList(TSxCustomShellList* Value);
+    TSxCustomShellCombo* GetShellCombo() const { return shellCombo_; }
+    void SetShellCombo(TSxCustomShellCombo* Value);
 
     void FillItems();
     void RefreshNodes();
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<TSxShellLocator> baseFolder_, selectedFolder_;
     TSxShellTreeOptions options_ = SxShellTreeDefaultOptions;
     TSxCustomShellList* shellList_ = nullptr;
+    TSxCustomShellCombo* shellCombo_ = nullptr;
     int timerTag_ = 0;
     bool immediateUpdate_ = false;
     int updateCount_ = 0;
