@@ -352,13 +352,24 @@ TCollectionItem* TCollection::Items(int Index) const
 TCollectionItem* TCollection::Add()
 {
     if (!itemClass_) throw EInvalidOperation("Collection has no item class");
-    TObject* o = itemClass_->Create(this);
+    // The item joins the collection from its base constructor; the update waits until the
+    // item is whole, because an update reads fields its own class has not made yet.
+    BeginUpdate();
+    TObject* o = nullptr;
+    try {
+        o = itemClass_->Create(this);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
     auto* item = dynamic_cast<TCollectionItem*>(o);
     if (!item) {
         delete o;
+        EndUpdate();
         throw EInvalidOperation("Item class " + itemClass_->ClassName() + " is not a collection item");
     }
     if (item->collection_ != this) item->SetCollection(this);
+    EndUpdate();
     Added(item);
     return item;
 }

@@ -89,6 +89,36 @@ TEST(Component, MetaClassesKnowNamesParentsUnitsAndProperties)
     EXPECT_THROW(TStrings::StaticClass()->Create(), EAbstractError);
 }
 
+// An item that says while the part of its own class is still being made.
+class TBuildingItem : public TCollectionItem {
+    QOR_CLASS(TBuildingItem)
+public:
+    static inline bool Building = false;
+    explicit TBuildingItem(TCollection* c) : TCollectionItem((Building = true, c)) { Building = false; }
+};
+QOR_IMPLEMENT_CLASS(TBuildingItem, TCollectionItem, "TestUnit") {}
+
+class TWatchingCollection : public TCollection {
+public:
+    TWatchingCollection() : TCollection(TBuildingItem::StaticClass()) {}
+    int Updates = 0;
+    int UpdatesWhileBuilding = 0;
+    void Update(TCollectionItem*) override
+    {
+        ++Updates;
+        if (TBuildingItem::Building) ++UpdatesWhileBuilding;
+    }
+};
+
+TEST(Collection, AddUpdatesOnceTheItemIsWhole)
+{
+    TWatchingCollection c;
+    c.Add();
+    c.Add();
+    EXPECT_EQ(c.UpdatesWhileBuilding, 0);
+    EXPECT_EQ(c.Updates, 2);
+}
+
 TEST(Collection, UpdateBracketsAndChanged)
 {
     TTestComponent owner(nullptr);
