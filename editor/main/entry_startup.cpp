@@ -1,22 +1,100 @@
 #include "editor/main/entry_startup.h"
 
+#include <sys/stat.h>
+
 #include "components/editor/zovedu.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
 #include "editor/app/settings.h"
 #include "editor/app/splash.h"
 #include "editor/app/startup.h"
+#include "editor/app/tablist.h"
 #include "editor/main/desktopcmds.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
 #include "foundation/stringarraystore.h"
+#include "platform/folders.h"
 #include "platform/registry.h"
+#include "toolbars/BarDock.h"
 
 namespace {
 
-const char ReopenListKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Reopen";
-const int ReopenSlots = 15;
+bool on(int flags, int bit) { return (flags & bit) != 0; }
+
+// How the last files are reopened: no question about an unknown type (8), no validation of each
+// (0x40: Validate All runs once afterwards), a quiet selection (0x100), and not pushed onto the
+// recent files (0x400).
+const int ReopenFileFlags = 0x548;
+
+// The scratch pads' files: the user's data folder, because nothing else names them and an
+// installed program's folder cannot be written.
+void nameScratchPadFiles(prgconfigclass& cfg)
+{
+    const std::string folder = qor::platform::userDataDir();
+    if (folder.empty()) return;
+    if (cfg.ScratchPad1File.getStringLength() == 0) cfg.ScratchPad1File = (folder + "/scratch1.txt").c_str();
+    if (cfg.ScratchPad2File.getStringLength() == 0) cfg.ScratchPad2File = (folder + "/scratch2.txt").c_str();
+}
+
+bool isRegularFile(const char* path)
+{
+    struct stat st;
+    return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Loads what the scratch pads held at the last shut-down; a pad without its file stays empty.
+void loadScratchPads(prgconfigclass& cfg, volatileclass& vol)
+{
+    const std::pair<TMySource*, const StrStore*> pads[] = {{vol.ScratchPad1Source, &cfg.ScratchPad1File},
+                                                           {vol.ScratchPad2Source, &cfg.ScratchPad2File}};
+    for (const auto& [source, file] : pads) {
+        if (!source || !isRegularFile(file->getString())) continue;
+        try {
+            source->LoadFromFile(file->getString());
+        } catch (...) {
+            // An unreadable pad starts empty; the shut-down writes it again.
+        }
+    }
+}
+
+// A failed save of one pad does not stop the shut-down; the other pad is still saved.
+void saveScratchPads(prgconfigclass& cfg, volatileclass& vol)
+{
+    const std::pair<TMySource*, const StrStore*> pads[] = {{vol.ScratchPad1Source, &cfg.ScratchPad1File},
+                                                           {vol.ScratchPad2Source, &cfg.ScratchPad2File}};
+    for (const auto& [source, file] : pads) {
+        if (!source || file->getStringLength() == 0) continue;
+        try {
+            const std::string path = file->getString();
+            const size_t slash = path.rfind('/');
+            if (slash != std::string::npos && slash > 0)
+                qor::platform::makeFolders(path.substr(0, slash), 0700);
+            source->SaveToFile(path);
+        } catch (...) {}
+    }
+}
+
+// Opens the documents that were open at the last shut-down, in their order, and shows the
+// first document of every tab control.
+void reopenLastFiles(TQorQEForm& form)
+{
+    SetSplashStatus("Reopening last opened documents...");
+    StringArrayStore files;
+    loadFromRegistry(files, qor::platform::HKEY_CURRENT_USER, LastOpenFilesKey, CountStored);
+    for (int i = 0; i < files.getCount(); ++i) {
+        const auto* name = static_cast<const StrStore*>(files.getPointer(i));
+        if (!name || name->getStringLength() == 0) continue;
+        if (form.AddNewFileTab(nullptr, name->getString(), ReopenFileFlags) == 2) break;
+    }
+    PointerArrayManager* tabs = prg->vol->tabinfoarray;
+    for (int i = 0; tabs && i < tabs->getCount(); ++i) {
+        auto* tab = static_cast<tabinfoclass*>(tabs->getPointer(i));
+        if (tab && tab->tabcontrol && tab->filearray && tab->filearray->getCount() > 0)
+            form.SelectTab(tab->tabcontrol, 0, 4);
+    }
+}
 
 int findLineStyle(TZOVedu* memo, const char* name)
 {
@@ -32,7 +110,11 @@ public:
     {
         if (!IsOutermostLoop()) return;
         DestroySplash();
-        if (prg && prg->vol && !prg->vol->ShuttingDown && QorQEForm && QorQEForm->GetActiveControl()) {
+        // The queue waits until the main window is there for the person. A window the desktop
+        // has not activated (a hand-over while the person works elsewhere, or no window
+        // manager) has no focused control yet, and its files must open all the same.
+        if (prg && prg->vol && !prg->vol->ShuttingDown && QorQEForm &&
+            (QorQEForm->GetActiveControl() || QorQEForm->GetVisible())) {
             prg->vol->IdleStarted = 1;
             ProcessCommandQueue(prg->vol->commandqueue, EditorRemoteCommands());
         }
@@ -61,21 +143,63 @@ int StartupPhase3(int& failed)
         MessageLineStyle = findLineStyle(form->ZOVedu, "QorMessage line");
     }
     SetSplashStatus("Creating forms...");
+    if (prg && prg->cfg && prg->vol) {
+        prgconfigclass& cfg = *prg->cfg;
+        nameScratchPadFiles(cfg);
+        if (on(cfg.Flags40, prgconfigclass::LoadScratchPads)) loadScratchPads(cfg, *prg->vol);
+        if (form && on(cfg.Flags40, prgconfigclass::OpenLast)) {
+            reopenLastFiles(*form);
+            if (prg->intf && on(prg->intf->Flags2V45, interfaceclass::AutoValidateWhenOpened)) {
+                SetSplashStatus("Validating documents...");
+                form->ToolsValidateAllClick(form);
+            }
+        }
+    }
     failed = 0;
     return ExitNormal;
 }
 
 int SaveSessionOnExit()
 {
-    if (!prg || !prg->vol || !prg->intf) return 1;
+    if (!prg || !prg->vol || !prg->intf || !prg->cfg) return 1;
     volatileclass& vol = *prg->vol;
     interfaceclass& intf = *prg->intf;
+    prgconfigclass& cfg = *prg->cfg;
+    TQorQEForm* form = QorQEForm;
+
+    // Every document is closed with its save question; closing records its file in the
+    // last-open list. A cancelled question keeps the editor running and changes nothing.
     vol.lastopenfiles.clear(0, 0);
+    if (form && form->CloseALLFiles(1) == 1) return 0;
     vol.ShuttingDown = 1;
-    if (TQorQEForm* form = QorQEForm) {
+
+    if (form) {
+        try {
+            TBRegSavePositions(form, qor::platform::HKEY_CURRENT_USER, InterfaceKey);
+        } catch (...) {
+            ReportSettingsNotSaved();
+        }
+    }
+    if (on(cfg.Flags40, prgconfigclass::OpenLast) &&
+        !saveToRegistry(vol.lastopenfiles, qor::platform::HKEY_CURRENT_USER, LastOpenFilesKey, CountStored))
+        ReportSettingsNotSaved();
+    if (on(cfg.Flags40, prgconfigclass::LoadScratchPads)) saveScratchPads(cfg, vol);
+
+    if (form) {
+        intf.ScratchSplitRatio = form->ScratchSplitter->GetProportion();
+        if (form->CurrentMemo && form->CurrentMemo->GetFont() && cfg.EditorFont) {
+            cfg.EditorFont->SetName(form->CurrentMemo->GetFont()->GetName());
+            cfg.EditorFont->SetSize(form->CurrentMemo->GetFont()->GetSize());
+        }
+        // A proportion of 1 means the second pane is collapsed: the last open size is kept.
+        if (form->EditorSplitPanel->GetProportion() != 1.0f)
+            intf.EditorSplitRatio = form->EditorSplitPanel->GetProportion();
+        if (form->WebSplitter->GetProportion() != 1.0f)
+            intf.WebSplitRatio = form->WebSplitter->GetProportion();
+
         form->RememberWindowBounds();
         const bool maximized = form->GetWindowState() == wsMaximized;
-        if ((intf.Flags40 & interfaceclass::FullScreen) || maximized) {
+        if (on(intf.Flags40, interfaceclass::FullScreen) || maximized) {
             if (vol.WindowBoundsValid == 1) {
                 intf.MainFormLeft = vol.WindowLeft;
                 intf.MainFormTop = vol.WindowTop;
@@ -93,7 +217,11 @@ int SaveSessionOnExit()
         else
             intf.Flags40 &= ~interfaceclass::Maximized;
     }
-    saveToRegistry(intf.Reopen, qor::platform::HKEY_CURRENT_USER, ReopenListKey, ReopenSlots);
+
+    if (!saveToRegistry(intf.Reopen, qor::platform::HKEY_CURRENT_USER, ReopenKey,
+                        interfaceclass::ReopenMaximum))
+        ReportSettingsNotSaved();
+    if (form) intf.StructureSplitRatio = form->StructureSplitter->GetProportion();
     SaveEditorSettings(*prg);
     if (EngineApi.QorWriteToRegistry && vol.ConfigurationHandle >= 0)
         EngineApi.QorWriteToRegistry(static_cast<int32_t>(Application->Handle()), vol.ConfigurationHandle, 0);
@@ -116,6 +244,9 @@ RemoteCommandActions EditorRemoteCommands()
     };
     actions.ValidatorOptions = [] { OpenValidatorOptions(1, 0); };
     BindDesktopRemoteCommands(actions);
+    actions.OpenFile = [](const std::string& name) {
+        if (QorQEForm) QorQEForm->AddNewFileTab(nullptr, name.c_str(), 0);
+    };
     return actions;
 }
 
