@@ -41,10 +41,12 @@ TSxCustomShellList::TSxCustomShellList(TComponent* AOwner)
     SmallOverlays.Images = {ShellOverlayImageIndex(ShellOverlayShare),
                             ShellOverlayImageIndex(ShellOverlayLink)};
     LargeOverlays = SmallOverlays;
+    SxDeviceChangeHandler()->Add(TSxDeviceChangeEvent(this, &TSxCustomShellList::DeviceChangeDetected));
 }
 
 TSxCustomShellList::~TSxCustomShellList()
 {
+    SxDeviceChangeHandler()->Remove(TSxDeviceChangeEvent(this, &TSxCustomShellList::DeviceChangeDetected));
     if (HandleAllocated()) KillTimer(GetHandle(), RefreshTimer);
     changes_.reset();
     ClearItems();
@@ -446,6 +448,20 @@ void TSxCustomShellList::WndProc(TMessage& Message)
         default: break;
     }
     TSxCustomListView::WndProc(Message);
+}
+
+void TSxCustomShellList::DeviceChangeDetected(TObject*, TMessage& Message)
+{
+    if (Message.WParam != DBT_DEVICEARRIVAL && Message.WParam != DBT_DEVICEREMOVECOMPLETE) return;
+    FlushDriveInfoCache();
+    LockFlushDriveInfoCache();
+    try {
+        if (ShellCSIDLEqualsIdList(folder_->GetIdList(), csidlDrives)) FillItems();
+    } catch (...) {
+        UnlockFlushDriveInfoCache();
+        throw;
+    }
+    UnlockFlushDriveInfoCache();
 }
 
 // ---- opening and navigating -----------------------------------------------------------------

@@ -108,6 +108,8 @@ protected:
     virtual void FillStart();
     virtual void FillComplete();
     virtual void InstallChangeHandler();
+    // A volume was mounted or unmounted: the computer's folder is read again.
+    virtual void DeviceChangeDetected(TObject* Sender, TMessage& Message);
 
 private:
     void folderChanged(TObject*);

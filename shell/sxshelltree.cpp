@@ -37,10 +37,12 @@ TSxCustomShellTree::TSxCustomShellTree(TComponent* AOwner)
     ShowRoot = false;
     SetImages(ShellGetSystemImageList(ptsizSmall));
     Overlays.Images = {ShellOverlayImageIndex(ShellOverlayShare), ShellOverlayImageIndex(ShellOverlayLink)};
+    SxDeviceChangeHandler()->Add(TSxDeviceChangeEvent(this, &TSxCustomShellTree::DeviceChangeDetected));
 }
 
 TSxCustomShellTree::~TSxCustomShellTree()
 {
+    SxDeviceChangeHandler()->Remove(TSxDeviceChangeEvent(this, &TSxCustomShellTree::DeviceChangeDetected));
     if (HandleAllocated()) KillTimer(GetHandle(), DelayTimer);
     if (shellList_) shellList_->SetShellTree(nullptr);
     changes_.reset();
@@ -479,6 +481,20 @@ void TSxCustomShellTree::refreshNode(TSxTreeNode* Node, TSxTreeNode*& Remembered
     if (added) SortNode(Node);
     if (Node->Count() == 0 && !added) Node->SetHasChildren(false);
     for (int i = 0; i < Node->Count(); ++i) refreshNode(Node->Item(i), Remembered);
+}
+
+void TSxCustomShellTree::DeviceChangeDetected(TObject*, TMessage& Message)
+{
+    if (Message.WParam != DBT_DEVICEARRIVAL && Message.WParam != DBT_DEVICEREMOVECOMPLETE) return;
+    FlushDriveInfoCache();
+    LockFlushDriveInfoCache();
+    try {
+        RefreshNodes();
+    } catch (...) {
+        UnlockFlushDriveInfoCache();
+        throw;
+    }
+    UnlockFlushDriveInfoCache();
 }
 
 // ---- renaming, keys, new folders, deletion --------------------------------------------------

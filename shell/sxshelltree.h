@@ -93,6 +93,8 @@ protected:
                                     const PItemIDList& Relative, TSxTreeNode* ParentNode);
     virtual bool CanAdd(const PItemIDList& ParentAbsolute, uint32_t Attributes, const PItemIDList& Relative);
     virtual void ExpandNode(TSxTreeNode* Node);
+    // A volume was mounted or unmounted.
+    virtual void DeviceChangeDetected(TObject* Sender, TMessage& Message);
     virtual void FillStart();
     virtual void FillComplete();
 

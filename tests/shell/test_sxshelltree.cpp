@@ -147,4 +147,25 @@ TEST_F(ShellTreeTest, KeyboardMovesReachALinkedListOnceAfterAPause)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetFolder()->GetPathName() == home + "/alpha"; }, 5000));
 }
 
+TEST_F(ShellTreeTest, AMountedVolumeAppearsUnderTheComputer)
+{
+    const std::string table = root + "/mountinfo";
+    touch(table, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    ShellSetMountInfoPath(table);
+    SxDeviceChangeHandler()->CheckMounts();
+    tree->GetBaseFolder()->Clear();  // the desktop
+    Show();
+    TSxTreeNode* computer = Child(tree->GetFirstRootLevelShellNode(), "Computer");
+    ASSERT_NE(computer, nullptr);
+    computer->Expand();
+    const int before = computer->Count();
+    touch(table, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n31 22 8:17 / /media/usb rw - vfat /dev/sdb1 rw\n");
+    SxDeviceChangeHandler()->CheckMounts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return computer->Count() == before + 1; }, 5000));
+    touch(table, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    SxDeviceChangeHandler()->CheckMounts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return computer->Count() == before; }, 5000));
+    ShellSetMountInfoPath("");
+}
+
 }  // namespace
