@@ -204,20 +204,51 @@ void TSxCustomShellList::FillComplete()
     if (OnFillComplete) OnFillComplete(this);
 }
 
+// The column widths a person left, shared by every list of the program, so that the next
+// folder and the next list open with them.
+struct SxColumnMemory {
+    bool defaultsRead = false;
+    std::vector<int> widths;
+};
+static SxColumnMemory& columnMemory()
+{
+    static SxColumnMemory memory;
+    return memory;
+}
+
+void TSxCustomShellList::saveColumnWidths()
+{
+    if (columnMode_ != 2 || ColumnCount() == 0) return;
+    std::vector<int>& w = columnMemory().widths;
+    w.clear();
+    for (int i = 0; i < ColumnCount(); ++i) w.push_back(ColumnWidth(i));
+}
+
 void TSxCustomShellList::initColumns()
 {
-    if (columnMode_ == 2) return;
+    saveColumnWidths();
     // The namespace's folders answer no details of their own: the default columns.
     ClearColumns();
     AddColumn(SxLoadStr(_SColumnName), DefaultWidths[0]);
     AddColumn(SxLoadStr(_SColumnSize), DefaultWidths[1], taRightJustify);
     AddColumn(SxLoadStr(_SColumnType), DefaultWidths[2]);
     AddColumn(SxLoadStr(_SColumnModified), DefaultWidths[3]);
+    SxColumnMemory& memory = columnMemory();
+    if (memory.defaultsRead)
+        for (int i = 0; i < std::min(ColumnCount(), int(memory.widths.size())); ++i)
+            SetColumnWidth(i, memory.widths[size_t(i)]);
+    memory.defaultsRead = true;
     columnMode_ = 2;
     SetHeaderODStyle();
     const int sort = ColumnCount() < sortColumn_ ? 1 : sortColumn_;
     sortColumn_ = INT_MIN;  // applied (and sorted) below
     SetSortColumn(sort);
+}
+
+void TSxCustomShellList::DestroyWnd()
+{
+    if (HandleAllocated()) saveColumnWidths();
+    TSxCustomListView::DestroyWnd();
 }
 
 void TSxCustomShellList::FillItems()

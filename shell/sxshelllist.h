@@ -89,6 +89,7 @@ public:
 
 protected:
     void CreateWnd() override;
+    void DestroyWnd() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char32_t& Key) override;
@@ -116,6 +117,7 @@ private:
     bool shouldInclude(const PItemIDList& Relative, uint32_t& Attributes);
     void addItems(std::vector<PItemIDList> Relatives);
     void initColumns();
+    void saveColumnWidths();
     void sortList();
     void navigate(PItemIDList Absolute);
     void timerElapsed();

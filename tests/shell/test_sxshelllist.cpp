@@ -226,6 +226,23 @@ TEST_F(ShellListTest, ChangesByAnotherProcessAppearAndKeepTheSelection)
     EXPECT_EQ(list->SelCount(), 0);
 }
 
+TEST_F(ShellListTest, ColumnWidthsCarryOverToTheNextFolderAndList)
+{
+    Show();
+    list->SetColumnWidth(0, 333);
+    list->GetFolder()->SetPathName(dir + "/sub");
+    EXPECT_EQ(list->ColumnWidth(0), 333);
+    delete list;
+    list = new TSxShellList(form.get());
+    list->SetParent(form.get());
+    list->SetBounds(0, 0, 520, 300);
+    list->SetViewStyle(vsReport);
+    list->GetFolder()->SetPathName(dir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->ItemCount() > 0; }, 5000));
+    EXPECT_EQ(list->ColumnWidth(0), 333);
+    EXPECT_EQ(list->ColumnWidth(1), 60);
+}
+
 TEST_F(ShellListTest, ViewStyles)
 {
     Show();
