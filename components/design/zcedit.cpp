@@ -721,6 +721,8 @@ void TCustomZcEdit::EditWndProc(TMessage& M)
             }
         }
     } catch (...) {
+        // The container's own text calls report a refused value to their caller.
+        if (M.Msg == WM_SETTEXT) throw;
         if (*alive) Application->HandleException(this);
     }
 }
@@ -1335,16 +1337,4 @@ void RegisterZcEditComponents()
          {"TZcColorEdit", "TZcPenStyleEdit", "TZcBrushStyleEdit", "TZcFileNameEdit", "TZcDirectoryEdit"})
         if (TClass c = GetClass(n)) classes.push_back(c);
     RegisterComponents("Reroz Izad", classes);
-}
-
-void RegisterZcEditClasses()
-{
-    static const bool done = [] {
-        RegisterTextEditClass(&TypeInfoString, nullptr, "", TZcSimpleEdit::StaticClass());
-        RegisterPopupClass(&TypeInfoString, nullptr, "", TPopupListBox::StaticClass());
-        SafeRegisterClasses(
-            {TZcSimpleEdit::StaticClass(), TDummyEditSource::StaticClass(), TDummyPopup::StaticClass()});
-        return true;
-    }();
-    (void)done;
 }
