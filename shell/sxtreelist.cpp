@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -447,6 +448,17 @@ private:
     TSxCustomTreeView* tree_;
 };
 
+// The selection marks a node's caption, not the buttons and lines before it.
+class SxTreeStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_ItemView_ShowDecorationSelected) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 class SxTreeWidget : public QTreeView {
 public:
     explicit SxTreeWidget(TSxCustomTreeView* Tree) : tree_(Tree), delegate_(Tree, nullptr)
@@ -460,6 +472,9 @@ public:
         setSelectionMode(SingleSelection);
         setItemDelegate(&delegate_);
         setFrameShape(QFrame::StyledPanel);
+        auto* style = new SxTreeStyle;
+        style->setParent(this);
+        setStyle(style);
     }
     bool editing() const { return state() == EditingState; }
 
