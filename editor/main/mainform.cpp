@@ -9,6 +9,7 @@
 #include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/desktopcmds.h"
+#include "editor/main/editbind.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
 #include "editor/main/validation.h"
@@ -479,6 +480,7 @@ void TQorQEForm::FormCreate(TObject*)
     Application->OnActivate = TNotifyEvent(this, &TQorQEForm::AppActivate);
     Application->OnDeactivate = TNotifyEvent(this, &TQorQEForm::AppDeactivate);
     InstallIdleHandler(this);
+    BindEditCommands(this);
 
     SetupTabControl(TabControl1, 1);
     SetupTabControl(TabControl2, 1);
