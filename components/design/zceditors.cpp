@@ -1,8 +1,11 @@
 #include "components/design/zceditors.h"
 
+#include "components/base/zccommon_forms.h"
+#include "components/base/zccommon_scroll.h"
 #include "components/base/zccommon_stdbuttons.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/base/zcsystem_design.h"
+#include "platform/uiservice.h"
 #include "platform/visual/graphicstypes.h"
 #include "platform/visual/published.h"
 
@@ -622,7 +625,8 @@ void RegisterZcEditClasses()
         SafeRegisterClasses({TZcSimpleEdit::StaticClass(), TDummyEditSource::StaticClass(),
                              TDummyPopup::StaticClass(), TRadioEdit::StaticClass(), TZcEdit::StaticClass(),
                              TZcColorEdit::StaticClass(), TZcPenStyleEdit::StaticClass(),
-                             TZcBrushStyleEdit::StaticClass()});
+                             TZcBrushStyleEdit::StaticClass(), TZcFileNameEdit::StaticClass(),
+                             TZcDirectoryEdit::StaticClass()});
         return true;
     }();
     (void)done;
@@ -632,4 +636,167 @@ void UnRegisterBooleanEditor()
 {
     UnRegisterEditClass(&TypeInfoBoolean, nullptr, "", TCheckEdit::StaticClass());
     UnRegisterPopupClass(&TypeInfoBoolean, nullptr, "", nullptr);
+}
+
+// ---- file and folder edits ----------------------------------------------------------------------
+
+const TTypeInfo TypeInfoTFileDialogKind =
+    MakeEnumType("TFileDialogKind", {"fdOpen", "fdSave", "fdOpenpicture", "fdSavePicture"});
+
+namespace {
+
+TBitmap* drawBrowseGlyph(bool folder)
+{
+    auto* b = new TBitmap;
+    b->SetSize(14, 12);
+    TCanvas* c = b->GetCanvas();
+    c->GetBrush()->SetColor(clFuchsia);
+    c->FillRect(Rect(0, 0, 14, 12));
+    if (folder) {
+        // A folder: a tab and a body.
+        c->GetBrush()->SetColor(clOlive);
+        c->FillRect(Rect(1, 2, 6, 4));
+        c->FillRect(Rect(1, 3, 13, 11));
+        c->GetBrush()->SetColor(clYellow);
+        c->FillRect(Rect(2, 5, 12, 10));
+    } else {
+        // A sheet with a folded corner and lines of text.
+        c->GetBrush()->SetColor(clBlack);
+        c->FrameRect(Rect(3, 0, 12, 12));
+        c->GetBrush()->SetColor(clWhite);
+        c->FillRect(Rect(4, 1, 11, 11));
+        for (int y = 4; y < 10; y += 2)
+            for (int x = 5; x < 10; ++x) c->SetPixel(x, y, clGray);
+    }
+    b->SetTransparentColor(clFuchsia);
+    b->SetTransparent(true);
+    return b;
+}
+
+}  // namespace
+
+TBitmap* ZcFileEditBitmap(const std::string& Name)
+{
+    static TBitmap* file = drawBrowseGlyph(false);
+    static TBitmap* folder = drawBrowseGlyph(true);
+    if (Name == "ZCFILENAMEEDIT") return file;
+    if (Name == "ZCDIRECTORYEDIT") return folder;
+    return nullptr;
+}
+
+QOR_IMPLEMENT_CLASS(TCustomFileDirEdit, TCustomZcEdit, "Zcedit") {}
+QOR_IMPLEMENT_CLASS(TZcFileNameEdit, TCustomFileDirEdit, "Zcedit")
+{
+    using namespace published;
+    b.Str("DefaultExt", &TZcFileNameEdit::DefaultExt, &TZcFileNameEdit::DefaultExt);
+    b.Enum("DialogKind", &TypeInfoTFileDialogKind, &TZcFileNameEdit::DialogKind, &TZcFileNameEdit::DialogKind)
+        .Default(fdOpen);
+    b.Int("DialogOptions", &TZcFileNameEdit::DialogOptions, &TZcFileNameEdit::DialogOptions).Default(0);
+    b.Str("DialogTitle", &TZcFileNameEdit::DialogTitle, &TZcFileNameEdit::DialogTitle);
+    b.Str("FileName", &TZcFileNameEdit::GetFileName, &TZcFileNameEdit::SetFileName).Stored(false);
+    b.Str("Filter", &TZcFileNameEdit::Filter, &TZcFileNameEdit::Filter);
+    b.Int("FilterIndex", &TZcFileNameEdit::FilterIndex, &TZcFileNameEdit::FilterIndex).Default(1);
+    b.Bool("AcceptFiles", &TZcFileNameEdit::GetAcceptFiles, &TZcFileNameEdit::SetAcceptFiles).Default(0);
+    b.Int("HelpContext", &TZcFileNameEdit::GetHelpContext, &TZcFileNameEdit::SetHelpContext).Default(0);
+    b.Str("InitialDir", &TZcFileNameEdit::GetInitialDir, &TZcFileNameEdit::SetInitialDir);
+    b.Event("OnDropFiles", &TZcFileNameEdit::OnDropFiles, &TZcFileNameEdit::OnDropFiles);
+    b.Obj("Button1", &TZcFileNameEdit::GetButton1, &TZcFileNameEdit::SetButton1, &TButtonParams::StaticClass);
+    b.Obj("Button2", &TZcFileNameEdit::GetButton2, &TZcFileNameEdit::SetButton2, &TButtonParams::StaticClass);
+    b.Str("Caption", &TZcFileNameEdit::GetCaption, &TZcFileNameEdit::SetCaption);
+    b.Event("OnButton2Click", &TZcFileNameEdit::OnButton2Click, &TZcFileNameEdit::OnButton2Click);
+    publishStyleEdit(b);
+}
+QOR_IMPLEMENT_CLASS(TZcDirectoryEdit, TCustomFileDirEdit, "Zcedit")
+{
+    using namespace published;
+    b.Str("DialogText", &TZcDirectoryEdit::DialogText, &TZcDirectoryEdit::DialogText);
+    b.Bool("MultipleDirs", &TZcDirectoryEdit::MultipleDirs, &TZcDirectoryEdit::MultipleDirs).Default(0);
+    b.Int("HelpContext", &TZcDirectoryEdit::GetHelpContext, &TZcDirectoryEdit::SetHelpContext).Default(0);
+    b.Bool("AcceptFiles", &TZcDirectoryEdit::GetAcceptFiles, &TZcDirectoryEdit::SetAcceptFiles).Default(0);
+    b.Str("InitialDir", &TZcDirectoryEdit::GetInitialDir, &TZcDirectoryEdit::SetInitialDir);
+    b.Event("OnDropFiles", &TZcDirectoryEdit::OnDropFiles, &TZcDirectoryEdit::OnDropFiles);
+    b.Obj("Button1", &TZcDirectoryEdit::GetButton1, &TZcDirectoryEdit::SetButton1,
+          &TButtonParams::StaticClass);
+    b.Obj("Button2", &TZcDirectoryEdit::GetButton2, &TZcDirectoryEdit::SetButton2,
+          &TButtonParams::StaticClass);
+    b.Str("Caption", &TZcDirectoryEdit::GetCaption, &TZcDirectoryEdit::SetCaption);
+    b.Event("OnButton2Click", &TZcDirectoryEdit::OnButton2Click, &TZcDirectoryEdit::OnButton2Click);
+    publishStyleEdit(b);
+}
+
+TCustomFileDirEdit::TCustomFileDirEdit(TComponent* AOwner) : TCustomZcEdit(AOwner)
+{
+    GetButton1()->SetKind(bkCustom);
+    GetButton1()->Button()->ButtonClick.Bind(this, &TCustomFileDirEdit::Button1Click);
+}
+
+void TCustomFileDirEdit::SetAcceptFiles(bool Value)
+{
+    acceptFiles_ = Value;
+    if (!IsDesigning() && HandleAllocated()) DragAcceptFiles(Value);
+}
+
+void TCustomFileDirEdit::CreateWnd()
+{
+    TCustomZcEdit::CreateWnd();
+    if (acceptFiles_ && !IsDesigning()) DragAcceptFiles(true);
+}
+
+void TCustomFileDirEdit::WndProc(TMessage& M)
+{
+    if (M.Msg == WM_DROPFILES) {
+        std::shared_ptr<bool> alive = alive_;
+        ReceiveDrop(M);
+        if (*alive && OnDropFiles) OnDropFiles(this);
+        return;
+    }
+    TCustomZcEdit::WndProc(M);
+}
+
+TZcFileNameEdit::TZcFileNameEdit(TComponent* AOwner) : TCustomFileDirEdit(AOwner)
+{
+    GetButton1()->SetGlyph(ZcFileEditBitmap("ZCFILENAMEEDIT"));
+}
+
+void TZcFileNameEdit::ReceiveDrop(TMessage& M)
+{
+    std::string name;
+    DropFiles(false, false, ';', name, M);
+    SetText(name);
+}
+
+void TZcFileNameEdit::Button1Click(TObject*)
+{
+    // The desktop's chooser serves every dialog kind; it starts in the folder of the current
+    // name, else in InitialDir.
+    std::string start = GetInitialDir();
+    std::string current = GetText();
+    if (auto slash = current.rfind('/'); slash != std::string::npos) start = current.substr(0, slash);
+    std::string chosen = qor::platform::uiService().chooseOpenFile(0, DialogTitle, Filter, start);
+    if (!chosen.empty()) SetText(chosen);
+}
+
+TZcDirectoryEdit::TZcDirectoryEdit(TComponent* AOwner) : TCustomFileDirEdit(AOwner)
+{
+    GetButton1()->SetGlyph(ZcFileEditBitmap("ZCDIRECTORYEDIT"));
+}
+
+void TZcDirectoryEdit::ReceiveDrop(TMessage& M)
+{
+    std::string names;
+    DropFiles(true, MultipleDirs, ';', names, M);
+    SetText(names);
+}
+
+void TZcDirectoryEdit::Button1Click(TObject*)
+{
+    std::string text = GetText();
+    std::string folder = text.empty()
+                             ? GetInitialDir()
+                             : text.substr(text.rfind(';') == std::string::npos ? 0 : text.rfind(';') + 1);
+    if (!QueryDirectory("Select Directory", folder)) return;
+    if (MultipleDirs && !text.empty())
+        SetText(text + ";" + folder);
+    else
+        SetText(folder);
 }

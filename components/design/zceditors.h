@@ -189,3 +189,67 @@ protected:
 const std::vector<std::string>& BrushStyleNames();
 // Removes the boolean row of the edit-class table (its editor and its popup entry).
 void UnRegisterBooleanEditor();
+
+// ---- file and folder edits ----------------------------------------------------------------------
+
+enum TFileDialogKind { fdOpen, fdSave, fdOpenpicture, fdSavePicture };
+extern const TTypeInfo TypeInfoTFileDialogKind;
+
+// The glyphs of the browse buttons ("ZCFILENAMEEDIT", "ZCDIRECTORYEDIT"), drawn on first use;
+// null for any other name.
+TBitmap* ZcFileEditBitmap(const std::string& Name);
+
+// An edit with one browse button whose click runs Button1Click, and that may accept files
+// dropped on it.
+class TCustomFileDirEdit : public TCustomZcEdit {
+    QOR_CLASS(TCustomFileDirEdit)
+public:
+    explicit TCustomFileDirEdit(TComponent* AOwner);
+    bool GetAcceptFiles() const { return acceptFiles_; }
+    void SetAcceptFiles(bool Value);
+    const std::string& GetInitialDir() const { return initialDir_; }
+    void SetInitialDir(const std::string& Value) { initialDir_ = Value; }
+    int GetHelpContext() const { return helpContext_; }
+    void SetHelpContext(int Value) { helpContext_ = Value; }
+    virtual void Button1Click(TObject* Sender) = 0;
+    void WndProc(TMessage& Message) override;
+    TNotifyEvent OnDropFiles;
+
+protected:
+    void CreateWnd() override;
+    // Sets the text from a drop; the message's handle is finished.
+    virtual void ReceiveDrop(TMessage& Message) = 0;
+
+private:
+    bool acceptFiles_ = false;
+    std::string initialDir_;
+    int helpContext_ = 0;
+};
+
+class TZcFileNameEdit : public TCustomFileDirEdit {
+    QOR_CLASS(TZcFileNameEdit)
+public:
+    explicit TZcFileNameEdit(TComponent* AOwner);
+    void Button1Click(TObject* Sender) override;
+    std::string GetFileName() { return GetText(); }
+    void SetFileName(const std::string& Value) { SetText(Value); }
+    std::string DefaultExt, DialogTitle, Filter;
+    TFileDialogKind DialogKind = fdOpen;
+    uint32_t DialogOptions = 0;
+    int FilterIndex = 1;
+
+protected:
+    void ReceiveDrop(TMessage& Message) override;
+};
+
+class TZcDirectoryEdit : public TCustomFileDirEdit {
+    QOR_CLASS(TZcDirectoryEdit)
+public:
+    explicit TZcDirectoryEdit(TComponent* AOwner);
+    void Button1Click(TObject* Sender) override;
+    std::string DialogText;
+    bool MultipleDirs = false;
+
+protected:
+    void ReceiveDrop(TMessage& Message) override;
+};

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "components/base/zcapi_pathdialog.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/base/zcsystem_design.h"
 #include "components/design/zceditors.h"
+#include "platform/uiservice.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/graphicstypes.h"
 #include "platform/visual/screenshot.h"
+#include "tests/test_files.h"
 #include "tests/visual_app.h"
 
 namespace {
@@ -314,6 +317,93 @@ TEST_F(Editors, PaintToAnotherCanvas)
     EXPECT_EQ(e->GetEdit()->Perform(CM_ZCPAINTTO, WPARAM(c), MAKELPARAM(30, 10)), 1);
     EXPECT_EQ(c->GetPixel(30 + 10, 10 + e->GetEdit()->GetHeight() / 2), clBlue);
     EXPECT_EQ(c->GetPixel(5, 5), clWhite);
+}
+
+}  // namespace
+
+namespace {
+
+struct ScriptedFolders : TZcFolderChooser {
+    std::vector<std::string> starts;
+    std::string answer;
+    bool Choose(TZcPathDialog* Dialog, const std::string& Start, std::string& Folder) override
+    {
+        titles.push_back(Dialog->GetTitle());
+        starts.push_back(Start);
+        if (answer.empty()) return false;
+        Folder = answer;
+        return true;
+    }
+    std::vector<std::string> titles;
+};
+
+TEST_F(Editors, FileNameEditBrowsesAndTakesDrops)
+{
+    qor::platform::ScriptedUiService ui;
+    auto* saved = qor::platform::setUiService(&ui);
+    auto* e = place<TZcFileNameEdit>(20);
+    e->DialogTitle = "Pick";
+    e->Filter = "Text|*.txt";
+    // A path that does not exist: the chooser starts in its folder all the same.
+    e->SetText("/no/such/folder/file.txt");
+    ui.queueChosenFile("/tmp/chosen.txt");
+    QTest::mouseClick(e->Widget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(e->GetButton1()->Button()->GetLeft() + 3, 10));
+    ASSERT_EQ(ui.callCount(), 1u);
+    auto call = ui.calls()[0];
+    EXPECT_EQ(call.caption, "Pick");
+    EXPECT_EQ(call.text, "Text|*.txt");
+    ASSERT_EQ(call.args.size(), 1u);
+    EXPECT_EQ(call.args[0], "/no/such/folder");
+    EXPECT_EQ(e->GetFileName(), "/tmp/chosen.txt");
+    EXPECT_FALSE(e->GetDroppedDown());
+    // Cancelled: the name stays.
+    e->Button1Click(e);
+    EXPECT_EQ(e->GetFileName(), "/tmp/chosen.txt");
+    SaveScreenshot(e, "TZcFileNameEdit");
+
+    Counter drops;
+    e->OnDropFiles.Bind(&drops, &Counter::Clicked);
+    e->SetAcceptFiles(true);
+    e->Perform(WM_DROPFILES, MakeDropFiles({"/tmp/a.txt", "/tmp/b.txt"}, {1, 1}), 0);
+    EXPECT_EQ(e->GetFileName(), "/tmp/a.txt");
+    EXPECT_EQ(drops.clicks, 1);
+    qor::platform::setUiService(saved);
+}
+
+TEST_F(Editors, DirectoryEditBrowsesFromTheLastFolderAndAppends)
+{
+    ScriptedFolders folders;
+    auto* saved = SetFolderChooser(&folders);
+    auto* e = place<TZcDirectoryEdit>(20);
+    e->SetInitialDir("/start");
+    folders.answer = "/chosen";
+    e->Button1Click(e);
+    ASSERT_EQ(folders.starts.size(), 1u);
+    EXPECT_EQ(folders.starts[0], "/start") << "an empty text starts at InitialDir";
+    EXPECT_EQ(folders.titles[0], "Select Directory");
+    EXPECT_EQ(e->GetText(), "/chosen");
+
+    e->MultipleDirs = true;
+    e->SetText("/one;/two");
+    e->Button1Click(e);
+    EXPECT_EQ(folders.starts.back(), "/two");
+    EXPECT_EQ(e->GetText(), "/one;/two;/chosen");
+
+    folders.answer.clear();
+    e->SetText("/does/not/exist");
+    e->Button1Click(e);
+    EXPECT_EQ(e->GetText(), "/does/not/exist");
+
+    // A dropped file stands for its folder; with MultipleDirs all are joined.
+    std::string dir = newTempFolder("zcdiredit");
+    std::string file = dir + "/f.txt";
+    writeFile(file, "x");
+    e->Perform(WM_DROPFILES, MakeDropFiles({file, dir}, {1, 1}), 0);
+    EXPECT_NE(e->GetText().find(';'), std::string::npos);
+    EXPECT_EQ(e->GetText().substr(0, dir.size()), dir);
+    SaveScreenshot(e, "TZcDirectoryEdit");
+    SetFolderChooser(saved);
 }
 
 }  // namespace
