@@ -407,3 +407,26 @@ TEST_F(Editors, DirectoryEditBrowsesFromTheLastFolderAndAppends)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Editors, NamesReadFromAFormApplyWhenLoaded)
+{
+    auto* e = new TZcEdit(form);
+    e->Loading();
+    e->SetParent(form);
+    e->SetEditClass("TCheckEdit");
+    e->SetPopupWindowClass("TPopupColorBox");
+    e->SetEditSourceClass("TNoSuchSource");
+    EXPECT_EQ(e->GetEdit()->ClassName(), "TZcSimpleEdit") << "only the names while reading";
+    e->Loaded();
+    EXPECT_EQ(e->GetEdit()->ClassName(), "TCheckEdit");
+    EXPECT_EQ(e->GetPopupWindow()->ClassName(), "TPopupColorBox");
+    EXPECT_EQ(e->GetEditSource()->ClassName(), "TDummyEditSource");
+    // The stored names stream the chosen parts as children; the buttons never.
+    std::vector<std::string> children;
+    e->GetChildren([&](TComponent* c) { children.push_back(c->ClassName()); }, form);
+    EXPECT_EQ(children, (std::vector<std::string>{"TPopupColorBox", "TDummyEditSource", "TCheckEdit"}));
+}
+
+}  // namespace
