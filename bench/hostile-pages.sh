@@ -24,7 +24,7 @@ measure() {
     label=$1
     shift
     status=0
-    /usr/bin/time -f "%e %M" -o "$work/time" "$qorvalidate" "$@" >/dev/null 2>&1 || status=$?
+    /usr/bin/time -q -f "%e %M" -o "$work/time" "$qorvalidate" "$@" >/dev/null 2>&1 || status=$?
     read -r seconds kilobytes <"$work/time" || true
     printf '%-28s %8.2f s %8d MB  (exit %d)\n' "$label" "$seconds" $((kilobytes / 1024)) "$status"
 }
