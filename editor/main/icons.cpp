@@ -59,9 +59,13 @@ int AddThemeGlyph(TImageList* List, const std::string& IconName)
 {
     QImage img;
     // Without a desktop (a plain X server, a window manager that sets no theme) the
-    // freedesktop names are looked up in the Adwaita theme the program installs with.
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == "hicolor")
+    // freedesktop names are looked up in the Adwaita theme the program installs with. Qt keeps
+    // the theme chain of its first lookup (a message box's icon may come first), and only a
+    // new theme name makes it read the chain again: a fallback name alone would go unseen.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") {
         QIcon::setFallbackThemeName("Adwaita");
+        QIcon::setThemeName("Adwaita");
+    }
     const QIcon icon = QIcon::fromTheme(QString::fromStdString(IconName));
     if (!icon.isNull()) img = icon.pixmap(GlyphSize, GlyphSize).toImage();
     if (img.isNull() || img.width() == 0) img = drawnGlyph(IconName);

@@ -4,6 +4,7 @@
 #include "components/editor/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
+#include "editor/main/icons.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
 #include "platform/uiservice.h"
@@ -13,6 +14,9 @@
 #include "toolbars/BarToolbar.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -356,4 +360,25 @@ TEST_F(MainFormTest, IdleEnablesByTheEditorAndNeverRunsInsideAModalWindow)
     box->ShowModal();
     delete box;
     EXPECT_EQ(during, 0);
+}
+
+// On a plain X server the desktop names no icon theme; the glyphs must still come from the
+// installed theme even when a message box looked up its icon before the first glyph was made,
+// which fixes Qt's theme chain as it was then.
+struct ThemeGlyphs : VisualTest {};
+
+TEST_F(ThemeGlyphs, FoundAfterAnEarlierLookup)
+{
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "no theme search path offscreen";
+    if (!QFileInfo::exists("/usr/share/icons/Adwaita/index.theme")) GTEST_SKIP() << "Adwaita not installed";
+    const QString oldTheme = QIcon::themeName(), oldFallback = QIcon::fallbackThemeName();
+    QIcon::setThemeName("hicolor");
+    QIcon::setFallbackThemeName("hicolor");
+    (void)QIcon::fromTheme("dialog-question").pixmap(16, 16);
+    ASSERT_TRUE(QIcon::fromTheme("document-new").isNull());
+    TImageList list(nullptr);
+    AddThemeGlyph(&list, "document-new");
+    EXPECT_FALSE(QIcon::fromTheme("document-new").isNull());
+    QIcon::setThemeName(oldTheme);
+    QIcon::setFallbackThemeName(oldFallback);
 }
