@@ -3,6 +3,7 @@
 #include "platform/classes/filer.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
+#include "platform/visual/forms_fit.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
@@ -472,8 +473,11 @@ void TCustomForm::WndProc(TMessage& M)
                 Deactivate();
             return;
         case CM_VISIBLECHANGED:
-            // Before the window shows: put where Position says.
-            if (M.WParam && !parent_ && !floating_ && !(widget_ && widget_->isVisible())) placeOnScreen();
+            // Before the window shows: fitted to its texts, then put where Position says.
+            if (M.WParam && !parent_ && !floating_ && !(widget_ && widget_->isVisible())) {
+                FitFormToTexts(this);
+                placeOnScreen();
+            }
             TWinControl::WndProc(M);
             return;
         case WM_CLOSE: Close(); return;

@@ -19,6 +19,7 @@
 #include "engine_api/handletable.h"
 #include "engine_api/progress.h"
 #include "engine_api/runjob.h"
+#include "form_texts.h"
 #include "platform/visual/screenshot.h"
 #include "tests/engine_api/engine_fixture.h"
 #include "tools/cfgwriter/cfgwriter.h"
@@ -175,7 +176,9 @@ TEST_F(EngineWindowsTest, OptionsDialogPagesLoadedFromTheConfiguration)
         EXPECT_TRUE(child<QRadioButton>(dialog, "ConvertToToolItem3")->isChecked());
         // The spelling group is hidden.
         EXPECT_FALSE(child<QWidget>(dialog, "SpellGroup")->isVisibleTo(dialog));
-        EXPECT_EQ(dialog->size(), QSize(592, 414));
+        // As designed, but wide enough for the longest caption in the window's face.
+        EXPECT_EQ(dialog->height(), 414);
+        EXPECT_GE(dialog->width(), 592);
 
         // Every page, the hidden ones included, as a picture.
         static const char* const sheets[] = {"GeneralTab",    "ClassicTab", "Validator1Tab",
@@ -337,3 +340,34 @@ TEST_F(EngineWindowsTest, ConfigurationFreedWhileItsDialogIsOpen)
 }
 
 }  // namespace
+
+TEST_F(EngineWindowsTest, EveryPageAndTheProgressWindowShowTheirTextsWhole)
+{
+    QorSetInteger(config, 4004, 6);
+    QWidget* progress = topLevelTitled(ProgressCaption);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(CutTexts(progress), std::vector<std::string>{});
+    QorSetInteger(config, 4004, 0);
+
+    bool seen = false;
+    whileDialogShown([&](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        static const char* const sheets[] = {"GeneralTab",    "ClassicTab", "Validator1Tab",
+                                             "Validator2Tab", "StylesTab",  "TagNameProgramTab",
+                                             "LoggingTab",    "ToolsTab",   "NetworkTab"};
+        for (const char* sheet : sheets) {
+            SCOPED_TRACE(sheet);
+            QWidget* page = child<QWidget>(dialog, sheet);
+            ASSERT_NE(page, nullptr);
+            const bool was = page->isVisible();
+            page->setVisible(true);
+            page->raise();
+            EXPECT_EQ(CutTexts(dialog), std::vector<std::string>{});
+            SaveScreenshot(dialog, std::string("TValOptionsForm_texts_") + sheet);
+            page->setVisible(was);
+        }
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+    EXPECT_TRUE(seen);
+}

@@ -1,5 +1,6 @@
 // Forms as a person meets them: modal dialogs that give the program back its input, forms that
-// open where their Position says.
+// open where their Position says, and captions that fit their controls.
+#include "form_texts.h"
 #include "visual_app.h"
 
 #include "platform/visual/extctrls.h"
@@ -236,4 +237,149 @@ TEST_F(FormsTest, AFormOwnedThroughAComponentCentresOnThatComponentsForm)
     EXPECT_LE(std::abs(f->GetLeft() - (m.Left + (m.Width() - 100) / 2)), frameOf(f));
     EXPECT_LE(std::abs(f->GetTop() - (m.Top + (m.Height() - 50) / 2)), frameOf(f));
     delete f;
+}
+
+namespace {
+
+// A fixed form laid out for short English captions: options in a group, a column of buttons on
+// the right, and a row of buttons at the bottom right.
+struct FixedForm {
+    TForm* form;
+    TGroupBox* group;
+    TCheckBox* check[2];
+    TLabel* label;
+    TEdit* edit;
+    TButton* side[2];
+    TButton* ok;
+    TButton* cancel;
+    explicit FixedForm(const std::string& Long)
+    {
+        form = new TForm(nullptr);
+        form->SetBorderStyle(bsDialog);
+        form->GetFont()->SetName("MS Sans Serif");
+        form->GetFont()->SetHeight(-11);
+        form->SetClientWidth(300);
+        form->SetClientHeight(160);
+        group = place<TGroupBox>(form, 8, 8, 200, 70, "Options");
+        check[0] = place<TCheckBox>(group, 8, 16, 184, 17, "Short");
+        check[1] = place<TCheckBox>(group, 8, 40, 184, 17, Long);
+        label = place<TLabel>(form, 8, 90, -1, -1, "&Name:");
+        edit = place<TEdit>(form, 50, 86, 158, 21, "");
+        side[0] = place<TButton>(form, 217, 8, 75, 23, "&Add");
+        side[1] = place<TButton>(form, 217, 36, 75, 23, Long);
+        ok = place<TButton>(form, 136, 128, 75, 23, "OK");
+        cancel = place<TButton>(form, 217, 128, 75, 23, "Cancel");
+    }
+    template <class T>
+    T* place(TWinControl* Parent, int L, int T_, int W, int H, const std::string& Caption)
+    {
+        auto* c = new T(form);
+        c->SetParent(Parent);
+        if (!Caption.empty()) c->SetCaption(Caption);
+        c->SetBounds(L, T_, W < 0 ? c->GetWidth() : W, H < 0 ? c->GetHeight() : H);
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST_F(FormsTest, AFormWhoseTextsFitIsLeftAsItWas)
+{
+    FixedForm f("Fits");
+    const std::initializer_list<TControl*> controls{f.group, f.check[1], f.edit, f.side[1], f.ok};
+    std::vector<TRect> before;
+    for (TControl* c : controls) before.push_back(c->BoundsRect());
+    const int width = f.form->ClientWidth();
+    f.form->Show();
+    std::vector<TRect> after;
+    for (TControl* c : controls) after.push_back(c->BoundsRect());
+    EXPECT_EQ(f.form->ClientWidth(), width);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(CutTexts(f.form), std::vector<std::string>{});
+    delete f.form;
+}
+
+TEST_F(FormsTest, AFixedFormGrowsToItsLongestText)
+{
+    FixedForm f("Rechtschreibung während der Eingabe prüfen und korrigieren");
+    const int width = f.form->ClientWidth();
+    f.form->Show();
+    SaveScreenshot(f.form, "TForm_fitted_long_texts");
+    EXPECT_EQ(CutTexts(f.form), std::vector<std::string>{});
+    EXPECT_GT(f.form->ClientWidth(), width);
+    // The group grew around its check box; the button column moved right beside it and took one
+    // width; the bottom buttons stayed at the right edge; the edit beside the label kept its place.
+    EXPECT_GT(f.group->GetWidth(), 200);
+    EXPECT_GE(f.side[0]->GetLeft(), f.group->BoundsRect().Right + 9);
+    EXPECT_EQ(f.side[0]->GetWidth(), f.side[1]->GetWidth());
+    EXPECT_EQ(f.cancel->BoundsRect().Right, f.form->ClientWidth() - 8);
+    EXPECT_EQ(f.ok->BoundsRect().Right + 6, f.cancel->GetLeft());
+    EXPECT_EQ(f.edit->GetLeft(), 50);
+    // Shown again, nothing moves further.
+    const TRect group = f.group->BoundsRect();
+    f.form->Hide();
+    f.form->Show();
+    EXPECT_EQ(f.group->BoundsRect(), group);
+    delete f.form;
+}
+
+TEST_F(FormsTest, CutTextsFindsACaptionWiderThanItsControl)
+{
+    FixedForm f("Fits");
+    f.form->HandleNeeded();
+    f.check[0]->SetCaption("A check box caption far too long for its box");
+    f.ok->SetCaption("A button caption far too long");
+    const auto cut = CutTexts(f.form);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_NE(cut[0].find("A check box caption"), std::string::npos);
+    EXPECT_NE(cut[1].find("A button caption"), std::string::npos);
+    delete f.form;
+}
+
+namespace {
+
+// The columns where a control's picture with its caption differs from the same control with
+// none: the caption's ink (with what it displaces, such as a group box's frame line).
+std::pair<int, int> inkColumns(TControl* C, const std::string& Caption, int Width)
+{
+    C->SetWidth(Width);
+    auto picture = [C](const std::string& Text) {
+        C->SetCaption(Text);
+        QApplication::processEvents();
+        return static_cast<TWinControl*>(C)->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // A blank caption, not none: without one a group box draws its frame higher up.
+    const QImage with = picture(Caption), without = picture(" ");
+    int first = with.width(), last = -1;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    C->SetCaption(Caption);
+    const qreal scale = with.devicePixelRatio();
+    return {int(first / scale), int(last / scale)};
+}
+
+}  // namespace
+
+// The width a caption is given is what the style needs to draw it whole: at exactly that width
+// the caption shows as much ink as with room to spare, and stays off the control's right edge.
+TEST_F(FormsTest, TheWidthACaptionNeedsShowsItWhole)
+{
+    FixedForm f("Rechtschreibfehler während der Eingabe korrigieren (HTML, XML und Skripte)");
+    f.form->Show();
+    const std::string text = "Wörterbücher ändern … ÄÖÜ WWW";
+    for (TControl* c : std::initializer_list<TControl*>{f.check[0], f.ok, f.group}) {
+        SCOPED_TRACE(c->ClassName());
+        c->SetCaption(text);
+        const int need = TextWidthNeeded(c);
+        ASSERT_GT(need, 0);
+        const auto [left, right] = inkColumns(c, text, need);
+        const auto [wideLeft, wideRight] = inkColumns(c, text, need + 100);
+        EXPECT_EQ(right - left, wideRight - wideLeft) << "the caption is cut at its control's edge";
+        EXPECT_LT(right, need - 1);
+    }
+    delete f.form;
 }

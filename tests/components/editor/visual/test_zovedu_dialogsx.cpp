@@ -1,0 +1,85 @@
+// The view's dialogs as a person meets them: keys go to the window that has the input, as the
+// window system routes them (on the X server: real keys), and after a dialog closes the view
+// gets them again.
+#include "view_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+struct DialogKeys : ViewTest {
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        InstallMemoDialogs();
+        ModalSearchAndReplace = true;
+        x = XServer::Get();
+        if (x) {
+            ASSERT_TRUE(x->Show(view->Widget()));
+        }
+    }
+    void TearDown() override
+    {
+        OnDialogShown = nullptr;
+        ViewTest::TearDown();
+    }
+    // A key to the window that has the input, as the window system delivers it: a window that
+    // a modal one blocks never sees it.
+    void press(const char* XName, Qt::Key Key, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    {
+        if (x) {
+            x->Key(XName);
+            return;
+        }
+        QWidget* active = QApplication::activeWindow();
+        ASSERT_NE(active, nullptr);
+        QTest::keyClick(active->windowHandle(), Key, Mods);
+        QApplication::processEvents();
+    }
+    bool viewActive()
+    {
+        return QTest::qWaitFor([this] { return QApplication::activeWindow() == view->Widget(); }, 5000);
+    }
+    XServer* x = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DialogKeys, TypingAndF3ReachTheViewAfterTheFindDialogCloses)
+{
+    setText("one two one two one");
+    int shown = 0;
+    OnDialogShown = [&](TForm* F) {
+        ++shown;
+        auto* s = static_cast<TSrchDialog*>(F);
+        ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
+        SaveScreenshot(F, "TSrchDialog_keys");
+        if (shown == 1) {
+            s->SearText->Q()->lineEdit()->setText("two");
+            press("Return", Qt::Key_Return);
+        } else {
+            press("Escape", Qt::Key_Escape);
+        }
+    };
+    // Ctrl+F, "two", Return: the first match is selected and the view has the keys again.
+    press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(viewActive());
+    EXPECT_EQ(caret(), (TMemoPoint{7, 0}));
+    press("F3", Qt::Key_F3);
+    EXPECT_EQ(caret(), (TMemoPoint{15, 0})) << "F3 finds the next one";
+    press("End", Qt::Key_End);
+    press("exclam", Qt::Key_Exclam);
+    EXPECT_EQ(text(), "one two one two one!");
+
+    // Ctrl+F closed with Escape: the keys reach the view again.
+    press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(shown, 2);
+    ASSERT_TRUE(viewActive());
+    press("Home", Qt::Key_Home);
+    EXPECT_EQ(caret(), (TMemoPoint{0, 0}));
+    press("question", Qt::Key_Question);
+    EXPECT_EQ(text(), "?one two one two one!");
+}
