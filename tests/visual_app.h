@@ -40,10 +40,14 @@ inline TColor PixelOf(QWidget* w, int x, int y)
     return RGB(qRed(c), qGreen(c), qBlue(c));
 }
 
-// What the window system shows of a widget: the window's backing store, not a fresh render.
-// Only the offscreen platform keeps it as an image; elsewhere the answer is a null image.
+// What the window system shows of a widget: on the X server the pixels read back from the
+// screen (the window raised first; run such tests one at a time, as the suite's X pass does,
+// so no other program's window covers it), offscreen the window's backing store. Not a fresh
+// render: a part the program failed to repaint shows as it was. A null image where neither can
+// be read.
 inline QImage ShownOnScreen(QWidget* W)
 {
+    if (XServer* x = XServer::Get()) return x->Shown(W);
     if (QGuiApplication::platformName() != "offscreen") return {};
     // Some window systems hand out paint requests on a frame timer: give them a few frames.
     for (int i = 0; i < 4; ++i) {

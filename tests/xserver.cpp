@@ -17,6 +17,7 @@
 // Xlib's names of event kinds collide with Qt's.
 #undef Expose
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -256,6 +257,35 @@ void XServer::Click(QWidget* W, QPoint At, int Button)
     Settle();
 }
 
+namespace {
+
+// Whether a window of another program lies over Area (screen coordinates) above Own: several
+// test programs sharing one X server show their windows on top of each other.
+bool coveredByOthers(Display* D, unsigned long Own, const QRect& Area)
+{
+    std::vector<unsigned long> ours;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->testAttribute(Qt::WA_WState_Created)) ours.push_back(static_cast<unsigned long>(w->winId()));
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(D, DefaultRootWindow(D), &root, &parent, &children, &count)) return false;
+    bool covered = false, above = false;
+    for (unsigned int i = 0; i < count && !covered; ++i) {
+        if (children[i] == Own) {
+            above = true;
+            continue;
+        }
+        if (!above || std::find(ours.begin(), ours.end(), children[i]) != ours.end()) continue;
+        XWindowAttributes a;
+        if (XGetWindowAttributes(D, children[i], &a) && a.map_state == IsViewable)
+            covered = QRect(a.x, a.y, a.width, a.height).intersects(Area);
+    }
+    if (children) XFree(children);
+    return covered;
+}
+
+}  // namespace
+
 QImage XServer::Shown(QWidget* W)
 {
     QWidget* top = W->window();
@@ -266,8 +296,15 @@ QImage XServer::Shown(QWidget* W)
     const qreal scale = W->devicePixelRatioF();
     const QPoint at = screenPoint(W, QPoint(0, 0));
     const int width = int(W->width() * scale), height = int(W->height() * scale);
-    XImage* img = XGetImage(d_->display, DefaultRootWindow(d_->display), at.x(), at.y(), unsigned(width),
-                            unsigned(height), AllPlanes, ZPixmap);
+    // Another program's window over it: what the screen shows is not this program's to judge.
+    // The server is held while looking and reading, so that no window can come between.
+    XGrabServer(d_->display);
+    XImage* img = nullptr;
+    if (!coveredByOthers(d_->display, windowOf(top), QRect(at, QSize(width, height))))
+        img = XGetImage(d_->display, DefaultRootWindow(d_->display), at.x(), at.y(), unsigned(width),
+                        unsigned(height), AllPlanes, ZPixmap);
+    XUngrabServer(d_->display);
+    XSync(d_->display, False);
     if (!img) return {};
     QImage out(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
