@@ -72,7 +72,10 @@ protected:
         right = makeDock("RightDock", dpRight);
         form->Show();
         form->BringToFrontAndActivate();
-        QTest::qWait(5);
+        // On an X server the activation arrives later, as an event: a test that starts before it
+        // would see it arrive in the middle, inside a menu loop it then ends. (Where another
+        // program holds the input, it never comes: the test goes on without it.)
+        (void)QTest::qWaitForWindowActive(form->Widget(), 2000);
     }
     void TearDown() override
     {
