@@ -5,6 +5,7 @@
 //
 //   build/bench/netbench [megabytes] [rounds]
 
+#include "bench/bench_files.h"
 #include "net/httpclient.h"
 #include "platform/classes/streams.h"
 
@@ -119,17 +120,8 @@ CurlRun curlRun(const std::string& url)
         close(out[0]);
         return run;
     }
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            text.append(buffer, size_t(n));
-        else if (errno != EINTR)
-            break;
-    }
-    close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    const std::string text = readToEndAndWait(out[0], pid, status);
     const double wall = now() - t0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
     // curl prints seconds with a decimal point whatever the locale.

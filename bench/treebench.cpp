@@ -9,6 +9,7 @@
 // Usage: treebench [nodes] [ours|anchor] (default 1000000 nodes, both sides). Naming one side
 // runs only that one in this process and prints its figures, for a profiler. Runs on any Qt
 // platform (offscreen by default).
+#include "bench/bench_files.h"
 #include "components/tree/view/zcntree_view.h"
 #include "platform/visual/forms.h"
 
@@ -225,17 +226,8 @@ bool runSide(const char* self, int count, const char* side, Figures& f)
         _exit(127);
     }
     close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            text.append(buffer, size_t(n));
-        else if (errno != EINTR)
-            break;
-    }
-    close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    const std::string text = readToEndAndWait(out[0], pid, status);
     const size_t at = text.rfind("figures ");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) {
         std::fprintf(stderr, "treebench: the %s side failed\n", side);
