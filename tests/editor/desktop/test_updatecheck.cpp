@@ -121,7 +121,9 @@ TEST(UpdateReply, LinesEndAtCrLfLfAndLoneCr)
 
 TEST(UpdateReply, ServerTextIsCleanedAndCut)
 {
-    EXPECT_EQ(ServerTextForBox(std::string("a\x01\tb\x7f\0c", 7)), "abc");
+    // Control characters (SOH, tab, DEL, NUL) between the letters are all dropped.
+    const std::string withControls = {'a', char(1), '\t', 'b', char(127), char(0), 'c'};
+    EXPECT_EQ(ServerTextForBox(withControls), "abc");
     EXPECT_EQ(ServerTextForBox("<b>bold</b>"), "<b>bold</b>");  // shown as it reads
     const std::string longText(5000, 'x');
     EXPECT_EQ(ServerTextForBox(longText), std::string(MaxServerTextLength, 'x') + "...");
