@@ -2,12 +2,14 @@
 // reading what a child process prints.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The file's bytes; empty when it cannot be read.
 inline std::string readAll(const std::string& path)
@@ -46,4 +48,27 @@ inline std::string readToEndAndWait(int Fd, pid_t Child, int& Status)
     Status = 0;
     while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {}
     return text;
+}
+
+// Runs a program with its standard input read from the file In and its standard output
+// written to the file Out; true when it ran and exited with 0.
+inline bool runWithFiles(const std::vector<std::string>& Argv, const std::string& In, const std::string& Out)
+{
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const int i = ::open(In.c_str(), O_RDONLY);
+        const int o = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (i < 0 || o < 0) _exit(127);
+        dup2(i, 0);
+        dup2(o, 1);
+        std::vector<char*> args;
+        for (auto& a : Argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

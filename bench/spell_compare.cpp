@@ -38,23 +38,7 @@ double seconds(Clock::time_point a, Clock::time_point b)
 double runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out)
 {
     const auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int i = ::open(in.c_str(), O_RDONLY);
-        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (i < 0 || o < 0) _exit(127);
-        dup2(i, 0);
-        dup2(o, 1);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (!runWithFiles(argv, in, out)) return -1;
     return seconds(start, Clock::now());
 }
 

@@ -30,27 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-bool runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out)
-{
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        int i = ::open(in.c_str(), O_RDONLY);
-        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (i < 0 || o < 0) _exit(127);
-        dup2(i, 0);
-        dup2(o, 1);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool isDocument(const std::string& name)
 {
     if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) return false;
@@ -182,7 +161,7 @@ int main(int argc, char** argv)
 
     // hunspell's distinct stops on the same text.
     writeAll(work + "/text.txt", utf8);
-    if (!runProgram({"hunspell", "-d", "en_US", "-l"}, work + "/text.txt", work + "/hun.txt")) {
+    if (!runWithFiles({"hunspell", "-d", "en_US", "-l"}, work + "/text.txt", work + "/hun.txt")) {
         std::fprintf(stderr, "spell_realtext: hunspell did not run\n");
         return 1;
     }
@@ -193,7 +172,7 @@ int main(int argc, char** argv)
     std::string ours;
     for (const std::string& w : collector.words) ours += toUtf8(w, CodePage::Cp1252) + "\n";
     writeAll(work + "/ours.txt", ours);
-    runProgram({"hunspell", "-d", "en_US", "-l"}, work + "/ours.txt", work + "/ours-hun.txt");
+    runWithFiles({"hunspell", "-d", "en_US", "-l"}, work + "/ours.txt", work + "/ours-hun.txt");
     const std::vector<std::string> hunRejects = lines(readAll(work + "/ours-hun.txt"));
     const std::set<std::string> hunRejected(hunRejects.begin(), hunRejects.end());
     std::vector<std::string> ourFalse, hunFalse;
