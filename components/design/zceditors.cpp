@@ -1,5 +1,8 @@
 #include "components/design/zceditors.h"
 
+#include "components/design/zcdtedit.h"
+#include "components/design/zcmaskedit.h"
+
 #include "components/base/zccommon_forms.h"
 #include "components/base/zccommon_scroll.h"
 #include "components/base/zccommon_stdbuttons.h"
@@ -21,6 +24,7 @@ QOR_IMPLEMENT_CLASS(TGraphicEdit, TCustomControl, "Zcedit") {}
 QOR_IMPLEMENT_CLASS(TColorEdit, TGraphicEdit, "Zcedit") {}
 QOR_IMPLEMENT_CLASS(TPenStyleEdit, TGraphicEdit, "Zcedit") {}
 QOR_IMPLEMENT_CLASS(TBrushStyleEdit, TGraphicEdit, "Zcedit") {}
+QOR_IMPLEMENT_CLASS(TGraphEdit, TGraphicEdit, "Zcedit") {}
 QOR_IMPLEMENT_CLASS(TCheckEdit, TCustomControl, "Zcedit") {}
 QOR_IMPLEMENT_CLASS(TRadioEdit, TCheckEdit, "Zcedit") {}
 QOR_IMPLEMENT_CLASS(TPopupColorBox, TPopupListBox, "Zcedit") {}
@@ -607,6 +611,23 @@ TClass TZcBrushStyleEdit::GetDefaultPopupClass() { return TPopupBrushBox::Static
 int TZcBrushStyleEdit::GetBrushStyle() { return TypeInfoTBrushStyle.GetEnumValue(GetText()); }
 void TZcBrushStyleEdit::SetBrushStyle(int Value) { SetText(TypeInfoTBrushStyle.GetEnumName(Value)); }
 
+// ---- the picture editor -----------------------------------------------------------------------
+
+void TGraphEdit::PaintToCanvas(TCanvas* Canvas, int X, int Y)
+{
+    if (!dynamic_cast<TCustomZcPropEditor*>(GetOwnerComponent())) return;
+    TRect r = GetClientRect();
+    r = Rect(r.Left + X, r.Top + Y, r.Right + X, r.Bottom + Y);
+    TGraphic* g = GetGraphic();
+    bool empty = !g || g->Empty();
+    if (empty || g->GetTransparent()) {
+        Canvas->GetBrush()->SetStyle(bsSolid);
+        Canvas->GetBrush()->SetColor(GetColor());
+        Canvas->FillRect(r);
+    }
+    if (!empty) Canvas->StretchDraw(r, g);
+}
+
 // ---- the edit-class table ----------------------------------------------------------------------
 
 void RegisterZcEditClasses()
@@ -614,6 +635,7 @@ void RegisterZcEditClasses()
     static const bool done = [] {
         RegisterTextEditClass(&TypeInfoString, nullptr, "", TZcSimpleEdit::StaticClass());
         RegisterPopupClass(&TypeInfoString, nullptr, "", TPopupListBox::StaticClass());
+        RegisterTextEditClass(&TypeInfoString, nullptr, " ", TZcMaskEdit::StaticClass());
         RegisterEditClass(&TypeInfoTColor, nullptr, "", TColorEdit::StaticClass());
         RegisterPopupClass(&TypeInfoTColor, nullptr, "", TPopupColorBox::StaticClass());
         RegisterEditClass(&TypeInfoTPenStyle, nullptr, "", TPenStyleEdit::StaticClass());
@@ -623,7 +645,8 @@ void RegisterZcEditClasses()
         RegisterEditClass(&TypeInfoBoolean, nullptr, "", TCheckEdit::StaticClass());
         RegisterPopupClass(&TypeInfoBoolean, nullptr, "", nullptr);
         SafeRegisterClasses({TZcSimpleEdit::StaticClass(), TDummyEditSource::StaticClass(),
-                             TDummyPopup::StaticClass(), TRadioEdit::StaticClass(), TZcEdit::StaticClass(),
+                             TDummyPopup::StaticClass(), TRadioEdit::StaticClass(), TZcMaskEdit::StaticClass(),
+                             TZcDateEdit::StaticClass(), TZcTimeEdit::StaticClass(), TZcEdit::StaticClass(),
                              TZcColorEdit::StaticClass(), TZcPenStyleEdit::StaticClass(),
                              TZcBrushStyleEdit::StaticClass(), TZcFileNameEdit::StaticClass(),
                              TZcDirectoryEdit::StaticClass()});

@@ -61,6 +61,16 @@ public:
     void PaintToCanvas(TCanvas* Canvas, int X, int Y) override;
 };
 
+// Paints the picture of GetGraphic stretched over the client area, inside property-inspector
+// cells only.
+class TGraphEdit : public TGraphicEdit {
+    QOR_CLASS(TGraphEdit)
+public:
+    explicit TGraphEdit(TComponent* AOwner) : TGraphicEdit(AOwner) {}
+    virtual TGraphic* GetGraphic() = 0;
+    void PaintToCanvas(TCanvas* Canvas, int X, int Y) override;
+};
+
 // ---- check and radio inner editors ------------------------------------------------------------
 
 class TCheckEdit : public TCustomControl {

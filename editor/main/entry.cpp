@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "components/base/zccommon_filer.h"
+#include "components/design/zcedit.h"
 #include "components/design/zcgen.h"
 #include "components/editor/zovedu_dialogs.h"
 #include "editor/app/enginebinding.h"
@@ -57,6 +58,7 @@ int WinMain(const std::vector<std::string>& arguments)
     InstallQtUiService();
     ReaderErrorHandler = &ReaderErrorDialog;
     InstallMemoDialogs();
+    RegisterZcEditClasses();
 
     prg = new prgclass();
     StartupContext context;
