@@ -1,0 +1,146 @@
+#include "components/design/zcformutils.h"
+
+#include "platform/visual/dialogs.h"
+#include "platform/visual/menus.h"
+#include "platform/visual/stdctrls_qt.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <memory>
+
+bool ToolFormsOnTop = false;
+
+TFormStyle ToolsFormStyle()
+{
+    static const TFormStyle styles[2] = {fsNormal, fsStayOnTop};
+    return styles[ToolFormsOnTop ? 1 : 0];
+}
+
+void ClearComponent(TComponent* C)
+{
+    if (!C) return;
+    while (C->ComponentCount() > 0) delete C->Components(C->ComponentCount() - 1);
+    if (auto* w = dynamic_cast<TWinControl*>(C))
+        while (w->ControlCount() > 0) delete w->Controls(0);
+}
+
+void ShowFormEx(TCustomForm* Form)
+{
+    if (!Form) return;
+    bool wasVisible = Form->GetVisible();
+    Form->Show();
+    if (Form->IsDesigning()) Form->SetVisible(wasVisible);
+}
+
+bool IsFormModal(TCustomForm* Form) { return Form && Form->Modal(); }
+
+void SetMainForm(TCustomForm* Form)
+{
+    if (!Form) return;
+    Form->HandleNeeded();
+    Application->SetMainForm(Form);
+}
+
+TTabSheet* CreateNewTabSheet(TPageControl* Pages)
+{
+    auto sheet = std::make_unique<TTabSheet>(Pages->GetOwnerComponent());
+    sheet->SetPageControl(Pages);
+    return sheet.release();
+}
+
+void DeleteTab(TTabControl* Tabs, const std::string& Caption)
+{
+    TStrings* list = Tabs->Tabs();
+    int i = list->IndexOf(Caption);
+    if (i < 0) return;
+    list->Delete(i);
+    Tabs->SetTabIndex(std::min(i, list->Count() - 1));
+}
+
+void UpdateLabelsEnabled(TCustomForm* Form)
+{
+    if (!Form) return;
+    for (int i = 0; i < Form->ComponentCount(); ++i)
+        if (auto* l = dynamic_cast<TLabel*>(Form->Components(i)); l && l->FocusControl)
+            l->SetEnabled(l->FocusControl->GetEnabled());
+}
+
+bool IsChildMenu(TMenuItem* Item, TMenu* Menu)
+{
+    if (!Item || !Menu) return false;
+    while (Item->GetParent()) Item = Item->GetParent();
+    return Item == Menu->GetItems();
+}
+
+TPopupMenu* GetControlPopupMenu(TControl* Control)
+{
+    for (TControl* c = Control; c; c = c->GetParent())
+        if (TPopupMenu* m = c->GetPopupMenu()) return m;
+    return nullptr;
+}
+
+void CorrectMemoText(TMemo* Memo)
+{
+    std::string text = Memo->Lines()->GetTextStr();
+    std::string out;
+    for (char c : text)
+        if (c == '_')
+            out += "\r\n";
+        else if (c != '\r' && c != '\n')
+            out += c;
+    Memo->Lines()->SetTextStr(out);
+}
+
+int GetWheelScrollLines() { return QApplication::wheelScrollLines(); }
+
+uint32_t GetRGBColor(TColor Color)
+{
+    if (Color == clNone) return 0xFFFFFFFFu;
+    if (Color == clDefault) return 0xFF000000u;
+    return uint32_t(ColorToRGB(Color));
+}
+
+void GetStringSize(const std::string& Text, TFont* Font, int& Ascent, int& Descent, int& Overhang, TSize& Size)
+{
+    QFontMetrics m(Font->GetQFont());
+    Ascent = m.ascent();
+    Descent = m.descent();
+    // The slant of an italic face reaches past the advance of the last character.
+    Overhang = Font->GetQFont().italic() ? std::max(0, -m.rightBearing(QChar('W'))) : 0;
+    Size.cx = m.horizontalAdvance(QString::fromStdString(Text)) + Overhang;
+    Size.cy = m.height();
+}
+
+namespace {
+
+TSize symbolSize(char32_t Ch, TFont* Font, int& Ascent, int& Descent)
+{
+    int overhang = 0;
+    TSize size{};
+    GetStringSize(QString::fromUcs4(&Ch, 1).toStdString(), Font, Ascent, Descent, overhang, size);
+    return size;
+}
+
+}  // namespace
+
+int GetSymbolWidth(char32_t Ch, TFont* Font)
+{
+    int a = 0, d = 0;
+    return symbolSize(Ch, Font, a, d).cx;
+}
+
+int GetSymbolHeight(char32_t Ch, TFont* Font)
+{
+    int a = 0, d = 0;
+    symbolSize(Ch, Font, a, d);
+    return a + d;
+}
+
+TColor ZcChangeColorWithDlg(TColor Color)
+{
+    TColorDialog dialog(nullptr);
+    dialog.Color = Color;
+    return dialog.Execute() ? dialog.Color : Color;
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/design/zcformutils.h"
+#include "components/design/zcshortcuts.h"
+#include "platform/visual/menus.h"
+#include "platform/visual/stdctrls_qt.h"
+#include "tests/visual_app.h"
+
+namespace {
+
+void collect(uint32_t s, void* d) { static_cast<std::vector<uint32_t>*>(d)->push_back(s); }
+void collectName(const std::string& s, void* d) { static_cast<std::vector<std::string>*>(d)->push_back(s); }
+
+TEST(ShortCuts, OrderOfTheChoiceList)
+{
+    std::vector<uint32_t> all;
+    ZcEnumShortCuts(&collect, &all);
+    ASSERT_EQ(all.size(), 26u + 26u + 4 * 12u + 8u);
+    EXPECT_EQ(all[0], 0x4041u);           // Ctrl+A
+    EXPECT_EQ(all[26], 0xC041u);          // Ctrl+Alt+A
+    EXPECT_EQ(all[52], 0x70u);            // F1
+    EXPECT_EQ(all[64], 0x4070u);          // Ctrl+F1
+    EXPECT_EQ(all[76], 0x2070u);          // Shift+F1
+    EXPECT_EQ(all[88 + 11], 0x607Bu);     // Shift+Ctrl+F12
+    const std::vector<uint32_t> fixed{0x2D, 0x202D, 0x402D, 0x2E, 0x202E, 0x402E, 0x8008, 0xA008};
+    EXPECT_EQ(std::vector<uint32_t>(all.end() - 8, all.end()), fixed);
+
+    std::vector<std::string> names;
+    ZcEnumShortCutNames(&collectName, &names);
+    ASSERT_EQ(names.size(), all.size() + 1);
+    EXPECT_EQ(names[0], ShortCutToText(0));
+    EXPECT_EQ(names[1], ShortCutToText(0x4041));
+    EXPECT_EQ(names.back(), ShortCutToText(0xA008));
+
+    const uint32_t table[] = {0x10041, 0x42, 0x43};
+    std::vector<uint32_t> some;
+    ZcEnumKeyCodes(table, 1, 0x2000, &collect, &some);
+    EXPECT_EQ(some, (std::vector<uint32_t>{0x12041, 0x2042}));
+}
+
+TEST(FormUtils, StylesAndColours)
+{
+    EXPECT_EQ(ToolsFormStyle(), fsNormal);
+    ToolFormsOnTop = true;
+    EXPECT_EQ(ToolsFormStyle(), fsStayOnTop);
+    ToolFormsOnTop = false;
+    EXPECT_EQ(GetRGBColor(clNone), 0xFFFFFFFFu);
+    EXPECT_EQ(GetRGBColor(clDefault), 0xFF000000u);
+    EXPECT_EQ(GetRGBColor(TColor(0x123456)), 0x123456u);
+}
+
+using FormControls = VisualTest;
+
+TEST_F(FormControls, MemoTabsMenusAndLabels)
+{
+    TForm form(nullptr);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(&form);
+    memo->Lines()->SetTextStr("one_two");
+    CorrectMemoText(memo);
+    EXPECT_EQ(memo->Lines()->Count(), 2);
+    memo->Lines()->SetTextStr("one\ntwo");
+    CorrectMemoText(memo);
+    ASSERT_EQ(memo->Lines()->Count(), 1);
+    EXPECT_EQ(memo->Lines()->Get(0), "onetwo");
+
+    auto* tabs = new TTabControl(&form);
+    tabs->SetParent(&form);
+    for (const char* t : {"a", "b", "c"}) tabs->Tabs()->Add(t);
+    DeleteTab(tabs, "c");
+    EXPECT_EQ(tabs->GetTabIndex(), 1);
+    DeleteTab(tabs, "zz");
+    EXPECT_EQ(tabs->Tabs()->Count(), 2);
+
+    auto& menu = *new TPopupMenu(&form);
+    auto* top = new TMenuItem(&form);
+    auto* inner = new TMenuItem(&form);
+    menu.GetItems()->Add(top);
+    top->Add(inner);
+    TMenuItem loose(nullptr);
+    EXPECT_TRUE(IsChildMenu(inner, &menu));
+    EXPECT_FALSE(IsChildMenu(&loose, &menu));
+    EXPECT_FALSE(IsChildMenu(nullptr, &menu));
+    form.SetPopupMenu(&menu);
+    EXPECT_EQ(GetControlPopupMenu(memo), &menu);
+
+    auto* label = new TLabel(&form);
+    label->FocusControl = memo;
+    memo->SetEnabled(false);
+    UpdateLabelsEnabled(&form);
+    EXPECT_FALSE(label->GetEnabled());
+
+    ClearComponent(&form);
+    EXPECT_EQ(form.ComponentCount(), 0);
+    EXPECT_EQ(form.ControlCount(), 0);
+}
+
+}  // namespace
