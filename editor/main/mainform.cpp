@@ -12,6 +12,7 @@
 #include "editor/main/editbind.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
+#include "editor/main/tagcmds.h"
 #include "editor/main/validation.h"
 #include "spell/dialogs/ortospell3.h"
 #include "toolbars/BarDock.h"
@@ -481,6 +482,7 @@ void TQorQEForm::FormCreate(TObject*)
     Application->OnDeactivate = TNotifyEvent(this, &TQorQEForm::AppDeactivate);
     InstallIdleHandler(this);
     BindEditCommands(this);
+    BindTagCommands(this);
 
     SetupTabControl(TabControl1, 1);
     SetupTabControl(TabControl2, 1);

@@ -1,0 +1,3 @@
+#include "editor/main/mainform.h"
+
+void BindInserterCommands(TQorQEForm*) {}
