@@ -10,6 +10,7 @@
 #include "editor/app/winhelpers.h"
 #include "editor/main/desktopcmds.h"
 #include "editor/main/editbind.h"
+#include "editor/main/toolcmds.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
 #include "editor/main/tagcmds.h"
@@ -483,6 +484,7 @@ void TQorQEForm::FormCreate(TObject*)
     InstallIdleHandler(this);
     BindEditCommands(this);
     BindTagCommands(this);
+    BindToolCommands(this);
 
     SetupTabControl(TabControl1, 1);
     SetupTabControl(TabControl2, 1);

@@ -105,11 +105,16 @@ void TQorQEForm::createMenus()
             E(this, &TQorQEForm::RevalidateLastDocumentClick));
     addSeparator(tools);
     addItem(tools, "ToolsSpellCheck", "&Spell Check", ShortCut(VK_F7, 0), "tools-check-spelling");
+    addItem(tools, "ToolsSpellCheckAll", "Spell Check A&ll", ShortCut(VK_F7, ssShift));
     addSeparator(tools);
-    addItem(tools, "ToolsLowercase", "Convert Tags to &Lowercase");
-    addItem(tools, "ToolsUppercase", "Convert Tags to &Uppercase");
-    addItem(tools, "ToolsStrip", "S&trip Tags");
-    addItem(tools, "ToolsTemplate", "&Template Tool");
+    addItem(tools, "ToolsLowercase", "Quick &Lowercase", ShortCut(VK_F6, ssCtrl));
+    addItem(tools, "ToolsUppercase", "Quick &Uppercase");
+    addItem(tools, "ToolsStrip", "Quick &Strip HTML Tags", ShortCut(VK_F8, ssCtrl));
+    addItem(tools, "ToolsTemplate", "&Template", ShortCut(VK_F7, ssCtrl));
+    addSeparator(tools);
+    addItem(tools, "ToolsConvert", "&Convert Text File Format...", ShortCut(VK_F9, ssCtrl));
+    addSeparator(tools);
+    addItem(tools, "ValidateStyleSheetwithTopStyle1", "Validate Style Sheet with TopStyle");
 
     TBarCustomItem* view = addSubmenu(bar, "ViewMenu", "&View");
     addItem(view, "ViewToolbar", "Toolb&ar (Main)", 0, "", E(this, &TQorQEForm::ViewToolbarClick));

@@ -115,7 +115,9 @@ TEST_F(MainFormTest, ComponentsCarryThePartsNames)
 
     std::vector<std::string> menus;
     TBarCustomItem* bar = form->EditorMainMenu->Items();
-    for (int i = 0; i < bar->Count(); ++i) menus.push_back(bar->Items(i)->GetCaption());
+    // The menus a person sees; the developers' submenu is never shown.
+    for (int i = 0; i < bar->Count(); ++i)
+        if (bar->Items(i)->GetVisible()) menus.push_back(bar->Items(i)->GetCaption());
     EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Search", "&Tools", "&View", "T&ags",
                                                "&Drag and Drop", "&Options", "&Links", "&Help"}));
     EXPECT_TRUE(form->EditorMainMenu->GetMenuBar());

@@ -1,0 +1,285 @@
+// The tool commands of the main window over the real engine: each text tool replaces the
+// document and Undo Last Major Change puts it back (asking first while the output is unsaved),
+// the text-file conversion of a chosen file, the log commands, the external viewer, the
+// style-sheet checker, and the developer item that lists code-point ranges.
+#include "tool_test_util.h"
+
+#include "editor/main/toolcmds.h"
+#include "foundation/tolvregistryex.h"
+#include "platform/registry.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace qor::platform;
+
+const char UndoCaption[] = "ZEVE Rezevazev: Undo?";
+
+struct ToolCommands : MainWindowTest {
+    int undoKept()
+    {
+        int kept = 0;
+        for (int i = 0; i < root.vol->undofiles->getCapacity(); ++i)
+            if (root.vol->undofiles->getPointer(i)) ++kept;
+        return kept;
+    }
+    void setLogFile(const std::string& path)
+    {
+        EngineApi.QorSetString(root.vol->ConfigurationHandle, 7008, path.c_str());
+    }
+};
+
+TEST_F(ToolCommands, EachTextToolIsTakenBackByUndoAfterItsQuestion)
+{
+    const std::string original = "<P CLASS=\"A\">One</P>\n<b>two</b>";
+    const struct {
+        const char* item;
+        std::function<bool(const std::string&)> expected;
+    } cases[] = {
+        {"ToolsLowercase", [](const std::string& t) { return t.find("<p class=") != std::string::npos; }},
+        {"ToolsUppercase", [](const std::string& t) { return t.find("<B>two</B>") != std::string::npos; }},
+        {"ToolsStrip", [](const std::string& t) { return t.find('<') == std::string::npos; }},
+        {"ToolsTemplate", [](const std::string&) { return true; }},
+    };
+    const std::string path = file("page.html", original + "\n");
+    open(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        ui.clear();
+        fileinfoclass* before = doc();
+        click(c.item);
+        ASSERT_NE(doc(), before) << "the tool's output replaces the document";
+        EXPECT_TRUE(c.expected(text())) << text();
+        EXPECT_TRUE(doc()->source->GetModified());
+        EXPECT_EQ(form->ZOVedu->GetSource(), doc()->source);
+        EXPECT_TRUE(form->Item("EditUndoLastMajorChange")->GetEnabled());
+
+        // No: the tool's output stays.
+        const std::string output = text();
+        ui.queueAnswer(IDNO);
+        click("EditUndoLastMajorChange");
+        ASSERT_EQ(boxCaptions(), std::vector<std::string>{UndoCaption});
+        EXPECT_EQ(ui.calls()[0].text, "You will lose your changes if you undo. Do you still want to undo?");
+        EXPECT_EQ(text(), output);
+
+        // Yes: the document as it was, shown, and nothing left to undo.
+        ui.queueAnswer(IDYES);
+        click("EditUndoLastMajorChange");
+        EXPECT_EQ(text(), original);
+        EXPECT_EQ(doc(), before);
+        EXPECT_EQ(form->ZOVedu->GetSource(), before->source);
+        EXPECT_FALSE(form->Item("EditUndoLastMajorChange")->GetEnabled());
+        EXPECT_EQ(undoKept(), 0);
+        ui.clear();
+        click("EditUndoLastMajorChange");
+        EXPECT_EQ(ui.callCount(), 0u);
+        EXPECT_EQ(text(), original);
+        before->source->SetModified(false);
+    }
+}
+
+TEST_F(ToolCommands, UndoTakesBackOneRunAndAsksNothingOnceTheOutputIsSaved)
+{
+    const std::string path = file("page.html", "<p>one</p>\n");
+    open(path);
+    click("ToolsUppercase");
+    ASSERT_EQ(text(), "<P>one</P>");
+    click("ToolsStrip");
+    ASSERT_EQ(text(), "one");
+    EXPECT_EQ(undoKept(), 1);
+
+    // Saved output: no question; the version of the first run comes back.
+    form->FileSaveClick(nullptr);
+    ASSERT_FALSE(doc()->source->GetModified());
+    ui.clear();
+    // The kept version is older than the file now: the reload offer comes, not the undo question.
+    ui.queueAnswer(IDNO);
+    click("EditUndoLastMajorChange");
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Reload?"}) << dump();
+    EXPECT_EQ(text(), "<P>one</P>");
+    click("EditUndoLastMajorChange");
+    EXPECT_EQ(text(), "<P>one</P>");
+
+    // A document closed and opened again has nothing to undo.
+    click("ToolsLowercase");
+    ASSERT_EQ(text(), "<p>one</p>");
+    doc()->source->SetModified(false);
+    form->CloseFileTab(nullptr, -1, 2);
+    open(path);
+    ui.clear();
+    click("EditUndoLastMajorChange");
+    EXPECT_EQ(ui.callCount(), 0u);
+    EXPECT_EQ(doc()->undoindex, -1);
+}
+
+TEST_F(ToolCommands, ReadOnlyDocumentIsNotReplaced)
+{
+    open(file("page.html", "<p>one</p>\n"));
+    fileinfoclass* before = doc();
+    before->SetReadOnly(1);
+    for (const char* item : {"ToolsLowercase", "ToolsUppercase", "ToolsStrip", "ToolsTemplate"}) {
+        click(item);
+        EXPECT_EQ(doc(), before) << item;
+    }
+    EXPECT_EQ(text(), "<p>one</p>");
+    EXPECT_EQ(undoKept(), 0);
+}
+
+TEST_F(ToolCommands, ConvertRewritesTheChosenFileAndRemembersIt)
+{
+    const std::string path = file("dos.txt", "one\r\ntwo\r\n");
+    // Cancelled: nothing happens.
+    click("ToolsConvert");
+    EXPECT_STREQ(root.tools->LastToolFilename.getString(), "");
+    toOpen = {path};
+    click("ToolsConvert");
+    EXPECT_STREQ(root.tools->LastToolFilename.getString(), path.c_str());
+    EXPECT_STREQ(root.vol->ToolFileName.getString(), path.c_str());
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(3)->GetText(), "Tool processing completed successfully.");
+    const std::string after = readFile(path);
+    EXPECT_NE(after.find("one"), std::string::npos);
+    EXPECT_NE(after.find("two"), std::string::npos);
+}
+
+TEST_F(ToolCommands, LogIsViewedAndDeletedEvenWhileOpenAndModified)
+{
+    const std::string log = dir + "/validation.log";
+    setLogFile(log);
+    click("ViewLog");
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: No Log File On Disk"});
+    EXPECT_EQ(ui.calls()[0].text, "There is currently no log file on disk.");
+
+    writeFile(log, "a line of the log\n");
+    click("OptionsLoggingView");
+    ASSERT_STREQ(doc()->filename.getString(), log.c_str());
+    const int tabs = form->TabControl1->Tabs()->Count();
+    doc()->source->SetTextUtf8("changed");
+    doc()->source->SetModified(true);
+
+    // Cancel at the closing question keeps everything.
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    ui.queueAnswer(IDCANCEL);
+    click("OptionsLoggingDelete");
+    EXPECT_EQ(boxCaptions(), (std::vector<std::string>{"ZEVE Rezevazev: Delete Log File?",
+                                                       "ZEVE Rezevazev: Log File Will Be Closed In Editor"}));
+    EXPECT_TRUE(std::filesystem::exists(log));
+
+    // OK closes the document without a save question, then the file goes.
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    ui.queueAnswer(IDOK);
+    click("OptionsLoggingDelete");
+    EXPECT_EQ(boxCaptions().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_EQ(form->FindOpenDocument(log.c_str(), nullptr), nullptr);
+    EXPECT_LE(form->TabControl1->Tabs()->Count(), tabs);
+    EXPECT_EQ(readFile(log), "");
+}
+
+TEST_F(ToolCommands, ExternalViewerOpensSavedFilesByAddress)
+{
+    const std::string page = file("a page.html", "<p>x</p>\n");
+    open(page);
+    click("ViewExternalViewer");
+    auto opened = callsOf("openDocument");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].caption, "file://" + dir + "/a%20page.html");
+
+    // No extension: the notice and nothing opened.
+    ui.clear();
+    open(file("README", "text\n"));
+    click("ViewExternalBtn");
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: File Extension Required"});
+    EXPECT_TRUE(callsOf("openDocument").empty());
+
+    // Modified: the question; No opens nothing, Yes saves and opens.
+    ui.clear();
+    open(page);
+    doc()->source->SetTextUtf8("<p>y</p>");
+    doc()->source->SetModified(true);
+    ui.queueAnswer(IDNO);
+    click("ViewExternalViewer");
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Save Now?"});
+    EXPECT_EQ(ui.calls()[0].text.rfind("\"" + page + "\" must be saved before viewing. Do you want", 0), 0u);
+    EXPECT_TRUE(callsOf("openDocument").empty());
+    ui.queueAnswer(IDYES);
+    click("ViewExternalViewer");
+    EXPECT_EQ(readFile(page), "<p>y</p>\n");
+    EXPECT_EQ(callsOf("openDocument").size(), 1u);
+
+    // With automatic saving: saved without the question, then opened.
+    ui.clear();
+    root.cfg->Flags40 |= prgconfigclass::AutoSaveBeforeViewing;
+    doc()->source->SetTextUtf8("<p>z</p>");
+    doc()->source->SetModified(true);
+    click("ViewExternalViewer");
+    EXPECT_TRUE(boxCaptions().empty()) << dump();
+    EXPECT_EQ(readFile(page), "<p>z</p>\n");
+    EXPECT_EQ(callsOf("openDocument").size(), 1u);
+}
+
+TEST_F(ToolCommands, StyleSheetCheckerRunsOnlyWhenConfigured)
+{
+    const std::string css = file("s.css", "p { color: red }\n");
+    open(css);
+    click("ValidateStyleSheetwithTopStyle1");
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: "});
+    EXPECT_EQ(ui.calls()[0].text.rfind("This feature requires TopStyle Pro 2.0 or greater.", 0), 0u);
+    EXPECT_TRUE(callsOf("startProgram").empty());
+
+    {
+        TolvRegistryEx key(0);
+        key.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(key.OpenKeyEx("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\TopStyle2.exe", true));
+        key.WriteStringEx("", "/opt/topstyle/topstyle");
+    }
+    ui.clear();
+    click("ValidateStyleSheetwithTopStyle1");
+    auto started = callsOf("startProgram");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].caption, "/opt/topstyle/topstyle");
+    EXPECT_EQ(started[0].args, (std::vector<std::string>{"/v", css}));
+
+    ui.clear();
+    ui.setLaunchResult(false);
+    click("ValidateStyleSheetwithTopStyle1");
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Could Not Validate Document"});
+}
+
+TEST_F(ToolCommands, DeveloperItemsAreHidden)
+{
+    for (const char* name : {"SettingsHTMLConfigExportPrograms", "TBItem6", "HelpDebugging", "DeveloperMenu"}) {
+        TBarCustomItem* item = form->Item(name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_FALSE(item->GetVisible()) << name;
+    }
+    for (const char* name : {"SettingsHTMLConfigClean1", "SettingsHTMLConfigSaveAs1", "OptionsLoggingDelete",
+                             "ToolsConvert", "ToolsTemplate"})
+        EXPECT_TRUE(form->Item(name)->GetVisible()) << name;
+    EXPECT_EQ(form->Item("ToolsTemplate")->GetShortCut(), ShortCut(VK_F7, ssCtrl));
+    EXPECT_EQ(form->Item("ViewExternalViewer")->GetShortCut(), ShortCut(VK_F8, ssAlt));
+}
+
+TEST(UnicodeRanges, RunsOfCodePoints)
+{
+    auto lines = [](std::initializer_list<std::pair<unsigned, unsigned>> runs) {
+        std::vector<std::string> out{"0000;<control>;Cc;0;BN;;;;;N;NULL;;;;"};
+        char buf[32];
+        for (auto [from, to] : runs)
+            for (unsigned c = from; c <= to; ++c) {
+                std::snprintf(buf, sizeof buf, "%04X;NAME;Lu", c);
+                out.push_back(buf);
+            }
+        return out;
+    };
+    EXPECT_EQ(UnicodeRangesText(lines({{0x20, 0x7E}, {0xA0, 0xFF}})), "32,160,\r\n\r\n126,255\r\n");
+    EXPECT_EQ(UnicodeRangesText(lines({{0x41, 0x41}})), "65,\r\n\r\n65\r\n");
+    // The scan stops at plane 15 and writes no last end.
+    EXPECT_EQ(UnicodeRangesText(lines({{0x30, 0x31}, {0xF0000, 0xF0001}})), "48,\r\n\r\n49,\r\n");
+    EXPECT_EQ(UnicodeRangesText({}), "\r\n\r\n\r\n");
+    EXPECT_EQ(UnicodeRangesText({"", "no number", "0041;A"}), "65,\r\n\r\n65\r\n");
+}
+
+}  // namespace
