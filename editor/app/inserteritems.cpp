@@ -1,0 +1,157 @@
+#include "editor/app/inserteritems.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "editor/app/foundation.h"
+#include "foundation/filestore.h"
+
+void ticlass::FillDefaults()
+{
+    if (Flags & Separator) {
+        Caption = "-";
+        return;
+    }
+    if (Caption.getStringLength() == 0) Caption = GetDisplayText();
+    if (Hint.getStringLength() == 0) {
+        Hint = Caption;
+        Hint.replaceAll("|", "", 1);
+    }
+}
+
+StrStore ticlass::GetDisplayText() const
+{
+    if (Flags & Separator) return StrStore("-");
+    StrStore text;
+    const char* s = InsertText.getString();
+    for (int i = 0; i < InsertText.getStringLength(); ++i)
+        if (s[i] != 9 && s[i] != 13 && s[i] != 8) text << s[i];
+    return text;
+}
+
+void ticlass::GetInsertion(bool Xhtml, StrStore& Start, StrStore& End, int& InsertFlags) const
+{
+    InsertFlags = Flags & (PressEnter | KeepCase);
+    if (Xhtml && (Flags & XHTMLKeepCase)) InsertFlags |= KeepCase;
+    const char* text = InsertText.getString();
+    const char* bar = std::strchr(text, '|');
+    if (bar) {
+        Start.setPiece(text, static_cast<int>(bar - text));
+        End = bar + 1;
+    } else {
+        Start = InsertText;
+        End.clear();
+    }
+    if (!Xhtml || !(Flags & XHTMLClose)) return;
+    if (End.getStringLength() == 0 || replaceLastNoCase(End, ">", " />") != 1) replaceLastNoCase(Start, ">", " />");
+}
+
+int deleteInserterItem(void* item)
+{
+    delete static_cast<ticlass*>(item);
+    return 1;
+}
+
+namespace {
+
+const char StartElement[] = "qortaginserterconfiguration";
+const char EndElement[] = "/qortaginserterconfiguration";
+
+// What the first markup of a line is.
+enum LineKind { Blank, Element, PlainText };
+
+// The line's first element name and the place after it; a comment counts as a blank line.
+// HasAttributes is false when the name ended the tag.
+LineKind firstElement(const StrStore& line, StrStore& name, int& cursor, bool& hasAttributes)
+{
+    cursor = 0;
+    const int r = getNextTagName(line, &cursor, name, 3);
+    if (r == 2 || r == 1) return Blank;
+    if (r != 0) return PlainText;
+    hasAttributes = cursor > 0 && cursor <= line.getStringLength() && line.getString()[cursor - 1] != '>';
+    return Element;
+}
+
+// Reads the attributes up to the end of the tag, handing each to Take. False at a malformed
+// one.
+template <class F>
+bool readAttributes(const StrStore& line, int cursor, F Take)
+{
+    StrStore name, value;
+    for (;;) {
+        const int r = getNextAttribute(line, cursor, name, value);
+        if (r == 1) return true;
+        if (r != 0) return false;
+        Take(name, value);
+    }
+}
+
+}  // namespace
+
+int LoadInserterConfiguration(PointerArrayManager*& Items, const char* FileName)
+{
+    if (!Items) Items = new (std::nothrow) PointerArrayManager(deleteInserterItem);
+    if (!Items) return InserterNoList;
+    Items->clear(1, 0);
+
+    FileStore file;
+    if (!FileName || file.loadFile(FileName, "rb") != 1) return InserterCannotOpen;
+
+    const int count = file.getNumberOfLines();
+    int index = 0;
+    StrStore line, name;
+    int cursor = 0;
+    bool hasAttributes = false;
+
+    // Up to the start element.
+    for (;; ++index) {
+        if (index >= count) return InserterNoStart;
+        line = file.getLineText(index);
+        const LineKind kind = firstElement(line, name, cursor, hasAttributes);
+        if (kind == PlainText) return InserterPlainText;
+        if (kind == Blank || !name.isEqualNoCase(StartElement)) continue;
+        if (hasAttributes && !readAttributes(line, cursor, [](const StrStore&, const StrStore&) {}))
+            return InserterBadAttribute;
+        ++index;
+        break;
+    }
+
+    for (; index < count; ++index) {
+        line = file.getLineText(index);
+        const LineKind kind = firstElement(line, name, cursor, hasAttributes);
+        if (kind == PlainText) return InserterPlainText;
+        if (kind == Blank) continue;
+        if (name.isEqualNoCase(EndElement)) return InserterRead;
+        if (!name.isEqualNoCase("tag")) continue;
+
+        auto* item = new (std::nothrow) ticlass();
+        if (!item) return InserterNoList;
+        const bool wellFormed =
+            !hasAttributes || readAttributes(line, cursor, [item](const StrStore& n, const StrStore& v) {
+                if (n.isEqualNoCase("caption"))
+                    item->Caption = v;
+                else if (n.isEqualNoCase("menu"))
+                    item->Menu = v;
+                else if (n.isEqualNoCase("inserttext"))
+                    item->InsertText = v;
+                else if (n.isEqualNoCase("hint"))
+                    item->Hint = v;
+                else if (n.isEqualNoCase("flags"))
+                    item->Flags = static_cast<int>(std::atol(v.getString()));
+                else if (n.isEqualNoCase("command"))
+                    item->Command = static_cast<int>(std::atol(v.getString()));
+            });
+        if (!wellFormed) {
+            delete item;
+            return InserterBadAttribute;
+        }
+        if (item->Flags & ticlass::FileKeepCase) item->Flags |= ticlass::KeepCase;
+        item->FillDefaults();
+        if (Items->addPointer(item, nullptr) < 0) {
+            delete item;
+            return InserterNoList;
+        }
+    }
+    return InserterNoEnd;
+}
