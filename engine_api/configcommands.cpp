@@ -11,9 +11,11 @@
 #include "engine_api/enginewindows.h"
 #include "engine_api/errorreport.h"
 #include "engine_api/handletable.h"
+#include "engine_api/optionswindowlock.h"
 #include "engine_api/valueids.h"
 #include "foundation/datetimehelpers.h"
 #include "foundation/intstore.h"
+#include "platform/namedlock.h"
 #include "platform/uiservice.h"
 
 namespace qorapi {
@@ -420,7 +422,13 @@ int QorOpenValidatorOptions(int window, int handle, int flags)
 
     config->optionsDialog = dialog;
     if (dialogs->load) dialogs->load(dialog, config, flags & 2);
-    const int ok = dialogs->showModal ? dialogs->showModal(dialog) : 0;
+    int ok = 0;
+    {
+        // Held while the dialog shows: a program starting meanwhile learns that it is open.
+        qor::platform::NamedLock open(OptionsWindowLockName);
+        open.acquire(0);
+        ok = dialogs->showModal ? dialogs->showModal(dialog) : 0;
+    }
 
     int answer = 0;
     // The dialog ran the caller's event loop: the configuration may have been freed meanwhile

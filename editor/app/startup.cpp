@@ -10,11 +10,13 @@
 #include "editor/app/settings.h"
 #include "editor/app/splash.h"
 #include "editor/app/updatecheck.h"
+#include "engine_api/optionswindowlock.h"
 #include "engine_api/valueids.h"
 #include "foundation/stringarraystore.h"
 #include "foundation/strstore.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/installentries.h"
+#include "platform/namedlock.h"
 #include "platform/uiservice.h"
 
 using namespace qor::platform;
@@ -26,6 +28,9 @@ const char* const RunAnotherInstanceText =
     "changing program options and/or disabling/enabling flags. Note that you can disable this question in "
     "the "
     "General 1 tab of the Editor Options.";
+const char* const CloseWindowFirstText =
+    "Before running Qor ZEVE Rezevazev Lite, both the options dialog box and Configuration Editor must be "
+    "closed.";
 
 namespace {
 
@@ -54,6 +59,14 @@ bool askBeforeHandingOver()
     if (!registry.ReadIntegerEx("Flags2V45", flags)) return false;
     if (prg && prg->intf) prg->intf->Flags2V45 = flags;
     return (flags & NewInstanceQueryBit) != 0;
+}
+
+// Whether the engine's options dialog is open in some program of this user: it holds its
+// lock while it shows.
+bool engineOptionsWindowOpen()
+{
+    NamedLock open(OptionsWindowLockName);
+    return open.acquire(0) == LockResult::TimedOut;
 }
 
 }  // namespace
@@ -96,6 +109,11 @@ int StartupPhase1(StartupContext& context, int& failed)
         }
         CloseInstanceProbe(context.probe);
         ShowSplash(SplashShow);
+    }
+    if (engineOptionsWindowOpen()) {
+        uiService().messageBox(0, CloseWindowFirstCaption, CloseWindowFirstText,
+                               MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+        return ExitEngineWindowOpen;
     }
     if (prg && prg->vol && prg->vol->CommandLinePresent && ProcessCommandLine(0, context.arguments) != 1)
         return ExitAssociationsRemoved;

@@ -19,7 +19,8 @@ struct StartupContext {
 };
 
 // Phase one: hands the command line to a running editor (ExitHandedOver) unless the person
-// asks for a second editor or the running one does not take it; queues the command line
+// asks for a second editor or the running one does not take it; ExitEngineWindowOpen while the
+// engine's options dialog is open; queues the command line
 // (ExitAssociationsRemoved for "-x"); reads the editor settings (ExitSettingsUnreadable).
 int StartupPhase1(StartupContext& context, int& failed);
 // Phase two: the engine configuration (ExitNoEngineConfiguration when the engine gives none)
@@ -41,6 +42,9 @@ extern int MessageLineStyle;
 // The question a second start asks before it hands over, when the person wants it asked.
 inline constexpr char RunAnotherInstanceCaption[] = "ZEVE Rezevazev: Run Another Instance?";
 extern const char* const RunAnotherInstanceText;
+// What a start says when the engine's options dialog is open (ExitEngineWindowOpen).
+inline constexpr char CloseWindowFirstCaption[] = "ZEVE Rezevazev: Close Window First";
+extern const char* const CloseWindowFirstText;
 
 // Opens the file of a folder (the file alone when the folder is empty) with the desktop. The
 // desktop's answer.

@@ -11,8 +11,10 @@
 #include "engine_api/configcommands.h"
 #include "engine_api/enginewindows.h"
 #include "engine_api/handletable.h"
+#include "engine_api/optionswindowlock.h"
 #include "engine_api/progress.h"
 #include "engine_fixture.h"
+#include "platform/namedlock.h"
 #include "tools/cfgwriter/cfgwriter.h"
 
 namespace {
@@ -631,6 +633,16 @@ TEST_F(OptionsDialogTest, ShownModallyOncePerConfiguration)
     EXPECT_EQ(QorOpenValidatorOptions(Window, config, 0), 0);
     EXPECT_EQ(script.parentAtCreate, 0);
     EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(OptionsDialogTest, TheLockIsHeldExactlyWhileTheDialogShows)
+{
+    qor::platform::LockResult whileShown = qor::platform::LockResult::Failed;
+    script.whileShown = [&] { whileShown = qor::platform::NamedLock(OptionsWindowLockName).acquire(0); };
+    EXPECT_EQ(QorOpenValidatorOptions(Window, config, 0), 0);
+    EXPECT_EQ(whileShown, qor::platform::LockResult::TimedOut);
+    qor::platform::NamedLock after(OptionsWindowLockName);
+    EXPECT_EQ(after.acquire(0), qor::platform::LockResult::Acquired);
 }
 
 TEST_F(OptionsDialogTest, OkWithFlagOneSavesTheOptions)

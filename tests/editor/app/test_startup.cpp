@@ -17,6 +17,8 @@
 #include "editor/app/startup.h"
 #include "foundation/stringarraystore.h"
 #include "foundation/strstore.h"
+#include "platform/namedlock.h"
+#include "engine_api/optionswindowlock.h"
 
 namespace {
 
@@ -143,6 +145,22 @@ TEST_F(Startup, SecondStartHandsOverWithoutAskingUnlessTheOptionIsStored)
         running.thread.join();
         EXPECT_TRUE(running.received.empty());  // the first editor receives nothing
     }
+}
+
+TEST_F(Startup, OpenEngineOptionsDialogStopsTheStartWithTen)
+{
+    qor::platform::NamedLock dialog(OptionsWindowLockName);
+    ASSERT_EQ(dialog.acquire(0), qor::platform::LockResult::Acquired);
+    EXPECT_EQ(phase1({"a.html"}), ExitEngineWindowOpen);
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Close Window First");
+    EXPECT_EQ(ui.calls()[0].text, CloseWindowFirstText);
+    EXPECT_TRUE(queue().empty());  // nothing of the command line is kept
+
+    dialog.release();
+    ui.clear();
+    EXPECT_EQ(phase1({"a.html"}), ExitNormal);
+    EXPECT_EQ(ui.callCount(), 0u);
 }
 
 TEST_F(Startup, RefusedHandOverRunsAlone)
