@@ -4,5 +4,9 @@
 
 class TQorQEForm;
 
-// Sets the click of every editing item the window has; items it lacks are left out.
+// Sets the click of every editing item the window has, the editors' gutter clicks and dialog
+// hooks, and the enabling of the editor and text-view popups; items the window lacks are left
+// out.
 void BindEditCommands(TQorQEForm* Form);
+// The clicks of the editor popup's bookmark items (made after the other items).
+void BindBookmarkCommands(TQorQEForm* Form);

@@ -6,6 +6,7 @@
 #include "editor/app/document.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/splash.h"
 #include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/desktopcmds.h"
@@ -428,6 +429,7 @@ void TQorQEForm::createComponents()
 
 void TQorQEForm::FormCreate(TObject*)
 {
+    SetSplashStatus("Entering main form constructor...");
     TabSwitching = 0;
     interfaceclass* in = intf();
     if (in) {
@@ -466,6 +468,7 @@ void TQorQEForm::FormCreate(TObject*)
     }
     TextStyles = new TTextStyles(nullptr);
 
+    SetSplashStatus("Initializing memos and tab controls...");
     firstSetupMemo_ = true;
     SetupMemo(ZOVedu, RoleDocument);
     SetupMemo(ZOVedu2, RoleDocument);
@@ -501,6 +504,7 @@ void TQorQEForm::FormCreate(TObject*)
     installDocumentHooks();
     createResultsPane();
 
+    SetSplashStatus("Initializing other properties...");
     ApplySettings(0x40);
     SetupMenuToolbar(EditorMainMenu, 1);
 
@@ -553,12 +557,21 @@ void TQorQEForm::FormCreate(TObject*)
                 TBarCustomItem* g = addItem(go, "", caption, ShortCut(uint16_t('0' + i), ssCtrl));
                 g->SetTag(number);
             }
+    BindBookmarkCommands(this);
 
     if (in && on(in->Flags40, interfaceclass::Maximized)) SetWindowState(wsMaximized);
 
     DragAcceptFiles(true);
     if (vol()) vol()->LayoutReady = 1;
     ApplyInterfaceOptions(2 | 8);
+
+    // The toolbars where the person left them at the last shut-down; a store that cannot be
+    // read leaves them where they are.
+    try {
+        TBRegLoadPositions(this, qor::platform::HKEY_CURRENT_USER, InterfaceKey);
+    } catch (...) {
+    }
+    SetSplashStatus("Exiting main form constructor...");
 }
 
 void TQorQEForm::FormDestroy(TObject*)

@@ -91,6 +91,8 @@ void TQorQEForm::createMenus()
     addItem(edit, "EditPaste", "&Paste", ShortCut('V', ssCtrl), "edit-paste");
     addSeparator(edit);
     addItem(edit, "EditSelectAll", "Select &All", ShortCut('A', ssCtrl), "edit-select-all");
+    addSeparator(edit);
+    addItem(edit, "EditGoToLine", "&Go to Line...", ShortCut('G', ssCtrl), "go-jump");
 
     TBarCustomItem* search = addSubmenu(bar, "SearchMenu", "&Search");
     addItem(search, "SearchFind", "&Find...", ShortCut('F', ssCtrl), "edit-find");
@@ -192,7 +194,10 @@ void TQorQEForm::createMenus()
     addItem(ep, "EditorPopupCut", "Cu&t", 0, "edit-cut");
     addItem(ep, "EditorPopupCopy", "&Copy", 0, "edit-copy");
     addItem(ep, "EditorPopupPaste", "&Paste", 0, "edit-paste");
-    addItem(ep, "EditorPopupSelection", "Se&lection");
+    addItem(ep, "EditorPopupSelectAll", "Select &All", 0, "edit-select-all");
+    TBarCustomItem* selection = addSubmenu(ep, "EditorPopupSelection", "Se&lection");
+    addItem(selection, "EditorPopupLowercase", "Change to &Lowercase");
+    addItem(selection, "EditorPopupUppercase", "Change to &Uppercase");
     addSeparator(ep);
     auto* toggle = addSubmenu(ep, "EditorPopupToggleBookmark", "&Toggle Bookmark");
     toggle->SetDropdownCombo(true);
@@ -210,6 +215,15 @@ void TQorQEForm::createMenus()
     addItem(ep, "EditorPopupReload", "&Reload", 0, "", E(this, &TQorQEForm::FileReloadClick));
     addItem(ep, "EditorPopupClose", "&Close", 0, "", E(this, &TQorQEForm::FileCloseClick));
     addItem(ep, "EditorPopupCloseAll", "Close A&ll", 0, "", E(this, &TQorQEForm::FileCloseAllClick));
+
+    // The popup of the message views and the scratch pads.
+    TBarCustomItem* gp = GenericMemoPopup->GetItems();
+    GenericMemoPopup->SetImages(ToolbarImages);
+    addItem(gp, "GenericMemoPopupCut", "Cu&t", 0, "edit-cut");
+    addItem(gp, "GenericMemoPopupCopy", "&Copy", 0, "edit-copy");
+    addItem(gp, "GenericMemoPopupPaste", "&Paste", 0, "edit-paste");
+    addSeparator(gp);
+    addItem(gp, "GenericMemoPopupSelectAll", "Select &All", 0, "edit-select-all");
 
     TBarCustomItem* rp = ResultsPopupMenu->GetItems();
     addItem(rp, "ResultsPopupValidateHTML", "&Validate", 0, "", E(this, &TQorQEForm::ToolsValidateClick));

@@ -10,6 +10,7 @@
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
 #include "tests/visual_app.h"
+#include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarToolbar.h"
 
@@ -140,6 +141,23 @@ TEST_F(MainFormTest, ComponentsCarryThePartsNames)
     EXPECT_EQ(toggle->Items(0)->GetShortCut(), ShortCut('0', ssCtrl | ssShift));
     EXPECT_EQ(form->Item("EditorPopupGotoBookmark")->Items(9)->GetShortCut(), ShortCut('9', ssCtrl));
     SaveScreenshot(form, "TQorQEForm_1280x800");
+}
+
+TEST_F(MainFormTest, ToolbarsComeBackWhereTheyWereLeft)
+{
+    Make();
+    TBarDock* right = form->TBDock3;
+    form->SmallToolbar->SetCurrentDock(right);
+    ASSERT_EQ(form->SmallToolbar->GetCurrentDock(), right);
+    TBRegSavePositions(form, qor::platform::HKEY_CURRENT_USER, InterfaceKey);
+    delete form;
+    form = nullptr;
+    delete prg;  // a new start
+    prg = new prgclass();
+
+    Make();
+    EXPECT_EQ(form->SmallToolbar->GetCurrentDock(), form->TBDock3);
+    EXPECT_EQ(form->EditorToolbar->GetCurrentDock(), form->EditorMenuBarDock);
 }
 
 TEST_F(MainFormTest, ResultsPaneKeepsItsHeightAndNeverLessThan150)
