@@ -10,6 +10,7 @@
 #include "editor/app/prgsource.h"
 #include "editor/main/desktopcmds.h"
 #include "editor/main/mainform.h"
+#include "editor/main/spellcmds.h"
 #include "toolbars/BarItem.h"
 
 #include <QApplication>
@@ -84,6 +85,8 @@ void TQorQEForm::UpdateCommandStates(TObject*, bool&)
     enable({"SearchFind", "SearchFindBtn"}, lines);
     enable({"SearchReplace", "SearchReplaceBtn"}, lines && rw);
     enable({"ToolsLowercase", "ToolsUppercase", "ToolsStrip", "ToolsTemplate"}, lines && rw);
+    enable({"ToolsSpellCheck", "ToolsSpellCheckAll", "SpellCheckSmallBtn", "SpellCheckBigBtn", "EditorPopupSpellCheck"},
+           CanSpellCheck(this, nullptr, 2) != 0);
     enable({"ResultsPopupValidateHTML"}, lines);
     enable({"EditRedo", "EditRedoBtn"}, src->RedoAvailable());
     enable({"EditUndo", "EditUndoBtn"}, src->UndoAvailable() || !ed);

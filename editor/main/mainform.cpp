@@ -13,6 +13,7 @@
 #include "editor/main/editbind.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
+#include "editor/main/spellcmds.h"
 #include "editor/main/tagcmds.h"
 #include "editor/main/toolcmds.h"
 #include "editor/main/validation.h"
@@ -488,6 +489,7 @@ void TQorQEForm::FormCreate(TObject*)
     BindEditCommands(this);
     BindTagCommands(this);
     BindToolCommands(this);
+    BindSpellCommands(this);
 
     SetupTabControl(TabControl1, 1);
     SetupTabControl(TabControl2, 1);

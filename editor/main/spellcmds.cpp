@@ -1,0 +1,175 @@
+#include "editor/main/spellcmds.h"
+
+#include "components/editor/spell/zcorto.h"
+#include "components/editor/zovedu.h"
+#include "editor/app/document.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/tablist.h"
+#include "editor/app/winhelpers.h"
+#include "editor/main/mainform.h"
+#include "platform/uiservice.h"
+#include "spell/dialogs/ortospell3.h"
+#include "spell/spellconfig.h"
+#include "spell/spelltexts.h"
+#include "toolbars/BarItem.h"
+#include "toolbars/BarItem_popup.h"
+
+using namespace qor::platform;
+using namespace qor::spell;
+
+namespace {
+
+const char SpellFunction[] = "TolvSpellCheckInForm";
+
+bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
+
+// Checks one view; the caller has chosen it.
+void checkView(TQorQEForm* Form, TCustomZOVedu* View, int Flags)
+{
+    TOrtoSpell3* spell = Form->SpellChecker;
+    if (spell->Checking()) spell->StopCheck(true);
+    if (!CanSpellCheck(Form, View, SpellCheckView)) {
+        Form->ShowNotice("Cannot spell check a read only document.", "ZEVE Rezevazev: Cannot Spell Check",
+                         NoticeError);
+        return;
+    }
+    auto* parser = new TZOVeduParser;
+    parser->Initialize(View);
+    spell->DialogShowModal = true;
+    spell->DialogSelectionAvoid = saNone;
+    spell->EndMessage = (Flags & SpellNoEndMessage) ? emNever : emAlways;
+    if (View->GetSource()->CanCopy() || (Flags & SpellSelectionOnly)) {
+        Form->SetStatusText("Beginning spell check for selected text only...");
+        spell->CheckParser(parser, ctSelected);
+    } else {
+        Form->SetStatusText("Beginning spell check for entire document...");
+        spell->CheckParser(parser, ctAll);
+    }
+}
+
+// The spell checker's events and the commands' handlers; owned by the main window.
+class TSpellCommands : public TComponent {
+public:
+    explicit TSpellCommands(TQorQEForm* Form) : TComponent(Form), form_(Form) {}
+
+    void SpellCheckClick(TObject* Sender) { TolvSpellCheckInForm(form_, Sender, SpellCheckView); }
+    void SpellCheckAllClick(TObject* Sender) { TolvSpellCheckInForm(form_, Sender, SpellCheckAll); }
+    void PopupSpellCheckClick(TObject* Sender)
+    {
+        TolvSpellCheckInForm(form_, Sender, SpellCheckView | SpellSelectionOnly);
+    }
+    void OptionsSpellCheckerClick(TObject*) { SpellCheckCallback(nullptr, 2); }
+
+    void SpellGetString(TObject*, int LanguageString, std::string& Text)
+    {
+        if (LanguageString != lsEndMessage) return;
+        Text = form_->SpellChecker->Canceled() ? "The spell check was cancelled." : "The spell check is complete.";
+    }
+
+    void OrtoSpellCompleteCheck(TObject*)
+    {
+        TOrtoSpell3* spell = form_->SpellChecker;
+        if (TOrtoConfig* config = spell->Configuration()) config->SaveConfiguration();
+        spell->SaveCustomDictionaries();
+    }
+
+private:
+    TQorQEForm* form_;
+};
+
+TBarCustomItem* ensureItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption)
+{
+    if (TBarCustomItem* existing = Form->Item(Name)) return existing;
+    if (!Parent) return nullptr;
+    auto* item = new TBarItem(Form);
+    item->SetName(Name);
+    item->SetCaption(Caption);
+    Parent->Add(item);
+    return item;
+}
+
+}  // namespace
+
+TCustomZOVedu* GetSpellTarget(TQorQEForm* Form)
+{
+    if (!Form) return nullptr;
+    auto* active = dynamic_cast<TZOVedu*>(Form->GetActiveControl());
+    if (active && (active == Form->CurrentMemo || (active->GetSource() && !active->GetSource()->GetReadOnly())))
+        return active;
+    return Form->CurrentMemo;
+}
+
+int CanSpellCheck(TQorQEForm* Form, TCustomZOVedu* View, int Flags)
+{
+    if (Flags & 1) return View && View->GetSource() && !View->GetSource()->GetReadOnly() ? 1 : 0;
+    if (Flags & 2) {
+        TCustomZOVedu* target = GetSpellTarget(Form);
+        return target && target->GetSource() && !target->GetSource()->GetReadOnly() &&
+                       target->GetSource()->GetStrCount() > 0
+                   ? 1
+                   : 0;
+    }
+    return 0;
+}
+
+int TolvSpellCheckInForm(TQorQEForm* Form, TObject*, int Flags)
+{
+    if (!Form || shuttingDown()) return 2;
+    TTabControl* tab = Form->GetCurrentTabControl();
+    if (!tab) return -3;
+    if (Flags & SpellCheckAll) {
+        tabinfoclass* record = TabInfoOfControl(tab);
+        if (!record) return ReportFunctionError(-1, SpellFunction, "tabinfo is NULL");
+        if (!record->filearray) return ReportFunctionError(-2, SpellFunction, "filearray is NULL");
+        TOrtoSpell3* spell = Form->SpellChecker;
+        const int count = record->filearray->getCount();
+        for (int i = 0; i < count && !shuttingDown(); ++i) {
+            const bool last = i == count - 1;
+            Form->SelectTab(tab, i, 2);
+            // The tab control's own view: another editor that has the focus (a scratch pad)
+            // is not one of the documents.
+            TCustomZOVedu* view = record->memo ? record->memo : Form->CurrentMemo;
+            if (!view) return -4;
+            checkView(Form, view, last ? SpellCheckView : SpellCheckView | SpellNoEndMessage);
+            if (!last && spell->Canceled() &&
+                uiService().messageBox(GetMainWindowHandle(1), "ZEVE Rezevazev: Cancel Remaining Spell Checks?",
+                                       "Cancel all remaining spell checks?",
+                                       MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES)
+                break;
+        }
+        return 0;
+    }
+    TCustomZOVedu* view = GetSpellTarget(Form);
+    if (!view) return -4;
+    checkView(Form, view, Flags);
+    return 0;
+}
+
+int SpellCheckCallback(const char*, int Operation)
+{
+    if (Operation == 2 && QorQEForm && QorQEForm->SpellChecker) {
+        TOrtoSpell3* spell = QorQEForm->SpellChecker;
+        spell->Setup();
+        if (TOrtoConfig* config = spell->Configuration()) config->SaveConfiguration();
+    }
+    return 0;
+}
+
+void BindSpellCommands(TQorQEForm* Form)
+{
+    if (!Form || !Form->SpellChecker) return;
+    using E = TNotifyEvent;
+    using C = TSpellCommands;
+    auto* c = new TSpellCommands(Form);
+    Form->SpellChecker->OnGetString = TOrtoSpell3Base::TGetStringEvent(c, &C::SpellGetString);
+    Form->SpellChecker->OnCompleteCheck = E(c, &C::OrtoSpellCompleteCheck);
+    for (const char* name : {"ToolsSpellCheck", "SpellCheckSmallBtn", "SpellCheckBigBtn"})
+        if (TBarCustomItem* item = Form->Item(name)) item->OnClick = E(c, &C::SpellCheckClick);
+    if (TBarCustomItem* item = Form->Item("ToolsSpellCheckAll")) item->OnClick = E(c, &C::SpellCheckAllClick);
+    TBarCustomItem* popup = Form->EditorPopupMenu ? Form->EditorPopupMenu->GetItems() : nullptr;
+    if (TBarCustomItem* item = ensureItem(Form, popup, "EditorPopupSpellCheck", "Spell C&heck"))
+        item->OnClick = E(c, &C::PopupSpellCheckClick);
+    if (TBarCustomItem* item =
+            ensureItem(Form, Form->Item("OptionsMenu"), "OptionsSpellChecker", "Spelling &Options..."))
+        item->OnClick = E(c, &C::OptionsSpellCheckerClick);
+}

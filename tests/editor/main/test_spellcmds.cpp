@@ -1,0 +1,215 @@
+// The spelling commands of the main window through the spell dialog, answered by a script of
+// button clicks: F7 over the document or its selection, a read-only target, Spell Check All with
+// its one end message and its question after a cancel, the options dialog, and the user
+// dictionary written back after a check.
+#include "tool_test_util.h"
+
+#include "editor/main/spellcmds.h"
+#include "platform/visual/screenshot.h"
+#include "spell/dialogs/configdialog.h"
+#include "spell/dialogs/ortospell3.h"
+#include "spell/dialogs/spelldialog.h"
+#include "spell/spellutils.h"
+#include "tools/admcompile/admwriter.h"
+
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+using namespace qor::platform;
+
+const char EndCaption[] = "Spelling";
+
+// A main dictionary of a few words in a folder of the test's own, and a user dictionary beside
+// it; nothing kept in the settings.
+std::string useSmallDictionaries(TOrtoSpell3& spell)
+{
+    const std::string folder =
+        testTempDir() + "/cmds-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    qor::spell::ADForceDirectories(folder);
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_TRUE(qor::spell::buildAdm({"a", "the", "cat", "sat", "dog", "on", "mat"}, "Test", 1033, bytes, error))
+        << error;
+    writeFile(folder + "/Test.adm", std::string(bytes.begin(), bytes.end()));
+    ::unlink((folder + "/user.adu").c_str());
+    spell.WriteConfigStorage(qor::spell::csNone);
+    TStringList dirs;
+    dirs.Add(folder);
+    spell.WriteConfigDictionaryDir(&dirs);
+    TStringList mains;
+    mains.Add("Test.adm");
+    spell.WriteDefaultMain(&mains);
+    spell.ConfigDefaultActiveCustom = "user.adu";
+    spell.WriteSuggestionsDictFN(folder + "/learned.adl");
+    return folder;
+}
+
+struct SpellCommands : MainWindowTest {
+    std::string folder;
+    // What the dialog showed at each stop, and the answers still to give.
+    std::vector<std::string> prompts;
+    std::deque<std::function<void(TSpellDialog*)>> answers;
+    QTimer* timer = nullptr;
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        folder = useSmallDictionaries(*form->SpellChecker);
+        form->SpellChecker->DialogInitialPos = qor::spell::ipScreenCenter;
+        timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [this] { answerDialog(); });
+        timer->start();
+    }
+    void TearDown() override
+    {
+        delete timer;
+        MainWindowTest::TearDown();
+    }
+    // At each stop the modal dialog is answered by the next step of the script; with none
+    // left it is closed (a cancel).
+    void answerDialog()
+    {
+        auto* d = dynamic_cast<TSpellDialog*>(form->SpellChecker->SpellDialogForm());
+        if (!d || !d->Showing() || !form->SpellChecker->Checking()) return;
+        const std::string word = d->NotFoundEdit->GetText();
+        prompts.push_back(word);
+        if (prompts.size() == 1) SaveScreenshot(d, "TSpellDialog_main_window_check");
+        if (answers.empty()) {
+            d->Close();
+            return;
+        }
+        auto step = std::move(answers.front());
+        answers.pop_front();
+        step(d);
+    }
+    static void change(TSpellDialog* d) { d->ChangeButton->Click(); }
+    static void ignore(TSpellDialog* d) { d->IgnoreButton->Click(); }
+    static void add(TSpellDialog* d) { d->AddButton->Click(); }
+    std::vector<std::string> endMessages()
+    {
+        std::vector<std::string> r;
+        for (const auto& c : ui.calls())
+            if (c.kind == "messageBox" && c.caption == EndCaption) r.push_back(c.text);
+        return r;
+    }
+    std::string statusText() { return form->StatusBar->GetPanels()->Items(3)->GetText(); }
+};
+
+TEST_F(SpellCommands, F7ChecksTheDocumentOrOnlyItsSelection)
+{
+    open(file("a.txt", "teh cat sat\nzorb dog\n"));
+    form->SetActiveControl(form->ZOVedu);
+    answers = {change, ignore};
+    click("ToolsSpellCheck");
+    EXPECT_EQ(prompts, (std::vector<std::string>{"teh", "zorb"}));
+    EXPECT_EQ(text(), "the cat sat\nzorb dog");
+    EXPECT_EQ(statusText(), "Beginning spell check for entire document...");
+    EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
+
+    // A selection: only its words.
+    prompts.clear();
+    ui.clear();
+    TCustomMemoSource* src = doc()->source;
+    src->JumpTo(0, 1);
+    src->SetSelection(stStreamSel, 0, 1, 4, 1);
+    answers = {ignore};
+    click("SpellCheckBigBtn");
+    EXPECT_EQ(prompts, std::vector<std::string>{"zorb"});
+    EXPECT_EQ(statusText(), "Beginning spell check for selected text only...");
+
+    // Cancelled: the end message says so.
+    prompts.clear();
+    ui.clear();
+    src->ClearSelection();
+    src->SetTextUtf8("qqqx cat");
+    answers = {};
+    click("ToolsSpellCheck");
+    EXPECT_EQ(prompts, std::vector<std::string>{"qqqx"});
+    EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check was cancelled."});
+}
+
+TEST_F(SpellCommands, ReadOnlyTargetsAndEmptyDocuments)
+{
+    open(file("a.txt", "zorb cat\n"));
+    // The focus in a read-only message view: the current editor view is checked.
+    form->SetActiveControl(form->ResultsMessageMemo);
+    EXPECT_EQ(GetSpellTarget(form), form->ZOVedu);
+    answers = {ignore};
+    click("ToolsSpellCheck");
+    EXPECT_EQ(prompts, std::vector<std::string>{"zorb"});
+
+    // A read-only document: the notice, no check.
+    ui.clear();
+    prompts.clear();
+    doc()->SetReadOnly(1);
+    EXPECT_EQ(CanSpellCheck(form, nullptr, 2), 0);
+    click("ToolsSpellCheck");
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Cannot Spell Check"});
+    EXPECT_EQ(ui.calls()[0].text, "Cannot spell check a read only document.");
+
+    // An empty document: nothing to ask, the end message.
+    ui.clear();
+    doc()->SetReadOnly(0);
+    doc()->source->SetTextUtf8("");
+    click("ToolsSpellCheck");
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
+}
+
+TEST_F(SpellCommands, CheckAllShowsOneEndMessageAndAsksAfterACancel)
+{
+    open(file("a.txt", "zorb\n"));
+    open(file("b.txt", "cat\n"));
+    open(file("c.txt", "qqqx\n"));
+    answers = {ignore, ignore};
+    click("ToolsSpellCheckAll");
+    EXPECT_EQ(prompts, (std::vector<std::string>{"zorb", "qqqx"}));
+    EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
+    EXPECT_EQ(boxCaptions().size(), 1u) << dump();
+
+    // A cancel in the first: the question; No goes on, Yes stops.
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        prompts.clear();
+        ui.clear();
+        answers = {};
+        ui.queueAnswer(answer);
+        if (answer == IDNO) answers = {[](TSpellDialog* d) { d->Close(); }, ignore};
+        click("ToolsSpellCheckAll");
+        EXPECT_EQ(boxCaptions().front(), "ZEVE Rezevazev: Cancel Remaining Spell Checks?");
+        EXPECT_EQ(ui.calls()[0].text, "Cancel all remaining spell checks?");
+        EXPECT_EQ(prompts.size(), answer == IDNO ? 2u : 1u);
+        EXPECT_EQ(endMessages().size(), answer == IDNO ? 1u : 0u);
+    }
+}
+
+TEST_F(SpellCommands, AddedWordsAreWrittenBackAfterTheCheck)
+{
+    open(file("a.txt", "zorb cat\n"));
+    answers = {add};
+    click("ToolsSpellCheck");
+    EXPECT_NE(readFile(folder + "/user.adu").find("zorb"), std::string::npos);
+}
+
+TEST_F(SpellCommands, OptionsDialogFromTheMenu)
+{
+    bool shown = false;
+    QTimer::singleShot(20, [&] {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* f = dynamic_cast<TSpellCheckConfigDialog*>(Screen->Forms(i)); f && f->Showing()) {
+                shown = true;
+                SaveScreenshot(f, "TSpellCheckConfigDialog_main_window");
+                f->OK->Click();
+            }
+    });
+    click("OptionsSpellChecker");
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace
