@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "components/base/zccommon_filer.h"
+#include "components/design/zccdes.h"
 #include "components/design/zcedit.h"
 #include "components/design/zcgen.h"
 #include "components/editor/zovedu_dialogs.h"
@@ -59,6 +60,7 @@ int WinMain(const std::vector<std::string>& arguments)
     ReaderErrorHandler = &ReaderErrorDialog;
     InstallMemoDialogs();
     RegisterZcEditClasses();
+    RegisterCodeDesigners();
 
     prg = new prgclass();
     StartupContext context;
