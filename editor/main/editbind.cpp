@@ -126,11 +126,12 @@ void BindEditCommands(TQorQEForm* Form)
         item->OnClick = TNotifyEvent(views, &TViewBinding::GoToLine);
     for (TZOVedu* view : {Form->ZOVedu, Form->ZOVedu2})
         if (view) view->OnClickGutter = TClickGutterEvent(views, &TViewBinding::GutterClick);
-    for (TZOVedu* view : {Form->ZOVedu, Form->ZOVedu2, Form->StructureMemo, Form->StructureMemo2,
-                          Form->ResultsMessageMemo, Form->ResultsMessageMemo2, Form->ResultsMessageMemo3,
-                          Form->ScratchPad1Memo, Form->ScratchPad2Memo})
+    for (TZOVedu* view :
+         {Form->ZOVedu, Form->ZOVedu2, Form->StructureMemo, Form->StructureMemo2, Form->ResultsMessageMemo,
+          Form->ResultsMessageMemo2, Form->ResultsMessageMemo3, Form->ScratchPad1Memo, Form->ScratchPad2Memo})
         if (view) view->OnCreateDialog = TViewCreateDialogEvent(views, &TViewBinding::CreateDialog);
-    if (Form->EditorPopupMenu) Form->EditorPopupMenu->OnPopup = TNotifyEvent(views, &TViewBinding::EditorPopup);
+    if (Form->EditorPopupMenu)
+        Form->EditorPopupMenu->OnPopup = TNotifyEvent(views, &TViewBinding::EditorPopup);
     if (Form->GenericMemoPopup)
         Form->GenericMemoPopup->OnPopup = TNotifyEvent(views, &TViewBinding::GenericPopup);
 }
@@ -142,5 +143,6 @@ void BindBookmarkCommands(TQorQEForm* Form)
     for (auto [menu, click] : {std::pair{"EditorPopupToggleBookmark", &TViewBinding::ToggleBookmark},
                                std::pair{"EditorPopupGotoBookmark", &TViewBinding::GoToBookmark}})
         if (TBarCustomItem* submenu = Form->Item(menu))
-            for (int i = 0; i < submenu->Count(); ++i) submenu->Items(i)->OnClick = TNotifyEvent(views, click);
+            for (int i = 0; i < submenu->Count(); ++i)
+                submenu->Items(i)->OnClick = TNotifyEvent(views, click);
 }

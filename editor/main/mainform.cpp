@@ -571,8 +571,7 @@ void TQorQEForm::FormCreate(TObject*)
     // read leaves them where they are.
     try {
         TBRegLoadPositions(this, qor::platform::HKEY_CURRENT_USER, InterfaceKey);
-    } catch (...) {
-    }
+    } catch (...) {}
     SetSplashStatus("Exiting main form constructor...");
 }
 

@@ -15,10 +15,10 @@
 #include "editor/app/prgupdatecheck.h"
 #include "editor/app/splash.h"
 #include "editor/app/startup.h"
+#include "engine_api/optionswindowlock.h"
 #include "foundation/stringarraystore.h"
 #include "foundation/strstore.h"
 #include "platform/namedlock.h"
-#include "engine_api/optionswindowlock.h"
 
 namespace {
 
