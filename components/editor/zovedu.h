@@ -898,6 +898,7 @@ private:
     };
     TGutterPaint gutterPaint_;
     TGutterPaint gutterMeasures();
+    int32_t gutterImageColumn();
     // What all rows of a paint share left of the text, painted once for the band Top..Bottom:
     // the gutter's background and edge lines, the indent strip, the number column and the fold
     // buttons' column. The rows then draw their numbers, images and fold buttons (paintGutter),

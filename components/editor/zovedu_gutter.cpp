@@ -26,8 +26,23 @@ int32_t TCustomZOVedu::RealGutterWidth()
 {
     if (!HasOption(moDrawGutter)) return 0;
     if (HasOption(moLineNumbers) && HasOption(moLineNumbersOnGutter))
-        return std::max<int32_t>(LineNumberWidth() + GutterLineIndent + 2, gutterWidth_);
+        return std::max<int32_t>(gutterImageColumn() + LineNumberWidth() + GutterLineIndent + 2,
+                                 gutterWidth_);
     return gutterWidth_;
+}
+
+// With the numbers on the gutter, the images get a column of their own beside them (as wide as
+// the widest image): a bookmark drawn over a number would hide its digits.
+int32_t TCustomZOVedu::gutterImageColumn()
+{
+    if (!HasOption(moLineNumbers) || !HasOption(moLineNumbersOnGutter)) return 0;
+    int widest = 0;
+    for (int i = 0; i < gutterImgs_->Count(); ++i) {
+        int w, h;
+        CalcGutterImgSize(i, w, h);
+        widest = std::max(widest, w);
+    }
+    return widest > 0 ? widest + 2 : 0;
 }
 
 int32_t TCustomZOVedu::GetLineNumbersLength()
@@ -152,9 +167,13 @@ TCustomZOVedu::TGutterPaint TCustomZOVedu::gutterMeasures()
     g.OnGutter = HasOption(moLineNumbersOnGutter) && g.Width > 0;
     // Off the gutter the numbers stand right of the left-indent strip.
     const int indent = HasOption(moLeftIndent) ? leftIndent_ : 0;
-    g.NumX = !g.OnGutter                      ? g.Width + indent
-             : LineNumAlign == taRightJustify ? g.Width - g.NumWidth - GutterLineIndent
-                                              : GutterLineIndent;
+    // On the gutter the numbers keep clear of the images' column.
+    const int images = g.OnGutter ? gutterImageColumn() : 0;
+    const bool imagesLeft = GutterImgsAlign == iaLeft;
+    g.NumX = !g.OnGutter ? g.Width + indent
+             : LineNumAlign == taRightJustify
+                 ? g.Width - g.NumWidth - GutterLineIndent - (imagesLeft ? 0 : images)
+                 : GutterLineIndent + (imagesLeft ? images : 0);
     return g;
 }
 

@@ -267,6 +267,20 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     EXPECT_TRUE(list->GetVisible());
 }
 
+TEST_F(Road, F6OnALongPageGoesPastLineHundred)
+{
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head>\n<body>\n";
+    for (int i = 4; i < 100; ++i) page += "<p>line " + std::to_string(i) + "\n";
+    page += "<p><bogus>x</bogus>\n<img src=\"a.png\">\n<p><blink>y</blink>\n</body></html>\n";
+    ASSERT_EQ(form->AddNewFileTab(nullptr, file("long.html", page).c_str(), 0), 0);
+    key(Qt::Key_F6);
+    ASSERT_GE(doc()->result, 0);
+    EXPECT_EQ(shown()->GetCurLine(), 99);  // the first error, on line 100
+    form->Repaint();
+    SaveScreenshot(form, "TQorQEForm_long_page_after_F6");
+}
+
 TEST_F(Road, ClosingAsksAndLeavesAnUntitledDocument)
 {
     const std::string a = file("a.html", "<p>a</p>\n");

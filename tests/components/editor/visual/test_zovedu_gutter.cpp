@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -158,15 +160,43 @@ TEST_F(Gutter, LineNumbersOnTheGutterWidenItAndFollowTheLineCount)
     view->SetOptions(view->GetOptions() | MemoOptionBit(moLineNumbers) |
                      MemoOptionBit(moLineNumbersOnGutter) | MemoOptionBit(moLimitLineNumbers));
     const int cw = view->CharWidth();
+    // The bookmark images get a column of their own left of the numbers, so that a bookmark
+    // never hides a digit.
+    int images = 0;
+    for (int i = 0; i < view->GetGutterImgs()->Count(); ++i) {
+        int w, h;
+        view->CalcGutterImgSize(i, w, h);
+        images = std::max(images, w + 2);
+    }
+    ASSERT_GT(images, 2);
     EXPECT_EQ(view->GetGutterWidth(), 12);
     EXPECT_EQ(view->GetLineNumbersLength(), 2);
-    EXPECT_EQ(view->RealGutterWidth(), std::max(12, 3 * cw + 2));
+    EXPECT_EQ(view->RealGutterWidth(), std::max(12, images + 3 * cw + 2));
     EXPECT_EQ(view->PaintX(), view->RealGutterWidth());
     std::string t;
     for (int i = 0; i < 120; ++i) t += "x\n";
     setText(t);
     EXPECT_EQ(view->GetLineNumbersLength(), 3);
-    EXPECT_EQ(view->RealGutterWidth(), std::max(12, 4 * cw + 2));
+    EXPECT_EQ(view->RealGutterWidth(), std::max(12, images + 4 * cw + 2));
+    // Line 100 at the top: its digits stand right of the images' column, and its bookmark
+    // stays inside that column.
+    view->SetWinLine(99);
+    auto gutterPixels = [&](const std::function<bool(QRgb)>& Wanted) {
+        view->Repaint();
+        const QImage img = view->Widget()->grab().toImage();
+        int left = img.width(), right = -1;
+        for (int x = 0; x < view->RealGutterWidth() - 2; ++x)
+            for (int y = 0; y < lh; ++y)
+                if (Wanted(img.pixel(x, y))) left = std::min(left, x), right = std::max(right, x);
+        return std::pair{left, right};
+    };
+    const auto digits = gutterPixels([](QRgb p) { return qGray(p) < 100; });
+    EXPECT_GE(digits.first, images);
+    EXPECT_GE(digits.second, digits.first);
+    view->GetSource()->ToggleBookMarkForLine(1, 99);
+    const auto badge = gutterPixels([](QRgb p) { return QColor(p).saturation() > 80; });
+    EXPECT_GE(badge.second, 0) << "the bookmark shows";
+    EXPECT_LT(badge.second, images);
     // Off the gutter the numbers get a column of their own.
     view->SetOptions(view->GetOptions() & ~MemoOptionBit(moLineNumbersOnGutter));
     EXPECT_EQ(view->PaintX(), 12 + 4 * cw);
