@@ -708,6 +708,33 @@ protected:
         return 0;
     }
 
+    ShellSortKey SortKeyOf(intptr_t Column, const PItemIDList& Item) override
+    {
+        ShellSortKey k;
+        k.Item = &Item;
+        if (Item.Count() != 1) return k;
+        k.Kind = kindOf(Item.Payload(0));
+        if (!isFsKind(k.Kind)) return k;
+        if (Column == 1 || Column == 3) {
+            const FileFacts f = factsOf(childPath(Item));
+            k.Value = Column == 3 ? f.mtime : f.folder ? 0 : f.size;  // folders have no size of their own
+        } else if (Column == 2) {
+            k.Text = ShellTypeNameOfIdList(abs_ + Item);
+        }
+        return k;
+    }
+
+    // The order CompareIDs gives one-item file-system lists, from the keys.
+    int CompareSortKeys(intptr_t Column, const ShellSortKey& A, const ShellSortKey& B) override
+    {
+        if (!isFsKind(A.Kind) || !isFsKind(B.Kind)) return IShellFolder::CompareSortKeys(Column, A, B);
+        if (A.Kind != B.Kind) return A.Kind == ItemKindFolder ? -1 : 1;
+        if ((Column == 1 || Column == 3) && A.Value != B.Value) return A.Value < B.Value ? -1 : 1;
+        if (Column == 2)
+            if (int r = compareNames(A.Text, B.Text)) return r;
+        return compareNames(A.Item->Payload(0).substr(1), B.Item->Payload(0).substr(1));
+    }
+
     HRESULT renameChild(const PItemIDList& Item, const std::string& NewName, PItemIDList& NewItem) override
     {
         NewItem = {};
@@ -1084,6 +1111,20 @@ HRESULT IShellFolder::SetNameOf(const PItemIDList& Item, const std::string& NewN
         return parent->SetNameOf(Item.Last(), NewName, NewItem);
     }
     return renameChild(Item, NewName, NewItem);
+}
+
+ShellSortKey IShellFolder::SortKeyOf(intptr_t, const PItemIDList& Item)
+{
+    ShellSortKey k;
+    k.Item = &Item;
+    return k;
+}
+
+int IShellFolder::CompareSortKeys(intptr_t Column, const ShellSortKey& A, const ShellSortKey& B)
+{
+    if (!A.Item || !B.Item) return 0;
+    const HRESULT hr = CompareIDs(Column, *A.Item, *B.Item);
+    return FAILED(hr) ? 0 : CompareResultOrder(hr);
 }
 
 HRESULT IShellFolder::parseChild(std::string_view, PItemIDList&) { return E_INVALIDARG; }

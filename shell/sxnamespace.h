@@ -140,6 +140,14 @@ std::string ShellReadableName(std::string_view RawName);
 class IShellFolder;
 using IShellFolderPtr = std::shared_ptr<IShellFolder>;
 
+// What a folder orders one item by in one column, read once for sorting many items.
+struct ShellSortKey {
+    const PItemIDList* Item = nullptr;  // borrowed: lives as long as the sort
+    uint8_t Kind = 0;
+    int64_t Value = 0;  // size or modified time
+    std::string Text;   // type name
+};
+
 // A folder of the namespace. Relative lists given to a folder may hold several items; the
 // folder then walks down through its sub-folders.
 class IShellFolder : public std::enable_shared_from_this<IShellFolder> {
@@ -165,6 +173,11 @@ public:
     // Renames one item; a new name that exists, is empty or holds '/' is refused and
     // nothing is touched. NewItem receives the item's new relative list.
     virtual HRESULT SetNameOf(const PItemIDList& Item, const std::string& NewName, PItemIDList& NewItem);
+    // Sorting many items: the facts an item is ordered by, read once per item (a sort of n
+    // items reads the disk n times, not once per comparison). CompareSortKeys of two keys of
+    // one column answers what CompareIDs answers for their items (0 when that fails).
+    virtual ShellSortKey SortKeyOf(intptr_t Column, const PItemIDList& Item);
+    virtual int CompareSortKeys(intptr_t Column, const ShellSortKey& A, const ShellSortKey& B);
 
 protected:
     // The one-item forms the public calls fall back to.

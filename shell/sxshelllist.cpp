@@ -171,13 +171,36 @@ void TSxCustomShellList::sortList()
     const intptr_t column = std::abs(sortColumn_) - 1;
     const int sign = sortColumn_ < 0 ? -1 : 1;
     IShellFolderPtr folder = current_;
-    SortItems([&](TSxListItem* a, TSxListItem* b) {
-        auto* da = static_cast<TSxShListData*>(a->Data);
-        auto* db = static_cast<TSxShListData*>(b->Data);
-        if (!da || !db) return 0;
-        const HRESULT hr = folder->CompareIDs(column, da->GetRelativeIdList(), db->GetRelativeIdList());
-        return FAILED(hr) ? 0 : sign * CompareResultOrder(hr);
+    // The folder reads what it orders by once per item; the comparisons then use those keys.
+    struct Row {
+        TSxListItem* item;
+        ShellSortKey key;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(ItemCount()));
+    for (int i = 0; i < ItemCount(); ++i) {
+        TSxListItem* item = Item(i);
+        auto* d = static_cast<TSxShListData*>(item->Data);
+        if (!d) {
+            // Items of the application's own compare equal to everything: no keys for them.
+            SortItems([&](TSxListItem* a, TSxListItem* b) {
+                auto* da = static_cast<TSxShListData*>(a->Data);
+                auto* db = static_cast<TSxShListData*>(b->Data);
+                if (!da || !db) return 0;
+                const HRESULT hr = folder->CompareIDs(column, da->GetRelativeIdList(), db->GetRelativeIdList());
+                return FAILED(hr) ? 0 : sign * CompareResultOrder(hr);
+            });
+            return;
+        }
+        rows.push_back({item, folder->SortKeyOf(column, d->GetRelativeIdList())});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        return sign * folder->CompareSortKeys(column, a.key, b.key) < 0;
     });
+    std::vector<TSxListItem*> order;
+    order.reserve(rows.size());
+    for (const Row& r : rows) order.push_back(r.item);
+    ReorderItems(order);
 }
 
 void TSxCustomShellList::ColClick(int Column)

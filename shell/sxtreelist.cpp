@@ -1555,19 +1555,33 @@ void TSxCustomListView::ClearItems()
 
 void TSxCustomListView::SortItems(const std::function<int(TSxListItem*, TSxListItem*)>& Compare)
 {
-    emit model_->layoutAboutToBeChanged();
-    const QModelIndexList before = model_->persistentIndexList();
-    std::vector<TSxListItem*> kept;
-    kept.reserve(size_t(before.size()));
-    for (const QModelIndex& i : before) kept.push_back(items_[size_t(i.row())].get());
-    std::stable_sort(items_.begin(), items_.end(),
-                     [&](const auto& a, const auto& b) { return Compare(a.get(), b.get()) < 0; });
-    std::unordered_map<const TSxListItem*, int> rows;
+    std::vector<TSxListItem*> order;
+    order.reserve(items_.size());
+    for (const auto& i : items_) order.push_back(i.get());
+    std::stable_sort(order.begin(), order.end(), [&](TSxListItem* a, TSxListItem* b) { return Compare(a, b) < 0; });
+    ReorderItems(order);
+}
+
+void TSxCustomListView::ReorderItems(const std::vector<TSxListItem*>& Order)
+{
+    if (Order.size() != items_.size()) return;
+    std::unordered_map<const TSxListItem*, int> rows;  // the present row of each item
     rows.reserve(items_.size());
     for (size_t i = 0; i < items_.size(); ++i) rows.emplace(items_[i].get(), int(i));
-    for (int k = 0; k < before.size(); ++k)
-        model_->changePersistentIndex(before[k],
-                                      model_->createIndex(rows[kept[size_t(k)]], before[k].column()));
+    std::vector<int> from(Order.size()), to(items_.size(), -1);
+    for (size_t i = 0; i < Order.size(); ++i) {
+        auto at = rows.find(Order[i]);
+        if (at == rows.end() || to[size_t(at->second)] >= 0) return;  // not a permutation: unchanged
+        from[i] = at->second;
+        to[size_t(at->second)] = int(i);
+    }
+    emit model_->layoutAboutToBeChanged();
+    const QModelIndexList before = model_->persistentIndexList();
+    std::vector<std::unique_ptr<TSxListItem>> sorted(items_.size());
+    for (size_t i = 0; i < from.size(); ++i) sorted[i] = std::move(items_[size_t(from[i])]);
+    items_ = std::move(sorted);
+    for (const QModelIndex& i : before)
+        model_->changePersistentIndex(i, model_->createIndex(to[size_t(i.row())], i.column()));
     emit model_->layoutChanged();
 }
 

@@ -394,6 +394,9 @@ public:
     void DeleteItems(const std::function<bool(TSxListItem*)>& Gone);
     void ClearItems();
     void SortItems(const std::function<int(TSxListItem*, TSxListItem*)>& Compare);
+    // Puts the items in the given order, which holds every item once; selection and focus
+    // stay with their items.
+    void ReorderItems(const std::vector<TSxListItem*>& Order);
     int IndexOf(const TSxListItem* Item) const;
     TSxListItem* GetItemAt(int X, int Y) const;
     void BeginUpdate();

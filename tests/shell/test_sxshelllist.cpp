@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <QTreeView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -142,6 +145,39 @@ TEST_F(ShellListTest, HeaderClicksToggleTheSortDirection)
     const std::vector<std::string> bySize = Names();
     EXPECT_LT(std::find(bySize.begin(), bySize.end(), "d.png"),
               std::find(bySize.begin(), bySize.end(), "c.txt"));
+}
+
+// Every column in both directions: the list's order is the one the folder's own item
+// comparison gives, ties (equal sizes, equal times) broken by name, folders first.
+TEST_F(ShellListTest, EveryColumnSortsAsTheFolderComparesItems)
+{
+    touch(dir + "/e.htm", "<p>");  // the same size as a.htm and b.HTML
+    mkdirs(dir + "/a-folder");
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+    ::utimensat(AT_FDCWD, (dir + "/c.txt").c_str(), old, 0);
+    Show();
+    IShellFolderPtr desktop, folder;
+    ASSERT_TRUE(SUCCEEDED(ShellGetDesktopFolder(desktop)));
+    PItemIDList where;
+    ASSERT_TRUE(SUCCEEDED(ShellIdListOfPath(dir, where)));
+    ASSERT_TRUE(SUCCEEDED(desktop->BindToObject(where, folder)));
+    // Each sort starts from the order the one before left, so a tie kept as it was shows.
+    for (int column : {-1, 2, 3, -4, 4, -2, -3, 1}) {
+        list->SetSortColumn(column);
+        ASSERT_EQ(list->ItemCount(), 7);
+        for (int i = 0; i + 1 < list->ItemCount(); ++i) {
+            const HRESULT hr = folder->CompareIDs(std::abs(column) - 1,
+                                                  list->GetShListData(i)->GetRelativeIdList(),
+                                                  list->GetShListData(i + 1)->GetRelativeIdList());
+            ASSERT_TRUE(SUCCEEDED(hr));
+            EXPECT_LT((column < 0 ? -1 : 1) * CompareResultOrder(hr), 0)
+                << "column " << column << " row " << i << ": " << Names()[size_t(i)];
+        }
+    }
+    list->SetSortColumn(2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a-folder", "sub", "d.png", "a.htm", "b.HTML", "e.htm", "c.txt"}));
+    list->SetSortColumn(4);
+    EXPECT_EQ(Names()[2], "c.txt");  // the oldest file
 }
 
 TEST_F(ShellListTest, DoubleClickOpensFilesThroughTheLauncherAndFoldersInPlace)
