@@ -14,6 +14,7 @@
 #include "editor/main/desktopcmds.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
+#include "editor/main/shellpages.h"
 #include "foundation/stringarraystore.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -218,6 +219,7 @@ int SaveSessionOnExit()
             intf.Flags40 &= ~interfaceclass::Maximized;
     }
 
+    if (form) StoreShellPages(form);
     if (!saveToRegistry(intf.Reopen, qor::platform::HKEY_CURRENT_USER, ReopenKey,
                         interfaceclass::ReopenMaximum))
         ReportSettingsNotSaved();

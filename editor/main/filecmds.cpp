@@ -9,8 +9,10 @@
 #include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/mainform.h"
+#include "editor/main/shellpages.h"
 #include "editor/main/validation.h"
 #include "platform/uiservice.h"
+#include "shell/sxshelllist.h"
 #include "toolbars/BarItem.h"
 
 #include <QFileDialog>
@@ -785,8 +787,10 @@ void TQorQEForm::ShellListFileFilterComboChange(TObject* Sender)
     if (!in || !combo) return;
     (combo == ShellListFileFilterCombo2 ? in->ShellFilterIndex2 : in->ShellFilterIndex) =
         combo->GetItemIndex();
-    // The shell lists take the patterns once the browsing controls are in the window.
-    (void)filterPatterns;
+    TSxShellList* list = combo == ShellListFileFilterCombo2 ? ShellList2 : ShellList;
+    const int index = combo->GetItemIndex();
+    if (list && index >= 0 && index < combo->Items()->Count())
+        list->SetFileFilter(filterPatterns(combo->Items()->Get(index)));
 }
 
 void TQorQEForm::OpenDroppedFiles(const std::vector<std::string>& Names)

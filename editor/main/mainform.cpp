@@ -13,6 +13,7 @@
 #include "editor/main/editbind.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
+#include "editor/main/shellpages.h"
 #include "editor/main/spellcmds.h"
 #include "editor/main/tagcmds.h"
 #include "editor/main/toolcmds.h"
@@ -513,6 +514,7 @@ void TQorQEForm::FormCreate(TObject*)
     SetupResultTree(ResultsTreeView, 1);
     SetupResultTree(StyleMessagesTreeView, 2);
     SetupResultTree(StructureTree, 4);
+    CreateShellPages(this);
 
     if (vol() && vol()->tabinfoarray && vol()->tabinfoarray->getCount() > 0) UpdateTabControls();
     if (in) {

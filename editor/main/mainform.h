@@ -28,6 +28,8 @@ class TImageList;
 class TTabControl;
 class TListView;
 class TComboBox;
+class TSxShellTree;
+class TSxShellList;
 class TButton;
 class TTimer;
 class fileinfoclass;
@@ -100,6 +102,11 @@ public:
     TTabSheet* Shell2TabSheet = nullptr;
     TSxSplitter* HorzSplit22 = nullptr;
     TComboBox* ShellListFileFilterCombo2 = nullptr;
+    // The trees and lists of the two Shell pages (shellpages.cpp).
+    TSxShellTree* ShellTree = nullptr;
+    TSxShellList* ShellList = nullptr;
+    TSxShellTree* ShellTree2 = nullptr;
+    TSxShellList* ShellList2 = nullptr;
     TTabSheet* OpenedTabSheet = nullptr;
     TListView* OpenedListView = nullptr;
     TTabSheet* StructureTabSheet2 = nullptr;
