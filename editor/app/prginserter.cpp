@@ -1,5 +1,13 @@
 #include "editor/app/prginserter.h"
 
+#include <new>
+#include <string>
+
+#include "editor/app/inserteritems.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/winhelpers.h"
+#include "toolbars/BarToolbar.h"
+
 // clang-format off
 const InserterDefaults InserterTable[3] = {
     {0x400000,  100, 10, 300, "TagInserter",  "Tag Inserter",  "TagInserterMenu",  "taginsertercfg.txt"},
@@ -10,6 +18,12 @@ const InserterDefaults InserterTable[3] = {
 
 inserterclass::~inserterclass()
 {
+    if (toolbar) {
+        TBarToolbar* bar = toolbar;
+        toolbar = nullptr;
+        bar->Free();
+    }
+    delete watch_;
     delete items;
     items = nullptr;
 }
@@ -33,6 +47,154 @@ int deleteInserter(void* item)
     return 1;
 }
 
+namespace {
+
+// Clears an inserter's toolbar pointer when something else (its owner, the main window) frees
+// the toolbar first.
+class ToolbarWatch : public TComponent {
+public:
+    explicit ToolbarWatch(inserterclass* Inserter) : TComponent(nullptr), inserter_(Inserter) {}
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && AComponent == inserter_->toolbar) inserter_->toolbar = nullptr;
+    }
+
+private:
+    inserterclass* inserter_;
+};
+
+int& visibilityFlags()
+{
+    static int none = 0;
+    return prg && prg->intf ? prg->intf->Flags2V45 : none;
+}
+
+}  // namespace
+
+InserterWindow& InserterHost()
+{
+    static InserterWindow host;
+    return host;
+}
+
+int inserterclass::UpdateToolbar(int Flags)
+{
+    InserterWindow& host = InserterHost();
+    if (Flags & ShowByBit) {
+        if (!(visibilityFlags() & Kind)) return UpdateToolbar(Hide);
+        if (!toolbar) {
+            if (!host.Owner) return -1;
+            WindowControl busy(WindowControl::RestoreScreenCursor, dynamic_cast<TCustomForm*>(host.Owner), nullptr);
+            busy.SetCursor(crHourGlass);
+            if (LoadInserterConfiguration(items, ConfigFile.getString()) < 0) {
+                // The cleared bit keeps the idle pass from trying again until the person asks.
+                visibilityFlags() &= ~Kind;
+                if (host.LoadFailed) host.LoadFailed(ConfigFile.getString());
+                return 0;
+            }
+            if (host.SavePlaces) host.SavePlaces();
+            if (host.Dock) host.Dock->BeginUpdate();
+            auto* bar = new (std::nothrow) TBarToolbar(host.Owner);
+            if (!bar) {
+                if (host.Dock) host.Dock->EndUpdate();
+                return -1;
+            }
+            toolbar = bar;
+            if (!watch_) watch_ = new ToolbarWatch(this);
+            bar->FreeNotification(watch_);
+            bar->SetName(ToolbarName.getString());
+            bar->SetMenuBar(false);
+            bar->SetDefaultDock(host.Dock);
+            bar->SetCurrentDock(host.Dock);
+            bar->SetDockableTo(DockableToAll);
+            // A row of its own until the person places it (the saved places, loaded below,
+            // win): three inserters on one row would hide most of their menus.
+            if (owner) bar->SetDockRow(owner->getPointerIndex(this));
+            if (host.Skin) bar->SetSkin(host.Skin);
+            bar->OnClose = host.ToolbarClose;
+            bar->SetCloseButton(true);
+            bar->SetFullSize(false);
+            bar->SetProcessShortCuts(false);
+            bar->SetHideWhenInactive(true);
+            bar->SetCaption(Caption.getString());
+            BuildInserterItems(bar, items);
+            if (host.LoadPlaces) host.LoadPlaces();
+            if (host.Dock) host.Dock->EndUpdate();
+        }
+        toolbar->SetVisible(true);
+        return 0;
+    }
+    if (Flags & Destroy) {
+        if (!toolbar) return 0;
+        const int saved = visibilityFlags();
+        UpdateToolbar(SavePlaces);
+        TBarToolbar* bar = toolbar;
+        toolbar = nullptr;
+        bar->Free();
+        visibilityFlags() = saved;
+        return 0;
+    }
+    if (Flags & SavePlaces) {
+        if (host.SavePlaces) host.SavePlaces();
+        return 0;
+    }
+    if ((Flags & Hide) && toolbar) toolbar->SetVisible(false);
+    return 0;
+}
+
+inserterclass* FindInserterByKind(PointerArrayManager* list, int Kind)
+{
+    for (int i = 0; list && i < list->getCount(); ++i) {
+        auto* inserter = static_cast<inserterclass*>(list->getPointer(i));
+        if (inserter && inserter->Kind == Kind) return inserter;
+    }
+    return nullptr;
+}
+
+int BuildInserterItems(TBarToolbar* Toolbar, PointerArrayManager* Items)
+{
+    if (!Toolbar || !Items) return -1;
+    InserterWindow& host = InserterHost();
+    TComponent* owner = host.Owner ? host.Owner : Toolbar->GetOwnerComponent();
+    TBarCustomItem* root = Toolbar->Items();
+    root->Clear();
+    TBarCustomItem* submenu = nullptr;
+    for (int i = 0; i < Items->getCount(); ++i) {
+        auto* entry = static_cast<ticlass*>(Items->getPointer(i));
+        if (!entry) continue;
+        const std::string menu = entry->Menu.getString();
+        if (!submenu || submenu->GetCaption() != menu) {
+            submenu = nullptr;
+            for (int k = 0; k < root->Count() && !submenu; ++k)
+                if (dynamic_cast<TBarSubmenuItem*>(root->Items(k)) && root->Items(k)->GetCaption() == menu)
+                    submenu = root->Items(k);
+            if (!submenu) {
+                auto* made = new (std::nothrow) TBarSubmenuItem(owner);
+                if (!made) return -2;
+                made->SetCaption(menu);
+                root->Add(made);
+                submenu = made;
+            }
+        }
+        if (entry->Flags & ticlass::Separator) {
+            auto* separator = new (std::nothrow) TBarSeparatorItem(owner);
+            if (!separator) return -2;
+            submenu->Add(separator);
+            continue;
+        }
+        auto* item = new (std::nothrow) TInserterItem(owner);
+        if (!item) return -2;
+        item->SetCaption(entry->Caption.getString());
+        item->SetHint(entry->Hint.getString());
+        item->OnClick = host.ItemClick;
+        item->OnSelect = host.ItemSelect;
+        item->Entry = entry;
+        submenu->Add(item);
+    }
+    return 0;
+}
+
 int UpdateInserters(PointerArrayManager* list, int flags, const StrStore& installDir)
 {
     if (!list) return 0;
@@ -45,6 +207,18 @@ int UpdateInserters(PointerArrayManager* list, int flags, const StrStore& instal
                 inserter->ConfigFile << "/" << inserter->DefaultFile;
             }
         }
+    }
+    if (flags & InsertersSavePlaces) {
+        if (InserterHost().SavePlaces) InserterHost().SavePlaces();
+        return 0;
+    }
+    for (int i = 0; i < list->getCount(); ++i) {
+        auto* inserter = static_cast<inserterclass*>(list->getPointer(i));
+        if (!inserter) continue;
+        if (flags & InsertersShowByBit)
+            inserter->UpdateToolbar(inserterclass::ShowByBit);
+        else if (flags & InsertersHide)
+            inserter->UpdateToolbar(inserterclass::Hide);
     }
     return 0;
 }

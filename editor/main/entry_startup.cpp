@@ -15,6 +15,7 @@
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
 #include "editor/main/shellpages.h"
+#include "editor/main/tagcmds.h"
 #include "foundation/stringarraystore.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -156,6 +157,8 @@ int StartupPhase3(int& failed)
             }
         }
     }
+    SetSplashStatus("Creating Inserter Window(s)...");
+    if (form) StartInserters();
     failed = 0;
     return ExitNormal;
 }

@@ -11,6 +11,7 @@
 #include "editor/main/desktopcmds.h"
 #include "editor/main/mainform.h"
 #include "editor/main/spellcmds.h"
+#include "editor/main/tagcmds.h"
 #include "toolbars/BarItem.h"
 
 #include <QApplication>
@@ -101,4 +102,5 @@ void TQorQEForm::UpdateCommandStates(TObject*, bool&)
 
     OfferUpdateCheck(this);
     RememberWindowBounds();
+    KeepInsertersInStep();
 }

@@ -1073,6 +1073,7 @@ void TQorQEForm::AppActivate(TObject*)
     // The F2 hot key is stored, never registered (no desktop-wide grab exists for it here),
     // so there is nothing to take back when the editor is activated.
     CheckCurrentDocumentOnDisk(0);
+    KeepInsertersInStep();
 }
 
 void TQorQEForm::AppDeactivate(TObject*) {}

@@ -46,3 +46,18 @@ std::function<bool(uint32_t& Color)>& TagColorChooser();
 // Fills the Tags menu from the command table, and binds the inserter commands of the View and
 // Options menus. Called once from the main window's creation.
 void BindTagCommands(TQorQEForm* Form);
+
+// ---- the inserter toolbars
+
+// Flag of RunInserterCommand beside 1 (open the configuration file as a document) and 2
+// (reload it): hide the inserter until its View item shows it again.
+enum : int { InserterHideCommand = 0x10 };
+// Runs a command on the inserter of the given kind; nothing while the program shuts down or
+// when no inserter has that kind.
+void RunInserterCommand(TQorQEForm* Form, int Kind, int Flags);
+// UpdateInserters on the program's inserter list.
+int UpdateFormInserters(int Flags);
+// The start-up's last step: every inserter shown (its toolbar made) or hidden by its bit.
+// From then on KeepInsertersInStep, called by the idle and activate passes, does the same.
+void StartInserters();
+void KeepInsertersInStep();

@@ -1,15 +1,36 @@
 // The inserter toolbars: the Tag Inserter's shipped file offers what the Tags menu offers,
-// item for item and in both document forms.
+// item for item and in both document forms; a toolbar is built from a file, its items insert,
+// hide, open and reload, its close button and the View items keep the visibility bit, and a
+// file that will not load is reported once per attempt.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "components/editor/zovedu.h"
+#include "editor/app/document.h"
 #include "editor/app/inserteritems.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prginserter.h"
+#include "editor/main/mainform.h"
+#include "editor/main/tagcmds.h"
 #include "editor/main/tagcmds_table.h"
+#include "platform/uiservice.h"
+#include "platform/visual/screenshot.h"
+#include "tests/visual_app.h"
+#include "toolbars/BarDock.h"
+#include "toolbars/BarToolWindow.h"
+#include "toolbars/BarToolbar.h"
 
 namespace {
+
+using I = interfaceclass;
 
 std::string installDir()
 {
@@ -55,6 +76,284 @@ TEST(TagInserterFile, OffersEveryTagsMenuCommandInBothForms)
     EXPECT_EQ(matched, 91);
     EXPECT_EQ(next(), nullptr);
     delete items;
+}
+
+// The example of a valid file: a bold pair, a separator, a line break closed in XHTML.
+const char* const Example =
+    "<qortaginserterconfiguration version=\"1\">\n"
+    "<tag menu=\"Text\" caption=\"Bold\" inserttext=\"<b>|</b>\">\n"
+    "<tag menu=\"Text\" flags=\"4\">\n"
+    "<tag menu=\"Text\" caption=\"Break\" inserttext=\"&lt;br&gt;\" flags=\"65\">\n"
+    "</qortaginserterconfiguration>\n";
+
+std::string lines(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+struct Inserters : VisualTest {
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* oldUi = nullptr;
+    TQorQEForm* form = nullptr;
+    std::string dir;
+
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        oldUi = qor::platform::setUiService(&ui);
+        const char* tmp = std::getenv("TMPDIR");
+        dir = std::string(tmp ? tmp : "/tmp") + "/inserters-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+        prg = new prgclass();
+        prg->vol->InstallDir = dir.c_str();
+        UpdateInserters(prg->vol->inserters, InsertersFillFileNames, prg->vol->InstallDir);
+        prg->intf->Flags2V45 &= ~(I::TagInserter | I::CSSInserter | I::UserInserter);
+        prg->intf->MainFormLeft = 0;
+        prg->intf->MainFormTop = 0;
+        prg->intf->MainFormWidth = 1000;
+        prg->intf->MainFormHeight = 700;
+        form = new TQorQEForm(nullptr);
+        form->SetBounds(0, 0, 1000, 700);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        form->SetActiveControl(form->ZOVedu);
+    }
+    void TearDown() override
+    {
+        delete form;
+        delete prg;
+        prg = nullptr;
+        qor::platform::setUiService(oldUi);
+        std::filesystem::remove_all(dir);
+    }
+    void write(const char* name, const std::string& text)
+    {
+        std::ofstream(dir + "/" + name, std::ios::binary | std::ios::trunc) << text;
+    }
+    inserterclass* user() { return FindInserterByKind(prg->vol->inserters, I::UserInserter); }
+    bool shown(int kind) { return prg->intf->Flags2V45 & kind; }
+    TBarCustomItem* submenu(TBarToolbar* bar, const std::string& caption)
+    {
+        for (int i = 0; i < bar->Items()->Count(); ++i)
+            if (bar->Items()->Items(i)->GetCaption() == caption) return bar->Items()->Items(i);
+        return nullptr;
+    }
+    TBarCustomItem* entry(TBarToolbar* bar, const std::string& menu, const std::string& caption)
+    {
+        TBarCustomItem* sub = submenu(bar, menu);
+        for (int i = 0; sub && i < sub->Count(); ++i)
+            if (sub->Items(i)->GetCaption() == caption) return sub->Items(i);
+        return nullptr;
+    }
+    void view(const char* name) { form->Item(name)->Click(); }
+    int boxes() { return int(ui.callCount()); }
+};
+
+TEST_F(Inserters, ToolbarFromTheExampleInsertsIntoTheEditor)
+{
+    write("userinsertercfg.txt", Example);
+    view("ViewUserInserter");
+    EXPECT_TRUE(shown(I::UserInserter));
+    TBarToolbar* bar = user()->toolbar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetName(), "UserInserterMenu");
+    EXPECT_EQ(bar->GetCaption(), "User Inserter");
+    EXPECT_TRUE(bar->GetVisible());
+    EXPECT_TRUE(bar->GetCloseButton());
+    EXPECT_EQ(bar->GetCurrentDock(), form->EditorToolbarDock);
+    EXPECT_TRUE(form->Item("ViewUserInserter")->GetChecked());
+    ASSERT_EQ(bar->Items()->Count(), 1);
+    TBarCustomItem* text = submenu(bar, "Text");
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->Count(), 3);
+    EXPECT_NE(dynamic_cast<TBarSeparatorItem*>(text->Items(1)), nullptr);
+    EXPECT_EQ(text->Items(2)->GetHint(), "Break");
+    SaveScreenshot(form, "TQorQEForm_user_inserter_example");
+
+    // A stream selection wrapped; then in an XHTML document the line break is closed.
+    form->ZOVedu->SetText("a word");
+    TCustomMemoSource* s = form->ZOVedu->GetSource();
+    s->JumpTo(6, 0);
+    s->SetSelection(stStreamSel, 2, 0, 6, 0);
+    entry(bar, "Text", "Bold")->Click();
+    EXPECT_EQ(lines(form->ZOVedu->GetText()), "a <b>word</b>");
+    const std::string doctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">";
+    form->ZOVedu->SetText(doctype);
+    s->ClearSelection();
+    s->JumpTo(int(doctype.size()), 0);
+    entry(bar, "Text", "Break")->Click();
+    EXPECT_EQ(lines(form->ZOVedu->GetText()), doctype + "<br />\n");
+    EXPECT_EQ(boxes(), 0);
+
+    // The read-only result view takes nothing and says so.
+    form->ResultsMessageMemo->GetSource()->SetROnly(true);
+    form->SetActiveControl(form->ResultsMessageMemo);
+    entry(bar, "Text", "Bold")->Click();
+    ASSERT_EQ(boxes(), 1);
+    EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Read Only");
+}
+
+TEST_F(Inserters, ItemsOfOneMenuShareTheirSubmenuAndHoverShowsTheHint)
+{
+    write("userinsertercfg.txt", "<qortaginserterconfiguration>\n"
+                                 "<tag menu=\"A\" inserttext=\"1\" hint=\"first\">\n"
+                                 "<tag menu=\"B\" inserttext=\"2\">\n"
+                                 "<tag menu=\"A\" inserttext=\"3\">\n"
+                                 "<tag menu=\"a\" inserttext=\"4\">\n"
+                                 "</qortaginserterconfiguration>\n");
+    view("ViewUserInserter");
+    TBarToolbar* bar = user()->toolbar;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->Items()->Count(), 3);
+    EXPECT_EQ(submenu(bar, "A")->Count(), 2);
+    EXPECT_EQ(submenu(bar, "a")->Count(), 1) << "menu texts compare exactly";
+
+    TBarCustomItem* first = entry(bar, "A", "1");
+    ASSERT_NE(first, nullptr);
+    first->OnSelect(first, nullptr, true);
+    EXPECT_EQ(bar->GetCaption(), "first");
+    first->OnSelect(first, nullptr, false);
+    EXPECT_EQ(bar->GetCaption(), "User Inserter");
+}
+
+TEST_F(Inserters, FailedLoadIsReportedAndTriedAgainOnlyWhenAsked)
+{
+    write("userinsertercfg.txt", "<qortaginserterconfiguration>\nplain text\n</qortaginserterconfiguration>\n");
+    view("ViewUserInserter");
+    EXPECT_EQ(user()->toolbar, nullptr);
+    EXPECT_FALSE(shown(I::UserInserter));
+    EXPECT_FALSE(form->Item("ViewUserInserter")->GetChecked());
+    ASSERT_EQ(boxes(), 1);
+    EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Failed to Load Inserter Configuration");
+    EXPECT_EQ(ui.calls()[0].text, "Failed to load inserter configuration file \"" + dir +
+                                      "/userinsertercfg.txt\". Make sure that the file exists and that it is "
+                                      "in the correct format.");
+    // The idle pass does not try again; the View item does.
+    StartInserters();
+    KeepInsertersInStep();
+    EXPECT_EQ(boxes(), 1);
+    view("ViewUserInserter");
+    EXPECT_EQ(boxes(), 2);
+    write("userinsertercfg.txt", Example);
+    view("ViewUserInserter");
+    EXPECT_EQ(boxes(), 2);
+    EXPECT_NE(user()->toolbar, nullptr);
+}
+
+TEST_F(Inserters, HideCloseAndShowKeepTheBit)
+{
+    write("userinsertercfg.txt", "<qortaginserterconfiguration>\n"
+                                 "<tag menu=\"M\" caption=\"Hide\" flags=\"8\">\n"
+                                 "</qortaginserterconfiguration>\n");
+    view("ViewUserInserter");
+    TBarToolbar* bar = user()->toolbar;
+    ASSERT_NE(bar, nullptr);
+    entry(bar, "M", "Hide")->Click();
+    EXPECT_FALSE(shown(I::UserInserter));
+    EXPECT_FALSE(bar->GetVisible());
+    EXPECT_EQ(user()->toolbar, bar) << "hidden, not freed";
+
+    // Shown again without reading the file, which no longer loads.
+    write("userinsertercfg.txt", "broken\n");
+    view("ViewUserInserter");
+    EXPECT_TRUE(shown(I::UserInserter));
+    EXPECT_TRUE(bar->GetVisible());
+    EXPECT_EQ(boxes(), 0);
+
+    // The close button hides it for good.
+    bar->Close();
+    EXPECT_FALSE(bar->GetVisible());
+    EXPECT_FALSE(shown(I::UserInserter));
+    EXPECT_FALSE(form->Item("ViewUserInserter")->GetChecked());
+}
+
+TEST_F(Inserters, ReloadEditAndTheItemCommands)
+{
+    write("userinsertercfg.txt", Example);
+    view("ViewUserInserter");
+    ASSERT_NE(user()->toolbar, nullptr);
+
+    write("userinsertercfg.txt", "<qortaginserterconfiguration>\n"
+                                 "<tag menu=\"New\" caption=\"Reload\" command=\"2\">\n"
+                                 "<tag menu=\"New\" caption=\"Edit\" command=\"1\">\n"
+                                 "<tag menu=\"New\" caption=\"Nothing\" command=\"3\" inserttext=\"x\">\n"
+                                 "</qortaginserterconfiguration>\n");
+    form->Item("OptionsUserInserterReload")->Click();
+    TBarToolbar* bar = user()->toolbar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(submenu(bar, "New"), nullptr);
+    EXPECT_EQ(submenu(bar, "Text"), nullptr);
+    EXPECT_TRUE(shown(I::UserInserter));
+
+    form->ZOVedu->SetText("");
+    entry(bar, "New", "Nothing")->Click();
+    EXPECT_EQ(lines(form->ZOVedu->GetText()), "");
+
+    // The Reload item frees its own toolbar once its click has returned.
+    write("userinsertercfg.txt", "<qortaginserterconfiguration>\n<tag menu=\"Newer\" inserttext=\"y\">\n"
+                                 "</qortaginserterconfiguration>\n");
+    entry(bar, "New", "Reload")->Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return user()->toolbar && submenu(user()->toolbar, "Newer"); }, 2000));
+
+    // A file broken since is reported and its toolbar goes.
+    write("userinsertercfg.txt", "broken\n");
+    form->Item("OptionsUserInserterReload")->Click();
+    EXPECT_EQ(user()->toolbar, nullptr);
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_FALSE(shown(I::UserInserter));
+
+    // Edit opens the file as a document.
+    form->Item("OptionsUserInserterEdit")->Click();
+    fileinfoclass* doc = form->GetCurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(std::string(doc->filename.getString()), dir + "/userinsertercfg.txt");
+}
+
+TEST_F(Inserters, ShippedInsertersDockedAndFloating)
+{
+    const char* install = std::getenv("QOR_INSTALL_DIR");
+    ASSERT_NE(install, nullptr);
+    PointerArrayManager* list = prg->vol->inserters;
+    for (int i = 0; i < list->getCount(); ++i) static_cast<inserterclass*>(list->getPointer(i))->ConfigFile = "";
+    prg->vol->InstallDir = install;
+    UpdateInserters(list, InsertersFillFileNames, prg->vol->InstallDir);
+    prg->intf->Flags2V45 |= I::TagInserter | I::CSSInserter | I::UserInserter;
+    StartInserters();
+    EXPECT_EQ(boxes(), 0);
+    std::vector<TBarToolbar*> bars;
+    for (int i = 0; i < list->getCount(); ++i) {
+        TBarToolbar* bar = static_cast<inserterclass*>(list->getPointer(i))->toolbar;
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->GetVisible());
+        EXPECT_EQ(bar->GetCurrentDock(), form->EditorToolbarDock);
+        bars.push_back(bar);
+    }
+    EXPECT_EQ(submenu(bars[0], "Declarations")->Count(), 13);
+    EXPECT_NE(submenu(bars[1], "Font"), nullptr);
+    EXPECT_NE(entry(bars[2], "Inserter", "Hide"), nullptr);
+    QTest::qWait(50);
+    SaveScreenshot(form, "TQorQEForm_inserters_docked");
+
+    int x = 60;
+    for (TBarToolbar* bar : bars) {
+        bar->SetHideWhenInactive(false);
+        bar->SetFloatingPosition(Point(x, 420));
+        bar->SetFloating(true);
+        EXPECT_TRUE(bar->GetFloating());
+        x += 300;
+    }
+    QTest::qWait(50);
+    const char* names[] = {"TBarToolbar_tag_inserter_floating", "TBarToolbar_css_inserter_floating",
+                           "TBarToolbar_user_inserter_floating"};
+    for (size_t i = 0; i < bars.size(); ++i)
+        SaveScreenshot(bars[i]->FloatingParent()->Widget(), names[i]);
+    SaveScreenshot(form, "TQorQEForm_inserters_floating");
+
+    // Reloading keeps the floating place through the saved positions.
+    form->Item("OptionsCSSInserterReload")->Click();
+    ASSERT_NE(static_cast<inserterclass*>(list->getPointer(1))->toolbar, nullptr);
+    EXPECT_TRUE(static_cast<inserterclass*>(list->getPointer(1))->toolbar->GetFloating());
 }
 
 }  // namespace
