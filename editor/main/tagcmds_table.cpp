@@ -1,8 +1,10 @@
 #include "editor/main/tagcmds_table.h"
 
-#include "platform/visual/keys.h"
-
 namespace {
+
+// The virtual-key codes of the shortcuts that are not letters or digits (the table stays
+// free of window code, so the file writer links it alone).
+constexpr uint16_t VK_RETURN = 0x0D, VK_OEM_COMMA = 0xBC, VK_OEM_PERIOD = 0xBE, VK_OEM_7 = 0xDE;
 
 constexpr const char* Decl = "&Declarations";
 constexpr const char* Ent = "&Entities";
