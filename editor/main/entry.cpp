@@ -9,6 +9,7 @@
 
 #include "components/base/zccommon_filer.h"
 #include "components/design/zccdes.h"
+#include "components/design/zcdesigner.h"
 #include "components/design/zcedit.h"
 #include "components/design/zcgen.h"
 #include "components/editor/zovedu_dialogs.h"
@@ -61,6 +62,7 @@ int WinMain(const std::vector<std::string>& arguments)
     InstallMemoDialogs();
     RegisterZcEditClasses();
     RegisterCodeDesigners();
+    InitZcDesignUnit();
 
     prg = new prgclass();
     StartupContext context;
