@@ -32,7 +32,9 @@ TFontDialog::~TFontDialog() { delete font_; }
 bool TFontDialog::Execute()
 {
     bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, font_->GetQFont(), QApplication::activeWindow());
+    const QFontDialog::FontDialogOptions options =
+        FixedPitchOnly ? QFontDialog::MonospacedFonts : QFontDialog::FontDialogOptions();
+    QFont f = QFontDialog::getFont(&ok, font_->GetQFont(), QApplication::activeWindow(), QString(), options);
     if (!ok) return false;
     font_->SetName(f.family().toStdString());
     if (f.pixelSize() > 0)

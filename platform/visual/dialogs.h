@@ -15,6 +15,8 @@ public:
     ~TFontDialog() override;
     TFont* GetFont() const { return font_; }
     void SetFont(TFont* Value) { font_->Assign(Value); }
+    // Offers fixed-pitch faces only.
+    bool FixedPitchOnly = false;
     // Shows the dialog; true when a font was chosen (Font then holds it).
     bool Execute();
 
