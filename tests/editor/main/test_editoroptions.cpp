@@ -1,0 +1,429 @@
+// The editor options dialog: every check box edits its own bit of its own word, the dialog
+// works on copies (Cancel leaves no trace, OK writes back what was shown), the right margin,
+// the no-extension kind and the text fields as typed, the font and colour choices, and the
+// help page of each page.
+#include "editor/app/editoroptions.h"
+
+#include "editor/app/prgclass.h"
+#include "platform/classes/modalresult.h"
+#include "platform/uiservice.h"
+#include "platform/visual/extctrls.h"
+#include "platform/visual/screenshot.h"
+#include "tests/form_texts.h"
+#include "tests/test_files.h"
+#include "tests/visual_app.h"
+
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using F = TEditorOptionsForm;
+using I = interfaceclass;
+using P = prgconfigclass;
+
+struct BoxCase {
+    const char* name;
+    F::Word word;
+    int bit;
+};
+// clang-format off
+const BoxCase boxCases[] = {
+    {"OpenLastCheckBox", F::WordOptions, 0x400000},
+    {"LoadScratchPadsCheckBox", F::WordOptions, 0x800000},
+    {"NewVersionCheckBox", F::WordOptions, 0x8000000},
+    {"NewInstanceQueryCheckBox", F::WordInterface2, 0x10000000},
+    {"AutoSaveBeforeViewingCheckBox", F::WordOptions, 0x800},
+    {"AutoValidateWhenOpenedCheckBox", F::WordInterface2, 0x2},
+    {"AutoValidateOnReload", F::WordInterface2, 0x20000000},
+    {"OfficeXPStyleMenusCheckBox", F::WordInterface3, 0x10},
+    {"UseBoldItalicStylesCheckBox", F::WordOptions, 0x4000000},
+    {"SmartTabCheckBox", F::WordInterface, 0x1000000},
+    {"AutoIndentCheckBox", F::WordInterface, 0x800000},
+    {"LimitEOLCheckBox", F::WordInterface, 0x2000000},
+    {"BackUnindentsCheckBox", F::WordInterface, 0x4000000},
+    {"DoubleClickLineCheckBox", F::WordInterface, 0x10000},
+    {"UseTabCharacterCheckBox", F::WordInterface, 0x20000000},
+    {"CursorOnTabsCheckBox", F::WordInterface, 0x20000},
+    {"WrapAtMarginCheckBox", F::WordInterface, 0x200000},
+    {"PersistentBlocksCheckBox", F::WordInterface2, 0x4},
+    {"OverwriteBlocksCheckBox", F::WordInterface2, 0x20000},
+    {"SelectOnlyTextCheckBox", F::WordInterface2, 0x1000000},
+    {"InsertHTMLUppercase", F::WordOptions, 0x400},
+    {"HighlightErrorLinesCheckBox", F::WordOptions, 0x1000000},
+    {"HighlightWarningLinesCheckBox", F::WordOptions, 0x2000000},
+    {"HighlightMessageLinesCheckBox", F::WordOptions, 0x100000},
+    {"SortByTypeCheckBox", F::WordInterface2, 0x20},
+    {"AutoJumpCheckBox", F::WordInterface2, 0x2000000},
+    {"HTMLSyntaxHighlight", F::WordOptions, 0x8},
+    {"CSyntaxHighlight", F::WordOptions, 0x20},
+    {"PerlSyntaxHighlight", F::WordOptions, 0x200},
+    {"JavaSyntaxHighlight", F::WordOptions, 0x10},
+    {"DelphiSyntaxHighlight", F::WordOptions, 0x80},
+    {"VBScriptSyntaxHighlight", F::WordOptions, 0x40},
+    {"SQLSyntaxHighlight", F::WordOptions, 0x4},
+    {"CSSSyntaxHighlight", F::WordOptions, 0x10000000},
+};
+// clang-format on
+const int AlwaysClearBits = I::IncludeGroupedMessages | I::IncludeStyleMessages;
+
+struct EditorOptionsTest : VisualTest {
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* oldUi = nullptr;
+    std::unique_ptr<TEditorOptionsForm> dialog;
+
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        oldUi = qor::platform::setUiService(&ui);
+        prg = new prgclass();
+        dialog = std::make_unique<TEditorOptionsForm>(nullptr);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        delete prg;
+        prg = nullptr;
+        EditorOptionsDialogs() = EditorOptionsChoosers{};
+        qor::platform::setUiService(oldUi);
+    }
+    int& live(F::Word w)
+    {
+        switch (w) {
+            case F::WordOptions: return prg->cfg->Flags40;
+            case F::WordInterface: return prg->intf->Flags40;
+            case F::WordInterface2: return prg->intf->Flags2V45;
+            case F::WordInterface3: return prg->intf->Flags3;
+        }
+        return prg->intf->Flags3;
+    }
+    void setAllWords(int value)
+    {
+        for (F::Word w : {F::WordOptions, F::WordInterface, F::WordInterface2, F::WordInterface3})
+            live(w) = value;
+    }
+    TCheckBox* box(const char* name)
+    {
+        TCheckBox* b = dialog->CheckBoxNamed(name);
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    // Every option the dialog can change, one per line, so that a difference reads as a diff.
+    static std::string liveOptions()
+    {
+        std::ostringstream s;
+        const P& c = *prg->cfg;
+        s << std::hex << "Flags40 " << prg->intf->Flags40 << "\nFlags2V45 " << prg->intf->Flags2V45
+          << "\nFlags3 " << prg->intf->Flags3 << "\nOptions " << c.Flags40 << std::dec << "\nRightMargin "
+          << c.RightMargin << "\nNoExtension " << c.NoExtensionFileType << "\nColors " << c.EditorFontColor
+          << " " << c.EditorBackgroundColor << " " << c.EditorLineNumberColor << "\nFont "
+          << c.EditorFont->GetName() << " " << c.EditorFont->GetSize() << " "
+          << int(c.EditorFont->GetStyle());
+        for (const StrStore* t :
+             {&c.TabStops, &c.Delimiters, &c.HTMLExtensions, &c.CExtensions, &c.DelphiExtensions,
+              &c.PerlExtensions, &c.JAVAExtensions, &c.VBScriptExtensions, &c.TextExtensions,
+              &c.SQLExtensions, &c.CSSExtensions, &c.DefaultFileExtension})
+            s << "\n[" << t->getString() << "]";
+        return s.str();
+    }
+    std::vector<TEdit*> edits()
+    {
+        F& d = *dialog;
+        return {d.RightMarginEdit,        d.TabStopsEdit,         d.DelimitersEdit,     d.HTMLExtensionsEdit,
+                d.CExtensionsEdit,        d.DelphiExtensionsEdit, d.PerlExtensionsEdit, d.JavaExtensionsEdit,
+                d.VBScriptExtensionsEdit, d.TextExtensionsEdit,   d.SQLExtensionsEdit,  d.CSSExtensionsEdit,
+                d.DefaultExtEdit};
+    }
+};
+
+}  // namespace
+
+TEST_F(EditorOptionsTest, EachCheckBoxShowsAndEditsOnlyItsOwnBit)
+{
+    for (const BoxCase& c : boxCases) {
+        TCheckBox* b = box(c.name);
+        ASSERT_NE(b, nullptr);
+        F::Word word;
+        int bit = 0;
+        ASSERT_TRUE(dialog->BoxBit(b, word, bit));
+
+        // All clear: the box shows clear; ticking it sets exactly its bit, and OK writes it.
+        setAllWords(0);
+        dialog->FormShow(dialog.get());
+        EXPECT_FALSE(b->GetChecked()) << c.name;
+        b->SetChecked(true);
+        EXPECT_EQ(dialog->WorkingWord(c.word), c.bit) << c.name;
+        EXPECT_EQ(live(c.word), 0) << c.name << ": nothing reaches the options before OK";
+        dialog->ApplyDialog();
+        for (F::Word w : {F::WordOptions, F::WordInterface, F::WordInterface2, F::WordInterface3})
+            EXPECT_EQ(live(w), w == c.word ? c.bit : 0) << c.name;
+
+        // All set: the box shows set; clearing it clears exactly its bit.
+        setAllWords(-1);
+        dialog->FormShow(dialog.get());
+        EXPECT_TRUE(b->GetChecked()) << c.name;
+        b->SetChecked(false);
+        dialog->ApplyDialog();
+        const int expected = ~c.bit & (c.word == F::WordInterface2 ? ~AlwaysClearBits : -1);
+        EXPECT_EQ(live(c.word), expected) << c.name;
+    }
+}
+
+TEST_F(EditorOptionsTest, GroupedAndStyleMessageBoxesAreAlwaysClearAndStreamedSelectionIsKept)
+{
+    for (int start : {0, -1}) {
+        setAllWords(start);
+        dialog->FormShow(dialog.get());
+        for (const char* name : {"IncludeGroupedMessagesCheckBox", "IncludeStyleMessagesCheckBox"}) {
+            TCheckBox* b = box(name);
+            EXPECT_FALSE(b->GetChecked()) << name;
+            EXPECT_FALSE(b->GetEnabled()) << name;
+            b->SetChecked(true);  // its click does nothing
+        }
+        TCheckBox* streamed = box("StreamedSelectionCheckBox");
+        EXPECT_FALSE(streamed->GetVisible());
+        EXPECT_FALSE(streamed->GetEnabled());
+        dialog->ApplyDialog();
+        EXPECT_EQ(prg->intf->Flags2V45 & AlwaysClearBits, 0);
+        EXPECT_EQ(prg->intf->Flags40 & I::StreamedSelection, start & I::StreamedSelection);
+    }
+}
+
+TEST_F(EditorOptionsTest, OkWithoutChangesWritesBackWhatWasShown)
+{
+    prg->cfg->NoExtensionFileType = 5;
+    prg->cfg->TabStops = " 4, 8 ";
+    prg->intf->Flags2V45 &= ~AlwaysClearBits;
+    const std::string expected = liveOptions();
+    prg->intf->Flags2V45 |= AlwaysClearBits;
+    dialog->FormShow(dialog.get());
+    dialog->ApplyDialog();
+    EXPECT_EQ(liveOptions(), expected);
+}
+
+TEST_F(EditorOptionsTest, CancelAfterEveryChangeAppliesNothing)
+{
+    EditorOptionsDialogs().font = [](TFont& f) {
+        f.SetName("DejaVu Sans Mono");
+        f.SetSize(20);
+        return true;
+    };
+    EditorOptionsDialogs().color = [](int& c) {
+        c = 0x123456;
+        return true;
+    };
+    const std::string before = liveOptions();
+    bool stepRan = false;
+    QTimer::singleShot(0, [&] {
+        stepRan = true;
+        for (const BoxCase& c : boxCases) box(c.name)->SetChecked(!box(c.name)->GetChecked());
+        for (TEdit* e : edits()) e->SetText("42");
+        dialog->NoExtensionFileTypeComboBox->SetItemIndex(7);
+        for (TButton* b : {dialog->ChangeFontBtn, dialog->ChangeColorBtn, dialog->BackgroundColorBtn,
+                           dialog->LineNumberColorBtn})
+            b->Click();
+        EXPECT_EQ(dialog->WorkingConfig().EditorFont->GetSize(), 20);
+        dialog->CancelBtn->Click();
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    ASSERT_TRUE(stepRan);
+    EXPECT_EQ(liveOptions(), before);
+
+    // The next showing starts again from the live options.
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(box("OpenLastCheckBox")->GetChecked(), (prg->cfg->Flags40 & P::OpenLast) != 0);
+        EXPECT_EQ(dialog->RightMarginEdit->GetText(), "80");
+        EXPECT_EQ(dialog->PageControl1->GetActivePageIndex(), F::PageGeneral1);
+        dialog->OKBtn->Click();
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrOk);
+    EXPECT_EQ(liveOptions(), before);
+}
+
+TEST_F(EditorOptionsTest, RightMarginTakesOnlyNumbersAboveOne)
+{
+    struct Case {
+        const char* typed;
+        int stored;
+    };
+    const Case cases[] = {{"abc", 80},
+                          {"0", 80},
+                          {"1", 80},
+                          {"", 80},
+                          {"-5", 80},
+                          {"12x", 80},
+                          {"2", 2},
+                          {" 120 ", 120},
+                          {"+90", 90},
+                          {"99999999999", 80},
+                          {"2147483647", 2147483647}};
+    for (const Case& c : cases) {
+        prg->cfg->RightMargin = 80;
+        dialog->FormShow(dialog.get());
+        EXPECT_EQ(dialog->RightMarginEdit->GetText(), "80");
+        dialog->RightMarginEdit->SetText(c.typed);
+        dialog->ApplyDialog();
+        EXPECT_EQ(prg->cfg->RightMargin, c.stored) << "\"" << c.typed << "\"";
+    }
+}
+
+TEST_F(EditorOptionsTest, NoExtensionKindIsShownAndStoredByItsPosition)
+{
+    struct Case {
+        int stored;
+        int shown;
+        int after;
+    };
+    // An unknown kind (10) and -1 show "Unrecognized", which stores -1.
+    const Case cases[] = {{-1, 0, -1}, {2, 1, 2}, {11, 2, 11}, {3, 3, 3},
+                          {1, 4, 1},   {8, 9, 8}, {10, 0, -1}, {7, 0, -1}};
+    TComboBox* combo = dialog->NoExtensionFileTypeComboBox;
+    ASSERT_EQ(combo->Items()->GetCount(), 10);
+    EXPECT_EQ(combo->Items()->Get(0), "Unrecognized");
+    EXPECT_EQ(combo->Items()->Get(9), "Text");
+    for (const Case& c : cases) {
+        prg->cfg->NoExtensionFileType = c.stored;
+        dialog->FormShow(dialog.get());
+        EXPECT_EQ(combo->GetItemIndex(), c.shown) << c.stored;
+        dialog->ApplyDialog();
+        EXPECT_EQ(prg->cfg->NoExtensionFileType, c.after) << c.stored;
+    }
+    const int kinds[] = {-1, 2, 11, 3, 1, 5, 4, 6, 9, 8};
+    for (int i = 0; i < 10; ++i) {
+        dialog->FormShow(dialog.get());
+        combo->SetItemIndex(i);
+        dialog->ApplyDialog();
+        EXPECT_EQ(prg->cfg->NoExtensionFileType, kinds[i]) << combo->Items()->Get(i);
+    }
+    dialog->FormShow(dialog.get());
+    combo->SetItemIndex(-1);
+    dialog->ApplyDialog();
+    EXPECT_EQ(prg->cfg->NoExtensionFileType, -1);
+}
+
+TEST_F(EditorOptionsTest, TextFieldsAreStoredAsTyped)
+{
+    dialog->FormShow(dialog.get());
+    EXPECT_EQ(dialog->HTMLExtensionsEdit->GetText(), prg->cfg->HTMLExtensions.getString());
+    dialog->HTMLExtensionsEdit->SetText("");
+    dialog->CSSExtensionsEdit->SetText(" css , Less ");
+    dialog->TabStopsEdit->SetText("2,4");
+    dialog->DelimitersEdit->SetText("{}");
+    dialog->DefaultExtEdit->SetText("HTM");
+    dialog->ApplyDialog();
+    EXPECT_STREQ(prg->cfg->HTMLExtensions.getString(), "");
+    EXPECT_STREQ(prg->cfg->CSSExtensions.getString(), " css , Less ");
+    EXPECT_STREQ(prg->cfg->TabStops.getString(), "2,4");
+    EXPECT_STREQ(prg->cfg->Delimiters.getString(), "{}");
+    EXPECT_STREQ(prg->cfg->DefaultFileExtension.getString(), "HTM");
+}
+
+TEST_F(EditorOptionsTest, FontTakesFaceAndSizeWithoutStyleAndColoursFollowTheSample)
+{
+    std::string presetFace;
+    EditorOptionsDialogs().font = [&](TFont& f) {
+        presetFace = f.GetName();
+        f.SetName("Courier New");
+        f.SetSize(12);
+        f.SetStyle(TFontStyles(fsBold | fsItalic));
+        return true;
+    };
+    dialog->FormShow(dialog.get());
+    EXPECT_EQ(dialog->FontNameLabel->GetText(), "Font name: " + prg->cfg->EditorFont->GetName());
+    dialog->ChangeFontBtn->Click();
+    EXPECT_EQ(presetFace, prg->cfg->EditorFont->GetName());
+    EXPECT_EQ(dialog->FontNameLabel->GetText(), "Font name: Courier New");
+    EXPECT_EQ(dialog->FontSizeLabel->GetText(), "Font size: 12pt");
+    EXPECT_EQ(dialog->FontExampleLabel->GetFont()->GetName(), "Courier New");
+
+    int preset = -1;
+    int answer = 0x0000FF;
+    bool accept = true;
+    EditorOptionsDialogs().color = [&](int& c) {
+        preset = c;
+        if (accept) c = answer;
+        return accept;
+    };
+    dialog->ChangeColorBtn->Click();
+    EXPECT_EQ(preset, prg->cfg->EditorFontColor);
+    EXPECT_EQ(dialog->FontExampleLabel->GetFont()->GetColor(), 0x0000FF);
+    answer = 0x00FF00;
+    dialog->BackgroundColorBtn->Click();
+    EXPECT_EQ(dialog->FontExampleLabel->GetParent()->GetColor(), 0x00FF00);
+    answer = 0xFF0000;
+    dialog->LineNumberColorBtn->Click();
+    accept = false;  // cancelled choosers change nothing
+    dialog->ChangeColorBtn->Click();
+    dialog->BackgroundColorBtn->Click();
+    EditorOptionsDialogs().font = [](TFont& f) {
+        f.SetName("Nothing");
+        return false;
+    };
+    dialog->ChangeFontBtn->Click();
+
+    dialog->ApplyDialog();
+    EXPECT_EQ(prg->cfg->EditorFont->GetName(), "Courier New");
+    EXPECT_EQ(prg->cfg->EditorFont->GetSize(), 12);
+    EXPECT_EQ(int(prg->cfg->EditorFont->GetStyle()), 0);
+    EXPECT_EQ(prg->cfg->EditorFontColor, 0x0000FF);
+    EXPECT_EQ(prg->cfg->EditorBackgroundColor, 0x00FF00);
+    EXPECT_EQ(prg->cfg->EditorLineNumberColor, 0xFF0000);
+}
+
+TEST_F(EditorOptionsTest, HelpOpensThePageOfTheActivePageAsAFileAddress)
+{
+    const std::string folder = newTempFolder("editoroptions");
+    ASSERT_FALSE(folder.empty());
+    const std::string docs = folder + "/Help Pages";
+    std::filesystem::create_directories(docs);
+    prg->vol->DocumentationFolder = docs.c_str();
+    const char* const pages[F::PageCount] = {"editorgeneraltab.html", "editoreditortab.html",
+                                             "editoreditortab.html", "editorhtmltab.html",
+                                             "editorfiletypestab.html"};
+    for (const char* page : pages) std::ofstream(docs + "/" + page) << "<p>help</p>\n";
+    dialog->FormShow(dialog.get());
+    for (int i = 0; i < F::PageCount; ++i) {
+        ui.clear();
+        dialog->PageControl1->SetActivePageIndex(i);
+        dialog->HelpBtn->Click();
+        ASSERT_EQ(ui.callCount(), 1u) << i;
+        EXPECT_EQ(ui.calls()[0].kind, "openDocument");
+        EXPECT_EQ(ui.calls()[0].caption, "file://" + folder + "/Help%20Pages/" + pages[i]);
+    }
+    // A page that is not there is said, not handed on.
+    std::filesystem::remove(docs + "/editorhtmltab.html");
+    ui.clear();
+    dialog->PageControl1->SetActivePageIndex(F::PageHTMLResults);
+    dialog->HelpBtn->Click();
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].kind, "messageBox");
+    EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Could Not Open Document");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(EditorOptionsTest, EveryPageShowsItsTextsWhole)
+{
+    prg->cfg->EditorBackgroundColor = 0x00FFFF;  // yellow
+    dialog->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->Widget()));
+    const char* const shots[F::PageCount] = {"General1", "Editor1", "Editor2", "HTMLResults", "FileTypes"};
+    for (int i = 0; i < F::PageCount; ++i) {
+        dialog->PageControl1->SetActivePageIndex(i);
+        QApplication::processEvents();
+        SaveScreenshot(dialog.get(), std::string("TEditorOptionsForm_") + shots[i]);
+    }
+    EXPECT_EQ(CutTexts(dialog.get()), std::vector<std::string>{});
+    // The sample stands on the background colour.
+    dialog->PageControl1->SetActivePageIndex(F::PageEditor1);
+    QWidget* sample = dialog->FontExampleLabel->GetParent()->Widget();
+    const QImage shown = ShownOnScreen(sample);
+    if (!shown.isNull()) {
+        const QRgb p = shown.pixel(6, 6);
+        EXPECT_EQ(RGB(qRed(p), qGreen(p), qBlue(p)), 0x00FFFF);
+    }
+    dialog->Hide();
+}
