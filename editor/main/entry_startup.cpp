@@ -12,6 +12,7 @@
 #include "editor/app/startup.h"
 #include "editor/app/tablist.h"
 #include "editor/main/desktopcmds.h"
+#include "editor/main/optioncmds.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
 #include "editor/main/shellpages.h"
@@ -249,6 +250,7 @@ RemoteCommandActions EditorRemoteCommands()
     };
     actions.ValidatorOptions = [] { OpenValidatorOptions(1, 0); };
     BindDesktopRemoteCommands(actions);
+    BindOptionRemoteCommands(actions);
     actions.OpenFile = [](const std::string& name) {
         if (QorQEForm) QorQEForm->AddNewFileTab(nullptr, name.c_str(), 0);
     };

@@ -10,6 +10,7 @@
 #include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/desktopcmds.h"
+#include "editor/main/optioncmds.h"
 #include "editor/main/editbind.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
@@ -427,6 +428,7 @@ void TQorQEForm::createComponents()
     createMenus();
     createToolbars();
     BindDesktopCommands(this);
+    BindOptionCommands(this);
 }
 
 void TQorQEForm::FormCreate(TObject*)

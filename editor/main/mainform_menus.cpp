@@ -174,19 +174,59 @@ void TQorQEForm::createMenus()
     addItem(dd, "DragDropViewDragDropWindow", "View Drag and Drop &Window");
 
     TBarCustomItem* options = addSubmenu(bar, "OptionsMenu", "&Options");
-    addItem(options, "OptionsWordWrap", "&Word Wrap", 0, "format-justify-fill");
-    addItem(options, "OptionsSyntaxHighlighting", "&Syntax Highlighting");
-    addItem(options, "OptionsLoggingEnable", "Enable &Logging");
+    addItem(options, "OptionsWordWrap", "&Word Wrap", 0, "format-justify-fill")->SetHint("Toggles word wrap.");
+    addItem(options, "OptionsSyntaxHighlighting", "&Syntax Highlighting")
+        ->SetHint("Toggles syntax highlighting for all file types.");
     addSeparator(options);
-    addItem(options, "OptionsEditor", "&Editor Options...", 0, "preferences-system");
-    addItem(options, "OptionsValidator", "&Validator Options...");
+    addItem(options, "OptionsEditorOptions", "&Editor Options...", ShortCut(VK_F4, 0), "preferences-system")
+        ->SetHint("Change or view the editor options.");
+    addItem(options, "OptionsValidatorOptions", "&Validator Engine Options...", ShortCut(VK_F4, ssCtrl))
+        ->SetHint("Change or view the validator, logging, tool, and network options.");
+    addItem(options, "OptionsHTMLConfigurationEditor", "C&onfiguration Editor...", ShortCut(VK_F5, ssCtrl))
+        ->SetHint("Change or view the configuration (use to add or modify tags, attributes, etc.).");
+    addSeparator(options);
+    TBarCustomItem* logging = addSubmenu(options, "OptionsLoggingMenu", "&Logging");
+    addItem(logging, "OptionsLoggingEnable", "&Enable Logging", ShortCut(VK_F5, ssAlt));
+    TBarCustomItem* registry = addSubmenu(options, "OptionsRegistryMenu", "&Registry");
+    addItem(registry, "OptionsAddAssociations", "&Add File Associations to the Registry");
+    addItem(registry, "OptionsRemoveAssociations", "&Remove File Associations from the Registry");
 
-    addSubmenu(bar, "LinksMenu", "&Links");
+    TBarCustomItem* links = addSubmenu(bar, "LinksMenu", "&Links");
+    addItem(links, "LinksQorHome", "&Qor ZEVE Rezevazev Home Page")
+        ->SetHint("Visit Qor ZEVE Rezevazev's Home Page for general information about Qor ZEVE Rezevazev.");
+    addItem(links, "LinksDownload", "&Download Page")
+        ->SetHint("Newer versions and updates to Qor ZEVE Rezevazev will be posted here.");
+    addItem(links, "LinksSupport", "&Support Page")
+        ->SetHint("Visit Qor ZEVE Rezevazev's Support Page if you have a question or problem using Qor ZEVE "
+                  "Rezevazev.");
+    addSeparator(links);
+    addItem(links, "LinksInternetContentRatingAssociation", "&Internet Content Rating Association")
+        ->SetHint("Information about RSACi ratings.");
+    addItem(links, "LinksSection508Accessibility", "Section 508 Accessibility")
+        ->SetHint("US Government's web site about section 508 accessibility requirements.");
+    addItem(links, "LinksWPForum", "W@P &Forum")->SetHint("Information about WAP and WML.");
+    addItem(links, "LinksWorldWideWebConsortium", "World Wide We&b Consortium")
+        ->SetHint("Information about web related formats (HTML, CSS, XML, etc.).");
+    TBarCustomItem* specs = addSubmenu(links, "LinksSpecsMenu", "Specifications");
+    addItem(specs, "LinksSpecsCSS1", "CSS1");
+    addItem(specs, "LinksSpecsCSS2", "CSS2");
+    addItem(specs, "LinksSpecsHTML401", "HTML 4.01");
+    addItem(specs, "LinksSpecsXHTML10", "XHTML 1.0");
+    addItem(specs, "LinksSpecsXHTML11", "XHTML 1.1");
 
     TBarCustomItem* help = addSubmenu(bar, "HelpMenu", "&Help");
-    addItem(help, "HelpContents", "&Contents", ShortCut(VK_F1, 0), "help-contents");
+    addItem(help, "HelpContents", "&Help Contents", ShortCut(VK_F1, 0), "help-contents")
+        ->SetHint("View the main contents page of the program documentation.");
+    addItem(help, "HelpOnline", "O&nline Help Contents")
+        ->SetHint("View the latest online documentation that is available on the web.");
     addSeparator(help);
-    addItem(help, "HelpAbout", "&About...", 0, "help-about");
+    addItem(help, "HelpCheckVersion", "Check for New Program &Version")
+        ->SetHint("Use to check to see if you are using the latest version of this product.");
+    addItem(help, "CopyProgramInfotoClipboard1", "Copy Program Info to Clipboard")
+        ->SetHint("Copy program version information and more to clipboard (for sending to Velmora).");
+    addSeparator(help);
+    addItem(help, "HelpAboutQor", "&About Qor ZEVE Rezevazev...", 0, "help-about")
+        ->SetHint("Information about this product, including version and copyright information.");
 
     // The editor's popup menu: the bookmark submenus get their items in FormCreate.
     TBarCustomItem* ep = EditorPopupMenu->GetItems();
@@ -294,7 +334,15 @@ void TQorQEForm::createToolbars()
     addItem(t, "ViewFullScreenBtn", "Full Screen", 0, "view-fullscreen",
             E(this, &TQorQEForm::ViewFullScreenClick))
         ->SetHint("Full screen");
-    addItem(t, "OptionsWordWrapBtn", "Word Wrap", 0, "format-justify-fill")->SetHint("Word wrap");
+    addItem(t, "OptionsWordWrapBtn", "Word Wrap", 0, "format-justify-fill")->SetHint("Toggle Word Wrap");
+    addSeparator(t);
+    // Help: the button opens the contents; its arrow also offers the update check.
+    TBarSubmenuItem* helpButton = addSubmenu(t, "HelpContentsBtn", "Help");
+    helpButton->SetImageIndex(icon("help-contents"));
+    helpButton->SetDropdownCombo(true);
+    helpButton->SetHint("Help (F1)");
+    addItem(helpButton, "TBItem2", "&Help Contents", 0, "help-contents");
+    addItem(helpButton, "TBItem3", "Check for New Program &Version");
 
     TBarCustomItem* s = SmallToolbar->Items();
     SmallToolbar->SetImages(ToolbarImages);

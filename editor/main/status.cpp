@@ -7,6 +7,7 @@
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
 #include "editor/app/tablist.h"
+#include "editor/main/optioncmds.h"
 #include "platform/uiservice.h"
 #include "toolbars/BarItem.h"
 
@@ -158,6 +159,7 @@ void TQorQEForm::UpdateViewChecks()
     setCheck("DragDropViewDragDropWindow", on(f, I::DragDropWindow));
     setCheck("ViewLinkInfoPanel", on(f2, I::LinkInfoPanel));
     for (const char* n : {"ViewSpecialSymbols", "ViewSymbolsBtn"}) setCheck(n, on(f2, I::SpecialSymbols));
+    setCheck("OptionsLoggingEnable", EngineLoggingEnabled());
 }
 
 std::string TQorQEForm::BuildCaption(TTabControl* Tab)

@@ -1,0 +1,412 @@
+// The Options, Help and Links commands on the main window: the option toggles, logging that
+// follows the engine, the editor options command (OK applies and saves, Cancel leaves no
+// trace, a second call while it is up only brings it forward, and on the X server the keys
+// come back to the main window), the configuration editor's refusal, the program
+// information, the about box, and the help pages and links through the desktop's opener.
+#include "components/editor/zovedu.h"
+#include "editor/app/editoroptions.h"
+#include "editor/app/enginebinding.h"
+#include "editor/app/prgclass.h"
+#include "editor/main/entry_startup.h"
+#include "editor/main/mainform.h"
+#include "editor/main/optioncmds.h"
+#include "platform/classes/modalresult.h"
+#include "platform/registry.h"
+#include "platform/uiservice.h"
+#include "platform/visual/clipbrd.h"
+#include "platform/visual/screenshot.h"
+#include "tests/test_files.h"
+#include "tests/visual_app.h"
+#include "toolbars/BarItem.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace {
+
+using namespace qor::platform;
+
+// The engine as these commands meet it: configuration handle 3, its logging word, its version
+// texts and a configuration editor that is not there.
+const int Configuration = 3;
+int loggingWord = 0;
+int configurationEditorCalls = 0;
+
+int32_t fakeGetFlag(int32_t handle, int32_t id, int32_t mask)
+{
+    return handle == Configuration && id == 1006 ? ((loggingWord & mask) ? 1 : 0) : -1;
+}
+int32_t fakeSetFlag(int32_t handle, int32_t id, int32_t mask, int32_t on)
+{
+    if (handle != Configuration || id != 1006) return -1;
+    loggingWord = on ? (loggingWord | mask) : (loggingWord & ~mask);
+    return 0;
+}
+const char* fakeGetString3(int32_t id) { return id == 17000 ? "3.5000 test engine" : nullptr; }
+const char* fakeGetString(int32_t handle, int32_t id)
+{
+    return handle == Configuration && id == 7001 ? "3.5 test configuration" : nullptr;
+}
+int32_t fakeOpenConfigurationEditor(int32_t, int32_t handle, int32_t)
+{
+    ++configurationEditorCalls;
+    return handle == Configuration ? -3 : -1;
+}
+
+struct OptionCommandsTest : VisualTest {
+    ScriptedUiService ui;
+    UiService* oldUi = nullptr;
+    TQorQEForm* form = nullptr;
+    EngineApiTable savedApi;
+    std::string folder;
+
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        oldUi = setUiService(&ui);
+        savedApi = EngineApi;
+        EngineApi.QorGetFlag = fakeGetFlag;
+        EngineApi.QorSetFlag = fakeSetFlag;
+        EngineApi.QorGetString3 = fakeGetString3;
+        EngineApi.QorGetString = fakeGetString;
+        EngineApi.QorOpenConfigurationEditor = fakeOpenConfigurationEditor;
+        loggingWord = 0;
+        configurationEditorCalls = 0;
+        folder = newTempFolder("optioncmds");
+        ASSERT_FALSE(folder.empty());
+        prg = new prgclass();
+        prg->vol->ConfigurationHandle = Configuration;
+        prg->vol->DocumentationFolder = (folder + "/Documentation").c_str();
+        std::filesystem::create_directories(folder + "/Documentation");
+        prg->intf->MainFormLeft = 0;
+        prg->intf->MainFormTop = 0;
+        prg->intf->MainFormWidth = 1024;
+        prg->intf->MainFormHeight = 700;
+        form = new TQorQEForm(nullptr);
+        QorQEForm = form;
+        form->SetBounds(0, 0, 1024, 700);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        form->ApplyInterfaceOptions(0);
+    }
+    void TearDown() override
+    {
+        QorQEForm = nullptr;
+        delete form;
+        delete prg;
+        prg = nullptr;
+        EngineApi = savedApi;
+        setUiService(oldUi);
+        std::filesystem::remove_all(folder);
+    }
+    void click(const char* name)
+    {
+        TBarCustomItem* item = form->Item(name);
+        ASSERT_NE(item, nullptr) << name;
+        item->Click();
+    }
+    bool checked(const char* name) { return form->Item(name) && form->Item(name)->GetChecked(); }
+    std::vector<ScriptedUiService::Call> callsOf(const char* kind)
+    {
+        std::vector<ScriptedUiService::Call> out;
+        for (const auto& c : ui.calls())
+            if (c.kind == kind) out.push_back(c);
+        return out;
+    }
+    // Runs the editor options command with `step` inside its dialog.
+    void editorOptions(std::function<void(TEditorOptionsForm*)> step)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            ASSERT_NE(EditorOptionsForm, nullptr);
+            step(EditorOptionsForm);
+            if (EditorOptionsForm->GetVisible() && EditorOptionsForm->GetModalResult() == mrNone)
+                EditorOptionsForm->CancelBtn->Click();
+        });
+        click("OptionsEditorOptions");
+        EXPECT_TRUE(ran);
+    }
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    out.push_back(text.substr(start));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(OptionCommandsTest, ProgramInfoIsSevenLinesOnTheClipboard)
+{
+    click("CopyProgramInfotoClipboard1");
+    const std::vector<std::string> l = lines(Clipboard()->GetAsText());
+    ASSERT_EQ(l.size(), 8u) << "seven lines, each ended by a line break";
+    EXPECT_EQ(l[0], "PROGRAM NAME: Qor ZEVE Rezevazev Lite");
+    EXPECT_EQ(l[1], "VERSIONSTRING: 3.50");
+    EXPECT_EQ(l[2], "VERSIONINTERNALSTRING: 3.5000");
+    EXPECT_EQ(l[3], "DLLVERSIONSTRING: 3.5000 test engine");
+    EXPECT_EQ(l[4], "QORCFGVERSION: 3.5 test configuration");
+    EXPECT_EQ(l[5],
+              "DATE: " + QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat).toStdString());
+    EXPECT_EQ(l[6].rfind("TIME: ", 0), 0u);
+    EXPECT_GT(l[6].size(), 6u);
+    EXPECT_EQ(l[7], "");
+    const auto boxes = callsOf("messageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZEVE Rezevazev: Information Copied");
+    EXPECT_EQ(boxes[0].text,
+              "Program information has been copied to the clipboard. You can now paste this information into "
+              "emails that you send to Velmora.");
+    EXPECT_EQ(boxes[0].flags & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
+
+    // Without an engine the lines are there all the same, with empty versions.
+    EngineApi = EngineApiTable{};
+    const std::vector<std::string> bare = lines(ProgramInfoText());
+    ASSERT_EQ(bare.size(), 8u);
+    EXPECT_EQ(bare[3], "DLLVERSIONSTRING: ");
+    EXPECT_EQ(bare[4], "QORCFGVERSION: ");
+}
+
+TEST_F(OptionCommandsTest, AboutBoxIsOwnedByTheMainWindow)
+{
+    click("HelpAboutQor");
+    const auto boxes = callsOf("messageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZEVE Rezevazev: About Qor ZEVE Rezevazev Lite...");
+    EXPECT_EQ(boxes[0].text.rfind("Qor ZEVE Rezevazev Lite v3.50 (v3.5000, DLL v3.5000 test engine)\n", 0),
+              0u);
+    EXPECT_EQ(boxes[0].owner, uint32_t(form->GetHandle()));
+    EXPECT_EQ(boxes[0].flags & (MB_ICONMASK | MB_SETFOREGROUND),
+              unsigned(MB_ICONINFORMATION | MB_SETFOREGROUND));
+}
+
+TEST_F(OptionCommandsTest, LinksOpenTheirAddressesThroughTheOpener)
+{
+    const char* const items[] = {"LinksQorHome",
+                                 "LinksDownload",
+                                 "LinksSupport",
+                                 "LinksInternetContentRatingAssociation",
+                                 "LinksSection508Accessibility",
+                                 "LinksWPForum",
+                                 "LinksWorldWideWebConsortium",
+                                 "LinksSpecsCSS1",
+                                 "LinksSpecsCSS2",
+                                 "LinksSpecsHTML401",
+                                 "LinksSpecsXHTML10",
+                                 "LinksSpecsXHTML11",
+                                 "HelpOnline"};
+    std::set<std::string> seen;
+    for (const char* item : items) {
+        ui.clear();
+        click(item);
+        const auto opened = callsOf("openDocument");
+        ASSERT_EQ(opened.size(), 1u) << item;
+        EXPECT_EQ(opened[0].caption, LinkAddress(item)) << item;
+        EXPECT_EQ(opened[0].caption.rfind("https://", 0), 0u) << item;
+        seen.insert(opened[0].caption);
+    }
+    EXPECT_EQ(seen.size(), std::size(items)) << "every item has its own page";
+    // An opener that refuses says so.
+    ui.clear();
+    ui.setLaunchResult(false);
+    click("LinksQorHome");
+    ASSERT_EQ(callsOf("messageBox").size(), 1u);
+    EXPECT_EQ(callsOf("messageBox")[0].caption, "ZEVE Rezevazev: Could Not Open Document");
+}
+
+TEST_F(OptionCommandsTest, HelpPagesOpenAsFileAddresses)
+{
+    const std::string docs = folder + "/Documentation";
+    for (const char* page : {"contents.html", "usingthetools.html"})
+        std::ofstream(docs + "/" + page) << "<p>x</p>";
+    struct Case {
+        const char* item;
+        const char* page;
+    };
+    const Case cases[] = {{"HelpContents", "contents.html"},
+                          {"HelpContentsBtn", "contents.html"},
+                          {"TBItem2", "contents.html"},
+                          {"ToolsHelp", "usingthetools.html"}};
+    for (const Case& c : cases) {
+        ui.clear();
+        click(c.item);
+        const auto opened = callsOf("openDocument");
+        ASSERT_EQ(opened.size(), 1u) << c.item;
+        EXPECT_EQ(opened[0].caption, "file://" + docs + "/" + c.page) << c.item;
+    }
+    EXPECT_EQ(form->Item("HelpContents")->GetShortCut(), ShortCut(VK_F1, 0));
+}
+
+TEST_F(OptionCommandsTest, TheShippedHelpPagesAreEveryPageTheProgramOpens)
+{
+    const char* data = std::getenv("QOR_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const std::filesystem::path help = std::filesystem::path(data) / "../../data/help";
+    const char* const pages[] = {"contents.html",
+                                 "gettingstarted.html",
+                                 "usingthetools.html",
+                                 "findreplacedialog.html",
+                                 "resultswindowlinkstab.html",
+                                 "draganddropdefaulttoolselectdialogbox.html",
+                                 "configuration.html",
+                                 "editorgeneraltab.html",
+                                 "editoreditortab.html",
+                                 "editorhtmltab.html",
+                                 "editorfiletypestab.html",
+                                 "valenginegeneraltab.html",
+                                 "valengineclassictab.html",
+                                 "valenginevalidatortab.html",
+                                 "valenginestylestab.html",
+                                 "valenginetagnameprogramtab.html",
+                                 "valengineloggingtab.html",
+                                 "valenginetoolstab.html",
+                                 "valenginenetworktab.html"};
+    for (const char* page : pages) {
+        std::ifstream in(help / page);
+        ASSERT_TRUE(in.good()) << page;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("<title>"), std::string::npos) << page;
+        EXPECT_NE(text.find("</html>"), std::string::npos) << page;
+        // Links between pages lead to pages that are there.
+        for (size_t at = 0; (at = text.find("href=\"", at)) != std::string::npos;) {
+            at += 6;
+            const std::string target = text.substr(at, text.find('"', at) - at);
+            EXPECT_TRUE(std::filesystem::exists(help / target)) << page << " -> " << target;
+        }
+    }
+}
+
+TEST_F(OptionCommandsTest, LoggingFollowsTheEnginesBit)
+{
+    EXPECT_FALSE(checked("OptionsLoggingEnable"));
+    click("OptionsLoggingEnable");
+    EXPECT_EQ(loggingWord, 8);
+    EXPECT_TRUE(checked("OptionsLoggingEnable"));
+    click("OptionsLoggingEnable");
+    EXPECT_EQ(loggingWord, 0) << "twice leaves the engine's bit as it was";
+    EXPECT_FALSE(checked("OptionsLoggingEnable"));
+    // The mark shows the engine's value, however it changed.
+    loggingWord = 8 | 1;
+    form->UpdateViewChecks();
+    EXPECT_TRUE(checked("OptionsLoggingEnable"));
+    click("OptionsLoggingEnable");
+    EXPECT_EQ(loggingWord, 1);
+}
+
+TEST_F(OptionCommandsTest, WordWrapAndSyntaxHighlightingToggleTheirBits)
+{
+    const int wrap = prg->intf->Flags40 & interfaceclass::WordWrap;
+    click("OptionsWordWrapBtn");
+    EXPECT_NE(prg->intf->Flags40 & interfaceclass::WordWrap, wrap);
+    EXPECT_EQ(checked("OptionsWordWrap"), wrap == 0);
+    EXPECT_EQ(checked("OptionsWordWrapBtn"), wrap == 0);
+    EXPECT_EQ(form->ZOVedu->GetWordWrap(), wrap == 0);
+    click("OptionsWordWrap");
+    EXPECT_EQ(prg->intf->Flags40 & interfaceclass::WordWrap, wrap);
+    EXPECT_EQ(form->ZOVedu->GetWordWrap(), wrap != 0);
+
+    const int syntax = prg->cfg->Flags40 & prgconfigclass::SyntaxHighlighting;
+    click("OptionsSyntaxHighlighting");
+    EXPECT_NE(prg->cfg->Flags40 & prgconfigclass::SyntaxHighlighting, syntax);
+    EXPECT_EQ(checked("OptionsSyntaxHighlighting"), syntax == 0);
+}
+
+TEST_F(OptionCommandsTest, ConfigurationEditorRefusalIsReported)
+{
+    click("OptionsHTMLConfigurationEditor");
+    EditorRemoteCommands().ConfigurationEditor();  // the remote command "-2"
+    EXPECT_EQ(configurationEditorCalls, 2);
+    const auto boxes = callsOf("messageBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& b : boxes) EXPECT_EQ(b.caption, "ZEVE Rezevazev: Error Opening Configuration Editor");
+}
+
+TEST_F(OptionCommandsTest, EditorOptionsOkSavesAndAppliesCancelDoesNothing)
+{
+    const int margin = prg->cfg->RightMargin;
+    editorOptions([](TEditorOptionsForm* d) {
+        d->RightMarginEdit->SetText("100");
+        d->CancelBtn->Click();
+    });
+    EXPECT_EQ(prg->cfg->RightMargin, margin);
+    EXPECT_EQ(form->ZOVedu->GetMarginPos(), margin);
+
+    bool secondReturned = false;
+    editorOptions([&](TEditorOptionsForm* d) {
+        // Reached again while it is up (the remote command "-4"): it only comes forward.
+        EditorRemoteCommands().EditorOptions();
+        secondReturned = true;
+        EXPECT_TRUE(d->GetVisible());
+        d->RightMarginEdit->SetText("100");
+        d->CheckBoxNamed("DoubleClickLineCheckBox")->SetChecked(true);
+        d->OKBtn->Click();
+    });
+    EXPECT_TRUE(secondReturned);
+    EXPECT_EQ(prg->cfg->RightMargin, 100);
+    EXPECT_NE(prg->intf->Flags40 & interfaceclass::DoubleClickLine, 0);
+    EXPECT_EQ(form->ZOVedu->GetMarginPos(), 100) << "applied to the open editors";
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(InterfaceKey));
+    EXPECT_EQ(reg.ReadInteger("RightMargin"), 100) << "saved at once";
+}
+
+TEST_F(OptionCommandsTest, EditorOptionsByKeysGiveTheKeysBack)
+{
+    XServer* x = XServer::Get();
+    if (x) {
+        ASSERT_TRUE(x->Focus(form->Widget()));
+    }
+    auto press = [&](const char* xName, Qt::Key key) {
+        if (x) {
+            x->Key(xName);
+            return;
+        }
+        QWidget* active = QApplication::activeModalWidget();
+        QTest::keyClick(active ? active : form->ZOVedu->Widget(), key);
+    };
+    const int openLast = prg->cfg->Flags40 & prgconfigclass::OpenLast;
+    for (bool ok : {false, true}) {
+        bool shown = false, stepped = false;
+        // The step runs once the dialog is up: a key sent to the X server is handled only
+        // when the application next looks at its input, which may be inside the step.
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TEditorOptionsForm* d = EditorOptionsForm;
+            if (stepped || !d || !d->GetVisible()) return;
+            stepped = true;
+            shown = QTest::qWaitFor([d] { return QApplication::activeWindow() == d->Widget(); }, 5000);
+            SaveScreenshot(d, ok ? "TEditorOptionsForm_keysOK" : "TEditorOptionsForm_keysCancel");
+            TCheckBox* box = d->CheckBoxNamed("OpenLastCheckBox");
+            if (x)
+                x->Click(box->Widget(), QPoint(8, box->GetHeight() / 2));
+            else
+                box->SetChecked(!box->GetChecked());
+            EXPECT_NE(d->WorkingConfig().Flags40 & prgconfigclass::OpenLast, openLast);
+            press(ok ? "Return" : "Escape", ok ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        poll.start();
+        form->ZOVedu->SetFocus();
+        press("F4", Qt::Key_F4);
+        poll.stop();
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(EditorOptionsForm->GetVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(prg->cfg->Flags40 & prgconfigclass::OpenLast,
+                  ok ? (openLast ^ prgconfigclass::OpenLast) : openLast);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form->Widget(); }, 5000))
+            << "the main window has the keys again";
+    }
+}
