@@ -174,7 +174,8 @@ void TQorQEForm::createMenus()
     addItem(dd, "DragDropViewDragDropWindow", "View Drag and Drop &Window");
 
     TBarCustomItem* options = addSubmenu(bar, "OptionsMenu", "&Options");
-    addItem(options, "OptionsWordWrap", "&Word Wrap", 0, "format-justify-fill")->SetHint("Toggles word wrap.");
+    addItem(options, "OptionsWordWrap", "&Word Wrap", 0, "format-justify-fill")
+        ->SetHint("Toggles word wrap.");
     addItem(options, "OptionsSyntaxHighlighting", "&Syntax Highlighting")
         ->SetHint("Toggles syntax highlighting for all file types.");
     addSeparator(options);
@@ -197,8 +198,9 @@ void TQorQEForm::createMenus()
     addItem(links, "LinksDownload", "&Download Page")
         ->SetHint("Newer versions and updates to Qor ZEVE Rezevazev will be posted here.");
     addItem(links, "LinksSupport", "&Support Page")
-        ->SetHint("Visit Qor ZEVE Rezevazev's Support Page if you have a question or problem using Qor ZEVE "
-                  "Rezevazev.");
+        ->SetHint(
+            "Visit Qor ZEVE Rezevazev's Support Page if you have a question or problem using Qor ZEVE "
+            "Rezevazev.");
     addSeparator(links);
     addItem(links, "LinksInternetContentRatingAssociation", "&Internet Content Rating Association")
         ->SetHint("Information about RSACi ratings.");
