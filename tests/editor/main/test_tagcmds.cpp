@@ -19,6 +19,12 @@
 #include "platform/visual/keys.h"
 #include "tests/visual_app.h"
 #include "toolbars/BarItem.h"
+#include "toolbars/BarItem_loop.h"
+#include "toolbars/BarItem_popup.h"
+#include "toolbars/BarItem_view.h"
+
+#include <QPainter>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +32,24 @@ std::string lines(std::string text)
 {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
+}
+
+// Writes the open popups of a menu loop (the root and its submenus) into one picture.
+void saveMenuPicture(TBarView* root, const std::string& name)
+{
+    std::vector<TBarPopupWindow*> wins;
+    for (TBarView* v = root; v; v = v->OpenPopupView)
+        if (auto* pv = dynamic_cast<TBarPopupWindowView*>(v)) wins.push_back(pv->Popup());
+    if (wins.empty()) return;
+    QRect all;
+    for (auto* w : wins) all |= QRect(w->GetLeft(), w->GetTop(), w->GetWidth(), w->GetHeight());
+    QImage img(all.size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    for (auto* w : wins) p.drawImage(w->GetLeft() - all.left(), w->GetTop() - all.top(), w->Widget()->grab().toImage());
+    p.end();
+    const char* dir = std::getenv("QOR_SCREENSHOT_DIR");
+    if (dir) img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
 struct TagsTest : VisualTest {
@@ -126,6 +150,8 @@ TEST_F(TagsTest, InsertTagPairCasesAreOneUndoStepEach)
          "<!-- ", " -->", 0, "x<!--  -->", 6, 0, ""},
         {"key characters: Enter and Backspace", "", None, 0, 0, 0, 0, false, false,
          "<p>\r", "\r</p>x\b", 0, "<p>\n\n</p>", 0, 1, ""},
+        {"Backspace at the start of the text; other control characters are text", "", None, 0, 0, 0, 0, false,
+         false, "\b\bx\x01", "", 2, "x\x01", 2, 0, ""},
     };
     // clang-format on
     for (const PairCase& c : cases) {
@@ -314,6 +340,50 @@ TEST_F(TagsTest, TagsMenuHoldsTheTableInOrder)
     EXPECT_EQ(form->Item("TagsListsOL")->GetShortCut(), ShortCut('O', ssCtrl | ssAlt));
     EXPECT_EQ(form->Item("TagsBreakAndNewline")->GetShortCut(), ShortCut(VK_RETURN, ssCtrl));
     EXPECT_EQ(form->Item("TagsBold")->GetHint(), "Render as bold text style.");
+}
+
+TEST_F(TagsTest, MenuAndTwoSubmenusOpen)
+{
+    // The Tags menu shown as a popup of its own, its submenus opened by their accelerators.
+    auto* popup = new TBarPopupMenu(form);
+    popup->GetItems()->SetLinkSubitems(form->Item("TagsMenu"));
+    bool declarations = false, headings = false;
+    auto key = [&](Qt::Key k) { QTest::keyClick(form->Widget(), k); };
+    QObject scope;
+    const std::vector<std::pair<int, std::function<void()>>> steps = {
+        {80, [&] { saveMenuPicture(MenuLoopRootView(), "TagsMenu"); }},
+        {20, [&] { key(Qt::Key_D); }},
+        {80,
+         [&] {
+             TBarView* r = MenuLoopRootView();
+             declarations = r && r->OpenPopupView;
+             saveMenuPicture(r, "TagsMenu_declarations");
+         }},
+        {20, [&] { key(Qt::Key_Escape); }},
+        {40, [&] { key(Qt::Key_H); }},
+        {80,
+         [&] {
+             TBarView* r = MenuLoopRootView();
+             headings = r && r->OpenPopupView;
+             saveMenuPicture(r, "TagsMenu_headings");
+         }},
+        {20, [&] { key(Qt::Key_Escape); }},
+        {40, [&] { key(Qt::Key_Escape); }},
+    };
+    std::function<void(size_t)> queue = [&](size_t i) {
+        if (i >= steps.size()) return;
+        QTimer::singleShot(steps[i].first, &scope, [&, i] {
+            steps[i].second();
+            queue(i + 1);
+        });
+    };
+    queue(0);
+    QTimer::singleShot(5000, &scope, [] {
+        if (MenuLoopRunning()) CancelMenuLoop();
+    });
+    popup->Popup(100, 60);
+    EXPECT_TRUE(declarations);
+    EXPECT_TRUE(headings);
 }
 
 }  // namespace
