@@ -8,7 +8,9 @@
 #include "components/base/zcsystem_design.h"
 #include "components/base/zcsystem_files.h"
 #include "components/design/zcdesigner.h"
+#include "components/base/zccommon_filer.h"
 #include "components/design/zcedit.h"
+#include "components/design/zceditors.h"
 #include "components/design/zcpropeditors.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
@@ -305,6 +307,44 @@ TEST_F(Designer, CorrectFormFilesRewritesOnlyFilesWithErrors)
     for (const std::string& l : logLines) converted |= l.find("converted") != std::string::npos;
     EXPECT_TRUE(converted);
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A form stream the program writes, cut at every offset, and one nested 100,000 objects deep:
+// each load fails with an exception and builds nothing.
+TEST_F(Designer, FormStreamsCutOrTooDeepFailCleanly)
+{
+    RegisterZcEditClasses();
+    RegisterClass(TForm::StaticClass());
+    TForm form(nullptr);
+    form.SetName("Sheet");
+    auto* edit = new TZcColorEdit(&form);
+    edit->SetName("Colour");
+    edit->SetParent(&form);
+    edit->SetText("clRed");
+    TMemoryStream whole;
+    whole.WriteComponent(&form);
+    const std::string image(static_cast<const char*>(whole.Memory()), size_t(whole.Size()));
+    for (size_t n = 0; n + 1 < image.size(); ++n) {
+        TMemoryStream cut;
+        cut.Write(image.data(), int64_t(n));
+        cut.SetPosition(0);
+        TCompFiler filer;
+        EXPECT_THROW(filer.CreateFromStream(&cut, TForm::StaticClass(), false), Exception) << n;
+    }
+
+    std::string deep = "object Deep: TForm\r\n";
+    for (int i = 0; i < 100000; ++i) deep += "object C" + std::to_string(i) + ": TZcEdit\r\n";
+    for (int i = 0; i < 100000; ++i) deep += "end\r\n";
+    deep += "end\r\n";
+    TMemoryStream s;
+    s.Write(deep.data(), int64_t(deep.size()));
+    s.SetPosition(0);
+    TCompFiler filer;
+    EXPECT_THROW(filer.CreateFromStream(&s, TForm::StaticClass(), false), Exception);
 }
 
 }  // namespace

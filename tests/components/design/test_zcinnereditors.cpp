@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPainter>
 #include <QtTest/QTest>
 
+#include <cstdlib>
 #include <string>
 
 #include "components/design/zcdtedit.h"
@@ -94,6 +98,43 @@ TEST_F(InnerEditors, DateEditTextFollowsTheCheckBox)
     EXPECT_EQ(e->GetText(), "");
     EXPECT_THROW(d->SetText("31/31/2024"), EConvertError);
     SaveScreenshot(form, "TZcDateEdit");
+}
+
+// The form with the picker's calendar drawn where it stands on the screen.
+void SaveWithCalendar(TWinControl* form, QWidget* calendar, const std::string& name)
+{
+    const char* dir = std::getenv("QOR_SCREENSHOT_DIR");
+    if (!dir) return;
+    QWidget* f = form->Widget();
+    QWidget* p = calendar->window();
+    QPoint at = p->mapToGlobal(QPoint(0, 0)) - f->mapToGlobal(QPoint(0, 0));
+    QRect all = QRect(QPoint(0, 0), f->size()).united(QRect(at, p->size()));
+    QImage img(all.size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.drawPixmap(-all.topLeft(), f->grab());
+    painter.drawPixmap(at - all.topLeft(), p->grab());
+    painter.end();
+    img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+TEST_F(InnerEditors, DateEditDropsItsCalendar)
+{
+    TZcEdit* e = place(TZcDateEdit::StaticClass(), 20);
+    e->SetText("3/14/2024");
+    auto* picker = e->GetEdit()->Widget()->findChild<QDateTimeEdit*>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(e->GetEdit()->Perform(CB_GETDROPPEDSTATE, 0, 0), 0);
+    // A press on the picker's arrow drops the calendar.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
+    QApplication::processEvents();
+    ASSERT_TRUE(picker->calendarWidget());
+    EXPECT_EQ(e->GetEdit()->Perform(CB_GETDROPPEDSTATE, 0, 0), 1);
+    SaveWithCalendar(form, picker->calendarWidget(), "TZcDateEdit_droppedDown");
+    QTest::keyClick(picker->calendarWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(e->GetEdit()->Perform(CB_GETDROPPEDSTATE, 0, 0), 0);
+    EXPECT_EQ(e->GetText(), "3/14/2024");
 }
 
 TEST_F(InnerEditors, TimeEditReadsAndWritesTimes)
