@@ -1,5 +1,7 @@
 #include "components/design/zcformutils.h"
 
+#include "components/base/zcapi.h"
+#include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/stdctrls_qt.h"
@@ -8,6 +10,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 bool ToolFormsOnTop = false;
@@ -125,6 +128,11 @@ TSize symbolSize(char32_t Ch, TFont* Font, int& Ascent, int& Descent)
 
 }  // namespace
 
+void GetSymbolSize(char32_t Ch, TFont* Font, int& Ascent, int& Descent, int& Overhang, TSize& Size)
+{
+    GetStringSize(QString::fromUcs4(&Ch, 1).toStdString(), Font, Ascent, Descent, Overhang, Size);
+}
+
 int GetSymbolWidth(char32_t Ch, TFont* Font)
 {
     int a = 0, d = 0;
@@ -143,4 +151,77 @@ TColor ZcChangeColorWithDlg(TColor Color)
     TColorDialog dialog(nullptr);
     dialog.Color = Color;
     return dialog.Execute() ? dialog.Color : Color;
+}
+
+void ZcChangeFontWithDlg(TFont* Font)
+{
+    if (!Font) return;
+    TFontDialog dialog(nullptr);
+    dialog.SetFont(Font);
+    if (dialog.Execute()) Font->Assign(dialog.GetFont());
+}
+
+bool QueryComputer(const std::string& Title, std::string& Name) { return QueryComp(Title, Name, 0); }
+
+TWinControl* GetVCLControlFromHWND(HWND Handle) { return Handle ? FindControl(Handle) : nullptr; }
+
+void UpdateDisabledControls(TComponent* C)
+{
+    if (!C) return;
+    for (int i = 0; i < C->ComponentCount(); ++i)
+        if (auto* w = dynamic_cast<TWinControl*>(C->Components(i));
+            w && w->GetParent() && (!w->GetEnabled() || !w->GetVisible())) {
+            w->HandleNeeded();
+            w->RecreateWnd();
+        }
+}
+
+void ShowMessageEx(const Variant& Value)
+{
+    qor::platform::uiService().messageBox(0, Application->GetTitle(), VarToStr(Value), qor::platform::MB_OK);
+}
+
+namespace {
+
+std::string variantBytes(const Variant& V)
+{
+    std::string b(8, '\0');
+    b[0] = char(V.VarType() & 0xFF);
+    b[1] = char((V.VarType() >> 8) & 0xFF);
+    uint64_t payload = 0;
+    if (V.IsString()) return b + V.AsString();
+    if (V.VarType() == varSingle || V.VarType() == varDouble || V.VarType() == varDate) {
+        double d = V.AsDouble();
+        std::memcpy(&payload, &d, sizeof d);
+    } else if (V.VarType() == varCurrency) {
+        payload = uint64_t(V.AsCurrencyScaled());
+    } else if (V.IsOrdinal()) {
+        payload = uint64_t(V.AsInt64());
+    }
+    for (int i = 0; i < 8; ++i) b += char((payload >> (8 * i)) & 0xFF);
+    return b;
+}
+
+}  // namespace
+
+int CompareVariants(const Variant& A, const Variant& B)
+{
+    const std::string a = variantBytes(A), b = variantBytes(B);
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        int x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        int y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        if (x != y) return x - y;
+    }
+    return 0;
+}
+
+void ImageListSaveToFile(TCustomImageList* Images, const std::string& FileName)
+{
+    if (!Images) return;
+    TBitmap strip;
+    strip.SetSize(std::max(1, Images->GetWidth() * Images->Count()), Images->GetHeight());
+    strip.GetCanvas()->GetBrush()->SetColor(clWhite);
+    strip.GetCanvas()->FillRect(Rect(0, 0, strip.GetWidth(), strip.GetHeight()));
+    for (int i = 0; i < Images->Count(); ++i) Images->Draw(strip.GetCanvas(), i * Images->GetWidth(), 0, i);
+    strip.SaveToFile(FileName);
 }

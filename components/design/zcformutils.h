@@ -6,6 +6,8 @@
 #include "platform/visual/graphics.h"
 
 #include <cstdint>
+
+#include "platform/classes/variant.h"
 #include <string>
 
 class TMemo;
@@ -50,3 +52,21 @@ int GetSymbolWidth(char32_t Ch, TFont* Font);
 int GetSymbolHeight(char32_t Ch, TFont* Font);
 // The colour dialog preset to Color: the chosen colour, or Color when cancelled.
 TColor ZcChangeColorWithDlg(TColor Color);
+// The font dialog preset to Font; on OK the chosen font is assigned to Font.
+void ZcChangeFontWithDlg(TFont* Font);
+// Asks for a computer name; true when one was chosen.
+bool QueryComputer(const std::string& Title, std::string& Name);
+// The control that owns a window handle; null when none does.
+TWinControl* GetVCLControlFromHWND(HWND Handle);
+// Every windowed control C owns that has a parent and is disabled or hidden gets its window
+// made anew.
+void UpdateDisabledControls(TComponent* C);
+// The value as text in a message box.
+void ShowMessageEx(const Variant& Value);
+// Orders two values by their type code, then their value (texts by their bytes): 0 when they
+// are equal, else the difference of the first unequal bytes.
+int CompareVariants(const Variant& A, const Variant& B);
+// One character's extents (see GetStringSize).
+void GetSymbolSize(char32_t Ch, TFont* Font, int& Ascent, int& Descent, int& Overhang, TSize& Size);
+// Saves the images side by side as one bitmap file.
+void ImageListSaveToFile(TCustomImageList* Images, const std::string& FileName);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,45 @@ TEST(FormUtils, StylesAndColours)
     EXPECT_EQ(GetRGBColor(TColor(0x123456)), 0x123456u);
 }
 
+TEST(FormUtils, CompareVariants)
+{
+    EXPECT_EQ(CompareVariants(Variant(5), Variant(5)), 0);
+    EXPECT_EQ(CompareVariants(Variant("abc"), Variant("abc")), 0);
+    EXPECT_LT(CompareVariants(Variant(4), Variant(5)), 0);
+    EXPECT_GT(CompareVariants(Variant("abd"), Variant("abc")), 0);
+    EXPECT_NE(CompareVariants(Variant(1), Variant(1.0)), 0) << "another type code";
+    EXPECT_EQ(CompareVariants(Variant(), Variant()), 0);
+}
+
 using FormControls = VisualTest;
+
+TEST_F(FormControls, HandlesImagesAndSymbols)
+{
+    TForm form(nullptr);
+    EXPECT_EQ(GetVCLControlFromHWND(form.GetHandle()), &form);
+    EXPECT_EQ(GetVCLControlFromHWND(0), nullptr);
+
+    TImageList images(nullptr);
+    images.SetWidth(4);
+    images.SetHeight(4);
+    TBitmap red;
+    red.SetSize(4, 4);
+    red.GetCanvas()->GetBrush()->SetColor(clRed);
+    red.GetCanvas()->FillRect(Rect(0, 0, 4, 4));
+    images.Add(&red, nullptr);
+    images.Add(&red, nullptr);
+    const std::string file = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/strip.bmp";
+    ImageListSaveToFile(&images, file);
+    TBitmap back;
+    back.LoadFromFile(file);
+    EXPECT_EQ(back.GetWidth(), 8);
+    EXPECT_EQ(back.GetHeight(), 4);
+    EXPECT_EQ(back.GetCanvas()->GetPixel(6, 2), clRed);
+
+    TFont font;
+    EXPECT_GT(GetSymbolWidth(U'W', &font), GetSymbolWidth(U'i', &font));
+    EXPECT_GT(GetSymbolHeight(U'x', &font), 0);
+}
 
 TEST_F(FormControls, MemoTabsMenusAndLabels)
 {
