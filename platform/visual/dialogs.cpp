@@ -8,6 +8,7 @@
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -113,7 +114,13 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
                 if (id == def) box.setDefaultButton(b);
                 if (id == IDCANCEL || (id == IDNO && !(flags & MB_TYPEMASK))) box.setEscapeButton(b);
             }
+    // The window that had the input gets it back when the box closes, as a modal form gives
+    // it back: without a window manager nobody else would.
+    QPointer<QWidget> activeBefore = QApplication::activeWindow();
     box.exec();
+    if (activeBefore && activeBefore->isVisible() &&
+        (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == activeBefore->window()))
+        activeBefore->activateWindow();
     for (auto& [b, id] : made)
         if (box.clickedButton() == b) return id;
     // Closed without a button: Cancel where there is one, else the default.
