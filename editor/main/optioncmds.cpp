@@ -38,7 +38,7 @@ const int ConfigurationEditorFailure = 2;
 const char ProgramName[] = "Qor ZEVE Rezevazev Lite";
 const char VersionText[] = "3.50";
 const char AboutNotice[] =
-    "Copyright (c) Velmora. All rights reserved.\n\n"
+    "Copyright \u00a9 Velmora. All rights reserved.\n\n"
     "An HTML editor with a built-in validator, spell checker and tools.\n"
     "https://www.velmora.example/qor/";
 

@@ -14,12 +14,16 @@
 #include "platform/registry.h"
 #include "platform/uiservice.h"
 #include "platform/visual/clipbrd.h"
+#include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
 #include "tests/test_files.h"
 #include "tests/visual_app.h"
 #include "toolbars/BarItem.h"
 
 #include <QDate>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLocale>
 #include <QTimer>
 
@@ -408,5 +412,50 @@ TEST_F(OptionCommandsTest, EditorOptionsByKeysGiveTheKeysBack)
                   ok ? (openLast ^ prgconfigclass::OpenLast) : openLast);
         EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form->Widget(); }, 5000))
             << "the main window has the keys again";
+    }
+}
+
+TEST_F(OptionCommandsTest, AboutBoxShowsItsTextWholeAndGivesTheKeysBack)
+{
+    XServer* x = XServer::Get();
+    if (x) {
+        ASSERT_TRUE(x->Focus(form->Widget()));
+    }
+    QtUiService real;
+    setUiService(&real);
+    std::string caption, text;
+    bool stepped = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (stepped || !box || !box->isVisible()) return;
+        stepped = true;
+        caption = box->windowTitle().toStdString();
+        text = box->text().toStdString();
+        SaveScreenshot(box, "AboutQorBox");
+        // Every label of the box shows its text whole.
+        for (QLabel* l : box->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) {
+                EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+            }
+        if (x) {
+            EXPECT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000));
+            x->Key("Return");
+        } else {
+            box->buttons().front()->click();
+        }
+    });
+    poll.start();
+    click("HelpAboutQor");
+    poll.stop();
+    setUiService(&ui);
+    EXPECT_TRUE(stepped);
+    EXPECT_EQ(caption, "ZEVE Rezevazev: About Qor ZEVE Rezevazev Lite...");
+    EXPECT_EQ(text, AboutText());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    if (x) {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form->Widget(); }, 5000));
     }
 }
