@@ -25,6 +25,7 @@
 
 QOR_IMPLEMENT_CLASS(TFDesigner, TObject, "Zcgen") {}
 QOR_IMPLEMENT_CLASS(TActionEditor, TComponentEditor, "Zcgen") {}
+QOR_IMPLEMENT_CLASS(TAppExceptionObject, TObject, "Zcgen") {}
 
 namespace {
 
@@ -682,6 +683,43 @@ void CorrectFormFiles(const std::string& Path, bool Recursive)
         convertFolder(folder, Path, false);
     }
 }
+
+// ---- used modules and exceptions ----------------------------------------------------------------------
+
+namespace {
+
+void addUsed(TComponent* c, TList* List)
+{
+    if (!c || (c->ComponentState() & csDestroying)) return;
+    for (const TPropInfo* p : GetPropList(c, 1u << tkClass)) {
+        auto* ref = dynamic_cast<TPersistent*>(GetObjectProp(c, p));
+        if (!ref || ref == c) continue;
+        TComponent* top = GetTopOwner(ref);
+        if (!top) top = dynamic_cast<TComponent*>(ref);
+        while (top && top->GetOwnerComponent() && !dynamic_cast<TCustomForm*>(top) && !dynamic_cast<TDataModule*>(top))
+            top = top->GetOwnerComponent();
+        if (top && top != c && List->IndexOf(top) < 0) List->Add(top);
+    }
+}
+
+}  // namespace
+
+void GetUsedModules(TComponent* Root, TList* List)
+{
+    List->Clear();
+    if (!Root) return;
+    addUsed(Root, List);
+    for (int i = 0; i < Root->ComponentCount(); ++i) addUsed(Root->Components(i), List);
+}
+
+TAppExceptionObject::TAppExceptionObject() { Application->OnException.Bind(this, &TAppExceptionObject::Show); }
+
+TAppExceptionObject::~TAppExceptionObject()
+{
+    if (Application->OnException.Object == this) Application->OnException = TExceptionEvent();
+}
+
+void TAppExceptionObject::Show(TObject*, const std::exception& E) { Application->ShowException(E); }
 
 // ---- the unit's start ---------------------------------------------------------------------------------
 

@@ -162,5 +162,19 @@ int AlignPaletteRequests();
 // read errors, after keeping the old file as its backup; every step goes to the log.
 void CorrectFormFiles(const std::string& Path, bool Recursive);
 
+// Clears List and adds, for Root and each component it owns (not those being destroyed), the
+// top owner of every object that one of their published object properties refers to, other
+// than the component itself; each module once.
+void GetUsedModules(TComponent* Root, TList* List);
+
+// While it lives, the application's exceptions are shown with the standard display.
+class TAppExceptionObject : public TObject {
+    QOR_CLASS(TAppExceptionObject)
+public:
+    TAppExceptionObject();
+    ~TAppExceptionObject() override;
+    void Show(TObject* Sender, const std::exception& E);
+};
+
 // The unit's start: the component base's hooks, an editor group, the standard editors.
 void InitZcDesignUnit();

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/design/zcdesigner.h"
+#include "components/design/zcglyphs.h"
+#include "components/design/zctreesource.h"
+#include "platform/visual/forms.h"
+#include "platform/visual/graphics.h"
+#include "platform/visual/screenshot.h"
+#include "tests/visual_app.h"
+
+namespace {
+
+class TTreeProbe : public TPersistent {
+    QOR_CLASS(TTreeProbe)
+public:
+    TTreeProbe() = default;
+};
+class TTreeProbeChild : public TTreeProbe {
+    QOR_CLASS(TTreeProbeChild)
+public:
+    TTreeProbeChild() = default;
+};
+class TProbeSourceA : public TComponent {
+    QOR_CLASS(TProbeSourceA)
+public:
+    explicit TProbeSourceA(TComponent* AOwner) : TComponent(AOwner) {}
+};
+class TProbeSourceB : public TComponent {
+    QOR_CLASS(TProbeSourceB)
+public:
+    explicit TProbeSourceB(TComponent* AOwner) : TComponent(AOwner) {}
+};
+
+// A component that refers to another one.
+class TRefProbe : public TComponent {
+    QOR_CLASS(TRefProbe)
+public:
+    explicit TRefProbe(TComponent* AOwner) : TComponent(AOwner) {}
+    TComponent* Other = nullptr;
+};
+
+}  // namespace
+
+QOR_IMPLEMENT_CLASS(TTreeProbe, TPersistent, "TestZcgen") {}
+QOR_IMPLEMENT_CLASS(TTreeProbeChild, TTreeProbe, "TestZcgen") {}
+QOR_IMPLEMENT_CLASS(TProbeSourceA, TComponent, "TestZcgen") {}
+QOR_IMPLEMENT_CLASS(TProbeSourceB, TComponent, "TestZcgen") {}
+QOR_IMPLEMENT_CLASS(TRefProbe, TComponent, "TestZcgen")
+{
+    b.Obj("Other", &TRefProbe::Other, &TRefProbe::Other, &TComponent::StaticClass);
+}
+
+namespace {
+
+TEST(TreeSources, RegisteredPerClassAndEditMethod)
+{
+    RegisterTreeSource(TTreeProbe::StaticClass(), TProbeSourceA::StaticClass(), "Items");
+    RegisterDefaultTreeSource(TTreeProbe::StaticClass(), TProbeSourceB::StaticClass(), "Columns");
+    EXPECT_EQ(GetRegisteredTreeSource(TTreeProbe::StaticClass(), "Items"), TProbeSourceA::StaticClass());
+    EXPECT_EQ(GetRegisteredTreeSource(TTreeProbeChild::StaticClass(), "Columns"), TProbeSourceB::StaticClass())
+        << "an ancestor's registration serves";
+    EXPECT_EQ(GetRegisteredTreeSource(TTreeProbe::StaticClass(), ""), TProbeSourceB::StaticClass());
+    EXPECT_EQ(GetRegisteredTreeSource(TTreeProbe::StaticClass(), "Other"), nullptr);
+    EXPECT_EQ(GetRegisteredTreeSource(TComponent::StaticClass(), "Items"), nullptr);
+}
+
+using DesignExtras = VisualTest;
+
+TEST_F(DesignExtras, UnknownClassesGetTheUnknownGlyph)
+{
+    std::string name;
+    EXPECT_FALSE(FindObjectBitmapResEx(TRefProbe::StaticClass(), "", name));
+    TBitmap glyph;
+    LoadBitmapForClass(&glyph, TRefProbe::StaticClass());
+    EXPECT_EQ(glyph.GetWidth(), 24);
+    EXPECT_EQ(glyph.GetCanvas()->GetPixel(1, 1), clSilver);
+    EXPECT_FALSE(LoadBitmapFromResource(&glyph, "NO_SUCH_BITMAP"));
+}
+
+TEST_F(DesignExtras, UsedModulesAreTheOwnersOfReferencedObjects)
+{
+    TDataModule data(nullptr);
+    data.SetName("Data");
+    auto* table = new TComponent(&data);
+    table->SetName("Table");
+    TForm form(nullptr);
+    auto* ref = new TRefProbe(&form);
+    ref->Other = table;
+    auto* self = new TRefProbe(&form);
+    self->Other = self;
+    TList used;
+    GetUsedModules(&form, &used);
+    ASSERT_EQ(used.Count(), 1);
+    EXPECT_EQ(used.Get(0), &data);
+}
+
+TEST_F(DesignExtras, TreeNotifiersPostToEveryWindow)
+{
+    TForm a(nullptr), b(nullptr);
+    TNotifierListEx* list = GetTreeNotifiers();
+    list->Add(&a);
+    list->Add(&b);
+    list->Add(&a);
+    EXPECT_EQ(list->Count(), 2);
+    list->PostMessage(WM_USER + 7, 1, 2);
+    list->Remove(&a);
+    list->Remove(&b);
+    QApplication::processEvents();
+    EXPECT_EQ(list->Count(), 0);
+}
+
+TEST_F(DesignExtras, ExceptionObjectTakesAndGivesBackTheHandler)
+{
+    {
+        TAppExceptionObject handler;
+        EXPECT_TRUE(Application->OnException.Assigned());
+    }
+    EXPECT_FALSE(Application->OnException.Assigned());
+}
+
+}  // namespace
