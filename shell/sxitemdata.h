@@ -3,6 +3,7 @@
 // for list items, the texts of the detail columns. Also the few requests the three share.
 #pragma once
 
+#include "platform/classes/events.h"
 #include "platform/classes/object.h"
 #include "shell/sxnamespace.h"
 
@@ -14,6 +15,13 @@ inline constexpr uint32_t SxTreeNodeAttributes =
 inline constexpr uint32_t SxListItemAttributes = 0x700F0037;  // the same without has-subfolder
 inline constexpr uint32_t SxEditableAttributes = 0x40000177;  // copy..delete, property sheet, drop target, fs
 inline constexpr uint32_t SxValidityAttributes = SFGAO_VALIDATE;
+
+// Whether an item of a folder becomes a node or an item: AllowAdd arrives true.
+using TSxShAddItemEvent =
+    TEvent<void(TObject* Sender, const IShellFolderPtr& ParentFolder, const PItemIDList& ParentAbsolute,
+                const PItemIDList& ItemRelative, uint32_t Attributes, bool& AllowAdd)>;
+// The help text of the shell menu item under the cursor (empty when none).
+using TSxShPopupHintEvent = TEvent<void(TObject* Sender, const std::string& Hint)>;
 
 // What a list item's data asks of the list that owns it: the folder the list shows.
 class TSxShListDataOwner {

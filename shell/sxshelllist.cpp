@@ -42,11 +42,13 @@ TSxCustomShellList::TSxCustomShellList(TComponent* AOwner)
                             ShellOverlayImageIndex(ShellOverlayLink)};
     LargeOverlays = SmallOverlays;
     SxDeviceChangeHandler()->Add(TSxDeviceChangeEvent(this, &TSxCustomShellList::DeviceChangeDetected));
+    SxShellControlCreated(this);
 }
 
 TSxCustomShellList::~TSxCustomShellList()
 {
     SxDeviceChangeHandler()->Remove(TSxDeviceChangeEvent(this, &TSxCustomShellList::DeviceChangeDetected));
+    SxShellControlDestroyed(this);
     if (HandleAllocated()) KillTimer(GetHandle(), RefreshTimer);
     changes_.reset();
     ClearItems();
@@ -335,14 +337,60 @@ bool TSxCustomShellList::shouldInclude(const PItemIDList& Relative, uint32_t& At
     if (HasOption(ptsloHideFoldersWhenLinkedToTree) && shellTree_ && (Attributes & SFGAO_FOLDER) &&
         (Attributes & SFGAO_FILESYSTEM))
         return false;
-    return CanAdd(folderList_ + Relative, Attributes, Relative);
+    return CanAdd(current_, folderList_ + Relative, Attributes, Relative);
 }
 
-bool TSxCustomShellList::CanAdd(const PItemIDList&, uint32_t Attributes, const PItemIDList& Relative)
+bool TSxCustomShellList::CanAdd(const IShellFolderPtr& Folder, const PItemIDList& Absolute, uint32_t Attributes,
+                                const PItemIDList& Relative)
 {
-    if (filtering_ && !(Attributes & SFGAO_FOLDER))
-        return FilterApply(FileSystemItemName(Relative), Attributes);
+    bool allow = true;
+    if (filtering_ && !(Attributes & SFGAO_FOLDER)) allow = FilterApply(FileSystemItemName(Relative), Attributes);
+    if (allow && OnAddItem) OnAddItem(this, Folder, Absolute, Relative, Attributes, allow);
+    return allow;
+}
+
+TSxCustomDraw* TSxCustomShellList::SxCustomDraw(TSxNMCustomDraw* Record, LRESULT* Result)
+{
+    const bool prePaint = Record->DrawStage & CDDS_PREPAINT;
+    if (!OnCustomDrawSh && !OnCustomDrawShEx) {
+        // No handler can change anything: the answer a wrapper would give, without one.
+        *Result = prePaint ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+        return nullptr;
+    }
+    TSxCustomDraw* cd = KeepCustomDraw(CreateCustomDraw(Record, Result));
+    TSxListItem* item = nullptr;
+    if ((Record->DrawStage & CDDS_ITEM) && Record->ItemSpec < uintptr_t(ItemCount()))
+        item = Item(int(Record->ItemSpec));
+    SxCustomDrawSh(cd, item, GetDataFromItem(item));
+    cd->Apply();
+    if (prePaint) *Result |= CDRF_NOTIFYITEMDRAW;
+    return cd;
+}
+
+void TSxCustomShellList::SxCustomDrawSh(TSxCustomDraw* CD, TSxListItem* Item, TSxShListData* Data)
+{
+    if (OnCustomDrawShEx) OnCustomDrawShEx(this, CD, Item, Data);
+    if (OnCustomDrawSh && (CD->GetRawDrawStage() & CDDS_ITEMPREPAINT) == CDDS_ITEMPREPAINT)
+        OnCustomDrawSh(this, CD, Item, Data);
+}
+
+bool TSxCustomShellList::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) { return wheel(Shift, MousePos, true); }
+
+bool TSxCustomShellList::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) { return wheel(Shift, MousePos, false); }
+
+bool TSxCustomShellList::wheel(TShiftState Shift, TPoint MousePos, bool Down)
+{
+    if (Down ? TSxCustomListView::DoMouseWheelDown(Shift, MousePos) : TSxCustomListView::DoMouseWheelUp(Shift, MousePos))
+        return true;
+    if (TWinControl* under = SxShellControlAt(MousePos); under && under != this)
+        return under->Perform(WM_MOUSEWHEEL, SxWheelWParam(Shift, Down), MAKELPARAM(MousePos.X, MousePos.Y)) != 0;
+    SxWheelScroll(this, GetViewStyle() == vsList, Down);
     return true;
+}
+
+void TSxCustomShellList::PopupHint(const std::string& Hint)
+{
+    if (OnPopupHint) OnPopupHint(this, Hint);
 }
 
 void TSxCustomShellList::addItems(std::vector<PItemIDList> Relatives)

@@ -38,6 +38,8 @@ inline constexpr uint32_t AM_DEFERREDFILL = WM_USER + 103;
 
 using TSxShDblClickOpenEvent = TEvent<void(TObject* Sender, bool& Handled)>;
 using TSxShListDeleteItemEvent = TEvent<void(TObject* Sender, TSxListItem* Item, TSxShListData* Data)>;
+using TSxShLvCustomDrawEvent =
+    TEvent<void(TObject* Sender, TSxCustomDraw* CD, TSxListItem* Item, TSxShListData* Data)>;
 
 class TSxCustomShellTree;
 
@@ -75,8 +77,13 @@ public:
     // How many fills ran (a refresh is not a fill); for tests.
     int FillCount() const { return fills_; }
 
+    TSxShAddItemEvent OnAddItem;
     TSxShDblClickOpenEvent OnDblClickOpen;
     TSxShListDeleteItemEvent OnDeleteItem;
+    TSxShPopupHintEvent OnPopupHint;
+    // Drawing by item: the Ex event at every stage, the other at each item's pre-paint. The
+    // base view's OnSxCustomDraw and OnSxCustomDrawEx do not fire on a shell list.
+    TSxShLvCustomDrawEvent OnCustomDrawSh, OnCustomDrawShEx;
     TNotifyEvent OnFillStart, OnFillComplete, OnFolderChanged;
 
     // TSxShListDataOwner
@@ -100,7 +107,10 @@ protected:
     void Delete(TSxListItem* Item) override;
 
     virtual void FillList(const IShellFolderPtr& Folder, const PItemIDList& FolderList);
-    virtual bool CanAdd(const PItemIDList& Absolute, uint32_t Attributes, const PItemIDList& Relative);
+    // The filter first, then OnAddItem when assigned (its parent list is the item's own
+    // absolute list).
+    virtual bool CanAdd(const IShellFolderPtr& Folder, const PItemIDList& Absolute, uint32_t Attributes,
+                        const PItemIDList& Relative);
     virtual void FilterPreApply();
     virtual bool FilterApply(const std::string& Name, uint32_t Attributes);
     virtual void FilterPostApply();
@@ -111,8 +121,17 @@ protected:
     virtual void InstallChangeHandler();
     // A volume was mounted or unmounted: the computer's folder is read again.
     virtual void DeviceChangeDetected(TObject* Sender, TMessage& Message);
+    TSxCustomDraw* SxCustomDraw(TSxNMCustomDraw* Record, LRESULT* Result) override;
+    virtual void SxCustomDrawSh(TSxCustomDraw* CD, TSxListItem* Item, TSxShListData* Data);
+    // The wheel goes to the shell tree or list under the mouse; else this list scrolls,
+    // sideways in the list style.
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    // The shell menu's item under the cursor: its help text.
+    void PopupHint(const std::string& Hint);
 
 private:
+    bool wheel(TShiftState Shift, TPoint MousePos, bool Down);
     void folderChanged(TObject*);
     bool shouldInclude(const PItemIDList& Relative, uint32_t& Attributes);
     void addItems(std::vector<PItemIDList> Relatives);

@@ -38,11 +38,13 @@ TSxCustomShellTree::TSxCustomShellTree(TComponent* AOwner)
     SetImages(ShellGetSystemImageList(ptsizSmall));
     Overlays.Images = {ShellOverlayImageIndex(ShellOverlayShare), ShellOverlayImageIndex(ShellOverlayLink)};
     SxDeviceChangeHandler()->Add(TSxDeviceChangeEvent(this, &TSxCustomShellTree::DeviceChangeDetected));
+    SxShellControlCreated(this);
 }
 
 TSxCustomShellTree::~TSxCustomShellTree()
 {
     SxDeviceChangeHandler()->Remove(TSxDeviceChangeEvent(this, &TSxCustomShellTree::DeviceChangeDetected));
+    SxShellControlDestroyed(this);
     if (HandleAllocated()) KillTimer(GetHandle(), DelayTimer);
     if (shellList_) shellList_->SetShellTree(nullptr);
     changes_.reset();
@@ -211,7 +213,7 @@ void TSxCustomShellTree::FillTree(const IShellFolderPtr& Folder, TSxTreeNode* No
     FillComplete();
 }
 
-HRESULT TSxCustomShellTree::AddNewShellNode(const IShellFolderPtr& ParentFolder, const PItemIDList&,
+HRESULT TSxCustomShellTree::AddNewShellNode(const IShellFolderPtr& ParentFolder, const PItemIDList& ParentAbsolute,
                                             const PItemIDList& Relative, TSxTreeNode* ParentNode)
 {
     if (!Relative) return S_OK;
@@ -221,8 +223,7 @@ HRESULT TSxCustomShellTree::AddNewShellNode(const IShellFolderPtr& ParentFolder,
     const bool qualifies =
         HasOption(ptstoVirtualFolders) || (attributes & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR));
     TSxShTreeData* parentData = GetDataFromNode(ParentNode);
-    if (!qualifies || !CanAdd(parentData ? parentData->GetAbsPidl() : PItemIDList(), attributes, Relative))
-        return S_OK;
+    if (!qualifies || !CanAdd(ParentFolder, ParentAbsolute, attributes, Relative)) return S_OK;
     TSxTreeNode* node = AddChild(ParentNode, SxGetItemName(ParentFolder, Relative, SHGDN_INFOLDER));
     const bool folder = attributes & SFGAO_FOLDER;
     const bool subfolders = attributes & SFGAO_HASSUBFOLDER;
@@ -242,7 +243,55 @@ HRESULT TSxCustomShellTree::AddNewShellNode(const IShellFolderPtr& ParentFolder,
     return S_OK;
 }
 
-bool TSxCustomShellTree::CanAdd(const PItemIDList&, uint32_t, const PItemIDList&) { return true; }
+bool TSxCustomShellTree::CanAdd(const IShellFolderPtr& ParentFolder, const PItemIDList& ParentAbsolute,
+                                uint32_t Attributes, const PItemIDList& Relative)
+{
+    bool allow = true;
+    if (OnAddItem) OnAddItem(this, ParentFolder, ParentAbsolute, Relative, Attributes, allow);
+    return allow;
+}
+
+TSxCustomDraw* TSxCustomShellTree::SxCustomDraw(TSxNMCustomDraw* Record, LRESULT* Result)
+{
+    const bool prePaint = Record->DrawStage & CDDS_PREPAINT;
+    if (!OnCustomDrawSh && !OnCustomDrawShEx) {
+        // No handler can change anything: the answer a wrapper would give, without one.
+        *Result = prePaint ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+        return nullptr;
+    }
+    TSxCustomDraw* cd = KeepCustomDraw(CreateCustomDraw(Record, Result));
+    TSxTreeNode* node = (Record->DrawStage & CDDS_ITEM) ? reinterpret_cast<TSxTreeNode*>(Record->ItemSpec) : nullptr;
+    SxCustomDrawSh(cd, node, GetDataFromNode(node));
+    cd->Apply();
+    if (prePaint) *Result |= CDRF_NOTIFYITEMDRAW;
+    return cd;
+}
+
+void TSxCustomShellTree::SxCustomDrawSh(TSxCustomDraw* CD, TSxTreeNode* Node, TSxShTreeData* Data)
+{
+    if (OnCustomDrawShEx) OnCustomDrawShEx(this, CD, Node, Data);
+    if (OnCustomDrawSh && (CD->GetRawDrawStage() & CDDS_ITEMPREPAINT) == CDDS_ITEMPREPAINT)
+        OnCustomDrawSh(this, CD, Node, Data);
+}
+
+bool TSxCustomShellTree::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) { return wheel(Shift, MousePos, true); }
+
+bool TSxCustomShellTree::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) { return wheel(Shift, MousePos, false); }
+
+bool TSxCustomShellTree::wheel(TShiftState Shift, TPoint MousePos, bool Down)
+{
+    if (Down ? TSxCustomTreeView::DoMouseWheelDown(Shift, MousePos) : TSxCustomTreeView::DoMouseWheelUp(Shift, MousePos))
+        return true;
+    if (TWinControl* under = SxShellControlAt(MousePos); under && under != this)
+        return under->Perform(WM_MOUSEWHEEL, SxWheelWParam(Shift, Down), MAKELPARAM(MousePos.X, MousePos.Y)) != 0;
+    SxWheelScroll(this, false, Down);
+    return true;
+}
+
+void TSxCustomShellTree::PopupHint(const std::string& Hint)
+{
+    if (OnPopupHint) OnPopupHint(this, Hint);
+}
 
 void TSxCustomShellTree::GetImageIndex(TSxTreeNode* Node)
 {

@@ -31,6 +31,8 @@ inline constexpr TSxShellTreeOptions SxTreeOption(TSxShellTreeOption O) { return
 inline constexpr TSxShellTreeOptions SxShellTreeDefaultOptions = 955;
 
 using TSxShTreeDeleteItemEvent = TEvent<void(TObject* Sender, TSxTreeNode* Node, TSxShTreeData* Data)>;
+using TSxShTvCustomDrawEvent =
+    TEvent<void(TObject* Sender, TSxCustomDraw* CD, TSxTreeNode* Node, TSxShTreeData* Data)>;
 
 class TSxCustomShellTree : public TSxCustomTreeView {
     QOR_CLASS(TSxCustomShellTree)
@@ -69,8 +71,13 @@ public:
     // Runs a pending selection pass-on or refresh now.
     void Synchronize(bool Propagate);
 
+    TSxShAddItemEvent OnAddItem;
     TSxTvNodeEvent OnInsertItem;
     TSxShTreeDeleteItemEvent OnDeleteItem;
+    TSxShPopupHintEvent OnPopupHint;
+    // Drawing by node: the Ex event at every stage, the other at each node's pre-paint. The
+    // base view's OnSxCustomDraw and OnSxCustomDrawEx do not fire on a shell tree.
+    TSxShTvCustomDrawEvent OnCustomDrawSh, OnCustomDrawShEx;
     TNotifyEvent OnFillStart, OnFillComplete;
 
     void WndProc(TMessage& Message) override;
@@ -91,14 +98,24 @@ protected:
     virtual void FillTree(const IShellFolderPtr& Folder, TSxTreeNode* Node);
     virtual HRESULT AddNewShellNode(const IShellFolderPtr& ParentFolder, const PItemIDList& ParentAbsolute,
                                     const PItemIDList& Relative, TSxTreeNode* ParentNode);
-    virtual bool CanAdd(const PItemIDList& ParentAbsolute, uint32_t Attributes, const PItemIDList& Relative);
+    // Fires OnAddItem when assigned.
+    virtual bool CanAdd(const IShellFolderPtr& ParentFolder, const PItemIDList& ParentAbsolute, uint32_t Attributes,
+                        const PItemIDList& Relative);
     virtual void ExpandNode(TSxTreeNode* Node);
     // A volume was mounted or unmounted.
     virtual void DeviceChangeDetected(TObject* Sender, TMessage& Message);
     virtual void FillStart();
     virtual void FillComplete();
+    TSxCustomDraw* SxCustomDraw(TSxNMCustomDraw* Record, LRESULT* Result) override;
+    virtual void SxCustomDrawSh(TSxCustomDraw* CD, TSxTreeNode* Node, TSxShTreeData* Data);
+    // The wheel goes to the shell tree or list under the mouse; else this tree scrolls.
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    // The shell menu's item under the cursor: its help text.
+    void PopupHint(const std::string& Hint);
 
 private:
+    bool wheel(TShiftState Shift, TPoint MousePos, bool Down);
     void baseFolderChanged(TObject*);
     void selectedFolderChanged(TObject*);
     void passOn();

@@ -4,8 +4,12 @@
 
 #include "platform/uiservice.h"
 #include "platform/visual/forms.h"
+#include "platform/visual/keys.h"
 #include "shell/sxshconsts.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollBar>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -774,6 +778,72 @@ HWND SxShellOwnerWindow(TControl* Control)
     while (top->GetParent()) top = top->GetParent();
     auto* form = dynamic_cast<TCustomForm*>(top);
     return form ? form->Handle() : 0;
+}
+
+void SxScrollStep(TWinControl* Control, bool Horizontal, int Code)
+{
+    auto* area = Control ? qobject_cast<QAbstractScrollArea*>(Control->WidgetIfAllocated()) : nullptr;
+    QScrollBar* bar = area ? (Horizontal ? area->horizontalScrollBar() : area->verticalScrollBar()) : nullptr;
+    if (!bar || bar->maximum() <= bar->minimum()) return;
+    switch (Code) {
+        case SB_LINEUP: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+        case SB_LINEDOWN: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+        case SB_PAGEUP: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+        case SB_PAGEDOWN: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+        default: break;
+    }
+}
+
+WPARAM SxWheelWParam(TShiftState Shift, bool Down)
+{
+    WPARAM keys = 0;
+    if (Shift & ssShift) keys |= MK_SHIFT;
+    if (Shift & ssCtrl) keys |= MK_CONTROL;
+    if (Shift & ssLeft) keys |= MK_LBUTTON;
+    if (Shift & ssRight) keys |= MK_RBUTTON;
+    if (Shift & ssMiddle) keys |= MK_MBUTTON;
+    return keys | (WPARAM(uint16_t(int16_t(Down ? -120 : 120))) << 16);
+}
+
+void SxWheelScroll(TWinControl* Control, bool Horizontal, bool Down)
+{
+    const int lines = QApplication::wheelScrollLines();
+    if (lines < 0) {
+        SxScrollStep(Control, Horizontal, Down ? SB_PAGEDOWN : SB_PAGEUP);
+        return;
+    }
+    for (int i = 0; i < lines; ++i) SxScrollStep(Control, Horizontal, Down ? SB_LINEDOWN : SB_LINEUP);
+}
+
+namespace {
+std::vector<TWinControl*>& shellControls()
+{
+    static std::vector<TWinControl*> controls;
+    return controls;
+}
+}  // namespace
+
+void SxShellControlCreated(TWinControl* Control) { shellControls().push_back(Control); }
+
+void SxShellControlDestroyed(TWinControl* Control)
+{
+    auto& c = shellControls();
+    c.erase(std::remove(c.begin(), c.end(), Control), c.end());
+}
+
+TWinControl* SxShellControlAt(TPoint Screen)
+{
+    const QPoint p(Screen.X, Screen.Y);
+    for (const QWidget* under = QApplication::widgetAt(p); under; under = under->parentWidget())
+        for (TWinControl* c : shellControls())
+            if (c->WidgetIfAllocated() == under) return c;
+    // A window system that cannot say which window is where: the shown control whose
+    // rectangle holds the point.
+    for (TWinControl* c : shellControls())
+        if (const QWidget* w = c->WidgetIfAllocated();
+            w && w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(p))
+            return c;
+    return nullptr;
 }
 
 void SxHourglassWait(int Milliseconds)

@@ -279,6 +279,19 @@ void InitShellControlDefKeys();
 // The window shell requests are made for: the control's top-most parent's when that is a
 // form, else none.
 HWND SxShellOwnerWindow(TControl* Control);
+// One scroll step (SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN) of a control's horizontal
+// or vertical scroll bar, only when the bar has more range than one page.
+void SxScrollStep(TWinControl* Control, bool Horizontal, int Code);
+// The word parameter of one wheel notch down or up with the given keys held.
+WPARAM SxWheelWParam(TShiftState Shift, bool Down);
+// Scrolls a control by the desktop's wheel setting: that many lines, or a page when the
+// setting says pages.
+void SxWheelScroll(TWinControl* Control, bool Horizontal, bool Down);
+// The shell trees and lists that exist, so that one can hand the mouse wheel to the one under
+// the mouse; and that one for a screen point (none when the point is over no shell control).
+void SxShellControlCreated(TWinControl* Control);
+void SxShellControlDestroyed(TWinControl* Control);
+TWinControl* SxShellControlAt(TPoint Screen);
 // The hourglass for the given time, then the cursor as it was.
 void SxHourglassWait(int Milliseconds);
 // Raises Exception with the system's text for an error number.

@@ -18,6 +18,7 @@
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <unordered_map>
@@ -357,6 +358,25 @@ static void mouseToControl(TWinControl* c, QWidget* view, QMouseEvent* e, uint32
     c->Perform(msg, keys, MAKELPARAM(at.x(), at.y()));
 }
 
+// Sends a notch of the mouse wheel over a view to the control as its message (screen
+// coordinates, as the message carries them); true when the control used it. Fractions of a
+// notch (touchpads, fine wheels) stay with the view's own smooth scrolling.
+static bool wheelToControl(TWinControl* c, QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    if (std::abs(delta) < 120 || e->angleDelta().x() != 0) return false;
+    WPARAM keys = 0;
+    if (e->modifiers() & Qt::ShiftModifier) keys |= 0x4;
+    if (e->modifiers() & Qt::ControlModifier) keys |= 0x8;
+    if (e->buttons() & Qt::LeftButton) keys |= 0x1;
+    if (e->buttons() & Qt::RightButton) keys |= 0x2;
+    const QPoint g = e->globalPosition().toPoint();
+    if (c->Perform(WM_MOUSEWHEEL, keys | (WPARAM(uint16_t(int16_t(delta))) << 16), MAKELPARAM(g.x(), g.y())) == 0)
+        return false;
+    e->accept();
+    return true;
+}
+
 static uint32_t mouseMsg(Qt::MouseButton b, int kind)
 {
     // kind: 0 down, 1 up, 2 double click
@@ -525,6 +545,10 @@ protected:
             TSxTreeNode* n = SxTreeModel::node(i);
             n->SetExpanded(!n->GetExpanded());
         }
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        if (!wheelToControl(tree_, e)) QTreeView::wheelEvent(e);
     }
     void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
     void keyPressEvent(QKeyEvent* e) override
@@ -1291,6 +1315,10 @@ protected:
     {
         if (this->indexAt(e->position().toPoint()).isValid() || e->button() != Qt::LeftButton)
             mouseToControl(list_, this, e, mouseMsg(e->button(), 2));
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        if (!wheelToControl(list_, e)) V::wheelEvent(e);
     }
     void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override

@@ -277,6 +277,12 @@ protected:
 
     virtual TSxCustomDraw* SxCustomDraw(TSxNMCustomDraw* Record, LRESULT* Result);
     virtual TSxCustomDraw* CreateCustomDraw(TSxNMCustomDraw* Record, LRESULT* Result);
+    // Keeps a wrapper made by a descendant's own SxCustomDraw until the next notification.
+    TSxCustomDraw* KeepCustomDraw(TSxCustomDraw* CD)
+    {
+        customDraw_.reset(CD);
+        return CD;
+    }
     virtual void DoPreNodeContextMenu();
     virtual void DoNodeContextMenu(TSxTreeNode* Node, TPoint Point);
     virtual void NodeContextMenu(TSxTreeNode* Node, TPoint& Point, TPopupMenu*& Menu);
@@ -478,6 +484,12 @@ protected:
 
     virtual TSxCustomDraw* SxCustomDraw(TSxNMCustomDraw* Record, LRESULT* Result);
     virtual TSxCustomDraw* CreateCustomDraw(TSxNMCustomDraw* Record, LRESULT* Result);
+    // Keeps a wrapper made by a descendant's own SxCustomDraw until the next notification.
+    TSxCustomDraw* KeepCustomDraw(TSxCustomDraw* CD)
+    {
+        customDraw_.reset(CD);
+        return CD;
+    }
     virtual void DoPreItemContextMenu(TPoint Point);
     virtual void DoItemContextMenu(TPoint Point);
     virtual void ItemContextMenu(TSxListItem* Item, TPoint& Point, TPopupMenu*& Menu);

@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTreeView>
 
 #include <fcntl.h>
@@ -290,6 +292,123 @@ TEST_F(ShellListTest, ViewStyles)
         EXPECT_EQ(list->ItemCount(), 5);
         SaveScreenshot(list, std::string("TSxShellList_") + names[s]);
     }
+}
+
+// OnAddItem decides after the filter, with the item's own absolute list; a refresh asks again.
+TEST_F(ShellListTest, AddItemEventDecidesAfterTheFilter)
+{
+    struct Filter : TObject {
+        std::vector<std::string> offered;
+        bool listsRight = true;
+        TSxShellList* list = nullptr;
+        void Add(TObject*, const IShellFolderPtr& Folder, const PItemIDList& Absolute, const PItemIDList& Item,
+                 uint32_t, bool& Allow)
+        {
+            offered.push_back(FileSystemItemName(Item));
+            listsRight = listsRight && Folder && Absolute == list->ShellListFolderIdList() + Item;
+            if (FileSystemItemName(Item)[0] == 'c') Allow = false;
+        }
+    } filter;
+    filter.list = list;
+    Show();
+    list->OnAddItem = TSxShAddItemEvent(&filter, &Filter::Add);
+    list->SetFileFilter("*.htm;*.txt");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"sub", "a.htm"}));
+    // What the filter took out was never offered.
+    std::sort(filter.offered.begin(), filter.offered.end());
+    EXPECT_EQ(filter.offered, (std::vector<std::string>{"a.htm", "c.txt", "sub"}));
+    EXPECT_TRUE(filter.listsRight);
+    touch(dir + "/cc.htm");
+    touch(dir + "/e.htm");
+    list->RefreshItems();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"sub", "a.htm", "e.htm"}));
+}
+
+// The shell events draw the items; the base view's events stay silent on a shell list.
+TEST_F(ShellListTest, CustomDrawGoesThroughTheShellEvents)
+{
+    struct Draw : TObject {
+        int ex = 0, base = 0;
+        std::vector<std::string> names;
+        void Ex(TObject*, TSxCustomDraw*, TSxListItem*, TSxShListData*) { ++ex; }
+        void Item(TObject*, TSxCustomDraw* CD, TSxListItem*, TSxShListData* Data)
+        {
+            names.push_back(Data ? Data->GetFilename() : std::string());
+            if (!names.back().empty() && names.back() == "c.txt") CD->GetFont()->SetColor(clRed);
+            if (names.back() == "d.png") CD->SkipDefault = true;
+        }
+        void Base(TObject*, TSxCustomDraw*, TSxListItem*) { ++base; }
+    } draw;
+    Show();
+    list->OnCustomDrawShEx = TSxShLvCustomDrawEvent(&draw, &Draw::Ex);
+    list->OnCustomDrawSh = TSxShLvCustomDrawEvent(&draw, &Draw::Item);
+    list->OnSxCustomDraw = TSxLvCustomDrawEvent(&draw, &Draw::Base);
+    list->OnSxCustomDrawEx = TSxLvCustomDrawEvent(&draw, &Draw::Base);
+    TSxNMCustomDraw item;
+    item.DrawStage = CDDS_ITEMPREPAINT;
+    item.ItemSpec = uintptr_t(Find("d.png")->GetIndex());
+    EXPECT_EQ(list->CustomDrawNotify(item), CDRF_SKIPDEFAULT | CDRF_NOTIFYITEMDRAW);
+    EXPECT_EQ(draw.names.back(), "d.png");
+    EXPECT_EQ(draw.ex, 1);
+
+    list->Invalidate();
+    const QImage shown = ShownOnScreen(list->Widget());
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(draw.base, 0);
+    auto* view = static_cast<QAbstractItemView*>(list->Widget());
+    auto count = [&](const char* name, auto test) {
+        const QRect row = view->visualRect(view->model()->index(Find(name)->GetIndex(), 0));
+        int n = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left() + 20; x <= row.right(); ++x) {
+                const QPoint at = view->viewport()->mapTo(view, QPoint(x, y));
+                if (shown.rect().contains(at) && test(shown.pixelColor(at))) ++n;
+            }
+        return n;
+    };
+    auto red = [](const QColor& c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; };
+    auto dark = [](const QColor& c) { return c.lightness() < 100; };
+    EXPECT_GT(count("c.txt", red), 5);
+    EXPECT_EQ(count("a.htm", red), 0);
+    EXPECT_GT(count("a.htm", dark), 5);
+    EXPECT_EQ(count("d.png", dark), 0);  // skipped: its text is not drawn
+    SaveScreenshot(list, "TSxShellList_custom_draw");
+}
+
+// The wheel over one shell list while another has it goes to the one under the mouse; in the
+// list style a list scrolls sideways.
+TEST_F(ShellListTest, WheelGoesToTheListUnderTheMouse)
+{
+    for (int i = 0; i < 80; ++i) touch(dir + "/many" + std::to_string(100 + i) + ".txt");
+    auto* other = new TSxShellList(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(260, 0, 260, 300);
+    other->SetViewStyle(vsReport);
+    list->SetBounds(0, 0, 260, 300);
+    Show();
+    other->GetFolder()->SetPathName(dir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->ItemCount() > 80; }, 5000));
+    auto* mine = static_cast<QAbstractItemView*>(list->Widget());
+    auto* theirs = static_cast<QAbstractItemView*>(other->Widget());
+    QApplication::processEvents();
+    ASSERT_GT(theirs->verticalScrollBar()->maximum(), 0);
+    const QPoint overOther = theirs->viewport()->mapToGlobal(theirs->viewport()->rect().center());
+    const QPoint local = mine->viewport()->mapFromGlobal(overOther);
+    QWheelEvent down(local, overOther, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                     false);
+    QApplication::sendEvent(mine->viewport(), &down);
+    EXPECT_EQ(theirs->verticalScrollBar()->value(), QApplication::wheelScrollLines());
+    EXPECT_EQ(mine->verticalScrollBar()->value(), 0);
+
+    list->SetViewStyle(vsList);
+    mine = static_cast<QAbstractItemView*>(list->Widget());
+    QApplication::processEvents();
+    ASSERT_GT(mine->horizontalScrollBar()->maximum(), 0);
+    const QPoint inside = mine->viewport()->rect().center();
+    QWheelEvent sideways(inside, mine->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(mine->viewport(), &sideways);
+    EXPECT_GT(mine->horizontalScrollBar()->value(), 0);
 }
 
 }  // namespace

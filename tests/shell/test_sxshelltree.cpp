@@ -9,10 +9,15 @@
 #include "shell/sxshelllist.h"
 #include "tests/shell/test_sxns_fixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -169,3 +174,121 @@ TEST_F(ShellTreeTest, AMountedVolumeAppearsUnderTheComputer)
 }
 
 }  // namespace
+
+// OnAddItem sees each child with its folder and the parent's absolute list, and decides.
+TEST_F(ShellTreeTest, AddItemEventDecidesWhichFoldersBecomeNodes)
+{
+    struct Filter : TObject {
+        std::vector<std::string> offered;
+        bool parentsRight = true;
+        void Add(TObject*, const IShellFolderPtr& Folder, const PItemIDList& Parent, const PItemIDList& Item,
+                 uint32_t Attributes, bool& Allow)
+        {
+            const std::string name = FileSystemItemName(Item);
+            offered.push_back(name);
+            parentsRight = parentsRight && Folder && ShellPathOfIdList(Parent) == Folder->Path() &&
+                           (Attributes & SFGAO_FOLDER);
+            if (name == "beta" || name == ".hidden") Allow = false;
+        }
+    } filter;
+    Show();
+    tree->OnAddItem = TSxShAddItemEvent(&filter, &Filter::Add);
+    tree->FillItems();
+    TSxTreeNode* root = tree->GetFirstRootLevelShellNode();
+    EXPECT_EQ(Texts(root), (std::vector<std::string>{".config", "alpha", "gamma"}));
+    EXPECT_EQ(filter.offered.size(), 5u);
+    EXPECT_TRUE(filter.parentsRight);
+    // Children filled later are asked too.
+    tree->SetSelectedPathName(home + "/gamma/x");
+    EXPECT_NE(std::find(filter.offered.begin(), filter.offered.end(), "x"), filter.offered.end());
+    EXPECT_TRUE(filter.parentsRight);
+    EXPECT_EQ(tree->GetSelectedPathName(), home + "/gamma/x");
+}
+
+// The shell events draw the nodes; the base view's events stay silent on a shell tree.
+TEST_F(ShellTreeTest, CustomDrawGoesThroughTheShellEvents)
+{
+    struct Draw : TObject {
+        int ex = 0, items = 0, base = 0;
+        std::vector<std::string> paths;
+        void Ex(TObject*, TSxCustomDraw*, TSxTreeNode*, TSxShTreeData*) { ++ex; }
+        void Item(TObject*, TSxCustomDraw* CD, TSxTreeNode*, TSxShTreeData* Data)
+        {
+            ++items;
+            const std::string path = Data ? Data->GetPathName() : std::string();
+            paths.push_back(path);
+            if (path.size() >= 5 && path.compare(path.size() - 5, 5, "alpha") == 0) {
+                CD->GetFont()->SetColor(clRed);
+                CD->GetFont()->SetStyle(TFontStyles(fsBold));
+            }
+        }
+        void Base(TObject*, TSxCustomDraw*, TSxTreeNode*) { ++base; }
+    } draw;
+    Show();
+    TSxTreeNode* alpha = Child(tree->GetFirstRootLevelShellNode(), "alpha");
+    ASSERT_NE(alpha, nullptr);
+    TSxNMCustomDraw pre;
+    pre.DrawStage = CDDS_PREPAINT;
+    TSxNMCustomDraw item;
+    item.DrawStage = CDDS_ITEMPREPAINT;
+    item.ItemSpec = reinterpret_cast<uintptr_t>(alpha);
+    // Without a shell event: the pre-paint stage still asks for the items, nothing else.
+    EXPECT_EQ(tree->CustomDrawNotify(pre), CDRF_NOTIFYITEMDRAW);
+    EXPECT_EQ(tree->CustomDrawNotify(item), CDRF_NOTIFYITEMDRAW);
+
+    tree->OnCustomDrawShEx = TSxShTvCustomDrawEvent(&draw, &Draw::Ex);
+    tree->OnCustomDrawSh = TSxShTvCustomDrawEvent(&draw, &Draw::Item);
+    tree->OnSxCustomDraw = TSxTvCustomDrawEvent(&draw, &Draw::Base);
+    tree->OnSxCustomDrawEx = TSxTvCustomDrawEvent(&draw, &Draw::Base);
+    EXPECT_EQ(tree->CustomDrawNotify(pre) & CDRF_NOTIFYITEMDRAW, CDRF_NOTIFYITEMDRAW);
+    EXPECT_EQ(draw.items, 0);  // not a node's stage
+    EXPECT_EQ(tree->CustomDrawNotify(item) & CDRF_NEWFONT, CDRF_NEWFONT);
+    EXPECT_EQ(item.TextColor, clRed);
+    EXPECT_EQ(draw.paths.back(), home + "/alpha");
+    EXPECT_EQ(draw.ex, 2);
+
+    // The painted tree goes through the same road: the alpha row shows red text.
+    draw.paths.clear();
+    tree->Invalidate();
+    const QImage shown = ShownOnScreen(tree->Widget());
+    EXPECT_FALSE(draw.paths.empty());
+    EXPECT_EQ(draw.base, 0);
+    ASSERT_FALSE(shown.isNull());
+    QTreeView* view = static_cast<QTreeView*>(tree->Widget());
+    const QRect row = view->visualRect(view->model()->index(alpha->GetIndex(), 0, view->model()->index(0, 0)));
+    int red = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QPoint at = view->viewport()->mapTo(view, QPoint(x, y));
+            if (!shown.rect().contains(at)) continue;
+            const QColor c = shown.pixelColor(at);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
+        }
+    EXPECT_GT(red, 5);
+    SaveScreenshot(tree, "TSxShellTree_custom_draw");
+}
+
+// The wheel over a tree scrolls it by the desktop's line setting.
+TEST_F(ShellTreeTest, WheelScrollsByTheDesktopsLines)
+{
+    for (int i = 0; i < 60; ++i) mkdirs(home + "/many/f" + std::to_string(100 + i));
+    Show();
+    tree->SetSelectedPathName(home + "/many");
+    tree->GetSelected()->Expand();
+    QTreeView* view = static_cast<QTreeView*>(tree->Widget());
+    view->scrollToTop();
+    QApplication::processEvents();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0);
+    const QPoint inside = view->viewport()->rect().center();
+    QWheelEvent down(inside, view->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &down);
+    EXPECT_EQ(view->verticalScrollBar()->value(), QApplication::wheelScrollLines());
+    // A handler that takes the wheel leaves the tree where it is.
+    struct Taker : TObject {
+        void Down(TObject*, TShiftState, TPoint, bool& Handled) { Handled = true; }
+    } taker;
+    tree->OnMouseWheelDown = TMouseWheelUpDownEvent(&taker, &Taker::Down);
+    QApplication::sendEvent(view->viewport(), &down);
+    EXPECT_EQ(view->verticalScrollBar()->value(), QApplication::wheelScrollLines());
+}
