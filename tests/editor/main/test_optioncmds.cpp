@@ -3,6 +3,7 @@
 // trace, a second call while it is up only brings it forward, and on the X server the keys
 // come back to the main window), the configuration editor's refusal, the program
 // information, the about box, and the help pages and links through the desktop's opener.
+#include "../app/document_test_util.h"
 #include "components/editor/zovedu.h"
 #include "editor/app/editoroptions.h"
 #include "editor/app/enginebinding.h"
@@ -16,15 +17,15 @@
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
-#include "tests/test_files.h"
 #include "tests/visual_app.h"
 #include "toolbars/BarItem.h"
 
+#include <QCheckBox>
 #include <QDate>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QLocale>
 #include <QTimer>
 
 #include <cstdlib>
@@ -83,7 +84,8 @@ struct OptionCommandsTest : VisualTest {
         EngineApi.QorOpenConfigurationEditor = fakeOpenConfigurationEditor;
         loggingWord = 0;
         configurationEditorCalls = 0;
-        folder = newTempFolder("optioncmds");
+        std::string pattern = testTempDir() + "/optioncmds-XXXXXX";
+        folder = ::mkdtemp(pattern.data()) ? pattern : std::string();
         ASSERT_FALSE(folder.empty());
         prg = new prgclass();
         prg->vol->ConfigurationHandle = Configuration;
@@ -458,4 +460,92 @@ TEST_F(OptionCommandsTest, AboutBoxShowsItsTextWholeAndGivesTheKeysBack)
     if (x) {
         EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form->Widget(); }, 5000));
     }
+}
+
+namespace {
+
+// The real engine behind the commands: its options dialog and its logging bit.
+struct EngineOptionsTest : DocumentTest {
+    TQorQEForm* form = nullptr;
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        openEngine();
+        root.intf->MainFormLeft = 0;
+        root.intf->MainFormTop = 0;
+        root.intf->MainFormWidth = 1024;
+        root.intf->MainFormHeight = 700;
+        form = new TQorQEForm(nullptr);
+        QorQEForm = form;
+        form->SetBounds(0, 0, 1024, 700);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        form->ApplyInterfaceOptions(0);
+    }
+    void TearDown() override
+    {
+        QorQEForm = nullptr;
+        delete form;
+        DocumentTest::TearDown();
+    }
+};
+
+QWidget* engineOptionsDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() &&
+            w->windowTitle() == "Validator Engine Options (Validator/Logging/Tools/Network)")
+            return w;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(EngineOptionsTest, EnginesDialogSwitchesLoggingAndTheMarkFollows)
+{
+    XServer* x = XServer::Get();
+    if (x) {
+        ASSERT_TRUE(x->Focus(form->Widget()));
+    }
+    auto key = [&](const char* xName, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        if (x) {
+            x->Key(xName);
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        QTest::keyClick(modal ? modal : form->ZOVedu->Widget(), k, m);
+    };
+    auto marked = [&] { return form->Item("OptionsLoggingEnable")->GetChecked(); };
+    const bool before = marked();
+    ASSERT_EQ(before, EngineLoggingEnabled());
+
+    // Ctrl+F4: the engine's dialog; its logging box ticked the other way and OK.
+    bool stepped = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* d = engineOptionsDialog();
+        if (stepped || !d) return;
+        stepped = true;
+        EXPECT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 5000));
+        auto* box = d->findChild<QCheckBox*>("EnableLogging");
+        ASSERT_NE(box, nullptr);
+        box->click();
+        key("Return", Qt::Key_Return);
+    });
+    poll.start();
+    form->ZOVedu->SetFocus();
+    key("ctrl+F4", Qt::Key_F4, Qt::ControlModifier);
+    poll.stop();
+    ASSERT_TRUE(stepped);
+    EXPECT_EQ(engineOptionsDialog(), nullptr);
+    EXPECT_EQ(EngineLoggingEnabled(), !before);
+    EXPECT_EQ(marked(), !before) << "the mark shows the engine's bit";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form->Widget(); }, 5000));
+
+    // Alt+F5 switches it back in the engine.
+    form->ZOVedu->SetFocus();
+    key("alt+F5", Qt::Key_F5, Qt::AltModifier);
+    EXPECT_EQ(EngineLoggingEnabled(), before);
+    EXPECT_EQ(marked(), before);
 }
