@@ -2,6 +2,8 @@
 
 #include "components/base/zcapi.h"
 #include "components/base/zccommon_forms.h"
+#include "components/base/zccommon_verbs.h"
+#include "components/base/zcsystem_design.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/design/zccdes.h"
 #include "components/design/zcdesigner.h"
@@ -31,6 +33,10 @@ QOR_IMPLEMENT_CLASS(TCollPropName, TZcPropName, "Zcgenreg") {}
 QOR_IMPLEMENT_CLASS(TPropNameEditor, TStringProperty, "Zcgenreg") {}
 QOR_IMPLEMENT_CLASS(TZcVersionEditor, TStringProperty, "Zcvcllib") {}
 QOR_IMPLEMENT_CLASS(TZcMultiFieldsProperty, TStringProperty, "Zcgenreg") {}
+QOR_IMPLEMENT_CLASS(TLimitComponentProperty, TComponentProperty, "Zcgen") {}
+QOR_IMPLEMENT_CLASS(TPropEditCompEditor, TLimitComponentProperty, "Zcgenreg") {}
+QOR_IMPLEMENT_CLASS(TExtCompEditor, TComponentProperty, "Zcgen") {}
+QOR_IMPLEMENT_CLASS(TDispatchCompEditor, TComponentEditor, "Zcgenreg") {}
 
 namespace {
 
@@ -208,6 +214,52 @@ void TZcMultiFieldsProperty::Edit()
     if (ZcShowFieldsDialog(instance_->ClassName(), value, &fields)) SetValue(value);
 }
 
+// ---- component references ----------------------------------------------------------------------------
+
+void TLimitComponentProperty::GetValues(const TGetStrFunc& Proc)
+{
+    if (!designer_) return;
+    designer_->GetComponentNames(prop_->PropType, [&](const std::string& name) {
+        if (AcceptComponent(designer_->GetComponent(name))) Proc(name);
+    });
+}
+
+bool TPropEditCompEditor::AcceptComponent(TComponent* Component)
+{
+    if (!Component) return false;
+    if (!GetItemInherited(Component->ClassType(), {"AssignVerb"}, {Variant(true)})) return false;
+    auto* item = dynamic_cast<TVerbListItem*>(instance_);
+    TCollection* list = item ? item->GetCollection() : nullptr;
+    if (!list) return true;
+    for (int i = 0; i < list->Count(); ++i) {
+        auto* other = dynamic_cast<TVerbListItem*>(list->Items(i));
+        if (other && other != item && other->GetVerbComp() &&
+            upper(other->GetVerbComp()->GetName()) == upper(Component->GetName()))
+            return false;
+    }
+    return true;
+}
+
+std::string TExtCompEditor::GetValue()
+{
+    TObject* o = GetObjectProp(instance_, prop_);
+    if (auto* c = dynamic_cast<TComponent*>(o)) return designer_ ? designer_->GetComponentName(c) : c->GetName();
+    if (auto* p = dynamic_cast<TPersistent*>(o)) return GetCompName(p);
+    return std::string();
+}
+
+void TExtCompEditor::GetValues(const TGetStrFunc& Proc)
+{
+    if (auto* c = dynamic_cast<TComponent*>(instance_); c && c->GetOwnerComponent())
+        Proc(c->GetOwnerComponent()->GetName());
+    TComponentProperty::GetValues(Proc);
+}
+
+void TDispatchCompEditor::ExecuteVerb(int Index)
+{
+    if (Index == 0) CallPropertyEdit(component_, "VerbList");
+}
+
 // ---- registration ---------------------------------------------------------------------------------------
 
 void RegisterStandardZcPropertyEditors()
@@ -222,5 +274,11 @@ void RegisterStandardZcPropertyEditors()
 
 void RegisterZcDesignPropertyEditors()
 {
+    const TPropInfo* verbName = TVerbListItem::StaticClass()->FindProp("VerbName");
+    const TPropInfo* verbComp = TVerbListItem::StaticClass()->FindProp("VerbComp");
+    if (verbName) RegisterPropertyEditor<TVerbNamePropEdit>(verbName->PropType, TVerbListItem::StaticClass(), "VerbName");
+    if (verbComp)
+        RegisterPropertyEditor<TPropEditCompEditor>(verbComp->PropType, TVerbListItem::StaticClass(), "VerbComp");
+    RegisterComponentEditor<TDispatchCompEditor>(TVerbDispatcher::StaticClass());
     RegisterPropertyEditor<TStringsPropName>(&TypeInfoString, TStringsCodeDesigner::StaticClass(), "PropName");
 }

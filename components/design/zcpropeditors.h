@@ -163,8 +163,51 @@ public:
     virtual void GetFieldsList(TStrings* List) { (void)List; }
 };
 
+// A component reference limited to the components AcceptComponent takes.
+class TLimitComponentProperty : public TComponentProperty {
+    QOR_CLASS(TLimitComponentProperty)
+public:
+    using TComponentProperty::TComponentProperty;
+    void GetValues(const TGetStrFunc& Proc) override;
+    virtual bool AcceptComponent(TComponent* Component) = 0;
+};
+
+// The component a verb-list item drives: only components of a class that can take a verb,
+// and none that another item of the same list uses.
+class TPropEditCompEditor : public TLimitComponentProperty {
+    QOR_CLASS(TPropEditCompEditor)
+public:
+    using TLimitComponentProperty::TLimitComponentProperty;
+    TPropertyAttributes GetAttributes() override
+    {
+        return TLimitComponentProperty::GetAttributes() & ~paMultiSelect;
+    }
+    bool AcceptComponent(TComponent* Component) override;
+};
+
+// A reference to a component or another persistent object; the value list starts with the
+// edited component's owner.
+class TExtCompEditor : public TComponentProperty {
+    QOR_CLASS(TExtCompEditor)
+public:
+    using TComponentProperty::TComponentProperty;
+    std::string GetValue() override;
+    void GetValues(const TGetStrFunc& Proc) override;
+};
+
+// The verb dispatcher's one verb: "Assign Verbs" opens its verb list.
+class TDispatchCompEditor : public TComponentEditor {
+    QOR_CLASS(TDispatchCompEditor)
+public:
+    using TComponentEditor::TComponentEditor;
+    int GetVerbCount() override { return 1; }
+    std::string GetVerb(int Index) override { return Index == 0 ? "Assign Verbs" : std::string(); }
+    void ExecuteVerb(int Index) override;
+};
+
 // The editors the program registers at its start: variants, font sizes, "FileName" and
 // "ComputerName" texts.
 void RegisterStandardZcPropertyEditors();
-// The editors the design environment registers: verb names and linked property names.
+// The editors the design environment registers: verb names, verb components, the verb
+// dispatcher and linked property names.
 void RegisterZcDesignPropertyEditors();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "components/design/zcdesigner.h"
 #include "components/design/zcglyphs.h"
@@ -118,6 +120,59 @@ TEST_F(DesignExtras, ExceptionObjectTakesAndGivesBackTheHandler)
         EXPECT_TRUE(Application->OnException.Assigned());
     }
     EXPECT_FALSE(Application->OnException.Assigned());
+}
+
+}  // namespace
+
+#include "components/base/zccommon_verbs.h"
+#include "components/base/zcsystem_classreg.h"
+#include "components/design/zcpropeditors.h"
+#include "platform/visual/menus.h"
+
+namespace {
+
+void noState(TVerbStates&) {}
+void noRun() {}
+
+TEST_F(DesignExtras, VerbEditorsOfferSortedNamesAndFreeComponents)
+{
+    RegisterZcDesignPropertyEditors();
+    RegisterVerb("Zeta", &noState, &noRun);
+    RegisterVerb("alpha", &noState, &noRun);
+    RegisterVerb("Mid", &noState, &noRun);
+    TForm form(nullptr);
+    form.SetName("VerbForm");
+    auto* dispatcher = new TVerbDispatcher(&form);
+    dispatcher->SetName("Dispatcher");
+    auto* used = new TMenuItem(&form);
+    used->SetName("Item1");
+    auto* free = new TMenuItem(&form);
+    free->SetName("Item2");
+    (new TComponent(&form))->SetName("Plain");
+    auto* a = static_cast<TVerbListItem*>(dispatcher->GetVerbList()->Add());
+    auto* b = static_cast<TVerbListItem*>(dispatcher->GetVerbList()->Add());
+    a->SetVerbComp(used);
+    TFDesigner d;
+    d.SetCustomForm(&form);
+
+    auto names = CreatePropertyEditor(&d, b, GetPropInfo(b, "VerbName"));
+    EXPECT_EQ(names->ClassName(), "TVerbNamePropEdit");
+    std::vector<std::string> got;
+    names->GetValues([&](const std::string& s) { got.push_back(s); });
+    auto pos = [&](const char* n) { return std::find(got.begin(), got.end(), n) - got.begin(); };
+    EXPECT_LT(pos("alpha"), pos("Mid"));
+    EXPECT_LT(pos("Mid"), pos("Zeta"));
+    EXPECT_LT(pos("Zeta"), long(got.size()));
+
+    auto comps = CreatePropertyEditor(&d, b, GetPropInfo(b, "VerbComp"));
+    EXPECT_EQ(comps->ClassName(), "TPropEditCompEditor");
+    std::vector<std::string> offered;
+    comps->GetValues([&](const std::string& s) { offered.push_back(s); });
+    EXPECT_EQ(offered, std::vector<std::string>{"Item2"});
+
+    auto editor = GetComponentEditor(dispatcher, &d);
+    ASSERT_EQ(editor->GetVerbCount(), 1);
+    EXPECT_EQ(editor->GetVerb(0), "Assign Verbs");
 }
 
 }  // namespace
