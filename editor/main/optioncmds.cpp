@@ -169,6 +169,7 @@ void BindOptionCommands(TQorQEForm* Form)
     // "&Help with Tools" belongs to the Tools menu; it is added there when the menu lacks it.
     if (!Form->Item("ToolsHelp"))
         if (TBarCustomItem* tools = Form->Item("ToolsMenu")) {
+            tools->Add(new TBarSeparatorItem(Form));
             auto* item = new TBarItem(Form);
             item->SetName("ToolsHelp");
             item->SetCaption("&Help with Tools");
