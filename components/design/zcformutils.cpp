@@ -84,6 +84,16 @@ TPopupMenu* GetControlPopupMenu(TControl* Control)
     return nullptr;
 }
 
+void MoveListItem(TListItem* Item, TListItem* Target, TNodeAttachMode Mode)
+{
+    if (!Item || !Item->GetCollection()) return;
+    TCollection* rows = Item->GetCollection();
+    int to = Mode == naInsert && Target && Target->GetCollection() == rows ? Target->GetIndex() : rows->Count() - 1;
+    // Before the target: a row that comes from above lands one place higher.
+    if (Mode == naInsert && Target && Item->GetIndex() < to) --to;
+    Item->SetIndex(to);
+}
+
 void CorrectMemoText(TMemo* Memo)
 {
     std::string text = Memo->Lines()->GetTextStr();

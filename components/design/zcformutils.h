@@ -8,8 +8,10 @@
 #include <cstdint>
 
 #include "platform/classes/variant.h"
+#include "platform/visual/ctrltypes.h"
 #include <string>
 
+class TListItem;
 class TMemo;
 class TMenu;
 class TMenuItem;
@@ -40,6 +42,9 @@ void UpdateLabelsEnabled(TCustomForm* Form);
 bool IsChildMenu(TMenuItem* Item, TMenu* Menu);
 // The first popup menu up the control's parents; null when none has one.
 TPopupMenu* GetControlPopupMenu(TControl* Control);
+// Moves a list-view row before Target (naInsert) or to the end (any other mode), keeping
+// everything the row holds.
+void MoveListItem(TListItem* Item, TListItem* Target, TNodeAttachMode Mode);
 // Removes the line breaks of the memo's text, then makes every "_" a line break.
 void CorrectMemoText(TMemo* Memo);
 // The mouse wheel's lines per notch.

@@ -2,7 +2,10 @@
 
 #include "components/base/zcapi.h"
 #include "components/base/zccommon_forms.h"
+#include "components/base/zcapi_pathdialog.h"
 #include "components/base/zccommon_verbs.h"
+#include "components/base/zcsystem_broadcast.h"
+#include "components/design/zcfileop.h"
 #include "components/base/zcsystem_design.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/design/zccdes.h"
@@ -281,4 +284,11 @@ void RegisterZcDesignPropertyEditors()
         RegisterPropertyEditor<TPropEditCompEditor>(verbComp->PropType, TVerbListItem::StaticClass(), "VerbComp");
     RegisterComponentEditor<TDispatchCompEditor>(TVerbDispatcher::StaticClass());
     RegisterPropertyEditor<TStringsPropName>(&TypeInfoString, TStringsCodeDesigner::StaticClass(), "PropName");
+}
+
+void RegisterZcGenRegComponents()
+{
+    if (!RegisterComponentsProc) return;
+    RegisterComponents("Daraz Izudazu", {TZcFileOperation::StaticClass(), TActiveNotifier::StaticClass(),
+                                         TZcPathDialog::StaticClass()});
 }

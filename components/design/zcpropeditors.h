@@ -211,3 +211,6 @@ void RegisterStandardZcPropertyEditors();
 // The editors the design environment registers: verb names, verb components, the verb
 // dispatcher and linked property names.
 void RegisterZcDesignPropertyEditors();
+// Puts the file operation, the active notifier and the path dialog on the palette page
+// "Daraz Izudazu" when registration is possible.
+void RegisterZcGenRegComponents();

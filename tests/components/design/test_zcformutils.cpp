@@ -65,6 +65,32 @@ TEST(FormUtils, CompareVariants)
 
 using FormControls = VisualTest;
 
+TEST_F(FormControls, ListRowsMoveWithWhatTheyHold)
+{
+    TForm form(nullptr);
+    auto* list = new TListView(&form);
+    list->SetParent(&form);
+    std::vector<TListItem*> rows;
+    for (const char* c : {"a", "b", "c", "d"}) {
+        TListItem* r = list->GetItems()->Add();
+        r->SetCaption(c);
+        r->GetSubItems()->Add(std::string(c) + "1");
+        rows.push_back(r);
+    }
+    auto order = [&] {
+        std::string s;
+        for (int i = 0; i < list->GetItems()->Count(); ++i) s += list->GetItems()->Items(i)->GetCaption();
+        return s;
+    };
+    MoveListItem(rows[0], rows[2], naInsert);
+    EXPECT_EQ(order(), "bacd");
+    MoveListItem(rows[3], rows[1], naInsert);
+    EXPECT_EQ(order(), "dbac");
+    MoveListItem(rows[1], nullptr, naAdd);
+    EXPECT_EQ(order(), "dacb");
+    EXPECT_EQ(rows[1]->GetSubItems()->Get(0), "b1");
+}
+
 TEST_F(FormControls, HandlesImagesAndSymbols)
 {
     TForm form(nullptr);
