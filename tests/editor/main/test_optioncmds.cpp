@@ -548,4 +548,10 @@ TEST_F(EngineOptionsTest, EnginesDialogSwitchesLoggingAndTheMarkFollows)
     key("alt+F5", Qt::Key_F5, Qt::AltModifier);
     EXPECT_EQ(EngineLoggingEnabled(), before);
     EXPECT_EQ(marked(), before);
+
+    // The program information names the real engine's version and the configuration's.
+    const std::vector<std::string> info = lines(ProgramInfoText());
+    ASSERT_EQ(info.size(), 8u);
+    EXPECT_GT(info[3].size(), std::string("DLLVERSIONSTRING: ").size()) << info[3];
+    EXPECT_GT(info[4].size(), std::string("QORCFGVERSION: ").size()) << info[4];
 }
