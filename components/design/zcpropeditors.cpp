@@ -6,6 +6,7 @@
 #include "components/base/zccommon_verbs.h"
 #include "components/base/zcsystem_broadcast.h"
 #include "components/design/zcfileop.h"
+#include "components/design/zcideaction.h"
 #include "components/base/zcsystem_design.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/design/zccdes.h"
@@ -283,6 +284,7 @@ void RegisterZcDesignPropertyEditors()
     if (verbComp)
         RegisterPropertyEditor<TPropEditCompEditor>(verbComp->PropType, TVerbListItem::StaticClass(), "VerbComp");
     RegisterComponentEditor<TDispatchCompEditor>(TVerbDispatcher::StaticClass());
+    RegisterPropertyEditor<TVerbNamePropEdit>(&TypeInfoString, TZcIDEAction::StaticClass(), "VerbName");
     RegisterPropertyEditor<TStringsPropName>(&TypeInfoString, TStringsCodeDesigner::StaticClass(), "PropName");
 }
 

@@ -176,3 +176,30 @@ TEST_F(DesignExtras, VerbEditorsOfferSortedNamesAndFreeComponents)
 }
 
 }  // namespace
+
+#include "components/design/zcideaction.h"
+
+namespace {
+
+int ideRuns = 0;
+void ideState(TVerbStates& s) { s = vsVisible | vsChecked; }
+void ideRun() { ++ideRuns; }
+
+TEST(IDEAction, VerbNameBindsStateAndExecution)
+{
+    RegisterVerb("Ide.Toggle", &ideState, &ideRun);
+    TZcIDEAction action(nullptr);
+    EXPECT_FALSE(action.Execute()) << "no verb and no handler";
+    action.SetVerbName("  Ide.Toggle ");
+    EXPECT_EQ(action.GetVerbName(), "Ide.Toggle");
+    EXPECT_TRUE(action.Visible);
+    EXPECT_FALSE(action.Enabled);
+    EXPECT_TRUE(action.Checked);
+    EXPECT_TRUE(action.Execute());
+    EXPECT_EQ(ideRuns, 1);
+    action.SetVerbName("No.Such.Verb");
+    EXPECT_TRUE(action.Enabled) << "an unknown verb leaves the action visible and enabled";
+    EXPECT_FALSE(action.Execute());
+}
+
+}  // namespace
