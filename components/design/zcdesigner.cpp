@@ -3,6 +3,7 @@
 #include "components/base/zccommon_filer.h"
 #include "components/base/zccommon_forms.h"
 #include "components/base/zccommon_menus.h"
+#include "components/base/zccommon_propfs.h"
 #include "components/base/zcsystem_broadcast.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/base/zcsystem_design.h"
@@ -239,6 +240,25 @@ TFDesigner* GetFormDesigner(TPersistent* Instance)
 TObject* GetDesigner(TPersistent* Instance) { return GetFormDesigner(Instance); }
 
 bool IsFDesigner(TObject* Designer) { return dynamic_cast<TFDesigner*>(Designer) != nullptr; }
+
+void ZcSetDesignerForm(TFDesigner* Designer, TCustomForm* Form)
+{
+    if (Designer) Designer->SetCustomForm(Form);
+}
+
+TCustomForm* ZcGetDesignerForm(TFDesigner* Designer) { return Designer ? Designer->GetCustomForm() : nullptr; }
+
+std::string DelphiTypeToString(TFDesigner*, int TypeCode) { return ConvertDelphiTypeToString(TypeCode); }
+
+void CompListToList(TList* From, TList* To)
+{
+    To->Clear();
+    for (int i = 0; i < From->Count(); ++i) To->Add(From->Get(i));
+}
+
+void ListToCompList(TList* From, TList* To) { CompListToList(From, To); }
+
+int ZcRegisteringStdProps = 0;
 
 // ---- data-module wrappers ---------------------------------------------------------------------------
 
@@ -742,7 +762,12 @@ void InitZcDesignUnit()
     static const bool done = [] {
         if (CurrentGroup < 0) NewEditorGroup();
         FreeEditorGroupProc = &FreeEditorGroupRegistrations;
+        // The standard editors of every property kind are built in (CreatePropertyEditor), so
+        // only the component set's own are registered here.
+        ++ZcRegisteringStdProps;
         RegisterStandardZcPropertyEditors();
+        --ZcRegisteringStdProps;
+        SafeRegisterClass(TPropFileSystem::StaticClass());
         BuildCompNameFunc = &buildCompName;
         GetDesignerProc = &GetDesigner;
         CallPropEditProc = &CallPropertyEditor;

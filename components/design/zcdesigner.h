@@ -93,6 +93,19 @@ TFDesigner* GetFormDesigner(TPersistent* Instance);
 TObject* GetDesigner(TPersistent* Instance);
 bool IsFDesigner(TObject* Designer);
 
+// The designer's form.
+void ZcSetDesignerForm(TFDesigner* Designer, TCustomForm* Form);
+TCustomForm* ZcGetDesignerForm(TFDesigner* Designer);
+// The type name of a variant type code.
+std::string DelphiTypeToString(TFDesigner* Designer, int TypeCode);
+// Selections as plain lists and back, in order.
+void CompListToList(TList* From, TList* To);
+void ListToCompList(TList* From, TList* To);
+// The argument as a property editor.
+inline TPropertyEditor* ZcDsgnPropToPropEdit(TPropertyEditor* Editor) { return Editor; }
+// Raised while the standard editors are being registered.
+extern int ZcRegisteringStdProps;
+
 // ---- data-module wrappers -----------------------------------------------------------------------
 
 void AddDataModuleWrapper(TDataModule* Module, TCustomForm* Wrapper);

@@ -69,3 +69,31 @@ void LoadBitmapForClass(TBitmap* Bitmap, TClass AClass)
     if (FindObjectBitmapRes(AClass, "", name) && LoadBitmapFromResource(Bitmap, name)) return;
     LoadUnknownGlyph(Bitmap);
 }
+
+bool AddIconFromAnyResource(TCustomImageList* Images, const std::string& Name)
+{
+    if (!Images) return false;
+    std::string upper = Name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* folder : {":/group_icon/", ":/icon/"}) {
+        const std::string path = folder + upper;
+        if (!QFile::exists(QString::fromStdString(path))) continue;
+        try {
+            TIcon icon;
+            icon.LoadFromFile(path);
+            Images->AddIcon(&icon);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool AddBitmapFromResource(TCustomImageList* Images, const std::string& Name)
+{
+    TBitmap bitmap;
+    if (!Images || !LoadBitmapFromResource(&bitmap, Name)) return false;
+    Images->AddMasked(&bitmap, bitmap.GetTransparentColor());
+    return true;
+}

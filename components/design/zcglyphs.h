@@ -20,3 +20,10 @@ bool LoadBitmapFromResource(TBitmap* Bitmap, const std::string& Name);
 void LoadUnknownGlyph(TBitmap* Bitmap);
 // The class's palette glyph, else the unknown glyph.
 void LoadBitmapForClass(TBitmap* Bitmap, TClass AClass);
+
+class TCustomImageList;
+// Adds the compiled-in icon (":/group_icon/" or ":/icon/" + NAME) to the list; false when the
+// program has none of that name.
+bool AddIconFromAnyResource(TCustomImageList* Images, const std::string& Name);
+// Adds the compiled-in bitmap, masked with its own transparent colour; false when there is none.
+bool AddBitmapFromResource(TCustomImageList* Images, const std::string& Name);

@@ -203,3 +203,16 @@ TEST(IDEAction, VerbNameBindsStateAndExecution)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignExtras, MissingResourcesAddNothing)
+{
+    TImageList images(nullptr);
+    EXPECT_FALSE(AddIconFromAnyResource(&images, "NO_SUCH_ICON"));
+    EXPECT_FALSE(AddBitmapFromResource(&images, "NO_SUCH_BITMAP"));
+    EXPECT_FALSE(AddBitmapFromResource(nullptr, "NO_SUCH_BITMAP"));
+    EXPECT_EQ(images.Count(), 0);
+}
+
+}  // namespace
