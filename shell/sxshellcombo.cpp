@@ -1,12 +1,69 @@
 // The folder reference of the shell controls.
 #include "shell/sxshellcombo.h"
 
+#include "platform/classes/filer.h"
+#include "platform/classes/streams.h"
 #include "platform/classes/typinfo.h"
 #include "platform/visual/forms.h"
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
 
 #include <algorithm>
+
+QOR_IMPLEMENT_CLASS(TSxShellLocator, TPersistent, "USxShellControls") {}
+
+void TSxShellLocator::DefineProperties(TFiler* Filer)
+{
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        "Pidl", [this](TStream* s) { readPidl(s); }, [this](TStream* s) { writePidl(s); },
+        which_ == useCSIDL || !list_.IsNone());
+}
+
+// Reading sets the value without telling the owner: a form being loaded is not a change.
+void TSxShellLocator::readPidl(TStream* Stream)
+{
+    uint8_t which = 0;
+    Stream->ReadBuffer(&which, 1);
+    if (which != 0) {
+        uint8_t number = 0;
+        Stream->ReadBuffer(&number, 1);
+        if (number > uint8_t(csidlNone)) throw EReadError("Invalid property value");
+        which_ = useCSIDL;
+        csidl_ = TCSIDL(number);
+        list_ = {};
+        return;
+    }
+    uint8_t size[4] = {};
+    Stream->ReadBuffer(size, 4);
+    const uint32_t length = uint32_t(size[0]) | uint32_t(size[1]) << 8 | uint32_t(size[2]) << 16 |
+                            uint32_t(size[3]) << 24;
+    if (length == 0) {
+        which_ = useCSIDL;
+        csidl_ = csidlDesktop;
+        list_ = {};
+        return;
+    }
+    if (int64_t(length) > Stream->Remaining()) throw EReadError("Invalid property value");
+    std::vector<uint8_t> bytes(length);
+    Stream->ReadBuffer(bytes.data(), int64_t(length));
+    which_ = usePidl;
+    csidl_ = csidlNone;
+    list_ = PItemIDList::FromBytes(bytes.data(), bytes.size());
+}
+
+void TSxShellLocator::writePidl(TStream* Stream)
+{
+    if (which_ == useCSIDL) {
+        const uint8_t bytes[2] = {1, uint8_t(csidl_)};
+        Stream->WriteBuffer(bytes, 2);
+        return;
+    }
+    const uint32_t length = uint32_t(list_.Size());
+    const uint8_t head[5] = {0, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+    Stream->WriteBuffer(head, 5);
+    if (length > 0) Stream->WriteBuffer(list_.Data(), int64_t(length));
+}
 
 const PItemIDList& TSxShellLocator::GetIdList()
 {
@@ -337,8 +394,12 @@ void TSxCustomShellCombo::SetShellTree(TSxCustomShellTree* Value)
 void TSxCustomShellCombo::SetShellList(TSxCustomShellList* Value)
 {
     if (shellTree_ && Value) return;
+    if (shellList_ && shellList_ != Value) shellList_->SetShellCombo(nullptr);
     shellList_ = Value;
-    if (Value) Value->FreeNotification(this);
+    if (Value) {
+        Value->SetShellCombo(this);
+        Value->FreeNotification(this);
+    }
 }
 
 void TSxCustomShellCombo::DropDown()

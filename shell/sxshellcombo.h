@@ -17,7 +17,11 @@
 
 enum TSxShellLocator_Which { usePidl, useCSIDL };
 
+// Streamed as the binary property "Pidl": a kind byte (0 a list, else a special folder), then
+// the special folder's number, or the list's length (4 bytes, little-endian, terminator
+// included) and its bytes. A length of 0 reads back as the desktop.
 class TSxShellLocator : public TPersistent {
+    QOR_CLASS(TSxShellLocator)
 public:
     TSxShellLocator() = default;
 
@@ -38,8 +42,11 @@ public:
 
 protected:
     virtual void Changed();
+    void DefineProperties(TFiler* Filer) override;
 
 private:
+    void readPidl(TStream* Stream);
+    void writePidl(TStream* Stream);
     TSxShellLocator_Which which_ = usePidl;
     PItemIDList list_;
     TCSIDL csidl_ = csidlNone;

@@ -18,7 +18,13 @@
 #include <map>
 
 QOR_IMPLEMENT_CLASS(TSxCustomShellList, TSxCustomListView, "USxShellControls") {}
-QOR_IMPLEMENT_CLASS(TSxShellList, TSxCustomShellList, "USxShellControls") {}
+QOR_IMPLEMENT_CLASS(TSxShellList, TSxCustomShellList, "USxShellControls")
+{
+    // A linked tree or combo decides the folder: then it is not stored.
+    b.Obj("Folder", &TSxShellList::GetFolder, &TSxShellList::SetFolder, &TSxShellLocator::StaticClass)
+        .Stored([](TSxShellList* l) { return !l->GetShellTree() && !l->GetShellCombo(); });
+    b.Str("FileFilter", &TSxShellList::GetFileFilter, &TSxShellList::SetFileFilter);
+}
 
 namespace {
 // The refresh timer's id.
@@ -65,9 +71,16 @@ void TSxCustomShellList::Notification(TComponent* AComponent, TOperation Operati
     TSxCustomListView::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == reinterpret_cast<TComponent*>(shellTree_))
         shellTree_ = nullptr;
+    if (Operation == opRemove && AComponent == shellCombo_) shellCombo_ = nullptr;
 }
 
 void TSxCustomShellList::SetShellTree(TSxCustomShellTree* Value) { shellTree_ = Value; }
+
+void TSxCustomShellList::SetShellCombo(TSxCustomShellCombo* Value)
+{
+    shellCombo_ = Value;
+    if (Value) Value->FreeNotification(this);
+}
 
 TSxShListData* TSxCustomShellList::GetDataFromItem(TSxListItem* Item) const
 {
@@ -112,8 +125,11 @@ void TSxCustomShellList::folderChanged(TObject*)
     if (folderGuard_ == 0) {
         ++folderGuard_;
         try {
-            if (shellTree_ && shellTree_->updateCount_ == 0)
-                shellTree_->DoSetSelectedIdList(folder_->GetIdList());
+            if (shellTree_) {
+                if (shellTree_->updateCount_ == 0) shellTree_->DoSetSelectedIdList(folder_->GetIdList());
+            } else if (shellCombo_) {
+                shellCombo_->GetSelectedFolder()->SetIdList(folder_->GetIdList());
+            }
             FillItems();
         } catch (...) {
             --folderGuard_;
@@ -494,8 +510,12 @@ void TSxCustomShellList::timerElapsed()
     RefreshItems();
 }
 
-void TSxCustomShellList::Synchronize(bool)
+void TSxCustomShellList::Synchronize(bool Propagate)
 {
+    if (Propagate) {
+        if (shellCombo_) shellCombo_->Synchronize(false);
+        if (shellTree_) shellTree_->Synchronize(false);
+    }
     if (timerRunning_) timerElapsed();
 }
 
@@ -578,6 +598,10 @@ void TSxCustomShellList::navigate(PItemIDList Absolute)
         shellTree_->DoSetSelectedIdList(Absolute);
         return;
     }
+    if (shellCombo_) {
+        shellCombo_->GetSelectedFolder()->SetIdList(Absolute);
+        return;
+    }
     folder_->SetIdList(Absolute);
 }
 
@@ -641,6 +665,10 @@ void TSxCustomShellList::GoUp(int Levels)
     if (HasOption(ptsloDontChangeFolder)) return;
     if (shellTree_) {
         shellTree_->GoUp(Levels);
+        return;
+    }
+    if (shellCombo_) {
+        shellCombo_->GoUp(Levels);
         return;
     }
     const PItemIDList list = folder_->GetIdList();

@@ -60,6 +60,9 @@ public:
     void SetSortColumn(int Value);
     TSxCustomShellTree* GetShellTree() const { return shellTree_; }
     void SetShellTree(TSxCustomShellTree* Value);
+    // A linked folder combo shows the list's folder and takes the list up and into folders.
+    TSxCustomShellCombo* GetShellCombo() const { return shellCombo_; }
+    void SetShellCombo(TSxCustomShellCombo* Value);
 
     void FillItems();
     void RefreshItems();
@@ -156,6 +159,7 @@ private:
     std::unique_ptr<TSxChangeHandler> changes_;
     std::string editAfterCreate_;
     TSxCustomShellTree* shellTree_ = nullptr;
+    TSxCustomShellCombo* shellCombo_ = nullptr;
     int columnMode_ = 0;
     int fills_ = 0;
 };

@@ -12,7 +12,10 @@
 #include <map>
 
 QOR_IMPLEMENT_CLASS(TSxCustomShellTree, TSxCustomTreeView, "USxShellControls") {}
-QOR_IMPLEMENT_CLASS(TSxShellTree, TSxCustomShellTree, "USxShellControls") {}
+QOR_IMPLEMENT_CLASS(TSxShellTree, TSxCustomShellTree, "USxShellControls")
+{
+    b.Obj("BaseFolder", &TSxShellTree::GetBaseFolder, &TSxShellTree::SetBaseFolder, &TSxShellLocator::StaticClass);
+}
 
 namespace {
 constexpr uintptr_t DelayTimer = 1;
@@ -452,6 +455,7 @@ void TSxCustomShellTree::timerElapsed()
 void TSxCustomShellTree::Synchronize(bool Propagate)
 {
     if (Propagate && shellList_) shellList_->Synchronize(false);
+    if (Propagate && shellCombo_) shellCombo_->Synchronize(false);
     if (timerTag_) timerElapsed();
 }
 
