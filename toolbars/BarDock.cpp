@@ -142,6 +142,20 @@ void TBarBackground::Draw(QPainter* Painter, const TRect& DrawRect)
 
 // ---- the dock -------------------------------------------------------------------------------
 
+// A click on a dock or a toolbar leaves the keyboard focus where it was: the commands of the
+// buttons work on the control that has it (the editor view), and typing goes on there.
+void TBarDock::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    Widget()->setFocusPolicy(Qt::NoFocus);
+}
+
+void TBarCustomDockableWindow::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    Widget()->setFocusPolicy(Qt::NoFocus);
+}
+
 TBarDock::TBarDock(TComponent* AOwner) : TCustomControl(AOwner)
 {
     ControlStyle = (ControlStyle | csAcceptsControls) & ~(csCaptureMouse | csClickEvents | csOpaque);

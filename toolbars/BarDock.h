@@ -194,6 +194,7 @@ public:
     bool CommitNext = false;
 
 protected:
+    void CreateWnd() override;
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void AlignControls(TControl* AControl, TRect& Rect) override;
@@ -387,6 +388,7 @@ public:
     void Moved();
 
 protected:
+    void CreateWnd() override;
     // Makes the floating parent (descendants may give their own kind).
     virtual TBarFloatingWindowParent* CreateFloatingWindowParent();
     virtual void DoDockChangingHidden(bool NewFloating, TBarDock* DockingTo);

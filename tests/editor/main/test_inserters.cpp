@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <QTimer>
 #include <string>
 
 #include "components/editor/zovedu.h"
@@ -24,6 +26,9 @@
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
 #include "tests/visual_app.h"
+#include "tests/xserver.h"
+#include "toolbars/BarItem_loop.h"
+#include "toolbars/BarItem_view.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarToolWindow.h"
 #include "toolbars/BarToolbar.h"
@@ -354,6 +359,43 @@ TEST_F(Inserters, ShippedInsertersDockedAndFloating)
     form->Item("OptionsCSSInserterReload")->Click();
     ASSERT_NE(static_cast<inserterclass*>(list->getPointer(1))->toolbar, nullptr);
     EXPECT_TRUE(static_cast<inserterclass*>(list->getPointer(1))->toolbar->GetFloating());
+}
+
+TEST_F(Inserters, ClickThroughTheDropDownOnTheXServer)
+{
+    QOR_REQUIRE_XSERVER(x);
+    write("userinsertercfg.txt", Example);
+    view("ViewUserInserter");
+    TBarToolbar* bar = user()->toolbar;
+    ASSERT_NE(bar, nullptr);
+    form->ZOVedu->SetText("");
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    form->SetActiveControl(form->ZOVedu);
+    x->Settle();
+
+    TBarCustomItem* text = submenu(bar, "Text");
+    TBarCustomItem* bold = entry(bar, "Text", "Bold");
+    const TRect r = bar->View()->Find(text)->BoundsRect;
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TBarView* root = MenuLoopRootView();
+        if (clicked || !root || !root->OpenPopupView || !root->OpenPopupView->Find(bold)) return;
+        clicked = true;
+        TBarView* popup = root->OpenPopupView;
+        const TRect b = popup->Find(bold)->BoundsRect;
+        x->Click(popup->Window->Widget(), QPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
+    });
+    poll.start();
+    x->Click(bar->Widget(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines(form->ZOVedu->GetText()) == "<b></b>"; }, 5000))
+        << lines(form->ZOVedu->GetText());
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(form->GetActiveControl(), form->ZOVedu) << "the toolbar and its dock took no focus";
+    EXPECT_FALSE(MenuLoopRunning());
+    EXPECT_EQ(form->ZOVedu->GetSource()->GetCurChar(), 3);
 }
 
 }  // namespace
