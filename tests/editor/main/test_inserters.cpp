@@ -222,6 +222,31 @@ TEST_F(Inserters, ItemsOfOneMenuShareTheirSubmenuAndHoverShowsTheHint)
     EXPECT_EQ(bar->GetCaption(), "User Inserter");
 }
 
+TEST_F(Inserters, TenThousandItemsAndAMegabyteItemBuildAToolbar)
+{
+    std::string text = "<qortaginserterconfiguration>\n";
+    for (int i = 0; i < 10000; ++i)
+        text += "<tag menu=\"M" + std::to_string(i % 7) + "\" inserttext=\"&lt;x" + std::to_string(i) + "&gt;\">\n";
+    text += "<tag menu=\"Big\" inserttext=\"" + std::string(1 << 20, 'y') + "|&#13;&#8;\">\n";
+    text += "</qortaginserterconfiguration>\n";
+    write("userinsertercfg.txt", text);
+    view("ViewUserInserter");
+    TBarToolbar* bar = user()->toolbar;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->Items()->Count(), 8);
+    EXPECT_EQ(submenu(bar, "M0")->Count(), 1429);
+    ASSERT_EQ(submenu(bar, "Big")->Count(), 1);
+    EXPECT_EQ(submenu(bar, "Big")->Items(0)->GetCaption().size(), size_t(1 << 20) + 1);
+    EXPECT_EQ(boxes(), 0);
+
+    // The big item goes in whole; its Enter and Backspace act as keys.
+    form->ZOVedu->SetText("");
+    submenu(bar, "Big")->Items(0)->Click();
+    const std::string t = lines(form->ZOVedu->GetText());
+    EXPECT_EQ(t.size(), size_t(1 << 20));
+    EXPECT_EQ(t.find('\n'), std::string::npos);
+}
+
 TEST_F(Inserters, FailedLoadIsReportedAndTriedAgainOnlyWhenAsked)
 {
     write("userinsertercfg.txt", "<qortaginserterconfiguration>\nplain text\n</qortaginserterconfiguration>\n");
