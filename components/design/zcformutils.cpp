@@ -53,6 +53,49 @@ TTabSheet* CreateNewTabSheet(TPageControl* Pages)
     return sheet.release();
 }
 
+namespace {
+
+// The page control's tab row is rebuilt after the tabs' visibility changed.
+struct PageAccess : TPageControl {
+    static void refresh(TPageControl* Pages)
+    {
+        void (TPageControl::*update)() = &PageAccess::updateTabs;
+        (Pages->*update)();
+    }
+};
+
+}  // namespace
+
+void SetAllTabsVisible(TPageControl* Pages, bool Visible)
+{
+    if (!Pages) return;
+    for (int i = 0; i < Pages->PageCount(); ++i) Pages->Pages(i)->TabVisible = Visible;
+    PageAccess::refresh(Pages);
+}
+
+void CorrectActiveTab(TPageControl* Pages)
+{
+    if (!Pages) return;
+    for (int i = 0; i < Pages->PageCount(); ++i)
+        if (Pages->Pages(i)->TabVisible) {
+            Pages->SetActivePage(Pages->Pages(i));
+            PageAccess::refresh(Pages);
+            return;
+        }
+}
+
+void SetTabsVisible(TPageControl* Pages, TStrings* Names, bool Visible)
+{
+    if (!Pages || !Names) return;
+    TComponent* owner = Pages->GetOwnerComponent();
+    for (int i = 0; owner && i < Names->Count(); ++i)
+        if (auto* sheet = dynamic_cast<TTabSheet*>(owner->FindComponent(Names->Get(i)));
+            sheet && sheet->GetPageControl() == Pages)
+            sheet->TabVisible = Visible;
+    PageAccess::refresh(Pages);
+    CorrectActiveTab(Pages);
+}
+
 void DeleteTab(TTabControl* Tabs, const std::string& Caption)
 {
     TStrings* list = Tabs->Tabs();

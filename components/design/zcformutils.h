@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/classes/lists.h"
 #include "platform/classes/variant.h"
 #include "platform/visual/ctrltypes.h"
 #include <string>
@@ -34,6 +35,13 @@ bool IsFormModal(TCustomForm* Form);
 void SetMainForm(TCustomForm* Form);
 // A new sheet owned by the page control's owner, placed in the page control.
 TTabSheet* CreateNewTabSheet(TPageControl* Pages);
+// Shows or hides the tab of every page.
+void SetAllTabsVisible(TPageControl* Pages, bool Visible);
+// Makes the first page with a visible tab the active one; nothing when no tab is visible.
+void CorrectActiveTab(TPageControl* Pages);
+// Shows or hides the tabs of the named sheets (components of the page control's owner that
+// are pages of it), then CorrectActiveTab.
+void SetTabsVisible(TPageControl* Pages, TStrings* Names, bool Visible);
 // Deletes the tab with this caption and selects the one that took its place (or the last).
 void DeleteTab(TTabControl* Tabs, const std::string& Caption);
 // Every label the form owns with a focus control takes that control's enabled state.

@@ -65,6 +65,34 @@ TEST(FormUtils, CompareVariants)
 
 using FormControls = VisualTest;
 
+TEST_F(FormControls, TabVisibilityAndTheActivePage)
+{
+    TForm form(nullptr);
+    auto* pages = new TPageControl(&form);
+    pages->SetParent(&form);
+    std::vector<TTabSheet*> sheets;
+    for (const char* n : {"One", "Two", "Three"}) {
+        TTabSheet* s = CreateNewTabSheet(pages);
+        s->SetName(n);
+        sheets.push_back(s);
+    }
+    EXPECT_EQ(sheets[0]->GetOwnerComponent(), &form);
+    ASSERT_EQ(pages->PageCount(), 3);
+    pages->SetActivePage(sheets[2]);
+    SetAllTabsVisible(pages, false);
+    CorrectActiveTab(pages);
+    EXPECT_EQ(pages->GetActivePage(), sheets[2]) << "no visible tab: the page stays";
+    TStringList names;
+    names.SetCommaText("Two,NoSuchSheet");
+    SetTabsVisible(pages, &names, true);
+    EXPECT_TRUE(sheets[1]->TabVisible);
+    EXPECT_FALSE(sheets[0]->TabVisible);
+    EXPECT_EQ(pages->GetActivePage(), sheets[1]);
+    SetAllTabsVisible(pages, true);
+    CorrectActiveTab(pages);
+    EXPECT_EQ(pages->GetActivePage(), sheets[0]);
+}
+
 TEST_F(FormControls, ListRowsMoveWithWhatTheyHold)
 {
     TForm form(nullptr);
