@@ -178,7 +178,8 @@ int InsertTagPair(TQorQEForm* Form, const char* StartText, const char* EndText, 
 
     source->BeginUndoBlock();
     const bool noEnd = end.getStringLength() == 0;
-    if (noEnd && source->CanCopy() && source->HasOption(soOverwriteBlocks)) source->DeleteBlock();
+    if (noEnd && source->CanCopy() && source->HasOption(soOverwriteBlocks) && !selectionText(source).empty())
+        source->DeleteBlock();
 
     const TStringsOptions savedOptions = source->GetOptions();
     const bool savedOverwrite = TCustomMemoSource::GetOverwrite();
