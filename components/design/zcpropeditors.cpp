@@ -6,6 +6,7 @@
 #include "components/base/zccommon_verbs.h"
 #include "components/base/zcsystem_broadcast.h"
 #include "components/design/zcfileop.h"
+#include "components/design/zcedit.h"
 #include "components/design/zcideaction.h"
 #include "components/base/zcsystem_design.h"
 #include "components/base/zcsystem_classreg.h"
@@ -285,6 +286,9 @@ void RegisterZcDesignPropertyEditors()
         RegisterPropertyEditor<TPropEditCompEditor>(verbComp->PropType, TVerbListItem::StaticClass(), "VerbComp");
     RegisterComponentEditor<TDispatchCompEditor>(TVerbDispatcher::StaticClass());
     RegisterPropertyEditor<TVerbNamePropEdit>(&TypeInfoString, TZcIDEAction::StaticClass(), "VerbName");
+    // The component set's version texts.
+    RegisterPropertyEditor<TZcVersionEditor>(&TypeInfoString, TZcEdit::StaticClass(), "Version");
+    RegisterPropertyEditor<TZcVersionEditor>(&TypeInfoString, TStringsCodeDesigner::StaticClass(), "Version");
     RegisterPropertyEditor<TStringsPropName>(&TypeInfoString, TStringsCodeDesigner::StaticClass(), "PropName");
 }
 

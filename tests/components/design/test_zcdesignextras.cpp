@@ -4,11 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "components/base/zccommon_verbs.h"
+#include "components/base/zcsystem_classreg.h"
 #include "components/design/zcdesigner.h"
+#include "components/design/zcedit.h"
 #include "components/design/zcglyphs.h"
+#include "components/design/zcideaction.h"
+#include "components/design/zcpropeditors.h"
 #include "components/design/zctreesource.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/graphics.h"
+#include "platform/visual/menus.h"
 #include "platform/visual/screenshot.h"
 #include "tests/visual_app.h"
 
@@ -124,11 +130,6 @@ TEST_F(DesignExtras, ExceptionObjectTakesAndGivesBackTheHandler)
 
 }  // namespace
 
-#include "components/base/zccommon_verbs.h"
-#include "components/base/zcsystem_classreg.h"
-#include "components/design/zcpropeditors.h"
-#include "platform/visual/menus.h"
-
 namespace {
 
 void noState(TVerbStates&) {}
@@ -170,14 +171,17 @@ TEST_F(DesignExtras, VerbEditorsOfferSortedNamesAndFreeComponents)
     comps->GetValues([&](const std::string& s) { offered.push_back(s); });
     EXPECT_EQ(offered, std::vector<std::string>{"Item2"});
 
+    TZcEdit edit(nullptr);
+    auto version = CreatePropertyEditor(&d, &edit, GetPropInfo(&edit, "Version"));
+    EXPECT_EQ(version->ClassName(), "TZcVersionEditor");
+    EXPECT_TRUE(version->GetAttributes() & paReadOnly);
+
     auto editor = GetComponentEditor(dispatcher, &d);
     ASSERT_EQ(editor->GetVerbCount(), 1);
     EXPECT_EQ(editor->GetVerb(0), "Assign Verbs");
 }
 
 }  // namespace
-
-#include "components/design/zcideaction.h"
 
 namespace {
 
