@@ -166,6 +166,24 @@ void TSxCustomShellTree::FillItems()
     Synchronize(false);
 }
 
+void TSxCustomShellTree::SetOptions(TSxShellTreeOptions Value)
+{
+    const TSxShellTreeOptions changed = options_ ^ Value;
+    options_ = Value;
+    if (!HandleAllocated() || IsDesigning() || !(changed & SxTreeOption(ptstoDynamicRefresh))) return;
+    if (!HasOption(ptstoDynamicRefresh)) {
+        if (changes_) changes_->RemoveAllChangeHandlers();
+        return;
+    }
+    // Every folder whose children are read, as filling would have watched it.
+    std::function<void(TSxTreeNode*)> watchFilled = [&](TSxTreeNode* Node) {
+        if (Node->Count() == 0) return;
+        watch(Node);
+        for (int i = 0; i < Node->Count(); ++i) watchFilled(Node->Item(i));
+    };
+    for (int i = 0; i < TopCount(); ++i) watchFilled(TopItem(i));
+}
+
 void TSxCustomShellTree::watch(TSxTreeNode* Node)
 {
     if (!HasOption(ptstoDynamicRefresh) || IsDesigning() || !HandleAllocated()) return;

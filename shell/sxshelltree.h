@@ -47,7 +47,8 @@ public:
     std::string GetSelectedPathName() const;
     void SetSelectedPathName(const std::string& Value);
     TSxShellTreeOptions GetOptions() const { return options_; }
-    void SetOptions(TSxShellTreeOptions Value) { options_ = Value; }
+    // Switching dynamic refresh on watches the filled folders; off stops every watch.
+    void SetOptions(TSxShellTreeOptions Value);
     bool HasOption(TSxShellTreeOption O) const { return options_ & SxTreeOption(O); }
     TSxCustomShellList* GetShellList() const { return shellList_; }
     void SetShellList(TSxCustomShellList* Value);

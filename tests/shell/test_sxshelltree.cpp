@@ -292,3 +292,20 @@ TEST_F(ShellTreeTest, WheelScrollsByTheDesktopsLines)
     QApplication::sendEvent(view->viewport(), &down);
     EXPECT_EQ(view->verticalScrollBar()->value(), QApplication::wheelScrollLines());
 }
+
+// Dynamic refresh switched off stops the watches; switched on again, the filled folders are
+// watched again.
+TEST_F(ShellTreeTest, SwitchingDynamicRefreshStopsAndRestartsTheWatches)
+{
+    Show();
+    tree->SetSelectedPathName(home + "/gamma/x");
+    TSxTreeNode* gamma = Child(tree->GetFirstRootLevelShellNode(), "gamma");
+    tree->SetOptions(tree->GetOptions() & ~SxTreeOption(ptstoDynamicRefresh));
+    ASSERT_EQ(QProcess::execute("mkdir", {QString::fromStdString(home + "/gamma/quiet")}), 0);
+    QTest::qWait(800);  // twice the focused refresh delay
+    EXPECT_EQ(Child(gamma, "quiet"), nullptr);
+    tree->SetOptions(tree->GetOptions() | SxTreeOption(ptstoDynamicRefresh));
+    ASSERT_EQ(QProcess::execute("mkdir", {QString::fromStdString(home + "/gamma/loud")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Child(gamma, "loud") != nullptr; }, 10000));
+    EXPECT_NE(Child(gamma, "quiet"), nullptr);  // the refresh reads the folder whole
+}
