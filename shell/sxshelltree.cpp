@@ -409,8 +409,9 @@ void TSxCustomShellTree::DoSetSelectedIdList(const PItemIDList& Target)
             found = lastInserted_;
             SortNode(current);
         }
+        // The last node opens too when the linked list leaves its folders to the tree.
         const bool last = index == t - 1;
-        if (!last) found->Expand();
+        if (!last || (shellList_ && shellList_->HasOption(ptsloHideFoldersWhenLinkedToTree))) found->Expand();
         current = found;
     }
     SetSelected(current);

@@ -309,3 +309,22 @@ TEST_F(ShellTreeTest, SwitchingDynamicRefreshStopsAndRestartsTheWatches)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Child(gamma, "loud") != nullptr; }, 10000));
     EXPECT_NE(Child(gamma, "quiet"), nullptr);  // the refresh reads the folder whole
 }
+
+// A linked list that leaves folders to the tree: the selected folder opens in the tree, since
+// its sub-folders are nowhere else.
+TEST_F(ShellTreeTest, ListHidingFoldersOpensTheSelectedNode)
+{
+    auto* list = new TSxShellList(form.get());
+    list->SetParent(form.get());
+    list->SetBounds(0, 200, 300, 120);
+    tree->SetBounds(0, 0, 300, 200);
+    tree->SetShellList(list);
+    Show();
+    tree->SetSelectedPathName(home + "/alpha/one");
+    EXPECT_FALSE(tree->GetSelected()->GetExpanded());
+    list->SetOptions(list->GetOptions() | SxListOption(ptsloHideFoldersWhenLinkedToTree));
+    tree->SetSelectedPathName(home + "/gamma");
+    EXPECT_TRUE(tree->GetSelected()->GetExpanded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetFolder()->GetPathName() == home + "/gamma"; }, 5000));
+    EXPECT_EQ(list->ItemCount(), 0);  // "x" is a folder: the tree shows it
+}
