@@ -10,12 +10,15 @@
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
 #include "tests/shell/test_sxns_fixture.h"
+#include "tests/xserver.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_popup.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <string>
@@ -63,7 +66,8 @@ struct ShellPagesTest : ShellFolderTest {
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
         form->ApplyInterfaceOptions(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Names(form->ShellList).size() == 4; }, 5000));
+        // A fill reads the whole folder at once.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ShellList->ItemCount() > 0; }, 5000));
     }
     static std::vector<std::string> Names(TSxShellList* list)
     {
@@ -187,4 +191,33 @@ TEST_F(ShellPagesTest, PopupMakesANewFolderInTheShownPageAndRefreshesBoth)
     QProcess::execute("touch", {QString::fromStdString(work + "/made-outside.htm")});
     ClickPopupItem("ShellListPopupRefresh");
     EXPECT_NE(Find(form->ShellList, "made-outside.htm"), nullptr);
+}
+
+// With real input on the X server: a double click on a file opens it, the wheel scrolls the
+// list under the pointer.
+TEST_F(ShellPagesTest, RealDoubleClickAndWheelOnTheXServer)
+{
+    QOR_REQUIRE_XSERVER(x);
+    for (int i = 0; i < 60; ++i) touch(work + "/page" + std::to_string(100 + i) + ".html", "<p>");
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    ASSERT_EQ(form->ShellList->ItemCount(), 64);
+    TSxShellList* list = form->ShellList;
+    auto* view = static_cast<QAbstractItemView*>(list->Widget());
+    TSxListItem* index = Find(list, "index.html");
+    ASSERT_NE(index, nullptr);
+    const QRect r = view->visualRect(view->model()->index(index->GetIndex(), 0));
+    x->Click(view->viewport(), r.center());
+    x->Click(view->viewport(), r.center());
+    x->Settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IsOpen(work + "/index.html"); }, 5000));
+
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    x->Click(view->viewport(), view->viewport()->rect().center(), 5);  // one notch down
+    x->Settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == QApplication::wheelScrollLines(); }, 2000))
+        << bar->value();
+    SaveScreenshot(form, "TQorQEForm_shell_page_x");
 }
