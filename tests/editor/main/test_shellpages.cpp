@@ -99,14 +99,16 @@ struct ShellPagesTest : ShellFolderTest {
 
 TEST_F(ShellPagesTest, StoredFolderIsShownAtStartAndStoredAtShutDown)
 {
+    // The second page's folder was removed since the last run.
+    prg->intf->SelectedFolder2.setString((home + "/gone").c_str());
     Make();
     EXPECT_EQ(form->ShellTree->GetShellList(), form->ShellList);
     EXPECT_EQ(form->ShellTree2->GetShellList(), form->ShellList2);
     EXPECT_EQ(form->ShellTree->GetSelectedPathName(), work);
     EXPECT_EQ(Names(form->ShellList), (std::vector<std::string>{"pages", "index.html", "notes.txt", "style.css"}));
     EXPECT_EQ(form->ShellList->GetViewStyle(), vsReport);
-    // The second page had no folder stored: its tree starts at the desktop.
-    EXPECT_TRUE(form->ShellTree2->GetSelected() != nullptr);
+    // The second page's folder is gone: its tree starts at the desktop.
+    EXPECT_EQ(form->ShellTree2->GetSelected(), form->ShellTree2->GetFirstRootLevelShellNode());
     SaveScreenshot(form, "TQorQEForm_shell_page");
 
     // A click in the tree moves the list at once.
