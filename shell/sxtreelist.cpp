@@ -1327,6 +1327,15 @@ protected:
         if (list_->widget_ == this && current.row() != previous.row())
             list_->Change(current.isValid() ? list_->Item(current.row()) : nullptr);
     }
+    // A change of the selection is a change of those items' state too.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        V::selectionChanged(selected, deselected);
+        if (list_->widget_ != this) return;
+        const QModelIndexList changed = selected.isEmpty() ? deselected.indexes() : selected.indexes();
+        if (!changed.isEmpty() && changed.first().row() < list_->ItemCount())
+            list_->Change(list_->Item(changed.first().row()));
+    }
 
 private:
     TSxCustomListView* list_;

@@ -1,0 +1,596 @@
+// The open and save dialogs as a person meets them: what typed names do (files, several
+// quoted names, folders, "..", masks, the home folder, bad names), the questions and their
+// answers, the file types and the default extension, the tree, the keys, and what the
+// component keeps between runs (its state record in a stream and in the registry).
+#include "shell/sxdialogs.h"
+
+#include "platform/classes/sysutils.h"
+#include "platform/registry.h"
+#include "platform/uiservice.h"
+#include "platform/visual/keys.h"
+#include "platform/visual/screenshot.h"
+#include "tests/shell/test_sxns_fixture.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+
+using namespace qor::platform;
+
+namespace {
+
+// Counts the notifications it gets.
+struct Counter {
+    int n = 0;
+    void Hit(TObject*) { ++n; }
+    TNotifyEvent Event() { return TNotifyEvent(this, &Counter::Hit); }
+};
+
+struct DialogsTest : ShellFolderTest {
+    void SetUp() override
+    {
+        ShellFolderTest::SetUp();
+        previous_ = setUiService(&ui);
+        dir = root + "/docs";
+        mkdirs(dir);
+        for (const char* f : {"a.txt", "b.txt", "B.txt", "c.html", "Dup.txt", "DUP.txt", "x*y.txt", "[1].txt",
+                              "ro.txt"})
+            touch(dir + "/" + f, "x");
+        mkdirs(dir + "/sub");
+        touch(dir + "/sub/inner.txt", "x");
+        ::chmod((dir + "/ro.txt").c_str(), 0444);
+    }
+    void TearDown() override
+    {
+        setUiService(previous_);
+        ShellFolderTest::TearDown();
+    }
+
+    // Runs the dialog; each step runs once the form is up and the step before has been handled
+    // (a step that closed the form ends the run: the steps left are dropped).
+    bool run(TSxFileDlg* D, std::vector<std::function<void(TSxFrmOpenDlg*)>> Steps)
+    {
+        auto over = std::make_shared<bool>(false);
+        schedule(D, std::move(Steps), 0, over);
+        bool result = false;
+        try {
+            result = D->Execute();
+        } catch (...) {
+            *over = true;
+            throw;
+        }
+        *over = true;
+        return result;
+    }
+    static void schedule(TSxFileDlg* D, std::vector<std::function<void(TSxFrmOpenDlg*)>> Steps, size_t At,
+                         std::shared_ptr<bool> Over)
+    {
+        if (At >= Steps.size()) return;
+        // Late enough that the modal loop has answered a button pressed in the step before.
+        QTimer::singleShot(At == 0 ? 0 : 30, [D, Steps, At, Over] {
+            if (*Over) return;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [D, Over] { return *Over || (D->DialogForm() && D->DialogForm()->FormShown()); }, 5000));
+            if (*Over) return;
+            Steps[At](D->DialogForm());
+            schedule(D, Steps, At + 1, Over);
+        });
+    }
+    // Types a text into the name edit as a person does and presses the OK button.
+    static void typeAndOk(TSxFrmOpenDlg* F, const std::string& Text)
+    {
+        QApplication::setActiveWindow(F->Widget());
+        F->FileNameEdt->SetFocus();
+        QLineEdit* edit = F->FileNameEdt->Q();
+        edit->clear();
+        if (!Text.empty()) QTest::keyClicks(edit, QString::fromStdString(Text));
+        F->OpenBtn->Click();
+    }
+    std::vector<std::string> boxTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& c : ui.calls())
+            if (c.kind == "messageBox") texts.push_back(c.text);
+        return texts;
+    }
+    std::set<std::string> listing(const std::string& Folder) const
+    {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Folder)) names.insert(e.path().filename());
+        return names;
+    }
+
+    ScriptedUiService ui;
+    std::string dir;
+
+private:
+    UiService* previous_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DialogsTest, TypedNamesCloseOrKeepTheFormAsTheOptionsSay)
+{
+    const std::string longName(300, 'n');
+    std::string farUp = "..";
+    for (int i = 0; i < 60; ++i) farUp += "/..";
+    struct Case {
+        const char* name;
+        bool save;
+        TSxOpenOptions extra;
+        std::string typed;
+        std::vector<int> answers;
+        bool closes;
+        std::vector<std::string> files;  // full paths when it closes
+        std::string box;                 // the one box asked ("" none)
+        std::string folderAfter;         // the list's folder when the form stays open ("" dir)
+    };
+    const TSxOpenOptions must = SxOpenOption(ptofFileMustExist);
+    const TSxOpenOptions multi = SxOpenOption(ptofAllowMultiselect);
+    const std::vector<Case> cases = {
+        {"a plain name", false, must, "a.txt", {}, true, {dir + "/a.txt"}, "", ""},
+        {"two quoted names", false, must | multi, "\"a.txt\" \"c.html\"", {}, true,
+         {dir + "/a.txt", dir + "/c.html"}, "", ""},
+        {"a missing one of two stops both", false, must | multi, "\"a.txt\" \"nope.txt\"", {}, false, {},
+         dir + "/nope.txt\nFile not found.\nPlease verify the correct file name was given.", ""},
+        {"an open quote", false, must, "\"a.txt", {}, true, {dir + "/a.txt"}, "", ""},
+        {"missing, create: yes", false, SxOpenOption(ptofCreatePrompt), "new.txt", {IDYES}, true,
+         {dir + "/new.txt"}, "new.txt\nThis file does not exist.\n\nCreate the file?", ""},
+        {"missing, create: no", false, SxOpenOption(ptofCreatePrompt), "new.txt", {IDNO}, false, {},
+         "new.txt\nThis file does not exist.\n\nCreate the file?", ""},
+        {"overwrite: yes", true, SxOpenOption(ptofOverwritePrompt), "a.txt", {IDYES}, true, {dir + "/a.txt"},
+         dir + "/a.txt already exists.\nDo you want to replace it?", ""},
+        {"overwrite: no", true, SxOpenOption(ptofOverwritePrompt), "a.txt", {IDNO}, false, {},
+         dir + "/a.txt already exists.\nDo you want to replace it?", ""},
+        {"read-only refused", true, SxOpenOption(ptofNoReadOnlyReturn), "ro.txt", {}, false, {},
+         dir + "/ro.txt\nThis file exists with Read Only attributes.\nPlease use a different file name.", ""},
+        {"a folder is entered", false, must, "sub", {}, false, {}, "", dir + "/sub"},
+        {"a folder by its full path", false, must, dir + "/sub/", {}, false, {}, "", dir + "/sub"},
+        {"up with ..", false, must, "..", {}, false, {}, "", root},
+        {"up and down again", false, must, "../docs/sub/../sub", {}, false, {}, "", dir + "/sub"},
+        {"a file in another folder", false, must, "sub/inner.txt", {}, true, {dir + "/sub/inner.txt"}, "", ""},
+        {"far up stays at the root", false, must, farUp, {}, false, {}, "", "/"},
+        {"the home folder", false, 0, "~/notes.txt", {}, true, {home + "/notes.txt"}, "", ""},
+        {"no such user is a plain name", false, must, "~nosuchuser/x", {}, false, {},
+         dir + "/~nosuchuser/x\nFile not found.\nPlease verify the correct file name was given.", ""},
+        {"nothing typed", false, must, "", {}, false, {}, "", ""},
+        {"only a blank", false, must, " ", {}, false, {}, "", ""},
+        {"a name too long", false, 0, longName, {}, false, {}, longName + "\nThe above file name is invalid.", ""},
+        {"a path through a file", true, 0, "a.txt/b", {}, false, {}, "a.txt/b\nThe above file name is invalid.",
+         ""},
+        {"wildcard characters in a real name", false, must, "x*y.txt", {}, true, {dir + "/x*y.txt"}, "", ""},
+        {"brackets are plain characters", false, must, "[1].txt", {}, true, {dir + "/[1].txt"}, "", ""},
+        {"the exact case wins", false, must, "B.txt", {}, true, {dir + "/B.txt"}, "", ""},
+        {"another case, one match", false, must, "A.TXT", {}, true, {dir + "/a.txt"}, "", ""},
+        {"another case, two matches", false, must, "dup.txt", {}, false, {},
+         "More than one file has the name 'dup.txt'.\n\nChoose one from the list of files.", ""},
+    };
+    const std::set<std::string> before = listing(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nothing is read-only to the super-user.
+        if (std::string(c.name) == "read-only refused" && ::geteuid() == 0) continue;
+        ui.clear();
+        for (int a : c.answers) ui.queueAnswer(a);
+        std::unique_ptr<TSxFileDlg> d(c.save ? static_cast<TSxFileDlg*>(new TSxSaveDlg(nullptr))
+                                             : static_cast<TSxFileDlg*>(new TSxOpenDlg(nullptr)));
+        d->InitialDir = dir;
+        d->SetOptions(d->GetOptions() | c.extra);
+        std::string folderAfter, editAfter;
+        int filesWhileOpen = -1;
+        const bool closed = run(d.get(), {[&](TSxFrmOpenDlg* f) { typeAndOk(f, c.typed); },
+                                          [&](TSxFrmOpenDlg* f) {
+                                              folderAfter = f->SxShellList1->GetFolder()->GetPathName();
+                                              filesWhileOpen = f->GetFiles()->Count();
+                                              f->CancelBtn->Click();
+                                          }});
+        EXPECT_EQ(closed, c.closes);
+        std::vector<std::string> files;
+        for (int i = 0; i < d->GetFiles()->Count(); ++i) files.push_back(d->GetFiles()->Get(i));
+        EXPECT_EQ(files, c.files);
+        const std::vector<std::string> boxes = boxTexts();
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], c.box);
+            EXPECT_EQ(ui.calls()[0].caption, c.save ? "Save As" : "Open") << "the form's caption titles the box";
+        }
+        if (!c.closes) {
+            EXPECT_EQ(folderAfter, c.folderAfter.empty() ? dir : c.folderAfter);
+            EXPECT_EQ(filesWhileOpen, 0) << "a failed check leaves no validated names";
+        }
+    }
+    EXPECT_EQ(listing(dir), before) << "the dialog itself creates and changes nothing";
+}
+
+TEST_F(DialogsTest, AMaskFiltersTheListAndAFileTypeClearsIt)
+{
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir;
+    d.SetFilter("Text files (*.txt)|*.txt|All files|*");
+    d.SetFilterIndex(2);
+    std::vector<std::string> shown;
+    std::string edit, userFilter, selected;
+    Counter typeChanges;
+    d.OnTypeChanged = typeChanges.Event();
+    auto names = [](TSxFrmOpenDlg* f) {
+        std::vector<std::string> n;
+        for (int i = 0; i < f->SxShellList1->ItemCount(); ++i)
+            n.push_back(f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0));
+        return n;
+    };
+    const bool closed = run(&d, {[&](TSxFrmOpenDlg* f) { typeAndOk(f, "*.html"); },
+                                 [&](TSxFrmOpenDlg* f) {
+                                     shown = names(f);
+                                     edit = f->FileNameEdt->GetText();
+                                     selected = f->FileNameEdt->GetSelText();
+                                     userFilter = f->UserFilter();
+                                     f->FileTypesCbx->SetItemIndex(0);
+                                     f->FileTypesCbx->OnSelEndOk(f->FileTypesCbx);
+                                 },
+                                 [&](TSxFrmOpenDlg* f) {
+                                     EXPECT_EQ(f->FileNameEdt->GetText(), "");
+                                     EXPECT_EQ(f->UserFilter(), "");
+                                     EXPECT_EQ(f->SxShellList1->GetFileFilter(), "*.txt");
+                                     f->CancelBtn->Click();
+                                 }});
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(shown, (std::vector<std::string>{"sub", "c.html"}));
+    EXPECT_EQ(edit, "*.html");
+    EXPECT_EQ(selected, "*.html") << "the mask stays selected in the edit";
+    EXPECT_EQ(userFilter, "*.html");
+    EXPECT_EQ(typeChanges.n, 1);
+    EXPECT_EQ(d.GetFilterIndex(), 1);
+}
+
+TEST_F(DialogsTest, FilterIndexOutOfRangeSelectsTheFirstTypeWithoutFiltering)
+{
+    TSxFrmOpenDlg form(nullptr);
+    form.SetFilter("Text|*.txt|Pages|*.html;*.htm");
+    for (int index : {0, 3, -1}) {
+        SCOPED_TRACE(index);
+        form.SxShellList1->SetFileFilter("");
+        form.SetFilterIndex(index);
+        EXPECT_EQ(form.GetFilterIndex(), 1);
+        EXPECT_EQ(form.SxShellList1->GetFileFilter(), "");
+    }
+    form.SetFilterIndex(2);
+    EXPECT_EQ(form.SxShellList1->GetFileFilter(), "*.html;*.htm");
+    TSxFrmOpenDlg empty(nullptr);
+    EXPECT_EQ(empty.GetFilterIndex(), 0) << "no types: index 0";
+}
+
+TEST_F(DialogsTest, TheDefaultExtensionComesFromThePlainFirstMaskElseFromDefaultExt)
+{
+    struct Case {
+        std::string filter;
+        std::string typed;
+        std::string expected;
+        bool different;
+    };
+    const std::vector<Case> cases = {
+        {"Pages|*.htm;*.html", "page", "page.htm", true},
+        {"Pages|*.html", "page", "page.html", false},
+        {"All|*.*", "page", "page.html", false},  // a wildcard extension is never appended
+        {"All|*", "page", "page.html", false},
+        {"Pages|*.html", "page.txt", "page.txt", true},    // a known extension stays
+        {"Pages|*.html", "page.html", "page.html", false},
+        {"All|*.*", "page.html", "page.html", false},
+        {"Pages|*.html", "page.", "page.html", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter + " " + c.typed);
+        TSxSaveDlg d(nullptr);
+        d.InitialDir = dir;
+        d.DefaultExt = "html";
+        d.SetFilter(c.filter);
+        const bool closed = run(&d, {[&](TSxFrmOpenDlg* f) { typeAndOk(f, c.typed); }});
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(d.GetFilename(), dir + "/" + c.expected);
+        EXPECT_EQ(d.HasOption(ptofExtensionDifferent), c.different);
+    }
+}
+
+TEST_F(DialogsTest, CancelKeepsTheLayoutAndTheStateRecordHoldsIt)
+{
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir;
+    d.SetFilter("Text|*.txt|All|*");
+    d.FormWidth = 600;
+    d.FormHeight = 420;
+    d.SetFilename("a.txt");
+    Counter shows, closes;
+    d.OnFormShow = shows.Event();
+    d.OnFormClose = closes.Event();
+    const bool closed = run(&d, {[](TSxFrmOpenDlg* f) {
+                                     EXPECT_EQ(f->GetWidth(), 600);
+                                     f->SetFilterIndex(2);
+                                     f->ShowTree(true);
+                                     f->SetBounds(f->GetLeft(), f->GetTop(), 640, 460);
+                                     f->SetFormSplitterPos(150);
+                                 },
+                                 [](TSxFrmOpenDlg* f) { f->CancelBtn->Click(); }});
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(d.GetFilename(), "");
+    EXPECT_EQ(d.GetFiles()->Count(), 0);
+    EXPECT_EQ(d.FormWidth, 640);
+    EXPECT_EQ(d.FormHeight, 460);
+    EXPECT_EQ(d.FormWindowState, wsNormal);
+    EXPECT_EQ(d.GetFilterIndex(), 2);
+    EXPECT_TRUE(d.HasOption(ptofShowTree));
+    EXPECT_EQ(d.GetFormSplitterPos(), 150);
+    EXPECT_EQ(shows.n, 1);
+    EXPECT_EQ(closes.n, 1);
+
+    TMemoryStream s;
+    d.WriteStateToStream(&s);
+    const std::vector<unsigned char> expected = {0x80, 0x02, 0, 0, 0xCC, 0x01, 0, 0, 0, 1, 150, 0, 0, 0};
+    EXPECT_EQ(s.Bytes(), expected);
+
+    TSxOpenDlg other(nullptr);
+    s.SetPosition(0);
+    other.ReadStateFromStream(&s);
+    EXPECT_EQ(other.FormWidth, 640);
+    EXPECT_EQ(other.FormHeight, 460);
+    EXPECT_TRUE(other.HasOption(ptofShowTree));
+    EXPECT_EQ(other.GetFormSplitterPos(), 150);
+
+    // A short record raises; what came before the end stays read.
+    TMemoryStream shortRecord;
+    shortRecord.WriteBuffer(expected.data(), 9);
+    shortRecord.SetPosition(0);
+    TSxOpenDlg third(nullptr);
+    EXPECT_THROW(third.ReadStateFromStream(&shortRecord), EReadError);
+    EXPECT_EQ(third.FormWidth, 640);
+    EXPECT_EQ(third.GetFormSplitterPos(), -1);
+}
+
+TEST_F(DialogsTest, TheStateRecordGoesThroughTheRegistry)
+{
+    registryReopen(root + "/registry.db");
+    TSxSaveDlg d(nullptr);
+    d.FormWidth = 500;
+    d.FormHeight = -1;
+    d.FormWindowState = wsMaximized;
+    d.SetOptions(d.GetOptions() | SxOpenOption(ptofShowTree));
+    d.SetFormSplitterPos(-5);
+    d.WriteStateToRegistry(HKEY_CURRENT_USER, "Software\\Test\\Dialogs", "Save");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Test\\Dialogs", false));
+    EXPECT_EQ(reg.GetDataSize("Save"), SxFileDlgStateSize);
+
+    TSxSaveDlg back(nullptr);
+    back.ReadStateFromRegistry(HKEY_CURRENT_USER, "Software\\Test\\Dialogs", "Save");
+    EXPECT_EQ(back.FormWidth, 500);
+    EXPECT_EQ(back.FormHeight, -1);
+    EXPECT_EQ(back.FormWindowState, wsMaximized);
+    EXPECT_TRUE(back.HasOption(ptofShowTree));
+    EXPECT_EQ(back.GetFormSplitterPos(), -5);
+
+    EXPECT_THROW(back.ReadStateFromRegistry(HKEY_CURRENT_USER, "Software\\Test\\None", "Save"), Exception);
+    EXPECT_THROW(back.ReadStateFromRegistry(HKEY_CURRENT_USER, "Software\\Test\\Dialogs", "Open"), Exception);
+    reg.WriteBinaryData("Big", std::string(129, 'x').data(), 129);
+    EXPECT_THROW(back.ReadStateFromRegistry(HKEY_CURRENT_USER, "Software\\Test\\Dialogs", "Big"), Exception);
+    registryReopen();
+}
+
+TEST_F(DialogsTest, F12TogglesTheTreeOnlyWhenItIsAllowed)
+{
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        TSxOpenDlg d(nullptr);
+        d.InitialDir = dir;
+        if (!allowed) d.SetOptions(d.GetOptions() & ~SxOpenOption(ptofAllowTree));
+        std::vector<bool> linked;
+        std::vector<int> positions;
+        bool buttonShown = false;
+        auto f12 = [](TSxFrmOpenDlg* f) { QTest::keyClick(f->FileNameEdt->Widget(), Qt::Key_F12); };
+        auto note = [&](TSxFrmOpenDlg* f) {
+            linked.push_back(f->SxShellCombo1->GetShellTree() == f->SxShellTree1);
+            positions.push_back(f->SxSplitter1->GetPosition());
+        };
+        run(&d, {[&](TSxFrmOpenDlg* f) {
+                     buttonShown = f->ShowTreeBtn->GetVisible();
+                     note(f);
+                     f12(f);
+                 },
+                 [&](TSxFrmOpenDlg* f) {
+                     note(f);
+                     if (allowed) {
+                         EXPECT_TRUE(f->ShowTreeBtn->GetDown());
+                         EXPECT_EQ(f->SxShellTree1->GetSelectedPathName(), dir) << "the tree shows the list's folder";
+                         SaveScreenshot(f, "TSxFrmOpenDlg_tree_shown");
+                     }
+                     f12(f);
+                 },
+                 [&](TSxFrmOpenDlg* f) {
+                     note(f);
+                     EXPECT_EQ(f->SxShellList1->GetFolder()->GetPathName(), dir);
+                     f->CancelBtn->Click();
+                 }});
+        EXPECT_EQ(buttonShown, allowed);
+        if (allowed) {
+            EXPECT_EQ(linked, (std::vector<bool>{false, true, false}));
+            EXPECT_EQ(positions, (std::vector<int>{-5, 200, -5}));
+            EXPECT_FALSE(d.HasOption(ptofShowTree));
+        } else {
+            EXPECT_EQ(linked, (std::vector<bool>{false, false, false}));
+            EXPECT_EQ(positions, (std::vector<int>{-5, -5, -5}));
+        }
+    }
+}
+
+TEST_F(DialogsTest, SelectingFilesInTheListFillsTheNameAndADoubleClickedFileCloses)
+{
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir;
+    d.SetOptions(d.GetOptions() | SxOpenOption(ptofAllowMultiselect) | SxOpenOption(ptofFileMustExist));
+    std::string two, one;
+    Counter selectionEvents;
+    d.OnSelectionChanged = selectionEvents.Event();
+    auto itemNamed = [](TSxFrmOpenDlg* f, const std::string& Name) -> TSxListItem* {
+        for (int i = 0; i < f->SxShellList1->ItemCount(); ++i)
+            if (f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0) == Name) return f->SxShellList1->Item(i);
+        return nullptr;
+    };
+    const bool closed = run(&d, {[&](TSxFrmOpenDlg* f) {
+                                     itemNamed(f, "a.txt")->SetSelected(true);
+                                     itemNamed(f, "c.html")->SetSelected(true);
+                                     itemNamed(f, "sub")->SetSelected(true);
+                                 },
+                                 [&](TSxFrmOpenDlg* f) {
+                                     two = f->FileNameEdt->GetText();
+                                     f->SxShellList1->ClearSelection();
+                                     itemNamed(f, "b.txt")->SetSelected(true);
+                                 },
+                                 [&](TSxFrmOpenDlg* f) {
+                                     one = f->FileNameEdt->GetText();
+                                     EXPECT_EQ(f->NameSource(), lisList);
+                                     f->SxShellList1->OpenSelectedItems();
+                                 }});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(two, "\"a.txt\" \"c.html\"") << "folders are not names";
+    EXPECT_EQ(one, "b.txt");
+    EXPECT_GT(selectionEvents.n, 0);
+    EXPECT_EQ(d.GetFilename(), dir + "/b.txt");
+}
+
+TEST_F(DialogsTest, TheFormsPicturesInEachViewStyle)
+{
+    for (bool save : {false, true}) {
+        std::unique_ptr<TSxFileDlg> d(save ? static_cast<TSxFileDlg*>(new TSxSaveDlg(nullptr))
+                                           : static_cast<TSxFileDlg*>(new TSxOpenDlg(nullptr)));
+        d->InitialDir = dir;
+        d->SetFilter("Text files (*.txt)|*.txt|All files (*.*)|*.*");
+        d->SetFilterIndex(2);
+        const std::string kind = save ? "save" : "open";
+        run(d.get(), {[&](TSxFrmOpenDlg* f) {
+                          EXPECT_EQ(f->GetCaption(), save ? "Save As" : "Open");
+                          EXPECT_EQ(f->OpenBtn->GetCaption(), save ? "&Save" : "&Open");
+                          SaveScreenshot(f, "TSxFrmOpenDlg_" + kind + "_list");
+                          f->DetailsBtn->Click();
+                      },
+                      [&](TSxFrmOpenDlg* f) {
+                          EXPECT_EQ(f->SxShellList1->GetViewStyle(), vsReport);
+                          EXPECT_TRUE(f->DetailsBtn->GetDown());
+                          EXPECT_FALSE(f->ListBtn->GetDown());
+                          EXPECT_TRUE(f->Details1Mitm->Checked);
+                          SaveScreenshot(f, "TSxFrmOpenDlg_" + kind + "_details");
+                          f->ShowTree(true);
+                      },
+                      [&](TSxFrmOpenDlg* f) {
+                          SaveScreenshot(f, "TSxFrmOpenDlg_" + kind + "_details_tree");
+                          f->ListBtn->Click();
+                      },
+                      [&](TSxFrmOpenDlg* f) {
+                          EXPECT_EQ(f->SxShellList1->GetViewStyle(), vsList);
+                          SaveScreenshot(f, "TSxFrmOpenDlg_" + kind + "_list_tree");
+                          f->CancelBtn->Click();
+                      }});
+    }
+}
+
+TEST_F(DialogsTest, ExecuteRefusesToRunTwice)
+{
+    TSxOpenDlg d(nullptr);
+    d.SetName("SxOpenDialog");
+    d.InitialDir = dir;
+    std::string message;
+    run(&d, {[&](TSxFrmOpenDlg* f) {
+        try {
+            d.Execute();
+        } catch (const Exception& e) {
+            message = e.what();
+        }
+        f->CancelBtn->Click();
+    }});
+    EXPECT_EQ(message, "TSxOpenDlg already executing");
+    EXPECT_FALSE(d.Executing());
+    EXPECT_EQ(d.DialogForm(), nullptr);
+}
+
+TEST(SxTypedNames, SplitAtQuotes)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"a b.txt", {"a b.txt"}},
+        {"\"a.txt\" \"b.txt\"", {"a.txt", "b.txt"}},
+        {"\"a.txt\"b.txt \"c\"", {"a.txt", "b.txt", "c"}},
+        {"\"a.txt", {"a.txt"}},
+        {"\"\" \"  \" x ", {"x"}},
+        {"\t\"a \" ", {"a"}},
+    };
+    for (const auto& [text, names] : cases) EXPECT_EQ(SxSplitTypedNames(text), names) << text;
+}
+
+// On the window system: typing a name and Enter closes the dialog with the file, Esc cancels it,
+// and either way the window below gets the keyboard back.
+TEST_F(DialogsTest, TheDialogClosesFromTheKeyboardAndGivesTheInputBack)
+{
+    auto* main = new TForm(nullptr);
+    main->SetBounds(40, 40, 360, 200);
+    auto* edit = new TEdit(main);
+    edit->SetParent(main);
+    edit->SetBounds(10, 10, 300, 24);
+    main->SetActiveControl(edit);
+    XServer* x = XServer::Get();
+    if (x) {
+        ASSERT_TRUE(x->Show(main->Widget()));
+    } else {
+        main->Show();
+        QApplication::setActiveWindow(main->Widget());
+    }
+    edit->SetFocus();
+    auto typeKeys = [x](const std::string& Text) {
+        if (x)
+            x->Type(Text);
+        else
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(Text));
+    };
+    auto press = [x](const char* XName, Qt::Key Key) {
+        if (x)
+            x->Key(XName);
+        else
+            QTest::keyClick(QApplication::activeWindow()->windowHandle(), Key);
+    };
+    struct Way {
+        const char* name;
+        bool ok;
+    };
+    char probe = 'a';
+    for (const Way way : {Way{"Enter", true}, Way{"Escape", false}}) {
+        SCOPED_TRACE(way.name);
+        TSxOpenDlg d(main);
+        d.InitialDir = dir;
+        d.SetOptions(d.GetOptions() | SxOpenOption(ptofFileMustExist));
+        const bool closed = run(&d, {[&](TSxFrmOpenDlg* f) {
+            EXPECT_TRUE(QTest::qWaitFor([f] { return QApplication::activeWindow() == f->Widget(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([f] { return f->FileNameEdt->Focused(); }, 5000))
+                << "the name edit has the keyboard";
+            if (way.ok) {
+                typeKeys("c.html");
+                press("Return", Qt::Key_Return);
+            } else {
+                press("Escape", Qt::Key_Escape);
+            }
+        }});
+        EXPECT_EQ(closed, way.ok);
+        EXPECT_EQ(d.GetFilename(), way.ok ? dir + "/c.html" : "");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([main] { return QApplication::activeWindow() == main->Widget(); }, 5000))
+            << "the window below gets the input back";
+        const std::string before = edit->GetText();
+        typeKeys(std::string(1, probe));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->GetText() == before + probe; }, 2000));
+        ++probe;
+    }
+    delete main;
+    QApplication::processEvents();
+}
