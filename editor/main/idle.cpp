@@ -9,6 +9,7 @@
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
 #include "editor/main/desktopcmds.h"
+#include "editor/main/dropcmds.h"
 #include "editor/main/mainform.h"
 #include "editor/main/spellcmds.h"
 #include "editor/main/tagcmds.h"
@@ -100,6 +101,7 @@ void TQorQEForm::UpdateCommandStates(TObject*, bool&)
         enable({"FileSave", "FileSaveBtn"}, doc->IsWritable() != 0);
     }
 
+    ShowDragDropWindowWhenDue(this);
     OfferUpdateCheck(this);
     RememberWindowBounds();
     KeepInsertersInStep();

@@ -10,6 +10,7 @@
 #include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/desktopcmds.h"
+#include "editor/main/dropcmds.h"
 #include "editor/main/editbind.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
@@ -493,6 +494,7 @@ void TQorQEForm::FormCreate(TObject*)
     BindTagCommands(this);
     BindToolCommands(this);
     BindSpellCommands(this);
+    BindDragDropCommands(this);
 
     SetupTabControl(TabControl1, 1);
     SetupTabControl(TabControl2, 1);
@@ -972,11 +974,7 @@ void TQorQEForm::ShowResourceWindow(bool Show)
     VertSplit1->SetPosition(in->ResourceSplitPosition);
 }
 
-int TQorQEForm::UpdateDragDropWindow()
-{
-    // The drag-and-drop window is not part of this window yet.
-    return 1;
-}
+int TQorQEForm::UpdateDragDropWindow() { return UpdateDragDropWindowOf(this); }
 
 void TQorQEForm::Resize()
 {

@@ -1,0 +1,133 @@
+#include "editor/main/dropcmds.h"
+
+#include "editor/app/dropwindow.h"
+#include "editor/app/enginebinding.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/validate.h"
+#include "editor/main/entry_startup.h"
+#include "editor/main/mainform.h"
+#include "toolbars/BarItem.h"
+
+namespace {
+
+bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
+
+// The commands; owned by the main window, and the owner of the drag-and-drop window.
+class TDragDropCommands : public TComponent {
+public:
+    explicit TDragDropCommands(TQorQEForm* Form) : TComponent(Form), form_(Form) {}
+    ~TDragDropCommands() override
+    {
+        if (dragdrophooks.mainForm && dragdrophooks.mainForm() == form_) dragdrophooks = DragDropHooks{};
+    }
+
+    void DragDropViewDragDropWindowClick(TObject*)
+    {
+        if (!prg || !prg->intf) return;
+        prg->intf->Flags40 ^= interfaceclass::DragDropWindow;
+        form_->UpdateViewChecks();
+        UpdateDragDropWindowOf(form_);
+    }
+    void HideDragDropWindowClick(TObject*)
+    {
+        if (!prg || !prg->intf) return;
+        prg->intf->Flags40 &= ~interfaceclass::DragDropWindow;
+        form_->UpdateViewChecks();
+        UpdateDragDropWindowOf(form_);
+    }
+    void DragDropUseToolClick(TObject*) { toggle(prgconfigclass::DragDropUseTool); }
+    void DragDropUseValidatorClick(TObject*) { toggle(prgconfigclass::DragDropUseValidator); }
+    void DragDropOptionsClick(TObject*) { ShowDragDropToolDialog(0); }
+
+private:
+    void toggle(int bit)
+    {
+        if (!prg || !prg->cfg) return;
+        prg->cfg->Flags40 ^= bit;
+        form_->UpdateViewChecks();
+    }
+    TQorQEForm* form_;
+};
+
+TBarCustomItem* commandItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
+                            TShortCut Key, TNotifyEvent Click)
+{
+    TBarCustomItem* item = Form->Item(Name);
+    if (!item) {
+        if (!Parent) return nullptr;
+        item = new TBarItem(Form);
+        item->SetName(Name);
+        Parent->Add(item);
+    }
+    item->SetCaption(Caption);
+    item->SetShortCut(Key);
+    item->OnClick = Click;
+    return item;
+}
+
+}  // namespace
+
+void BindDragDropCommands(TQorQEForm* Form)
+{
+    if (!Form) return;
+    using E = TNotifyEvent;
+    using C = TDragDropCommands;
+    auto* c = new TDragDropCommands(Form);
+    TBarCustomItem* menu = Form->Item("DragDropMenu");
+    if (TBarCustomItem* view =
+            commandItem(Form, menu, "DragDropViewDragDropWindow", "Vie&w Drag and Drop Window", 0,
+                        E(c, &C::DragDropViewDragDropWindowClick)))
+        view->SetOptions(view->GetOptions() | tboDefault);
+    commandItem(Form, menu, "DragDropUseTool", "Use Selected &Tool on Dropped Files", ShortCut(VK_F1, ssCtrl),
+                E(c, &C::DragDropUseToolClick));
+    commandItem(Form, menu, "DragDropUseValidator", "Use &Validator on Dropped Files", ShortCut(VK_F2, ssCtrl),
+                E(c, &C::DragDropUseValidatorClick));
+    commandItem(Form, menu, "DragDropOptions", "&Drag and Drop Options...", ShortCut(VK_F3, ssCtrl),
+                E(c, &C::DragDropOptionsClick));
+
+    dragdrophooks.mainForm = [Form]() -> TCustomForm* { return Form; };
+    dragdrophooks.statusBar = [Form] { return Form->StatusBar; };
+    dragdrophooks.hideWindow = [c] { c->HideDragDropWindowClick(nullptr); };
+    dragdrophooks.toggleUseTool = [c] { c->DragDropUseToolClick(nullptr); };
+    dragdrophooks.toggleUseValidator = [c] { c->DragDropUseValidatorClick(nullptr); };
+    dragdrophooks.validatorOptions = [] { OpenValidatorOptions(4, 2); };
+    dragdrophooks.configurationEditor = [] {
+        if (!prg || !prg->vol || !EngineApi.QorOpenConfigurationEditor) return;
+        const int owner = DragDropForm ? int(DragDropForm->GetHandle()) : 0;
+        if (EngineApi.QorOpenConfigurationEditor(owner, prg->vol->ConfigurationHandle, 4) < 0)
+            ReportEngineFailure(FailureConfigurationEditor);
+    };
+    dragdrophooks.checkCurrentDocumentOnDisk = [Form] { Form->CheckCurrentDocumentOnDisk(0); };
+
+    // Hidden until its option shows it; it lives as long as the main window.
+    new TDragDropForm(c);
+}
+
+int UpdateDragDropWindowOf(TQorQEForm*)
+{
+    if (!DragDropForm || !prg || !prg->intf) return 1;
+    interfaceclass* in = prg->intf;
+    if (in->Flags40 & interfaceclass::DragDropWindow) {
+        if (in->DragDropWindowTop < 0) in->DragDropWindowTop = 0;
+        if (in->DragDropWindowLeft < 0) in->DragDropWindowLeft = 0;
+        if (!DragDropForm->GetVisible())
+            DragDropForm->SetBounds(in->DragDropWindowLeft, in->DragDropWindowTop, DragDropForm->GetWidth(),
+                                    DragDropForm->GetHeight());
+        // Shown without taking the focus from the window that has it.
+        DragDropForm->Show();
+    } else {
+        if (DragDropForm->GetVisible()) {
+            in->DragDropWindowTop = DragDropForm->GetTop();
+            in->DragDropWindowLeft = DragDropForm->GetLeft();
+        }
+        DragDropForm->Hide();
+    }
+    return 0;
+}
+
+void ShowDragDropWindowWhenDue(TQorQEForm* Form)
+{
+    if (shuttingDown() || !DragDropForm || !prg->intf) return;
+    if ((prg->intf->Flags40 & interfaceclass::DragDropWindow) && !DragDropForm->GetVisible())
+        UpdateDragDropWindowOf(Form);
+}
