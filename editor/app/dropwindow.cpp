@@ -33,9 +33,10 @@ namespace {
 
 const int WindowWidth = 88;
 const int WindowHeight = 31;
-// The engine's General option word, and its bit that keeps the progress window up.
+// The engine's General option word; with its bit 0x1 set, files follow each other without a
+// wait.
 const int GeneralOptionsId = 1003;
-const int GeneralShowsProgress = 0x1;
+const int GeneralNoWait = 0x1;
 // Status-bar panel of the per-file text.
 const int StatusPanel = 3;
 // At most this many skipped names are listed in the closing box.
@@ -291,7 +292,7 @@ void TDragDropForm::ProcessDroppedFiles(const std::vector<std::string>& Names)
                              "ZEVE Rezevazev: Error Using Validator On Dropped File", last))
                     break;
                 const int config = prg->vol->ConfigurationHandle;
-                if (!last && GetEngineFlag(config, GeneralOptionsId, GeneralShowsProgress) == 0 && DragDropWait)
+                if (!last && GetEngineFlag(config, GeneralOptionsId, GeneralNoWait) == 0 && DragDropWait)
                     DragDropWait(DragDropWaitMilliseconds);
             }
         }

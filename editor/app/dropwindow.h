@@ -31,8 +31,9 @@ struct DragDropHooks {
 };
 extern DragDropHooks dragdrophooks;
 
-// The wait between two dropped files when the engine shows no progress of its own, and how it
-// is waited (an event loop that keeps the window painted; a test may record instead).
+// The wait between two validated dropped files (unless the engine's General word says
+// otherwise), and how it is waited (an event loop that keeps the windows painted; a test may
+// record instead).
 extern int DragDropWaitMilliseconds;
 extern std::function<void(int milliseconds)> DragDropWait;
 

@@ -28,8 +28,11 @@ struct DropWindow : MainWindowTest {
         ASSERT_NE(DragDropForm, nullptr);
         oldWait = DragDropWait;
         DragDropWait = [this](int ms) { waits.push_back(ms); };
-        // The engine shows no progress window of its own: the waits are due.
+        // Bit 0x1 of the engine's General word clear: the waits are due.
         EngineApi.QorSetFlag(root.vol->ConfigurationHandle, 1003, 1, 0);
+        // No viewer is started for the reports without asking (and the engine's unattended
+        // boxes answer No).
+        EngineApi.QorSetFlag(root.vol->ConfigurationHandle, 1003, 0x4 | 0x8, 0);
     }
     void TearDown() override
     {
@@ -148,7 +151,7 @@ TEST_F(DropWindow, ValidatesDroppedFilesWithWaitsBetweenThem)
     EXPECT_TRUE(boxCaptions().empty()) << dump();
     EXPECT_EQ(form->GetCaption(), caption);
 
-    // With the engine's progress window up there is no wait.
+    // With the bit set there is no wait.
     waits.clear();
     EngineApi.QorSetFlag(root.vol->ConfigurationHandle, 1003, 1, 1);
     drop({a, b});
