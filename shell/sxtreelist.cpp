@@ -1459,7 +1459,9 @@ QWidget* TSxCustomListView::CreateWidget(QWidget* Parent)
         v = t;
     } else {
         auto* l = new QorWidgetT<SxIconWidget>(this, this);
-        l->setUniformItemSizes(true);
+        // Large icons all take one cell; small icons and the list style are as wide as their
+        // own caption, so that no name is cut.
+        l->setUniformItemSizes(viewStyle_ == vsIcon);
         l->setResizeMode(QListView::Adjust);
         l->setWrapping(true);
         l->setMovement(QListView::Static);

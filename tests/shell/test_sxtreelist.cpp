@@ -9,6 +9,7 @@
 #include "platform/visual/screenshot.h"
 #include "tests/visual_app.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -356,6 +357,31 @@ TEST_F(TreeListTest, SortingKeepsSelectionAndFocus)
     list->DeleteItems([&](TSxListItem* i) { return i == c || i->GetCaption() == "alpha"; });
     EXPECT_EQ(list->ItemCount(), 2);
     EXPECT_EQ(list->SelectedItems(), std::vector<TSxListItem*>{b});
+}
+
+// In the small-icon and list styles every caption is shown whole, the long ones too.
+TEST_F(TreeListTest, SmallIconsAndListShowWholeCaptions)
+{
+    auto* list = MakeList(vsList);
+    auto small = SquareImages({RGB(0, 128, 0)});
+    list->SetSmallImages(small.get());
+    for (const char* caption : {"a", "a caption much longer than the first", "b.HTML", "c"})
+        list->AddItem(caption)->ImageIndex = 0;
+    Show(list);
+    for (TSxViewStyle s : {vsList, vsSmallIcon}) {
+        SCOPED_TRACE(int(s));
+        list->SetViewStyle(s);
+        list->Widget()->show();
+        QApplication::processEvents();
+        const QFontMetrics fm(list->Widget()->font());
+        auto* view = static_cast<QAbstractItemView*>(list->Widget());
+        for (int i = 0; i < list->ItemCount(); ++i) {
+            const int width = view->visualRect(view->model()->index(i, 0)).width();
+            EXPECT_GE(width, 16 + fm.horizontalAdvance(QString::fromStdString(list->Item(i)->GetCaption())))
+                << list->Item(i)->GetCaption();
+        }
+        SaveScreenshot(list, s == vsList ? "TSxListView_list_long" : "TSxListView_smallicon_long");
+    }
 }
 
 TEST_F(TreeListTest, ViewStylesShowTheSameItemsAndKeepTheSelection)
