@@ -320,6 +320,10 @@ private:
     TRect normalBounds_;
 };
 
+// A 16-pixel glyph on a speed button: the desktop theme's icon of the name, else the style's
+// standard pixmap of that number.
+void SxSetButtonGlyph(TSpeedButton* Button, const char* IconName, int StandardPixmap);
+
 // ---- typed names ---------------------------------------------------------------------------------
 
 // The names of a typed text: with a double quote, the quoted and unquoted runs (trimmed on the

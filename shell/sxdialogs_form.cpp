@@ -58,8 +58,10 @@ TMenuItem* menuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, cons
     return m;
 }
 
+}  // namespace
+
 // A 16-pixel glyph from the desktop's icon theme (else the style's own), on the button face.
-void setGlyph(TSpeedButton* Button, const char* IconName, QStyle::StandardPixmap Standard)
+void SxSetButtonGlyph(TSpeedButton* Button, const char* IconName, int StandardPixmap)
 {
     QImage img(16, 16, QImage::Format_RGB32);
     img.fill(QColor(ColorToRGB(clBtnFace) & 0xFF, (ColorToRGB(clBtnFace) >> 8) & 0xFF,
@@ -70,7 +72,7 @@ void setGlyph(TSpeedButton* Button, const char* IconName, QStyle::StandardPixmap
         QIcon::setThemeName("Adwaita");
     }
     QIcon icon = QIcon::fromTheme(IconName);
-    if (icon.isNull() && QApplication::style()) icon = QApplication::style()->standardIcon(Standard);
+    if (icon.isNull() && QApplication::style()) icon = QApplication::style()->standardIcon(QStyle::StandardPixmap(StandardPixmap));
     QPainter p(&img);
     if (!icon.isNull()) {
         icon.paint(&p, QRect(0, 0, 16, 16));
@@ -82,8 +84,6 @@ void setGlyph(TSpeedButton* Button, const char* IconName, QStyle::StandardPixmap
     p.end();
     Button->GetGlyph()->SetImage(img);
 }
-}  // namespace
-
 TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::make_unique<TStringList>())
 {
     SetName("SxFrmOpenDlg");
@@ -117,12 +117,12 @@ TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::ma
     DetailsBtn->GroupIndex = 1;
     DetailsBtn->SetTag(3);
     ListBtn->SetDown(true);
-    setGlyph(UpOneLevelBtn, "go-up-symbolic", QStyle::SP_FileDialogToParent);
-    setGlyph(ShowDesktopBtn, "user-desktop", QStyle::SP_DesktopIcon);
-    setGlyph(CreateNewFolderBtn, "folder-new-symbolic", QStyle::SP_FileDialogNewFolder);
-    setGlyph(ShowTreeBtn, "sidebar-show-symbolic", QStyle::SP_FileDialogContentsView);
-    setGlyph(ListBtn, "view-grid-symbolic", QStyle::SP_FileDialogListView);
-    setGlyph(DetailsBtn, "view-list-symbolic", QStyle::SP_FileDialogDetailedView);
+    SxSetButtonGlyph(UpOneLevelBtn, "go-up-symbolic", QStyle::SP_FileDialogToParent);
+    SxSetButtonGlyph(ShowDesktopBtn, "user-desktop", QStyle::SP_DesktopIcon);
+    SxSetButtonGlyph(CreateNewFolderBtn, "folder-new-symbolic", QStyle::SP_FileDialogNewFolder);
+    SxSetButtonGlyph(ShowTreeBtn, "sidebar-show-symbolic", QStyle::SP_FileDialogContentsView);
+    SxSetButtonGlyph(ListBtn, "view-grid-symbolic", QStyle::SP_FileDialogListView);
+    SxSetButtonGlyph(DetailsBtn, "view-list-symbolic", QStyle::SP_FileDialogDetailedView);
 
     Panel1 = place<TPanel>(this, this, "Panel1", 0, DesignedHeight - 84, DesignedWidth, 84);
     Panel1->SetAlign(alBottom);
