@@ -226,10 +226,11 @@ bool TSxFileDlg::DoExecute()
 
 void TSxFileDlg::InitForm(TSxFrmOpenDlg* Form)
 {
-    Form->SxShellList1->OnSxCustomDraw = OnLvCustomDrawSh;
-    Form->SxShellList1->OnSxCustomDrawEx = OnLvCustomDrawShEx;
-    Form->SxShellTree1->OnSxCustomDraw = OnTvCustomDrawSh;
-    Form->SxShellTree1->OnSxCustomDrawEx = OnTvCustomDrawShEx;
+    // The shell controls draw through their own events; the base view's do not fire on them.
+    Form->SxShellList1->OnCustomDrawSh = OnLvCustomDrawSh;
+    Form->SxShellList1->OnCustomDrawShEx = OnLvCustomDrawShEx;
+    Form->SxShellTree1->OnCustomDrawSh = OnTvCustomDrawSh;
+    Form->SxShellTree1->OnCustomDrawShEx = OnTvCustomDrawShEx;
     Form->OnFormClose = OnFormClose;
     Form->OnFormShow = OnFormShow;
     Form->OnTypeChanged = OnTypeChanged;

@@ -127,8 +127,8 @@ public:
     void SetFormSplitterPos(int Value);
 
     // Handed to the form's list and tree when the form is made.
-    TSxLvCustomDrawEvent OnLvCustomDrawSh, OnLvCustomDrawShEx;
-    TSxTvCustomDrawEvent OnTvCustomDrawSh, OnTvCustomDrawShEx;
+    TSxShLvCustomDrawEvent OnLvCustomDrawSh, OnLvCustomDrawShEx;
+    TSxShTvCustomDrawEvent OnTvCustomDrawSh, OnTvCustomDrawShEx;
     TNotifyEvent OnFolderChanged, OnSelectionChanged, OnTypeChanged;
     THelpEvent OnHelp;
 
