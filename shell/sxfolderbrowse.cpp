@@ -293,8 +293,8 @@ bool TSxCustomFolderBrowseDlg::DoExecute()
 void TSxCustomFolderBrowseDlg::InitForm(TSxFrmFolderBrowseDlg* Form)
 {
     Form->OnSelChange = OnSelChange;
-    Form->SxShellTree1->OnSxCustomDraw = OnTvCustomDrawSh;
-    Form->SxShellTree1->OnSxCustomDrawEx = OnTvCustomDrawShEx;
+    Form->SxShellTree1->OnCustomDrawSh = OnTvCustomDrawSh;
+    Form->SxShellTree1->OnCustomDrawShEx = OnTvCustomDrawShEx;
     Form->OnFormShow = OnFormShow;
     Form->OnFormClose = OnFormClose;
     Form->SetStatus(status_);

@@ -91,7 +91,7 @@ public:
     void SetOkEnabled(bool Value);
 
     TSxFolderBrowseSelChangeEvent OnSelChange;
-    TSxTvCustomDrawEvent OnTvCustomDrawSh, OnTvCustomDrawShEx;
+    TSxShTvCustomDrawEvent OnTvCustomDrawSh, OnTvCustomDrawShEx;
 
 protected:
     bool DoExecute() override;
