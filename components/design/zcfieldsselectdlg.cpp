@@ -105,6 +105,43 @@ void drawArrow(TBitmap* b, bool up)
     b->SetTransparent(true);
 }
 
+// A speed button that looks disabled when it is: its caption and glyph in the shadow colour.
+class TFieldsButton : public TSpeedButton {
+public:
+    using TSpeedButton::TSpeedButton;
+
+protected:
+    void Paint() override
+    {
+        if (GetEnabled()) {
+            TSpeedButton::Paint();
+            return;
+        }
+        TCanvas* c = Canvas();
+        TRect r = GetClientRect();
+        c->GetBrush()->SetColor(clBtnFace);
+        c->FillRect(r);
+        TRect f = r;
+        Frame3D(c, f, clBtnHighlight, clBtnShadow, 1);
+        TBitmap* glyph = GetGlyph();
+        if (!glyph->Empty()) {
+            TBitmap grey;
+            grey.Assign(glyph);
+            for (int y = 0; y < grey.GetHeight(); ++y)
+                for (int x = 0; x < grey.GetWidth(); ++x)
+                    if (grey.GetCanvas()->GetPixel(x, y) == clBlack) grey.GetCanvas()->SetPixel(x, y, clBtnShadow);
+            grey.SetTransparentColor(clFuchsia);
+            grey.SetTransparent(true);
+            c->Draw((GetWidth() - grey.GetWidth()) / 2, (GetHeight() - grey.GetHeight()) / 2, &grey);
+        } else {
+            c->GetBrush()->SetStyle(bsClear);
+            c->GetFont()->SetColor(clBtnShadow);
+            c->DrawText(GetText(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            c->GetBrush()->SetStyle(bsSolid);
+        }
+    }
+};
+
 template <class T>
 T* make(TZcFieldsSelection* f, int l, int t, int w, int h)
 {
@@ -146,7 +183,7 @@ TZcFieldsSelection::TZcFieldsSelection(TComponent* AOwner) : TForm(AOwner)
     DstList->OnDblClick.Bind(this, &TZcFieldsSelection::ExcludeBtnClick);
 
     auto button = [this](int l, int t, int w, int h, const char* caption, void (TZcFieldsSelection::*click)(TObject*)) {
-        auto* b = make<TSpeedButton>(this, l, t, w, h);
+        TSpeedButton* b = make<TFieldsButton>(this, l, t, w, h);
         b->SetCaption(caption);
         b->OnClick.Bind(this, click);
         return b;

@@ -102,6 +102,18 @@ TEST_F(FieldsDialog, MouseSelectsAndDoubleClickMoves)
     d->SetButtons();
     QApplication::processEvents();
     SaveScreenshot(d, "TZcFieldsSelection");
+    // A disabled button shows so: the up arrow in the shadow colour, not black.
+    ASSERT_FALSE(d->MoveUpBtn->GetEnabled());
+    QImage shot = d->Widget()->grab().toImage();
+    bool black = false, shadow = false;
+    for (int y = d->MoveUpBtn->GetTop(); y < d->MoveUpBtn->GetTop() + d->MoveUpBtn->GetHeight(); ++y)
+        for (int x = d->MoveUpBtn->GetLeft(); x < d->MoveUpBtn->GetLeft() + d->MoveUpBtn->GetWidth(); ++x) {
+            QRgb c = shot.pixel(x, y);
+            black |= qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) == 0;
+            shadow |= RGB(qRed(c), qGreen(c), qBlue(c)) == ColorToRGB(clBtnShadow);
+        }
+    EXPECT_FALSE(black);
+    EXPECT_TRUE(shadow);
 }
 
 TEST(FieldsDialogRun, OkStoresCancelKeepsAndNoFieldsIsReported)
