@@ -633,11 +633,17 @@ void convertFolder(const std::string& folder, const std::string& single, bool re
     std::vector<Loaded> loaded;
     char cwd[PATH_MAX];
     const bool hadCwd = getcwd(cwd, sizeof cwd) != nullptr;
+    // Full names first: the loads run with the form's folder as the current one.
+    for (std::string& name : names) {
+        char full[PATH_MAX];
+        if (realpath(name.c_str(), full)) name = full;
+    }
+    char base[PATH_MAX];
+    const std::string here = realpath(folder.c_str(), base) ? std::string(base) : folder;
     for (const std::string& name : names) {
         Loaded l;
-        char full[PATH_MAX];
-        l.file = realpath(name.c_str(), full) ? std::string(full) : name;
-        if (chdir(folder.c_str()) != 0) {
+        l.file = name;
+        if (chdir(here.c_str()) != 0) {
             // The relative names the form refers to are read from where the program stands.
         }
         l.filer = std::make_unique<TCompFiler>();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -295,7 +298,14 @@ TEST_F(Designer, CorrectFormFilesRewritesOnlyFilesWithErrors)
     fs::create_directories(dir + "/sub");
     writeFile(dir + "/sub/old.DFM", "object Old: TForm\n  Tag = 5\n  Obsolete = 1\nend\n");
     writeFile(dir + "/broken.dfm", "object Broken: TForm\n  Tag = \n");
-    CorrectFormFiles(dir, true);
+    // A folder named relative to the current one works as well as a full name.
+    char cwd[PATH_MAX];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(fs::path(dir).parent_path().c_str()), 0);
+    CorrectFormFiles(fs::path(dir).filename().string(), true);
+    char after[PATH_MAX];
+    EXPECT_EQ(std::string(getcwd(after, sizeof after)), fs::path(dir).parent_path().string());
+    ASSERT_EQ(chdir(cwd), 0);
     WriteLogEvent = old;
     EXPECT_FALSE(fileExists(dir + "/good.~dfm")) << "an unchanged file is left alone";
     EXPECT_EQ(readFile(dir + "/good.dfm"), "object Good: TForm\n  Tag = 3\nend\n");
