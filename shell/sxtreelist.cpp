@@ -203,12 +203,30 @@ SxItemLook SxItemDelegate::look(const QModelIndex& index) const
     return l;
 }
 
+// The caption under a large icon, in at most two lines of Width: broken after the last blank,
+// dot, dash or underscore that fits on the first line (else where the width ends); a rest
+// too long for the second line ends in an ellipsis.
+static QString iconCaption(const QFontMetrics& fm, const QString& text, int width)
+{
+    if (fm.horizontalAdvance(text) <= width) return text;
+    int fit = 0;
+    while (fit < text.size() && fm.horizontalAdvance(text.left(fit + 1)) <= width) ++fit;
+    int cut = std::max(fit, 1);
+    for (int i = fit; i > 1; --i)
+        if (QStringLiteral(" .-_").contains(text[i - 1])) {
+            cut = i;
+            break;
+        }
+    return text.left(cut) + QLatin1Char('\n') + fm.elidedText(text.mid(cut), Qt::ElideRight, width);
+}
+
 QSize SxItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     SxItemLook l = look(index);
     QFontMetrics fm(font()->GetQFont());
     const int iw = l.images ? l.images->GetWidth() : 0, ih = l.images ? l.images->GetHeight() : 0;
-    if (l.large) return QSize(std::max(iw + 8, 75), ih + 6 + fm.height() + 2);
+    // Room for a caption of two lines under every large icon.
+    if (l.large) return QSize(std::max(iw + 8, 75), ih + 6 + 2 * fm.height() + 2);
     const int w = (iw ? iw + IconGap : 0) + fm.horizontalAdvance(l.text) + 9;
     return QSize(w, std::max(ih, fm.height()) + 2);
 }
@@ -272,9 +290,10 @@ void SxItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
                 p->setOpacity(1);
             }
         }
-        const QString shown = fm.elidedText(l.text, Qt::ElideRight, r.width() - 4);
-        const int tw = measure(shown) + 4;
-        textRect = QRect(r.left() + (r.width() - tw) / 2, r.top() + ih + 4, tw, fm.height() + 1);
+        const QStringList lines = iconCaption(fm, l.text, r.width() - 8).split(QLatin1Char('\n'));
+        int tw = 0;
+        for (const QString& line : lines) tw = std::max(tw, measure(line) + 4);
+        textRect = QRect(r.left() + (r.width() - tw) / 2, r.top() + ih + 4, tw, int(lines.size()) * fm.height() + 1);
     } else {
         int x = r.left() + 1;
         if (l.images) {
@@ -307,7 +326,8 @@ void SxItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
     }
     if (l.large) align = Qt::AlignTop | Qt::AlignHCenter;
     const QRect inner = textRect.adjusted(2, 0, -2, 0);
-    p->drawText(inner, int(align), fm.elidedText(l.text, Qt::ElideRight, inner.width()));
+    p->drawText(inner, int(align),
+                l.large ? iconCaption(fm, l.text, r.width() - 8) : fm.elidedText(l.text, Qt::ElideRight, inner.width()));
     if (captionCell && focused && active) {
         QStyleOptionFocusRect fo;
         fo.rect = textRect;

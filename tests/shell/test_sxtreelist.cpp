@@ -382,6 +382,27 @@ TEST_F(TreeListTest, SmallIconsAndListShowWholeCaptions)
         }
         SaveScreenshot(list, s == vsList ? "TSxListView_list_long" : "TSxListView_smallicon_long");
     }
+    // Under large icons a long caption takes a second line; a short one does not.
+    auto large = SquareImages({RGB(0, 128, 0)}, 32);
+    list->SetLargeImages(large.get());
+    list->SetViewStyle(vsIcon);
+    list->Widget()->show();
+    QApplication::processEvents();
+    auto* view = static_cast<QAbstractItemView*>(list->Widget());
+    const QImage img = list->Widget()->grab().toImage();
+    const int line = QFontMetrics(list->Widget()->font()).height();
+    auto secondLineInk = [&](int i) {
+        const QRect cell = view->visualRect(view->model()->index(i, 0)).translated(view->viewport()->pos());
+        const int top = cell.top() + 32 + 4 + line;
+        int n = 0;
+        for (int y = top; y < top + line && y < img.height(); ++y)
+            for (int x = cell.left(); x <= cell.right() && x < img.width(); ++x)
+                if (QColor(img.pixel(x, y)).lightness() < 100) ++n;
+        return n;
+    };
+    EXPECT_GT(secondLineInk(1), 10);
+    EXPECT_EQ(secondLineInk(0), 0);
+    SaveScreenshot(list, "TSxListView_icon_long");
 }
 
 TEST_F(TreeListTest, ViewStylesShowTheSameItemsAndKeepTheSelection)
