@@ -2,18 +2,22 @@
 
 #include <unistd.h>
 
+#include <QTimer>
+
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "components/base/zccommon_filer.h"
 #include "components/base/zcsystem_broadcast.h"
 #include "components/base/zcsystem_design.h"
 #include "components/base/zcsystem_files.h"
 #include "components/design/zcdesigner.h"
-#include "components/base/zccommon_filer.h"
 #include "components/design/zcedit.h"
 #include "components/design/zceditors.h"
+#include "components/design/zcfieldsselectdlg.h"
 #include "components/design/zcpropeditors.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
@@ -355,6 +359,69 @@ TEST_F(Designer, FormStreamsCutOrTooDeepFailCleanly)
     s.SetPosition(0);
     TCompFiler filer;
     EXPECT_THROW(filer.CreateFromStream(&s, TForm::StaticClass(), false), Exception);
+}
+
+}  // namespace
+
+namespace {
+
+// A component with a font name and a list of fields.
+class TFieldsProbe : public TComponent {
+    QOR_CLASS(TFieldsProbe)
+public:
+    explicit TFieldsProbe(TComponent* AOwner) : TComponent(AOwner) {}
+    std::string FontName = "DejaVu Sans Mono";
+    std::string Fields = "A";
+};
+
+// A multi-field editor offering three fields.
+class TThreeFields : public TZcMultiFieldsProperty {
+public:
+    using TZcMultiFieldsProperty::TZcMultiFieldsProperty;
+    void GetFieldsList(TStrings* List) override { List->SetCommaText("A,B,C"); }
+};
+
+}  // namespace
+
+QOR_IMPLEMENT_CLASS(TFieldsProbe, TComponent, "TestZcgen")
+{
+    b.Str("FontName", &TFieldsProbe::FontName, &TFieldsProbe::FontName);
+    b.Str("Fields", &TFieldsProbe::Fields, &TFieldsProbe::Fields);
+}
+
+namespace {
+
+TEST_F(Designer, MonospacedFontsAndMultiFieldValues)
+{
+    TFieldsProbe p(nullptr);
+    TMonoSpaceFontNamesProperty fonts(nullptr, &p, GetPropInfo(&p, "FontName"));
+    std::vector<std::string> offered;
+    fonts.GetValues([&](const std::string& s) { offered.push_back(s); });
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "DejaVu Sans Mono"), offered.end());
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), "DejaVu Sans"), offered.end());
+    EXPECT_THROW(fonts.SetValue("DejaVu Sans"), Exception);
+    EXPECT_EQ(p.FontName, "DejaVu Sans Mono");
+
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* old = qor::platform::setUiService(&ui);
+    TZcMultiFieldsProperty none(nullptr, &p, GetPropInfo(&p, "Fields"));
+    none.Edit();
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, "No fields are available.");
+    EXPECT_EQ(p.Fields, "A");
+    qor::platform::setUiService(old);
+
+    TThreeFields three(nullptr, &p, GetPropInfo(&p, "Fields"));
+    QTimer::singleShot(0, [] {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* f = dynamic_cast<TZcFieldsSelection*>(Screen->Forms(i))) {
+                EXPECT_EQ(f->GetText(), "TFieldsProbe");
+                f->IncAllBtn->Click();
+                f->OKBtn->Click();
+            }
+    });
+    three.Edit();
+    EXPECT_EQ(p.Fields, "A;B;C");
 }
 
 }  // namespace
