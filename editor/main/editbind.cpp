@@ -47,6 +47,8 @@ public:
     void ToggleBookmark(TObject* Sender) { ToggleBookmarkCommand(form_->CurrentMemo, tagOf(Sender)); }
     void GoToBookmark(TObject* Sender) { GoToBookmarkCommand(form_->CurrentMemo, tagOf(Sender)); }
     void GoToLine(TObject*) { GoToLineCommand(form_->CurrentMemo, form_); }
+    // Exit only asks the window to close: the shut-down runs in its close question.
+    void Exit(TObject*) { form_->Close(); }
     // The line belongs to the view clicked.
     void GutterClick(TObject* Sender, int32_t Line, int32_t Area, TShiftState)
     {
@@ -124,6 +126,8 @@ void BindEditCommands(TQorQEForm* Form)
     auto* views = new TViewBinding(Form);
     if (TBarCustomItem* item = Form->Item("EditGoToLine"))
         item->OnClick = TNotifyEvent(views, &TViewBinding::GoToLine);
+    if (TBarCustomItem* item = Form->Item("FileExit"))
+        item->OnClick = TNotifyEvent(views, &TViewBinding::Exit);
     for (TZOVedu* view : {Form->ZOVedu, Form->ZOVedu2})
         if (view) view->OnClickGutter = TClickGutterEvent(views, &TViewBinding::GutterClick);
     for (TZOVedu* view :

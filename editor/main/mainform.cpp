@@ -262,6 +262,7 @@ void TQorQEForm::createComponents()
     MessagesPanel->BevelOuter = bvNone;
     MessagesPanel->SetColor(clWindow);
     MessagesPanel->SetCaption("You must first validate the document (F6 or click here) to see the messages.");
+    MessagesPanel->WordWrap = true;  // the list's pane may be narrower than the sentence
     ResultsMessageMemo = memo("ResultsMessageMemo", ResultsMessageSplit->GetPane(1));
     TreeTabSheet = page(ResultsPageControl, "TreeTabSheet", "Tree");
     ResultsTreeViewSplit = splitter("ResultsTreeViewSplit", TreeTabSheet, ptstVertical);
@@ -1060,7 +1061,8 @@ void TQorQEForm::ZOVeduEnter(TObject* Sender)
         // the caption, the status bar and the results pane.
         if (!(TabSwitching & 1)) SelectTab(GetCurrentTabControl(), -1, 0);
     }
-    UpdateStatusBar(0x50, false, false);
+    // The insert state too: nothing else fills its panel before the mode is first toggled.
+    UpdateStatusBar(0x58, false, false);
 }
 
 void TQorQEForm::ZOVeduExit(TObject*) {}

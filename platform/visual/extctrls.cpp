@@ -153,11 +153,20 @@ void TCustomPanel::Paint()
     bevel(BevelInner);
     if (!text_.empty()) {
         c->GetBrush()->SetStyle(bsClear);
-        uint32_t f = DT_SINGLELINE | DT_VCENTER |
-                     (Alignment == taCenter         ? DT_CENTER
-                      : Alignment == taRightJustify ? DT_RIGHT
-                                                    : DT_LEFT);
-        c->DrawText(text_, r, f);
+        const uint32_t h = Alignment == taCenter         ? DT_CENTER
+                           : Alignment == taRightJustify ? DT_RIGHT
+                                                         : DT_LEFT;
+        if (WordWrap) {
+            TRect lines = r;
+            lines.Left += 4;
+            lines.Right -= 4;
+            TRect need = lines;
+            c->DrawText(text_, need, DT_WORDBREAK | DT_CALCRECT | h);
+            lines.Top = std::max(r.Top, r.Top + (r.Height() - need.Height()) / 2);
+            c->DrawText(text_, lines, DT_WORDBREAK | h);
+        } else {
+            c->DrawText(text_, r, DT_SINGLELINE | DT_VCENTER | h);
+        }
     }
 }
 

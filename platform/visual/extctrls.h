@@ -37,6 +37,8 @@ public:
     TBevelCut BevelInner = bvNone;
     int BevelWidth = 1;
     TAlignment Alignment = taCenter;
+    // The caption breaks between words to fit the panel's width, the lines centred vertically.
+    bool WordWrap = false;
 
 protected:
     void Paint() override;

@@ -22,6 +22,7 @@
 #include "platform/registry.h"
 #include "platform/uiservice.h"
 #include "test_files.h"
+#include "toolbars/BarItem.h"
 #include "visual_app.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST_F(Entry, RemovingTheAssociationsEndsWithSix)
     for (const char* first : {"-x", "-XYZ"}) EXPECT_EQ(WinMain({first, "a.html"}), ExitAssociationsRemoved);
 }
 
-TEST_F(Entry, ClosingTheMainWindowEndsWithZeroAndKeepsItsBounds)
+TEST_F(Entry, ExitEndsWithZeroAndKeepsTheWindowBounds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     installEngine(readFile(FakeDir + "/whole/" + EngineLibraryFileName));
@@ -132,7 +133,8 @@ TEST_F(Entry, ClosingTheMainWindowEndsWithZeroAndKeepsItsBounds)
                         shown = QorQEForm && QorQEForm->GetVisible() && !SplashForm;
                         if (QorQEForm) {
                             QorQEForm->SetBounds(40, 30, 700, 500);
-                            QorQEForm->Close();
+                            // File > Exit asks the window to close, as its close button does.
+                            if (TBarCustomItem* exit = QorQEForm->Item("FileExit")) exit->Click();
                         }
                     });
                     const int code = WinMain({});

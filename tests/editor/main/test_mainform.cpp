@@ -16,11 +16,14 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -291,6 +294,30 @@ TEST_F(MainFormTest, ViewTogglesChangeBothEditorsAndTheirChecks)
     EXPECT_FALSE(Flags() & I::MainToolbar);
 }
 
+TEST_F(MainFormTest, TheMessagesPanelsSentenceWrapsInANarrowPane)
+{
+    Make();
+    Flags() |= I::ResultsWindow;
+    form->ApplyInterfaceOptions(0);
+    form->ResultsMessageSplit->SetPosition(260);
+    form->ResultsPageControl->SetActivePage(form->MessagesTabSheet);
+    form->ResultsListView->SetVisible(false);
+    form->MessagesPanel->SetVisible(true);
+    form->Repaint();
+    const QImage img = form->MessagesPanel->Widget()->grab().toImage();
+    int left = img.width(), right = -1, top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 100)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    SaveScreenshot(form, "TQorQEForm_messages_panel_narrow");
+    ASSERT_GE(right, 0) << "the sentence shows";
+    EXPECT_GT(left, 0) << "not cut at the left";
+    EXPECT_LT(right, img.width() - 1) << "not cut at the right";
+    EXPECT_GT(bottom - top, QFontMetrics(form->MessagesPanel->Widget()->font()).height()) << "several lines";
+}
+
 TEST_F(MainFormTest, StatusPanelsCaptionAndNotices)
 {
     Make();
@@ -309,6 +336,11 @@ TEST_F(MainFormTest, StatusPanelsCaptionAndNotices)
     form->ZOVedu->SetText("one\ntwo\nthree");
     form->ZOVedu->SetCaretPoint({4, 2});
     form->UpdateStatusBar(0x18, false, false);
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(0)->GetText(), "3: 5");
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(1)->GetText(), "INS");
+    // An editor that gets the focus fills every panel it has a value for.
+    for (int i = 0; i < 2; ++i) form->StatusBar->SetPanelText(i, "");
+    form->ZOVeduEnter(form->ZOVedu);
     EXPECT_EQ(form->StatusBar->GetPanels()->Items(0)->GetText(), "3: 5");
     EXPECT_EQ(form->StatusBar->GetPanels()->Items(1)->GetText(), "INS");
 
