@@ -96,18 +96,28 @@ int StartupPhase1(StartupContext& context, int& failed)
     failed = 1;
     if (context.probe.running()) {
         bool secondInstance = false;
-        if (askBeforeHandingOver())
+        const bool ask = askBeforeHandingOver();
+        if (ask)
             secondInstance = uiService().messageBox(0, RunAnotherInstanceCaption, RunAnotherInstanceText,
                                                     MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
         if (!secondInstance) {
-            const HandOverResult result = PostToRunningInstance(
-                context.probe.connection, HandOverEntries(context.arguments, context.workingFolder));
-            context.probe.connection = -1;
-            if (result == HandOverResult::Queued) return ExitHandedOver;
+            // The running editor drops a connection that stays silent for long: after the
+            // person has read the question, the files go over a new one (and when that editor
+            // has ended meanwhile, this start becomes the one that listens).
+            if (ask) {
+                CloseInstanceProbe(context.probe);
+                context.probe = FindRunningInstance();
+            }
+            if (context.probe.running()) {
+                const HandOverResult result = PostToRunningInstance(
+                    context.probe.connection, HandOverEntries(context.arguments, context.workingFolder));
+                context.probe.connection = -1;
+                if (result == HandOverResult::Queued) return ExitHandedOver;
+            }
             // The running editor is shutting down or does not answer: this start opens the
             // files itself rather than lose them.
         }
-        CloseInstanceProbe(context.probe);
+        if (context.probe.listener < 0) CloseInstanceProbe(context.probe);
         ShowSplash(SplashShow);
     }
     if (engineOptionsWindowOpen()) {

@@ -25,30 +25,44 @@ namespace {
 const char ProductKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2";
 const char InterfaceKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Interface";
 
-// A running editor that answers every hand-over with `reply` and keeps what it was sent.
+// A running editor that answers every hand-over with `reply` and keeps what it was sent. With
+// `dropFirst` it closes the first connection unanswered, as an editor does with a connection
+// that stays silent too long.
 struct FakeRunningEditor {
-    explicit FakeRunningEditor(const char* reply)
+    explicit FakeRunningEditor(const char* reply, bool dropFirst = false)
     {
         InstanceProbe probe = FindRunningInstance();
         listener = probe.listener;
         // The listening socket of a probe does not block; this one waits in accept.
         fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) & ~O_NONBLOCK);
-        thread = std::thread([this, reply] {
-            const int c = accept(listener, nullptr, nullptr);
-            if (c < 0) return;
-            char buffer[4096];
-            ssize_t n;
-            while ((n = read(c, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(n));
-            (void)!send(c, reply, std::strlen(reply), MSG_NOSIGNAL);
-            close(c);
+        thread = std::thread([this, reply, dropFirst] {
+            for (bool first = true;; first = false) {
+                const int c = accept(listener, nullptr, nullptr);
+                if (c < 0) return;
+                if (first && dropFirst) {
+                    close(c);
+                    continue;
+                }
+                char buffer[4096];
+                ssize_t n;
+                while ((n = read(c, buffer, sizeof buffer)) > 0)
+                    received.append(buffer, static_cast<size_t>(n));
+                (void)!send(c, reply, std::strlen(reply), MSG_NOSIGNAL);
+                close(c);
+            }
         });
     }
     ~FakeRunningEditor()
     {
-        shutdown(listener, SHUT_RDWR);
-        if (thread.joinable()) thread.join();
+        stop();
         unlink(InstanceSocketPath().c_str());
         close(listener);
+    }
+    // Ends the editor; what it received is whole from then on.
+    void stop()
+    {
+        shutdown(listener, SHUT_RDWR);
+        if (thread.joinable()) thread.join();
     }
     int listener = -1;
     std::thread thread;
@@ -117,7 +131,7 @@ TEST_F(Startup, SecondStartHandsOverWithoutAskingUnlessTheOptionIsStored)
     {
         FakeRunningEditor running("queued\n");
         EXPECT_EQ(phase1({"a b.html"}), ExitHandedOver);
-        running.thread.join();
+        running.stop();
         EXPECT_NE(running.received.find(std::string("/home/someone/a b.html") + '\0'), std::string::npos);
         EXPECT_EQ(ui.callCount(), 0u);  // Flags2V45 is not in the user's key: no question
         EXPECT_EQ(SplashForm, nullptr);
@@ -126,9 +140,13 @@ TEST_F(Startup, SecondStartHandsOverWithoutAskingUnlessTheOptionIsStored)
     // Stored with the question's bit: asked; No hands over, Yes runs a second editor.
     put(qor::platform::HKEY_CURRENT_USER, InterfaceKey, "Flags2V45", 0x3FF78000);
     {
-        FakeRunningEditor running("queued\n");
+        // The question may stay open longer than the running editor keeps a silent
+        // connection: the files go over a new one.
+        FakeRunningEditor running("queued\n", true);
         ui.queueAnswer(qor::platform::IDNO);
         EXPECT_EQ(phase1({"a.html"}), ExitHandedOver);
+        running.stop();
+        EXPECT_NE(running.received.find(std::string("/home/someone/a.html") + '\0'), std::string::npos);
         ASSERT_EQ(ui.callCount(), 1u);
         EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Run Another Instance?");
         EXPECT_EQ(ui.calls()[0].flags & 0xFF,
@@ -141,8 +159,7 @@ TEST_F(Startup, SecondStartHandsOverWithoutAskingUnlessTheOptionIsStored)
         EXPECT_EQ(phase1({"a.html"}), ExitNormal);
         EXPECT_NE(SplashForm, nullptr);  // from the answer on
         EXPECT_EQ(queue(), std::vector<std::string>{"a.html"});
-        shutdown(running.listener, SHUT_RDWR);
-        running.thread.join();
+        running.stop();
         EXPECT_TRUE(running.received.empty());  // the first editor receives nothing
     }
 }
