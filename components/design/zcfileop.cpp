@@ -3,15 +3,14 @@
 #include "components/base/vovadeviru_funcs.h"
 #include "components/base/zcapi.h"
 #include "components/base/zcsystem_strings.h"
+#include "shell/sxfileops.h"
 
 #include <fnmatch.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -79,26 +78,20 @@ fs::path collisionName(const fs::path& Target)
 
 int errorOf(const std::error_code& ec) { return ec ? (ec.value() ? ec.value() : EIO) : 0; }
 
+// The steps run on the shell's file-operation engine; an existing target is replaced only
+// once the new item is whole.
 int copyItem(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
     if (ec) return errorOf(ec);
-    if (fs::is_directory(from, ec)) {
-        fs::copy(from, to,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
-                 ec);
-    } else {
-        fs::copy(from, to, fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, ec);
-    }
-    return errorOf(ec);
+    return SxCopyItem(from.string(), to.string(), true);
 }
 
 int removeItem(const fs::path& p)
 {
-    std::error_code ec;
-    fs::remove_all(p, ec);
-    return errorOf(ec);
+    int code = SxRemoveItem(p.string());
+    return code == ENOENT ? 0 : code;
 }
 
 int moveItem(const fs::path& from, const fs::path& to)
@@ -106,54 +99,10 @@ int moveItem(const fs::path& from, const fs::path& to)
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
     if (ec) return errorOf(ec);
-    if (fs::exists(fs::symlink_status(to, ec)) && !fs::equivalent(from, to, ec)) removeItem(to);
-    fs::rename(from, to, ec);
-    if (!ec) return 0;
-    if (ec.value() != EXDEV) return errorOf(ec);
-    // Across file systems: a copy, then the source goes.
-    if (int code = copyItem(from, to)) return code;
-    return removeItem(from);
+    return SxMoveItem(from.string(), to.string(), true);
 }
 
-// The desktop's trash: $XDG_DATA_HOME/Trash, default ~/.local/share/Trash.
-fs::path trashFolder()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data) return fs::path(data) / "Trash";
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "/tmp") / ".local/share/Trash";
-}
-
-// Moves an item into the desktop's trash with the record the file managers read back.
-int trashItem(const fs::path& p)
-{
-    std::error_code ec;
-    fs::path absolute = fs::absolute(p, ec);
-    if (ec) return errorOf(ec);
-    fs::path trash = trashFolder();
-    fs::create_directories(trash / "files", ec);
-    fs::create_directories(trash / "info", ec);
-    if (ec) return errorOf(ec);
-    std::string name = absolute.filename().string();
-    std::string unique = name;
-    for (int n = 2; fs::exists(fs::symlink_status(trash / "files" / unique, ec)) ||
-                    fs::exists(trash / "info" / (unique + ".trashinfo"), ec);
-         ++n)
-        unique = name + "." + std::to_string(n);
-    {
-        char when[32];
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
-        std::ofstream info(trash / "info" / (unique + ".trashinfo"));
-        info << "[Trash Info]\nPath=" << absolute.string() << "\nDeletionDate=" << when << "\n";
-        if (!info) return EIO;
-    }
-    int code = moveItem(absolute, trash / "files" / unique);
-    if (code) fs::remove(trash / "info" / (unique + ".trashinfo"), ec);
-    return code;
-}
+int trashItem(const fs::path& p) { return SxTrashItem(p.string()); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // A non-visual component that copies, moves, renames or deletes a list of files and folders
 // in one call, and the folder and path helpers built on it.
 //
-// The operation runs on the component's own small engine over the file system: a source is
+// The operation runs on the shell's file-operation engine: a source is
 // a file or a folder (copied, moved or deleted with everything in it) or a name pattern with
 // "*" and "?" in its last part. With ffAllowUndo a delete moves the items into the desktop's
 // trash (so the file manager can put them back) instead of removing them. Nothing asks the
