@@ -2,6 +2,8 @@
 // the questions answered by the test and the file system's failures injected.
 #include "shell/sxfileops.h"
 
+#include "platform/visual/screenshot.h"
+#include "shell/sxfileops_ui.h"
 #include "tests/shell/test_sxns_fixture.h"
 
 #include <fcntl.h>
@@ -293,4 +295,64 @@ TEST_F(FileOps, LinkTrashAndDelete)
     EXPECT_EQ(readFile(trash + "/files/a.txt.2"), "A2");
     EXPECT_NE(readFile(trash + "/info/a.txt.2.trashinfo").find("Path=" + src + "/a.txt\n"),
               std::string::npos);
+}
+
+// The windows of a run: the question and the progress window.
+TEST_F(FileOps, ConflictQuestionAnswersByButton)
+{
+    TSxConflictForm form(nullptr);
+    form.SetQuestion({src + "/a.txt", dst + "/a.txt", false, false});
+    form.Show();
+    SaveScreenshot(&form, "sxfileops-conflict-question");
+    EXPECT_EQ(form.GetCaption(), "Replace File");
+    EXPECT_LE(form.QuestionLabel->GetLeft() + form.QuestionLabel->GetWidth(), form.ClientWidth());
+    struct Case {
+        TButton* button;
+        bool all;
+        TSxConflictAnswer answer;
+        bool applyToAll;
+    } cases[] = {
+        {form.ReplaceBtn, false, sxcaReplace, false},
+        {form.SkipBtn, true, sxcaSkip, true},
+        {form.KeepBothBtn, true, sxcaKeepBoth, true},
+        {form.CancelBtn, true, sxcaCancel, false},
+    };
+    for (const Case& c : cases) {
+        form.ApplyToAllBox->SetChecked(c.all);
+        form.SetModalResult(mrNone);
+        c.button->Click();
+        EXPECT_EQ(form.Reply().Answer, c.answer);
+        EXPECT_EQ(form.Reply().ApplyToAll, c.applyToAll);
+    }
+}
+
+TEST_F(FileOps, ProgressWindowAfterADelayAndCancelStopsTheRun)
+{
+    for (int i = 0; i < 20; ++i) touch(src + "/tree/f" + std::to_string(i), "x");
+    {
+        TSxProgressWatch late(sxfoCopy, 60000);
+        EXPECT_TRUE(late.Step({}));
+        EXPECT_EQ(late.Form(), nullptr);  // a quick run shows no window
+    }
+    TSxProgressWatch watch(sxfoCopy, 0);
+    int steps = 0;
+    progress = [&](const TSxFileOpProgress& p) {
+        bool go = watch.Step(p);
+        if (++steps == 8) {
+            SaveScreenshot(watch.Form(), "sxfileops-progress");
+            EXPECT_TRUE(watch.Form()->GetVisible());
+            watch.Form()->CancelBtn->Click();
+        }
+        return go;
+    };
+    TSxFileOpReport r = run(sxfoCopy, {src + "/a.txt", src + "/tree", src + "/a.txt"}, dst);
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_EQ(steps, 9);  // the step after the click stops the run
+    EXPECT_EQ(r.Partial, std::vector<std::string>{dst + "/tree"});
+    const std::string text = SxFileOpReportText(r, 3);
+    EXPECT_NE(text.find("Stopped"), std::string::npos);
+    EXPECT_NE(text.find("1 of 3 items done"), std::string::npos) << text;
+    EXPECT_NE(text.find("Left incomplete:\n" + dst + "/tree"), std::string::npos) << text;
+    EXPECT_EQ(SxFileOpReportText(TSxFileOpReport(), 3), "");
+    expectSourcesWhole();
 }
