@@ -23,6 +23,7 @@
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_popup.h"
+#include "toolbars/BarItem_view.h"
 
 namespace {
 
@@ -235,6 +236,32 @@ TEST_F(EditBinding, TextViewPopupFollowsTheActiveView)
     EXPECT_EQ(pad->GetText(), "");
     click("GenericMemoPopupPaste");
     EXPECT_EQ(pad->GetText(), "note");
+}
+
+// The window's other popups (results, status bar, toolbars) open with every item inside the
+// popup's window.
+TEST_F(EditBinding, EveryPopupShowsAllItsItems)
+{
+    for (auto [menu, name] : {std::pair{form->ResultsPopupMenu, "TQorQEForm_ResultsPopupMenu"},
+                              std::pair{form->StatusBarPopupMenu, "TQorQEForm_StatusBarPopupMenu"},
+                              std::pair{form->HideToolbarPopupMenu, "TQorQEForm_HideToolbarPopupMenu"}}) {
+        int shown = 0, inside = 0;
+        popup(menu, name, [&] {
+            auto* view = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
+            if (!view) return;
+            const TRect window = view->Popup()->GetClientRect();
+            TBarCustomItem* root = menu->GetItems();
+            for (int i = 0; i < root->Count(); ++i) {
+                TBarItemViewer* viewer = view->Find(root->Items(i));
+                if (!viewer) continue;
+                ++shown;
+                const TRect r = viewer->BoundsRect;
+                if (r.Left >= 0 && r.Top >= 0 && r.Right <= window.Right && r.Bottom <= window.Bottom) ++inside;
+            }
+        });
+        EXPECT_GT(shown, 0) << name;
+        EXPECT_EQ(inside, shown) << name;
+    }
 }
 
 }  // namespace
