@@ -258,6 +258,10 @@ void TQorQEForm::createMenus()
     addItem(ep, "EditorPopupClose", "&Close", 0, "", E(this, &TQorQEForm::FileCloseClick));
     addItem(ep, "EditorPopupCloseAll", "Close A&ll", 0, "", E(this, &TQorQEForm::FileCloseAllClick));
 
+    addItem(OpenedPopupMenu->GetItems(), "OpenedValidateAll", "Validate &All", 0, "",
+            E(this, &TQorQEForm::ToolsValidateAllClick));
+    OpenedListView->SetPopupMenu(OpenedPopupMenu);
+
     // The popup of the message views and the scratch pads.
     TBarCustomItem* gp = GenericMemoPopup->GetItems();
     GenericMemoPopup->SetImages(ToolbarImages);

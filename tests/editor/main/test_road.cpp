@@ -430,9 +430,11 @@ TEST_F(Road, ValidateAllAndTheDocumentCommandsFollowTheDocuments)
     for (const std::string& n : names) ASSERT_EQ(form->AddNewFileTab(nullptr, n.c_str(), 0x48), 0);
     ASSERT_EQ(tabs(), 5);
 
-    // Validate All validates the HTML and CSS documents and leaves the text alone.
+    // Validate All (here from the Opened page's popup) validates the HTML and CSS documents
+    // and leaves the text alone.
     form->SelectTab(nullptr, 1, 0);
-    form->ToolsValidateAllClick(nullptr);
+    ASSERT_NE(form->Item("OpenedValidateAll"), nullptr);
+    form->Item("OpenedValidateAll")->Click();
     for (int i = 0; i < 5; ++i) {
         auto* f = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(i));
         EXPECT_EQ(f->result >= 0, i != 3) << f->filename.getString();
