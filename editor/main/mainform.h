@@ -235,6 +235,8 @@ public:
     void ResultsListClearClick(TObject* Sender);
     void ResultsPopupCopyToClipboardClick(TObject* Sender);
     void ResultsPopupQuickHelpClick(TObject* Sender);
+    void LinksHelpBtnClick(TObject* Sender);
+    void LinksNetworkOptionsClick(TObject* Sender);
     void ResultsPopupMenuPopup(TObject* Sender);
     void ResultsListViewChange(TObject* Sender);
     void ResultsListViewClick(TObject* Sender);

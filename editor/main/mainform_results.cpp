@@ -6,7 +6,9 @@
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/results.h"
+#include "editor/app/startup.h"
 #include "editor/app/validate.h"
+#include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
 #include "toolbars/BarItem.h"
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QTreeWidget>
+
+#include <tuple>
 
 namespace {
 
@@ -25,6 +29,8 @@ bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
 const int TypeColumnWidth = 90;
 const int LineColumnWidth = 60;
 const int MessageColumnWidth = 900;
+const int LinksHelpWidth = 28;
+const int LinksOptionsWidth = 140;
 
 }  // namespace
 
@@ -36,6 +42,36 @@ void TQorQEForm::createResultsPane()
     pane.ResultsPageControl = ResultsPageControl;
     pane.MessagesPanel = MessagesPanel;
     pane.Panels[0] = MessagesPanel;
+    // The other pages are not filled in this system: a panel covers each, with what to do.
+    const char* const seeMessages =
+        "You must first validate the document (F6 or click here) to see the messages.";
+    const struct {
+        TTabSheet* page;
+        const char* name;
+        const char* text;
+    } covers[] = {
+        {TreeTabSheet, "TreeViewPanel", seeMessages},
+        {StylesTabSheet, "StylesPanel", seeMessages},
+        {LinksTabSheet, "LinksPanel2",
+         "You must first validate the document (F6 or click here) to extract the links."},
+        {StructureTabSheet, "StructurePanel",
+         "You must first validate the document (F6 or click here) to see the structure."},
+    };
+    int slot = 1;
+    for (const auto& c : covers) {
+        auto* p = new TPanel(this);
+        p->SetName(c.name);
+        p->SetParent(c.page);
+        p->SetAlign(alClient);
+        p->BevelOuter = bvNone;
+        p->SetColor(clWindow);
+        p->WordWrap = true;
+        p->SetCaption(c.text);
+        p->OnClick = TNotifyEvent(this, &TQorQEForm::ResultPanelClick);
+        p->BringToFront();
+        pane.IdleTexts[slot] = c.text;
+        pane.Panels[slot++] = p;
+    }
     pane.MessagesPage = MessagesTabSheet->PageIndex();
     pane.GroupedPage = TreeTabSheet->PageIndex();
     pane.StylesPage = StylesTabSheet->PageIndex();
@@ -79,6 +115,28 @@ void TQorQEForm::createResultsPane()
     ResultsPopupMenu->OnPopup = TNotifyEvent(this, &TQorQEForm::ResultsPopupMenuPopup);
     for (TZOVedu* v : {StructureMemo, StructureMemo2})
         v->OnMouseUp = TMouseEvent(this, &TQorQEForm::StructureMemoMouseUp);
+
+    // The Links page's buttons: its help page and the engine's network options.
+    for (const auto& [name, caption, width, click] :
+         {std::tuple{"LinksHelpBtn", "?", LinksHelpWidth, &TQorQEForm::LinksHelpBtnClick},
+          std::tuple{"LinksNetworkOptionsBtn", "Network Options...", LinksOptionsWidth,
+                     &TQorQEForm::LinksNetworkOptionsClick}}) {
+        auto* b = new TButton(this);
+        b->SetName(name);
+        b->SetCaption(caption);
+        b->SetParent(LinksPanel);
+        b->SetAlign(alRight);
+        b->SetWidth(width);
+        b->OnClick = TNotifyEvent(this, click);
+    }
+    if (TBarCustomItem* help = Item("ResultsPopupQuickHelp")) {
+        TBarCustomItem* root = ResultsPopupMenu->GetItems();
+        auto* options = new TBarItem(this);
+        options->SetName("ResultsPopupNetworkOptions");
+        options->SetCaption("&Network Options...");
+        options->OnClick = TNotifyEvent(this, &TQorQEForm::LinksNetworkOptionsClick);
+        root->Insert(root->IndexOf(help) + 1, options);
+    }
 
     // The message lines of a document are marked with the document editors' named styles.
     if (TTextStyles* styles = ZOVedu->GetTextStyles()) {
@@ -141,6 +199,17 @@ void TQorQEForm::ResultsPopupCopyToClipboardClick(TObject*)
 }
 
 void TQorQEForm::ResultsPopupQuickHelpClick(TObject*) { ShowQuickHelp(*results_); }
+
+void TQorQEForm::LinksHelpBtnClick(TObject*)
+{
+    const char* folder = prg && prg->vol ? prg->vol->DocumentationFolder.getString() : "";
+    OpenDocumentationFile(GetMainWindowHandle(1), "resultswindowlinkstab.html", folder);
+}
+
+void TQorQEForm::LinksNetworkOptionsClick(TObject*)
+{
+    if (!shuttingDown()) OpenValidatorOptions(2, 0);
+}
 
 void TQorQEForm::ResultsPopupMenuPopup(TObject*)
 {

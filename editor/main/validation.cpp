@@ -179,6 +179,8 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
         SetResultPanelsText(nullptr, 1 | 2);
         return 0;
     }
+    for (int i = 0; i < 5; ++i)
+        if (pane.Panels[i] && !pane.IdleTexts[i].empty()) pane.Panels[i]->SetCaption(pane.IdleTexts[i]);
     if (pane.resultsShown && !pane.resultsShown() && pane.showResults) pane.showResults();
     RefreshResultsView(pane, current, 4);
     GoToNextMessage(pane, sender, current->GetResultInfo(0x2000) >= 1 ? 6 : 5);

@@ -4,6 +4,7 @@
 #include "components/editor/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/validate.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
@@ -24,6 +25,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -316,6 +320,62 @@ TEST_F(MainFormTest, TheMessagesPanelsSentenceWrapsInANarrowPane)
     EXPECT_GT(left, 0) << "not cut at the left";
     EXPECT_LT(right, img.width() - 1) << "not cut at the right";
     EXPECT_GT(bottom - top, QFontMetrics(form->MessagesPanel->Widget()->font()).height()) << "several lines";
+}
+
+TEST_F(MainFormTest, LinksPageButtonsOpenItsHelpPage)
+{
+    Make();
+    const std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const std::string page = folder + "/resultswindowlinkstab.html";
+    std::ofstream(page) << "<p>Links</p>\n";
+    prg->vol->DocumentationFolder.setString(folder.c_str());
+    auto* help = dynamic_cast<TButton*>(form->FindComponent("LinksHelpBtn"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->GetParent(), form->LinksPanel);
+    Flags() |= I::ResultsWindow;
+    prg->intf->Flags2V45 |= I::LinkInfoPanel;
+    form->ApplyInterfaceOptions(0);
+    form->ResultsPageControl->SetActivePage(form->LinksTabSheet);
+    form->Repaint();
+    SaveScreenshot(form, "TQorQEForm_links_page");
+    help->Click();
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].kind, "openDocument");
+    EXPECT_EQ(ui.calls()[0].caption, page);
+    // Network Options, on the page and in the results popup; without an engine it does nothing.
+    ASSERT_NE(form->FindComponent("LinksNetworkOptionsBtn"), nullptr);
+    ASSERT_NE(form->Item("ResultsPopupNetworkOptions"), nullptr);
+    form->Item("ResultsPopupNetworkOptions")->Click();
+    EXPECT_EQ(ui.callCount(), 1u);
+    std::remove(page.c_str());
+}
+
+TEST_F(MainFormTest, PagesWithoutContentShowWhatToDo)
+{
+    Make();
+    const std::string see = "You must first validate the document (F6 or click here) to see the ";
+    const struct {
+        const char* name;
+        TTabSheet* page;
+        std::string text;
+    } cases[] = {
+        {"TreeViewPanel", form->TreeTabSheet, see + "messages."},
+        {"StylesPanel", form->StylesTabSheet, see + "messages."},
+        {"LinksPanel2", form->LinksTabSheet,
+         "You must first validate the document (F6 or click here) to extract the links."},
+        {"StructurePanel", form->StructureTabSheet, see + "structure."},
+    };
+    for (const auto& c : cases) {
+        auto* panel = dynamic_cast<TPanel*>(form->FindComponent(c.name));
+        ASSERT_NE(panel, nullptr) << c.name;
+        EXPECT_EQ(panel->GetParent(), c.page) << c.name;
+        EXPECT_EQ(panel->GetCaption(), c.text) << c.name;
+    }
+    // A validation in progress shows on all five.
+    SetResultPanelsText(nullptr, 1);
+    for (const char* name :
+         {"MessagesPanel", "TreeViewPanel", "StylesPanel", "LinksPanel2", "StructurePanel"})
+        EXPECT_EQ(dynamic_cast<TPanel*>(form->FindComponent(name))->GetCaption(), "Validating...") << name;
 }
 
 TEST_F(MainFormTest, StatusPanelsCaptionAndNotices)

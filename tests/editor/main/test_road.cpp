@@ -184,6 +184,9 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     ASSERT_GE(list->ItemCount(), 3);
     EXPECT_TRUE(list->GetVisible());
     EXPECT_FALSE(form->MessagesPanel->GetVisible());
+    // The pages this system does not fill say again what they said, not "Validating...".
+    EXPECT_EQ(dynamic_cast<TPanel*>(form->FindComponent("LinksPanel2"))->GetCaption(),
+              "You must first validate the document (F6 or click here) to extract the links.");
 
     // The counts on the status bar.
     auto count = [&](int id) { return EngineApi.QorGetIntegerEZ(f->result, id); };
