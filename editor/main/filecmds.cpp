@@ -12,10 +12,10 @@
 #include "editor/main/shellpages.h"
 #include "editor/main/validation.h"
 #include "platform/uiservice.h"
+#include "shell/sxdialogs.h"
 #include "shell/sxshelllist.h"
 #include "toolbars/BarItem.h"
 
-#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -97,50 +97,147 @@ std::string filterPatterns(const std::string& entry)
     return close == std::string::npos ? std::string() : entry.substr(open + 1, close - open - 1);
 }
 
-// "Description|*.a;*.b|..." as Qt's "Description (*.a *.b);;...".
-QString qtFilter(const std::string& filter)
+}  // namespace
+
+namespace {
+
+// The list layout a file dialog shows with and gives back when it closes: the editor keeps the
+// view style and the sort column of each dialog in its interface settings.
+class DialogLayout : public TObject {
+public:
+    DialogLayout(int& ViewStyle, int& SortColumn) : viewStyle_(ViewStyle), sortColumn_(SortColumn) {}
+    void FormShow(TObject* Sender)
+    {
+        auto* f = dynamic_cast<TSxFrmOpenDlg*>(Sender);
+        if (!f) return;
+        f->SxShellList1->SetSortColumn(sortColumn_);
+        if (viewStyle_ == vsReport)
+            f->DetailsBtn->Click();
+        else if (viewStyle_ == vsList)
+            f->ListBtn->Click();
+        else if (viewStyle_ >= vsIcon && viewStyle_ <= vsReport)
+            f->SxShellList1->SetViewStyle(TSxViewStyle(viewStyle_));
+    }
+    void FormClose(TObject* Sender)
+    {
+        auto* f = dynamic_cast<TSxFrmOpenDlg*>(Sender);
+        if (!f) return;
+        viewStyle_ = f->SxShellList1->GetViewStyle();
+        sortColumn_ = f->SxShellList1->GetSortColumn();
+    }
+
+private:
+    int& viewStyle_;
+    int& sortColumn_;
+};
+
+// Runs one of the program's file dialogs with the editor's stored size, layout and filter
+// index, and stores them back afterwards (the filter index only when the person confirmed).
+bool runFileDialog(TSxFileDlg& Dialog, int& Width, int& Height, int& ViewStyle, int& SortColumn)
 {
-    QStringList parts;
-    size_t at = 0;
-    std::vector<std::string> fields;
-    while (at <= filter.size()) {
-        const size_t bar = filter.find('|', at);
-        fields.push_back(filter.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-        if (bar == std::string::npos) break;
-        at = bar + 1;
-    }
-    for (size_t i = 0; i + 1 < fields.size(); i += 2) {
-        QString patterns = QString::fromStdString(fields[i + 1]).replace(';', ' ');
-        QString description = QString::fromStdString(fields[i]);
-        if (!description.contains('(')) description += " (" + patterns + ")";
-        parts << description;
-    }
-    return parts.join(";;");
+    interfaceclass* in = intf();
+    int spareIndex = 1;
+    int& filterIndex = in ? in->DialogFilterIndex : spareIndex;
+    DialogLayout layout(ViewStyle, SortColumn);
+    Dialog.OnFormShow = TNotifyEvent(&layout, &DialogLayout::FormShow);
+    Dialog.OnFormClose = TNotifyEvent(&layout, &DialogLayout::FormClose);
+    Dialog.FormWidth = Width;
+    Dialog.FormHeight = Height;
+    Dialog.SetFilterIndex(filterIndex);
+    const bool ok = Dialog.Execute();
+    Dialog.OnFormShow = nullptr;
+    Dialog.OnFormClose = nullptr;
+    Width = Dialog.FormWidth;
+    Height = Dialog.FormHeight;
+    if (ok) filterIndex = Dialog.GetFilterIndex();
+    return ok;
+}
+
+// The main window's two dialogs, made on first use.
+TSxOpenDlg& openDialog()
+{
+    static TSxOpenDlg* dialog = [] {
+        auto* d = new TSxOpenDlg(nullptr);
+        d->SetName("SxOpenDialog");
+        return d;
+    }();
+    return *dialog;
+}
+
+TSxSaveDlg& saveDialog()
+{
+    static TSxSaveDlg* dialog = [] {
+        auto* d = new TSxSaveDlg(nullptr);
+        d->SetName("SxSaveDialog");
+        return d;
+    }();
+    return *dialog;
 }
 
 }  // namespace
 
+FileChoosers ProgramFileChoosers()
+{
+    FileChoosers choosers;
+    choosers.open = [](const std::string& title, const std::string& filter, const std::string& folder) {
+        std::vector<std::string> files;
+        interfaceclass* in = intf();
+        if (!in) return files;
+        TSxOpenDlg& d = openDialog();
+        const TSxOpenOptions kept = d.GetOptions();
+        d.Title = title;
+        d.DefaultExt.clear();
+        d.SetFilter(filter);
+        d.InitialDir = folder;
+        d.SetFilename("");
+        d.SetOptions(kept | SxOpenOption(ptofAllowMultiselect));
+        const bool ok = runFileDialog(d, in->OpenDialogWidth, in->OpenDialogHeight, in->OpenDialogViewStyle,
+                                      in->OpenDialogSortColumn);
+        d.SetOptions(kept);
+        if (ok)
+            for (int i = 0; i < d.GetFiles()->Count(); ++i) files.push_back(d.GetFiles()->Get(i));
+        return files;
+    };
+    choosers.save = [](const std::string& title, const std::string& filter, const std::string& folder,
+                       const std::string& name) {
+        interfaceclass* in = intf();
+        if (!in) return std::string();
+        TSxSaveDlg& d = saveDialog();
+        d.Title = title;
+        d.DefaultExt.clear();
+        d.SetFilter(filter);
+        // A document with a name starts in its own folder.
+        d.InitialDir = name.empty() ? folder : std::string();
+        d.SetFilename(name);
+        if (!runFileDialog(d, in->SaveDialogWidth, in->SaveDialogHeight, in->SaveDialogViewStyle,
+                           in->SaveDialogSortColumn))
+            return std::string();
+        return d.GetFilename();
+    };
+    choosers.convert = [](const std::string& title, const std::string& filter, const std::string& name,
+                          const std::string& defaultExt) {
+        interfaceclass* in = intf();
+        if (!in) return std::string();
+        TSxOpenDlg& d = openDialog();
+        const TSxOpenOptions kept = d.GetOptions();
+        d.Title = title;
+        d.DefaultExt = defaultExt;
+        d.SetFilter(filter);
+        d.InitialDir.clear();
+        d.SetFilename(name);
+        d.SetOptions(kept & ~SxOpenOption(ptofAllowMultiselect));
+        const bool ok = runFileDialog(d, in->OpenDialogWidth, in->OpenDialogHeight, in->OpenDialogViewStyle,
+                                      in->OpenDialogSortColumn);
+        d.SetOptions(kept);
+        d.DefaultExt.clear();
+        return ok ? d.GetFilename() : std::string();
+    };
+    return choosers;
+}
+
 FileChoosers& DocumentFileChoosers()
 {
-    static FileChoosers choosers{
-        [](const std::string& title, const std::string& filter, const std::string& folder) {
-            std::vector<std::string> files;
-            for (const QString& f :
-                 QFileDialog::getOpenFileNames(nullptr, QString::fromStdString(title),
-                                               QString::fromStdString(folder), qtFilter(filter)))
-                files.push_back(f.toStdString());
-            return files;
-        },
-        [](const std::string& title, const std::string& filter, const std::string& folder,
-           const std::string& name) {
-            const std::string start = name.empty() ? folder : name;
-            // The overwrite question is the editor's own.
-            return QFileDialog::getSaveFileName(nullptr, QString::fromStdString(title),
-                                                QString::fromStdString(start), qtFilter(filter), nullptr,
-                                                QFileDialog::DontConfirmOverwrite)
-                .toStdString();
-        },
-    };
+    static FileChoosers choosers = ProgramFileChoosers();
     return choosers;
 }
 

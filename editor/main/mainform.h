@@ -333,9 +333,9 @@ extern TQorQEForm* QorQEForm;
 // The owner of message boxes: the main window's handle with flag 1 when it exists, else none.
 HWND GetMainWindowHandle(int Flags);
 
-// The file choosers the Open and Save As commands use: the platform's by default; a test puts
-// its own. Open answers the chosen files (none: cancelled), Save the chosen name (empty:
-// cancelled).
+// The file choosers the Open and Save As commands use: the program's own dialogs by default;
+// a test puts its own. Open answers the chosen files (none: cancelled), Save the chosen name
+// (empty: cancelled).
 struct FileChoosers {
     std::function<std::vector<std::string>(const std::string& title, const std::string& filter,
                                            const std::string& folder)>
@@ -343,8 +343,14 @@ struct FileChoosers {
     std::function<std::string(const std::string& title, const std::string& filter, const std::string& folder,
                               const std::string& name)>
         save;
+    // One file to convert: the start name and the default extension (empty: cancelled).
+    std::function<std::string(const std::string& title, const std::string& filter, const std::string& name,
+                              const std::string& defaultExt)>
+        convert;
 };
 FileChoosers& DocumentFileChoosers();
+// The program's own open and save dialogs with the editor's stored layout.
+FileChoosers ProgramFileChoosers();
 
 // Window options the layout uses.
 inline constexpr int MainFormMinWidth = 480;

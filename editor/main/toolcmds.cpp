@@ -92,13 +92,22 @@ public:
     {
         if (!prg || !prg->vol || !prg->intf || !prg->tools) return;
         const std::string last = prg->tools->LastToolFilename.getString();
-        const size_t slash = last.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : last.substr(0, slash);
-        // One file only: the chooser may answer several, the first is taken.
-        const std::vector<std::string> chosen = DocumentFileChoosers().open(
-            "Select File to Convert", prg->intf->DialogFilter.getString(), folder);
-        if (chosen.empty() || chosen.front().empty()) return;
-        prg->vol->ToolFileName = chosen.front().c_str();
+        std::string file;
+        if (DocumentFileChoosers().convert) {
+            // One file, with the editor's default extension.
+            file = DocumentFileChoosers().convert("Select File to Convert", prg->intf->DialogFilter.getString(),
+                                                  last,
+                                                  prg->cfg ? prg->cfg->DefaultFileExtension.getString() : "");
+        } else if (DocumentFileChoosers().open) {
+            const size_t slash = last.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string() : last.substr(0, slash);
+            // One file only: the chooser may answer several, the first is taken.
+            const std::vector<std::string> chosen = DocumentFileChoosers().open(
+                "Select File to Convert", prg->intf->DialogFilter.getString(), folder);
+            if (!chosen.empty()) file = chosen.front();
+        }
+        if (file.empty()) return;
+        prg->vol->ToolFileName = file.c_str();
         RunTool(ToolTextFile, ToolByName);
     }
 

@@ -31,6 +31,8 @@ struct MainWindowTest : DocumentTest {
         form = new TQorQEForm(nullptr);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        // The convert command asks through the open chooser here.
+        DocumentFileChoosers().convert = nullptr;
         DocumentFileChoosers().open = [this](const std::string&, const std::string&, const std::string&) {
             std::vector<std::string> r = std::move(toOpen);
             toOpen.clear();
