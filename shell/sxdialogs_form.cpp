@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 QOR_IMPLEMENT_CLASS(TSxFrmOpenDlg, TForm, "FSxOpenDlg") {}
 
@@ -60,30 +62,38 @@ TMenuItem* menuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, cons
 
 }  // namespace
 
-// A 16-pixel glyph from the desktop's icon theme (else the style's own), on the button face.
+// A 16-pixel glyph from the desktop's icon theme (else the style's own), on the button face;
+// drawn once per name for the run, as every dialog shows the same ones.
 void SxSetButtonGlyph(TSpeedButton* Button, const char* IconName, int StandardPixmap)
 {
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(QColor(ColorToRGB(clBtnFace) & 0xFF, (ColorToRGB(clBtnFace) >> 8) & 0xFF,
-                    (ColorToRGB(clBtnFace) >> 16) & 0xFF));
-    // Without a desktop the names are looked up in the theme the program installs with.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") {
-        QIcon::setFallbackThemeName("Adwaita");
-        QIcon::setThemeName("Adwaita");
+    static std::map<std::string, QImage> drawn;
+    auto it = drawn.find(IconName);
+    if (it == drawn.end()) {
+        const TColor face = ColorToRGB(clBtnFace);
+        QImage img(16, 16, QImage::Format_RGB32);
+        img.fill(QColor(face & 0xFF, (face >> 8) & 0xFF, (face >> 16) & 0xFF));
+        // Without a desktop the names are looked up in the theme the program installs with.
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") {
+            QIcon::setFallbackThemeName("Adwaita");
+            QIcon::setThemeName("Adwaita");
+        }
+        QIcon icon = QIcon::fromTheme(IconName);
+        if (icon.isNull() && QApplication::style())
+            icon = QApplication::style()->standardIcon(QStyle::StandardPixmap(StandardPixmap));
+        QPainter p(&img);
+        if (!icon.isNull()) {
+            icon.paint(&p, QRect(0, 0, 16, 16));
+        } else {
+            // Without a theme: a plain mark, so the button is not blank.
+            p.setPen(Qt::black);
+            p.drawRect(3, 3, 9, 9);
+        }
+        p.end();
+        it = drawn.emplace(IconName, img).first;
     }
-    QIcon icon = QIcon::fromTheme(IconName);
-    if (icon.isNull() && QApplication::style()) icon = QApplication::style()->standardIcon(QStyle::StandardPixmap(StandardPixmap));
-    QPainter p(&img);
-    if (!icon.isNull()) {
-        icon.paint(&p, QRect(0, 0, 16, 16));
-    } else {
-        // Without a theme: a plain mark, so the button is not blank.
-        p.setPen(Qt::black);
-        p.drawRect(3, 3, 9, 9);
-    }
-    p.end();
-    Button->GetGlyph()->SetImage(img);
+    Button->GetGlyph()->SetImage(it->second);
 }
+
 TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::make_unique<TStringList>())
 {
     SetName("SxFrmOpenDlg");
