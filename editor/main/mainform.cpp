@@ -579,6 +579,8 @@ void TQorQEForm::FormCreate(TObject*)
     try {
         TBRegLoadPositions(this, qor::platform::HKEY_CURRENT_USER, InterfaceKey);
     } catch (...) {}
+    // The window opens with the caret in the document, ready for typing.
+    SetActiveControl(ZOVedu);
     SetSplashStatus("Exiting main form constructor...");
 }
 

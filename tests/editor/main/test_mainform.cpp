@@ -137,6 +137,7 @@ TEST_F(MainFormTest, ComponentsCarryThePartsNames)
     EXPECT_EQ(p->Items(2)->GetWidth(), 85);
     EXPECT_EQ(p->Items(3)->GetWidth(), 1600);
     EXPECT_EQ(form->CurrentMemo, form->ZOVedu);
+    EXPECT_EQ(form->GetActiveControl(), form->ZOVedu) << "typing goes to the document";
 
     // The bookmark items: Ctrl+Shift+digit toggles, Ctrl+digit goes; 0 stands for 10.
     TBarCustomItem* toggle = form->Item("EditorPopupToggleBookmark");
