@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unordered_set>
 
 QOR_IMPLEMENT_CLASS(TSxFrmOpenDlg, TForm, "FSxOpenDlg") {}
 
@@ -339,10 +340,42 @@ void TSxFrmOpenDlg::applyFileType()
 void TSxFrmOpenDlg::ApplyUserFilter(const std::string& Mask)
 {
     userFilter_ = Mask;
-    if (SxShellList1->GetFileFilter() == Mask)
-        SxShellList1->FillItems();
-    else
-        SxShellList1->SetFileFilter(Mask);
+    TSxShellList* list = SxShellList1;
+    const std::string was = list->GetFileFilter();
+    const std::vector<std::string> masks = SxSplitFileMasks(Mask);
+    const bool everyFileListed = was.empty() || was == "*" || was == "*.*";
+    const bool narrows = Mask != "*" && Mask != "*.*" && !masks.empty();
+    if (!everyFileListed || !narrows || list->ItemCount() == 0 || list->GetFolder()->GetPathName().empty()) {
+        if (was == Mask)
+            list->FillItems();
+        else
+            list->SetFileFilter(Mask);
+        return;
+    }
+    // Every file of the folder is listed already: the mask only takes some away, so the list
+    // keeps its order and the folder is not read again.
+    const TSxShellListOptions options = list->GetOptions();
+    list->SetOptions(options & ~SxListOption(ptsloAutoFill));
+    list->SetFileFilter(Mask);
+    list->SetOptions(options);
+    std::unordered_set<TSxListItem*> gone;
+    for (int i = 0; i < list->ItemCount(); ++i) {
+        TSxListItem* item = list->Item(i);
+        TSxShListData* d = list->GetDataFromItem(item);
+        if (!d) continue;
+        const PItemIDList& rel = d->GetRelativeIdList();
+        const std::string_view payload = rel.Payload(0);
+        if (payload.empty() || uint8_t(payload[0]) != ItemKindFile) continue;
+        const std::string name = FileSystemItemName(rel);
+        if (std::none_of(masks.begin(), masks.end(),
+                         [&name](const std::string& m) { return SxMatchesFileMask(name, m); }))
+            gone.insert(item);
+    }
+    list->BeginUpdate();
+    list->ClearSelection();
+    list->DeleteItems([&gone](TSxListItem* Item) { return gone.count(Item) > 0; });
+    list->EndUpdate();
+    if (list->ItemCount() > 0) list->SetItemFocused(list->Item(0));
 }
 
 // ---- folders and options ---------------------------------------------------------------------
