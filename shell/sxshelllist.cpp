@@ -702,6 +702,20 @@ void TSxCustomShellList::KeyDown(uint16_t& Key, TShiftState Shift)
     } else if (sc == SxShellControlDefKeys[skEdit].ShortCut) {
         Key = 0;
         if (TSxListItem* i = GetItemFocused()) i->EditCaption();
+    } else if (sc == SxShellControlDefKeys[skCopy].ShortCut) {
+        Key = 0;
+        DoCommandForAllSelected("copy");
+    } else if (sc == SxShellControlDefKeys[skCut].ShortCut) {
+        Key = 0;
+        DoCommandForAllSelected("cut");
+    } else if (sc == SxShellControlDefKeys[skPaste].ShortCut) {
+        Key = 0;
+        DoCommandForFolder("paste");
+        RefreshItems();
+    } else if ((sc & ~scShift) == SxShellControlDefKeys[skDelete].ShortCut) {
+        Key = 0;
+        DoCommandForAllSelected("delete");
+        RefreshItems();
     }
 }
 

@@ -79,6 +79,11 @@ public:
     int ShellSelCount() const;
     // How many fills ran (a refresh is not a fill); for tests.
     int FillCount() const { return fills_; }
+    // The shell's menu and commands for the selected items or the folder (sxcontextmenu_controls.cpp).
+    void ProcessMenuForAllSelected(TPoint Point);
+    void ProcessSendTo(int Index);
+    HRESULT DoCommandForAllSelected(const std::string& Verb);
+    HRESULT DoCommandForFolder(const std::string& Verb);
 
     TSxShAddItemEvent OnAddItem;
     TSxShDblClickOpenEvent OnDblClickOpen;
@@ -108,6 +113,7 @@ protected:
     bool CanEdit(TSxListItem* Item) override;
     void Edit(TSxListItem* Item, std::string& S) override;
     void Delete(TSxListItem* Item) override;
+    void ItemContextMenu(TSxListItem* Item, TPoint& Point, TPopupMenu*& Menu) override;
 
     virtual void FillList(const IShellFolderPtr& Folder, const PItemIDList& FolderList);
     // The filter first, then OnAddItem when assigned (its parent list is the item's own

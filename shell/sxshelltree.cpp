@@ -632,6 +632,20 @@ void TSxCustomShellTree::KeyDown(uint16_t& Key, TShiftState Shift)
     } else if (sc == SxShellControlDefKeys[skRefresh].ShortCut) {
         Key = 0;
         RefreshNodes();
+    } else if (TSxTreeNode* n = GetSelected(); n && sc == SxShellControlDefKeys[skCopy].ShortCut) {
+        Key = 0;
+        DoCommandForNode(n, "copy");
+    } else if (n && sc == SxShellControlDefKeys[skCut].ShortCut) {
+        Key = 0;
+        DoCommandForNode(n, "cut");
+    } else if (n && sc == SxShellControlDefKeys[skPaste].ShortCut) {
+        Key = 0;
+        DoCommandForNode(n, "paste");
+        RefreshNodes();
+    } else if (n && (sc & ~scShift) == SxShellControlDefKeys[skDelete].ShortCut) {
+        Key = 0;
+        DoCommandForNode(n, "delete");
+        RefreshNodes();
     }
 }
 

@@ -71,6 +71,10 @@ public:
     bool CreateNewFolder();
     // Runs a pending selection pass-on or refresh now.
     void Synchronize(bool Propagate);
+    // The shell's menu and commands for a node (sxcontextmenu_controls.cpp).
+    void ProcessMenu(TSxTreeNode* Node, TPoint Point);
+    void ProcessSendTo(TSxTreeNode* Node, int Index);
+    HRESULT DoCommandForNode(TSxTreeNode* Node, const std::string& Verb);
 
     TSxShAddItemEvent OnAddItem;
     TSxTvNodeEvent OnInsertItem;
@@ -95,6 +99,7 @@ protected:
     bool CanEdit(TSxTreeNode* Node) override;
     void Edit(TSxTreeNode* Node, std::string& S) override;
     void Delete(TSxTreeNode* Node) override;
+    void NodeContextMenu(TSxTreeNode* Node, TPoint& Point, TPopupMenu*& Menu) override;
 
     virtual void FillTree(const IShellFolderPtr& Folder, TSxTreeNode* Node);
     virtual HRESULT AddNewShellNode(const IShellFolderPtr& ParentFolder, const PItemIDList& ParentAbsolute,
