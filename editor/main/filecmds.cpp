@@ -153,6 +153,13 @@ bool runFileDialog(TSxFileDlg& Dialog, int& Width, int& Height, int& ViewStyle, 
     return ok;
 }
 
+// The folder selected in the file browser shown: where the dialogs start before one was used.
+std::string browserFolder(TQorQEForm* Form)
+{
+    TSxShellTree* tree = GetActiveShellTree(Form);
+    return tree ? tree->GetSelectedPathName() : std::string();
+}
+
 // The main window's two dialogs, made on first use.
 TSxOpenDlg& openDialog()
 {
@@ -591,7 +598,7 @@ std::string TQorQEForm::chooseSaveName(fileinfoclass* Document)
         if (Document->hasfile)
             name = Document->filename.getString();
         else
-            folder = lastSaveFolder_;
+            folder = lastSaveFolder_.empty() ? browserFolder(this) : lastSaveFolder_;
         std::string chosen =
             DocumentFileChoosers().save ? DocumentFileChoosers().save("Save As", filter, folder, name) : "";
         if (chosen.empty()) return std::string();
@@ -919,7 +926,8 @@ void TQorQEForm::FileOpenClick(TObject*)
     interfaceclass* in = intf();
     const std::string filter = in ? in->DialogFilter.getString() : std::string();
     const std::vector<std::string> files =
-        DocumentFileChoosers().open("Select File or Files to Open", filter, lastOpenFolder_);
+        DocumentFileChoosers().open("Select File or Files to Open", filter,
+                                    lastOpenFolder_.empty() ? browserFolder(this) : lastOpenFolder_);
     if (files.empty()) return;
     Repaint();
     WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);

@@ -1,6 +1,6 @@
 // The editor's Open, Save As and Convert choosers: the program's own dialogs, started with the
 // stored size, list layout and filter index, and storing them back.
-#include "../app/document_test_util.h"
+#include "tool_test_util.h"
 
 #include "editor/main/mainform.h"
 #include "platform/visual/forms.h"
@@ -120,4 +120,21 @@ TEST_F(FileChoosersTest, SaveStartsInTheDocumentsFolderAndConvertTakesOneFileWit
     });
     EXPECT_EQ(ProgramFileChoosers().convert("Select File to Convert", "All files|*", dir + "/a.txt", "html"),
               dir + "/notes.html");
+}
+
+// Before the dialogs were used in this run, they start in the folder of the file browser shown.
+TEST_F(MainWindowTest, TheOpenDialogStartsInTheBrowsersFolderUntilOneWasUsed)
+{
+    std::vector<std::string> folders;
+    DocumentFileChoosers().open = [&](const std::string&, const std::string&, const std::string& folder) {
+        folders.push_back(folder);
+        return folders.size() == 1 ? std::vector<std::string>{file("a.txt", "x")} : std::vector<std::string>{};
+    };
+    form->ShellTree->SetSelectedPathName(dir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ShellTree->GetSelectedPathName() == dir; }, 5000));
+    form->ShellTree->SetSelectedPathName("/");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ShellTree->GetSelectedPathName() == "/"; }, 5000));
+    click("FileOpen");
+    click("FileOpen");
+    EXPECT_EQ(folders, (std::vector<std::string>{"/", dir})) << "then the folder of the last file opened";
 }
