@@ -1,8 +1,11 @@
-// What the editor benchmarks share besides their pages: the clock they time with, and the
-// application object the anchor component needs when it is built in.
+// What the editor benchmarks share besides their pages: the clock they time with, the order
+// statistics of their figures, and the application object the anchor component needs when it
+// is built in.
 #pragma once
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #ifdef QOR_HAVE_QSCINTILLA
 #include <QApplication>
@@ -16,6 +19,15 @@ inline double threadCpuMs()
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// The figure P of the way up the sorted figures (0.5 the median, 0.99 the 99th percentile),
+// the nearest one; V must not be empty.
+inline double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
 }
 
 // The anchor's widgets need an application; it runs on the offscreen platform and shows no

@@ -9,6 +9,7 @@
 // change them; a step counts as done when the view has handled its paint event.
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 #include "bench/bench_pages.h"
+#include "bench/bench_support.h"
 #include "components/editor/zcparser.h"
 #include "components/editor/zovedu.h"
 
@@ -134,6 +135,7 @@ public:
     int lineCount() override { return view_->GetSource()->GetStrCount(); }
     void setWrap(bool on) override { view_->SetWordWrap(on); }
     int caretLine() override { return view_->GetSource()->GetCurLine(); }
+
 private:
     std::unique_ptr<THTMLParser> parser_;
     std::unique_ptr<TZOVedu> view_;
@@ -206,13 +208,6 @@ void keep(Figures& f, const std::string& name, double ms)
     std::fprintf(stderr, "  %s: %.2f ms\n", name.c_str(), ms);
     auto it = f.find(name);
     if (it == f.end() || ms < it->second) f[name] = ms;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-    return v[i];
 }
 
 // Timed steps after which the view painted nothing within the wait (their figure is the
