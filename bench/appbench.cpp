@@ -1,0 +1,800 @@
+// The editor program side by side with Kate and FeatherPad starting on the same page, and its
+// F6 side by side with onsgmls validating the same page. Ends with one "goal" line per goal.
+//
+//   appbench [RUNS] [f6|startup]   (default: 5 runs of each, both parts)
+//
+// It always runs on a virtual X server of its own with no window manager: without the marker
+// variable it sets, it starts itself again under xvfb-run (screen 1600x1200x24), so a desktop's
+// window manager or compositor never changes what is measured.
+//
+// Start-up. Each program opens a page of about 1 MB, then one of about 10 MB, given on its
+// command line. The clock runs from just before the program is spawned until the page is shown,
+// read from the X server the same way for all three: every few milliseconds the bench looks for
+// a mapped top-level window whose title holds the page's file name and compares the screen's
+// pixels under it with the last look. The page counts as shown at the last change in the
+// window's top left corner (two thirds of its width and height), where every editor shows the
+// document's first lines; changes no bigger than a caret's do not count, so neither does a
+// blinking caret, and neither does decoration an editor keeps drawing in the background at the
+// edges (an overview strip filled in by degrees, a status bar). The bench stops looking once
+// nothing in the whole window has changed for a second while the program's processes used almost
+// no processor time (or for six seconds, or ten seconds after the page was shown); the line of
+// each run also gives that time ("all settled"). Resident memory is then summed over the process
+// tree (every process descended from the one spawned), and what the first run of each showed is
+// written to build/screenshots/ for a person to check. Every start-up gets fresh home,
+// configuration, data, cache and runtime folders, so no run profits from another's session or
+// caches. The editor's fresh settings store is seeded with the answers to its two first-start
+// questions (the welcome page and the update check), which would otherwise hold the start-up in
+// a box until someone answers them. The programs take turns; medians are compared.
+//
+// F6. In a child process the editor's own start-up (WinMain) runs in this program on the 1 MB
+// page, on the same X server. Once its window is up and active, F6 goes to the editor view as a
+// key event; the time runs until the command has filled the messages list, the caret stands on
+// the selected first message, every repaint asked for has been drawn and the X server has
+// carried out what Qt sent it. Between presses the editor's own event loop runs as for a person.
+// onsgmls -s validates the same page with the catalogue of the DTDs the tag database is built
+// from, timed from spawn to exit; the page has fewer faults than either stops at, so both read
+// all of it. Medians of the runs are compared. The same is measured on a page of 10,000 faults,
+// with both told to go on past their usual limits (the editor through its engine's maximum number
+// of errors, onsgmls with -E0), then Alt+Down is pressed 1,000 times on it, each step timed the
+// same way until its repaint has reached the server.
+#include "bench/appbench_x.h"
+#include "bench/bench_files.h"
+#include "bench/bench_pages.h"
+#include "bench/bench_support.h"
+
+#include "components/editor/zovedu.h"
+#include "editor/app/document.h"
+#include "editor/app/enginebinding.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgupdatecheck.h"
+#include "editor/app/results.h"
+#include "editor/app/splash.h"
+#include "editor/main/entry.h"
+#include "editor/main/mainform.h"
+#include "editor/main/validation.h"
+#include "platform/registry.h"
+#include "platform/visual/forms.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const InXvfb = "QOR_APPBENCH_ON_XVFB";
+const char* const DtdCatalogue = "/usr/share/xml/w3c-sgml-lib/schema/dtd/sgml.soc";
+
+// Set when a program's output is worth reading afterwards: the work folder is then kept.
+bool keepWork = false;
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The figure P of the way up (0.5 the median), -1 when there are none.
+double figureAt(const std::vector<double>& V, double P) { return V.empty() ? -1 : percentile(V, P); }
+
+std::string selfDir()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string exe(buf, size_t(n));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+// Where a program is found on the search path ("" when it is not installed).
+std::string onPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t colon = dirs.find(':', start);
+        const std::string candidate =
+            dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return {};
+}
+
+// ---- The pages -------------------------------------------------------------------------------
+
+const char* const Head =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
+    "<html lang=\"en\">\n<head>\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
+    "<title>A long page</title>\n</head>\n<body>\n<h1>A long page</h1>\n";
+
+// A strict HTML 4.01 page of about `bytes` with sections of headings, paragraphs, lists and
+// tables; every `faultEvery`-th section holds one element the DTD does not have (each one a
+// message for both validators: onsgmls reports an unknown attribute only once per element type).
+std::string sectionPage(size_t bytes, int faultEvery)
+{
+    std::string s = Head;
+    for (int n = 1; s.size() < bytes; ++n) {
+        const std::string k = std::to_string(n);
+        s += "<div class=\"section\" id=\"s" + k + "\">\n<h2>Section " + k + ": <a href=\"#s" + k +
+             "\">permalink</a></h2>\n<p>" + (n % faultEvery == 0 ? "<bogus>x</bogus> " : "") +
+             "Paragraph text of section " + k +
+             " with <em>emphasis</em>, <strong>strong words</strong>, a <a href=\"page.html?id=" + k +
+             "&amp;ref=list\">link</a> and entities: caf&eacute;&nbsp;&mdash; &copy; &lt;tag&gt;.</p>\n"
+             "<ul>\n<li>First point of section " +
+             k + "</li>\n<li>Second point with <code>call(" + k +
+             ")</code></li>\n</ul>\n<table summary=\"Figures\">\n<tr><th>Item</th><th>Value</th></tr>\n"
+             "<tr><td>Alpha</td><td>" +
+             k + "</td></tr>\n</table>\n</div>\n";
+    }
+    return s + "<p>The end.</p>\n</body>\n</html>\n";
+}
+
+// A strict HTML 4.01 page of `faults` paragraphs, each with one element the DTD does not have.
+std::string faultyPage(int faults)
+{
+    std::string s = Head;
+    for (int n = 1; n <= faults; ++n)
+        s += "<p>Paragraph " + std::to_string(n) + " holds <bogus>an element</bogus> no DTD knows.</p>\n";
+    return s + "</body>\n</html>\n";
+}
+
+struct Pages {
+    std::string small, big, faulty;  // about 1 MB, about 10 MB, about 10,000 messages
+};
+
+// ---- Processes -----------------------------------------------------------------------------
+
+// The processes descended from Root (Root included), read from /proc.
+std::vector<pid_t> processTree(pid_t Root)
+{
+    std::multimap<pid_t, pid_t> children;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            const pid_t pid = pid_t(std::atoi(e->d_name));
+            if (pid <= 0) continue;
+            const std::string stat = readAll("/proc/" + std::string(e->d_name) + "/stat");
+            const size_t paren = stat.rfind(')');
+            if (paren == std::string::npos) continue;
+            char state;
+            int ppid = 0;
+            if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2)
+                children.emplace(ppid, pid);
+        }
+        closedir(d);
+    }
+    std::vector<pid_t> tree{Root};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        auto [from, to] = children.equal_range(tree[i]);
+        for (auto it = from; it != to; ++it) tree.push_back(it->second);
+    }
+    return tree;
+}
+
+long treeResidentKb(pid_t Root)
+{
+    const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
+    long kb = 0;
+    for (pid_t pid : processTree(Root)) {
+        long pages = 0, resident = 0;
+        const std::string statm = readAll("/proc/" + std::to_string(pid) + "/statm");
+        if (std::sscanf(statm.c_str(), "%ld %ld", &pages, &resident) == 2) kb += resident * pageKb;
+    }
+    return kb;
+}
+
+// Processor time (user and system) the tree has used so far, in seconds.
+double treeCpuSeconds(pid_t Root)
+{
+    unsigned long long ticks = 0;
+    for (pid_t pid : processTree(Root)) {
+        const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+        const size_t paren = stat.rfind(')');
+        if (paren == std::string::npos) continue;
+        // Fields after the name: state, then 10 more before utime and stime.
+        unsigned long long user = 0, system = 0;
+        if (std::sscanf(stat.c_str() + paren + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                        &user, &system) == 2)
+            ticks += user + system;
+    }
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Spawns Argv in a process group of its own with this environment, its output into Log.
+pid_t spawn(const std::vector<std::string>& Argv, const std::vector<std::string>& Env, const std::string& Log)
+{
+    std::vector<char*> argv, envp;
+    for (const auto& a : Argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : Env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return pid;
+}
+
+// Ends the program and everything it started.
+void killTree(pid_t Root)
+{
+    const std::vector<pid_t> tree = processTree(Root);
+    kill(-Root, SIGKILL);
+    for (pid_t pid : tree) kill(pid, SIGKILL);
+    int status;
+    while (waitpid(Root, &status, 0) < 0 && errno == EINTR) {}
+}
+
+// Wall time of one run of Argv from spawn to exit, in seconds (-1 when it could not run).
+double timedRun(const std::vector<std::string>& Argv)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    const double t0 = now();
+    const pid_t pid = spawn(Argv, env, "/dev/null");
+    if (pid < 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    const double t = now() - t0;
+    return WIFEXITED(status) && WEXITSTATUS(status) != 127 ? t : -1;
+}
+
+// ---- A fresh home ----------------------------------------------------------------------------
+
+struct Home {
+    std::string dir;
+    std::vector<std::string> variables;  // NAME=VALUE of the folders
+};
+
+Home freshHome(const std::string& Dir)
+{
+    Home h{Dir, {}};
+    for (const char* sub : {"", "/.config", "/.local", "/.local/share", "/.cache", "/runtime"})
+        if (mkdir((Dir + sub).c_str(), 0700) != 0 && errno != EEXIST) std::perror((Dir + sub).c_str());
+    h.variables = {"HOME=" + Dir, "XDG_CONFIG_HOME=" + Dir + "/.config",
+                   "XDG_DATA_HOME=" + Dir + "/.local/share", "XDG_CACHE_HOME=" + Dir + "/.cache",
+                   "XDG_RUNTIME_DIR=" + Dir + "/runtime"};
+    return h;
+}
+
+// The editor's settings store in Home, holding the answers to the first-start questions.
+void seedEditorSettings(const Home& H)
+{
+    const std::string folder = H.dir + "/.config/qor";
+    mkdir(folder.c_str(), 0700);
+    qor::platform::registryReopen(folder + "/registry.db");
+    {
+        qor::platform::TRegistry product;
+        product.OpenKey(ProductKey, true);
+        product.WriteBool("FirstTimeAfterInstall", false);
+        qor::platform::TRegistry control;
+        control.OpenKey(ControlKey, true);
+        control.WriteInteger("LastUpdateCheck", UpdateCheckState::GetDayNumber());
+    }
+    // Closes the file: the program opens it next.
+    qor::platform::registryReopen(H.dir + "/.config/qor/unused.db");
+}
+
+struct StartRun {
+    double shown = -1;    // seconds until the page was shown; -1 when it never was
+    double settled = -1;  // seconds until the last change anywhere in the window
+    long residentKb = 0;
+    QImage picture;  // what the window showed then
+};
+
+StartRun startOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const Home& H,
+                   const std::string& Needle, const std::string& Log)
+{
+    std::vector<std::string> env = H.variables;
+    for (const char* keep : {"PATH", "DISPLAY", "XAUTHORITY"})
+        if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+    env.push_back("LANG=C.UTF-8");
+
+    StartRun run;
+    const double t0 = now();
+    const pid_t pid = spawn(Argv, env, Log);
+    if (pid < 0) return run;
+    unsigned long w = 0;
+    double shown = -1, changed = -1, cpuAt = now(), cpu = treeCpuSeconds(pid), recentCpu = 1;
+    while (true) {
+        const double t = now();
+        if (shown < 0 && t - t0 > 60) break;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return run;  // it ended by itself
+        if (!w) w = X.Find(Needle);
+        if (w) {
+            const ScreenWatch::Change c = X.Look(w);
+            if (!c.readable) w = 0;  // unmapped again: look for the window anew
+            if (c.anywhere) changed = now();
+            if (c.inCorner) {
+                shown = now();
+                run.picture = QImage(reinterpret_cast<const uchar*>(X.Pixels().data()), X.Width(), X.Height(),
+                                     X.Stride(), QImage::Format_RGB32)
+                                  .copy();
+            }
+        }
+        // Processor time of the last half second, looked at twice a second.
+        if (t - cpuAt >= 0.5) {
+            const double c = treeCpuSeconds(pid);
+            recentCpu = (c - cpu) / (t - cpuAt);
+            cpu = c, cpuAt = t;
+        }
+        if (shown >= 0 && ((t - changed >= 1.0 && recentCpu < 0.05) || t - changed >= 6.0 || t - shown >= 10))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    if (shown >= 0) {
+        run.shown = shown - t0;
+        run.settled = changed - t0;
+        run.residentKb = treeResidentKb(pid);
+    }
+    killTree(pid);
+    return run;
+}
+
+struct Program {
+    std::string name, path;
+    std::vector<std::string> options;  // before the file name
+};
+
+// Start-up of every program on the page, Runs times each in turns: medians in (seconds, KB).
+std::map<std::string, std::pair<double, double>> startups(ScreenWatch& X,
+                                                          const std::vector<Program>& Programs,
+                                                          const std::string& Page, const std::string& Work,
+                                                          int Runs)
+{
+    std::map<std::string, std::vector<double>> seconds, kb;
+    const std::string needle = Page.substr(Page.rfind('/') + 1);
+    for (int r = 0; r < Runs; ++r)
+        for (size_t i = 0; i < Programs.size(); ++i) {
+            // Each round starts with another program, so that none always runs after the same one.
+            const Program& p = Programs[(i + size_t(r)) % Programs.size()];
+            const std::string dir = Work + "/home-" + p.name + "-" + needle + "-" + std::to_string(r);
+            const Home h = freshHome(dir);
+            if (p.name == "qor") seedEditorSettings(h);
+            std::vector<std::string> argv{p.path};
+            argv.insert(argv.end(), p.options.begin(), p.options.end());
+            argv.push_back(Page);
+            const StartRun run = startOnce(X, argv, h, needle, dir + ".log");
+            std::printf("  %-10s %-18s run %d: shown %5.0f ms (all settled %5.0f ms) %6.1f MB\n",
+                        p.name.c_str(), needle.c_str(), r + 1, run.shown * 1000, run.settled * 1000,
+                        double(run.residentKb) / 1024);
+            std::fflush(stdout);
+            // What the first run showed, for a person to check that it is the page.
+            if (r == 0 && !run.picture.isNull()) {
+                const std::string folder = selfDir() + "/../screenshots";
+                mkdir(folder.c_str(), 0755);
+                run.picture.save(
+                    QString::fromStdString(folder + "/appbench-" + p.name + "-" + needle + ".png"));
+            }
+            if (run.shown < 0) {
+                std::printf("  (%s never showed the page; its output: %s.log)\n", p.name.c_str(),
+                            dir.c_str());
+                keepWork = true;
+                continue;
+            }
+            seconds[p.name].push_back(run.shown);
+            kb[p.name].push_back(double(run.residentKb));
+        }
+    std::map<std::string, std::pair<double, double>> result;
+    for (const Program& p : Programs)
+        if (!seconds[p.name].empty())
+            result[p.name] = {figureAt(seconds[p.name], 0.5), figureAt(kb[p.name], 0.5)};
+    return result;
+}
+
+// ---- F6 in the running editor ----------------------------------------------------------------
+
+// Returns once every repaint asked for has been drawn and the X server has carried out what Qt
+// sent it.
+void drawnAndDelivered()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* c = x11->connection();
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+}
+
+// One key to the editor view, timed until its effect is on the screen; in milliseconds. The
+// part until the key's command returned goes to Command.
+double timedKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers, std::vector<double>* Command = nullptr)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QorQEForm->ZOVedu->Widget();
+    const double t0 = now();
+    QTest::keyClick(target, Key, Modifiers);
+    if (Command) Command->push_back((now() - t0) * 1000);
+    drawnAndDelivered();
+    return (now() - t0) * 1000;
+}
+
+// True when the messages list is filled and the caret stands on the selected message's line.
+bool caretOnSelectedMessage()
+{
+    fileinfoclass* f = QorQEForm->GetCurrentDocument();
+    TListView* list = QorQEForm->ResultsListView;
+    if (!f || list->ItemCount() == 0 || list->GetItemIndex() < 0) return false;
+    msginfoclass* m = f->ListedMessage(list->GetItemIndex());
+    return m && (m->line < 1 || QorQEForm->ZOVedu->GetSource()->GetCurLine() == m->line - 1);
+}
+
+struct F6Figures {
+    std::vector<double> f6Small, f6Faulty, steps, commandSmall, commandFaulty;
+    int messagesSmall = 0, messagesFaulty = 0, stepsAdvanced = 0, stepsOnTarget = 0;
+    bool caretSmall = true, caretFaulty = true;
+    std::string problem;
+};
+
+// Runs the steps one after the other from the editor's event loop, each when the loop comes
+// back to it, then quits the application.
+class Driver {
+public:
+    Driver(const Pages& P, int Runs, F6Figures& Out) : pages_(P), runs_(Runs), out_(Out) {}
+    void Start()
+    {
+        next(0, [this] { waitForWindow(now()); });
+    }
+
+private:
+    void next(int Ms, std::function<void()> Step) { QTimer::singleShot(Ms, qApp, std::move(Step)); }
+    void fail(const std::string& Why)
+    {
+        out_.problem = Why;
+        Application->Terminate();
+    }
+    void waitForWindow(double Since)
+    {
+        fileinfoclass* f = QorQEForm ? QorQEForm->GetCurrentDocument() : nullptr;
+        if (!f || !QorQEForm->Widget()->isVisible() || SplashForm ||
+            f->filename.getString() != pages_.small) {
+            if (now() - Since > 60) return fail("the editor's window did not show the page");
+            return next(20, [this, Since] { waitForWindow(Since); });
+        }
+        QorQEForm->Widget()->activateWindow();
+        next(300, [this] { waitForActive(now()); });
+    }
+    void waitForActive(double Since)
+    {
+        if (!QorQEForm->Widget()->isActiveWindow()) {
+            if (now() - Since > 5) return fail("the editor's window did not become active");
+            return next(20, [this, Since] { waitForActive(Since); });
+        }
+        pressF6(runs_, &out_.f6Small, &out_.commandSmall, &out_.messagesSmall, &out_.caretSmall,
+                [this] { openFaulty(); });
+    }
+    void pressF6(int Left, std::vector<double>* Times, std::vector<double>* Command, int* Messages,
+                 bool* Caret, std::function<void()> Then)
+    {
+        if (Left == 0) return next(0, std::move(Then));
+        QorQEForm->ZOVedu->SetFocus();
+        QorQEForm->ZOVedu->GetSource()->JumpTo(0, 0);
+        drawnAndDelivered();
+        Times->push_back(timedKey(Qt::Key_F6, Qt::NoModifier, Command));
+        *Messages = QorQEForm->ResultsListView->ItemCount();
+        *Caret = *Caret && caretOnSelectedMessage();
+        // The loop runs its idle pass before the next press, as between two presses of a person.
+        next(200, [=, this] { pressF6(Left - 1, Times, Command, Messages, Caret, Then); });
+    }
+    void openFaulty()
+    {
+        if (QorQEForm->AddNewFileTab(nullptr, pages_.faulty.c_str(), 0) != 0)
+            return fail("the page did not open");
+        // More messages than line marks: the editor says so in a box once a session. It is
+        // taken as said, so that the box's wait for a person is not timed.
+        BookmarkLimitNoticeShown = true;
+        // The engine stops after 20 errors unless told otherwise, as a person would in its options.
+        EngineApi.QorSetInteger(prg->vol->ConfigurationHandle, 4001, 100000);
+        next(200, [this] {
+            pressF6(std::max(1, runs_ / 2), &out_.f6Faulty, &out_.commandFaulty, &out_.messagesFaulty,
+                    &out_.caretFaulty, [this] { stepDown(1000); });
+        });
+    }
+    void stepDown(int Left)
+    {
+        if (Left == 0) return Application->Terminate();
+        TListView* list = QorQEForm->ResultsListView;
+        const int before = list->GetItemIndex();
+        out_.steps.push_back(timedKey(Qt::Key_Down, Qt::AltModifier));
+        if (list->ItemCount() > 1 && list->GetItemIndex() == (before + 1) % list->ItemCount()) {
+            ++out_.stepsAdvanced;
+            // Past the editor's last line mark the caret may stay where it was.
+            if (caretOnSelectedMessage()) ++out_.stepsOnTarget;
+        }
+        // Key repeat comes about every 30 ms; the loop gets its turn between steps.
+        next(0, [this, Left] { stepDown(Left - 1); });
+    }
+
+    const Pages& pages_;
+    int runs_;
+    F6Figures& out_;
+};
+
+// In this process (a child made before any window existed): the editor's start-up on the 1 MB
+// page, driven by the steps above. Prints the figures as "f6 NAME VALUE" lines.
+int f6Child(const Pages& P, const std::string& Work, int Runs)
+{
+    const Home h = freshHome(Work + "/home-f6");
+    for (const std::string& v : h.variables) putenv(strdup(v.c_str()));
+    unsetenv("QOR_REGISTRY");
+    seedEditorSettings(h);
+    qor::platform::registryReopen();
+    setenv("QOR_INSTALL_DIR", (selfDir() + "/../bin").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int argc = 1;
+    char name[] = "appbench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    F6Figures out;
+    // A box waiting for an answer would stop the run: it ends with the box's caption.
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            std::printf("f6 problem a box waits for an answer: %s\n",
+                        box->windowTitle().toUtf8().constData());
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+    });
+    boxWatch.start(2000);
+    Driver driver(P, Runs, out);
+    driver.Start();
+    const int code = WinMain({P.small});
+    if (!out.problem.empty()) {
+        std::printf("f6 problem %s\n", out.problem.c_str());
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    (void)code;
+    auto print = [](const char* name, const std::vector<double>& v) {
+        for (double x : v) std::printf("f6 %s %.3f\n", name, x);
+    };
+    print("small", out.f6Small);
+    print("faulty", out.f6Faulty);
+    print("small-command", out.commandSmall);
+    print("faulty-command", out.commandFaulty);
+    print("step", out.steps);
+    std::printf("f6 messages-small %d\nf6 messages-faulty %d\nf6 steps-advanced %d\nf6 steps-on-target %d\n",
+                out.messagesSmall, out.messagesFaulty, out.stepsAdvanced, out.stepsOnTarget);
+    std::printf("f6 caret-small %d\nf6 caret-faulty %d\n", int(out.caretSmall), int(out.caretFaulty));
+    std::fflush(stdout);
+    // The tear-down is not measured.
+    std::_Exit(0);
+}
+
+// The child's figures by name.
+std::map<std::string, std::vector<double>> runF6Child(const Pages& P, const std::string& Work, int Runs)
+{
+    std::fflush(stdout);
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[1]);
+        f6Child(P, Work, Runs);
+    }
+    close(out[1]);
+    int status = 0;
+    const std::string text = readToEndAndWait(out[0], pid, status);
+    std::map<std::string, std::vector<double>> figures;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        char key[64], value[256];
+        if (std::sscanf(line.c_str(), "f6 %63s %255[^\n]", key, value) != 2) continue;
+        if (std::strcmp(key, "problem") == 0) {
+            std::printf("F6: %s\n", value);
+            keepWork = true;
+            continue;
+        }
+        figures[key].push_back(std::atof(value));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("F6: the editor's run ended with status %d\n", status);
+    return figures;
+}
+
+std::string mb(double Kb) { return std::to_string(int(Kb / 1024 + 0.5)) + " MB"; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (!std::getenv(InXvfb)) {
+        if (onPath("xvfb-run").empty()) {
+            std::fprintf(stderr, "appbench: xvfb-run is missing (Debian package xvfb)\n");
+            return 1;
+        }
+        setenv(InXvfb, "1", 1);
+        std::vector<std::string> args{"xvfb-run", "-a", "-s", "-screen 0 1600x1200x24",
+                                      selfDir() + "/appbench"};
+        for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+        std::vector<char*> v;
+        for (auto& a : args) v.push_back(a.data());
+        v.push_back(nullptr);
+        execvp(v[0], v.data());
+        std::perror("appbench: xvfb-run");
+        return 1;
+    }
+
+    char tmpl[] = "/tmp/appbench-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const std::string work = tmpl;
+    Pages pages{work + "/appbench-1mb.html", work + "/appbench-10mb.html",
+                work + "/appbench-10k-messages.html"};
+    // Fewer faults than either validator stops at by default, so both read the whole page.
+    writeAll(pages.small, sectionPage(1 << 20, 150));
+    writeAll(pages.big, bigPage());
+    writeAll(pages.faulty, faultyPage(10000));
+    std::printf("pages in %s, %ld cores, load %s", work.c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+                readAll("/proc/loadavg").c_str());
+
+    // ---- F6 against onsgmls ----
+    if (only != "startup")
+        std::printf("\nF6 in the running editor (%d presses) against onsgmls -s (%d runs), milliseconds:\n",
+                    runs, runs);
+    const std::map<std::string, std::vector<double>> f6 =
+        only == "startup" ? std::map<std::string, std::vector<double>>{} : runF6Child(pages, work, runs);
+    auto figure = [&](const char* name) {
+        auto it = f6.find(name);
+        return it == f6.end() || it->second.empty() ? -1.0 : it->second.front();
+    };
+    auto list = [&](const char* name) {
+        auto it = f6.find(name);
+        return it == f6.end() ? std::vector<double>{} : it->second;
+    };
+    const bool haveOnsgmls = !onPath("onsgmls").empty();
+    std::vector<double> onsSmall, onsFaulty;
+    for (int r = 0; haveOnsgmls && only != "startup" && r < runs; ++r) {
+        onsSmall.push_back(timedRun({onPath("onsgmls"), "-s", "-c", DtdCatalogue, pages.small}) * 1000);
+        onsFaulty.push_back(timedRun({onPath("onsgmls"), "-s", "-E0", "-c", DtdCatalogue, pages.faulty}) *
+                            1000);
+    }
+    const double f6Small = figureAt(list("small"), 0.5), f6Faulty = figureAt(list("faulty"), 0.5);
+    const double oSmall = figureAt(onsSmall, 0.5), oFaulty = figureAt(onsFaulty, 0.5);
+    const std::vector<double> steps = list("step");
+    if (only != "startup") {
+        std::printf(
+            "  1 MB page (%.0f messages, caret on the first: %s): F6 median %.1f ms (best %.1f; the command "
+            "alone %.1f), onsgmls %.1f ms\n",
+            figure("messages-small"), figure("caret-small") == 1 ? "yes" : "NO", f6Small,
+            figureAt(list("small"), 0), figureAt(list("small-command"), 0.5), oSmall);
+        std::printf(
+            "  10,000-message page (%.0f messages, caret on the first: %s): F6 median %.1f ms (the command "
+            "alone %.1f), onsgmls -E0 %.1f ms\n",
+            figure("messages-faulty"), figure("caret-faulty") == 1 ? "yes" : "NO", f6Faulty,
+            figureAt(list("faulty-command"), 0.5), oFaulty);
+        std::printf(
+            "  Alt+Down x %zu (%.0f selected the next message, %.0f with the caret on its line): median %.2f "
+            "ms, p99 %.2f ms, max %.2f ms\n",
+            steps.size(), figure("steps-advanced"), figure("steps-on-target"), figureAt(steps, 0.5),
+            figureAt(steps, 0.99), figureAt(steps, 1));
+    }
+    std::fflush(stdout);
+
+    // ---- Start-up against Kate and FeatherPad ----
+    std::vector<Program> programs{{"qor", selfDir() + "/../bin/qor", {}}};
+    std::vector<std::string> missing;
+    for (const char* anchor : {"kate", "featherpad"}) {
+        const std::string path = onPath(anchor);
+        if (path.empty())
+            missing.push_back(anchor);
+        else
+            programs.push_back({anchor, path, {}});
+    }
+    for (const std::string& m : missing)
+        std::printf("anchor: not built (%s is not installed; scripts/install-deps --bench installs it)\n",
+                    m.c_str());
+    ScreenWatch x;
+    std::map<std::string, std::map<std::string, std::pair<double, double>>> start;
+    if (only == "f6") {
+    } else if (!x.Ok()) {
+        std::printf("start-up: no X server to watch\n");
+    } else {
+        for (const auto& [label, page] :
+             {std::pair<std::string, std::string>{"1mb", pages.small}, {"10mb", pages.big}}) {
+            std::printf("\nstart-up on the %s page until shown, %d runs each (load %s):\n", label.c_str(),
+                        runs, readAll("/proc/loadavg").substr(0, 14).c_str());
+            start[label] = startups(x, programs, page, work, runs);
+            for (const auto& [name, f] : start[label])
+                std::printf("  median %-10s %8.0f ms %8.1f MB\n", name.c_str(), f.first * 1000,
+                            f.second / 1024);
+        }
+    }
+    std::printf("\nload at the end: %s\n", readAll("/proc/loadavg").c_str());
+
+    // ---- Goals ----
+    for (const char* label : {"1mb", "10mb"}) {
+        auto& s = start[label];
+        const bool all = s.count("qor") && s.count("kate") && s.count("featherpad");
+        for (int memory = 0; memory < 2; ++memory) {
+            const char* what = memory ? "memory" : "time";
+            if (!all) {
+                std::printf("goal startup-%s-%s: not measured\n", what, label);
+                continue;
+            }
+            auto value = [&](const char* p) { return memory ? s[p].second : s[p].first; };
+            auto shown = [&](const char* p) {
+                return memory ? mb(value(p)) : std::to_string(int(value(p) * 1000 + 0.5)) + " ms";
+            };
+            const bool met = value("qor") <= value("kate") / 2 && value("qor") <= value("featherpad");
+            std::printf(
+                "goal startup-%s-%s: %s vs kate %s, featherpad %s (<= half of kate's and <= featherpad's) "
+                "%s\n",
+                what, label, shown("qor").c_str(), shown("kate").c_str(), shown("featherpad").c_str(),
+                met ? "met" : "not met");
+        }
+    }
+    if (f6Small < 0 || oSmall < 0)
+        std::printf("goal f6-1mb: not measured\n");
+    else
+        std::printf("goal f6-1mb: %.0f ms vs onsgmls -s %.0f ms (at least 2x faster; %.1fx) %s\n", f6Small,
+                    oSmall, oSmall / f6Small,
+                    f6Small * 2 <= oSmall && figure("caret-small") == 1 ? "met" : "not met");
+    if (f6Faulty < 0)
+        std::printf("goal f6-10000-messages: not measured\n");
+    else
+        std::printf(
+            "goal f6-10000-messages: %.0f ms for %.0f messages vs onsgmls -s -E0 %.0f ms (printed only) "
+            "met\n",
+            f6Faulty, figure("messages-faulty"), oFaulty);
+    if (steps.size() < 1000)
+        std::printf("goal alt-down-p99: not measured\n");
+    else
+        std::printf("goal alt-down-p99: %.2f ms vs 16 ms over %zu steps (p99 under 16 ms) %s\n",
+                    figureAt(steps, 0.99), steps.size(),
+                    figureAt(steps, 0.99) < 16 && figure("steps-advanced") >= 1000 ? "met" : "not met");
+
+    // The pages and homes are kept only when something failed to show.
+    if (keepWork)
+        std::printf("appbench: the pages and the programs' output are kept in %s\n", work.c_str());
+    else if (std::system(("rm -rf '" + work + "'").c_str()) != 0)
+        std::printf("appbench: %s not removed\n", work.c_str());
+    return 0;
+}
