@@ -594,3 +594,36 @@ TEST_F(DialogsTest, TheDialogClosesFromTheKeyboardAndGivesTheInputBack)
     delete main;
     QApplication::processEvents();
 }
+
+TEST_F(DialogsTest, F5RefreshesF4DropsTheFolderComboAndTypedFoldersMoveTheTree)
+{
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir;
+    int before = 0, after = 0;
+    bool dropped = false;
+    std::string listFolder, treeFolder, comboFolder;
+    run(&d, {[&](TSxFrmOpenDlg* f) {
+                 QApplication::setActiveWindow(f->Widget());
+                 f->FileNameEdt->SetFocus();
+                 before = f->SxShellList1->ItemCount();
+                 touch(dir + "/later.txt", "x");
+                 QTest::keyClick(f->FileNameEdt->Widget(), Qt::Key_F5);
+                 after = f->SxShellList1->ItemCount();
+                 QTest::keyClick(f->FileNameEdt->Widget(), Qt::Key_F4);
+                 dropped = f->SxShellCombo1->GetDroppedDown();
+                 f->SxShellCombo1->SetDroppedDown(false);
+                 f->ShowTree(true);
+                 typeAndOk(f, "sub");
+             },
+             [&](TSxFrmOpenDlg* f) {
+                 listFolder = f->SxShellList1->GetFolder()->GetPathName();
+                 treeFolder = f->SxShellTree1->GetSelectedPathName();
+                 comboFolder = f->SxShellCombo1->GetSelectedFolder()->GetPathName();
+                 f->CancelBtn->Click();
+             }});
+    EXPECT_EQ(after, before + 1) << "F5 reads the folder again for the list that has no focus";
+    EXPECT_TRUE(dropped) << "F4 drops the folder combo down";
+    EXPECT_EQ(listFolder, dir + "/sub");
+    EXPECT_EQ(treeFolder, dir + "/sub");
+    EXPECT_EQ(comboFolder, dir + "/sub");
+}
