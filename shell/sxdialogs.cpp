@@ -227,6 +227,8 @@ bool TSxFileDlg::DoExecute()
 void TSxFileDlg::InitForm(TSxFrmOpenDlg* Form)
 {
     // The shell controls draw through their own events; the base view's do not fire on them.
+    Form->SxShellList1->OnAddItem = OnAddListItem;
+    Form->SxShellTree1->OnAddItem = OnAddTreeItem;
     Form->SxShellList1->OnCustomDrawSh = OnLvCustomDrawSh;
     Form->SxShellList1->OnCustomDrawShEx = OnLvCustomDrawShEx;
     Form->SxShellTree1->OnCustomDrawSh = OnTvCustomDrawSh;

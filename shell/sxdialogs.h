@@ -127,6 +127,9 @@ public:
     void SetFormSplitterPos(int Value);
 
     // Handed to the form's list and tree when the form is made.
+    TSxShAddItemEvent OnAddListItem, OnAddTreeItem;
+    // Kept for the form's folder combo, which asks nothing of it.
+    TSxShAddItemEvent OnAddComboItem;
     TSxShLvCustomDrawEvent OnLvCustomDrawSh, OnLvCustomDrawShEx;
     TSxShTvCustomDrawEvent OnTvCustomDrawSh, OnTvCustomDrawShEx;
     TNotifyEvent OnFolderChanged, OnSelectionChanged, OnTypeChanged;

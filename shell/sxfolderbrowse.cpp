@@ -293,6 +293,7 @@ bool TSxCustomFolderBrowseDlg::DoExecute()
 void TSxCustomFolderBrowseDlg::InitForm(TSxFrmFolderBrowseDlg* Form)
 {
     Form->OnSelChange = OnSelChange;
+    Form->SxShellTree1->OnAddItem = OnAddItem;
     Form->SxShellTree1->OnCustomDrawSh = OnTvCustomDrawSh;
     Form->SxShellTree1->OnCustomDrawShEx = OnTvCustomDrawShEx;
     Form->OnFormShow = OnFormShow;

@@ -91,6 +91,7 @@ public:
     void SetOkEnabled(bool Value);
 
     TSxFolderBrowseSelChangeEvent OnSelChange;
+    TSxShAddItemEvent OnAddItem;
     TSxShTvCustomDrawEvent OnTvCustomDrawSh, OnTvCustomDrawShEx;
 
 protected:

@@ -627,3 +627,31 @@ TEST_F(DialogsTest, F5RefreshesF4DropsTheFolderComboAndTypedFoldersMoveTheTree)
     EXPECT_EQ(treeFolder, dir + "/sub");
     EXPECT_EQ(comboFolder, dir + "/sub");
 }
+
+TEST_F(DialogsTest, TheAddItemEventsReachTheFormsListAndTree)
+{
+    struct Refuser {
+        int asked = 0;
+        void Add(TObject*, const IShellFolderPtr&, const PItemIDList&, const PItemIDList& Item, uint32_t,
+                 bool& Allow)
+        {
+            ++asked;
+            Allow = FileSystemItemName(Item) != "a.txt";
+        }
+    } list, tree;
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir;
+    d.OnAddListItem = TSxShAddItemEvent(&list, &Refuser::Add);
+    d.OnAddTreeItem = TSxShAddItemEvent(&tree, &Refuser::Add);
+    bool listed = true;
+    run(&d, {[&](TSxFrmOpenDlg* f) {
+        f->ShowTree(true);
+        listed = false;
+        for (int i = 0; i < f->SxShellList1->ItemCount(); ++i)
+            listed = listed || f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0) == "a.txt";
+        f->CancelBtn->Click();
+    }});
+    EXPECT_GT(list.asked, 0);
+    EXPECT_GT(tree.asked, 0);
+    EXPECT_FALSE(listed) << "the list's handler refused the file";
+}
