@@ -302,6 +302,8 @@ private:
     void newFolderClick(TObject*);
     void showTreeClick(TObject*);
     void helpClick(TObject*);
+    void pasteClick(TObject*);
+    void propertiesClick(TObject*);
     void placeControls();
     void setEditText(const std::string& Text);
     // Shows a folder of the file system in the list (and so in the combo and the tree).

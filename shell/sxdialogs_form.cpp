@@ -211,9 +211,8 @@ TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::ma
     Folder1Mitm = menuItem(this, New1Mitm, "Folder1Mitm", SxLoadStr("&Folder"));
     menuItem(this, LvPopup->GetItems(), "N3", "-");
     Properties1Mitm = menuItem(this, LvPopup->GetItems(), "Properties1Mitm", SxLoadStr("P&roperties"));
-    // The namespace has no paste or properties verbs for a folder yet.
-    Paste1Mitm->Enabled = false;
-    Properties1Mitm->Enabled = false;
+    Paste1Mitm->OnClick = TNotifyEvent(this, &TSxFrmOpenDlg::pasteClick);
+    Properties1Mitm->OnClick = TNotifyEvent(this, &TSxFrmOpenDlg::propertiesClick);
     Folder1Mitm->OnClick = TNotifyEvent(this, &TSxFrmOpenDlg::newFolderClick);
 
     UpOneLevelBtn->OnClick = TNotifyEvent(this, &TSxFrmOpenDlg::upOneLevelClick);
@@ -713,6 +712,10 @@ void TSxFrmOpenDlg::newFolderClick(TObject*)
     else
         SxShellList1->CreateNewFolder(true);
 }
+
+void TSxFrmOpenDlg::pasteClick(TObject*) { SxShellList1->DoCommandForFolder("paste"); }
+
+void TSxFrmOpenDlg::propertiesClick(TObject*) { SxShellList1->DoCommandForFolder("properties"); }
 
 void TSxFrmOpenDlg::helpClick(TObject*)
 {

@@ -5,7 +5,6 @@
 #include "platform/classes/typinfo.h"
 #include "shell/sxshconsts.h"
 
-#include <QFile>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QWidget>
@@ -187,9 +186,7 @@ void TSxFrmFolderBrowseDlg::deleteClick(TObject*)
 {
     TSxShTreeData* d = SxShellTree1->GetSelectedItem();
     if (!d || d->GetPathName().empty() || SxShellTree1->GetSelected() == SxShellTree1->GetFirstNode()) return;
-    // Deleting goes to the trash, as the shell's delete does.
-    const std::string path = d->GetPathName();
-    if (!QFile::moveToTrash(QString::fromStdString(path))) SxRaiseSystemError(EACCES);
+    SxShellTree1->DoCommandForNode(SxShellTree1->GetSelected(), "delete");
     SxShellTree1->RefreshNodes();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -106,4 +107,22 @@ TEST_F(FolderBrowseTest, TheButtonsFollowTheSelectedNode)
     });
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(ShellGetPathFromIdList(changes.front()), home + "/projects");
+}
+
+TEST_F(FolderBrowseTest, DeleteMovesTheSelectedFolderToTheTrash)
+{
+    mkdirs(home + "/projects/old");
+    TSxFolderBrowseDlg d(nullptr);
+    d.Options |= SxBrowseOption(ptfbCreateDeleteButtons);
+    d.SetSelectedPathName(home + "/projects/old");
+    std::string after;
+    run(&d, [&](TSxFrmFolderBrowseDlg* f) {
+        ASSERT_TRUE(f->DeleteBtn->GetEnabled());
+        f->DeleteBtn->Click();
+        after = f->GetSelectedPathname();
+        f->CancelBtn->Click();
+    });
+    EXPECT_FALSE(std::filesystem::exists(home + "/projects/old"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/projects/web"));
+    EXPECT_NE(after, home + "/projects/old");
 }
