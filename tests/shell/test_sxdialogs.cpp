@@ -655,3 +655,20 @@ TEST_F(DialogsTest, TheAddItemEventsReachTheFormsListAndTree)
     EXPECT_GT(tree.asked, 0);
     EXPECT_FALSE(listed) << "the list's handler refused the file";
 }
+
+TEST_F(DialogsTest, AFolderRemovedWhileShownAsksAgainAndGoesOn)
+{
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir + "/sub";
+    d.SetOptions(d.GetOptions() | SxOpenOption(ptofFileMustExist));
+    const bool closed = run(&d, {[&](TSxFrmOpenDlg* f) {
+                                     std::filesystem::remove_all(dir + "/sub");
+                                     typeAndOk(f, "inner.txt");
+                                 },
+                                 [&](TSxFrmOpenDlg* f) { typeAndOk(f, "../a.txt"); }});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(d.GetFilename(), dir + "/a.txt");
+    const std::vector<std::string> boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], dir + "/sub/inner.txt\nFile not found.\nPlease verify the correct file name was given.");
+}
