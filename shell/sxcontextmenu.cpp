@@ -350,19 +350,24 @@ void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths
         SxRunFileOperation(op);
         return;
     }
-    std::string program = entry;
+    SxOpenWithApplication(entry, Paths);
+}
+
+void SxOpenWithApplication(const std::string& Entry, const std::vector<std::string>& Paths)
+{
+    std::string program = Entry;
     std::vector<std::string> args;
     bool filesPlaced = false;
-    if (Name.size() > 8 && Name.compare(Name.size() - 8, 8, ".desktop") == 0) {
+    if (Entry.size() > 8 && Entry.compare(Entry.size() - 8, 8, ".desktop") == 0) {
         // The Exec line of the desktop entry, with the file codes replaced by the paths.
-        std::ifstream in(entry);
+        std::ifstream in(Entry);
         std::string line, exec;
         bool main = false;
         while (std::getline(in, line)) {
             if (!line.empty() && line[0] == '[') main = line == "[Desktop Entry]";
             if (main && line.compare(0, 5, "Exec=") == 0) exec = line.substr(5);
         }
-        if (exec.empty()) throw EOleError("The Send To entry \"" + Name + "\" names no program.");
+        if (exec.empty()) throw EOleError("\"" + Entry + "\" names no program.");
         std::istringstream words(exec);
         std::string word;
         std::vector<std::string> argv;
@@ -379,15 +384,15 @@ void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths
                 argv.push_back(word);
             }
         }
-        if (argv.empty()) throw EOleError("The Send To entry \"" + Name + "\" names no program.");
+        if (argv.empty()) throw EOleError("\"" + Entry + "\" names no program.");
         program = argv.front();
         args.assign(argv.begin() + 1, argv.end());
-    } else if (::access(entry.c_str(), X_OK) != 0) {
-        throw EOleError("The Send To entry \"" + Name + "\" is not a program.");
+    } else if (::access(Entry.c_str(), X_OK) != 0) {
+        throw EOleError("\"" + Entry + "\" is not a program.");
     }
     if (!filesPlaced) args.insert(args.end(), Paths.begin(), Paths.end());
     if (!qor::platform::uiService().startProgram(program, args))
-        throw EOleError("The program of the Send To entry \"" + Name + "\" could not be started.");
+        throw EOleError("The program of \"" + Entry + "\" could not be started.");
 }
 
 std::string SxSendToItemAt(int Index)

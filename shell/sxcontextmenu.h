@@ -101,6 +101,9 @@ TSxMenuCharAnswer SxSendToMenuChar(const std::vector<std::string>& Names, int Hi
 // application or an executable runs with the paths as arguments. Raises EOleError when the
 // entry is gone, leads nowhere or is no program.
 void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths);
+// Starts a ".desktop" application (its Exec line, the file codes replaced by the paths) or an
+// executable with the paths as arguments; raises EOleError for anything else.
+void SxOpenWithApplication(const std::string& Entry, const std::vector<std::string>& Paths);
 // The entry of the last listing at an index (from 0); "" when there is none.
 std::string SxSendToItemAt(int Index);
 

@@ -6,6 +6,7 @@
 #include "platform/uiservice.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/keys.h"
+#include "shell/sxdragdrop.h"
 #include "shell/sxshconsts.h"
 #include "shell/sxshelltree.h"
 
@@ -64,6 +65,7 @@ void TSxCustomShellList::CreateWnd()
 {
     TSxCustomListView::CreateWnd();
     if (HasOption(ptsloAutoFill) && ItemCount() == 0) PostMessage(GetHandle(), AM_DEFERREDFILL, 0, 0);
+    if (!IsDesigning()) SxInstallDragDrop(this);
 }
 
 void TSxCustomShellList::Notification(TComponent* AComponent, TOperation Operation)

@@ -4,6 +4,7 @@
 
 #include "platform/classes/typinfo.h"
 #include "platform/visual/keys.h"
+#include "shell/sxdragdrop.h"
 #include "shell/sxshellcombo.h"
 #include "shell/sxshelllist.h"
 
@@ -59,6 +60,7 @@ void TSxCustomShellTree::CreateWnd()
 {
     TSxCustomTreeView::CreateWnd();
     if (HasOption(ptstoAutoFill) && TopCount() == 0) PostMessage(GetHandle(), AM_DEFERREDFILL, 0, 0);
+    if (!IsDesigning()) SxInstallDragDrop(this);
 }
 
 void TSxCustomShellTree::Notification(TComponent* AComponent, TOperation Operation)
