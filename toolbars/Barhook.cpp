@@ -152,11 +152,17 @@ private:
         lastType = E->type();
         lastStamp = input->timestamp();
         lastDetail = detail;
-        // A key the focused control took at the shortcut stage (its own binding) is its alone.
+        // A key the focused control took at the shortcut stage (its own binding) is its alone;
+        // the hooks only learn that a key went by (an Alt released after Alt+Down, even before
+        // the arrow, is no bare Alt).
         if (E->type() == QEvent::KeyPress)
             if (auto* base = dynamic_cast<QorWidgetBase*>(w);
-                base && base->swallowKey && base->swallowKey == static_cast<QKeyEvent*>(E)->key())
+                base && base->swallowKey && base->swallowKey == static_cast<QKeyEvent*>(E)->key()) {
+                MSG none{};
+                none.message = WM_NULL;
+                callProcs(hpGetMessage, 0, 1, LPARAM(&none));
                 return false;
+            }
         MSG m;
         m.hwnd = handleOf(w);
         if (E->type() == QEvent::KeyRelease) {

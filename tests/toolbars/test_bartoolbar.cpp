@@ -417,6 +417,22 @@ TEST_F(MenuBarKeys, AltWithAnythingBetweenPressAndReleaseIsNotBare)
     }
 }
 
+TEST_F(MenuBarKeys, AltReleasedBeforeTheKeyOfItsShortcutIsNotBare)
+{
+    // A person often lets go of Alt before the arrow of Alt+Down.
+    menuBar->SetProcessShortCuts(true);
+    item(file, "&Next", ShortCut(VK_DOWN, ssAlt));
+    QWidget* w = target();
+    LoopSeen s = after([&] {
+        QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyPress(w, Qt::Key_Down, Qt::AltModifier);
+        QTest::keyRelease(w, Qt::Key_Alt, Qt::NoModifier);
+        QTest::keyRelease(w, Qt::Key_Down, Qt::NoModifier);
+    });
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(clicks.clicked, std::vector<std::string>{"&Next"});
+}
+
 TEST_F(MenuBarKeys, AltPressedInTheLoopEndsItAndItsReleaseOpensNothing)
 {
     QWidget* w = target();
