@@ -97,13 +97,14 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
         const char* text;
         QMessageBox::ButtonRole role;
     };
+    // The answers take their first letter as a key (N answers No), as a desktop's boxes do.
     static const B kinds[] = {{IDOK, "OK", QMessageBox::AcceptRole},
                               {IDCANCEL, "Cancel", QMessageBox::RejectRole},
-                              {IDABORT, "Abort", QMessageBox::RejectRole},
-                              {IDRETRY, "Retry", QMessageBox::AcceptRole},
-                              {IDIGNORE, "Ignore", QMessageBox::AcceptRole},
-                              {IDYES, "Yes", QMessageBox::YesRole},
-                              {IDNO, "No", QMessageBox::NoRole}};
+                              {IDABORT, "&Abort", QMessageBox::RejectRole},
+                              {IDRETRY, "&Retry", QMessageBox::AcceptRole},
+                              {IDIGNORE, "&Ignore", QMessageBox::AcceptRole},
+                              {IDYES, "&Yes", QMessageBox::YesRole},
+                              {IDNO, "&No", QMessageBox::NoRole}};
     std::vector<std::pair<QPushButton*, int>> made;
     int def = defaultAnswer(flags);
     for (int id : messageBoxButtons(flags))

@@ -92,8 +92,9 @@ public:
             expected_.erase(expected_.begin());
             texts.push_back(box->text().toStdString());
             SaveScreenshot(box, name);
+            // A button's text may carry its key's mark ("&No").
             for (QAbstractButton* b : box->buttons())
-                if (b->text().toStdString() == button) b->click();
+                if (b->text().remove('&').toStdString() == button) b->click();
         });
         timer_.start(20);
     }

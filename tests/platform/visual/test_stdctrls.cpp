@@ -246,6 +246,11 @@ TEST(QtUiServiceBoxes, CaptionsButtonsAndDefaults)
     EXPECT_EQ(seenButtons, 3);
     answer(Qt::Key_Escape);
     EXPECT_EQ(ui.messageBox(0, "Validator", "Go on?", MB_OKCANCEL), IDCANCEL);
+    // The first letter of an answer answers.
+    answer(Qt::Key_N);
+    EXPECT_EQ(ui.messageBox(0, "Validator", "Save changes?", MB_YESNOCANCEL), IDNO);
+    answer(Qt::Key_Y);
+    EXPECT_EQ(ui.messageBox(0, "Validator", "Replace it?", MB_YESNO | MB_DEFBUTTON2), IDYES);
 }
 
 TEST_F(StdControls, ListViewSelectsAndShowsARowWithoutRebuildingTheRows)
