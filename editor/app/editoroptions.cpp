@@ -97,9 +97,10 @@ const int GroupWidth = 688;
 const int RowHeight = 22;
 const int BoxHeight = 17;
 const int SyntaxColumnWidth = 160;
-// Where a group's label panel starts inside it; the rows of controls start at its top.
-const int GroupInsetX = 2;
-const int GroupInsetY = 16;
+// Where a group's label panel starts inside it; the rows of controls start at its top. The
+// panel paints its whole area, so it keeps clear of the group's frame and caption.
+const int GroupInsetX = 3;
+const int GroupInsetY = 20;
 const int FirstRow = 20 - GroupInsetY;
 
 const char SampleText[] = "1234567890 Aa Bb Cc Dd Ee";

@@ -427,3 +427,24 @@ TEST_F(EditorOptionsTest, EveryPageShowsItsTextsWhole)
     }
     dialog->Hide();
 }
+
+// The panels that carry a group's labels and edits stand inside the group's frame: a panel over
+// the frame's top line wipes it out, and the group reads as a caption over loose controls.
+TEST_F(EditorOptionsTest, LabelPanelsLeaveTheirGroupsFramesWhole)
+{
+    dialog->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->Widget()));
+    for (const char* name : {"TextEditGroupBox", "FontGroupBox", "ExtensionsGroupBox", "OtherOptionsGroupBox"}) {
+        SCOPED_TRACE(name);
+        auto* group = dynamic_cast<TWinControl*>(dialog->FindComponent(name));
+        auto* panel = dynamic_cast<TWinControl*>(dialog->FindComponent(std::string(name) + "Panel"));
+        ASSERT_TRUE(group && panel);
+        const QRect inside = group->Widget()->contentsRect();
+        const QRect covered = panel->Widget()->geometry();
+        EXPECT_GE(covered.top(), inside.top());
+        EXPECT_GE(covered.left(), inside.left());
+        EXPECT_LE(covered.right(), inside.right());
+        EXPECT_LE(covered.bottom(), inside.bottom());
+    }
+    dialog->Hide();
+}
