@@ -350,12 +350,13 @@ void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
     UpdateKeyMapping();
     wrapAll();
     // A buffer shown before comes back where it was left; a new one keeps the view's place
-    // as far as it reaches.
+    // as far as it reaches and its caret stays in sight (a short page opened after a long one
+    // would otherwise show only its last lines, the caret above them).
     const int32_t wl = winLine_, wc = winChar_;
     winLine_ = winChar_ = -1;
     SetWinLine(wl);
     SetWinChar(wc);
-    positionStore_->RestorePosition(this);
+    if (!positionStore_->RestorePosition(this)) EnsureCaretVisible();
     // The caret this view keeps is the new buffer's.
     lastCaret_ = GetSource()->GetCaretPoint();
     UpdateMaxLine(false);

@@ -165,11 +165,11 @@ void TMemoPostionStore::SavePosition(TCustomZOVedu* Memo)
     if (added) list_.Add(p);
 }
 
-void TMemoPostionStore::RestorePosition(TCustomZOVedu* Memo)
+bool TMemoPostionStore::RestorePosition(TCustomZOVedu* Memo)
 {
     TCustomMemoSource* s = Memo->GetSource();
     TStoredPosition* p = find(s);
-    if (!p) return;
+    if (!p) return false;
     s->BeginUpdate(2);
     try {
         s->JumpTo(p->CaretChar, p->CaretLine);
@@ -180,6 +180,7 @@ void TMemoPostionStore::RestorePosition(TCustomZOVedu* Memo)
         throw;
     }
     s->EndUpdate();
+    return true;
 }
 
 void TMemoPostionStore::Forget(const TComponent* Source)

@@ -98,7 +98,8 @@ public:
     TMemoPostionStore(const TMemoPostionStore&) = delete;
     TMemoPostionStore& operator=(const TMemoPostionStore&) = delete;
     void SavePosition(TCustomZOVedu* Memo);
-    void RestorePosition(TCustomZOVedu* Memo);
+    // False when the view's buffer has no stored place.
+    bool RestorePosition(TCustomZOVedu* Memo);
     // A buffer that goes away takes its entry with it, so that a later buffer at the same
     // address does not inherit its place. Source may be a component already being destroyed.
     void Forget(const TComponent* Source);

@@ -415,8 +415,16 @@ TEST_F(ViewObjects, GutterImagesAndPositionStore)
     a.JumpTo(4, 120);
     view->SetWinLine(100);
     view->SetSource(&b);
-    // First time shown: the view keeps its place.
+    // First time shown: the view keeps its place as far as the buffer's caret stays in sight,
+    // so a fresh buffer opened after a long one shows its top, not its end.
+    EXPECT_EQ(view->GetWinLine(), 0);
+    view->SetSource(&a);
+    TMemoSource c(nullptr);
+    c.SetTextUtf8(t);
+    c.JumpTo(0, 105);
+    view->SetSource(&c);
     EXPECT_EQ(view->GetWinLine(), 100);
+    view->SetSource(&b);
     view->SetWinLine(7);
     view->SetSource(&a);
     EXPECT_EQ(view->GetWinLine(), 100);
