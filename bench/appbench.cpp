@@ -9,7 +9,7 @@
 //
 // Start-up. Each program opens a page of about 1 MB, then one of about 10 MB, given on its
 // command line. The clock runs from just before the program is spawned until the page is shown,
-// read from the X server the same way for all three: every few milliseconds the bench looks for
+// read from the X server the same way for all three: every 10 ms or so the bench looks for
 // a mapped top-level window whose title holds the page's file name and compares the screen's
 // pixels under it with the last look. The page counts as shown at the last change in the
 // window's top left corner (two thirds of its width and height), where every editor shows the
@@ -18,9 +18,10 @@
 // edges (an overview strip filled in by degrees, a status bar). The bench stops looking once
 // nothing in the whole window has changed for a second while the program's processes used almost
 // no processor time (or for six seconds, or ten seconds after the page was shown); the line of
-// each run also gives that time ("all settled"). Resident memory is then summed over the process
-// tree (every process descended from the one spawned), and what the first run of each showed is
-// written to build/screenshots/ for a person to check. Every start-up gets fresh home,
+// each run also gives that time ("all settled"). Resident memory is summed over the process tree
+// (every process descended from the one spawned) when the page is shown, and again when the bench
+// stops looking; what the first run of each showed is written to build/screenshots/ for a person
+// to check. Every start-up gets fresh home,
 // configuration, data, cache and runtime folders, so no run profits from another's session or
 // caches. The editor's fresh settings store is seeded with the answers to its two first-start
 // questions (the welcome page and the update check), which would otherwise hold the start-up in
@@ -313,10 +314,11 @@ void seedEditorSettings(const Home& H)
 }
 
 struct StartRun {
-    double shown = -1;    // seconds until the page was shown; -1 when it never was
-    double settled = -1;  // seconds until the last change anywhere in the window
-    long residentKb = 0;
-    QImage picture;  // what the window showed then
+    double shown = -1;           // seconds until the page was shown; -1 when it never was
+    double settled = -1;         // seconds until the last change anywhere in the window
+    long residentKb = 0;         // of the process tree when the page was shown
+    long settledResidentKb = 0;  // and when the bench stopped looking
+    QImage picture;              // what the window showed when the page was shown
 };
 
 StartRun startOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const Home& H,
@@ -344,6 +346,7 @@ StartRun startOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const H
             if (c.anywhere) changed = now();
             if (c.inCorner) {
                 shown = now();
+                run.residentKb = treeResidentKb(pid);
                 run.picture = QImage(reinterpret_cast<const uchar*>(X.Pixels().data()), X.Width(), X.Height(),
                                      X.Stride(), QImage::Format_RGB32)
                                   .copy();
@@ -357,12 +360,12 @@ StartRun startOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const H
         }
         if (shown >= 0 && ((t - changed >= 1.0 && recentCpu < 0.05) || t - changed >= 6.0 || t - shown >= 10))
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (shown >= 0) {
         run.shown = shown - t0;
         run.settled = changed - t0;
-        run.residentKb = treeResidentKb(pid);
+        run.settledResidentKb = treeResidentKb(pid);
     }
     killTree(pid);
     return run;
@@ -392,9 +395,10 @@ std::map<std::string, std::pair<double, double>> startups(ScreenWatch& X,
             argv.insert(argv.end(), p.options.begin(), p.options.end());
             argv.push_back(Page);
             const StartRun run = startOnce(X, argv, h, needle, dir + ".log");
-            std::printf("  %-10s %-18s run %d: shown %5.0f ms (all settled %5.0f ms) %6.1f MB\n",
-                        p.name.c_str(), needle.c_str(), r + 1, run.shown * 1000, run.settled * 1000,
-                        double(run.residentKb) / 1024);
+            std::printf("  %-10s %-18s run %d: shown %5.0f ms %6.1f MB (all settled %5.0f ms %6.1f MB)\n",
+                        p.name.c_str(), needle.c_str(), r + 1, run.shown * 1000,
+                        double(run.residentKb) / 1024, run.settled * 1000,
+                        double(run.settledResidentKb) / 1024);
             std::fflush(stdout);
             // What the first run showed, for a person to check that it is the page.
             if (r == 0 && !run.picture.isNull()) {
