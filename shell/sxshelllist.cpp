@@ -7,9 +7,13 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/keys.h"
 #include "shell/sxdragdrop.h"
+#include "shell/sxitemdata.h"
 #include "shell/sxshconsts.h"
 #include "shell/sxshelltree.h"
 
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -37,6 +41,21 @@ constexpr uint32_t UnfocusedRefreshMs = 2000;
 constexpr uint32_t IncludeRequest = 0x720B0000;
 // Default column widths (no saved widths yet).
 constexpr int DefaultWidths[4] = {200, 60, 100, 120};
+
+// The width that shows a file's date and time whole in the current locale and the given font:
+// the widest of a late day and hour in each month, with the cell's margins.
+int fileTimeColumnWidth(const QFont& Font, const QStyle* Style)
+{
+    const QFontMetrics fm(Font);
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime t(QDate(2026, month, 28), QTime(23, 58, 58));
+        const QString text = QString::fromStdString(SxFormatFileTime(t.toSecsSinceEpoch()));
+        widest = std::max(widest, fm.horizontalAdvance(text));
+    }
+    const int margin = Style ? Style->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1 : 4;
+    return widest + 2 * margin + 4;
+}
 }  // namespace
 
 TSxCustomShellList::TSxCustomShellList(TComponent* AOwner)
@@ -275,7 +294,9 @@ void TSxCustomShellList::initColumns()
     AddColumn(SxLoadStr(_SColumnName), DefaultWidths[0]);
     AddColumn(SxLoadStr(_SColumnSize), DefaultWidths[1], taRightJustify);
     AddColumn(SxLoadStr(_SColumnType), DefaultWidths[2]);
-    AddColumn(SxLoadStr(_SColumnModified), DefaultWidths[3]);
+    const QWidget* w = Widget();
+    AddColumn(SxLoadStr(_SColumnModified),
+              std::max(DefaultWidths[3], fileTimeColumnWidth(GetFont()->GetQFont(), w ? w->style() : nullptr)));
     SxColumnMemory& memory = columnMemory();
     if (memory.defaultsRead)
         for (int i = 0; i < std::min(ColumnCount(), int(memory.widths.size())); ++i)

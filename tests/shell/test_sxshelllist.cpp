@@ -281,6 +281,23 @@ TEST_F(ShellListTest, ColumnWidthsCarryOverToTheNextFolderAndList)
     EXPECT_EQ(list->ColumnWidth(1), 60);
 }
 
+// The date column holds a date and time of the current locale whole: a person reads the time
+// of a file, not "28 Nov 2026 23:5...".
+TEST_F(ShellListTest, ModifiedColumnShowsTheWholeDateAndTime)
+{
+    const QDateTime t(QDate(2026, 11, 28), QTime(23, 58));
+    const timespec times[2] = {{t.toSecsSinceEpoch(), 0}, {t.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/a.htm").c_str(), times, 0), 0);
+    Show();
+    TSxListItem* item = Find("a.htm");
+    ASSERT_NE(item, nullptr);
+    const QString text = QString::fromStdString(list->GetItemText(item, 3));
+    ASSERT_TRUE(text.contains(QStringLiteral("23"))) << text.toStdString();
+    const int margins = 2 * (View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, View()) + 1);
+    EXPECT_GE(list->ColumnWidth(3), QFontMetrics(View()->font()).horizontalAdvance(text) + margins)
+        << text.toStdString();
+}
+
 TEST_F(ShellListTest, ViewStyles)
 {
     Show();
