@@ -1,0 +1,273 @@
+// The main window's spelling and tool commands timed in the running editor (offscreen), each
+// beside its yardstick in the same run:
+//  - Spell Check All (Shift+F7) over 10 open documents of English prose and markup, 1 MB in all,
+//    every word correct (no dialog), from the command to its end message, beside
+//    `hunspell -l -d en_US` on the same text with the markup stripped;
+//  - each text tool on a 10 MB page, from the command to the repainted view, beside the engine
+//    running the same tool job on the same lines through its exported functions.
+// Ends with one line per goal.
+//
+//   spellcmdbench [ROUNDS]        (the best of ROUNDS, default 3)
+#include "bench/bench_files.h"
+#include "bench/bench_pages.h"
+#include "components/editor/zovedu.h"
+#include "editor/app/document.h"
+#include "editor/app/enginebinding.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
+#include "editor/main/mainform.h"
+#include "platform/folders.h"
+#include "platform/uiservice.h"
+#include "platform/visual/forms.h"
+#include "spell/dialogs/ortospell3.h"
+#include "spell/dialogs/spelldialog.h"
+#include "toolbars/BarItem.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+const char WordList[] = "/usr/share/dict/american-english";
+
+// Words of the list our checker accepts, lower case letters only.
+std::vector<std::string> knownWords(TOrtoSpell3* spell)
+{
+    std::vector<std::string> words;
+    std::ifstream in(WordList);
+    for (std::string w; std::getline(in, w);) {
+        if (w.size() < 2 || w.size() > 10) continue;
+        if (!std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; })) continue;
+        if (spell->WordExists(w)) words.push_back(w);
+    }
+    return words;
+}
+
+// A document of about `bytes` bytes: paragraphs of prose in markup.
+std::string proseDocument(const std::vector<std::string>& words, std::mt19937& rng, size_t bytes)
+{
+    std::string s = "<!DOCTYPE html>\n<html>\n<head>\n<title>notes</title>\n</head>\n<body>\n";
+    while (s.size() < bytes) {
+        s += "<p class=\"note\">";
+        size_t last = words.size();
+        for (int i = 0; i < 14; ++i) {
+            if (i) s += ' ';
+            if (i == 5) s += "<b>";
+            // Never the same word twice in a row: a repeat is a stop of its own.
+            size_t w = rng() % words.size();
+            if (w == last) w = (w + 1) % words.size();
+            last = w;
+            s += words[w];
+            if (i == 6) s += "</b>";
+        }
+        s += ".</p>\n";
+    }
+    s += "</body>\n</html>\n";
+    return s;
+}
+
+std::string stripMarkup(const std::string& text) { return std::regex_replace(text, std::regex("<[^>]*>"), " "); }
+
+void repaintNow(TQorQEForm* form)
+{
+    form->ZOVedu->Repaint();
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // A home of its own: the user's settings are never read or written.
+    char home[] = "/tmp/spellcmdbench-XXXXXX";
+    if (!::mkdtemp(home)) return 1;
+    const std::string h = home;
+    setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
+    setenv("QOR_REGISTRY", (h + "/registry.db").c_str(), 1);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    // Boxes (the end message) answer at once: the time is the check's, not a person's.
+    qor::platform::ScriptedUiService boxes;
+    qor::platform::setUiService(&boxes);
+
+    const std::string install = qor::platform::installDir();
+    const std::string libraryDir = [&] {
+        // The bench lies in build/bench, the program's files in build/bin.
+        if (const char* d = std::getenv("QOR_INSTALL_DIR")) return std::string(d);
+        const size_t slash = install.rfind('/');
+        return install.substr(0, slash) + "/bin";
+    }();
+    prg = new prgclass;
+    prg->vol->InstallDir = libraryDir.c_str();
+    void* module = LoadEngineLibrary(libraryDir + "/" + EngineLibraryFileName);
+    if (!module || BindEngineApi(module) != 0) {
+        std::fprintf(stderr, "cannot load the engine from %s\n", libraryDir.c_str());
+        return 1;
+    }
+    const int config = EngineApi.QorGetNewHandle(1);
+    EngineApi.QorSetString(config, 7000, (libraryDir + "/varuvidiroz35.cfg").c_str());
+    EngineApi.QorHTMLConfiguration(0, config, 1);
+    prg->vol->ConfigurationHandle = config;
+
+    auto* form = new TQorQEForm(nullptr);
+    form->SetBounds(0, 0, 1024, 700);
+    form->Show();
+    QApplication::processEvents();
+    TOrtoSpell3* spell = form->SpellChecker;
+    {
+        spell->WriteConfigStorage(qor::spell::csNone);
+        TStringList dirs;
+        dirs.Add(libraryDir + "/Dictionary");
+        spell->WriteConfigDictionaryDir(&dirs);
+        TStringList mains;
+        mains.Add("American.adm");
+        spell->WriteDefaultMain(&mains);
+        spell->ConfigDefaultActiveCustom = "user.adu";
+        spell->WriteSuggestionsDictFN(h + "/learned.adl");
+    }
+    // A stop of the check would wait for a person: the dialog is closed and counted.
+    int stops = 0;
+    QTimer closer;
+    closer.setInterval(1);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* d = dynamic_cast<TSpellDialog*>(spell->SpellDialogForm()); d && d->Showing()) {
+            ++stops;
+            std::fprintf(stderr, "stop at \"%s\"\n", d->NotFoundEdit->GetText().c_str());
+            d->IgnoreButton->Click();
+        }
+    });
+    closer.start();
+
+    // ---- spelling: ten documents of 1 MB in all -------------------------------------------
+    std::mt19937 rng(35);
+    const std::vector<std::string> words = knownWords(spell);
+    if (words.size() < 1000) {
+        std::fprintf(stderr, "too few words from %s\n", WordList);
+        return 1;
+    }
+    std::string stripped;
+    for (int i = 0; i < 10; ++i) {
+        const std::string text = proseDocument(words, rng, 100 * 1024);
+        const std::string path = h + "/doc" + std::to_string(i) + ".html";
+        writeAll(path, text);
+        form->AddNewFileTab(nullptr, path.c_str(), 0x40 | 8);
+        stripped += stripMarkup(text);
+    }
+    writeAll(h + "/stripped.txt", stripped);
+
+    double spellOurs = 1e9, spellAnchor = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = Clock::now();
+        form->Item("ToolsSpellCheckAll")->Click();
+        spellOurs = std::min(spellOurs, seconds(start, Clock::now()));
+        const auto hs = Clock::now();
+        if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/stripped.txt", h + "/hunspell.out"))
+            spellAnchor = std::min(spellAnchor, seconds(hs, Clock::now()));
+    }
+    std::printf("Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l on %zu bytes: %.3f s\n",
+                size_t(10 * 100 * 1024), spellOurs, stops, stripped.size(), spellAnchor);
+    // The check reads the text: one wrong word near the end of the last document stops it once.
+    const int cleanStops = stops;
+    if (fileinfoclass* last = form->GetCurrentDocument()) {
+        const int lines = last->source->GetStrCount();
+        last->source->JumpTo(0, lines > 3 ? lines - 3 : 0);
+        last->source->InsertString(U"zzqxvw ");
+        form->Item("ToolsSpellCheckAll")->Click();
+        std::printf("a wrong word near the end is found: %s\n", stops == cleanStops + 1 ? "yes" : "no");
+    }
+
+    // ---- text tools on a 10 MB page ------------------------------------------------------
+    const std::string page = bigPage();
+    const std::string pagePath = h + "/page.html";
+    writeAll(pagePath, page);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < page.size();) {
+        size_t nl = page.find('\n', at);
+        if (nl == std::string::npos) nl = page.size();
+        lines.push_back(page.substr(at, nl - at));
+        at = nl + 1;
+    }
+    struct Tool {
+        const char* name;
+        const char* item;
+        int number;
+        double ours = 1e9, engine = 1e9;
+        size_t outputBytes = 0;
+    };
+    std::vector<Tool> tools = {{"lowercase", "ToolsLowercase", 1},
+                               {"uppercase", "ToolsUppercase", 2},
+                               {"strip", "ToolsStrip", 3},
+                               {"template", "ToolsTemplate", 4}};
+    for (int r = 0; r < rounds; ++r)
+        for (Tool& t : tools) {
+            // The engine alone: the same lines in, the job run, the output lines read.
+            {
+                const auto start = Clock::now();
+                const int job = EngineApi.QorGetNewHandle(2);
+                EngineApi.QorSetInteger(job, 5001, t.number);
+                EngineApi.QorSetInteger(job, 5003, 0);
+                for (const std::string& l : lines) EngineApi.QorSetString(job, 8002, l.c_str());
+                EngineApi.QorSetString(job, 8000, pagePath.c_str());
+                const int result = EngineApi.QorRunJob(0, config, job, 0);
+                size_t bytes = 0;
+                const int n = result >= 0 ? EngineApi.QorGetIntegerEZ(result, 6002) : 0;
+                for (int i = 0; i < n; ++i)
+                    if (const char* s = EngineApi.QorGetString2(result, 12000, i)) bytes += std::strlen(s);
+                if (result >= 0) EngineApi.QorFreeHandle(result, 0);
+                EngineApi.QorFreeHandle(job, 0);
+                t.engine = std::min(t.engine, seconds(start, Clock::now()));
+                t.outputBytes = bytes;
+            }
+            // The editor: the command on the open page to its repainted view.
+            {
+                form->AddNewFileTab(nullptr, pagePath.c_str(), 0x40 | 8);
+                repaintNow(form);
+                const auto start = Clock::now();
+                form->Item(t.item)->Click();
+                repaintNow(form);
+                t.ours = std::min(t.ours, seconds(start, Clock::now()));
+                if (fileinfoclass* doc = form->GetCurrentDocument()) doc->source->SetModified(false);
+                form->CloseFileTab(nullptr, -1, 2);
+            }
+        }
+    for (const Tool& t : tools)
+        std::printf("%s on the 10 MB page: editor %.3f s, engine alone %.3f s (%zu bytes out)\n", t.name, t.ours,
+                    t.engine, t.outputBytes);
+
+    std::printf("goal spell check all: %.3f s vs %.3f s (at least as fast as hunspell -l) %s\n", spellOurs,
+                spellAnchor, cleanStops == 0 && spellOurs <= spellAnchor ? "met" : "not met");
+    for (const Tool& t : tools)
+        std::printf("goal %s tool: %.3f s vs %.3f s (within 2x of the engine) %s\n", t.name, t.ours, t.engine,
+                    t.ours <= 2 * t.engine ? "met" : "not met");
+
+    closer.stop();
+    delete form;
+    EngineApi.QorFreeHandle(config, 0);
+    delete prg;
+    prg = nullptr;
+    qor::platform::setUiService(nullptr);
+    std::filesystem::remove_all(h);
+    return 0;
+}
