@@ -225,27 +225,43 @@ private:
     // The lowest bit of each value's code.
     static constexpr unsigned CodeLows = 01111111u << CodeShift;
     // `place`: the line + 1 and column + 1 of a compact text's first character, or NoPlace
-    // (the text keeps them itself, or has none).
+    // (the text keeps them itself, or has none). Below WidePlace the line + 1 is kept above a
+    // column + 1 of PlaceColumnBits; a column beyond those (a page on a few long lines) is kept
+    // in the wide form: WidePlace, the line + 1 in the bits from WideLineShift up (at most
+    // MaxWideLine) and the column + 1 below them.
     static constexpr unsigned NoPlace = 0xffffffffu;
     static constexpr int PlaceColumnBits = 13;
+    static constexpr unsigned WidePlace = 0xc0000000u;
+    static constexpr int WideLineShift = 24;
+    static constexpr unsigned MaxWideLine = 62;
     // The place of the numbers, or false when they do not fit.
     static bool packPlace(int line, int column, unsigned* packed)
     {
-        if (line < -1 || line > (1 << (32 - PlaceColumnBits)) - 3 || column < -1 ||
-            column > (1 << PlaceColumnBits) - 2)
-            return false;
-        *packed = (static_cast<unsigned>(line + 1) << PlaceColumnBits) | static_cast<unsigned>(column + 1);
-        return true;
+        if (line < -1 || column < -1) return false;
+        const unsigned lineBits = static_cast<unsigned>(line) + 1u;
+        const unsigned columnBits = static_cast<unsigned>(column) + 1u;
+        if (columnBits < (1u << PlaceColumnBits) && lineBits < (WidePlace >> PlaceColumnBits)) {
+            *packed = lineBits << PlaceColumnBits | columnBits;
+            return true;
+        }
+        if (lineBits <= MaxWideLine && columnBits < (1u << WideLineShift)) {
+            *packed = WidePlace | lineBits << WideLineShift | columnBits;
+            return true;
+        }
+        return false;
     }
     // The line and column of the first character of a compact text 0 with places.
     int placeLine() const
     {
-        return place != NoPlace ? static_cast<int>(place >> PlaceColumnBits) - 1 : compactText()->ownLine();
+        if (place == NoPlace) return compactText()->ownLine();
+        return place < WidePlace ? static_cast<int>(place >> PlaceColumnBits) - 1
+                                 : static_cast<int>((place & ~WidePlace) >> WideLineShift) - 1;
     }
     int placeColumn() const
     {
-        return place != NoPlace ? static_cast<int>(place & ((1u << PlaceColumnBits) - 1)) - 1
-                                : compactText()->ownColumn();
+        if (place == NoPlace) return compactText()->ownColumn();
+        return place < WidePlace ? static_cast<int>(place & ((1u << PlaceColumnBits) - 1)) - 1
+                                 : static_cast<int>(place & ((1u << WideLineShift) - 1)) - 1;
     }
 
     unsigned state() const { return bits & StateMask; }

@@ -97,6 +97,37 @@ TEST(StructureStoreTextViews, ViewsAnswerAsCopiesAndOthersAreCopied)
     EXPECT_EQ(viewed.getTypeCounter(StructureText), copied.getTypeCounter(StructureText));
 }
 
+// A text far along a long line (a page on one line) keeps its line and column, viewed or
+// copied, on either side of the columns and lines a component holds in its place.
+TEST(StructureStoreTextViews, PlacesFarAlongLongLinesReadBack)
+{
+    const std::string line = std::string(20000, 'x');
+    const std::vector<std::pair<int, int>> places = {
+        {1, 8190}, {1, 8191}, {1, 19990}, {3, 12000}, {62, 12000},  // the wide form's last line
+        {63, 12000},                                                // too far for either form
+        {393214, 5}, {393215, 5}, {600000, 1},
+    };
+    ErrorStore errors;
+    StructureStore viewed(&errors);
+    StructureStore copied(&errors);
+    ASSERT_EQ(viewed.reset(&errors), 1);
+    ASSERT_EQ(copied.reset(&errors), 1);
+    ASSERT_EQ(viewed.addTextOfLine(piece("xx", 3, 1), nullptr, 0, 3), 0);
+    ASSERT_EQ(copied.addComponentCopy(StructureText, piece("xx", 3, 1), 0, -1, 0, -1, 0), 0);
+    for (const auto& [lineNumber, column] : places) {
+        const StrStoreEx text = piece("xxxxxxx", lineNumber, column);
+        const int at = viewed.addTextOfLine(text, line.data(), static_cast<int>(line.size()), lineNumber);
+        ASSERT_EQ(at, copied.addComponentCopy(StructureText, text, 0, -1, 0, -1, 0));
+        const StrStoreEx* kept = viewed.getComponentText(at, 0, 0);
+        ASSERT_NE(kept, nullptr);
+        const SpecificLocation first = kept->getLocation(0, 0);
+        EXPECT_EQ(first.getLine(), lineNumber) << lineNumber << ":" << column;
+        EXPECT_EQ(first.getColumn(), column) << lineNumber << ":" << column;
+        EXPECT_EQ(viewed.getComponentLine(at, 0), lineNumber);
+        EXPECT_EQ(readBack(viewed, at), readBack(copied, at)) << lineNumber << ":" << column;
+    }
+}
+
 // A view keeps no value in the component's wide place: values of every size go elsewhere and
 // read back as set; the component can be handed out, compared and given up.
 TEST(StructureStoreTextViews, ValuesComparisonsAndComponentsHandedOut)
