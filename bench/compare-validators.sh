@@ -9,15 +9,21 @@
 #
 # BUILD_DIR is the build tree (default: build beside this script's folder); the engine is run
 # through BUILD_DIR/bench/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so. Each
-# program runs RUNS times (default 3), timed from the shell's own clock around the command
-# alone, and once more under /usr/bin/time -v for its peak memory (maximum resident set size);
-# the table shows the best wall time, the throughput and the peak memory. The pages are written
-# to a temporary folder, removed at the end.
+# program runs RUNS times (default 5), timed from the shell's own clock around the command
+# alone, and once more under /usr/bin/time -v for its peak memory (maximum resident set size).
+# A wall time moves with the machine's load, so on the pages the goals name (1 MB and one
+# line) each program also runs once under valgrind's callgrind, which counts the instructions
+# the whole process executes: a count a busy machine cannot bend. The engine's own time in
+# its process (from the page's bytes to the result, without the process's start and the tag
+# database's load) is the best of RUNS runs with qorvalidate --time. The table shows the best
+# wall time, the throughput, the peak memory and the instructions; a "goal" line per goal
+# follows, with the machine's load. The pages are written to a temporary folder, removed at
+# the end.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-"$here/../build"}
-runs=${2:-3}
+runs=${2:-5}
 build=$(cd "$build" && pwd)
 qorvalidate="$build/bench/qorvalidate"
 dtds=/usr/share/xml/w3c-sgml-lib/schema/dtd
@@ -129,7 +135,37 @@ measure() {
 
 results="$work/results.txt"
 : > "$results"
-printf '%-18s %-10s %9s %10s %10s %8s  %s\n' "page" "program" "bytes" "seconds" "MB/s" "peak MB" "exit" 
+# The pages whose instructions are counted: those the goals name.
+counted="page-1mb page-oneline"
+command -v valgrind > /dev/null 2>&1 || counted=""
+
+# instructions COMMAND...: the instructions the whole process executes under callgrind, or "-".
+instructions() {
+    set +e
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" > /dev/null 2> "$work/callgrind.txt"
+    set -e
+    awk '/Collected :/ { n = $NF } END { print (n == "" ? "-" : n) }' "$work/callgrind.txt"
+}
+
+# inprocess FILE: the engine's best time of $runs runs inside its process (qorvalidate --time).
+inprocess() {
+    best=""
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        i=$((i + 1))
+        "$qorvalidate" -q --time "$1" > /dev/null 2> "$work/time-in.txt" || true
+        seconds=$(awk '$2 == "time" { print $NF }' "$work/time-in.txt")
+        [ -n "$seconds" ] || continue
+        if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best=$seconds
+        fi
+    done
+    echo "${best:--}"
+}
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-14s %-11s %9s %9s %9s %8s %10s %10s  %s\n' "page" "program" "bytes" "seconds" "MB/s" "peak MB" \
+    "Minstr" "in-process" "exit"
 for page in page-1mb page-10mb page-nested page-oneline; do
     file="$work/$page.html"
     bytes=$(wc -c < "$file")
@@ -140,30 +176,77 @@ for page in page-1mb page-10mb page-nested page-oneline; do
             onsgmls)     set -- onsgmls -s -c "$dtds/sgml.soc" "$file" ;;
         esac
         if ! command -v "$1" > /dev/null 2>&1; then
-            printf '%-18s %-10s %9s %10s\n' "$page" "$program" "$bytes" "(not installed)"
+            printf '%-14s %-11s %9s %9s\n' "$page" "$program" "$bytes" "(not installed)"
             continue
         fi
+        count="-"
+        case " $counted " in *" $page "*) count=$(instructions "$@") ;; esac
+        inside="-"
+        [ "$program" = qorvalidate ] && inside=$(inprocess "$file")
         set -- $(measure "$@")
         seconds=$1 kb=$2 status=$3
         mbs=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { if (s > 0) printf "%.2f", b / 1048576 / s; else print "-" }')
-        printf '%-18s %-10s %9s %10s %10s %8.1f  %s\n' "$page" "$program" "$bytes" "$seconds" "$mbs" \
-            "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$status"
-        echo "$page $program $seconds $kb" >> "$results"
+        printf '%-14s %-11s %9s %9s %9s %8.1f %10s %10s  %s\n' "$page" "$program" "$bytes" "$seconds" "$mbs" \
+            "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" \
+            "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" "$inside" "$status"
+        echo "$page $program $seconds $kb $count $inside" >> "$results"
     done
 done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- The goals ------------------------------------------------------------------------------
 
-time_of() { awk -v p="$1" -v g="$2" '$1 == p && $2 == g { print $3 }' "$results"; }
-kb_of() { awk -v p="$1" -v g="$2" '$1 == p && $2 == g { print $4 }' "$results"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0 && b != "") printf "%.2f", b / a; else print "-" }'; }
+# value PAGE PROGRAM FIELD: a figure of the results (3 seconds, 4 peak KB, 5 instructions).
+value() { awk -v p="$1" -v g="$2" -v f="$3" '$1 == p && $2 == g { print $f }' "$results"; }
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 
-q1=$(time_of page-1mb qorvalidate)
-q10=$(time_of page-10mb qorvalidate)
+# speed_goal NAME PAGE ANCHOR FIELD FACTOR UNIT: met when the anchor's figure is at least
+# FACTOR times the engine's.
+speed_goal() {
+    ours=$(value "$2" qorvalidate "$4")
+    theirs=$(value "$2" "$3" "$4")
+    awk -v name="$1" -v a="$theirs" -v o="$ours" -v f="$5" -v unit="$6" -v anchor="$3" -v load="$load" 'BEGIN {
+        scale = unit == "M instructions" ? 1e6 : 1
+        if (o == "" || a == "" || o == "-" || a == "-" || o <= 0) {
+            printf "goal %s: - vs - (%s >= %gx the engine) not measured\n", name, anchor, f
+            exit
+        }
+        r = a / o
+        printf "goal %s: %.4g %s vs %s %.4g %s (%s >= %gx the engine; %.2fx, load %s) %s\n", name, o / scale, unit,
+            anchor, a / scale, unit, anchor, f, r, load, (r >= f ? "met" : "not met")
+    }'
+}
+
+# memory_goal NAME PAGE FACTOR: met when the engine's peak is at most FACTOR times onsgmls'.
+memory_goal() {
+    ours=$(value "$2" qorvalidate 4)
+    theirs=$(value "$2" onsgmls 4)
+    awk -v name="$1" -v o="$ours" -v a="$theirs" -v f="$3" 'BEGIN {
+        if (o == "" || a == "" || a <= 0) { printf "goal %s: - vs - (at most %gx onsgmls) not measured\n", name, f; exit }
+        printf "goal %s: %.1f MB vs onsgmls %.1f MB (at most %gx onsgmls; %.2fx) %s\n", name, o / 1024, a / 1024, f,
+            o / a, (o <= f * a ? "met" : "not met")
+    }'
+}
+
 echo
-echo "Goals (engine = qorvalidate):"
-echo "  1 MB: onsgmls time / engine time = $(ratio "$q1" "$(time_of page-1mb onsgmls)") (goal >= 2)"
-echo "  1 MB: tidy time / engine time    = $(ratio "$q1" "$(time_of page-1mb tidy)") (goal >= 5)"
-echo "  peak memory of the engine on 1 MB = $(awk -v k="$(kb_of page-1mb qorvalidate)" 'BEGIN { printf "%.1f", k / 1024 }') MB (goal < 64)"
-echo "  10 MB time / 1 MB time           = $(ratio "$q1" "$q10") (goal <= 12)"
-echo "  nested page: $(time_of page-nested qorvalidate) s, one-line page: $(time_of page-oneline qorvalidate) s (goal: both complete)"
+echo "Goals (engine = qorvalidate; instructions of the whole process, wall time the best of $runs runs):"
+for page in page-1mb page-oneline; do
+    label=${page#page-}
+    [ "$label" = oneline ] && label="2 MB one-line"
+    [ "$label" = 1mb ] && label="1 MB"
+    speed_goal "$label page instructions vs onsgmls" "$page" onsgmls 5 2 "M instructions"
+    speed_goal "$label page wall time vs onsgmls" "$page" onsgmls 3 2 s
+    speed_goal "$label page instructions vs tidy" "$page" tidy 5 5 "M instructions"
+    speed_goal "$label page wall time vs tidy" "$page" tidy 3 5 s
+done
+memory_goal "2 MB one-line page peak memory" page-oneline 1
+memory_goal "10 MB page peak memory" page-10mb 2
+q1=$(value page-1mb qorvalidate 3)
+q10=$(value page-10mb qorvalidate 3)
+awk -v k="$(value page-1mb qorvalidate 4)" 'BEGIN {
+    printf "goal 1 MB page peak memory: %.1f MB vs none (< 64 MB) %s\n", k / 1024, (k > 0 && k < 65536 ? "met" : "not met") }'
+awk -v a="$q1" -v b="$q10" 'BEGIN {
+    if (a <= 0 || b == "") { print "goal 10 MB time / 1 MB time: - vs none (<= 12) not measured"; exit }
+    printf "goal 10 MB time / 1 MB time: %.2f vs none (<= 12) %s\n", b / a, (b / a <= 12 ? "met" : "not met") }'
+echo "engine in its process (best of $runs): 1 MB $(value page-1mb qorvalidate 6) s, 10 MB $(value page-10mb qorvalidate 6) s," \
+    "nested $(value page-nested qorvalidate 6) s, one-line $(value page-oneline qorvalidate 6) s"

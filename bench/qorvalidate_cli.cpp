@@ -1,7 +1,7 @@
 // qorvalidate: validates HTML files with the engine library as the editor uses it, for
 // timing the engine against other validators from a shell (bench/compare-validators.sh).
 //
-//   qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] FILE...
+//   qorvalidate [-q | --dump] [--time] [--lib FILE] [--cfg FILE] FILE...
 //
 // Without -q it prints each file's counters, then its errors, warnings and messages as
 // FILE:LINE:COLUMN: KIND: TEXT (scripts/run uses it so while the editor is not built).
@@ -14,6 +14,11 @@
 // --dump prints everything the result holds (counters, both result texts, every message with
 // its numbers, the tag counts) so that two builds of the engine can be compared by their
 // output.
+//
+// --time prints to the standard error how long each file took inside the process, from its
+// bytes to the engine's result (opening the file, handing it over, the validation), as
+// "qorvalidate: time FILE SECONDS": the engine's own time, without the process's start and
+// the tag database's load that a whole run's time includes.
 //
 // The exit status is 0 when every file is clean (no errors, no warnings), 1 when one is not,
 // 2 when a file or the engine could not be used.
@@ -34,6 +39,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -296,8 +302,10 @@ bool addLines(const Engine& e, int32_t job, const Text& text)
 }
 
 // Validates one file. 0 clean, 1 with errors or warnings, 2 failure.
-int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, bool dump)
+int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, bool dump, bool timed)
 {
+    timespec started{};
+    clock_gettime(CLOCK_MONOTONIC, &started);
     Text text;
     if (!openText(path, text)) {
         std::fprintf(stderr, "qorvalidate: cannot read %s\n", path);
@@ -323,6 +331,13 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
     e.QorSetString(job, 8000, path);
 
     const int32_t result = e.QorRunJob(0, config, job, 0);
+    if (timed) {
+        timespec ended{};
+        clock_gettime(CLOCK_MONOTONIC, &ended);
+        std::fprintf(stderr, "qorvalidate: time %s %.6f\n", path,
+                     static_cast<double>(ended.tv_sec - started.tv_sec) +
+                         static_cast<double>(ended.tv_nsec - started.tv_nsec) / 1e9);
+    }
     e.QorFreeHandle(job, 0);
     if (result < 0) {
         std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", path, result);
@@ -373,7 +388,7 @@ void writeInstallEntries()
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: qorvalidate [-q | --dump] [--lib FILE] [--cfg FILE] [--max-errors N] FILE...\n");
+                 "usage: qorvalidate [-q | --dump] [--time] [--lib FILE] [--cfg FILE] [--max-errors N] FILE...\n");
 }
 
 int outOfMemory()
@@ -388,6 +403,7 @@ int main(int argc, char** argv)
 {
     bool quiet = false;
     bool dump = false;
+    bool timed = false;
     const char* libraryArgument = nullptr;
     const char* databaseArgument = nullptr;
     long maxErrors = -1;  // the configuration's own limit
@@ -398,6 +414,8 @@ int main(int argc, char** argv)
             quiet = true;
         } else if (std::strcmp(argument, "--dump") == 0) {
             dump = true;
+        } else if (std::strcmp(argument, "--time") == 0) {
+            timed = true;
         } else if ((std::strcmp(argument, "--lib") == 0 || std::strcmp(argument, "--cfg") == 0) &&
                    first + 1 < argc) {
             (std::strcmp(argument, "--lib") == 0 ? libraryArgument : databaseArgument) = argv[++first];
@@ -461,7 +479,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (int i = first; i < argc; ++i) {
-        const int answer = validateFile(engine, config, argv[i], quiet, dump);
+        const int answer = validateFile(engine, config, argv[i], quiet, dump, timed);
         if (answer > status) status = answer;
     }
     engine.QorFreeHandle(config, 0);

@@ -35,4 +35,11 @@ second=$(sed -n 's/^6004=//p' "$out")
 "$tool" "$good" >"$out" 2>"$err"
 [ $? -eq 0 ] || fail "a valid page does not give exit status 0"
 [ "$(wc -l <"$out")" -eq 1 ] || fail "a valid page lists messages: $(cat "$out")"
+
+# --time: one line per file on stderr with its seconds in the process, the output unchanged.
+"$tool" -q --time "$good" "$bad" >"$out" 2>"$err"
+[ $? -eq 1 ] || fail "--time changes the exit status"
+[ "$(wc -l <"$out")" -eq 2 ] || fail "--time changes the output: $(cat "$out")"
+[ "$(grep -c '^qorvalidate: time .* [0-9]*\.[0-9]*$' "$err")" -eq 2 ] || fail "--time lines: $(cat "$err")"
+grep -q "^qorvalidate: time $bad " "$err" || fail "--time does not name the file"
 exit $failed
