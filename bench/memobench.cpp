@@ -276,12 +276,13 @@ int main(int argc, char** argv)
 #ifdef QOR_HAVE_QSCINTILLA
     {
         QsciScintilla sci;
-        const QString qtext = QString::fromUtf8(page.data(), int(page.size()));
+        sci.setUtf8(true);
         t = threadCpuMs();
         {
+            // Through the anchor's byte interface, as ours loads bytes.
             std::ifstream in(file, std::ios::binary);
             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            sci.setText(QString::fromUtf8(bytes.data(), int(bytes.size())));
+            sci.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.c_str());
         }
         const double sciLoad = msSince(t);
         t = threadCpuMs();

@@ -6,7 +6,10 @@
 // that fixture: for quick runs while working on the view.)
 // Every figure is the best of RUNS rounds (default 3), each round on fresh views. Times are the
 // processor time of this thread (Qt paints on it), so other programs on a busy machine do not
-// change them; a step counts as done when the view has handled its paint event.
+// change them; a step counts as done when the view has handled its paint event. Idle work a
+// view leaves behind (wrapping or colouring in the background) is let finish before the next
+// timed step, so that no step is charged with it. The anchor loads the page's bytes through
+// its own byte interface, as ours loads bytes. The one-line page scrolls sideways.
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 #include "bench/bench_pages.h"
 #include "bench/bench_support.h"
@@ -88,6 +91,8 @@ struct Subject {
     virtual void open(const std::string& file, bool html) = 0;
     virtual void scrollLines(int n) = 0;
     virtual int pageLines() = 0;
+    virtual void scrollColumns(int n) = 0;
+    virtual int pageColumns() = 0;
     virtual void placeCaret(int line) = 0;
     virtual int lineCount() = 0;
     virtual void setWrap(bool on) = 0;
@@ -127,6 +132,8 @@ public:
     }
     void scrollLines(int n) override { view_->SetWinLine(view_->GetWinLine() + n); }
     int pageLines() override { return view_->VisibleLineCount(); }
+    void scrollColumns(int n) override { view_->ScrollScreenHorz(n); }
+    int pageColumns() override { return view_->ClientWidth() / std::max(1, view_->CharWidth()); }
     void placeCaret(int line) override
     {
         view_->GetSource()->JumpTo(0, line);
@@ -167,11 +174,17 @@ public:
         }
         std::ifstream in(file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        sci_->setText(QString::fromUtf8(bytes.data(), int(bytes.size())));
+        sci_->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.c_str());
         sci_->show();
     }
     void scrollLines(int n) override { sci_->SendScintilla(QsciScintillaBase::SCI_LINESCROLL, 0L, long(n)); }
     int pageLines() override { return int(sci_->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN)); }
+    void scrollColumns(int n) override { sci_->SendScintilla(QsciScintillaBase::SCI_LINESCROLL, long(n), 0L); }
+    int pageColumns() override
+    {
+        const long width = sci_->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, "0");
+        return int(sci_->viewport()->width() / std::max(1L, width));
+    }
     void placeCaret(int line) override
     {
         sci_->setCursorPosition(line, 0);
@@ -197,7 +210,7 @@ private:
 
 struct Fixture {
     std::string name, file;
-    bool html, keystrokes;
+    bool html, keystrokes, sideways;
     std::string (*make)();
 };
 
@@ -214,6 +227,25 @@ void keep(Figures& f, const std::string& name, double ms)
 // handling and the events it posted, without a paint).
 int unpainted[2] = {0, 0};
 int side = 0;  // 0 ours, 1 the anchor
+
+// Lets the idle work the view left finish: events are handled until 50 ms go by in which
+// handling them costs next to no processor time (20 s at most). Returns the processor time
+// the idle work took.
+double settle()
+{
+    const double start = cpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (wall.elapsed() < 20000 && quiet.elapsed() < 50) {
+        const double t = cpuMs();
+        QCoreApplication::processEvents();
+        if (cpuMs() - t > 0.05) quiet.restart();
+        usleep(500);
+    }
+    return cpuMs() - start;
+}
 
 // Times Step until the view has painted.
 double timed(const PaintCounter& pc, const std::function<void()>& step)
@@ -241,6 +273,7 @@ std::vector<double> keystrokes(Subject& s, const PaintCounter& pc, int line)
 {
     s.placeCaret(line);
     flushPaint(pc, pc.count);
+    settle();
     std::vector<double> v;
     for (int i = 0; i < 100; ++i)
         v.push_back(timed(pc, [&] { sendKey(s.keyTarget(), Qt::Key_X, Qt::NoModifier, "x"); }));
@@ -254,16 +287,27 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
     PaintCounter pc(s.paintTarget());
     const std::string p = fx.name + ": ";
     keep(f, p + "open to first paint", timed(pc, [&] { s.open(fx.file, fx.html); }));
+    settle();
     std::vector<double> v;
     for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.repaintText(); }));
     keep(f, p + "full repaint", percentile(v, 0.5));
     v.clear();
-    for (int i = 0; i < 50; ++i) v.push_back(timed(pc, [&] { s.scrollLines(1); }));
-    keep(f, p + "scroll one line", percentile(v, 0.5));
-    v.clear();
-    const int page = s.pageLines();
-    for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.scrollLines(page); }));
-    keep(f, p + "scroll one page", percentile(v, 0.5));
+    if (fx.sideways) {
+        // A page of one line scrolls only sideways: a column, then a screen's width.
+        for (int i = 0; i < 50; ++i) v.push_back(timed(pc, [&] { s.scrollColumns(1); }));
+        keep(f, p + "scroll sideways one column", percentile(v, 0.5));
+        v.clear();
+        const int page = s.pageColumns();
+        for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.scrollColumns(page); }));
+        keep(f, p + "scroll sideways one page", percentile(v, 0.5));
+    } else {
+        for (int i = 0; i < 50; ++i) v.push_back(timed(pc, [&] { s.scrollLines(1); }));
+        keep(f, p + "scroll one line", percentile(v, 0.5));
+        v.clear();
+        const int page = s.pageLines();
+        for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.scrollLines(page); }));
+        keep(f, p + "scroll one page", percentile(v, 0.5));
+    }
     keep(f, p + "jump to end",
          timed(pc, [&] { sendKey(s.keyTarget(), Qt::Key_End, Qt::ControlModifier, {}); }));
     if (s.caretLine() < s.lineCount() - 2)
@@ -275,7 +319,9 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
         for (bool wrap : {false, true}) {
             if (wrap) {
                 flushPaint(pc, pc.count);
+                settle();
                 keep(f, p + "switch wrap on", timed(pc, [&] { s.setWrap(true); }));
+                std::fprintf(stderr, "  %s: idle work after wrap on: %.2f ms\n", fx.name.c_str(), settle());
             }
             for (auto& [name, line] : where) {
                 const auto k = keystrokes(s, pc, line);
@@ -286,6 +332,7 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
         }
     } else {
         flushPaint(pc, pc.count);
+        settle();
         keep(f, p + "switch wrap on", timed(pc, [&] { s.setWrap(true); }));
     }
 }
@@ -304,9 +351,9 @@ int main(int argc, char** argv)
     const std::string only = argc > 3 ? argv[3] : "";
 
     const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-    std::vector<Fixture> fixtures = {{"10 MB page", dir + "/viewbench-page.html", true, true, bigPage},
-                                     {"2 MB line", dir + "/viewbench-line.html", true, false, minifiedPage},
-                                     {"tab-heavy", dir + "/viewbench-tabs.txt", false, false, tabHeavyPage}};
+    std::vector<Fixture> fixtures = {{"10 MB page", dir + "/viewbench-page.html", true, true, false, bigPage},
+                                     {"2 MB line", dir + "/viewbench-line.html", true, false, true, minifiedPage},
+                                     {"tab-heavy", dir + "/viewbench-tabs.txt", false, false, false, tabHeavyPage}};
     std::erase_if(fixtures, [&](const Fixture& f) { return f.name.rfind(only, 0) != 0; });
     for (const Fixture& fx : fixtures) std::ofstream(fx.file, std::ios::binary) << fx.make();
 
