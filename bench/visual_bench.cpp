@@ -1,7 +1,10 @@
 // Painting and measuring through the visual layer against Qt directly, side by side in one
 // run: a 1920x1080 picture full of coloured text runs drawn through TCanvas and through
-// QPainter, and the font-metrics cache's GetCharsInWidth against asking QFontMetrics for
-// each character of a 200-character run. Ends with one line per goal.
+// QPainter, and the font-metrics cache's GetCharsInWidth against QFontMetrics used its best
+// way, on a 200-character run: the widths of whole starts of the run (horizontalAdvance of the
+// string up to a length, the longest start that fits found by halving) and the advance of each
+// character summed; the goal is met against the faster of the two. Ends with one line per
+// goal.
 #include "components/base/fontman.h"
 #include "platform/visual/graphics.h"
 
@@ -128,6 +131,7 @@ int main(int argc, char** argv)
     std::string text;
     for (int i = 0; i < 200; ++i) text += char('a' + (i * 7) % 26);
     QFontMetrics fm(f.GetQFont());
+    const QString qtext = QString::fromLatin1(text.data(), 200);
     int full = GetWidth(h, text.data(), 200);
     const int rounds = 20000;
     volatile int sink = 0;
@@ -137,27 +141,56 @@ int main(int argc, char** argv)
             sink = sink + GetCharsInWidth(h, text.data(), 200, full - (i % 50), false, false, pos);
         }
     };
-    auto viaMetrics = [&] {
-        for (int i = 0; i < rounds; ++i) {
-            int width = full - (i % 50), x = 0, n = 0;
-            for (; n < 200; ++n) {
-                int w = fm.horizontalAdvance(QLatin1Char(text[size_t(n)]));
-                if (x + w > width) break;
-                x += w;
-            }
-            sink = sink + n;
+    // The longest start of the run whose whole width fits.
+    auto fitting = [&](int width) {
+        int lo = 0, hi = 200;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fm.horizontalAdvance(qtext, mid) <= width)
+                lo = mid;
+            else
+                hi = mid - 1;
         }
+        return lo;
     };
+    auto fittingByChar = [&](int width) {
+        int x = 0, n = 0;
+        for (; n < 200; ++n) {
+            const int w = fm.horizontalAdvance(QLatin1Char(text[size_t(n)]));
+            if (x + w > width) break;
+            x += w;
+        }
+        return n;
+    };
+    auto viaWhole = [&] {
+        for (int i = 0; i < rounds; ++i) sink = sink + fitting(full - (i % 50));
+    };
+    auto viaChars = [&] {
+        for (int i = 0; i < rounds; ++i) sink = sink + fittingByChar(full - (i % 50));
+    };
+    // Where the ways answer other counts than the cache (widths rounded elsewhere).
+    int differWhole = 0, differChars = 0;
+    for (int i = 0; i < 50; ++i) {
+        int pos = 0;
+        const int ours = GetCharsInWidth(h, text.data(), 200, full - i, false, false, pos);
+        differWhole += ours != fitting(full - i);
+        differChars += ours != fittingByChar(full - i);
+    }
     viaCache();
-    viaMetrics();
-    auto [cache, metrics] = bestOfBoth(7, viaCache, viaMetrics);
+    viaWhole();
+    viaChars();
+    auto [cache, whole] = bestOfBoth(7, viaCache, viaWhole);
+    auto [cacheAgain, chars] = bestOfBoth(7, viaCache, viaChars);
+    cache = std::min(cache, cacheAgain);
+    const double metrics = std::min(whole, chars);
     double speedup = metrics / cache;
-    std::printf("chars in width: %d runs of 200 characters: cache %.2f ms, QFontMetrics %.2f ms (%.1fx)\n",
-                rounds, cache, metrics, speedup);
+    std::printf("chars in width: %d runs of 200 characters: cache %.2f ms, QFontMetrics whole strings %.2f ms, "
+                "per character %.2f ms (%.1fx the faster; counts other than the cache's of 50: %d, %d)\n",
+                rounds, cache, whole, chars, speedup, differWhole, differChars);
 
     std::printf("goal canvas_text_runs_1920x1080: %+.1f%% vs QPainter (at most +15%%) %s\n", overhead,
                 overhead <= 15.0 ? "met" : "not met");
-    std::printf("goal chars_in_width_200: %.1fx vs QFontMetrics (at least 5x) %s\n", speedup,
+    std::printf("goal chars_in_width_200: %.1fx vs QFontMetrics, its faster way (at least 5x) %s\n", speedup,
                 speedup >= 5.0 ? "met" : "not met");
     return 0;
 }
