@@ -1,6 +1,7 @@
 // Syntax colouring of the 10 MB page with our HTML parser, from the first line to the last as
 // a text buffer does it, and with a widely used editing component's HTML lexer side by side
-// when it is installed. Run by hand:
+// when it is installed. Both start from the page's bytes: our timed span decodes them and
+// splits them into lines before colouring, as the anchor's lexer reads its bytes. Run by hand:
 //   build/bench/parserbench
 // It also times exporting the coloured page to HTML and to RTF as the editor view drives an
 // exporter (one coloured run per token), and importing the RTF back.
@@ -78,15 +79,16 @@ int main(int argc, char** argv)
         std::string colours;
         int32_t state = 0;
         const double t = threadCpuMs();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            parser.PrepareColorData(int32_t(i), lines[i], colours);
+        const TMemoLines decoded = SplitMemoLines(Utf8ToMemo(page));
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            parser.PrepareColorData(int32_t(i), decoded[i], colours);
             parser.UpdateLinePos(int32_t(i));
-            state = parser.ColorString(lines[i], state, colours);
+            state = parser.ColorString(decoded[i], state, colours);
             coloured += colours.size();
         }
         best = std::min(best, threadCpuMs() - t);
     }
-    std::printf("ours: %.1f ms for the whole page (best of 3), %zu characters coloured\n", best,
+    std::printf("ours: %.1f ms for the whole page from its bytes (best of 3), %zu characters coloured\n", best,
                 coloured / 3);
 
     // Export and import: the colours of the whole page first, then each step timed once.
@@ -129,7 +131,8 @@ int main(int argc, char** argv)
             QsciScintilla sci;
             QsciLexerHTML lexer;
             sci.setLexer(&lexer);
-            sci.setText(QString::fromUtf8(page.data(), int(page.size())));
+            sci.setUtf8(true);
+            sci.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
             const double t = threadCpuMs();
             sci.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
             bestAnchor = std::min(bestAnchor, threadCpuMs() - t);
