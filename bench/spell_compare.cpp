@@ -1,9 +1,15 @@
 // Side by side with Debian's hunspell (en_US, the same word-list family): words checked per
-// second on a 5 MB English text, the time to load the main dictionary, and how often the
-// intended word comes first, and among the first five, for 2,000 misspellings made by one
-// random edit of words drawn from the list with a fixed seed. Ends with one line per goal.
+// second on real English prose and technical text, the words each side stops on that the other
+// accepts (false alarms, distinct and in total), the time to load the main dictionary, and how
+// often the intended word comes first, and among the first five, for 2,000 misspellings made by
+// one random edit of words drawn from the list with a fixed seed. Ends with one line per goal.
+//
+// The text is no list's words: the README and Markdown files of the installed packages' docu-
+// mentation (DOCS, default /usr/share/doc), read at run time in name order up to BYTES (default
+// 5 MB), their markup, code and addresses left out.
 //
 //   spell_compare [--dictionary FILE.adm] [--wordlist FILE] [--hunspell-dictionary NAME]
+//                 [--docs DOCS] [--bytes BYTES]
 //
 // hunspell runs as a separate program through pipes; nothing of it is linked here.
 #include "bench/bench_files.h"
@@ -11,13 +17,16 @@
 #include "spell/ortospell.h"
 #include "tools/admcompile/admwriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -58,11 +67,120 @@ std::string misspell(const std::string& w, std::mt19937& rng)
     return s;
 }
 
+bool isDocument(const std::string& name)
+{
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) return false;
+    return name.rfind("README", 0) == 0 || (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0);
+}
+
+// The document files under the folder, in name order.
+void collect(const std::string& folder, std::vector<std::string>& files)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        const std::string path = folder + "/" + n;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            collect(path, files);
+        else if (S_ISREG(st.st_mode) && isDocument(n))
+            files.push_back(path);
+    }
+}
+
+// Whether a word of a document is no prose: an address, a path, a name in code.
+bool isMarkupWord(const std::string& w)
+{
+    return w.find("://") != std::string::npos || w.rfind("www.", 0) == 0 ||
+           w.find_first_of("@/\\_=<>{}$") != std::string::npos;
+}
+
+// The prose of a README or Markdown file as a reader sees it: fenced and indented code blocks,
+// inline code, tags, link targets, addresses, paths and names in code left out.
+std::string proseOf(const std::string& document)
+{
+    std::string prose;
+    std::istringstream in(document);
+    std::string line;
+    bool fenced = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("```", 0) == 0 || line.rfind("~~~", 0) == 0) {
+            fenced = !fenced;
+            continue;
+        }
+        if (fenced || line.rfind("    ", 0) == 0 || line.rfind("\t", 0) == 0) continue;
+        std::string kept;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            const char close = c == '`' ? '`' : c == '<' ? '>' : 0;
+            if (close) {  // inline code and tags
+                const size_t end = line.find(close, i + 1);
+                if (end != std::string::npos) {
+                    i = end;
+                    kept += ' ';
+                    continue;
+                }
+            }
+            if (c == ']' && i + 1 < line.size() && line[i + 1] == '(') {  // a link's target
+                const size_t end = line.find(')', i + 2);
+                if (end != std::string::npos) i = end;
+                kept += ' ';
+                continue;
+            }
+            kept += c;
+        }
+        std::istringstream words(kept);
+        std::string w;
+        bool any = false;
+        while (words >> w) {
+            if (isMarkupWord(w)) continue;
+            prose += any ? " " : "";
+            prose += w;
+            any = true;
+        }
+        prose += '\n';
+    }
+    return prose;
+}
+
+// The lines of a text, without empty ones.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+// Every word our checker stops on, with how often.
+class Collector : public TObject {
+public:
+    std::map<std::string, int> words;
+    TOrtoSpell3Base* spell = nullptr;
+    void Prompt(TObject*, const std::string& word, bool)
+    {
+        ++words[word];
+        spell->Check_Ignore();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string dictionary, wordlist = "/usr/share/dict/american-english", hunspellDict = "en_US";
+    std::string docs = "/usr/share/doc";
+    size_t limit = 5u * 1024 * 1024;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--dictionary")
@@ -71,6 +189,10 @@ int main(int argc, char** argv)
             wordlist = argv[i + 1];
         else if (a == "--hunspell-dictionary")
             hunspellDict = argv[i + 1];
+        else if (a == "--docs")
+            docs = argv[i + 1];
+        else if (a == "--bytes")
+            limit = std::strtoul(argv[i + 1], nullptr, 10);
     }
     if (dictionary.empty()) {
         char exe[4096];
@@ -91,36 +213,25 @@ int main(int argc, char** argv)
         if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
             plain.push_back(w);
 
-    // ---- a 5 MB English text: sentences of list words, one word in a hundred misspelled
-    std::mt19937 rng(20261213);
-    std::string text;
-    text.reserve(5 * 1024 * 1024 + 200);
-    size_t lineStart = 0;
-    while (text.size() < 5u * 1024 * 1024) {
-        const int n = 5 + int(rng() % 11);
-        for (int k = 0; k < n; ++k) {
-            std::string w = (rng() % 3 == 0) ? words[rng() % words.size()] : plain[rng() % plain.size()];
-            if (rng() % 100 == 0 && w.size() > 2) w = misspell(w, rng);
-            if (k == 0) w[0] = char(upper1252(static_cast<unsigned char>(w[0])));
-            // Lines of at most about 72 characters, as a text file holds them.
-            if (text.size() - lineStart + w.size() > 72) {
-                if (!text.empty() && text.back() == ' ')
-                    text.back() = '\n';
-                else
-                    text += '\n';
-                lineStart = text.size();
-            }
-            text += w;
-            if (k + 1 == n)
-                text += '.';
-            else if (rng() % 8 == 0)
-                text += ',';
-            text += ' ';
-        }
+    // ---- real English prose and technical text: the packages' documentation
+    std::vector<std::string> files;
+    collect(docs, files);
+    std::string textUtf8;
+    size_t used = 0;
+    for (const std::string& f : files) {
+        if (textUtf8.size() >= limit) break;
+        textUtf8 += proseOf(readAll(f));
+        ++used;
     }
+    if (textUtf8.empty()) {
+        std::fprintf(stderr, "spell_compare: no README or Markdown files under %s\n", docs.c_str());
+        return 1;
+    }
+    // Both sides read the same characters: the text as our checker's code page holds it.
+    const std::string text = fromUtf8(textUtf8, CodePage::Cp1252);
+    textUtf8 = toUtf8(text, CodePage::Cp1252);
     char tmpl[] = "/tmp/spell_compare.XXXXXX";
     const std::string work = mkdtemp(tmpl) ? tmpl : "/tmp";
-    const std::string textUtf8 = toUtf8(text, CodePage::Cp1252);
     writeAll(work + "/text.txt", textUtf8);
     writeAll(work + "/empty.txt", "");
 
@@ -148,16 +259,47 @@ int main(int argc, char** argv)
     auto t0 = Clock::now();
     const int32_t ourErrors = spell.GetErrorCountString(text);
     const double ourTime = seconds(t0, Clock::now());
+    Collector collector;
+    collector.spell = &spell;
+    spell.OnPromptWord = TOrtoSpell3Base::TWordPromptEvent(&collector, &Collector::Prompt);
+    {
+        std::string copy = text;
+        spell.CheckString(copy);
+    }
+    spell.OnPromptWord = nullptr;
 
     // ---- hunspell: load (an empty text), then the text
     const double hunLoad =
         runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/empty.txt", work + "/out0.txt");
     const double hunTotal =
         runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/text.txt", work + "/out1.txt");
+    std::map<std::string, int> hunWords;
+    for (const std::string& w : linesOf(readAll(work + "/out1.txt"))) ++hunWords[w];
     size_t hunErrors = 0;
-    for (char c : readAll(work + "/out1.txt"))
-        if (c == '\n') ++hunErrors;
+    for (const auto& [w, n] : hunWords) hunErrors += size_t(n);
     const double hunTime = hunTotal - hunLoad;
+
+    // ---- false alarms: the words one side stops on that the other accepts, each side asked
+    // about the other's words directly (so that splitting words another way does not count)
+    std::string ourList;
+    for (const auto& [w, n] : collector.words) ourList += toUtf8(w, CodePage::Cp1252) + "\n";
+    writeAll(work + "/ours.txt", ourList);
+    runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/ours.txt", work + "/ours-hun.txt");
+    const std::vector<std::string> rejected = linesOf(readAll(work + "/ours-hun.txt"));
+    const std::set<std::string> hunRejected(rejected.begin(), rejected.end());
+    size_t ourFalse = 0, ourFalseTotal = 0, hunFalse = 0, hunFalseTotal = 0;
+    for (const auto& [w, n] : collector.words)
+        if (!hunRejected.count(toUtf8(w, CodePage::Cp1252))) {
+            ++ourFalse;
+            ourFalseTotal += size_t(n);
+        }
+    for (const auto& [w, n] : hunWords) {
+        std::string single = fromUtf8(w, CodePage::Cp1252);
+        if (spell.GetErrorCountString(single) == 0) {
+            ++hunFalse;
+            hunFalseTotal += size_t(n);
+        }
+    }
 
     // ---- suggestions for 2,000 one-edit misspellings of words both dictionaries hold (a word
     // hunspell's list lacks could never be its suggestion)
@@ -242,8 +384,13 @@ int main(int argc, char** argv)
     }
 
     const double ourRate = wordCount / ourTime, hunRate = hunTime > 0 ? wordCount / hunTime : 0;
-    std::printf("text: %.1f MB, %d words; misspellings found: ours %d, hunspell %zu\n",
-                text.size() / 1048576.0, wordCount, ourErrors, hunErrors);
+    std::printf("text: %.1f MB of prose from %zu files under %s, %d words\n", textUtf8.size() / 1048576.0, used,
+                docs.c_str(), wordCount);
+    std::printf("stops:      ours %d (%zu distinct)   hunspell %zu (%zu distinct)\n", ourErrors,
+                collector.words.size(), hunErrors, hunWords.size());
+    std::printf("false alarms (stops the other side accepts): ours %zu distinct, %zu in total   "
+                "hunspell %zu distinct, %zu in total\n",
+                ourFalse, ourFalseTotal, hunFalse, hunFalseTotal);
     std::printf("check:      ours %.3f s (%.0f words/s)   hunspell %.3f s after its load (%.0f words/s)\n",
                 ourTime, ourRate, hunTime, hunRate);
     std::printf("load:       ours %.2f ms   hunspell %.2f ms (a whole run on an empty text)\n",
@@ -262,7 +409,7 @@ int main(int argc, char** argv)
     goal("first-suggestion-share", 100.0 * ourFirst / cases.size(), 100.0 * hunFirst / cases.size(), "%");
     goal("top-five-share", 100.0 * ourFive / cases.size(), 100.0 * hunFive / cases.size(), "%");
     for (const char* f : {"text.txt", "empty.txt", "out0.txt", "out1.txt", "out2.txt", "out3.txt",
-                          "typos.txt", "intended.txt"})
+                          "typos.txt", "intended.txt", "ours.txt", "ours-hun.txt"})
         ::unlink((work + "/" + f).c_str());
     ::rmdir(work.c_str());
     return 0;
