@@ -480,6 +480,8 @@ void TCanvas::applyPen()
     } else {
         QPen p(ToQColor(pen_->GetColor()));
         p.setWidth(std::max(1, pen_->GetWidth()));
+        // A thin line's corners are whole pixels at every scale, not cut off.
+        if (p.width() == 1) p.setJoinStyle(Qt::MiterJoin);
         switch (pen_->GetStyle()) {
             case psDash: p.setStyle(Qt::DashLine); break;
             case psDot: p.setStyle(Qt::DotLine); break;
@@ -578,7 +580,9 @@ void TCanvas::Polyline(const std::vector<TPoint>& Points)
     QPainter* p = Painter();
     if (!p || Points.size() < 2) return;
     applyPen();
-    p->drawPolyline(toPolygon(Points));
+    // Through the pixels' centres, as LineTo draws: at a scale above 100 % a line on the
+    // points' corners would cover half of its pixels and half of the neighbours'.
+    p->drawPolyline(QPolygonF(toPolygon(Points)).translated(0.5, 0.5));
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& Points)

@@ -1,8 +1,10 @@
 #include "visual_app.h"
 
+#include "platform/visual/extctrls.h"
 #include "platform/visual/graphics.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 
 TEST(Colors, SystemColoursResolveAndOutOfRangeValuesAreMasked)
 {
@@ -129,4 +131,44 @@ TEST_F(CanvasTest, RegionsAndImageLists)
     EXPECT_EQ(c->GetPixel(1, 1), clWhite);
     EXPECT_EQ(c->GetPixel(8, 8), clRed);
     list.Draw(c, 0, 0, 5);  // a bad index draws nothing
+}
+
+// At 200 % each point is 2 × 2 pixels: a one-point line must fill both pixel rows of its point,
+// whichever call draws it, or a panel's bevel lies half outside the panel on one side and falls
+// short of its edge on the other.
+TEST(CanvasScaled, LinesCoverTheirPointsWholeAtTwiceTheScale)
+{
+    qorTestApp();
+    QImage img(40, 40, QImage::Format_RGB32);
+    img.setDevicePixelRatio(2);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    TCanvas c;
+    c.BeginPaint(&p);
+    TRect r = Rect(0, 0, 10, 10);
+    Frame3D(&c, r, clRed, clBlue, 1);
+    c.GetPen()->SetColor(clLime);
+    c.MoveTo(0, 15);
+    c.LineTo(10, 15);
+    c.EndPaint();
+    p.end();
+    auto at = [&](int X, int Y) { return img.pixel(X, Y) & 0xFFFFFF; };
+    for (int x : {0, 1, 10, 17}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(at(x, 0), 0xFF0000u) << "top edge, first pixel row";
+        EXPECT_EQ(at(x, 1), 0xFF0000u) << "top edge, second pixel row";
+        EXPECT_EQ(at(x, 18), 0x0000FFu) << "bottom edge, first pixel row";
+        EXPECT_EQ(at(x, 19), 0x0000FFu) << "bottom edge, second pixel row";
+        EXPECT_EQ(at(x, 20), 0xFFFFFFu) << "nothing below the bottom edge";
+        EXPECT_EQ(at(x, 30), 0x00FF00u);
+        EXPECT_EQ(at(x, 31), 0x00FF00u);
+    }
+    for (int y : {2, 9, 17}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(at(0, y), 0xFF0000u);
+        EXPECT_EQ(at(1, y), 0xFF0000u);
+        EXPECT_EQ(at(18, y), 0x0000FFu);
+        EXPECT_EQ(at(19, y), 0x0000FFu);
+        EXPECT_EQ(at(20, y), 0xFFFFFFu) << "nothing right of the right edge";
+    }
 }
