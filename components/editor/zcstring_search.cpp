@@ -479,22 +479,30 @@ bool TCustomMemoSource::CheckNotModalSearchRepl(int Page)
 void TCustomMemoSource::ShowSearchDialog()
 {
     if (CheckNotModalSearchRepl(0)) return;
+    // A dialog the person cancels changes nothing: the scope and text prepared for it would
+    // otherwise turn the next F3 into a search inside the last match.
+    TSearchOptions before;
+    before.Assign(GetSearchOptions());
     SmartSearchOptions();
     std::unique_ptr<TMemoDialog> d(CreateSearchDialog());
     if (!d) return;
     LastSource = this;
     const int r = d->ShowModal();
+    if (r != mrOk) GetSearchOptions()->Assign(&before);
     if (r == mrOk && LastSource == this) Find();
 }
 
 void TCustomMemoSource::ShowReplaceDialog()
 {
     if (CheckNotModalSearchRepl(1)) return;
+    TSearchOptions before;
+    before.Assign(GetSearchOptions());
     SmartSearchOptions();
     std::unique_ptr<TMemoDialog> d(CreateReplaceDialog());
     if (!d) return;
     LastSource = this;
     const int r = d->ShowModal();
+    if (r != mrOk && r != mrAll) GetSearchOptions()->Assign(&before);
     if ((r == mrOk || r == mrAll) && LastSource == this) Replace();
 }
 

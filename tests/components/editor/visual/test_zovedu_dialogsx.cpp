@@ -83,3 +83,56 @@ TEST_F(DialogKeys, TypingAndF3ReachTheViewAfterTheFindDialogCloses)
     press("question", Qt::Key_Question);
     EXPECT_EQ(text(), "?one two one two one!");
 }
+
+// A Find dialog cancelled while the last match is still selected: F3 goes on to the next match
+// of the whole text, not a search inside the selected match, with the match selected or not and
+// with the word at the caret taken into the dialog or not.
+TEST_F(DialogKeys, F3AfterTheFindDialogClosedWithEscapeFindsTheNextMatch)
+{
+    struct Infos : TZoveduSourceUI {
+        std::vector<std::string> shown;
+        void ShowInfo(const std::string& Text) override { shown.push_back(Text); }
+    } infos;
+    // The view has the input again, and on the X server also the focus, as a window manager
+    // gives it back when a dialog closes.
+    auto back = [this] { return viewActive() && (!x || x->Focus(view->Widget())); };
+    TMemoSourceUI* old = SetMemoSourceUI(&infos);
+    struct PutBack {
+        TMemoSourceUI* ui;
+        ~PutBack() { SetMemoSourceUI(ui); }
+    } putBack{old};
+    for (int opts = 0; opts < 4; ++opts) {
+        SCOPED_TRACE(opts);
+        TStringsOptions o = src()->GetOptions() & ~(OptionBit(soFindTextAtCursor) | OptionBit(soSelectFoundText));
+        if (opts & 1) o |= OptionBit(soFindTextAtCursor);
+        if (opts & 2) o |= OptionBit(soSelectFoundText);
+        src()->SetOptions(o);
+        setText("one two one two one\nthree two");
+        src()->JumpTo(0, 0);
+        int shown = 0;
+        OnDialogShown = [&](TForm* F) {
+            ++shown;
+            auto* s = static_cast<TSrchDialog*>(F);
+            ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
+            if (shown == 1) {
+                s->SearText->Q()->lineEdit()->setText("two");
+                press("Return", Qt::Key_Return);
+            } else {
+                press("Escape", Qt::Key_Escape);
+            }
+        };
+        press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(back());
+        EXPECT_EQ(caret(), (TMemoPoint{7, 0}));
+        press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(shown, 2);
+        ASSERT_TRUE(back());
+        EXPECT_EQ(caret(), (TMemoPoint{7, 0})) << "Escape leaves the caret where it was";
+        press("F3", Qt::Key_F3);
+        EXPECT_EQ(caret(), (TMemoPoint{15, 0}));
+        press("F3", Qt::Key_F3);
+        EXPECT_EQ(caret(), (TMemoPoint{9, 1}));
+        EXPECT_EQ(infos.shown, std::vector<std::string>{});
+        infos.shown.clear();
+    }
+}
