@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -297,4 +298,44 @@ TEST_F(StdControls, ListViewSelectsAndShowsARowWithoutRebuildingTheRows)
     EXPECT_EQ(view->GetItemIndex(), 3);
     EXPECT_EQ(changes.n, 1);
     EXPECT_TRUE(kept());
+}
+
+// More tabs than the row holds: each keeps its whole caption, the row scrolls with its arrows,
+// and the tab of the page made active is scrolled into view.
+TEST_F(StdControls, ATabRowTooNarrowForItsTabsScrollsInsteadOfCuttingThem)
+{
+    auto* pages = add<TPageControl>(8, 8, 240, 120);
+    std::vector<TTabSheet*> sheets;
+    for (const char* caption : {"General", "Classic", "Validator 1", "Validator 2", "Styles", "Tag Name Program",
+                                "Logging", "Tools", "Network"}) {
+        auto* p = new TTabSheet(form);
+        p->SetCaption(caption);
+        p->SetPageControl(pages);
+        sheets.push_back(p);
+    }
+    form->Show();
+    if (XServer* x = XServer::Get()) {
+        ASSERT_TRUE(x->Show(form->Widget()));
+    }
+    auto* bar = pages->Widget()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->count(), 9);
+    EXPECT_TRUE(bar->usesScrollButtons());
+    EXPECT_EQ(bar->elideMode(), Qt::ElideNone);
+    const QFontMetrics fm(bar->font());
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(), fm.horizontalAdvance(bar->tabText(i))) << bar->tabText(i).toStdString();
+    // The arrows are there and can be reached.
+    int arrows = 0;
+    for (QWidget* b : bar->findChildren<QToolButton*>())
+        if (b->isVisibleTo(bar) && bar->rect().contains(b->geometry())) ++arrows;
+    EXPECT_EQ(arrows, 2);
+    // The last page made active: its tab is scrolled into the row.
+    pages->SetActivePage(sheets.back());
+    QApplication::processEvents();
+    EXPECT_EQ(bar->currentIndex(), 8);
+    const QRect last = bar->tabRect(8);
+    EXPECT_GE(last.left(), 0);
+    EXPECT_LE(last.right(), bar->width());
+    SaveScreenshot(form, "TPageControl_scrolled_tabs");
 }
