@@ -417,4 +417,44 @@ TEST_F(UpdateCheck, RepliesAndFailureOnScreen)
     EXPECT_EQ(real.texts[0].substr(0, 38), "Failed: 500 Internal Server Error\n\nYou");
 }
 
+// A real web server answering from reply files: a reply file of several line kinds with CR LF
+// line ends, and a script that is not there (404).
+TEST_F(UpdateCheck, ALighttpdServesTheReplyFileAndA404)
+{
+    const char* conf = R"(server.document-root = "@DIR@/www"
+server.bind = "127.0.0.1"
+server.port = @PORT@
+server.errorlog = "@DIR@/error.log"
+mimetype.assign = (".php3" => "text/plain")
+)";
+    RealPeer web("lighttpd", "lighttpd.conf", conf, {"/usr/sbin/lighttpd", "-D", "-f", "@DIR@/lighttpd.conf"});
+    if (!web.Problem().empty()) GTEST_SKIP() << web.Problem();
+    web.WriteFile("www/php/updatechecklite.php3",
+                  "DISPLAYINFOMESSAGE=Version 3.60 is available.\r\n"
+                  "DISPLAYQUESTIONMESSAGE=Open the download page?\r\n"
+                  "GOTOURL=https://www.velmora.example/download/\r\n");
+    const std::string base = "http://127.0.0.1:" + web.PortText() + "/php/";
+    UpdateCheckSetup.ScriptAddress = base + "updatechecklite.php3";
+    ui.queueAnswer(IDOK);   // information
+    ui.queueAnswer(IDYES);  // question
+    ui.queueAnswer(IDNO);   // open this page? declined
+    CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
+    const auto b = boxes();
+    ASSERT_EQ(b.size(), 3u) << failure();
+    EXPECT_EQ(b[0].text, "Version 3.60 is available.");
+    EXPECT_EQ(b[1].text, "Open the download page?");
+    EXPECT_NE(b[2].text.find("https://www.velmora.example/download/"), std::string::npos);
+    EXPECT_TRUE(opened().empty());
+    EXPECT_EQ(storedInteger(ControlKey, "LastUpdateCheck"), 740000);
+
+    ui.clear();
+    put(HKEY_CURRENT_USER, ControlKey, "LastUpdateCheck", 5);
+    UpdateCheckSetup.ScriptAddress = base + "missing.php3";
+    CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(failure().substr(0, 21), "Failed: 404 Not Found") << failure();
+    EXPECT_TRUE(opened().empty());
+    EXPECT_EQ(storedInteger(ControlKey, "LastUpdateCheck"), 5) << "a failed check is not a day's check";
+}
+
 }  // namespace
