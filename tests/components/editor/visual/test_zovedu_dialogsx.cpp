@@ -93,9 +93,11 @@ TEST_F(DialogKeys, F3AfterTheFindDialogClosedWithEscapeFindsTheNextMatch)
         std::vector<std::string> shown;
         void ShowInfo(const std::string& Text) override { shown.push_back(Text); }
     } infos;
-    // The view has the input again, and on the X server also the focus, as a window manager
-    // gives it back when a dialog closes.
-    auto back = [this] { return viewActive() && (!x || x->Focus(view->Widget())); };
+    // The keys go to the active window through the application's own queue: what is tested is
+    // the search after the dialog, and the X server's routing right after a dialog closes is
+    // the other test's subject.
+    x = nullptr;
+    auto back = [this] { return viewActive(); };
     TMemoSourceUI* old = SetMemoSourceUI(&infos);
     struct PutBack {
         TMemoSourceUI* ui;
@@ -121,7 +123,9 @@ TEST_F(DialogKeys, F3AfterTheFindDialogClosedWithEscapeFindsTheNextMatch)
                 press("Escape", Qt::Key_Escape);
             }
         };
+        ASSERT_TRUE(back());
         press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
+        ASSERT_EQ(shown, 1);
         ASSERT_TRUE(back());
         EXPECT_EQ(caret(), (TMemoPoint{7, 0}));
         press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
