@@ -10,7 +10,11 @@
 #include "foundation/stringarraystore.h"
 #include "realpeers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,50 @@ TEST_F(FileAssociations, UnwritableFolderFailsAndSaysWhy)
     EXPECT_EQ(boxes()[1].owner, 7u);
     EXPECT_NE(boxes()[1].text.find("could not be added successfully to the desktop"), std::string::npos);
     EXPECT_NE(boxes()[1].text.find(dataHome + "/applications"), std::string::npos) << boxes()[1].text;
+}
+
+// A read-only applications folder: adding fails and names the folder, removing fails without a
+// box and leaves the entry, and once the folder is writable again removing takes it out.
+TEST_F(FileAssociations, ReadOnlyApplicationsFolderFailsBothWays)
+{
+    ui.queueAnswer(IDYES);
+    ASSERT_EQ(AddFileAssociations(0, 0, false), 1);
+    const std::string apps = dataHome + "/applications";
+    // Permission bits do not hold back the superuser; the immutable flag does, where the file
+    // system has it.
+    const bool super = ::geteuid() == 0;
+    auto setReadOnly = [&](bool on) {
+        if (super) return runCommand(std::string("chattr ") + (on ? "+i" : "-i") + " '" + apps + "'") == 0;
+        return ::chmod(apps.c_str(), on ? 0555 : 0755) == 0;
+    };
+    struct Writable {
+        std::function<bool(bool)> set;
+        ~Writable() { set(false); }
+    } writable{setReadOnly};
+    const std::string probe = apps + "/probe";
+    const bool readOnly = setReadOnly(true) && ::close(::open(probe.c_str(), O_CREAT | O_WRONLY, 0644)) != 0;
+    if (!readOnly) {
+        ::unlink(probe.c_str());
+        GTEST_SKIP() << "the applications folder cannot be made read-only here";
+    }
+
+    ui.clear();
+    ::unlink(entry().c_str());  // fails: the entry stays
+    ui.queueAnswer(IDYES);
+    EXPECT_EQ(AddFileAssociations(0, 0, true), 0);
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1].caption, "ZEVE Rezevazev: Error");
+    EXPECT_NE(boxes()[1].text.find(apps), std::string::npos) << boxes()[1].text;
+
+    ui.clear();
+    EXPECT_EQ(RemoveFileAssociations(0, true), 0);
+    EXPECT_TRUE(boxes().empty()) << "no box when removing fails";
+    EXPECT_TRUE(present(entry()));
+
+    ASSERT_TRUE(setReadOnly(false));
+    EXPECT_EQ(RemoveFileAssociations(0, false), 1);
+    EXPECT_FALSE(present(entry()));
+    EXPECT_FALSE(present(package()));
 }
 
 TEST_F(FileAssociations, ExecLineQuotesThePath)
