@@ -80,6 +80,7 @@ TSxConflictForm::TSxConflictForm(TComponent* AOwner) : TForm(AOwner)
     KeepBothBtn->Default = true;
     CancelBtn = makeButton(this, "CancelBtn", "Cancel", 294, 88, mrCancel);
     CancelBtn->Cancel = true;
+    SetActiveControl(KeepBothBtn);
 }
 
 void TSxConflictForm::SetQuestion(const TSxConflictQuestion& Q)
@@ -133,6 +134,7 @@ TSxProgressForm::TSxProgressForm(TComponent* AOwner) : TForm(AOwner)
     CancelBtn = makeButton(this, "CancelBtn", "Cancel", 296, 78, mrNone);
     CancelBtn->Cancel = true;
     CancelBtn->OnClick = TNotifyEvent(this, &TSxProgressForm::CancelClick);
+    SetActiveControl(CancelBtn);
 }
 
 void TSxProgressForm::ShowProgress(const TSxFileOpProgress& P, TSxFileOpKind Kind)

@@ -11,12 +11,15 @@
 #include "shell/sxshelllist.h"
 #include "shell/sxshellutils.h"
 #include "tests/shell/test_sxns_fixture.h"
+#include "tests/xserver.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -387,4 +390,44 @@ TEST_F(ContextMenu, PropertiesWindow)
     EXPECT_EQ(form.Value("Items:"), "3 items");
     EXPECT_EQ(form.Value("Size:").substr(0, 9), "11 bytes,");
     EXPECT_EQ(form.Value("Permissions:"), "");
+}
+
+TEST_F(ContextMenu, RealRightClickMenuClosesAndGivesInputBack)
+{
+    QOR_REQUIRE_XSERVER(x);
+    TForm form(nullptr);
+    form.SetBounds(30, 30, 420, 240);
+    auto* list = new TSxShellList(&form);
+    list->SetParent(&form);
+    list->SetBounds(0, 0, 420, 240);
+    list->SetViewStyle(vsReport);
+    ASSERT_TRUE(x->Show(form.Widget()));
+    list->GetFolder()->SetPathName(dir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->ItemCount() == 3; }, 5000));
+    auto* view = qobject_cast<QAbstractItemView*>(list->Widget());
+    ASSERT_TRUE(view);
+    QPoint row;
+    for (int i = 0; i < list->ItemCount(); ++i)
+        if (list->GetItemText(list->Item(i), 0) == "a.txt")
+            row = view->visualRect(view->model()->index(i, 0)).center();
+    x->Click(view->viewport(), row);
+
+    // Escape closes the menu and nothing runs; the form has the input again.
+    QTimer::singleShot(400, [&] { x->Key("Escape"); });
+    x->Click(view->viewport(), row, 3);
+    x->Settle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    std::vector<std::string> paths;
+    bool cut = false;
+    EXPECT_FALSE(SxClipboardFiles(paths, cut));
+    EXPECT_EQ(x->Focused(), form.Widget());
+
+    // The menu's own letter runs its command.
+    QTimer::singleShot(400, [&] { x->Key("c"); });
+    x->Click(view->viewport(), row, 3);
+    x->Settle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(SxClipboardFiles(paths, cut));
+    EXPECT_EQ(paths, std::vector<std::string>{dir + "/a.txt"});
+    EXPECT_EQ(x->Focused(), form.Widget());
 }

@@ -5,6 +5,10 @@
 #include "platform/visual/screenshot.h"
 #include "shell/sxfileops_ui.h"
 #include "tests/shell/test_sxns_fixture.h"
+#include "tests/xserver.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -355,4 +359,32 @@ TEST_F(FileOps, ProgressWindowAfterADelayAndCancelStopsTheRun)
     EXPECT_NE(text.find("Left incomplete:\n" + dst + "/tree"), std::string::npos) << text;
     EXPECT_EQ(SxFileOpReportText(TSxFileOpReport(), 3), "");
     expectSourcesWhole();
+}
+
+TEST_F(FileOps, RealKeysAnswerTheConflictQuestion)
+{
+    QOR_REQUIRE_XSERVER(x);
+    touch(dst + "/a.txt", "old");
+    bool seen = false;
+    QTimer::singleShot(500, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        seen = modal && x->Show(modal) &&
+               QTest::qWaitFor([modal] { return QApplication::activeWindow() == modal; }, 5000);
+        if (!seen) return;
+        x->Key("Return");  // the answer with the focus: keep both
+    });
+    // A question nobody answers must not hold the run.
+    QTimer::singleShot(8000, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    });
+    TSxFileOperation op;
+    op.Sources = {src + "/a.txt"};
+    op.TargetFolder = dst;
+    op.OnConflict = SxAskConflict;
+    TSxFileOpReport r = op.Run();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(r.Ok());
+    EXPECT_EQ(readFile(dst + "/a (copy).txt"), "A");
+    EXPECT_EQ(readFile(dst + "/a.txt"), "old");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
