@@ -122,7 +122,8 @@ public:
     std::function<void(QPoint)> expandAt;        // the tree's hover expansion
     std::function<QMimeData*(QPoint)> dragData;  // what a drag from the point carries
     std::function<void()> refresh;
-    bool dropOn = false, dragOn = false;
+    // The control's options, read at each use, so that switching them takes effect at once.
+    std::function<bool()> dropOn, dragOn;
 
     bool eventFilter(QObject*, QEvent* e) override
     {
@@ -218,6 +219,10 @@ private:
 
     bool enter(QDragEnterEvent* e)
     {
+        if (!dropOn()) {
+            e->ignore();
+            return true;
+        }
         lastScroll_ = SxDragClock();
         hoverAt_ = e->position().toPoint();
         hoverSince_ = lastScroll_;
@@ -299,7 +304,7 @@ private:
 
     bool move(QMouseEvent* e)
     {
-        if (!dragOn || pressButton_ == Qt::NoButton || !(e->buttons() & pressButton_)) return false;
+        if (!dragOn() || pressButton_ == Qt::NoButton || !(e->buttons() & pressButton_)) return false;
         if ((e->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
             return false;
         const Qt::MouseButton button = pressButton_;
@@ -518,8 +523,8 @@ void SxInstallDragDrop(TSxCustomShellList* List)
     QAbstractItemView* view = viewOf(List->Widget());
     if (!view || view->findChild<QObject*>("SxDragDrop", Qt::FindDirectChildrenOnly)) return;
     auto* dd = new DragDrop(view, false);
-    dd->dropOn = List->HasOption(ptsloOleDrop);
-    dd->dragOn = List->HasOption(ptsloOleDrag);
+    dd->dropOn = [List] { return List->HasOption(ptsloOleDrop); };
+    dd->dragOn = [List] { return List->HasOption(ptsloOleDrag); };
     dd->placeAt = [List, view](QPoint pos) {
         const QPoint client = pos + view->viewport()->pos();
         Place place;
@@ -541,7 +546,7 @@ void SxInstallDragDrop(TSxCustomShellList* List)
         return SxMakeDragData(List->ShellListFolderIdList(), items);
     };
     dd->refresh = [List] { List->RefreshItems(); };
-    if (dd->dropOn) view->viewport()->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
     view->viewport()->installEventFilter(dd);
 }
 
@@ -550,8 +555,8 @@ void SxInstallDragDrop(TSxCustomShellTree* Tree)
     QAbstractItemView* view = viewOf(Tree->Widget());
     if (!view || view->findChild<QObject*>("SxDragDrop", Qt::FindDirectChildrenOnly)) return;
     auto* dd = new DragDrop(view, true);
-    dd->dropOn = Tree->HasOption(ptstoOleDrop);
-    dd->dragOn = Tree->HasOption(ptstoOleDrag);
+    dd->dropOn = [Tree] { return Tree->HasOption(ptstoOleDrop); };
+    dd->dragOn = [Tree] { return Tree->HasOption(ptstoOleDrag); };
     auto nodeAt = [Tree, view](QPoint pos) {
         const QPoint client = pos + view->viewport()->pos();
         return Tree->GetNodeAtPoint(client.x(), client.y());
@@ -580,6 +585,6 @@ void SxInstallDragDrop(TSxCustomShellTree* Tree)
         return SxMakeDragData(d->GetParentData()->GetAbsPidl(), {d->GetRelPidl()});
     };
     dd->refresh = [Tree] { Tree->RefreshNodes(); };
-    if (dd->dropOn) view->viewport()->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
     view->viewport()->installEventFilter(dd);
 }

@@ -288,6 +288,12 @@ TEST_F(DragDropTest, DropsOnTheListByEffect)
     EXPECT_EQ(offered, SxDropCopy | SxDropMove | SxDropLink);
     EXPECT_EQ(readFile(dir + "/sub/w.txt"), "W");
     EXPECT_TRUE(stdfs::exists(other + "/w.txt"));
+
+    // With the drop option switched off the list is no target any more.
+    list->SetOptions(list->GetOptions() & ~SxListOption(ptsloOleDrop));
+    QDragEnterEvent off(background, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &off);
+    EXPECT_FALSE(off.isAccepted());
 }
 
 TEST_F(DragDropTest, TreeAutoScrollsAndExpandsOnItsOwnClock)
