@@ -70,51 +70,45 @@ int box(const std::string& caption, const std::string& text, unsigned flags)
 
 }  // namespace
 
-// The picture filling the window: a page dropping into a tray, drawn by us.
-class TDragDropPicture : public TCustomControl {
-public:
-    explicit TDragDropPicture(TComponent* AOwner) : TCustomControl(AOwner) {}
-
-protected:
-    void Paint() override
-    {
-        TCanvas* c = Canvas();
-        const TRect r = GetClientRect();
-        c->GetPen()->SetColor(PictureBottom);
-        c->GetBrush()->SetStyle(bsSolid);
-        for (int y = r.Top; y < r.Bottom; ++y) {
-            const int t = r.Height() > 1 ? (y - r.Top) * 255 / (r.Height() - 1) : 0;
-            auto mix = [t](int a, int b) { return (a * (255 - t) + b * t) / 255; };
-            const int top = int(PictureTop), bottom = int(PictureBottom);
-            const TColor colour = static_cast<TColor>(mix(top & 0xFF, bottom & 0xFF) |
-                                                      mix((top >> 8) & 0xFF, (bottom >> 8) & 0xFF) << 8 |
-                                                      mix((top >> 16) & 0xFF, (bottom >> 16) & 0xFF) << 16);
-            c->GetPen()->SetColor(colour);
-            c->MoveTo(r.Left, y);
-            c->LineTo(r.Right, y);
-        }
-        // The page, folded at its corner.
-        c->GetPen()->SetColor(clBlack);
-        c->GetBrush()->SetColor(PaperColor);
-        c->Polygon({{6, 4}, {17, 4}, {21, 8}, {21, 26}, {6, 26}});
-        c->MoveTo(17, 4);
-        c->LineTo(17, 8);
-        c->LineTo(21, 8);
-        for (int y = 11; y <= 22; y += 4) {
-            c->MoveTo(9, y);
-            c->LineTo(18, y);
-        }
-        // The arrow into the window.
-        c->GetPen()->SetColor(ArrowColor);
-        c->GetBrush()->SetColor(ArrowColor);
-        c->Polygon({{25, 12}, {31, 12}, {31, 8}, {37, 15}, {31, 22}, {31, 18}, {25, 18}});
-        c->GetBrush()->SetStyle(bsClear);
-        c->GetFont()->SetColor(clWhite);
-        c->GetFont()->SetStyle(fsBold);
-        TRect text{40, 0, r.Right, r.Bottom};
-        c->DrawText("Drop", text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+// A page going into the window.
+void TDragDropPicture::Paint()
+{
+    TCanvas* c = Canvas();
+    const TRect r = GetClientRect();
+    c->GetPen()->SetColor(PictureBottom);
+    c->GetBrush()->SetStyle(bsSolid);
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        const int t = r.Height() > 1 ? (y - r.Top) * 255 / (r.Height() - 1) : 0;
+        auto mix = [t](int a, int b) { return (a * (255 - t) + b * t) / 255; };
+        const int top = int(PictureTop), bottom = int(PictureBottom);
+        const TColor colour = static_cast<TColor>(mix(top & 0xFF, bottom & 0xFF) |
+                                                  mix((top >> 8) & 0xFF, (bottom >> 8) & 0xFF) << 8 |
+                                                  mix((top >> 16) & 0xFF, (bottom >> 16) & 0xFF) << 16);
+        c->GetPen()->SetColor(colour);
+        c->MoveTo(r.Left, y);
+        c->LineTo(r.Right, y);
     }
-};
+    // The page, folded at its corner.
+    c->GetPen()->SetColor(clBlack);
+    c->GetBrush()->SetColor(PaperColor);
+    c->Polygon({{6, 4}, {17, 4}, {21, 8}, {21, 26}, {6, 26}});
+    c->MoveTo(17, 4);
+    c->LineTo(17, 8);
+    c->LineTo(21, 8);
+    for (int y = 11; y <= 22; y += 4) {
+        c->MoveTo(9, y);
+        c->LineTo(18, y);
+    }
+    // The arrow into the window.
+    c->GetPen()->SetColor(ArrowColor);
+    c->GetBrush()->SetColor(ArrowColor);
+    c->Polygon({{25, 12}, {31, 12}, {31, 8}, {37, 15}, {31, 22}, {31, 18}, {25, 18}});
+    c->GetBrush()->SetStyle(bsClear);
+    c->GetFont()->SetColor(clWhite);
+    c->GetFont()->SetStyle(fsBold);
+    TRect text{40, 0, r.Right, r.Bottom};
+    c->DrawText("Drop", text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
 
 // ---- the window --------------------------------------------------------------------------
 

@@ -37,7 +37,14 @@ extern DragDropHooks dragdrophooks;
 extern int DragDropWaitMilliseconds;
 extern std::function<void(int milliseconds)> DragDropWait;
 
-class TDragDropPicture;
+// The picture filling the window (drawn by us).
+class TDragDropPicture : public TCustomControl {
+public:
+    explicit TDragDropPicture(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+protected:
+    void Paint() override;
+};
 
 class TDragDropForm : public TForm {
     QOR_CLASS(TDragDropForm)

@@ -234,4 +234,48 @@ TEST_F(DropWindow, FailuresAskOnceAndNamesThatAreNotFilesGetOneBox)
     EXPECT_STREQ(root.tools->LastValidateToolFilename.getString(), a.c_str());
 }
 
+// With real input on the X server: showing the window leaves the focus in the main window; a
+// right click opens the popup, and its Hide Window item (by its accelerator) hides the window
+// and keeps its place.
+TEST_F(DropWindow, RightClickHidesTheWindowOnTheXServer)
+{
+    QOR_REQUIRE_XSERVER(x);
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    root.intf->DragDropWindowLeft = 300;
+    root.intf->DragDropWindowTop = 200;
+    root.intf->Flags40 |= interfaceclass::DragDropWindow;
+    form->UpdateDragDropWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(DragDropForm->Widget()));
+    x->Settle();
+    EXPECT_EQ(QApplication::activeWindow(), form->Widget()) << "the window took the focus";
+
+    bool clicked = false;
+    int seen = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clicked) return;
+        for (TBarView* v = MenuLoopRootView(); v; v = v->OpenPopupView)
+            if (dynamic_cast<TBarPopupWindowView*>(v))
+                if (auto* item = v->Find(DragDropForm->HideDragDropWindowPopup)) {
+                    // Clicked once the popup has been up on the server for a moment.
+                    if (++seen < 5) return;
+                    clicked = true;
+                    (void)item;
+                    // The item's accelerator, typed on the server.
+                    x->Key("h");
+                    return;
+                }
+    });
+    poll.start();
+    x->Click(DragDropForm->Image1->Widget(), QPoint(40, 15), 3);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !DragDropForm->GetVisible(); }, 5000));
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(MenuLoopRunning());
+    EXPECT_FALSE(root.intf->Flags40 & interfaceclass::DragDropWindow);
+    EXPECT_EQ(root.intf->DragDropWindowLeft, 300);
+    EXPECT_EQ(root.intf->DragDropWindowTop, 200);
+}
+
 }  // namespace
