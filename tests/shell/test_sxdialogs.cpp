@@ -672,3 +672,32 @@ TEST_F(DialogsTest, AFolderRemovedWhileShownAsksAgainAndGoesOn)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], dir + "/sub/inner.txt\nFile not found.\nPlease verify the correct file name was given.");
 }
+
+TEST_F(DialogsTest, TheReadOnlyBoxAndHelpButtonFollowTheOptionsAndTheBoxIsKept)
+{
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir;
+    d.SetOptions((d.GetOptions() & ~SxOpenOption(ptofHideReadOnly)) | SxOpenOption(ptofShowHelp));
+    bool boxShown = false, helpShown = false;
+    run(&d, {[&](TSxFrmOpenDlg* f) {
+        boxShown = f->ReadOnlyChk->GetVisible();
+        helpShown = f->HelpBtn->GetVisible();
+        EXPECT_FALSE(f->ReadOnlyChk->GetChecked());
+        SaveScreenshot(f, "TSxFrmOpenDlg_readonly_help");
+        QTest::mouseClick(f->ReadOnlyChk->Widget(), Qt::LeftButton, {}, QPoint(6, 8));
+        EXPECT_TRUE(f->ReadOnlyChk->GetChecked());
+        f->CancelBtn->Click();
+    }});
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(helpShown);
+    EXPECT_TRUE(d.HasOption(ptofReadOnly)) << "the box's state comes back in the options";
+    TSxOpenDlg plain(nullptr);
+    plain.InitialDir = dir;
+    run(&plain, {[&](TSxFrmOpenDlg* f) {
+        boxShown = f->ReadOnlyChk->GetVisible();
+        helpShown = f->HelpBtn->GetVisible();
+        f->CancelBtn->Click();
+    }});
+    EXPECT_FALSE(boxShown);
+    EXPECT_FALSE(helpShown);
+}
