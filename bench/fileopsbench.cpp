@@ -1,6 +1,6 @@
 // The file-operation engine beside coreutils, in one run on the same file system: copying a
 // tree of 10,000 small files and one 1 GB file (against `cp -a`), and moving the tree from one
-// folder to another (against `mv`). Each side runs twice in turn and keeps its best wall time,
+// folder to another (against `mv`). Each side runs three times in turn and keeps its best wall time,
 // since the work is the disk's. The peak memory of the process is read before and after the
 // big copy: the engine copies in fixed pieces, so it must stay flat.
 //
@@ -92,12 +92,12 @@ TSxFileOpReport engine(TSxFileOpKind kind, const std::string& source, const std:
     return op.Run();
 }
 
-// Best of two turns each: ours, theirs, ours, theirs. Clean runs after each turn.
+// Best of three turns each, taken in turn: ours, theirs, ours, ... Clean runs after each.
 void compare(const std::function<double()>& ours, const std::function<double()>& theirs,
              const std::function<void()>& clean, double& bestOurs, double& bestTheirs)
 {
     bestOurs = bestTheirs = 1e300;
-    for (int turn = 0; turn < 2; ++turn) {
+    for (int turn = 0; turn < 3; ++turn) {
         bestOurs = std::min(bestOurs, ours());
         clean();
         bestTheirs = std::min(bestTheirs, theirs());

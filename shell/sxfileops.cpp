@@ -75,6 +75,16 @@ private:
     int fd_;
 };
 
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
 // A hidden name in Folder for work in progress that must not take the final name yet.
 std::string workName(const std::string& folder, const std::string& name)
 {
@@ -119,12 +129,14 @@ struct Copier {
     {
         Fd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (in.get() < 0) return errno;
-        Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        // Made with its final permissions; only what the umask took away is given back.
+        const mode_t mode = st.st_mode & 07777;
+        Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777));
         if (out.get() < 0) return errno;
         uint64_t done = 0;
         int code = fs.CopyData(in.get(), out.get(), static_cast<uint64_t>(st.st_size), done);
         bytes += done;
-        if (!code && ::fchmod(out.get(), st.st_mode & 07777) != 0) code = errno;
+        if (!code && (mode & (07000 | processUmask())) && ::fchmod(out.get(), mode) != 0) code = errno;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (!code && ::futimens(out.get(), times) != 0) code = errno;
         if (int closed = out.close(); !code) code = closed;
