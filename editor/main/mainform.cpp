@@ -333,6 +333,7 @@ void TQorQEForm::createComponents()
     MoveResourceToLeftBtn->OnClick = TNotifyEvent(this, &TQorQEForm::MoveResourceToLeftClick);
     ResourcePageControl = new TPageControl(this);
     ResourcePageControl->SetName("ResourcePageControl");
+    ResourcePageControl->SetTabPosition(tpBottom);
     ResourcePageControl->SetParent(ResourcePanel);
     ResourcePageControl->SetAlign(alClient);
     ShellTabSheet = page(ResourcePageControl, "ShellTabSheet", "Shell");

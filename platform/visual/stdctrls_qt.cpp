@@ -737,17 +737,31 @@ TPageControl::~TPageControl()
 TRect TPageControl::GetClientRect() const
 {
     TRect r = TWinControl::GetClientRect();
-    r.Top += tabBarHeight(bar_);
+    if (tabPosition_ == tpBottom) {
+        r.Bottom -= tabBarHeight(bar_);
+        r.Top += 2;
+    } else {
+        r.Top += tabBarHeight(bar_);
+        r.Bottom -= 2;
+    }
     InflateRect(r, -2, 0);
     r.Left = std::max(r.Left, 2);
-    r.Bottom -= 2;
     return r;
+}
+
+void TPageControl::SetTabPosition(TTabPosition Value)
+{
+    if (Value == tabPosition_) return;
+    tabPosition_ = Value;
+    if (bar_) bar_->setShape(Value == tpBottom ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
+    BoundsChanged();
 }
 
 void TPageControl::CreateWnd()
 {
     TWinControl::CreateWnd();
     bar_ = new QTabBar(widget_);
+    if (tabPosition_ == tpBottom) bar_->setShape(QTabBar::RoundedSouth);
     bar_->setDrawBase(false);
     bar_->setFocusPolicy(Qt::NoFocus);
     QObject::connect(bar_, &QTabBar::currentChanged, bar_, [this](int i) {
@@ -772,7 +786,11 @@ void TPageControl::CreateWnd()
 void TPageControl::BoundsChanged()
 {
     TWinControl::BoundsChanged();
-    if (bar_) bar_->setGeometry(2, 0, std::max(0, width_ - 4), tabBarHeight(bar_));
+    if (bar_) {
+        const int h = tabBarHeight(bar_);
+        bar_->setGeometry(2, tabPosition_ == tpBottom ? std::max(0, height_ - h) : 0, std::max(0, width_ - 4),
+                          h);
+    }
     TRect r = GetClientRect();
     for (TTabSheet* p : pages_) p->SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }

@@ -215,11 +215,16 @@ private:
 class TTabSheet;
 
 // Pages with a row of tabs; each page is a TTabSheet child filling the area under the tabs.
+enum TTabPosition { tpTop, tpBottom };
+
 class TPageControl : public TWinControl {
     QOR_CLASS(TPageControl)
 public:
     explicit TPageControl(TComponent* AOwner);
     ~TPageControl() override;
+    // Where the row of tabs stands: above the pages (the default) or below them.
+    TTabPosition GetTabPosition() const { return tabPosition_; }
+    void SetTabPosition(TTabPosition Value);
     int PageCount() const { return int(pages_.size()); }
     TTabSheet* Pages(int Index) const { return pages_.at(size_t(Index)); }
     TTabSheet* GetActivePage() const { return active_; }
@@ -245,6 +250,7 @@ private:
     TTabSheet* active_ = nullptr;
     QTabBar* bar_ = nullptr;
     bool syncing_ = false;
+    TTabPosition tabPosition_ = tpTop;
 };
 
 class TTabSheet : public TWinControl {

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -253,6 +254,11 @@ TEST_F(MainFormTest, ResourceWindowLeftOrTopWithClampedPositions)
     EXPECT_EQ(form->VertSplit1->GetPosition(), prg->intf->ResourceSplitPosition);
     EXPECT_EQ(form->VertSplit1->GetStyle(), ptstVertical);
     EXPECT_FALSE(form->MoveResourceToLeftBtn->GetEnabled());
+    // The resource window's tabs are below its pages.
+    auto* tabs = form->ResourcePageControl->Widget()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_GE(tabs->geometry().top(), form->ShellTabSheet->GetTop() + form->ShellTabSheet->GetHeight());
+    EXPECT_EQ(tabs->geometry().bottom(), form->ResourcePageControl->GetHeight() - 1);
     form->VertSplit1->SetPosition(240);
     SaveScreenshot(form, "TQorQEForm_resource_left");
 
