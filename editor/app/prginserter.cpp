@@ -60,6 +60,10 @@ public:
         if (Operation == opRemove && AComponent == inserter_->toolbar) inserter_->toolbar = nullptr;
     }
 
+    // The dock's popup offers to hide the main toolbar; a right click on an inserter ends here
+    // instead of reaching it (the inserter's own items and close button hide the inserter).
+    void KeepDockPopup(TObject*, TPoint, bool& Handled) { Handled = true; }
+
 private:
     inserterclass* inserter_;
 };
@@ -103,6 +107,8 @@ int inserterclass::UpdateToolbar(int Flags)
             toolbar = bar;
             if (!watch_) watch_ = new ToolbarWatch(this);
             bar->FreeNotification(watch_);
+            bar->OnContextPopup =
+                TContextPopupEvent(static_cast<ToolbarWatch*>(watch_), &ToolbarWatch::KeepDockPopup);
             bar->SetName(ToolbarName.getString());
             bar->SetMenuBar(false);
             bar->SetDefaultDock(host.Dock);

@@ -271,6 +271,33 @@ TEST_F(Inserters, FailedLoadIsReportedAndTriedAgainOnlyWhenAsked)
     EXPECT_NE(user()->toolbar, nullptr);
 }
 
+// The dock's popup offers "Hide Toolbar", which hides the main toolbar: a right click on an
+// inserter must not offer it, or the toolbar the person pointed at stays and another goes.
+TEST_F(Inserters, RightClickOnAnInserterDoesNotOfferToHideTheMainToolbar)
+{
+    write("userinsertercfg.txt", Example);
+    view("ViewUserInserter");
+    TBarToolbar* bar = user()->toolbar;
+    ASSERT_NE(bar, nullptr);
+    struct Recorder : TObject {
+        int asked = 0;
+        void Popup(TObject*, TPoint, bool& Handled)
+        {
+            ++asked;
+            Handled = true;  // recorded, not shown
+        }
+    } dock;
+    form->EditorToolbarDock->OnContextPopup = TContextPopupEvent(&dock, &Recorder::Popup);
+    const TPoint at = bar->ClientToScreen({4, 4});
+    bar->Perform(WM_CONTEXTMENU, WPARAM(bar->GetHandle()), MAKELPARAM(at.X, at.Y));
+    EXPECT_EQ(dock.asked, 0);
+    // The dock itself still offers it.
+    form->EditorToolbarDock->Perform(WM_CONTEXTMENU, WPARAM(form->EditorToolbarDock->GetHandle()),
+                                     MAKELPARAM(at.X, at.Y));
+    EXPECT_EQ(dock.asked, 1);
+    form->EditorToolbarDock->OnContextPopup = {};
+}
+
 TEST_F(Inserters, HideCloseAndShowKeepTheBit)
 {
     write("userinsertercfg.txt", "<qortaginserterconfiguration>\n"
