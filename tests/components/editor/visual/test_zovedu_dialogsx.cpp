@@ -41,6 +41,9 @@ struct DialogKeys : ViewTest {
     {
         return QTest::qWaitFor([this] { return QApplication::activeWindow() == view->Widget(); }, 5000);
     }
+    // A key sent to the X server reaches the view when the application reads it, which under
+    // load may be a moment after the harness saw its marker: the outcome is waited for.
+    static bool eventually(const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 5000); }
     XServer* x = nullptr;
 };
 
@@ -64,24 +67,24 @@ TEST_F(DialogKeys, TypingAndF3ReachTheViewAfterTheFindDialogCloses)
     };
     // Ctrl+F, "two", Return: the first match is selected and the view has the keys again.
     press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(eventually([&] { return shown == 1; }));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     ASSERT_TRUE(viewActive());
-    EXPECT_EQ(caret(), (TMemoPoint{7, 0}));
+    EXPECT_TRUE(eventually([&] { return caret() == TMemoPoint{7, 0}; }));
     press("F3", Qt::Key_F3);
-    EXPECT_EQ(caret(), (TMemoPoint{15, 0})) << "F3 finds the next one";
+    EXPECT_TRUE(eventually([&] { return caret() == TMemoPoint{15, 0}; })) << "F3 finds the next one";
     press("End", Qt::Key_End);
     press("exclam", Qt::Key_Exclam);
-    EXPECT_EQ(text(), "one two one two one!");
+    EXPECT_TRUE(eventually([&] { return text() == "one two one two one!"; })) << text();
 
     // Ctrl+F closed with Escape: the keys reach the view again.
     press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(eventually([&] { return shown == 2; }));
     ASSERT_TRUE(viewActive());
     press("Home", Qt::Key_Home);
-    EXPECT_EQ(caret(), (TMemoPoint{0, 0}));
+    EXPECT_TRUE(eventually([&] { return caret() == TMemoPoint{0, 0}; }));
     press("question", Qt::Key_Question);
-    EXPECT_EQ(text(), "?one two one two one!");
+    EXPECT_TRUE(eventually([&] { return text() == "?one two one two one!"; })) << text();
 }
 
 // A Find dialog cancelled while the last match is still selected: F3 goes on to the next match
@@ -93,11 +96,6 @@ TEST_F(DialogKeys, F3AfterTheFindDialogClosedWithEscapeFindsTheNextMatch)
         std::vector<std::string> shown;
         void ShowInfo(const std::string& Text) override { shown.push_back(Text); }
     } infos;
-    // The keys go to the active window through the application's own queue: what is tested is
-    // the search after the dialog, and the X server's routing right after a dialog closes is
-    // the other test's subject.
-    x = nullptr;
-    auto back = [this] { return viewActive(); };
     TMemoSourceUI* old = SetMemoSourceUI(&infos);
     struct PutBack {
         TMemoSourceUI* ui;
@@ -123,19 +121,18 @@ TEST_F(DialogKeys, F3AfterTheFindDialogClosedWithEscapeFindsTheNextMatch)
                 press("Escape", Qt::Key_Escape);
             }
         };
-        ASSERT_TRUE(back());
         press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
-        ASSERT_EQ(shown, 1);
-        ASSERT_TRUE(back());
-        EXPECT_EQ(caret(), (TMemoPoint{7, 0}));
+        ASSERT_TRUE(eventually([&] { return shown == 1; }));
+        ASSERT_TRUE(viewActive());
+        EXPECT_TRUE(eventually([&] { return caret() == TMemoPoint{7, 0}; }));
         press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
-        EXPECT_EQ(shown, 2);
-        ASSERT_TRUE(back());
+        ASSERT_TRUE(eventually([&] { return shown == 2; }));
+        ASSERT_TRUE(viewActive());
         EXPECT_EQ(caret(), (TMemoPoint{7, 0})) << "Escape leaves the caret where it was";
         press("F3", Qt::Key_F3);
-        EXPECT_EQ(caret(), (TMemoPoint{15, 0}));
+        EXPECT_TRUE(eventually([&] { return caret() == TMemoPoint{15, 0}; })) << caret().X;
         press("F3", Qt::Key_F3);
-        EXPECT_EQ(caret(), (TMemoPoint{9, 1}));
+        EXPECT_TRUE(eventually([&] { return caret() == TMemoPoint{9, 1}; })) << caret().X;
         EXPECT_EQ(infos.shown, std::vector<std::string>{});
         infos.shown.clear();
     }
