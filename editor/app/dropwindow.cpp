@@ -207,6 +207,12 @@ void TDragDropForm::WndProc(TMessage& Message)
         return;
     }
     TForm::WndProc(Message);
+    // The place is kept as it changes, so that ending the program with the window shown keeps
+    // where the person put it.
+    if (Message.Msg == WM_MOVE && GetVisible() && prg && prg->intf) {
+        prg->intf->DragDropWindowLeft = GetLeft();
+        prg->intf->DragDropWindowTop = GetTop();
+    }
 }
 
 void TDragDropForm::FormMouseMove(TObject*, TShiftState Shift, int, int)

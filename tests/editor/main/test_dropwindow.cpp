@@ -77,7 +77,10 @@ TEST_F(DropWindow, ShownAndHiddenByItsOptionKeepingItsPlace)
     EXPECT_EQ(DragDropForm->ClientHeight(), 31);
     SaveScreenshot(DragDropForm, "TDragDropForm");
 
+    // Moved while shown: the place is kept at once (the program may end with it shown).
     DragDropForm->SetBounds(140, 90, 88, 31);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root.intf->DragDropWindowLeft == 140; }, 2000));
+    EXPECT_EQ(root.intf->DragDropWindowTop, 90);
     DragDropForm->HideWindowClick(nullptr);
     EXPECT_FALSE(DragDropForm->GetVisible());
     EXPECT_FALSE(root.intf->Flags40 & interfaceclass::DragDropWindow);
