@@ -357,4 +357,10 @@ TEST_F(DragDropTest, TreeAutoScrollsAndExpandsOnItsOwnClock)
     EXPECT_TRUE(node->GetExpanded());
     QDragLeaveEvent leave;
     QApplication::sendEvent(port, &leave);
+
+    // A drop on a folder node with Ctrl copies into that folder.
+    const std::string into = TSxCustomShellTree::GetDataFromNode(node)->GetPathName();
+    EXPECT_EQ(drag(port, middle, data.get(), Qt::ControlModifier), Qt::CopyAction);
+    EXPECT_EQ(readFile(into + "/x.txt"), "X");
+    EXPECT_EQ(readFile(other + "/x.txt"), "X");
 }
