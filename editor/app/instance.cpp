@@ -36,14 +36,41 @@ const int ListenBacklog = 16;
 
 const char* const CommandWords[] = {"-LinkCheckMessage", "-1", "-2", "-4", "-6", BringToFrontCommand, "-x"};
 
-bool socketAddress(const std::string& path, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+// Where a socket address reaches a file through a descriptor of its folder.
+const char DescriptorFolders[] = "/proc/self/fd/";
+
+// The address of a socket file. A path longer than an address holds (a deep runtime folder)
+// is reached through a descriptor of its folder, which the kernel resolves to the same file;
+// the descriptor lives as long as this object.
+struct SocketName {
+    explicit SocketName(const std::string& path)
+    {
+        address.sun_family = AF_UNIX;
+        if (path.empty()) return;
+        std::string name = path;
+        if (name.size() >= sizeof address.sun_path) {
+            const size_t slash = path.rfind('/');
+            if (slash == std::string::npos || slash == 0) return;
+            folder = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folder < 0) return;
+            name = DescriptorFolders + std::to_string(folder) + path.substr(slash);
+            if (name.size() >= sizeof address.sun_path) return;
+        }
+        std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+        valid = true;
+    }
+    ~SocketName()
+    {
+        if (folder >= 0) close(folder);
+    }
+    SocketName(const SocketName&) = delete;
+    SocketName& operator=(const SocketName&) = delete;
+    sockaddr* get() { return reinterpret_cast<sockaddr*>(&address); }
+
+    sockaddr_un address{};
+    int folder = -1;
+    bool valid = false;
+};
 
 uid_t peerUser(int fd)
 {
@@ -82,12 +109,12 @@ int takeStartupLock()
 
 int listenOn(const std::string& path)
 {
-    sockaddr_un address;
-    if (!socketAddress(path, address)) return -1;
+    SocketName name(path);
+    if (!name.valid) return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     const mode_t previous = umask(0177);
-    const int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int bound = bind(fd, name.get(), sizeof name.address);
     umask(previous);
     if (bound != 0 || listen(fd, ListenBacklog) != 0) {
         close(fd);
@@ -102,7 +129,10 @@ std::string socketPathOf(int fd)
     socklen_t size = sizeof address;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 || address.sun_family != AF_UNIX)
         return {};
-    return std::string(address.sun_path, strnlen(address.sun_path, sizeof address.sun_path));
+    const std::string name(address.sun_path, strnlen(address.sun_path, sizeof address.sun_path));
+    // Bound through a folder's descriptor: the editor's own socket, whose path was too long.
+    if (name.rfind(DescriptorFolders, 0) == 0) return InstanceSocketPath();
+    return name;
 }
 
 // Writes everything before the deadline; false when the peer went away or time ran out.
@@ -143,12 +173,12 @@ InstanceProbe FindRunningInstance()
 {
     InstanceProbe probe;
     const std::string path = InstanceSocketPath();
-    sockaddr_un address;
-    if (!socketAddress(path, address)) return probe;
+    SocketName name(path);
+    if (!name.valid) return probe;
     const int lock = takeStartupLock();
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0) {
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        if (connect(fd, name.get(), sizeof name.address) == 0) {
             // Only an editor of this user is handed anything; another listener on our socket
             // is left alone, and this start runs by itself.
             if (peerUser(fd) == getuid())

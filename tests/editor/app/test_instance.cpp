@@ -164,6 +164,33 @@ TEST_F(Instance, StaleSocketIsReplaced)
     CloseInstanceProbe(next);
 }
 
+TEST_F(Instance, ADeepRuntimeFolderStillCarriesTheHandOver)
+{
+    // A socket path longer than a socket address holds.
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    std::string deep = saved.empty() ? "/tmp" : saved;
+    while (deep.size() < 120) {
+        deep += "/deeper-folder";
+        mkdir(deep.c_str(), 0700);
+    }
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    ASSERT_GT(InstanceSocketPath().size(), sizeof(sockaddr_un{}.sun_path));
+
+    becomeRunningEditor();
+    EXPECT_TRUE(fileExists(InstanceSocketPath()));
+    EXPECT_EQ(handOver({"/tmp/a.html"}), HandOverResult::Queued);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 2000));
+    EXPECT_EQ(received, std::vector<std::string>{"/tmp/a.html"});
+    delete window;
+    window = nullptr;
+    EXPECT_FALSE(fileExists(InstanceSocketPath())) << "the socket goes with the window";
+
+    if (saved.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
 TEST_F(Instance, ProbeThatRunsAloneSendsNothing)
 {
     becomeRunningEditor();
