@@ -323,6 +323,8 @@ bool TCustomMemoSource::FindNext()
     O->ShowNotFound = true;
     if (SelectionType == stNotSelected) O->Scope = ssGlobal;
     if (O->FirstSearch) return false;
+    // Nothing was ever looked for: nothing to find again, and no box about an empty text.
+    if (O->TextToFind.empty()) return false;
     if (O->InReplace) return InternalReplace();
     int32_t l;
     return InternalFind(l);

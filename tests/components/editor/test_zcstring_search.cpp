@@ -53,6 +53,17 @@ struct SearchTest : ::testing::Test {
 
 }  // namespace
 
+// Find Again (F3) before anything was looked for has nothing to find: no search and no box
+// saying that '' was not found.
+TEST_F(SearchTest, FindNextWithNothingToFindDoesNothing)
+{
+    auto m = makeMemo("one two");
+    find("");
+    EXPECT_FALSE(m->FindNext());
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{0, 0}));
+    EXPECT_TRUE(ui.infos.empty());
+}
+
 TEST_F(SearchTest, FindFromTheWholeScopeThenFindNextContinues)
 {
     auto m = makeMemo("one two\ntwo three two");
