@@ -1,6 +1,7 @@
 #include "components/base/zcsystem_classreg.h"
 #include "components/base/zcsystem_design.h"
 #include "components/design/zccdes.h"
+#include "components/design/zccdes_text.h"
 #include "components/editor/zcparser.h"
 #include "components/editor/zcstring.h"
 
@@ -13,21 +14,9 @@ QOR_IMPLEMENT_CLASS(TDelphiCodeDesigner, TUnitCodeDesigner, "Zccdes") {}
 
 namespace {
 
-std::string upper(std::string s)
-{
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool ciEqual(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
-
-std::string trim(const std::string& s)
-{
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
+using zccdes_text::ciEqual;
+using zccdes_text::trim;
+using zccdes_text::upper;
 
 bool isWord(const TZcToken& t, const char* w) { return t.Kind == tokResWord && ciEqual(t.Text, w); }
 
