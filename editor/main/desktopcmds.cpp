@@ -8,6 +8,7 @@
 #include "editor/app/updatecheck.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/mainform.h"
+#include "editor/main/menuitems.h"
 #include "platform/uiservice.h"
 #include "toolbars/BarItem.h"
 
@@ -63,19 +64,6 @@ public:
 private:
     TQorQEForm* form_;
 };
-
-TBarCustomItem* ensureItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
-                           const char* Hint = "")
-{
-    if (TBarCustomItem* existing = Form->Item(Name)) return existing;
-    if (!Parent) return nullptr;
-    auto* item = new TBarItem(Form);
-    item->SetName(Name);
-    item->SetCaption(Caption);
-    if (*Hint) item->SetHint(Hint);
-    Parent->Add(item);
-    return item;
-}
 
 TBarCustomItem* ensureSubmenu(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption)
 {

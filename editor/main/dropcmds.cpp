@@ -6,6 +6,7 @@
 #include "editor/app/validate.h"
 #include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
+#include "editor/main/menuitems.h"
 #include "toolbars/BarItem.h"
 
 namespace {
@@ -49,22 +50,6 @@ private:
     TQorQEForm* form_;
 };
 
-TBarCustomItem* commandItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
-                            TShortCut Key, TNotifyEvent Click)
-{
-    TBarCustomItem* item = Form->Item(Name);
-    if (!item) {
-        if (!Parent) return nullptr;
-        item = new TBarItem(Form);
-        item->SetName(Name);
-        Parent->Add(item);
-    }
-    item->SetCaption(Caption);
-    item->SetShortCut(Key);
-    item->OnClick = Click;
-    return item;
-}
-
 }  // namespace
 
 void BindDragDropCommands(TQorQEForm* Form)
@@ -75,14 +60,14 @@ void BindDragDropCommands(TQorQEForm* Form)
     auto* c = new TDragDropCommands(Form);
     TBarCustomItem* menu = Form->Item("DragDropMenu");
     if (TBarCustomItem* view =
-            commandItem(Form, menu, "DragDropViewDragDropWindow", "Vie&w Drag and Drop Window", 0,
+            commandItem(Form, menu, "DragDropViewDragDropWindow", "Vie&w Drag and Drop Window", 0, "",
                         E(c, &C::DragDropViewDragDropWindowClick)))
         view->SetOptions(view->GetOptions() | tboDefault);
-    commandItem(Form, menu, "DragDropUseTool", "Use Selected &Tool on Dropped Files", ShortCut(VK_F1, ssCtrl),
+    commandItem(Form, menu, "DragDropUseTool", "Use Selected &Tool on Dropped Files", ShortCut(VK_F1, ssCtrl), "",
                 E(c, &C::DragDropUseToolClick));
-    commandItem(Form, menu, "DragDropUseValidator", "Use &Validator on Dropped Files", ShortCut(VK_F2, ssCtrl),
+    commandItem(Form, menu, "DragDropUseValidator", "Use &Validator on Dropped Files", ShortCut(VK_F2, ssCtrl), "",
                 E(c, &C::DragDropUseValidatorClick));
-    commandItem(Form, menu, "DragDropOptions", "&Drag and Drop Options...", ShortCut(VK_F3, ssCtrl),
+    commandItem(Form, menu, "DragDropOptions", "&Drag and Drop Options...", ShortCut(VK_F3, ssCtrl), "",
                 E(c, &C::DragDropOptionsClick));
 
     dragdrophooks.mainForm = [Form]() -> TCustomForm* { return Form; };

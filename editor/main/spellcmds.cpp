@@ -7,6 +7,7 @@
 #include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/mainform.h"
+#include "editor/main/menuitems.h"
 #include "platform/uiservice.h"
 #include "spell/dialogs/ortospell3.h"
 #include "spell/spellconfig.h"
@@ -76,17 +77,6 @@ public:
 private:
     TQorQEForm* form_;
 };
-
-TBarCustomItem* ensureItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption)
-{
-    if (TBarCustomItem* existing = Form->Item(Name)) return existing;
-    if (!Parent) return nullptr;
-    auto* item = new TBarItem(Form);
-    item->SetName(Name);
-    item->SetCaption(Caption);
-    Parent->Add(item);
-    return item;
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "editor/app/validate.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/mainform.h"
+#include "editor/main/menuitems.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -303,25 +304,6 @@ TBarCustomItem* ensureSubmenu(TQorQEForm* Form, TBarCustomItem* Parent, const ch
     submenu->SetCaption(Caption);
     Parent->Add(submenu);
     return submenu;
-}
-
-// The item of a command: the menus' own when they have it, else made at the end of Parent.
-// Caption, shortcut and hint are the command's.
-TBarCustomItem* commandItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
-                            TShortCut Key, const char* Hint, TNotifyEvent Click)
-{
-    TBarCustomItem* item = Form->Item(Name);
-    if (!item) {
-        if (!Parent) return nullptr;
-        item = new TBarItem(Form);
-        item->SetName(Name);
-        Parent->Add(item);
-    }
-    if (*Caption) item->SetCaption(Caption);
-    if (Key) item->SetShortCut(Key);
-    if (*Hint) item->SetHint(Hint);
-    item->OnClick = Click;
-    return item;
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "editor/main/menuitems.h"
+
+#include "editor/main/mainform.h"
+#include "toolbars/BarItem.h"
+
+TBarCustomItem* ensureItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
+                           const char* Hint)
+{
+    if (TBarCustomItem* existing = Form->Item(Name)) return existing;
+    if (!Parent) return nullptr;
+    auto* item = new TBarItem(Form);
+    item->SetName(Name);
+    item->SetCaption(Caption);
+    if (*Hint) item->SetHint(Hint);
+    Parent->Add(item);
+    return item;
+}
+
+TBarCustomItem* commandItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
+                            TShortCut Key, const char* Hint, TNotifyEvent Click)
+{
+    TBarCustomItem* item = Form->Item(Name);
+    if (!item) {
+        if (!Parent) return nullptr;
+        item = new TBarItem(Form);
+        item->SetName(Name);
+        Parent->Add(item);
+    }
+    if (*Caption) item->SetCaption(Caption);
+    if (Key) item->SetShortCut(Key);
+    if (*Hint) item->SetHint(Hint);
+    item->OnClick = Click;
+    return item;
+}
