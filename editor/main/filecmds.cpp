@@ -958,7 +958,7 @@ void TQorQEForm::FilePrintClick(TObject*)
     fileinfoclass* current = GetCurrentDocument();
     const std::string currentName = current ? current->GetName(0x10E) ? current->GetName(0x10E) : "" : "";
     std::string title;
-    if (fileinfoclass* doc = vol() ? FindFileInfoBySource(vol()->filearray, src, 0) : nullptr)
+    if (fileinfoclass* doc = vol() ? FindFileInfoBySource(vol()->filearray, src, 1) : nullptr)
         title = doc->GetName(0x10E) ? doc->GetName(0x10E) : "";
     else if (view == ScratchPad1Memo)
         title = "Qor ZEVE Rezevazev Lite Scratch Pad 1";

@@ -2,6 +2,8 @@
 // split view, results and resource panes), the View commands, the status bar, caption and
 // notices, and the idle pass that never runs inside a modal window.
 #include "components/editor/zovedu.h"
+#include "components/editor/zovedu_dialogs.h"
+#include "components/editor/zovedu_print.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/validate.h"
@@ -441,6 +443,25 @@ TEST_F(MainFormTest, StatusPanelsCaptionAndNotices)
     EXPECT_EQ(calls[2].text, "There are no messages available.");
     EXPECT_EQ(calls[2].caption, "ZEVE Rezevazev: No Messages");
     EXPECT_EQ(calls[2].flags & 0xF0, 0u);
+}
+
+// The print dialog names what is printed: the document, a scratch pad.
+TEST_F(MainFormTest, PrintDialogNamesWhatIsPrinted)
+{
+    Make();
+    std::string shown;
+    OnDialogShown = [&](TForm* F) {
+        auto* dialog = dynamic_cast<TMemoPrintForm*>(F);
+        if (dialog) shown = dialog->lblFileName->GetCaption();
+        F->SetModalResult(mrCancel);
+    };
+    form->ZOVedu->SetText("<p>text</p>");
+    form->ZOVedu->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->GetActiveControl() == form->ZOVedu; }));
+    form->FilePrintClick(nullptr);
+    ASSERT_NE(form->GetCurrentDocument(), nullptr);
+    EXPECT_EQ(shown, form->GetCurrentDocument()->GetName(0x10E));
+    OnDialogShown = nullptr;
 }
 
 TEST_F(MainFormTest, IdleEnablesByTheEditorAndNeverRunsInsideAModalWindow)
