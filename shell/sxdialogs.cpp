@@ -4,6 +4,7 @@
 
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
+#include "shell/sxmodalform.h"
 #include "shell/sxshconsts.h"
 
 #include <QWidget>
@@ -200,27 +201,14 @@ TSxFrmOpenDlg* TSxFileDlg::CreateForm() { return new TSxFrmOpenDlg(Application);
 bool TSxFileDlg::DoExecute()
 {
     if (dialogForm_) throw Exception(GetName() + " already executing");
-    const TCursor saved = Screen->GetCursor();
-    Screen->SetCursor(crHourGlass);
+    TSxModalFormRun<TSxFrmOpenDlg> run(dialogForm_);
     if (ComponentState() & csDesigning) files_->Clear();
-    TSxFrmOpenDlg* form = nullptr;
-    bool result = false;
-    try {
-        form = CreateForm();
-        InitForm(form);
-        dialogForm_ = form;
-        DoInitialized();
-        result = form->ShowModal() == mrOk;
-        SaveFormSettings(form);
-    } catch (...) {
-        dialogForm_ = nullptr;
-        delete form;
-        Screen->SetCursor(saved);
-        throw;
-    }
-    dialogForm_ = nullptr;
-    delete form;
-    Screen->SetCursor(saved);
+    run.Form = CreateForm();
+    InitForm(run.Form);
+    dialogForm_ = run.Form;
+    DoInitialized();
+    const bool result = run.Form->ShowModal() == mrOk;
+    SaveFormSettings(run.Form);
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
+#include "shell/sxmodalform.h"
 #include "shell/sxshconsts.h"
 
 #include <QSizeGrip>
@@ -263,27 +264,14 @@ TSxFrmFolderBrowseDlg* TSxCustomFolderBrowseDlg::CreateForm() { return new TSxFr
 bool TSxCustomFolderBrowseDlg::DoExecute()
 {
     if (dialogForm_) throw Exception("TSxFolderBrowseDlg form already active");
-    const TCursor saved = Screen->GetCursor();
-    Screen->SetCursor(crHourGlass);
-    TSxFrmFolderBrowseDlg* form = nullptr;
-    bool result = false;
-    try {
-        form = CreateForm();
-        InitForm(form);
-        dialogForm_ = form;
-        DoInitialized();
-        Screen->SetCursor(saved);
-        result = form->ShowModal() == mrOk;
-        SaveFormSettings(form);
-    } catch (...) {
-        dialogForm_ = nullptr;
-        delete form;
-        Screen->SetCursor(saved);
-        throw;
-    }
-    dialogForm_ = nullptr;
-    delete form;
-    Screen->SetCursor(saved);
+    TSxModalFormRun<TSxFrmFolderBrowseDlg> run(dialogForm_);
+    run.Form = CreateForm();
+    InitForm(run.Form);
+    dialogForm_ = run.Form;
+    DoInitialized();
+    run.RestoreCursor();
+    const bool result = run.Form->ShowModal() == mrOk;
+    SaveFormSettings(run.Form);
     return result;
 }
 

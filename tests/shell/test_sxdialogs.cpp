@@ -504,7 +504,9 @@ TEST_F(DialogsTest, ExecuteRefusesToRunTwice)
     d.SetName("SxOpenDialog");
     d.InitialDir = dir;
     std::string message;
+    TCursor shown = crHourGlass;
     run(&d, {[&](TSxFrmOpenDlg* f) {
+        shown = Screen->GetCursor();
         try {
             d.Execute();
         } catch (const Exception& e) {
@@ -515,6 +517,9 @@ TEST_F(DialogsTest, ExecuteRefusesToRunTwice)
     EXPECT_EQ(message, "TSxOpenDlg already executing");
     EXPECT_FALSE(d.Executing());
     EXPECT_EQ(d.DialogForm(), nullptr);
+    // The shown form has the usual cursor, and the refused run leaves it so.
+    EXPECT_EQ(shown, crDefault);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
 }
 
 TEST(SxTypedNames, SplitAtQuotes)

@@ -46,7 +46,9 @@ TEST_F(FolderBrowseTest, OkTakesTheTreesFolderAndCancelKeepsTheOldOne)
     d.FormWidth = 420;
     bool okEnabled = false;
     std::string status;
+    TCursor shown = crHourGlass;
     EXPECT_TRUE(run(&d, [&](TSxFrmFolderBrowseDlg* f) {
+        shown = Screen->GetCursor();
         EXPECT_EQ(f->GetCaption(), "Browse for Folder");
         EXPECT_EQ(f->GetSelectedPathname(), home + "/projects");
         okEnabled = d.GetOkEnabled();
@@ -57,6 +59,10 @@ TEST_F(FolderBrowseTest, OkTakesTheTreesFolderAndCancelKeepsTheOldOne)
     }));
     EXPECT_TRUE(okEnabled);
     EXPECT_EQ(status, "Choose the site's folder");
+    // The hourglass lasts only while the form is made: the shown form has the usual cursor.
+    EXPECT_EQ(shown, crDefault);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+    EXPECT_EQ(d.DialogForm(), nullptr);
     EXPECT_EQ(d.GetSelectedPathName(), home + "/projects/web");
     EXPECT_EQ(d.FormWidth, 420);
 
