@@ -11,6 +11,7 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/hooks.h"
 #include "platform/visual/screenshot.h"
+#include "tests/components/design/floating_screenshot.h"
 #include "tests/visual_app.h"
 
 namespace {
@@ -49,24 +50,6 @@ QOR_IMPLEMENT_CLASS(TTestPopupList, TPopupListBox, "TestZcedit") {}
 QOR_IMPLEMENT_CLASS(TUpperSource, TEditSource, "TestZcedit") {}
 
 namespace {
-
-// The form with its floating drop-down drawn where it stands on the screen, as a person sees it.
-void SaveWithPopup(TWinControl* form, TWinControl* popup, const std::string& name)
-{
-    const char* dir = std::getenv("QOR_SCREENSHOT_DIR");
-    if (!dir) return;
-    QWidget* f = form->Widget();
-    QWidget* p = popup->Widget();
-    QPoint at = p->mapToGlobal(QPoint(0, 0)) - f->mapToGlobal(QPoint(0, 0));
-    QRect all = QRect(QPoint(0, 0), f->size()).united(QRect(at, p->size()));
-    QImage img(all.size(), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter painter(&img);
-    painter.drawPixmap(-all.topLeft(), f->grab());
-    painter.drawPixmap(at - all.topLeft(), p->grab());
-    painter.end();
-    img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-}
 
 struct Counter : TObject {
     int changes = 0, clicks = 0, drops = 0;
@@ -234,7 +217,7 @@ TEST_F(ZcEdit, DropDownButtonOpensAndClosesAndOutsidePressCancels)
     EXPECT_EQ(pop->GetLeft(), below.X);
     EXPECT_EQ(pop->GetTop(), below.Y);
     EXPECT_EQ(pop->GetWidth(), edit->GetWidth());
-    SaveWithPopup(form, pop, "TZcEdit_droppedDown");
+    SaveWithFloatingWindow(form, pop->Widget(), "TZcEdit_droppedDown");
 
     clickButton1();
     EXPECT_FALSE(edit->GetDroppedDown()) << "the second click closes it";

@@ -13,6 +13,7 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/graphicstypes.h"
 #include "platform/visual/screenshot.h"
+#include "tests/components/design/floating_screenshot.h"
 #include "tests/test_files.h"
 #include "tests/visual_app.h"
 
@@ -26,24 +27,6 @@ std::string textOf(TWinControl* c)
 }
 
 void setTextOf(TWinControl* c, const std::string& s) { c->Perform(WM_SETTEXT, 0, LPARAM(&s)); }
-
-// The form with the floating drop-down drawn where it stands on the screen.
-void SaveWithPopup(TWinControl* form, TWinControl* popup, const std::string& name)
-{
-    const char* dir = std::getenv("QOR_SCREENSHOT_DIR");
-    if (!dir) return;
-    QWidget* f = form->Widget();
-    QWidget* p = popup->Widget();
-    QPoint at = p->mapToGlobal(QPoint(0, 0)) - f->mapToGlobal(QPoint(0, 0));
-    QRect all = QRect(QPoint(0, 0), f->size()).united(QRect(at, p->size()));
-    QImage img(all.size(), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter painter(&img);
-    painter.drawPixmap(-all.topLeft(), f->grab());
-    painter.drawPixmap(at - all.topLeft(), p->grab());
-    painter.end();
-    img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-}
 
 struct Counter : TObject {
     int clicks = 0, changes = 0;
@@ -153,7 +136,7 @@ TEST_F(Editors, ColorEditTextPopupAndWrongValues)
     EXPECT_EQ(box->GetItemIndex(), 41) << "clNone is the last item";
     EXPECT_GT(box->GetWidth(), e->GetWidth());
     EXPECT_EQ(box->GetLeft() + box->GetWidth(), e->ClientToScreen({0, 0}).X + e->GetWidth());
-    SaveWithPopup(form, box, "TZcColorEdit_droppedDown");
+    SaveWithFloatingWindow(form, box->Widget(), "TZcColorEdit_droppedDown");
     QTest::keyClick(e->GetEdit()->Widget(), Qt::Key_Home);
     QTest::keyClick(e->GetEdit()->Widget(), Qt::Key_Down);
     QTest::keyClick(e->GetEdit()->Widget(), Qt::Key_Return);
@@ -214,7 +197,7 @@ TEST_F(Editors, PenAndBrushStyleEdits)
     pen->SetText("psDash");
     pen->Drop();
     EXPECT_EQ(penBox->GetItemIndex(), 1);
-    SaveWithPopup(form, penBox, "TZcPenStyleEdit_droppedDown");
+    SaveWithFloatingWindow(form, penBox->Widget(), "TZcPenStyleEdit_droppedDown");
     pen->CloseDropped(false);
 
     brush->SetText("bsClear");
@@ -224,7 +207,7 @@ TEST_F(Editors, PenAndBrushStyleEdits)
     ASSERT_EQ(brushBox->Items()->Count(), 8);
     EXPECT_EQ(brushBox->Items()->Get(1), "Clear");
     EXPECT_EQ(brushBox->GetItemIndex(), 1);
-    SaveWithPopup(form, brushBox, "TZcBrushStyleEdit_droppedDown");
+    SaveWithFloatingWindow(form, brushBox->Widget(), "TZcBrushStyleEdit_droppedDown");
     // The "Clear" swatch is solid info background; "Solid" is solid black.
     QWidget* w = brushBox->Widget();
     int ih = brushBox->GetItemHeight();

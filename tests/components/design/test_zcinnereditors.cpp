@@ -15,6 +15,7 @@
 #include "platform/classes/sysutils.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
+#include "tests/components/design/floating_screenshot.h"
 #include "tests/visual_app.h"
 
 namespace {
@@ -100,24 +101,6 @@ TEST_F(InnerEditors, DateEditTextFollowsTheCheckBox)
     SaveScreenshot(form, "TZcDateEdit");
 }
 
-// The form with the picker's calendar drawn where it stands on the screen.
-void SaveWithCalendar(TWinControl* form, QWidget* calendar, const std::string& name)
-{
-    const char* dir = std::getenv("QOR_SCREENSHOT_DIR");
-    if (!dir) return;
-    QWidget* f = form->Widget();
-    QWidget* p = calendar->window();
-    QPoint at = p->mapToGlobal(QPoint(0, 0)) - f->mapToGlobal(QPoint(0, 0));
-    QRect all = QRect(QPoint(0, 0), f->size()).united(QRect(at, p->size()));
-    QImage img(all.size(), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter painter(&img);
-    painter.drawPixmap(-all.topLeft(), f->grab());
-    painter.drawPixmap(at - all.topLeft(), p->grab());
-    painter.end();
-    img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-}
-
 TEST_F(InnerEditors, DateEditDropsItsCalendar)
 {
     TZcEdit* e = place(TZcDateEdit::StaticClass(), 20);
@@ -130,7 +113,7 @@ TEST_F(InnerEditors, DateEditDropsItsCalendar)
     QApplication::processEvents();
     ASSERT_TRUE(picker->calendarWidget());
     EXPECT_EQ(e->GetEdit()->Perform(CB_GETDROPPEDSTATE, 0, 0), 1);
-    SaveWithCalendar(form, picker->calendarWidget(), "TZcDateEdit_droppedDown");
+    SaveWithFloatingWindow(form, picker->calendarWidget()->window(), "TZcDateEdit_droppedDown");
     QTest::keyClick(picker->calendarWidget(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(e->GetEdit()->Perform(CB_GETDROPPEDSTATE, 0, 0), 0);
