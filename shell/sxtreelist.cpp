@@ -167,13 +167,15 @@ public:
                               const QModelIndex& index) const override;
 
 private:
-    SxItemLook look(const QModelIndex& index) const;
+    // Sizes need no list item's image index: resolving one may ask the disk and the icon
+    // theme, and a layout sizes every item while a paint draws only the visible ones.
+    SxItemLook look(const QModelIndex& index, bool image = true) const;
     TFont* font() const { return tree_ ? tree_->GetFont() : list_->GetFont(); }
     TSxCustomTreeView* tree_;
     TSxCustomListView* list_;
 };
 
-SxItemLook SxItemDelegate::look(const QModelIndex& index) const
+SxItemLook SxItemDelegate::look(const QModelIndex& index, bool image) const
 {
     SxItemLook l;
     if (tree_) {
@@ -196,7 +198,7 @@ SxItemLook SxItemDelegate::look(const QModelIndex& index) const
     if (index.column() == 0) {
         l.large = list_->GetViewStyle() == vsIcon;
         l.images = l.large ? list_->GetLargeImages() : list_->GetSmallImages();
-        l.image = list_->GetItemImage(item);
+        if (image) l.image = list_->GetItemImage(item);
         l.overlayImage = (l.large ? list_->LargeOverlays : list_->SmallOverlays).ImageOf(item->OverlayIndex);
         l.cut = item->Cut;
     }
@@ -222,7 +224,7 @@ static QString iconCaption(const QFontMetrics& fm, const QString& text, int widt
 
 QSize SxItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    SxItemLook l = look(index);
+    SxItemLook l = look(index, false);
     QFontMetrics fm(font()->GetQFont());
     const int iw = l.images ? l.images->GetWidth() : 0, ih = l.images ? l.images->GetHeight() : 0;
     // Room for a caption of two lines under every large icon.
