@@ -654,7 +654,9 @@ protected:
         const std::string name = FileSystemItemName(Item);
         uint32_t a = SFGAO_CANCOPY | SFGAO_CANLINK | SFGAO_HASPROPSHEET;
         if (childrenAreFileSystem()) a |= SFGAO_FILESYSTEM;
-        if (::access(path_.c_str(), W_OK) == 0)
+        // Asked only when wanted: a listing asks for every item, and the answer is the folder's.
+        constexpr uint32_t byFolder = SFGAO_CANMOVE | SFGAO_CANDELETE | SFGAO_CANRENAME;
+        if ((Requested & byFolder) && ::access(path_.c_str(), W_OK) == 0)
             a |= SFGAO_CANMOVE | SFGAO_CANDELETE | (childrenAreFileSystem() ? SFGAO_CANRENAME : 0u);
         if (f.link) a |= SFGAO_LINK;
         if (name[0] == '.') a |= SFGAO_HIDDEN;
@@ -715,6 +717,7 @@ protected:
         if (Item.Count() != 1) return k;
         k.Kind = kindOf(Item.Payload(0));
         if (!isFsKind(k.Kind)) return k;
+        k.Name = Item.Payload(0).substr(1);
         if (Column == 1 || Column == 3) {
             const FileFacts f = factsOf(childPath(Item));
             k.Value = Column == 3 ? f.mtime : f.folder ? 0 : f.size;  // folders have no size of their own
@@ -732,7 +735,7 @@ protected:
         if ((Column == 1 || Column == 3) && A.Value != B.Value) return A.Value < B.Value ? -1 : 1;
         if (Column == 2)
             if (int r = compareNames(A.Text, B.Text)) return r;
-        return compareNames(A.Item->Payload(0).substr(1), B.Item->Payload(0).substr(1));
+        return compareNames(A.Name, B.Name);
     }
 
     HRESULT renameChild(const PItemIDList& Item, const std::string& NewName, PItemIDList& NewItem) override

@@ -146,6 +146,7 @@ struct ShellSortKey {
     uint8_t Kind = 0;
     int64_t Value = 0;  // size or modified time
     std::string Text;   // type name
+    std::string_view Name;  // a file-system item's name, in the item's bytes
 };
 
 // A folder of the namespace. Relative lists given to a folder may hold several items; the
