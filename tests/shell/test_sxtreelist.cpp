@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -403,6 +405,47 @@ TEST_F(TreeListTest, SmallIconsAndListShowWholeCaptions)
     EXPECT_GT(secondLineInk(1), 10);
     EXPECT_EQ(secondLineInk(0), 0);
     SaveScreenshot(list, "TSxListView_icon_long");
+}
+
+// A list that records whose image was asked for.
+struct ImageCountingList : TSxListView {
+    using TSxListView::TSxListView;
+    std::set<int> asked;
+    int GetItemImage(TSxListItem* Item) override
+    {
+        asked.insert(Item->GetIndex());
+        return TSxListView::GetItemImage(Item);
+    }
+};
+
+TEST_F(TreeListTest, ImagesAreResolvedOnlyForItemsThatArePainted)
+{
+    // Laying out sizes every item; an image may be costly to find, so only the painted ones ask.
+    auto* list = new ImageCountingList(form.get());
+    list->SetParent(form.get());
+    list->SetBounds(0, 0, 360, 260);
+    auto small = SquareImages({RGB(0, 128, 0)});
+    list->SetSmallImages(small.get());
+    for (int i = 0; i < 3000; ++i) list->AddItem("item " + std::to_string(i))->ImageIndex = 0;
+    list->SetViewStyle(vsReport);
+    Show(list);
+    for (TSxViewStyle s : {vsList, vsSmallIcon}) {
+        SCOPED_TRACE(int(s));
+        list->asked.clear();
+        list->SetViewStyle(s);
+        list->Widget()->show();
+        const QImage img = list->Widget()->grab().toImage();
+        auto* view = static_cast<QAbstractItemView*>(list->Widget());
+        const QRect seen = view->viewport()->rect();
+        ASSERT_FALSE(list->asked.empty());
+        const auto hidden = std::count_if(list->asked.begin(), list->asked.end(), [&](int i) {
+            return !view->visualRect(view->model()->index(i, 0)).intersects(seen);
+        });
+        EXPECT_EQ(hidden, 0) << "of " << list->asked.size() << " asked";
+        const TRect icon = list->Item(0)->IconRect();
+        EXPECT_TRUE(HasColor(img, QRect(icon.Left + 2, icon.Top + 2, 4, 4), RGB(0, 128, 0)));
+        SaveScreenshot(list, s == vsList ? "TSxListView_list_many" : "TSxListView_smallicon_many");
+    }
 }
 
 TEST_F(TreeListTest, ViewStylesShowTheSameItemsAndKeepTheSelection)
