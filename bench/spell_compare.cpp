@@ -13,6 +13,7 @@
 //
 // hunspell runs as a separate program through pipes; nothing of it is linked here.
 #include "bench/bench_files.h"
+#include "bench/spell_bench.h"
 #include "spell/codepage.h"
 #include "spell/ortospell.h"
 #include "tools/admcompile/admwriter.h"
@@ -65,35 +66,6 @@ std::string misspell(const std::string& w, std::mt19937& rng)
         }
     }
     return s;
-}
-
-bool isDocument(const std::string& name)
-{
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) return false;
-    return name.rfind("README", 0) == 0 || (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0);
-}
-
-// The document files under the folder, in name order.
-void collect(const std::string& folder, std::vector<std::string>& files)
-{
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) {
-        const std::string path = folder + "/" + n;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode))
-            collect(path, files);
-        else if (S_ISREG(st.st_mode) && isDocument(n))
-            files.push_back(path);
-    }
 }
 
 // Whether a word of a document is no prose: an address, a path, a name in code.
@@ -151,17 +123,6 @@ std::string proseOf(const std::string& document)
     return prose;
 }
 
-// The lines of a text, without empty ones.
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l))
-        if (!l.empty()) out.push_back(l);
-    return out;
-}
-
 // Every word our checker stops on, with how often.
 class Collector : public TObject {
 public:
@@ -194,13 +155,7 @@ int main(int argc, char** argv)
         else if (a == "--bytes")
             limit = std::strtoul(argv[i + 1], nullptr, 10);
     }
-    if (dictionary.empty()) {
-        char exe[4096];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string(".");
-        dir = dir.substr(0, dir.rfind('/'));
-        dictionary = dir + "/../bin/Dictionary/American.adm";
-    }
+    if (dictionary.empty()) dictionary = builtDictionary();
     std::vector<std::string> words;
     std::string error;
     if (!readWordList(wordlist, words, error)) {
@@ -215,7 +170,7 @@ int main(int argc, char** argv)
 
     // ---- real English prose and technical text: the packages' documentation
     std::vector<std::string> files;
-    collect(docs, files);
+    collectDocuments(docs, files);
     std::string textUtf8;
     size_t used = 0;
     for (const std::string& f : files) {
@@ -240,18 +195,9 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", work.c_str(), 1);
     auto loadStart = Clock::now();
     TOrtoSpell3Base spell(nullptr);
-    spell.WriteConfigStorage(csNone);
-    TStringList dirs;
-    dirs.Add(dictionary.substr(0, dictionary.rfind('/')));
-    spell.WriteConfigDictionaryDir(&dirs);
-    TStringList mains;
-    mains.Add(dictionary.substr(dictionary.rfind('/') + 1));
-    spell.WriteDefaultMain(&mains);
-    spell.WriteLearnSuggestions(false);
-    spell.WriteKeepDictionariesActive(true);
-    spell.WordExists("the");
+    const bool opened = openMainDictionary(spell, dictionary);
     const double ourLoad = seconds(loadStart, Clock::now());
-    if (spell.MainDictionaries().empty()) {
+    if (!opened) {
         std::fprintf(stderr, "spell_compare: cannot open %s\n", dictionary.c_str());
         return 1;
     }

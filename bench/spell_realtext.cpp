@@ -8,6 +8,7 @@
 //
 // hunspell runs as a separate program through pipes; nothing of it is linked here.
 #include "bench/bench_files.h"
+#include "bench/spell_bench.h"
 #include "spell/codepage.h"
 #include "spell/ortospell.h"
 
@@ -29,45 +30,6 @@ using namespace qor::spell;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-bool isDocument(const std::string& name)
-{
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) return false;
-    return name.rfind("README", 0) == 0 || (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0);
-}
-
-// The document files under the folder, in name order.
-void collect(const std::string& folder, std::vector<std::string>& files)
-{
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) {
-        const std::string path = folder + "/" + n;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode))
-            collect(path, files);
-        else if (S_ISREG(st.st_mode) && isDocument(n))
-            files.push_back(path);
-    }
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l))
-        if (!l.empty()) out.push_back(l);
-    return out;
-}
 
 class Collector : public TObject {
 public:
@@ -100,16 +62,10 @@ int main(int argc, char** argv)
                 limit = std::strtoul(argv[++i], nullptr, 10);
         }
     }
-    if (dictionary.empty()) {
-        char exe[4096];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string(".");
-        dir = dir.substr(0, dir.rfind('/'));
-        dictionary = dir + "/../bin/Dictionary/American.adm";
-    }
+    if (dictionary.empty()) dictionary = builtDictionary();
 
     std::vector<std::string> files;
-    collect(docs, files);
+    collectDocuments(docs, files);
     std::string utf8;
     size_t used = 0;
     for (const std::string& f : files) {
@@ -130,17 +86,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", work.c_str(), 1);
 
     TOrtoSpell3Base spell(nullptr);
-    spell.WriteConfigStorage(csNone);
-    TStringList dirs;
-    dirs.Add(dictionary.substr(0, dictionary.rfind('/')));
-    spell.WriteConfigDictionaryDir(&dirs);
-    TStringList mains;
-    mains.Add(dictionary.substr(dictionary.rfind('/') + 1));
-    spell.WriteDefaultMain(&mains);
-    spell.WriteLearnSuggestions(false);
-    spell.WriteKeepDictionariesActive(true);
-    spell.WordExists("the");
-    if (spell.MainDictionaries().empty()) {
+    if (!openMainDictionary(spell, dictionary)) {
         std::fprintf(stderr, "spell_realtext: cannot open %s\n", dictionary.c_str());
         return 1;
     }
@@ -165,7 +111,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "spell_realtext: hunspell did not run\n");
         return 1;
     }
-    const std::vector<std::string> hunAll = lines(readAll(work + "/hun.txt"));
+    const std::vector<std::string> hunAll = linesOf(readAll(work + "/hun.txt"));
     const std::set<std::string> hunWords(hunAll.begin(), hunAll.end());
 
     // Each checker asked about the other's words.
@@ -173,7 +119,7 @@ int main(int argc, char** argv)
     for (const std::string& w : collector.words) ours += toUtf8(w, CodePage::Cp1252) + "\n";
     writeAll(work + "/ours.txt", ours);
     runWithFiles({"hunspell", "-d", "en_US", "-l"}, work + "/ours.txt", work + "/ours-hun.txt");
-    const std::vector<std::string> hunRejects = lines(readAll(work + "/ours-hun.txt"));
+    const std::vector<std::string> hunRejects = linesOf(readAll(work + "/ours-hun.txt"));
     const std::set<std::string> hunRejected(hunRejects.begin(), hunRejects.end());
     std::vector<std::string> ourFalse, hunFalse;
     for (const std::string& w : collector.words)

@@ -1,0 +1,81 @@
+// What the spell-checker benchmarks share: the documentation files they read as real text, the
+// lines hunspell prints, and our checker opened on one main dictionary.
+#pragma once
+
+#include "spell/ortospell.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A README or Markdown file (not a compressed one).
+inline bool isDocument(const std::string& name)
+{
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) return false;
+    return name.rfind("README", 0) == 0 || (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0);
+}
+
+// The document files under the folder, in name order.
+inline void collectDocuments(const std::string& folder, std::vector<std::string>& files)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        const std::string path = folder + "/" + n;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            collectDocuments(path, files);
+        else if (S_ISREG(st.st_mode) && isDocument(n))
+            files.push_back(path);
+    }
+}
+
+// The lines of a text, without empty ones.
+inline std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+// The dictionary the build compiles, beside the benchmark's own folder.
+inline std::string builtDictionary()
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string(".");
+    dir = dir.substr(0, dir.rfind('/'));
+    return dir + "/../bin/Dictionary/American.adm";
+}
+
+// Sets the checker to the one main dictionary file, with no stored settings and nothing learnt,
+// and loads it; false when it did not open.
+inline bool openMainDictionary(TOrtoSpell3Base& spell, const std::string& dictionary)
+{
+    spell.WriteConfigStorage(qor::spell::csNone);
+    TStringList dirs;
+    dirs.Add(dictionary.substr(0, dictionary.rfind('/')));
+    spell.WriteConfigDictionaryDir(&dirs);
+    TStringList mains;
+    mains.Add(dictionary.substr(dictionary.rfind('/') + 1));
+    spell.WriteDefaultMain(&mains);
+    spell.WriteLearnSuggestions(false);
+    spell.WriteKeepDictionariesActive(true);
+    spell.WordExists("the");
+    return !spell.MainDictionaries().empty();
+}
