@@ -19,6 +19,7 @@
 #include "editor/main/mainform.h"
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
+#include "tests/editor/main/bare_form_test.h"
 #include "tests/visual_app.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_loop.h"
@@ -27,39 +28,11 @@
 
 namespace {
 
-// The text with its line ends as "\n", whatever the buffer writes.
-std::string lines(std::string text)
-{
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
-struct EditBinding : VisualTest {
-    qor::platform::ScriptedUiService ui;
-    qor::platform::UiService* oldUi = nullptr;
-    TQorQEForm* form = nullptr;
-
+struct EditBinding : BareMainFormTest {
     void SetUp() override
     {
-        VisualTest::SetUp();
-        oldUi = qor::platform::setUiService(&ui);
-        prg = new prgclass();
-        form = new TQorQEForm(nullptr);
-        form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-    }
-    void TearDown() override
-    {
-        delete form;
-        delete prg;
-        prg = nullptr;
-        qor::platform::setUiService(oldUi);
-    }
-    void click(const char* name)
-    {
-        TBarCustomItem* item = form->Item(name);
-        ASSERT_NE(item, nullptr) << name;
-        item->Click();
+        BareMainFormTest::SetUp();
+        ShowForm();
     }
     // Opens the popup over the form; Look runs while it is up (its items enabled as they
     // show), then the popup is written as a picture and closed.

@@ -25,6 +25,7 @@
 #include "editor/main/tagcmds_table.h"
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
+#include "tests/editor/main/bare_form_test.h"
 #include "tests/visual_app.h"
 #include "tests/xserver.h"
 #include "toolbars/BarItem_loop.h"
@@ -90,12 +91,6 @@ const char* const Example =
     "<tag menu=\"Text\" flags=\"4\">\n"
     "<tag menu=\"Text\" caption=\"Break\" inserttext=\"&lt;br&gt;\" flags=\"65\">\n"
     "</qortaginserterconfiguration>\n";
-
-std::string lines(std::string text)
-{
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
 
 struct Inserters : VisualTest {
     qor::platform::ScriptedUiService ui;

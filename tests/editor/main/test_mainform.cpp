@@ -12,6 +12,7 @@
 #include "editor/main/mainform.h"
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
+#include "tests/editor/main/bare_form_test.h"
 #include "tests/visual_app.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
@@ -37,24 +38,7 @@ namespace {
 
 using I = interfaceclass;
 
-struct MainFormTest : VisualTest {
-    qor::platform::ScriptedUiService ui;
-    qor::platform::UiService* oldUi = nullptr;
-    TQorQEForm* form = nullptr;
-
-    void SetUp() override
-    {
-        VisualTest::SetUp();
-        oldUi = qor::platform::setUiService(&ui);
-        prg = new prgclass();
-    }
-    void TearDown() override
-    {
-        delete form;
-        delete prg;
-        prg = nullptr;
-        qor::platform::setUiService(oldUi);
-    }
+struct MainFormTest : BareMainFormTest {
     // The window at 1280 x 800, shown.
     void Make(bool Show = true)
     {

@@ -17,6 +17,7 @@
 #include "editor/main/tagcmds_table.h"
 #include "platform/uiservice.h"
 #include "platform/visual/keys.h"
+#include "tests/editor/main/bare_form_test.h"
 #include "tests/visual_app.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_loop.h"
@@ -27,12 +28,6 @@
 #include <QTimer>
 
 namespace {
-
-std::string lines(std::string text)
-{
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
 
 // Writes the open popups of a menu loop (the root and its submenus) into one picture.
 void saveMenuPicture(TBarView* root, const std::string& name)
@@ -52,28 +47,17 @@ void saveMenuPicture(TBarView* root, const std::string& name)
     if (dir) img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
-struct TagsTest : VisualTest {
-    qor::platform::ScriptedUiService ui;
-    qor::platform::UiService* oldUi = nullptr;
-    TQorQEForm* form = nullptr;
-
+struct TagsTest : BareMainFormTest {
     void SetUp() override
     {
-        VisualTest::SetUp();
-        oldUi = qor::platform::setUiService(&ui);
-        prg = new prgclass();
-        form = new TQorQEForm(nullptr);
-        form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        BareMainFormTest::SetUp();
+        ShowForm();
         focus(form->ZOVedu);
     }
     void TearDown() override
     {
         TagColorChooser() = nullptr;
-        delete form;
-        delete prg;
-        prg = nullptr;
-        qor::platform::setUiService(oldUi);
+        BareMainFormTest::TearDown();
     }
     void focus(TZOVedu* view) { form->SetActiveControl(view); }
     TCustomMemoSource* source() { return form->ZOVedu->GetSource(); }
@@ -92,12 +76,6 @@ struct TagsTest : VisualTest {
         ASSERT_NE(doc, nullptr);
         ASSERT_EQ(static_cast<TCustomMemoSource*>(doc->source), form->ZOVedu->GetSource());
         form->ZOVedu->SetText(Text);
-    }
-    void click(const char* name)
-    {
-        TBarCustomItem* item = form->Item(name);
-        ASSERT_NE(item, nullptr) << name;
-        item->Click();
     }
 };
 

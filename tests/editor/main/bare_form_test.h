@@ -1,0 +1,58 @@
+// The main window over a bare program object (no engine loaded), its boxes answered by the
+// scripted UI service: the surroundings of the tests of the window and of its commands that
+// need no validator.
+#pragma once
+
+#include "editor/app/prgclass.h"
+#include "editor/main/mainform.h"
+#include "platform/uiservice.h"
+#include "tests/visual_app.h"
+#include "toolbars/BarItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+
+// The text with its line ends as "\n", whatever the buffer writes.
+inline std::string lines(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+struct BareMainFormTest : VisualTest {
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* oldUi = nullptr;
+    TQorQEForm* form = nullptr;
+
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        oldUi = qor::platform::setUiService(&ui);
+        prg = new prgclass();
+    }
+    void TearDown() override
+    {
+        delete form;
+        form = nullptr;
+        delete prg;
+        prg = nullptr;
+        qor::platform::setUiService(oldUi);
+    }
+    // Makes the window at the size the options give and waits until it is on the screen.
+    void ShowForm()
+    {
+        form = new TQorQEForm(nullptr);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    }
+    void click(const char* name)
+    {
+        TBarCustomItem* item = form->Item(name);
+        ASSERT_NE(item, nullptr) << name;
+        item->Click();
+    }
+};
