@@ -65,6 +65,21 @@ int32_t fakeOpenConfigurationEditor(int32_t, int32_t handle, int32_t)
     return handle == Configuration ? -3 : -1;
 }
 
+// The program's main window at 1024 x 700, on the screen with its options applied.
+void showMainWindow(interfaceclass* intf, TQorQEForm*& form)
+{
+    intf->MainFormLeft = 0;
+    intf->MainFormTop = 0;
+    intf->MainFormWidth = 1024;
+    intf->MainFormHeight = 700;
+    form = new TQorQEForm(nullptr);
+    QorQEForm = form;
+    form->SetBounds(0, 0, 1024, 700);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    form->ApplyInterfaceOptions(0);
+}
+
 struct OptionCommandsTest : VisualTest {
     ScriptedUiService ui;
     UiService* oldUi = nullptr;
@@ -91,16 +106,7 @@ struct OptionCommandsTest : VisualTest {
         prg->vol->ConfigurationHandle = Configuration;
         prg->vol->DocumentationFolder = (folder + "/Documentation").c_str();
         std::filesystem::create_directories(folder + "/Documentation");
-        prg->intf->MainFormLeft = 0;
-        prg->intf->MainFormTop = 0;
-        prg->intf->MainFormWidth = 1024;
-        prg->intf->MainFormHeight = 700;
-        form = new TQorQEForm(nullptr);
-        QorQEForm = form;
-        form->SetBounds(0, 0, 1024, 700);
-        form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-        form->ApplyInterfaceOptions(0);
+        ASSERT_NO_FATAL_FAILURE(showMainWindow(prg->intf, form));
     }
     void TearDown() override
     {
@@ -471,16 +477,7 @@ struct EngineOptionsTest : DocumentTest {
     {
         DocumentTest::SetUp();
         openEngine();
-        root.intf->MainFormLeft = 0;
-        root.intf->MainFormTop = 0;
-        root.intf->MainFormWidth = 1024;
-        root.intf->MainFormHeight = 700;
-        form = new TQorQEForm(nullptr);
-        QorQEForm = form;
-        form->SetBounds(0, 0, 1024, 700);
-        form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-        form->ApplyInterfaceOptions(0);
+        ASSERT_NO_FATAL_FAILURE(showMainWindow(root.intf, form));
     }
     void TearDown() override
     {
