@@ -627,7 +627,15 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
     if (!Tab) return ReportFunctionError(-3, "SaveFileTab", "cannot get TabControl");
     tabinfoclass* info = tabRecord(Tab);
     if (!info || !info->filearray) return ReportFunctionError(-4, "SaveFileTab", "tabinfo is NULL");
-    if (Index == -1) Index = Tab->GetTabIndex();
+    if (Index == -1) {
+        Index = Tab->GetTabIndex();
+        // The document whose text the view shows is the one saved, should the tab index ever
+        // point at another: a save must never write the wrong document under the wrong name.
+        TCustomMemoSource* shown = info->memo ? info->memo->GetSource() : nullptr;
+        for (int i = 0; shown && i < info->filearray->getCount(); ++i)
+            if (auto* f = static_cast<fileinfoclass*>(info->filearray->getPointer(i)); f && f->source == shown)
+                Index = i;
+    }
     fileinfoclass* doc = info->GetFileInfo(Index);
     if (!doc) return ReportFunctionError(-1, "SaveFileTab", "file is NULL, bad index?");
     WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
@@ -934,8 +942,9 @@ void TQorQEForm::FileOpenClick(TObject*)
     busy.SetCursor(crHourGlass);
     lastOpenFolder_ = folderOf(canonicalPath(files.front()));
     for (const std::string& chosen : files) {
-        const std::string name = withDefaultExtension(chosen);
+        // A file that exists under the name as chosen is that file, extension or not ("README").
         struct stat st;
+        const std::string name = ::stat(chosen.c_str(), &st) == 0 ? chosen : withDefaultExtension(chosen);
         if (::stat(name.c_str(), &st) != 0) {
             if (ShowNotice("Cannot open the file " + inQuotes(name) +
                                ". The file may not exist. Do you want to create this file?",

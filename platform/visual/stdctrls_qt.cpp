@@ -301,7 +301,15 @@ void TCallbackStrings::Delete(int Index)
     remove(Index);
 }
 
-// Lines stored in a string list that a widget shows: changes go to both.
+void TCallbackStrings::Put(int Index, const std::string& S)
+{
+    if (!put) return TStrings::Put(Index, S);
+    if (Index < 0 || Index >= GetCount()) Error("List index out of bounds (%d)", Index);
+    put(Index, S);
+}
+
+// Lines stored in a string list that a widget shows: changes go to both. A line replaced in
+// place keeps the control's selection (a delete first would move it off the last line).
 static TCallbackStrings* mirrored(TStringList* store, std::function<void()> changed)
 {
     auto* s = new TCallbackStrings;
@@ -313,6 +321,10 @@ static TCallbackStrings* mirrored(TStringList* store, std::function<void()> chan
     };
     s->remove = [store, changed](int i) {
         store->Delete(i);
+        changed();
+    };
+    s->put = [store, changed](int i, const std::string& t) {
+        store->Put(i, t);
         changed();
     };
     s->clear = [store, changed] {

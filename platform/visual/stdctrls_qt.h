@@ -32,6 +32,8 @@ public:
     std::function<int()> count;
     std::function<void(int, const std::string&)> insert;
     std::function<void(int)> remove;
+    // Replaces a line in place; without it a replacement is a delete and an insert.
+    std::function<void(int, const std::string&)> put;
     std::function<void()> clear;
     std::function<TObject*(int)> object;
     std::function<void(int, TObject*)> setObject;
@@ -39,6 +41,7 @@ public:
     int GetCount() const override { return count ? count() : 0; }
     void Insert(int Index, const std::string& S) override;
     void Delete(int Index) override;
+    void Put(int Index, const std::string& S) override;
     void Clear() override
     {
         if (clear) clear();

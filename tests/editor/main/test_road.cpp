@@ -474,3 +474,34 @@ TEST_F(Road, ValidateAllAndTheDocumentCommandsFollowTheDocuments)
     EXPECT_TRUE(enabled("ToolsValidate"));
     EXPECT_TRUE(enabled("FileSaveAll"));
 }
+
+// A save writes the document it was asked for into the file chosen for it, whatever the other
+// tabs hold: a new document saved beside an open file without an extension stays itself.
+TEST_F(Road, SavingAnUntitledDocumentNeverTakesAnotherTabsFile)
+{
+    const std::string readme = file("README", "read me\n");
+    ui.queueAnswer(IDYES);  // opened although its type is not recognised
+    toOpen = {readme};
+    form->FileOpenClick(nullptr);
+    ASSERT_STREQ(doc()->filename.getString(), readme.c_str());
+    ASSERT_EQ(tabs(), 1);
+
+    form->FileNewClick(nullptr);
+    ASSERT_EQ(tabs(), 2);
+    fileinfoclass* fresh = doc();
+    ASSERT_FALSE(fresh->hasfile);
+    fresh->source->SetTextUtf8("new text\n");
+    fresh->source->SetModified(true);
+    // Marking the last tab modified renames it in place: its selection stays.
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(1), "[Untitled]**");
+    EXPECT_EQ(form->TabControl1->GetTabIndex(), 1);
+
+    saveNames = {dir + "/new.html"};
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(doc(), fresh) << "the saved document stays the current one";
+    EXPECT_EQ(readFile(readme), "read me\n");
+    EXPECT_EQ(readFile(dir + "/new.html"), "new text\n");
+    EXPECT_STREQ(fresh->filename.getString(), (dir + "/new.html").c_str());
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(0), "README");
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(1), "new.html");
+}
