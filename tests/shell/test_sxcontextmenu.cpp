@@ -10,7 +10,7 @@
 #include "shell/sxfileops_ui.h"
 #include "shell/sxshelllist.h"
 #include "shell/sxshellutils.h"
-#include "tests/shell/test_sxns_fixture.h"
+#include "tests/shell/shell_command_fixture.h"
 #include "tests/xserver.h"
 
 #include <QAbstractItemView>
@@ -32,12 +32,11 @@ namespace {
 namespace stdfs = std::filesystem;
 using qor::platform::ScriptedUiService;
 
-class ContextMenu : public ShellFolderTest {
+class ContextMenu : public ShellCommandTest {
 protected:
     void SetUp() override
     {
-        ShellFolderTest::SetUp();
-        oldUi = qor::platform::setUiService(&ui);
+        ShellCommandTest::SetUp();
         dir = home + "/work";
         out = home + "/out";
         mkdirs(dir + "/sub");
@@ -45,14 +44,6 @@ protected:
         touch(dir + "/a.txt", "hello");
         touch(dir + "/b.txt", "B");
         QGuiApplication::clipboard()->clear();
-        oldAsk = SxAskConflict;
-        SxAskConflict = [](const TSxConflictQuestion&) { return TSxConflictReply{sxcaSkip, false}; };
-    }
-    void TearDown() override
-    {
-        SxAskConflict = oldAsk;
-        qor::platform::setUiService(oldUi);
-        ShellFolderTest::TearDown();
     }
     IShellFolderPtr folder(const std::string& path)
     {
@@ -100,9 +91,6 @@ protected:
         ::symlink((home + "/nowhere").c_str(), (sendto + "/broken").c_str());
     }
 
-    ScriptedUiService ui;
-    qor::platform::UiService* oldUi = nullptr;
-    std::function<TSxConflictReply(const TSxConflictQuestion&)> oldAsk;
     std::string dir, out, sendto;
 };
 

@@ -10,7 +10,7 @@
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
 #include "shell/sxshellutils.h"
-#include "tests/shell/test_sxns_fixture.h"
+#include "tests/shell/shell_command_fixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -45,12 +45,11 @@ QMimeData* filesData(const std::vector<std::string>& paths)
     return d;
 }
 
-class DragDropTest : public ShellFolderTest {
+class DragDropTest : public ShellCommandTest {
 protected:
     void SetUp() override
     {
-        ShellFolderTest::SetUp();
-        oldUi = qor::platform::setUiService(&ui);
+        ShellCommandTest::SetUp();
         dir = home + "/work";
         other = home + "/other";
         mkdirs(dir + "/sub");
@@ -59,15 +58,11 @@ protected:
         touch(other + "/x.txt", "X");
         oldClock = SxDragClock;
         SxDragClock = [this] { return now; };
-        oldAsk = SxAskConflict;
-        SxAskConflict = [](const TSxConflictQuestion&) { return TSxConflictReply{sxcaSkip, false}; };
     }
     void TearDown() override
     {
         SxDragClock = oldClock;
-        SxAskConflict = oldAsk;
-        qor::platform::setUiService(oldUi);
-        ShellFolderTest::TearDown();
+        ShellCommandTest::TearDown();
     }
     // Plays enter, move and (when asked) drop at a viewport point; answers the move's action.
     Qt::DropAction drag(QWidget* viewport, QPoint at, QMimeData* data, Qt::KeyboardModifiers mods,
@@ -89,10 +84,7 @@ protected:
         return shown;
     }
 
-    qor::platform::ScriptedUiService ui;
-    qor::platform::UiService* oldUi = nullptr;
     std::function<int64_t()> oldClock;
-    std::function<TSxConflictReply(const TSxConflictQuestion&)> oldAsk;
     int64_t now = 1000;
     std::string dir, other;
 };
