@@ -242,6 +242,9 @@ public:
     void Redo();
     bool UndoAvailable() { return CurrentUndoList().Count() > 0; }
     bool RedoAvailable() { return CurrentRedoList().Count() > 0; }
+    // Caret moves and colour updates are recorded for undo as well: true only when a change of
+    // the text is there to take back, which is what an Undo command is offered for.
+    bool TextUndoAvailable() { return FindModifiedRecord(MaxInt) >= 0; }
     void ClearUndoBuffer();
     void ClearRedoBuffer() { CurrentRedoList().Clear(); }
     void BeginUndoBlock() { ++UndoBlockLevel; }

@@ -96,9 +96,7 @@ bool TCustomZOVedu::CheckMenuPopup()
     const bool sel = s->GetSelectionType() != stNotSelected;
     const bool writable = !s->GetReadOnly();
     TMenuItem* items = m->GetItems();
-    // Caret moves and colour updates are recorded for undo as well; the menu offers Undo only
-    // when there is a change of the text to take back.
-    items->Items(0)->Enabled = s->FindModifiedRecord(MaxInt) >= 0;
+    items->Items(0)->Enabled = s->TextUndoAvailable();
     items->Items(2)->Enabled = sel && writable;
     items->Items(3)->Enabled = sel;
     items->Items(4)->Enabled = CanPaste();

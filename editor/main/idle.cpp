@@ -91,7 +91,7 @@ void TQorQEForm::UpdateCommandStates(TObject*, bool&)
            CanSpellCheck(this, nullptr, 2) != 0);
     enable({"ResultsPopupValidateHTML"}, lines);
     enable({"EditRedo", "EditRedoBtn"}, src->RedoAvailable());
-    enable({"EditUndo", "EditUndoBtn"}, src->UndoAvailable() || !ed);
+    enable({"EditUndo", "EditUndoBtn"}, src->TextUndoAvailable() || !ed);
     enable({"FileSaveAll", "FileSaveAllBtn"}, AllFilesSaved(prg->vol->filearray) == 0);
     fileinfoclass* doc = GetCurrentDocument();
     enable({"ValidateBtn", "ValidateBigBtn", "ToolsValidate"},

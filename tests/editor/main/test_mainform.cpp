@@ -468,6 +468,18 @@ TEST_F(MainFormTest, IdleEnablesByTheEditorAndNeverRunsInsideAModalWindow)
     EXPECT_FALSE(form->Item("ToolsStrip")->GetEnabled());
     form->ZOVedu->GetSource()->SetROnly(false);
 
+    // Undo is offered for a change of the text, not for caret moves (which are recorded too).
+    form->ZOVedu->GetSource()->ClearUndoBuffer();
+    form->ZOVedu->SetCaretPoint({2, 0});
+    form->ZOVedu->SetCaretPoint({5, 0});
+    ASSERT_TRUE(form->ZOVedu->GetSource()->UndoAvailable());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(form->Item("EditUndo")->GetEnabled());
+    EXPECT_FALSE(form->Item("EditUndoBtn")->GetEnabled());
+    form->ZOVedu->SetSelText("x");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(form->Item("EditUndo")->GetEnabled());
+
     // A modal window's loop: no idle pass while it is open.
     auto* box = new TForm(nullptr);
     box->SetBounds(100, 100, 200, 100);
