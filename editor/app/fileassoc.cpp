@@ -41,7 +41,7 @@ const AssociationRow AssociationTable[15] = {
 
 namespace {
 
-const char AddCaption[] = "ZEVE Rezevazev: Add Associations To The Registry?";
+const char AddCaption[] = "ZEVE Rezevazev: Add Associations To The Desktop?";
 const char ErrorCaption[] = "ZEVE Rezevazev: Error";
 const char SuccessCaption[] = "ZEVE Rezevazev: Success";
 
@@ -225,8 +225,8 @@ std::string addQuestion(int flags)
     text += " the document from the Open With list of your file manager.";
     if (flags & AssociationsLaterHint)
         text +=
-            " If you decide not to do this now, you can do it later by selecting 'Add Associations to the "
-            "Registry' in the Options->File Associations menu.";
+            " If you decide not to do this now, you can do it later by selecting 'Add File Associations to "
+            "the Desktop' in the Options->File Associations menu.";
     text += " Answering 'Yes' is recommended.";
     return text;
 }

@@ -83,12 +83,12 @@ void BindDesktopCommands(TQorQEForm* Form)
     if (!Form) return;
     auto* commands = new TDesktopCommands(Form);
     TBarCustomItem* registry =
-        ensureSubmenu(Form, Form->Item("OptionsMenu"), "OptionsRegistryMenu", "&Registry");
+        ensureSubmenu(Form, Form->Item("OptionsMenu"), "OptionsRegistryMenu", "&File Associations");
     if (TBarCustomItem* add =
-            ensureItem(Form, registry, "OptionsAddAssociations", "&Add File Associations to the Registry"))
+            ensureItem(Form, registry, "OptionsAddAssociations", "&Add File Associations to the Desktop"))
         add->OnClick = TNotifyEvent(commands, &TDesktopCommands::OptionsAddAssociationsClick);
     if (TBarCustomItem* remove = ensureItem(Form, registry, "OptionsRemoveAssociations",
-                                            "&Remove File Associations from the Registry"))
+                                            "&Remove File Associations from the Desktop"))
         remove->OnClick = TNotifyEvent(commands, &TDesktopCommands::OptionsRemoveAssociationsClick);
     if (TBarCustomItem* check =
             ensureItem(Form, Form->Item("HelpMenu"), "HelpCheckVersion", "Check for New Program &Version",

@@ -188,9 +188,9 @@ void TQorQEForm::createMenus()
     addSeparator(options);
     TBarCustomItem* logging = addSubmenu(options, "OptionsLoggingMenu", "&Logging");
     addItem(logging, "OptionsLoggingEnable", "&Enable Logging", ShortCut(VK_F5, ssAlt));
-    TBarCustomItem* registry = addSubmenu(options, "OptionsRegistryMenu", "&Registry");
-    addItem(registry, "OptionsAddAssociations", "&Add File Associations to the Registry");
-    addItem(registry, "OptionsRemoveAssociations", "&Remove File Associations from the Registry");
+    TBarCustomItem* registry = addSubmenu(options, "OptionsRegistryMenu", "&File Associations");
+    addItem(registry, "OptionsAddAssociations", "&Add File Associations to the Desktop");
+    addItem(registry, "OptionsRemoveAssociations", "&Remove File Associations from the Desktop");
 
     TBarCustomItem* links = addSubmenu(bar, "LinksMenu", "&Links");
     addItem(links, "LinksQorHome", "&Qor ZEVE Rezevazev Home Page")

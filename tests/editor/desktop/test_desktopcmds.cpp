@@ -92,12 +92,15 @@ TEST_F(UpdateOffer, MenuItemsRunTheirCommandsOwnedByTheMainWindow)
     };
     // clang-format off
     const Case cases[] = {
-        {"OptionsAddAssociations", "&Add File Associations to the Registry",
-         "ZEVE Rezevazev: Add Associations To The Registry?"},
-        {"OptionsRemoveAssociations", "&Remove File Associations from the Registry", "ZEVE Rezevazev: Success"},
+        {"OptionsAddAssociations", "&Add File Associations to the Desktop",
+         "ZEVE Rezevazev: Add Associations To The Desktop?"},
+        {"OptionsRemoveAssociations", "&Remove File Associations from the Desktop", "ZEVE Rezevazev: Success"},
         {"HelpCheckVersion", "Check for New Program &Version", "ZEVE Rezevazev: Continue With The Update Check?"},
     };
     // clang-format on
+    // The desktop keeps the associations here: the submenu names what it holds.
+    ASSERT_NE(form->Item("OptionsRegistryMenu"), nullptr);
+    EXPECT_EQ(form->Item("OptionsRegistryMenu")->GetCaption(), "&File Associations");
     for (const Case& c : cases) {
         ui.clear();
         TBarCustomItem* item = form->Item(c.item);

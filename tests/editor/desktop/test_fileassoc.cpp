@@ -95,7 +95,7 @@ TEST_F(FileAssociations, DecliningWritesNothing)
     ui.queueAnswer(IDNO);
     EXPECT_EQ(AddFileAssociations(0, 0, true), 1);
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Add Associations To The Registry?");
+    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Add Associations To The Desktop?");
     EXPECT_EQ(boxes()[0].text.find("Options->File Associations"), std::string::npos);
     EXPECT_FALSE(present(dataHome + "/applications"));
     EXPECT_FALSE(present(dataHome + "/mime"));
@@ -204,7 +204,7 @@ TEST_F(FileAssociations, FirstStartQueueAsksWithTheLaterHint)
     ui.queueAnswer(IDYES);
     ProcessCommandQueue(queue, actions);
     ASSERT_GE(boxes().size(), 1u);
-    EXPECT_NE(boxes()[0].text.find("you can do it later by selecting 'Add Associations to the Registry'"),
+    EXPECT_NE(boxes()[0].text.find("you can do it later by selecting 'Add File Associations to the Desktop' in the Options->File Associations menu"),
               std::string::npos);
     EXPECT_TRUE(present(entry()));
     // No report asked and no main window: success is silent.
