@@ -1470,6 +1470,8 @@ void TListView::Refresh()
     for (int i = 0; i < columns_->Count(); ++i) headers << qs(columns_->Items(i)->GetCaption());
     t->setColumnCount(std::max(1, columns_->Count()));
     t->setHeaderLabels(headers);
+    // A list without columns is a plain list: no header with a made-up caption over it.
+    t->setHeaderHidden(columns_->Count() == 0);
     for (int i = 0; i < columns_->Count(); ++i) t->setColumnWidth(i, columns_->Items(i)->GetWidth());
     for (int i = 0; i < items_->Count(); ++i) {
         const TListItem* it = items_->Items(i);

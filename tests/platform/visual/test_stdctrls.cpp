@@ -254,6 +254,27 @@ TEST(QtUiServiceBoxes, CaptionsButtonsAndDefaults)
     EXPECT_EQ(ui.messageBox(0, "Validator", "Replace it?", MB_YESNO | MB_DEFBUTTON2), IDYES);
 }
 
+// A list without columns shows no header; one with columns shows their captions.
+TEST_F(StdControls, ListViewHeaderOnlyForItsColumns)
+{
+    auto* plain = add<TListView>(8, 8, 150, 80);
+    auto* report = add<TListView>(170, 8, 150, 80);
+    report->GetColumns()->Add()->SetCaption("Name");
+    plain->AddItem("one");
+    report->AddItem("one");
+    form->Show();
+    QApplication::processEvents();
+    SaveScreenshot(form, "TListView_header_only_for_columns");
+    auto* plainTree = static_cast<QTreeWidget*>(plain->Widget());
+    auto* reportTree = static_cast<QTreeWidget*>(report->Widget());
+    EXPECT_TRUE(plainTree->isHeaderHidden());
+    EXPECT_FALSE(reportTree->isHeaderHidden());
+    EXPECT_EQ(reportTree->headerItem()->text(0), "Name");
+    // Columns added later bring the header.
+    plain->GetColumns()->Add()->SetCaption("File");
+    EXPECT_FALSE(plainTree->isHeaderHidden());
+}
+
 TEST_F(StdControls, ListViewSelectsAndShowsARowWithoutRebuildingTheRows)
 {
     auto* view = add<TListView>(8, 8, 200, 120);
