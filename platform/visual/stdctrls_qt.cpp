@@ -1405,9 +1405,27 @@ TListView::~TListView()
     delete items_;
 }
 
+namespace {
+
+// Showing a row (a click on a wide cell, a row chosen by the program) moves the list only up
+// and down: scrolling sideways to the clicked cell would hide the first columns.
+class ListViewWidget : public QorWidgetT<QTreeWidget> {
+public:
+    using QorWidgetT::QorWidgetT;
+    void scrollTo(const QModelIndex& Index, ScrollHint Hint) override
+    {
+        QScrollBar* bar = horizontalScrollBar();
+        const int keep = bar->value();
+        QorWidgetT::scrollTo(Index, Hint);
+        bar->setValue(keep);
+    }
+};
+
+}  // namespace
+
 QWidget* TListView::CreateWidget(QWidget* Parent)
 {
-    auto* t = new QorWidgetT<QTreeWidget>(this, Parent);
+    auto* t = new ListViewWidget(this, Parent);
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
     QObject::connect(t, &QTreeWidget::currentItemChanged, t,
@@ -1451,7 +1469,7 @@ void TListView::SetItemIndex(int Value)
     if (itemIndex_ >= 0 && itemIndex_ < t->topLevelItemCount()) {
         QTreeWidgetItem* item = t->topLevelItem(itemIndex_);
         t->setCurrentItem(item);
-        t->scrollToItem(item);
+        t->scrollTo(t->model()->index(itemIndex_, 0));  // through the view's own rule
     } else {
         t->setCurrentItem(nullptr);
         t->clearSelection();

@@ -10,9 +10,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -273,6 +275,41 @@ TEST_F(StdControls, ListViewHeaderOnlyForItsColumns)
     // Columns added later bring the header.
     plain->GetColumns()->Add()->SetCaption("File");
     EXPECT_FALSE(plainTree->isHeaderHidden());
+}
+
+// A click on a long message, or the program choosing its row, keeps the first columns in sight.
+TEST_F(StdControls, ListViewNeverScrollsSidewaysToShowARow)
+{
+    auto* view = add<TListView>(8, 8, 300, 120);
+    for (auto [caption, width] : {std::pair{"Type", 60}, std::pair{"Line", 40}, std::pair{"Message", 2000}}) {
+        TListColumn* column = view->GetColumns()->Add();
+        column->SetCaption(caption);
+        column->SetWidth(width);
+    }
+    view->GetItems()->BeginUpdate();
+    for (int i = 0; i < 30; ++i) view->AddItem("Error", {std::to_string(i + 1), std::string(300, 'm')});
+    view->GetItems()->EndUpdate();
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    auto* tree = static_cast<QTreeWidget*>(view->Widget());
+    QScrollBar* bar = tree->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list is wider than its view";
+    // A click on the message cell of the second row; the view's delayed scroll comes later.
+    const QRect cell = tree->visualRect(tree->model()->index(1, 2));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 20, cell.center().y()));
+    QTest::qWait(QApplication::doubleClickInterval() + 250);
+    EXPECT_EQ(view->GetItemIndex(), 1);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(tree->header()->offset(), 0) << "the Type column scrolled out of sight";
+    SaveScreenshot(form, "TListView_click_on_a_long_message");
+    // A row chosen by the program below the view: down, not sideways.
+    view->SetItemIndex(25);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualItemRect(tree->topLevelItem(25)).topLeft()));
+    // A person's own sideways scroll stays where it was put.
+    bar->setValue(100);
+    view->SetItemIndex(2);
+    EXPECT_EQ(bar->value(), 100);
 }
 
 TEST_F(StdControls, ListViewSelectsAndShowsARowWithoutRebuildingTheRows)
