@@ -138,13 +138,8 @@ void TZcDtEdit::WndProc(TMessage& M)
             modified_ = false;
             M.Result = 1;
             return;
-        case WM_GETTEXT: {
-            std::string t = GetText();
-            if (M.LParam) *reinterpret_cast<std::string*>(M.LParam) = t;
-            M.Result = LRESULT(t.size());
-            return;
-        }
-        case WM_GETTEXTLENGTH: M.Result = LRESULT(GetText().size()); return;
+        case WM_GETTEXT:
+        case WM_GETTEXTLENGTH: ZcAnswerTextQuery(M, GetText()); return;
         case EM_GETMODIFY: M.Result = modified_ ? 1 : 0; return;
         case EM_SETMODIFY: modified_ = M.WParam != 0; return;
         case EM_SETRECT: return;

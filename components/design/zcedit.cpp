@@ -197,6 +197,12 @@ void TZcSimpleEdit::DoEnter()
     TEdit::DoEnter();
 }
 
+void ZcAnswerTextQuery(TMessage& M, const std::string& Text)
+{
+    if (M.Msg == WM_GETTEXT && M.LParam) *reinterpret_cast<std::string*>(M.LParam) = Text;
+    M.Result = LRESULT(Text.size());
+}
+
 void TZcSimpleEdit::WndProc(TMessage& M)
 {
     switch (M.Msg) {
@@ -206,10 +212,7 @@ void TZcSimpleEdit::WndProc(TMessage& M)
             M.Result = 1;
             return;
         case WM_GETTEXT:
-            if (M.LParam) *reinterpret_cast<std::string*>(M.LParam) = GetText();
-            M.Result = LRESULT(GetText().size());
-            return;
-        case WM_GETTEXTLENGTH: M.Result = LRESULT(GetText().size()); return;
+        case WM_GETTEXTLENGTH: ZcAnswerTextQuery(M, GetText()); return;
         case EM_GETMODIFY: M.Result = modified_ ? 1 : 0; return;
         case EM_SETMODIFY: modified_ = M.WParam != 0; return;
         case EM_SETREADONLY: SetReadOnly(M.WParam != 0); return;

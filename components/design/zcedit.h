@@ -304,6 +304,10 @@ public:
     explicit TZcEdit(TComponent* AOwner) : TCustomZcEdit(AOwner) {}
 };
 
+// Answers a text query to an inner editor: WM_GETTEXT copies Text into the string LParam points
+// at (when it points at one), and both it and WM_GETTEXTLENGTH give Text's length.
+void ZcAnswerTextQuery(TMessage& M, const std::string& Text);
+
 // Registers the edit classes by property type, the dummies by name (the unit's start).
 void RegisterZcEditClasses();
 // Puts the edit controls on the palette page "Reroz Izad" when registration is possible.

@@ -177,13 +177,8 @@ void TGraphicEdit::WndProc(TMessage& M)
             Invalidate();
             M.Result = 1;
             return;
-        case WM_GETTEXT: {
-            std::string t = GetText();
-            if (M.LParam) *reinterpret_cast<std::string*>(M.LParam) = t;
-            M.Result = LRESULT(t.size());
-            return;
-        }
-        case WM_GETTEXTLENGTH: M.Result = LRESULT(GetText().size()); return;
+        case WM_GETTEXT:
+        case WM_GETTEXTLENGTH: ZcAnswerTextQuery(M, GetText()); return;
         case CM_ZCPAINTTO:
             if (M.WParam)
                 PaintToCanvas(reinterpret_cast<TCanvas*>(M.WParam), LoWordSigned(M.LParam),
@@ -293,13 +288,8 @@ void TCheckEdit::WndProc(TMessage& M)
             M.Result = 1;
             return;
         }
-        case WM_GETTEXT: {
-            std::string t = checked_ != Inverted ? "True" : "False";
-            if (M.LParam) *reinterpret_cast<std::string*>(M.LParam) = t;
-            M.Result = LRESULT(t.size());
-            return;
-        }
-        case WM_GETTEXTLENGTH: M.Result = checked_ != Inverted ? 4 : 5; return;
+        case WM_GETTEXT:
+        case WM_GETTEXTLENGTH: ZcAnswerTextQuery(M, checked_ != Inverted ? "True" : "False"); return;
         case EM_GETMODIFY: M.Result = modified_ ? 1 : 0; return;
         case EM_SETMODIFY: modified_ = M.WParam != 0; return;
         case CM_ZCPAINTTO:
@@ -458,8 +448,7 @@ void TPopupColorBox::WndProc(TMessage& M)
                 selected_ = values_[size_t(itemIndex_)];
                 hasSelected_ = true;
             }
-            if (M.LParam) *reinterpret_cast<std::string*>(M.LParam) = t;
-            M.Result = LRESULT(t.size());
+            ZcAnswerTextQuery(M, t);
             return;
         }
         default: TPopupListBox::WndProc(M); return;
@@ -549,8 +538,7 @@ void TPopupBrushBox::WndProc(TMessage& M)
             std::string t;
             if (itemIndex_ >= 0 && itemIndex_ < int(items_.size()))
                 t = "bs" + items_[size_t(itemIndex_)].text;
-            if (M.LParam) *reinterpret_cast<std::string*>(M.LParam) = t;
-            M.Result = LRESULT(t.size());
+            ZcAnswerTextQuery(M, t);
             return;
         }
         default: TPopupListBox::WndProc(M); return;

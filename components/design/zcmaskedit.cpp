@@ -127,13 +127,8 @@ std::string TZcMaskEdit::maskedText()
 void TZcMaskEdit::WndProc(TMessage& M)
 {
     switch (M.Msg) {
-        case WM_GETTEXT: {
-            std::string t = maskedText();
-            if (M.LParam) *reinterpret_cast<std::string*>(M.LParam) = t;
-            M.Result = LRESULT(t.size());
-            return;
-        }
-        case WM_GETTEXTLENGTH: M.Result = LRESULT(maskedText().size()); return;
+        case WM_GETTEXT:
+        case WM_GETTEXTLENGTH: ZcAnswerTextQuery(M, maskedText()); return;
         default: TZcSimpleEdit::WndProc(M); return;
     }
 }
