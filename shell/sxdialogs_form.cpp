@@ -5,6 +5,7 @@
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
 #include "platform/visual/keys.h"
+#include "shell/sxformbuild.h"
 #include "shell/sxshconsts.h"
 
 #include <QApplication>
@@ -41,15 +42,7 @@ public:
     void ChooseHighlighted() { SelEndOk(); }
 };
 
-template <class C>
-C* place(TComponent* Owner, TWinControl* Parent, const char* Name, int L, int T, int W, int H)
-{
-    auto* c = new C(Owner);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(L, T, W, H);
-    return c;
-}
+using sxform::place;
 
 TMenuItem* menuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, const std::string& Caption, int Tag = 0)
 {

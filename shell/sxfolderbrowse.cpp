@@ -3,6 +3,7 @@
 
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
+#include "shell/sxformbuild.h"
 #include "shell/sxmodalform.h"
 #include "shell/sxshconsts.h"
 
@@ -24,15 +25,7 @@ constexpr int DesignedWidth = 358, DesignedHeight = 313;
 constexpr int MinTrackWidth = 366, MinTrackHeight = 340;
 constexpr int GripSize = 13;
 
-template <class C>
-C* place(TComponent* Owner, TWinControl* Parent, const char* Name, int L, int T, int W, int H)
-{
-    auto* c = new C(Owner);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(L, T, W, H);
-    return c;
-}
+using sxform::place;
 
 std::string formNotActive() { return "TSxFolderBrowseDlg form not active"; }
 }  // namespace
