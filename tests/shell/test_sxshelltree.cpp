@@ -53,6 +53,17 @@ struct ShellTreeTest : ShellFolderTest {
         ASSERT_TRUE(QTest::qWaitFor([&] { return tree->TopCount() > 0; }, 5000));
         tree->SetFocus();
     }
+    // A list under the tree, linked to it, and the form shown; nullptr when it did not show.
+    TSxShellList* ShowWithLinkedList()
+    {
+        auto* list = new TSxShellList(form.get());
+        list->SetParent(form.get());
+        list->SetBounds(0, 200, 300, 120);
+        tree->SetBounds(0, 0, 300, 200);
+        tree->SetShellList(list);
+        Show();
+        return HasFatalFailure() ? nullptr : list;
+    }
     TSxTreeNode* Child(TSxTreeNode* n, const std::string& text)
     {
         for (int i = 0; n && i < n->Count(); ++i)
@@ -125,12 +136,8 @@ TEST_F(ShellTreeTest, RenameInPlaceRefusesAnExistingName)
 
 TEST_F(ShellTreeTest, KeyboardMovesReachALinkedListOnceAfterAPause)
 {
-    auto* list = new TSxShellList(form.get());
-    list->SetParent(form.get());
-    list->SetBounds(0, 200, 300, 120);
-    tree->SetBounds(0, 0, 300, 200);
-    tree->SetShellList(list);
-    Show();
+    TSxShellList* list = ShowWithLinkedList();
+    ASSERT_NE(list, nullptr);
     tree->SetSelected(tree->GetFirstRootLevelShellNode());
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetFolder()->GetPathName() == home; }, 5000));
     const int fills = list->FillCount();
@@ -314,12 +321,8 @@ TEST_F(ShellTreeTest, SwitchingDynamicRefreshStopsAndRestartsTheWatches)
 // its sub-folders are nowhere else.
 TEST_F(ShellTreeTest, ListHidingFoldersOpensTheSelectedNode)
 {
-    auto* list = new TSxShellList(form.get());
-    list->SetParent(form.get());
-    list->SetBounds(0, 200, 300, 120);
-    tree->SetBounds(0, 0, 300, 200);
-    tree->SetShellList(list);
-    Show();
+    TSxShellList* list = ShowWithLinkedList();
+    ASSERT_NE(list, nullptr);
     tree->SetSelectedPathName(home + "/alpha/one");
     EXPECT_FALSE(tree->GetSelected()->GetExpanded());
     list->SetOptions(list->GetOptions() | SxListOption(ptsloHideFoldersWhenLinkedToTree));
