@@ -146,6 +146,7 @@ void TQorQEForm::detachHandlers()
     ResultsMessageSplit->OnSplitterDrop = nullptr;
     for (TComboBox* c : {ShellListFileFilterCombo, ShellListFileFilterCombo2}) c->OnChange = nullptr;
     for (TSxSplitter* sp : {HorzSplit1, VertSplit1, HorzSplit2, HorzSplit22}) sp->OnChange = nullptr;
+    HorzSplit1->OnResize = nullptr;
     EditorToolbar->OnVisibleChanged = nullptr;
     SmallToolbar->OnVisibleChanged = nullptr;
     if (QWidget* w = ResultsListView->WidgetIfAllocated()) {
@@ -423,6 +424,7 @@ void TQorQEForm::createComponents()
     // taken for the user's choice of a new size.
     for (TSxSplitter* s : {HorzSplit1, VertSplit1, HorzSplit2, HorzSplit22}) s->SetProportional(false);
     HorzSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::HorzSplit1Change);
+    HorzSplit1->OnResize = TNotifyEvent(this, &TQorQEForm::HorzSplit1Resize);
     VertSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::VertSplit1Change);
     EditorToolbar->OnVisibleChanged = TNotifyEvent(this, &TQorQEForm::EditorToolbarVisibleChanged);
     EditorToolbar->OnClose = TNotifyEvent(this, &TQorQEForm::EditorToolbarClose);
@@ -1028,8 +1030,24 @@ void TQorQEForm::WndProc(TMessage& M)
 
 void TQorQEForm::HorzSplit1Change(TObject*)
 {
-    if (intf() && HorzSplit1->GetProportion() != 1.0f && vol() && vol()->ResultsPaneHidden != 1)
+    if (intf() && HorzSplit1->GetProportion() != 1.0f && vol() && vol()->ResultsPaneHidden != 1 &&
+        !placingResults_)
         intf()->HorzSplit1Position = HorzSplit1->GetHeight() - HorzSplit1->GetPosition();
+}
+
+// Room gained or lost above the editor and the results (a toolbar row shown or hidden) goes to
+// the editor: the results pane keeps the height the person gave it, and a hidden one stays
+// hidden. A squeeze that cannot keep that height does not replace the stored one.
+void TQorQEForm::HorzSplit1Resize(TObject*)
+{
+    if (placingResults_ || !intf() || !vol()) return;
+    placingResults_ = true;
+    if (HorzSplit1->GetProportion() >= 1.0f || vol()->ResultsPaneHidden == 1) {
+        if (HorzSplit1->GetPosition() != HorzSplit1->Extent()) HorzSplit1->SetProportion(1.0f);
+    } else {
+        HorzSplit1->SetPosition(HorzSplit1->GetHeight() - intf()->HorzSplit1Position);
+    }
+    placingResults_ = false;
 }
 
 void TQorQEForm::VertSplit1Change(TObject*)

@@ -247,6 +247,7 @@ public:
 
     // ---- handlers ----
     void HorzSplit1Change(TObject* Sender);
+    void HorzSplit1Resize(TObject* Sender);
     void VertSplit1Change(TObject* Sender);
     void HorzSplit2Change(TObject* Sender);
     void DecorationResultsPanelResize(TObject* Sender);
@@ -293,6 +294,7 @@ protected:
     void CreateWnd() override;
 
 private:
+    bool placingResults_ = false;  // the results pane is being kept at its height
     void createComponents();
     void createResultsPane();
     void connectResultsHeader();

@@ -25,6 +25,7 @@
 #include "editor/main/tagcmds_table.h"
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
+#include "shell/sxsplitter.h"
 #include "tests/editor/main/bare_form_test.h"
 #include "tests/visual_app.h"
 #include "tests/xserver.h"
@@ -149,6 +150,39 @@ struct Inserters : VisualTest {
     void view(const char* name) { form->Item(name)->Click(); }
     int boxes() { return int(ui.callCount()); }
 };
+
+// A toolbar row taken by an inserter comes from the editor: the results pane keeps its height.
+TEST_F(Inserters, ARowOfToolbarsIsTakenFromTheEditorNotTheResults)
+{
+    write("userinsertercfg.txt", Example);
+    prg->intf->Flags40 |= I::ResultsWindow;
+    prg->intf->HorzSplit1Position = 200;
+    form->ApplyInterfaceOptions(0);
+    TSxSplitter* split = form->HorzSplit1;
+    auto results = [&] { return split->GetHeight() - split->GetPosition(); };
+    ASSERT_EQ(results(), 200);
+    const int before = split->GetHeight(), editor = split->GetPosition();
+    view("ViewUserInserter");
+    QApplication::processEvents();
+    ASSERT_LT(split->GetHeight(), before) << "the toolbar took a row";
+    EXPECT_EQ(results(), 200);
+    EXPECT_EQ(split->GetPosition(), editor - (before - split->GetHeight()));
+    SaveScreenshot(form, "TQorQEForm_user_inserter_with_results");
+    view("ViewUserInserter");
+    QApplication::processEvents();
+    EXPECT_EQ(split->GetHeight(), before);
+    EXPECT_EQ(results(), 200);
+    EXPECT_EQ(prg->intf->HorzSplit1Position, 200);
+    // A hidden pane stays hidden as the row comes and goes.
+    form->ViewResultsClick(nullptr);
+    for (int i = 0; i < 2; ++i) {
+        view("ViewUserInserter");
+        QApplication::processEvents();
+        EXPECT_EQ(split->GetPosition(), split->GetHeight()) << i;
+    }
+    form->ViewResultsClick(nullptr);
+    EXPECT_EQ(results(), 200);
+}
 
 TEST_F(Inserters, ToolbarFromTheExampleInsertsIntoTheEditor)
 {
