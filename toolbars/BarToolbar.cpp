@@ -53,14 +53,16 @@ bool mainWindowHook(TMessage& M)
 {
     if (M.Msg == CM_APPSYSCOMMAND) {
         TCustomForm* f = Screen->ActiveForm();
-        if (!f || !sendSysCommand(f, M)) return false;
+        if (!f || f->BlockedByModal() || !sendSysCommand(f, M)) return false;
         M.Result = 1;
         return true;
     }
     if (M.Msg != CM_APPKEYDOWN) return false;
+    // A form behind a modal window takes none of its shortcuts.
     std::vector<TCustomForm*> forms;
-    if (Screen->ActiveForm()) forms.push_back(Screen->ActiveForm());
-    if (Application->MainForm() && Application->MainForm() != Screen->ActiveForm())
+    if (Screen->ActiveForm() && !Screen->ActiveForm()->BlockedByModal()) forms.push_back(Screen->ActiveForm());
+    if (Application->MainForm() && Application->MainForm() != Screen->ActiveForm() &&
+        !Application->MainForm()->BlockedByModal())
         forms.push_back(Application->MainForm());
     for (TCustomForm* f : forms)
         for (TBarCustomToolbar* t : std::vector<TBarCustomToolbar*>(shortcutToolbars())) {
@@ -134,7 +136,7 @@ void menuBarHook(THookProcCode Code, HWND Wnd, WPARAM WParam, LPARAM LParam)
     }
     if (c <= U' ' || GetCapture()) return;
     TCustomForm* form = Screen->ActiveForm() ? Screen->ActiveForm() : Application->MainForm();
-    if (!form) return;
+    if (!form || form->BlockedByModal()) return;
     for (TBarCustomToolbar* t : std::vector<TBarCustomToolbar*>(shortcutToolbars()))
         if (t->GetMenuBar() && TBGetToolWindowParentForm(t) == form) {
             if (t->Perform(WM_SYSCOMMAND, SC_KEYMENU, LPARAM(c))) msg->message = WM_NULL;

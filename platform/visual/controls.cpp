@@ -1289,13 +1289,13 @@ static bool isMenuKey(TWinControl* c, uint16_t key, TShiftState shift)
     for (TControl* p = c; p; p = p->GetParent())
         if (TPopupMenu* m = p->GetPopupMenu(); m && m->IsShortCut(key, shift)) return true;
     TCustomForm* f = GetParentForm(c);
-    if (f && f->IsShortCut(key, shift)) return true;
+    if (f && !f->BlockedByModal() && f->IsShortCut(key, shift)) return true;
     if (Application) {
         // Application-wide shortcut handlers (toolbars that process shortcuts) come next.
         TMessage appKey{CM_APPKEYDOWN, key, (shift & ssAlt) ? LPARAM(1) << 29 : 0, 0};
         if (Application->DispatchToHooks(appKey)) return true;
         TCustomForm* main = Application->MainForm();
-        if (main && main != f && main->IsShortCut(key, shift)) return true;
+        if (main && main != f && !main->BlockedByModal() && main->IsShortCut(key, shift)) return true;
     }
     return false;
 }

@@ -336,6 +336,13 @@ int TCustomForm::ShowModal()
     return modalResult_;
 }
 
+bool TCustomForm::BlockedByModal() const
+{
+    if (!TApplication::HasGui()) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && (!widget_ || modal != widget_->window());
+}
+
 bool TCustomForm::CloseQuery()
 {
     bool can = true;

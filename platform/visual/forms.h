@@ -61,6 +61,9 @@ public:
     TModalResult GetModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult Value);
     bool Modal() const { return modalLevel_ > 0; }
+    // Whether a modal window other than this form is up: the form then takes no keys, not
+    // even its shortcuts.
+    bool BlockedByModal() const;
     // Shows the form and runs a loop of its own until ModalResult is set (or the form is
     // hidden or freed); answers ModalResult (mrCancel when the form went away).
     virtual int ShowModal();

@@ -147,6 +147,43 @@ TEST_F(FormsTest, EveryWayOutOfAModalFormGivesTheInputBack)
     }
 }
 
+TEST_F(FormsTest, ShortcutsOfAFormBehindAModalFormDoNotFire)
+{
+    struct Seen : TObject {
+        std::vector<std::string> keys;
+        void Main(uint16_t Key, TShiftState, bool& Handled) { take("main", 'N', Key, Handled); }
+        void Dialog(uint16_t Key, TShiftState, bool& Handled) { take("dialog", 'D', Key, Handled); }
+        void take(const char* Who, char Own, uint16_t Key, bool& Handled)
+        {
+            if (Key != Own) return;
+            keys.push_back(std::string(Who) + "+" + Own);
+            Handled = true;
+        }
+    } seen;
+    auto ctrl = [](const char* XName, Qt::Key Key) {
+        if (XServer* x = XServer::Get())
+            x->Key(std::string("ctrl+") + XName);
+        else
+            QTest::keyClick(QApplication::activeWindow()->windowHandle(), Key, Qt::ControlModifier);
+    };
+    Application->SetMainForm(main);  // cleared again when the form goes
+    main->OnShortCut = TShortCutEvent(&seen, &Seen::Main);
+    showMain();
+    ctrl("n", Qt::Key_N);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.keys.size() == 1; }, 2000));
+    TForm* d = dialog("Modal");
+    d->OnShortCut = TShortCutEvent(&seen, &Seen::Dialog);
+    whenUp(d, [&] {
+        ctrl("n", Qt::Key_N);  // the main form's, typed in the dialog
+        ctrl("d", Qt::Key_D);  // the dialog's own: once it has come, so has the one before
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen.keys.size() >= 2; }, 2000));
+        press("Escape", Qt::Key_Escape);
+    });
+    EXPECT_EQ(d->ShowModal(), mrCancel);
+    EXPECT_EQ(seen.keys, (std::vector<std::string>{"main+N", "dialog+D"}));
+    delete d;
+}
+
 TEST_F(FormsTest, NestedModalFormsEachGiveBackToTheOneBelow)
 {
     showMain();
