@@ -37,6 +37,23 @@ struct DialogKeys : ViewTest {
         QTest::keyClick(active->windowHandle(), Key, Mods);
         QApplication::processEvents();
     }
+    // The Find dialog, once it has the input, answers its first showing with What and Return and
+    // every later one with Escape; Shown counts the showings.
+    void answerFind(const char* What, int& Shown, const char* Picture = nullptr)
+    {
+        OnDialogShown = [this, What, &Shown, Picture](TForm* F) {
+            ++Shown;
+            auto* s = static_cast<TSrchDialog*>(F);
+            ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
+            if (Picture) SaveScreenshot(F, Picture);
+            if (Shown == 1) {
+                s->SearText->Q()->lineEdit()->setText(What);
+                press("Return", Qt::Key_Return);
+            } else {
+                press("Escape", Qt::Key_Escape);
+            }
+        };
+    }
     bool viewActive()
     {
         return QTest::qWaitFor([this] { return QApplication::activeWindow() == view->Widget(); }, 5000);
@@ -53,18 +70,7 @@ TEST_F(DialogKeys, TypingAndF3ReachTheViewAfterTheFindDialogCloses)
 {
     setText("one two one two one");
     int shown = 0;
-    OnDialogShown = [&](TForm* F) {
-        ++shown;
-        auto* s = static_cast<TSrchDialog*>(F);
-        ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
-        SaveScreenshot(F, "TSrchDialog_keys");
-        if (shown == 1) {
-            s->SearText->Q()->lineEdit()->setText("two");
-            press("Return", Qt::Key_Return);
-        } else {
-            press("Escape", Qt::Key_Escape);
-        }
-    };
+    answerFind("two", shown, "TSrchDialog_keys");
     // Ctrl+F, "two", Return: the first match is selected and the view has the keys again.
     press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(eventually([&] { return shown == 1; }));
@@ -110,17 +116,7 @@ TEST_F(DialogKeys, F3AfterTheFindDialogClosedWithEscapeFindsTheNextMatch)
         setText("one two one two one\nthree two");
         src()->JumpTo(0, 0);
         int shown = 0;
-        OnDialogShown = [&](TForm* F) {
-            ++shown;
-            auto* s = static_cast<TSrchDialog*>(F);
-            ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
-            if (shown == 1) {
-                s->SearText->Q()->lineEdit()->setText("two");
-                press("Return", Qt::Key_Return);
-            } else {
-                press("Escape", Qt::Key_Escape);
-            }
-        };
+        answerFind("two", shown);
         press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(eventually([&] { return shown == 1; }));
         ASSERT_TRUE(viewActive());
