@@ -4,6 +4,7 @@
 #include "platform/classes/filer.h"
 
 #include <algorithm>
+#include <iterator>
 
 TComponent* qor_detail::asComponent(TObject* o) { return static_cast<TComponent*>(o); }
 TCollection* qor_detail::asCollection(TObject* o) { return static_cast<TCollection*>(o); }
@@ -455,7 +456,10 @@ void TCollection::insertItem(TCollectionItem* item)
 void TCollection::removeItem(TCollectionItem* item)
 {
     Notify(item, cnExtracting);
-    items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+    // Items mostly leave from the end (Clear, the destructor): looking there first keeps
+    // emptying a collection linear instead of a search over all that is left per item.
+    auto it = std::find(items_.rbegin(), items_.rend(), item);
+    if (it != items_.rend()) items_.erase(std::next(it).base());
     item->collection_ = nullptr;
     Changed();
 }

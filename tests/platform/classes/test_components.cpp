@@ -157,6 +157,42 @@ TEST(Collection, UpdateBracketsAndChanged)
     EXPECT_THROW(c.Assign(&owner), EConvertError);
 }
 
+// Records what the collection tells about its items, by the item's caption.
+class TRecordingCollection : public TCollection {
+public:
+    TRecordingCollection() : TCollection(TTestItem::StaticClass()) {}
+    std::vector<std::string> Told;
+    int Updates = 0;
+    void Update(TCollectionItem*) override { ++Updates; }
+
+protected:
+    // An added item is told from its base constructor, before it has a caption.
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override
+    {
+        if (Action == cnAdded) return;
+        Told.push_back((Action == cnDeleting ? "deleting " : "extracting ") + static_cast<TTestItem*>(Item)->Caption);
+    }
+};
+
+TEST(Collection, ClearFreesFromTheEndWithOneUpdate)
+{
+    TRecordingCollection c;
+    for (const char* caption : {"a", "b", "c"}) static_cast<TTestItem*>(c.Add())->Caption = caption;
+    // A middle item leaves on its own; the rest keep their order.
+    delete c.Items(1);
+    ASSERT_EQ(c.Count(), 2);
+    EXPECT_EQ(static_cast<TTestItem*>(c.Items(1))->Caption, "c");
+    c.Told.clear();
+    c.Updates = 0;
+    c.Clear();
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_EQ(c.Told, (std::vector<std::string>{"deleting c", "extracting c", "deleting a", "extracting a"}));
+    EXPECT_EQ(c.Updates, 1);
+    c.Clear();  // an empty collection tells nothing
+    EXPECT_EQ(c.Updates, 1);
+    EXPECT_EQ(c.Told.size(), 4u);
+}
+
 TEST(Events, HandlersCompareByObjectAndMethod)
 {
     TTestComponent a(nullptr), b(nullptr);
