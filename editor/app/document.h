@@ -103,7 +103,11 @@ public:
     StrStore filename{"[Untitled]"};
     int hasfile = 0;
     TMySource* source = nullptr;
+    // The highlighted structure text; made when first asked for (StructureSource).
     TMySource* structuresource = nullptr;
+    // Whether StructureSource is to make the structure text, and from which result.
+    bool structurepending = false;
+    int structurehandle = -1;
     TListView* resultslist = nullptr;
     TListView* tagcountlist = nullptr;
     TListView* linkslist = nullptr;
@@ -157,6 +161,9 @@ public:
     // ---- results (results.cpp)
     int SetResult(int handle, int flags);
     int ReadResultTexts(int handle, int flags);
+    // The structure text of the result (read-only, highlighted), made on the first call after
+    // the result was read; null when the document has no result texts.
+    TMySource* StructureSource();
     int ReadMessages(int flags);
     int ClearResults(int flags);
     int GetResultInfo(int selector);

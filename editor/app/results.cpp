@@ -107,6 +107,33 @@ int typeRank(const StrStore& name)
 
 int lineKey(const msginfoclass* m) { return m->linetext.getStringLength() ? m->line : 999999999; }
 
+// The structure text of the result `handle` (empty for a negative handle): read-only, with
+// the global editor options and HTML highlighting. `error` gets -2 when the text's line count
+// is negative, -1 when a line is missing, else 0.
+TMySource* makeStructureSource(int handle, int& error)
+{
+    error = 0;
+    auto* source = new TMySource(Application);
+    source->SetUseGlobalOptions(true);
+    if (prg && prg->vol) source->SetSyntaxParser(prg->vol->HTMLParser);
+    if (handle >= 0) {
+        const int n = EngineApi.QorGetIntegerEZ(handle, ResultLinesOfText2);
+        if (n < 0) error = -2;
+        TMemoLines lines;
+        for (int i = 0; i < n; ++i) {
+            const char* s = EngineApi.QorGetString2(handle, ResultText2Line, i);
+            if (!s) {
+                error = -1;
+                break;
+            }
+            lines.push_back(Utf8ToMemo(s));
+        }
+        source->LoadFromStrings(lines);
+    }
+    source->SetROnly(true);
+    return source;
+}
+
 }  // namespace
 
 int CharIndexOfByte(const std::string& utf8, int bytes)
@@ -198,26 +225,30 @@ int fileinfoclass::ReadResultTexts(int handle, int flags)
     }
     if (flags & 2) {
         delete structuresource;
-        structuresource = new TMySource(Application);
-        structuresource->SetUseGlobalOptions(true);
-        if (prg && prg->vol) structuresource->SetSyntaxParser(prg->vol->HTMLParser);
-        if (handle >= 0) {
-            const int n = EngineApi.QorGetIntegerEZ(handle, ResultLinesOfText2);
-            TMemoLines lines;
-            if (n < 0 && r == 0) r = -2;
-            for (int i = 0; i < n; ++i) {
-                const char* s = EngineApi.QorGetString2(handle, ResultText2Line, i);
-                if (!s) {
-                    if (r == 0) r = -1;
-                    break;
-                }
-                lines.push_back(Utf8ToMemo(s));
-            }
-            structuresource->LoadFromStrings(lines);
+        structuresource = nullptr;
+        structurepending = true;
+        structurehandle = handle;
+        // The structure text is a whole copy of the page: highlighting it costs more than the
+        // rest of reading a result, and most validations never show it. It is made when first
+        // asked for, from the result the document keeps until its results are cleared; a
+        // handle the document does not keep may be gone by then, so its text is read now.
+        if (handle < 0 || handle != result) {
+            structurepending = false;
+            int error = 0;
+            structuresource = makeStructureSource(handle, error);
+            if (r == 0) r = error;
         }
-        structuresource->SetROnly(true);
     }
     return r;
+}
+
+TMySource* fileinfoclass::StructureSource()
+{
+    if (structuresource || !structurepending) return structuresource;
+    structurepending = false;
+    int error = 0;
+    structuresource = makeStructureSource(structurehandle, error);
+    return structuresource;
 }
 
 int fileinfoclass::ReadMessages(int flags)
@@ -395,6 +426,7 @@ int fileinfoclass::ClearResults(int flags)
         result = -1;
         delete structuresource;
         structuresource = nullptr;
+        structurepending = false;
     }
     if (flags & 2) {
         bool other = false;

@@ -2,6 +2,7 @@
 // and line marks, character columns, the Messages list with its sort modes, and the export.
 #include "document_test_util.h"
 
+#include "components/editor/zcparser.h"
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
@@ -83,6 +84,43 @@ TEST_F(Results, ValidationReadsMessagesWithCharacterColumns)
     EXPECT_EQ(f->source->GetLineTextStyle(4), 0);
     EXPECT_EQ(f->ReadMessages(8), 4);
     EXPECT_EQ(f->GetResultInfo(8), -1);
+}
+
+// The structure text is made only when asked for, and then holds the result's second text
+// line for line; a new validation or cleared results drop it.
+TEST_F(Results, StructureTextMadeWhenAskedFor)
+{
+    fileinfoclass* f = addDocument(PageWithErrors);
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    EXPECT_EQ(f->structuresource, nullptr);
+    TMySource* s = f->StructureSource();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(f->StructureSource(), s);
+    const int n = EngineApi.QorGetIntegerEZ(f->result, 6004);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(s->GetStrCount(), n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(s->GetStoredLine(i), Utf8ToMemo(EngineApi.QorGetString2(f->result, 12002, i))) << i;
+    EXPECT_TRUE(s->GetReadOnly());
+    EXPECT_TRUE(s->GetUseGlobalOptions());
+    EXPECT_EQ(s->GetSyntaxParser(), static_cast<TSimpleParser*>(root.vol->HTMLParser));
+
+    // The next validation's text replaces the one made from the last.
+    f->source->JumpTo(0, 0);
+    f->source->PressEnter();
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    EXPECT_EQ(f->structuresource, nullptr);
+    s = f->StructureSource();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->GetStrCount(), EngineApi.QorGetIntegerEZ(f->result, 6004));
+    EXPECT_EQ(s->GetStoredLine(0), Utf8ToMemo(EngineApi.QorGetString2(f->result, 12002, 0)));
+
+    f->ClearResults(1);
+    EXPECT_EQ(f->StructureSource(), nullptr);
+    // Texts read from a handle the document does not keep are made at once.
+    EXPECT_EQ(f->ReadResultTexts(-1, 2 | 4), 0);
+    ASSERT_NE(f->structuresource, nullptr);
+    EXPECT_EQ(f->structuresource->GetStrCount(), 0);
 }
 
 // A valid page gives no error, warning or message rows; without a result every page image
