@@ -102,6 +102,7 @@ public:
                                 break;
                             }
                 break;
+            case QEvent::ShortcutOverride:
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
             case QEvent::MouseButtonPress:
@@ -144,7 +145,8 @@ private:
         static QEvent::Type lastType = QEvent::None;
         static quint64 lastStamp = 0;
         static int lastDetail = 0;
-        bool isKey = E->type() == QEvent::KeyPress || E->type() == QEvent::KeyRelease;
+        bool isKey = E->type() == QEvent::KeyPress || E->type() == QEvent::KeyRelease ||
+                     E->type() == QEvent::ShortcutOverride;
         int detail = isKey ? static_cast<QKeyEvent*>(E)->key() : int(static_cast<QMouseEvent*>(E)->button());
         if (input->timestamp() != 0 && input->timestamp() == lastStamp && E->type() == lastType &&
             detail == lastDetail)
@@ -152,6 +154,23 @@ private:
         lastType = E->type();
         lastStamp = input->timestamp();
         lastDetail = detail;
+        // A key that is a shortcut runs its command at this stage, before its press comes by:
+        // the hooks learn now that a key went by, so that a window the command opens gets the
+        // release of an Alt held with it as an Alt+key, not as a bare Alt.
+        if (E->type() == QEvent::ShortcutOverride) {
+            switch (static_cast<QKeyEvent*>(E)->key()) {
+                case Qt::Key_Alt:
+                case Qt::Key_AltGr:
+                case Qt::Key_Control:
+                case Qt::Key_Shift:
+                case Qt::Key_Meta: return false;
+                default: break;
+            }
+            MSG none{};
+            none.message = WM_NULL;
+            callProcs(hpGetMessage, 0, 1, LPARAM(&none));
+            return false;
+        }
         // A key the focused control took at the shortcut stage (its own binding) is its alone;
         // the hooks only learn that a key went by (an Alt released after Alt+Down, even before
         // the arrow, is no bare Alt).

@@ -10,6 +10,7 @@
 #include "toolbars/BarToolbar.h"
 #include "toolbars/Barcommon.h"
 
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 
@@ -431,6 +432,55 @@ TEST_F(MenuBarKeys, AltReleasedBeforeTheKeyOfItsShortcutIsNotBare)
     });
     EXPECT_FALSE(s.running);
     EXPECT_EQ(clicks.clicked, std::vector<std::string>{"&Next"});
+}
+
+TEST_F(MenuBarKeys, AltReleasedInTheWindowItsShortcutOpenedArmsNoMenuBar)
+{
+    // The shortcut's command runs a loop of its own (a message box, or a wait) and Alt is let
+    // go while it runs: the release is that of Alt+F6, not a bare Alt, and a box gets its keys.
+    struct Command : TObject {
+        bool box = false;
+        int answer = -1;
+        void Run(TObject*)
+        {
+            if (!box) {
+                QTest::qWait(200);
+                return;
+            }
+            QMessageBox b(QMessageBox::Information, "Log", "No log", QMessageBox::Ok | QMessageBox::Cancel,
+                          QApplication::activeWindow());
+            b.setDefaultButton(QMessageBox::Ok);
+            QTimer::singleShot(1500, &b, [&b] { b.done(-2); });  // a watchdog for a deaf box
+            answer = b.exec();
+        }
+    };
+    menuBar->SetProcessShortCuts(true);
+    for (bool box : {false, true}) {
+        SCOPED_TRACE(box ? "message box" : "wait");
+        Command command;
+        command.box = box;
+        TBarCustomItem* log = item(file, "View &Log", ShortCut(VK_F6, ssAlt));
+        log->OnClick = TNotifyEvent(&command, &Command::Run);
+        QWidget* w = target();
+        bool armed = false;
+        auto receiver = [w] { return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : w; };
+        QTimer::singleShot(60, [&] { QTest::keyRelease(receiver(), Qt::Key_Alt, Qt::NoModifier); });
+        QTimer::singleShot(100, [&] {
+            armed = MenuLoopRunning();
+            if (armed) CancelMenuLoop();
+        });
+        if (box) QTimer::singleShot(130, [&] { QTest::keyClick(receiver(), Qt::Key_Return); });
+        QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyPress(w, Qt::Key_F6, Qt::AltModifier);
+        QTest::keyRelease(receiver(), Qt::Key_F6, Qt::NoModifier);
+        QTest::qWait(250);
+        EXPECT_FALSE(armed);
+        if (box) {
+            EXPECT_EQ(command.answer, QMessageBox::Ok);
+        }
+        EXPECT_FALSE(MenuLoopRunning());
+        delete log;
+    }
 }
 
 TEST_F(MenuBarKeys, AltPressedInTheLoopEndsItAndItsReleaseOpensNothing)
