@@ -418,6 +418,10 @@ void ProcessMouseLoop(TBarView* R, bool MouseDown, bool DropDown, TBarDoneAction
     else
         R->State &= TBarViewState(~vsDropDownMenus);
     R->State |= vsOpen;
+    // The press that opened the menu (a right click opens it on the press) left its control
+    // holding the mouse, and its release never reaches that control: on a window system that
+    // sends the pointer to the holder, no click would ever reach the menu's own windows.
+    if (GetCaptureControl()) ReleaseCapture();
     // A loop started by a press keeps the press's position (its window recorded it).
     if (!MouseDown) TBarView::LastCursorPos = toPoint(QCursor::pos());
     auto finish = [&] {

@@ -433,3 +433,33 @@ TEST_F(PopupMenus, TooltipOfTheEntryUnderTheRestingMouse)
     EXPECT_TRUE(noneForSave);
     EXPECT_EQ(BarHintWindow(), nullptr);  // the loop's end leaves none behind
 }
+
+// On the X server a right click opens the menu on the press, whose control then held the
+// mouse: a left click on an entry must still reach the menu and click the entry.
+TEST_F(PopupMenus, RealClickOnAnEntryOfARightClickMenu)
+{
+    QOR_REQUIRE_XSERVER(x);
+    form->SetPopupMenu(menu);
+    ASSERT_TRUE(x->Show(form->Widget()));
+    bool sent = false;
+    int seen = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TBarView* r = MenuLoopRootView();
+        if (!r || !dynamic_cast<TBarPopupWindowView*>(r)) return;
+        if (sent || ++seen < 5) {
+            if (seen > 200) CancelMenuLoop();  // the click went nowhere: end instead of hanging
+            return;
+        }
+        sent = true;
+        x->Click(clientWidget(r), centreOf(r, save));
+    });
+    poll.start();
+    x->Click(form->Widget(), QPoint(60, 40), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent && !MenuLoopRunning(); }, 5000));
+    poll.stop();
+    if (MenuLoopRunning()) CancelMenuLoop();
+    ProcessMessages();
+    EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"&Save"}));
+}
