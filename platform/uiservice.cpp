@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -99,7 +100,31 @@ bool UiService::startProgram(const std::string& program, const std::vector<std::
     return launchProgram(program, args);
 }
 
-bool spawnDetached(const std::string& program, const std::vector<std::string>& args)
+namespace {
+
+std::mutex openFailedMutex;
+std::function<void(const std::string&)> openFailedHandler;
+
+void reportOpenFailed(const std::string& target)
+{
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(openFailedMutex);
+        handler = openFailedHandler;
+    }
+    if (handler) handler(target);
+}
+
+}  // namespace
+
+void setDocumentOpenFailedHandler(std::function<void(const std::string&)> Handler)
+{
+    std::lock_guard<std::mutex> lock(openFailedMutex);
+    openFailedHandler = std::move(Handler);
+}
+
+bool spawnDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::function<void(int)> Ended)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -123,9 +148,11 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return false;
     // Reap the child when it ends, so that no zombie is left behind.
-    std::thread([pid] {
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    std::thread([pid, Ended = std::move(Ended)] {
+        int status = 0;
+        pid_t r;
+        while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        if (r == pid && Ended) Ended(status);
     }).detach();
     return true;
 }
@@ -148,7 +175,9 @@ std::string NonInteractiveUiService::chooseOpenFile(uint32_t, const std::string&
 
 bool NonInteractiveUiService::launchDocument(const std::string& target)
 {
-    return spawnDetached("xdg-open", {target});
+    return spawnDetached("xdg-open", {target}, [target](int status) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) reportOpenFailed(target);
+    });
 }
 
 bool NonInteractiveUiService::launchProgram(const std::string& program, const std::vector<std::string>& args)

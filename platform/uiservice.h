@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -108,8 +109,15 @@ protected:
 };
 
 // Starts `program` with `args` through posix_spawnp, detached (the child is reaped in the
-// background). Shared by the real backends.
-bool spawnDetached(const std::string& program, const std::vector<std::string>& args);
+// background). Shared by the real backends. `Ended`, when given, gets the child's wait status
+// on the reaping thread.
+bool spawnDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::function<void(int status)> Ended = nullptr);
+
+// The desktop's opener starts at once and says only later that it found nothing to open the
+// document with (no browser installed, no handler for the type). The real backends then call
+// this handler with the target, on a thread of their own; none is set by default.
+void setDocumentOpenFailedHandler(std::function<void(const std::string& target)> Handler);
 
 // Records every call and answers from queues; for tests. Thread-safe.
 class ScriptedUiService : public UiService {

@@ -5,12 +5,16 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "foundation/datetimehelpers.h"
 #include "foundation/filestore.h"
 #include "platform/classes/lists.h"
 #include "platform/uiservice.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 using namespace qor::platform;
 
@@ -585,11 +589,10 @@ int64_t getFileTimeAndSize(const char* path, int64_t* size, int* success)
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-int openWithShell(uint32_t ownerWindow, const char* name)
+namespace {
+
+void showOpenFailure(const std::string& name)
 {
-    (void)ownerWindow;
-    if (!name || !*name) return 0;
-    if (uiService().openDocument(name)) return 1;
     std::string text = "The operating system was unable to open the document \"";
     text += name;
     text +=
@@ -598,6 +601,25 @@ int openWithShell(uint32_t ownerWindow, const char* name)
         "opens files of this type.";
     uiService().messageBox(0, "ZEVE Rezevazev: Could Not Open Document", text,
                            MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+}  // namespace
+
+int openWithShell(uint32_t ownerWindow, const char* name)
+{
+    (void)ownerWindow;
+    if (!name || !*name) return 0;
+    // The desktop's opener may find no program for the document only after it started: its
+    // answer comes on another thread and is said in the same box, on the program's own thread.
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        qor::platform::setDocumentOpenFailedHandler([](const std::string& target) {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [target] { showOpenFailure(target); }, Qt::QueuedConnection);
+        });
+    });
+    if (uiService().openDocument(name)) return 1;
+    showOpenFailure(name);
     return 0;
 }
 

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -309,6 +317,52 @@ TEST_F(ShellOpen, FailureIsSaidInABox)
     EXPECT_NE(calls[1].text.find("\"https://example.invalid/\""), std::string::npos);
     ui.setLaunchResult(true);
     EXPECT_EQ(openWithShell(0, "https://example.invalid/"), 1);
+}
+
+// The desktop's opener starts, then finds no program (no browser installed): the same box comes
+// afterwards. One that succeeds says nothing.
+TEST_F(ShellOpen, AnOpenerThatFailsLaterIsSaidInABox)
+{
+    // The real launcher with boxes recorded; a stand-in opener first on the search path.
+    struct RecordingUi : qor::platform::NonInteractiveUiService {
+        std::mutex m;
+        std::vector<std::string> captions;
+        int messageBox(uint32_t, const std::string& caption, const std::string&, unsigned) override
+        {
+            std::lock_guard<std::mutex> lock(m);
+            captions.push_back(caption);
+            return qor::platform::IDOK;
+        }
+        size_t count()
+        {
+            std::lock_guard<std::mutex> lock(m);
+            return captions.size();
+        }
+    } real;
+    qor::platform::setUiService(&real);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+    const std::string opener = folder + "/xdg-open", ran = folder + "/ran";
+    for (int code : {3, 0}) {
+        SCOPED_TRACE(code);
+        std::remove(ran.c_str());
+        std::ofstream(opener) << "#!/bin/sh\ntouch '" << ran << "'\nexit " << code << "\n";
+        ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+        const size_t before = real.count();
+        EXPECT_EQ(openWithShell(0, "https://example.invalid/"), 1);
+        struct stat st;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stat(ran.c_str(), &st) == 0; }, 5000));
+        if (code != 0) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return real.count() > before; }, 5000));
+            EXPECT_EQ(real.captions.back(), "ZEVE Rezevazev: Could Not Open Document");
+        } else {
+            QTest::qWait(300);
+            EXPECT_EQ(real.count(), before);
+        }
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    qor::platform::setUiService(&ui);
 }
 
 }  // namespace
