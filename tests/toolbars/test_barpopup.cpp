@@ -10,6 +10,7 @@
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
+#include "tests/toolbars/menu_picture.h"
 #include "tests/visual_app.h"
 
 #include <QApplication>
@@ -47,27 +48,6 @@ QPoint centreOf(TBarView* v, TBarCustomItem* item)
 {
     TRect r = v->Find(item)->BoundsRect;
     return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-}
-
-// Writes the open popups of a loop (the root and its submenus) into one picture.
-void saveMenuPicture(TBarView* root, const std::string& name)
-{
-    std::vector<TBarPopupWindow*> wins;
-    for (TBarView* v = root; v; v = v->OpenPopupView)
-        if (auto* pv = dynamic_cast<TBarPopupWindowView*>(v)) wins.push_back(pv->Popup());
-    if (wins.empty()) return;
-    QRect all;
-    for (auto* w : wins) all |= QRect(w->GetLeft(), w->GetTop(), w->GetWidth(), w->GetHeight());
-    QImage img(all.size(), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    for (auto* w : wins) {
-        QImage part = w->Widget()->grab().toImage();
-        p.drawImage(w->GetLeft() - all.left(), w->GetTop() - all.top(), part);
-    }
-    p.end();
-    const char* dir = std::getenv("QOR_SCREENSHOT_DIR");
-    img.save(QString::fromStdString(std::string(dir ? dir : ".") + "/" + name + ".png"));
 }
 
 class PopupMenus : public VisualTest {

@@ -18,6 +18,7 @@
 #include "platform/uiservice.h"
 #include "platform/visual/keys.h"
 #include "tests/editor/main/bare_form_test.h"
+#include "tests/toolbars/menu_picture.h"
 #include "tests/visual_app.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_loop.h"
@@ -28,24 +29,6 @@
 #include <QTimer>
 
 namespace {
-
-// Writes the open popups of a menu loop (the root and its submenus) into one picture.
-void saveMenuPicture(TBarView* root, const std::string& name)
-{
-    std::vector<TBarPopupWindow*> wins;
-    for (TBarView* v = root; v; v = v->OpenPopupView)
-        if (auto* pv = dynamic_cast<TBarPopupWindowView*>(v)) wins.push_back(pv->Popup());
-    if (wins.empty()) return;
-    QRect all;
-    for (auto* w : wins) all |= QRect(w->GetLeft(), w->GetTop(), w->GetWidth(), w->GetHeight());
-    QImage img(all.size(), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    for (auto* w : wins) p.drawImage(w->GetLeft() - all.left(), w->GetTop() - all.top(), w->Widget()->grab().toImage());
-    p.end();
-    const char* dir = std::getenv("QOR_SCREENSHOT_DIR");
-    if (dir) img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-}
 
 struct TagsTest : BareMainFormTest {
     void SetUp() override
