@@ -545,6 +545,8 @@ void TSxFrmOpenDlg::DoShow()
         SxShellCombo1->GetSelectedFolder()->SetIdList(SxShellList1->GetFolder()->GetIdList());
     if (SxShellList1->ItemCount() == 0) SxShellList1->FillItems();
 
+    // The name shown is selected, so that a name typed replaces it.
+    if (FileNameEdt->AutoSelect) FileNameEdt->SelectAll();
     nameSource_ = lisList;
     shown_ = true;
     DoOnFormShow();

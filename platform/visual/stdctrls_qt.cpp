@@ -5,6 +5,7 @@
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -561,6 +562,13 @@ void TEdit::UpdateWidgetText()
 void TEdit::Change()
 {
     if (OnChange && !(ControlState & csCreating)) OnChange(this);
+}
+
+void TEdit::DoEnter()
+{
+    // A click places the caret where it falls; the focus given any other way selects.
+    if (AutoSelect && widget_ && !(QApplication::mouseButtons() & Qt::LeftButton)) Q()->selectAll();
+    TWinControl::DoEnter();
 }
 
 void TEdit::SetReadOnly(bool Value)

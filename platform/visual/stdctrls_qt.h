@@ -142,6 +142,8 @@ class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* AOwner);
     int MaxLength = 0;
+    // Selects the whole text when the edit gets the focus, so that typing replaces it.
+    bool AutoSelect = true;
     bool GetReadOnly() const { return readOnly_; }
     void SetReadOnly(bool Value);
     char PasswordChar = 0;
@@ -158,6 +160,7 @@ protected:
     QWidget* CreateWidget(QWidget* Parent) override;
     void UpdateWidgetText() override;
     virtual void Change();
+    void DoEnter() override;
 
 private:
     bool readOnly_ = false;

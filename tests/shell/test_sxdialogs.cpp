@@ -575,6 +575,7 @@ TEST_F(DialogsTest, TheDialogClosesFromTheKeyboardAndGivesTheInputBack)
         TSxOpenDlg d(main);
         d.InitialDir = dir;
         d.SetOptions(d.GetOptions() | SxOpenOption(ptofFileMustExist));
+        d.SetFilename("a.txt");  // shown selected: the name typed replaces it
         const bool closed = run(&d, {[&](TSxFrmOpenDlg* f) {
             EXPECT_TRUE(QTest::qWaitFor([f] { return QApplication::activeWindow() == f->Widget(); }, 5000));
             EXPECT_TRUE(QTest::qWaitFor([f] { return f->FileNameEdt->Focused(); }, 5000))
