@@ -163,6 +163,7 @@ TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::ma
     FilesOfTypeTxt = place<TLabel>(Panel1, Panel1, "FilesOfTypeTxt", 8, 38, 70, 13);
     FilesOfTypeTxt->SetCaption(SxLoadStr("Files of &type:"));
     FileNameEdt = place<TEdit>(this, Panel1, "FileNameEdt", 88, 6, 277, 21);
+    FileNameEdt->AutoSelect = true;
     FileNameTxt->FocusControl = FileNameEdt;
     FileNameCbx = place<TComboBox>(this, Panel1, "FileNameCbx", 88, 6, 277, 21);
     FileNameCbx->SetVisible(false);
@@ -546,7 +547,7 @@ void TSxFrmOpenDlg::DoShow()
     if (SxShellList1->ItemCount() == 0) SxShellList1->FillItems();
 
     // The name shown is selected, so that a name typed replaces it.
-    if (FileNameEdt->AutoSelect) FileNameEdt->SelectAll();
+    FileNameEdt->SelectAll();
     nameSource_ = lisList;
     shown_ = true;
     DoOnFormShow();

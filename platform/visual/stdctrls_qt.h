@@ -142,8 +142,9 @@ class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* AOwner);
     int MaxLength = 0;
-    // Selects the whole text when the edit gets the focus, so that typing replaces it.
-    bool AutoSelect = true;
+    // Selects the whole text when the edit gets the focus other than by a click, so that
+    // typing replaces it (a name box); off by default, since in-place editors append.
+    bool AutoSelect = false;
     bool GetReadOnly() const { return readOnly_; }
     void SetReadOnly(bool Value);
     char PasswordChar = 0;
