@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 TEST(Component, OwnerOwnsAndFindsByName)
@@ -157,27 +159,35 @@ TEST(Collection, UpdateBracketsAndChanged)
     EXPECT_THROW(c.Assign(&owner), EConvertError);
 }
 
-// Records what the collection tells about its items, by the item's caption.
+// Records what the collection tells about its items, by the caption each was given. The item
+// is told of from its base destructor, when it is no longer a TTestItem: its name is kept here.
 class TRecordingCollection : public TCollection {
 public:
     TRecordingCollection() : TCollection(TTestItem::StaticClass()) {}
     std::vector<std::string> Told;
+    std::map<const TCollectionItem*, std::string> Names;
     int Updates = 0;
     void Update(TCollectionItem*) override { ++Updates; }
+    void AddNamed(const char* Caption)
+    {
+        auto* item = static_cast<TTestItem*>(Add());
+        item->Caption = Caption;
+        Names[item] = Caption;
+    }
 
 protected:
     // An added item is told from its base constructor, before it has a caption.
     void Notify(TCollectionItem* Item, TCollectionNotification Action) override
     {
         if (Action == cnAdded) return;
-        Told.push_back((Action == cnDeleting ? "deleting " : "extracting ") + static_cast<TTestItem*>(Item)->Caption);
+        Told.push_back((Action == cnDeleting ? "deleting " : "extracting ") + Names[Item]);
     }
 };
 
 TEST(Collection, ClearFreesFromTheEndWithOneUpdate)
 {
     TRecordingCollection c;
-    for (const char* caption : {"a", "b", "c"}) static_cast<TTestItem*>(c.Add())->Caption = caption;
+    for (const char* caption : {"a", "b", "c"}) c.AddNamed(caption);
     // A middle item leaves on its own; the rest keep their order.
     delete c.Items(1);
     ASSERT_EQ(c.Count(), 2);
