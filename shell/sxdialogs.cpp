@@ -8,6 +8,7 @@
 #include "shell/sxshconsts.h"
 
 #include <QWidget>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -46,7 +47,7 @@ int32_t readInt32(TStream* S)
 {
     uint8_t b[4];
     S->ReadBuffer(b, 4);
-    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return qFromLittleEndian<int32_t>(b);
 }
 
 uint8_t readByte(TStream* S)
@@ -58,8 +59,8 @@ uint8_t readByte(TStream* S)
 
 void writeInt32(TStream* S, int32_t V)
 {
-    const uint32_t u = uint32_t(V);
-    const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+    uint8_t b[4];
+    qToLittleEndian<int32_t>(V, b);
     S->WriteBuffer(b, 4);
 }
 
