@@ -1,3 +1,5 @@
+// The item context menu of the shell controls, its commands, the Send To submenu and the file
+// clipboard.
 #include "shell/sxcontextmenu.h"
 
 #include "platform/uiservice.h"

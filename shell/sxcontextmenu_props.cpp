@@ -1,3 +1,4 @@
+// The properties window of files and folders.
 #include "shell/sxcontextmenu_props.h"
 
 #include "shell/sxcontextmenu.h"

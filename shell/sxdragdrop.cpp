@@ -1,3 +1,4 @@
+// Drag and drop of shell items: the dragged data, the drop source and the tree and list targets.
 #include "shell/sxdragdrop.h"
 
 #include "shell/sxcontextmenu.h"

@@ -1,3 +1,4 @@
+// The file-operation engine: copy, move, link, trash and delete a list of sources.
 #include "shell/sxfileops.h"
 
 #include <dirent.h>

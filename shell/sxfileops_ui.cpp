@@ -1,3 +1,4 @@
+// The windows of a file operation run for a person: conflict question, progress and report.
 #include "shell/sxfileops_ui.h"
 
 #include "platform/uiservice.h"

@@ -1,3 +1,4 @@
+// 3-D frames, lines and group boxes, and the framed containers TSxGroup and TSxFrame.
 #include "shell/sxframe.h"
 
 #include "platform/visual/published.h"

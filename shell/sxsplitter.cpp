@@ -1,3 +1,4 @@
+// The layout splitter with its two panes.
 #include "shell/sxsplitter.h"
 
 #include "platform/visual/published.h"

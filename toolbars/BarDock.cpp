@@ -1,3 +1,4 @@
+// Docks and dockable windows.
 #include "toolbars/BarDock.h"
 
 #include "platform/visual/qorwidget.h"

@@ -1,3 +1,4 @@
+// Tooltips for bar entries, with the bars' own hint timing.
 #include "toolbars/BarHint.h"
 
 #include "toolbars/BarItem_view.h"

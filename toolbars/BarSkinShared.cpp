@@ -1,3 +1,4 @@
+// Colour arithmetic and the small drawing helpers of the skins.
 #include "toolbars/BarSkinShared.h"
 
 #include "toolbars/BarItem_view.h"

@@ -1,3 +1,4 @@
+// Skins: the colours, options and painting of toolbars, menus, popups and dock frames.
 #include "toolbars/BarSkinUnit.h"
 
 #include "platform/visual/extctrls.h"

@@ -1,3 +1,4 @@
+// The floating window parent and the plain dockable tool window.
 #include "toolbars/BarToolWindow.h"
 
 #include "platform/visual/qorwidget.h"

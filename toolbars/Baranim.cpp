@@ -1,3 +1,4 @@
+// The opening animation of a popup window.
 #include "toolbars/Baranim.h"
 
 #include "platform/visual/controls.h"

@@ -1,3 +1,4 @@
+// Helpers the toolbar, menu, dock and skin units stand on, and their messages' texts.
 #include "toolbars/Barcommon.h"
 
 #include "toolbars/BarDock.h"

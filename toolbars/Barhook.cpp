@@ -1,3 +1,4 @@
+// Hooks of the user-interface thread shared among any number of procedures.
 #include "toolbars/Barhook.h"
 
 #include "platform/visual/controls.h"

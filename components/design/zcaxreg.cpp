@@ -1,3 +1,5 @@
+// The ActiveX controls registered in the registry's class keys and the per-user list of type
+// libraries the component set offers.
 #include "components/design/zcaxreg.h"
 
 #include "components/base/zcsystem_broadcast.h"

@@ -1,3 +1,5 @@
+// Code designers: the event-type table, the designer over a list of lines, and the script
+// (VBScript, Basic, JavaScript, Perl, Python), SQL and HTML designers.
 #include "components/design/zccdes.h"
 
 #include "components/base/zcsystem_classreg.h"

@@ -1,3 +1,5 @@
+// The Object Pascal code designers for units and form units, which also keep the form class's
+// field declarations and the used units.
 #include "components/base/zcsystem_classreg.h"
 #include "components/base/zcsystem_design.h"
 #include "components/design/zccdes.h"

@@ -1,3 +1,5 @@
+// Form designer support: the form designer object and the live designers, data-module wrapper
+// forms, property editors by path, component context menus, notifiers and form-file conversion.
 #include "components/design/zcdesigner.h"
 
 #include "components/base/zccommon_filer.h"

@@ -1,3 +1,4 @@
+// The date and time inner editors of the edit controls, with the check box that means "no value".
 #include "components/design/zcdtedit.h"
 
 #include "components/design/zcedit.h"

@@ -1,3 +1,4 @@
+// Edit controls with buttons: the container, its inner editor, buttons, popup and edit source.
 #include "components/design/zcedit.h"
 
 #include "components/base/zcsystem_classreg.h"

@@ -1,3 +1,5 @@
+// The specialised members of the edit-with-buttons family: painting and check-box inner
+// editors, the colour and style drop-down lists and edits, and the table of editors by type.
 #include "components/design/zceditors.h"
 
 #include "components/design/zcdtedit.h"

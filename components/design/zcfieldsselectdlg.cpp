@@ -1,3 +1,4 @@
+// The fields-selection dialog and its multi-select list.
 #include "components/design/zcfieldsselectdlg.h"
 
 #include "platform/uiservice.h"

@@ -1,3 +1,5 @@
+// The component that copies, moves, renames or deletes a list of files and folders in one
+// call, and the folder and path helpers built on it.
 #include "components/design/zcfileop.h"
 
 #include "components/base/vovadeviru_funcs.h"

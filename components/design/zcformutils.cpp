@@ -1,3 +1,4 @@
+// Form, control, menu, tab-control and colour helpers that the design-time components share.
 #include "components/design/zcformutils.h"
 
 #include "components/base/zcapi.h"

@@ -1,3 +1,4 @@
+// Control update brackets and the freeing of property-editor groups.
 #include "components/design/zcgen.h"
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// Palette glyphs for classes, from the compiled-in bitmap resources.
 #include "components/design/zcglyphs.h"
 
 #include "platform/visual/graphics.h"

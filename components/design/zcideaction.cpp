@@ -1,3 +1,4 @@
+// An action bound by name to a registered verb.
 #include "components/design/zcideaction.h"
 
 #include "components/base/zcsystem_broadcast.h"

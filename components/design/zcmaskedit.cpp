@@ -1,3 +1,4 @@
+// The masked one-line inner editor and the reading of edit masks.
 #include "components/design/zcmaskedit.h"
 
 #include "platform/visual/published.h"

@@ -1,3 +1,5 @@
+// Property and component editors: the editors by property type, their registration in editor
+// groups and the choice of the best fit.
 #include "components/design/zcpropedit.h"
 
 #include "components/base/zcsystem_classreg.h"

@@ -1,3 +1,4 @@
+// The component set's own property editors and their registration.
 #include "components/design/zcpropeditors.h"
 
 #include "components/base/zcapi.h"

@@ -1,3 +1,4 @@
+// The shortcuts offered in shortcut choice lists, enumerated in a fixed order.
 #include "components/design/zcshortcuts.h"
 
 #include "platform/visual/controls.h"

@@ -1,3 +1,5 @@
+// Tree sources registered per object class and edit method, and the windows tree notifications
+// are posted to.
 #include "components/design/zctreesource.h"
 
 #include "components/base/zcsystem_classreg.h"

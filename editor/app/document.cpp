@@ -1,3 +1,5 @@
+// One open document of the editor: its record, file type, modified state, bookmarks, and
+// loading, saving and reloading its file.
 #include "editor/app/document.h"
 
 #include "components/editor/zcparser.h"

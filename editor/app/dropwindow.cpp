@@ -1,3 +1,4 @@
+// The drag-and-drop window and the dialog that chooses its default tool.
 #include "editor/app/dropwindow.h"
 
 #include "editor/app/document.h"

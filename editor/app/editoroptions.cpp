@@ -1,3 +1,4 @@
+// The editor options dialog.
 #include "editor/app/editoroptions.h"
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// The editor's binding of the validation engine: finding, loading and checking the library.
 #include "editor/app/enginebinding.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// The editor's place on the desktop: its desktop entry, MIME package and icon.
 #include "editor/app/fileassoc.h"
 
 #include <fcntl.h>

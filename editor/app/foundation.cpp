@@ -1,3 +1,5 @@
+// Operations on the foundation classes that only the editor uses: registry helpers, string
+// lists, text scanners, URL coding, and file, path and desktop helpers.
 #include "editor/app/foundation.h"
 
 #include <sys/stat.h>

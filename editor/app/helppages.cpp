@@ -1,3 +1,4 @@
+// The program's help pages, opened as file addresses of the documentation folder.
 #include "editor/app/helppages.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The items of an inserter toolbar and the reader of their configuration file.
 #include "editor/app/inserteritems.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// One editor per user: finding the running editor and handing it a later start's command line.
 #include "editor/app/instance.h"
 
 #include <fcntl.h>

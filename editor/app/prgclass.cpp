@@ -1,3 +1,4 @@
+// The editor's root object and its configuration, interface and run-time parts.
 #include "editor/app/prgclass.h"
 
 #include <cstdlib>

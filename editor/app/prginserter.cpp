@@ -1,3 +1,4 @@
+// The inserter records and the toolbars built from their items.
 #include "editor/app/prginserter.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The editor's own text buffer, whose find and replace dialogs offer help.
 #include "editor/app/prgsource.h"
 
 #include "components/editor/zovedu_dialogs.h"

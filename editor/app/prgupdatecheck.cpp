@@ -1,3 +1,4 @@
+// What the program keeps of the update check: the day of the last one.
 #include "editor/app/prgupdatecheck.h"
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// A document's validation result as the editor shows it: messages, their bookmarks and line
+// marks, the Messages list and its sort order, and the export to the clipboard.
 #include "editor/app/results.h"
 
 #include "editor/app/document.h"

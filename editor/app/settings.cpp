@@ -1,3 +1,4 @@
+// The editor's settings in the registry: loading, saving and the first-run welcome.
 #include "editor/app/settings.h"
 
 #include <QCoreApplication>

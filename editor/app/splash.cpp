@@ -1,3 +1,4 @@
+// The splash window shown while the editor starts.
 #include "editor/app/splash.h"
 
 #include <QWidget>

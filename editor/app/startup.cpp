@@ -1,3 +1,4 @@
+// The editor's start-up phases one and two and the handling of its command line.
 #include "editor/app/startup.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The document tab controls, kept in step with the one document list.
 #include "editor/app/tablist.h"
 
 #include "editor/app/document.h"

@@ -1,3 +1,4 @@
+// The update check: the request, the network settings, and the reply acted on line by line.
 #include "editor/app/updatecheck.h"
 
 #include <memory>

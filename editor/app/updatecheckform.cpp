@@ -1,3 +1,4 @@
+// The window shown while the update check waits for the server, with its animation.
 #include "editor/app/updatecheckform.h"
 
 TUpdateCheckForm* UpdateCheckForm = nullptr;

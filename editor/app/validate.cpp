@@ -1,3 +1,5 @@
+// Driving the validation engine for a document: the engine call wrappers, validation, the text
+// tools and their undo, and the result panels' texts.
 #include "editor/app/validate.h"
 
 #include "editor/app/document.h"

@@ -1,3 +1,5 @@
+// Small services the editor's windows and commands share: the busy-cursor scope, the failure
+// box, form placement and focus, the views' font rule and the go-to-line dialog.
 #include "editor/app/winhelpers.h"
 
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// The main window's commands that reach the desktop and the network.
 #include "editor/main/desktopcmds.h"
 
 #include "editor/app/enginebinding.h"

@@ -1,3 +1,4 @@
+// The main window's side of the drag-and-drop window.
 #include "editor/main/dropcmds.h"
 
 #include "editor/app/dropwindow.h"

@@ -1,3 +1,4 @@
+// The editing, search, bookmark and go-to-line commands of the main window.
 #include "editor/main/editcmds.h"
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// The program entry of the editor: start-up, the message loop and the tear-down.
 #include "editor/main/entry.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The start-up and shut-down steps that work on the main window, and the start-up's idle work.
 #include "editor/main/entry_startup.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Glyphs of the menus and toolbars from the icon theme, with drawn stand-ins.
 #include "editor/main/icons.h"
 
 #include "platform/visual/graphics.h"

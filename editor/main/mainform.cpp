@@ -1,3 +1,4 @@
+// The editor's main window: its components, construction, interface options and View commands.
 #include "editor/main/mainform.h"
 
 #include "components/editor/zovedu.h"

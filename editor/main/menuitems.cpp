@@ -1,3 +1,4 @@
+// Menu items the command groups bind by name, added when the menus did not make them.
 #include "editor/main/menuitems.h"
 
 #include "editor/main/mainform.h"

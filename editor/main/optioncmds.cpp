@@ -1,3 +1,4 @@
+// The Options, Help and Links commands of the main window.
 #include "editor/main/optioncmds.h"
 
 #include <QDate>

@@ -1,3 +1,4 @@
+// The main window's spelling commands.
 #include "editor/main/spellcmds.h"
 
 #include "components/editor/spell/zcorto.h"

@@ -1,3 +1,4 @@
+// Markup insertion into the focused editor view: the Tags menu and the colour command.
 #include "editor/main/tagcmds.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The Tags menu as data: every command with its caption, shortcut, hint and texts.
 #include "editor/main/tagcmds_table.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The main window's tool commands.
 #include "editor/main/toolcmds.h"
 
 #include "components/editor/zovedu.h"

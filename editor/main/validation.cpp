@@ -1,3 +1,5 @@
+// The user's side of validation in the main window: the commands, the results pane and the
+// stepping through messages.
 #include "editor/main/validation.h"
 
 #include "components/editor/zovedu.h"

@@ -1,3 +1,4 @@
+// Drawing text whose characters each stand in a cell of their own.
 #include "platform/visual/celltext.h"
 
 #include <QGlyphRun>

@@ -1,3 +1,4 @@
+// The report-style list of items with check boxes and columns.
 #include "platform/visual/checklistview.h"
 
 #include "platform/visual/published.h"

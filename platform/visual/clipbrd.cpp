@@ -1,3 +1,4 @@
+// The clipboard, with text and named formats held together.
 #include "platform/visual/clipbrd.h"
 
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// Controls: TControl, TWinControl, TCustomControl and TGraphicControl.
 #include "platform/visual/controls.h"
 
 #include "platform/visual/extctrls.h"

@@ -1,3 +1,4 @@
+// The font, colour, print and printer-setup dialogs, and the Qt backend of the UI service.
 #include "platform/visual/dialogs.h"
 
 #include "platform/visual/controls.h"

@@ -1,3 +1,4 @@
+// The timer, the panel, the image, the flat speed button and the hint window.
 #include "platform/visual/extctrls.h"
 
 #include "platform/visual/forms.h"

@@ -1,3 +1,4 @@
+// Forms, the screen and the application object.
 #include "platform/visual/forms.h"
 
 #include "platform/classes/filer.h"

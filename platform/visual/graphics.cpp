@@ -1,3 +1,4 @@
+// Colours, fonts, pens, brushes, the canvas, pictures and image lists, over QPainter.
 #include "platform/visual/graphics.h"
 
 #include "platform/classes/filer.h"

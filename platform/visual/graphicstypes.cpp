@@ -1,3 +1,4 @@
+// Names of the graphics types in object streams.
 #include "platform/visual/graphicstypes.h"
 
 #include "platform/classes/sysutils.h"

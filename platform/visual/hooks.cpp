@@ -1,3 +1,4 @@
+// The mouse hook of the user-interface thread.
 #include "platform/visual/hooks.h"
 
 #include "platform/visual/controls.h"

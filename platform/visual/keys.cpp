@@ -1,3 +1,4 @@
+// Virtual-key codes, shift states and the keyboard state, mapped from Qt's keys.
 #include "platform/visual/keys.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// Menu items, popup menus and the form's main menu.
 #include "platform/visual/menus.h"
 
 #include "platform/visual/published.h"

@@ -1,3 +1,4 @@
+// Published properties of the visual controls: type information and the shared groups.
 #include "platform/visual/published.h"
 
 #include "platform/classes/sysutils.h"

@@ -1,3 +1,4 @@
+// Writing windows as PNG pictures to the screenshot folder.
 #include "platform/visual/screenshot.h"
 
 #include "platform/visual/controls.h"

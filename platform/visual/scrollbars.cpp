@@ -1,3 +1,4 @@
+// The scroll bars of a window and the calls that drive them.
 #include "platform/visual/scrollbars.h"
 
 #include "platform/visual/controls.h"

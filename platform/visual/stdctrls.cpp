@@ -1,3 +1,4 @@
+// The list box, drawn by the layer itself.
 #include "platform/visual/stdctrls.h"
 
 #include "platform/visual/published.h"

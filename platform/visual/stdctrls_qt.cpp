@@ -1,3 +1,5 @@
+// Standard controls that wrap the Qt control of their kind, and the drawn labels, status bar
+// and up-down arrows.
 #include "platform/visual/stdctrls_qt.h"
 
 #include "platform/visual/extctrls.h"

@@ -1,3 +1,4 @@
+// The link between the spell-checker dialogs and the spell component.
 #include "spell/dialogs/configctrl.h"
 
 #include "platform/visual/forms.h"

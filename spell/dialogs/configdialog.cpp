@@ -1,3 +1,4 @@
+// The spell checker's options dialog.
 #include "spell/dialogs/configdialog.h"
 
 #include "spell/dialogs/dlgbuild.h"

@@ -1,3 +1,4 @@
+// The custom-dictionary dialogs: the list, the new name and the dictionary editor.
 #include "spell/dialogs/customdialogs.h"
 
 #include "platform/uiservice.h"

@@ -1,3 +1,4 @@
+// The spell checker's cursor over an edit or memo control.
 #include "spell/dialogs/editparser.h"
 
 #include "platform/visual/stdctrls_qt.h"

@@ -1,3 +1,4 @@
+// The spell component with its dialogs filled in.
 #include "spell/dialogs/ortospell3.h"
 
 #include "platform/visual/checklistview.h"

@@ -1,3 +1,4 @@
+// The modeless spell dialog.
 #include "spell/dialogs/spelldialog.h"
 
 #include "spell/dialogplacement.h"
