@@ -1,3 +1,4 @@
+// Decoding UTF-16 and UTF-32 documents into UTF-8 for the engine.
 #include "engine/widedocument.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The engine's heap blocks, with failures counted and, for tests, planned.
 #include "foundation/allocation.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The engine's progress window.
 #include "engine_api/windows/progressform.h"
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// The engine's options dialog.
 #include "engine_api/windows/validatoroptionsform.h"
 
 #include <QWidget>
