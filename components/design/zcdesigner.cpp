@@ -2,9 +2,9 @@
 // forms, property editors by path, component context menus, notifiers and form-file conversion.
 #include "components/design/zcdesigner.h"
 
+#include "components/base/visual/zccommon_forms.h"
+#include "components/base/visual/zccommon_menus.h"
 #include "components/base/zccommon_filer.h"
-#include "components/base/zccommon_forms.h"
-#include "components/base/zccommon_menus.h"
 #include "components/base/zccommon_propfs.h"
 #include "components/base/zcsystem_broadcast.h"
 #include "components/base/zcsystem_classreg.h"

@@ -9,8 +9,8 @@
 // a left press or release outside both the popup and the control with its buttons.
 #pragma once
 
-#include "components/base/zcpopup_listbox.h"
-#include "components/base/zcpopup_mousehook.h"
+#include "components/base/visual/zcpopup_listbox.h"
+#include "components/base/visual/zcpopup_mousehook.h"
 #include "components/base/zcsystem_designer.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/stdctrls_qt.h"

@@ -5,9 +5,9 @@
 #include "components/design/zcdtedit.h"
 #include "components/design/zcmaskedit.h"
 
-#include "components/base/zccommon_forms.h"
-#include "components/base/zccommon_scroll.h"
-#include "components/base/zccommon_stdbuttons.h"
+#include "components/base/visual/zccommon_forms.h"
+#include "components/base/visual/zccommon_scroll.h"
+#include "components/base/visual/zccommon_stdbuttons.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/base/zcsystem_design.h"
 #include "platform/uiservice.h"

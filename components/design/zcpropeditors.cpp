@@ -2,9 +2,9 @@
 #include "components/design/zcpropeditors.h"
 
 #include "components/base/zcapi.h"
-#include "components/base/zccommon_forms.h"
+#include "components/base/visual/zccommon_forms.h"
 #include "components/base/zcapi_pathdialog.h"
-#include "components/base/zccommon_verbs.h"
+#include "components/base/visual/zccommon_verbs.h"
 #include "components/base/zcsystem_broadcast.h"
 #include "components/design/zcfileop.h"
 #include "components/design/zcedit.h"

@@ -11,8 +11,8 @@
 // UseGlobalOptions copy it and follow its changes (message cmUpdateOptions to every view).
 #pragma once
 
-#include "components/base/zccommon_control.h"
-#include "components/base/zccontrols_hint.h"
+#include "components/base/visual/zccommon_control.h"
+#include "components/base/visual/zccontrols_hint.h"
 #include "components/base/zcsystem_options.h"
 #include "components/editor/zcstring.h"
 #include "components/editor/zovedu_lineprops.h"

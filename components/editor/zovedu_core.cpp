@@ -2,7 +2,7 @@
 // the view's cursor commands, scrolling and the mouse.
 #include "components/editor/zovedu.h"
 
-#include "components/base/zccommon_scroll.h"
+#include "components/base/visual/zccommon_scroll.h"
 #include "components/editor/zcstring_options.h"
 #include "components/editor/zctemplates.h"
 #include "components/editor/zovedu_dialogs.h"

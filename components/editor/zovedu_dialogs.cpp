@@ -4,7 +4,7 @@
 #include "components/editor/zovedu_filedialog.h"
 #include "components/editor/zovedu_print.h"
 
-#include "components/base/zccommon_forms.h"
+#include "components/base/visual/zccommon_forms.h"
 #include "components/base/zcsystem_options.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/sysutils.h"

@@ -2,7 +2,7 @@
 // line numbers, the column of fold buttons, and what a click there means.
 #include "components/editor/zovedu.h"
 
-#include "components/base/zccommon_menus.h"
+#include "components/base/visual/zccommon_menus.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Completion while typing: half a second after a printable key the view asks its owner for
 // strings and shows the first as a hint at the caret or all of them as a list below the caret
 // line; choosing an entry replaces what was typed since the request.
-#include "components/base/zcpopup_listbox.h"
+#include "components/base/visual/zcpopup_listbox.h"
 #include "components/editor/zovedu.h"
 
 #include <QString>

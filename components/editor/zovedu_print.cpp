@@ -3,7 +3,7 @@
 // scaled onto the printer page under an optional header with the title and the page number.
 #include "components/editor/zovedu_print.h"
 
-#include "components/base/zccommon_forms.h"
+#include "components/base/visual/zccommon_forms.h"
 #include "components/editor/zcstring_options.h"
 #include "components/editor/zovedu.h"
 #include "components/editor/zovedu_dialogs.h"

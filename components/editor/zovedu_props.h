@@ -3,9 +3,9 @@
 // symbols need no window and live in zovedu_lineprops.h.
 #pragma once
 
+#include "components/base/visual/zccontrols_background.h"
 #include "components/base/vovadeviru_lists.h"
 #include "components/base/vovadeviru_nameditems.h"
-#include "components/base/zccontrols_background.h"
 #include "components/base/zcsystem_nameditems.h"
 #include "components/editor/zovedu_lineprops.h"
 #include "platform/visual/graphics.h"

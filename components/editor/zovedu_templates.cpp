@@ -2,7 +2,7 @@
 // only matching template at once or lists the matches below the caret, and inserts the chosen
 // template with its continuation lines indented to the caret's column and the caret where the
 // template's "|" stood.
-#include "components/base/zcpopup_listbox.h"
+#include "components/base/visual/zcpopup_listbox.h"
 #include "components/editor/zctemplates.h"
 #include "components/editor/zovedu.h"
 

@@ -2,7 +2,7 @@
 // node geometry, the widest-node cache, the top item and the scroll bars.
 #include "components/tree/view/zcntree_view.h"
 
-#include "components/base/zcpopup.h"
+#include "components/base/visual/zcpopup.h"
 #include "components/tree/view/zcntree_editors.h"
 
 #include "components/tree/zcntree_ops.h"

@@ -12,7 +12,7 @@
 // node model knows no window.
 #pragma once
 
-#include "components/base/zctooltip.h"
+#include "components/base/visual/zctooltip.h"
 #include "components/tree/zcntree_nodes.h"
 #include "platform/visual/controls.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "components/base/zccommon_verbs.h"
+#include "components/base/visual/zccommon_verbs.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/design/zcdesigner.h"
 #include "components/design/zcedit.h"

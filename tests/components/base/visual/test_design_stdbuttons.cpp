@@ -2,7 +2,7 @@
 // places of Cancel and Help; with it, all three stay. And the check-box size of the style.
 #include "visual_app.h"
 
-#include "components/base/zccommon_stdbuttons.h"
+#include "components/base/visual/zccommon_stdbuttons.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
 

@@ -1,7 +1,7 @@
 #include "visual_app.h"
 
-#include "components/base/zccommon_forms.h"
-#include "components/base/zccommon_menus.h"
+#include "components/base/visual/zccommon_forms.h"
+#include "components/base/visual/zccommon_menus.h"
 #include "components/base/zcsystem_options.h"
 
 #include <QScreen>

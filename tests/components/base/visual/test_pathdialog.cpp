@@ -2,8 +2,8 @@
 
 #include "visual_app.h"
 
-#include "components/base/zccommon_forms.h"
-#include "components/base/zccommon_pathdialog.h"
+#include "components/base/visual/zccommon_forms.h"
+#include "components/base/visual/zccommon_pathdialog.h"
 #include "platform/visual/screenshot.h"
 
 #include <QDir>

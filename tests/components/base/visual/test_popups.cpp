@@ -1,7 +1,7 @@
 #include "visual_app.h"
 
-#include "components/base/zccontrols_hint.h"
-#include "components/base/zcpopup_listbox.h"
+#include "components/base/visual/zccontrols_hint.h"
+#include "components/base/visual/zcpopup_listbox.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/hooks.h"
 #include "platform/visual/screenshot.h"

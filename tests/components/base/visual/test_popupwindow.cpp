@@ -1,7 +1,7 @@
 #include "visual_app.h"
 
-#include "components/base/zcpopup.h"
-#include "components/base/zctooltip.h"
+#include "components/base/visual/zcpopup.h"
+#include "components/base/visual/zctooltip.h"
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls.h"
 

@@ -3,7 +3,7 @@
 
 #include "visual_app.h"
 
-#include "components/base/zccommon_propstore.h"
+#include "components/base/visual/zccommon_propstore.h"
 #include "platform/classes/inifiles.h"
 #include "platform/uiservice.h"
 #include "platform/visual/forms.h"

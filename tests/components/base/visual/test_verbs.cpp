@@ -2,7 +2,7 @@
 
 #include "visual_app.h"
 
-#include "components/base/zccommon_verbs.h"
+#include "components/base/visual/zccommon_verbs.h"
 #include "components/base/zcsystem_broadcast.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/menus.h"

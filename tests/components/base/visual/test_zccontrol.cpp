@@ -1,7 +1,7 @@
 #include "visual_app.h"
 
 #include "components/base/fontman.h"
-#include "components/base/zccommon_control.h"
+#include "components/base/visual/zccommon_control.h"
 #include "components/base/zccommon_fonts.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/menus.h"

@@ -1,8 +1,8 @@
 #include "visual_app.h"
 
-#include "components/base/zccommon_draw.h"
-#include "components/base/zccommon_scroll.h"
-#include "components/base/zccontrols_background.h"
+#include "components/base/visual/zccommon_draw.h"
+#include "components/base/visual/zccommon_scroll.h"
+#include "components/base/visual/zccontrols_background.h"
 #include "platform/visual/forms.h"
 
 #include <QScrollBar>

@@ -2,7 +2,7 @@
 // run of text and each fill after a line's text, or change a character's style.
 #include "view_fixture.h"
 
-#include "components/base/zccontrols_background.h"
+#include "components/base/visual/zccontrols_background.h"
 
 #include <string>
 #include <vector>

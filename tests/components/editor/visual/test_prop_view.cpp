@@ -3,7 +3,7 @@
 // painting puts the text, and where the mouse and the arrow keys put the caret.
 #include "view_fixture.h"
 
-#include "components/base/zccontrols_background.h"
+#include "components/base/visual/zccontrols_background.h"
 #include "components/base/zcsystem_parser.h"
 #include "platform/classes/lists.h"
 

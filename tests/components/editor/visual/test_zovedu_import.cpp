@@ -1,7 +1,7 @@
 // Loading and pasting RTF and HTML into the view, and code templates at the caret.
 #include "view_fixture.h"
 
-#include "components/base/zcpopup_listbox.h"
+#include "components/base/visual/zcpopup_listbox.h"
 #include "components/editor/zcparser.h"
 #include "components/editor/zcstring_lines.h"
 #include "components/editor/zctemplates.h"

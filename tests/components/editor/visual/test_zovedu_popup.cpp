@@ -1,7 +1,7 @@
 // Completion popups of the view: the request timer, the hint, the list and its keys.
 #include "view_fixture.h"
 
-#include "components/base/zcpopup_listbox.h"
+#include "components/base/visual/zcpopup_listbox.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "components/base/zccommon_draw.h"
+#include "components/base/visual/zccommon_draw.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "components/base/zccontrols_text.h"
+#include "components/base/visual/zccontrols_text.h"
 
 char BoldMarker = '~';
 

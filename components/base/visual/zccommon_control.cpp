@@ -1,4 +1,4 @@
-#include "components/base/zccommon_control.h"
+#include "components/base/visual/zccommon_control.h"
 
 QOR_IMPLEMENT_CLASS(TZcCustomControl, TCustomControl, "Zccommon") {}
 QOR_IMPLEMENT_CLASS(TCustomZcOleControl, TCustomControl, "Zccommon") {}

@@ -1,4 +1,4 @@
-#include "components/base/zccommon_verbs.h"
+#include "components/base/visual/zccommon_verbs.h"
 
 #include "components/base/zcsystem_broadcast.h"
 #include "platform/visual/extctrls.h"

@@ -3,7 +3,7 @@
 // timer of Interval milliseconds. Texts may have several lines, each with a bold run.
 #pragma once
 
-#include "components/base/zccontrols_text.h"
+#include "components/base/visual/zccontrols_text.h"
 #include "platform/classes/lists.h"
 #include "platform/visual/extctrls.h"
 

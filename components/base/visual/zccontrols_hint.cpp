@@ -1,4 +1,4 @@
-#include "components/base/zccontrols_hint.h"
+#include "components/base/visual/zccontrols_hint.h"
 
 #include "platform/visual/forms.h"
 

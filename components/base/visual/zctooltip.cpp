@@ -1,4 +1,4 @@
-#include "components/base/zctooltip.h"
+#include "components/base/visual/zctooltip.h"
 
 #include "platform/visual/forms.h"
 

@@ -1,6 +1,6 @@
-#include "components/base/zccommon_menus.h"
+#include "components/base/visual/zccommon_menus.h"
 
-#include "components/base/zccommon_draw.h"
+#include "components/base/visual/zccommon_draw.h"
 #include "platform/visual/forms.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "components/base/zcpopup_mousehook.h"
+#include "components/base/visual/zcpopup_mousehook.h"
 
-#include "components/base/zcpopup_listbox.h"
+#include "components/base/visual/zcpopup_listbox.h"
 #include "platform/visual/hooks.h"
 
 TWinControl* PopupControl = nullptr;

@@ -1,4 +1,4 @@
-#include "components/base/zccommon_pathdialog.h"
+#include "components/base/visual/zccommon_pathdialog.h"
 
 #include "platform/visual/controls.h"
 

@@ -1,4 +1,4 @@
-#include "components/base/zccommon_stdbuttons.h"
+#include "components/base/visual/zccommon_stdbuttons.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -4,8 +4,8 @@
 // application is deactivated.
 #pragma once
 
-#include "components/base/zccontrols_text.h"
-#include "components/base/zcpopup_mousehook.h"
+#include "components/base/visual/zccontrols_text.h"
+#include "components/base/visual/zcpopup_mousehook.h"
 #include "platform/visual/stdctrls.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "components/base/zcpopup.h"
+#include "components/base/visual/zcpopup.h"
 
 #include "platform/visual/hooks.h"
 

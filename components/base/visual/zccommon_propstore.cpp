@@ -1,6 +1,6 @@
-#include "components/base/zccommon_propstore.h"
+#include "components/base/visual/zccommon_propstore.h"
 
-#include "components/base/zccommon_forms.h"
+#include "components/base/visual/zccommon_forms.h"
 #include "components/base/zcsystem_options.h"
 #include "components/base/zcsystem_propstore.h"
 #include "platform/classes/inifiles.h"

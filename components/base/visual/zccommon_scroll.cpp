@@ -1,4 +1,4 @@
-#include "components/base/zccommon_scroll.h"
+#include "components/base/visual/zccommon_scroll.h"
 
 #include "platform/uiservice.h"
 #include "platform/visual/controls.h"

@@ -1,6 +1,6 @@
 // The parts of the component filer that make forms and data modules (windowed build only).
+#include "components/base/visual/zccommon_forms.h"
 #include "components/base/zccommon_filer.h"
-#include "components/base/zccommon_forms.h"
 #include "components/base/zcsystem_classreg.h"
 #include "platform/visual/forms.h"
 

@@ -1,4 +1,4 @@
-#include "components/base/zccontrols_background.h"
+#include "components/base/visual/zccontrols_background.h"
 
 #include "platform/visual/graphicstypes.h"
 

@@ -1,4 +1,4 @@
-#include "components/base/zcpopup_listbox.h"
+#include "components/base/visual/zcpopup_listbox.h"
 
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
