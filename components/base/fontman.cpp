@@ -1,3 +1,4 @@
+// The font-metrics cache: per-font advance widths and text metrics, most recently used first.
 #include "components/base/fontman.h"
 
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// Free functions of the component library: formatting, errors, freeing, splitting and string sets.
 #include "components/base/vovadeviru_funcs.h"
 
 #include "components/base/vovadeviru_lists.h"

@@ -1,3 +1,4 @@
+// Containers of the component library: record lists, stacks, method lists, keyed and fast lists.
 #include "components/base/vovadeviru_lists.h"
 
 #include "platform/classes/quicksort.h"

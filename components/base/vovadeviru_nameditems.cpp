@@ -1,3 +1,4 @@
+// Named collections: named items bound to an owner component, looked up by name.
 #include "components/base/vovadeviru_nameditems.h"
 
 #include "components/base/vovadeviru_props.h"

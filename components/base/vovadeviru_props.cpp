@@ -1,3 +1,4 @@
+// Published properties copied, read, written and walked by name, and object persistence.
 #include "components/base/vovadeviru_props.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Operating-system helpers: folders, temporary files, registry text values, resources, name=value texts.
 #include "components/base/zcapi.h"
 
 #include "platform/classes/sysutils.h"

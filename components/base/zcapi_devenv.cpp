@@ -1,3 +1,4 @@
+// The development-environment tables and lookups, setup templates and help contents files.
 #include "components/base/zcapi_devenv.h"
 
 #include "components/base/zcapi.h"

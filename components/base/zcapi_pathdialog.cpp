@@ -1,3 +1,4 @@
+// The folder browser (TZcPathDialog, QueryDir) over the folder chooser the window library installs.
 #include "components/base/zcapi_pathdialog.h"
 
 #include "platform/classes/typinfo.h"

@@ -1,3 +1,4 @@
+// Ordered pointer lists: the base of the component library's sorted lists.
 #include "components/base/zcclasses.h"
 
 #include <cstdint>

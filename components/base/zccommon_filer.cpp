@@ -1,3 +1,4 @@
+// The component filer: saving and loading components in the object-stream format, checked first.
 #include "components/base/zccommon_filer.h"
 
 #include "components/base/zcsystem_design.h"

@@ -1,3 +1,4 @@
+// One-shot font measurements, without a cache.
 #include "components/base/zccommon_fonts.h"
 
 #include <QFontInfo>

@@ -1,3 +1,4 @@
+// Key bindings (TKeyList) and the keyboard schemes registered per control class.
 #include "components/base/zccommon_keys.h"
 
 #include "components/base/zcsystem_classreg.h"

@@ -1,3 +1,4 @@
+// A text or string-list property opened like a file, and the file system of one property.
 #include "components/base/zccommon_propfs.h"
 
 #include "components/base/vovadeviru_funcs.h"

@@ -1,3 +1,4 @@
+// Free notifications: being told when a component or any other object is freed.
 #include "components/base/zchook.h"
 
 #include <mutex>

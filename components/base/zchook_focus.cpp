@@ -1,3 +1,4 @@
+// The focus notifier: components told whenever a window of the user-interface thread gets focus.
 #include "components/base/zchook_focus.h"
 
 #include "platform/classes/lists.h"

@@ -1,3 +1,4 @@
+// The shared window-message hook, routine patching (never possible here) and small hidden windows.
 #include "components/base/zchook_wnd.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Broadcast messages: the process-wide list of notifier objects and the numbered messages sent to it.
 #include "components/base/zcsystem_broadcast.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The class and parameter registry, and the collections of classes for the design environment.
 #include "components/base/zcsystem_classreg.h"
 
 #include "components/base/zcsystem_codedesigner.h"

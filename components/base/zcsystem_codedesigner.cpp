@@ -1,3 +1,4 @@
+// The base class of the source-code designers, found by file extension.
 #include "components/base/zcsystem_codedesigner.h"
 
 const TTypeInfo TypeInfoTShowSourceEvent = MakeMethodType("TShowSourceEvent");

@@ -1,3 +1,4 @@
+// Design utilities: unique names and positions, properties by name, selections, library registration.
 #include "components/base/zcsystem_design.h"
 
 #include "components/base/vovadeviru_funcs.h"

@@ -1,3 +1,4 @@
+// The link to a form designer: telling the designer of an object that it changed.
 #include "components/base/zcsystem_designer.h"
 
 TObject* (*GetDesignerProc)(TPersistent* Instance) = nullptr;

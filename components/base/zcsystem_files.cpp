@@ -1,3 +1,4 @@
+// File functions: names and backups, temporary files, relative paths, searches, a simple log.
 #include "components/base/zcsystem_files.h"
 
 #include "components/base/zcapi.h"

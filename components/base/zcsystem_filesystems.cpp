@@ -1,3 +1,4 @@
+// File systems: the disk, the compiled-in resources, and file systems named by their filer ID.
 #include "components/base/zcsystem_filesystems.h"
 
 #include "components/base/zcapi.h"

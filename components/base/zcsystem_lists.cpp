@@ -1,3 +1,4 @@
+// Notifier lists: methods an object calls with the sender and two numbers, newest first.
 #include "components/base/zcsystem_lists.h"
 
 #include <algorithm>

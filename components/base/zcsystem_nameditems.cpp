@@ -1,3 +1,4 @@
+// The named collection kept in files and streams as the object image of a holder component.
 #include "components/base/zcsystem_nameditems.h"
 
 #include "components/base/vovadeviru_props.h"

@@ -1,3 +1,4 @@
+// Option sets and typed values kept below the editor components' registry root.
 #include "components/base/zcsystem_options.h"
 
 #include "components/base/vovadeviru_props.h"

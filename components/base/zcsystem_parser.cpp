@@ -1,3 +1,4 @@
+// The base of every colouring parser: one line of text to colour data, with a state between lines.
 #include "components/base/zcsystem_parser.h"
 
 QOR_IMPLEMENT_CLASS(TSimpleParser, TComponent, "Zcsystem") {}

@@ -1,3 +1,4 @@
+// The stored data of the property store: chosen published properties written and read back.
 #include "components/base/zcsystem_propstore.h"
 
 #include "components/base/zcsystem_streams.h"

@@ -1,3 +1,4 @@
+// Partial property images, form-image resource headers and small additions to component streaming.
 #include "components/base/zcsystem_streams.h"
 
 #include <algorithm>

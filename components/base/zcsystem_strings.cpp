@@ -1,3 +1,4 @@
+// Free functions on texts, character sets and lists, and the line-by-line search of find and replace.
 #include "components/base/zcsystem_strings.h"
 
 #include "components/base/vovadeviru_funcs.h"

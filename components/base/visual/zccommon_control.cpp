@@ -1,3 +1,4 @@
+// The custom-control base of the keyboard-driven controls: keyboard scheme, key list and chords.
 #include "components/base/visual/zccommon_control.h"
 
 QOR_IMPLEMENT_CLASS(TZcCustomControl, TCustomControl, "Zccommon") {}

@@ -1,3 +1,4 @@
+// Rectangles, transparent copies and text drawn with its background filled around it.
 #include "components/base/visual/zccommon_draw.h"
 
 #include <QImage>

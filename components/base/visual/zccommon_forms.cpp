@@ -1,3 +1,4 @@
+// Window placement in the registry and INI files, and finding, creating and activating forms.
 #include "components/base/visual/zccommon_forms.h"
 
 #include "components/base/visual/zccommon_pathdialog.h"

@@ -1,3 +1,4 @@
+// Menu, tab, image and drawing helpers, the Ctrl+Tab tab control and the option-page registry.
 #include "components/base/visual/zccommon_menus.h"
 
 #include "components/base/visual/zccommon_draw.h"

@@ -1,3 +1,4 @@
+// The desktop's folder chooser behind TZcPathDialog and QueryDir.
 #include "components/base/visual/zccommon_pathdialog.h"
 
 #include "platform/visual/controls.h"

@@ -1,3 +1,4 @@
+// The property store: a component that keeps chosen properties of a form's components between runs.
 #include "components/base/visual/zccommon_propstore.h"
 
 #include "components/base/visual/zccommon_forms.h"

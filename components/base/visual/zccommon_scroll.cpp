@@ -1,3 +1,4 @@
+// Scroll-bar access without flicker, hot words, opening an address and the names of dropped files.
 #include "components/base/visual/zccommon_scroll.h"
 
 #include "platform/uiservice.h"

@@ -1,3 +1,4 @@
+// The standard buttons of the library's dialogs and the size of a check box.
 #include "components/base/visual/zccommon_stdbuttons.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The verb dispatcher: registered verbs bound to menu items, speed buttons and buttons of a form.
 #include "components/base/visual/zccommon_verbs.h"
 
 #include "components/base/zcsystem_broadcast.h"

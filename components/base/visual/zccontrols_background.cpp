@@ -1,3 +1,4 @@
+// A control's background drawn from a bitmap (stretched, centred or tiled) or as a gradient.
 #include "components/base/visual/zccontrols_background.h"
 
 #include "platform/visual/graphicstypes.h"

@@ -1,3 +1,4 @@
+// The timed hint the editor view shows at a point, with several lines and bold runs.
 #include "components/base/visual/zccontrols_hint.h"
 
 #include "platform/visual/forms.h"

@@ -1,3 +1,4 @@
+// List entries and hint lines with columns and one bold run per column.
 #include "components/base/visual/zccontrols_text.h"
 
 char BoldMarker = '~';

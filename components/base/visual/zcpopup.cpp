@@ -1,3 +1,4 @@
+// A borderless, sizeable modal popup that adopts an existing control while it is shown.
 #include "components/base/visual/zcpopup.h"
 
 #include "platform/visual/hooks.h"

@@ -1,3 +1,4 @@
+// Popup list boxes: the owner-drawn list, the edit controls' drop-down list, the caret's list.
 #include "components/base/visual/zcpopup_listbox.h"
 
 #include "platform/visual/extctrls.h"

@@ -1,3 +1,4 @@
+// The popup mouse hook: a click outside a shown drop-down list or popup closes it.
 #include "components/base/visual/zcpopup_mousehook.h"
 
 #include "components/base/visual/zcpopup_listbox.h"

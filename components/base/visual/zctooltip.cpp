@@ -1,3 +1,4 @@
+// A tooltip component: tools whose text shows in a hint window after the mouse rests in them.
 #include "components/base/visual/zctooltip.h"
 
 #include "platform/visual/forms.h"
