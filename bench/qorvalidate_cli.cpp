@@ -1,22 +1,23 @@
 // qorvalidate: validates HTML files with the engine library as the editor uses it, for
 // timing the engine against other validators from a shell (bench/compare-validators.sh).
 //
-//   qorvalidate [-q | --dump] [--time] [--lib FILE] [--cfg FILE] FILE...
+//   qorvalidate [-q | --dump] [--time] [--lines] [--lib FILE] [--cfg FILE] FILE...
 //
 // Without -q it prints each file's counters, then its errors, warnings and messages as
 // FILE:LINE:COLUMN: KIND: TEXT (scripts/run uses it so while the editor is not built).
 //
 // The library is opened with dlopen and reached only through its exported functions: a
-// configuration with the default options and the tag database, one validation job per file
-// whose text is handed over (at once, or line by line), and the result's counters and
-// messages.
+// configuration with the default options and the tag database, one validation job per file,
+// and the result's counters and messages. The job is given the file's name and reads the
+// file itself, as a validator run from a shell does; with --lines the file's text is handed
+// over instead, as the editor hands over an open document (at once, or line by line).
 //
 // --dump prints everything the result holds (counters, both result texts, every message with
 // its numbers, the tag counts) so that two builds of the engine can be compared by their
 // output.
 //
 // --time prints to the standard error how long each file took inside the process, from its
-// bytes to the engine's result (opening the file, handing it over, the validation), as
+// bytes to the engine's result (reading the file or handing it over, the validation), as
 // "qorvalidate: time FILE SECONDS": the engine's own time, without the process's start and
 // the tag database's load that a whole run's time includes.
 //
@@ -29,11 +30,11 @@
 // the store when they are missing, as an installer would have (the engine reports a missing
 // install folder); SQLite is the one shared library the engine uses as well.
 //
-// The program stands for a caller that already holds the text, so it costs as little as it
-// can around the engine: a file is mapped rather than read into fresh memory and handed over
-// from the mapping (only a text with a NUL in it is copied, a line at a time), and it uses the
-// C library, SQLite and a private C++ runtime only, so that starting it loads and relocates no
-// shared C++ runtime.
+// With --lines the program stands for a caller that already holds the text, so it costs as
+// little as it can around the engine: a file is mapped rather than read into fresh memory and
+// handed over from the mapping (only a text with a NUL in it is copied, a line at a time).
+// Either way it uses the C library, SQLite and a private C++ runtime only, so that starting
+// it loads and relocates no shared C++ runtime.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -65,6 +66,8 @@ struct Engine {
 const int32_t JobFlagStructure = 0x8000;
 const int32_t JobFlagProgressShow = 0x20000;
 const int32_t JobFlagProgressHide = 0x40000;
+// Job source (value 5000): the run reads the file the job's name (value 8000) names.
+const int32_t JobSourceFile = 1;
 
 // A text made with printf's rules in memory of its own (freed by the caller); null when
 // memory ran out.
@@ -302,12 +305,13 @@ bool addLines(const Engine& e, int32_t job, const Text& text)
 }
 
 // Validates one file. 0 clean, 1 with errors or warnings, 2 failure.
-int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, bool dump, bool timed)
+int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, bool dump, bool timed,
+                 bool lines)
 {
     timespec started{};
     clock_gettime(CLOCK_MONOTONIC, &started);
     Text text;
-    if (!openText(path, text)) {
+    if (lines && !openText(path, text)) {
         std::fprintf(stderr, "qorvalidate: cannot read %s\n", path);
         return 2;
     }
@@ -321,12 +325,16 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
     e.QorSetFlag(job, 2000, JobFlagStructure, 1);
     e.QorSetFlag(job, 2000, JobFlagProgressShow | JobFlagProgressHide, 0);
     e.QorSetInteger(job, 5003, 0);
-    const bool handed = addLines(e, job, text);
-    closeText(text);
-    if (!handed) {
-        e.QorFreeHandle(job, 0);
-        std::fprintf(stderr, "qorvalidate: out of memory reading %s\n", path);
-        return 2;
+    if (lines) {
+        const bool handed = addLines(e, job, text);
+        closeText(text);
+        if (!handed) {
+            e.QorFreeHandle(job, 0);
+            std::fprintf(stderr, "qorvalidate: out of memory reading %s\n", path);
+            return 2;
+        }
+    } else {
+        e.QorSetInteger(job, 5000, JobSourceFile);
     }
     e.QorSetString(job, 8000, path);
 
@@ -340,6 +348,8 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
     }
     e.QorFreeHandle(job, 0);
     if (result < 0) {
+        // A file the engine could not read: as the line hand-over would say it.
+        if (!lines && result == -11) std::fprintf(stderr, "qorvalidate: cannot read %s\n", path);
         std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", path, result);
         return 2;
     }
@@ -388,7 +398,8 @@ void writeInstallEntries()
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: qorvalidate [-q | --dump] [--time] [--lib FILE] [--cfg FILE] [--max-errors N] FILE...\n");
+                 "usage: qorvalidate [-q | --dump] [--time] [--lines] [--lib FILE] [--cfg FILE] [--max-errors N] "
+                 "FILE...\n");
 }
 
 int outOfMemory()
@@ -404,6 +415,7 @@ int main(int argc, char** argv)
     bool quiet = false;
     bool dump = false;
     bool timed = false;
+    bool lines = false;
     const char* libraryArgument = nullptr;
     const char* databaseArgument = nullptr;
     long maxErrors = -1;  // the configuration's own limit
@@ -416,6 +428,8 @@ int main(int argc, char** argv)
             dump = true;
         } else if (std::strcmp(argument, "--time") == 0) {
             timed = true;
+        } else if (std::strcmp(argument, "--lines") == 0) {
+            lines = true;
         } else if ((std::strcmp(argument, "--lib") == 0 || std::strcmp(argument, "--cfg") == 0) &&
                    first + 1 < argc) {
             (std::strcmp(argument, "--lib") == 0 ? libraryArgument : databaseArgument) = argv[++first];
@@ -479,7 +493,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (int i = first; i < argc; ++i) {
-        const int answer = validateFile(engine, config, argv[i], quiet, dump, timed);
+        const int answer = validateFile(engine, config, argv[i], quiet, dump, timed, lines);
         if (answer > status) status = answer;
     }
     engine.QorFreeHandle(config, 0);

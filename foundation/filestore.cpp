@@ -60,6 +60,8 @@ FileStore::FileStore()
     : fileSize(-1),
       lastLine(-1),
       error(0),
+      loaded(nullptr),
+      loadedLength(0),
       chunks{},
       chunkCount(0),
       lineCount(0),
@@ -73,6 +75,8 @@ FileStore::FileStore()
       blockRoom(0),
       currentBlock(-1),
       firstStandard(0),
+      fileText(nullptr),
+      fileTextSize(0),
       blockFree(nullptr),
       blockEnd(nullptr),
       nextBlockSize(FirstBlockSize),
@@ -86,6 +90,7 @@ FileStore::FileStore()
 FileStore::~FileStore()
 {
     releaseLines(0);
+    std::free(loaded);
     std::free(blockBases);
     std::free(longLines);
 }
@@ -200,8 +205,12 @@ void FileStore::releaseLines(int keepFirst)
     textLength = 0;
 
     const int keep = keepFirst && blockCount > 0 && firstStandard ? 1 : 0;
-    for (int i = keep; i < blockCount; ++i) std::free(blockBases[i]);
+    for (int i = keep; i < blockCount; ++i)
+        if (!isFilePiece(blockBases[i])) std::free(blockBases[i]);
     blockCount = keep;
+    std::free(fileText);
+    fileText = nullptr;
+    fileTextSize = 0;
     if (keep) {
         setCurrentBlock(0);
         blockFree = blockBases[0];
@@ -228,7 +237,9 @@ void FileStore::clearText()
 {
     nulPlaces.reset(0, 0);
     fileName.setString("");
-    buffer.reset(1);
+    std::free(loaded);
+    loaded = nullptr;
+    loadedLength = 0;
     releaseLines(1);
     fileSize = -1;
     lastLine = -1;
@@ -259,6 +270,8 @@ void FileStore::swapLines(FileStore& other)
     std::swap(blockRoom, other.blockRoom);
     std::swap(currentBlock, other.currentBlock);
     std::swap(firstStandard, other.firstStandard);
+    std::swap(fileText, other.fileText);
+    std::swap(fileTextSize, other.fileTextSize);
     std::swap(blockFree, other.blockFree);
     std::swap(blockEnd, other.blockEnd);
     std::swap(nextBlockSize, other.nextBlockSize);
@@ -320,12 +333,16 @@ int FileStore::loadWholeFile(FILE* file)
     long size = std::ftell(file);
     if (size == -1) return fail(9805243, "ftell() failed in loadWholeFile()");
     if (std::fseek(file, 0, SEEK_SET) != 0) return fail(9805244, "fseek() failed in loadWholeFile()");
-    // The buffer's size is an int: a file that does not fit cannot be held.
-    if (size < 0 || size >= INT_MAX || buffer.setStringLength(static_cast<int>(size) + 1) != 1)
-        return fail(9805245, "setStringLength() failed in loadWholeFile()");
-    char* bytes = buffer.getString();
+    std::free(loaded);
+    loaded = nullptr;
+    loadedLength = 0;
+    // The bytes go straight into a line buffer, which parseWholeFile then cuts into the lines
+    // in place: the text is held once. Its size is an int: a file that does not fit cannot
+    // be held.
+    char* bytes = size >= 0 && size < INT_MAX ? allocateLineBuffer(static_cast<size_t>(size) + 1) : nullptr;
+    if (!bytes) return fail(9805245, "setStringLength() failed in loadWholeFile()");
     if (size > 0 && std::fread(bytes, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
-        buffer.reset(1);
+        std::free(bytes);
         return fail(9805246, "fread() failed in loadWholeFile()");
     }
     // A file may hold more than its size told: one that grew meanwhile, or a system file
@@ -334,25 +351,25 @@ int FileStore::loadWholeFile(FILE* file)
     size_t extra = std::fread(more, 1, sizeof more, file);
     if (extra > 0) {
         std::string whole(bytes, static_cast<size_t>(size));
+        std::free(bytes);
         do {
-            if (whole.size() + extra >= static_cast<size_t>(INT_MAX)) {
-                buffer.reset(1);
+            if (whole.size() + extra >= static_cast<size_t>(INT_MAX))
                 return fail(9805245, "setStringLength() failed in loadWholeFile()");
-            }
             whole.append(more, extra);
             extra = std::fread(more, 1, sizeof more, file);
         } while (extra > 0);
         size = static_cast<long>(whole.size());
-        if (buffer.setStringLength(static_cast<int>(size) + 1) != 1)
-            return fail(9805245, "setStringLength() failed in loadWholeFile()");
-        bytes = buffer.getString();
+        bytes = allocateLineBuffer(whole.size() + 1);
+        if (!bytes) return fail(9805245, "setStringLength() failed in loadWholeFile()");
         std::memcpy(bytes, whole.data(), whole.size());
     }
     if (std::ferror(file)) {
-        buffer.reset(1);
+        std::free(bytes);
         return fail(9805246, "fread() failed in loadWholeFile()");
     }
     bytes[size] = '\0';
+    loaded = bytes;
+    loadedLength = static_cast<int>(size);
     fileSize = static_cast<int>(size);
     return 1;
 }
@@ -362,31 +379,50 @@ int FileStore::parseWholeFile()
     releaseLines(1);
     lastOpen = 0;
     nulPlaces.reset(0, 0);
+    // The loaded bytes become the lines' own text: each line end is overwritten by its
+    // line's terminator. They are cut once; without a new load there is nothing to cut.
+    char* text = loaded;
+    const int length = loadedLength;
+    loaded = nullptr;
+    loadedLength = 0;
+    if (!text) return 1;
+    if (length == 0) {
+        std::free(text);
+        return 1;
+    }
+    fileText = text;
+    fileTextSize = static_cast<size_t>(length) + 1;
     // Lines end in CR LF, CR or LF. A NUL byte would end its line's text, hiding the rest:
     // it is read as a space instead, and its place is kept so that it can be reported.
-    const char* text = buffer.getString();
-    const int length = buffer.getStringLength();
     const bool hasNul = std::memchr(text, '\0', static_cast<size_t>(length)) != nullptr;
+    // The block of the first piece, and the pieces listed so far.
+    const int firstPiece = blockCount;
+    int pieces = 0;
     int cursor = 0;
     while (cursor < length) {
         int end = cursor;
         while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
         const int lineLength = end - cursor;
-        if (storeNewLine(text + cursor, lineLength) != 0)
-            return fail(9805247, "addLine() failed in parseWholeFile()");
         if (hasNul && std::memchr(text + cursor, '\0', static_cast<size_t>(lineLength))) {
-            char* stored = getLineText(lineCount - 1);
-            for (int i = 0; i < lineLength; ++i) {
-                if (stored[i] != '\0') continue;
-                stored[i] = ' ';
-                if (nulPlaces.addValue(lineCount, nullptr) != 1 || nulPlaces.addValue(i + 1, nullptr) != 1)
+            for (int i = cursor; i < end; ++i) {
+                if (text[i] != '\0') continue;
+                text[i] = ' ';
+                if (nulPlaces.addValue(lineCount + 1, nullptr) != 1 ||
+                    nulPlaces.addValue(i - cursor + 1, nullptr) != 1)
                     return fail(9805247, "addLine() failed in parseWholeFile()");
             }
         }
-        if (end < length) end += (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ? 2 : 1;
-        cursor = end;
+        int next = end;
+        if (end < length) next += (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ? 2 : 1;
+        text[end] = '\0';
+        const int piece = cursor >> PlaceBits;
+        for (; pieces <= piece; ++pieces)
+            if (!addBlock(text + (static_cast<size_t>(pieces) << PlaceBits)))
+                return fail(9805247, "addLine() failed in parseWholeFile()");
+        if (addRunLine(text + cursor, lineLength, firstPiece + piece) != 0)
+            return fail(9805247, "addLine() failed in parseWholeFile()");
+        cursor = next;
     }
-    buffer.setCursor(cursor);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "foundation/errorstore.h"
 #include "foundation/intstore.h"
@@ -289,13 +290,22 @@ private:
     // with keepFirst 0, else all but the first standard block and the first chunk, which are
     // made empty for reuse).
     void releaseLines(int keepFirst);
+    // Whether a block is a piece of the split file rather than an allocation of its own.
+    bool isFilePiece(const char* base) const
+    {
+        return fileText && std::less_equal<const char*>()(fileText, base) &&
+               std::less<const char*>()(base, fileText + fileTextSize);
+    }
 
     // The settings SettingFileSize and SettingLastLine.
     int fileSize;
     int lastLine;
     ErrorStore error;
     StrStore fileName;
-    StrStoreEx buffer;
+    // The bytes loadWholeFile read (NUL-terminated, in a line buffer), until parseWholeFile
+    // cuts them into lines in place; null none.
+    char* loaded;
+    int loadedLength;
     StrStoreEx scratch;
     SpecificLocation cursor;
     Record* chunks[ChunkSlots];
@@ -313,6 +323,11 @@ private:
     int blockRoom;
     int currentBlock;   // number of the newest standard block, -1 none
     int firstStandard;  // 1 when block 0 is a standard block of the first size
+    // A split file: its lines are cut in place in the one buffer it was read into, which the
+    // blocks name piece by piece (a piece of 1 MB each, so that every line's place in its
+    // piece fits a packed record). Freed whole with the lines; null none.
+    char* fileText;
+    size_t fileTextSize;
     char* blockFree;    // free room of the newest standard block
     char* blockEnd;
     size_t nextBlockSize;

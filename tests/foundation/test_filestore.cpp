@@ -138,6 +138,49 @@ TEST_F(FileStoreTest, LoadSplitsAtEveryKindOfLineEnd)
     }
 }
 
+// A loaded file's lines are cut where it was read: lines on both sides of each megabyte,
+// one longer than a megabyte, NUL bytes read as spaces, and every kind of line end. The lines
+// stay good through lines added after them, a swap and a second load, and the counted reader agrees.
+TEST_F(FileStoreTest, LargeFileLoadKeepsEveryLine)
+{
+    Lines expected;
+    std::string bytes;
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; bytes.size() < 2500000; ++i) {
+        std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x');
+        if (i == 5000) line = std::string(1200000, 'L');
+        bytes += line + ends[i % 3];
+        expected.push_back(line);
+    }
+    bytes[10] = '\0';     // "line 1x" begins at byte 7, after "line 0\n"
+    expected[1][3] = ' ';
+    bytes += "last without end";
+    expected.push_back("last without end");
+    const std::string path = write("large.txt", bytes);
+
+    FileStore fs;
+    ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+    ASSERT_EQ(linesOf(fs), expected);
+    EXPECT_EQ(countedLinesOf(fs), expected);
+    ASSERT_EQ(fs.getNulCount(), 1);
+    int line = 0, column = 0;
+    ASSERT_TRUE(fs.getNulPlace(0, &line, &column));
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(column, 4);
+
+    // Lines added after the file's grow in place as ever.
+    ASSERT_EQ(fs.addLine("added", 1), 0);
+    ASSERT_EQ(fs.addLine(" and more", 0), 0);
+    expected.push_back("added and more");
+    FileStore other;
+    other.swapLines(fs);
+    EXPECT_EQ(fs.getNumberOfLines(), 0);
+    EXPECT_EQ(linesOf(other), expected);
+
+    ASSERT_EQ(other.loadFile(write("small.txt", "a\nb").c_str(), "rb"), 1);
+    EXPECT_EQ(linesOf(other), (Lines{"a", "b"}));
+}
+
 TEST_F(FileStoreTest, EmptyFileLoadsAsNoLines)
 {
     std::string path = write("empty.txt", "");
