@@ -8,7 +8,9 @@
 #
 # OLD_LIBRARY is a copy of qorvalidatorliteV35.so from before the change (the tag database
 # beside it is used for both runs); BUILD_DIR holds the new library in bin/ and the program
-# bench/qorvalidate. The times and dates a report shows are left out of the comparison.
+# bench/qorvalidate. Each page is validated both ways a document reaches the engine: read by
+# the engine from its file, and handed over as text (qorvalidate --lines). The times and dates
+# a report shows are left out of the comparison.
 # Exit status 0 when everything is the same, 1 when a page differs (the first lines of each
 # difference are shown).
 set -eu
@@ -82,18 +84,22 @@ fi
 status=0
 for page in "$@"; do
     name=$(basename "$page")
-    for side in old new; do
-        library=$old
-        [ "$side" = new ] && library=$new
-        "$qorvalidate" --dump --lib "$library" --cfg "$database" "$page" 2>/dev/null |
-            sed -e 's/^T1|File checked on .*/T1|File checked on (time)/' \
-                -e 's/^\(T1|.*\) in [0-9.]* seconds$/\1 in (seconds)/' > "$work/$side.txt" || true
+    for way in --name --lines; do
+        for side in old new; do
+            library=$old
+            [ "$side" = new ] && library=$new
+            lines=
+            [ "$way" = --lines ] && lines=--lines
+            "$qorvalidate" --dump $lines --lib "$library" --cfg "$database" "$page" 2>/dev/null |
+                sed -e 's/^T1|File checked on .*/T1|File checked on (time)/' \
+                    -e 's/^\(T1|.*\) in [0-9.]* seconds$/\1 in (seconds)/' > "$work/$side.txt" || true
+        done
+        if ! cmp -s "$work/old.txt" "$work/new.txt"; then
+            echo "DIFFERS: $name ($way)"
+            diff "$work/old.txt" "$work/new.txt" | head -20
+            status=1
+        fi
     done
-    if ! cmp -s "$work/old.txt" "$work/new.txt"; then
-        echo "DIFFERS: $name"
-        diff "$work/old.txt" "$work/new.txt" | head -20
-        status=1
-    fi
 done
-[ $status -eq 0 ] && echo "compare-engines: all $# pages give the same results"
+[ $status -eq 0 ] && echo "compare-engines: all $# pages give the same results, read and handed over"
 exit $status

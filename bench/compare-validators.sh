@@ -8,7 +8,8 @@
 #   bench/compare-validators.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR is the build tree (default: build beside this script's folder); the engine is run
-# through BUILD_DIR/bench/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so. Each
+# through BUILD_DIR/bench/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so and,
+# as tidy and onsgmls are, is given the page's name and reads the page itself. Each
 # program runs RUNS times (default 5), timed from the shell's own clock around the command
 # alone, and once more under /usr/bin/time -v for its peak memory (maximum resident set size).
 # A wall time moves with the machine's load, so on the pages the goals name (1 MB and one

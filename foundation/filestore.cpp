@@ -401,7 +401,13 @@ int FileStore::parseWholeFile()
     int cursor = 0;
     while (cursor < length) {
         int end = cursor;
-        while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
+        if (!hasNul) {
+            // The buffer is a line buffer: its blocks of sixteen may be read whole, and the
+            // only NUL is its terminator (those written behind the cursor are not looked at).
+            end = static_cast<int>(bytescan::findMarked(text + cursor, '\r', '\n', '\n', '\n', '\n') - text);
+        } else {
+            while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
+        }
         const int lineLength = end - cursor;
         if (hasNul && std::memchr(text + cursor, '\0', static_cast<size_t>(lineLength))) {
             for (int i = cursor; i < end; ++i) {
