@@ -1,0 +1,92 @@
+// libFuzzer target for loading a file whole into a FileStore, which cuts the bytes into lines
+// where it read them. Any bytes must give the lines a plain reading gives (cut at CR LF, CR
+// or LF; a NUL read as a space, its place kept), with the lengths the counted reader tells,
+// and lines added afterwards must leave those of the file as they were.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/filestore.h"
+
+namespace {
+
+struct Expected {
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, int>> nulPlaces;  // line and column, from 1
+};
+
+Expected plainReading(const uint8_t* data, size_t size)
+{
+    Expected out;
+    std::string line;
+    bool open = false;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = static_cast<char>(data[i]);
+        if (c == '\r' || c == '\n') {
+            out.lines.push_back(line);
+            line.clear();
+            open = false;
+            if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
+            continue;
+        }
+        open = true;
+        if (c == '\0') {
+            out.nulPlaces.emplace_back(static_cast<int>(out.lines.size()) + 1, static_cast<int>(line.size()) + 1);
+            line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    if (open) out.lines.push_back(line);
+    return out;
+}
+
+void check(const FileStore& store, const Expected& expected)
+{
+    if (store.getNumberOfLines() != static_cast<int>(expected.lines.size())) std::abort();
+    for (size_t i = 0; i < expected.lines.size(); ++i) {
+        const char* text = store.getLineText(static_cast<int>(i));
+        if (!text || expected.lines[i] != text) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;  // an empty memory stream cannot be opened
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    FILE* file = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!file) return 0;
+    FileStore store;
+    store.addLine("before", 0);
+    if (store.loadFile(file, 1) != 1) std::abort();
+
+    const Expected expected = plainReading(data, size);
+    check(store, expected);
+    if (store.getNulCount() != static_cast<int>(expected.nulPlaces.size())) std::abort();
+    for (int i = 0; i < store.getNulCount(); ++i) {
+        int line = 0, column = 0;
+        if (!store.getNulPlace(i, &line, &column)) std::abort();
+        if (line != expected.nulPlaces[static_cast<size_t>(i)].first ||
+            column != expected.nulPlaces[static_cast<size_t>(i)].second)
+            std::abort();
+    }
+    store.resetCursor();
+    SpecificLocation place;
+    int length = 0;
+    for (size_t i = 0; const char* text = store.getNextLineCounted(&place, &length); ++i)
+        if (i >= expected.lines.size() || std::string(text, static_cast<size_t>(length)) != expected.lines[i])
+            std::abort();
+
+    // Lines added afterwards go elsewhere; the file's stay as they were.
+    if (store.addLine("after", 1) != 0 || store.addLine(" more", 0) != 0) std::abort();
+    Expected grown = expected;
+    grown.lines.push_back("after more");
+    check(store, grown);
+    return 0;
+}
