@@ -394,40 +394,72 @@ int FileStore::parseWholeFile()
     fileTextSize = static_cast<size_t>(length) + 1;
     // Lines end in CR LF, CR or LF. A NUL byte would end its line's text, hiding the rest:
     // it is read as a space instead, and its place is kept so that it can be reported.
-    const bool hasNul = std::memchr(text, '\0', static_cast<size_t>(length)) != nullptr;
     // The block of the first piece, and the pieces listed so far.
     const int firstPiece = blockCount;
     int pieces = 0;
-    int cursor = 0;
-    while (cursor < length) {
-        int end = cursor;
-        if (!hasNul) {
-            // The buffer is a line buffer: its blocks of sixteen may be read whole, and the
-            // only NUL is its terminator (those written behind the cursor are not looked at).
-            end = static_cast<int>(bytescan::findMarked(text + cursor, '\r', '\n', '\n', '\n', '\n') - text);
-        } else {
-            while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
+    // Adds the line from start to end (its terminator written): in the piece its start lies in.
+    const auto cutLine = [&](int start, int end) {
+        const int piece = start >> PlaceBits;
+        for (; pieces <= piece; ++pieces)
+            if (!addBlock(text + (static_cast<size_t>(pieces) << PlaceBits))) return false;
+        const Record lineLength = static_cast<Record>(end - start);
+        const Record block = static_cast<Record>(firstPiece + piece);
+        if (recordFree != recordEnd && lineLength < LongMark && block <= BlockMask) {
+            *recordFree++ = lineLength << (PlaceBits + BlockBits) | block << PlaceBits |
+                            static_cast<Record>(start - (piece << PlaceBits));
+            ++lineCount;
+            textLength += end - start;
+            return true;
         }
-        const int lineLength = end - cursor;
-        if (hasNul && std::memchr(text + cursor, '\0', static_cast<size_t>(lineLength))) {
-            for (int i = cursor; i < end; ++i) {
+        return addRunLine(text + start, end - start, firstPiece + piece) == 0;
+    };
+    // The line ends of 32 bytes at a time, up to a NUL byte (which the loop below then takes
+    // over): the buffer is a line buffer, so the blocks after its terminator's may be read
+    // whole (marks at or past the text's end are dropped). The LF of a CR LF pair is passed
+    // over, its CR having ended the line.
+    int lineStart = 0;
+    int pairedFeed = -1;
+    bool nul = false;
+    for (int at = 0; at < length && !nul; at += 32) {
+        uint32_t marks = bytescan::lineMarksOf(text + at);
+        if (length - at < 32) marks &= (uint32_t{1} << (length - at)) - 1;
+        for (; marks; marks &= marks - 1) {
+            const int end = at + __builtin_ctz(marks);
+            if (end == pairedFeed) continue;
+            if (text[end] == '\0') {
+                nul = true;
+                break;
+            }
+            const bool pair = text[end] == '\r' && end + 1 < length && text[end + 1] == '\n';
+            text[end] = '\0';
+            if (!cutLine(lineStart, end)) return fail(9805247, "addLine() failed in parseWholeFile()");
+            lineStart = end + 1;
+            if (pair) pairedFeed = lineStart++;
+        }
+    }
+    if (!nul) {
+        if (lineStart < length && !cutLine(lineStart, length))
+            return fail(9805247, "addLine() failed in parseWholeFile()");
+        return 1;
+    }
+    while (lineStart < length) {
+        int end = lineStart;
+        while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
+        const int lineLength = end - lineStart;
+        if (std::memchr(text + lineStart, '\0', static_cast<size_t>(lineLength))) {
+            for (int i = lineStart; i < end; ++i) {
                 if (text[i] != '\0') continue;
                 text[i] = ' ';
                 if (nulPlaces.addValue(lineCount + 1, nullptr) != 1 ||
-                    nulPlaces.addValue(i - cursor + 1, nullptr) != 1)
+                    nulPlaces.addValue(i - lineStart + 1, nullptr) != 1)
                     return fail(9805247, "addLine() failed in parseWholeFile()");
             }
         }
         int next = end;
         if (end < length) next += (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ? 2 : 1;
         text[end] = '\0';
-        const int piece = cursor >> PlaceBits;
-        for (; pieces <= piece; ++pieces)
-            if (!addBlock(text + (static_cast<size_t>(pieces) << PlaceBits)))
-                return fail(9805247, "addLine() failed in parseWholeFile()");
-        if (addRunLine(text + cursor, lineLength, firstPiece + piece) != 0)
-            return fail(9805247, "addLine() failed in parseWholeFile()");
-        cursor = next;
+        if (!cutLine(lineStart, end)) return fail(9805247, "addLine() failed in parseWholeFile()");
+        lineStart = next;
     }
     return 1;
 }

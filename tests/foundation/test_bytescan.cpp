@@ -114,6 +114,28 @@ TEST(ByteScan, FindMarkedFormsAgreeWithAPlainLoop)
     }
 }
 
+TEST(ByteScan, LineMarkFormsAgree)
+{
+    // CRs, line feeds and terminators at every place, alone and in runs, among bytes of every
+    // value.
+    const char marks[] = {'\r', '\n', '\0'};
+    for (int pattern = 0; pattern < 64; ++pattern) {
+        alignas(16) char block[32];
+        uint32_t expected = 0;
+        for (int i = 0; i < 32; ++i) {
+            char c = static_cast<char>((i * 53 + pattern * 7) & 0xff);
+            if (pattern < 32 ? i == pattern : (i * pattern) % 5 == 0) c = marks[(i + pattern) % 3];
+            block[i] = c;
+            if (c == '\r' || c == '\n' || c == '\0') expected |= uint32_t{1} << i;
+        }
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(bytescan::lineMarksOfPlain(block), expected);
+#if defined(__SSE2__)
+        EXPECT_EQ(bytescan::lineMarksOfVector(block), expected);
+#endif
+    }
+}
+
 TEST(ByteScan, CopyFindingFeedsFormsAgree)
 {
     // Every place of a feed, one and many feeds, and bytes of every value around them.

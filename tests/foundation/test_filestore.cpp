@@ -139,46 +139,60 @@ TEST_F(FileStoreTest, LoadSplitsAtEveryKindOfLineEnd)
 }
 
 // A loaded file's lines are cut where it was read: lines on both sides of each megabyte,
-// one longer than a megabyte, NUL bytes read as spaces, and every kind of line end. The lines
-// stay good through lines added after them, a swap and a second load, and the counted reader agrees.
+// one longer than a megabyte, every kind of line end, and a NUL byte (read as a space) in none
+// of the lines, in an early one, or in a late one. The lines stay good through lines added
+// after them, a swap and a second load, and the counted reader agrees.
 TEST_F(FileStoreTest, LargeFileLoadKeepsEveryLine)
 {
-    Lines expected;
-    std::string bytes;
+    Lines plain;
+    std::string plainBytes;
     const char* const ends[] = {"\n", "\r\n", "\r"};
-    for (int i = 0; bytes.size() < 2500000; ++i) {
+    for (int i = 0; plainBytes.size() < 2500000; ++i) {
         std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x');
         if (i == 5000) line = std::string(1200000, 'L');
-        bytes += line + ends[i % 3];
-        expected.push_back(line);
+        plainBytes += line + ends[i % 3];
+        plain.push_back(line);
     }
-    bytes[10] = '\0';     // "line 1x" begins at byte 7, after "line 0\n"
-    expected[1][3] = ' ';
-    bytes += "last without end";
-    expected.push_back("last without end");
-    const std::string path = write("large.txt", bytes);
+    plainBytes += "last without end";
+    plain.push_back("last without end");
 
-    FileStore fs;
-    ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
-    ASSERT_EQ(linesOf(fs), expected);
-    EXPECT_EQ(countedLinesOf(fs), expected);
-    ASSERT_EQ(fs.getNulCount(), 1);
-    int line = 0, column = 0;
-    ASSERT_TRUE(fs.getNulPlace(0, &line, &column));
-    EXPECT_EQ(line, 2);
-    EXPECT_EQ(column, 4);
+    // The line of the NUL byte (-1 none); it takes the place of the line's fourth character.
+    for (int nulLine : {-1, 1, static_cast<int>(plain.size()) - 3}) {
+        SCOPED_TRACE(nulLine);
+        Lines expected = plain;
+        std::string bytes = plainBytes;
+        if (nulLine >= 0) {
+            size_t at = 0;
+            for (int i = 0; i < nulLine; ++i) at += plain[static_cast<size_t>(i)].size() + std::strlen(ends[i % 3]);
+            bytes[at + 3] = '\0';
+            expected[static_cast<size_t>(nulLine)][3] = ' ';
+        }
+        const std::string path = write("large.txt", bytes);
 
-    // Lines added after the file's grow in place as ever.
-    ASSERT_EQ(fs.addLine("added", 1), 0);
-    ASSERT_EQ(fs.addLine(" and more", 0), 0);
-    expected.push_back("added and more");
-    FileStore other;
-    other.swapLines(fs);
-    EXPECT_EQ(fs.getNumberOfLines(), 0);
-    EXPECT_EQ(linesOf(other), expected);
+        FileStore fs;
+        ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+        ASSERT_EQ(linesOf(fs), expected);
+        EXPECT_EQ(countedLinesOf(fs), expected);
+        ASSERT_EQ(fs.getNulCount(), nulLine >= 0 ? 1 : 0);
+        if (nulLine >= 0) {
+            int line = 0, column = 0;
+            ASSERT_TRUE(fs.getNulPlace(0, &line, &column));
+            EXPECT_EQ(line, nulLine + 1);
+            EXPECT_EQ(column, 4);
+        }
 
-    ASSERT_EQ(other.loadFile(write("small.txt", "a\nb").c_str(), "rb"), 1);
-    EXPECT_EQ(linesOf(other), (Lines{"a", "b"}));
+        // Lines added after the file's grow in place as ever.
+        ASSERT_EQ(fs.addLine("added", 1), 0);
+        ASSERT_EQ(fs.addLine(" and more", 0), 0);
+        expected.push_back("added and more");
+        FileStore other;
+        other.swapLines(fs);
+        EXPECT_EQ(fs.getNumberOfLines(), 0);
+        EXPECT_EQ(linesOf(other), expected);
+
+        ASSERT_EQ(other.loadFile(write("small.txt", "a\nb").c_str(), "rb"), 1);
+        EXPECT_EQ(linesOf(other), (Lines{"a", "b"}));
+    }
 }
 
 TEST_F(FileStoreTest, EmptyFileLoadsAsNoLines)
