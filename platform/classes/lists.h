@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/classes/persistent.h"
+#include "platform/classes/quicksort.h"
 
 #include <cstdint>
 #include <string>
@@ -67,25 +68,11 @@ protected:
 template <class F>
 void TList::SortBy(F compare)
 {
-    // Classic quicksort with the pivot tracked by value, as the class library sorts.
-    auto qs = [&](auto&& self, int L, int R) -> void {
-        while (L < R) {
-            int I = L, J = R;
-            void* P = items_[size_t((L + R) >> 1)];
-            do {
-                while (compare(items_[size_t(I)], P) < 0) ++I;
-                while (compare(items_[size_t(J)], P) > 0) --J;
-                if (I <= J) {
-                    std::swap(items_[size_t(I)], items_[size_t(J)]);
-                    ++I;
-                    --J;
-                }
-            } while (I <= J);
-            if (L < J) self(self, L, J);
-            L = I;
-        }
-    };
-    if (items_.size() > 1) qs(qs, 0, int(items_.size()) - 1);
+    if (items_.size() < 2) return;
+    QuickSortIndexes(
+        0, int(items_.size()) - 1,
+        [&](int a, int b) { return compare(items_[size_t(a)], items_[size_t(b)]); },
+        [&](int a, int b) { std::swap(items_[size_t(a)], items_[size_t(b)]); });
 }
 
 class TStrings : public TPersistent {

@@ -1,8 +1,8 @@
-// The quicksort over indexes that the string lists and the components sort with: for data that
-// only the caller can compare and exchange, with the pivot followed by index as items move.
-// (The pointer list's TList::SortBy is the same sort over items, with the pivot held by value.)
-// Neither is stable; the order of items that compare equal is the one these steps leave, which
-// callers and stored files rely on, so both keep the class library's classic steps.
+// The quicksort every list sorts with (the pointer list, the string lists, the components'
+// index sorts): for data that only the caller can compare and exchange, with the pivot followed
+// by index as items move. It is not stable; the order of items that compare equal is the one
+// these steps leave, which callers and stored files rely on, so it keeps the class library's
+// classic steps.
 #pragma once
 
 #include <utility>

@@ -209,6 +209,21 @@ TEST(List, PointerListOperationsAndErrors)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(*static_cast<int*>(s[i]), i + 1);
 }
 
+TEST(List, SortLeavesEqualItemsWhereTheClassicStepsDo)
+{
+    // The sort is not stable: items that compare equal end in the order the quicksort's steps
+    // leave them, which sorted lists and stored files rely on.
+    struct Item {
+        int key, id;
+    } v[] = {{2, 0}, {1, 1}, {2, 2}, {0, 3}, {1, 4}, {2, 5}, {0, 6}, {1, 7}, {2, 8}, {0, 9}};
+    TList l;
+    for (Item& x : v) l.Add(&x);
+    l.Sort([](void* a, void* b) { return static_cast<Item*>(a)->key - static_cast<Item*>(b)->key; });
+    std::vector<int> ids;
+    for (int i = 0; i < l.Count(); ++i) ids.push_back(static_cast<Item*>(l[i])->id);
+    EXPECT_EQ(ids, (std::vector<int>{6, 3, 9, 7, 4, 1, 8, 0, 2, 5}));
+}
+
 TEST(Text, ComparisonsAndConversions)
 {
     EXPECT_LT(CompareText("apple", "BANANA"), 0);
