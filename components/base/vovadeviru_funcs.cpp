@@ -19,31 +19,6 @@ namespace {
     throw EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
 }
 
-bool isIntegerKind(const Variant& v)
-{
-    switch (v.VarType()) {
-        case varSmallint:
-        case varInteger:
-        case varShortInt:
-        case varByte:
-        case varWord:
-        case varLongWord:
-        case varInt64: return true;
-        default: return false;
-    }
-}
-
-bool isFloatKind(const Variant& v)
-{
-    switch (v.VarType()) {
-        case varSingle:
-        case varDouble:
-        case varCurrency:
-        case varDate: return true;
-        default: return isIntegerKind(v);
-    }
-}
-
 // Digits of a non-negative number with thousand separators.
 std::string groupThousands(const std::string& digits)
 {
@@ -133,7 +108,7 @@ std::string SafeFormat(std::string_view Fmt, const TFormatArgs& Args)
             ++i;
             star = true;
             const Variant& a = nextArg();
-            if (!isIntegerKind(a)) formatError(Fmt);
+            if (!a.IsInteger()) formatError(Fmt);
             return a.AsInteger();
         }
         if (i >= n || Fmt[i] < '0' || Fmt[i] > '9') return -1;
@@ -195,7 +170,7 @@ std::string SafeFormat(std::string_view Fmt, const TFormatArgs& Args)
         std::string text;
         switch (type) {
             case 'd': {
-                if (!isIntegerKind(a)) formatError(Fmt);
+                if (!a.IsInteger()) formatError(Fmt);
                 int64_t v = a.AsInt64();
                 std::string digits = std::to_string(v < 0 ? -(v + 1) + uint64_t(1) : uint64_t(v));
                 if (prec > 0 && int(digits.size()) < prec)
@@ -204,7 +179,7 @@ std::string SafeFormat(std::string_view Fmt, const TFormatArgs& Args)
                 break;
             }
             case 'u': {
-                if (!isIntegerKind(a)) formatError(Fmt);
+                if (!a.IsInteger()) formatError(Fmt);
                 uint64_t v =
                     a.VarType() == varInt64 ? uint64_t(a.AsInt64()) : uint64_t(uint32_t(a.AsInt64()));
                 text = std::to_string(v);
@@ -212,35 +187,35 @@ std::string SafeFormat(std::string_view Fmt, const TFormatArgs& Args)
                 break;
             }
             case 'x': {
-                if (!isIntegerKind(a)) formatError(Fmt);
+                if (!a.IsInteger()) formatError(Fmt);
                 uint64_t v =
                     a.VarType() == varInt64 ? uint64_t(a.AsInt64()) : uint64_t(uint32_t(a.AsInt64()));
                 text = hexText(v, prec);
                 break;
             }
             case 'p': {
-                if (!isIntegerKind(a)) formatError(Fmt);
+                if (!a.IsInteger()) formatError(Fmt);
                 text = hexText(uint64_t(a.AsInt64()), int(sizeof(void*) * 2));
                 break;
             }
             case 'e':
-                if (!isFloatKind(a)) formatError(Fmt);
+                if (!a.IsNumeric()) formatError(Fmt);
                 text = exponentText(a.AsDouble(), prec < 0 ? 15 : prec);
                 break;
             case 'f':
-                if (!isFloatKind(a)) formatError(Fmt);
+                if (!a.IsNumeric()) formatError(Fmt);
                 text = fixedText(a.AsDouble(), prec < 0 ? 2 : prec, false);
                 break;
             case 'g':
-                if (!isFloatKind(a)) formatError(Fmt);
+                if (!a.IsNumeric()) formatError(Fmt);
                 text = generalText(a.AsDouble(), prec < 0 ? 15 : prec);
                 break;
             case 'n':
-                if (!isFloatKind(a)) formatError(Fmt);
+                if (!a.IsNumeric()) formatError(Fmt);
                 text = fixedText(a.AsDouble(), prec < 0 ? 2 : prec, true);
                 break;
             case 'm': {
-                if (!isFloatKind(a)) formatError(Fmt);
+                if (!a.IsNumeric()) formatError(Fmt);
                 double v = a.AsDouble();
                 std::string amount = fixedText(std::fabs(v), prec < 0 ? 2 : prec, true);
                 text = v < 0 && amount.find_first_not_of("0.,") != std::string::npos ? "($" + amount + ")"

@@ -2,6 +2,7 @@
 #include "components/base/zccommon_keys.h"
 
 #include "components/base/zcsystem_classreg.h"
+#include "components/base/zcsystem_procparam.h"
 
 QOR_IMPLEMENT_CLASS(TKeyData, TCollectionItem, "Zccommon") {}
 QOR_IMPLEMENT_CLASS(TKeyList, TCollection, "Zccommon") {}
@@ -79,8 +80,7 @@ void TKeyList::Notify(TCollectionItem* Item, TCollectionNotification Action)
 void RegisterKeyboardInitProc(TClass ControlClass, const std::string& SchemeName, TKeyboardInitProc Proc)
 {
     RegisterClassExt(ControlClass, {"KeyboardClass.ID", "KeyboardClass.InitName", "KeyboardClass.InitProc"},
-                     {Variant("KeyboardClass.ID"), Variant(SchemeName),
-                      Variant(static_cast<long long>(reinterpret_cast<intptr_t>(Proc)))});
+                     {Variant("KeyboardClass.ID"), Variant(SchemeName), ParamFromProc(Proc)});
 }
 
 TKeyboardInitProc GetKeyboardInitProc(TClass ControlClass, const std::string& SchemeName)
@@ -89,9 +89,7 @@ TKeyboardInitProc GetKeyboardInitProc(TClass ControlClass, const std::string& Sc
         GetItemInherited(ControlClass, {"KeyboardClass.ID", "KeyboardClass.InitName"},
                          {Variant("KeyboardClass.ID"), Variant(SchemeName)}, cpIgnoreCase);
     if (!item) return nullptr;
-    Variant v = item->GetParamByName("KeyboardClass.InitProc");
-    if (v.IsNull() || v.IsEmpty()) return nullptr;
-    return reinterpret_cast<TKeyboardInitProc>(static_cast<intptr_t>(v.AsInt64()));
+    return ProcFromParam<TKeyboardInitProc>(item->GetParamByName("KeyboardClass.InitProc"));
 }
 
 TShiftState KeysToShift()

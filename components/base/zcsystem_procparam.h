@@ -17,6 +17,6 @@ Variant ParamFromProc(P Proc)
 template <class P>
 P ProcFromParam(const Variant& V)
 {
-    if (!V.IsOrdinal() || V.VarType() == varBoolean) return nullptr;
+    if (!V.IsInteger()) return nullptr;
     return reinterpret_cast<P>(static_cast<intptr_t>(V.AsInt64()));
 }

@@ -67,6 +67,7 @@ static bool isFloatCode(TVarType t) { return t == varSingle || t == varDouble ||
 
 bool Variant::IsNumeric() const { return isIntCode(vt_) || isFloatCode(vt_) || vt_ == varCurrency; }
 bool Variant::IsOrdinal() const { return isIntCode(vt_) || vt_ == varBoolean; }
+bool Variant::IsInteger() const { return isIntCode(vt_); }
 
 std::string Variant::TypeName(TVarType vt)
 {

@@ -63,6 +63,7 @@ public:
     bool IsNull() const { return vt_ == varNull; }
     bool IsNumeric() const;  // the integer kinds, the float kinds, currency, date
     bool IsOrdinal() const;  // the integer kinds and Boolean
+    bool IsInteger() const;  // the integer kinds alone
     bool IsString() const { return vt_ == varString || vt_ == varOleStr; }
 
     // Conversions. Text converts through StrToInt / StrToFloat, and Boolean to an integer is

@@ -2,6 +2,7 @@
 #include "components/base/visual/zccommon_verbs.h"
 
 #include "components/base/zcsystem_broadcast.h"
+#include "components/base/zcsystem_procparam.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/stdctrls_qt.h"
@@ -55,8 +56,7 @@ bool assignProcsRegistered = false;
 
 void RegisterAssignVerbProc(TClass AClass, TAssignVerbProc Proc)
 {
-    RegisterClassExt(AClass, {AssignVerbKey, AssignVerbProcParam},
-                     {Variant(true), Variant::Int64(static_cast<int64_t>(reinterpret_cast<intptr_t>(Proc)))});
+    RegisterClassExt(AClass, {AssignVerbKey, AssignVerbProcParam}, {Variant(true), ParamFromProc(Proc)});
 }
 
 // ---- TVerbListItem -----------------------------------------------------------------------------
@@ -112,9 +112,7 @@ void TVerbListItem::UpdateVerbObject()
     StateProc = state;
     ExecuteProc = execute;
     DesignGroup = verb->Group;
-    const Variant proc = assign->GetParamByName(AssignVerbProcParam);
-    if (proc.IsOrdinal() && proc.VarType() != varBoolean)
-        AssignProc = reinterpret_cast<TAssignVerbProc>(static_cast<intptr_t>(proc.AsInt64()));
+    AssignProc = ProcFromParam<TAssignVerbProc>(assign->GetParamByName(AssignVerbProcParam));
     UpdateControl();
 }
 

@@ -40,7 +40,9 @@ TEST(SafeFormat, BadFormatsRaise)
         const char* fmt;
         TFormatArgs args;
     } cases[] = {
-        {"%d", {"text"}}, {"%s", {5}}, {"%d %d", {1}}, {"%f", {"1.5"}}, {"%q", {1}}, {"50%", {}},
+        {"%d", {"text"}}, {"%s", {5}},     {"%d %d", {1}},
+        {"%f", {"1.5"}},  {"%q", {1}},     {"50%", {}},
+        {"%d", {true}},   {"%f", {false}}, {"%x", {Variant::Currency(1.0)}},  // no number, no integer
     };
     for (const Case& c : cases) {
         try {

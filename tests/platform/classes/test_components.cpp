@@ -245,4 +245,33 @@ TEST(Variants, TypeCodesAndConversions)
     EXPECT_EQ(Variant(3.7).AsType(varInteger).AsInteger(), 4);
 }
 
+TEST(Variants, KindTests)
+{
+    struct Case {
+        Variant v;
+        bool integer, ordinal, numeric;
+    } cases[] = {
+        // clang-format off
+        {Variant(1),              true,  true,  true},
+        {Variant::Byte(7),        true,  true,  true},
+        {Variant::Word(7),        true,  true,  true},
+        {Variant(7u),             true,  true,  true},
+        {Variant::Int64(-1),      true,  true,  true},
+        {Variant(true),           false, true,  false},
+        {Variant(1.5),            false, false, true},
+        {Variant::Currency(1.5),  false, false, true},
+        {Variant::Date(1.5),      false, false, true},
+        {Variant("1"),            false, false, false},
+        {Variant(),               false, false, false},
+        {Variant::Null(),         false, false, false},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const std::string kind = Variant::TypeName(c.v.VarType());
+        EXPECT_EQ(c.v.IsInteger(), c.integer) << kind;
+        EXPECT_EQ(c.v.IsOrdinal(), c.ordinal) << kind;
+        EXPECT_EQ(c.v.IsNumeric(), c.numeric) << kind;
+    }
+}
+
 }  // namespace
