@@ -1,3 +1,4 @@
+// What the start-up benchmark reads from the X server: windows by title and screen changes.
 #include "bench/appbench_x.h"
 
 #include <X11/Xlib.h>

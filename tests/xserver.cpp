@@ -1,3 +1,4 @@
+// Window tests that see the X server as a person does: real input and screen pixels.
 #include "xserver.h"
 
 #include <QAbstractNativeEventFilter>

@@ -1,3 +1,4 @@
+// Tests of the attribute value checks and the value type checkers.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the tag database reader.
 #include <gtest/gtest.h>
 
 #include <cstdio>

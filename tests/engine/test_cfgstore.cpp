@@ -1,3 +1,4 @@
+// Tests of the tag database store.
 #include <gtest/gtest.h>
 
 #include <cstring>

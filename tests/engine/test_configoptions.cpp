@@ -1,3 +1,4 @@
+// Tests of a configuration's options: defaults, flag words, texts and copies.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of a configuration's options in the registry.
 #include <gtest/gtest.h>
 
 #include <cstdio>

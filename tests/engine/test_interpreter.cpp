@@ -1,3 +1,4 @@
+// Tests of the engine's expression language.
 #include <gtest/gtest.h>
 
 #include <cstdio>

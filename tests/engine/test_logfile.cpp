@@ -1,3 +1,4 @@
+// Tests of the validation log file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

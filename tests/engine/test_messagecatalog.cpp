@@ -1,3 +1,4 @@
+// Tests of the message catalog: texts, hints and arguments.
 #include <gtest/gtest.h>
 
 #include <cstring>

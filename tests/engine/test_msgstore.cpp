@@ -1,3 +1,4 @@
+// Tests of the message store: kinds, texts, limits and selectors.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Tests of the node tree and the program exchange file.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

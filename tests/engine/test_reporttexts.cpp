@@ -1,3 +1,4 @@
+// Tests of the report texts: wrapping, numbered lines, headings and messages.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

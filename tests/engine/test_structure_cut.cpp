@@ -1,3 +1,4 @@
+// Tests of cuts from the document structure and the walk over unclosed start tags.
 #include <gtest/gtest.h>
 
 #include <string>

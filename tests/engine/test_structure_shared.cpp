@@ -1,3 +1,4 @@
+// Tests of the names and places the structure's components share.
 #include <gtest/gtest.h>
 
 #include <string>

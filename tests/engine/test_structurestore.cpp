@@ -1,3 +1,4 @@
+// Tests of the document structure store: counters, components, texts and comparisons.
 #include <gtest/gtest.h>
 
 #include <string>

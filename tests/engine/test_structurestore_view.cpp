@@ -1,3 +1,4 @@
+// Tests of the structure store's text views and entities.
 #include <gtest/gtest.h>
 
 #include <string>

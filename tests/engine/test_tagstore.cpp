@@ -1,3 +1,4 @@
+// Tests of the tag store.
 #include <gtest/gtest.h>
 
 #include "engine/tagstore.h"

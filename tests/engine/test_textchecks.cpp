@@ -1,3 +1,4 @@
+// Tests of the text checks: entities, numeric references and code points.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the document tokenizer.
 #include "engine/tokenizer.h"
 
 #include <string>

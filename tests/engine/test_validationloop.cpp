@@ -1,3 +1,4 @@
+// Tests of the validation loop.
 #include "engine/zevoziv3.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the date, time and file helpers.
 #include "foundation/datetimehelpers.h"
 
 #include <gtest/gtest.h>

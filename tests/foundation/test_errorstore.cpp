@@ -1,3 +1,4 @@
+// Tests of the error store and the global error sink.
 #include "foundation/errorstore.h"
 
 #include "foundation/strstore.h"

@@ -1,3 +1,4 @@
+// Tests of the file store: loading, lines, saving and failures.
 #include "foundation/filestore.h"
 
 #include <gtest/gtest.h>

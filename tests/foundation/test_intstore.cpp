@@ -1,3 +1,4 @@
+// Tests of the integer array store.
 #include "foundation/intstore.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the path arithmetic.
 #include "foundation/pathprocessor.h"
 
 #include <gtest/gtest.h>

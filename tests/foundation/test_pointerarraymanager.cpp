@@ -1,3 +1,4 @@
+// Tests of the pointer array manager.
 #include "foundation/pointerarraymanager.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the position record of a checked document.
 #include "foundation/specificlocation.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of entity decoding, HTML escaping and the other string codings.
 #include "foundation/strstore.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the string array store.
 #include <gtest/gtest.h>
 
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// Tests of the engine's string class.
 #include "foundation/strstore.h"
 
 #include <gtest/gtest.h>

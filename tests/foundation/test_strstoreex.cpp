@@ -1,3 +1,4 @@
+// Tests of the string class with position records.
 #include "foundation/strstoreex.h"
 
 #include "foundation/errorstore.h"

@@ -1,3 +1,4 @@
+// Tests of the engine's registry access object.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

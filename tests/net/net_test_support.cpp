@@ -1,3 +1,4 @@
+// Helpers of the network tests: the application object, waits and scripted loopback peers.
 #include "net_test_support.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// Real servers started by the tests on loopback ports.
 #include "realpeers.h"
 
 #include "net_test_support.h"

@@ -1,3 +1,4 @@
+// Tests of the HTTP client against scripted loopback peers.
 #include "net_test_support.h"
 #include "request_failure.h"
 

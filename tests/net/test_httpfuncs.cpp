@@ -1,3 +1,4 @@
+// Tests of the HTTP helper functions: addresses, names, encodings and dates.
 #include "net/httpfuncs.h"
 
 #include <gtest/gtest.h>

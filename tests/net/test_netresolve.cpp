@@ -1,3 +1,4 @@
+// Tests of name lookup, network error texts and the send buffer.
 #include "net/netresolve.h"
 #include "net/wsockbuf.h"
 

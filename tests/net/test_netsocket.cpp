@@ -1,3 +1,4 @@
+// Tests of the non-blocking socket over loopback.
 #include "net_test_support.h"
 
 #include <gtest/gtest.h>

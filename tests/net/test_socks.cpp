@@ -1,3 +1,4 @@
+// Tests of SOCKS 4, 4A and 5 through the socket.
 #include "net_test_support.h"
 
 #include <gtest/gtest.h>

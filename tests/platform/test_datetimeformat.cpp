@@ -1,3 +1,4 @@
+// Tests of date and time pictures.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of the program's folders.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

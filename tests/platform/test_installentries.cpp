@@ -1,3 +1,4 @@
+// Tests of the install entries.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

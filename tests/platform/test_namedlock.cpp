@@ -1,3 +1,4 @@
+// Tests of named locks.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Tests of the settings registry.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// Tests that the test processes run in folders of their own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the UI service and its backends without windows.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

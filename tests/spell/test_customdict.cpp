@@ -1,3 +1,4 @@
+// Tests of custom dictionaries.
 #include "spell/customdict.h"
 #include "spell/spellformats.h"
 #include "test_files.h"

@@ -1,3 +1,4 @@
+// Tests of where the spell dialog is placed.
 #include "spell/dialogplacement.h"
 
 #include <gtest/gtest.h>

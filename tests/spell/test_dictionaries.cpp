@@ -1,3 +1,4 @@
+// Tests of the dictionary list and the spell component's published properties.
 #include "spell_fixture.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of the ignore rules.
 #include "spell/ignore.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the line parser.
 #include "spell/lineparser.h"
 
 #include <gtest/gtest.h>

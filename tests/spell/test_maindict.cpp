@@ -1,3 +1,4 @@
+// Tests of the main dictionary and its compiler.
 #include "spell/maindict.h"
 #include "spell/spellformats.h"
 #include "test_files.h"

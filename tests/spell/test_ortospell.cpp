@@ -1,3 +1,4 @@
+// Tests of the spell checker's check loop.
 #include "spell_fixture.h"
 
 #include "platform/uiservice.h"

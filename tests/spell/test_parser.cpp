@@ -1,3 +1,4 @@
+// Tests of the spell checker's tokenizer and string parser.
 #include "spell/ignore.h"
 #include "spell/parser.h"
 

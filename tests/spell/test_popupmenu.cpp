@@ -1,3 +1,4 @@
+// Tests of the correction menu.
 #include "spell_fixture.h"
 
 using namespace qor::spell;

@@ -1,3 +1,4 @@
+// Tests of the spell checker's configuration.
 #include "spell_fixture.h"
 
 #include <chrono>

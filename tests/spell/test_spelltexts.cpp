@@ -1,3 +1,4 @@
+// Tests of the spell checker's texts.
 #include "spell/spelltexts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the spell checker's utilities: replacing, hashing, edit distance and code pages.
 #include "spell/codepage.h"
 #include "spell/spellutils.h"
 

@@ -1,3 +1,4 @@
+// Tests of suggestions and phonetic keys.
 #include "spell/suggest.h"
 
 #include <gtest/gtest.h>

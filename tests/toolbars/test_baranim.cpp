@@ -1,3 +1,4 @@
+// Tests of the popup opening animation.
 #include "visual_app.h"
 
 #include "platform/visual/controls.h"

@@ -1,3 +1,4 @@
+// Tests of the toolbars' common helpers.
 #include "visual_app.h"
 
 #include "platform/registry.h"

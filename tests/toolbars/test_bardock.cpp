@@ -1,3 +1,4 @@
+// Tests of dock layout: rows, wrapping, stretching and hidden windows.
 #include "bar_fixture.h"
 
 namespace {

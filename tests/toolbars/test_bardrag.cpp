@@ -1,3 +1,4 @@
+// Tests of dragging dockable windows between docks and floating.
 #include "bar_fixture.h"
 
 #include "toolbars/Barcommon.h"

@@ -1,3 +1,4 @@
+// Tests of dock and window frames in each look, and dock backgrounds.
 #include "bar_fixture.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Tests of the shared hooks of the user-interface thread.
 #include "visual_app.h"
 
 #include "platform/visual/forms.h"

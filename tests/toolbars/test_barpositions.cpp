@@ -1,3 +1,4 @@
+// Tests of saved positions of dockable windows.
 #include "bar_fixture.h"
 
 #include "platform/registry.h"

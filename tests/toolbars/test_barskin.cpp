@@ -1,3 +1,4 @@
+// Tests of skins: colours, gradients, icons, looks and the skin manager.
 #include "visual_app.h"
 
 #include "platform/visual/screenshot.h"

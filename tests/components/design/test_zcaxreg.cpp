@@ -1,3 +1,4 @@
+// Tests of the registered ActiveX controls collection.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of form designer support: property editors by path, selection, notifiers, popups.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Tests of tree sources, glyphs, used modules, tree notifiers, verb actions and their editors.
 #include <gtest/gtest.h>
 
 #include <algorithm>

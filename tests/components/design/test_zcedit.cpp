@@ -1,3 +1,4 @@
+// Tests of the edit controls with buttons: parts, popups, commits, borders and properties.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the colour, style, check and file-name editors and the table of editors by type.
 #include <gtest/gtest.h>
 
 #include <QPainter>

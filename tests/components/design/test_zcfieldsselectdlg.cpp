@@ -1,3 +1,4 @@
+// Tests of the fields-selection dialog.
 #include <gtest/gtest.h>
 
 #include <QTimer>

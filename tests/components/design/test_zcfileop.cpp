@@ -1,3 +1,4 @@
+// Tests of the file-operation component and the long-path helpers.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the shortcut choice list and the form, control and colour helpers.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the control update brackets, editor groups and folder helpers.
 #include <gtest/gtest.h>
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// Tests of the masked, date, time and graph inner editors.
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>

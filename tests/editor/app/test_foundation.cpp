@@ -1,3 +1,4 @@
+// Tests of the editor's foundation helpers: string lists in the registry, pointer lists, scanners.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of the editor's root object: its parts, defaults, filters and option copies.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

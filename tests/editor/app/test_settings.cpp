@@ -1,3 +1,4 @@
+// Tests of the editor's settings in the registry.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of the shared window services: busy scope, error boxes, placement, go-to-line, fonts.
 #include <gtest/gtest.h>
 
 #include <memory>

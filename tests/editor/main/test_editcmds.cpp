@@ -1,3 +1,4 @@
+// Tests of the main window's editing, bookmark and go-to-line commands.
 #include <gtest/gtest.h>
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// Classes with a published property of every kind, for the object-stream tests.
 #include "fixture_classes.h"
 
 const TTypeInfo TypeInfoTShade = MakeEnumType("TShade", {"shNone", "shLight", "shDark"});

@@ -1,3 +1,4 @@
+// Tests of components, collections, events and variants.
 #include "fixture_classes.h"
 
 #include <gtest/gtest.h>

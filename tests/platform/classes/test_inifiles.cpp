@@ -1,3 +1,4 @@
+// Tests of INI files and registry INI files.
 #include "platform/classes/classes.h"
 #include "platform/registry.h"
 #include "tests/test_files.h"

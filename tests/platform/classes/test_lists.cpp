@@ -1,3 +1,4 @@
+// Tests of the string lists, the pointer list and the text comparisons.
 #include "platform/classes/classes.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the message queue, window handles and timers.
 #include "platform/classes/classes.h"
 
 #include <QCoreApplication>

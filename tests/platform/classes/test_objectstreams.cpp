@@ -1,3 +1,4 @@
+// Tests of object streams in binary and text form.
 #include "fixture_classes.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of colours, the canvas, bitmaps, regions and image lists.
 #include "visual_app.h"
 
 #include "platform/visual/extctrls.h"

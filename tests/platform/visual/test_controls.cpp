@@ -1,3 +1,4 @@
+// Tests of controls: keys, focus, mouse, painting, timers and messages.
 #include "visual_app.h"
 
 #include "platform/visual/forms.h"

@@ -1,3 +1,4 @@
+// Tests of the standard controls, the clipboard and the message boxes.
 #include "visual_app.h"
 
 #include "platform/visual/clipbrd.h"

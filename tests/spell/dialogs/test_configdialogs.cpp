@@ -1,3 +1,4 @@
+// Tests of the spell checker's options and dictionary dialogs.
 #include "dialog_fixture.h"
 
 #include <QTabBar>

@@ -1,3 +1,4 @@
+// Tests of the spell checker's cursor over edit and memo controls.
 #include "dialog_fixture.h"
 
 #include "spell/dialogs/editparser.h"

@@ -1,3 +1,4 @@
+// Tests of the spell dialog.
 #include "dialog_fixture.h"
 
 #include "platform/visual/menus.h"
