@@ -777,6 +777,17 @@ TOptionExt* GetOptionsByClass(TOptionExtClass OptionClass)
     return dynamic_cast<TOptionExt*>(OptionClass->Create());
 }
 
+TOptionExt* ExchangeGlobalOptions(TOptionExtClass OptionClass, TOptionExt* Instance)
+{
+    if (!OptionClass) return nullptr;
+    TStringList* sets = optionSets();
+    const int i = sets->IndexOf(OptionClass->ClassName());
+    TOptionExt* old = i >= 0 ? static_cast<TOptionExt*>(sets->Objects(i)) : nullptr;
+    if (i >= 0) sets->Delete(i);
+    if (Instance) sets->AddObject(OptionClass->ClassName(), Instance);
+    return old;
+}
+
 void SaveGlobalOptions()
 {
     if (!gOptionSets) return;

@@ -208,6 +208,10 @@ void RegisterOptionExt(TOptionExtClass OptionClass);
 // The global instance of the class, made (and loaded) when there is none yet; null for a class
 // that is not an option set.
 TOptionExt* GetOptionsByClass(TOptionExtClass OptionClass);
+// Takes the global instance of the class out of the registry without freeing it and puts
+// Instance (one taken out before, or none when null) in its place; returns the one taken out,
+// null when there was none. The editor's sessions keep option sets of their own this way.
+TOptionExt* ExchangeGlobalOptions(TOptionExtClass OptionClass, TOptionExt* Instance);
 // SaveConfig on every global instance, in the order they were made.
 void SaveGlobalOptions();
 void RegisterOptionsInitializator(TOptionsInitializator Proc);

@@ -118,9 +118,6 @@ public:
 // ---------------------------------------------------------------------------------------------
 // HTML
 
-// When true, no document frame (Html, Head, Title, Body) and no Body background tag is written,
-// so the output can be pasted into another document.
-extern bool SkipHtmlHeader;
 // The font every exported document is wrapped in.
 extern std::string SDefaultFont;
 

@@ -4,13 +4,13 @@
 // head declares UTF-8 (the exporter's strings are UTF-8), so what it writes is a valid page
 // whatever text it is given.
 #include "components/editor/zcexport.h"
+#include "components/editor/zcstring_session.h"
 
 #include "platform/classes/streams.h"
 #include "platform/visual/graphics.h"
 
 #include <cstdio>
 
-bool SkipHtmlHeader = false;
 std::string SDefaultFont = "Times New Roman";
 
 namespace {
@@ -151,12 +151,12 @@ void TZcHTMLExporter::FinishColor() { EndTag("font"); }
 
 void TZcHTMLExporter::StartBackground(TColor Color)
 {
-    if (!SkipHtmlHeader) BeginTagEx("Body", {"BGCOLOR"}, {HtmlColor(Color)});
+    if (!MemoSession().SkipHtmlHeader) BeginTagEx("Body", {"BGCOLOR"}, {HtmlColor(Color)});
 }
 
 void TZcHTMLExporter::FinishBackground()
 {
-    if (!SkipHtmlHeader) EndTag("Body");
+    if (!MemoSession().SkipHtmlHeader) EndTag("Body");
 }
 
 void TZcHTMLExporter::StartBackColor(TColor) {}
@@ -184,7 +184,7 @@ void TZcHTMLExporter::FinishTableDataCell() { EndTag("TD"); }
 
 void TZcHTMLExporter::StartDocument(const std::string& Title)
 {
-    if (!SkipHtmlHeader) {
+    if (!MemoSession().SkipHtmlHeader) {
         BeginTag("Html");
         BeginTag("Head");
         WriteString("<META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
@@ -200,7 +200,7 @@ void TZcHTMLExporter::StartDocument(const std::string& Title)
 void TZcHTMLExporter::FinishDocument()
 {
     FinishFont();
-    if (!SkipHtmlHeader) {
+    if (!MemoSession().SkipHtmlHeader) {
         EndTag("Body");
         EndTag("Html");
     }

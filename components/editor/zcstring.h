@@ -574,8 +574,6 @@ public:
     virtual void ShowSearchDialog();
     virtual void ShowReplaceDialog();
     void ShowGoToLineDialog();
-    // The buffer that opened the running modal dialog; cleared when it is destroyed.
-    static TCustomMemoSource* LastSource;
 
     // ---- files (bytes, encodings and line ends: zcstring_encoding.h)
     void LoadFromFile(const std::string& Name);
@@ -632,8 +630,6 @@ public:
     // A mouse or focus message a view receives is offered here first; the view handles it only
     // when this answers true (a descendant may take a double click for itself).
     virtual bool MemoNotify(TObject* Sender, TMessage& Message);
-    // The buffer of the view that had the focus last; cleared when that buffer goes.
-    static TCustomMemoSource* LastFocusedSource;
     TSimpleParser* SyntaxParser = nullptr;
     std::string OldObjectName, ObjectName;
     TMemoRect OldFoundRect, FoundRect;
@@ -720,9 +716,6 @@ public:
     bool MixedLineEnds = false;         // the file read had line ends of several styles
     bool SaveSwitchedEncoding = false;  // the last save had to switch to UTF-8
 
-    // Clipboard text kind of this program's last copy.
-    static TClipFormat ClipSelType;
-
 protected:
     virtual TStringItemClass GetStrItemClass() const { return nullptr; }
     void AllowUpdate(TPosition* Item, bool& AllowX, bool& AllowY);
@@ -783,9 +776,8 @@ struct TMemoUpdateScope {
     TMemoUpdateScope& operator=(const TMemoUpdateScope&) = delete;
 };
 
-// The write call of saves; tests put a failing writer here (a full disk).
+// The write call of saves (the session's MemoWriteProc).
 using TMemoWriteProc = ssize_t (*)(int, const void*, size_t);
-extern TMemoWriteProc MemoWriteProc;
 
 // A buffer with its properties published, so that an object stream saves and loads them.
 class TMemoSource : public TCustomMemoSource {

@@ -2,6 +2,7 @@
 // block: delete, clipboard, paste, move, duplicate and the line-by-line transformations.
 #include "components/editor/zcstring.h"
 #include "components/editor/zcstring_funcs.h"
+#include "components/editor/zcstring_session.h"
 
 #include "platform/classes/streams.h"
 
@@ -436,7 +437,7 @@ void TCustomMemoSource::CopyBlock()
         text += lines[i];
     }
     MemoClipboard().SetText(MemoToUtf8(text));
-    ClipSelType = SelectionType == stBlockSel ? cfBlockSel : cfStreamSel;
+    MemoSession().ClipSelType = SelectionType == stBlockSel ? cfBlockSel : cfStreamSel;
 }
 
 void TCustomMemoSource::CutBlock()
@@ -458,16 +459,16 @@ TMemoLines TCustomMemoSource::ClipboardToStrings()
     return list;
 }
 
-void TCustomMemoSource::SetClipSelToStream() { ClipSelType = cfStreamSel; }
+void TCustomMemoSource::SetClipSelToStream() { MemoSession().ClipSelType = cfStreamSel; }
 
 void TCustomMemoSource::PasteBlock()
 {
     if (GetReadOnly()) return;
     CheckOverwriteBlock();
-    if (!MemoClipboard().OwnedByThisProgram()) ClipSelType = cfStreamSel;
+    if (!MemoClipboard().OwnedByThisProgram()) MemoSession().ClipSelType = cfStreamSel;
     TMemoLines list = ClipboardToStrings();
     PasteFromClipboard(list);
-    InsertStrings(list, ClipSelType == cfBlockSel);
+    InsertStrings(list, MemoSession().ClipSelType == cfBlockSel);
     if (!HasOption(soPersistentBlocks)) ClearSelection();
 }
 

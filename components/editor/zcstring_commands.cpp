@@ -2,6 +2,7 @@
 // Shift+Tab, Backspace with unindentation, word and line commands, overwrite mode, date, time
 // and GUID insertion, and bracket matching.
 #include "components/editor/zcstring.h"
+#include "components/editor/zcstring_session.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -10,8 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-bool gOverwrite = false;
 
 int32_t leadingBlanks(const TMemoString& E)
 {
@@ -44,13 +43,13 @@ char32_t openingOf(char32_t c)
 
 }  // namespace
 
-bool TCustomMemoSource::GetOverwrite() { return gOverwrite; }
+bool TCustomMemoSource::GetOverwrite() { return MemoSession().Overwrite; }
 
 void TCustomMemoSource::SetOverwrite(bool Value)
 {
-    if (Value == gOverwrite) return;
+    if (Value == MemoSession().Overwrite) return;
     TMemoUpdateScope u(this, 41);
-    gOverwrite = Value;
+    MemoSession().Overwrite = Value;
     MemoState |= MemoStateBit(msInsState);
 }
 

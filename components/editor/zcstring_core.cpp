@@ -3,6 +3,7 @@
 #include "components/editor/zcstring_encoding.h"
 #include "components/editor/zcstring_lines.h"
 #include "components/editor/zcstring_options.h"
+#include "components/editor/zcstring_session.h"
 
 #include "components/base/zcsystem_parser.h"
 #include "components/editor/zctemplates.h"
@@ -67,9 +68,6 @@ void TMemoSource::SetLines(TStrings* Value)
     if (Value && Value != Lines()) Lines()->Assign(Value);
 }
 
-TClipFormat TCustomMemoSource::ClipSelType = cfStreamSel;
-TCustomMemoSource* TCustomMemoSource::LastFocusedSource = nullptr;
-
 bool TCustomMemoSource::MemoNotify(TObject*, TMessage&) { return true; }
 
 // ---- characters ------------------------------------------------------------------------------
@@ -126,18 +124,11 @@ TMemoLines SplitMemoLines(const TMemoString& Text)
 // ---- the UI seams ----------------------------------------------------------------------------
 
 namespace {
-TLocalMemoClipboard& localClipboard()
-{
-    static TLocalMemoClipboard c;
-    return c;
-}
-TMemoClipboard* gClipboard = nullptr;
 TMemoSourceUI& defaultUI()
 {
     static TMemoSourceUI ui;
     return ui;
 }
-TMemoSourceUI* gUI = nullptr;
 }  // namespace
 
 void TMemoSourceUI::ShowInfo(const std::string& Text)
@@ -146,20 +137,21 @@ void TMemoSourceUI::ShowInfo(const std::string& Text)
                                           qor::platform::MB_OK | qor::platform::MB_ICONINFORMATION);
 }
 
-TMemoClipboard& MemoClipboard() { return gClipboard ? *gClipboard : localClipboard(); }
+TMemoClipboard& MemoClipboard()
+{
+    TMemoSession& s = MemoSession();
+    return s.Clipboard ? *s.Clipboard : s.LocalClipboard;
+}
 TMemoClipboard* SetMemoClipboard(TMemoClipboard* Clipboard)
 {
-    TMemoClipboard* old = gClipboard;
-    gClipboard = Clipboard;
-    return old;
+    return std::exchange(MemoSession().Clipboard, Clipboard);
 }
-TMemoSourceUI& MemoSourceUI() { return gUI ? *gUI : defaultUI(); }
-TMemoSourceUI* SetMemoSourceUI(TMemoSourceUI* UI)
+TMemoSourceUI& MemoSourceUI()
 {
-    TMemoSourceUI* old = gUI;
-    gUI = UI;
-    return old;
+    TMemoSourceUI* ui = MemoSession().UI;
+    return ui ? *ui : defaultUI();
 }
+TMemoSourceUI* SetMemoSourceUI(TMemoSourceUI* UI) { return std::exchange(MemoSession().UI, UI); }
 
 // ---- positions -------------------------------------------------------------------------------
 
@@ -295,8 +287,7 @@ TCustomMemoSource::~TCustomMemoSource()
     auto& all = MemoSources();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     MemoSourceUI().SourceDestroyed(this);
-    if (LastSource == this) LastSource = nullptr;
-    if (LastFocusedSource == this) LastFocusedSource = nullptr;
+    TMemoSession::SourceDestroyed(this);
     if (SyntaxParser) {
         SyntaxParser->UnRegisterNotifier(MakeEvent(this, &TCustomMemoSource::ParserOnChange));
         SyntaxParser = nullptr;

@@ -2,6 +2,7 @@
 // target and renamed over it, backups under names no other file shares.
 #include "components/editor/zcstring.h"
 #include "components/editor/zcstring_encoding.h"
+#include "components/editor/zcstring_session.h"
 
 #include "components/base/zccommon_propfs.h"
 #include "components/base/zcsystem_files.h"
@@ -16,8 +17,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-TMemoWriteProc MemoWriteProc = ::write;
 
 namespace {
 
@@ -53,7 +52,7 @@ void writeAll(int fd, const std::string& bytes, const std::string& name)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t w = MemoWriteProc(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t w = MemoSession().MemoWriteProc(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0) {
             if (errno == EINTR) continue;
             failWith("Cannot write " + name, errno);

@@ -78,6 +78,3 @@ TMemoSourceOptions* GlobalMemoSourceOptions();
 void SetSearchOptions(TSearchOptions* O);
 // Registers both option sets (the program does this at start).
 void RegisterMemoSourceOptionSets();
-
-// True at start: the modal find and replace dialogs are used, not the shared modeless one.
-extern bool ModalSearchAndReplace;

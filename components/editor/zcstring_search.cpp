@@ -3,13 +3,11 @@
 #include "components/editor/zcregexpr.h"
 #include "components/editor/zcstring.h"
 #include "components/editor/zcstring_options.h"
+#include "components/editor/zcstring_session.h"
 
 #include <array>
 #include <cstring>
 #include <memory>
-
-TCustomMemoSource* TCustomMemoSource::LastSource = nullptr;
-bool ModalSearchAndReplace = true;
 
 namespace {
 
@@ -117,7 +115,7 @@ void TCustomMemoSource::SetFoundRect(const TMemoRect& R)
 
 bool TCustomMemoSource::HandleSearchException(const std::string& Message)
 {
-    bool handled = !ModalSearchAndReplace;
+    bool handled = !MemoSession().ModalSearchAndReplace;
     if (OnSearchException) OnSearchException(this, Message, handled);
     return handled;
 }
@@ -471,7 +469,7 @@ TMemoDialog* TCustomMemoSource::CreateNotModalSearchDialog()
 
 bool TCustomMemoSource::CheckNotModalSearchRepl(int Page)
 {
-    if (ModalSearchAndReplace) return false;
+    if (MemoSession().ModalSearchAndReplace) return false;
     TMemoDialog* d = CreateNotModalSearchDialog();
     SmartSearchOptions();
     MemoSourceUI().ShowNotModalSearchDialog(d, this, Page, GetCurLine() + 1);
@@ -488,10 +486,10 @@ void TCustomMemoSource::ShowSearchDialog()
     SmartSearchOptions();
     std::unique_ptr<TMemoDialog> d(CreateSearchDialog());
     if (!d) return;
-    LastSource = this;
+    MemoSession().LastSource = this;
     const int r = d->ShowModal();
     if (r != mrOk) GetSearchOptions()->Assign(&before);
-    if (r == mrOk && LastSource == this) Find();
+    if (r == mrOk && MemoSession().LastSource == this) Find();
 }
 
 void TCustomMemoSource::ShowReplaceDialog()
@@ -502,18 +500,19 @@ void TCustomMemoSource::ShowReplaceDialog()
     SmartSearchOptions();
     std::unique_ptr<TMemoDialog> d(CreateReplaceDialog());
     if (!d) return;
-    LastSource = this;
+    MemoSession().LastSource = this;
     const int r = d->ShowModal();
     if (r != mrOk && r != mrAll) GetSearchOptions()->Assign(&before);
-    if ((r == mrOk || r == mrAll) && LastSource == this) Replace();
+    if ((r == mrOk || r == mrAll) && MemoSession().LastSource == this) Replace();
 }
 
 void TCustomMemoSource::ShowGoToLineDialog()
 {
     if (CheckNotModalSearchRepl(2)) return;
-    LastSource = this;
+    MemoSession().LastSource = this;
     int32_t v = GetCurLine() + 1;
-    if (MemoSourceUI().ReadInteger("Go to line Number", "&Enter new line number:", v) && LastSource == this)
+    if (MemoSourceUI().ReadInteger("Go to line Number", "&Enter new line number:", v) &&
+        MemoSession().LastSource == this)
         JumpTo(0, v - 1);
 }
 

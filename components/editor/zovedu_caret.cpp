@@ -8,6 +8,7 @@
 // old column on a long one.
 #include "components/editor/zovedu.h"
 #include "components/editor/zovedu_dialogs.h"
+#include "components/editor/zovedu_session.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -447,12 +448,12 @@ void TCustomZOVedu::MakeSearchPointVisible(const TMemoRect& R, bool First)
     const TMemoPoint last{R.Right, std::max(R.Top, R.Bottom - 1)};
     EnsurePointVisible(First ? TMemoPoint{R.Left, R.Top} : last);
     // The find window moves off the match found in the buffer the person worked in last.
-    if (!FrmSearRepl || !FrmSearRepl->GetVisible() || TCustomMemoSource::LastFocusedSource != GetSource())
-        return;
+    TFrmSearRepl* const f = ZoveduSession().FrmSearRepl;
+    if (!f || !f->GetVisible() || MemoSession().LastFocusedSource != GetSource()) return;
     const TPoint a = ClientToScreen(TextToPixelPoint({R.Left, R.Top}));
     TPoint b = ClientToScreen(TextToPixelPoint(last));
     b.Y += LineHeight();
-    FrmSearRepl->MakeSearchVisible({std::min(a.X, b.X), a.Y, std::max(a.X, b.X), b.Y});
+    f->MakeSearchVisible({std::min(a.X, b.X), a.Y, std::max(a.X, b.X), b.Y});
 }
 
 void TCustomZOVedu::RecalculatePosition()

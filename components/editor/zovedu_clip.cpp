@@ -1,6 +1,7 @@
 // The editor view's clipboard (plain and rich text), its built-in context menu, drawing the
 // view into pictures, export through the document exporters and the edit-control messages.
 #include "components/editor/zcexport.h"
+#include "components/editor/zcstring_session.h"
 #include "components/editor/zovedu.h"
 #include "platform/classes/streams.h"
 #include "platform/visual/clipbrd.h"
@@ -189,7 +190,7 @@ void TCustomZOVedu::CopyToClipboard()
     ExportToRtfStreamEx(&ms, true);
     const std::string rtf = streamBytes(ms);
     SetClipboardBuffer(RtfClipboardFormat(), rtf.data(), int64_t(rtf.size()));
-    TCustomMemoSource::ClipSelType = s->GetSelectionType() == stBlockSel ? cfBlockSel : cfStreamSel;
+    MemoSession().ClipSelType = s->GetSelectionType() == stBlockSel ? cfBlockSel : cfStreamSel;
 }
 
 void TCustomZOVedu::CutToClipboard()
@@ -213,7 +214,7 @@ void TCustomZOVedu::PasteFromClipboard()
     if (clipboardType_ == cbRtf && richText && Clipboard()->HasFormat(RtfClipboardFormat())) {
         TMemoryStream ms;
         GetClipboardBuffer(RtfClipboardFormat(), &ms);
-        if (!MemoClipboard().OwnedByThisProgram()) TCustomMemoSource::ClipSelType = cfStreamSel;
+        if (!MemoClipboard().OwnedByThisProgram()) MemoSession().ClipSelType = cfStreamSel;
         s->CheckOverwriteBlock();
         if (PasteFromRtfStream(&ms)) {
             if (s->OnPasteFromClipboard) {
@@ -244,8 +245,8 @@ bool TCustomZOVedu::MoveBlockToPosEx(bool Move)
     TMemoryStream ms;
     ExportToRtfStreamEx(&ms, true);
     ms.SetPosition(0);
-    const TClipFormat savedKind = TCustomMemoSource::ClipSelType;
-    TCustomMemoSource::ClipSelType = s->GetSelectionType() == stBlockSel ? cfBlockSel : cfStreamSel;
+    const TClipFormat savedKind = MemoSession().ClipSelType;
+    MemoSession().ClipSelType = s->GetSelectionType() == stBlockSel ? cfBlockSel : cfStreamSel;
     TPosition* dropAt = s->CopyPosition(*s->CaretPosition);
     s->BeginUndoBlock();
     try {
@@ -257,11 +258,11 @@ bool TCustomZOVedu::MoveBlockToPosEx(bool Move)
     } catch (...) {
         delete dropAt;
         s->EndUndoBlock();
-        TCustomMemoSource::ClipSelType = savedKind;
+        MemoSession().ClipSelType = savedKind;
         throw;
     }
     s->EndUndoBlock();
-    TCustomMemoSource::ClipSelType = savedKind;
+    MemoSession().ClipSelType = savedKind;
     return true;
 }
 

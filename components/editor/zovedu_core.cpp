@@ -1,6 +1,7 @@
 // The editor view: buffer binding, metrics, the caret,
 // the view's cursor commands, scrolling and the mouse.
 #include "components/editor/zovedu.h"
+#include "components/editor/zovedu_session.h"
 
 #include "components/base/visual/zccommon_scroll.h"
 #include "components/editor/zcstring_options.h"
@@ -37,11 +38,15 @@ class TQtMemoClipboard : public TMemoClipboard {
 public:
     TQtMemoClipboard()
     {
-        QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [this] {
+        changed_ = QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [this] {
             if (!settingOwn_) ownText_ = false;
             NotifyChanged();
         });
     }
+    // The session that installed it ends: the desktop's clipboard outlives it.
+    ~TQtMemoClipboard() override { QObject::disconnect(changed_); }
+    TQtMemoClipboard(const TQtMemoClipboard&) = delete;
+    TQtMemoClipboard& operator=(const TQtMemoClipboard&) = delete;
     bool HasText() override
     {
         const QMimeData* m = QApplication::clipboard()->mimeData();
@@ -78,17 +83,20 @@ public:
     }
 
 private:
+    QMetaObject::Connection changed_;
     bool ownText_ = false;
     bool settingOwn_ = false;
 };
 
-TQtMemoClipboard* qtClipboard = nullptr;
+// The desktop's clipboard of the current session, installed once a view needs it.
+TQtMemoClipboard* qtClipboard() { return static_cast<TQtMemoClipboard*>(ZoveduSession().QtClipboard.get()); }
 
 void installQtClipboard()
 {
-    if (qtClipboard || !QApplication::instance()) return;
-    qtClipboard = new TQtMemoClipboard();
-    SetMemoClipboard(qtClipboard);
+    TZoveduSession& z = ZoveduSession();
+    if (z.QtClipboard || !QApplication::instance()) return;
+    z.QtClipboard = std::make_unique<TQtMemoClipboard>();
+    SetMemoClipboard(z.QtClipboard.get());
 }
 
 // The input method's side of the view: committed text is typed character by character, and
@@ -127,8 +135,8 @@ private:
 void ZoveduOwnClipboardChange(const std::function<void()>& F)
 {
     installQtClipboard();
-    if (qtClipboard)
-        qtClipboard->OwnChange(F);
+    if (TQtMemoClipboard* c = qtClipboard())
+        c->OwnChange(F);
     else
         F();
 }
@@ -1036,8 +1044,8 @@ void TCustomZOVedu::WndProc(TMessage& Message)
             TZcCustomControl::WndProc(Message);
             installNavigation(GetSource());
             // The find window acts on the buffer of the view that last had the focus.
-            CurrentFindSource = GetSource();
-            TCustomMemoSource::LastFocusedSource = GetSource();
+            ZoveduSession().CurrentFindSource = GetSource();
+            MemoSession().LastFocusedSource = GetSource();
             // Another view of the buffer may have moved its caret meanwhile.
             CheckRealPosition();
             if (HideSelection && GetSource()->GetSelectionType() != stNotSelected) Invalidate();

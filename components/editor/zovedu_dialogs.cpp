@@ -3,6 +3,7 @@
 #include "components/editor/zovedu_dialogs.h"
 #include "components/editor/zovedu_filedialog.h"
 #include "components/editor/zovedu_print.h"
+#include "components/editor/zovedu_session.h"
 
 #include "components/base/visual/zccommon_forms.h"
 #include "components/base/zcsystem_options.h"
@@ -22,10 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-TFrmSearRepl* FrmSearRepl = nullptr;
-TCustomMemoSource* CurrentFindSource = nullptr;
-std::function<void(TForm*)> OnDialogShown;
 
 QOR_IMPLEMENT_CLASS(TZcHistoryEditor, TComboBox, "Zovedu")
 {
@@ -108,10 +105,10 @@ void ArrangeDialogButtons(TButton* Ok, TButton* Cancel, TButton* Help, TButton* 
 void TDialogForm::DoShow()
 {
     TForm::DoShow();
-    if (!OnDialogShown) return;
+    if (!ZoveduSession().OnDialogShown) return;
     // Queued: the hook runs once the modal loop that shows the form is running.
     QTimer::singleShot(0, [this] {
-        if (OnDialogShown) OnDialogShown(this);
+        if (const auto& shown = ZoveduSession().OnDialogShown) shown(this);
     });
 }
 
@@ -474,7 +471,7 @@ TFrmSearRepl::TFrmSearRepl(TComponent* AOwner)
 
 TFrmSearRepl::~TFrmSearRepl()
 {
-    if (FrmSearRepl == this) FrmSearRepl = nullptr;
+    if (ZoveduSession().FrmSearRepl == this) ZoveduSession().FrmSearRepl = nullptr;
     delete options_;
 }
 
@@ -552,9 +549,10 @@ void TFrmSearRepl::AssignOptions()
 
 void TFrmSearRepl::FindBtnClick(TObject*)
 {
-    if (!CurrentFindSource) return;
+    TCustomMemoSource* const s = ZoveduSession().CurrentFindSource;
+    if (!s) return;
     AssignOptions();
-    if (CurrentFindSource->Find())
+    if (s->Find())
         ShowInfo("");
     else
         ShowInfo(formatOne("Search string '%s' not found", options_->GetDisplayTextToFind()));
@@ -562,33 +560,36 @@ void TFrmSearRepl::FindBtnClick(TObject*)
 
 void TFrmSearRepl::ReplBtnClick(TObject* Sender)
 {
-    if (!CurrentFindSource) return;
+    TZoveduSession& z = ZoveduSession();
+    if (!z.CurrentFindSource) return;
     const bool all = Sender == ReplAllBtn;
     options_->ReplaceAll = all;
     AssignOptions();
-    const bool r = CurrentFindSource->Replace();
-    if (!CurrentFindSource) return;
-    if ((!all && !r) || (all && CurrentFindSource->ReplaceCount == 0))
+    const bool r = z.CurrentFindSource->Replace();
+    // The buffer may have gone while a question was open.
+    if (!z.CurrentFindSource) return;
+    if ((!all && !r) || (all && z.CurrentFindSource->ReplaceCount == 0))
         ShowInfo(formatOne("Search string '%s' not found", options_->GetDisplayTextToFind()));
     else if (all)
-        ShowInfo(std::to_string(CurrentFindSource->ReplaceCount) + " replacements have been made");
+        ShowInfo(std::to_string(z.CurrentFindSource->ReplaceCount) + " replacements have been made");
     else
         ShowInfo("");
 }
 
 void TFrmSearRepl::GoToBtnClick(TObject*)
 {
-    if (!CurrentFindSource) return;
+    TCustomMemoSource* const s = ZoveduSession().CurrentFindSource;
+    if (!s) return;
     const int32_t n = StrToInt(LineEd->GetText());
     if (GotoBox->GetItemIndex() != 1) {
         // The person counts lines from 1.
-        CurrentFindSource->JumpTo(0, std::max(0, n - 1));
+        s->JumpTo(0, std::max(0, n - 1));
         ShowInfo("");
         return;
     }
     TMemoPoint p;
-    if (CurrentFindSource->FindBookMark(n, p)) {
-        CurrentFindSource->JumpTo(p.X, p.Y);
+    if (s->FindBookMark(n, p)) {
+        s->JumpTo(p.X, p.Y);
         ShowInfo("");
     } else {
         ShowInfo("Bookmark " + std::to_string(n) + " not found");
@@ -605,7 +606,7 @@ void TFrmSearRepl::DoClose(TCloseAction& Action)
 {
     TForm::DoClose(Action);
     Action = caFree;
-    if (FrmSearRepl == this) FrmSearRepl = nullptr;
+    if (ZoveduSession().FrmSearRepl == this) ZoveduSession().FrmSearRepl = nullptr;
 }
 
 void TFrmSearRepl::MakeSearchVisible(const TRect& R)
@@ -798,8 +799,9 @@ TMemoDialog* TZoveduSourceUI::CreateReplaceDialog(TCustomMemoSource*) { return n
 
 TMemoDialog* TZoveduSourceUI::CreateNotModalSearchDialog(TCustomMemoSource*)
 {
-    if (!FrmSearRepl) FrmSearRepl = new TFrmSearRepl(Application);
-    return FrmSearRepl;
+    TZoveduSession& z = ZoveduSession();
+    if (!z.FrmSearRepl) z.FrmSearRepl = new TFrmSearRepl(Application);
+    return z.FrmSearRepl;
 }
 
 void TZoveduSourceUI::ShowNotModalSearchDialog(TMemoDialog* Dialog, TCustomMemoSource* Source, int Page,
@@ -807,7 +809,7 @@ void TZoveduSourceUI::ShowNotModalSearchDialog(TMemoDialog* Dialog, TCustomMemoS
 {
     auto* f = dynamic_cast<TFrmSearRepl*>(Dialog);
     if (!f) return;
-    CurrentFindSource = Source;
+    ZoveduSession().CurrentFindSource = Source;
     TSearchOptions* o = GetSearchOptions();
     f->SearText->SetText(o->TextToFind);
     f->SearText1->SetText(o->TextToFind);
@@ -820,11 +822,12 @@ void TZoveduSourceUI::ShowNotModalSearchDialog(TMemoDialog* Dialog, TCustomMemoS
 
 void TZoveduSourceUI::SourceDestroyed(TCustomMemoSource* Source)
 {
-    if (PrintingSource == Source) PrintingSource = nullptr;
-    if (CurrentFindSource != Source) return;
-    CurrentFindSource = nullptr;
+    TZoveduSession& z = ZoveduSession();
+    if (z.PrintingSource == Source) z.PrintingSource = nullptr;
+    if (z.CurrentFindSource != Source) return;
+    z.CurrentFindSource = nullptr;
     // The window worked on this buffer: it has nothing left to act on.
-    if (FrmSearRepl) FrmSearRepl->Close();
+    if (z.FrmSearRepl) z.FrmSearRepl->Close();
 }
 
 bool TZoveduSourceUI::ReadInteger(const std::string& Caption, const std::string& Prompt, int32_t& Value)
@@ -861,7 +864,8 @@ std::unique_ptr<TMemoFileDialog> TZoveduSourceUI::CreateSaveFileDialog()
 
 void InstallMemoDialogs()
 {
-    // Made once; installed again on each call, so a UI swapped in meanwhile gives way.
-    static TZoveduSourceUI* ui = new TZoveduSourceUI();
-    SetMemoSourceUI(ui);
+    // Made once a session; installed again on each call, so a UI swapped in meanwhile gives way.
+    TZoveduSession& z = ZoveduSession();
+    if (!z.SourceUI) z.SourceUI = std::make_unique<TZoveduSourceUI>();
+    SetMemoSourceUI(z.SourceUI.get());
 }

@@ -44,7 +44,7 @@ TButton* MakeDialogButton(TComponent* Owner, TWinControl* Parent, const std::str
 // Cancel to Help, so that the row ends where Help would.
 void ArrangeDialogButtons(TButton* Ok, TButton* Cancel, TButton* Help, TButton* Extra = nullptr);
 
-// A modal dialog of the editor. Once shown it hands itself to the test hook OnDialogShown, after
+// A modal dialog of the editor. Once shown it hands itself to the session's OnDialogShown, after
 // its modal loop has started, so that a test can fill it in and press a button.
 class TDialogForm : public TForm {
     QOR_CLASS(TDialogForm)
@@ -223,11 +223,6 @@ private:
     bool panelShown_ = true;
 };
 
-// The window while it exists, and the buffer it works on: the buffer of the view that last had
-// the focus (set by the view), cleared when that buffer goes.
-extern TFrmSearRepl* FrmSearRepl;
-extern TCustomMemoSource* CurrentFindSource;
-
 class TInputLineForm : public TDialogForm {
     QOR_CLASS(TInputLineForm)
 public:
@@ -269,10 +264,6 @@ public:
     void HandleError(TReader* Reader, const std::string& Message, bool& Handled);
     bool IgnoreAll = false;
 };
-
-// Test hook: called with each modal dialog just before it runs its loop (to fill it in and
-// press a button); null in the program.
-extern std::function<void(TForm*)> OnDialogShown;
 
 // The question before each replacement: Yes, No, Cancel or All (replace the rest without asking).
 class TReplaceQuestion : public TDialogForm {

@@ -1,13 +1,12 @@
 // The buffer UI's file choosers over the desktop's file dialog.
 #include "components/editor/zovedu_filedialog.h"
+#include "components/editor/zovedu_session.h"
 
 #include "platform/visual/dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
-
-std::function<void(QFileDialog*)> OnFileDialogShown;
 
 bool TZoveduFileDialog::Execute()
 {
@@ -20,7 +19,10 @@ bool TZoveduFileDialog::Execute()
     const std::string filter = QtFileFilter(Filter);
     if (!filter.empty()) d.setNameFilter(QString::fromStdString(filter));
     if (!FileName.empty()) d.selectFile(QString::fromStdString(FileName));
-    if (OnFileDialogShown) QTimer::singleShot(0, &d, [&d] { OnFileDialogShown(&d); });
+    if (ZoveduSession().OnFileDialogShown)
+        QTimer::singleShot(0, &d, [&d] {
+            if (const auto& shown = ZoveduSession().OnFileDialogShown) shown(&d);
+        });
     if (d.exec() != QDialog::Accepted) return false;
     const QStringList chosen = d.selectedFiles();
     if (chosen.isEmpty()) return false;

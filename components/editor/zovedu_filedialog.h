@@ -4,10 +4,6 @@
 
 #include "components/editor/zcstring_ui.h"
 
-#include <functional>
-
-class QFileDialog;
-
 class TZoveduFileDialog : public TMemoFileDialog {
 public:
     explicit TZoveduFileDialog(bool ForSaving) : forSaving_(ForSaving) {}
@@ -16,7 +12,3 @@ public:
 private:
     bool forSaving_;
 };
-
-// Test hook: called with each chooser once it is shown (to look at it, fill it in and accept
-// or reject it); null in the program.
-extern std::function<void(QFileDialog*)> OnFileDialogShown;

@@ -5,6 +5,7 @@
 // its characters; the whole paste is one step of undo.
 #include "components/editor/zcimport.h"
 #include "components/editor/zcstring_lines.h"
+#include "components/editor/zcstring_session.h"
 #include "components/editor/zovedu.h"
 #include "components/editor/zovedu_richtext.h"
 #include "platform/classes/streams.h"
@@ -121,7 +122,7 @@ bool TCustomZOVedu::PasteFromImportStream(TStream* S, TZcImporter& Importer)
         s->BeginUpdate(72);
         importStartChar_ = s->GetCurChar();
         if (s->BlockOption == bkStreamSel || s->BlockOption == bkNone)
-            TCustomMemoSource::ClipSelType = cfStreamSel;
+            MemoSession().ClipSelType = cfStreamSel;
         s->Importing = true;
         try {
             // A view without a parser switches to rich text here, so the pieces keep their
@@ -141,8 +142,8 @@ bool TCustomZOVedu::PasteFromImportStream(TStream* S, TZcImporter& Importer)
     // Not of the importer's kind: the bytes go in as plain lines, read as a text file is (a
     // break that ends the text ends its last line and adds none).
     const TMemoLines lines = SplitMemoLines(QString::fromStdString(text).toStdU32String());
-    const bool column = (s->BlockOption == bkBlockSel || s->BlockOption == bkBoth) &&
-                        TCustomMemoSource::ClipSelType == cfBlockSel;
+    const bool column =
+        (s->BlockOption == bkBlockSel || s->BlockOption == bkBoth) && MemoSession().ClipSelType == cfBlockSel;
     s->InsertStrings(lines, column);
     s->ClearSelection();
     return true;
@@ -153,7 +154,7 @@ void TCustomZOVedu::ImportText(TObject*, const std::string& S, const TImportFont
     TCustomMemoSource* s = GetSource();
     const int32_t line = s->GetCurLine();
     if (S == "\r\n") {
-        if (TCustomMemoSource::ClipSelType == cfBlockSel) {
+        if (MemoSession().ClipSelType == cfBlockSel) {
             // A column block: the next piece goes below, at the column where the import began.
             if (line >= s->GetStrCount() - 1) {
                 s->JumpTo(int32_t(s->GetStoredLine(line).size()), line);

@@ -2,6 +2,7 @@
 // settings and paints each page into a picture exactly as it paints the screen; the picture is
 // scaled onto the printer page under an optional header with the title and the page number.
 #include "components/editor/zovedu_print.h"
+#include "components/editor/zovedu_session.h"
 
 #include "components/base/visual/zccommon_forms.h"
 #include "components/editor/zcstring_options.h"
@@ -23,8 +24,6 @@
 #include <vector>
 
 using namespace memoprint;
-
-TCustomMemoSource* PrintingSource = nullptr;
 
 QOR_IMPLEMENT_CLASS(TMemoPrintForm, TDialogForm, "Zovedu") {}
 QOR_IMPLEMENT_CLASS(TMemoPrintProgress, TForm, "Zovedu") {}
@@ -182,12 +181,12 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     f->PrintSelCheck->SetChecked(sel);
     f->lblFileName->SetCaption(s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName());
     f->LeftMarginEdit->SetText(std::to_string(PrintIndent));
-    PrintingSource = s;
+    ZoveduSession().PrintingSource = s;
     const std::shared_ptr<bool> alive = alive_;
     const int r = f->ShowModal();
     // A document closed while the dialog was open clears PrintingSource: nothing is printed.
-    const bool still = PrintingSource == s;
-    if (still) PrintingSource = nullptr;
+    const bool still = ZoveduSession().PrintingSource == s;
+    if (still) ZoveduSession().PrintingSource = nullptr;
     if (!*alive || r != mrOk || !still) return false;
     PrintOptions = f->Options;
     int32_t indent = 0;

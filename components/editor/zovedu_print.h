@@ -30,9 +30,6 @@ constexpr TZcPrintOptions MemoPrintBit(memoprint::TZcPrintOption o) { return TZc
 // What a text passed to OnBeforePrint is.
 enum TPrintTextType { ptHeader, ptFooter };
 
-// The buffer being printed; the print dialog may clear it, which cancels the print.
-extern TCustomMemoSource* PrintingSource;
-
 class TMemoPrintForm : public TDialogForm {
     QOR_CLASS(TMemoPrintForm)
 public:

@@ -13,6 +13,7 @@
 #include "components/design/zcdesigner.h"
 #include "components/design/zcedit.h"
 #include "components/design/zcgen.h"
+#include "components/editor/zcstring_session.h"
 #include "components/editor/zovedu_dialogs.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/instance.h"
@@ -55,6 +56,8 @@ int WinMain(const std::vector<std::string>& arguments)
     int code = ExitNormal;
     void* engine = nullptr;
     TQorEditorMessageWindow* messageWindow = nullptr;
+    // The editor components' shared state, made before and gone after everything that uses it.
+    TMemoSession session;
 
     // The application object and the program's dialogs of the class libraries.
     Application->Initialize();
@@ -128,6 +131,7 @@ int WinMain(const std::vector<std::string>& arguments)
     delete prg;
     prg = nullptr;
     if (engine) UnloadEngineLibrary(engine);
+    session.SaveOptions();
     return code;
 }
 

@@ -1,4 +1,5 @@
 #include "components/editor/zcexport.h"
+#include "components/editor/zcstring_session.h"
 #include "export_test_util.h"
 #include "platform/visual/graphics.h"
 
@@ -58,9 +59,9 @@ TEST(HtmlExporter, DocumentFrameDeclaresEncodingAndEscapesTitle)
 
 TEST(HtmlExporter, SkipHeaderStartsWithDefaultFont)
 {
-    SkipHtmlHeader = true;
+    TMemoSession session;
+    session.SkipHtmlHeader = true;
     std::string html = exportLines({"x"});
-    SkipHtmlHeader = false;
     EXPECT_EQ(html.rfind("<font face=\"Times New Roman\">", 0), 0u) << html;
     EXPECT_EQ(html.find("Body"), std::string::npos);
     EXPECT_EQ(html.find("Html"), std::string::npos);

@@ -2,6 +2,7 @@
 #include "memo_test_util.h"
 
 #include "components/editor/zcstring_lines.h"
+#include "components/editor/zcstring_session.h"
 
 #include "platform/classes/sysutils.h"
 
@@ -9,10 +10,9 @@
 
 namespace {
 struct ClipboardFixture : ::testing::Test {
+    TMemoSession session;
     TLocalMemoClipboard clip;
-    TMemoClipboard* old = nullptr;
-    void SetUp() override { old = SetMemoClipboard(&clip); }
-    void TearDown() override { SetMemoClipboard(old); }
+    void SetUp() override { SetMemoClipboard(&clip); }
 };
 }  // namespace
 

@@ -2,13 +2,15 @@
 #include "memo_test_util.h"
 
 #include "components/editor/zcstring_clipsource.h"
+#include "components/editor/zcstring_session.h"
 
 #include <gtest/gtest.h>
 
 TEST(ClipboardSource, CollectsEveryNewTextButNotItsOwnCopies)
 {
+    TMemoSession session;
     TLocalMemoClipboard clip;
-    TMemoClipboard* old = SetMemoClipboard(&clip);
+    SetMemoClipboard(&clip);
     {
         TClipBoardSource other(nullptr);  // a second watcher keeps receiving
         TClipbrdMemoSource s(nullptr);
@@ -27,5 +29,4 @@ TEST(ClipboardSource, CollectsEveryNewTextButNotItsOwnCopies)
         EXPECT_EQ(s.GetObjectName(), "Clipboard");
     }
     clip.SetForeignText("after");  // the destroyed buffers no longer watch
-    SetMemoClipboard(old);
 }

@@ -3,6 +3,7 @@
 #include "test_files.h"
 
 #include "components/editor/zcstring_encoding.h"
+#include "components/editor/zcstring_session.h"
 #include "platform/classes/lists.h"
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
@@ -15,6 +16,7 @@
 
 namespace {
 struct FilesTest : ::testing::Test {
+    TMemoSession session;
     std::string dir;
     void SetUp() override { dir = newTempFolder("memofiles"); }
     std::string path(const std::string& n) const { return dir + "/" + n; }
@@ -169,12 +171,11 @@ TEST_F(FilesTest, AFullDiskLeavesTheOldFileIntact)
     const std::string f = path("doc.txt");
     writeFile(f, "precious\n");
     auto m = makeMemo("replacement text");
-    MemoWriteProc = [](int, const void*, size_t) -> ssize_t {
+    session.MemoWriteProc = [](int, const void*, size_t) -> ssize_t {
         errno = ENOSPC;
         return -1;
     };
     EXPECT_THROW(m->SaveToFile(f), Exception);
-    MemoWriteProc = ::write;
     EXPECT_EQ(readFile(f), "precious\n");
     // No temporary file is left behind.
     int files = 0;

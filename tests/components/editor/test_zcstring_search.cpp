@@ -2,6 +2,7 @@
 #include "memo_test_util.h"
 
 #include "components/editor/zcstring_options.h"
+#include "components/editor/zcstring_session.h"
 #include "platform/classes/sysutils.h"
 
 #include <deque>
@@ -33,20 +34,15 @@ struct FakeUI : TMemoSourceUI {
     }
 };
 
+// Each test has a session of its own, with fresh search options.
 struct SearchTest : ::testing::Test {
+    TMemoSession session;
     FakeUI ui;
-    TMemoSourceUI* old = nullptr;
     TSearchOptions* O = nullptr;
     void SetUp() override
     {
-        old = SetMemoSourceUI(&ui);
+        SetMemoSourceUI(&ui);
         O = GetSearchOptions();
-        O->InitValues();
-    }
-    void TearDown() override
-    {
-        O->InitValues();
-        SetMemoSourceUI(old);
     }
     void find(const std::string& what) { O->TextToFind = what; }
 };

@@ -2,6 +2,7 @@
 #include "memo_test_util.h"
 #include "test_files.h"
 
+#include "components/editor/zcstring_session.h"
 #include "components/editor/zovedu_textstyles.h"
 #include "platform/classes/sysutils.h"
 
@@ -151,8 +152,9 @@ struct ChooserUI : TMemoSourceUI {
 
 TEST(TextStyles, ColourStyleChoosersSaveAndLoadAndCancelChangesNothing)
 {
+    TMemoSession session;
     ChooserUI ui;
-    TMemoSourceUI* old = SetMemoSourceUI(&ui);
+    SetMemoSourceUI(&ui);
     const std::string dir = newTempFolder("rgbdlg");
     TTextStyles s(nullptr);
     s.SetDefaultStyles();
@@ -181,7 +183,7 @@ TEST(TextStyles, ColourStyleChoosersSaveAndLoadAndCancelChangesNothing)
         EXPECT_EQ(d.Filter, "Color scheme (*.rgb)|*.RGB");
         EXPECT_TRUE(d.HideReadOnly);
     }
-    SetMemoSourceUI(old);
+    SetMemoSourceUI(nullptr);
     // Without a window system there is no chooser: nothing happens.
     t.LoadColorStyles();
     EXPECT_EQ(t.Count(), 25);

@@ -5,6 +5,7 @@
 
 #include "visual_app.h"
 
+#include "components/editor/zcstring_session.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"
@@ -111,6 +112,8 @@ struct DocumentTest : VisualTest {
         std::string caption, text;
         int flags;
     };
+    // The editor components' state of this test, made before the root object and gone after it.
+    TMemoSession session;
     // The root object as the program entry makes it.
     prgclass& root = *(prg = new prgclass);
     qor::platform::ScriptedUiService ui;

@@ -159,10 +159,9 @@ TEST_F(DocumentFiles, SaveKeepsTheOldFileAndItsMode)
     f->source->SetTextUtf8("new");
     f->source->SetModified(true);
 
-    const TMemoWriteProc write = MemoWriteProc;
-    MemoWriteProc = diskFull;
+    session.MemoWriteProc = diskFull;
     EXPECT_EQ(f->Save(path.c_str(), 0), -1);
-    MemoWriteProc = write;
+    session.MemoWriteProc = ::write;
     EXPECT_FALSE(f->lasterror.empty());
     EXPECT_EQ(readFile(path), "old\r\n");
     EXPECT_TRUE(f->source->GetModified());

@@ -3,6 +3,7 @@
 // need no validator.
 #pragma once
 
+#include "components/editor/zcstring_session.h"
 #include "editor/app/prgclass.h"
 #include "editor/main/mainform.h"
 #include "platform/uiservice.h"
@@ -24,6 +25,7 @@ inline std::string lines(std::string text)
 }
 
 struct BareMainFormTest : VisualTest {
+    TMemoSession session;
     qor::platform::ScriptedUiService ui;
     qor::platform::UiService* oldUi = nullptr;
     TQorQEForm* form = nullptr;

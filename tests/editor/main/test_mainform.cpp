@@ -4,6 +4,7 @@
 #include "components/editor/zovedu.h"
 #include "components/editor/zovedu_dialogs.h"
 #include "components/editor/zovedu_print.h"
+#include "components/editor/zovedu_session.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/validate.h"
@@ -434,7 +435,7 @@ TEST_F(MainFormTest, PrintDialogNamesWhatIsPrinted)
 {
     Make();
     std::string shown;
-    OnDialogShown = [&](TForm* F) {
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
         auto* dialog = dynamic_cast<TMemoPrintForm*>(F);
         if (dialog) shown = dialog->lblFileName->GetCaption();
         F->SetModalResult(mrCancel);
@@ -445,7 +446,6 @@ TEST_F(MainFormTest, PrintDialogNamesWhatIsPrinted)
     form->FilePrintClick(nullptr);
     ASSERT_NE(form->GetCurrentDocument(), nullptr);
     EXPECT_EQ(shown, form->GetCurrentDocument()->GetName(0x10E));
-    OnDialogShown = nullptr;
 }
 
 TEST_F(MainFormTest, IdleEnablesByTheEditorAndNeverRunsInsideAModalWindow)

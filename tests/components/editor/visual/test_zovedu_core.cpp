@@ -170,11 +170,11 @@ TEST_F(ViewCore, RichTextBlockTravelsAsRichTextInOneUndoStep)
     src()->JumpTo(7, 0);
     EXPECT_FALSE(view->MoveBlockToPosEx(true)) << "onto itself: nothing";
     src()->JumpTo(16, 0);
-    const TClipFormat kind = TCustomMemoSource::ClipSelType;
+    const TClipFormat kind = MemoSession().ClipSelType;
     ASSERT_TRUE(view->MoveBlockToPosEx(true));
     EXPECT_EQ(text(), "alpha  gammabeta") << "the drop point followed the text";
     EXPECT_EQ(byteAt(src(), 0, 0), 0);
-    EXPECT_EQ(TCustomMemoSource::ClipSelType, kind) << "the clipboard's block kind is left as it was";
+    EXPECT_EQ(MemoSession().ClipSelType, kind) << "the clipboard's block kind is left as it was";
     src()->Undo();
     EXPECT_EQ(text(), "alpha beta gamma") << "one undo step";
 }
@@ -287,7 +287,7 @@ TEST_F(ViewCore, ARefusedExitKeepsTheFocus)
 
 TEST_F(ViewCore, FocusRecordsTheBufferAndHandsNavigationBack)
 {
-    EXPECT_EQ(TCustomMemoSource::LastFocusedSource, src());
+    EXPECT_EQ(MemoSession().LastFocusedSource, src());
     EXPECT_TRUE(bool(src()->OnGetNavigation));
     {
         TZOVedu other(nullptr);
@@ -296,51 +296,42 @@ TEST_F(ViewCore, FocusRecordsTheBufferAndHandsNavigationBack)
         QApplication::setActiveWindow(other.Widget());
         other.SetFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return other.Focused(); }, 5000));
-        EXPECT_EQ(TCustomMemoSource::LastFocusedSource, other.GetSource());
+        EXPECT_EQ(MemoSession().LastFocusedSource, other.GetSource());
         EXPECT_FALSE(bool(src()->OnGetNavigation)) << "cleared when the view lost the focus";
         EXPECT_EQ(src()->ActiveMemo, view) << "the buffer keeps its active view";
     }
-    EXPECT_EQ(TCustomMemoSource::LastFocusedSource, nullptr) << "its buffer went with the view";
+    EXPECT_EQ(MemoSession().LastFocusedSource, nullptr) << "its buffer went with the view";
     QApplication::setActiveWindow(view->Widget());
     view->SetFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Focused(); }, 5000));
     EXPECT_TRUE(bool(src()->OnGetNavigation));
-    EXPECT_EQ(TCustomMemoSource::LastFocusedSource, src());
+    EXPECT_EQ(MemoSession().LastFocusedSource, src());
 }
 
 TEST_F(ViewCore, ASearchMatchIsShownAndTheFindWindowMovesOffIt)
 {
     InstallMemoDialogs();
-    ModalSearchAndReplace = false;
+    MemoSession().ModalSearchAndReplace = false;
     std::string t;
     for (int i = 0; i < 200; ++i) {
         if (i == 150) t.append(120, ' ').append("needle");
         t += i == 150 ? "\n" : "hay\n";
     }
     setText(t);
-    TSearchOptions o;
-    o.Assign(GetSearchOptions());
-    o.Direction = sdForward;
-    o.Scope = ssGlobal;
-    o.Origin = soEntireScope;
-    SetSearchOptions(&o);
     src()->ShowSearchDialog();
-    ASSERT_NE(FrmSearRepl, nullptr);
+    ASSERT_NE(ZoveduSession().FrmSearRepl, nullptr);
     GetSearchOptions()->TextToFind = "needle";  // the window offered the word at the caret
     // The window stands where the match will be shown.
     const TPoint origin = view->ClientToScreen({0, 0});
-    FrmSearRepl->SetBounds(origin.X, origin.Y, view->GetWidth(), view->GetHeight());
+    ZoveduSession().FrmSearRepl->SetBounds(origin.X, origin.Y, view->GetWidth(), view->GetHeight());
     ASSERT_TRUE(src()->Find());
     const TMemoRect found = src()->FoundRect;
     EXPECT_EQ(found.Top, 150);
     EXPECT_TRUE(view->IsPointVisible({found.Left, found.Top}));
     EXPECT_LE(view->GetWinChar(), found.Left) << "the match's start is in sight";
     const TPoint at = view->ClientToScreen(view->TextToPixelPoint({found.Left, found.Top}));
-    const TRect w = FrmSearRepl->BoundsRect();
+    const TRect w = ZoveduSession().FrmSearRepl->BoundsRect();
     EXPECT_FALSE(w.Top <= at.Y && at.Y < w.Bottom && w.Left <= at.X && at.X < w.Right)
         << "the window no longer covers the match";
     SaveScreenshot(view, "TZOVedu_search_match");
-    delete FrmSearRepl;
-    ModalSearchAndReplace = true;
-    SetMemoSourceUI(nullptr);
 }

@@ -18,13 +18,13 @@ namespace {
 struct TDialogDriver {
     explicit TDialogDriver(std::function<void(TForm*)> Act, std::string Shot = std::string())
     {
-        OnDialogShown = [this, Act, Shot](TForm* F) {
+        ZoveduSession().OnDialogShown = [this, Act, Shot](TForm* F) {
             ++Shown;
             SaveScreenshot(F, F->ClassName() + "_" + (Shot.empty() ? std::to_string(Shown) : Shot));
             Act(F);
         };
     }
-    ~TDialogDriver() { OnDialogShown = nullptr; }
+    ~TDialogDriver() { ZoveduSession().OnDialogShown = nullptr; }
     int Shown = 0;
 };
 
@@ -62,21 +62,9 @@ struct DialogTest : ViewTest {
     {
         ViewTest::SetUp();
         InstallMemoDialogs();
-        ModalSearchAndReplace = true;
-        TSearchOptions o;
-        o.Assign(GetSearchOptions());
-        o.TextToFind = "";
-        o.ReplaceWith = "";
-        o.CaseSensitive = false;
-        o.Direction = sdForward;
-        o.Scope = ssGlobal;
-        o.Origin = soEntireScope;
-        SetSearchOptions(&o);
     }
     void TearDown() override
     {
-        ModalSearchAndReplace = true;
-        if (FrmSearRepl) delete FrmSearRepl;
         ViewTest::TearDown();
         ProcessMessages();
     }
@@ -190,11 +178,11 @@ TEST_F(Dialogs, HistoryCombosShareTheirRegistryValue)
 
 TEST_F(Dialogs, ModelessWindowReportsInItsLabels)
 {
-    ModalSearchAndReplace = false;
+    MemoSession().ModalSearchAndReplace = false;
     setText("xx yy xx zz xx");
     src()->ShowSearchDialog();
-    ASSERT_NE(FrmSearRepl, nullptr);
-    TFrmSearRepl* f = FrmSearRepl;
+    ASSERT_NE(ZoveduSession().FrmSearRepl, nullptr);
+    TFrmSearRepl* f = ZoveduSession().FrmSearRepl;
     EXPECT_EQ(f->GetCaption(), "Find and Replace");
     EXPECT_EQ(f->PageControl->GetActivePageIndex(), 0);
     EXPECT_FALSE(f->PanelShown());
@@ -248,10 +236,10 @@ TEST_F(Dialogs, ModelessWindowReportsInItsLabels)
     f->CloseBtn->Click();
     ProcessMessages();
     QApplication::processEvents();
-    EXPECT_EQ(FrmSearRepl, nullptr);
+    EXPECT_EQ(ZoveduSession().FrmSearRepl, nullptr);
     src()->ShowSearchDialog();
-    ASSERT_NE(FrmSearRepl, nullptr);
-    EXPECT_FALSE(FrmSearRepl->PanelShown());
+    ASSERT_NE(ZoveduSession().FrmSearRepl, nullptr);
+    EXPECT_FALSE(ZoveduSession().FrmSearRepl->PanelShown());
 }
 
 TEST_F(Dialogs, InputLineReadsIntegersAndScaleFactors)
@@ -469,16 +457,16 @@ TEST_F(Dialogs, HistoryFollowsWhatIsTypedAndLeft)
 // when that buffer goes.
 TEST_F(Dialogs, ModelessWindowFollowsTheFocusedView)
 {
-    ModalSearchAndReplace = false;
+    MemoSession().ModalSearchAndReplace = false;
     setText("first buffer word");
     auto* other = new SecondView("second word, and word again");
     src()->ShowSearchDialog();
-    ASSERT_NE(FrmSearRepl, nullptr);
-    TFrmSearRepl* f = FrmSearRepl;
-    EXPECT_EQ(CurrentFindSource, src());
+    ASSERT_NE(ZoveduSession().FrmSearRepl, nullptr);
+    TFrmSearRepl* f = ZoveduSession().FrmSearRepl;
+    EXPECT_EQ(ZoveduSession().CurrentFindSource, src());
 
     focusControl(other->view);
-    EXPECT_EQ(CurrentFindSource, other->view->GetSource());
+    EXPECT_EQ(ZoveduSession().CurrentFindSource, other->view->GetSource());
     f->SearText->SetText("word");
     f->FindBtn->Click();
     EXPECT_EQ(other->view->GetSource()->GetCaretPoint(), (TMemoPoint{11, 0}));
@@ -491,16 +479,16 @@ TEST_F(Dialogs, ModelessWindowFollowsTheFocusedView)
     // The other buffer was not the last focused: its going leaves the window open.
     delete other;
     QApplication::processEvents();
-    EXPECT_EQ(FrmSearRepl, f);
+    EXPECT_EQ(ZoveduSession().FrmSearRepl, f);
     // The last focused buffer goes: the window has nothing to act on and closes.
     auto* doc = new TMemoSource(nullptr);
     view->SetSource(doc);
     focusControl(f->SearText);
     focusControl(view);
-    EXPECT_EQ(CurrentFindSource, doc);
+    EXPECT_EQ(ZoveduSession().CurrentFindSource, doc);
     delete doc;
-    EXPECT_EQ(CurrentFindSource, nullptr);
-    EXPECT_EQ(FrmSearRepl, nullptr);
+    EXPECT_EQ(ZoveduSession().CurrentFindSource, nullptr);
+    EXPECT_EQ(ZoveduSession().FrmSearRepl, nullptr);
     QApplication::processEvents();
 }
 

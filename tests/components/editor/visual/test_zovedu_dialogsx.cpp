@@ -13,16 +13,10 @@ struct DialogKeys : ViewTest {
     {
         ViewTest::SetUp();
         InstallMemoDialogs();
-        ModalSearchAndReplace = true;
         x = XServer::Get();
         if (x) {
             ASSERT_TRUE(x->Show(view->Widget()));
         }
-    }
-    void TearDown() override
-    {
-        OnDialogShown = nullptr;
-        ViewTest::TearDown();
     }
     // A key to the window that has the input, as the window system delivers it: a window that
     // a modal one blocks never sees it.
@@ -41,7 +35,7 @@ struct DialogKeys : ViewTest {
     // every later one with Escape; Shown counts the showings.
     void answerFind(const char* What, int& Shown, const char* Picture = nullptr)
     {
-        OnDialogShown = [this, What, &Shown, Picture](TForm* F) {
+        ZoveduSession().OnDialogShown = [this, What, &Shown, Picture](TForm* F) {
             ++Shown;
             auto* s = static_cast<TSrchDialog*>(F);
             ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));

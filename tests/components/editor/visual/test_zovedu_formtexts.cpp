@@ -16,11 +16,6 @@ struct FormTexts : ViewTest {
         ViewTest::SetUp();
         InstallMemoDialogs();
     }
-    void TearDown() override
-    {
-        if (FrmSearRepl) delete FrmSearRepl;
-        ViewTest::TearDown();
-    }
     // Shows the form as the program would, then checks and pictures it.
     void expectWhole(TForm* Form, const std::string& Shot)
     {

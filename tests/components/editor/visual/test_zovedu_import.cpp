@@ -184,10 +184,9 @@ TEST_F(ViewRichImport, ColumnBlockImportGoesDownAtTheStartColumn)
 {
     setText("1234\n5678");
     src()->SetBlockOption(bkBlockSel);
-    TCustomMemoSource::ClipSelType = cfBlockSel;
+    MemoSession().ClipSelType = cfBlockSel;
     src()->JumpTo(2, 0);
     ASSERT_TRUE(pasteRtf("{\\rtf1 a\\par b\\par c}"));
-    TCustomMemoSource::ClipSelType = cfStreamSel;
     EXPECT_EQ(text(), "12a34\n56b78\n  c");
 }
 

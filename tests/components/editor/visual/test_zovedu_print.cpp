@@ -69,7 +69,6 @@ struct PrintTest : ViewTest {
     void TearDown() override
     {
         if (!printer) return;  // skipped
-        OnDialogShown = nullptr;
         QFile::remove(pdf);
         ViewTest::TearDown();
     }
@@ -173,7 +172,7 @@ TEST_F(Printing, OptionsDialog)
     setText("alpha\nbeta");
     view->PrintOptions = MemoPrintBit(memoprint::poPrintHeader) | MemoPrintBit(memoprint::poLineNumbers);
     int shown = 0;
-    OnDialogShown = [&](TForm* F) {
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
         auto* f = dynamic_cast<TMemoPrintForm*>(F);
         ASSERT_NE(f, nullptr);
         ++shown;
@@ -200,7 +199,7 @@ TEST_F(Printing, OptionsDialog)
 
     // With a selection the box is on; its caption follows it.
     src()->SetSelection(stStreamSel, 0, 0, 3, 0);
-    OnDialogShown = [&](TForm* F) {
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
         auto* f = static_cast<TMemoPrintForm*>(F);
         EXPECT_TRUE(f->PrintSelCheck->GetEnabled());
         EXPECT_TRUE(f->PrintSelCheck->GetChecked());
@@ -373,7 +372,7 @@ TEST_F(Printing, EachFormReachesOnCreateDialogOnce)
     view->OnCreateDialog = TViewCreateDialogEvent(&h, &Hook::dialog);
     view->PrintOptions = MemoPrintBit(memoprint::poShowProgress);
     setText("one line");
-    OnDialogShown = [](TForm* F) { static_cast<TMemoPrintForm*>(F)->OkBut->Click(); };
+    ZoveduSession().OnDialogShown = [](TForm* F) { static_cast<TMemoPrintForm*>(F)->OkBut->Click(); };
     EXPECT_TRUE(view->PrintWithDialog(printer.get()));
     EXPECT_EQ(h.made, (std::vector<std::string>{"TMemoPrintForm", "TMemoPrintProgress"}));
     view->OnCreateDialog = {};

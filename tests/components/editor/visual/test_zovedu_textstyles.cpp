@@ -3,6 +3,7 @@
 
 #include "components/editor/zovedu_dialogs.h"
 #include "components/editor/zovedu_filedialog.h"
+#include "components/editor/zovedu_session.h"
 #include "components/editor/zovedu_textstyles.h"
 #include "platform/visual/screenshot.h"
 
@@ -41,13 +42,14 @@ std::string tempFolder()
 // name, loading reads it back, and a rejected chooser changes nothing.
 TEST_F(VisualTest, ColourStyleChoosersOfTheWindowedProgram)
 {
+    TMemoSession session;
     TZoveduSourceUI ui;
-    TMemoSourceUI* old = SetMemoSourceUI(&ui);
+    SetMemoSourceUI(&ui);
     const std::string dir = tempFolder();
     ASSERT_FALSE(dir.empty());
     std::vector<std::string> titles, filters;
     std::string answer;
-    OnFileDialogShown = [&](QFileDialog* d) {
+    ZoveduSession().OnFileDialogShown = [&](QFileDialog* d) {
         titles.push_back(d->windowTitle().toStdString());
         filters.push_back(d->nameFilters().join(";;").toStdString());
         d->resize(640, 420);
@@ -89,8 +91,6 @@ TEST_F(VisualTest, ColourStyleChoosersOfTheWindowedProgram)
     EXPECT_EQ(t.Count(), 25);
     EXPECT_EQ(t.GetItem(2)->GetColor(), 0x0000AA);
 
-    OnFileDialogShown = nullptr;
-    SetMemoSourceUI(old);
     ASSERT_EQ(titles.size(), 3u);
     EXPECT_EQ(titles[0], "Save color styles");
     EXPECT_EQ(titles[1], "Load color styles");

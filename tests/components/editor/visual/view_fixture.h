@@ -8,46 +8,14 @@
 #include "components/editor/zovedu.h"
 #include "components/editor/zovedu_dialogs.h"
 #include "components/editor/zovedu_filedialog.h"
+#include "components/editor/zovedu_session.h"
 #include "platform/visual/screenshot.h"
 
 #include <QApplication>
 #include <QTest>
 
-// Puts back, when a test ends, the process-wide state a view test may change: the buffer UI, the
-// test hooks of the dialogs, the shared search options and modal switch, and the
-// block kind of the clipboard. Tests of one program share a process when run by hand, and one
-// that fails half-way must not leave the next one a different world.
-struct SharedEditorState {
-    SharedEditorState()
-        : ui(SetMemoSourceUI(nullptr)),
-          modal(ModalSearchAndReplace),
-          clipKind(TCustomMemoSource::ClipSelType),
-          dialogShown(OnDialogShown),
-          fileDialogShown(OnFileDialogShown)
-    {
-        SetMemoSourceUI(ui);
-        search.Assign(GetSearchOptions());
-    }
-    ~SharedEditorState()
-    {
-        SetMemoSourceUI(ui);
-        ModalSearchAndReplace = modal;
-        TCustomMemoSource::ClipSelType = clipKind;
-        OnDialogShown = dialogShown;
-        OnFileDialogShown = fileDialogShown;
-        SetSearchOptions(&search);
-    }
-    SharedEditorState(const SharedEditorState&) = delete;
-    SharedEditorState& operator=(const SharedEditorState&) = delete;
-
-    TMemoSourceUI* ui;
-    bool modal;
-    TClipFormat clipKind;
-    std::function<void(TForm*)> dialogShown;
-    std::function<void(QFileDialog*)> fileDialogShown;
-    TSearchOptions search;
-};
-
+// Each test has a session of its own: the buffer UI, the dialog hooks, the search options and
+// the clipboard's block kind it sets go with it.
 struct ViewTest : VisualTest {
     void SetUp() override
     {
@@ -72,8 +40,8 @@ struct ViewTest : VisualTest {
         for (auto& [k, m] : ks) key(k, m);
     }
     TMemoPoint caret() { return src()->GetCaretPoint(); }
+    TMemoSession session;
     TCustomZOVedu* view = nullptr;
-    SharedEditorState shared;
 };
 
 inline constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
