@@ -36,6 +36,18 @@ second=$(sed -n 's/^6004=//p' "$out")
 [ $? -eq 0 ] || fail "a valid page does not give exit status 0"
 [ "$(wc -l <"$out")" -eq 1 ] || fail "a valid page lists messages: $(cat "$out")"
 
+# The page read by the engine and the page handed over as text give the same result.
+"$tool" --dump "$bad" >"$out" 2>&1
+"$tool" --dump --lines "$bad" >"$TMPDIR/lines.txt" 2>&1
+sed -e 's/^T1|File checked on .*//' -e 's/ in [0-9.]* seconds$//' "$out" >"$TMPDIR/a.txt"
+sed -e 's/^T1|File checked on .*//' -e 's/ in [0-9.]* seconds$//' "$TMPDIR/lines.txt" >"$TMPDIR/b.txt"
+cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "--lines gives another result: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+
+# A file that is not there: status 2, and the reason on stderr.
+"$tool" -q "$corpus/no-such-page.html" >"$out" 2>"$err"
+[ $? -eq 2 ] || fail "a missing file does not give exit status 2"
+grep -q "^qorvalidate: cannot read $corpus/no-such-page.html$" "$err" || fail "a missing file: $(cat "$err")"
+
 # --time: one line per file on stderr with its seconds in the process, the output unchanged.
 "$tool" -q --time "$good" "$bad" >"$out" 2>"$err"
 [ $? -eq 1 ] || fail "--time changes the exit status"
