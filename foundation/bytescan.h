@@ -268,43 +268,37 @@ template <bool LineEndsToo>
 }
 
 // Bit i of the answer is set when character i of the 32 at block (on a 16-byte boundary) is a
-// CR, a line feed or a terminator.
-[[gnu::always_inline]] inline uint32_t lineMarksOfPlain(const char* block)
+// control character up to a CR (among them a terminator, a tab, a line feed and a CR): the
+// places where a line may end, for the caller to look at.
+[[gnu::always_inline]] inline uint32_t lowControlsOfPlain(const char* block)
 {
     uint32_t found = 0;
-    for (int i = 0; i < 32; ++i)
-        found |= static_cast<uint32_t>(block[i] == '\r' || block[i] == '\n' || block[i] == '\0') << i;
+    for (int i = 0; i < 32; ++i) found |= static_cast<uint32_t>(static_cast<unsigned char>(block[i]) <= '\r') << i;
     return found;
 }
 
 #if defined(__SSE2__)
-[[gnu::always_inline]] inline uint32_t lineMarksOfVector(const char* block)
+[[gnu::always_inline]] inline uint32_t lowControlsOfVector(const char* block)
 {
-    const __m128i returns = _mm_set1_epi8('\r');
-    const __m128i feeds = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi8('\r');
     const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
     const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16));
-    // Mostly there is none, nor any other byte up to a CR: that is tested first, at once.
-    const __m128i controls = _mm_set1_epi8('\r');
-    const __m128i lowControls = _mm_cmpeq_epi8(_mm_min_epu8(low, controls), low);
-    const __m128i highControls = _mm_cmpeq_epi8(_mm_min_epu8(high, controls), high);
-    if (_mm_movemask_epi8(_mm_or_si128(lowControls, highControls)) == 0) return 0;
-    const __m128i lowMarks =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(low, returns), _mm_cmpeq_epi8(low, feeds)), _mm_cmpeq_epi8(low, zero));
-    const __m128i highMarks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(high, returns), _mm_cmpeq_epi8(high, feeds)),
-                                           _mm_cmpeq_epi8(high, zero));
-    return static_cast<uint32_t>(_mm_movemask_epi8(lowMarks)) |
-           static_cast<uint32_t>(_mm_movemask_epi8(highMarks)) << 16;
+    // A byte at most the limit is its own minimum with it. Long runs have none: one test of
+    // both halves first.
+    const __m128i lowFound = _mm_cmpeq_epi8(_mm_min_epu8(low, limit), low);
+    const __m128i highFound = _mm_cmpeq_epi8(_mm_min_epu8(high, limit), high);
+    if (_mm_movemask_epi8(_mm_or_si128(lowFound, highFound)) == 0) return 0;
+    return static_cast<uint32_t>(_mm_movemask_epi8(lowFound)) |
+           static_cast<uint32_t>(_mm_movemask_epi8(highFound)) << 16;
 }
 #endif
 
-[[gnu::always_inline]] inline uint32_t lineMarksOf(const char* block)
+[[gnu::always_inline]] inline uint32_t lowControlsOf(const char* block)
 {
 #if defined(__SSE2__)
-    return lineMarksOfVector(block);
+    return lowControlsOfVector(block);
 #else
-    return lineMarksOfPlain(block);
+    return lowControlsOfPlain(block);
 #endif
 }
 

@@ -397,51 +397,92 @@ int FileStore::parseWholeFile()
     // The block of the first piece, and the pieces listed so far.
     const int firstPiece = blockCount;
     int pieces = 0;
-    // Adds the line from start to end (its terminator written): in the piece its start lies in.
-    const auto cutLine = [&](int start, int end) {
+    // The piece the lines begin in now: from pieceStart (its place 0) to pieceEnd, its bits in
+    // a record (packable: its number fits one). A line that begins beyond it lists the pieces
+    // up to its own first.
+    long long pieceEnd = 0;
+    int pieceStart = 0;
+    Record pieceBits = 0;
+    bool packable = false;
+    // The store's line counters are kept in locals meanwhile (the terminators written could
+    // alias them), and stored back before anything else reads or changes them.
+    Record* next = recordFree;
+    int count = lineCount;
+    long long total = textLength;
+    const auto storeBack = [&]() {
+        recordFree = next;
+        lineCount = count;
+        textLength = total;
+    };
+    // Adds the line from start to end (its terminator written), the long way: it begins in a
+    // piece not listed yet, the chunk of records is full, or it cannot be packed.
+    const auto cutLineSlow = [&](int start, int end) {
+        storeBack();
         const int piece = start >> PlaceBits;
         for (; pieces <= piece; ++pieces)
             if (!addBlock(text + (static_cast<size_t>(pieces) << PlaceBits))) return false;
+        pieceStart = piece << PlaceBits;
+        pieceEnd = static_cast<long long>(pieceStart) + (1 << PlaceBits);
+        packable = static_cast<Record>(firstPiece + piece) <= BlockMask;
+        pieceBits = packable ? static_cast<Record>(firstPiece + piece) << PlaceBits : 0;
+        const bool added = addRunLine(text + start, end - start, firstPiece + piece) == 0;
+        next = recordFree;
+        count = lineCount;
+        total = textLength;
+        return added;
+    };
+    // Adds the line from start to end.
+    const auto cutLine = [&](int start, int end) {
         const Record lineLength = static_cast<Record>(end - start);
-        const Record block = static_cast<Record>(firstPiece + piece);
-        if (recordFree != recordEnd && lineLength < LongMark && block <= BlockMask) {
-            *recordFree++ = lineLength << (PlaceBits + BlockBits) | block << PlaceBits |
-                            static_cast<Record>(start - (piece << PlaceBits));
-            ++lineCount;
-            textLength += end - start;
+        if (start < pieceEnd && next != recordEnd && lineLength < LongMark && packable) {
+            *next++ = lineLength << (PlaceBits + BlockBits) | pieceBits | static_cast<Record>(start - pieceStart);
+            ++count;
+            total += end - start;
             return true;
         }
-        return addRunLine(text + start, end - start, firstPiece + piece) == 0;
+        return cutLineSlow(start, end);
     };
     // The line ends of 32 bytes at a time, up to a NUL byte (which the loop below then takes
     // over): the buffer is a line buffer, so the blocks after its terminator's may be read
-    // whole (marks at or past the text's end are dropped). The LF of a CR LF pair is passed
-    // over, its CR having ended the line.
+    // whole (marks at or past the text's end are dropped). The marks are the control
+    // characters up to a CR; those that end no line are passed over, and so is the LF of a
+    // CR LF pair, its CR having ended the line.
     int lineStart = 0;
     int pairedFeed = -1;
     bool nul = false;
     for (int at = 0; at < length && !nul; at += 32) {
-        uint32_t marks = bytescan::lineMarksOf(text + at);
+        uint32_t marks = bytescan::lowControlsOf(text + at);
         if (length - at < 32) marks &= (uint32_t{1} << (length - at)) - 1;
         for (; marks; marks &= marks - 1) {
             const int end = at + __builtin_ctz(marks);
-            if (end == pairedFeed) continue;
-            if (text[end] == '\0') {
+            const char mark = text[end];
+            if ((mark != '\n' && mark != '\r' && mark != '\0') || end == pairedFeed) continue;
+            if (mark == '\0') {
                 nul = true;
                 break;
             }
-            const bool pair = text[end] == '\r' && end + 1 < length && text[end + 1] == '\n';
             text[end] = '\0';
-            if (!cutLine(lineStart, end)) return fail(9805247, "addLine() failed in parseWholeFile()");
+            // cutLine's straight run, written out in the loop.
+            const Record lineLength = static_cast<Record>(end - lineStart);
+            if (lineStart < pieceEnd && next != recordEnd && lineLength < LongMark && packable) {
+                *next++ = lineLength << (PlaceBits + BlockBits) | pieceBits |
+                          static_cast<Record>(lineStart - pieceStart);
+                ++count;
+                total += end - lineStart;
+            } else if (!cutLineSlow(lineStart, end)) {
+                storeBack();
+                return fail(9805247, "addLine() failed in parseWholeFile()");
+            }
             lineStart = end + 1;
-            if (pair) pairedFeed = lineStart++;
+            if (mark == '\r' && lineStart < length && text[lineStart] == '\n') pairedFeed = lineStart++;
         }
     }
-    if (!nul) {
-        if (lineStart < length && !cutLine(lineStart, length))
-            return fail(9805247, "addLine() failed in parseWholeFile()");
-        return 1;
+    if (lineStart < length && !nul && !cutLine(lineStart, length)) {
+        storeBack();
+        return fail(9805247, "addLine() failed in parseWholeFile()");
     }
+    storeBack();
+    if (!nul) return 1;
     while (lineStart < length) {
         int end = lineStart;
         while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
@@ -455,11 +496,13 @@ int FileStore::parseWholeFile()
                     return fail(9805247, "addLine() failed in parseWholeFile()");
             }
         }
-        int next = end;
-        if (end < length) next += (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ? 2 : 1;
+        int after = end;
+        if (end < length) after += (text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') ? 2 : 1;
         text[end] = '\0';
-        if (!cutLine(lineStart, end)) return fail(9805247, "addLine() failed in parseWholeFile()");
-        lineStart = next;
+        const bool cut = cutLine(lineStart, end);
+        storeBack();
+        if (!cut) return fail(9805247, "addLine() failed in parseWholeFile()");
+        lineStart = after;
     }
     return 1;
 }

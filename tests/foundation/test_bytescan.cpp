@@ -114,24 +114,22 @@ TEST(ByteScan, FindMarkedFormsAgreeWithAPlainLoop)
     }
 }
 
-TEST(ByteScan, LineMarkFormsAgree)
+TEST(ByteScan, LowControlFormsAgree)
 {
-    // CRs, line feeds and terminators at every place, alone and in runs, among bytes of every
-    // value.
-    const char marks[] = {'\r', '\n', '\0'};
-    for (int pattern = 0; pattern < 64; ++pattern) {
+    // Bytes of every value at every place, and runs of the controls up to a CR and just above.
+    for (int pattern = 0; pattern < 96; ++pattern) {
         alignas(16) char block[32];
         uint32_t expected = 0;
         for (int i = 0; i < 32; ++i) {
-            char c = static_cast<char>((i * 53 + pattern * 7) & 0xff);
-            if (pattern < 32 ? i == pattern : (i * pattern) % 5 == 0) c = marks[(i + pattern) % 3];
-            block[i] = c;
-            if (c == '\r' || c == '\n' || c == '\0') expected |= uint32_t{1} << i;
+            unsigned char c = static_cast<unsigned char>((i * 53 + pattern * 7) & 0xff);
+            if (pattern >= 32 && (i * pattern) % 5 == 0) c = static_cast<unsigned char>((i + pattern) % 16);
+            block[i] = static_cast<char>(c);
+            if (c <= '\r') expected |= uint32_t{1} << i;
         }
         SCOPED_TRACE(pattern);
-        EXPECT_EQ(bytescan::lineMarksOfPlain(block), expected);
+        EXPECT_EQ(bytescan::lowControlsOfPlain(block), expected);
 #if defined(__SSE2__)
-        EXPECT_EQ(bytescan::lineMarksOfVector(block), expected);
+        EXPECT_EQ(bytescan::lowControlsOfVector(block), expected);
 #endif
     }
 }
