@@ -1,3 +1,4 @@
+// Tests of key lists and keyboard schemes.
 #include "components/base/zccommon_keys.h"
 
 #include <gtest/gtest.h>

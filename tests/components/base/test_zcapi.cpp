@@ -1,3 +1,4 @@
+// Tests of the operating-system helpers: paths, temporary files, registry texts and processes.
 #include "components/base/zcapi.h"
 
 #include "platform/classes/lists.h"

@@ -1,3 +1,4 @@
+// Tests of the development-environment helpers: versions, folders, texts and archives.
 #include "components/base/zcapi_devenv.h"
 
 #include "components/base/zcapi.h"

@@ -1,3 +1,4 @@
+// Tests of property streams and property file systems.
 #include "components/base/zccommon_propfs.h"
 
 #include "platform/classes/sysutils.h"

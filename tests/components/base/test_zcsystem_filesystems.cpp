@@ -1,3 +1,4 @@
+// Tests of the shared file systems: resources and disk.
 #include "components/base/zcsystem_filesystems.h"
 
 #include "components/base/zcapi.h"

@@ -1,3 +1,4 @@
+// Tests of window placement and the form and menu helpers.
 #include "visual_app.h"
 
 #include "components/base/visual/zccommon_forms.h"

@@ -1,3 +1,4 @@
+// Tests of the drop-down list popup, its text and the hint.
 #include "visual_app.h"
 
 #include "components/base/visual/zccontrols_hint.h"

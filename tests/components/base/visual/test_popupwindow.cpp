@@ -1,3 +1,4 @@
+// Tests of the sizeable popup and the tooltip.
 #include "visual_app.h"
 
 #include "components/base/visual/zcpopup.h"

@@ -1,3 +1,4 @@
+// Tests of the window hook.
 #include "visual_app.h"
 
 #include "components/base/zchook_wnd.h"

@@ -1,3 +1,4 @@
+// Tests of the control base: key chords, bindings and schemes, and the font cache.
 #include "visual_app.h"
 
 #include "components/base/fontman.h"

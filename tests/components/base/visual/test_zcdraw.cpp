@@ -1,3 +1,4 @@
+// Tests of the drawing helpers, hot text, dropped files and scroll bars.
 #include "visual_app.h"
 
 #include "components/base/visual/zccommon_draw.h"
