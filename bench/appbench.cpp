@@ -43,7 +43,7 @@
 #include "bench/bench_pages.h"
 #include "bench/bench_support.h"
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"

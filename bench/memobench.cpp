@@ -6,9 +6,9 @@
 #include "bench/bench_pages.h"
 #include "bench/bench_support.h"
 #include "components/base/zcsystem_parser.h"
-#include "components/editor/zcregexpr.h"
-#include "components/editor/zcstring.h"
-#include "components/editor/zcstring_options.h"
+#include "components/editor/buffer/zcregexpr.h"
+#include "components/editor/buffer/zcstring.h"
+#include "components/editor/buffer/zcstring_options.h"
 
 #include <unistd.h>
 #include <algorithm>

@@ -8,10 +8,10 @@
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 #include "bench/bench_pages.h"
 #include "bench/bench_support.h"
-#include "components/editor/zcexport.h"
-#include "components/editor/zcimport.h"
-#include "components/editor/zcparser.h"
-#include "components/editor/zcstring.h"
+#include "components/editor/export/zcexport.h"
+#include "components/editor/export/zcimport.h"
+#include "components/editor/syntax/zcparser.h"
+#include "components/editor/buffer/zcstring.h"
 #include "platform/classes/streams.h"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 //   spellcmdbench [ROUNDS]        (the best of ROUNDS, default 3)
 #include "bench/bench_files.h"
 #include "bench/bench_pages.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"

@@ -13,8 +13,8 @@
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
 #include "bench/bench_pages.h"
 #include "bench/bench_support.h"
-#include "components/editor/zcparser.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/syntax/zcparser.h"
+#include "components/editor/view/zovedu.h"
 
 #include <unistd.h>
 #include <QApplication>

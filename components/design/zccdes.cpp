@@ -4,8 +4,8 @@
 
 #include "components/base/zcsystem_classreg.h"
 #include "components/design/zccdes_text.h"
-#include "components/editor/zcparser.h"
-#include "components/editor/zcstring.h"
+#include "components/editor/syntax/zcparser.h"
+#include "components/editor/buffer/zcstring.h"
 #include "platform/classes/sysutils.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "components/base/zcsystem_design.h"
 #include "components/design/zccdes.h"
 #include "components/design/zccdes_text.h"
-#include "components/editor/zcparser.h"
-#include "components/editor/zcstring.h"
+#include "components/editor/syntax/zcparser.h"
+#include "components/editor/buffer/zcstring.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // loading, saving and reloading its file.
 #include "editor/app/document.h"
 
-#include "components/editor/zcparser.h"
+#include "components/editor/syntax/zcparser.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
 #include "editor/app/results.h"

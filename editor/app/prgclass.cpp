@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <new>
 
-#include "components/editor/zcparser.h"
+#include "components/editor/syntax/zcparser.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prginserter.h"
 #include "editor/app/prgsource.h"

@@ -1,7 +1,7 @@
 // The editor's own text buffer, whose find and replace dialogs offer help.
 #include "editor/app/prgsource.h"
 
-#include "components/editor/zovedu_dialogs.h"
+#include "components/editor/view/zovedu_dialogs.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
 

@@ -3,7 +3,7 @@
 // the page about them.
 #pragma once
 
-#include "components/editor/zcstring.h"
+#include "components/editor/buffer/zcstring.h"
 
 class TMySource : public TCustomMemoSource {
     QOR_CLASS(TMySource)

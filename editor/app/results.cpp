@@ -3,7 +3,7 @@
 #include "editor/app/results.h"
 
 #include "editor/app/document.h"
-#include "components/editor/zcparser.h"
+#include "components/editor/syntax/zcparser.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/prgclass.h"
 #include "platform/uiservice.h"
 #include "platform/visual/stdctrls_qt.h"

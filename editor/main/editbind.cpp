@@ -6,7 +6,7 @@
 
 #include <initializer_list>
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/main/editcmds.h"

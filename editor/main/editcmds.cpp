@@ -6,8 +6,8 @@
 
 #include <cctype>
 
-#include "components/editor/zcstring_ui.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/buffer/zcstring_ui.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/winhelpers.h"
 #include "platform/uiservice.h"
 #include "platform/visual/stdctrls_qt.h"

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"

@@ -1,7 +1,7 @@
 // The main window's documents: opening a file or an untitled document in a tab, selecting,
 // closing, saving and reloading tabs, the recent-files items, the changed-on-disk check,
 // dropped files, the file-filter combos and printing.
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"

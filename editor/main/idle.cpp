@@ -3,8 +3,8 @@
 // event loop.
 #include "editor/main/idle.h"
 
-#include "components/editor/zcstring_options.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/buffer/zcstring_options.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"

@@ -1,8 +1,8 @@
 // The editor's main window: its components, construction, interface options and View commands.
 #include "editor/main/mainform.h"
 
-#include "components/editor/zovedu.h"
-#include "components/editor/zovedu_textstyles.h"
+#include "components/editor/view/zovedu.h"
+#include "components/editor/buffer/zovedu_textstyles.h"
 #include "components/tree/view/zcntree_view.h"
 #include "editor/app/document.h"
 #include "editor/app/foundation.h"

@@ -1,8 +1,8 @@
 // The main window's side of validation: its results pane handed to the validation routines,
 // the Messages list's columns and events, and the commands of the Tools and View menus and
 // the results popup that validate and step through the messages.
-#include "components/editor/zovedu.h"
-#include "components/editor/zovedu_textstyles.h"
+#include "components/editor/view/zovedu.h"
+#include "components/editor/buffer/zovedu_textstyles.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/results.h"

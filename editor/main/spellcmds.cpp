@@ -2,7 +2,7 @@
 #include "editor/main/spellcmds.h"
 
 #include "components/editor/spell/zcorto.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/tablist.h"

@@ -2,7 +2,7 @@
 // routine every command reports through.
 #include "editor/main/mainform.h"
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "components/editor/zcstring_encoding.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/buffer/zcstring_encoding.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"

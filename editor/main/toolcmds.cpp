@@ -1,7 +1,7 @@
 // The main window's tool commands.
 #include "editor/main/toolcmds.h"
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/foundation.h"

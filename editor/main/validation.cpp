@@ -2,8 +2,8 @@
 // stepping through messages.
 #include "editor/main/validation.h"
 
-#include "components/editor/zovedu.h"
-#include "components/editor/zovedu_textstyles.h"
+#include "components/editor/view/zovedu.h"
+#include "components/editor/buffer/zovedu_textstyles.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"

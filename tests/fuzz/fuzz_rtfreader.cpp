@@ -1,7 +1,7 @@
 // The RTF reader on any bytes: RTF to HTML must end without a crash, a hang or a read past the
 // text, whatever the groups, numbers, "\u" fallbacks and table indexes say. The plain-text RTF
 // export of the same bytes must read back with every line's text present.
-#include "components/editor/zcexport_rtfread.h"
+#include "components/editor/export/zcexport_rtfread.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "components/editor/zovedu_textstyles.h"
+#include "components/editor/buffer/zovedu_textstyles.h"
 #include "components/tree/zcntree_nodes.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"

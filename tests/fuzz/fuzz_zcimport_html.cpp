@@ -1,6 +1,6 @@
 // The HTML importer on any bytes: it must end without a crash or a hang, hand on no empty
 // piece, and close every level it opened. The RTF importer reads the same bytes too.
-#include "components/editor/zcimport.h"
+#include "components/editor/export/zcimport.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Feeds arbitrary text to the tokenizers' colouring and to the module parser's token reader. Any text, from
 // any start state, must colour without a crash or a hang, and colouring it line by line must give the same
 // colours and end state as colouring it in one pass.
-#include "components/editor/zcparser.h"
-#include "components/editor/zcstring.h"
+#include "components/editor/syntax/zcparser.h"
+#include "components/editor/buffer/zcstring.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The editor's regular expressions: the first line is the pattern, the rest the text; byte 0
 // chooses case sensitivity and direction. Bad patterns end in their error, heavy searches in
 // the step budget; never a crash or a hang.
-#include "components/editor/zcregexpr.h"
-#include "components/editor/zcstring.h"
+#include "components/editor/buffer/zcregexpr.h"
+#include "components/editor/buffer/zcstring.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any bytes loaded into a text buffer and saved again: never a crash, and the same bytes back
 // whenever the file used one line-end style (a file that mixed them saves with the first).
-#include "components/editor/zcstring.h"
-#include "components/editor/zcstring_encoding.h"
+#include "components/editor/buffer/zcstring.h"
+#include "components/editor/buffer/zcstring_encoding.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The syntax-scheme reader on any bytes (binary or text form): reading either fails with an
 // exception and leaves the scheme as it was, or gives a scheme that colours lines without a
 // crash, a hang or a state it cannot read back.
-#include "components/editor/zcsyntax.h"
+#include "components/editor/syntax/zcsyntax.h"
 
 #include "platform/classes/streams.h"
 

@@ -1,6 +1,6 @@
 // Any text read as a colour-style file: a read error or a style table, never a crash; a
 // failed read leaves the table as it was.
-#include "components/editor/zovedu_textstyles.h"
+#include "components/editor/buffer/zovedu_textstyles.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
 

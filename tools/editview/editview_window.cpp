@@ -1,8 +1,8 @@
 // The window of qor-editview.
 #include "tools/editview/editview_window.h"
 
-#include "components/editor/zcparser.h"
-#include "components/editor/zovedu_dialogs.h"
+#include "components/editor/syntax/zcparser.h"
+#include "components/editor/view/zovedu_dialogs.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // saves the file back with Ctrl+S. The program and its test build the same window.
 #pragma once
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 
 #include <memory>
 #include <string>

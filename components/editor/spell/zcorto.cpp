@@ -1,6 +1,8 @@
+// The spell checker's cursor over an editor view: walking, selecting and replacing the words of
+// its buffer, and the variant that skips HTML markup.
 #include "components/editor/spell/zcorto.h"
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "platform/classes/typinfo.h"
 #include "spell/codepage.h"
 

@@ -5,7 +5,7 @@
 
 #include "visual_app.h"
 
-#include "components/editor/zcstring_session.h"
+#include "components/editor/buffer/zcstring_session.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"

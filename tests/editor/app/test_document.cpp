@@ -2,7 +2,7 @@
 // saving that never loses the old file, and the changed-on-disk rules.
 #include "document_test_util.h"
 
-#include "components/editor/zcparser.h"
+#include "components/editor/syntax/zcparser.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // and line marks, character columns, the Messages list with its sort modes, and the export.
 #include "document_test_util.h"
 
-#include "components/editor/zcparser.h"
+#include "components/editor/syntax/zcparser.h"
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app_test_util.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/winhelpers.h"
 #include "platform/visual/screenshot.h"

@@ -3,7 +3,7 @@
 // need no validator.
 #pragma once
 
-#include "components/editor/zcstring_session.h"
+#include "components/editor/buffer/zcstring_session.h"
 #include "editor/app/prgclass.h"
 #include "editor/main/mainform.h"
 #include "platform/uiservice.h"

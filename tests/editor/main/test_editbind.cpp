@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "components/editor/zcstring_ui.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/buffer/zcstring_ui.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/winhelpers.h"

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "components/editor/zcstring_ui.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/buffer/zcstring_ui.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/winhelpers.h"
 #include "editor/main/editcmds.h"
 #include "platform/uiservice.h"

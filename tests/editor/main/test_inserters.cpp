@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <string>
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/inserteritems.h"
 #include "editor/app/prgclass.h"

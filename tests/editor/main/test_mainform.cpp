@@ -1,10 +1,10 @@
 // The main window: its components, the layout the interface options give it (full screen,
 // split view, results and resource panes), the View commands, the status bar, caption and
 // notices, and the idle pass that never runs inside a modal window.
-#include "components/editor/zovedu.h"
-#include "components/editor/zovedu_dialogs.h"
-#include "components/editor/zovedu_print.h"
-#include "components/editor/zovedu_session.h"
+#include "components/editor/view/zovedu.h"
+#include "components/editor/view/zovedu_dialogs.h"
+#include "components/editor/view/zovedu_print.h"
+#include "components/editor/view/zovedu_session.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/validate.h"

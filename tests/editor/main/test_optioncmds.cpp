@@ -4,7 +4,7 @@
 // come back to the main window), the configuration editor's refusal, the program
 // information, the about box, and the help pages and links through the desktop's opener.
 #include "../app/document_test_util.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/editoroptions.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"

@@ -5,7 +5,7 @@
 // on disk, and dropped files.
 #include "../app/document_test_util.h"
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
 #include "platform/visual/screenshot.h"

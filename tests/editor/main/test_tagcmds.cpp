@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"

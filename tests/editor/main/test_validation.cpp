@@ -3,8 +3,8 @@
 // to the first error with its text marked; Alt+Down and Alt+Up step through the rows.
 #include "../app/document_test_util.h"
 
-#include "components/editor/zovedu.h"
-#include "components/editor/zovedu_textstyles.h"
+#include "components/editor/view/zovedu.h"
+#include "components/editor/buffer/zovedu_textstyles.h"
 #include "editor/main/validation.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"

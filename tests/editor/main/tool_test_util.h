@@ -5,7 +5,7 @@
 
 #include "../app/document_test_util.h"
 
-#include "components/editor/zovedu.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/main/mainform.h"
 #include "toolbars/BarItem.h"
 

@@ -3,8 +3,8 @@
 #include "spell/dialogs/dialog_fixture.h"
 
 #include "components/editor/spell/zcorto.h"
-#include "components/editor/zcparser.h"
-#include "components/editor/zovedu.h"
+#include "components/editor/syntax/zcparser.h"
+#include "components/editor/view/zovedu.h"
 #include "platform/visual/forms.h"
 
 using namespace qor::spell;

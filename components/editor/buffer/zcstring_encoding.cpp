@@ -1,0 +1,313 @@
+// Document bytes <-> lines of characters, keeping encoding, BOM, line ends and final newline.
+#include "components/editor/buffer/zcstring_encoding.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const char32_t cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The line-end styles met while splitting: the first one and whether others followed.
+struct LineEndTally {
+    int first = -1;
+    void note(int Style, TDecodedText& D)
+    {
+        if (first < 0)
+            first = Style;
+        else if (Style != first)
+            D.MixedLineEnds = true;
+    }
+    void finish(bool Any, bool LastWasEnd, TDecodedText& D) const
+    {
+        D.FinalNewline = Any && LastWasEnd;
+        D.LineEnd = first < 0 ? ofUnix : TOutFormatType(first);
+    }
+};
+
+// Splits characters into lines at CR LF, CR or LF and notes the line ends. Next(c) gives the
+// next character (false at the end); every line gets exactly the memory it needs.
+template <class NextChar>
+void splitLines(NextChar Next, TDecodedText& D)
+{
+    LineEndTally tally;
+    TMemoString line;
+    char32_t c = 0;
+    bool pendingCR = false, any = false, lastWasEnd = false;
+    auto endLine = [&](int style) {
+        D.Lines.emplace_back(line.data(), line.size());
+        line.clear();
+        tally.note(style, D);
+        lastWasEnd = true;
+    };
+    while (Next(c)) {
+        any = true;
+        if (pendingCR) {
+            pendingCR = false;
+            if (c == U'\n') {
+                endLine(ofWindows);
+                continue;
+            }
+            endLine(ofMac);
+        }
+        if (c == U'\r') {
+            pendingCR = true;
+            continue;
+        }
+        if (c == U'\n') {
+            endLine(ofUnix);
+            continue;
+        }
+        lastWasEnd = false;
+        line.push_back(c);
+    }
+    if (pendingCR)
+        endLine(ofMac);
+    else if (!lastWasEnd && any)
+        D.Lines.emplace_back(line.data(), line.size());
+    tally.finish(any, lastWasEnd, D);
+}
+
+// Valid UTF-8 bytes [From, N) split into lines as splitLines does; a line of ASCII only is
+// copied as it stands, any other decoded straight into its line.
+void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
+{
+    LineEndTally tally;
+    bool lastWasEnd = false;
+    size_t i = From;
+    while (i < N) {
+        size_t j = i;
+        unsigned high = 0;
+        while (j < N && P[j] != '\n' && P[j] != '\r') high |= P[j++];
+        if (high < 0x80)
+            D.Lines.push_back(TLineText::FromLatin1(P + i, j - i));
+        else
+            D.Lines.push_back(TLineText::FromValidUtf8(reinterpret_cast<const char*>(P + i), j - i));
+        lastWasEnd = j < N;
+        if (!lastWasEnd) break;
+        const int style = P[j] == '\n' ? ofUnix : (j + 1 < N && P[j + 1] == '\n') ? ofWindows : ofMac;
+        tally.note(style, D);
+        i = j + (style == ofWindows ? 2 : 1);
+    }
+    tally.finish(From < N, lastWasEnd, D);
+}
+
+bool decodeUtf16(const std::string& B, size_t From, bool BigEndian, TMemoString& Out)
+{
+    if ((B.size() - From) % 2) return false;
+    Out.clear();
+    Out.reserve((B.size() - From) / 2);
+    auto unit = [&](size_t i) -> char32_t {
+        const auto a = static_cast<unsigned char>(B[i]), b = static_cast<unsigned char>(B[i + 1]);
+        return BigEndian ? char32_t((a << 8) | b) : char32_t((b << 8) | a);
+    };
+    for (size_t i = From; i < B.size(); i += 2) {
+        char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= B.size()) return false;
+            const char32_t v = unit(i + 2);
+            if (v < 0xDC00 || v > 0xDFFF) return false;
+            u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+            i += 2;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        }
+        Out.push_back(u);
+    }
+    return true;
+}
+
+// A UTF-32 body from From on: false when its length is no multiple of four or a unit is no
+// character (a surrogate or above U+10FFFF).
+bool decodeUtf32(const std::string& B, size_t From, bool BigEndian, TMemoString& Out)
+{
+    if ((B.size() - From) % 4) return false;
+    Out.clear();
+    Out.reserve((B.size() - From) / 4);
+    const auto* p = reinterpret_cast<const unsigned char*>(B.data());
+    for (size_t i = From; i < B.size(); i += 4) {
+        const char32_t u =
+            BigEndian ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | p[i + 3]
+                      : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i];
+        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+        Out.push_back(u);
+    }
+    return true;
+}
+
+}  // namespace
+
+char32_t Cp1252ToChar(unsigned char B) { return B >= 0x80 && B < 0xA0 ? cp1252High[B - 0x80] : char32_t(B); }
+
+int CharToCp1252(char32_t C)
+{
+    if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) return int(C);
+    for (int i = 0; i < 32; ++i)
+        if (cp1252High[i] == C) return 0x80 + i;
+    return -1;
+}
+
+bool IsValidUtf8(const char* Bytes, size_t Size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes);
+    size_t i = 0;
+    while (i < Size) {
+        // Runs of ASCII eight bytes at a time.
+        uint64_t word;
+        while (i + 8 <= Size && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
+        if (i >= Size) break;
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4, cp = c & 0x07;
+        else
+            return false;
+        if (i + size_t(len) > Size) return false;
+        for (int k = 1; k < len; ++k) {
+            const unsigned d = p[i + size_t(k)];
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += size_t(len);
+    }
+    return true;
+}
+
+TDecodedText DecodeDocument(const std::string& Bytes)
+{
+    TDecodedText D;
+    const size_t n = Bytes.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
+    auto utf8From = [&](size_t From) { splitUtf8(p, From, n, D); };
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF && IsValidUtf8(Bytes.data() + 3, n - 3)) {
+        D.Encoding = teUtf8;
+        D.HasBOM = true;
+        utf8From(3);
+        return D;
+    }
+    auto wide = [&](TTextEncoding Encoding, const TMemoString& Text) {
+        D.Encoding = Encoding;
+        D.HasBOM = true;
+        size_t i = 0;
+        splitLines(
+            [&](char32_t& c) {
+                if (i >= Text.size()) return false;
+                c = Text[i++];
+                return true;
+            },
+            D);
+    };
+    TMemoString text;
+    if (n >= 4 && ((p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0) ||
+                   (p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF))) {
+        const bool be = p[0] == 0;
+        if (decodeUtf32(Bytes, 4, be, text)) {
+            wide(be ? teUtf32BE : teUtf32LE, text);
+            return D;
+        }
+    }
+    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+        const bool be = p[0] == 0xFE;
+        if (decodeUtf16(Bytes, 2, be, text)) {
+            wide(be ? teUtf16BE : teUtf16LE, text);
+            return D;
+        }
+    }
+    if (IsValidUtf8(Bytes.data(), n)) {
+        D.Encoding = teUtf8;
+        utf8From(0);
+        return D;
+    }
+    D.Encoding = teWindows1252;
+    size_t i = 0;
+    splitLines(
+        [&](char32_t& c) {
+            if (i >= n) return false;
+            c = Cp1252ToChar(p[i++]);
+            return true;
+        },
+        D);
+    return D;
+}
+
+bool EncodeDocument(const TMemoLines& Lines, TOutFormatType LineEnd, bool FinalNewline,
+                    TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes)
+{
+    const TMemoString eol = LineEnd == ofWindows ? U"\r\n" : LineEnd == ofMac ? U"\r" : U"\n";
+    size_t total = 0;
+    for (const TMemoString& l : Lines) total += l.size() + eol.size();
+    TMemoString text;
+    text.reserve(total);
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        text += Lines[i];
+        if (i + 1 < Lines.size() || FinalNewline) text += eol;
+    }
+    bool switched = false;
+    Bytes.clear();
+    if (Encoding == teWindows1252) {
+        Bytes.resize(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            const int b = CharToCp1252(text[i]);
+            if (b < 0) {
+                switched = true;
+                break;
+            }
+            Bytes[i] = char(b);
+        }
+        if (switched) {
+            Encoding = teUtf8;
+            HasBOM = false;
+        }
+    }
+    if (Encoding == teUtf8) {
+        Bytes = (HasBOM ? std::string("\xEF\xBB\xBF") : std::string()) + MemoToUtf8(text);
+    } else if (Encoding == teUtf16LE || Encoding == teUtf16BE) {
+        const bool be = Encoding == teUtf16BE;
+        Bytes.clear();
+        Bytes.reserve(text.size() * 2 + 2);
+        auto put = [&](char32_t u) {
+            if (be) {
+                Bytes.push_back(char(u >> 8));
+                Bytes.push_back(char(u & 0xFF));
+            } else {
+                Bytes.push_back(char(u & 0xFF));
+                Bytes.push_back(char(u >> 8));
+            }
+        };
+        if (HasBOM) put(0xFEFF);
+        for (char32_t c : text) {
+            if (c >= 0x10000 && c <= 0x10FFFF) {
+                c -= 0x10000;
+                put(0xD800 + (c >> 10));
+                put(0xDC00 + (c & 0x3FF));
+            } else {
+                put(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
+            }
+        }
+    } else if (Encoding == teUtf32LE || Encoding == teUtf32BE) {
+        const bool be = Encoding == teUtf32BE;
+        Bytes.reserve(text.size() * 4 + 4);
+        auto put = [&](char32_t u) {
+            for (int k = 0; k < 4; ++k) Bytes.push_back(char(be ? u >> (24 - 8 * k) : u >> (8 * k)));
+        };
+        if (HasBOM) put(0xFEFF);
+        for (char32_t c : text) put(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
+    }
+    return switched;
+}

@@ -1,0 +1,39 @@
+// The bytes of a document file and the buffer's characters: which encoding, byte-order mark,
+// line-end style and final-newline state a file was written in, so that it saves back the
+// same way.
+//
+// Detection: a UTF-8 byte-order mark with valid UTF-8 after it is UTF-8 with BOM; a UTF-16
+// byte-order mark with a valid UTF-16 body is UTF-16 of that byte order, and likewise for
+// UTF-32 (whose little-endian mark begins with UTF-16's: a body that is no valid UTF-32 is
+// tried as UTF-16); valid UTF-8 is UTF-8;
+// anything else is Windows-1252 with every byte kept (the five bytes 1252 leaves unassigned
+// become the control characters of the same value and come back as those bytes). NUL
+// characters are kept everywhere.
+#pragma once
+
+#include "components/editor/buffer/zcstring.h"
+
+#include <string>
+
+struct TDecodedText {
+    std::vector<TLineText> Lines;
+    TTextEncoding Encoding = teUtf8;
+    bool HasBOM = false;
+    TOutFormatType LineEnd = ofUnix;  // the first line end found (LF when there is none)
+    bool FinalNewline = false;        // the text ends with a line end
+    bool MixedLineEnds = false;       // line ends of more than one style were found
+};
+
+TDecodedText DecodeDocument(const std::string& Bytes);
+
+// The lines joined with LineEnd, a line end after the last one when FinalNewline, in the
+// encoding given. A character the encoding cannot hold makes the result UTF-8 (without BOM):
+// Encoding and HasBOM then say what was written, and the result is true.
+bool EncodeDocument(const TMemoLines& Lines, TOutFormatType LineEnd, bool FinalNewline,
+                    TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes);
+
+// The character of a Windows-1252 byte, and the byte of a character (-1: none).
+char32_t Cp1252ToChar(unsigned char B);
+int CharToCp1252(char32_t C);
+// True when Bytes is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(const char* Bytes, size_t Size);

@@ -1,0 +1,378 @@
+// Line texts of one or four bytes per character.
+#include "components/editor/buffer/zcstring_linetext.h"
+
+#include <malloc.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+bool allBelow256(const char32_t* S, size_t N)
+{
+    char32_t any = 0;
+    for (size_t i = 0; i < N; ++i) any |= S[i];
+    return any < 256;
+}
+
+}  // namespace
+
+TLineText::TLineText(const TLineText& Other)
+{
+    if (!Other.block_) return;
+    const size_t bytes = sizeof(Block) + Other.size() * (Other.block_->wide ? 4 : 1);
+    block_ = static_cast<Block*>(std::malloc(bytes));
+    if (!block_) throw std::bad_alloc();
+    std::memcpy(block_, Other.block_, bytes);
+}
+
+TLineText& TLineText::operator=(const TLineText& Other)
+{
+    if (this != &Other) {
+        TLineText copy(Other);
+        swap(copy);
+    }
+    return *this;
+}
+
+TLineText& TLineText::operator=(TLineText&& Other) noexcept
+{
+    if (this != &Other) {
+        std::free(block_);
+        block_ = Other.block_;
+        Other.block_ = nullptr;
+    }
+    return *this;
+}
+
+TLineText::~TLineText() { std::free(block_); }
+
+const uint8_t* TLineText::NarrowData() const
+{
+    return block_ ? reinterpret_cast<const uint8_t*>(block_ + 1) : nullptr;
+}
+
+const char32_t* TLineText::WideData() const
+{
+    return block_ ? reinterpret_cast<const char32_t*>(block_ + 1) : nullptr;
+}
+
+std::u32string TLineText::substr(size_t Pos, size_t N) const
+{
+    const size_t n = size();
+    if (Pos > n) throw std::out_of_range("TLineText::substr");
+    const size_t k = std::min(N, n - Pos);
+    if (!IsNarrow()) return std::u32string(WideData() + Pos, k);
+    std::u32string r(k, U'\0');
+    const uint8_t* p = NarrowData() + Pos;
+    for (size_t i = 0; i < k; ++i) r[i] = p[i];
+    return r;
+}
+
+size_t TLineText::find(char32_t C, size_t Pos) const
+{
+    const size_t n = size();
+    if (Pos >= n) return npos;
+    if (IsNarrow()) {
+        if (C >= 256) return npos;
+        const void* hit = std::memchr(NarrowData() + Pos, int(C), n - Pos);
+        return hit ? size_t(static_cast<const uint8_t*>(hit) - NarrowData()) : npos;
+    }
+    const char32_t* w = WideData();
+    for (size_t i = Pos; i < n; ++i)
+        if (w[i] == C) return i;
+    return npos;
+}
+
+bool TLineText::operator==(const std::u32string& S) const
+{
+    if (S.size() != size()) return false;
+    for (size_t i = 0; i < S.size(); ++i)
+        if ((*this)[i] != S[i]) return false;
+    return true;
+}
+
+TLineText TLineText::FromLatin1(const uint8_t* S, size_t N)
+{
+    TLineText r;
+    if (N == 0) return r;
+    if (N > UINT32_MAX) throw std::length_error("line too long");
+    r.block_ = static_cast<Block*>(std::malloc(sizeof(Block) + N));
+    if (!r.block_) throw std::bad_alloc();
+    r.block_->size = uint32_t(N);
+    r.block_->wide = 0;
+    std::memcpy(r.block_ + 1, S, N);
+    return r;
+}
+
+TLineText TLineText::FromValidUtf8(const char* S, size_t N)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(S);
+    size_t count = 0;
+    uint8_t top = 0;
+    for (size_t i = 0; i < N; ++i) {
+        count += (p[i] & 0xC0) != 0x80;
+        top = std::max(top, p[i]);
+    }
+    TLineText r;
+    if (count == 0) return r;
+    if (count > UINT32_MAX) throw std::length_error("line too long");
+    // Lead bytes up to 0xC3 start characters below 256.
+    const bool wide = top > 0xC3;
+    r.block_ = static_cast<Block*>(std::malloc(sizeof(Block) + count * (wide ? 4 : 1)));
+    if (!r.block_) throw std::bad_alloc();
+    r.block_->size = uint32_t(count);
+    r.block_->wide = wide;
+    if (!wide) {
+        uint8_t* d = reinterpret_cast<uint8_t*>(r.block_ + 1);
+        for (size_t i = 0; i < N; ++i) {
+            const uint8_t b = p[i];
+            *d++ = b < 0x80 ? b : uint8_t(((b & 0x1F) << 6) | (p[++i] & 0x3F));
+        }
+        return r;
+    }
+    char32_t* d = reinterpret_cast<char32_t*>(r.block_ + 1);
+    for (size_t i = 0; i < N;) {
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            *d++ = b;
+            i += 1;
+        } else if (b < 0xE0) {
+            *d++ = ((b & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            i += 2;
+        } else if (b < 0xF0) {
+            *d++ = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            i += 3;
+        } else {
+            *d++ =
+                ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            i += 4;
+        }
+    }
+    return r;
+}
+
+void TLineText::assign(const char32_t* S, size_t N)
+{
+    TLineText r;
+    r.splice(*this, 0, 0, S, N, 0, 0);
+    swap(r);
+}
+
+void TLineText::insert(size_t Pos, const char32_t* S, size_t N)
+{
+    const size_t n = size();
+    if (Pos > n) throw std::out_of_range("TLineText::insert");
+    if (N == 0) return;
+    if (N > UINT32_MAX - n) throw std::length_error("line too long");
+    if (!block_ || (IsNarrow() && !allBelow256(S, N))) {
+        TLineText r;
+        r.splice(*this, 0, Pos, S, N, Pos, n);
+        swap(r);
+        return;
+    }
+    reserve(n + N);
+    if (IsNarrow()) {
+        uint8_t* d = reinterpret_cast<uint8_t*>(block_ + 1);
+        std::memmove(d + Pos + N, d + Pos, n - Pos);
+        for (size_t i = 0; i < N; ++i) d[Pos + i] = uint8_t(S[i]);
+    } else {
+        char32_t* d = reinterpret_cast<char32_t*>(block_ + 1);
+        std::memmove(d + Pos + N, d + Pos, (n - Pos) * 4);
+        std::memcpy(d + Pos, S, N * 4);
+    }
+    block_->size = uint32_t(n + N);
+}
+
+void TLineText::erase(size_t Pos, size_t N)
+{
+    const size_t n = size();
+    if (Pos > n) throw std::out_of_range("TLineText::erase");
+    const size_t k = std::min(N, n - Pos);
+    if (k == 0) return;
+    if (k == n) {
+        std::free(block_);
+        block_ = nullptr;
+        return;
+    }
+    if (!IsNarrow() && !allBelow256(WideData() + Pos, k)) {
+        // A character above 255 goes: the rest may fit one byte per character again.
+        TLineText r;
+        r.splice(*this, 0, Pos, nullptr, 0, Pos + k, n);
+        swap(r);
+        return;
+    }
+    const size_t w = IsNarrow() ? 1 : 4;
+    uint8_t* d = reinterpret_cast<uint8_t*>(block_ + 1);
+    std::memmove(d + Pos * w, d + (Pos + k) * w, (n - Pos - k) * w);
+    block_->size = uint32_t(n - k);
+    trim();
+}
+
+void TLineText::append(size_t N, char32_t C)
+{
+    if (N == 0) return;
+    insert(size(), std::u32string(N, C));
+}
+
+void TLineText::insert(size_t Pos, const TLineText& S)
+{
+    const size_t n = size(), m = S.size();
+    if (Pos > n) throw std::out_of_range("TLineText::insert");
+    if (m == 0) return;
+    if (m > UINT32_MAX - n) throw std::length_error("line too long");
+    if (IsNarrow() && !S.IsNarrow()) {
+        TLineText r;
+        r.splice(*this, 0, Pos, S.WideData(), m, Pos, n);
+        swap(r);
+        return;
+    }
+    if (&S == this) {
+        const TLineText copy(S);
+        insert(Pos, copy);
+        return;
+    }
+    reserve(n + m);
+    uint8_t* d = reinterpret_cast<uint8_t*>(block_ + 1);
+    if (IsNarrow()) {
+        std::memmove(d + Pos + m, d + Pos, n - Pos);
+        std::memcpy(d + Pos, S.NarrowData(), m);
+    } else {
+        char32_t* w = reinterpret_cast<char32_t*>(d);
+        std::memmove(w + Pos + m, w + Pos, (n - Pos) * 4);
+        if (S.IsNarrow()) {
+            const uint8_t* s = S.NarrowData();
+            for (size_t i = 0; i < m; ++i) w[Pos + i] = s[i];
+        } else {
+            std::memcpy(w + Pos, S.WideData(), m * 4);
+        }
+    }
+    block_->size = uint32_t(n + m);
+}
+
+void TLineText::Widen(std::u32string& Out) const
+{
+    const size_t n = size();
+    Out.resize(n);
+    if (!IsNarrow()) {
+        if (n) std::memcpy(Out.data(), WideData(), n * 4);
+        return;
+    }
+    const uint8_t* s = NarrowData();
+    char32_t* d = Out.data();
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+}
+
+TLineText& TLineText::operator+=(const std::u32string& S)
+{
+    insert(size(), S);
+    return *this;
+}
+
+size_t TLineText::TrimmedSize() const
+{
+    size_t n = size();
+    if (IsNarrow()) {
+        const uint8_t* d = NarrowData();
+        while (n > 0 && d[n - 1] < 33) --n;
+    } else {
+        const char32_t* d = WideData();
+        while (n > 0 && d[n - 1] < 33) --n;
+    }
+    return n;
+}
+
+TLineText TLineText::Sub(size_t Pos, size_t N) const
+{
+    const size_t n = size();
+    if (Pos > n) throw std::out_of_range("TLineText::Sub");
+    const size_t k = std::min(N, n - Pos);
+    if (IsNarrow()) return FromLatin1(NarrowData() + Pos, k);
+    TLineText r;
+    if (k) r.splice(*this, Pos, Pos + k, nullptr, 0, 0, 0);
+    return r;
+}
+
+size_t TLineText::capacity() const
+{
+    if (!block_) return 0;
+    return (malloc_usable_size(block_) - sizeof(Block)) / (block_->wide ? 4 : 1);
+}
+
+void TLineText::reserve(size_t N)
+{
+    if (N <= capacity()) return;
+    const size_t w = block_ && block_->wide ? 4 : 1;
+    const size_t n = size();
+    size_t want = std::max<size_t>({N, n + n / 2, 16});
+    want = std::min<size_t>(want, UINT32_MAX);
+    void* p = std::realloc(block_, sizeof(Block) + want * w);
+    if (!p) throw std::bad_alloc();
+    if (!block_) {
+        block_ = static_cast<Block*>(p);
+        block_->size = 0;
+        block_->wide = 0;
+    } else {
+        block_ = static_cast<Block*>(p);
+    }
+}
+
+void TLineText::trim()
+{
+    const size_t n = size();
+    if (capacity() <= 2 * n + 64) return;
+    // A smaller block in the same place: when the system cannot give one, the larger stays.
+    if (void* p = std::realloc(block_, sizeof(Block) + n * (block_->wide ? 4 : 1)))
+        block_ = static_cast<Block*>(p);
+}
+
+// This text becomes Src[0, HeadEnd) + Mid + Src[TailStart, TailEnd), as narrow as the
+// characters allow. This text must be empty and distinct from Src.
+void TLineText::splice(const TLineText& Src, size_t HeadStart, size_t HeadEnd, const char32_t* Mid,
+                       size_t MidN, size_t TailStart, size_t TailEnd)
+{
+    const size_t head = HeadEnd - HeadStart, tail = TailEnd - TailStart;
+    const size_t n = head + MidN + tail;
+    if (n == 0) return;
+    if (n > UINT32_MAX) throw std::length_error("line too long");
+    // A wide line whose last character above 255 goes becomes narrow again.
+    const bool wide =
+        !allBelow256(Mid, MidN) || (!Src.IsNarrow() && (!allBelow256(Src.WideData() + HeadStart, head) ||
+                                                        !allBelow256(Src.WideData() + TailStart, tail)));
+    Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + n * (wide ? 4 : 1)));
+    if (!b) throw std::bad_alloc();
+    b->size = uint32_t(n);
+    b->wide = wide;
+    if (!wide) {
+        uint8_t* d = reinterpret_cast<uint8_t*>(b + 1);
+        auto copySrc = [&](size_t from, size_t count, uint8_t* to) {
+            if (!count) return;
+            if (Src.IsNarrow()) {
+                std::memcpy(to, Src.NarrowData() + from, count);
+            } else {
+                const char32_t* s = Src.WideData() + from;
+                for (size_t i = 0; i < count; ++i) to[i] = uint8_t(s[i]);
+            }
+        };
+        copySrc(HeadStart, head, d);
+        for (size_t i = 0; i < MidN; ++i) d[head + i] = uint8_t(Mid[i]);
+        copySrc(TailStart, tail, d + head + MidN);
+    } else {
+        char32_t* d = reinterpret_cast<char32_t*>(b + 1);
+        auto copySrc = [&](size_t from, size_t count, char32_t* to) {
+            if (!count) return;
+            if (Src.IsNarrow()) {
+                const uint8_t* s = Src.NarrowData() + from;
+                for (size_t i = 0; i < count; ++i) to[i] = s[i];
+            } else {
+                std::memcpy(to, Src.WideData() + from, count * 4);
+            }
+        };
+        copySrc(HeadStart, head, d);
+        if (MidN) std::memcpy(d + head, Mid, MidN * 4);
+        copySrc(TailStart, tail, d + head + MidN);
+    }
+    block_ = b;
+}

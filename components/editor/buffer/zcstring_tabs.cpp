@@ -1,0 +1,357 @@
+// Tab stops, tab expansion, the column <-> character conversions and the caret rules around
+// tabs. A tab standing at display column c reaches the first stop greater than c.
+#include "components/editor/buffer/zcstring.h"
+#include "components/editor/buffer/zcstring_funcs.h"
+
+#include "platform/classes/sysutils.h"
+
+#include <algorithm>
+
+void TCustomMemoSource::SetTabStops(const std::string& S)
+{
+    if (S == TabStops || S.empty()) return;
+    std::vector<int32_t> list;
+    size_t start = 0;
+    while (start <= S.size()) {
+        size_t comma = S.find(',', start);
+        if (comma == std::string::npos) comma = S.size();
+        std::string item = Trim(S.substr(start, comma - start));
+        if (!item.empty() || comma < S.size()) {
+            const int32_t v = StrToInt(item);
+            if (v <= 0 || (!list.empty() && v <= list.back())) throw Exception("Invalid Tab Rack");
+            list.push_back(v);
+        }
+        start = comma + 1;
+    }
+    if (list.empty()) list.push_back(8);
+    TabStopList = std::move(list);
+    TabStops = S;
+    if (HasOption(soUseTabCharacter)) {
+        BeginUpdate(57);
+        UpdateChangedLines(0, MaxInt);
+        ParserChanged();
+        EndUpdate();
+    }
+}
+
+int32_t TCustomMemoSource::ExtraTabDelta() const
+{
+    const size_t n = TabStopList.size();
+    if (n >= 2) return TabStopList[n - 1] - TabStopList[n - 2];
+    if (n == 1) return TabStopList[0];
+    return 8;
+}
+
+int32_t TCustomMemoSource::GetVirtualTabStop(int32_t n) const
+{
+    const int32_t count = int32_t(TabStopList.size());
+    if (n < count) return TabStopList[size_t(n)];
+    const int32_t last = count ? TabStopList.back() : 0;
+    return last + (n - count + 1) * ExtraTabDelta();
+}
+
+int32_t TCustomMemoSource::NextTabStop(int32_t Col) const
+{
+    for (int32_t s : TabStopList)
+        if (s > Col) return s;
+    const int32_t last = TabStopList.empty() ? 0 : TabStopList.back();
+    const int32_t d = std::max(1, ExtraTabDelta());
+    if (Col < last) return last;
+    return last + ((Col - last) / d + 1) * d;
+}
+
+int32_t TCustomMemoSource::ChangeTabStringEx(TMemoString& S, int32_t Index, int32_t& TabNo,
+                                             char32_t Fill) const
+{
+    const int32_t col = Index - 1;
+    int32_t stop = GetVirtualTabStop(TabNo);
+    while (stop <= col) stop = GetVirtualTabStop(++TabNo);
+    const int32_t w = stop - col;
+    S.replace(size_t(col), 1, size_t(w), Fill);
+    return w;
+}
+
+void TCustomMemoSource::CheckForTabs(TMemoString& S) const
+{
+    if (S.find(U'\t') == TMemoString::npos) return;
+    TMemoString r;
+    r.reserve(S.size() + 16);
+    for (char32_t c : S) {
+        if (c == U'\t') {
+            const int32_t col = int32_t(r.size());
+            r.append(size_t(NextTabStop(col) - col), U' ');
+        } else {
+            r.push_back(c);
+        }
+    }
+    S.swap(r);
+}
+
+TMemoString TCustomMemoSource::ExpandTabString(const TMemoString& S) const
+{
+    TMemoString r = S;
+    CheckForTabs(r);
+    return r;
+}
+
+// The column walks below serve both a code-point string and a stored line. Before the first
+// tab a column is a character index, so a walk starts at that tab: a long line without tabs
+// costs one scan for the tab character and nothing per character.
+namespace {
+
+template <class Line>
+size_t firstTab(const Line& S, size_t Limit)
+{
+    const size_t t = S.find(U'\t');
+    return t == Line::npos ? std::min(Limit, S.size()) : std::min({t, Limit, S.size()});
+}
+
+}  // namespace
+
+template <class Line>
+int32_t TCustomMemoSource::realTabIndex(const Line& S, int32_t Pos) const
+{
+    const int32_t n = int32_t(S.size());
+    int32_t i = int32_t(firstTab(S, size_t(std::max(Pos, 0))));
+    int32_t col = i;
+    for (; i < n; ++i) {
+        if (col >= Pos) return i;
+        const int32_t w = S[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
+        if (Pos < col + w) return i + 1;  // inside a tab: the character after it
+        col += w;
+    }
+    return n + (Pos - col);
+}
+
+template <class Line>
+int32_t TCustomMemoSource::relativeTabIndex(const Line& S, int32_t N) const
+{
+    const int32_t n = std::min<int32_t>(N, int32_t(S.size()));
+    int32_t i = int32_t(firstTab(S, size_t(std::max(n, 0))));
+    int32_t col = i;
+    for (; i < n; ++i) col += S[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
+    if (N > n) col = int32_t(std::min<int64_t>(int64_t(col) + (int64_t(N) - n), MaxInt));
+    return col;
+}
+
+int32_t TCustomMemoSource::GetRealTabIndex(const TMemoString& S, int32_t Pos) const
+{
+    return realTabIndex(S, Pos);
+}
+
+int32_t TCustomMemoSource::GetRealTabIndex(const TLineText& S, int32_t Pos) const
+{
+    return realTabIndex(S, Pos);
+}
+
+int32_t TCustomMemoSource::GetRelativeTabIndex(const TMemoString& S, int32_t N) const
+{
+    return relativeTabIndex(S, N);
+}
+
+int32_t TCustomMemoSource::GetRelativeTabIndex(const TLineText& S, int32_t N) const
+{
+    return relativeTabIndex(S, N);
+}
+
+template <class Line>
+int32_t TCustomMemoSource::insertWithTabs(TMemoString Text, std::string* Colors, Line& L,
+                                          std::string* LineColors, int32_t Col) const
+{
+    const int32_t c = Col - 1;  // 0-based display column
+    const int32_t n = int32_t(L.size());
+    int32_t p = int32_t(firstTab(L, size_t(std::max(c, 0))));
+    int32_t x = p;
+    while (p < n && x < c) {
+        const bool tab = L[size_t(p)] == U'\t';
+        const int32_t w = tab ? NextTabStop(x) - x : 1;
+        if (tab && c - x < w) {
+            const int32_t d = c - x;
+            Text.insert(0, size_t(d), U' ');
+            if (Colors) Colors->insert(0, size_t(d), Colors->empty() ? '\0' : (*Colors)[0]);
+            break;
+        }
+        x += w;
+        ++p;
+    }
+    if (p >= n && x < c) p = n + (c - x);  // callers pad first; keep the index sane anyway
+    p = std::min(p, n);
+    L.insert(size_t(p), Text);
+    if (Colors && LineColors) {
+        if (LineColors->size() < size_t(p)) LineColors->resize(size_t(p), '\0');
+        LineColors->insert(size_t(p), *Colors);
+    }
+    return int32_t(Text.size());
+}
+
+int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors, TMemoString& Line,
+                                          std::string* LineColors, int32_t Col) const
+{
+    return insertWithTabs(std::move(Text), Colors, Line, LineColors, Col);
+}
+
+int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors, TLineText& Line,
+                                          std::string* LineColors, int32_t Col) const
+{
+    return insertWithTabs(std::move(Text), Colors, Line, LineColors, Col);
+}
+
+void TCustomMemoSource::CheckColorData(const TMemoString& Text, std::string& Colors) const
+{
+    if (Text.find(U'\t') == TMemoString::npos) return;
+    std::string r;
+    r.reserve(Colors.size() + 16);
+    int32_t col = 0;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char b = i < Colors.size() ? Colors[i] : '\0';
+        const int32_t w = Text[i] == U'\t' ? NextTabStop(col) - col : 1;
+        r.append(size_t(w), b);
+        col += w;
+    }
+    Colors.swap(r);
+}
+
+bool TCustomMemoSource::GetTabDelta(int32_t Pos, int32_t Line, bool Forward, int32_t& Delta) const
+{
+    Delta = 1;
+    const TLineText& S = GetStoredText(Line);
+    size_t i = firstTab(S, S.size());
+    int32_t x = int32_t(i);
+    for (; i < S.size(); ++i) {
+        const bool tab = S[i] == U'\t';
+        const int32_t w = tab ? NextTabStop(x) - x : 1;
+        if (tab) {
+            if (Forward && Pos >= x && Pos < x + w) {
+                Delta = x + w - Pos;
+                return true;
+            }
+            if (!Forward && Pos > x && Pos <= x + w) {
+                Delta = Pos - x;
+                return true;
+            }
+        }
+        x += w;
+        if (x > Pos + 1) break;
+    }
+    return false;
+}
+
+void TCustomMemoSource::TabCursorRight()
+{
+    int32_t d;
+    GetTabDelta(GetCurChar(), GetCurLine(), true, d);
+    Navigate(0, d);
+}
+
+void TCustomMemoSource::TabCursorLeft()
+{
+    if (GetCurChar() == 0) Navigate(0, -1);
+    int32_t d;
+    GetTabDelta(GetCurChar(), GetCurLine(), false, d);
+    Navigate(0, -d);
+}
+
+void TCustomMemoSource::CheckDeltaChar(int32_t Line, int32_t Char, int32_t& Delta) const
+{
+    const int32_t t = Char + Delta;
+    const TLineText& S = GetStoredText(Line);
+    size_t i = firstTab(S, S.size());
+    int32_t x = int32_t(i);
+    for (; i < S.size(); ++i) {
+        const bool tab = S[i] == U'\t';
+        const int32_t w = tab ? NextTabStop(x) - x : 1;
+        if (tab && t > x && t < x + w) {
+            Delta = (t - x < x + w - t) ? x - Char : x + w - Char;
+            return;
+        }
+        x += w;
+        if (x > t) return;
+    }
+}
+
+TMemoString TCustomMemoSource::GetSpecialString(int32_t Index, bool Special, char32_t SpaceChar,
+                                                char32_t TabChar) const
+{
+    if (!Special || (SpaceChar == 0 && TabChar == 0)) return GetLine(Index);
+    const TMemoString& S = GetStoredLine(Index);
+    TMemoString r;
+    for (char32_t ch : S) {
+        if (ch == U'\t') {
+            const int32_t col = int32_t(r.size());
+            const int32_t w = NextTabStop(col) - col;
+            TMemoString fill(size_t(w), U' ');
+            if (TabChar) fill[size_t(std::max(w / 2 - 1, 0))] = TabChar;
+            r += fill;
+        } else if (ch == U' ' && SpaceChar) {
+            r.push_back(SpaceChar);
+        } else {
+            r.push_back(ch);
+        }
+    }
+    return r;
+}
+
+// ---- free string functions -------------------------------------------------------------------
+
+TMemoString ExpandTabs(const TMemoString& S, int32_t N)
+{
+    TMemoString r;
+    r.reserve(S.size());
+    for (char32_t c : S) {
+        if (c == U'\t')
+            r.append(size_t(std::max(N, 0)), U' ');
+        else
+            r.push_back(c);
+    }
+    return r;
+}
+
+TMemoLines ExpandTabsInStrings(const TMemoLines& Source, int32_t N)
+{
+    TMemoLines r;
+    r.reserve(Source.size());
+    for (const TMemoString& s : Source) r.push_back(ExpandTabs(s, N));
+    return r;
+}
+
+TMemoString TrimRightBlanks(const TMemoString& S, bool StopAtTab)
+{
+    size_t n = S.size();
+    while (n > 0 && S[n - 1] < 33 && !(StopAtTab && S[n - 1] == U'\t')) --n;
+    return S.substr(0, n);
+}
+
+TMemoString TrimLeftBlanks(const TMemoString& S)
+{
+    size_t i = 0;
+    while (i < S.size() && S[i] < 33) ++i;
+    return S.substr(i);
+}
+
+TMemoString ExpandString(const TMemoString& S, int32_t Width)
+{
+    TMemoString r = TrimRightBlanks(S, true);
+    if (int32_t(r.size()) >= Width) return r;
+    size_t lead = 0;
+    while (lead < r.size() && r[lead] == U' ') ++lead;
+    std::vector<size_t> blanks;
+    for (size_t i = lead; i < r.size(); ++i)
+        if (r[i] == U' ') blanks.push_back(i);
+    if (blanks.empty()) return r;
+    const int32_t extra = Width - int32_t(r.size());
+    const int32_t n = int32_t(blanks.size());
+    const int32_t q = extra / n, rem = extra % n;
+    for (int32_t k = n - 1; k >= 0; --k) {
+        const int32_t add = q + (k >= n - rem ? 1 : 0);
+        r.insert(blanks[size_t(k)], size_t(add), U' ');
+    }
+    return r;
+}
+
+TMemoLines ExpandStrings(const TMemoLines& Strings, int32_t Width)
+{
+    TMemoLines r;
+    r.reserve(Strings.size());
+    for (const TMemoString& s : Strings) r.push_back(ExpandString(s, Width));
+    return r;
+}

@@ -1,0 +1,15 @@
+# Writes OUT, a C++ source holding the files of SCHEMES (a ;-list) as byte arrays in the table
+# SchemeResources, each named after its file without the extension.
+set(body "// Generated from components/editor/syntax/schemes by embed.cmake; do not edit.\n#include <cstddef>\n\n")
+string(APPEND body "struct TSchemeResource {\n    const char* Name;\n    const unsigned char* Data;\n    size_t Size;\n};\n\n")
+set(table "")
+foreach(file ${SCHEMES})
+  get_filename_component(name ${file} NAME_WE)
+  string(MAKE_C_IDENTIFIER ${name} id)
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const unsigned char scheme_${id}[] = {${bytes}};\n")
+  string(APPEND table "    {\"${name}\", scheme_${id}, sizeof scheme_${id}},\n")
+endforeach()
+string(APPEND body "\nextern const TSchemeResource SchemeResources[] = {\n${table}    {nullptr, nullptr, 0},\n};\n")
+file(WRITE ${OUT} "${body}")

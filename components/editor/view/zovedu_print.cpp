@@ -1,0 +1,432 @@
+// Printing of the editor view. A hidden print view holds a copy of the text with the print
+// settings and paints each page into a picture exactly as it paints the screen; the picture is
+// scaled onto the printer page under an optional header with the title and the page number.
+#include "components/editor/view/zovedu_print.h"
+#include "components/editor/view/zovedu_session.h"
+
+#include "components/base/visual/zccommon_forms.h"
+#include "components/editor/buffer/zcstring_options.h"
+#include "components/editor/view/zovedu.h"
+#include "components/editor/view/zovedu_dialogs.h"
+#include "platform/classes/sysutils.h"
+#include "platform/visual/dialogs.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace memoprint;
+
+QOR_IMPLEMENT_CLASS(TMemoPrintForm, TDialogForm, "Zovedu") {}
+QOR_IMPLEMENT_CLASS(TMemoPrintProgress, TForm, "Zovedu") {}
+
+namespace {
+
+std::string fillIn(std::string Format, const std::string& A, const std::string& B = std::string())
+{
+    for (const std::string* v : {&A, &B}) {
+        const size_t at = Format.find('%');
+        if (at == std::string::npos || at + 1 >= Format.size()) break;
+        Format.replace(at, 2, *v);
+    }
+    return Format;
+}
+
+}  // namespace
+
+// ---- the options dialog --------------------------------------------------------------------
+
+TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TDialogForm(AOwner)
+{
+    SetUpDialogForm(this, "MemoPrintForm", "Print", 380, 250);
+    gbxPrintDestination =
+        PlaceControl<TGroupBox>(this, this, "gbxPrintDestination", 8, 6, 364, 68, "File To Print:");
+    // Labels are drawn by a parent that paints itself: they sit on the form over their groups.
+    lblFileName = PlaceControl<TLabel>(this, this, "lblFileName", 18, 26, 344, 16);
+    lblFileName->SetAutoSize(false);
+    PrintSelCheck = PlaceControl<TCheckBox>(this, gbxPrintDestination, "PrintSelCheck", 10, 40, 250, 20,
+                                            "&Print selected block");
+    gbxOptions = PlaceControl<TGroupBox>(this, this, "gbxOptions", 8, 80, 364, 128, "Options:");
+    HeaderCheck =
+        PlaceControl<TCheckBox>(this, gbxOptions, "HeaderCheck", 10, 20, 170, 20, "Header/page &number");
+    LineNumbersCheck =
+        PlaceControl<TCheckBox>(this, gbxOptions, "LineNumbersCheck", 10, 42, 170, 20, "&Line numbers");
+    SyntaxPrintCheck =
+        PlaceControl<TCheckBox>(this, gbxOptions, "SyntaxPrintCheck", 10, 64, 170, 20, "&Syntax print");
+    WrapLinesCheck =
+        PlaceControl<TCheckBox>(this, gbxOptions, "WrapLinesCheck", 10, 86, 170, 20, "&Wrap lines");
+    UseColorCheck =
+        PlaceControl<TCheckBox>(this, gbxOptions, "UseColorCheck", 190, 20, 166, 20, "Use &color");
+    ShowPrintProgress = PlaceControl<TCheckBox>(this, gbxOptions, "ShowPrintProgress", 190, 42, 166, 20,
+                                                "Show &print progress");
+    lblLeftMargin = PlaceControl<TLabel>(this, this, "lblLeftMargin", 198, 150, 80, 16, "Left &margin:");
+    LeftMarginEdit = PlaceControl<TEdit>(this, gbxOptions, "LeftMarginEdit", 276, 66, 60, 24);
+    LeftMarginEdit->SetText("0");
+    lblLeftMargin->FocusControl = LeftMarginEdit;
+    const int by = 216;
+    SetupBut = MakeDialogButton(this, this, "SetupBut", 57, by, "Se&tup...", mrNone);
+    OkBut = MakeDialogButton(this, this, "OkBut", 137, by, "OK", mrOk);
+    CancelBut = MakeDialogButton(this, this, "CancelBut", 217, by, "Cancel", mrCancel);
+    HelpBut = MakeDialogButton(this, this, "HelpBut", 297, by, "&Help", mrNone);
+    ArrangeDialogButtons(OkBut, CancelBut, HelpBut, SetupBut);
+    PrinterSetup = new TPrinterSetupDialog(this);
+    PrintSelCheck->OnClick = TNotifyEvent(this, &TMemoPrintForm::PrintSelCheckChange);
+    OkBut->OnClick = TNotifyEvent(this, &TMemoPrintForm::OkButClick);
+    SetupBut->OnClick = TNotifyEvent(this, &TMemoPrintForm::SetupButClick);
+}
+
+void TMemoPrintForm::DoShow()
+{
+    HeaderCheck->SetChecked(Options & MemoPrintBit(poPrintHeader));
+    LineNumbersCheck->SetChecked(Options & MemoPrintBit(poLineNumbers));
+    SyntaxPrintCheck->SetChecked(Options & MemoPrintBit(poPrintSyntax));
+    UseColorCheck->SetChecked(Options & MemoPrintBit(poInColor));
+    ShowPrintProgress->SetChecked(Options & MemoPrintBit(poShowProgress));
+    WrapLinesCheck->SetChecked(Options & MemoPrintBit(poWrapLines));
+    PrintSelCheckChange(PrintSelCheck);
+    TDialogForm::DoShow();
+}
+
+void TMemoPrintForm::PrintSelCheckChange(TObject*)
+{
+    SetCaption(PrintSelCheck->GetChecked() ? "Print Selection" : "Print");
+}
+
+void TMemoPrintForm::OkButClick(TObject*)
+{
+    TZcPrintOptions o = 0;
+    const std::pair<TCheckBox*, TZcPrintOption> boxes[] = {
+        {PrintSelCheck, poPrintSel},         {HeaderCheck, poPrintHeader},  {LineNumbersCheck, poLineNumbers},
+        {SyntaxPrintCheck, poPrintSyntax},   {WrapLinesCheck, poWrapLines}, {UseColorCheck, poInColor},
+        {ShowPrintProgress, poShowProgress},
+    };
+    for (const auto& [box, bit] : boxes)
+        if (box->GetChecked()) o |= MemoPrintBit(bit);
+    Options = o;
+}
+
+void TMemoPrintForm::SetupButClick(TObject*) { PrinterSetup->Execute(); }
+
+// ---- the progress window -------------------------------------------------------------------
+
+TMemoPrintProgress::TMemoPrintProgress(TComponent* AOwner) : TForm(AOwner)
+{
+    SetName("MemoPrintProgress");
+    SetBorderStyle(bsDialog);
+    Position = poScreenCenter;
+    if (Application && Application->MainForm()) GetFont()->Assign(Application->MainForm()->GetFont());
+    SetCaption("Printing Status");
+    SetClientWidth(353);
+    SetClientHeight(129);
+    pnlInfo = PlaceControl<TPanel>(this, this, "pnlInfo", 4, 4, 345, 62);
+    pnlInfo->BevelOuter = bvLowered;
+    lblPrinter = PlaceControl<TLabel>(this, pnlInfo, "lblPrinter", 6, 4, 333, 18, "Searching printers ...");
+    lblFileName = PlaceControl<TLabel>(this, pnlInfo, "lblFileName", 6, 22, 333, 18);
+    lblProgress = PlaceControl<TLabel>(this, pnlInfo, "lblProgress", 6, 40, 333, 18,
+                                       "Printing pages:    calculation ...");
+    for (TLabel* l : {lblPrinter, lblFileName, lblProgress}) l->SetAutoSize(false);
+    ProgressBar = PlaceControl<TProgressBar>(this, this, "ProgressBar", 4, 70, 345, 18);
+    ProgressBar->SetRange(0, 100);
+    ProgressBar->Step = 1;
+    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", 139, 96, 75, 25, "Cancel");
+    btnCancel->ModalResult = mrCancel;
+    btnCancel->Cancel = true;
+}
+
+void TMemoPrintProgress::LayoutParts()
+{
+    ProgressBar->SetTop(pnlInfo->GetTop() + pnlInfo->GetHeight() + 2);
+    btnCancel->SetTop(ProgressBar->GetTop() + ProgressBar->GetHeight() + 2);
+    SetClientHeight(btnCancel->GetTop() + btnCancel->GetHeight() + 4);
+}
+
+// ---- the view's printing -------------------------------------------------------------------
+
+TMemoPrintForm* TCustomZOVedu::CreatePrintDialog()
+{
+    auto* f = new TMemoPrintForm(Application);
+    if (OnCreateDialog) OnCreateDialog(this, f);
+    return f;
+}
+
+TMemoPrintProgress* TCustomZOVedu::CreatePrintProgressDialog()
+{
+    auto* f = new TMemoPrintProgress(Application);
+    if (OnCreateDialog) OnCreateDialog(this, f);
+    return f;
+}
+
+void TCustomZOVedu::DoBeforePrint(const std::string& S, TPrintTextType PrintType, std::string& Result)
+{
+    Result = S;
+    if (OnBeforePrint) OnBeforePrint(this, Result, PrintType);
+}
+
+bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
+{
+    std::unique_ptr<TMemoPrintForm> f(CreatePrintDialog());
+    if (!f) return false;
+    TCustomMemoSource* s = GetSource();
+    f->Options = PrintOptions;
+    const bool sel = s->GetSelectionType() != stNotSelected;
+    f->PrintSelCheck->SetEnabled(sel);
+    f->PrintSelCheck->SetChecked(sel);
+    f->lblFileName->SetCaption(s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName());
+    f->LeftMarginEdit->SetText(std::to_string(PrintIndent));
+    ZoveduSession().PrintingSource = s;
+    const std::shared_ptr<bool> alive = alive_;
+    const int r = f->ShowModal();
+    // A document closed while the dialog was open clears PrintingSource: nothing is printed.
+    const bool still = ZoveduSession().PrintingSource == s;
+    if (still) ZoveduSession().PrintingSource = nullptr;
+    if (!*alive || r != mrOk || !still) return false;
+    PrintOptions = f->Options;
+    int32_t indent = 0;
+    PrintIndent = TryStrToInt(f->LeftMarginEdit->GetText(), indent) ? std::max(0, indent) : 0;
+    f.reset();
+    return Print(Printer) > 0;
+}
+
+int TCustomZOVedu::Print(QPrinter* Printer)
+{
+    TCustomMemoSource* s = GetSource();
+    if (s->GetStrCount() == 0 || (s->GetStrCount() == 1 && s->GetStoredText(0).empty())) return 0;
+    const bool selOnly = (PrintOptions & MemoPrintBit(poPrintSel)) && s->GetSelectionType() != stNotSelected;
+
+    std::unique_ptr<QPrinter> own;
+    if (!Printer) {
+        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            // No printer on this system: the pages go to a PDF file in the home folder.
+            std::string base = s->GetShortObjectName();
+            if (base.empty()) base = "document";
+            own->setOutputFormat(QPrinter::PdfFormat);
+            own->setOutputFileName(QDir::home().filePath(QString::fromStdString(base) + ".pdf"));
+        }
+        Printer = own.get();
+    }
+
+    std::unique_ptr<TMemoPrintProgress> progress;
+    std::unique_ptr<TZOVedu> pv;
+    const std::shared_ptr<bool> alive = alive_;
+    int pages = 0, printed = 0;
+    QPainter painter;
+    // The view or its document may be closed while messages are processed.
+    auto pump = [&] {
+        ProcessMessages();
+        return *alive && GetSource() == s;
+    };
+    // Everything after the copy works on the print view alone, so a buffer or view closed
+    // while pages are printed is never touched again.
+    auto finish = [&] {
+        if (painter.isActive()) painter.end();
+        pv.reset();
+        progress.reset();
+    };
+    try {
+        const bool showProgress = PrintOptions & MemoPrintBit(poShowProgress);
+        if (showProgress) {
+            progress.reset(CreatePrintProgressDialog());
+        }
+        if (progress) {
+            const std::string name = Printer->printerName().isEmpty()
+                                         ? Printer->outputFileName().toStdString()
+                                         : Printer->printerName().toStdString();
+            progress->lblPrinter->SetCaption(fillIn("Printing on printer %s", name));
+            progress->lblProgress->SetCaption(fillIn("Printing page %d from %s", "1", " ... "));
+            progress->ProgressBar->SetPosition(0);
+            progress->Show();
+            if (!pump()) {
+                finish();
+                return 0;
+            }
+        }
+
+        // The print view: a hidden copy of the text with the print settings.
+        pv = std::make_unique<TZOVedu>(nullptr);
+        pv->PrintOptions = PrintOptions;
+        pv->LineNumColor = LineNumColor;
+        pv->LineNumAlign = LineNumAlign;
+        pv->LineNumBackColor = LineNumBackColor;
+        pv->SelColor = SelColor;
+        pv->SelBackColor = SelBackColor;
+        pv->MatchColor = MatchColor;
+        pv->MatchBackColor = MatchBackColor;
+        pv->SetBorderStyle(borderStyle_);
+        TMemoOptions opts = options_;
+        if (!(opts & MemoOptionBit(moLeftIndent)) && PrintIndent > 0) {
+            opts |= MemoOptionBit(moLeftIndent);
+            pv->SetLeftIndent(PrintIndent);
+        } else {
+            pv->SetLeftIndent(leftIndent_);
+        }
+        opts &= ~(MemoOptionBit(moDrawMargin) | MemoOptionBit(moDrawGutter) | MemoOptionBit(moLineNumbers));
+        pv->SetUseMonoFont(useMonoFont_);
+        pv->SetTextStyles(textStyles_);
+        pv->SetFont(UsePrinterFont ? printerFont_ : font_);
+        pv->SetColor(GetColor());
+        TCustomMemoSource* ps = pv->GetSource();
+        ps->SetOptions(s->GetOptions());
+        ps->SetDelimeters(s->GetDelimeters());
+        ps->HighlightUrls = s->HighlightUrls;
+        std::string title = s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName();
+        if (selOnly) title = "<Selected block>";
+        const bool syntax = PrintOptions & MemoPrintBit(poPrintSyntax);
+        if (syntax)
+            opts |= MemoOptionBit(moColorSyntax);
+        else
+            opts &= ~MemoOptionBit(moColorSyntax);
+        if (PrintOptions & MemoPrintBit(poLineNumbers)) opts |= MemoOptionBit(moLineNumbers);
+        pv->SetOptions(opts);
+        if (!(PrintOptions & MemoPrintBit(poInColor))) {
+            // Black text on white, whatever the styles say.
+            pv->GetFont()->SetColor(0);
+            pv->SetColor(clWindow);
+            TTextStyles* st = pv->GetTextStyles();
+            for (int i = 0; i < st->Count(); ++i) {
+                st->GetItem(i)->SetUseMemoColor(true);
+                if (TMemoFont* f = st->GetItem(i)->GetFont()) f->SetColor(0);
+            }
+            pv->LineNumColor = clWindowText;
+            pv->LineNumBackColor = clWindow;
+        }
+        // The document is read inside one safe update, which ends also when the copy fails. The
+        // pages are printed from the copy outside it: messages are processed between them, and
+        // the person may go on editing, or close the document.
+        TMemoLines lines;
+        {
+            struct SafeUpdate {
+                TCustomMemoSource* S;
+                explicit SafeUpdate(TCustomMemoSource* Source) : S(Source) { S->BeginSafeUpdate(51); }
+                ~SafeUpdate() { S->EndUpdate(); }
+                SafeUpdate(const SafeUpdate&) = delete;
+                SafeUpdate& operator=(const SafeUpdate&) = delete;
+            } update(s);
+            if (selOnly && syntax && s->GetSyntaxParser()) {
+                // The selection is coloured from the state its first line starts in.
+                const int32_t first = std::clamp(s->GetSelectionRect().Top, 0, s->GetStrCount() - 1);
+                s->ParseStrings(0, first, false);
+                ps->InitialParserState = s->GetStringItem(first)->StartState;
+            }
+            lines = s->AssignLines(selOnly);
+        }
+        TMemoString all;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i) all += U"\r\n";
+            all += lines[i];
+        }
+        ps->SetText(all);
+        if (syntax && s->GetSyntaxParser()) ps->SetSyntaxParser(s->GetSyntaxParser());
+        ps->JumpTo(0, 0);
+        if (progress) progress->lblFileName->SetCaption(title);
+
+        // Layout: the view paints in screen pixels (96 per inch); the printer has its own.
+        const int res = std::max(1, Printer->resolution());
+        const QRect paper = Printer->pageLayout().paintRectPixels(res);
+        const double scale = double(res) / 96.0;
+        const int lh = pv->LineHeight(), cw = pv->CharWidth();
+        int pageW = int(paper.width() / scale), pageH = int(paper.height() / scale);
+        const bool header = PrintOptions & MemoPrintBit(poPrintHeader);
+        if (header) pageH -= lh;
+        if (useMonoFont_) {
+            pageW = std::max(cw, pageW / cw * cw);
+            pageH = std::max(lh, pageH / lh * lh);
+        }
+        const int targetTop = header ? int(lh * scale) : 0;
+        pv->SetBounds(0, 0, pageW, pageH);
+        if (PrintOptions & MemoPrintBit(poWrapLines)) {
+            pv->SetMarginPos(marginPos_);
+            pv->SetWordWrap(true);
+        }
+        // No row is painted cut at the page's foot: it begins the next page.
+        TCustomZOVedu* pc = pv.get();
+        pc->paintBottom_ = pageH;
+        // The top line of each page. With one line height the pages hold whole multiples of it;
+        // with lines of their own heights each page ends after the last line that fits whole,
+        // and the next starts with the line after it.
+        std::vector<int32_t> tops;
+        const int32_t total = pv->VisualLineCount();
+        const int linesPerPage = std::max(1, pageH / lh);
+        for (int32_t top = 0; top == 0 || top < total;) {
+            tops.push_back(top);
+            top += useMonoFont_ ? linesPerPage : pv->propVisibleLines(top, pageH);
+        }
+        pages = int(tops.size());
+        if (progress) {
+            progress->lblProgress->SetCaption(fillIn("Printing page %d from %s", "1", std::to_string(pages)));
+            progress->LayoutParts();
+            progress->ProgressBar->SetRange(0, 4 * pages);
+            if (!pump()) {
+                finish();
+                return 0;
+            }
+        }
+        if (progress && progress->Cancelled()) {
+            finish();
+            return 0;
+        }
+        QFont headFont = pv->GetFont() ? QFont(QString::fromStdString(pv->GetFont()->GetName())) : QFont();
+        headFont.setPixelSize(std::max(1, int(std::abs(pv->GetFont()->GetHeight()) * scale)));
+        headFont.setBold(true);
+        for (int page = 0; page < pages; ++page) {
+            if (progress && progress->Cancelled()) break;
+            if (page == 0) {
+                if (!painter.begin(Printer)) throw Exception("The printer could not start the print job.");
+            } else if (!Printer->newPage()) {
+                throw Exception("The printer could not start a new page.");
+            }
+            const std::string pageNo = std::to_string(page + 1), count = std::to_string(pages);
+            if (progress) {
+                progress->lblProgress->SetCaption(fillIn("Printing page %d from %s", pageNo, count));
+                progress->ProgressBar->StepIt();
+                if (!pump()) break;
+            }
+            pv->SetWinLine(tops[size_t(page)]);
+            if (progress) {
+                progress->ProgressBar->StepIt();
+                if (!pump()) break;
+            }
+            // The page is painted in screen pixels, scaled onto the paper below the header.
+            painter.save();
+            painter.translate(0, targetTop);
+            painter.scale(scale, scale);
+            painter.setClipRect(QRect(0, 0, pageW, pageH));
+            pc->paintWith(&painter, pageW, pageH);
+            painter.restore();
+            if (progress) {
+                progress->ProgressBar->StepIt();
+                if (!pump()) break;
+            }
+            if (header) {
+                std::string head, foot;
+                DoBeforePrint(title, ptHeader, head);
+                DoBeforePrint("Page " + pageNo + "/" + count, ptFooter, foot);
+                painter.setFont(headFont);
+                painter.setPen(Qt::black);
+                const QFontMetrics fm(headFont, Printer);
+                painter.drawText(0, fm.ascent(), QString::fromStdString(head));
+                const QString f = QString::fromStdString(foot);
+                const int x = paper.width() - fm.horizontalAdvance(f) - fm.averageCharWidth();
+                painter.drawText(x, fm.ascent(), f);
+            }
+            ++printed;
+            if (progress) {
+                progress->ProgressBar->StepIt();
+                if (!pump()) break;
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return printed;
+}

@@ -1,0 +1,77 @@
+// Printing of the editor view: the print options, the options dialog and the progress window.
+#pragma once
+
+#include "components/editor/view/zovedu_dialogs.h"
+#include "platform/visual/extctrls.h"
+#include "platform/visual/forms.h"
+#include "platform/visual/stdctrls_qt.h"
+
+#include <cstdint>
+#include <string>
+
+class TCustomMemoSource;
+class TPrinterSetupDialog;
+
+// The options of the view's printing (their own scope: the tree view has print options too).
+namespace memoprint {
+enum TZcPrintOption : uint32_t {
+    poWrapLines,
+    poInColor,
+    poPrintSel,
+    poPrintHeader,
+    poLineNumbers,
+    poPrintSyntax,
+    poShowProgress,
+};
+}  // namespace memoprint
+using TZcPrintOptions = uint32_t;
+constexpr TZcPrintOptions MemoPrintBit(memoprint::TZcPrintOption o) { return TZcPrintOptions(1) << o; }
+
+// What a text passed to OnBeforePrint is.
+enum TPrintTextType { ptHeader, ptFooter };
+
+class TMemoPrintForm : public TDialogForm {
+    QOR_CLASS(TMemoPrintForm)
+public:
+    explicit TMemoPrintForm(TComponent* AOwner);
+    TGroupBox* gbxPrintDestination = nullptr;
+    TLabel* lblFileName = nullptr;
+    TCheckBox* PrintSelCheck = nullptr;
+    TGroupBox* gbxOptions = nullptr;
+    TLabel* lblLeftMargin = nullptr;
+    TCheckBox* HeaderCheck = nullptr;
+    TCheckBox* LineNumbersCheck = nullptr;
+    TCheckBox* SyntaxPrintCheck = nullptr;
+    TCheckBox* WrapLinesCheck = nullptr;
+    TCheckBox* UseColorCheck = nullptr;
+    TEdit* LeftMarginEdit = nullptr;
+    TCheckBox* ShowPrintProgress = nullptr;
+    TButton* SetupBut = nullptr;
+    TButton* OkBut = nullptr;
+    TButton* CancelBut = nullptr;
+    TButton* HelpBut = nullptr;
+    TPrinterSetupDialog* PrinterSetup = nullptr;
+    TZcPrintOptions Options = MemoPrintBit(memoprint::poShowProgress);
+
+    void PrintSelCheckChange(TObject* Sender);
+    void OkButClick(TObject* Sender);
+    void SetupButClick(TObject* Sender);
+
+protected:
+    void DoShow() override;
+};
+
+class TMemoPrintProgress : public TForm {
+    QOR_CLASS(TMemoPrintProgress)
+public:
+    explicit TMemoPrintProgress(TComponent* AOwner);
+    TPanel* pnlInfo = nullptr;
+    TLabel* lblPrinter = nullptr;
+    TLabel* lblFileName = nullptr;
+    TLabel* lblProgress = nullptr;
+    TProgressBar* ProgressBar = nullptr;
+    TButton* btnCancel = nullptr;
+    // Stacks panel, bar and button with 2 pixels between them.
+    void LayoutParts();
+    bool Cancelled() const { return GetModalResult() == mrCancel; }
+};

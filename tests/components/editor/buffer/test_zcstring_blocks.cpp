@@ -1,0 +1,213 @@
+// Selections and block operations, with the clipboard faked.
+#include "memo_test_util.h"
+
+#include "components/editor/buffer/zcstring_lines.h"
+#include "components/editor/buffer/zcstring_session.h"
+
+#include "platform/classes/sysutils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct ClipboardFixture : ::testing::Test {
+    TMemoSession session;
+    TLocalMemoClipboard clip;
+    void SetUp() override { SetMemoClipboard(&clip); }
+};
+}  // namespace
+
+TEST(MemoBlocks, DeletingAStreamSelectionJoinsItsEnds)
+{
+    auto m = makeMemo("l0\nabcdef\nl2\nl3\nwxyz\nl5");
+    m->SetSelection(stStreamSel, 3, 1, 2, 4);
+    m->DeleteBlock();
+    EXPECT_EQ(text(*m), "l0\nabcyz\nl5");
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{3, 1}));
+    EXPECT_EQ(m->GetSelectionType(), stNotSelected);
+    m->Undo();
+    EXPECT_EQ(text(*m), "l0\nabcdef\nl2\nl3\nwxyz\nl5");
+}
+
+TEST_F(ClipboardFixture, ColumnBlockCopiedAndPastedIsPaddedWithBlanks)
+{
+    auto m = makeMemo("0123456789\nab\n0123456789\nend");
+    m->SetSelection(stBlockSel, 4, 0, 6, 2);
+    m->CopyBlock();
+    EXPECT_EQ(clip.GetText(), "456\n   \n456");
+    m->ClearSelection();
+    m->JumpTo(1, 3);
+    m->PasteBlock();
+    EXPECT_EQ(text(*m), "0123456789\nab\n0123456789\ne456nd\n\n 456");
+}
+
+TEST_F(ClipboardFixture, TextFromAnotherProgramIsPastedAsAStream)
+{
+    auto m = makeMemo("xx\nyy");
+    m->SetSelection(stBlockSel, 0, 0, 0, 1);
+    m->CopyBlock();
+    clip.SetForeignText("a\nb");
+    m->ClearSelection();
+    m->JumpTo(1, 0);
+    m->PasteBlock();
+    EXPECT_EQ(text(*m), "xa\nbx\nyy");
+}
+
+TEST_F(ClipboardFixture, CopyOrCutWithoutASelectionLeavesTheClipboardAlone)
+{
+    auto m = makeMemo("text");
+    clip.SetForeignText("precious");
+    m->CopyBlock();
+    m->CutBlock();
+    EXPECT_EQ(clip.GetText(), "precious");
+    EXPECT_EQ(text(*m), "text");
+}
+
+TEST_F(ClipboardFixture, ATrailingLineBreakPastesAsALineBreak)
+{
+    auto m = makeMemo("ab");
+    clip.SetText("x\n");
+    m->JumpTo(1, 0);
+    m->PasteBlock();
+    EXPECT_EQ(text(*m), "ax\nb");
+}
+
+TEST(MemoBlocks, UpperCaseBlockKeepsCaretAndSelection)
+{
+    auto m = makeMemo("hello world\nsecond");
+    m->SetSelection(stStreamSel, 6, 0, 3, 1);
+    m->KeepSelection = 1;
+    m->JumpTo(2, 0);
+    m->KeepSelection = 0;
+    m->UpperCaseBlock();
+    EXPECT_EQ(text(*m), "hello WORLD\nSECond");
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{2, 0}));
+    EXPECT_EQ(m->GetSelectionType(), stStreamSel);
+    EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{6, 0, 3, 1}));
+}
+
+TEST(MemoBlocks, IndentSkipsEmptyLinesAndOutdentRemovesOnlyBlanks)
+{
+    auto m = makeMemo("a\n\n b\nxc");
+    m->SetBlockIndent(2);
+    m->SetSelection(stStreamSel, 0, 0, 2, 3);
+    m->IndentBlock();
+    EXPECT_EQ(text(*m), "  a\n\n   b\n  xc");
+    m->SetSelection(stStreamSel, 0, 0, 4, 3);
+    m->OutDentBlock();
+    m->OutDentBlock();
+    EXPECT_EQ(text(*m), "a\n\nb\nxc");
+}
+
+TEST(MemoBlocks, MoveBlockRefusesACaretInsideTheBlock)
+{
+    auto m = makeMemo("abcdef\nxyz");
+    m->SetSelection(stStreamSel, 1, 0, 3, 0);
+    m->KeepSelection = 1;
+    m->JumpTo(2, 0);
+    EXPECT_FALSE(m->MoveBlock());
+    m->JumpTo(3, 1);
+    m->KeepSelection = 0;
+    EXPECT_TRUE(m->MoveBlock());
+    EXPECT_EQ(text(*m), "adef\nxyzbc");
+}
+
+TEST(MemoBlocks, InsertStringOfSeveralLinesLeavesTheCaretAfterIt)
+{
+    auto m = makeMemo("[]");
+    m->JumpTo(1, 0);
+    m->InsertString(U"one\r\ntwo\nthree");
+    EXPECT_EQ(text(*m), "[one\ntwo\nthree]");
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{5, 2}));
+    EXPECT_EQ(m->GetSelectionType(), stNotSelected);
+}
+
+TEST(MemoBlocks, SelectAllAndBlockOptions)
+{
+    auto m = makeMemo("ab\ncd");
+    m->SelectAll();
+    EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{0, 0, 2, 1}));
+    EXPECT_EQ(m->GetSelectionType(), stStreamSel);
+    m->SetBlockOption(bkBlockSel);
+    EXPECT_EQ(m->GetSelectionType(), stBlockSel);
+    m->SetBlockOption(bkNone);
+    EXPECT_EQ(m->GetSelectionType(), stNotSelected);
+    m->SelectAll();
+    EXPECT_EQ(m->GetSelectionType(), stNotSelected);
+}
+
+TEST(MemoBlocks, MarkingByCaretMoves)
+{
+    auto m = makeMemo("abcdef\nghijkl");
+    m->JumpTo(2, 0);
+    m->MarkRight();
+    m->MarkRight();
+    m->MarkDown();
+    EXPECT_EQ(m->GetSelectionType(), stStreamSel);
+    EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{2, 0, 4, 1}));
+    EXPECT_EQ(MemoToUtf8(m->GetSelectionLines(false)[0]), "cdef");
+    m->MarkLeft();
+    EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{2, 0, 3, 1}));
+    m->JumpTo(0, 0);  // a caret move drops a non-persistent selection
+    EXPECT_EQ(m->GetSelectionType(), stNotSelected);
+}
+
+TEST(MemoBlocks, TypingReplacesTheSelectionWithOverwriteBlocks)
+{
+    auto m = makeMemo("hello world");
+    m->SetSelection(stStreamSel, 0, 0, 5, 0);
+    m->CheckOverwriteBlock();
+    m->Insert(U"bye");
+    EXPECT_EQ(text(*m), "bye world");
+}
+
+#include "test_files.h"
+
+TEST(MemoBlocks, BlocksThroughFiles)
+{
+    const std::string dir = newTempFolder("memoblock");
+    auto m = makeMemo("one\ntwo\nthree");
+    m->SetSelection(stStreamSel, 1, 0, 2, 1);
+    m->WriteBlockToFile(dir + "/block.txt");
+    EXPECT_EQ(readFile(dir + "/block.txt"), "ne\ntw\n");
+    m->ClearSelection();
+    m->JumpTo(0, 2);
+    m->ReadBlockFromFile(dir + "/block.txt");
+    EXPECT_EQ(text(*m), "one\ntwo\nne\ntwthree");
+    EXPECT_THROW(m->ReadBlockFromFile(dir + "/missing.txt"), Exception);
+}
+
+// The selection as a string list: a column block padded with blanks, tabs expanded or kept as
+// the line store delivers them; clearing the list deletes the block.
+TEST(MemoBlocks, SelectionStringsListTheSelectedParts)
+{
+    auto m = makeMemo("ab\tcd\nxy\n0123456789", DefaultStringsOptions | OptionBit(soUseTabCharacter));
+    TSelectionStrings* s = m->SelectionStrings();
+    EXPECT_EQ(s->GetCount(), 0);
+    m->SetSelection(stBlockSel, 1, 0, 9, 2);
+    ASSERT_EQ(s->GetCount(), 3);
+    EXPECT_EQ(s->Get(0), "b       c");
+    EXPECT_EQ(s->Get(1), "y        ");
+    EXPECT_EQ(s->Get(2), "123456789");
+    EXPECT_EQ(s->Get(3), "");
+    m->GetStrings()->KeepTabs = true;
+    EXPECT_EQ(s->Get(0), "b\tc");
+    m->GetStrings()->KeepTabs = false;
+    s->Insert(0, "ignored");
+    s->Delete(0);
+    EXPECT_EQ(s->GetCount(), 3);
+
+    m->SetSelection(stStreamSel, 1, 1, 4, 2);
+    ASSERT_EQ(s->GetCount(), 2);
+    EXPECT_EQ(s->Get(0), "y");
+    EXPECT_EQ(s->Get(1), "0123");
+    s->Clear();
+    EXPECT_EQ(text(*m), "ab\tcd\nx456789");
+    EXPECT_EQ(s->GetCount(), 0);
+}
+
+TEST(MemoBlocks, StrAddrIsTheExpandedLine)
+{
+    auto m = makeMemo("a\tb", DefaultStringsOptions | OptionBit(soUseTabCharacter));
+    EXPECT_EQ(std::u32string(m->GetStrAddr(0)), U"a        b");
+    EXPECT_EQ(std::u32string(m->GetStrAddr(5)), U"");
+}

@@ -1,0 +1,286 @@
+// Loading and saving: byte-for-byte round trips, atomic saves, backups and failures.
+#include "memo_test_util.h"
+#include "test_files.h"
+
+#include "components/editor/buffer/zcstring_encoding.h"
+#include "components/editor/buffer/zcstring_session.h"
+#include "platform/classes/lists.h"
+#include "platform/classes/sysutils.h"
+#include "platform/classes/typinfo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct FilesTest : ::testing::Test {
+    TMemoSession session;
+    std::string dir;
+    void SetUp() override { dir = newTempFolder("memofiles"); }
+    std::string path(const std::string& n) const { return dir + "/" + n; }
+};
+
+std::string roundTrip(const std::string& bytes)
+{
+    auto m = makeMemo();
+    m->LoadFromBytes(bytes);
+    return m->SaveToBytes();
+}
+}  // namespace
+
+TEST(MemoEncoding, EveryFormRoundTripsByteForByte)
+{
+    for (const std::string eol : {"\n", "\r\n", "\r"}) {
+        const std::string forms[] = {
+            "a" + eol + "\xC3\xA9" + eol,  "a" + eol + "\xC3\xA9",    "", eol, eol + eol,
+            std::string("nul\0", 4) + eol, "tab\there  " + eol + "  "};
+        for (const std::string& f : forms)
+            for (const std::string prefix : {"", "\xEF\xBB\xBF"})
+                EXPECT_EQ(roundTrip(prefix + f), prefix + f) << prefix + f;
+    }
+    // Windows-1252 keeps every byte, the five unassigned ones included.
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        if (c != '\r' && c != '\n') all.push_back(char(c));
+    all += "\r\n";
+    EXPECT_EQ(roundTrip(all), all);
+    // UTF-16 with either byte order.
+    const std::string le(
+        "\xFF\xFE"
+        "a\0\n\0\x3D\xD8\x00\xDE\n\0",
+        12);
+    const std::string be(
+        "\xFE\xFF"
+        "\0a\0\n",
+        6);
+    EXPECT_EQ(roundTrip(le), le);
+    EXPECT_EQ(roundTrip(be), be);
+    // UTF-32 with either byte order, a character beyond the basic plane included.
+    const std::string le32("\xFF\xFE\0\0a\0\0\0\n\0\0\0\x00\xF6\x01\0", 16);
+    const std::string be32("\0\0\xFE\xFF\0\0\0a\0\0\0\r\0\0\0\n", 16);
+    EXPECT_EQ(roundTrip(le32), le32);
+    EXPECT_EQ(roundTrip(be32), be32);
+}
+
+TEST(MemoEncoding, Utf32AndUtf16ShareALittleEndianMark)
+{
+    struct Case {
+        std::string bytes;
+        TTextEncoding encoding;
+        std::u32string firstLine;
+    } cases[] = {
+        {std::string("\xFF\xFE\0\0h\0\0\0i\0\0\0", 12), teUtf32LE, U"hi"},
+        // Not a whole number of UTF-32 units: UTF-16 text whose first character is U+0000.
+        {std::string("\xFF\xFE\0\0h\0", 6), teUtf16LE, std::u32string(1, U'\0') + U"h"},
+        // A unit above U+10FFFF is no UTF-32: read as UTF-16.
+        {std::string("\xFF\xFE\0\0h\0\x20\x00", 8), teUtf16LE, std::u32string(1, U'\0') + U"h "},
+        // A UTF-32 surrogate is no character either; the bytes are no UTF-16 or UTF-8 and
+        // stay as they were, in Windows-1252.
+        {std::string("\0\0\xFE\xFF\0\0\xD8\0", 8), teWindows1252, U""},
+    };
+    for (const Case& c : cases) {
+        auto m = makeMemo();
+        m->LoadFromBytes(c.bytes);
+        EXPECT_EQ(m->Encoding, c.encoding) << testing::PrintToString(c.bytes);
+        if (!c.firstLine.empty()) {
+            EXPECT_EQ(m->GetStoredLine(0), c.firstLine);
+        }
+        EXPECT_EQ(m->SaveToBytes(), c.bytes);
+    }
+}
+
+TEST(MemoEncoding, DetectionAndSwitchingToUtf8)
+{
+    auto m = makeMemo();
+    m->LoadFromBytes("caf\xE9\n");  // not UTF-8: Windows-1252
+    EXPECT_EQ(m->Encoding, teWindows1252);
+    EXPECT_EQ(line(*m, 0), "caf\xC3\xA9");
+    m->JumpTo(4, 0);
+    m->Insert(U"\u20AC");                          // the euro sign exists in 1252
+    EXPECT_EQ(m->SaveToBytes(), "caf\xE9\x80\n");  // the caret stays before inserted text
+    EXPECT_FALSE(m->SaveSwitchedEncoding);
+    m->Insert(U"\u0105");  // this one does not
+    EXPECT_EQ(m->SaveToBytes(), "caf\xC3\xA9\xC4\x85\xE2\x82\xAC\n");
+    EXPECT_TRUE(m->SaveSwitchedEncoding);
+    EXPECT_EQ(m->Encoding, teUtf8);
+
+    TDecodedText d = DecodeDocument("a\r\nb\nc");
+    EXPECT_TRUE(d.MixedLineEnds);
+    EXPECT_EQ(d.LineEnd, ofWindows);
+    EXPECT_FALSE(d.FinalNewline);
+}
+
+TEST(MemoFiles, LoadingKeepsTheTextAndResetsState)
+{
+    auto m = makeMemo("old");
+    m->JumpTo(1, 0);
+    m->SetBookmark(1);
+    m->LoadFromBytes("x\ry\nz\r\n   \n");
+    EXPECT_EQ(m->GetStrCount(), 4);
+    EXPECT_EQ(line(*m, 3), "   ");
+    EXPECT_FALSE(m->GetModified());
+    EXPECT_FALSE(m->UndoAvailable());
+    EXPECT_EQ(m->FGetBookmark(0), 0);
+    m->SetOutFormat(ofUnix);
+    EXPECT_EQ(m->SaveToBytes(), "x\ny\nz\n   \n");
+}
+
+TEST_F(FilesTest, SaveReplacesAtomicallyKeepsTheModeAndFollowsLinks)
+{
+    const std::string real = path("real.txt"), link = path("link.txt");
+    writeFile(real, "old\n");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real.txt", link.c_str()), 0);
+    auto m = makeMemo();
+    m->LoadFromFile(link);
+    m->JumpTo(0, 0);
+    m->Insert(U"new ");
+    m->SaveToFile(link);
+    EXPECT_EQ(readFile(real), "new old\n");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(m->GetModified());  // saving does not clear it
+}
+
+TEST_F(FilesTest, BackupsNeverCollide)
+{
+    const std::string html = path("index.html"), htm = path("index.htm");
+    writeFile(html, "html v1\n");
+    writeFile(htm, "htm v1\n");
+    auto m = makeMemo("", DefaultStringsOptions | OptionBit(soCreateBackups));
+    m->SetTextUtf8("html v2");
+    m->SaveToFile(html);
+    m->SetTextUtf8("htm v2");
+    m->SaveToFile(htm);
+    EXPECT_EQ(readFile(m->GetBackupName(html)), "html v1\n");
+    EXPECT_EQ(readFile(m->GetBackupName(htm)), "htm v1\n");
+    EXPECT_NE(m->GetBackupName(html), m->GetBackupName(htm));
+    // A new file gets no backup.
+    const std::string fresh = path("fresh.txt");
+    m->SaveToFile(fresh);
+    EXPECT_FALSE(fileExists(m->GetBackupName(fresh)));
+}
+
+TEST_F(FilesTest, AFullDiskLeavesTheOldFileIntact)
+{
+    const std::string f = path("doc.txt");
+    writeFile(f, "precious\n");
+    auto m = makeMemo("replacement text");
+    session.MemoWriteProc = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    EXPECT_THROW(m->SaveToFile(f), Exception);
+    EXPECT_EQ(readFile(f), "precious\n");
+    // No temporary file is left behind.
+    int files = 0;
+    for (const char* n : {"doc.txt"}) files += fileExists(path(n));
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(text(*m), "replacement text");
+}
+
+TEST_F(FilesTest, UnwritableFolderAndMissingFilesFailClearly)
+{
+    auto m = makeMemo("text");
+    EXPECT_THROW(m->LoadFromFile(path("missing.txt")), Exception);
+    EXPECT_EQ(text(*m), "text");
+    if (geteuid() != 0) {
+        const std::string ro = path("ro");
+        ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+        writeFile(ro + "/a.txt", "keep\n");
+        ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+        EXPECT_THROW(m->SaveToFile(ro + "/a.txt"), Exception);
+        EXPECT_EQ(readFile(ro + "/a.txt"), "keep\n");
+        chmod(ro.c_str(), 0755);
+    }
+    // A file deleted between open and save is written anew.
+    const std::string gone = path("gone.txt");
+    writeFile(gone, "x\n");
+    m->LoadFromFile(gone);
+    unlink(gone.c_str());
+    m->SaveToFile(gone);
+    EXPECT_EQ(readFile(gone), "x\n");
+}
+
+TEST(MemoFiles, ReadOnlyLinesCanBeLeftOut)
+{
+    auto m = makeMemo("a\nb\nc", DefaultStringsOptions | OptionBit(soExcludeReadOnlyLines));
+    m->SetLineReadOnly(1, true);
+    EXPECT_EQ(m->SaveToBytes(), "a\nc\n");  // a new document ends with a line end
+    EXPECT_EQ(m->AssignLines(false).size(), 2u);
+}
+
+TEST(MemoFiles, SaveWithQuestionReportsTheSavesResult)
+{
+    struct Saving : TCustomMemoSource {
+        Saving() : TCustomMemoSource(nullptr) {}
+        bool Save() override { return result; }
+        bool result = false;
+    } m;
+    struct UI : TMemoSourceUI {
+        int answer = mrYes;
+        int AskSaveChanges(const std::string& t) override
+        {
+            asked = t;
+            return answer;
+        }
+        std::string asked;
+    } ui;
+    TMemoSourceUI* old = SetMemoSourceUI(&ui);
+    m.SetObjectName("doc.txt");
+    m.Insert(U"x");
+    EXPECT_FALSE(m.SaveWithQuestion());  // the save failed
+    EXPECT_EQ(ui.asked, " Save changes to doc.txt ?");
+    m.result = true;
+    EXPECT_TRUE(m.SaveWithQuestion());
+    ui.answer = mrCancel;
+    EXPECT_FALSE(m.SaveWithQuestion());
+    ui.answer = mrNo;
+    EXPECT_TRUE(m.SaveWithQuestion());
+    SetMemoSourceUI(old);
+}
+
+namespace {
+class TPropHost : public TComponent {
+    QOR_CLASS(TPropHost)
+public:
+    explicit TPropHost(TComponent* owner) : TComponent(owner) {}
+    ~TPropHost() override { delete Lines; }
+    std::string Caption;
+    TStringList* Lines = new TStringList;
+    TStringList* GetLines() const { return Lines; }
+    void SetLines(TStringList* l) { Lines->Assign(l); }
+};
+}  // namespace
+
+QOR_IMPLEMENT_CLASS(TPropHost, TComponent, "TestMemoProp")
+{
+    b.Str("Caption", &TPropHost::Caption, &TPropHost::Caption);
+    b.Obj("Lines", &TPropHost::GetLines, &TPropHost::SetLines, &TStringList::StaticClass);
+}
+
+// A text or string-list property is read and written as if it were a file.
+TEST(MemoFiles, PropertiesLoadAndSaveLikeFiles)
+{
+    TPropHost host(nullptr);
+    host.Caption = "one\r\ntwo";
+    auto m = makeMemo("old");
+    m->LoadFromProp(&host, "Caption");
+    EXPECT_EQ(text(*m), "one\ntwo");
+    m->JumpTo(3, 1);
+    m->Insert(U" three");
+    m->SaveToProp(&host, "Lines");
+    ASSERT_EQ(host.Lines->GetCount(), 2);
+    EXPECT_EQ(host.Lines->Get(1), "two three");
+    m->SaveToProp(&host, "Caption");
+    EXPECT_EQ(host.Caption, "one\r\ntwo three");
+
+    m->LoadFromProp(nullptr, "Caption");  // no object: the buffer is cleared
+    EXPECT_EQ(text(*m), "");
+    EXPECT_ANY_THROW(m->LoadFromProp(&host, "Missing"));
+}

@@ -1,0 +1,130 @@
+// Line texts of one or four bytes per character: the width follows the characters, readers
+// see the same code points either way.
+#include "components/editor/buffer/zcstring_linetext.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+TEST(LineText, WidthFollowsTheCharactersThroughEdits)
+{
+    TLineText t(U"caf\u00e9");
+    EXPECT_TRUE(t.IsNarrow());
+    EXPECT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[3], U'\u00e9');
+
+    t.insert(2, U"\u20ac");  // a character above 255 widens the line
+    EXPECT_FALSE(t.IsNarrow());
+    EXPECT_EQ(t.str(), U"ca\u20acf\u00e9");
+
+    t.erase(2, 1);  // its last such character gone, the line is narrow again
+    EXPECT_TRUE(t.IsNarrow());
+    EXPECT_EQ(t.str(), U"caf\u00e9");
+
+    t.append(2, U' ');
+    t += U"\U0001F600";
+    EXPECT_EQ(t.str(), U"caf\u00e9  \U0001F600");
+    EXPECT_EQ(t.back(), U'\U0001F600');
+    EXPECT_EQ(t.substr(3, 3), U"\u00e9  ");
+    EXPECT_EQ(t.find(U' '), 4u);
+    EXPECT_EQ(t.find(U'\U0001F600'), 6u);
+    EXPECT_EQ(t.find(U'x'), TLineText::npos);
+
+    t.erase(0);
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(t.str(), U"");
+    EXPECT_EQ(t.find(U'a'), TLineText::npos);
+}
+
+TEST(LineText, CopiesAndMovesAreIndependent)
+{
+    const std::u32string wide{U'x', U'\u0436', 0, U'y'};
+    TLineText a(wide);
+    TLineText b = a;
+    b.erase(0, 1);
+    EXPECT_EQ(a.size(), 4u);
+    EXPECT_EQ(b.str(), wide.substr(1));  // NUL kept
+    TLineText c = std::move(a);
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(c[1], U'\u0436');
+    EXPECT_FALSE(c.IsNarrow());
+    EXPECT_TRUE(c == wide);
+    EXPECT_THROW(c.insert(9, U"z"), std::out_of_range);
+}
+
+// Random edits checked against a plain string of code points: in-place edits, growth, giving
+// room back and the width switching both ways must all keep the same characters.
+TEST(LineText, InPlaceEditsMatchAStringOfCodePoints)
+{
+    std::mt19937 rng(7);
+    auto pick = [&](size_t n) { return size_t(rng() % n); };
+    const char32_t narrow[] = {U'a', U'b', U'\t', U' ', U'\u00e9', 0};
+    const char32_t wide[] = {U'\u20ac', U'\U0001F600'};
+    auto randomText = [&](size_t maxLen) {
+        std::u32string s(pick(maxLen + 1), U'a');
+        const bool withWide = pick(4) == 0;
+        for (char32_t& c : s) c = withWide && pick(8) == 0 ? wide[pick(2)] : narrow[pick(6)];
+        return s;
+    };
+    auto trimmed = [](const std::u32string& s) {
+        size_t n = s.size();
+        while (n > 0 && s[n - 1] < 33) --n;
+        return n;
+    };
+    TLineText t;
+    std::u32string model;
+    for (int step = 0; step < 4000; ++step) {
+        SCOPED_TRACE(step);
+        const size_t at = pick(model.size() + 1);
+        switch (pick(6)) {
+            case 0: {
+                const std::u32string s = randomText(pick(10) == 0 ? 3000 : 12);
+                t.insert(at, s);
+                model.insert(at, s);
+                break;
+            }
+            case 1: {
+                const std::u32string s = randomText(40);
+                t.insert(at, TLineText(s));
+                model.insert(at, s);
+                break;
+            }
+            case 2: {
+                // Erase more than is added, so that the line also shrinks a lot now and then.
+                const size_t n = pick(model.size() > 4000 ? 4000 : 60);
+                t.erase(at, n);
+                model.erase(at, n);
+                break;
+            }
+            case 3: {
+                const std::u32string s = randomText(20);
+                t.append(TLineText(s));
+                model += s;
+                break;
+            }
+            case 4: {
+                const size_t n = pick(50);
+                const TLineText sub = t.Sub(at, n);
+                const std::u32string expected = model.substr(at, n);
+                ASSERT_EQ(sub.str(), expected);
+                ASSERT_EQ(sub.IsNarrow(), !std::any_of(expected.begin(), expected.end(),
+                                                       [](char32_t c) { return c >= 256; }));
+                break;
+            }
+            case 5:
+                if (model.size() < 2000) {
+                    t.append(t);  // a line appended to itself
+                    model += model;
+                }
+                break;
+        }
+        ASSERT_EQ(t.str(), model);
+        ASSERT_EQ(t.IsNarrow(),
+                  !std::any_of(model.begin(), model.end(), [](char32_t c) { return c >= 256; }));
+        ASSERT_EQ(t.TrimmedSize(), trimmed(model));
+    }
+    std::u32string out(100000, U'z');  // more room than needed: reused, then cut to size
+    t.Widen(out);
+    EXPECT_EQ(out, model);
+}

@@ -1,0 +1,491 @@
+// Printing the view to PDF: page counts, the header with title and page number, the options
+// dialog and the progress window; the files read back with pdfinfo and pdftotext.
+#include "view_fixture.h"
+
+#include "components/base/zcsystem_parser.h"
+#include "components/editor/view/zovedu_dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+std::string run(const QString& Program, const QStringList& Args)
+{
+    QProcess p;
+    p.start(Program, Args);
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput().toStdString();
+}
+
+// A printer that cannot start its second page (a printer that fails in the middle of a job).
+class FailingPrinter : public QPrinter {
+public:
+    FailingPrinter() : QPrinter(QPrinter::HighResolution) {}
+    bool newPage() override { return false; }
+};
+
+// Capital letters get style 1, made tall by the test: lines of their own heights.
+class CapsParser : public TSimpleParser {
+public:
+    CapsParser() : TSimpleParser(nullptr) {}
+    int32_t ColorString(const std::u32string& S, int32_t StartState, std::string& ColorData) override
+    {
+        for (size_t i = 0; i < S.size(); ++i) ColorData[i] = S[i] >= U'A' && S[i] <= U'Z' ? 1 : 0;
+        return StartState;
+    }
+};
+
+// Whether a progress window is on the screen.
+bool progressShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Printing Status") return true;
+    return false;
+}
+
+struct PrintTest : ViewTest {
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
+            QStandardPaths::findExecutable("pdftotext").isEmpty())
+            GTEST_SKIP() << "pdfinfo and pdftotext (Debian package poppler-utils) are needed to read the "
+                            "printed pages back";
+        ViewTest::SetUp();
+        pdf = QDir::temp().filePath("zovedu-print.pdf");
+        QFile::remove(pdf);
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    }
+    void TearDown() override
+    {
+        if (!printer) return;  // skipped
+        QFile::remove(pdf);
+        ViewTest::TearDown();
+    }
+    // The page's height without the header in the view's pixels, as the printing lays it out.
+    int pageHeight()
+    {
+        const int res = printer->resolution();
+        return int(printer->pageLayout().paintRectPixels(res).height() / (res / 96.0));
+    }
+    int linesPerPage() { return pageHeight() / view->LineHeight(); }
+    // Lines of their own heights: capitals in a tall style, the rest in the view's font.
+    void tallCapitals(CapsParser& Parser)
+    {
+        view->SetUseMonoFont(false);
+        view->GetFont()->SetName("DejaVu Sans");
+        view->GetFont()->SetHeight(-13);
+        TTextStyle* big = view->GetTextStyles()->GetItem(1);
+        big->SetUseMemoFont(false);
+        big->GetFont()->SetName("DejaVu Sans");
+        big->GetFont()->SetHeight(-40);
+        src()->SetSyntaxParser(&Parser);
+        view->SetOptions(view->GetOptions() | MemoOptionBit(moColorSyntax));
+        view->PrintOptions = MemoPrintBit(memoprint::poPrintSyntax);
+    }
+    // How often Word stands as a whole word in Text.
+    static size_t wordCount(const std::string& Text, const std::string& Word)
+    {
+        size_t count = 0;
+        for (size_t at = Text.find(Word); at != std::string::npos; at = Text.find(Word, at + 1))
+            if (at + Word.size() == Text.size() ||
+                !std::isalnum(static_cast<unsigned char>(Text[at + Word.size()])))
+                ++count;
+        return count;
+    }
+    int pdfPages()
+    {
+        const std::string info = run("pdfinfo", {pdf});
+        const size_t at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    }
+    std::string pageText(int Page)
+    {
+        return run("pdftotext",
+                   {"-layout", "-f", QString::number(Page), "-l", QString::number(Page), pdf, "-"});
+    }
+    void lines(int N)
+    {
+        std::string t;
+        for (int i = 0; i < N; ++i) t += "line number " + std::to_string(i + 1) + (i + 1 < N ? "\n" : "");
+        setText(t);
+    }
+    QString pdf;
+    std::unique_ptr<QPrinter> printer;
+};
+
+}  // namespace
+
+using Printing = PrintTest;
+
+TEST_F(Printing, PageCountsFollowTheLines)
+{
+    view->PrintOptions = 0;
+    setText("");
+    EXPECT_EQ(view->Print(printer.get()), 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    setText("just one line");
+    EXPECT_EQ(view->Print(printer.get()), 1);
+    EXPECT_EQ(pdfPages(), 1);
+    EXPECT_NE(pageText(1).find("just one line"), std::string::npos);
+
+    const int per = linesPerPage();
+    ASSERT_GT(per, 10);
+    lines(2 * per);
+    EXPECT_EQ(view->Print(printer.get()), 2);
+    EXPECT_EQ(pdfPages(), 2);
+    EXPECT_NE(pageText(2).find("line number " + std::to_string(2 * per)), std::string::npos);
+    lines(2 * per + 1);
+    EXPECT_EQ(view->Print(printer.get()), 3);
+}
+
+TEST_F(Printing, HeaderCarriesTitleAndPageNumbers)
+{
+    view->PrintOptions = MemoPrintBit(memoprint::poPrintHeader) | MemoPrintBit(memoprint::poShowProgress);
+    src()->SetObjectName("/tmp/report.html");
+    lines(linesPerPage() * 4);
+    EXPECT_EQ(view->Print(printer.get()), 5);
+    EXPECT_EQ(pdfPages(), 5);
+    const std::string p2 = pageText(2);
+    EXPECT_NE(p2.find("report.html"), std::string::npos) << p2.substr(0, 300);
+    const size_t at = p2.find("Page 2/5");
+    ASSERT_NE(at, std::string::npos);
+    // Top right: on the first line, after the title.
+    EXPECT_LT(p2.find('\n'), p2.size());
+    EXPECT_GT(at, p2.find("report.html"));
+    EXPECT_LT(at, p2.find('\n'));
+}
+
+TEST_F(Printing, OptionsDialog)
+{
+    setText("alpha\nbeta");
+    view->PrintOptions = MemoPrintBit(memoprint::poPrintHeader) | MemoPrintBit(memoprint::poLineNumbers);
+    int shown = 0;
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        auto* f = dynamic_cast<TMemoPrintForm*>(F);
+        ASSERT_NE(f, nullptr);
+        ++shown;
+        SaveScreenshot(f, "TMemoPrintForm");
+        EXPECT_TRUE(f->HeaderCheck->GetChecked());
+        EXPECT_TRUE(f->LineNumbersCheck->GetChecked());
+        EXPECT_FALSE(f->SyntaxPrintCheck->GetChecked());
+        EXPECT_FALSE(f->WrapLinesCheck->GetChecked());
+        EXPECT_FALSE(f->UseColorCheck->GetChecked());
+        EXPECT_FALSE(f->ShowPrintProgress->GetChecked());
+        // No selection: the selection box is off and disabled.
+        EXPECT_FALSE(f->PrintSelCheck->GetEnabled());
+        EXPECT_EQ(f->lblFileName->GetCaption(), "<Unknown>");
+        for (TCheckBox* c : {f->HeaderCheck, f->LineNumbersCheck}) c->SetChecked(false);
+        f->WrapLinesCheck->SetChecked(true);
+        f->LeftMarginEdit->SetText("x");
+        f->OkBut->Click();
+    };
+    EXPECT_TRUE(view->PrintWithDialog(printer.get()));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(view->PrintOptions, MemoPrintBit(memoprint::poWrapLines));
+    EXPECT_EQ(view->PrintIndent, 0);
+    EXPECT_EQ(pdfPages(), 1);
+
+    // With a selection the box is on; its caption follows it.
+    src()->SetSelection(stStreamSel, 0, 0, 3, 0);
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        auto* f = static_cast<TMemoPrintForm*>(F);
+        EXPECT_TRUE(f->PrintSelCheck->GetEnabled());
+        EXPECT_TRUE(f->PrintSelCheck->GetChecked());
+        EXPECT_EQ(f->GetCaption(), "Print Selection");
+        f->PrintSelCheck->SetChecked(false);
+        f->PrintSelCheck->Click();
+        EXPECT_EQ(f->GetCaption(), "Print");
+        f->CancelBut->Click();
+    };
+    EXPECT_FALSE(view->PrintWithDialog(printer.get()));
+}
+
+TEST_F(Printing, ProgressWindowTexts)
+{
+    TMemoPrintProgress p(nullptr);
+    EXPECT_EQ(p.GetCaption(), "Printing Status");
+    EXPECT_EQ(p.ClientWidth(), 353);
+    EXPECT_EQ(p.lblPrinter->GetCaption(), "Searching printers ...");
+    EXPECT_EQ(p.lblProgress->GetCaption(), "Printing pages:    calculation ...");
+    p.LayoutParts();
+    EXPECT_EQ(p.ProgressBar->GetTop(), p.pnlInfo->GetTop() + p.pnlInfo->GetHeight() + 2);
+    p.Show();
+    SaveScreenshot(&p, "TMemoPrintProgress");
+}
+
+// A printer failing in the middle of a job: the error reaches the caller, the job and the
+// buffer's update are ended, the progress window is gone, and the document is as it was.
+TEST_F(Printing, APrinterFailingMidJobLeavesTheDocumentAsItWas)
+{
+    view->PrintOptions = MemoPrintBit(memoprint::poShowProgress);
+    lines(linesPerPage() * 2);
+    const std::string before = text();
+    FailingPrinter bad;
+    bad.setOutputFormat(QPrinter::PdfFormat);
+    bad.setOutputFileName(pdf);
+    EXPECT_THROW(view->Print(&bad), Exception);
+    QApplication::processEvents();
+    EXPECT_FALSE(progressShown());
+    EXPECT_EQ(src()->UpdateCount, 0);
+    EXPECT_EQ(text(), before);
+    // The first page was ended as a job: a readable file of one page.
+    EXPECT_EQ(pdfPages(), 1);
+    // The next print works.
+    EXPECT_EQ(view->Print(printer.get()), 2);
+}
+
+// Closing the document or the view while pages are printed, or cancelling the progress
+// window, stops after the page being printed; the pages so far make a whole file.
+TEST_F(Printing, ClosedOrCancelledWhilePrintingStopsAfterThePage)
+{
+    enum Stop { CloseDocument, CloseView, Cancel };
+    for (Stop stop : {CloseDocument, CloseView, Cancel}) {
+        SCOPED_TRACE(int(stop));
+        if (!view) view = new TZOVedu(nullptr);
+        view->PrintOptions = MemoPrintBit(memoprint::poShowProgress) | MemoPrintBit(memoprint::poPrintHeader);
+        auto* doc = new TMemoSource(nullptr);
+        view->SetSource(doc);
+        lines(linesPerPage() * 4);
+        TMemoPrintProgress* progress = nullptr;
+        struct Hooks : TObject {
+            std::function<void(TCustomForm*)> made;
+            std::function<void(std::string&, TPrintTextType)> text;
+            void dialog(TObject*, TCustomForm* F) { made(F); }
+            void before(TObject*, std::string& S, TPrintTextType T) { text(S, T); }
+        } h;
+        h.made = [&](TCustomForm* F) { progress = dynamic_cast<TMemoPrintProgress*>(F); };
+        // On the second page's header, the person acts; the next message processing sees it.
+        h.text = [&](std::string& S, TPrintTextType T) {
+            if (T != ptFooter || S.rfind("Page 2/", 0) != 0) return;
+            QTimer::singleShot(0, [&, stop] {
+                if (stop == CloseDocument) {
+                    delete doc;
+                    doc = nullptr;
+                } else if (stop == CloseView) {
+                    delete view;
+                    view = nullptr;
+                } else {
+                    progress->btnCancel->Click();
+                }
+            });
+        };
+        view->OnCreateDialog = TViewCreateDialogEvent(&h, &Hooks::dialog);
+        view->OnBeforePrint = TBeforePrintEvent(&h, &Hooks::before);
+        TCustomZOVedu* v = view;
+        EXPECT_EQ(v->Print(printer.get()), 2);
+        ASSERT_NE(progress, nullptr);
+        QApplication::processEvents();
+        EXPECT_FALSE(progressShown());
+        EXPECT_EQ(pdfPages(), 2);
+        if (view) {
+            view->OnCreateDialog = {};
+            view->OnBeforePrint = {};
+            view->SetSource(nullptr);
+        }
+        delete doc;
+    }
+}
+
+// Lines of their own heights: each page ends after the last line that fits whole and the
+// next begins with the line after it, so every line is printed once.
+TEST_F(Printing, LinesOfTheirOwnHeightsArePrintedOnceEach)
+{
+    CapsParser parser;
+    tallCapitals(parser);
+    const int n = 3 * linesPerPage() / 2;
+    // Tall lines are capitals only (their index in letters), short ones small letters.
+    auto label = [](int i) {
+        return i % 3 == 0 ? std::string("Q") + char('A' + i / 26) + char('A' + i % 26)
+                          : "small" + std::to_string(i);
+    };
+    std::string t;
+    for (int i = 0; i < n; ++i) t += label(i) + (i + 1 < n ? "\n" : "");
+    setText(t);
+    const int pages = view->Print(printer.get());
+    EXPECT_GE(pages, 3);  // a third of the lines are three times as tall
+    EXPECT_EQ(pdfPages(), pages);
+    std::string all;
+    for (int p = 1; p <= pages; ++p) all += pageText(p);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(wordCount(all, label(i)), 1u) << label(i);
+    src()->SetSyntaxParser(nullptr);
+}
+
+// A tall row of which only the top would fit at the page's foot is not painted there at all:
+// it begins the next page, whole.
+TEST_F(Printing, ARowCutAtThePageFootBeginsTheNextPage)
+{
+    CapsParser parser;
+    tallCapitals(parser);
+    setText("short\nTALL");
+    const int shortH = view->VisualLineHeight(0), tallH = view->VisualLineHeight(1);
+    ASSERT_GT(tallH, 2 * shortH);
+    // As many short rows as leave a gap above the foot smaller than the tall row.
+    const int pageH = pageHeight();
+    int k = pageH / shortH;
+    if (k * shortH == pageH) --k;
+    ASSERT_LT(pageH - k * shortH, tallH);
+    std::string t;
+    for (int i = 1; i <= k; ++i) t += "short" + std::to_string(i) + "\n";
+    setText(t + "TALL\nlast");
+    ASSERT_EQ(view->Print(printer.get()), 2);
+    const std::string one = pageText(1), two = pageText(2);
+    EXPECT_EQ(wordCount(one, "short" + std::to_string(k)), 1u);
+    EXPECT_EQ(wordCount(one, "TALL"), 0u) << one.substr(one.size() > 200 ? one.size() - 200 : 0);
+    EXPECT_EQ(wordCount(two, "TALL"), 1u) << two.substr(0, 200);
+    EXPECT_EQ(wordCount(two, "last"), 1u);
+    src()->SetSyntaxParser(nullptr);
+}
+
+// Without a printer the pages go to a PDF file in the home folder, named for the document.
+TEST_F(Printing, WithoutAPrinterThePagesGoToAFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    view->PrintOptions = 0;
+    src()->SetObjectName("/somewhere/notes.txt");
+    setText("to paper");
+    EXPECT_EQ(view->Print(), 1);
+    const QString out = QDir::home().filePath("notes.pdf");
+    EXPECT_TRUE(QFile::exists(out));
+    QFile::remove(out);
+}
+
+// The application sees each form of the printing once, through OnCreateDialog; a view that makes
+// no progress window prints without one.
+TEST_F(Printing, EachFormReachesOnCreateDialogOnce)
+{
+    struct Hook : TObject {
+        std::vector<std::string> made;
+        void dialog(TObject*, TCustomForm* F) { made.push_back(F->ClassName()); }
+    } h;
+    view->OnCreateDialog = TViewCreateDialogEvent(&h, &Hook::dialog);
+    view->PrintOptions = MemoPrintBit(memoprint::poShowProgress);
+    setText("one line");
+    ZoveduSession().OnDialogShown = [](TForm* F) { static_cast<TMemoPrintForm*>(F)->OkBut->Click(); };
+    EXPECT_TRUE(view->PrintWithDialog(printer.get()));
+    EXPECT_EQ(h.made, (std::vector<std::string>{"TMemoPrintForm", "TMemoPrintProgress"}));
+    view->OnCreateDialog = {};
+
+    struct Quiet : TZOVedu {
+        using TZOVedu::TZOVedu;
+        TMemoPrintProgress* CreatePrintProgressDialog() override { return nullptr; }
+    } quiet(nullptr);
+    quiet.GetSource()->SetTextUtf8("quietly");
+    quiet.PrintOptions = MemoPrintBit(memoprint::poShowProgress);
+    EXPECT_EQ(quiet.Print(printer.get()), 1);
+    EXPECT_NE(pageText(1).find("quietly"), std::string::npos);
+}
+
+// A failure while the document is read for printing ends the document's update and leaves its
+// selection as it was; the next print works.
+TEST_F(Printing, AFailedCopyEndsTheDocumentsUpdate)
+{
+    struct Failing : TSimpleParser {
+        Failing() : TSimpleParser(nullptr) {}
+        bool armed = false;
+        int32_t ColorString(const std::u32string&, int32_t StartState, std::string&) override
+        {
+            if (armed) throw Exception("the parser failed");
+            return StartState;
+        }
+    } parser;
+    lines(1000);
+    src()->SetSyntaxParser(&parser);
+    parser.armed = true;
+    src()->SetSelection(stStreamSel, 0, 900, 4, 901);
+    const TMemoRect sel = src()->GetSelectionRect();
+    view->PrintOptions = MemoPrintBit(memoprint::poPrintSel) | MemoPrintBit(memoprint::poPrintSyntax);
+    EXPECT_THROW(view->Print(printer.get()), Exception);
+    EXPECT_EQ(src()->UpdateCount, 0);
+    EXPECT_EQ(src()->GetSelectionType(), stStreamSel);
+    EXPECT_EQ(src()->GetSelectionRect(), sel);
+    parser.armed = false;
+    EXPECT_EQ(view->Print(printer.get()), 1);
+    EXPECT_NE(pageText(1).find("line number 901"), std::string::npos);
+    src()->SetSyntaxParser(nullptr);
+}
+
+// Without "in colour" a dark page and a dark-background style print black on white; with it the
+// colours reach the paper. The page is rendered with pdftoppm and the first row is probed.
+TEST_F(Printing, ColoursOnlyWithInColor)
+{
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) renders the page";
+    CapsParser parser;
+    src()->SetSyntaxParser(&parser);
+    view->SetColor(clGreen);
+    view->GetFont()->SetColor(clYellow);
+    TTextStyle* dark = view->GetTextStyles()->GetItem(1);
+    dark->SetUseMemoColor(false);
+    dark->SetColor(clNavy);
+    dark->GetFont()->SetColor(clWhite);
+    setText("DARKDARKDARK\nplain");
+    // At 96 dots per inch one pixel of the page is one pixel of the view.
+    const int dpi = 96;
+    QImage page;
+    auto render = [&] {
+        const QString base = QDir::temp().filePath("zovedu-print-page");
+        run("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", "1", "-singlefile", "-png", pdf, base});
+        page = QImage(base + ".png");
+        QFile::remove(base + ".png");
+        return !page.isNull();
+    };
+    // The share of the pixels of R (in the text area's pixels) that have about the colour Want.
+    auto share = [&](QRect R, QColor Want) {
+        R.translate(printer->pageLayout().paintRectPixels(dpi).topLeft());
+        int hits = 0;
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                hits += std::abs(c.red() - Want.red()) + std::abs(c.green() - Want.green()) +
+                            std::abs(c.blue() - Want.blue()) <
+                        60;
+            }
+        return double(hits) / (R.width() * R.height());
+    };
+    const QRect firstRow(0, 1, 10 * view->CharWidth(), view->LineHeight() - 2);
+    const QRect belowText(0, 4 * view->LineHeight(), 200, 200);
+    const QColor navy(0, 0, 128), green(0, 128, 0);
+    struct Case {
+        TZcPrintOptions options;
+        double navyRow, greenBelow, whiteBelow;
+    };
+    const Case cases[] = {
+        {MemoPrintBit(memoprint::poPrintSyntax), 0, 0, 1},
+        {MemoPrintBit(memoprint::poPrintSyntax) | MemoPrintBit(memoprint::poInColor), 0.5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        view->PrintOptions = c.options;
+        ASSERT_EQ(view->Print(printer.get()), 1);
+        ASSERT_TRUE(render());
+        EXPECT_NEAR(share(firstRow, navy), c.navyRow, 0.3);
+        EXPECT_NEAR(share(belowText, green), c.greenBelow, 0.01);
+        EXPECT_NEAR(share(belowText, Qt::white), c.whiteBelow, 0.01);
+    }
+    src()->SetSyntaxParser(nullptr);
+}
+
+// Line numbers are printed when asked for, though the print view draws no gutter otherwise.
+TEST_F(Printing, LineNumbersWhenAskedFor)
+{
+    setText("alpha\nbeta\ngamma");
+    for (bool numbers : {false, true}) {
+        view->PrintOptions = numbers ? MemoPrintBit(memoprint::poLineNumbers) : 0;
+        ASSERT_EQ(view->Print(printer.get()), 1);
+        const std::string p = pageText(1);
+        EXPECT_EQ(p.find("3") != std::string::npos, numbers) << p;
+        EXPECT_NE(p.find("gamma"), std::string::npos);
+    }
+}
