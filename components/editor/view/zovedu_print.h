@@ -1,6 +1,8 @@
-// Printing of the editor view: the print options, the options dialog and the progress window.
+// Printing of the editor view: the print options and the options dialog (the progress window is
+// the base's, shared with the tree view).
 #pragma once
 
+#include "components/base/visual/zccommon_printprogress.h"
 #include "components/editor/view/zovedu_dialogs.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
@@ -59,19 +61,4 @@ public:
 
 protected:
     void DoShow() override;
-};
-
-class TMemoPrintProgress : public TForm {
-    QOR_CLASS(TMemoPrintProgress)
-public:
-    explicit TMemoPrintProgress(TComponent* AOwner);
-    TPanel* pnlInfo = nullptr;
-    TLabel* lblPrinter = nullptr;
-    TLabel* lblFileName = nullptr;
-    TLabel* lblProgress = nullptr;
-    TProgressBar* ProgressBar = nullptr;
-    TButton* btnCancel = nullptr;
-    // Stacks panel, bar and button with 2 pixels between them.
-    void LayoutParts();
-    bool Cancelled() const { return GetModalResult() == mrCancel; }
 };

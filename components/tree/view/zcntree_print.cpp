@@ -4,7 +4,7 @@
 // line.
 #include "components/tree/view/zcntree_view.h"
 
-#include "components/editor/view/zovedu_print.h"
+#include "components/base/visual/zccommon_printprogress.h"
 #include "components/tree/view/zcntree_printsetup.h"
 #include "platform/visual/dialogs.h"
 
