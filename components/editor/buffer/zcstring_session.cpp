@@ -23,6 +23,9 @@ TMemoSession::TMemoSession() : previous_(gCurrent)
     gCurrent = this;
 }
 
+// Option sets made before any session (a search set up before the first buffer) stay in force.
+TMemoSession::TMemoSession(TTakeOver) : previous_(gCurrent) { gCurrent = this; }
+
 TMemoSession::~TMemoSession()
 {
     // The part frees its windows while the session is still the current one, so that what they
@@ -50,7 +53,7 @@ TMemoSession::~TMemoSession()
 TMemoSession& TMemoSession::Current()
 {
     // Never freed: buffers made by static objects may still look for it as the process ends.
-    if (!gCurrent) new TMemoSession();
+    if (!gCurrent) new TMemoSession(TTakeOver{});
     return *gCurrent;
 }
 

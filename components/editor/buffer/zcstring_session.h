@@ -33,6 +33,7 @@ public:
 // A session has option sets of its own: the global instances of the search options, the buffer
 // options and the view options that were in force when it began are put aside and come back
 // when it ends; the ones made meanwhile (loaded from the settings on first use) are freed then.
+// The default session takes over the ones made before it instead.
 class TMemoSession {
 public:
     TMemoSession();
@@ -71,6 +72,9 @@ public:
     std::unique_ptr<TMemoSessionPart> Part;
 
 private:
+    struct TTakeOver {};
+    explicit TMemoSession(TTakeOver);
+
     TMemoSession* previous_ = nullptr;
     std::vector<std::pair<const TMetaClass*, TOptionExt*>> putAside_;
 };
