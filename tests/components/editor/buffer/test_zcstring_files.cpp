@@ -217,11 +217,6 @@ TEST(MemoFiles, ReadOnlyLinesCanBeLeftOut)
 
 TEST(MemoFiles, SaveWithQuestionReportsTheSavesResult)
 {
-    struct Saving : TCustomMemoSource {
-        Saving() : TCustomMemoSource(nullptr) {}
-        bool Save() override { return result; }
-        bool result = false;
-    } m;
     struct UI : TMemoSourceUI {
         int answer = mrYes;
         int AskSaveChanges(const std::string& t) override
@@ -230,8 +225,16 @@ TEST(MemoFiles, SaveWithQuestionReportsTheSavesResult)
             return answer;
         }
         std::string asked;
-    } ui;
-    TMemoSourceUI* old = SetMemoSourceUI(&ui);
+    };
+    struct Saving : TCustomMemoSource {
+        Saving() : TCustomMemoSource(nullptr) {}
+        bool Save() override { return result; }
+        bool result = false;
+    };
+    TMemoSession session;
+    UI ui;
+    SetMemoSourceUI(&ui);
+    Saving m;
     m.SetObjectName("doc.txt");
     m.Insert(U"x");
     EXPECT_FALSE(m.SaveWithQuestion());  // the save failed
@@ -242,7 +245,6 @@ TEST(MemoFiles, SaveWithQuestionReportsTheSavesResult)
     EXPECT_FALSE(m.SaveWithQuestion());
     ui.answer = mrNo;
     EXPECT_TRUE(m.SaveWithQuestion());
-    SetMemoSourceUI(old);
 }
 
 namespace {
