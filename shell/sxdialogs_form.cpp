@@ -5,7 +5,7 @@
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
 #include "platform/visual/keys.h"
-#include "shell/sxformbuild.h"
+#include "platform/visual/placecontrol.h"
 #include "shell/sxshconsts.h"
 
 #include <QApplication>
@@ -41,8 +41,6 @@ public:
     using TSxShellCombo::TSxShellCombo;
     void ChooseHighlighted() { SelEndOk(); }
 };
-
-using sxform::place;
 
 TMenuItem* menuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, const std::string& Caption, int Tag = 0)
 {
@@ -100,24 +98,24 @@ TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::ma
     LvPopup = new TPopupMenu(this);
     LvPopup->SetName("LvPopup");
 
-    LookInTxt = place<TLabel>(this, this, "LookInTxt", 8, 8, 49, 13);
+    LookInTxt = PlaceControl<TLabel>(this, this, "LookInTxt", 8, 8, 49, 13);
     LookInTxt->SetCaption(SxLoadStr("Look &in:"));
-    SxShellCombo1 = place<SxDlgShellCombo>(this, this, "SxShellCombo1", 72, 4, 193, 22);
+    SxShellCombo1 = PlaceControl<SxDlgShellCombo>(this, this, "SxShellCombo1", 72, 4, 193, 22);
     SxShellCombo1->Options = SxComboOption(ptscoAutofill);
     SxShellCombo1->DropDownCount = 16;
     LookInTxt->FocusControl = SxShellCombo1;
 
-    UpOneLevelBtn = place<TSpeedButton>(this, this, "UpOneLevelBtn", 272, 4, 23, 22);
-    ShowDesktopBtn = place<TSpeedButton>(this, this, "ShowDesktopBtn", 304, 4, 23, 22);
+    UpOneLevelBtn = PlaceControl<TSpeedButton>(this, this, "UpOneLevelBtn", 272, 4, 23, 22);
+    ShowDesktopBtn = PlaceControl<TSpeedButton>(this, this, "ShowDesktopBtn", 304, 4, 23, 22);
     ShowDesktopBtn->SetHint(SxLoadStr("Show Desktop"));
-    CreateNewFolderBtn = place<TSpeedButton>(this, this, "CreateNewFolderBtn", 336, 4, 23, 22);
-    ShowTreeBtn = place<TSpeedButton>(this, this, "ShowTreeBtn", 368, 4, 23, 22);
+    CreateNewFolderBtn = PlaceControl<TSpeedButton>(this, this, "CreateNewFolderBtn", 336, 4, 23, 22);
+    ShowTreeBtn = PlaceControl<TSpeedButton>(this, this, "ShowTreeBtn", 368, 4, 23, 22);
     ShowTreeBtn->GroupIndex = 2;
     ShowTreeBtn->AllowAllUp = true;
-    ListBtn = place<TSpeedButton>(this, this, "ListBtn", 400, 4, 23, 22);
+    ListBtn = PlaceControl<TSpeedButton>(this, this, "ListBtn", 400, 4, 23, 22);
     ListBtn->GroupIndex = 1;
     ListBtn->SetTag(2);
-    DetailsBtn = place<TSpeedButton>(this, this, "DetailsBtn", 423, 4, 23, 22);
+    DetailsBtn = PlaceControl<TSpeedButton>(this, this, "DetailsBtn", 423, 4, 23, 22);
     DetailsBtn->GroupIndex = 1;
     DetailsBtn->SetTag(3);
     ListBtn->SetDown(true);
@@ -128,21 +126,23 @@ TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::ma
     SxSetButtonGlyph(ListBtn, "view-grid-symbolic", QStyle::SP_FileDialogListView);
     SxSetButtonGlyph(DetailsBtn, "view-list-symbolic", QStyle::SP_FileDialogDetailedView);
 
-    Panel1 = place<TPanel>(this, this, "Panel1", 0, DesignedHeight - 84, DesignedWidth, 84);
+    Panel1 = PlaceControl<TPanel>(this, this, "Panel1", 0, DesignedHeight - 84, DesignedWidth, 84);
     Panel1->SetAlign(alBottom);
     Panel1->BevelOuter = bvNone;
     Panel1->SetCaption("");
 
-    SplitterContainer = place<TSxGroup>(this, this, "SplitterContainer", 4, 30, DesignedWidth - 8, 147);
+    SplitterContainer =
+        PlaceControl<TSxGroup>(this, this, "SplitterContainer", 4, 30, DesignedWidth - 8, 147);
     SplitterContainer->SetFrameStyle(ptfsNone);
-    SxSplitter1 = place<TSxSplitter>(this, SplitterContainer, "SxSplitter1", 0, 0, DesignedWidth - 8, 147);
+    SxSplitter1 =
+        PlaceControl<TSxSplitter>(this, SplitterContainer, "SxSplitter1", 0, 0, DesignedWidth - 8, 147);
     SxSplitter1->SetAlign(alClient);
     SxSplitter1->SetSplitterWidth(5);
     SxSplitter1->SetPaneMinSize(0, 4);
     SxSplitter1->SetPaneMinSize(1, 60);
     SxSplitter1->SetPosition(141);
 
-    SxShellTree1 = place<TSxShellTree>(this, SxSplitter1->GetPane(0), "SxShellTree1", 0, 0, 100, 100);
+    SxShellTree1 = PlaceControl<TSxShellTree>(this, SxSplitter1->GetPane(0), "SxShellTree1", 0, 0, 100, 100);
     SxShellTree1->SetAlign(alClient);
     SxShellTree1->SetOptions(SxTreeOption(ptstoAutoFill) | SxTreeOption(ptstoDefaultKeyHandling) |
                              SxTreeOption(ptstoContextMenus) | SxTreeOption(ptstoDynamicRefresh));
@@ -150,7 +150,7 @@ TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::ma
     SxShellTree1->SetIndent(19);
     SxShellTree1->DragMode = dmAutomatic;
 
-    SxShellList1 = place<TSxShellList>(this, SxSplitter1->GetPane(1), "SxShellList1", 0, 0, 100, 100);
+    SxShellList1 = PlaceControl<TSxShellList>(this, SxSplitter1->GetPane(1), "SxShellList1", 0, 0, 100, 100);
     SxShellList1->SetAlign(alClient);
     SxShellList1->SetOptions(SxListOption(ptsloAutoFill) | SxListOption(ptsloDefaultKeyHandling) |
                              SxListOption(ptsloContextMenus) | SxListOption(ptsloDynamicRefresh));
@@ -158,30 +158,30 @@ TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::ma
     SxShellList1->SetPopupMenu(LvPopup);
     SxShellCombo1->SetShellList(SxShellList1);
 
-    FileNameTxt = place<TLabel>(Panel1, Panel1, "FileNameTxt", 8, 10, 56, 13);
+    FileNameTxt = PlaceControl<TLabel>(Panel1, Panel1, "FileNameTxt", 8, 10, 56, 13);
     FileNameTxt->SetCaption(SxLoadStr("File &name:"));
-    FilesOfTypeTxt = place<TLabel>(Panel1, Panel1, "FilesOfTypeTxt", 8, 38, 70, 13);
+    FilesOfTypeTxt = PlaceControl<TLabel>(Panel1, Panel1, "FilesOfTypeTxt", 8, 38, 70, 13);
     FilesOfTypeTxt->SetCaption(SxLoadStr("Files of &type:"));
-    FileNameEdt = place<TEdit>(this, Panel1, "FileNameEdt", 88, 6, 277, 21);
+    FileNameEdt = PlaceControl<TEdit>(this, Panel1, "FileNameEdt", 88, 6, 277, 21);
     FileNameEdt->AutoSelect = true;
     FileNameTxt->FocusControl = FileNameEdt;
-    FileNameCbx = place<TComboBox>(this, Panel1, "FileNameCbx", 88, 6, 277, 21);
+    FileNameCbx = PlaceControl<TComboBox>(this, Panel1, "FileNameCbx", 88, 6, 277, 21);
     FileNameCbx->SetVisible(false);
     FileNameCbx->SetTabStop(false);
-    FileTypesCbx = place<TSxCombobox>(this, Panel1, "FileTypesCbx", 88, 34, 277, 21);
+    FileTypesCbx = PlaceControl<TSxCombobox>(this, Panel1, "FileTypesCbx", 88, 34, 277, 21);
     FileTypesCbx->Style = csDropDownList;
     FilesOfTypeTxt->FocusControl = FileTypesCbx;
-    OpenBtn = place<TButton>(this, Panel1, "OpenBtn", 372, 4, 75, 23);
+    OpenBtn = PlaceControl<TButton>(this, Panel1, "OpenBtn", 372, 4, 75, 23);
     OpenBtn->SetCaption(SxLoadStr("&Open"));
     OpenBtn->Default = true;
     OpenBtn->ModalResult = mrOk;
-    CancelBtn = place<TButton>(this, Panel1, "CancelBtn", 372, 32, 75, 23);
+    CancelBtn = PlaceControl<TButton>(this, Panel1, "CancelBtn", 372, 32, 75, 23);
     CancelBtn->SetCaption(SxLoadStr("Cancel"));
     CancelBtn->Cancel = true;
     CancelBtn->ModalResult = mrCancel;
-    ReadOnlyChk = place<TCheckBox>(this, Panel1, "ReadOnlyChk", 88, 60, 180, 17);
+    ReadOnlyChk = PlaceControl<TCheckBox>(this, Panel1, "ReadOnlyChk", 88, 60, 180, 17);
     ReadOnlyChk->SetCaption(SxLoadStr("Open as &read-only"));
-    HelpBtn = place<TButton>(this, Panel1, "HelpBtn", 372, 60, 75, 23);
+    HelpBtn = PlaceControl<TButton>(this, Panel1, "HelpBtn", 372, 60, 75, 23);
     HelpBtn->SetCaption(SxLoadStr("&Help"));
     HelpBtn->SetVisible(false);
     SetActiveControl(FileNameEdt);

@@ -3,7 +3,7 @@
 
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
-#include "shell/sxformbuild.h"
+#include "platform/visual/placecontrol.h"
 #include "shell/sxmodalform.h"
 #include "shell/sxshconsts.h"
 
@@ -25,8 +25,6 @@ constexpr int DesignedWidth = 358, DesignedHeight = 313;
 constexpr int MinTrackWidth = 366, MinTrackHeight = 340;
 constexpr int GripSize = 13;
 
-using sxform::place;
-
 std::string formNotActive() { return "TSxFolderBrowseDlg form not active"; }
 }  // namespace
 
@@ -40,15 +38,15 @@ TSxFrmFolderBrowseDlg::TSxFrmFolderBrowseDlg(TComponent* AOwner) : TForm(AOwner)
     SetClientWidth(std::max(DesignedWidth, MinTrackWidth));
     SetClientHeight(std::max(DesignedHeight, MinTrackHeight));
 
-    StatusTxt = place<TSxFrame>(this, this, "StatusTxt", 8, 8, 281, 17);
+    StatusTxt = PlaceControl<TSxFrame>(this, this, "StatusTxt", 8, 8, 281, 17);
     StatusTxt->SetFrameStyle(ptfsNone);
     StatusTxt->SetAlignment(taLeftJustify);
     StatusTxt->SetFrameSpace(0);
-    CreateNewFolderBtn = place<TSpeedButton>(this, this, "CreateNewFolderBtn", 295, 3, 23, 22);
-    DeleteFolderBtn = place<TSpeedButton>(this, this, "DeleteFolderBtn", 325, 3, 23, 22);
+    CreateNewFolderBtn = PlaceControl<TSpeedButton>(this, this, "CreateNewFolderBtn", 295, 3, 23, 22);
+    DeleteFolderBtn = PlaceControl<TSpeedButton>(this, this, "DeleteFolderBtn", 325, 3, 23, 22);
     SxSetButtonGlyph(CreateNewFolderBtn, "folder-new-symbolic", QStyle::SP_FileDialogNewFolder);
     SxSetButtonGlyph(DeleteFolderBtn, "edit-delete-symbolic", QStyle::SP_TrashIcon);
-    SxShellTree1 = place<TSxShellTree>(this, this, "SxShellTree1", 8, 28, 341, 245);
+    SxShellTree1 = PlaceControl<TSxShellTree>(this, this, "SxShellTree1", 8, 28, 341, 245);
     SxShellTree1->SetOptions(SxTreeOption(ptstoAutoFill) | SxTreeOption(ptstoVirtualFolders) |
                              SxTreeOption(ptstoDesignInteractive) | SxTreeOption(ptstoContextMenus) |
                              SxTreeOption(ptstoDynamicRefresh));
@@ -57,21 +55,21 @@ TSxFrmFolderBrowseDlg::TSxFrmFolderBrowseDlg(TComponent* AOwner) : TForm(AOwner)
     // The tree shows its root.
     SxShellTree1->ShowRoot = true;
 
-    ButtonPanel = place<TPanel>(this, this, "ButtonPanel", 0, DesignedHeight - 35, DesignedWidth, 35);
+    ButtonPanel = PlaceControl<TPanel>(this, this, "ButtonPanel", 0, DesignedHeight - 35, DesignedWidth, 35);
     ButtonPanel->SetAlign(alBottom);
     ButtonPanel->BevelOuter = bvNone;
     ButtonPanel->SetCaption("");
-    OkBtn = place<TButton>(this, ButtonPanel, "OkBtn", 196, 4, 75, 25);
+    OkBtn = PlaceControl<TButton>(this, ButtonPanel, "OkBtn", 196, 4, 75, 25);
     OkBtn->SetCaption(SxLoadStr("OK"));
     OkBtn->Default = true;
     OkBtn->ModalResult = mrOk;
-    CancelBtn = place<TButton>(this, ButtonPanel, "CancelBtn", 275, 4, 75, 25);
+    CancelBtn = PlaceControl<TButton>(this, ButtonPanel, "CancelBtn", 275, 4, 75, 25);
     CancelBtn->SetCaption(SxLoadStr("Cancel"));
     CancelBtn->Cancel = true;
     CancelBtn->ModalResult = mrCancel;
-    CreateBtn = place<TButton>(this, ButtonPanel, "CreateBtn", 8, 4, 75, 25);
+    CreateBtn = PlaceControl<TButton>(this, ButtonPanel, "CreateBtn", 8, 4, 75, 25);
     CreateBtn->SetCaption(SxLoadStr("&Create..."));
-    DeleteBtn = place<TButton>(this, ButtonPanel, "DeleteBtn", 87, 4, 75, 25);
+    DeleteBtn = PlaceControl<TButton>(this, ButtonPanel, "DeleteBtn", 87, 4, 75, 25);
     DeleteBtn->SetCaption(SxLoadStr("&Delete..."));
     SetActiveControl(SxShellTree1);
 

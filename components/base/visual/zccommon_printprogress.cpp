@@ -1,26 +1,12 @@
 // The progress window of printing: its controls laid out in code, in the form's own pixels.
 #include "components/base/visual/zccommon_printprogress.h"
 
+#include "platform/visual/placecontrol.h"
+
 #include <string>
 
 // The class keeps the unit name it has always been registered under.
 QOR_IMPLEMENT_CLASS(TMemoPrintProgress, TForm, "Zovedu") {}
-
-namespace {
-
-template <class C>
-C* place(TComponent* Owner, TWinControl* Parent, const std::string& Name, int L, int T, int W, int H,
-         const std::string& Caption = std::string())
-{
-    auto* c = new C(Owner);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(L, T, W, H);
-    if (!Caption.empty()) c->SetCaption(Caption);
-    return c;
-}
-
-}  // namespace
 
 TMemoPrintProgress::TMemoPrintProgress(TComponent* AOwner) : TForm(AOwner)
 {
@@ -31,17 +17,17 @@ TMemoPrintProgress::TMemoPrintProgress(TComponent* AOwner) : TForm(AOwner)
     SetCaption("Printing Status");
     SetClientWidth(353);
     SetClientHeight(129);
-    pnlInfo = place<TPanel>(this, this, "pnlInfo", 4, 4, 345, 62);
+    pnlInfo = PlaceControl<TPanel>(this, this, "pnlInfo", 4, 4, 345, 62);
     pnlInfo->BevelOuter = bvLowered;
-    lblPrinter = place<TLabel>(this, pnlInfo, "lblPrinter", 6, 4, 333, 18, "Searching printers ...");
-    lblFileName = place<TLabel>(this, pnlInfo, "lblFileName", 6, 22, 333, 18);
-    lblProgress =
-        place<TLabel>(this, pnlInfo, "lblProgress", 6, 40, 333, 18, "Printing pages:    calculation ...");
+    lblPrinter = PlaceControl<TLabel>(this, pnlInfo, "lblPrinter", 6, 4, 333, 18, "Searching printers ...");
+    lblFileName = PlaceControl<TLabel>(this, pnlInfo, "lblFileName", 6, 22, 333, 18);
+    lblProgress = PlaceControl<TLabel>(this, pnlInfo, "lblProgress", 6, 40, 333, 18,
+                                       "Printing pages:    calculation ...");
     for (TLabel* l : {lblPrinter, lblFileName, lblProgress}) l->SetAutoSize(false);
-    ProgressBar = place<TProgressBar>(this, this, "ProgressBar", 4, 70, 345, 18);
+    ProgressBar = PlaceControl<TProgressBar>(this, this, "ProgressBar", 4, 70, 345, 18);
     ProgressBar->SetRange(0, 100);
     ProgressBar->Step = 1;
-    btnCancel = place<TButton>(this, this, "btnCancel", 139, 96, 75, 25, "Cancel");
+    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", 139, 96, 75, 25, "Cancel");
     btnCancel->ModalResult = mrCancel;
     btnCancel->Cancel = true;
 }

@@ -7,6 +7,7 @@
 #include "components/editor/buffer/zcstring_ui.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
+#include "platform/visual/placecontrol.h"
 #include "platform/visual/stdctrls.h"
 #include "platform/visual/stdctrls_qt.h"
 
@@ -17,20 +18,6 @@
 #include <vector>
 
 class TReader;
-
-// Makes a control of class C owned by Owner on Parent at (L, T, W, H), named and captioned:
-// the dialogs lay out their controls in code with it.
-template <class C>
-C* PlaceControl(TComponent* Owner, TWinControl* Parent, const std::string& Name, int L, int T, int W, int H,
-                const std::string& Caption = std::string())
-{
-    auto* c = new C(Owner);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(L, T, W, H);
-    if (!Caption.empty()) c->SetCaption(Caption);
-    return c;
-}
 
 // A dialog form: a fixed border, centred on the screen, the form font, a caption and the size
 // of its client area.
