@@ -108,6 +108,38 @@ function(qor_qt_pch target)
     <QtGui/QPixmap> ${widgets} <string> <vector> <functional> <memory>)
 endfunction()
 
+# qor_test_build_settings(<folder>)
+# Test programs are built for speed of building, not of running: the suite spends far longer
+# compiling them than running them. Every target made under <folder> (the test programs of
+# qor_test_folder, those made by hand, the X server harness) is compiled with
+# QOR_TEST_COMPILE_OPTIONS (-O1 -g1: gcc still reports the warnings that need optimisation,
+# and a failure still shows file and line), except in a Debug build. The fuzz targets keep
+# the build's flags: they fuzz for a fixed time, and every run counts. Product code, the
+# program and the benchmarks are not touched. Call it last in <folder>'s CMakeLists.txt.
+# (Precompiling GoogleTest for every test program saved little, cost 90 to 230 MB a program,
+# and made gcc 12 report false array-bounds errors from the standard headers at -O1.)
+function(qor_test_build_settings folder)
+  set(dirs ${folder})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    if(dir MATCHES "/fuzz$")
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+        continue()
+      endif()
+      foreach(option ${QOR_TEST_COMPILE_OPTIONS})
+        target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${option}>)
+      endforeach()
+    endforeach()
+  endwhile()
+endfunction()
+
 # qor_write_target_map(<file>)
 # Writes, for every target the build defines, its type, its sources and the libraries it links
 # (directly and through its interface), one line each: "target NAME TYPE", "source PATH",
