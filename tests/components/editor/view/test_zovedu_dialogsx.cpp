@@ -92,15 +92,13 @@ TEST_F(DialogKeys, TypingAndF3ReachTheViewAfterTheFindDialogCloses)
 // with the word at the caret taken into the dialog or not.
 TEST_F(DialogKeys, F3AfterTheFindDialogClosedWithEscapeFindsTheNextMatch)
 {
-    struct Infos : TZoveduSourceUI {
+    // The fixture's session keeps the UI until the view is gone, so the UI outlives the test body.
+    static struct Infos : TZoveduSourceUI {
         std::vector<std::string> shown;
         void ShowInfo(const std::string& Text) override { shown.push_back(Text); }
     } infos;
-    TMemoSourceUI* old = SetMemoSourceUI(&infos);
-    struct PutBack {
-        TMemoSourceUI* ui;
-        ~PutBack() { SetMemoSourceUI(ui); }
-    } putBack{old};
+    infos.shown.clear();
+    SetMemoSourceUI(&infos);
     for (int opts = 0; opts < 4; ++opts) {
         SCOPED_TRACE(opts);
         TStringsOptions o = src()->GetOptions() & ~(OptionBit(soFindTextAtCursor) | OptionBit(soSelectFoundText));
