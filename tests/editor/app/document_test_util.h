@@ -47,18 +47,18 @@ inline std::string readFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// Binds the engine table once per process from the built library.
+// Binds the engine table from the built library, again whenever it is empty: tests of loading
+// and unloading the engine clear it, and later tests of the same process still need it. The
+// library handle is never closed.
 inline bool bindTestEngine()
 {
-    static bool bound = [] {
-        void* lib = dlopen((testInstallDir() + "/" + QOR_ENGINE_LIBRARY_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return false;
+    if (EngineApi.QorRunJob) return true;
+    void* lib = dlopen((testInstallDir() + "/" + QOR_ENGINE_LIBRARY_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
 #define QOR_TEST_BIND(name, n) EngineApi.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));
-        QOR_FOR_EACH_EXPORT(QOR_TEST_BIND)
+    QOR_FOR_EACH_EXPORT(QOR_TEST_BIND)
 #undef QOR_TEST_BIND
-        return EngineApi.QorRunJob != nullptr;
-    }();
-    return bound;
+    return EngineApi.QorRunJob != nullptr;
 }
 
 struct DocumentTest : VisualTest {

@@ -19,6 +19,7 @@
 #include "foundation/stringarraystore.h"
 #include "foundation/strstore.h"
 #include "platform/namedlock.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(Startup, PhaseTwoMakesTheConfiguration)
 {
     void* module = nullptr;
     int version = 0;
-    setenv("QOR_INSTALL_DIR", (std::string(QOR_FAKE_ENGINE_DIR) + "/whole").c_str(), 1);
+    ScopedEnv install("QOR_INSTALL_DIR", std::string(QOR_FAKE_ENGINE_DIR) + "/whole");
     ASSERT_EQ(StartEngine(EngineLibraryPath(), &module, &version, nullptr), ExitNormal);
     int failed = -1;
     EXPECT_EQ(StartupPhase2(failed), ExitNormal);

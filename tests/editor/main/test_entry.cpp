@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "editor/main/mainform.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
+#include "scoped_env.h"
 #include "test_files.h"
 #include "toolbars/BarItem.h"
 #include "visual_app.h"
@@ -45,12 +47,13 @@ protected:
         if (registry.OpenKey("\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Interface", false))
             registry.DeleteValue("Flags2V45");
         install = newTempFolder("install");
-        setenv("QOR_INSTALL_DIR", install.c_str(), 1);
+        installEnv.emplace("QOR_INSTALL_DIR", install);
     }
     void TearDown() override
     {
         qor::platform::setUiService(nullptr);
         unsetenv("QOR_FAKE_ENGINE_VERSION");
+        installEnv.reset();
     }
 
     // The install folder holds `library` under the engine's name.
@@ -58,6 +61,7 @@ protected:
 
     ScriptedUiService ui;
     std::string install;
+    std::optional<ScopedEnv> installEnv;
 };
 
 // Runs Body in a process of its own with a watchdog (a loop that never ends exits with 3): the
