@@ -16,6 +16,7 @@
 #include "editor/app/foundation.h"
 #include "foundation/filestore.h"
 #include "platform/classes/lists.h"
+#include "scoped_env.h"
 
 using namespace qor::platform;
 
@@ -342,8 +343,7 @@ TEST_F(ShellOpen, AnOpenerThatFailsLaterIsSaidInABox)
     } real;
     qor::platform::setUiService(&real);
     const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+    ScopedEnv path("PATH", folder + ":" + (oldPath ? oldPath : ""));
     const std::string opener = folder + "/xdg-open", ran = folder + "/ran";
     for (int code : {3, 0}) {
         SCOPED_TRACE(code);
@@ -362,7 +362,6 @@ TEST_F(ShellOpen, AnOpenerThatFailsLaterIsSaidInABox)
             EXPECT_EQ(real.count(), before);
         }
     }
-    setenv("PATH", savedPath.c_str(), 1);
     qor::platform::setUiService(&ui);
 }
 

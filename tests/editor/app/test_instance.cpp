@@ -16,6 +16,7 @@
 #include "editor/app/instance.h"
 #include "foundation/stringarraystore.h"
 #include "foundation/strstore.h"
+#include "scoped_env.h"
 #include "test_files.h"
 #include "visual_app.h"
 
@@ -167,13 +168,13 @@ TEST_F(Instance, StaleSocketIsReplaced)
 TEST_F(Instance, ADeepRuntimeFolderStillCarriesTheHandOver)
 {
     // A socket path longer than a socket address holds.
-    const std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    std::string deep = saved.empty() ? "/tmp" : saved;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string deep = runtime && *runtime ? runtime : "/tmp";
     while (deep.size() < 120) {
         deep += "/deeper-folder";
         mkdir(deep.c_str(), 0700);
     }
-    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", deep);
     ASSERT_GT(InstanceSocketPath().size(), sizeof(sockaddr_un{}.sun_path));
 
     becomeRunningEditor();
@@ -184,11 +185,6 @@ TEST_F(Instance, ADeepRuntimeFolderStillCarriesTheHandOver)
     delete window;
     window = nullptr;
     EXPECT_FALSE(fileExists(InstanceSocketPath())) << "the socket goes with the window";
-
-    if (saved.empty())
-        unsetenv("XDG_RUNTIME_DIR");
-    else
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 TEST_F(Instance, ProbeThatRunsAloneSendsNothing)
