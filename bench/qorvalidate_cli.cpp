@@ -1,10 +1,17 @@
 // qorvalidate: validates HTML files with the engine library as the editor uses it, for
 // timing the engine against other validators from a shell (bench/compare-validators.sh).
 //
-//   qorvalidate [-q | --dump] [--time] [--lines] [--lib FILE] [--cfg FILE] FILE...
+//   qorvalidate [-q | --dump [--no-outline]] [--outline] [--time] [--lines] [--lib FILE]
+//               [--cfg FILE] [--max-errors N] FILE...
 //
 // Without -q it prints each file's counters, then its errors, warnings and messages as
 // FILE:LINE:COLUMN: KIND: TEXT (scripts/run uses it so while the editor is not built).
+//
+// The engine is asked for the document's outline (the structure the editor shows beside a
+// document, the result's second text) only when the output shows it: with --dump, or with
+// --outline, which prints its lines after the file's counters and messages. A plain or -q run
+// does not ask for it, as a validator run from a shell makes none: the outline costs the
+// engine a record of the document's whole structure until its end.
 //
 // The library is opened with dlopen and reached only through its exported functions: a
 // configuration with the default options and the tag database, one validation job per file,
@@ -14,7 +21,8 @@
 //
 // --dump prints everything the result holds (counters, both result texts, every message with
 // its numbers, the tag counts) so that two builds of the engine can be compared by their
-// output.
+// output. With --no-outline it does not ask for the outline, so the second text's section is
+// empty and every other value shows what the engine gives when nobody wants the outline.
 //
 // --time prints to the standard error how long each file took inside the process, from its
 // bytes to the engine's result (reading the file or handing it over, the validation), as
@@ -61,8 +69,9 @@ struct Engine {
 #undef QOR_CLI_POINTER
 };
 
-// Job flag bits: the document structure as the second result text (the editor asks for it),
-// the progress window shown and hidden around the run (not wanted without a desktop).
+// Job flag bits: the document structure as the second result text (the editor always asks
+// for it, this program only when its output shows it), the progress window shown and hidden
+// around the run (not wanted without a desktop).
 const int32_t JobFlagStructure = 0x8000;
 const int32_t JobFlagProgressShow = 0x20000;
 const int32_t JobFlagProgressHide = 0x40000;
@@ -304,10 +313,19 @@ bool addLines(const Engine& e, int32_t job, const Text& text)
     return true;
 }
 
+// What a run prints of each file, beyond its counters, and how the file reaches the engine.
+struct Output {
+    bool quiet = false;    // no messages
+    bool dump = false;     // every value of the result
+    bool outline = false;  // the outline is asked for (and printed after the messages or dumped)
+    bool timed = false;
+    bool lines = false;
+};
+
 // Validates one file. 0 clean, 1 with errors or warnings, 2 failure.
-int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, bool dump, bool timed,
-                 bool lines)
+int validateFile(const Engine& e, int32_t config, const char* path, const Output& out)
 {
+    const bool lines = out.lines;
     timespec started{};
     clock_gettime(CLOCK_MONOTONIC, &started);
     Text text;
@@ -322,7 +340,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
         return 2;
     }
     e.QorSetInteger(job, 5001, 6);
-    e.QorSetFlag(job, 2000, JobFlagStructure, 1);
+    e.QorSetFlag(job, 2000, JobFlagStructure, out.outline ? 1 : 0);
     e.QorSetFlag(job, 2000, JobFlagProgressShow | JobFlagProgressHide, 0);
     e.QorSetInteger(job, 5003, 0);
     if (lines) {
@@ -339,7 +357,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
     e.QorSetString(job, 8000, path);
 
     const int32_t result = e.QorRunJob(0, config, job, 0);
-    if (timed) {
+    if (out.timed) {
         timespec ended{};
         clock_gettime(CLOCK_MONOTONIC, &ended);
         std::fprintf(stderr, "qorvalidate: time %s %.6f\n", path,
@@ -359,9 +377,9 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
     const int32_t comments = e.QorGetIntegerEZ(result, 6008);
     std::printf("%s: %d errors, %d warnings, %d messages, %d comments\n", path, errors, warnings, messages,
                 comments);
-    if (dump) {
+    if (out.dump) {
         dumpResult(e, result);
-    } else if (!quiet) {
+    } else if (!out.quiet) {
         const int32_t kept = e.QorGetIntegerEZ(result, 6003);
         for (int32_t i = 1; i <= kept; ++i) {
             const int32_t kind = e.QorGetInteger2EZ(result, 15000, i);
@@ -374,6 +392,13 @@ int validateFile(const Engine& e, int32_t config, const char* path, bool quiet, 
                             kindName(kind), message ? message : "");
             else
                 std::printf("%s: %s: %s\n", path, kindName(kind), message ? message : "");
+        }
+    }
+    if (out.outline && !out.dump) {
+        const int32_t outlineLines = e.QorGetIntegerEZ(result, 6004);
+        for (int32_t i = 0; i < outlineLines; ++i) {
+            const char* line = e.QorGetString2(result, 12002, i);
+            std::printf("%s\n", line ? line : "");
         }
     }
     e.QorFreeHandle(result, 0);
@@ -398,8 +423,8 @@ void writeInstallEntries()
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: qorvalidate [-q | --dump] [--time] [--lines] [--lib FILE] [--cfg FILE] [--max-errors N] "
-                 "FILE...\n");
+                 "usage: qorvalidate [-q | --dump [--no-outline]] [--outline] [--time] [--lines] [--lib FILE] "
+                 "[--cfg FILE] [--max-errors N] FILE...\n");
 }
 
 int outOfMemory()
@@ -412,10 +437,9 @@ int outOfMemory()
 
 int main(int argc, char** argv)
 {
-    bool quiet = false;
-    bool dump = false;
-    bool timed = false;
-    bool lines = false;
+    Output out;
+    bool outline = false;
+    bool noOutline = false;
     const char* libraryArgument = nullptr;
     const char* databaseArgument = nullptr;
     long maxErrors = -1;  // the configuration's own limit
@@ -423,13 +447,17 @@ int main(int argc, char** argv)
     for (; first < argc; ++first) {
         const char* argument = argv[first];
         if (std::strcmp(argument, "-q") == 0) {
-            quiet = true;
+            out.quiet = true;
         } else if (std::strcmp(argument, "--dump") == 0) {
-            dump = true;
+            out.dump = true;
+        } else if (std::strcmp(argument, "--outline") == 0) {
+            outline = true;
+        } else if (std::strcmp(argument, "--no-outline") == 0) {
+            noOutline = true;
         } else if (std::strcmp(argument, "--time") == 0) {
-            timed = true;
+            out.timed = true;
         } else if (std::strcmp(argument, "--lines") == 0) {
-            lines = true;
+            out.lines = true;
         } else if ((std::strcmp(argument, "--lib") == 0 || std::strcmp(argument, "--cfg") == 0) &&
                    first + 1 < argc) {
             (std::strcmp(argument, "--lib") == 0 ? libraryArgument : databaseArgument) = argv[++first];
@@ -445,10 +473,12 @@ int main(int argc, char** argv)
             break;
         }
     }
-    if (first >= argc) {
+    // Asking for the outline and not asking for it at once is no request.
+    if (first >= argc || (outline && noOutline)) {
         usage();
         return 2;
     }
+    out.outline = outline || (out.dump && !noOutline);
     char* libraryPath = libraryArgument && libraryArgument[0] ? strdup(libraryArgument) : defaultLibrary();
     if (!libraryPath) return outOfMemory();
     char* libraryFolder = folderOf(libraryPath);
@@ -493,7 +523,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (int i = first; i < argc; ++i) {
-        const int answer = validateFile(engine, config, argv[i], quiet, dump, timed, lines);
+        const int answer = validateFile(engine, config, argv[i], out);
         if (answer > status) status = answer;
     }
     engine.QorFreeHandle(config, 0);

@@ -2,8 +2,8 @@
 # The validating tool as scripts/run and the engine comparison use it:
 #   qorvalidate_test.sh QORVALIDATE CORPUS_DIR
 # its plain output lists the messages as FILE:LINE:COLUMN: KIND: TEXT, --dump gives every value
-# of the result without an engine error box or a missing line, and the exit status says
-# whether the page is clean.
+# of the result without an engine error box or a missing line, the outline comes only where
+# the output shows it, and the exit status says whether the page is clean.
 tool=$1
 corpus=$2
 out=$TMPDIR/out.txt
@@ -32,6 +32,31 @@ second=$(sed -n 's/^6004=//p' "$out")
 [ "$(grep -m1 '^T2|' "$out")" = "T2|<html> (2) " ] || fail "the structure does not start at its first line"
 [ "$(grep -c '^M ' "$out")" = "$(sed -n 's/^6003=//p' "$out")" ] || fail "--dump does not print every message"
 
+# The outline is asked for only where the output shows it. Without it --dump gives an empty
+# second text in the same form and every other value as before; --outline prints its lines
+# after the counters and the messages (-q: after the counters).
+normalise() { sed -e 's/^T1|File checked on .*//' -e 's/ in [0-9.]* seconds$//' "$@"; }
+grep '^T2|' "$out" | sed 's/^T2|//' >"$TMPDIR/outline.txt"
+grep -v -e '^T2|' -e '^6004=' "$out" | normalise >"$TMPDIR/a.txt"
+"$tool" --dump --no-outline "$bad" >"$TMPDIR/dump.txt" 2>"$err"
+[ $? -eq 1 ] || fail "--dump --no-outline changes the exit status"
+[ -s "$err" ] && fail "--dump --no-outline wrote to stderr: $(cat "$err")"
+grep -qx '6004=0' "$TMPDIR/dump.txt" || fail "--no-outline: the second text has lines"
+grep -q '^T2|' "$TMPDIR/dump.txt" && fail "--no-outline: lines of the second text printed"
+grep -v '^6004=' "$TMPDIR/dump.txt" | normalise >"$TMPDIR/b.txt"
+cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" ||
+  fail "--no-outline changes more than the outline: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+for quiet in "" -q; do
+  "$tool" $quiet "$bad" >"$TMPDIR/a.txt" 2>&1
+  cat "$TMPDIR/outline.txt" >>"$TMPDIR/a.txt"
+  "$tool" $quiet --outline "$bad" >"$TMPDIR/b.txt" 2>&1
+  [ $? -eq 1 ] || fail "$quiet --outline changes the exit status"
+  cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" ||
+    fail "$quiet --outline does not add the outline: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+done
+"$tool" --outline --no-outline "$bad" >"$out" 2>"$err"
+[ $? -eq 2 ] && grep -q '^usage: ' "$err" || fail "--outline with --no-outline is not refused"
+
 "$tool" "$good" >"$out" 2>"$err"
 [ $? -eq 0 ] || fail "a valid page does not give exit status 0"
 [ "$(wc -l <"$out")" -eq 1 ] || fail "a valid page lists messages: $(cat "$out")"
@@ -39,8 +64,8 @@ second=$(sed -n 's/^6004=//p' "$out")
 # The page read by the engine and the page handed over as text give the same result.
 "$tool" --dump "$bad" >"$out" 2>&1
 "$tool" --dump --lines "$bad" >"$TMPDIR/lines.txt" 2>&1
-sed -e 's/^T1|File checked on .*//' -e 's/ in [0-9.]* seconds$//' "$out" >"$TMPDIR/a.txt"
-sed -e 's/^T1|File checked on .*//' -e 's/ in [0-9.]* seconds$//' "$TMPDIR/lines.txt" >"$TMPDIR/b.txt"
+normalise "$out" >"$TMPDIR/a.txt"
+normalise "$TMPDIR/lines.txt" >"$TMPDIR/b.txt"
 cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "--lines gives another result: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
 
 # A file that is not there: status 2, and the reason on stderr.
