@@ -9,8 +9,10 @@
 # OLD_LIBRARY is a copy of qorvalidatorliteV35.so from before the change (the tag database
 # beside it is used for both runs); BUILD_DIR holds the new library in bin/ and the program
 # bench/qorvalidate. Each page is validated both ways a document reaches the engine: read by
-# the engine from its file, and handed over as text (qorvalidate --lines). The times and dates
-# a report shows are left out of the comparison.
+# the engine from its file, and handed over as text (qorvalidate --lines); each way twice: with
+# the document's outline asked for, as the editor asks, and without it, as a validator run from
+# a shell (qorvalidate --dump --no-outline), since the engine may keep less of the document when
+# nobody wants the outline. The times and dates a report shows are left out of the comparison.
 # Exit status 0 when everything is the same, 1 when a page differs (the first lines of each
 # difference are shown).
 set -eu
@@ -22,6 +24,10 @@ shift 2
 qorvalidate="$build/bench/qorvalidate"
 new="$build/bin/qorvalidatorliteV35.so"
 database="$build/bin/varuvidiroz35.cfg"
+# A program from before --no-outline would fail every run without the outline alike on both
+# sides, which would compare as the same.
+"$qorvalidate" 2>&1 | grep -q -e --no-outline ||
+    { echo "compare-engines: $qorvalidate has no --no-outline; build the target qorvalidate" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/compare-engines.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -84,13 +90,14 @@ fi
 status=0
 for page in "$@"; do
     name=$(basename "$page")
-    for way in --name --lines; do
+    for way in --name --lines --name\ --no-outline --lines\ --no-outline; do
         for side in old new; do
             library=$old
             [ "$side" = new ] && library=$new
-            lines=
-            [ "$way" = --lines ] && lines=--lines
-            "$qorvalidate" --dump $lines --lib "$library" --cfg "$database" "$page" 2>/dev/null |
+            options=
+            case $way in *--lines*) options=--lines ;; esac
+            case $way in *--no-outline) options="$options --no-outline" ;; esac
+            "$qorvalidate" --dump $options --lib "$library" --cfg "$database" "$page" 2>/dev/null |
                 sed -e 's/^T1|File checked on .*/T1|File checked on (time)/' \
                     -e 's/^\(T1|.*\) in [0-9.]* seconds$/\1 in (seconds)/' > "$work/$side.txt" || true
         done
@@ -101,5 +108,6 @@ for page in "$@"; do
         fi
     done
 done
-[ $status -eq 0 ] && echo "compare-engines: all $# pages give the same results, read and handed over"
+[ $status -eq 0 ] &&
+    echo "compare-engines: all $# pages give the same results, read and handed over, with and without the outline"
 exit $status
