@@ -9,7 +9,9 @@
 #
 # BUILD_DIR is the build tree (default: build beside this script's folder); the engine is run
 # through BUILD_DIR/bench/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so and,
-# as tidy and onsgmls are, is given the page's name and reads the page itself. Each
+# as tidy and onsgmls are, is given the page's name and reads the page itself. No engine run
+# here (-q, and -q --time) asks for the document outline, the structure text the editor shows
+# beside a page, which neither tidy -e nor onsgmls -s makes: each side only checks. Each
 # program runs RUNS times (default 5), timed from the shell's own clock around the command
 # alone, and once more under /usr/bin/time -v for its peak memory (maximum resident set size).
 # A wall time moves with the machine's load, so on the pages the goals name (1 MB and one
