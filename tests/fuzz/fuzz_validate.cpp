@@ -1,7 +1,9 @@
 // libFuzzer target for validation: the input is a document (its first two bytes choose the
 // options of the run) validated through the exported functions, as the editor hands a buffer
 // over line by line. Any bytes must give a result whose counters, messages and structure lines
-// can all be read back; never a crash, a hang, a failed run or an error box.
+// can all be read back; never a crash, a hang, a failed run or an error box. The document is
+// then validated again without the outline (which lets the engine keep less of the structure
+// while it reads): the counters, messages, tag counts and report must be the same.
 //
 // The tag database is the shipped one when it is found (QOR_FUZZ_DATABASE names a file, else
 // varuvidiroz35.cfg beside this program); otherwise a small database made in memory with the
@@ -10,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -127,30 +130,20 @@ int configuration()
 const uint32_t ValidatorChoices[] = {0x8,    0x10,   0x40,   0x80,    0x100,   0x200,   0x400,   0x800,
                                      0x1000, 0x2000, 0x4000, 0x10000, 0x20000, 0x40000, 0x80000, 0x400000};
 
-}  // namespace
+// Job flags: the KEY=VALUE report, the outline as the second result text.
+const int KeyValueReport = 0x1;
+const int OutlineText = 0x8000;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Runs the document as the editor hands a buffer over: one call per line, the line ends left
+// out. The result's handle.
+int runJob(int config, const uint8_t* data, size_t size, unsigned choice, bool outline)
 {
-    const int config = configuration();
-    const unsigned choice = size >= 2 ? data[0] | (data[1] << 8) : 0;
-    if (size >= 2) {
-        data += 2;
-        size -= 2;
-    }
-    for (unsigned i = 0; i < 16; ++i) QorSetFlag(config, 1000, ValidatorChoices[i], (choice >> i) & 1);
-    // Entities: hexadecimal references allowed, double quotes in text allowed.
-    QorSetFlag(config, 1002, 0x8 | 0x1, choice & 1);
-    // Small limits now and then, so that the stop at the limit is reached.
-    QorSetInteger(config, 4001, (choice & 0x8000) ? 3 : 20);
-    QorSetInteger(config, 4002, (choice & 0x8000) ? 3 : 20);
-
     const int job = QorGetNewHandle(2);
     if (job < 0) std::abort();
     QorSetInteger(job, 5001, 6);
     QorSetFlag(job, 2000, 0x60000, 0);
-    QorSetFlag(job, 2000, 0x8000, 1);
-    QorSetFlag(job, 2000, 0x1, (choice >> 3) & 1);  // the KEY=VALUE report
-    // The text as the editor hands it over: one call per line, the line ends left out.
+    QorSetFlag(job, 2000, OutlineText, outline ? 1 : 0);
+    QorSetFlag(job, 2000, KeyValueReport, (choice >> 3) & 1);
     std::string line;
     for (size_t i = 0; i <= size; ++i) {
         if (i == size || data[i] == '\n') {
@@ -167,35 +160,109 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int result = QorRunJob(0, config, job, 0);
     QorFreeHandle(job, 0);
     if (result < 0 || !ui.calls().empty()) std::abort();
+    return result;
+}
 
+// A report line with the run's clock readings masked.
+std::string masked(const char* text)
+{
+    if (!text) std::abort();
+    std::string line = text;
+    if (line.rfind("File checked on ", 0) == 0) return "File checked on";
+    const size_t in = line.rfind(" in ");
+    if (in != std::string::npos && line.size() > 8 && line.compare(line.size() - 8, 8, " seconds") == 0)
+        line.erase(in);
+    return line;
+}
+
+// Everything a caller reads of a result but its outline, one value a line, each checked on
+// the way: the counters and flags, every message with its numbers and texts, the tag counts
+// and the report.
+std::string readResult(int result)
+{
     const int errors = QorGetIntegerEZ(result, 6000), warnings = QorGetIntegerEZ(result, 6001);
     const int kept = QorGetIntegerEZ(result, 6003);
     if (errors < 0 || warnings < 0 || kept < 0) std::abort();
+    std::string out;
+    auto add = [&](int value) { out += std::to_string(value) + ' '; };
+    for (int id : {6000, 6001, 6002, 6003, 6006, 6007, 6008, 6009}) add(QorGetIntegerEZ(result, id));
+    for (int bit = 0; bit < 31; ++bit) add(QorGetFlag(result, 3000, 1 << bit));
+    out += '\n';
     int listedErrors = 0, listedWarnings = 0;
     for (int i = 1; i <= kept; ++i) {
         const int kind = QorGetInteger2EZ(result, 15000, i);
         if (kind == 1) ++listedErrors;
         if (kind == 2) ++listedWarnings;
         const char* text = QorGetString2(result, 12001, i);
-        if (!text || !QorGetString2(result, 12004, i)) std::abort();
-        for (int id = 15001; id <= 15005; ++id) QorGetInteger2EZ(result, id, i);
+        const char* second = QorGetString2(result, 12004, i);
+        if (!text || !second) std::abort();
+        for (int id : {15000, 15001, 15002, 15003, 15004, 15005, 15013, 15014})
+            add(QorGetInteger2EZ(result, id, i));
+        out += std::string(text) + '|' + second + '\n';
     }
     if (listedErrors != errors || listedWarnings != warnings) std::abort();
-    for (int id : {6002, 6004}) {
-        const int lines = QorGetIntegerEZ(result, id);
-        for (int i = 0; i < lines; ++i)
-            if (!QorGetString2(result, id == 6002 ? 12000 : 12002, i)) std::abort();
-    }
-    const int structureLines = QorGetIntegerEZ(result, 6004);
-    for (int i = 0; i < structureLines; ++i)
-        for (int id = 15010; id <= 15012; ++id) QorGetInteger2EZ(result, id, i);
     const int tags = QorGetIntegerEZ(result, 6006);
     for (int i = 0; i < tags; ++i) {
-        if (!QorGetString2(result, 12003, i)) std::abort();
-        QorGetInteger2EZ(result, 15006, i);
-        QorGetInteger2EZ(result, 15007, i);
-        QorGetInteger2EZ(result, 15009, i);
+        const char* name = QorGetString2(result, 12003, i);
+        if (!name) std::abort();
+        for (int id : {15006, 15007, 15009}) add(QorGetInteger2EZ(result, id, i));
+        out += std::string(name) + '\n';
+    }
+    const int lines = QorGetIntegerEZ(result, 6002);
+    for (int i = 0; i < lines; ++i) out += masked(QorGetString2(result, 12000, i)) + '\n';
+    return out;
+}
+
+// Shows where two results part, on the standard error, before the abort.
+void showDifference(const std::string& with, const std::string& without)
+{
+    size_t at = 0;
+    while (at < with.size() && at < without.size() && with[at] == without[at]) ++at;
+    const size_t from = with.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t start = from == std::string::npos ? 0 : from + 1;
+    std::fprintf(stderr, "the run without the outline differs:\n- %s\n+ %s\n",
+                 with.substr(start, with.find('\n', start) - start).c_str(),
+                 without.substr(start, without.find('\n', start) - start).c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int config = configuration();
+    const unsigned choice = size >= 2 ? data[0] | (data[1] << 8) : 0;
+    if (size >= 2) {
+        data += 2;
+        size -= 2;
+    }
+    for (unsigned i = 0; i < 16; ++i) QorSetFlag(config, 1000, ValidatorChoices[i], (choice >> i) & 1);
+    // Entities: hexadecimal references allowed, double quotes in text allowed.
+    QorSetFlag(config, 1002, 0x8 | 0x1, choice & 1);
+    // Small limits now and then, so that the stop at the limit is reached.
+    QorSetInteger(config, 4001, (choice & 0x8000) ? 3 : 20);
+    QorSetInteger(config, 4002, (choice & 0x8000) ? 3 : 20);
+    // The outline in the readable report now and then; without it there, a run that is not
+    // asked for the second text needs no outline at all.
+    QorSetFlag(config, 1001, 0x40, ((choice >> 4) & 3) == 3);
+
+    // With the outline as the second text, its lines and places read back.
+    const int result = runJob(config, data, size, choice, true);
+    const std::string outcome = readResult(result);
+    const int structureLines = QorGetIntegerEZ(result, 6004);
+    for (int i = 0; i < structureLines; ++i) {
+        if (!QorGetString2(result, 12002, i)) std::abort();
+        for (int id = 15010; id <= 15012; ++id) QorGetInteger2EZ(result, id, i);
     }
     QorFreeHandle(result, 0);
+
+    // The same document and options without the outline: everything else is the same.
+    const int lean = runJob(config, data, size, choice, false);
+    const std::string leanOutcome = readResult(lean);
+    if (QorGetIntegerEZ(lean, 6004) != 0) std::abort();
+    QorFreeHandle(lean, 0);
+    if (leanOutcome != outcome) {
+        showDifference(outcome, leanOutcome);
+        std::abort();
+    }
     return 0;
 }
