@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/checks.h"
+#include "engine/closedelements.h"
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
 #include "engine/nest_openelements.h"
@@ -340,14 +341,17 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
         at.setToken(token);
         emitErrorMessage(78, at.get(), token->getString() + 1, nullptr, 0);
     }
-    if (!nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open) ||
-        !run->testOption(OptionWordValidator, ValidatorBits::CheckNesting))
-        return 1;
-    if (!token) {
-        if (!(token = nameOfViewedTag(run))) return 0;
-        at.setToken(token);
+    int answer = 1;
+    if (nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open) &&
+        run->testOption(OptionWordValidator, ValidatorBits::CheckNesting)) {
+        if (!token) {
+            if (!(token = nameOfViewedTag(run))) return 0;
+            at.setToken(token);
+        }
+        answer = checkNestingAtClose(run, structure, open, token->getString() + 1, at);
     }
-    return checkNestingAtClose(run, structure, open, token->getString() + 1, at);
+    closed::startTagClosed(run, structure, open);
+    return answer;
 }
 
 int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bool listed, TokenPlace& at)
@@ -440,8 +444,11 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
 
     // The start tag closed leaves the list of open required tags at once when it is the
     // latest there; without a tag listed above it there is nothing for the nesting check.
-    if (!nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open)) return 1;
-    return checkNestingAtClose(run, structure, open, name, at);
+    const int answer = nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open)
+                           ? checkNestingAtClose(run, structure, open, name, at)
+                           : 1;
+    closed::startTagClosed(run, structure, open);
+    return answer;
 }
 
 }  // namespace

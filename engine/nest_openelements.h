@@ -141,6 +141,18 @@ public:
     // as open before every start tag of the document.
     void impliedPushed(StructureStore* structure, const char* name);
 
+    // The structure gave up the components after a closed start tag: the start tag added last
+    // was `before` (as the list had it when in step) and is now the structure's new one.
+    void startTagsForgotten(const StructureStore* structure, int before)
+    {
+        if (structure != trusted) return;
+        if (lastStartTag != before) {
+            markBroken();
+            return;
+        }
+        lastStartTag = structure->getLastStartTag();
+    }
+
     // Gives up for the rest of the run.
     void giveUp() { markBroken(); }
 

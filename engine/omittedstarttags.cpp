@@ -122,6 +122,19 @@ int isClosingTagNamed(const StructureStore* structure, int index, const char* na
 
 }  // namespace
 
+void forgetOmittedEndsAfter(ValidateArgsClass* run, const StructureStore* structure, int index)
+{
+    const CheckedOmittedEnds* kept = run->caches.find<CheckedOmittedEnds>(RunCaches::OmittedEnds);
+    if (!kept || kept->serial != run->runSerial || kept->structure != structure) return;
+    // The pairs come in the order of their closing tags, each after its container: those of
+    // the components given up are the last ones.
+    IntStore& pairs = checkedOmittedEnds(run).pairs;
+    while (pairs.getCount() >= 2 && pairs.getValue(pairs.getCount() - 1) > index) {
+        pairs.removeIndex(pairs.getCount() - 1);
+        pairs.removeIndex(pairs.getCount() - 1);
+    }
+}
+
 int findOmittedStartTag(const char* name, int lookup)
 {
     ValidateArgsClass* run = getCurrentRun();

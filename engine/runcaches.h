@@ -22,6 +22,7 @@ public:
         Semicolons,       // the latest ';' looked for on a line (entity checks)
         OpenElements,     // the open elements (nesting)
         OpenRequired,     // start tags whose end tag is required and still open (nesting)
+        ClosedElements,   // the open start tags, for giving up closed elements' contents
         PartCount
     };
 

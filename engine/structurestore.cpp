@@ -450,6 +450,7 @@ int StructureStore::reset(ErrorStore* newErrors)
 {
     ErrorStore* target = newErrors ? newErrors : errors;
     destroyComponents();
+    tagsOnly = false;
     for (int i = 0; i < componentCount; ++i) {
         if (!componentAt(i)) {
             if (target) target->setError(9805304, "StructureStore::reset(): array[i] contains a NULL");
@@ -989,6 +990,7 @@ inline int StructureStore::addTextComponent(const void* word, unsigned extraBits
 
 int StructureStore::addTextCopy(const StrStoreEx& text)
 {
+    if (tagsOnly) return countOnly(StructureText);
     // The common text, as the tokenizer gives a piece of one line: one plain place that the
     // component holds, the one text flag (0 or 1) in a room of three, room left in the block
     // and in the text room. It becomes what makeCompactText and addComponentAt make of it, in
@@ -1030,6 +1032,7 @@ int StructureStore::addTextCopy(const StrStoreEx& text)
 int StructureStore::addTextOfLine(const StrStoreEx& text, const char* lineText, int lineLength,
                                   int lineNumber)
 {
+    if (tagsOnly) return countOnly(StructureText);
     // What addTextCopy's straight run takes, at its own place in the line: the component
     // keeps what the compact copy's head would hold, and points to the line's characters.
     // Only a text as the tokenizer's token is looked at here (anything else is copied, which
@@ -1055,6 +1058,7 @@ int StructureStore::addTextOfLine(const StrStoreEx& text, const char* lineText, 
 int StructureStore::addTextOfLine(const char* chars, int length, const SpecificLocation& lineLocation,
                                   int column, int flag)
 {
+    if (tagsOnly) return countOnly(StructureText);
     // The text that would be made holds one record, at its first character: the line's
     // place moved to the column. It is plain (as plainPieceOnLine asks) when the line's place
     // is: no length (moving the column keeps none), no extra value, one line from 1.
@@ -1075,6 +1079,92 @@ int StructureStore::addTextOfLine(const char* chars, int length, const SpecificL
                             StructureComponent::TextView);
 }
 
+int StructureStore::countOnly(int type)
+{
+    dropPendingText();
+    return incrementTypeCounter(type) < 0 ? Failed : componentCount;
+}
+
+int StructureStore::dropClosedContents(int open)
+{
+    using Component = StructureComponent;
+    if (handedOut || open < 0 || open >= componentCount - 1) return Failed;
+    Component* start = componentAt(open);
+    // Only the element closed last: anything after its closing tag is not its contents.
+    if (start->getType() != StructureStartTag || !start->isClosedAt(open) ||
+        start->valueAt(StructureValueCloseB, 0, open) != componentCount - 1)
+        return Failed;
+    dropPendingText();
+    // Without an owner listed, no component holds memory of its own. The owners listed last
+    // are among those given up or moved (a moved one is listed again at its new place).
+    const bool owned = ownerCount > 0;
+    while (ownerCount > 0 && owners[ownerCount - 1] > open) --ownerCount;
+    constexpr unsigned StartTag = Component::typeAndRow(StructureStartTag);
+    constexpr unsigned NoContentCode = 3;  // the code of end-tag rule 2
+    int kept = open;
+    for (int i = open + 1; i < componentCount;) {
+        int offset = 0;
+        const int k = blockOf(i, &offset);
+        Component* items = componentsOfBlock(k);
+        const int end = componentCount - (i - offset) < blockSize(k) ? componentCount - (i - offset) : blockSize(k);
+        for (int o = offset; o < end; ++o, ++i) {
+            Component* component = items + o;
+            const unsigned bits = component->bits;
+            // (A start tag's type is always in the bits; its rule mostly in its code.)
+            const unsigned ruleCode = component->codeOf(StructureValueEndTagRule);
+            const bool leftOpen =
+                (bits & Component::TypeAndRowMask) == StartTag &&
+                ((bits & Component::HasTail) || ruleCode == NoContentCode || ruleCode == Component::WideCode) &&
+                component->valueAt(StructureValueEndTagRule, 0, i) == 2 &&
+                component->valueAt(StructureValueQuickClose, 0, i) != 1 &&
+                component->valueAt(StructureValueNotChecked, 0, i) != 1;
+            if (!leftOpen) {
+                if (owned && component->ownsMemory()) {
+                    component->~StructureComponent();
+                    component->bits = 0;
+                    component->setHead(nullptr);
+                }
+                continue;
+            }
+            if (++kept == i) continue;
+            // A value kept as its distance from the component's index is read at the old
+            // place and written at the new one.
+            int wideIndex = -1;
+            int wideValue = 0;
+            for (int v = 0; !(bits & Component::HasTail) && v < Component::InlineValues; ++v) {
+                if (component->codeOf(v) == Component::WideCode) {
+                    wideIndex = v;
+                    wideValue = component->valueAt(v, 0, i);
+                }
+            }
+            Component* target = componentAt(kept);
+            target->word = component->word;
+            target->place = component->place;
+            target->bits = bits;
+            if (wideIndex >= 0) target->setExtra(wideValue - kept);
+            if (target->ownsMemory()) noteOwner(kept);
+        }
+    }
+    componentCount = kept + 1;
+    lastComponent = kept;
+    // The next component goes where the last one kept ends.
+    int offset = 0;
+    const int k = blockOf(componentCount, &offset);
+    if (k < MaxBlocks && blocks[k]) {
+        blockFirst = componentCount - offset;
+        const long long limit = static_cast<long long>(blockFirst) + blockSize(k);
+        blockLimit = limit < MaxComponents ? static_cast<int>(limit) : MaxComponents;
+        blockItems = componentsOfBlock(k);
+    } else {
+        blockFirst = 0;
+        blockLimit = 0;  // the next component makes its block
+        blockItems = nullptr;
+    }
+    forgetStartTagsAfter(open);
+    if (setComponentValue(open, StructureValueCloseB, kept == open ? -1 : kept, 0, 0) < 0) return Failed;
+    return kept;
+}
+
 int StructureStore::addTextCopySlow(const StrStoreEx& text)
 {
     return addComponentCopyOf(StructureText, text, 0, -1, 0, -1, 0);
@@ -1083,6 +1173,7 @@ int StructureStore::addTextCopySlow(const StrStoreEx& text)
 int StructureStore::addAnyComponentCopy(int type, const StrStoreEx& text, int skipLeading, int b, int c,
                                         int d, int e)
 {
+    if (tagsOnly && type != StructureStartTag && type != StructureClosingTag) return countOnly(type);
     // A token's text without values (declarations, tags in ignored sections).
     if (b < 0 && d < 0) return addComponentCopyOf(type, text, skipLeading, -1, 0, -1, 0);
     return addComponentCopyOf(type, text, skipLeading, b, c, d, e);
@@ -1105,6 +1196,7 @@ inline int StructureStore::addSharedEntity(const SharedName* name, unsigned plac
 
 int StructureStore::addEntityCopy(const StrStoreEx& text, int value0)
 {
+    if (tagsOnly) return countOnly(StructureEntity);
     // The usual entity: a name of one plain place without flags at a place the component
     // holds, shared, with a value of a code, no text pending and a slot left in the current
     // block. What makeCompactText and addComponentAt make of it, in one straight run.
@@ -1141,6 +1233,7 @@ namespace {
 
 int StructureStore::addEntityNamed(const char* chars, int length, const SpecificLocation& place, int value0)
 {
+    if (tagsOnly) return countOnly(StructureEntity);
     // addEntityCopy's straight run, with what it asks of the text read from the place that
     // would be its one record, at index 0 (as LocationRecordList::plainFirstRecord reads
     // it): length and extra value -1, the second line the line, a line from 1, a column of

@@ -554,6 +554,12 @@ protected:
     }
 
     StructureStoreTagRangeDataClass* findEntry(const char* name) const;
+    // The components after `index` were given up: a start tag added last among them is
+    // forgotten, and `index` stands for it (it is on no stack, as the one forgotten was not).
+    void forgetStartTagsAfter(int index)
+    {
+        if (lastStartTag > index) lastStartTag = index;
+    }
 
 private:
     // Enters an entry in the name index; false when the index could not grow (it is then
@@ -884,6 +890,24 @@ public:
 
     ErrorStore* getErrorStore() const { return errors; }
 
+    // Whether the store keeps a component of every token (as it does until told otherwise) or
+    // only those of start and closing tags: texts, entities, declarations and tags in ignored
+    // sections are then counted (getTypeCounter) and not kept. Only the outline reads them
+    // back, and the checks read no place between two tags but by the order of the tags: a
+    // run that writes no outline keeps the tags only. The adding functions then answer, for
+    // a token not kept, the index the next component will have.
+    void setTagsOnly(bool only) { tagsOnly = only; }
+    // Gives up the contents of the element whose start tag, at `open`, was just closed by the
+    // component added last, for a run that will not read them again: every component after
+    // `open`, except the start tags of elements without content (end tag forbidden) that are
+    // neither closed by a slash nor left out of the end-of-document checks, which those checks
+    // still visit; they move up, in their order, to follow `open`. The indexes after the last of
+    // them are handed out again, and `open`'s closing index becomes the last of them (so a walk
+    // that steps over the closed element still steps over them). The index of the last
+    // component kept; -1000000000 (nothing changed) when a component was handed out, `open` is
+    // not a start tag closed by the component added last, or nothing follows it.
+    int dropClosedContents(int open);
+
     // Frees the components once their run is over and its texts are written: a result keeps
     // only what can still be asked of it (the type counters, the tag ranges with their counts,
     // the outline line places), not a component per token of the document. Afterwards the
@@ -1173,6 +1197,10 @@ private:
     mutable int ownerCount;
     mutable int ownerCapacity;
     mutable bool handedOut;
+    bool tagsOnly = false;  // setTagsOnly
+    // A token of that type counted and not kept (tagsOnly): the index the next component
+    // will have, or Failed.
+    [[gnu::noinline]] int countOnly(int type);
 };
 
 [[gnu::always_inline]] inline int StructureStoreTagRangeClass::pushEntry(

@@ -45,6 +45,9 @@ void joinItems(StrStore& text, const StrStore* items, int count, int style);
 // where the nesting check of its closing tag starts (-1: from the document's start), or -2
 // when it is not open.
 int findOmittedStartTag(const char* name, int lookup);
+// The structure gave up every component after `index`: what findOmittedStartTag kept of the
+// closing tags it looked at among them is forgotten.
+void forgetOmittedEndsAfter(ValidateArgsClass* run, const StructureStore* structure, int index);
 
 // A number that changes whenever a new run begins (by its serial number), or the run's tag
 // database is another one, or has another number of tag entries or of active categories: what

@@ -8,6 +8,7 @@
 
 #include "engine/cfgstore.h"
 #include "engine/checks.h"
+#include "engine/closedelements.h"
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
 #include "engine/nest_openelements.h"
@@ -400,6 +401,7 @@ namespace {
                                                 run->endTagRule, StructureValueQuickClose, slot.quickClose);
     if (index < 0) return 0;
     run->currentComponent = index;
+    closed::startTagAdded(run, structure, index, run->endTagRule);
     if (run->notCheckedAtEnd) {
         if (structure->setComponentValue(index, StructureValueNotChecked, 1, 0, 0) < 0) return 0;
         run->notCheckedAtEnd = 0;

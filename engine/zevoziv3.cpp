@@ -6,6 +6,7 @@
 
 #include "engine/cfgstore.h"
 #include "engine/checks.h"
+#include "engine/closedelements.h"
 #include "engine/configoptions.h"
 #include "engine/messagecatalog.h"
 #include "engine/structurestore.h"
@@ -605,6 +606,7 @@ int validateDocument(ValidateArgsClass* run)
     if (!run) return -1;
     setCurrentRun(run);
     StructureDuringValidation structureAtHand(run);
+    closed::startRun(run, run->getStructure());
 
     run->setOption(OptionWordValidator, ValidatorBits::Cfml, 0);
     StrStore extension = StrStore::getExtension(run->getInputName(), 0);

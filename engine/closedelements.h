@@ -1,0 +1,48 @@
+#pragma once
+
+// A run that writes no outline reads the components of an element again only while the
+// element is open or while a check may still walk over its start tag: once an element is closed
+// with nothing left open inside it, and no element that began before it was closed inside it,
+// its contents go (StructureStore::dropClosedContents) and their indexes are handed out again.
+// The structure then holds about the open elements and their direct contents, not a record of
+// every token of the page; every check answers as it would with the whole structure.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class StructureStore;
+class ValidateArgsClass;
+
+namespace closed {
+
+// The start tags of a run that are not closed yet, those of elements with content, in the
+// order they came; one is marked once an element that began before it was closed inside it
+// (a walk that steps over that element lands inside this one: its contents must stay).
+struct OpenStartTags {
+    uint64_t serial = 0;
+    const StructureStore* structure = nullptr;
+    bool active = false;
+    struct Entry {
+        int index;
+        bool crossed;
+    };
+    std::vector<Entry> open;
+
+    bool isFor(const StructureStore* store, uint64_t runSerial) const
+    {
+        return active && serial == runSerial && structure == store;
+    }
+};
+
+// At the start of a validation: the run gives up the contents of closed elements when it asks
+// for no outline (neither the structure text nor the document structure in a readable report),
+// and its structure keeps only the tags (StructureStore::setTagsOnly).
+void startRun(ValidateArgsClass* run, StructureStore* structure);
+// A start tag was added at `index` with that end-tag rule.
+void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int index, int rule);
+// The start tag at `open` was closed by the component added last, and the closing tag's checks
+// are done.
+void startTagClosed(ValidateArgsClass* run, StructureStore* structure, int open);
+
+}  // namespace closed
