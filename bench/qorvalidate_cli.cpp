@@ -8,10 +8,11 @@
 // FILE:LINE:COLUMN: KIND: TEXT (scripts/run uses it so while the editor is not built).
 //
 // The engine is asked for the document's outline (the structure the editor shows beside a
-// document, the result's second text) only when the output shows it: with --dump, or with
-// --outline, which prints its lines after the file's counters and messages. A plain or -q run
-// does not ask for it, as a validator run from a shell makes none: the outline costs the
-// engine a record of the document's whole structure until its end.
+// document, the result's second text, and a part of the report) only when the output shows
+// it: with --dump, or with --outline, which prints its lines after the file's counters and
+// messages. A plain or -q run asks for it in neither text, as a validator run from a shell
+// makes none: the outline costs the engine a record of the document's whole structure until
+// its end, where without it the engine keeps only the open elements and what they hold.
 //
 // The library is opened with dlopen and reached only through its exported functions: a
 // configuration with the default options and the tag database, one validation job per file,
@@ -22,7 +23,8 @@
 // --dump prints everything the result holds (counters, both result texts, every message with
 // its numbers, the tag counts) so that two builds of the engine can be compared by their
 // output. With --no-outline it does not ask for the outline, so the second text's section is
-// empty and every other value shows what the engine gives when nobody wants the outline.
+// empty, the report has none, and every other value shows what the engine gives when nobody
+// wants the outline.
 //
 // --time prints to the standard error how long each file took inside the process, from its
 // bytes to the engine's result (reading the file or handing it over, the validation), as
@@ -73,6 +75,9 @@ struct Engine {
 // for it, this program only when its output shows it), the progress window shown and hidden
 // around the run (not wanted without a desktop).
 const int32_t JobFlagStructure = 0x8000;
+// The configuration's output option word and its bit that puts the outline into the report.
+const int32_t OptionWordOutput = 1001;
+const int32_t OutputShowDocumentStructure = 0x40;
 const int32_t JobFlagProgressShow = 0x20000;
 const int32_t JobFlagProgressHide = 0x40000;
 // Job source (value 5000): the run reads the file the job's name (value 8000) names.
@@ -520,6 +525,9 @@ int main(int argc, char** argv)
         return 2;
     }
     if (maxErrors >= 0) engine.QorSetInteger(config, 4001, static_cast<int32_t>(maxErrors));
+    // Nor is the outline asked for inside the report (the first text), which shows it by
+    // default: without an outline anywhere the engine keeps only what its checks read back.
+    if (!out.outline) engine.QorSetFlag(config, OptionWordOutput, OutputShowDocumentStructure, 0);
 
     int status = 0;
     for (int i = first; i < argc; ++i) {

@@ -44,6 +44,13 @@ grep -v -e '^T2|' -e '^6004=' "$out" | normalise >"$TMPDIR/a.txt"
 grep -qx '6004=0' "$TMPDIR/dump.txt" || fail "--no-outline: the second text has lines"
 grep -q '^T2|' "$TMPDIR/dump.txt" && fail "--no-outline: lines of the second text printed"
 grep -v '^6004=' "$TMPDIR/dump.txt" | normalise >"$TMPDIR/b.txt"
+# The report loses its outline too (its lines, the empty lines around it and so its line
+# count): every other line stays.
+sed 's/^/T1|/' "$TMPDIR/outline.txt" >"$TMPDIR/outline-t1.txt"
+for side in a b; do
+  grep -vxF -f "$TMPDIR/outline-t1.txt" "$TMPDIR/$side.txt" | grep -vx -e 'T1|' -e '6002=[0-9]*' >"$TMPDIR/$side-kept.txt"
+  mv "$TMPDIR/$side-kept.txt" "$TMPDIR/$side.txt"
+done
 cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" ||
   fail "--no-outline changes more than the outline: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
 for quiet in "" -q; do
