@@ -15,6 +15,9 @@ protected:
     {
         TagChecksTest::SetUp();
         buildHtml();
+        // The structure is read back as the outline reads it: a run that shows one keeps
+        // every token.
+        outputBits(OutputBits::ShowDocumentStructure, true);
     }
 
     // The closing tags of the structure: name, line and column of its first character.
