@@ -2,6 +2,7 @@
 
 #include "engine/closedelements.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/configoptions.h"
@@ -23,13 +24,18 @@ OpenStartTags& openStartTags(ValidateArgsClass* run)
 
 // Gives up the contents of the element at `open` and has every list that may hold one of
 // their indexes forget it.
-// Contents smaller than this stay until an element around them goes: giving them up would
-// cost more than the few components it frees.
-constexpr int SmallestContents = 8;
+// Contents that would free fewer components than this stay until an element around them goes:
+// giving them up would cost more than it frees.
+constexpr long long SmallestFreed = 8;
+// Nor do contents go that keep more than this many components for each one they free: the
+// ones kept move each time, and a deep nest around many of them would move them at every level.
+constexpr long long MostKeptPerFreed = 4;
 
-void dropContents(ValidateArgsClass* run, StructureStore* structure, int open)
+// leftOpen: the start tags among the contents that giving them up keeps, or more.
+void dropContents(ValidateArgsClass* run, StructureStore* structure, int open, long long leftOpen)
 {
-    if (structure->getComponentCount(0) - 1 - open < SmallestContents) return;
+    const long long freed = static_cast<long long>(structure->getComponentCount(0)) - 1 - open - leftOpen;
+    if (freed < SmallestFreed || freed * MostKeptPerFreed < leftOpen) return;
     const int lastStartTag = structure->getLastStartTag();
     if (structure->dropClosedContents(open) < 0) return;
     nest::OpenRequiredTags& required = nest::openRequiredTags(run);
@@ -49,6 +55,8 @@ void startRun(ValidateArgsClass* run, StructureStore* structure)
     tags.serial = run->runSerial;
     tags.structure = structure;
     tags.open.clear();
+    tags.crossed.clear();
+    tags.leftOpenAdded = 0;
     // The KEY=VALUE report shows no outline whatever the options say.
     const uint32_t jobFlags = run->getJobFlags();
     tags.active = !(jobFlags & JobFlagStructureText) &&
@@ -57,14 +65,19 @@ void startRun(ValidateArgsClass* run, StructureStore* structure)
     structure->setTagsOnly(tags.active);
 }
 
-void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int index, int rule)
+void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int index, int rule,
+                   int quickClose)
 {
-    // An element without content is never closed: it is no open element for this list.
-    if (rule == 2 || index < 0) return;
+    if (index < 0) return;
     OpenStartTags& tags = openStartTags(run);
     if (!tags.isFor(structure, run->runSerial)) return;
+    // An element without content is never closed: it is no open element for this list.
+    if (rule == 2) {
+        if (quickClose != 1) ++tags.leftOpenAdded;
+        return;
+    }
     try {
-        tags.open.push_back(OpenStartTags::Entry{index, false});
+        tags.open.push_back(OpenStartTags::Entry{index, false, tags.leftOpenAdded});
     } catch (const std::bad_alloc&) {
         // Without the list no element can be known to be free of open ones: none goes.
         qor::memory::noteFailure();
@@ -77,19 +90,43 @@ void startTagClosed(ValidateArgsClass* run, StructureStore* structure, int open)
     OpenStartTags& tags = openStartTags(run);
     if (!tags.isFor(structure, run->runSerial) || tags.open.empty()) return;
     std::vector<OpenStartTags::Entry>& list = tags.open;
+    std::vector<OpenStartTags::Span>& spans = tags.crossed;
+    // Takes the last entry off the list, and the marks that come to the top after it; the
+    // crossed places end with the list.
+    auto popLast = [&]() {
+        do {
+            list.pop_back();
+            while (!spans.empty() && spans.back().to > list.size()) {
+                spans.back().to = list.size();
+                if (spans.back().from >= spans.back().to) spans.pop_back();
+            }
+        } while (!list.empty() && list.back().closed);
+    };
     if (list.back().index == open) {
-        const bool crossed = list.back().crossed;
-        list.pop_back();
-        if (!crossed) dropContents(run, structure, open);
+        const OpenStartTags::Entry closed = list.back();
+        const size_t place = list.size() - 1;
+        const bool crossed = !spans.empty() && spans.back().from <= place && place < spans.back().to;
+        popLast();
+        if (!crossed)
+            dropContents(run, structure, open, static_cast<long long>(tags.leftOpenAdded - closed.leftOpenBefore));
         return;
     }
     // Closed below the latest open start tag: each one open after it holds its closing tag.
-    for (size_t k = list.size(); k-- > 0;) {
-        if (list[k].index < open) return;
-        if (list[k].index != open) continue;
-        for (size_t j = k + 1; j < list.size(); ++j) list[j].crossed = true;
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
-        return;
+    auto at = std::lower_bound(list.begin(), list.end(), open,
+                               [](const OpenStartTags::Entry& entry, int index) { return entry.index < index; });
+    if (at == list.end() || at->index != open || at->closed) return;
+    at->closed = true;
+    size_t from = static_cast<size_t>(at - list.begin()) + 1;
+    try {
+        while (!spans.empty() && spans.back().to >= from) {
+            if (spans.back().from < from) from = spans.back().from;
+            spans.pop_back();
+        }
+        spans.push_back(OpenStartTags::Span{from, list.size()});
+    } catch (const std::bad_alloc&) {
+        // Without the marks no element can be known to be uncrossed: none goes.
+        qor::memory::noteFailure();
+        tags.active = false;
     }
 }
 

@@ -17,17 +17,29 @@ class ValidateArgsClass;
 namespace closed {
 
 // The start tags of a run that are not closed yet, those of elements with content, in the
-// order they came; one is marked once an element that began before it was closed inside it
-// (a walk that steps over that element lands inside this one: its contents must stay).
+// order they came (so by index); one closed below the latest stays as a mark until it comes to
+// the top. The places in the list after one closed below the latest are "crossed": that
+// element's closing tag lies inside theirs, so a walk that steps over it lands inside them, and
+// their contents must stay.
 struct OpenStartTags {
     uint64_t serial = 0;
     const StructureStore* structure = nullptr;
     bool active = false;
+    // Start tags of elements without content added so far that the end-of-document checks may
+    // report (not closed by a slash): giving up an element's contents keeps those among them.
+    uint64_t leftOpenAdded = 0;
     struct Entry {
         int index;
-        bool crossed;
+        bool closed;              // closed below the latest: only a mark
+        uint64_t leftOpenBefore;  // leftOpenAdded when the start tag came
     };
     std::vector<Entry> open;
+    // The crossed places [from, to) of the list, apart and rising, none beyond its end.
+    struct Span {
+        size_t from;
+        size_t to;
+    };
+    std::vector<Span> crossed;
 
     bool isFor(const StructureStore* store, uint64_t runSerial) const
     {
@@ -39,8 +51,9 @@ struct OpenStartTags {
 // for no outline (neither the structure text nor the document structure in a readable report),
 // and its structure keeps only the tags (StructureStore::setTagsOnly).
 void startRun(ValidateArgsClass* run, StructureStore* structure);
-// A start tag was added at `index` with that end-tag rule.
-void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int index, int rule);
+// A start tag was added at `index` with that end-tag rule and quick close (1: closed by a slash).
+void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int index, int rule,
+                   int quickClose);
 // The start tag at `open` was closed by the component added last, and the closing tag's checks
 // are done.
 void startTagClosed(ValidateArgsClass* run, StructureStore* structure, int open);

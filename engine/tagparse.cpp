@@ -401,7 +401,7 @@ namespace {
                                                 run->endTagRule, StructureValueQuickClose, slot.quickClose);
     if (index < 0) return 0;
     run->currentComponent = index;
-    closed::startTagAdded(run, structure, index, run->endTagRule);
+    closed::startTagAdded(run, structure, index, run->endTagRule, slot.quickClose);
     if (run->notCheckedAtEnd) {
         if (structure->setComponentValue(index, StructureValueNotChecked, 1, 0, 0) < 0) return 0;
         run->notCheckedAtEnd = 0;
