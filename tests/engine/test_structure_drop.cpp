@@ -7,17 +7,9 @@
 
 #include "engine/structurestore.h"
 #include "foundation/errorstore.h"
+#include "text_piece.h"
 
 namespace {
-
-StrStoreEx* located(const char* text, int line, int column)
-{
-    SpecificLocation location;
-    location.set(column, line, line);
-    auto* result = new StrStoreEx();
-    result->addTextWithLoc(text, &location);
-    return result;
-}
 
 int addStart(StructureStore& store, const char* name, int rule, int column = 1, int quickClose = -1)
 {

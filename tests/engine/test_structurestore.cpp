@@ -7,18 +7,9 @@
 #include "engine/structurestore.h"
 #include "foundation/errorstore.h"
 #include "foundation/filestore.h"
+#include "text_piece.h"
 
 namespace {
-
-// A located text whose first character is at line/column.
-StrStoreEx* located(const char* text, int line, int column)
-{
-    SpecificLocation location;
-    location.set(column, line, line);
-    auto* result = new StrStoreEx();
-    result->addTextWithLoc(text, &location);
-    return result;
-}
 
 // The run adds components with these values.
 int addStart(StructureStore& store, const char* name, int rule, int line = 1, int column = 1)

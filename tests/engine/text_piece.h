@@ -18,3 +18,13 @@ inline StrStoreEx piece(const std::string& text, int line, int column, int flag 
     made.getFlags().setValue(0, flag, 1, 0);
     return made;
 }
+
+// A located text of the caller's own whose first character is at line/column.
+inline StrStoreEx* located(const char* text, int line, int column)
+{
+    SpecificLocation location;
+    location.set(column, line, line);
+    auto* result = new StrStoreEx();
+    result->addTextWithLoc(text, &location);
+    return result;
+}

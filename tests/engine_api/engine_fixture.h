@@ -106,3 +106,14 @@ inline const char* reasonBadHandle() { return "bad handle"; }
 inline const char* reasonBadId() { return "bad value identifier parameter passed to function"; }
 inline const char* reasonBadFlag() { return "bad flag for value identifier parameter passed to function"; }
 inline const char* reasonNull() { return "value pointer is NULL"; }
+
+// A report line with the run's clock readings masked, so that two runs' reports compare.
+inline std::string masked(const char* line)
+{
+    std::string text = line ? line : "(null)";
+    if (text.rfind("File checked on ", 0) == 0) return "File checked on (time)";
+    const size_t in = text.rfind(" in ");
+    if (in != std::string::npos && text.size() > 8 && text.compare(text.size() - 8, 8, " seconds") == 0)
+        return text.substr(0, in) + " in (seconds)";
+    return text;
+}

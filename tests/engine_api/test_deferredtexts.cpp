@@ -82,16 +82,6 @@ bool operator==(const Texts& a, const Texts& b)
     return a.report == b.report && a.structure == b.structure && a.places == b.places && a.tags == b.tags;
 }
 
-std::string masked(const char* line)
-{
-    std::string text = line ? line : "(null)";
-    if (text.rfind("File checked on ", 0) == 0) return "File checked on (time)";
-    const size_t in = text.rfind(" in ");
-    if (in != std::string::npos && text.size() > 8 && text.compare(text.size() - 8, 8, " seconds") == 0)
-        return text.substr(0, in) + " in (seconds)";
-    return text;
-}
-
 Lines readTags(int result)
 {
     Lines tags;

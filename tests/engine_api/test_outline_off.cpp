@@ -217,17 +217,6 @@ std::vector<Page> corpusPages()
     return pages;
 }
 
-// A report line with the run's clock readings masked: the two runs take their own time.
-std::string masked(const char* line)
-{
-    std::string text = line ? line : "(null)";
-    if (text.rfind("File checked on ", 0) == 0) return "File checked on (time)";
-    const size_t in = text.rfind(" in ");
-    if (in != std::string::npos && text.size() > 8 && text.compare(text.size() - 8, 8, " seconds") == 0)
-        return text.substr(0, in) + " in (seconds)";
-    return text;
-}
-
 std::string orNull(const char* text) { return text ? text : "(null)"; }
 
 // Everything a caller reads from a result but the outline, one line each, in four parts.
