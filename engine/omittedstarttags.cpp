@@ -3,11 +3,17 @@
 
 #include "engine/tagidentify.h"
 
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "engine/cfgstore.h"
 #include "engine/configoptions.h"
 #include "engine/runcaches.h"
 #include "engine/structurestore.h"
 #include "engine/validateargs.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/intstore.h"
 
@@ -97,27 +103,28 @@ int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** f
     return latest;
 }
 
-// The closing tags that findOmittedStartTag has looked at in the run, as pairs of the
-// container they were checked against and their component index: a later one for the same
-// container finds the element closed already, without walking the container's tags again (a
-// page of many stray end tags would otherwise walk them once for each). They belong to one
-// run (by its serial number) and its structure.
+// The closing tags that findOmittedStartTag has looked at in the run: the container they were
+// checked against, the component index the closing tag took and its name. A later one of the
+// same name for the same container finds the element closed already, without walking the
+// container's tags again (a page of many stray end tags would otherwise walk them once for
+// each). The name is kept here, not read from the closing tag's component, which a run without
+// an outline may have given up since. They belong to one run (by its serial number) and its
+// structure.
 struct CheckedOmittedEnds {
     uint64_t serial = 0;
     const StructureStore* structure = nullptr;
-    IntStore pairs;
+    struct End {
+        int container;
+        int closing;
+        std::string name;
+    };
+    std::vector<End> ends;
+    int highestContainer = -1;
 };
 
 CheckedOmittedEnds& checkedOmittedEnds(ValidateArgsClass* run)
 {
     return run->caches.get<CheckedOmittedEnds>(RunCaches::OmittedEnds);
-}
-
-int isClosingTagNamed(const StructureStore* structure, int index, const char* name)
-{
-    if (structure->getComponentType(index) != StructureClosingTag) return 0;
-    const char* text = structure->getComponentName(index, 0);
-    return text && ascii::equalsNoCase(text, name);
 }
 
 }  // namespace
@@ -126,13 +133,14 @@ void forgetOmittedEndsAfter(ValidateArgsClass* run, const StructureStore* struct
 {
     const CheckedOmittedEnds* kept = run->caches.find<CheckedOmittedEnds>(RunCaches::OmittedEnds);
     if (!kept || kept->serial != run->runSerial || kept->structure != structure) return;
-    // The pairs come in the order of their closing tags, each after its container: those of
-    // the components given up are the last ones.
-    IntStore& pairs = checkedOmittedEnds(run).pairs;
-    while (pairs.getCount() >= 2 && pairs.getValue(pairs.getCount() - 1) > index) {
-        pairs.removeIndex(pairs.getCount() - 1);
-        pairs.removeIndex(pairs.getCount() - 1);
-    }
+    // A container given up was closed: no later closing tag is checked against it, and its
+    // index may be handed out to another. The closing tags kept for the others stay.
+    CheckedOmittedEnds& checked = checkedOmittedEnds(run);
+    if (checked.highestContainer <= index) return;
+    std::erase_if(checked.ends, [index](const CheckedOmittedEnds::End& end) { return end.container > index; });
+    checked.highestContainer = -1;
+    for (const CheckedOmittedEnds::End& end : checked.ends)
+        checked.highestContainer = std::max(checked.highestContainer, end.container);
 }
 
 int findOmittedStartTag(const char* name, int lookup)
@@ -155,16 +163,20 @@ int findOmittedStartTag(const char* name, int lookup)
     if (checked.serial != run->runSerial || checked.structure != structure) {
         checked.serial = run->runSerial;
         checked.structure = structure;
-        checked.pairs.clear();
+        checked.ends.clear();
+        checked.highestContainer = -1;
     }
-    for (int i = checked.pairs.getCount() - 2; i >= 0; i -= 2) {
-        const int closing = checked.pairs.getValue(i + 1);
-        if (checked.pairs.getValue(i) == from && closing > from &&
-            isClosingTagNamed(structure, closing, name))
+    for (size_t i = checked.ends.size(); i-- > 0;) {
+        const CheckedOmittedEnds::End& end = checked.ends[i];
+        if (end.container == from && end.closing > from && ascii::equalsNoCase(end.name.c_str(), name))
             return -2;  // the element was closed, or found not open, against this container
     }
-    if (checked.pairs.addValue(from, nullptr) && !checked.pairs.addValue(count, nullptr))
-        checked.pairs.removeIndex(checked.pairs.getCount() - 1);
+    try {
+        checked.ends.push_back(CheckedOmittedEnds::End{from, count, name});
+        checked.highestContainer = std::max(checked.highestContainer, from);
+    } catch (const std::bad_alloc&) {
+        qor::memory::noteFailure();  // looked at again next time
+    }
 
     // Looking at the tags since the container opened, on its own level as far as the closing
     // tags tell: the first thing the element may contain is where it began.

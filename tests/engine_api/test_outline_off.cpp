@@ -101,6 +101,15 @@ std::vector<Page> handWrittenPages()
                                          "<table><tbody><tr><td>b</td></tr></tbody></tbody></table>\n"
                                          "<div></span></span><p>x</tbody></p></div>\n"
                                          "</body></body>\n</html>\n</head></html></body>");
+    // A stray end tag checked against its container, then given up with the element around
+    // it, and the same stray end tag again: the second is known to be stray from the first.
+    add("stray-end-tag-given-up.html", "<frameset rows=\"40%,60%\">\n"
+                                       "  <h1>Web\"mail</h1>\n"
+                                       "  <p>Please use the <a href=\"basic/\">basic version</a>.</p>\n"
+                                       "</body>\n"
+                                       "</frameset>\n"
+                                       "  <h1>Web\"mail</h1>\n"
+                                       "</body>");
     add("closes-with-start.html", strictPage("<div><p>a</p></head></div></head>\n<ul><li>x</li></ul></ul>"));
     add("left-open-at-every-depth.html",
         strictPage("<div><div><span><p>a<li>b<table><tr><td>c<td>d<tr><td>e</div>\n"
