@@ -10,6 +10,7 @@
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
 #include "engine_api/valueids.h"
+#include "foundation/utf8.h"
 #include "platform/uiservice.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
@@ -164,6 +165,27 @@ int SetEngineFlag(int handle, int identifier, int bit, int on)
     return checked(EngineApi.QorSetFlag(handle, identifier, bit, on), FailureSetFlag);
 }
 
+namespace {
+
+// The stored line as UTF-8 into Out, whose room is reused from line to line. Plain ASCII lines,
+// most of a page, are copied as they are kept, without passing through code points.
+void storedLineUtf8(const TLineText& Line, std::string& Out)
+{
+    Out.clear();
+    if (Line.IsNarrow()) {
+        const uint8_t* d = Line.NarrowData();
+        uint8_t any = 0;
+        for (size_t k = 0; k < Line.size(); ++k) any |= d[k];
+        if (any < 0x80) {
+            Out.append(reinterpret_cast<const char*>(d), Line.size());
+            return;
+        }
+    }
+    for (size_t k = 0; k < Line.size(); ++k) utf8::append(Out, Line[k]);
+}
+
+}  // namespace
+
 int fileinfoclass::PutTextIntoJob(int job)
 {
     int r = SetEngineInteger(job, qorapi::ValueJobClearDocument, 0);
@@ -171,7 +193,7 @@ int fileinfoclass::PutTextIntoJob(int job)
     std::string utf8;
     const int n = source->GetStrCount();
     for (int i = 0; i < n; ++i) {
-        utf8 = MemoToUtf8(source->GetStoredLine(i));
+        storedLineUtf8(source->GetStoredText(i), utf8);
         r = SetEngineString(job, qorapi::ValueAddDocumentLine, utf8.c_str());
         // A text cut short is not the document: the run must not report it as validated.
         if (r < 0) return r;
