@@ -264,14 +264,18 @@ int ValidateDocument(fileinfoclass* document, int flags)
         else if (document->hasfile)
             prg->tools->LastValidateToolFilename = document->filename;
     }
-    if (byName)
+    // Taking a new result brings the document's file type and line marks up to date itself.
+    bool typeUpdated = false;
+    if (byName) {
         FreeEngineHandle(result, 0);
-    else
+    } else {
+        typeUpdated = document->result != result;
         document->SetResult(result, 1);
+    }
     FreeEngineHandle(job, 0);
     if (!(flags & (ValidateQuiet | ValidateNoCounts)) && documenthooks.showResultCounts)
         documenthooks.showResultCounts();
-    if (!byName) document->UpdateFileType();
+    if (!byName && !typeUpdated) document->UpdateFileType();
     return 0;
 }
 
