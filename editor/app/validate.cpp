@@ -15,6 +15,8 @@
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 TCustomPanel* ResultPanels[5] = {};
@@ -172,16 +174,24 @@ namespace {
 void storedLineUtf8(const TLineText& Line, std::string& Out)
 {
     Out.clear();
+    const size_t n = Line.size();
     if (Line.IsNarrow()) {
+        // Eight bytes at a time: any byte above 127 leaves its top bit in what they make together.
         const uint8_t* d = Line.NarrowData();
-        uint8_t any = 0;
-        for (size_t k = 0; k < Line.size(); ++k) any |= d[k];
-        if (any < 0x80) {
-            Out.append(reinterpret_cast<const char*>(d), Line.size());
+        uint64_t any = 0;
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, d + k, 8);
+            any |= word;
+        }
+        for (; k < n; ++k) any |= d[k];
+        if ((any & 0x8080808080808080u) == 0) {
+            Out.append(reinterpret_cast<const char*>(d), n);
             return;
         }
     }
-    for (size_t k = 0; k < Line.size(); ++k) utf8::append(Out, Line[k]);
+    for (size_t k = 0; k < n; ++k) utf8::append(Out, Line[k]);
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ TEST_F(EngineRuns, ValidationSendsEveryLine)
         {"<p>one\n\n", {"<p>one", ""}},
         {"", {}},
         {"caf\xc3\xa9", {"caf\xc3\xa9"}},
+        {"a long line: caf\xc3\xa9 au lait", {"a long line: caf\xc3\xa9 au lait"}},
         // Wide lines, and a plain line after them (nothing left over from the line before).
         {"\xe2\x82\xac 1\nab\n\xf0\x9f\x98\x80x", {"\xe2\x82\xac 1", "ab", "\xf0\x9f\x98\x80x"}},
     };
