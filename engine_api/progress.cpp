@@ -47,6 +47,21 @@ void setBarPosition(int position)
     progressService().setPosition(position);
 }
 
+// The bar's place while the given line is read. The loop asks once per token, and a division
+// for each costs more than the rest of the way: it is made once for all the tokens of a line.
+int barPositionOf(int line, int totalLines)
+{
+    static int lastLine = 0;
+    static int lastTotal = 0;
+    static int lastPosition = 0;
+    if (line != lastLine || totalLines != lastTotal) {
+        lastLine = line;
+        lastTotal = totalLines;
+        lastPosition = static_cast<int>(static_cast<int64_t>(line) * 100 / totalLines);
+    }
+    return lastPosition;
+}
+
 }  // namespace
 
 // ---- Backends ---------------------------------------------------------------------------------
@@ -206,8 +221,7 @@ int updateJobProgressBar(JobClass* job, int flags)
 {
     if (!(flags & 1) || !job || !window.exists) return 0;
     if (!job->progressBar || job->progressBar != progressWindowBar() || job->totalLines <= 0) return 0;
-    const int64_t line = job->document.getCurrentLine(1);
-    setBarPosition(static_cast<int>(line * 100 / job->totalLines));
+    setBarPosition(barPositionOf(job->document.getCurrentLine(1), job->totalLines));
     return 0;
 }
 

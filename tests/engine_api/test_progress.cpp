@@ -156,6 +156,12 @@ TEST_F(ProgressTest, BarFollowsTheDocumentCursor)
     EXPECT_EQ(progress.positions(), std::vector<int>{50});
     qorapi::updateJobProgressBar(jobObject, 1);
     EXPECT_EQ(progress.positions(), (std::vector<int>{50, 100}));
+    // The same line is placed anew for another line count, and after the bar went back to 0.
+    jobObject->totalLines = 400;
+    qorapi::updateJobProgressBar(jobObject, 1);
+    qorapi::progressWindowRequest(options, 2);
+    qorapi::updateJobProgressBar(jobObject, 1);
+    EXPECT_EQ(progress.positions(), (std::vector<int>{50, 100, 50, 0, 50}));
 
     // Without a bar or a line count nothing moves, which the loop is told before it begins.
     EXPECT_EQ(qorapi::jobMayShowProgress(jobObject), 1);
