@@ -440,7 +440,13 @@ int ClearLineStyles(TCustomMemoSource* buffer)
 {
     if (!buffer) return -1;
     TMemoUpdateScope scope(buffer, 68);
-    for (int i = 0; i < buffer->GetStrCount(); ++i) buffer->SetLineTextStyle(i, 0);
+    // A validation clears every line several times over: lines without a style, nearly all,
+    // are only looked at.
+    const int count = buffer->GetStrCount();
+    for (int i = 0; i < count; ++i) {
+        const TStringItem* item = buffer->GetStringItem(i);
+        if (item && item->LineStyle != 0) buffer->SetLineTextStyle(i, 0);
+    }
     return 0;
 }
 
