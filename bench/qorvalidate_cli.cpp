@@ -75,11 +75,11 @@ struct Engine {
 // for it, this program only when its output shows it), the progress window shown and hidden
 // around the run (not wanted without a desktop).
 const int32_t JobFlagStructure = 0x8000;
+const int32_t JobFlagProgressShow = 0x20000;
+const int32_t JobFlagProgressHide = 0x40000;
 // The configuration's output option word and its bit that puts the outline into the report.
 const int32_t OptionWordOutput = 1001;
 const int32_t OutputShowDocumentStructure = 0x40;
-const int32_t JobFlagProgressShow = 0x20000;
-const int32_t JobFlagProgressHide = 0x40000;
 // Job source (value 5000): the run reads the file the job's name (value 8000) names.
 const int32_t JobSourceFile = 1;
 

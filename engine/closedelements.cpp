@@ -22,8 +22,6 @@ OpenStartTags& openStartTags(ValidateArgsClass* run)
     return run->caches.get<OpenStartTags>(RunCaches::ClosedElements);
 }
 
-// Gives up the contents of the element at `open` and has every list that may hold one of
-// their indexes forget it.
 // Contents that would free fewer components than this stay until an element around them goes:
 // giving them up would cost more than it frees.
 constexpr long long SmallestFreed = 8;
@@ -31,17 +29,16 @@ constexpr long long SmallestFreed = 8;
 // ones kept move each time, and a deep nest around many of them would move them at every level.
 constexpr long long MostKeptPerFreed = 4;
 
-// leftOpen: the start tags among the contents that giving them up keeps, or more.
+// Gives up the contents of the element at `open` and has every list that may hold one of
+// their indexes forget it. leftOpen: the start tags among the contents that giving them up
+// keeps, or more.
 void dropContents(ValidateArgsClass* run, StructureStore* structure, int open, long long leftOpen)
 {
     const long long freed = static_cast<long long>(structure->getComponentCount(0)) - 1 - open - leftOpen;
     if (freed < SmallestFreed || freed * MostKeptPerFreed < leftOpen) return;
     const int lastStartTag = structure->getLastStartTag();
     if (structure->dropClosedContents(open) < 0) return;
-    nest::OpenRequiredTags& required = nest::openRequiredTags(run);
-    if (required.isFor(structure, run->runSerial)) {
-        while (!required.indexes.empty() && required.indexes.back() > open) required.indexes.pop_back();
-    }
+    nest::openRequiredTags(run).forgetAfter(structure, run->runSerial, open);
     nest::openElements(run).startTagsForgotten(structure, lastStartTag);
     forgetOmittedEndsAfter(run, structure, open);
 }

@@ -243,6 +243,13 @@ struct OpenRequiredTags {
         }
         return indexes.back() > open;
     }
+    // The structure gave up every component after `index`: the tags listed among them were
+    // closed, and go as they would once they came to the top.
+    void forgetAfter(const StructureStore* store, uint64_t runSerial, int index)
+    {
+        if (!isFor(store, runSerial)) return;
+        while (!indexes.empty() && indexes.back() > index) indexes.pop_back();
+    }
 };
 
 // The run's lists.

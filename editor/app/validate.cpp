@@ -10,13 +10,10 @@
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
 #include "engine_api/valueids.h"
-#include "foundation/utf8.h"
 #include "platform/uiservice.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 TCustomPanel* ResultPanels[5] = {};
@@ -167,35 +164,6 @@ int SetEngineFlag(int handle, int identifier, int bit, int on)
     return checked(EngineApi.QorSetFlag(handle, identifier, bit, on), FailureSetFlag);
 }
 
-namespace {
-
-// The stored line as UTF-8 into Out, whose room is reused from line to line. Plain ASCII lines,
-// most of a page, are copied as they are kept, without passing through code points.
-void storedLineUtf8(const TLineText& Line, std::string& Out)
-{
-    Out.clear();
-    const size_t n = Line.size();
-    if (Line.IsNarrow()) {
-        // Eight bytes at a time: any byte above 127 leaves its top bit in what they make together.
-        const uint8_t* d = Line.NarrowData();
-        uint64_t any = 0;
-        size_t k = 0;
-        for (; k + 8 <= n; k += 8) {
-            uint64_t word;
-            std::memcpy(&word, d + k, 8);
-            any |= word;
-        }
-        for (; k < n; ++k) any |= d[k];
-        if ((any & 0x8080808080808080u) == 0) {
-            Out.append(reinterpret_cast<const char*>(d), n);
-            return;
-        }
-    }
-    for (size_t k = 0; k < n; ++k) utf8::append(Out, Line[k]);
-}
-
-}  // namespace
-
 int fileinfoclass::PutTextIntoJob(int job)
 {
     int r = SetEngineInteger(job, qorapi::ValueJobClearDocument, 0);
@@ -203,7 +171,9 @@ int fileinfoclass::PutTextIntoJob(int job)
     std::string utf8;
     const int n = source->GetStrCount();
     for (int i = 0; i < n; ++i) {
-        storedLineUtf8(source->GetStoredText(i), utf8);
+        // One string reused from line to line.
+        utf8.clear();
+        source->GetStoredText(i).AppendUtf8(utf8);
         r = SetEngineString(job, qorapi::ValueAddDocumentLine, utf8.c_str());
         // A text cut short is not the document: the run must not report it as validated.
         if (r < 0) return r;

@@ -563,17 +563,7 @@ std::string TCustomMemoSource::GetTextUtf8() const
     r.reserve(total);
     for (int32_t i = 0; i < GetStrCount(); ++i) {
         if (i) r.push_back('\n');
-        const TLineText& t = GetStoredText(i);
-        if (t.IsNarrow()) {
-            const uint8_t* d = t.NarrowData();
-            uint8_t any = 0;
-            for (size_t k = 0; k < t.size(); ++k) any |= d[k];
-            if (any < 0x80) {
-                r.append(reinterpret_cast<const char*>(d), t.size());
-                continue;
-            }
-        }
-        for (size_t k = 0; k < t.size(); ++k) utf8::append(r, t[k]);
+        GetStoredText(i).AppendUtf8(r);
     }
     return r;
 }

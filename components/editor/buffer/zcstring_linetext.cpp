@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/utf8.h"
+
 namespace {
 
 bool allBelow256(const char32_t* S, size_t N)
@@ -263,6 +265,28 @@ void TLineText::Widen(std::u32string& Out) const
     const uint8_t* s = NarrowData();
     char32_t* d = Out.data();
     for (size_t i = 0; i < n; ++i) d[i] = s[i];
+}
+
+void TLineText::AppendUtf8(std::string& Out) const
+{
+    const size_t n = size();
+    if (IsNarrow()) {
+        // Eight bytes at a time: any byte above 127 leaves its top bit in what they make together.
+        const uint8_t* d = NarrowData();
+        uint64_t any = 0;
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, d + k, 8);
+            any |= word;
+        }
+        for (; k < n; ++k) any |= d[k];
+        if ((any & 0x8080808080808080u) == 0) {
+            Out.append(reinterpret_cast<const char*>(d), n);
+            return;
+        }
+    }
+    for (size_t k = 0; k < n; ++k) utf8::append(Out, (*this)[k]);
 }
 
 TLineText& TLineText::operator+=(const std::u32string& S)

@@ -50,6 +50,9 @@ public:
     // The characters as code points into Out (its room is reused: no new memory when it is
     // large enough).
     void Widen(std::u32string& Out) const;
+    // The characters as UTF-8, appended to Out; a narrow line of plain ASCII, most of a page,
+    // is copied as it is kept, without passing through code points.
+    void AppendUtf8(std::string& Out) const;
     operator std::u32string() const { return str(); }
     std::u32string substr(size_t Pos, size_t N = npos) const;
     size_t find(char32_t C, size_t Pos = 0) const;
