@@ -2,7 +2,7 @@
 // timing the engine against other validators from a shell (bench/compare-validators.sh).
 //
 //   qorvalidate [-q | --dump [--no-outline]] [--outline] [--time] [--lines] [--lib FILE]
-//               [--cfg FILE] [--max-errors N] FILE...
+//               [--cfg FILE] [--max-errors N] [--max-warnings N] FILE...
 //
 // Without -q it prints each file's counters, then its errors, warnings and messages as
 // FILE:LINE:COLUMN: KIND: TEXT (scripts/run uses it so while the editor is not built).
@@ -429,7 +429,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: qorvalidate [-q | --dump [--no-outline]] [--outline] [--time] [--lines] [--lib FILE] "
-                 "[--cfg FILE] [--max-errors N] FILE...\n");
+                 "[--cfg FILE] [--max-errors N] [--max-warnings N] FILE...\n");
 }
 
 int outOfMemory()
@@ -447,7 +447,9 @@ int main(int argc, char** argv)
     bool noOutline = false;
     const char* libraryArgument = nullptr;
     const char* databaseArgument = nullptr;
-    long maxErrors = -1;  // the configuration's own limit
+    // The configuration's own limits unless given; 0 means none.
+    long maxErrors = -1;
+    long maxWarnings = -1;
     int first = 1;
     for (; first < argc; ++first) {
         const char* argument = argv[first];
@@ -468,6 +470,8 @@ int main(int argc, char** argv)
             (std::strcmp(argument, "--lib") == 0 ? libraryArgument : databaseArgument) = argv[++first];
         } else if (std::strcmp(argument, "--max-errors") == 0 && first + 1 < argc) {
             maxErrors = std::strtol(argv[++first], nullptr, 10);
+        } else if (std::strcmp(argument, "--max-warnings") == 0 && first + 1 < argc) {
+            maxWarnings = std::strtol(argv[++first], nullptr, 10);
         } else if (std::strcmp(argument, "--") == 0) {
             ++first;
             break;
@@ -524,7 +528,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qorvalidate: cannot load the tag database %s (%d)\n", databasePath, loaded);
         return 2;
     }
-    if (maxErrors >= 0) engine.QorSetInteger(config, 4001, static_cast<int32_t>(maxErrors));
+    // The engine stops counting a kind once its count exceeds the limit: with no limit it
+    // reads the whole page and keeps every message.
+    const auto limit = [](long n) { return n == 0 || n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); };
+    if (maxErrors >= 0) engine.QorSetInteger(config, 4001, limit(maxErrors));
+    if (maxWarnings >= 0) engine.QorSetInteger(config, 4002, limit(maxWarnings));
     // Nor is the outline asked for inside the report (the first text), which shows it by
     // default: without an outline anywhere the engine keeps only what its checks read back.
     if (!out.outline) engine.QorSetFlag(config, OptionWordOutput, OutputShowDocumentStructure, 0);

@@ -75,6 +75,26 @@ normalise "$out" >"$TMPDIR/a.txt"
 normalise "$TMPDIR/lines.txt" >"$TMPDIR/b.txt"
 cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "--lines gives another result: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
 
+# The error limit: the configuration's own stops the run after 20 errors; 0 means none, so
+# the whole page is read and every message kept.
+many=$TMPDIR/many-errors.html
+{
+  sed -n 1p "$bad"
+  echo '<html><head><title>t</title></head><body>'
+  for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25; do
+    echo '<p><img src="a.png"></p>'
+  done
+  echo '</body></html>'
+} >"$many"
+"$tool" "$many" >"$out" 2>&1
+grep -q '^[^:]*:[0-9]*:.*error: Terminating validation' "$out" || fail "the default limit does not stop the run"
+"$tool" --max-errors 0 --max-warnings 0 "$many" >"$out" 2>&1
+[ $? -eq 1 ] || fail "--max-errors 0 changes the exit status"
+head -1 "$out" | grep -q ': 25 errors, ' || fail "--max-errors 0 does not count every error: $(head -1 "$out")"
+[ "$(grep -c 'img" tag is missing' "$out")" -eq 25 ] || fail "--max-errors 0 does not list every error"
+grep -q 'Terminating' "$out" && fail "--max-errors 0 still stops the run"
+"$tool" --max-errors 3 "$many" | head -1 | grep -q ': 4 errors, ' || fail "--max-errors 3 is not a limit of 3"
+
 # A file that is not there: status 2, and the reason on stderr.
 "$tool" -q "$corpus/no-such-page.html" >"$out" 2>"$err"
 [ $? -eq 2 ] || fail "a missing file does not give exit status 2"
