@@ -1,11 +1,15 @@
 // qorvalidate: validates HTML files with the engine library as the editor uses it, for
-// timing the engine against other validators from a shell (bench/compare-validators.sh).
+// timing the engine against other validators from a shell (bench/compare-validators.sh) and
+// for checking pages from a shell or a build.
 //
 //   qorvalidate [-q | --dump [--no-outline]] [--outline] [--time] [--lines] [--lib FILE]
 //               [--cfg FILE] [--max-errors N] [--max-warnings N] FILE...
 //
 // Without -q it prints each file's counters, then its errors, warnings and messages as
-// FILE:LINE:COLUMN: KIND: TEXT (scripts/run uses it so while the editor is not built).
+// FILE:LINE:COLUMN: KIND: TEXT, as compilers do, so that editors and terminals can jump to the
+// place; a message without a column is FILE:LINE: KIND: TEXT. A column counts the characters
+// of the line (UTF-8; a byte that starts no character counts as one), as the editor's line and
+// column panel does: the engine itself counts bytes. --help says the options and exit codes.
 //
 // The engine is asked for the document's outline (the structure the editor shows beside a
 // document, the result's second text, and a part of the report) only when the output shows
@@ -18,7 +22,10 @@
 // configuration with the default options and the tag database, one validation job per file,
 // and the result's counters and messages. The job is given the file's name and reads the
 // file itself, as a validator run from a shell does; with --lines the file's text is handed
-// over instead, as the editor hands over an open document (at once, or line by line).
+// over instead, as the editor hands over an open document (at once, or line by line). What
+// the engine cannot read by name (a pipe, a device, a file of the kernel's that says it is
+// empty) is handed over as with --lines. Every file is opened here first either way, so that
+// one that cannot be read is reported with the system's reason.
 //
 // --dump prints everything the result holds (counters, both result texts, every message with
 // its numbers, the tag counts) so that two builds of the engine can be compared by their
@@ -32,7 +39,7 @@
 // the tag database's load that a whole run's time includes.
 //
 // The exit status is 0 when every file is clean (no errors, no warnings), 1 when one is not,
-// 2 when a file or the engine could not be used.
+// 2 when a file or the engine could not be used or the command line is wrong.
 //
 // Unless QOR_REGISTRY names one, the engine gets a registry store of its own in the temporary
 // folder, so that running this program never reads or changes the user's settings. As the
@@ -53,6 +60,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +68,7 @@
 #include <cstring>
 
 #include "engine_api/qorvalidator.h"
+#include "foundation/utf8.h"
 #include "platform/installentries.h"
 #include "platform/registry.h"
 
@@ -151,16 +160,12 @@ struct Text {
     bool terminated = false;  // a NUL follows the last character
 };
 
-bool openText(const char* path, Text& text)
+// Reads the open file into the text and closes it; 0, or the system's reason.
+int readText(int fd, const struct stat& info, Text& text)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        if (info.st_size == 0) {
-            close(fd);
-            return true;
-        }
+    // A regular file that says it is empty may still have a text (the kernel's files do): it is
+    // read to its end as a pipe is.
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
         // Populated at once: the pages are in the file cache, so this maps them without a
         // fault each.
         void* map =
@@ -173,20 +178,20 @@ bool openText(const char* path, Text& text)
             // The rest of the last page of a mapping reads as zeros.
             const long page = sysconf(_SC_PAGESIZE);
             text.terminated = page > 0 && text.size % static_cast<size_t>(page) != 0;
-            return true;
+            return 0;
         }
     }
     char* buffer = nullptr;
     size_t size = 0;
     size_t room = 0;
-    bool ok = true;
+    int error = 0;
     for (;;) {
         // Room for one more byte is always left, for the terminator.
         if (size + 1 >= room) {
             const size_t more = room ? room * 2 : 1 << 16;
             char* grown = static_cast<char*>(std::realloc(buffer, more));
             if (!grown) {
-                ok = false;
+                error = ENOMEM;
                 break;
             }
             buffer = grown;
@@ -195,15 +200,16 @@ bool openText(const char* path, Text& text)
         const ssize_t n = read(fd, buffer + size, room - size);
         if (n == 0) break;
         if (n < 0) {
-            ok = false;
+            if (errno == EINTR) continue;
+            error = errno;
             break;
         }
         size += static_cast<size_t>(n);
     }
     close(fd);
-    if (!ok) {
+    if (error) {
         std::free(buffer);
-        return false;
+        return error;
     }
     if (buffer) {
         buffer[size] = '\0';
@@ -211,7 +217,33 @@ bool openText(const char* path, Text& text)
     }
     text.data = buffer;
     text.size = size;
-    return true;
+    return 0;
+}
+
+// Opens the file for a run. Where the engine can read it by name (a regular file with a size,
+// when the text is not to be handed over) only the check is made and engineReads is set;
+// otherwise the text is read into text. 0, or the system's reason.
+int openInput(const char* path, bool handOver, Text& text, bool& engineReads)
+{
+    engineReads = false;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        close(fd);
+        return error;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        close(fd);
+        return EISDIR;
+    }
+    if (!handOver && S_ISREG(info.st_mode) && info.st_size > 0) {
+        close(fd);
+        engineReads = true;
+        return 0;
+    }
+    return readText(fd, info, text);
 }
 
 void closeText(Text& text)
@@ -327,17 +359,53 @@ struct Output {
     bool lines = false;
 };
 
+// The column of a message in characters: the engine gives the byte (from 1) in the line it
+// read. The text's lines are walked forward as the messages come in order of place.
+struct ColumnCounter {
+    const Text& text;
+    size_t lineStart = 0;
+    int32_t line = 1;
+
+    explicit ColumnCounter(const Text& text) : text(text) {}
+
+    int32_t column(int32_t lineNumber, int32_t byte)
+    {
+        if (lineNumber < line) {
+            lineStart = 0;
+            line = 1;
+        }
+        while (line < lineNumber && lineStart < text.size) {
+            const void* newline = std::memchr(text.data + lineStart, '\n', text.size - lineStart);
+            lineStart = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data) + 1 : text.size;
+            ++line;
+        }
+        const void* newline = std::memchr(text.data + lineStart, '\n', text.size - lineStart);
+        const size_t lineEnd =
+            newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data) : text.size;
+        const size_t before = static_cast<size_t>(byte - 1);
+        const size_t counted = before < lineEnd - lineStart ? before : lineEnd - lineStart;
+        const std::string_view counting(text.data + lineStart, counted);
+        int32_t characters = 0;
+        for (size_t i = 0; i < counted; ++characters) utf8::next(counting, i);
+        // Bytes past the line's end (its line end) count one character each.
+        return characters + static_cast<int32_t>(before - counted) + 1;
+    }
+};
+
 // Validates one file. 0 clean, 1 with errors or warnings, 2 failure.
 int validateFile(const Engine& e, int32_t config, const char* path, const Output& out)
 {
-    const bool lines = out.lines;
     timespec started{};
     clock_gettime(CLOCK_MONOTONIC, &started);
     Text text;
-    if (lines && !openText(path, text)) {
-        std::fprintf(stderr, "qorvalidate: cannot read %s\n", path);
+    bool engineReads = false;
+    const int unreadable = openInput(path, out.lines, text, engineReads);
+    if (unreadable) {
+        std::fprintf(stderr, "qorvalidate: cannot read %s: %s\n", path, std::strerror(unreadable));
         return 2;
     }
+    // The messages' columns are counted in the text, which a run that prints them keeps.
+    const bool listed = !out.quiet && !out.dump;
     const int32_t job = e.QorGetNewHandle(2);
     if (job < 0) {
         closeText(text);
@@ -348,16 +416,16 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     e.QorSetFlag(job, 2000, JobFlagStructure, out.outline ? 1 : 0);
     e.QorSetFlag(job, 2000, JobFlagProgressShow | JobFlagProgressHide, 0);
     e.QorSetInteger(job, 5003, 0);
-    if (lines) {
+    if (engineReads) {
+        e.QorSetInteger(job, 5000, JobSourceFile);
+    } else {
         const bool handed = addLines(e, job, text);
-        closeText(text);
+        if (!handed || !listed) closeText(text);
         if (!handed) {
             e.QorFreeHandle(job, 0);
-            std::fprintf(stderr, "qorvalidate: out of memory reading %s\n", path);
+            std::fprintf(stderr, "qorvalidate: cannot read %s: %s\n", path, std::strerror(ENOMEM));
             return 2;
         }
-    } else {
-        e.QorSetInteger(job, 5000, JobSourceFile);
     }
     e.QorSetString(job, 8000, path);
 
@@ -371,8 +439,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     }
     e.QorFreeHandle(job, 0);
     if (result < 0) {
-        // A file the engine could not read: as the line hand-over would say it.
-        if (!lines && result == -11) std::fprintf(stderr, "qorvalidate: cannot read %s\n", path);
+        closeText(text);
         std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", path, result);
         return 2;
     }
@@ -384,21 +451,29 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
                 comments);
     if (out.dump) {
         dumpResult(e, result);
-    } else if (!out.quiet) {
+    } else if (listed) {
+        // The file the engine read is mapped now, for the columns (when it still can be: else
+        // they stay in bytes).
+        bool mapped = false;
+        if (engineReads) openInput(path, true, text, mapped);
+        ColumnCounter columns(text);
         const int32_t kept = e.QorGetIntegerEZ(result, 6003);
         for (int32_t i = 1; i <= kept; ++i) {
             const int32_t kind = e.QorGetInteger2EZ(result, 15000, i);
             if (kind == 3) continue;  // the comments are hints and the summary
-            // As compilers write them, so that editors and terminals can jump to the place.
             const char* message = e.QorGetString2(result, 12001, i);
             const int32_t line = e.QorGetInteger2EZ(result, 15001, i);
-            if (line >= 1)
-                std::printf("%s:%d:%d: %s: %s\n", path, line, e.QorGetInteger2EZ(result, 15002, i),
-                            kindName(kind), message ? message : "");
-            else
+            const int32_t byte = e.QorGetInteger2EZ(result, 15002, i);
+            if (line < 1)
                 std::printf("%s: %s: %s\n", path, kindName(kind), message ? message : "");
+            else if (byte < 1)
+                std::printf("%s:%d: %s: %s\n", path, line, kindName(kind), message ? message : "");
+            else
+                std::printf("%s:%d:%d: %s: %s\n", path, line, text.data ? columns.column(line, byte) : byte,
+                            kindName(kind), message ? message : "");
         }
     }
+    closeText(text);
     if (out.outline && !out.dump) {
         const int32_t outlineLines = e.QorGetIntegerEZ(result, 6004);
         for (int32_t i = 0; i < outlineLines; ++i) {
@@ -425,11 +500,47 @@ void writeInstallEntries()
     std::free(absolute);
 }
 
-void usage()
+const char* const Usage =
+    "usage: qorvalidate [-q | --dump [--no-outline]] [--outline] [--time] [--lines] [--lib FILE] "
+    "[--cfg FILE] [--max-errors N] [--max-warnings N] FILE...\n";
+
+// A wrong command line: what is wrong, the usage, status 2.
+__attribute__((format(printf, 1, 2))) int refuse(const char* pattern, ...)
 {
-    std::fprintf(stderr,
-                 "usage: qorvalidate [-q | --dump [--no-outline]] [--outline] [--time] [--lines] [--lib FILE] "
-                 "[--cfg FILE] [--max-errors N] [--max-warnings N] FILE...\n");
+    std::fprintf(stderr, "qorvalidate: ");
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vfprintf(stderr, pattern, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "\n%sTry 'qorvalidate --help' for more.\n", Usage);
+    return 2;
+}
+
+void help()
+{
+    std::printf("%s", Usage);
+    std::printf(
+        "Validates HTML files with the Qor engine and its default options. For each file it prints\n"
+        "the counts, then each error, warning and message as FILE:LINE:COLUMN: KIND: TEXT (as\n"
+        "FILE:LINE: KIND: TEXT when the message has no column, FILE: KIND: TEXT when it has no\n"
+        "line). Lines count from 1; a column counts the characters of the line from 1 (UTF-8, a\n"
+        "byte that starts no character counting as one), as the editor does.\n"
+        "\n"
+        "  -q                 print only each file's counts\n"
+        "  --dump             print every value of the result (for comparing engine builds)\n"
+        "  --no-outline       with --dump: do not ask the engine for the document outline\n"
+        "  --outline          print the document outline after the messages\n"
+        "  --time             print each file's time inside the process to standard error\n"
+        "  --lines            read each file here and hand its text over, as the editor does\n"
+        "  --lib FILE         the engine library (default: the one beside this program)\n"
+        "  --cfg FILE         the tag database (default: the one beside the library)\n"
+        "  --max-errors N     stop counting errors after N (0: no limit; default 20)\n"
+        "  --max-warnings N   stop counting warnings after N (0: no limit; default 20)\n"
+        "  --help             show this help\n"
+        "\n"
+        "Exit status: 0 every file is clean (no errors, no warnings), 1 a file has errors or\n"
+        "warnings, 2 a file could not be read, the engine could not be used or the command line\n"
+        "is wrong.\n");
 }
 
 int outOfMemory()
@@ -453,7 +564,19 @@ int main(int argc, char** argv)
     int first = 1;
     for (; first < argc; ++first) {
         const char* argument = argv[first];
-        if (std::strcmp(argument, "-q") == 0) {
+        // An option that takes a value: its value, or null (and the option is refused).
+        const auto value = [&]() -> const char* { return first + 1 < argc ? argv[++first] : nullptr; };
+        const auto limit = [&](long& to) {
+            const char* text = value();
+            char* end = nullptr;
+            errno = 0;
+            to = text ? std::strtol(text, &end, 10) : -1;
+            return text && *text && !*end && errno == 0 && to >= 0;
+        };
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            help();
+            return 0;
+        } else if (std::strcmp(argument, "-q") == 0) {
             out.quiet = true;
         } else if (std::strcmp(argument, "--dump") == 0) {
             out.dump = true;
@@ -465,28 +588,25 @@ int main(int argc, char** argv)
             out.timed = true;
         } else if (std::strcmp(argument, "--lines") == 0) {
             out.lines = true;
-        } else if ((std::strcmp(argument, "--lib") == 0 || std::strcmp(argument, "--cfg") == 0) &&
-                   first + 1 < argc) {
-            (std::strcmp(argument, "--lib") == 0 ? libraryArgument : databaseArgument) = argv[++first];
-        } else if (std::strcmp(argument, "--max-errors") == 0 && first + 1 < argc) {
-            maxErrors = std::strtol(argv[++first], nullptr, 10);
-        } else if (std::strcmp(argument, "--max-warnings") == 0 && first + 1 < argc) {
-            maxWarnings = std::strtol(argv[++first], nullptr, 10);
+        } else if (std::strcmp(argument, "--lib") == 0 || std::strcmp(argument, "--cfg") == 0) {
+            const char* file = value();
+            if (!file) return refuse("option %s needs a file", argument);
+            (std::strcmp(argument, "--lib") == 0 ? libraryArgument : databaseArgument) = file;
+        } else if (std::strcmp(argument, "--max-errors") == 0 || std::strcmp(argument, "--max-warnings") == 0) {
+            if (!limit(std::strcmp(argument, "--max-errors") == 0 ? maxErrors : maxWarnings))
+                return refuse("option %s needs a number of 0 or more", argument);
         } else if (std::strcmp(argument, "--") == 0) {
             ++first;
             break;
         } else if (argument[0] == '-') {
-            usage();
-            return 2;
+            return refuse("unknown option %s", argument);
         } else {
             break;
         }
     }
+    if (first >= argc) return refuse("no file to validate");
     // Asking for the outline and not asking for it at once is no request.
-    if (first >= argc || (outline && noOutline)) {
-        usage();
-        return 2;
-    }
+    if (outline && noOutline) return refuse("--outline and --no-outline exclude each other");
     out.outline = outline || (out.dump && !noOutline);
     char* libraryPath = libraryArgument && libraryArgument[0] ? strdup(libraryArgument) : defaultLibrary();
     if (!libraryPath) return outOfMemory();

@@ -19,7 +19,7 @@ good=$corpus/html401-strict-table.html
 [ -s "$err" ] && fail "the plain run wrote to stderr: $(cat "$err")"
 grep -qx "$bad:14:7: error: The \"img\" tag is missing the required attribute \"alt\"." "$out" ||
   fail "the plain run does not list the message as FILE:LINE:COLUMN: KIND: TEXT"
-sed 1d "$out" | grep -v "^$bad:[0-9]*:[0-9]*: \(error\|warning\|message\): " && fail "lines of another form"
+sed 1d "$out" | grep -v "^$bad:[0-9]*\(:[0-9]*\)\?: \(error\|warning\|message\): " && fail "lines of another form"
 
 "$tool" --dump "$bad" >"$out" 2>"$err"
 [ $? -eq 1 ] || fail "--dump of a page with errors does not give exit status 1"
@@ -87,7 +87,9 @@ many=$TMPDIR/many-errors.html
   echo '</body></html>'
 } >"$many"
 "$tool" "$many" >"$out" 2>&1
-grep -q '^[^:]*:[0-9]*:.*error: Terminating validation' "$out" || fail "the default limit does not stop the run"
+# That message has a line and no column: none is printed (no "-1" a FILE:LINE:COLUMN reader
+# would take for one).
+grep -q "^$many:[0-9]*: error: Terminating validation" "$out" || fail "the default limit: $(grep Terminating "$out")"
 "$tool" --max-errors 0 --max-warnings 0 "$many" >"$out" 2>&1
 [ $? -eq 1 ] || fail "--max-errors 0 changes the exit status"
 head -1 "$out" | grep -q ': 25 errors, ' || fail "--max-errors 0 does not count every error: $(head -1 "$out")"
@@ -95,10 +97,45 @@ head -1 "$out" | grep -q ': 25 errors, ' || fail "--max-errors 0 does not count 
 grep -q 'Terminating' "$out" && fail "--max-errors 0 still stops the run"
 "$tool" --max-errors 3 "$many" | head -1 | grep -q ': 4 errors, ' || fail "--max-errors 3 is not a limit of 3"
 
-# A file that is not there: status 2, and the reason on stderr.
-"$tool" -q "$corpus/no-such-page.html" >"$out" 2>"$err"
-[ $? -eq 2 ] || fail "a missing file does not give exit status 2"
-grep -q "^qorvalidate: cannot read $corpus/no-such-page.html$" "$err" || fail "a missing file: $(cat "$err")"
+# Columns count characters, as the editor does: the error after "café naïve" is at 16 whether
+# the page is UTF-8 or Latin-1, read by the engine or handed over.
+printf '%s\n<html><head><title>t</title></head><body>\n<p>caf\303\251 na\303\257ve <img src="a.png"></p>\n</body></html>\n' \
+  "$(sed -n 1p "$bad")" >"$TMPDIR/utf8.html"
+printf '%s\n<html><head><title>t</title></head><body>\n<p>caf\351 na\357ve <img src="a.png"></p>\n</body></html>\n' \
+  "$(sed -n 1p "$bad")" >"$TMPDIR/latin1.html"
+for page in utf8 latin1; do
+  for way in "" --lines; do
+    "$tool" $way "$TMPDIR/$page.html" >"$out" 2>&1
+    grep -q "^$TMPDIR/$page.html:3:16: error: The \"img\" tag" "$out" || fail "$page $way column: $(sed 1d "$out")"
+  done
+done
+
+# What cannot be read: status 2 and the system's reason on stderr, whichever way it is read.
+# A device is read as any file.
+for way in "" --lines; do
+  for input in "$corpus/no-such-page.html:No such file or directory" "$corpus:Is a directory" \
+               "/proc/self/mem:Input/output error"; do
+    file=${input%:*}
+    "$tool" -q $way "$file" >"$out" 2>"$err"
+    [ $? -eq 2 ] || fail "$way $file does not give exit status 2"
+    [ "$(cat "$err")" = "qorvalidate: cannot read $file: ${input##*:}" ] || fail "$way $file: $(cat "$err")"
+  done
+  "$tool" -q $way /dev/null >"$out" 2>"$err"
+  [ $? -eq 0 ] && [ ! -s "$err" ] || fail "$way /dev/null: $(cat "$err")"
+done
+
+# The command line: --help on stdout with the options and exit codes; anything else refused by
+# name with status 2.
+"$tool" --help >"$out" 2>"$err"
+[ $? -eq 0 ] && [ ! -s "$err" ] || fail "--help: status or stderr"
+for word in --lines --max-errors --max-warnings "Exit status" "column counts the characters"; do
+  grep -q -- "$word" "$out" || fail "--help does not say $word"
+done
+for args in "--x $good:unknown option --x" "--max-errors:option --max-errors needs a number" \
+            "--max-errors -1 $good:option --max-errors needs a number" ":no file to validate"; do
+  "$tool" ${args%%:*} >"$out" 2>"$err"
+  [ $? -eq 2 ] && grep -q "^qorvalidate: ${args#*:}" "$err" || fail "'${args%%:*}': $(head -1 "$err")"
+done
 
 # --time: one line per file on stderr with its seconds in the process, the output unchanged.
 "$tool" -q --time "$good" "$bad" >"$out" 2>"$err"
