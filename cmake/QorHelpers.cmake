@@ -35,6 +35,15 @@ function(qor_isolate target)
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
 endfunction()
 
+# qor_test_timeout(<seconds>)
+# The time limit of every test of the build that sets none of its own: without one, a test
+# that waits for what never comes holds the whole suite. ctest takes this default from
+# DartConfiguration.tcl in the build folder, the file the CTest module would write (with the
+# dashboard targets the project does not use).
+function(qor_test_timeout seconds)
+  file(WRITE ${CMAKE_BINARY_DIR}/DartConfiguration.tcl "TimeOut: ${seconds}\n")
+endfunction()
+
 # qor_discover_tests(<target> [LABELS <labels...>])
 # gtest_discover_tests for an isolated test program (qor_isolate), with the properties every
 # test of the suite shares: it runs between the snapshot of the user's folders and the check

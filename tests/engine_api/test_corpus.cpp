@@ -101,6 +101,8 @@ int runProgram(const std::vector<std::string>& arguments, const std::vector<std:
     const std::string capture = qor::platform::tempDir() + "/corpus-run-" + std::to_string(getpid()) + ".txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // Never the terminal as input: "onsgmls -v" would wait there for a document.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<char*> argv;
