@@ -584,6 +584,11 @@ public:
     void LoadFromBytes(const std::string& Bytes);
     void LoadFromStream(TStream* S);
     void LoadFromStrings(const TMemoLines& Strings);
+    // Replaces the whole text by lines made elsewhere (a text tool's output) in one step: they
+    // are moved in, not copied, outside the undo history, with the caret at the start.
+    void LoadLines(std::vector<TLineText>&& Lines) { ReplaceLines(std::move(Lines)); }
+    // One line of UTF-8 as the buffer keeps it (a sequence that is no UTF-8 becomes U+FFFD).
+    static TLineText LineFromUtf8(std::string_view S);
     // The text or string-list property PropName of Persistent read as a file (null: Clear) /
     // written as one.
     void LoadFromProp(TPersistent* Persistent, const std::string& PropName);
@@ -601,8 +606,11 @@ public:
     virtual bool Save() { return false; }
     bool SaveWithQuestion();
     TMemoLines AssignLines(bool SelectionOnly);
-    // An explicit conversion of the line ends written from now on.
-    void SetOutFormat(TOutFormatType F) { OutFormat = F; }
+    // An explicit conversion: every line end, those kept as read included, is written as F.
+    void SetOutFormat(TOutFormatType F);
+    // What the next save would change that no edit asked for (empty: nothing): where a file
+    // had mixed line ends or binary content, a switch of the whole text to UTF-8.
+    std::string UneditedChanges() const;
 
     // ---- code templates (zctemplates.h)
     TMemoCodeTemplates* GetCodeTemplates() const { return CodeTemplates.get(); }
@@ -714,6 +722,7 @@ public:
     bool HasBOM = false;
     bool FinalNewline = true;
     bool MixedLineEnds = false;         // the file read had line ends of several styles
+    bool BinaryContent = false;         // the file read held NUL bytes, as programs and images do
     bool SaveSwitchedEncoding = false;  // the last save had to switch to UTF-8
 
 protected:

@@ -585,10 +585,8 @@ void TCustomMemoSource::SetLinesFromText(std::vector<TLineText>&& Lines)
     QuickLoading = false;
 }
 
-namespace {
-
 // One line of UTF-8 as stored: plain ASCII and valid UTF-8 go straight into the line's memory.
-TLineText lineFromUtf8(std::string_view S)
+TLineText TCustomMemoSource::LineFromUtf8(std::string_view S)
 {
     unsigned char any = 0;
     for (char c : S) any |= static_cast<unsigned char>(c);
@@ -603,6 +601,9 @@ TLineText lineFromUtf8(std::string_view S)
     return TLineText(r);
 }
 
+namespace {
+
+
 // The text split at CR LF, CR or LF, as SplitMemoLines splits code points (a line end cannot
 // be part of a UTF-8 sequence, so splitting the bytes first gives the same lines).
 std::vector<TLineText> utf8Lines(const std::string& Text)
@@ -614,12 +615,12 @@ std::vector<TLineText> utf8Lines(const std::string& Text)
     for (size_t i = 0; i < n; ++i) {
         const char c = t[i];
         if (c == '\r' || c == '\n') {
-            r.push_back(lineFromUtf8(t.substr(start, i - start)));
+            r.push_back(TCustomMemoSource::LineFromUtf8(t.substr(start, i - start)));
             if (c == '\r' && i + 1 < n && t[i + 1] == '\n') ++i;
             start = i + 1;
         }
     }
-    if (start < n) r.push_back(lineFromUtf8(t.substr(start)));
+    if (start < n) r.push_back(TCustomMemoSource::LineFromUtf8(t.substr(start)));
     return r;
 }
 

@@ -505,6 +505,9 @@ void TCustomMemoSource::BreakLine()
         it->LineStates &= uint8_t(~isWasParsed);
         it->LineStates |= isUserEdited;
         nx->LineStates |= isUserEdited;
+        // The line's own end now follows the tail; the new break takes the main style.
+        nx->LineEnd = it->LineEnd;
+        it->LineEnd = 0;
         if (inFold) SetLineVisible(L + 1, false);
         BookMarks.LineChanged(L, c, 1);
         BookMarks.ShiftLine(L + 1, -c);
@@ -592,13 +595,16 @@ void TCustomMemoSource::JoinLines()
         it->ImageBits |= nx->ImageBits;
         if (!it->LineStyle) it->LineStyle = nx->LineStyle;
         if (!it->LineObject) it->LineObject = nx->LineObject;
+        // The end that remains is the one after the second line.
+        const uint8_t removedEnd = it->LineEnd;
+        it->LineEnd = nx->LineEnd;
         Strings->Delete(L + 1);
         HiddenLines.SetLineVisible(L + 1, true);
         HiddenLines.LineChanged(L + 1, -1);
         DeleteLastEmptyLine();
         BookMarks.ShiftLine(L + 1, tlen + p);
         BookMarks.LineChanged(L, MaxInt, -1);
-        CreateNewUndoRecord(soJoinLines);
+        if (TUndoRecord* r = CreateNewUndoRecord(soJoinLines)) r->DeltaChar = removedEnd;
         UpdatePositions(soJoinLines, 0);
         UpdateLinesMoved(L);
         UpdateString(L);

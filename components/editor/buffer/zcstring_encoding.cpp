@@ -12,11 +12,15 @@ const char32_t cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// The line-end styles met while splitting: the first one and whether others followed.
+// The line-end styles met while splitting: each line's end, how often each style came and
+// which came first.
 struct LineEndTally {
     int first = -1;
+    size_t counts[3] = {0, 0, 0};
     void note(int Style, TDecodedText& D)
     {
+        D.LineEnds.push_back(uint8_t(Style + 1));
+        ++counts[Style];
         if (first < 0)
             first = Style;
         else if (Style != first)
@@ -25,7 +29,11 @@ struct LineEndTally {
     void finish(bool Any, bool LastWasEnd, TDecodedText& D) const
     {
         D.FinalNewline = Any && LastWasEnd;
-        D.LineEnd = first < 0 ? ofUnix : TOutFormatType(first);
+        D.LineEnds.resize(D.Lines.size(), 0);
+        int main = first < 0 ? int(ofUnix) : first;
+        for (int s = 0; s < 3; ++s)
+            if (counts[s] > counts[main]) main = s;
+        D.LineEnd = TOutFormatType(main);
     }
 };
 
@@ -195,15 +203,18 @@ TDecodedText DecodeDocument(const std::string& Bytes)
     const size_t n = Bytes.size();
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
     auto utf8From = [&](size_t From) { splitUtf8(p, From, n, D); };
+    const bool nul = n > 0 && std::memchr(p, 0, n) != nullptr;
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF && IsValidUtf8(Bytes.data() + 3, n - 3)) {
         D.Encoding = teUtf8;
         D.HasBOM = true;
+        D.Binary = nul;
         utf8From(3);
         return D;
     }
     auto wide = [&](TTextEncoding Encoding, const TMemoString& Text) {
         D.Encoding = Encoding;
         D.HasBOM = true;
+        D.Binary = Text.find(U'\0') != TMemoString::npos;
         size_t i = 0;
         splitLines(
             [&](char32_t& c) {
@@ -231,10 +242,12 @@ TDecodedText DecodeDocument(const std::string& Bytes)
     }
     if (IsValidUtf8(Bytes.data(), n)) {
         D.Encoding = teUtf8;
+        D.Binary = nul;
         utf8From(0);
         return D;
     }
     D.Encoding = teWindows1252;
+    D.Binary = nul;
     size_t i = 0;
     splitLines(
         [&](char32_t& c) {
@@ -246,17 +259,21 @@ TDecodedText DecodeDocument(const std::string& Bytes)
     return D;
 }
 
-bool EncodeDocument(const TMemoLines& Lines, TOutFormatType LineEnd, bool FinalNewline,
-                    TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes)
+bool EncodeDocument(const TMemoLines& Lines, const std::vector<uint8_t>& Ends, TOutFormatType LineEnd,
+                    bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes)
 {
-    const TMemoString eol = LineEnd == ofWindows ? U"\r\n" : LineEnd == ofMac ? U"\r" : U"\n";
+    static const std::u32string_view eols[3] = {U"\r\n", U"\r", U"\n"};
+    auto eolOf = [&](size_t i) {
+        const uint8_t e = i < Ends.size() ? Ends[i] : 0;
+        return eols[e >= 1 && e <= 3 ? e - 1 : int(LineEnd)];
+    };
     size_t total = 0;
-    for (const TMemoString& l : Lines) total += l.size() + eol.size();
+    for (const TMemoString& l : Lines) total += l.size() + 2;
     TMemoString text;
     text.reserve(total);
     for (size_t i = 0; i < Lines.size(); ++i) {
         text += Lines[i];
-        if (i + 1 < Lines.size() || FinalNewline) text += eol;
+        if (i + 1 < Lines.size() || FinalNewline) text += eolOf(i);
     }
     bool switched = false;
     Bytes.clear();

@@ -17,20 +17,24 @@
 
 struct TDecodedText {
     std::vector<TLineText> Lines;
+    // The end of each line as read (1 + TOutFormatType; 0 for a last line without one).
+    std::vector<uint8_t> LineEnds;
     TTextEncoding Encoding = teUtf8;
     bool HasBOM = false;
-    TOutFormatType LineEnd = ofUnix;  // the first line end found (LF when there is none)
+    TOutFormatType LineEnd = ofUnix;  // the most frequent line end (ties: the first; LF when none)
     bool FinalNewline = false;        // the text ends with a line end
     bool MixedLineEnds = false;       // line ends of more than one style were found
+    bool Binary = false;              // the text holds NUL characters
 };
 
 TDecodedText DecodeDocument(const std::string& Bytes);
 
-// The lines joined with LineEnd, a line end after the last one when FinalNewline, in the
-// encoding given. A character the encoding cannot hold makes the result UTF-8 (without BOM):
-// Encoding and HasBOM then say what was written, and the result is true.
-bool EncodeDocument(const TMemoLines& Lines, TOutFormatType LineEnd, bool FinalNewline,
-                    TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes);
+// The lines joined by their line ends (Ends[i], 1 + TOutFormatType; 0 or missing: LineEnd),
+// a line end after the last one when FinalNewline, in the encoding given. A character the
+// encoding cannot hold makes the result UTF-8 (without BOM): Encoding and HasBOM then say what
+// was written, and the result is true.
+bool EncodeDocument(const TMemoLines& Lines, const std::vector<uint8_t>& Ends, TOutFormatType LineEnd,
+                    bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes);
 
 // The character of a Windows-1252 byte, and the byte of a character (-1: none).
 char32_t Cp1252ToChar(unsigned char B);

@@ -122,11 +122,15 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
         QuickLoading = true;
         for (TLineText& l : d.Lines) Strings->Add(std::move(l));
         std::vector<TLineText>().swap(d.Lines);
+        // With one style every line follows OutFormat; with several each keeps its own.
+        if (d.MixedLineEnds)
+            for (int32_t i = 0; i < GetStrCount(); ++i) GetStringItem(i)->LineEnd = d.LineEnds[size_t(i)];
         QuickLoading = quick;
         Encoding = d.Encoding;
         HasBOM = d.HasBOM;
         FinalNewline = d.FinalNewline;
         MixedLineEnds = d.MixedLineEnds;
+        BinaryContent = d.Binary;
         if (GetStrCount() > 0 || d.FinalNewline) OutFormat = d.LineEnd;
         SaveSwitchedEncoding = false;
         ReCalculateMaxLine();
@@ -197,13 +201,37 @@ TMemoLines TCustomMemoSource::AssignLines(bool SelectionOnly)
 std::string TCustomMemoSource::SaveToBytes()
 {
     const TMemoLines lines = AssignLines(false);
+    std::vector<uint8_t> ends;
+    ends.reserve(lines.size());
+    const bool exclude = HasOption(soExcludeReadOnlyLines);
+    for (int32_t i = 0; i < GetStrCount(); ++i)
+        if (!exclude || !GetLineReadOnly(i)) ends.push_back(GetStringItem(i)->LineEnd);
     TTextEncoding enc = Encoding;
     bool bom = HasBOM;
     std::string bytes;
-    SaveSwitchedEncoding = EncodeDocument(lines, OutFormat, FinalNewline, enc, bom, bytes);
+    SaveSwitchedEncoding = EncodeDocument(lines, ends, OutFormat, FinalNewline, enc, bom, bytes);
     Encoding = enc;
     HasBOM = bom;
     return bytes;
+}
+
+void TCustomMemoSource::SetOutFormat(TOutFormatType F)
+{
+    OutFormat = F;
+    for (int32_t i = 0; i < GetStrCount(); ++i) GetStringItem(i)->LineEnd = 0;
+}
+
+std::string TCustomMemoSource::UneditedChanges() const
+{
+    if ((!MixedLineEnds && !BinaryContent) || Encoding != teWindows1252) return std::string();
+    for (int32_t i = 0; i < GetStrCount(); ++i) {
+        const TLineText& t = GetStoredText(i);
+        for (size_t k = 0; k < t.size(); ++k)
+            if (CharToCp1252(t[k]) < 0)
+                return "The whole text has to be written as UTF-8, because it now holds characters "
+                       "Windows-1252 (the file's encoding) cannot: every byte above 127 changes.";
+    }
+    return std::string();
 }
 
 void TCustomMemoSource::SaveToStream(TStream* S)
@@ -221,6 +249,76 @@ std::string TCustomMemoSource::GetBackupName(const std::string& Name)
 
 void TCustomMemoSource::SaveToFile(const std::string& Name) { DoSaveToFile(Name); }
 
+namespace {
+
+// A new file of mode 0600 named after Pattern (ending in "XXXXXX"), open for writing; -1 with
+// errno when none can be made.
+int makeTempFile(std::string& Pattern)
+{
+    Pattern += ".tmp";
+    const int fd = ::mkstemps(Pattern.data(), 4);
+    if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+// Writes Bytes over the file open in fd from its start and cuts it there.
+void overwrite(int fd, const std::string& bytes, const std::string& name)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0) failWith("Cannot write " + name, errno);
+    writeAll(fd, bytes, name);
+    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0) failWith("Cannot write " + name, errno);
+}
+
+// A file that may be written in a folder that may not: no temporary file can stand beside it,
+// so its old text is first kept in a copy in the temporary folder, then the file is written in
+// place. The copy goes once the file is written, or once the old text is back after a failure;
+// when even that fails, the message names the copy.
+void saveInPlace(const std::string& target, const std::string& bytes)
+{
+    const std::string old = readWholeFile(target);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string copy = std::string(tmp && *tmp ? tmp : "/tmp") + "/qor-saved-XXXXXX";
+    const int cfd = makeTempFile(copy);
+    if (cfd < 0) failWith("Cannot save " + target + " (its folder cannot be written) and cannot keep a copy of it", errno);
+    try {
+        writeAll(cfd, old, copy);
+        if (::fsync(cfd) != 0) failWith("Cannot write " + copy, errno);
+    } catch (...) {
+        ::close(cfd);
+        ::unlink(copy.c_str());
+        throw;
+    }
+    ::close(cfd);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        ::unlink(copy.c_str());
+        failWith("Cannot write " + target, e);
+    }
+    try {
+        overwrite(fd, bytes, target);
+    } catch (const std::exception& failure) {
+        bool restored = false;
+        try {
+            overwrite(fd, old, target);
+            restored = true;
+        } catch (...) {}
+        ::close(fd);
+        if (restored) {
+            ::unlink(copy.c_str());
+            throw;
+        }
+        throw EFCreateError(std::string(failure.what()) + ". Its old text is kept in " + copy + ".");
+    }
+    if (::close(fd) != 0) {
+        const int e = errno;
+        failWith("Cannot write " + target + " (its old text is kept in " + copy + ")", e);
+    }
+    ::unlink(copy.c_str());
+}
+
+}  // namespace
+
 void TCustomMemoSource::DoSaveToFile(const std::string& Name)
 {
     const std::string target = resolveTarget(Name);
@@ -235,15 +333,27 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
         ::umask(um);
         mode = 0666 & ~um;
     }
-    const std::string temp = TempFileName(target);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const std::string folder = folderOfPath(target);
+    const size_t slash = target.find_last_of('/');
+    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                       target.substr(slash == std::string::npos ? 0 : slash + 1, 3) + "XXXXXX";
+    const int fd = makeTempFile(temp);
     if (fd < 0) {
         const int e = errno;
-        ::unlink(temp.c_str());
-        failWith("Cannot write " + temp, e);
+        // A folder that cannot be written, and a file in it that can.
+        if (exists && S_ISREG(st.st_mode) && (e == EACCES || e == EPERM) && ::access(target.c_str(), W_OK) == 0) {
+            saveInPlace(target, bytes);
+            return;
+        }
+        failWith("Cannot save " + target + (exists ? "" : " (a new file in " + folder + ")"), e);
     }
     try {
         writeAll(fd, bytes, target);
+        // The file keeps its owner and group where this user may give them (root may; others
+        // may give only a group they belong to), then its mode, which a change of owner clears
+        // of its set-id bits.
+        if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0 && errno == EPERM)
+            (void)::fchown(fd, uid_t(-1), st.st_gid);
         (void)::fchmod(fd, mode);  // a file system without modes keeps its own
         if (::fsync(fd) != 0) failWith("Cannot write " + target, errno);
     } catch (...) {
@@ -259,8 +369,9 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
     if (HasOption(soCreateBackups) && exists) {
         const std::string bak = GetBackupName(target);
         if (::access(bak.c_str(), F_OK) == 0 && ::unlink(bak.c_str()) != 0) {
+            const int e = errno;
             ::unlink(temp.c_str());
-            throw Exception("Can't delete file " + bak);
+            failWith("Can't delete file " + bak, e);
         }
         // The backup is a second name of the old file, so the target never goes missing.
         if (::link(target.c_str(), bak.c_str()) != 0) {
@@ -277,17 +388,19 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
                 }
             } catch (...) {}
             if (!copied) {
+                const int e = errno;
                 ::unlink(bak.c_str());
                 ::unlink(temp.c_str());
-                throw Exception("Can't rename file " + target + " to file " + bak);
+                failWith("Can't copy file " + target + " to file " + bak, e);
             }
         }
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
-        // The new text stays in the temporary file.
-        throw Exception("Can't rename file " + temp + " to file " + target);
+        const int e = errno;
+        ::unlink(temp.c_str());
+        failWith("Cannot save " + target, e);
     }
-    const int dfd = ::open(folderOfPath(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

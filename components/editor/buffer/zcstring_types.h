@@ -64,6 +64,9 @@ public:
     uint16_t ImageBits = 0;  // gutter images, bit n = image n
     TStringItemStates LineStates = 0;
     uint8_t LineStyle = 0;    // style of the whole line, 0 = none
+    // The line end as read (1 + TOutFormatType) where a file mixed several styles, so that
+    // saving writes it back; 0 = the document's main style (OutFormat).
+    uint8_t LineEnd = 0;
     int32_t PixelHeight = 0;  // measured by the view (0 = not measured)
     int32_t PixelWidth = 0;
     int32_t PixelBase = 0;
@@ -119,7 +122,8 @@ enum TStringsOperation : uint8_t {
 struct TUndoRecord {
     TStringsOperation Operation = soNavigate;
     int32_t DeltaLine = 0;  // soNavigate: lines; soInsert: characters; soUpdateColorData: line
-    int32_t DeltaChar = 0;  // soNavigate: characters; soUpdateColorData: 1-based index
+    int32_t DeltaChar = 0;  // soNavigate: characters; soUpdateColorData: 1-based index;
+                            // soJoinLines: the line end the join removed (TStringItem::LineEnd)
     TMemoString Text;       // soDeleteRight: the deleted characters
     std::string ColorData;  // soDeleteRight / soUpdateColorData: colour bytes
     bool GroupStart = false;

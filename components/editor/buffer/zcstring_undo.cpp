@@ -132,7 +132,13 @@ void TCustomMemoSource::ReplayRecord(const TUndoRecord& R)
         case soNavigate: Navigate(-R.DeltaLine, -R.DeltaChar); break;
         case soInsert: DeleteRight(R.DeltaLine); break;
         case soBreakLine: JoinLines(); break;
-        case soJoinLines: BreakLine(); break;
+        case soJoinLines: {
+            const int32_t L = GetCurLine(), before = GetStrCount();
+            BreakLine();
+            if (TStringItem* it = GetStringItem(L); it && GetStrCount() > before)
+                it->LineEnd = uint8_t(R.DeltaChar);
+            break;
+        }
         case soDeleteRight:
             if (StoreColorData() && !R.ColorData.empty())
                 InsertEx(R.Text, R.ColorData);

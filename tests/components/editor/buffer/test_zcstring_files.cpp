@@ -1,16 +1,25 @@
 // Loading and saving: byte-for-byte round trips, atomic saves, backups and failures.
 #include "memo_test_util.h"
+#include "scoped_env.h"
 #include "test_files.h"
 
 #include "components/editor/buffer/zcstring_encoding.h"
+#include "components/editor/buffer/zcstring_lines.h"
 #include "components/editor/buffer/zcstring_session.h"
 #include "platform/classes/lists.h"
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
 
+#include <dirent.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +30,16 @@ struct FilesTest : ::testing::Test {
     void SetUp() override { dir = newTempFolder("memofiles"); }
     std::string path(const std::string& n) const { return dir + "/" + n; }
 };
+
+// Opens Name, inserts Text at the start of line Line and saves it under the same name.
+void insertAndSave(const std::string& Name, int32_t Line, const std::u32string& Text)
+{
+    auto m = makeMemo();
+    m->LoadFromFile(Name);
+    m->JumpTo(0, Line);
+    m->Insert(Text);
+    m->SaveToFile(Name);
+}
 
 std::string roundTrip(const std::string& bytes)
 {
@@ -112,6 +131,85 @@ TEST(MemoEncoding, DetectionAndSwitchingToUtf8)
     EXPECT_FALSE(d.FinalNewline);
 }
 
+TEST(MemoEncoding, MixedLineEndsStayAsReadWhateverTheOrder)
+{
+    // Every order of the three styles, with and without a final line end, and binary content.
+    const std::string ends[] = {"\n", "\r\n", "\r"};
+    const int orders[][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (const auto& o : orders)
+        for (const std::string tail : {"", "last", "\r\n"}) {
+            const std::string doc = "a" + ends[o[0]] + "b" + ends[o[1]] + "c" + ends[o[2]] + tail;
+            EXPECT_EQ(roundTrip(doc), doc) << testing::PrintToString(doc);
+        }
+    std::string elf("\x7F" "ELF\x02\x01\x01\0\0\0\r\n\x90\xFF\n\n\r\r\x01\0\n\r\0", 23);
+    auto m = makeMemo();
+    m->LoadFromBytes(elf);
+    EXPECT_TRUE(m->BinaryContent);
+    EXPECT_TRUE(m->MixedLineEnds);
+    EXPECT_EQ(m->SaveToBytes(), elf);
+    EXPECT_EQ(m->UneditedChanges(), "");
+
+    // The main style is the most frequent one, the first on a tie.
+    EXPECT_EQ(DecodeDocument("a\nb\r\nc\r\n").LineEnd, ofWindows);
+    EXPECT_EQ(DecodeDocument("a\r\nb\nc").LineEnd, ofWindows);
+}
+
+TEST(MemoEncoding, EditsKeepTheEndsOfOtherLines)
+{
+    // One line ends CR LF, the others LF (the main style): edits anywhere, then undone.
+    const std::string doc = "one\ntwo\r\nthree\nfour\n";
+    struct Case {
+        const char* what;
+        int line, column;
+        std::function<void(TCustomMemoSource&)> edit;
+        std::string after;
+    } cases[] = {
+        {"typing", 1, 1, [](TCustomMemoSource& m) { m.Insert(U"x"); }, "one\ntxwo\r\nthree\nfour\n"},
+        // A new line takes the main style; the old end stays at the end of the text it ended.
+        {"break inside", 1, 1, [](TCustomMemoSource& m) { m.BreakLine(); }, "one\nt\nwo\r\nthree\nfour\n"},
+        {"break at the end", 1, 3, [](TCustomMemoSource& m) { m.BreakLine(); },
+         "one\ntwo\n\r\nthree\nfour\n"},
+        // A join keeps the end of the second line.
+        {"join", 1, 3, [](TCustomMemoSource& m) { m.JoinLines(); }, "one\ntwothree\nfour\n"},
+        {"join above", 0, 3, [](TCustomMemoSource& m) { m.JoinLines(); }, "onetwo\r\nthree\nfour\n"},
+        {"a line deleted through the list", 0, 0, [](TCustomMemoSource& m) { m.Lines()->Delete(2); },
+         "one\ntwo\r\nfour\n"},
+    };
+    for (const Case& c : cases) {
+        auto m = makeMemo();
+        m->LoadFromBytes(doc);
+        m->JumpTo(c.column, c.line);
+        c.edit(*m);
+        EXPECT_EQ(m->SaveToBytes(), c.after) << c.what;
+        if (m->UndoAvailable()) {
+            m->Undo();
+            EXPECT_EQ(m->SaveToBytes(), doc) << c.what << " undone";
+            m->Redo();
+            EXPECT_EQ(m->SaveToBytes(), c.after) << c.what << " redone";
+        }
+    }
+    // An explicit conversion writes every line end in the new style.
+    auto m = makeMemo();
+    m->LoadFromBytes(doc);
+    m->SetOutFormat(ofMac);
+    EXPECT_EQ(m->SaveToBytes(), "one\rtwo\rthree\rfour\r");
+}
+
+TEST(MemoEncoding, OnlyAWholeTextSwitchCountsAsAnUneditedChange)
+{
+    auto m = makeMemo();
+    m->LoadFromBytes("caf\xE9\r\nbar\n");  // Windows-1252, mixed ends
+    m->JumpTo(0, 1);
+    m->Insert(U"\u20AC");  // held by Windows-1252
+    EXPECT_EQ(m->UneditedChanges(), "");
+    m->Insert(U"\u0105");  // not held: every high byte would change
+    EXPECT_NE(m->UneditedChanges(), "");
+    // A file with one style and no NUL byte has nothing to ask.
+    m->LoadFromBytes("caf\xE9\n");
+    m->Insert(U"\u0105");
+    EXPECT_EQ(m->UneditedChanges(), "");
+}
+
 TEST(MemoFiles, LoadingKeepsTheTextAndResetsState)
 {
     auto m = makeMemo("old");
@@ -193,6 +291,7 @@ TEST_F(FilesTest, UnwritableFolderAndMissingFilesFailClearly)
         const std::string ro = path("ro");
         ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
         writeFile(ro + "/a.txt", "keep\n");
+        ASSERT_EQ(chmod((ro + "/a.txt").c_str(), 0444), 0);
         ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
         EXPECT_THROW(m->SaveToFile(ro + "/a.txt"), Exception);
         EXPECT_EQ(readFile(ro + "/a.txt"), "keep\n");
@@ -205,6 +304,112 @@ TEST_F(FilesTest, UnwritableFolderAndMissingFilesFailClearly)
     unlink(gone.c_str());
     m->SaveToFile(gone);
     EXPECT_EQ(readFile(gone), "x\n");
+}
+
+namespace {
+
+// The names in a folder.
+std::vector<std::string> folderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs Check as a user whom file modes bind: root runs it in a child without the powers that
+// override them; anyone else runs it here. The check's own failures count.
+void withoutOverride(const std::function<void()>& Check)
+{
+    if (geteuid() != 0) {
+        Check();
+        return;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) != 0) _exit(3);
+        const uint32_t drop = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+        data[0].effective &= ~drop;
+        data[0].permitted &= ~drop;
+        if (syscall(SYS_capset, &header, data) != 0) _exit(4);
+        Check();
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+}  // namespace
+
+TEST_F(FilesTest, ASaveKeepsTheOwnerGroupAndMode)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const std::string f = path("theirs.html");
+    writeFile(f, "<p>old\n");
+    ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(f.c_str(), 0664), 0);
+    insertAndSave(f, 0, U"new ");
+    struct stat st;
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(readFile(f), "new <p>old\n");
+}
+
+TEST_F(FilesTest, AWritableFileInAnUnwritableFolderIsWrittenInPlace)
+{
+    // The copy kept meanwhile goes to a temporary folder of its own, to see it go again.
+    const std::string tmp = path("tmp"), folder = path("locked");
+    ASSERT_EQ(mkdir(tmp.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string f = folder + "/page.html", ro = folder + "/readonly.html";
+    writeFile(f, "<p>a much longer old text\r\n<p>b\n");
+    writeFile(ro, "keep\n");
+    ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+    if (geteuid() == 0)
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);  // root is then an "other" of it
+    else
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+    withoutOverride([&] {
+        insertAndSave(f, 1, U"x");
+        EXPECT_EQ(readFile(f), "<p>a much longer old text\r\nx<p>b\n");
+        // A file that may not be written either: the reason, and nothing left anywhere.
+        auto m = makeMemo();
+        m->LoadFromFile(ro);
+        try {
+            m->SaveToFile(ro);
+            ADD_FAILURE() << "saved a read-only file";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(ro), "keep\n");
+        EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"page.html", "readonly.html"}));
+        EXPECT_EQ(folderNames(tmp), std::vector<std::string>{});
+    });
+    chmod(folder.c_str(), 0755);
+}
+
+TEST_F(FilesTest, AFailedSaveSaysWhyAndLeavesNothingBehind)
+{
+    auto m = makeMemo("text");
+    const std::string longName = path(std::string(300, 'n') + ".html");
+    try {
+        m->SaveToFile(longName);
+        ADD_FAILURE() << "saved under a 300-byte name";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("File name too long"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(folderNames(dir), std::vector<std::string>{});
 }
 
 TEST(MemoFiles, ReadOnlyLinesCanBeLeftOut)
