@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
-# Times the engine against tidy and onsgmls on the same generated pages, side by side:
+# Times the engine against tidy and onsgmls on the same pages, side by side:
 #   page-1mb.html     a valid HTML 4.01 Strict page of about 1 MB
 #   page-10mb.html    the same page grown to about 10 MB
 #   page-nested.html  10,000 nested div elements
 #   page-oneline.html a page of about 2 MB on a single line
+#   real-1mb.html, real-10mb.html, real-50mb.html
+#                     real pages: the bodies of the HTML files under /usr/share/doc one after
+#                     another (again from the first when they run out) under one HTML 4.01
+#                     Transitional head, so with the messages real pages give
 #
 #   bench/compare-validators.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR is the build tree (default: build beside this script's folder); the engine is run
 # through BUILD_DIR/bench/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so and,
-# as tidy and onsgmls are, is given the page's name and reads the page itself. No engine run
-# here (-q, and -q --time) asks for the document outline, the structure text the editor shows
-# beside a page, which neither tidy -e nor onsgmls -s makes: each side only checks. Each
-# program runs RUNS times (default 5), timed from the shell's own clock around the command
-# alone, and once more under /usr/bin/time -v for its peak memory (maximum resident set size).
-# A wall time moves with the machine's load, so on the pages the goals name (1 MB and one
-# line) each program also runs once under valgrind's callgrind, which counts the instructions
-# the whole process executes: a count a busy machine cannot bend. The engine's own time in
-# its process (from the page's bytes to the result, without the process's start and the tag
-# database's load) is the best of RUNS runs with qorvalidate --time. The table shows the best
-# wall time, the throughput, the peak memory and the instructions; a "goal" line per goal
+# as tidy and onsgmls are, is given the page's name and reads the page itself. Every side reads
+# the whole page and reports every message: the engine with no error or warning limit
+# (--max-errors 0 --max-warnings 0; -q prints only the counts, the engine keeps every message),
+# onsgmls with no error limit (-E0; -s prints every message and no output), tidy with every
+# error shown (it reads the whole page anyway). No engine run here asks for the document
+# outline, the structure text the editor shows beside a page, which neither tidy -e nor
+# onsgmls -s makes: each side only checks.
+#
+# Each page is run RUNS times (default 5) by every program in turn (engine, tidy, onsgmls,
+# engine, ...), so that a change in the machine's load falls on all of them alike; a run is
+# timed from the shell's own clock around the command alone and the best counts. One more
+# run under GNU time gives the peak memory (maximum resident set size) and the page faults
+# (minor faults: pages the process touched for the first time). A wall time moves with the
+# machine's load, so on the pages the goals name (1 MB, one line, real 10 MB) the engine and
+# onsgmls (tidy too on the generated ones) also run once under valgrind's callgrind, which
+# counts the instructions the whole process executes: a count a busy machine cannot bend. The
+# engine's own time in its process (from the page's bytes to the result, without the
+# process's start and the tag database's load) is the best of RUNS runs with qorvalidate
+# --time. The table shows the best wall time, the throughput, the peak memory, the page
+# faults, the instructions and the messages each side reported; a "goal" line per goal
 # follows, with the machine's load. The pages are written to a temporary folder, removed at
 # the end.
 set -eu
@@ -100,52 +113,88 @@ make_nested() {
     }'
 }
 
+# A page of $1 bytes (to the line) from real pages: the bodies (what lies between <body ...>
+# and </body>) of the HTML files under /usr/share/doc, in the order of their names, one after
+# the other and again from the first until the page is long enough, under one HTML 4.01
+# Transitional head.
+make_real_page() {
+    find /usr/share/doc -type f \( -name '*.html' -o -name '*.htm' \) | LC_ALL=C sort > "$work/docs.txt"
+    [ -s "$work/docs.txt" ] || { echo "compare-validators: no HTML files under /usr/share/doc" >&2; exit 1; }
+    LC_ALL=C awk -v target="$1" -v list="$work/docs.txt" 'BEGIN {
+        while ((getline name < list) > 0) files[n++] = name
+        print "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">"
+        print "<html><head><title>Pages of the installed documentation</title></head><body>"
+        size = 200
+        for (pass = 0; size < target; pass++) {
+            before = size
+            for (i = 0; i < n && size < target; i++) {
+                state = 0  # 0 before <body, 1 inside the body tag, 2 in the body
+                while (state < 3 && size < target && (getline line < files[i]) > 0) {
+                    if (state == 0) {
+                        p = index(tolower(line), "<body")
+                        if (!p) continue
+                        line = substr(line, p + 5)
+                        state = 1
+                    }
+                    if (state == 1) {
+                        p = index(line, ">")
+                        if (!p) continue
+                        line = substr(line, p + 1)
+                        state = 2
+                    }
+                    p = index(tolower(line), "</body")
+                    if (p) {
+                        line = substr(line, 1, p - 1)
+                        state = 3
+                    }
+                    print line
+                    size += length(line) + 1
+                }
+                close(files[i])
+            }
+            if (size == before) exit 1  # no file had a body
+        }
+        print "</body></html>"
+    }'
+}
+
 echo "Generating the pages in $work ..."
 make_page 1048576 > "$work/page-1mb.html"
 make_page 10485760 > "$work/page-10mb.html"
 make_nested 10000 > "$work/page-nested.html"
 # The 2 MB page on one line: its line ends become blanks (nothing in it depends on them).
 make_page 2097152 | tr '\n' ' ' > "$work/page-oneline.html"
+for mb in 1 10 50; do
+    make_real_page $((mb * 1048576)) > "$work/real-${mb}mb.html"
+done
 
 # --- Timing ---------------------------------------------------------------------------------
 
-# measure COMMAND...: runs the command $runs times; prints "seconds kilobytes status" of the
-# fastest run. Only the command is inside the timed span: the clock is the shell's own
-# (EPOCHREALTIME, microseconds), so no helper process is counted in the time. The peak memory
-# comes from one more run under /usr/bin/time -v, which is not timed.
-measure() {
-    best="" status=0
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        i=$((i + 1))
-        set +e
-        start=${EPOCHREALTIME//[^0-9]/}
-        "$@" > "$work/out.txt" 2>&1
-        status=$?
-        end=${EPOCHREALTIME//[^0-9]/}
-        set -e
-        seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
-        if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-            best=$seconds
-        fi
-    done
-    set +e
-    /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/out.txt" 2>&1
-    set -e
-    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-    echo "$best ${kb:-0} $status"
+programs="qorvalidate tidy onsgmls"
+
+# command_of PROGRAM FILE: sets cmd to the program's command for the page.
+command_of() {
+    case $1 in
+        qorvalidate) cmd=("$qorvalidate" -q --max-errors 0 --max-warnings 0 "$2") ;;
+        tidy)        cmd=(tidy -e -q --show-errors 1000000 "$2") ;;
+        onsgmls)     cmd=(onsgmls -s -E0 -c "$dtds/sgml.soc" "$2") ;;
+    esac
 }
 
-results="$work/results.txt"
-: > "$results"
-# The pages whose instructions are counted: those the goals name.
-counted="page-1mb page-oneline"
-command -v valgrind > /dev/null 2>&1 || counted=""
+# messages PROGRAM: the errors and warnings the last run (its output in $work/out.txt) reported.
+messages() {
+    case $1 in
+        qorvalidate) sed -n '1s/^.*: \([0-9]*\) errors, \([0-9]*\) warnings,.*$/\1 \2/p' "$work/out.txt" |
+                         awk '{ print $1 + $2 }' ;;
+        tidy)        grep -c ' - \(Error\|Warning\): ' "$work/out.txt" || true ;;
+        onsgmls)     grep -c '^onsgmls:' "$work/out.txt" || true ;;
+    esac
+}
 
-# instructions COMMAND...: the instructions the whole process executes under callgrind, or "-".
+# instructions: the instructions the whole process of cmd executes under callgrind, or "-".
 instructions() {
     set +e
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" > /dev/null 2> "$work/callgrind.txt"
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "${cmd[@]}" > /dev/null 2> "$work/callgrind.txt"
     set -e
     awk '/Collected :/ { n = $NF } END { print (n == "" ? "-" : n) }' "$work/callgrind.txt"
 }
@@ -156,7 +205,7 @@ inprocess() {
     i=0
     while [ "$i" -lt "$runs" ]; do
         i=$((i + 1))
-        "$qorvalidate" -q --time "$1" > /dev/null 2> "$work/time-in.txt" || true
+        "$qorvalidate" -q --max-errors 0 --max-warnings 0 --time "$1" > /dev/null 2> "$work/time-in.txt" || true
         seconds=$(awk '$2 == "time" { print $NF }' "$work/time-in.txt")
         [ -n "$seconds" ] || continue
         if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
@@ -166,40 +215,82 @@ inprocess() {
     echo "${best:--}"
 }
 
+results="$work/results.txt"
+: > "$results"
+# The pages whose instructions are counted: those the goals name. On the real page only the
+# engine and onsgmls, the goal's two sides.
+counted="page-1mb page-oneline real-10mb"
+command -v valgrind > /dev/null 2>&1 || counted=""
+
+present=""
+for program in $programs; do
+    if [ "$program" = qorvalidate ] || command -v "$program" > /dev/null 2>&1; then
+        present="$present $program"
+    else
+        echo "($program is not installed: left out)"
+    fi
+done
+
+echo "Each side reads the whole page and reports every message:"
+for program in $present; do
+    command_of "$program" PAGE
+    echo "  ${cmd[*]}"
+done
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-14s %-11s %9s %9s %9s %8s %10s %10s  %s\n' "page" "program" "bytes" "seconds" "MB/s" "peak MB" \
-    "Minstr" "in-process" "exit"
-for page in page-1mb page-10mb page-nested page-oneline; do
+printf '%-13s %-11s %9s %8s %8s %8s %8s %9s %10s %8s %6s  %s\n' "page" "program" "bytes" "seconds" "MB/s" "peak MB" \
+    "minflt" "Minstr" "in-process" "messages" "exit" "load"
+for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb; do
     file="$work/$page.html"
     bytes=$(wc -c < "$file")
-    for program in qorvalidate tidy onsgmls; do
-        case $program in
-            qorvalidate) set -- "$qorvalidate" -q "$file" ;;
-            tidy)        set -- tidy -e -q "$file" ;;
-            onsgmls)     set -- onsgmls -s -c "$dtds/sgml.soc" "$file" ;;
-        esac
-        if ! command -v "$1" > /dev/null 2>&1; then
-            printf '%-14s %-11s %9s %9s\n' "$page" "$program" "$bytes" "(not installed)"
-            continue
-        fi
+    declare -A best=()
+    # The wall times: every program in turn, $runs rounds; only the command is inside the timed
+    # span, on the shell's own clock (EPOCHREALTIME, microseconds).
+    round=0
+    while [ "$round" -lt "$runs" ]; do
+        round=$((round + 1))
+        for program in $present; do
+            command_of "$program" "$file"
+            set +e
+            start=${EPOCHREALTIME//[^0-9]/}
+            "${cmd[@]}" > "$work/out.txt" 2>&1
+            end=${EPOCHREALTIME//[^0-9]/}
+            set -e
+            seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
+            if [ -z "${best[$program]:-}" ] || awk -v a="$seconds" -v b="${best[$program]}" 'BEGIN { exit !(a < b) }'; then
+                best[$program]=$seconds
+            fi
+        done
+    done
+    for program in $present; do
+        command_of "$program" "$file"
+        set +e
+        /usr/bin/time -f '%M %R %x' -o "$work/time.txt" "${cmd[@]}" > "$work/out.txt" 2>&1
+        set -e
+        read -r kb minflt status < <(tail -1 "$work/time.txt")
+        reported=$(messages "$program")
         count="-"
-        case " $counted " in *" $page "*) count=$(instructions "$@") ;; esac
+        case " $counted " in *" $page "*)
+            [ "$program" != tidy ] || [ "${page#real-}" = "$page" ] && count=$(instructions) ;;
+        esac
         inside="-"
         [ "$program" = qorvalidate ] && inside=$(inprocess "$file")
-        set -- $(measure "$@")
-        seconds=$1 kb=$2 status=$3
+        seconds=${best[$program]}
+        load=$(cut -d' ' -f1 /proc/loadavg)
         mbs=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { if (s > 0) printf "%.2f", b / 1048576 / s; else print "-" }')
-        printf '%-14s %-11s %9s %9s %9s %8.1f %10s %10s  %s\n' "$page" "$program" "$bytes" "$seconds" "$mbs" \
-            "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" \
-            "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" "$inside" "$status"
-        echo "$page $program $seconds $kb $count $inside" >> "$results"
+        printf '%-13s %-11s %9s %8s %8s %8.1f %8s %9s %10s %8s %6s  %s\n' "$page" "$program" "$bytes" "$seconds" \
+            "$mbs" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$minflt" \
+            "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" "$inside" \
+            "${reported:--}" "$status" "$load"
+        echo "$page $program $seconds $kb $count $inside $minflt $bytes" >> "$results"
     done
+    unset best
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- The goals ------------------------------------------------------------------------------
 
-# value PAGE PROGRAM FIELD: a figure of the results (3 seconds, 4 peak KB, 5 instructions).
+# value PAGE PROGRAM FIELD: a figure of the results (3 seconds, 4 peak KB, 5 instructions,
+# 6 in-process seconds, 7 minor faults, 8 bytes).
 value() { awk -v p="$1" -v g="$2" -v f="$3" '$1 == p && $2 == g { print $f }' "$results"; }
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -232,7 +323,7 @@ memory_goal() {
 }
 
 echo
-echo "Goals (engine = qorvalidate; instructions of the whole process, wall time the best of $runs runs):"
+echo "Goals (engine = qorvalidate; instructions of the whole process, wall time the best of $runs runs in turn):"
 for page in page-1mb page-oneline; do
     label=${page#page-}
     [ "$label" = oneline ] && label="2 MB one-line"
@@ -243,13 +334,31 @@ for page in page-1mb page-oneline; do
     speed_goal "$label page wall time vs tidy" "$page" tidy 3 5 s
 done
 memory_goal "2 MB one-line page peak memory" page-oneline 1
-memory_goal "10 MB page peak memory" page-10mb 2
-q1=$(value page-1mb qorvalidate 3)
-q10=$(value page-10mb qorvalidate 3)
 awk -v k="$(value page-1mb qorvalidate 4)" 'BEGIN {
     printf "goal 1 MB page peak memory: %.1f MB vs none (< 64 MB) %s\n", k / 1024, (k > 0 && k < 65536 ? "met" : "not met") }'
+q1=$(value page-1mb qorvalidate 3)
+q10=$(value page-10mb qorvalidate 3)
 awk -v a="$q1" -v b="$q10" 'BEGIN {
     if (a <= 0 || b == "") { print "goal 10 MB time / 1 MB time: - vs none (<= 12) not measured"; exit }
     printf "goal 10 MB time / 1 MB time: %.2f vs none (<= 12) %s\n", b / a, (b / a <= 12 ? "met" : "not met") }'
+# On real pages, with every message kept.
+memory_goal "real 10 MB page peak memory" real-10mb 2
+awk -v k10="$(value real-10mb qorvalidate 4)" -v k50="$(value real-50mb qorvalidate 4)" \
+    -v b10="$(value real-10mb qorvalidate 8)" -v b50="$(value real-50mb qorvalidate 8)" \
+    -v o10="$(value real-10mb onsgmls 4)" -v o50="$(value real-50mb onsgmls 4)" 'BEGIN {
+    if (k10 == "" || k50 == "" || b50 <= b10) { print "goal real page memory growth 10 -> 50 MB: - vs - (< 1 byte per byte of page) not measured"; exit }
+    g = (k50 - k10) * 1024 / (b50 - b10)
+    a = (o10 == "" || o50 == "") ? "-" : sprintf("%.2f", (o50 - o10) * 1024 / (b50 - b10))
+    printf "goal real page memory growth 10 -> 50 MB: %.2f vs onsgmls %s bytes per byte of page (< 1) %s\n", g, a,
+        (g < 1 ? "met" : "not met") }'
+awk -v ow="$(value real-10mb qorvalidate 3)" -v aw="$(value real-10mb onsgmls 3)" \
+    -v oi="$(value real-10mb qorvalidate 5)" -v ai="$(value real-10mb onsgmls 5)" -v load="$load" 'BEGIN {
+    name = "real 10 MB page wall time vs onsgmls"
+    if (ow <= 0 || aw == "" || oi == "-" || ai == "-" || oi <= 0) {
+        printf "goal %s: - vs - (ahead by at least half the instruction ratio) not measured\n", name; exit }
+    wall = aw / ow; instr = ai / oi
+    printf "goal %s: %.4g s vs onsgmls %.4g s (onsgmls >= %.2fx the engine, half its %.2fx instructions; %.2fx, load %s) %s\n",
+        name, ow, aw, instr / 2, instr, wall, load, (wall >= instr / 2 ? "met" : "not met") }'
 echo "engine in its process (best of $runs): 1 MB $(value page-1mb qorvalidate 6) s, 10 MB $(value page-10mb qorvalidate 6) s," \
-    "nested $(value page-nested qorvalidate 6) s, one-line $(value page-oneline qorvalidate 6) s"
+    "nested $(value page-nested qorvalidate 6) s, one-line $(value page-oneline qorvalidate 6) s," \
+    "real 10 MB $(value real-10mb qorvalidate 6) s, real 50 MB $(value real-50mb qorvalidate 6) s"
