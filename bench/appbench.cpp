@@ -23,7 +23,9 @@
 // stops looking; what the first run of each showed is written to build/screenshots/ for a person
 // to check. Every start-up gets fresh home,
 // configuration, data, cache and runtime folders, so no run profits from another's session or
-// caches. The editor's fresh settings store is seeded with the answers to its two first-start
+// caches, and a session bus of its own, started before the clock, as a desktop has one. Every
+// window is 960x720 (the editor's fresh settings store says so, the others are told by
+// -qwindowgeometry). The editor's store is also seeded with the answers to its two first-start
 // questions (the welcome page and the update check), which would otherwise hold the start-up in
 // a box until someone answers them. The programs take turns; medians are compared.
 //
@@ -36,8 +38,8 @@
 // from, timed from spawn to exit; the page has fewer faults than either stops at, so both read
 // all of it. Medians of the runs are compared. The same is measured on a page of 10,000 faults,
 // with both told to go on past their usual limits (the editor through its engine's maximum number
-// of errors, onsgmls with -E0), then Alt+Down is pressed 1,000 times on it, each step timed the
-// same way until its repaint has reached the server.
+// of errors, onsgmls with -E0), held to the same goal; then Alt+Down is pressed 1,000 times on
+// it, each step timed the same way until its repaint has reached the server.
 #include "bench/appbench_x.h"
 #include "bench/bench_files.h"
 #include "bench/bench_pages.h"
@@ -277,6 +279,11 @@ double timedRun(const std::vector<std::string>& Argv)
     return WIFEXITED(status) && WEXITSTATUS(status) != 127 ? t : -1;
 }
 
+// Every editor's window: ours through its settings store, the others through Qt's
+// -qwindowgeometry; each run's line says the size the window had.
+const int WindowWidth = 960, WindowHeight = 720;
+const char WindowGeometry[] = "960x720+0+0";
+
 // ---- A fresh home ----------------------------------------------------------------------------
 
 struct Home {
@@ -308,9 +315,48 @@ void seedEditorSettings(const Home& H)
         qor::platform::TRegistry control;
         control.OpenKey(ControlKey, true);
         control.WriteInteger("LastUpdateCheck", UpdateCheckState::GetDayNumber());
+        // The window every editor gets (the others through -qwindowgeometry).
+        qor::platform::TRegistry window;
+        window.OpenKey(InterfaceKey, true);
+        window.WriteInteger("MainFormLeft", 0);
+        window.WriteInteger("MainFormTop", 0);
+        window.WriteInteger("MainFormWidth", WindowWidth);
+        window.WriteInteger("MainFormHeight", WindowHeight);
     }
     // Closes the file: the program opens it next.
     qor::platform::registryReopen(H.dir + "/.config/qor/unused.db");
+}
+
+// A session bus of the run's own, started before the clock and ended after the run: every
+// program finds one, as on a desktop, and none starts one for itself inside the clock.
+struct SessionBus {
+    pid_t pid = -1;
+    std::string address;
+};
+
+SessionBus startSessionBus(const Home& H)
+{
+    SessionBus bus;
+    if (onPath("dbus-daemon").empty()) return bus;
+    const std::string command =
+        "dbus-daemon --session --fork --nopidfile --print-pid=1 --print-address=1 "
+        "--address=unix:path=" +
+        H.dir + "/runtime/bus </dev/null";
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char address[512] = "", pid[32] = "";
+        if (std::fgets(address, sizeof address, p) && std::fgets(pid, sizeof pid, p)) {
+            bus.address = address;
+            while (!bus.address.empty() && bus.address.back() == '\n') bus.address.pop_back();
+            bus.pid = pid_t(std::atol(pid));
+        }
+        pclose(p);
+    }
+    return bus;
+}
+
+void stopSessionBus(const SessionBus& Bus)
+{
+    if (Bus.pid > 0) kill(Bus.pid, SIGTERM);
 }
 
 struct StartRun {
@@ -319,6 +365,7 @@ struct StartRun {
     long residentKb = 0;         // of the process tree when the page was shown
     long settledResidentKb = 0;  // and when the bench stopped looking
     QImage picture;              // what the window showed when the page was shown
+    int width = 0, height = 0;   // the window's size
 };
 
 StartRun startOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const Home& H,
@@ -328,6 +375,8 @@ StartRun startOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const H
     for (const char* keep : {"PATH", "DISPLAY", "XAUTHORITY"})
         if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     env.push_back("LANG=C.UTF-8");
+    const SessionBus bus = startSessionBus(H);
+    if (!bus.address.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address);
 
     StartRun run;
     const double t0 = now();
@@ -366,8 +415,11 @@ StartRun startOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const H
         run.shown = shown - t0;
         run.settled = changed - t0;
         run.settledResidentKb = treeResidentKb(pid);
+        run.width = X.Width();
+        run.height = X.Height();
     }
     killTree(pid);
+    stopSessionBus(bus);
     return run;
 }
 
@@ -395,10 +447,12 @@ std::map<std::string, std::pair<double, double>> startups(ScreenWatch& X,
             argv.insert(argv.end(), p.options.begin(), p.options.end());
             argv.push_back(Page);
             const StartRun run = startOnce(X, argv, h, needle, dir + ".log");
-            std::printf("  %-10s %-18s run %d: shown %5.0f ms %6.1f MB (all settled %5.0f ms %6.1f MB)\n",
-                        p.name.c_str(), needle.c_str(), r + 1, run.shown * 1000,
-                        double(run.residentKb) / 1024, run.settled * 1000,
-                        double(run.settledResidentKb) / 1024);
+            std::printf(
+                "  %-10s %-18s run %d: shown %5.0f ms %6.1f MB (all settled %5.0f ms %6.1f MB; window %dx%d; "
+                "load %.14s)\n",
+                p.name.c_str(), needle.c_str(), r + 1, run.shown * 1000, double(run.residentKb) / 1024,
+                run.settled * 1000, double(run.settledResidentKb) / 1024, run.width, run.height,
+                readAll("/proc/loadavg").c_str());
             std::fflush(stdout);
             // What the first run showed, for a person to check that it is the page.
             if (r == 0 && !run.picture.isNull()) {
@@ -730,7 +784,7 @@ int main(int argc, char** argv)
         if (path.empty())
             missing.push_back(anchor);
         else
-            programs.push_back({anchor, path, {}});
+            programs.push_back({anchor, path, {"-qwindowgeometry", WindowGeometry}});
     }
     for (const std::string& m : missing)
         std::printf("anchor: not built (%s is not installed; scripts/install-deps --bench installs it)\n",
@@ -781,13 +835,15 @@ int main(int argc, char** argv)
         std::printf("goal f6-1mb: %.0f ms vs onsgmls -s %.0f ms (at least 2x faster; %.1fx) %s\n", f6Small,
                     oSmall, oSmall / f6Small,
                     f6Small * 2 <= oSmall && figure("caret-small") == 1 ? "met" : "not met");
-    if (f6Faulty < 0)
+    if (f6Faulty < 0 || oFaulty < 0)
         std::printf("goal f6-10000-messages: not measured\n");
     else
         std::printf(
-            "goal f6-10000-messages: %.0f ms for %.0f messages vs onsgmls -s -E0 %.0f ms (printed only) "
-            "met\n",
-            f6Faulty, figure("messages-faulty"), oFaulty);
+            "goal f6-10000-messages: %.0f ms for %.0f messages vs onsgmls -s -E0 %.0f ms (at least 2x "
+            "faster, as "
+            "on the 1 MB page; %.1fx) %s\n",
+            f6Faulty, figure("messages-faulty"), oFaulty, oFaulty / f6Faulty,
+            f6Faulty * 2 <= oFaulty && figure("caret-faulty") == 1 ? "met" : "not met");
     if (steps.size() < 1000)
         std::printf("goal alt-down-p99: not measured\n");
     else

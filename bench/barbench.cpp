@@ -1,6 +1,7 @@
 // barbench: our popup menu and toolbar against Qt's QMenu and QToolBar, side by side in one
 // run. A popup of 50 entries with icons from the click to a painted window, and a toolbar of
-// 100 buttons wrapped onto lines, laid out and painted. Prints one line per goal:
+// 100 buttons laid out and painted, every button shown: ours wrapped onto lines in 400
+// pixels, QToolBar (which does not wrap) on one line long enough for all. Prints one line per goal:
 // "goal NAME: OURS vs ANCHOR (target) met|not met"; targets: at most twice the anchor's time
 // and under 16 ms.
 #include "toolbars/BarItem_popup.h"
@@ -123,9 +124,14 @@ int main(int argc, char** argv)
     QMainWindow mw;
     QToolBar* qbar = mw.addToolBar("bench");
     for (int i = 0; i < 100; ++i) qbar->addAction(QIcon(pm), QString("B%1").arg(i));
-    mw.resize(400, 200);
+    // QToolBar does not wrap: given ours' 400 pixels it would lay out only the buttons that fit
+    // and hide the rest behind its extension button. It gets a line long enough for all 100.
+    mw.resize(std::max(400, qbar->sizeHint().width() + 40), 200);
     mw.show();
     QApplication::processEvents();
+    int shown = 0;
+    for (QAction* a : qbar->actions())
+        if (QWidget* w = qbar->widgetForAction(a); w && w->isVisible()) ++shown;
     double anchorBar = medianMs(runs, [&] {
         qbar->layout()->invalidate();
         qbar->layout()->activate();
@@ -133,7 +139,10 @@ int main(int argc, char** argv)
     });
 
     std::printf("popup of 50 entries: ours %.2f ms, QMenu %.2f ms\n", oursPopup, anchorPopup);
-    std::printf("toolbar of 100 buttons: ours %.2f ms, QToolBar %.2f ms\n", oursBar, anchorBar);
+    std::printf(
+        "toolbar of 100 buttons: ours %.2f ms (wrapped in 400 px), QToolBar %.2f ms (one line of %d px, "
+        "%d buttons shown)\n",
+        oursBar, anchorBar, mw.width(), shown);
     goal("popup-50-click-to-painted", oursPopup, anchorPopup);
     goal("toolbar-100-layout-paint", oursBar, anchorBar);
     return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,30 @@ inline std::string readAll(const std::string& path)
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
         std::fclose(f);
     }
+    return s;
+}
+
+// The file's bytes through one read() into memory of its size, as an editor loads a file;
+// empty when it cannot be read.
+inline std::string readAtOnce(const std::string& path)
+{
+    std::string s;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return s;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+        s.resize(size_t(info.st_size));
+        size_t done = 0;
+        while (done < s.size()) {
+            const ssize_t n = read(fd, s.data() + done, s.size() - done);
+            if (n > 0)
+                done += size_t(n);
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        s.resize(done);
+    }
+    close(fd);
     return s;
 }
 

@@ -48,7 +48,8 @@ dtds=/usr/share/xml/w3c-sgml-lib/schema/dtd
 [ -x /usr/bin/time ] || { echo "compare-validators: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/compare-validators.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 
 # The engine serialises runs across processes with a lock in the runtime folder and reads its
 # settings from the registry store: both get folders of their own, so that an editor or

@@ -2,9 +2,11 @@
 // native one), the anchor a Qt program would pick: a folder of 10,000 files, the time from
 // opening the dialog until its list is filled and the dialog painted, then the time to apply a
 // "*.html" mask until the list shows only the pages and is painted again. Each side runs
-// several rounds in this one process; the median counts. Times are wall-clock.
+// several rounds in this one process, the side that goes first alternating from round to
+// round; the median counts. Times are wall-clock.
 //
 //   dialogbench [FILES] [ROUNDS]     (default 10000 and 5)
+#include "bench/bench_files.h"
 #include "shell/sxdialogs.h"
 
 #include <QApplication>
@@ -140,19 +142,26 @@ int main(int argc, char** argv)
 
     std::vector<double> oursOpen, oursFilter, anchorOpen, anchorFilter;
     for (int i = 0; i < rounds; ++i) {
-        // Alternating, so neither side always meets a warmer cache.
-        const Round a = anchor(dir, files, pages);
-        const Round o = ours(dir, files, pages);
+        // The side that goes first alternates, so neither always meets a warmer cache.
+        Round a, o;
+        if (i % 2 == 0) {
+            a = anchor(dir, files, pages);
+            o = ours(dir, files, pages);
+        } else {
+            o = ours(dir, files, pages);
+            a = anchor(dir, files, pages);
+        }
         anchorOpen.push_back(a.openMs);
         anchorFilter.push_back(a.filterMs);
         oursOpen.push_back(o.openMs);
         oursFilter.push_back(o.filterMs);
-        std::printf("round %d: open %.1f ms vs %.1f ms, mask %.1f ms vs %.1f ms\n", i + 1, o.openMs, a.openMs,
-                    o.filterMs, a.filterMs);
+        std::printf("round %d (%s first): open %.1f ms vs %.1f ms, mask %.1f ms vs %.1f ms\n", i + 1,
+                    i % 2 == 0 ? "anchor" : "ours", o.openMs, a.openMs, o.filterMs, a.filterMs);
     }
     fs::remove_all(tmpl);
     const double oo = median(oursOpen), ao = median(anchorOpen);
     const double of = median(oursFilter), af = median(anchorFilter);
+    std::printf("load: %s", readAll("/proc/loadavg").c_str());
     std::printf("goal open-%d-files-filled-and-painted: %.1f ms vs %.1f ms (at least as fast) %s\n", files, oo,
                 ao, oo <= ao ? "met" : "not met");
     std::printf("goal apply-html-mask: %.1f ms vs %.1f ms (at least as fast) %s\n", of, af,

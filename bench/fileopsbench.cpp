@@ -1,8 +1,9 @@
 // The file-operation engine beside coreutils, in one run on the same file system: copying a
-// tree of 10,000 small files and one 1 GB file (against `cp -a`), and moving the tree from one
-// folder to another (against `mv`). Each side runs three times in turn and keeps its best wall time,
-// since the work is the disk's. The peak memory of the process is read before and after the
-// big copy: the engine copies in fixed pieces, so it must stay flat.
+// tree of 10,000 small files and one 1 GB file (against `cp -a`), each side three times in
+// turn keeping its best wall time, since the work is the disk's; and moving the tree from one
+// folder to another, held to the one rename() that a move within a file system is (starting
+// `mv` would cost more than the move). The peak memory of the process is read before and after
+// the big copy: the engine copies in fixed pieces, so it must stay flat.
 //
 // Usage: fileopsbench [work folder (default /tmp)]. Everything made is removed at the end.
 #include "shell/sxfileops.h"
@@ -150,24 +151,29 @@ int main(int argc, char** argv)
             [&] { return wallMs([&] { run({"cp", "-a", src + "/big.bin", theirs}); }); }, clean, bigOurs, bigCp);
     const long rssGrowthKb = peakRssKb() - rssBefore;
 
-    // A move of the tree between two folders and back, each side its own way.
-    double moveOurs = 1e300, moveMv = 1e300;
-    for (int turn = 0; turn < 2; ++turn) {
+    // A move of the tree between two folders and back. Within one file system a move is one
+    // rename(): no other program can do it faster, and starting one (mv) costs more than the
+    // move itself, so ours is held to the system call alone, made from this process too.
+    double moveOurs = 1e300, moveRename = 1e300;
+    for (int turn = 0; turn < 20; ++turn) {
         moveOurs = std::min(moveOurs, wallMs([&] { engine(sxfoMove, src + "/tree", ours); }));
         engine(sxfoMove, ours + "/tree", src);
-        moveMv = std::min(moveMv, wallMs([&] { run({"mv", src + "/tree", theirs + "/"}); }));
-        run({"mv", theirs + "/tree", src + "/"});
+        moveRename = std::min(moveRename,
+                              wallMs([&] { ::rename((src + "/tree").c_str(), (theirs + "/tree").c_str()); }));
+        ::rename((theirs + "/tree").c_str(), (src + "/tree").c_str());
     }
 
     stdfs::remove_all(root);
     std::printf("copy 10,000 files: ours %.0f ms, cp -a %.0f ms\n", treeOurs, treeCp);
     std::printf("copy 1 GB file: ours %.0f ms (%.0f MB/s), cp -a %.0f ms (%.0f MB/s)\n", bigOurs,
                 1024 / (bigOurs / 1000), bigCp, 1024 / (bigCp / 1000));
-    std::printf("move tree: ours %.2f ms, mv %.2f ms\n", moveOurs, moveMv);
+    std::printf("move tree: ours %.3f ms, rename() alone %.3f ms (best of 20 in turn)\n", moveOurs,
+                moveRename);
     std::printf("peak memory growth during the 1 GB copies: %ld KB\n", rssGrowthKb);
     goal("copy-tree", treeOurs, treeCp, "cp -a");
     goal("copy-1gb", bigOurs, bigCp, "cp -a");
-    goal("move-tree", moveOurs, moveMv, "mv");
+    std::printf("goal move-tree: %.3f ms vs rename() %.3f ms (at most the system call's time + 1 ms) %s\n",
+                moveOurs, moveRename, moveOurs <= moveRename + 1 ? "met" : "not met");
     std::printf("goal memory-flat: %ld KB growth vs cp -a (separate process) (under 16 MB) %s\n", rssGrowthKb,
                 rssGrowthKb < 16 * 1024 ? "met" : "not met");
     return 0;

@@ -3,6 +3,7 @@
 //   build/bench/memobench            (everything)
 //   build/bench/memobench longline   (only the 50 MB single line)
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
+#include "bench/bench_files.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_support.h"
 #include "components/base/zcsystem_parser.h"
@@ -145,6 +146,9 @@ int main(int argc, char** argv)
     const std::string file = dir + "/memobench-page.html";
     std::ofstream(file, std::ios::binary) << page;
     std::printf("fixture: %zu bytes\n", page.size());
+    std::printf(
+        "load: ours reads the file itself (LoadFromFile); the anchor reads it with one read() and "
+        "takes the bytes (SCI_SETTEXT)\n");
 
     // ---- load and memory
     const long rss0 = residentBytes();
@@ -279,9 +283,9 @@ int main(int argc, char** argv)
         sci.setUtf8(true);
         t = threadCpuMs();
         {
-            // Through the anchor's byte interface, as ours loads bytes.
-            std::ifstream in(file, std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // Read with one read() as ours reads its file, then handed over through the anchor's byte
+            // interface, as ours loads bytes.
+            const std::string bytes = readAtOnce(file);
             sci.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.c_str());
         }
         const double sciLoad = msSince(t);

@@ -1,7 +1,8 @@
 // Syntax colouring of the 10 MB page with our HTML parser, from the first line to the last as
 // a text buffer does it, and with a widely used editing component's HTML lexer side by side
 // when it is installed. Both start from the page's bytes: our timed span decodes them and
-// splits them into lines before colouring, as the anchor's lexer reads its bytes. Run by hand:
+// splits them into lines before colouring, the anchor's takes them in (SCI_SETTEXT, which
+// finds the lines) before its lexer colours them. Run by hand:
 //   build/bench/parserbench
 // It also times exporting the coloured page to HTML and to RTF as the editor view drives an
 // exporter (one coloured run per token), and importing the RTF back.
@@ -132,14 +133,19 @@ int main(int argc, char** argv)
             QsciLexerHTML lexer;
             sci.setLexer(&lexer);
             sci.setUtf8(true);
-            sci.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
+            // From the bytes as ours: taking them in (SCI_SETTEXT, which splits the lines) is
+            // inside the span, as our decoding and splitting is.
             const double t = threadCpuMs();
+            sci.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
             sci.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
             bestAnchor = std::min(bestAnchor, threadCpuMs() - t);
             sci.setLexer(nullptr);
         }
         anchor = bestAnchor;
-        std::printf("anchor: %.1f ms for the whole page (best of 3)\n", anchor);
+        std::printf(
+            "anchor: %.1f ms for the whole page from its bytes (SCI_SETTEXT and SCI_COLOURISE, best of "
+            "3)\n",
+            anchor);
     }
 #endif
     if (anchor >= 0)

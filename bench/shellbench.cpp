@@ -3,9 +3,13 @@
 // row is present and sorted by name, then re-sorted by size, and the resident memory per row),
 // a path 10 levels deep expanded in the tree, and the delay from a file made by another
 // process to its row. Each side runs in a process of its own so that memory is its own.
-// Times are wall-clock: the anchor reads folders on a worker thread of its own.
+// Times are wall-clock: the anchor reads folders on a worker thread of its own. The deep path is
+// asked for as each side's users ask: ours by its path, the anchor by the model's index of the
+// path with its ancestors expanded. Each side has a file of its own made outside (the same
+// file would already be there for the second).
 //
 //   shellbench [FILES]     (default 100000)
+#include "bench/bench_files.h"
 #include "platform/visual/forms.h"
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
@@ -120,9 +124,9 @@ Figures runOurs(const std::string& dir, const std::string& deepRoot, const std::
     waitFor([&] { return list->ItemCount() > 0; });
     const int n = list->ItemCount();
     t.restart();
-    QProcess::execute("touch", {QString::fromStdString(changeDir + "/made-outside.htm")});
-    waitFor([&] { return list->ItemCount() > n; }, 10000);
-    f.changeMs = double(t.nsecsElapsed()) / 1e6;
+    QProcess::execute("touch", {QString::fromStdString(changeDir + "/made-outside-ours.htm")});
+    const bool shown = waitFor([&] { return list->ItemCount() > n; }, 10000);
+    f.changeMs = shown ? double(t.nsecsElapsed()) / 1e6 : -1;
     return f;
 }
 
@@ -164,15 +168,13 @@ Figures runAnchor(const std::string& dir, const std::string& deepRoot, const std
     const QModelIndex treeRoot = treeModel.setRootPath(QString::fromStdString(deepRoot));
     tree.setRootIndex(treeRoot);
     waitFor([&] { return treeModel.rowCount(treeRoot) > 0; });
+    // Asked the usual way: the model makes the path's index at once (it reads the folders on
+    // the way itself), and the tree expands its ancestors.
     t.restart();
-    std::string p = deepRoot;
-    for (int i = 0; i < 10; ++i) {
-        p += "/level" + std::to_string(i);
-        const QModelIndex idx = treeModel.index(QString::fromStdString(p));
-        tree.expand(idx);
-        waitFor([&] { return i == 9 || treeModel.rowCount(idx) > 0; }, 10000);
-    }
-    tree.setCurrentIndex(treeModel.index(QString::fromStdString(p)));
+    const QModelIndex deepest = treeModel.index(QString::fromStdString(deepPath(deepRoot)));
+    for (QModelIndex up = deepest.parent(); up.isValid() && up != treeRoot; up = up.parent()) tree.expand(up);
+    tree.setCurrentIndex(deepest);
+    tree.scrollTo(deepest);
     tree.repaint();
     f.deepMs = double(t.nsecsElapsed()) / 1e6;
 
@@ -181,9 +183,9 @@ Figures runAnchor(const std::string& dir, const std::string& deepRoot, const std
     waitFor([&] { return model.rowCount(croot) > 0; });
     const int n = model.rowCount(croot);
     t.restart();
-    QProcess::execute("touch", {QString::fromStdString(changeDir + "/made-outside.htm")});
-    waitFor([&] { return model.rowCount(croot) > n; }, 10000);
-    f.changeMs = double(t.nsecsElapsed()) / 1e6;
+    QProcess::execute("touch", {QString::fromStdString(changeDir + "/made-outside-anchor.htm")});
+    const bool shown = waitFor([&] { return model.rowCount(croot) > n; }, 10000);
+    f.changeMs = shown ? double(t.nsecsElapsed()) / 1e6 : -1;
     return f;
 }
 
@@ -238,6 +240,7 @@ int main(int argc, char** argv)
     fs::create_directories(deepPath(deep));
     makeFolder(change, 50);
 
+    std::printf("load: %s", readAll("/proc/loadavg").c_str());
     const Figures ours = inChild(true, dir, deep, change, files);
     const Figures anchor = inChild(false, dir, deep, change, files);
     std::printf("%-34s %12s %12s\n", "", "ours", "QFileSystemModel");
@@ -245,7 +248,9 @@ int main(int argc, char** argv)
     std::printf("%-34s %12.1f %12.1f\n", "re-sorted by size (ms)", ours.resortMs, anchor.resortMs);
     std::printf("%-34s %12.2f %12.2f\n", "resident memory per row (KB)", ours.kbPerItem, anchor.kbPerItem);
     std::printf("%-34s %12.1f %12.1f\n", "tree path 10 levels deep (ms)", ours.deepMs, anchor.deepMs);
+    // -1: the row did not come within 10 s.
     std::printf("%-34s %12.1f %12.1f\n", "file made outside to row (ms)", ours.changeMs, anchor.changeMs);
+    std::printf("load: %s", readAll("/proc/loadavg").c_str());
     goal("fill", ours.fillMs, anchor.fillMs, " ms");
     goal("resort", ours.resortMs, anchor.resortMs, " ms");
     goal("memory", ours.kbPerItem, anchor.kbPerItem, " KB");

@@ -53,6 +53,15 @@ inline std::vector<std::string> linesOf(const std::string& text)
     return out;
 }
 
+// Whether ours checks a token of this form at all: it would stop on the token with letters
+// added that make no word (a token with digits, or an address, it skips whatever it holds).
+inline bool checksLike(TOrtoSpell3Base& spell, const std::string& token)
+{
+    const bool lower = std::any_of(token.begin(), token.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    std::string probe = token + (lower ? "qzxjv" : "QZXJV");
+    return spell.GetErrorCountString(probe) > 0;
+}
+
 // The dictionary the build compiles, beside the benchmark's own folder.
 inline std::string builtDictionary()
 {

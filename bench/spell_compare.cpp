@@ -214,11 +214,15 @@ int main(int argc, char** argv)
     }
     spell.OnPromptWord = nullptr;
 
-    // ---- hunspell: load (an empty text), then the text
-    const double hunLoad =
-        runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/empty.txt", work + "/out0.txt");
-    const double hunTotal =
-        runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/text.txt", work + "/out1.txt");
+    // ---- hunspell: load (an empty text), then the text, the best of three each in turn; its
+    // load is taken off as ours is timed after its own
+    double hunLoad = 1e9, hunTotal = 1e9;
+    for (int turn = 0; turn < 3; ++turn) {
+        hunLoad = std::min(hunLoad, runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/empty.txt",
+                                               work + "/out0.txt"));
+        hunTotal = std::min(hunTotal, runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/text.txt",
+                                                 work + "/out1.txt"));
+    }
     std::map<std::string, int> hunWords;
     for (const std::string& w : linesOf(readAll(work + "/out1.txt"))) ++hunWords[w];
     size_t hunErrors = 0;
@@ -233,7 +237,9 @@ int main(int argc, char** argv)
     runProgram({"hunspell", "-d", hunspellDict, "-l"}, work + "/ours.txt", work + "/ours-hun.txt");
     const std::vector<std::string> rejected = linesOf(readAll(work + "/ours-hun.txt"));
     const std::set<std::string> hunRejected(rejected.begin(), rejected.end());
-    size_t ourFalse = 0, ourFalseTotal = 0, hunFalse = 0, hunFalseTotal = 0;
+    // Like for like: a token of a form ours does not check (one with digits, say) is no false
+    // alarm of hunspell's; it is left out of the count and said.
+    size_t ourFalse = 0, ourFalseTotal = 0, hunFalse = 0, hunFalseTotal = 0, notWords = 0;
     for (const auto& [w, n] : collector.words)
         if (!hunRejected.count(toUtf8(w, CodePage::Cp1252))) {
             ++ourFalse;
@@ -241,7 +247,9 @@ int main(int argc, char** argv)
         }
     for (const auto& [w, n] : hunWords) {
         std::string single = fromUtf8(w, CodePage::Cp1252);
-        if (spell.GetErrorCountString(single) == 0) {
+        if (!checksLike(spell, single)) {
+            ++notWords;
+        } else if (spell.GetErrorCountString(single) == 0) {
             ++hunFalse;
             hunFalseTotal += size_t(n);
         }
@@ -334,15 +342,20 @@ int main(int argc, char** argv)
                 docs.c_str(), wordCount);
     std::printf("stops:      ours %d (%zu distinct)   hunspell %zu (%zu distinct)\n", ourErrors,
                 collector.words.size(), hunErrors, hunWords.size());
-    std::printf("false alarms (stops the other side accepts): ours %zu distinct, %zu in total   "
-                "hunspell %zu distinct, %zu in total\n",
-                ourFalse, ourFalseTotal, hunFalse, hunFalseTotal);
+    std::printf(
+        "false alarms (stops the other side accepts): ours %zu distinct, %zu in total   "
+        "hunspell %zu distinct, %zu in total (and %zu distinct stops left out: tokens of a form "
+        "ours does not check, such as with digits)\n",
+        ourFalse, ourFalseTotal, hunFalse, hunFalseTotal, notWords);
     std::printf("check:      ours %.3f s (%.0f words/s)   hunspell %.3f s after its load (%.0f words/s)\n",
                 ourTime, ourRate, hunTime, hunRate);
     std::printf("load:       ours %.2f ms   hunspell %.2f ms (a whole run on an empty text)\n",
                 ourLoad * 1000, hunLoad * 1000);
-    std::printf("suggest:    ours %.2f s   hunspell %.2f s (whole run) for %zu misspellings\n",
-                ourSuggestTime, hunSuggestTotal, cases.size());
+    std::printf("both read the same text; each side's dictionary load is outside its check time; load %s",
+                readAll("/proc/loadavg").c_str());
+    std::printf(
+        "suggest:    ours %.2f s   hunspell %.2f s (whole run, %.2f s after its load) for %zu misspellings\n",
+        ourSuggestTime, hunSuggestTotal, hunSuggestTotal - hunLoad, cases.size());
     std::printf("first:      ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFirst,
                 100.0 * ourFirst / cases.size(), hunFirst, 100.0 * hunFirst / cases.size());
     std::printf("top five:   ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFive,

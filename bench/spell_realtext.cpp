@@ -2,7 +2,9 @@
 // the README and Markdown files under /usr/share/doc (text nobody here wrote, read at run
 // time), checked whole by both. A false alarm is a distinct word one checker stops on that the
 // other accepts, each side asked about the other's words directly so that a different word
-// splitting does not count. Also the check speed on this text. Ends with one line per goal.
+// splitting does not count; a token hunspell stops on that ours does not check as a word (one
+// with digits) is no false alarm of either. Also the check speed on this text. Ends with one
+// line per goal.
 //
 //   spell_realtext [--dictionary FILE.adm] [--docs FOLDER] [--bytes N] [--list]
 //
@@ -121,20 +123,28 @@ int main(int argc, char** argv)
     runWithFiles({"hunspell", "-d", "en_US", "-l"}, work + "/ours.txt", work + "/ours-hun.txt");
     const std::vector<std::string> hunRejects = linesOf(readAll(work + "/ours-hun.txt"));
     const std::set<std::string> hunRejected(hunRejects.begin(), hunRejects.end());
+    // Like for like: a token of a form ours does not check (one with digits, say) is no false
+    // alarm of hunspell's; it is left out of the count and said.
     std::vector<std::string> ourFalse, hunFalse;
+    size_t notWords = 0;
     for (const std::string& w : collector.words)
         if (!hunRejected.count(toUtf8(w, CodePage::Cp1252))) ourFalse.push_back(w);
     for (const std::string& w : hunWords) {
         std::string single = fromUtf8(w, CodePage::Cp1252);
-        if (spell.GetErrorCountString(single) == 0) hunFalse.push_back(w);
+        if (!checksLike(spell, single))
+            ++notWords;
+        else if (spell.GetErrorCountString(single) == 0)
+            hunFalse.push_back(w);
     }
 
     std::printf("text: %.2f MB from %zu files under %s, %d words\n", utf8.size() / 1048576.0, used,
                 docs.c_str(), wordCount);
     std::printf("stops:      ours %d (%zu distinct)   hunspell %zu lines (%zu distinct)\n", ourStops,
                 collector.words.size(), hunAll.size(), hunWords.size());
-    std::printf("false alarms (distinct words the other accepts): ours %zu   hunspell %zu\n", ourFalse.size(),
-                hunFalse.size());
+    std::printf(
+        "false alarms (distinct words the other accepts): ours %zu   hunspell %zu (and %zu of its stops "
+        "left out: tokens of a form ours does not check, such as with digits)\n",
+        ourFalse.size(), hunFalse.size(), notWords);
     std::printf("check:      ours %.3f s (%.0f words/s)\n", ourTime, wordCount / ourTime);
     if (list) {
         std::printf("-- ours only:");

@@ -1,8 +1,9 @@
 // The main window's spelling and tool commands timed in the running editor (offscreen), each
 // beside its yardstick in the same run:
 //  - Spell Check All (Shift+F7) over 10 open documents of English prose and markup, 1 MB in all,
-//    every word correct (no dialog), from the command to its end message, beside
-//    `hunspell -l -d en_US` on the same text with the markup stripped;
+//    every word correct for both checkers (no dialog), from the command to its end message,
+//    beside `hunspell -l -d en_US` on the same text with the markup stripped, both dictionaries
+//    loaded outside the clock (hunspell's start and load, timed on an empty text, taken off);
 //  - each text tool on a 10 MB page, from the command to the repainted view, beside the engine
 //    running the same tool job on the same lines through its exported functions.
 // Ends with one line per goal.
@@ -10,6 +11,7 @@
 //   spellcmdbench [ROUNDS]        (the best of ROUNDS, default 3)
 #include "bench/bench_files.h"
 #include "bench/bench_pages.h"
+#include "bench/spell_bench.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
@@ -162,10 +164,26 @@ int main(int argc, char** argv)
 
     // ---- spelling: ten documents of 1 MB in all -------------------------------------------
     std::mt19937 rng(35);
-    const std::vector<std::string> words = knownWords(spell);
+    std::vector<std::string> words = knownWords(spell);
     if (words.size() < 1000) {
         std::fprintf(stderr, "too few words from %s\n", WordList);
         return 1;
+    }
+    // Only words both checkers know: a word hunspell does not know is its slow case (it looks
+    // for suggestions' roots), and the text is meant to be correct for both.
+    {
+        std::string list;
+        for (const std::string& w : words) list += w + "\n";
+        writeAll(h + "/words.txt", list);
+        if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/words.txt", h + "/unknown.txt")) {
+            std::vector<std::string> unknown = linesOf(readAll(h + "/unknown.txt"));
+            std::sort(unknown.begin(), unknown.end());
+            std::erase_if(words, [&](const std::string& w) {
+                return std::binary_search(unknown.begin(), unknown.end(), w);
+            });
+            std::printf("words known to both checkers: %zu (%zu only to ours left out)\n", words.size(),
+                        unknown.size());
+        }
     }
     std::string stripped;
     for (int i = 0; i < 10; ++i) {
@@ -177,17 +195,27 @@ int main(int argc, char** argv)
     }
     writeAll(h + "/stripped.txt", stripped);
 
-    double spellOurs = 1e9, spellAnchor = 1e9;
+    // Our dictionary is loaded before the clock (the words above were looked up in it); so is
+    // hunspell's: its start and dictionary load, timed on an empty text, are taken off.
+    writeAll(h + "/empty.txt", "");
+    double spellOurs = 1e9, hunspellText = 1e9, hunspellStart = 1e9;
     for (int r = 0; r < rounds; ++r) {
         const auto start = Clock::now();
         form->Item("ToolsSpellCheckAll")->Click();
         spellOurs = std::min(spellOurs, seconds(start, Clock::now()));
-        const auto hs = Clock::now();
+        auto hs = Clock::now();
         if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/stripped.txt", h + "/hunspell.out"))
-            spellAnchor = std::min(spellAnchor, seconds(hs, Clock::now()));
+            hunspellText = std::min(hunspellText, seconds(hs, Clock::now()));
+        hs = Clock::now();
+        if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/empty.txt", h + "/hunspell.out"))
+            hunspellStart = std::min(hunspellStart, seconds(hs, Clock::now()));
     }
-    std::printf("Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l on %zu bytes: %.3f s\n",
-                size_t(10 * 100 * 1024), spellOurs, stops, stripped.size(), spellAnchor);
+    const double spellAnchor = hunspellText < 1e9 && hunspellStart < 1e9 ? hunspellText - hunspellStart : 1e9;
+    std::printf(
+        "Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l on %zu bytes: %.3f s, "
+        "of which %.3f s its start and dictionary load (an empty text): %.3f s checking\n",
+        size_t(10 * 100 * 1024), spellOurs, stops, stripped.size(), hunspellText, hunspellStart, spellAnchor);
+    std::printf("load: %s", readAll("/proc/loadavg").c_str());
     // The check reads the text: one wrong word near the end of the last document stops it once.
     const int cleanStops = stops;
     if (fileinfoclass* last = form->GetCurrentDocument()) {

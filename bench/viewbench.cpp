@@ -8,9 +8,11 @@
 // processor time of this thread (Qt paints on it), so other programs on a busy machine do not
 // change them; a step counts as done when the view has handled its paint event. Idle work a
 // view leaves behind (wrapping or colouring in the background) is let finish before the next
-// timed step, so that no step is charged with it. The anchor loads the page's bytes through
-// its own byte interface, as ours loads bytes. The one-line page scrolls sideways.
+// timed step, so that no step is charged with it. Each side opens the file itself: ours with
+// its own load, the anchor by reading the file with one read() and handing the bytes over
+// through its byte interface. The one-line page scrolls sideways.
 // Ends with one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
+#include "bench/bench_files.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_support.h"
 #include "components/editor/syntax/zcparser.h"
@@ -172,8 +174,8 @@ public:
             lexer_->setFont(QFont(kFontName, kFontSize));
             sci_->setLexer(lexer_.get());
         }
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read with one read(), as ours reads its file.
+        const std::string bytes = readAtOnce(file);
         sci_->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.c_str());
         sci_->show();
     }
@@ -380,6 +382,9 @@ int main(int argc, char** argv)
 #ifndef QOR_HAVE_QSCINTILLA
     std::printf("anchor: not built (Debian libqscintilla2-qt6-dev missing)\n");
 #endif
+    std::printf(
+        "open: ours loads the file itself; the anchor reads it with one read() and takes the bytes "
+        "(SCI_SETTEXT)\n");
     std::printf("timed steps that painted nothing: ours %d, anchor %d\n", unpainted[0], unpainted[1]);
     std::printf("%-48s %12s %12s\n", "step (ms, best of rounds)", "ours", "anchor");
     for (const auto& [name, ms] : ours) {

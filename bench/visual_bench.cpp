@@ -1,10 +1,11 @@
 // Painting and measuring through the visual layer against Qt directly, side by side in one
 // run: a 1920x1080 picture full of coloured text runs drawn through TCanvas and through
 // QPainter, and the font-metrics cache's GetCharsInWidth against QFontMetrics used its best
-// way, on a 200-character run: the widths of whole starts of the run (horizontalAdvance of the
-// string up to a length, the longest start that fits found by halving) and the advance of each
-// character summed; the goal is met against the faster of the two. Ends with one line per
-// goal.
+// ways, on a 200-character run: the widths of whole starts of the run (horizontalAdvance of the
+// string up to a length, the longest start that fits found by halving), the advance of each
+// character summed, and Qt given a cache as ours has one (each character's advance asked once
+// into a table, then summed); the goal is met against the fastest of the three. Ends with one
+// line per goal.
 #include "components/base/fontman.h"
 #include "platform/visual/graphics.h"
 
@@ -162,35 +163,56 @@ int main(int argc, char** argv)
         }
         return n;
     };
+    // Qt given a cache too, as a program measuring text often would keep one: the advance of
+    // each character, asked once (as the cache is filled once, before the clock).
+    int advance[256];
+    for (int c = 0; c < 256; ++c) advance[c] = fm.horizontalAdvance(QChar(char16_t(c)));
+    auto fittingByTable = [&](int width) {
+        int x = 0, n = 0;
+        for (; n < 200; ++n) {
+            const int w = advance[static_cast<unsigned char>(text[size_t(n)])];
+            if (x + w > width) break;
+            x += w;
+        }
+        return n;
+    };
     auto viaWhole = [&] {
         for (int i = 0; i < rounds; ++i) sink = sink + fitting(full - (i % 50));
     };
     auto viaChars = [&] {
         for (int i = 0; i < rounds; ++i) sink = sink + fittingByChar(full - (i % 50));
     };
+    auto viaTable = [&] {
+        for (int i = 0; i < rounds; ++i) sink = sink + fittingByTable(full - (i % 50));
+    };
     // Where the ways answer other counts than the cache (widths rounded elsewhere).
-    int differWhole = 0, differChars = 0;
+    int differWhole = 0, differChars = 0, differTable = 0;
     for (int i = 0; i < 50; ++i) {
         int pos = 0;
         const int ours = GetCharsInWidth(h, text.data(), 200, full - i, false, false, pos);
         differWhole += ours != fitting(full - i);
         differChars += ours != fittingByChar(full - i);
+        differTable += ours != fittingByTable(full - i);
     }
     viaCache();
     viaWhole();
     viaChars();
+    viaTable();
     auto [cache, whole] = bestOfBoth(7, viaCache, viaWhole);
     auto [cacheAgain, chars] = bestOfBoth(7, viaCache, viaChars);
-    cache = std::min(cache, cacheAgain);
-    const double metrics = std::min(whole, chars);
+    auto [cacheThird, table] = bestOfBoth(7, viaCache, viaTable);
+    cache = std::min({cache, cacheAgain, cacheThird});
+    const double metrics = std::min({whole, chars, table});
     double speedup = metrics / cache;
-    std::printf("chars in width: %d runs of 200 characters: cache %.2f ms, QFontMetrics whole strings %.2f ms, "
-                "per character %.2f ms (%.1fx the faster; counts other than the cache's of 50: %d, %d)\n",
-                rounds, cache, whole, chars, speedup, differWhole, differChars);
+    std::printf(
+        "chars in width: %d runs of 200 characters: cache %.2f ms; QFontMetrics whole strings %.2f ms, "
+        "per character %.2f ms, per character from a table of advances filled once %.2f ms "
+        "(%.1fx the fastest; counts other than the cache's of 50: %d, %d, %d)\n",
+        rounds, cache, whole, chars, table, speedup, differWhole, differChars, differTable);
 
     std::printf("goal canvas_text_runs_1920x1080: %+.1f%% vs QPainter (at most +15%%) %s\n", overhead,
                 overhead <= 15.0 ? "met" : "not met");
-    std::printf("goal chars_in_width_200: %.1fx vs QFontMetrics, its faster way (at least 5x) %s\n", speedup,
+    std::printf("goal chars_in_width_200: %.1fx vs QFontMetrics, its fastest way (at least 5x) %s\n", speedup,
                 speedup >= 5.0 ? "met" : "not met");
     return 0;
 }
