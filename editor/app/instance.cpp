@@ -269,6 +269,12 @@ HandOverResult PostToRunningInstance(int connection, const std::vector<std::stri
             answer.append(buffer, static_cast<size_t>(n));
             if (answer.find('\n') != std::string::npos || answer.size() > sizeof buffer) break;
         }
+        // An answer that came in as the time ran out still counts: the editor has taken the
+        // entries, and this start must not open them as well.
+        if (answer.empty()) {
+            const ssize_t n = recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) answer.assign(buffer, static_cast<size_t>(n));
+        }
         if (answer == QueuedAnswer)
             result = HandOverResult::Queued;
         else if (answer == RefusedAnswer)
@@ -391,7 +397,16 @@ struct TQorEditorMessageWindow::Listener {
         if (fields.empty()) return drop(raw, RefusedAnswer);
         const std::string token = fields.front();
         fields.erase(fields.begin());
-        drop(raw, window.Receive(token, fields) ? QueuedAnswer : RefusedAnswer);
+        if (!window.Accepts()) return drop(raw, RefusedAnswer);
+        // The later start waits only so long for the answer and then runs as an editor of its
+        // own. An editor that was frozen meanwhile reads the hand-over once it resumes, long
+        // after that start has given up and closed: the entries are taken only when the
+        // answer still reaches a start that waits for it, so that no file opens in both.
+        const bool waiting =
+            send(raw->fd, QueuedAnswer, std::strlen(QueuedAnswer), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+            static_cast<ssize_t>(std::strlen(QueuedAnswer));
+        drop(raw);
+        if (waiting) window.Receive(token, fields);
     }
 
     TQorEditorMessageWindow& window;
@@ -421,9 +436,10 @@ void TQorEditorMessageWindow::Listen(int listener)
     if (listener >= 0) listener_ = std::make_unique<Listener>(*this, listener);
 }
 
-bool TQorEditorMessageWindow::Receive(const std::string& token, const std::vector<std::string>& entries)
+bool TQorEditorMessageWindow::Accepts() const { return !AcceptsCommands || AcceptsCommands(); }
+
+void TQorEditorMessageWindow::Receive(const std::string& token, const std::vector<std::string>& entries)
 {
-    if (AcceptsCommands && !AcceptsCommands()) return false;
     for (const std::string& entry : entries) {
         if (entry.empty()) continue;
         const intptr_t number = nextEntry_++;
@@ -431,7 +447,6 @@ bool TQorEditorMessageWindow::Receive(const std::string& token, const std::vecto
         PostMessage(handle_, HandOverMessage, 0, number);
     }
     if (!token.empty() && OnActivationToken) OnActivationToken(token);
-    return true;
 }
 
 LRESULT TQorEditorMessageWindow::WndProc(uint32_t Msg, WPARAM WParam, LPARAM LParam)

@@ -6,7 +6,8 @@
 // as separate entries (file names made absolute against its own working folder, never split
 // again at blanks) and waits for the answer: "queued", or "refused" when the running editor
 // is shutting down. Without an answer in HandOverTimeoutMs, or on a refusal, the later start
-// runs as an editor of its own, so that its files are never lost.
+// runs as an editor of its own, so that its files are never lost; a running editor that reads
+// the hand-over only later (it was frozen) finds nobody waiting for its answer and drops it.
 //
 // The running editor takes only connections of its own user. Each entry it receives reaches
 // its hidden message window as the hand-over message, which appends it to the remote-command
@@ -104,8 +105,9 @@ public:
 private:
     LRESULT WndProc(uint32_t Msg, WPARAM WParam, LPARAM LParam);
     friend struct Listener;
-    // Answers "queued" or "refused" for a complete hand-over and posts its entries.
-    bool Receive(const std::string& token, const std::vector<std::string>& entries);
+    bool Accepts() const;
+    // Posts the entries of a hand-over that was answered "queued".
+    void Receive(const std::string& token, const std::vector<std::string>& entries);
 
     HWND handle_ = 0;
     std::unique_ptr<Listener> listener_;

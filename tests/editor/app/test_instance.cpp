@@ -187,6 +187,20 @@ TEST_F(Instance, ADeepRuntimeFolderStillCarriesTheHandOver)
     EXPECT_FALSE(fileExists(InstanceSocketPath())) << "the socket goes with the window";
 }
 
+TEST_F(Instance, AHandOverReadOnlyAfterTheLaterStartGaveUpIsDropped)
+{
+    becomeRunningEditor();
+    // The editor runs no events (it is frozen) while the later start waits and gives up.
+    InstanceProbe probe = FindRunningInstance();
+    ASSERT_TRUE(probe.running());
+    EXPECT_EQ(PostToRunningInstance(probe.connection, {"/tmp/both.html"}, 100), HandOverResult::NoAnswer);
+    // Resumed, it reads the hand-over nobody waits for; a later one is still taken.
+    QTest::qWait(100);
+    EXPECT_EQ(handOver({"/tmp/after.html"}), HandOverResult::Queued);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 2000));
+    EXPECT_EQ(received, std::vector<std::string>{"/tmp/after.html"});
+}
+
 TEST_F(Instance, ProbeThatRunsAloneSendsNothing)
 {
     becomeRunningEditor();

@@ -461,4 +461,34 @@ TEST(Process, AMissingEngineEndsWithItsBoxAndEight)
     EXPECT_EQ(run.exitCode(), 8);
 }
 
+TEST(Process, AHandOverLeftInAFrozenEditorIsDroppedWhenTheSecondStartRunsAlone)
+{
+    REQUIRE_DESKTOP(desktop);
+    Person person;
+    const std::string a = person.page("a.html"), b = person.page("b.html"), c = person.page("c.html");
+    Process first({a}, person.environment());
+    const Window window = desktop.waitForWindow(first.pid, shown(a));
+    ASSERT_NE(window, 0u) << desktop.describe();
+
+    // The first editor is frozen: the second start's hand-over waits in its socket unanswered,
+    // and the second start opens its file itself.
+    ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+    Process second({b}, person.environment());
+    const Window alone = desktop.waitForWindow(second.pid, shown(b));
+    kill(first.pid, SIGCONT);
+    ASSERT_NE(alone, 0u) << "the second start did not run alone (exit " << second.exitCode(0) << ")";
+
+    // Resumed, the first editor reads the old hand-over before a new one; only the new one
+    // opens there.
+    Process third({c}, person.environment());
+    EXPECT_EQ(third.exitCode(), 7);
+    EXPECT_TRUE(desktop.waitFor([&] { return desktop.title(window).find(shown(c)) != std::string::npos; }))
+        << desktop.describe();
+    desktop.close(window);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(person.lastOpenFiles(), (std::vector<std::string>{a, c}));
+    desktop.close(alone);
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
 }  // namespace
