@@ -3,7 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <set>
+#include <string>
+
 #include "components/editor/view/zovedu.h"
+#include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
@@ -42,25 +47,38 @@ void nameScratchPadFiles(prgconfigclass& cfg)
     if (cfg.ScratchPad2File.getStringLength() == 0) cfg.ScratchPad2File = (folder + "/scratch2.txt").c_str();
 }
 
-bool isRegularFile(const char* path)
+// The pads whose file could not be read at the start (unreadable, too large, not a file):
+// the file stays on disk as it was, and the shut-down does not write the empty pad over it.
+std::set<const TMySource*>& padsLeftOnDisk()
 {
-    struct stat st;
-    return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    static std::set<const TMySource*> pads;
+    return pads;
 }
 
 // Loads what the scratch pads held at the last shut-down; a pad without its file stays empty.
-void loadScratchPads(prgconfigclass& cfg, volatileclass& vol)
+// A pad whose file cannot be loaded starts empty too, and the person is told once why.
+void loadScratchPads(prgconfigclass& cfg, volatileclass& vol, TQorQEForm* form)
 {
+    padsLeftOnDisk().clear();
     const std::pair<TMySource*, const StrStore*> pads[] = {{vol.ScratchPad1Source, &cfg.ScratchPad1File},
                                                            {vol.ScratchPad2Source, &cfg.ScratchPad2File}};
+    std::string reasons;
     for (const auto& [source, file] : pads) {
-        if (!source || !isRegularFile(file->getString())) continue;
-        try {
-            source->LoadFromFile(file->getString());
-        } catch (...) {
-            // An unreadable pad starts empty; the shut-down writes it again.
-        }
+        if (!source || file->getStringLength() == 0) continue;
+        const char* path = file->getString();
+        struct stat st;
+        if (stat(path, &st) != 0 && errno == ENOENT) continue;
+        std::string why;
+        if (LoadMemoSourceFromFile(path, source, 1, &why) == 0) continue;
+        source->Clear();
+        padsLeftOnDisk().insert(source);
+        reasons += "\n\n" + why;
     }
+    if (reasons.empty() || !form) return;
+    form->ShowNotice("A scratch pad could not be loaded from its file:" + reasons +
+                         "\n\nThe file is left as it is: the scratch pad starts empty, and what it holds "
+                         "is not saved to the file when the editor closes.",
+                     "ZEVE Rezevazev: Scratch Pad Not Loaded", NoticeError | NoticeNoStatus);
 }
 
 // A failed save of one pad does not stop the shut-down; the other pad is still saved.
@@ -69,7 +87,7 @@ void saveScratchPads(prgconfigclass& cfg, volatileclass& vol)
     const std::pair<TMySource*, const StrStore*> pads[] = {{vol.ScratchPad1Source, &cfg.ScratchPad1File},
                                                            {vol.ScratchPad2Source, &cfg.ScratchPad2File}};
     for (const auto& [source, file] : pads) {
-        if (!source || file->getStringLength() == 0) continue;
+        if (!source || file->getStringLength() == 0 || padsLeftOnDisk().count(source)) continue;
         try {
             const std::string path = file->getString();
             const size_t slash = path.rfind('/');
@@ -150,7 +168,7 @@ int StartupPhase3(int& failed)
     if (prg && prg->cfg && prg->vol) {
         prgconfigclass& cfg = *prg->cfg;
         nameScratchPadFiles(cfg);
-        if (on(cfg.Flags40, prgconfigclass::LoadScratchPads)) loadScratchPads(cfg, *prg->vol);
+        if (on(cfg.Flags40, prgconfigclass::LoadScratchPads)) loadScratchPads(cfg, *prg->vol, form);
         if (form && on(cfg.Flags40, prgconfigclass::OpenLast)) {
             reopenLastFiles(*form);
             if (prg->intf && on(prg->intf->Flags2V45, interfaceclass::AutoValidateWhenOpened)) {

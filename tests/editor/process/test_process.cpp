@@ -1,10 +1,12 @@
 // The editor as a person starts it: the program `qor` as a process of its own, with a home,
 // settings and runtime folder of the test's own, watched and closed through the X server the
-// way a desktop does. Two starts hand over, another user's process is refused, a restart
-// brings the window and the documents back, and a missing engine ends with its box and code 8.
+// way a desktop does. Two starts hand over (and not to a frozen editor), another user's process
+// is refused, a restart brings the window and the documents back, scratch pads that cannot be
+// loaded stay on disk untouched, and a missing engine ends with its box and code 8.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -135,6 +137,7 @@ public:
     }
 
     std::string socketPath() const { return root + "/runtime/qor/editor.sock"; }
+    std::string scratchPad(int n) const { return root + "/data/qor/scratch" + std::to_string(n) + ".txt"; }
 
     std::string root;
     std::string registry;
@@ -143,8 +146,12 @@ public:
 // A started program; killed when the test ends without having seen it end.
 class Process {
 public:
+    // Without the override of file permissions, root reads files of other users as any user
+    // does: not at all when their mode says so.
+    enum Rights { AllRights, NoFileOverride };
+
     Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const std::string& folder = {})
+            const std::string& folder = {}, Rights rights = AllRights)
     {
         std::vector<std::string> args{QOR_PROGRAM};
         args.insert(args.end(), arguments.begin(), arguments.end());
@@ -154,6 +161,20 @@ public:
         std::vector<std::string> env = environment;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
+        if (rights == NoFileOverride) {
+            pid = fork();
+            if (pid == 0) {
+                // Dropped from the bounding set, the capabilities stay gone after the exec.
+                if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                    prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0 ||
+                    (!folder.empty() && chdir(folder.c_str()) != 0))
+                    _exit(126);
+                execve(QOR_PROGRAM, argv.data(), envp.data());
+                _exit(127);
+            }
+            if (pid > 0) pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -459,6 +480,63 @@ TEST(Process, AMissingEngineEndsWithItsBoxAndEight)
     EXPECT_EQ(run.exitCode(0), -1) << "ended before its box was answered";
     desktop.close(box);
     EXPECT_EQ(run.exitCode(), 8);
+}
+
+// What tells a file that was left alone from one written again (a save writes a new file and
+// renames it over the old one).
+struct FileState {
+    explicit FileState(const std::string& path)
+    {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) return;
+        inode = st.st_ino;
+        size = st.st_size;
+        modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    bool operator==(const FileState&) const = default;
+    ino_t inode = 0;
+    off_t size = -1;
+    long long modified = 0;
+};
+
+TEST(Process, ScratchPadsThatCannotBeLoadedAreReportedOnceAndKeptOnDisk)
+{
+    REQUIRE_DESKTOP(desktop);
+    Person person;
+    // The first pad belongs to another user (or, for a user other than root, cannot be read
+    // by its owner); the second is larger than any document may be.
+    const std::string unreadable = person.scratchPad(1), large = person.scratchPad(2);
+    mkdir((person.root + "/data/qor").c_str(), 0700);
+    writeFile(unreadable, "notes of another user\n");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(unreadable.c_str(), 65534, 65534), 0);
+    }
+    chmod(unreadable.c_str(), geteuid() == 0 ? 0600 : 0);
+    writeFile(large, "first line\n");
+    ASSERT_EQ(truncate(large.c_str(), 65 * 1024 * 1024), 0);
+    const FileState unreadableBefore(unreadable), largeBefore(large);
+
+    const std::string page = person.page("a.html");
+    Process run({page}, person.environment(), {}, Process::NoFileOverride);
+    const Window box = desktop.waitForWindow(run.pid, "Scratch Pad Not Loaded");
+    ASSERT_NE(box, 0u) << "no report (exit " << run.exitCode(0) << "); shown:\n" << desktop.describe();
+    // A close sent while the box is still being set up is lost: it is sent until the box goes.
+    ASSERT_TRUE(desktop.waitFor([&] {
+        if (desktop.find(run.pid, "Scratch Pad Not Loaded") != box) return true;
+        desktop.close(box);
+        return false;
+    }));
+    // The start goes on to its end: the page shows.
+    const Window window = desktop.waitForWindow(run.pid, shown(page));
+    ASSERT_NE(window, 0u) << desktop.describe();
+    EXPECT_EQ(desktop.find(run.pid, "Scratch Pad Not Loaded"), 0u) << "told more than once:\n" << desktop.describe();
+    desktop.close(window);
+    EXPECT_EQ(run.exitCode(), 0);
+
+    EXPECT_TRUE(FileState(unreadable) == unreadableBefore) << "the unreadable pad was written";
+    EXPECT_TRUE(FileState(large) == largeBefore) << "the large pad was written";
+    chmod(unreadable.c_str(), 0600);
+    EXPECT_EQ(readFile(unreadable), "notes of another user\n");
 }
 
 TEST(Process, AHandOverLeftInAFrozenEditorIsDroppedWhenTheSecondStartRunsAlone)
